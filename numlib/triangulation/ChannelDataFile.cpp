@@ -1,0 +1,144 @@
+#include "numlib/triangulation/ChannelDataFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace triangulation {
+
+namespace {
+
+// Records are read through a buffer of about this many bytes.
+constexpr size_t kBufferBytes = size_t{1} << 20;
+
+// Frame rotations below this many degrees are treated as none.
+constexpr float kNoRotation = 0.1f;
+
+// Extremes before any point: single-precision 1e32 widened.
+constexpr double kNoExtent = static_cast<double>(1e32f);
+
+float read_float(const unsigned char* p) {
+    uint32_t bits = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+double read_double(const unsigned char* p) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+} // namespace
+
+bool transform_value(int32_t code, float& value) {
+    if (code == kTransformLog) {
+        if (!(value > 0.0f)) return false;
+        value = std::log(value);
+    } else if (code == kTransformSignedLog) {
+        if (value > 1.0f)
+            value = std::log(value) + 1.0f;
+        else if (value < -1.0f)
+            value = -1.0f - std::log(-value);
+    }
+    return true;
+}
+
+ChannelDataFile::ChannelDataFile(std::FILE* file, bool eight_byte, int32_t nchan)
+    : file_(file), eight_byte_(eight_byte), nchan_(nchan),
+      record_size_((eight_byte ? 16 : 8) + 4 * static_cast<size_t>(nchan)) {
+    // Whole records fit the buffer however many channels a record has.
+    buffer_.resize(std::max(kBufferBytes, 2 * record_size_));
+}
+
+ChannelDataFile::~ChannelDataFile() {
+    if (file_) std::fclose(file_);
+}
+
+std::unique_ptr<ChannelDataFile> ChannelDataFile::open(const std::string& path, int32_t coordinate_precision,
+                                                       int32_t nchan) {
+    if (nchan < 1) return nullptr;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+    // The reader buffers for itself.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return std::unique_ptr<ChannelDataFile>(
+        new ChannelDataFile(file, coordinate_precision == kEightByteCoordinates, nchan));
+}
+
+bool ChannelDataFile::fill() {
+    if (at_end_) return false;
+    // Keep the unread tail and read after it.
+    const size_t tail = end_ - begin_;
+    if (tail && begin_) std::memmove(buffer_.data(), buffer_.data() + begin_, tail);
+    begin_ = 0;
+    end_ = tail;
+    while (end_ < buffer_.size()) {
+        const size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+        if (got == 0) {
+            at_end_ = true;
+            break;
+        }
+        end_ += got;
+    }
+    return end_ - begin_ >= record_size_;
+}
+
+bool ChannelDataFile::next(ChannelRecord& record) {
+    if (end_ - begin_ < record_size_ && !fill()) return false;
+    const unsigned char* p = buffer_.data() + begin_;
+    if (eight_byte_) {
+        record.x = read_double(p);
+        record.y = read_double(p + 8);
+        p += 16;
+    } else {
+        record.x = read_float(p);
+        record.y = read_float(p + 4);
+        p += 8;
+    }
+    record.channels.resize(static_cast<size_t>(nchan_));
+    for (int32_t k = 0; k < nchan_; ++k) record.channels[static_cast<size_t>(k)] = read_float(p + 4 * k);
+    begin_ += record_size_;
+    return true;
+}
+
+void ChannelDataFile::rewind() {
+    std::rewind(file_);
+    begin_ = end_ = 0;
+    at_end_ = false;
+}
+
+int32_t minc_data_extent(ChannelDataFile& file, int32_t zchan, float dummy, int32_t vmode, float rot,
+                         float sina, float cosa, double x0, double y0, double dx, double dy,
+                         DataExtent& extent) {
+    extent.xmin = extent.ymin = kNoExtent;
+    extent.xmax = extent.ymax = -kNoExtent;
+    if (zchan < 1 || zchan > file.channel_count()) return -1;
+    const bool rotated = !(std::fabs(rot) < kNoRotation);
+    file.rewind();
+    ChannelRecord record;
+    while (file.next(record)) {
+        float value = record.channels[static_cast<size_t>(zchan - 1)];
+        if (value == dummy || !transform_value(vmode, value)) continue;
+        const double ux = record.x - x0;
+        const double uy = record.y - y0;
+        double ex, ey;
+        if (rotated) {
+            ex = (cosa * ux + sina * uy) / dx;
+            ey = (-sina * ux + cosa * uy) / dy;
+        } else {
+            ex = ux / dx;
+            ey = uy / dy;
+        }
+        extent.xmin = std::min(extent.xmin, ex);
+        extent.xmax = std::max(extent.xmax, ex);
+        extent.ymin = std::min(extent.ymin, ey);
+        extent.ymax = std::max(extent.ymax, ey);
+    }
+    return 0;
+}
+
+} // namespace triangulation
