@@ -230,21 +230,6 @@ std::string extension_of(const std::string& name) {
     return dot == std::string::npos ? std::string() : file.substr(dot);
 }
 
-// The ER Mapper data file beside the header `name`: the name without its
-// extension, then that name with ".erm", then with ".dat".
-std::optional<std::string> er_mapper_data_file(const std::string& name) {
-    const std::string extension = extension_of(name);
-    const std::string stem = name.substr(0, name.size() - extension.size());
-    std::vector<std::string> candidates;
-    if (!extension.empty()) candidates.push_back(stem);
-    for (const char* e : kErMapperDataExtensions) candidates.push_back(stem + e);
-    for (const std::string& candidate : candidates) {
-        std::error_code ec;
-        if (candidate != name && std::filesystem::is_regular_file(candidate, ec)) return candidate;
-    }
-    return std::nullopt;
-}
-
 // A temporary name for the expanded copy of a compressed grid: in the current
 // folder, else in the folder TEMP names. 0 and `name`, or a status.
 int32_t expanded_grid_name(std::string& name) {
@@ -510,6 +495,21 @@ int32_t convert(const std::string& infile, const std::string& outfile, const Gri
 }
 
 } // namespace
+
+// The ER Mapper data file beside the header `name`: the name without its
+// extension, then that name with ".erm", then with ".dat".
+std::optional<std::string> er_mapper_data_file(const std::string& name) {
+    const std::string extension = extension_of(name);
+    const std::string stem = name.substr(0, name.size() - extension.size());
+    std::vector<std::string> candidates;
+    if (!extension.empty()) candidates.push_back(stem);
+    for (const char* e : kErMapperDataExtensions) candidates.push_back(stem + e);
+    for (const std::string& candidate : candidates) {
+        std::error_code ec;
+        if (candidate != name && std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+    return std::nullopt;
+}
 
 int32_t select_window(const GridHeaders& h, const ConversionWindow& window, WindowSelection& s) {
     const int32_t nx = h[column_count];

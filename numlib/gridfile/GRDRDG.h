@@ -10,6 +10,7 @@
 // The output is written under a temporary name and renamed over OUTFILE only
 // when complete, so a failed conversion leaves no partial output behind.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "numlib/gridfile/GridHeaders.h"
@@ -62,6 +63,11 @@ struct WindowSelection {
 
 // Selects the nodes of the window: 0 and `selection` filled, or kRefused.
 int32_t select_window(const GridHeaders& h, const ConversionWindow& window, WindowSelection& selection);
+
+// The data file of the ER Mapper header `name`: the name without its
+// extension, then that name with ".erm", then with ".dat"; nothing when none is
+// a file.
+std::optional<std::string> er_mapper_data_file(const std::string& name);
 
 // Converts `infile` (described by `h` as the header reader filled it) into the
 // working grid `outfile`; fills the output fields of `h` and, for a whole-grid

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "base/ByteReader.h"
@@ -17,6 +15,7 @@
 #include "numlib/gridfile/ScratchNames.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/imaging/GridHistograms.h"
+#include "numlib/imaging/RasterBands.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
 #include "quantrel.h"
@@ -234,129 +233,27 @@ int32_t geohist(const float* grid, const GridHeaders& h, float fraction, int32_t
 
 namespace {
 
-// How the bytes of one band's row lie in a raster.
-enum class RasterMode {
-    separate_files, // PCI, one file per band: row r is nx bytes at nx (r - 1)
-    band_sequential, // PCI: band after band, each of ny rows of nx bytes
-    line_records,   // one record of nx x bands per row, band after band (BIL, ER Mapper, PCI line-interleaved)
-    pixel_records,  // one record per row, the bands of each sample together (BIP, PCI pixel-interleaved)
-};
-
-constexpr int32_t kPciLayoutPixel = 0;
-constexpr int32_t kPciLayoutLine = 1;
-constexpr int32_t kPciLayoutBand = 2;
-constexpr int32_t kPciLayoutFile = 3;
 constexpr int32_t kErMapperByteRaster = 3;
 constexpr int32_t kByteBits = 8;
-constexpr int64_t kPciBlock = 512;
-// Where a band's file name lies in its 512-byte record (0-based) and its length.
-constexpr std::size_t kBandFileNameOffset = 64;
-constexpr std::size_t kBandFileNameLength = 64;
 // Byte values whose counts are not reported.
 constexpr int32_t kLowestByte = 0;
 constexpr int32_t kHighestByte = 255;
 constexpr int32_t kMaxChannels = 4;
-constexpr int32_t kMaxBandTexts = kCHeaderCount - 1;
 
-// The file of band `band` of a PCI raster stored one band per file: the name in
-// its record, reduced to a name in the raster's own folder; empty when blank
-// or not a plain file name.
-std::string band_file(const std::string& raster, const GridHeaders& h, int32_t band) {
-    const std::string record = h.text(band + 1);
-    if (record.size() <= kBandFileNameOffset) return {};
-    std::string field = record.substr(kBandFileNameOffset, kBandFileNameLength);
-    if (const auto nul = field.find('\0'); nul != std::string::npos) field.erase(nul);
-    const auto last = field.find_last_not_of(' ');
-    field.erase(last == std::string::npos ? 0 : last + 1);
-    // Only the last component counts, whichever separator the writer used.
-    const auto separator = field.find_last_of("/\\");
-    const std::string leaf = separator == std::string::npos ? field : field.substr(separator + 1);
-    if (leaf.empty() || leaf == "." || leaf == "..") return {};
-    return (std::filesystem::path(raster).parent_path() / leaf).string();
-}
-
-// The byte bands of a raster and the reads of one band's row.
-class RasterBands {
-public:
-    RasterBands(const std::string& name, const GridHeaders& h, RasterMode mode)
-        : name_(name), h_(h), mode_(mode), nx_(h[column_count]), ny_(h[row_count]), bands_(h[band_count]) {
-        const int64_t record = int64_t{nx_} * bands_;
-        record_ = mode == RasterMode::pixel_records && h[format_code] == kFormatPci
-                      ? (record + kPciBlock - 1) / kPciBlock * kPciBlock
-                      : record;
-    }
-
-    // Opens the files the channels need; false when a band file is blank or missing.
-    bool open(const std::vector<int32_t>& channel_bands) {
-        if (mode_ != RasterMode::separate_files) {
-            files_[name_] = std::make_unique<GridFileReader>(name_);
-            return true;
-        }
-        for (const int32_t band : channel_bands) {
-            const std::string path = band_file(name_, h_, band);
-            std::error_code error;
-            if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
-            if (!files_.count(path)) files_[path] = std::make_unique<GridFileReader>(path);
-            band_paths_[band] = path;
-        }
-        return true;
-    }
-
-    // Reads file row `row` (1 = the first row of the file) and returns, for
-    // sample k (0-based) of band b, the byte at sample(b, k).
-    void read_row(int32_t row, const std::vector<int32_t>& channel_bands) {
-        const int64_t header = h_[header_size];
-        if (mode_ == RasterMode::line_records || mode_ == RasterMode::pixel_records) {
-            record_bytes_.resize(static_cast<std::size_t>(record_));
-            files_.at(name_)->read_at(header + (row - 1) * record_, record_bytes_.data(), record_bytes_.size());
-            return;
-        }
-        for (const int32_t band : channel_bands) {
-            auto& bytes = band_rows_[band];
-            bytes.resize(static_cast<std::size_t>(nx_));
-            if (mode_ == RasterMode::separate_files) {
-                files_.at(band_paths_.at(band))->read_at(int64_t{nx_} * (row - 1), bytes.data(), bytes.size());
-            } else {
-                const int64_t at = header + int64_t{nx_} * ((int64_t{band} - 1) * ny_ + row - 1);
-                files_.at(name_)->read_at(at, bytes.data(), bytes.size());
-            }
-        }
-    }
-
-    uint8_t sample(int32_t band, int32_t k) const {
-        switch (mode_) {
-        case RasterMode::line_records: return record_bytes_[static_cast<std::size_t>((band - 1) * int64_t{nx_} + k)];
-        case RasterMode::pixel_records: return record_bytes_[static_cast<std::size_t>(int64_t{k} * bands_ + band - 1)];
-        default: return band_rows_.at(band)[static_cast<std::size_t>(k)];
-        }
-    }
-
-private:
-    std::string name_;
-    const GridHeaders& h_;
-    RasterMode mode_;
-    int32_t nx_, ny_, bands_;
-    int64_t record_ = 0;
-    std::map<std::string, std::unique_ptr<GridFileReader>> files_;
-    std::map<int32_t, std::string> band_paths_;
-    std::vector<uint8_t> record_bytes_;
-    std::map<int32_t, std::vector<uint8_t>> band_rows_;
-};
-
-// The mode of a raster the routine accepts, or false.
-bool raster_mode(const GridHeaders& h, RasterMode& mode) {
+// The layout of a raster the routine accepts, or false.
+bool raster_mode(const GridHeaders& h, RasterLayout& mode) {
     switch (h[format_code]) {
     case kFormatPci:
         switch (h[element_size]) {
-        case kPciLayoutPixel: mode = RasterMode::pixel_records; return true;
-        case kPciLayoutLine: mode = RasterMode::line_records; return true;
-        case kPciLayoutBand: mode = RasterMode::band_sequential; return true;
-        case kPciLayoutFile: mode = RasterMode::separate_files; return true;
+        case kPciLayoutPixel: mode = RasterLayout::pixel_records; return true;
+        case kPciLayoutLine: mode = RasterLayout::line_records; return true;
+        case kPciLayoutBand: mode = RasterLayout::band_sequential; return true;
+        case kPciLayoutFile: mode = RasterLayout::separate_files; return true;
         default: return false;
         }
-    case kFormatBil: mode = RasterMode::line_records; return std::abs(h[element_size]) == kByteBits;
-    case kFormatBip: mode = RasterMode::pixel_records; return std::abs(h[element_size]) == kByteBits;
-    case kFormatErMapper: mode = RasterMode::line_records; return h[element_size] == kErMapperByteRaster;
+    case kFormatBil: mode = RasterLayout::line_records; return std::abs(h[element_size]) == kByteBits;
+    case kFormatBip: mode = RasterLayout::pixel_records; return std::abs(h[element_size]) == kByteBits;
+    case kFormatErMapper: mode = RasterLayout::line_records; return h[element_size] == kErMapperByteRaster;
     default: return false;
     }
 }
@@ -374,7 +271,7 @@ int64_t truncated(double x) {
 } // namespace
 
 int32_t rashst(const std::string& name, const GridHeaders& h, const RasterWindow& window, int32_t* hist) {
-    RasterMode mode{};
+    RasterLayout mode{};
     if (name.empty() || !raster_mode(h, mode)) return kRasterRefused;
     const int32_t nx = h[column_count];
     const int32_t ny = h[row_count];
@@ -387,7 +284,7 @@ int32_t rashst(const std::string& name, const GridHeaders& h, const RasterWindow
         channel_bands.push_back(bands == 1 ? 1 : h[field]);
     if (h[ih_unused_13] > 0 && h[format_code] != kFormatPci) channel_bands.push_back(h[ih_unused_13]);
     for (const int32_t band : channel_bands)
-        if (band < 1 || band > bands || (mode == RasterMode::separate_files && band > kMaxBandTexts))
+        if (band < 1 || band > bands || (mode == RasterLayout::separate_files && band > kMaxBandFileRecords))
             return kRasterRefused;
 
     int64_t c1 = 1, c2 = nx, r1 = 1, r2 = ny;
@@ -406,7 +303,7 @@ int32_t rashst(const std::string& name, const GridHeaders& h, const RasterWindow
     RasterBands raster(name, h, mode);
     std::vector<int64_t> counts(static_cast<std::size_t>(kMaxChannels) * (kHighestByte + 1), 0);
     try {
-        if (!raster.open(channel_bands)) return kRasterRefused;
+        if (raster.open(channel_bands) != BandFilesOpened::ok) return kRasterRefused;
         for (int64_t r = r1; r <= r2; r += sy) {
             raster.read_row(static_cast<int32_t>(r), channel_bands);
             for (int64_t c = c1; c <= c2; c += sx)

@@ -642,6 +642,38 @@ QUANTREL_API void GRD2BMPCOLTABS(const char* grid, int32_t grid_length, const ch
                                  const int32_t* ihdr, const float* rhdr, const int32_t* mode, const int32_t* eqtab,
                                  const int32_t* ncol, const int32_t* colours, const int32_t* ntab, const float* table,
                                  int32_t* ierr);
+/* The window X1..X2, Y1..Y2 of the 8-bit raster RASTER (IHDR, RHDR, CHDR as
+ * GRDRDH fills them; an ER Mapper raster by its .ers name), every XINC-th
+ * column and YINC-th row (both clamped to 1..a fifth of the columns, rows and
+ * returned), as a picture BMP: OUTKIND 0 a BMP, southern row first; else
+ * headerless planar rows from the north (NC red, green, blue bytes, an
+ * ER Mapper intensity plane with NBANDS >= 4 and 24-bit output, or NC indexes
+ * for 8-bit pixels). NBANDS 1 shows band IHDR(10) (1 when below 1) as palette
+ * indexes, palette LUT(0:256, 1..3); else bands IHDR(10..12) (or 1, 2, 3) as
+ * red, green, blue, through LUT(v, 1..3) when LUTMODE is 2, darkened by band
+ * IHDR(13) (LUT(v, 4)) when NBANDS >= 4 and IHDR(13) > 0 (not PCI), reversed
+ * when REV is 2; BITS 8 makes colour-cube indexes 0..216 with the palette
+ * COLOURS(0:256, 1..3), else 24-bit colour. An 8-bit BMP's palette is NCOL
+ * (1..256) entries, padded with black to every index its pixels can take.
+ * PCI band files (one per band) are named in text b + 1 of CHDR and opened only
+ * in RASTER's folder; CHDR_LENGTH is not read. IERR 0; -1 refused (blank name,
+ * empty window, header of no 8-bit raster, band outside 1..IHDR(2), NCOL, a
+ * blank band file name); -2 a raster or band file missing, unreadable or
+ * shorter than the header says; -3 the output cannot be written. A failed call
+ * leaves an existing output as it was. RAS2BMPS takes RHDR and the window in
+ * single precision. */
+QUANTREL_API void RAS2BMP(const int32_t* outkind, const char* raster, int32_t raster_length, const char* bmp,
+                          int32_t bmp_length, int32_t* ihdr, double* rhdr, char* chdr, int32_t chdr_length,
+                          const double* x1, const double* x2, int32_t* xinc, const double* y1, const double* y2,
+                          int32_t* yinc, const int32_t* nbands, const int32_t* lutmode, const int32_t* lut,
+                          const int32_t* bits, const int32_t* rev, const int32_t* ncol, const int32_t* colours,
+                          int32_t* ierr);
+QUANTREL_API void RAS2BMPS(const int32_t* outkind, const char* raster, int32_t raster_length, const char* bmp,
+                           int32_t bmp_length, int32_t* ihdr, float* rhdr, char* chdr, int32_t chdr_length,
+                           const float* x1, const float* x2, int32_t* xinc, const float* y1, const float* y2,
+                           int32_t* yinc, const int32_t* nbands, const int32_t* lutmode, const int32_t* lut,
+                           const int32_t* bits, const int32_t* rev, const int32_t* ncol, const int32_t* colours,
+                           int32_t* ierr);
 /* ---- grid imaging: multi-grid compositor and image mosaic ---- */
 /* Mosaic of NIMG georeferenced pixel arrays (8-bit palette or 24-bit, southern
  * row first) into the 24-bit BMP named BMP, NX x NY pixels of ROWBYTES-byte
