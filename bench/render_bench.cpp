@@ -2,7 +2,9 @@
 // 4-byte reals, smooth hills with a few empty nodes) written by GEOOUT into a
 // temporary folder: GRID_TO_BMP (24-bit BMP through a 256-colour table) and
 // GRIDSUN_TO_BMP (24-bit sun-shaded BMP, its gradient file made once by
-// GRDDRV beforehand), beside GDAL's `gdaldem color-relief` and
+// GRDDRV beforehand) and the compositor IMAGE_TO_BMP drawing the same grid
+// alone (rainbow overlay, and sun-shaded through the same gradient file),
+// beside GDAL's `gdaldem color-relief` and
 // `gdaldem hillshade` on the same file (read through an EHdr sidecar that
 // skips the 512-byte header), run as child processes in the same run. The
 // GDAL peers are skipped when gdaldem is not installed.
@@ -144,6 +146,43 @@ void BM_GRIDSUN_TO_BMP(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
 }
 
+// IMAGE_TO_BMP with the grid as its only input, one pixel per node, 24-bit.
+void image_to_bmp(benchmark::State& state, int32_t mode) {
+    const BenchGrid& g = bench_grid();
+    const std::string out = g.output("composite.bmp");
+    const std::string files = g.grid() + "\r";
+    const std::string suns = g.sun() + "\r";
+    const std::vector<int32_t> colours = colour_table();
+    std::vector<int32_t> eq(5 * 4096, 1);
+    std::vector<float> table(3 * 4096, 0.0f);
+    std::vector<float> slopes(64);
+    for (int i = 0; i < 64; ++i) slopes[i] = static_cast<float>(std::sin((i - 31.5) * 180.0 / 64.0 * kPi / 180.0));
+    const float inclination = static_cast<float>(45.0 * kPi / 180.0);
+    float lx = std::cos(inclination), ly = 0.0f, lz = std::sin(inclination), dmin = -std::cos(inclination), dmax = 1.0f;
+    int32_t nx = kSide, ny = kSide, step = 1, spare = 0, background = 0, ncol = 255, ntab = 0, showall = 0, blend = 0;
+    int32_t bits = 24, epsg = 0, ierr = 0;
+    int32_t kind[4] = {2, 0, 0, 0}, offsets[4] = {0, 0, 0, 0}, rev[4] = {1, 1, 1, 1}, stretch[4] = {1, 1, 1, 1};
+    float fmin = 0.0f, fmax = 1.0f;
+    float zmin[5], zmax[5], zstep[5], zadd[4] = {0, 0, 0, 0};
+    for (int c = 0; c < 5; ++c) {
+        zmin[c] = g.zmin();
+        zmax[c] = g.zmax();
+        zstep[c] = (g.zmax() - g.zmin()) / 4095.0f;
+    }
+    for (auto _ : state) {
+        IMAGE_TO_BMP(files.c_str(), static_cast<int32_t>(files.size()), suns.c_str(), static_cast<int32_t>(suns.size()),
+                     out.c_str(), static_cast<int32_t>(out.size()), &nx, &ny, &step, &step, kind, offsets, offsets,
+                     &spare, &background, rev, &ncol, colours.data(), &ntab, table.data(), &mode, &showall, &blend,
+                     &fmin, &fmax, stretch, zmin, zmax, eq.data(), zstep, zadd, &lx, &ly, &lz, &dmin, &dmax,
+                     slopes.data(), &bits, &epsg, &spare, &ierr);
+        if (ierr != 0) state.SkipWithError("IMAGE_TO_BMP failed");
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
+}
+
+void BM_IMAGE_TO_BMP_overlay(benchmark::State& state) { image_to_bmp(state, 2); }
+void BM_IMAGE_TO_BMP_sun_shaded(benchmark::State& state) { image_to_bmp(state, 5); }
+
 void run_gdaldem(benchmark::State& state, const std::string& arguments) {
     if (!std::filesystem::exists(kGdaldem)) {
         state.SkipWithError("gdaldem not installed");
@@ -171,5 +210,7 @@ void BM_gdaldem_hillshade(benchmark::State& state) {
 
 BENCHMARK(BM_GRID_TO_BMP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GRIDSUN_TO_BMP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IMAGE_TO_BMP_overlay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IMAGE_TO_BMP_sun_shaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_gdaldem_color_relief)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_gdaldem_hillshade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

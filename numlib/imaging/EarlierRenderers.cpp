@@ -1,4 +1,4 @@
-// GRD2BMP, GRD2BMPCOLTAB and their single-precision twins. The grid is opened through RenderGrid (which checks
+// GRD2BMP, GRDSUN2BMP, GRD2BMPCOLTAB and their single-precision twins. The grid is opened through RenderGrid (which checks
 // that the file holds every row); the caller's headers decide the refusals and
 // must agree with the file's size. Each kept grid row is coloured once into the
 // picture's row buffer and written E times.
@@ -15,6 +15,8 @@
 #include "numlib/imaging/GridRenderer.h"
 #include "numlib/imaging/GridRendering.h"
 #include "numlib/imaging/ImageWriter.h"
+#include "numlib/imaging/SunGradientFile.h"
+#include "numlib/imaging/SunShadedRenderer.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
 #include "quantrel.h"
@@ -153,6 +155,46 @@ int32_t render_earlier_picture(const std::string& grid, const std::string& pictu
     return writer_status(writer.finish());
 }
 
+int32_t render_earlier_sun_picture(const std::string& grid, const std::string& sun, const std::string& picture,
+                                   const int32_t* ihdr, const double* rhdr, const SunPictureRequest& request) {
+    if (grid.empty() || refused_headers(ihdr, rhdr, true)) return kRenderRefused;
+    if (!request.slopes) return kRenderRefused;
+    if (request.mode == kModeEqualised && !request.eqtab) return kRenderRefused;
+    const bool palette = request.bits == kPaletteBits;
+    // The palette holds colours 1 to NCOL; every shaded index (up to 225) needs its entry.
+    if (palette && (request.ncol < kEarlierSunPaletteColours || request.ncol > kBitmapTableEntries || !request.colours))
+        return kRenderRefused;
+
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
+    RenderGrid source;
+    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
+    // The caller's headers must describe this file, and the gradient file this grid.
+    if (source.nx() != ihdr[kColumns] || source.ny() != ihdr[kRows]) return kRenderGridUnreadable;
+    SunGradientRows gradients;
+    if (sun.empty() || !gradients.open(sun, source.nx(), source.ny())) return kRenderSunUnreadable;
+
+    PictureFormat format;
+    format.is_bmp = true;
+    format.nx = source.nx();
+    format.ny = source.ny();
+    if (palette) {
+        for (int32_t i = 0; i < request.ncol; ++i) {
+            format.palette.push_back({static_cast<uint8_t>(request.colours[i]),
+                                      static_cast<uint8_t>(request.colours[kBitmapTableEntries + i]),
+                                      static_cast<uint8_t>(request.colours[2 * kBitmapTableEntries + i])});
+        }
+    }
+    ImageWriter writer;
+    if (const int32_t opened = writer.open(std::filesystem::path(picture), format); opened != kImageOk)
+        return writer_status(opened);
+    // Nodes without value are white in 24-bit output and index 0 in 8-bit output.
+    SunPictureRequest shading = request;
+    shading.background = 0;
+    return write_sun_rows(source, gradients, writer, shading, static_cast<float>(rhdr[kRangeLow]),
+                          static_cast<float>(rhdr[kRangeHigh]));
+}
+
 int32_t earlier_table_colour(int32_t k, int32_t ncol) {
     const float position = static_cast<float>(ncol - 2) * kTableStep * static_cast<float>(k - 1);
     return std::min(static_cast<int32_t>(position) + kFirstTableColour, kLastTableColour);
@@ -250,6 +292,37 @@ int32_t earlier_picture_call(const char* grid, int32_t grid_length, const char* 
     });
 }
 
+int32_t earlier_sun_call(const char* grid, int32_t grid_length, const char* sun, int32_t sun_length, const char* bmp,
+                         int32_t bmp_length, const int32_t* ihdr, const double* rhdr, const int32_t* bits,
+                         const int32_t* rev, const int32_t* mode, const int32_t* eqtab, const int32_t* ncol,
+                         const int32_t* colours, const float* lx, const float* ly, const float* lz,
+                         const float* dmin, const float* dmax, const float* slopes, const int32_t* ntab,
+                         const float* table) {
+    if (!ihdr || !rhdr || !bits || !rev || !mode || !ncol || !lx || !ly || !lz || !dmin || !dmax || !slopes ||
+        !ntab || !bmp || imaging::blank_name(grid, grid_length))
+        return imaging::kRenderRefused;
+    return numlib::guarded([&]() -> int32_t {
+        imaging::SunPictureRequest request;
+        request.rev = *rev;
+        request.mode = *mode;
+        request.eqtab = eqtab;
+        request.ncol = *ncol;
+        request.colours = colours;
+        request.ntab = *ntab;
+        request.table = table;
+        request.lx = *lx;
+        request.ly = *ly;
+        request.lz = *lz;
+        request.dmin = *dmin;
+        request.dmax = *dmax;
+        request.slopes = slopes;
+        request.bits = *bits == imaging::kPaletteBits ? imaging::kPaletteBits : imaging::kColourBits;
+        return imaging::render_earlier_sun_picture(numlib::fixed_text_in(grid, grid_length),
+                                                   numlib::fixed_text_in(sun, sun_length),
+                                                   numlib::fixed_text_in(bmp, bmp_length), ihdr, rhdr, request);
+    });
+}
+
 } // namespace
 
 extern "C" QUANTREL_API void GRD2BMP(const char* grid, int32_t grid_length, const char* bmp, int32_t bmp_length,
@@ -274,6 +347,36 @@ extern "C" QUANTREL_API void GRD2BMPS(const char* grid, int32_t grid_length, con
     std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
     *ierr = earlier_picture_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, zmin, zmax, eqtab, ncol,
                                  colours, bits);
+}
+
+extern "C" QUANTREL_API void GRDSUN2BMP(const char* grid, int32_t grid_length, const char* sun, int32_t sun_length,
+                                        const char* bmp, int32_t bmp_length, const int32_t* ihdr, const double* rhdr,
+                                        const int32_t* bits, const int32_t* rev, const int32_t* mode,
+                                        const int32_t* eqtab, const int32_t* ncol, const int32_t* colours,
+                                        const float* lx, const float* ly, const float* lz, const float* dmin,
+                                        const float* dmax, const float* slopes, const int32_t* ntab,
+                                        const float* table, int32_t* ierr) {
+    if (!ierr) return;
+    *ierr = earlier_sun_call(grid, grid_length, sun, sun_length, bmp, bmp_length, ihdr, rhdr, bits, rev, mode, eqtab,
+                             ncol, colours, lx, ly, lz, dmin, dmax, slopes, ntab, table);
+}
+
+extern "C" QUANTREL_API void GRDSUN2BMPS(const char* grid, int32_t grid_length, const char* sun, int32_t sun_length,
+                                         const char* bmp, int32_t bmp_length, const int32_t* ihdr, const float* rhdr,
+                                         const int32_t* bits, const int32_t* rev, const int32_t* mode,
+                                         const int32_t* eqtab, const int32_t* ncol, const int32_t* colours,
+                                         const float* lx, const float* ly, const float* lz, const float* dmin,
+                                         const float* dmax, const float* slopes, const int32_t* ntab,
+                                         const float* table, int32_t* ierr) {
+    if (!ierr) return;
+    if (!rhdr) {
+        *ierr = imaging::kRenderRefused;
+        return;
+    }
+    double widened[imaging::kRealHeaderLength];
+    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
+    *ierr = earlier_sun_call(grid, grid_length, sun, sun_length, bmp, bmp_length, ihdr, widened, bits, rev, mode,
+                             eqtab, ncol, colours, lx, ly, lz, dmin, dmax, slopes, ntab, table);
 }
 
 extern "C" QUANTREL_API void GRD2BMPCOLTAB(const char* grid, int32_t grid_length, const char* bmp, int32_t bmp_length,

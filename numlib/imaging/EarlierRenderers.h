@@ -3,6 +3,10 @@
 // renderer whose caller hands over the grid's headers. The picture is always a
 // BMP whose palette holds the NCOL colours of the caller's BITMAP_COLOUR_TABLE
 // (colour 1, the background, as entry 0); the ramp runs over colours 3 to NCOL.
+// GRDSUN2BMP and GRDSUN2BMPS draw the sun-shaded picture of GRIDSUN_TO_BMP
+// (SunShadedRenderer.h) into a BMP over the headers' display range, with an
+// 8-bit palette of colours 1 to NCOL (index 0 colour 1, the shaded indices 1
+// to 225 colours 2 to 226) and white for nodes without value in 24-bit output.
 // GRD2BMPCOLTAB and GRD2BMPCOLTABS draw a 24-bit BMP of one pixel per node
 // whose colours come from a colour ramp (COLOUR_RAMP_TABLE) or, without one,
 // from colours 3 to NCOL of the bitmap table.
@@ -10,6 +14,8 @@
 // keeps every F-th node of every F-th row.
 #include <cstdint>
 #include <string>
+
+#include "numlib/imaging/SunShadedRenderer.h"
 
 namespace imaging {
 
@@ -57,5 +63,15 @@ struct EarlierRampRequest {
 // RHDR(14) to RHDR(15). Returns a renderer status.
 int32_t render_earlier_ramp(const std::string& grid, const std::string& picture, const int32_t* ihdr,
                             const double* rhdr, const EarlierRampRequest& request);
+
+// Palette colours an 8-bit GRDSUN2BMP picture needs: index 225 shows colour 226.
+constexpr int32_t kEarlierSunPaletteColours = kSunPaletteColours + 1;
+
+// GRDSUN2BMP on texts already taken from the caller: `request` as for
+// GRIDSUN_TO_BMP (its background, EPSG and ZMIN/ZMAX are not used; BITS 8
+// gives 8-bit output, any other value 24-bit). The colour range is RHDR(14)
+// to RHDR(15). Returns a renderer status (GridRendering.h).
+int32_t render_earlier_sun_picture(const std::string& grid, const std::string& sun, const std::string& picture,
+                                   const int32_t* ihdr, const double* rhdr, const SunPictureRequest& request);
 
 } // namespace imaging

@@ -24,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "base/FileBytes.h"
@@ -424,6 +425,46 @@ int32_t write_sun_gradient_file(const std::string& grid, const int32_t* iheader,
         return kSunWriteFailed;
     }
     return kSunOk;
+}
+
+namespace {
+
+// Bytes of one gradient code.
+constexpr int32_t kCodeBytes = 2;
+
+} // namespace
+
+SunGradientRows::SunGradientRows() = default;
+SunGradientRows::~SunGradientRows() = default;
+
+bool SunGradientRows::open(const std::string& name, int32_t nx, int32_t ny) {
+    file_.reset();
+    try {
+        auto file = std::make_unique<gridfile::GridFileReader>(name);
+        std::array<uint8_t, gridfile::kGeosoftHeaderBytes> bytes{};
+        if (file->size() < gridfile::kGeosoftHeaderBytes) return false;
+        file->read_at(0, bytes.data(), bytes.size());
+        const gridfile::GeosoftHeader h = gridfile::decode_geosoft_header(bytes);
+        if (h.es != kCodeBytes || gridfile::stored_by_columns(h.kx) || h.nv != ny ||
+            static_cast<int64_t>(h.ne) != 2 * static_cast<int64_t>(nx) ||
+            !gridfile::geosoft_file_complete(h, file->size()))
+            return false;
+        file_ = std::move(file);
+        kx_ = h.kx;
+        nx_ = nx;
+        ny_ = ny;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void SunGradientRows::read_row(int32_t row, std::span<int16_t> out) const {
+    const size_t count = 2 * static_cast<size_t>(nx_);
+    if (!file_ || out.size() < count || row < 1 || row > ny_) throw std::out_of_range("no such gradient row");
+    const int64_t at = gridfile::GRID_ELEMENT_POSITION(kx_, gridfile::kGeosoftHeaderBytes, kCodeBytes, 2 * nx_, ny_,
+                                                       row, 1) - 1;
+    file_->read_at(at, out.data(), count * sizeof(int16_t));
 }
 
 } // namespace imaging

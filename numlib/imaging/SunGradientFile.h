@@ -8,7 +8,13 @@
 // ground rising towards the east or the north).
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+
+namespace gridfile {
+class GridFileReader;
+}
 
 namespace imaging {
 
@@ -40,5 +46,33 @@ enum class GradientStore {
 // the grid's GRID_IHEADER and GRID_RHEADER. Returns a status above.
 int32_t write_sun_gradient_file(const std::string& grid, const int32_t* iheader, const double* rheader,
                                 const std::string& sun, GradientStore store = GradientStore::automatic);
+
+// The rows of a grid's sun-gradient file, checked against the grid: two-byte
+// codes, 2 nx per row, ny rows, every row inside the file. Rows are counted
+// from 1 at the southern row, as the grid readers count them.
+class SunGradientRows {
+public:
+    SunGradientRows();
+    ~SunGradientRows();
+    SunGradientRows(const SunGradientRows&) = delete;
+    SunGradientRows& operator=(const SunGradientRows&) = delete;
+
+    // Opens `name` as the gradient file of an nx x ny grid. False when it
+    // cannot be opened, is not a gradient file of that size, or is short.
+    bool open(const std::string& name, int32_t nx, int32_t ny);
+
+    int32_t columns() const { return nx_; }
+    int32_t rows() const { return ny_; }
+
+    // The codes of ground row `row` (1 = south): nx first codes, then nx
+    // second codes, into `out` (2 nx values). Throws on a read failure.
+    void read_row(int32_t row, std::span<int16_t> out) const;
+
+private:
+    std::unique_ptr<gridfile::GridFileReader> file_;
+    int32_t kx_ = 0;
+    int32_t nx_ = 0;
+    int32_t ny_ = 0;
+};
 
 } // namespace imaging

@@ -16,11 +16,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "numlib/gridfile/GeosoftGrid.h"
-#include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/imaging/ColourSchemes.h"
 #include "numlib/imaging/GridRendering.h"
 #include "numlib/imaging/ImageWriter.h"
+#include "numlib/imaging/SunGradientFile.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
 #include "quantrel.h"
@@ -40,47 +39,8 @@ constexpr float kShadeSpread = 35.0f;
 // The 8-bit palette: 15 colour levels (faster) by 15 shades (slower).
 constexpr int32_t kPaletteSide = 15;
 constexpr float kByteScale = 255.0f;
-// Bytes of a gradient code.
-constexpr int32_t kCodeBytes = 2;
 // Marks a 24-bit colour not yet computed (a colour uses only the low 24 bits).
 constexpr uint32_t kNotComputed = 0xFFFFFFFFu;
-
-// The grid's sun-gradient file, checked against the grid: two-byte codes, two
-// per node, as many rows as the grid, every row inside the file.
-class GradientRows {
-public:
-    int32_t open(const std::string& name, int32_t nx, int32_t ny) {
-        try {
-            file_ = std::make_unique<gridfile::GridFileReader>(name);
-            std::array<uint8_t, gridfile::kGeosoftHeaderBytes> bytes{};
-            if (file_->size() < gridfile::kGeosoftHeaderBytes) return kRenderSunUnreadable;
-            file_->read_at(0, bytes.data(), bytes.size());
-            const gridfile::GeosoftHeader h = gridfile::decode_geosoft_header(bytes);
-            if (h.es != kCodeBytes || gridfile::stored_by_columns(h.kx) || h.nv != ny ||
-                static_cast<int64_t>(h.ne) != 2 * static_cast<int64_t>(nx) || !gridfile::geosoft_file_complete(h, file_->size()))
-                return kRenderSunUnreadable;
-            kx_ = h.kx;
-            nx_ = nx;
-            ny_ = ny;
-            return kRenderOk;
-        } catch (const std::exception&) {
-            return kRenderSunUnreadable;
-        }
-    }
-
-    // Codes of ground row `row` (1 = south): nx first codes, then nx second codes.
-    void read_row(int32_t row, std::span<int16_t> out) const {
-        const int64_t at = gridfile::GRID_ELEMENT_POSITION(kx_, gridfile::kGeosoftHeaderBytes, kCodeBytes, 2 * nx_, ny_,
-                                                           row, 1) - 1;
-        file_->read_at(at, out.data(), out.size() * sizeof(int16_t));
-    }
-
-private:
-    std::unique_ptr<gridfile::GridFileReader> file_;
-    int32_t kx_ = gridfile::kNorthRowFirst;
-    int32_t nx_ = 0;
-    int32_t ny_ = 0;
-};
 
 } // namespace
 
@@ -144,7 +104,6 @@ int32_t render_sun_picture(const std::string& grid, const std::string& sun, std:
     RenderGrid source;
     if (const int32_t status = source.open(grid); status != kRenderOk) return status;
     if (source.settle_range(zmin, zmax) != kRenderOk) return kRenderRefused;
-    const float step = (zmax - zmin) / kLevelSteps;
     if (request.mode == kModeEqualised && !request.eqtab) return kRenderRefused;
     // Every index of an 8-bit picture (1 to 225) must have its palette entry.
     if (request.bits == kPaletteBits && (request.ncol < kSunPaletteColours || !request.colours)) return kRenderRefused;
@@ -154,9 +113,14 @@ int32_t render_sun_picture(const std::string& grid, const std::string& sun, std:
                                        request.ncol, request.colours,
                                        GeoReference::from_grid(source.rheader(), request.epsg));
     if (opened != kImageOk) return writer_status(opened);
-    GradientRows gradients;
-    if (const int32_t status = gradients.open(sun, source.nx(), source.ny()); status != kRenderOk) return status;
+    SunGradientRows gradients;
+    if (!gradients.open(sun, source.nx(), source.ny())) return kRenderSunUnreadable;
+    return write_sun_rows(source, gradients, writer, request, zmin, zmax);
+}
 
+int32_t write_sun_rows(const RenderGrid& source, const SunGradientRows& gradients, ImageWriter& writer,
+                       const SunPictureRequest& request, float zmin, float zmax) {
+    const float step = (zmax - zmin) / kLevelSteps;
     // Shade of every pair of slope indices (after the relief inversion of REV 2).
     std::array<uint8_t, kShades * kShades> shade{};
     for (int32_t p = 0; p < kShades; ++p) {
@@ -183,9 +147,13 @@ int32_t render_sun_picture(const std::string& grid, const std::string& sun, std:
     while (writer.rows_written() < source.ny()) {
         try {
             source.read_row(writer.next_row(), values);
-            gradients.read_row(writer.next_row(), codes);
         } catch (const std::exception&) {
             return kRenderGridUnreadable;
+        }
+        try {
+            gradients.read_row(writer.next_row(), codes);
+        } catch (const std::exception&) {
+            return kRenderSunUnreadable;
         }
         for (size_t k = 0; k < nx; ++k) {
             const int32_t a = codes[k];

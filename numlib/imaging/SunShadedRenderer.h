@@ -48,4 +48,19 @@ void sun_colour_bytes(int32_t level, int32_t shade, int32_t ntab, const float* t
 int32_t render_sun_picture(const std::string& grid, const std::string& sun, std::string_view picture,
                            const SunPictureRequest& request, float& zmin, float& zmax);
 
+class RenderGrid;
+class ImageWriter;
+class SunGradientRows;
+
+// The shading of every sun-shaded picture: writes each row of `source` lit
+// through `gradients` (the grid's gradient file, opened for its size) into
+// `writer` (opened for the grid's size with the caller's palette layout and
+// file kind) and finishes the picture. Colours over zmin..zmax (zmin < zmax);
+// nodes without a value or a gradient get index 0 in an 8-bit picture and the
+// background grey of request.background otherwise (alpha 0 in a TIFF).
+// request.slopes must hold 64 entries and request.eqtab 4096 for MODE 2.
+// Returns a renderer status (GridRendering.h).
+int32_t write_sun_rows(const RenderGrid& source, const SunGradientRows& gradients, ImageWriter& writer,
+                       const SunPictureRequest& request, float zmin, float zmax);
+
 } // namespace imaging

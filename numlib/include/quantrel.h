@@ -629,6 +629,27 @@ QUANTREL_API void GRD2BMP(const char* grid, int32_t grid_length, const char* bmp
 QUANTREL_API void GRD2BMPS(const char* grid, int32_t grid_length, const char* bmp, int32_t bmp_length, int32_t* ihdr,
                            const float* rhdr, const int32_t* mode, float* zmin, float* zmax, const int32_t* eqtab,
                            const int32_t* ncol, const int32_t* colours, const int32_t* bits, int32_t* ierr);
+/* GRID (headers IHDR, RHDR from the caller) lit through its sun-gradient file
+ * SUN as GRIDSUN_TO_BMP draws it, into a BMP over RHDR(14) to RHDR(15): BITS 8
+ * gives the 8-bit palette of COLOURS(256, 3)'s colours 1 to NCOL (226..256;
+ * index 0 colour 1, the 225 shaded indices colours 2 to 226), any other BITS
+ * 24-bit colours of CLCRGB code 5 with NTAB, TABLE, nodes without value white.
+ * IERR 0; -1 refused (blank name, raster format, RHDR(14) >= RHDR(15), colour
+ * count); -5001 the grid cannot be read, is short or does not match IHDR;
+ * -5002 SUN is missing, not this grid's gradient file or short; -5003 the
+ * picture cannot be written. GRDSUN2BMPS takes RHDR as 22 4-byte reals. */
+QUANTREL_API void GRDSUN2BMP(const char* grid, int32_t grid_length, const char* sun, int32_t sun_length,
+                             const char* bmp, int32_t bmp_length, const int32_t* ihdr, const double* rhdr,
+                             const int32_t* bits, const int32_t* rev, const int32_t* mode, const int32_t* eqtab,
+                             const int32_t* ncol, const int32_t* colours, const float* lx, const float* ly,
+                             const float* lz, const float* dmin, const float* dmax, const float* slopes,
+                             const int32_t* ntab, const float* table, int32_t* ierr);
+QUANTREL_API void GRDSUN2BMPS(const char* grid, int32_t grid_length, const char* sun, int32_t sun_length,
+                              const char* bmp, int32_t bmp_length, const int32_t* ihdr, const float* rhdr,
+                              const int32_t* bits, const int32_t* rev, const int32_t* mode, const int32_t* eqtab,
+                              const int32_t* ncol, const int32_t* colours, const float* lx, const float* ly,
+                              const float* lz, const float* dmin, const float* dmax, const float* slopes,
+                              const int32_t* ntab, const float* table, int32_t* ierr);
 /* GRID as a 24-bit BMP, one pixel per node, over RHDR(14) to RHDR(15): colours
  * interpolated in the ramp TABLE(4096, 3) of NTAB (1..4096) entries, or with
  * NTAB <= 0 colours 3 to NCOL of COLOURS(256, 3); a negative MODE reverses;
@@ -675,6 +696,79 @@ QUANTREL_API void RAS2BMPS(const int32_t* outkind, const char* raster, int32_t r
                            const int32_t* bits, const int32_t* rev, const int32_t* ncol, const int32_t* colours,
                            int32_t* ierr);
 /* ---- grid imaging: multi-grid compositor and image mosaic ---- */
+/* Up to four working grids (FILES: names, each followed by a carriage return;
+ * SUNFILES: the sun-gradient files of inputs 1 to 3, read in MODE 4, 5, 12)
+ * composed into the picture BMP (a BMP, or a GeoTIFF for a .tif name) of NX x
+ * NY pixels: output column i takes source column (i-1) COLSTEP + COLOFF(m) + 1
+ * and output row t (from the top) source row (t-1) ROWSTEP + 1 + ROWOFF(m) of
+ * input m, which takes part when KIND(m) is 2. MODE: 1 and every mode without
+ * its own rule the first of inputs 1..3 with data, 24-bit colours of CLCRGB
+ * with MODE as scheme (8-bit: 1 + (NCOL-1) level div 4096); 3 entry of
+ * EQTAB(.,5) at the level; 4 shaded relief of the gradient codes; 5 and 12
+ * the level lit through SLOPES(0:63), LX, LY, LZ, DMIN, DMAX; 6 colour of
+ * input 1 with the brightness of input 4 (SHOWALL keeps pixels only one
+ * covers); 7 inputs 1..3 as red, green, blue, modulated by input 4 (BLEND,
+ * FMIN, FMAX). Levels 0..4095: channel 1 of ZMIN(5), ZMAX(5), ZSTEP(5),
+ * EQTAB(4096, 5) for the single-scale modes (ZADD(m) added), channels 2..5
+ * for inputs 1..4 in modes 6 and 7; STRETCH(m) 2 equalised, 3 logarithmic;
+ * REV(m) 2 reverses. 8-bit for MODE 1, 3, 4 or BITS 8 (palette BACKGROUND and
+ * COLOURS(256, 3)'s NCOL colours), else 24-bit; no data: BACKGROUND 1 black,
+ * else white (8-bit: index 0); TIFF georeferencing of the first named input
+ * on the output lattice, EPSG when above 0. The SPAREs are not read. IERR 0;
+ * -1 refused (a missing name or file, a header GRDRDH refuses, a raster
+ * format, not a working grid, output name under five characters, NX or NY
+ * below 1, a palette too small for the mode's indexes, a missing table);
+ * -5001 a grid is short; -5002 a sun-gradient file is missing, not its
+ * grid's or short; -5003 the picture cannot be written. */
+QUANTREL_API void IMAGE_TO_BMP(const char* files, int32_t files_length, const char* sunfiles,
+                               int32_t sunfiles_length, const char* bmp, int32_t bmp_length, const int32_t* nx,
+                               const int32_t* ny, const int32_t* colstep, const int32_t* rowstep,
+                               const int32_t* kind, const int32_t* coloff, const int32_t* rowoff,
+                               const int32_t* spare14, const int32_t* background, const int32_t* rev,
+                               const int32_t* ncol, const int32_t* colours, const int32_t* ntab, const float* table,
+                               const int32_t* mode, const int32_t* showall, const int32_t* blend, const float* fmin,
+                               const float* fmax, const int32_t* stretch, const float* zmin, const float* zmax,
+                               const int32_t* eqtab, const float* zstep, const float* zadd, const float* lx,
+                               const float* ly, const float* lz, const float* dmin, const float* dmax,
+                               const float* slopes, const int32_t* bits, const int32_t* epsg, const int32_t* spare40,
+                               int32_t* ierr);
+/* The pictures of IMAGE_TO_BMP written as the pixel rows of the existing BMP
+ * named BMP (its header and palette stay), from the pixel-data offset its
+ * header records, the southern row first: inputs described by the caller's
+ * IHDR(17, 4) and RHDR(22, 4) (working-grid columns and rows IHDR(14), (15));
+ * single-scale modes over ZMIN..ZMAX with ZSTEP(1) (mode 3 ZSTEP(5), mode 6's
+ * colour ZSTEP(2)); mode 7's grids and mode 6's and 7's input 4 over their own
+ * RHDR(14)..RHDR(15) with ZSTEP(m + 1). Rows of NX bytes when PALETTE is 1,
+ * MODE 3 or BITS 8, else 3 NX, padded to 4, at most 120000 bytes. IERR 0; -1
+ * refused (input 1 of a raster format, NX or NY below 1, a row too long,
+ * modes 1 and 4 on a 24-bit picture, a missing name or table); -5001 an input
+ * cannot be read, is not a working grid or disagrees with its IHDR; -5002 a
+ * sun-gradient file is missing, not its grid's or short; -5003 the BMP cannot
+ * be read or written; -5004 the BMP's size, depth, offset, length or palette
+ * disagrees. A failed call leaves the BMP as it was. IMG2BMPS takes RHDR in
+ * single precision. */
+QUANTREL_API void IMG2BMP(const int32_t* mode, const int32_t* showall, const int32_t* blend, const int32_t* spare4,
+                          const int32_t* spare5, const int32_t* background, const float* lx, const float* ly,
+                          const float* lz, const float* dmin, const float* dmax, const float* slopes,
+                          const int32_t* bits, const int32_t* rev, const int32_t* ncol, const int32_t* spare16,
+                          const int32_t* palette, const int32_t* ntab, const float* table, const int32_t* kind,
+                          const char* files, int32_t files_length, const char* sunfiles, int32_t sunfiles_length,
+                          const int32_t* ihdr, const double* rhdr, const int32_t* nx, const int32_t* ny,
+                          const int32_t* colstep, const int32_t* rowstep, const int32_t* coloff,
+                          const int32_t* rowoff, const int32_t* spare33, const int32_t* stretch,
+                          const int32_t* eqtab, const float* zstep, const float* zmin, const float* zmax,
+                          const float* zadd, const char* bmp, int32_t bmp_length, int32_t* ierr);
+QUANTREL_API void IMG2BMPS(const int32_t* mode, const int32_t* showall, const int32_t* blend, const int32_t* spare4,
+                           const int32_t* spare5, const int32_t* background, const float* lx, const float* ly,
+                           const float* lz, const float* dmin, const float* dmax, const float* slopes,
+                           const int32_t* bits, const int32_t* rev, const int32_t* ncol, const int32_t* spare16,
+                           const int32_t* palette, const int32_t* ntab, const float* table, const int32_t* kind,
+                           const char* files, int32_t files_length, const char* sunfiles, int32_t sunfiles_length,
+                           const int32_t* ihdr, const float* rhdr, const int32_t* nx, const int32_t* ny,
+                           const int32_t* colstep, const int32_t* rowstep, const int32_t* coloff,
+                           const int32_t* rowoff, const int32_t* spare33, const int32_t* stretch,
+                           const int32_t* eqtab, const float* zstep, const float* zmin, const float* zmax,
+                           const float* zadd, const char* bmp, int32_t bmp_length, int32_t* ierr);
 /* Mosaic of NIMG georeferenced pixel arrays (8-bit palette or 24-bit, southern
  * row first) into the 24-bit BMP named BMP, NX x NY pixels of ROWBYTES-byte
  * rows; FILES names the images, each followed by a carriage return. The last
