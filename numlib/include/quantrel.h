@@ -795,6 +795,34 @@ QUANTREL_API void MRGBMPS(const int32_t* spare1, const int32_t* nx, const int32_
                           const float* dxcol, int32_t* col, const int32_t* mode, const char* files,
                           int32_t files_length, const char* bmp, int32_t bmp_length, int32_t* ierr);
 
+/* ---- triangulation and scattered-data gridding ---- */
+/* Bin-sorted Delaunay triangulation of the N points numbered in PLIST (each
+ * 1..NPTS, once) of X, Y (NPTS + 3 entries; X, Y at NPTS+1..NPTS+3 receive the
+ * enclosing triangle's normalised corners). Result: NTRI triangles, V(3, T) the
+ * corners counter-clockwise, E(3, T) the triangle across the edge from V(i, T)
+ * to V(i mod 3 + 1, T), 0 on the boundary; V and E need 3 x (2 NPTS + 1)
+ * entries, IWORK NPTS. Thin hull triangles can be missing. PLIST comes back in
+ * bin order; the listed coordinates are restored to within their last bits.
+ * One listed point or all at one place give no triangle. IER 0; -1000 the count
+ * after insertion is not 2N + 1 (N negative); -1001 the swap stack is full;
+ * -1002 the walk locating a point would not end; -1003 a neighbour does not name
+ * its neighbour back; -1004 refused before any change (NPTS negative, a PLIST
+ * entry out of range or repeated, a coordinate not finite, an extent that cannot
+ * be normalised). */
+QUANTREL_API void DELTRI(const int32_t* npts, const int32_t* n, double* x, double* y, int32_t* plist,
+                         int32_t* iwork, int32_t* ntri, int32_t* v, int32_t* e, int32_t* ier);
+/* Linear interpolation at (XP, YP) on the table NTRI, V, E of DELTRI with node
+ * values Z: walks from triangle ITRI (NTRI when ITRI is outside 1..NTRI) and
+ * returns the triangle used in ITRI and the value in ZP. The third and fourth
+ * arguments are not read. IER 0; 1 the triangle reached has zero area (ZP
+ * unchanged); 2 the point lies outside the triangulated region (ZP the
+ * boundary triangle's plane extended); -1 NTRI below 1; -2 a corrupt table (a
+ * neighbour or corner number out of range, or a walk that would not end); ITRI
+ * and ZP unchanged on -1 and -2. */
+QUANTREL_API void TRIVAL(const double* xp, const double* yp, const int32_t* ignored1, const int32_t* ignored2,
+                         const double* x, const double* y, const double* z, const int32_t* ntri, const int32_t* v,
+                         const int32_t* e, int32_t* itri, float* zp, int32_t* ier);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,267 @@
+// TRIVAL, linear interpolation on the triangle table of DELTRI: the worked
+// examples on the unit square, start triangles out of range, points at nodes
+// and on edges, exact reproduction of a plane inside the triangulation and
+// beyond it (with the outside status), SciPy's LinearNDInterpolator on the
+// same points as an outside oracle, zero-area triangles, and corrupt tables
+// that must end in a status instead of a walk without end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numlib/include/quantrel.h"
+#include "numlib/tests/DeltriTesting.h"
+#include "numlib/tests/PythonScript.h"
+#include "numlib/triangulation/TRIVAL.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using namespace deltri_testing;
+
+// A triangle table with node values, as TRIVAL reads it.
+struct Table {
+    std::vector<double> x, y, z;
+    int32_t ntri = 0;
+    std::vector<int32_t> v, e;
+};
+
+struct Result {
+    int32_t ier = 12345;
+    int32_t itri = 0;
+    float zp = 0.0f;
+};
+
+constexpr float kUntouched = -31.5f;
+
+Result trival(const Table& t, double xp, double yp, int32_t itri) {
+    Result r;
+    r.itri = itri;
+    r.zp = kUntouched;
+    const int32_t ignored = 0;
+    TRIVAL(&xp, &yp, &ignored, &ignored, t.x.data(), t.y.data(), t.z.data(), &t.ntri, t.v.data(), t.e.data(), &r.itri,
+           &r.zp, &r.ier);
+    return r;
+}
+
+// The unit-square table of DELTRI's worked example, Z = x + y.
+Table unit_square() {
+    return {{0, 1, 0, 1}, {0, 0, 1, 1}, {0, 1, 1, 2}, 2, {1, 4, 3, 2, 4, 1}, {2, 0, 0, 0, 1, 0}};
+}
+
+struct PointCase {
+    std::string name;
+    double xp, yp;
+    int32_t itri_in;
+    int32_t ier;
+    float zp;
+    int32_t itri_out;
+};
+
+TEST(TRIVAL, UnitSquareExamples) {
+    const Table square = unit_square();
+    const std::vector<PointCase> cases = {
+        {"walks from triangle 2 into triangle 1", 0.25, 0.5, 0, 0, 0.75f, 1},
+        {"start below 1 begins at NTRI", 0.25, 0.5, -4, 0, 0.75f, 1},
+        {"start above NTRI begins at NTRI", 0.25, 0.5, 3, 0, 0.75f, 1},
+        {"start in the right triangle stays", 0.25, 0.5, 1, 0, 0.75f, 1},
+        {"at a node: the node's value", 1.0, 1.0, 0, 0, 2.0f, 2},
+        {"on the diagonal: between its nodes", 0.5, 0.5, 1, 0, 1.0f, 1},
+        {"on the boundary edge counts as inside", 0.5, 0.0, 0, 0, 0.5f, 2},
+        {"outside: the boundary triangle's plane, with the outside status", 2.0, 0.0, 0,
+         triangulation::kTrivalOutside, 2.0f, 2},
+        {"outside on the other side", -1.0, 0.5, 2, triangulation::kTrivalOutside, -0.5f, 1},
+    };
+    for (const PointCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = trival(square, c.xp, c.yp, c.itri_in);
+        EXPECT_EQ(r.ier, c.ier);
+        EXPECT_FLOAT_EQ(r.zp, c.zp);
+        EXPECT_EQ(r.itri, c.itri_out);
+    }
+}
+
+// A plane over a survey area in UTM coordinates.
+double plane(double x, double y) { return 812.5 + 0.0375 * (x - 431000.0) - 0.0125 * (y - 6950000.0); }
+
+TEST(TRIVAL, ReproducesAPlaneInsideAndBeyondTheTriangulation) {
+    const Points p = uniform_points(2000, 41, 431000.0, 6950000.0, 4000.0, 2500.0);
+    const DeltriRun run = run_deltri_all(p);
+    ASSERT_EQ(run.ier, 0);
+    Table t{run.x, run.y, {}, run.ntri, run.v, run.e};
+    for (int32_t k = 0; k < p.size(); ++k) t.z.push_back(plane(p.x[static_cast<size_t>(k)], p.y[static_cast<size_t>(k)]));
+
+    // A walk along rows of query points, each starting at the previous triangle.
+    std::mt19937_64 gen(42);
+    std::uniform_real_distribution<double> ux(430500.0, 435500.0), uy(6949500.0, 6953000.0);
+    int32_t itri = 0, inside = 0, outside = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const double xp = ux(gen), yp = uy(gen);
+        const Result r = trival(t, xp, yp, itri);
+        ASSERT_TRUE(r.ier == 0 || r.ier == triangulation::kTrivalOutside) << r.ier;
+        const double expected = plane(xp, yp);
+        // Exact to the rounding of the 4-byte result (extrapolation adds a little).
+        EXPECT_NEAR(r.zp, expected, std::fabs(expected) * (r.ier == 0 ? 1.2e-7 : 1e-6)) << xp << " " << yp;
+        const bool in_box = xp > 431400.0 && xp < 434600.0 && yp > 6950250.0 && yp < 6952250.0;
+        if (in_box) {
+            EXPECT_EQ(r.ier, 0) << xp << " " << yp;
+        }
+        if (r.ier == 0) {
+            ++inside;
+        } else {
+            ++outside;
+            const size_t c = static_cast<size_t>(3 * (r.itri - 1));
+            EXPECT_TRUE(t.e[c] == 0 || t.e[c + 1] == 0 || t.e[c + 2] == 0) << "not a boundary triangle";
+        }
+        itri = r.itri;
+    }
+    EXPECT_GT(inside, 1500);
+    EXPECT_GT(outside, 1000);
+
+    // At the nodes: the node's own value.
+    for (int32_t k = 1; k <= p.size(); k += 37) {
+        const size_t i = static_cast<size_t>(k - 1);
+        const Result r = trival(t, t.x[i], t.y[i], itri);
+        if (r.ier != 0) continue; // a node of a missing hull triangle only
+        EXPECT_FLOAT_EQ(r.zp, static_cast<float>(t.z[i])) << "node " << k;
+    }
+}
+
+TEST(TRIVAL, AgreesWithScipyLinearInterpolation) {
+    if (!numlib_tests::python_has_module("scipy.interpolate")) GTEST_SKIP() << "SciPy absent";
+    const Points p = uniform_points(1500, 51, -2.0, 1.0, 4.0, 3.0);
+    const DeltriRun run = run_deltri_all(p);
+    ASSERT_EQ(run.ier, 0);
+    Table t{run.x, run.y, {}, run.ntri, run.v, run.e};
+    for (int32_t k = 0; k < p.size(); ++k) {
+        const double x = p.x[static_cast<size_t>(k)], y = p.y[static_cast<size_t>(k)];
+        t.z.push_back(std::sin(1.7 * x) * std::cos(1.3 * y) + 0.2 * x * x);
+    }
+    std::mt19937_64 gen(52);
+    std::uniform_real_distribution<double> ux(-2.2, 2.2), uy(0.8, 4.2);
+    std::vector<double> qx, qy;
+    for (int k = 0; k < 3000; ++k) {
+        qx.push_back(ux(gen));
+        qy.push_back(uy(gen));
+    }
+
+    testsupport::TempDir dir;
+    std::string nodes, queries;
+    char line[128];
+    for (int32_t k = 0; k < p.size(); ++k) {
+        const size_t i = static_cast<size_t>(k);
+        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", p.x[i], p.y[i], t.z[i]);
+        nodes += line;
+    }
+    for (size_t k = 0; k < qx.size(); ++k) {
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", qx[k], qy[k]);
+        queries += line;
+    }
+    const std::string nodes_path = dir.write("nodes.txt", nodes);
+    const std::string queries_path = dir.write("queries.txt", queries);
+    const auto out = numlib_tests::run_python(dir, R"(
+import sys
+import numpy as np
+from scipy.interpolate import LinearNDInterpolator
+nodes = np.loadtxt(sys.argv[1])
+queries = np.loadtxt(sys.argv[2])
+f = LinearNDInterpolator(nodes[:, :2], nodes[:, 2])
+for v in f(queries):
+    print(repr(float(v)))
+)", "'" + nodes_path + "' '" + queries_path + "'");
+    ASSERT_TRUE(out.has_value()) << "the SciPy script failed";
+    std::istringstream in(*out);
+    int32_t itri = 0;
+    int compared = 0, left_out = 0;
+    for (size_t k = 0; k < qx.size(); ++k) {
+        std::string word;
+        ASSERT_TRUE(in >> word) << "SciPy gave too few values";
+        const double expected = word == "nan" ? std::numeric_limits<double>::quiet_NaN() : std::stod(word);
+        const Result r = trival(t, qx[k], qy[k], itri);
+        itri = r.itri;
+        if (std::isnan(expected)) {
+            // Outside the convex hull is outside the triangulated region too.
+            EXPECT_EQ(r.ier, triangulation::kTrivalOutside) << qx[k] << " " << qy[k];
+        } else if (r.ier == 0) {
+            EXPECT_NEAR(r.zp, expected, 3e-7 * (std::fabs(expected) + 1.0)) << qx[k] << " " << qy[k];
+            ++compared;
+        } else {
+            // Inside the hull but in a thin hull triangle that DELTRI leaves out.
+            EXPECT_EQ(r.ier, triangulation::kTrivalOutside) << qx[k] << " " << qy[k];
+            ++left_out;
+        }
+    }
+    EXPECT_GT(compared, 2300);
+    EXPECT_LT(left_out, 60);
+}
+
+TEST(TRIVAL, ZeroAreaTriangleGivesItsStatus) {
+    const Table line{{0, 1, 2}, {0, 1, 2}, {5, 6, 7}, 1, {1, 2, 3}, {0, 0, 0}};
+    for (const auto& [xp, yp] : {std::pair{0.5, 0.5}, std::pair{0.0, 1.0}}) {
+        const Result r = trival(line, xp, yp, 0);
+        EXPECT_EQ(r.ier, triangulation::kTrivalZeroArea);
+        EXPECT_EQ(r.itri, 1);
+        EXPECT_EQ(r.zp, kUntouched);
+    }
+}
+
+struct CorruptCase {
+    std::string name;
+    Table table;
+    int32_t ier;
+};
+
+TEST(TRIVAL, CorruptTableEndsInAStatusInsteadOfWalkingForEver) {
+    // The point (2, 0), from triangle 2, lies right of triangle 2's first edge
+    // (a boundary edge) and of triangle 1's first edge (towards triangle 2).
+    Table cycle = unit_square();
+    cycle.e[3] = 1; // triangle 2's first edge now leads back to triangle 1
+    Table beyond = unit_square();
+    beyond.e[3] = 3;
+    Table negative = unit_square();
+    negative.e[3] = -1;
+    Table no_corner = unit_square();
+    no_corner.v[3 + 1] = 0;
+    Table empty = unit_square();
+    empty.ntri = 0;
+    const std::vector<CorruptCase> cases = {
+        {"two triangles that send the walk to each other", cycle, triangulation::kTrivalCorruptTable},
+        {"a neighbour above NTRI", beyond, triangulation::kTrivalCorruptTable},
+        {"a negative neighbour", negative, triangulation::kTrivalCorruptTable},
+        {"a corner numbered 0", no_corner, triangulation::kTrivalCorruptTable},
+        {"no triangle", empty, triangulation::kTrivalNoTriangles},
+    };
+    for (const CorruptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = trival(c.table, 2.0, 0.0, 2);
+        EXPECT_EQ(r.ier, c.ier);
+        EXPECT_EQ(r.itri, 2);
+        EXPECT_EQ(r.zp, kUntouched);
+    }
+
+    // A long cycle through a real table: every neighbour entry shifted to the
+    // next triangle, so no walk that leaves its start can be trusted.
+    const Points p = uniform_points(500, 61);
+    const DeltriRun run = run_deltri_all(p);
+    ASSERT_EQ(run.ier, 0);
+    Table shifted{run.x, run.y, std::vector<double>(p.x.size(), 1.0), run.ntri, run.v, run.e};
+    for (int32_t& u : shifted.e)
+        if (u != 0) u = u % run.ntri + 1;
+    int statuses = 0;
+    for (int k = 0; k < 200; ++k) {
+        const Result r = trival(shifted, 0.005 * k, 1.0 - 0.004 * k, 1);
+        EXPECT_TRUE(r.ier == 0 || r.ier == triangulation::kTrivalOutside ||
+                    r.ier == triangulation::kTrivalCorruptTable)
+            << r.ier;
+        if (r.ier == triangulation::kTrivalCorruptTable) ++statuses;
+    }
+    EXPECT_GT(statuses, 0);
+}
+
+} // namespace
