@@ -83,50 +83,185 @@ inline TriangulationState<double>& family_state<double>() {
 // Both families back to their state at load: tolerances 0, seeds 1, 2, 3.
 void reset_triangulation_state();
 
-// ---- list operations ----
+// ---- access to the structure ----
+
+// The list routines below are written once for any structure M that gives
+// M.list(p), M.lptr(p) (entry p's node and following entry), M.lend(k) and
+// M.entries() (the number of entries LIST and LPTR can hold). ListArrays is
+// the caller's layout, three separate arrays; the builders of TRMESH and
+// TRMESH8 work on a layout of their own that keeps each entry's two values
+// together (see DelaunayInsertion.h) and copy the result out, so their list
+// walks touch half as many cache lines.
+template <typename Index> // int32_t, or const int32_t for reading only
+struct ListArrays {
+    OneBased<Index> list_;
+    OneBased<Index> lptr_;
+    OneBased<Index> lend_;
+    Index& list(std::ptrdiff_t p) const { return list_(p); }
+    Index& lptr(std::ptrdiff_t p) const { return lptr_(p); }
+    Index& lend(std::ptrdiff_t k) const { return lend_(k); }
+    std::ptrdiff_t entries() const { return lptr_.size(); }
+    std::ptrdiff_t nodes() const { return lend_.size(); }
+};
+
+inline ListArrays<int32_t> list_arrays(IndexView list, IndexView lptr, IndexView lend = IndexView(nullptr, 0)) {
+    return {list, lptr, lend};
+}
+inline ListArrays<const int32_t> list_arrays(ConstIndexView list, ConstIndexView lptr,
+                                             ConstIndexView lend = ConstIndexView(nullptr, 0)) {
+    return {list, lptr, lend};
+}
+
+// ---- list operations on any layout ----
+
+// K goes into entry LNEW, right after entry LP in LP's list.
+template <typename M>
+inline void insert_neighbor(const M& m, int32_t k, int32_t lp, int32_t& lnew) {
+    m.list(lnew) = k;
+    m.lptr(lnew) = m.lptr(lp);
+    m.lptr(lp) = lnew;
+    ++lnew;
+}
+
+// The entry holding NODE exactly in the list whose last entry is LAST_ENTRY,
+// searched from the first entry; LAST_ENTRY when absent or the last neighbour.
+template <typename M>
+inline int32_t neighbor_pointer(const M& m, int32_t last_entry, int32_t node) {
+    int32_t lp = m.lptr(last_entry);
+    for (std::ptrdiff_t steps = m.entries(); lp != last_entry && steps > 0; --steps) {
+        if (m.list(lp) == node) return lp;
+        lp = m.lptr(lp);
+    }
+    return last_entry;
+}
+
+template <typename M>
+inline int32_t count_neighbors(const M& m, int32_t last_entry) {
+    int32_t count = 1;
+    for (int32_t lp = m.lptr(last_entry); lp != last_entry && count < m.entries(); lp = m.lptr(lp)) ++count;
+    return count;
+}
+
+template <typename M>
+inline void add_interior_node(const M& m, int32_t k, int32_t i1, int32_t i2, int32_t i3, int32_t& lnew) {
+    insert_neighbor(m, k, neighbor_pointer(m, m.lend(i1), i2), lnew);
+    insert_neighbor(m, k, neighbor_pointer(m, m.lend(i2), i3), lnew);
+    insert_neighbor(m, k, neighbor_pointer(m, m.lend(i3), i1), lnew);
+    m.list(lnew) = i1;
+    m.list(lnew + 1) = i2;
+    m.list(lnew + 2) = i3;
+    m.lptr(lnew) = lnew + 1;
+    m.lptr(lnew + 1) = lnew + 2;
+    m.lptr(lnew + 2) = lnew;
+    m.lend(k) = lnew + 2;
+    lnew += 3;
+}
+
+template <typename M>
+inline bool add_boundary_node(const M& m, int32_t k, int32_t i1, int32_t i2, int32_t& lnew) {
+    const std::ptrdiff_t max_steps = m.nodes();
+    // -K becomes the last neighbour of I1; I1's former last entry turns positive.
+    int32_t lp = m.lend(i1);
+    const int32_t first_of_i1 = m.lptr(lp);
+    m.lptr(lp) = lnew;
+    m.list(lnew) = -k;
+    m.lptr(lnew) = first_of_i1;
+    m.lend(i1) = lnew;
+    ++lnew;
+    int32_t next = -m.list(lp);
+    m.list(lp) = next;
+    const int32_t after_i1 = next;
+    // K becomes the first neighbour of every hull node from there to I2.
+    std::ptrdiff_t steps = 0;
+    for (;;) {
+        if (next < 1 || next > max_steps || ++steps > max_steps) return false;
+        lp = m.lend(next);
+        if (lp < 1 || lp > m.entries()) return false;
+        insert_neighbor(m, k, lp, lnew);
+        if (next == i2) break;
+        next = -m.list(lp);
+        m.list(lp) = next;
+    }
+    // K's own list: I1, the nodes between, -I2.
+    const int32_t first_entry = lnew;
+    m.list(lnew) = i1;
+    m.lptr(lnew) = lnew + 1;
+    ++lnew;
+    next = after_i1;
+    while (next != i2) {
+        m.list(lnew) = next;
+        m.lptr(lnew) = lnew + 1;
+        ++lnew;
+        next = m.list(m.lend(next));
+    }
+    m.list(lnew) = -i2;
+    m.lptr(lnew) = first_entry;
+    m.lend(k) = lnew;
+    ++lnew;
+    return true;
+}
+
+// SEARCH_NEW2 looks for NEW1 in NEW2's list to find the two adjacent, in place
+// of NEW2 in NEW1's: the same answer on a valid structure (every arc is stored
+// in both lists), for a caller whose NEW2 list is the short one at hand.
+template <typename M, bool kSearchNew2 = false>
+inline void swap_diagonal(const M& m, int32_t new1, int32_t new2, int32_t old1, int32_t old2, int32_t& new_entry) {
+    const bool adjacent = kSearchNew2 ? std::abs(m.list(neighbor_pointer(m, m.lend(new2), new1))) == new1
+                                      : std::abs(m.list(neighbor_pointer(m, m.lend(new1), new2))) == new2;
+    if (adjacent) {
+        new_entry = 0;
+        return;
+    }
+    int32_t lp;
+    // OLD2 leaves OLD1's list (it follows NEW2 there); its entry joins NEW1's
+    // list after OLD1, holding NEW2.
+    lp = neighbor_pointer(m, m.lend(old1), new2);
+    int32_t hole = m.lptr(lp);
+    m.lptr(lp) = m.lptr(hole);
+    if (m.lend(old1) == hole) m.lend(old1) = lp;
+    lp = neighbor_pointer(m, m.lend(new1), old1);
+    int32_t following = m.lptr(lp);
+    m.lptr(lp) = hole;
+    m.list(hole) = new2;
+    m.lptr(hole) = following;
+    // OLD1 leaves OLD2's list (it follows NEW1 there); its entry joins NEW2's
+    // list after OLD2, holding NEW1.
+    lp = neighbor_pointer(m, m.lend(old2), new1);
+    hole = m.lptr(lp);
+    m.lptr(lp) = m.lptr(hole);
+    if (m.lend(old2) == hole) m.lend(old2) = lp;
+    lp = neighbor_pointer(m, m.lend(new2), old2);
+    following = m.lptr(lp);
+    m.lptr(lp) = hole;
+    m.list(hole) = new1;
+    m.lptr(hole) = following;
+    new_entry = hole;
+}
+
+// ---- the list operations on the caller's arrays ----
 
 // INSERT_NEIGHBOR: K goes into entry LNEW, right after entry LP in LP's list.
 inline void INSERT_NEIGHBOR(int32_t k, int32_t lp, IndexView list, IndexView lptr, int32_t& lnew) {
-    list(lnew) = k;
-    lptr(lnew) = lptr(lp);
-    lptr(lp) = lnew;
-    ++lnew;
+    insert_neighbor(list_arrays(list, lptr), k, lp, lnew);
 }
 
 // NEIGHBOR_POINTER: the entry holding NODE (exactly, so a negated last entry never
 // matches) in the circular list whose last entry is LAST_ENTRY, searched from
 // the first entry; LAST_ENTRY when NODE is not found or is the last neighbour.
 inline int32_t NEIGHBOR_POINTER(int32_t last_entry, int32_t node, ConstIndexView list, ConstIndexView lptr) {
-    int32_t lp = lptr(last_entry);
-    for (std::ptrdiff_t steps = lptr.size(); lp != last_entry && steps > 0; --steps) {
-        if (list(lp) == node) return lp;
-        lp = lptr(lp);
-    }
-    return last_entry;
+    return neighbor_pointer(list_arrays(list, lptr), last_entry, node);
 }
 
 // COUNT_NEIGHBORS: the number of entries of the circular list through LAST_ENTRY.
 inline int32_t COUNT_NEIGHBORS(int32_t last_entry, ConstIndexView lptr) {
-    int32_t count = 1;
-    for (int32_t lp = lptr(last_entry); lp != last_entry && count < lptr.size(); lp = lptr(lp)) ++count;
-    return count;
+    return count_neighbors(list_arrays(lptr, lptr), last_entry);
 }
 
 // ADD_INTERIOR_NODE: joins K, lying inside the counterclockwise triangle
 // (I1, I2, I3), to its three vertices. Six entries from LNEW on.
 inline void ADD_INTERIOR_NODE(int32_t k, int32_t i1, int32_t i2, int32_t i3, IndexView list, IndexView lptr,
                               IndexView lend, int32_t& lnew) {
-    INSERT_NEIGHBOR(k, NEIGHBOR_POINTER(lend(i1), i2, list, lptr), list, lptr, lnew);
-    INSERT_NEIGHBOR(k, NEIGHBOR_POINTER(lend(i2), i3, list, lptr), list, lptr, lnew);
-    INSERT_NEIGHBOR(k, NEIGHBOR_POINTER(lend(i3), i1, list, lptr), list, lptr, lnew);
-    list(lnew) = i1;
-    list(lnew + 1) = i2;
-    list(lnew + 2) = i3;
-    lptr(lnew) = lnew + 1;
-    lptr(lnew + 1) = lnew + 2;
-    lptr(lnew + 2) = lnew;
-    lend(k) = lnew + 2;
-    lnew += 3;
+    add_interior_node(list_arrays(list, lptr, lend), k, i1, i2, i3, lnew);
 }
 
 // ADD_BOUNDARY_NODE: joins K, lying outside the hull, to the hull nodes it sees,
@@ -138,46 +273,7 @@ inline void ADD_INTERIOR_NODE(int32_t k, int32_t i1, int32_t i2, int32_t i3, Ind
 // within N steps through nodes that have lists (a corrupt structure).
 inline bool ADD_BOUNDARY_NODE(int32_t k, int32_t i1, int32_t i2, IndexView list, IndexView lptr, IndexView lend,
                               int32_t& lnew) {
-    const std::ptrdiff_t max_steps = lend.size();
-    // -K becomes the last neighbour of I1; I1's former last entry turns positive.
-    int32_t lp = lend(i1);
-    const int32_t first_of_i1 = lptr(lp);
-    lptr(lp) = lnew;
-    list(lnew) = -k;
-    lptr(lnew) = first_of_i1;
-    lend(i1) = lnew;
-    ++lnew;
-    int32_t next = -list(lp);
-    list(lp) = next;
-    const int32_t after_i1 = next;
-    // K becomes the first neighbour of every hull node from there to I2.
-    std::ptrdiff_t steps = 0;
-    for (;;) {
-        if (next < 1 || next > max_steps || ++steps > max_steps) return false;
-        lp = lend(next);
-        if (lp < 1 || lp > lptr.size()) return false;
-        INSERT_NEIGHBOR(k, lp, list, lptr, lnew);
-        if (next == i2) break;
-        next = -list(lp);
-        list(lp) = next;
-    }
-    // K's own list: I1, the nodes between, -I2.
-    const int32_t first_entry = lnew;
-    list(lnew) = i1;
-    lptr(lnew) = lnew + 1;
-    ++lnew;
-    next = after_i1;
-    while (next != i2) {
-        list(lnew) = next;
-        lptr(lnew) = lnew + 1;
-        ++lnew;
-        next = list(lend(next));
-    }
-    list(lnew) = -i2;
-    lptr(lnew) = first_entry;
-    lend(k) = lnew;
-    ++lnew;
-    return true;
+    return add_boundary_node(list_arrays(list, lptr, lend), k, i1, i2, lnew);
 }
 
 // SWAP_DIAGONAL: in the quadrilateral of the triangles (OLD1, OLD2, NEW1) and
@@ -186,34 +282,7 @@ inline bool ADD_BOUNDARY_NODE(int32_t k, int32_t i1, int32_t i2, IndexView list,
 // with nothing changed, when NEW1 and NEW2 are already adjacent.
 inline void SWAP_DIAGONAL(int32_t new1, int32_t new2, int32_t old1, int32_t old2, IndexView list, IndexView lptr,
                           IndexView lend, int32_t& new_entry) {
-    int32_t lp = NEIGHBOR_POINTER(lend(new1), new2, list, lptr);
-    if (std::abs(list(lp)) == new2) {
-        new_entry = 0;
-        return;
-    }
-    // OLD2 leaves OLD1's list (it follows NEW2 there); its entry joins NEW1's
-    // list after OLD1, holding NEW2.
-    lp = NEIGHBOR_POINTER(lend(old1), new2, list, lptr);
-    int32_t hole = lptr(lp);
-    lptr(lp) = lptr(hole);
-    if (lend(old1) == hole) lend(old1) = lp;
-    lp = NEIGHBOR_POINTER(lend(new1), old1, list, lptr);
-    int32_t following = lptr(lp);
-    lptr(lp) = hole;
-    list(hole) = new2;
-    lptr(hole) = following;
-    // OLD1 leaves OLD2's list (it follows NEW1 there); its entry joins NEW2's
-    // list after OLD2, holding NEW1.
-    lp = NEIGHBOR_POINTER(lend(old2), new1, list, lptr);
-    hole = lptr(lp);
-    lptr(lp) = lptr(hole);
-    if (lend(old2) == hole) lend(old2) = lp;
-    lp = NEIGHBOR_POINTER(lend(new2), old2, list, lptr);
-    following = lptr(lp);
-    lptr(lp) = hole;
-    list(hole) = new1;
-    lptr(hole) = following;
-    new_entry = hole;
+    swap_diagonal(list_arrays(list, lptr, lend), new1, new2, old1, old2, new_entry);
 }
 
 // RANDOM_INDEX: one step of the Wichmann-Hill generator on the caller's three
