@@ -99,12 +99,21 @@ ArrayMesh<T, Index> array_mesh(OneBased<const T> x, OneBased<const T> y, OneBase
     return ArrayMesh<T, Index>{{list, lptr, lend}, x, y};
 }
 
-// Four values wide, so that no record straddles two cache lines.
+// Where a node's nearest-node set lies in the builder's pool of set members.
+struct SetRange {
+    int32_t begin;
+    int32_t count;
+};
+
+// A node of PackedMesh: its coordinates, LEND, and for the builder its set,
+// which is scanned right after the node's list; a power of two wide, so that no
+// record straddles two cache lines.
 template <typename T>
-struct alignas(4 * sizeof(T)) NodeRecord {
+struct alignas(32) NodeRecord {
     T x;
     T y;
     int32_t lend;
+    SetRange set;
 };
 
 struct ListEntry {
@@ -649,17 +658,13 @@ template <typename T>
 int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
                              IndexView lend, int32_t& lnew) {
     // One member of a set: an uninserted node, or a node inserted since the set
-    // was last scanned (dropped at the next scan).
+    // was last scanned (dropped at the next scan). Its DIST is not stored: it is
+    // the squared distance to the set's node, computed again by the same
+    // expression, so to the same value.
     struct Member {
         T x;
         T y;
-        T dist;
         int32_t node;
-    };
-    // Where a node's set lies in the pool.
-    struct SetRange {
-        int32_t begin;
-        int32_t count;
     };
     // Every node is in at most one set, so the sets fill at most N records; new
     // sets are appended after the last one, so room for N more between two
@@ -668,23 +673,21 @@ int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y
     const size_t nodes = static_cast<size_t>(n);
     const auto pool = detail::allocate_work_array<Member>(capacity);
     const auto near_storage = detail::allocate_work_array<int32_t>(nodes);
-    const auto set_storage = detail::allocate_work_array<SetRange>(nodes);
     const auto order_storage = detail::allocate_work_array<int32_t>(nodes);
     const auto node_storage = detail::allocate_work_array<NodeRecord<T>>(nodes);
     const auto entry_storage = detail::allocate_work_array<ListEntry>(static_cast<size_t>(list.size()));
-    if (!pool || !near_storage || !set_storage || !order_storage || !node_storage || !entry_storage)
+    if (!pool || !near_storage || !order_storage || !node_storage || !entry_storage)
         return kNoWorkMemory;
     const PackedMesh<T> m{OneBased<NodeRecord<T>>(node_storage.get(), n),
                           OneBased<ListEntry>(entry_storage.get(), list.size())};
     const OneBased<int32_t> near(near_storage.get(), n);  // for a node not yet inserted: the set that holds it
-    const OneBased<SetRange> sets(set_storage.get(), n); // each node's set
+    const auto sets = [&](int32_t k) -> SetRange& { return m.node(k).set; }; // each node's set
     int32_t* const order = order_storage.get();          // nodes with a set, in the order of their sets in the pool
     int32_t sets_in_order = 0;
     size_t top = 0; // the first free record of the pool
     for (int32_t k = 1; k <= n; ++k) {
-        m.node(k) = NodeRecord<T>{x(k), y(k), 0};
+        m.node(k) = NodeRecord<T>{x(k), y(k), 0, SetRange{0, 0}};
         near(k) = 0;
-        sets(k) = SetRange{0, 0};
     }
     int32_t used = 0; // entries 1..USED hold the lists
     const auto finish = [&](int32_t status) {
@@ -741,9 +744,7 @@ int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y
     }
     for (int32_t k = 4; k <= n; ++k) {
         const int32_t j = near(k);
-        const T dx = x(k) - x(j);
-        const T dy = y(k) - y(j);
-        pool[static_cast<size_t>(sets(j).begin + sets(j).count++)] = Member{x(k), y(k), dx * dx + dy * dy, k};
+        pool[static_cast<size_t>(sets(j).begin + sets(j).count++)] = Member{x(k), y(k), k};
     }
 
     // Moves the sets down to the start of the pool, in their order, dropping the
@@ -788,17 +789,20 @@ int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y
         lp = lpl;
         do {
             lp = m.lptr(lp);
-            SetRange& s = sets(std::abs(m.list(lp)));
+            const int32_t j = std::abs(m.list(lp));
+            SetRange& s = sets(j);
+            const T xj = m.x(j);
+            const T yj = m.y(j);
             Member* const members = pool.get() + s.begin;
             int32_t kept = 0;
             for (int32_t i = 0; i < s.count; ++i) {
-                Member member = members[i];
+                const Member member = members[i];
                 if (member.node <= k) continue; // inserted: leaves the set
+                const T dxj = member.x - xj;
+                const T dyj = member.y - yj;
                 const T dx = member.x - xk;
                 const T dy = member.y - yk;
-                const T d = dx * dx + dy * dy;
-                if (d < member.dist) {
-                    member.dist = d;
+                if (dx * dx + dy * dy < dxj * dxj + dyj * dyj) {
                     pool[top++] = member;
                     near(member.node) = k;
                 } else {
