@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
@@ -130,6 +131,45 @@ TEST_F(Trmesh8Test, RandomPointsGiveQhullsTrianglesInTheCallersNumbering) {
     const auto qhull = qhull_triangles(x, y);
     if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
     EXPECT_EQ(triangles_of(m.t, m.n), *qhull);
+}
+
+TEST_F(Trmesh8Test, GivesTheListsOfNodeByNodeInsertionFromTheNearestNodes) {
+    // TRMESH8 must leave exactly the entries that ADDNOD8 leaves when it adds
+    // the nodes one by one to the first triangle, each located from the start
+    // node that the nearest-node rule gives (worked out plainly here).
+    struct Case {
+        uint32_t seed;
+        bool lattice;
+    };
+    for (const Case c : {Case{71, false}, Case{72, false}, Case{74, true}}) {
+        std::vector<double> x, y;
+        random_points(2000, c.seed, x, y);
+        if (c.lattice) {
+            // A 40 x 50 lattice in random order: cocircular cells, nodes on hull edges.
+            std::vector<size_t> order(2000);
+            std::iota(order.begin(), order.end(), 0);
+            std::mt19937 rng(c.seed);
+            std::shuffle(order.begin(), order.end(), rng);
+            for (size_t i = 0; i < 2000; ++i) {
+                x[i] = 3.0 * static_cast<double>(order[i] % 40);
+                y[i] = 2.0 * static_cast<double>(order[i] / 40);
+            }
+            ASSERT_NE(orient(x[0], y[0], x[1], y[1], x[2], y[2]), 0.0L);
+        }
+        RESET_TRIANGULATION_STATE();
+        Mesh8 whole(x, y);
+        ASSERT_EQ(whole.ier, 0);
+        RESET_TRIANGULATION_STATE();
+        Mesh8 one_by_one({x[0], x[1], x[2]}, {y[0], y[1], y[2]}, 1997);
+        ASSERT_EQ(one_by_one.ier, 0);
+        ASSERT_TRUE(insert_from_nearest_nodes(2000, x, y, one_by_one.t, [&](int32_t k, int32_t start) {
+            return one_by_one.add(k, x[static_cast<size_t>(k - 1)], y[static_cast<size_t>(k - 1)], 0.0, start);
+        }));
+        EXPECT_EQ(one_by_one.t.lnew, whole.t.lnew);
+        EXPECT_EQ(one_by_one.t.lend, whole.t.lend);
+        EXPECT_EQ(one_by_one.t.list, whole.t.list);
+        EXPECT_EQ(one_by_one.t.lptr, whole.t.lptr);
+    }
 }
 
 TEST_F(Trmesh8Test, ARegularLatticeWithCocircularQuadsStaysValid) {

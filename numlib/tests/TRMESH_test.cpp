@@ -226,6 +226,25 @@ TEST_F(TrmeshTest, GridNodesInRowOrderGiveAValidTriangulation) {
     EXPECT_LE(worst_incircle(m.t, m.n, m.xs(), m.ys()), 1e-5L);
 }
 
+TEST_F(TrmeshTest, GivesTheListsOfNodeByNodeInsertionFromTheNearestNodes) {
+    // As for TRMESH8, on the nodes in TRMESH's final order.
+    std::vector<float> x, y;
+    random_points(1500, 73, x, y);
+    Mesh whole(x, y);
+    ASSERT_EQ(whole.ier, 0);
+    const std::vector<float> xs = whole.xs(), ys = whole.ys();
+    RESET_TRIANGULATION_STATE();
+    Mesh one_by_one({xs[0], xs[1], xs[2]}, {ys[0], ys[1], ys[2]}, {}, whole.n - 3);
+    ASSERT_EQ(one_by_one.ier, 0);
+    ASSERT_TRUE(insert_from_nearest_nodes(whole.n, xs, ys, one_by_one.t, [&](int32_t k, int32_t start) {
+        return one_by_one.add(k, xs[static_cast<size_t>(k - 1)], ys[static_cast<size_t>(k - 1)], 0, start);
+    }));
+    EXPECT_EQ(one_by_one.t.lnew, whole.t.lnew);
+    EXPECT_EQ(one_by_one.t.lend, whole.t.lend);
+    EXPECT_EQ(one_by_one.t.list, whole.t.list);
+    EXPECT_EQ(one_by_one.t.lptr, whole.t.lptr);
+}
+
 TEST_F(TrmeshTest, FourCocircularNodesKeepTheFirstDiagonal) {
     // Node 4 joins the triangle (1,2,3) across the arc 3->1; the square's two
     // diagonals are equally good, so 1-3 stays.

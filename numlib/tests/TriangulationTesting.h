@@ -231,6 +231,43 @@ long double worst_incircle(const Lists& t, int32_t n, const std::vector<T>& x, c
     return worst;
 }
 
+// The start node TRMESH gives the location of each node K >= 4, by the rule of
+// its nearest-node sets, worked out plainly: NEAR(I) starts as the nearest of
+// nodes 1, 2, 3 (the first on a tie) and becomes K when K, once inserted, is a
+// neighbour of NEAR(I) and strictly nearer to I. INSERT(K, start) adds node K and
+// returns its status; the lists are read after each insertion.
+template <typename T, typename Insert>
+bool insert_from_nearest_nodes(int32_t n, const std::vector<T>& x, const std::vector<T>& y, const Lists& t,
+                               Insert insert) {
+    const auto d2 = [&](int32_t a, int32_t b) {
+        const T dx = x[static_cast<size_t>(a - 1)] - x[static_cast<size_t>(b - 1)];
+        const T dy = y[static_cast<size_t>(a - 1)] - y[static_cast<size_t>(b - 1)];
+        return static_cast<T>(dx * dx + dy * dy);
+    };
+    std::vector<int32_t> near(static_cast<size_t>(n) + 1, 0);
+    std::vector<T> dist(static_cast<size_t>(n) + 1, 0);
+    for (int32_t i = 4; i <= n; ++i) {
+        const T d1 = d2(i, 1), d2v = d2(i, 2), d3 = d2(i, 3);
+        const int32_t j = (d1 <= d2v && d1 <= d3) ? 1 : (d2v <= d1 && d2v <= d3) ? 2 : 3;
+        near[static_cast<size_t>(i)] = j;
+        dist[static_cast<size_t>(i)] = j == 1 ? d1 : j == 2 ? d2v : d3;
+    }
+    for (int32_t k = 4; k <= n; ++k) {
+        if (insert(k, near[static_cast<size_t>(k)]) != 0) return false;
+        std::set<int32_t> neighbours;
+        for (const int32_t v : neighbours_of(t, k)) neighbours.insert(std::abs(v));
+        for (int32_t i = k + 1; i <= n; ++i) {
+            if (!neighbours.count(near[static_cast<size_t>(i)])) continue;
+            const T d = d2(i, k);
+            if (d < dist[static_cast<size_t>(i)]) {
+                near[static_cast<size_t>(i)] = k;
+                dist[static_cast<size_t>(i)] = d;
+            }
+        }
+    }
+    return true;
+}
+
 // qhull's Delaunay triangles (qdelaunay Qt i) of the points, 1-based and
 // canonical; nullopt when qdelaunay is absent or fails.
 template <typename T>
