@@ -25,6 +25,7 @@
 // not a number end in a status, never in a hang or a stray read.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -624,10 +625,10 @@ WorkArray<R> allocate_work_array(size_t count) {
     constexpr size_t kHugePage = size_t{1} << 21;
     if (count > (SIZE_MAX - kHugePage) / sizeof(R)) return nullptr;
     const size_t bytes = std::max<size_t>(count, 1) * sizeof(R);
-    if (bytes < kHugePage) return WorkArray<R>(static_cast<R*>(std::malloc(bytes)));
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (p) madvise(p, rounded, MADV_HUGEPAGE);
+    const size_t alignment = bytes < kHugePage ? std::max(alignof(R), alignof(std::max_align_t)) : kHugePage;
+    const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* p = std::aligned_alloc(alignment, rounded);
+    if (p && alignment == kHugePage) madvise(p, rounded, MADV_HUGEPAGE);
     return WorkArray<R>(static_cast<R*>(p));
 }
 
@@ -639,8 +640,8 @@ WorkArray<R> allocate_work_array(size_t count) {
 // lists describe the nodes 1..K-1 inserted so far and LEND is 0 for the rest.
 // The views must cover N nodes and list_capacity(N) entries. kNoWorkMemory when
 // the work storage cannot be had (nothing is changed then); it takes about
-// 2N records of a node number and three coordinates, N of two coordinates and
-// an integer, 6N pairs of integers and 3N integers.
+// 2N records of a node number and two coordinates, N records of two
+// coordinates and three integers, 6N pairs of integers and 2N integers.
 //
 // The work is done on a copy of the structure in the PackedMesh layout, copied
 // to the caller's arrays at the end: the entries and their order are the same.
@@ -652,8 +653,8 @@ WorkArray<R> allocate_work_array(size_t count) {
 // K is inserted, every uninserted node in the set of a neighbour of K that is
 // strictly nearer to K moves to K's set. Only the membership of the sets
 // matters to the result, so each set is kept as a contiguous run of records
-// holding the member's coordinates and DIST: a set is scanned as one block of
-// memory, whatever the order of the node numbers.
+// holding the members' coordinates: a set is scanned as one block of memory,
+// whatever the order of the node numbers.
 template <typename T>
 int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
                              IndexView lend, int32_t& lnew) {
