@@ -202,6 +202,25 @@ TEST_F(Trmesh8Test, ANodeOnAHullEdgeJoinsTheHull) {
     EXPECT_EQ(check_structure(m.t, 4, m.x, m.y), std::vector<std::string>{});
 }
 
+TEST_F(Trmesh8Test, NodesOnACircleGiveAValidFan) {
+    // 500 nodes on a circle in random order (every quadrilateral cocircular up
+    // to rounding), then its centre: every location ends, and the result is a
+    // valid triangulation of the convex polygon.
+    std::vector<double> angle, unused;
+    random_points(500, 79, angle, unused, 0, 0, 6.283185307179586, 1);
+    std::vector<double> x, y;
+    for (const double a : angle) {
+        x.push_back(1000.0 * std::cos(a));
+        y.push_back(1000.0 * std::sin(a));
+    }
+    x.push_back(0.0);
+    y.push_back(0.0);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    EXPECT_EQ(check_structure(m.t, m.n, x, y), std::vector<std::string>{});
+    EXPECT_LE(worst_incircle(m.t, m.n, x, y), 1e-9L);
+}
+
 TEST_F(Trmesh8Test, AddnodAppendsInsideAndOutsideTheHullLikeQhull) {
     std::vector<double> x, y;
     random_points(700, 21, x, y);
