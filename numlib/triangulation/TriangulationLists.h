@@ -308,7 +308,8 @@ inline int32_t RANDOM_INDEX(int32_t n, int32_t& seed1, int32_t& seed2, int32_t& 
 // a stack while the larger is split further; shorter portions are finished by
 // straight insertion. Equal keys end in the order this procedure gives (the
 // near-duplicate step of TRMESH depends on it). Used on 4-byte integer keys by
-// TRMESH and on real keys by the reordering routines.
+// TRMESH and on real keys by the reordering routines. The stack of waiting
+// parts grows as needed (std::bad_alloc when it cannot).
 template <typename Key>
 void SORT_INDEX(int32_t n, OneBased<const Key> keys, IndexView ind) {
     for (int32_t i = 1; i <= n; ++i) ind(i) = i;
