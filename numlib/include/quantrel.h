@@ -822,6 +822,44 @@ QUANTREL_API void DELTRI(const int32_t* npts, const int32_t* n, double* x, doubl
 QUANTREL_API void TRIVAL(const double* xp, const double* yp, const int32_t* ignored1, const int32_t* ignored2,
                          const double* x, const double* y, const double* z, const int32_t* ntri, const int32_t* v,
                          const int32_t* e, int32_t* itri, float* zp, int32_t* ier);
+/* Delaunay triangulation of N scattered nodes into the adjacency lists LIST,
+ * LPTR (at least 6N-12 entries each), LEND (N) and LNEW: node K's neighbours run
+ * counterclockwise from LIST(LPTR(LEND(K))) round to LIST(LEND(K)), the last
+ * neighbour of a hull node stored negated. TRMESH first drops every node closer
+ * than 1/32 of a bucket (the extent / 32767 per axis) in x and y to an earlier
+ * node of the same bucket, compacting X, Y and the companion array W in their
+ * order and reducing N, and rotates the nodes left while the first three are
+ * collinear. TRMESH8 keeps the nodes as given (N, X, Y, W only read). IER:
+ * 0; -1 fewer than 3 nodes; -2 all nodes collinear (TRMESH8: the first three);
+ * -3 the work arrays cannot be allocated; -4 a swap failed (lists invalid);
+ * -5 a node cannot be located (a coordinate is not finite, or the lists are
+ * corrupt); L > 0 a node coincides exactly with node L (the lists then describe
+ * the nodes before it). On a failure the lists describe the nodes inserted so
+ * far, LEND 0 for the others. */
+QUANTREL_API void TRMESH(int32_t* n, float* x, float* y, float* w, int32_t* list, int32_t* lptr, int32_t* lend,
+                         int32_t* lnew, int32_t* ier);
+QUANTREL_API void TRMESH8(const int32_t* n, const double* x, const double* y, const double* w, int32_t* list,
+                          int32_t* lptr, int32_t* lend, int32_t* lnew, int32_t* ier);
+/* Adds node K at (XK, YK) with companion value WK to the triangulation of nodes
+ * 1..N, the location walk starting at node IST (1..N). K lies in 1..N+1, or in
+ * 1..LCC(1) with NCC constraint curves starting at nodes LCC(1..NCC) (LCC is not
+ * read when NCC is 0); nodes K..N and every LCC entry move up by one. The lists
+ * need room for N+1 nodes. IER: 0 (N incremented); -1 an argument out of range
+ * (K, IST, NCC, N below 3, LNEW outside 7..6N-11, a curve of fewer than 3 nodes);
+ * -2 all nodes collinear; -4 a swap failed (the node was added, the lists are
+ * invalid); -5 the point cannot be located (not finite, IST not triangulated, or
+ * corrupt lists); L > 0 (XK, YK) is node L. Nothing changes on -1, -2, -5 or L. */
+QUANTREL_API void ADDNOD(const int32_t* k, const float* xk, const float* yk, const float* wk, const int32_t* ist,
+                         const int32_t* ncc, int32_t* lcc, int32_t* n, float* x, float* y, float* w, int32_t* list,
+                         int32_t* lptr, int32_t* lend, int32_t* lnew, int32_t* ier);
+QUANTREL_API void ADDNOD8(const int32_t* k, const double* xk, const double* yk, const double* wk, const int32_t* ist,
+                          const int32_t* ncc, int32_t* lcc, int32_t* n, double* x, double* y, double* w,
+                          int32_t* list, int32_t* lptr, int32_t* lend, int32_t* lnew, int32_t* ier);
+/* Sets the process-wide state of both triangulation families back to its state
+ * at load: swap tolerances 0 and the random-start seeds 1, 2, 3. It exists for
+ * tests and for hosts that want repeatable runs (the random restarts of the
+ * point location otherwise depend on the calls made before). */
+QUANTREL_API void RESET_TRIANGULATION_STATE(void);
 
 #ifdef __cplusplus
 }

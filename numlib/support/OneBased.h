@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace numlib {
 
@@ -11,6 +12,10 @@ template <typename T>
 class OneBased {
 public:
     OneBased(T* first, std::ptrdiff_t count) : data_(first), count_(count) {}
+    // A view of const elements can be made from a view of the same elements.
+    template <typename U>
+        requires(std::is_same_v<const U, T> && !std::is_same_v<U, T>)
+    OneBased(const OneBased<U>& other) : data_(other.data()), count_(other.size()) {}
     T& operator()(std::ptrdiff_t i) const {
         assert(i >= 1 && i <= count_);
         return data_[i - 1];

@@ -1,0 +1,171 @@
+// Timing of the Delaunay triangulation: TRMESH8 on 10^6 uniform random points
+// (or the count given in TRMESH_BENCH_POINTS) beside qhull's Delaunay
+// triangulation of the same points (qdelaunay Qt i, run as a child process on
+// the points written in qhull's input format, its triangle list written to a
+// file). Each TRMESH8 row also shows "vs_qhull": its time over the time of one
+// such qhull run. TRMESH (single precision, with its bucket step) and TRMESH8
+// on 10^5 points are timed as well. The qhull rows are skipped when qdelaunay is
+// absent.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "quantrel.h"
+
+namespace {
+
+// Number of points: 10^6, or TRMESH_BENCH_POINTS when set.
+const int32_t kPoints = [] {
+    const char* points = std::getenv("TRMESH_BENCH_POINTS");
+    const int value = points ? std::atoi(points) : 0;
+    return value >= 10 ? value : 1000000;
+}();
+
+bool have_qhull() { return std::system("command -v qdelaunay >/dev/null 2>&1") == 0; }
+
+// The points (uniform in the unit square from a fixed seed) and their qhull
+// input file, made once; the temporary folder is removed at exit.
+class BenchPoints {
+public:
+    BenchPoints() {
+        std::mt19937_64 rng(20240611);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        x_.resize(static_cast<size_t>(kPoints));
+        y_.resize(static_cast<size_t>(kPoints));
+        for (int32_t i = 0; i < kPoints; ++i) {
+            x_[static_cast<size_t>(i)] = unit(rng);
+            y_[static_cast<size_t>(i)] = unit(rng);
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "trmesh-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+        folder_ = pattern;
+        input_ = (folder_ / "points.txt").string();
+        // qhull's input: the dimension, the point count, then one point per line.
+        FILE* f = std::fopen(input_.c_str(), "w");
+        if (!f) throw std::runtime_error("cannot write the qhull input");
+        std::fprintf(f, "2\n%d\n", kPoints);
+        for (int32_t i = 0; i < kPoints; ++i)
+            std::fprintf(f, "%.17g %.17g\n", x_[static_cast<size_t>(i)], y_[static_cast<size_t>(i)]);
+        std::fclose(f);
+    }
+    ~BenchPoints() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    const std::vector<double>& x() const { return x_; }
+    const std::vector<double>& y() const { return y_; }
+    std::string qhull_command() const {
+        return "qdelaunay Qt i < '" + input_ + "' > '" + (folder_ / "triangles.txt").string() + "'";
+    }
+
+private:
+    std::vector<double> x_, y_;
+    std::filesystem::path folder_;
+    std::string input_;
+};
+
+BenchPoints& points() {
+    static BenchPoints p;
+    return p;
+}
+
+bool run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+// Seconds of one qhull run on the points, or 0 when it fails.
+double one_qhull_run_seconds() {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run(points().qhull_command())) return 0.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The lists TRMESH8 and TRMESH fill, sized for N nodes.
+struct Lists {
+    explicit Lists(int32_t n)
+        : list(static_cast<size_t>(6 * n - 12)), lptr(list.size()), lend(static_cast<size_t>(n)) {}
+    std::vector<int32_t> list, lptr, lend;
+    int32_t lnew = 0;
+};
+
+void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_qhull) {
+    const std::vector<double>& x = points().x();
+    const std::vector<double>& y = points().y();
+    const std::vector<double> w(static_cast<size_t>(n), 0.0);
+    Lists lists(n);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        RESET_TRIANGULATION_STATE();
+        int32_t ier = 0;
+        const auto start = std::chrono::steady_clock::now();
+        TRMESH8(&n, x.data(), y.data(), w.data(), lists.list.data(), lists.lptr.data(), lists.lend.data(),
+                &lists.lnew, &ier);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (ier != 0) {
+            state.SkipWithError("TRMESH8 failed");
+            return;
+        }
+        benchmark::DoNotOptimize(lists.lnew);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{n});
+    if (!compare_with_qhull || !have_qhull() || state.iterations() == 0) return;
+    const double qhull_seconds = one_qhull_run_seconds();
+    if (qhull_seconds > 0.0) state.counters["vs_qhull"] = seconds / static_cast<double>(state.iterations()) / qhull_seconds;
+}
+
+void BM_TRMESH8(benchmark::State& state) { triangulate_double(state, kPoints, true); }
+
+void BM_TRMESH8_TenthOfThePoints(benchmark::State& state) {
+    triangulate_double(state, std::max<int32_t>(kPoints / 10, 3), false);
+}
+
+void BM_TRMESH(benchmark::State& state) {
+    const std::vector<float> x0(points().x().begin(), points().x().end());
+    const std::vector<float> y0(points().y().begin(), points().y().end());
+    Lists lists(kPoints);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<float> x = x0, y = y0, w(x0.size(), 0.0f);
+        int32_t n = kPoints;
+        int32_t ier = 0;
+        RESET_TRIANGULATION_STATE();
+        state.ResumeTiming();
+        TRMESH(&n, x.data(), y.data(), w.data(), lists.list.data(), lists.lptr.data(), lists.lend.data(),
+               &lists.lnew, &ier);
+        if (ier != 0) {
+            state.SkipWithError("TRMESH failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
+}
+
+void BM_Qdelaunay(benchmark::State& state) {
+    if (!have_qhull()) {
+        state.SkipWithError("qdelaunay is absent");
+        return;
+    }
+    const std::string command = points().qhull_command();
+    for (auto _ : state) {
+        if (!run(command)) {
+            state.SkipWithError("qdelaunay failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
+}
+
+BENCHMARK(BM_TRMESH8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Qdelaunay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_TRMESH8_TenthOfThePoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TRMESH)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace

@@ -1,0 +1,412 @@
+// The double-precision triangulation: TRMESH8, ADDNOD8 and the point location,
+// checked against the structure's invariants, the empty-circle property in long
+// double and qhull's Delaunay triangulation of the same points.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "numlib/include/quantrel.h"
+#include "numlib/tests/TriangulationTesting.h"
+#include "numlib/triangulation/DelaunayInsertion.h"
+
+namespace {
+
+using namespace triangulation_testing;
+using triangulation::ConstIndexView;
+using triangulation::OneBased;
+
+// Runs TRMESH8 on the points; the lists have room for EXTRA further nodes.
+struct Mesh8 {
+    std::vector<double> x, y, w;
+    Lists t;
+    int32_t ier = 99;
+
+    Mesh8(std::vector<double> xs, std::vector<double> ys, int32_t extra = 0)
+        : x(std::move(xs)), y(std::move(ys)), t(static_cast<int32_t>(x.size()), extra) {
+        w.resize(x.size());
+        for (size_t i = 0; i < w.size(); ++i) w[i] = 100.0 + static_cast<double>(i);
+        x.resize(x.size() + static_cast<size_t>(extra));
+        y.resize(y.size() + static_cast<size_t>(extra));
+        w.resize(w.size() + static_cast<size_t>(extra));
+        n = static_cast<int32_t>(x.size()) - extra;
+        TRMESH8(&n, x.data(), y.data(), w.data(), t.list.data(), t.lptr.data(), t.lend.data(), &t.lnew, &ier);
+    }
+    int32_t n = 0;
+
+    int32_t add(int32_t k, double xk, double yk, double wk, int32_t ist, int32_t ncc = 0, int32_t* lcc = nullptr) {
+        int32_t status = 99;
+        int32_t dummy = 0;
+        ADDNOD8(&k, &xk, &yk, &wk, &ist, &ncc, lcc ? lcc : &dummy, &n, x.data(), y.data(), w.data(), t.list.data(),
+                t.lptr.data(), t.lend.data(), &t.lnew, &status);
+        return status;
+    }
+    std::vector<double> xs() const { return {x.begin(), x.begin() + n}; }
+    std::vector<double> ys() const { return {y.begin(), y.begin() + n}; }
+};
+
+class Trmesh8Test : public ::testing::Test {
+protected:
+    void SetUp() override { RESET_TRIANGULATION_STATE(); }
+};
+
+TEST_F(Trmesh8Test, TwoNodesAreRefusedAndNothingIsTouched) {
+    std::vector<double> x{0, 1}, y{0, 1}, w{5, 6};
+    std::vector<int32_t> list(6, -7), lptr(6, -7), lend(2, -7);
+    int32_t n = 2, lnew = -7, ier = 99;
+    TRMESH8(&n, x.data(), y.data(), w.data(), list.data(), lptr.data(), lend.data(), &lnew, &ier);
+    EXPECT_EQ(ier, -1);
+    EXPECT_EQ(list, std::vector<int32_t>(6, -7));
+    EXPECT_EQ(lptr, std::vector<int32_t>(6, -7));
+    EXPECT_EQ(lend, std::vector<int32_t>(2, -7));
+    EXPECT_EQ(lnew, -7);
+}
+
+TEST_F(Trmesh8Test, ThreeNodesGiveTheFirstTriangleInEitherOrientation) {
+    struct Case {
+        std::vector<double> x, y;
+        std::vector<int32_t> list;
+    };
+    const Case cases[] = {
+        {{0, 1, 0}, {0, 0, 1}, {2, -3, 3, -1, 1, -2}}, // counterclockwise: (1,2,3)
+        {{0, 0, 1}, {0, 1, 0}, {3, -2, 1, -3, 2, -1}}, // clockwise: stored as (3,2,1)
+    };
+    for (const Case& c : cases) {
+        Mesh8 m(c.x, c.y);
+        EXPECT_EQ(m.ier, 0);
+        EXPECT_EQ(std::vector<int32_t>(m.t.list.begin(), m.t.list.begin() + 6), c.list);
+        EXPECT_EQ(std::vector<int32_t>(m.t.lptr.begin(), m.t.lptr.begin() + 6),
+                  (std::vector<int32_t>{2, 1, 4, 3, 6, 5}));
+        EXPECT_EQ(m.t.lend, (std::vector<int32_t>{2, 4, 6}));
+        EXPECT_EQ(m.t.lnew, 7);
+    }
+}
+
+TEST_F(Trmesh8Test, ThreeCollinearNodesGiveMinusTwoWithLendZeroed) {
+    std::vector<double> x{0, 1, 2}, y{0, 1, 2}, w{0, 0, 0};
+    std::vector<int32_t> list(6, -7), lptr(6, -7), lend(3, -7);
+    int32_t n = 3, lnew = -7, ier = 99;
+    TRMESH8(&n, x.data(), y.data(), w.data(), list.data(), lptr.data(), lend.data(), &lnew, &ier);
+    EXPECT_EQ(ier, -2);
+    EXPECT_EQ(lend, (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(list, std::vector<int32_t>(6, -7)) << "LIST untouched";
+}
+
+TEST_F(Trmesh8Test, ACoincidentNodeStopsWithItsTwinAndTheEarlierNodesTriangulated) {
+    // The Part's case: the fourth node repeats the second.
+    Mesh8 small({0, 1, 0, 1}, {0, 0, 1, 0});
+    EXPECT_EQ(small.ier, 2);
+    EXPECT_EQ(small.t.lend[3], 0);
+    EXPECT_EQ(std::vector<int32_t>(small.t.list.begin(), small.t.list.begin() + 6),
+              (std::vector<int32_t>{2, -3, 3, -1, 1, -2}));
+    EXPECT_EQ(small.t.lnew, 7);
+
+    // Node 60 of 100 repeats node 17: the lists describe nodes 1..59.
+    std::vector<double> x, y;
+    random_points(100, 11, x, y);
+    x[59] = x[16];
+    y[59] = y[16];
+    Mesh8 m(x, y);
+    EXPECT_EQ(m.ier, 17);
+    for (int32_t k = 60; k <= 100; ++k) EXPECT_EQ(m.t.E(k), 0) << k;
+    EXPECT_EQ(check_structure(m.t, 59, x, y), std::vector<std::string>{});
+}
+
+TEST_F(Trmesh8Test, RandomPointsGiveQhullsTrianglesInTheCallersNumbering) {
+    std::vector<double> x, y;
+    random_points(3000, 5, x, y, -5e5, 7e6, 2e4, 1e4);
+    const std::vector<double> x_in = x, y_in = y;
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    EXPECT_EQ(m.x, x_in);
+    EXPECT_EQ(m.y, y_in);
+    for (size_t i = 0; i < m.w.size(); ++i) EXPECT_EQ(m.w[i], 100.0 + static_cast<double>(i));
+    EXPECT_EQ(check_structure(m.t, m.n, x, y), std::vector<std::string>{});
+    EXPECT_LE(worst_incircle(m.t, m.n, x, y), 1e-12L);
+    const auto qhull = qhull_triangles(x, y);
+    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    EXPECT_EQ(triangles_of(m.t, m.n), *qhull);
+}
+
+TEST_F(Trmesh8Test, GivesTheListsOfNodeByNodeInsertionFromTheNearestNodes) {
+    // TRMESH8 must leave exactly the entries that ADDNOD8 leaves when it adds
+    // the nodes one by one to the first triangle, each located from the start
+    // node that the nearest-node rule gives (worked out plainly here).
+    struct Case {
+        uint32_t seed;
+        bool lattice;
+    };
+    for (const Case c : {Case{71, false}, Case{72, false}, Case{74, true}}) {
+        std::vector<double> x, y;
+        random_points(2000, c.seed, x, y);
+        if (c.lattice) {
+            // A 40 x 50 lattice in random order: cocircular cells, nodes on hull edges.
+            std::vector<size_t> order(2000);
+            std::iota(order.begin(), order.end(), 0);
+            std::mt19937 rng(c.seed);
+            std::shuffle(order.begin(), order.end(), rng);
+            for (size_t i = 0; i < 2000; ++i) {
+                x[i] = 3.0 * static_cast<double>(order[i] % 40);
+                y[i] = 2.0 * static_cast<double>(order[i] / 40);
+            }
+            ASSERT_NE(orient(x[0], y[0], x[1], y[1], x[2], y[2]), 0.0L);
+        }
+        RESET_TRIANGULATION_STATE();
+        Mesh8 whole(x, y);
+        ASSERT_EQ(whole.ier, 0);
+        RESET_TRIANGULATION_STATE();
+        Mesh8 one_by_one({x[0], x[1], x[2]}, {y[0], y[1], y[2]}, 1997);
+        ASSERT_EQ(one_by_one.ier, 0);
+        ASSERT_TRUE(insert_from_nearest_nodes(2000, x, y, one_by_one.t, [&](int32_t k, int32_t start) {
+            return one_by_one.add(k, x[static_cast<size_t>(k - 1)], y[static_cast<size_t>(k - 1)], 0.0, start);
+        }));
+        EXPECT_EQ(one_by_one.t.lnew, whole.t.lnew);
+        EXPECT_EQ(one_by_one.t.lend, whole.t.lend);
+        EXPECT_EQ(one_by_one.t.list, whole.t.list);
+        EXPECT_EQ(one_by_one.t.lptr, whole.t.lptr);
+    }
+}
+
+TEST_F(Trmesh8Test, ARegularLatticeWithCocircularQuadsStaysValid) {
+    // Every cell of a lattice is four cocircular nodes: either diagonal is
+    // Delaunay, so only the structure and the empty-circle property are checked.
+    std::vector<std::pair<double, double>> nodes;
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 20; ++j) nodes.emplace_back(10.0 * i, 5.0 * j);
+    std::mt19937 rng(31);
+    std::shuffle(nodes.begin(), nodes.end(), rng);
+    std::vector<double> x, y;
+    for (const auto& [xi, yi] : nodes) {
+        x.push_back(xi);
+        y.push_back(yi);
+    }
+    ASSERT_NE(triangulation_testing::orient(x[0], y[0], x[1], y[1], x[2], y[2]), 0.0L);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    EXPECT_EQ(check_structure(m.t, m.n, x, y), std::vector<std::string>{});
+    EXPECT_LE(worst_incircle(m.t, m.n, x, y), 1e-12L);
+}
+
+TEST_F(Trmesh8Test, ANodeOnAHullEdgeJoinsTheHull) {
+    // Node 4 lies on the hull edge 1-2 of the triangle (1,2,3): it becomes a hull
+    // node between 1 and 2 and is linked to 3, with no triangle of zero area.
+    Mesh8 m({0, 2, 0, 1}, {0, 0, 2, 0});
+    ASSERT_EQ(m.ier, 0);
+    EXPECT_EQ(triangles_of(m.t, 4), (std::set<Triangle>{{1, 4, 3}, {2, 3, 4}}));
+    EXPECT_LT(m.t.L(m.t.E(4)), 0) << "node 4 is a boundary node";
+    EXPECT_EQ(check_structure(m.t, 4, m.x, m.y), std::vector<std::string>{});
+}
+
+TEST_F(Trmesh8Test, NodesOnACircleGiveAValidFan) {
+    // 500 nodes on a circle in random order (every quadrilateral cocircular up
+    // to rounding), then its centre: every location ends, and the result is a
+    // valid triangulation of the convex polygon.
+    std::vector<double> angle, unused;
+    random_points(500, 79, angle, unused, 0, 0, 6.283185307179586, 1);
+    std::vector<double> x, y;
+    for (const double a : angle) {
+        x.push_back(1000.0 * std::cos(a));
+        y.push_back(1000.0 * std::sin(a));
+    }
+    x.push_back(0.0);
+    y.push_back(0.0);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    EXPECT_EQ(check_structure(m.t, m.n, x, y), std::vector<std::string>{});
+    EXPECT_LE(worst_incircle(m.t, m.n, x, y), 1e-9L);
+}
+
+TEST_F(Trmesh8Test, AddnodAppendsInsideAndOutsideTheHullLikeQhull) {
+    std::vector<double> x, y;
+    random_points(700, 21, x, y);
+    std::vector<double> first_x(x.begin(), x.begin() + 500), first_y(y.begin(), y.begin() + 500);
+    Mesh8 m(first_x, first_y, 260);
+    ASSERT_EQ(m.ier, 0);
+    // 200 more inside the square, then 60 outside it on every side.
+    for (int32_t i = 500; i < 700; ++i)
+        ASSERT_EQ(m.add(m.n + 1, x[static_cast<size_t>(i)], y[static_cast<size_t>(i)], 1.0, 1 + i % m.n), 0) << i;
+    for (int32_t i = 0; i < 60; ++i) {
+        const double angle = 0.1047 * i;
+        ASSERT_EQ(m.add(m.n + 1, 500 + 800 * std::cos(angle), 500 + 700 * std::sin(angle), 2.0, m.n), 0) << i;
+    }
+    EXPECT_EQ(m.n, 760);
+    EXPECT_EQ(check_structure(m.t, m.n, m.xs(), m.ys()), std::vector<std::string>{});
+    EXPECT_LE(worst_incircle(m.t, m.n, m.xs(), m.ys()), 1e-12L);
+    const auto qhull = qhull_triangles(m.xs(), m.ys());
+    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    EXPECT_EQ(triangles_of(m.t, m.n), *qhull);
+}
+
+TEST_F(Trmesh8Test, AddnodAtSlotOneRenumbersEverything) {
+    std::vector<double> x, y;
+    random_points(50, 8, x, y);
+    Mesh8 appended(x, y, 1);
+    Mesh8 first(x, y, 1);
+    ASSERT_EQ(appended.ier, 0);
+    int32_t lcc_appended[1] = {48};
+    EXPECT_EQ(appended.add(48, 333.0, 444.0, 7.0, 5, 1, lcc_appended), 0);
+    int32_t lcc[1] = {48};
+    ASSERT_EQ(first.add(1, 333.0, 444.0, 7.0, 5, 1, lcc), 0);
+    EXPECT_EQ(lcc[0], 49);
+    EXPECT_EQ(first.x[0], 333.0);
+    EXPECT_EQ(first.w[0], 7.0);
+    for (size_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(first.x[i + 1], x[i]);
+        EXPECT_EQ(first.w[i + 1], 100.0 + static_cast<double>(i));
+    }
+    EXPECT_EQ(check_structure(first.t, 51, first.xs(), first.ys()), std::vector<std::string>{});
+    // Same triangles as inserting the node at slot 48, with the numbers mapped.
+    const auto old_number = [](int32_t v, int32_t slot) { return v == slot ? 0 : (v > slot ? v - 1 : v); };
+    std::set<Triangle> a, b;
+    for (const Triangle& t : triangles_of(first.t, 51))
+        a.insert(canonical({old_number(t[0], 1), old_number(t[1], 1), old_number(t[2], 1)}));
+    for (const Triangle& t : triangles_of(appended.t, 51))
+        b.insert(canonical({old_number(t[0], 48), old_number(t[1], 48), old_number(t[2], 48)}));
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(Trmesh8Test, AddnodRefusesBadArgumentsAndDuplicatesWithoutChanges) {
+    std::vector<double> x, y;
+    random_points(20, 9, x, y);
+    Mesh8 m(x, y, 1);
+    ASSERT_EQ(m.ier, 0);
+    const Lists before = m.t;
+    const std::vector<double> x_before = m.x;
+    struct Case {
+        int32_t k, ist, ncc, lcc;
+        double xk, yk;
+        int32_t ier;
+    };
+    const Case cases[] = {
+        {21, 0, 0, 0, 1, 1, -1},      // IST 0 (the random start is not for callers)
+        {21, 21, 0, 0, 1, 1, -1},     // IST N+1
+        {0, 1, 0, 0, 1, 1, -1},       // K 0
+        {22, 1, 0, 0, 1, 1, -1},      // K beyond N+1
+        {21, 1, -1, 0, 1, 1, -1},     // NCC negative
+        {19, 1, 1, 18, 1, 1, -1},     // K inside the constraint nodes 18..20
+        {5, 1, 1, 19, 1, 1, -1},      // a curve of two nodes
+        {21, 1, 0, 0, x[6], y[6], 7}, // a duplicate of node 7
+        {21, 1, 0, 0, std::numeric_limits<double>::quiet_NaN(), 1, -5},
+        {21, 1, 0, 0, 1, std::numeric_limits<double>::infinity(), -5},
+    };
+    for (const Case& c : cases) {
+        int32_t lcc = c.lcc;
+        EXPECT_EQ(m.add(c.k, c.xk, c.yk, 1.0, c.ist, c.ncc, &lcc), c.ier) << c.k << " " << c.ist;
+        EXPECT_EQ(m.n, 20);
+        EXPECT_EQ(lcc, c.lcc);
+        EXPECT_EQ(m.t.list, before.list);
+        EXPECT_EQ(m.t.lptr, before.lptr);
+        EXPECT_EQ(m.t.lend, before.lend);
+        EXPECT_EQ(m.t.lnew, before.lnew);
+        EXPECT_EQ(m.x, x_before);
+    }
+    // Collinear nodes cannot be given to ADDNOD8 (TRMESH8 refuses them), so -2
+    // is checked on the location itself below.
+}
+
+TEST_F(Trmesh8Test, LocationOutsideASquareGivesTheVisibleCorners) {
+    Mesh8 m({0, 1, 1, 0}, {0, 0, 1, 1});
+    ASSERT_EQ(m.ier, 0);
+    const OneBased<const double> x(m.x.data(), 4), y(m.y.data(), 4);
+    const ConstIndexView list(m.t.list.data(), 12), lptr(m.t.lptr.data(), 12), lend(m.t.lend.data(), 4);
+    for (int32_t start = 1; start <= 4; ++start) {
+        int32_t i1 = -1, i2 = -1, i3 = -1;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, 0.5, -100.0, 4, x, y, list, lptr, lend, i1, i2, i3), 0);
+        EXPECT_EQ(i3, 0);
+        EXPECT_EQ(i1, 2) << "bottom right";
+        EXPECT_EQ(i2, 1) << "bottom left";
+    }
+}
+
+TEST_F(Trmesh8Test, RandomStartsFindTheSameTriangle) {
+    std::vector<double> x, y;
+    random_points(400, 13, x, y);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    std::vector<double> px, py;
+    random_points(50, 17, px, py, 100, 100, 800, 800);
+    for (size_t p = 0; p < px.size(); ++p) {
+        int32_t a1, a2, a3;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(1, px[p], py[p], m.n, xv, yv, list, lptr, lend, a1, a2, a3), 0);
+        ASSERT_NE(a3, 0);
+        for (const int32_t start : {0, m.n + 1, -5}) {
+            const int32_t seed_before = triangulation::double_precision_state().seed1;
+            int32_t b1, b2, b3;
+            ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, px[p], py[p], m.n, xv, yv, list, lptr, lend, b1, b2, b3),
+                      0);
+            EXPECT_EQ(canonical({a1, a2, a3}), canonical({b1, b2, b3}));
+            EXPECT_NE(triangulation::double_precision_state().seed1, seed_before) << "a random start was drawn";
+        }
+    }
+    EXPECT_EQ(triangulation::single_precision_state().seed1, 1) << "the single family's seeds are its own";
+}
+
+TEST_F(Trmesh8Test, CollinearNodesAreReportedByTheLocation) {
+    // Lists of the three collinear nodes (0,0), (1,0), (2,0) as a degenerate
+    // "triangle": the location of a point on their line finds them collinear.
+    const std::vector<double> x{0, 1, 2}, y{0, 0, 0};
+    Lists t = lists_from_neighbours({{2, -3}, {3, -1}, {1, -2}});
+    int32_t i1 = -1, i2 = -1, i3 = -1;
+    const int32_t status = triangulation::FIND_TRIANGLE8(
+        1, 3.0, 0.0, 3, OneBased<const double>(x.data(), 3), OneBased<const double>(y.data(), 3),
+        ConstIndexView(t.list.data(), 6), ConstIndexView(t.lptr.data(), 6), ConstIndexView(t.lend.data(), 3), i1, i2,
+        i3);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(i1, 0);
+    EXPECT_EQ(i2, 0);
+    EXPECT_EQ(i3, 0);
+}
+
+TEST_F(Trmesh8Test, WalksOnCorruptListsEndWithAStatus) {
+    std::vector<double> x, y;
+    random_points(200, 23, x, y);
+    struct Corruption {
+        const char* what;
+        void (*apply)(Lists&, int32_t start);
+    };
+    const Corruption corruptions[] = {
+        {"a list that cycles without reaching its last entry",
+         [](Lists& t, int32_t s) {
+             const int32_t first = t.P(t.E(s));
+             t.P(first) = first;
+         }},
+        {"a neighbour beyond N", [](Lists& t, int32_t s) { t.L(t.P(t.E(s))) = 100000; }},
+        {"an entry pointer beyond the lists", [](Lists& t, int32_t s) { t.P(t.E(s)) = 1 << 30; }},
+        {"a start node without a list", [](Lists& t, int32_t s) { t.E(s) = 0; }},
+    };
+    for (const Corruption& c : corruptions) {
+        Mesh8 m(x, y, 1);
+        ASSERT_EQ(m.ier, 0);
+        // An interior start node, so that the walk leaves it.
+        int32_t start = 1;
+        while (m.t.L(m.t.E(start)) < 0) ++start;
+        c.apply(m.t, start);
+        EXPECT_EQ(m.add(m.n + 1, 500.5, 499.5, 0.0, start), -5) << c.what;
+    }
+}
+
+TEST_F(Trmesh8Test, ANodeThatIsNotANumberStopsTheTriangulation) {
+    std::vector<double> x, y;
+    random_points(30, 29, x, y);
+    x[9] = std::numeric_limits<double>::quiet_NaN();
+    Mesh8 m(x, y);
+    EXPECT_EQ(m.ier, -5);
+    for (int32_t k = 10; k <= 30; ++k) EXPECT_EQ(m.t.E(k), 0);
+    EXPECT_EQ(check_structure(m.t, 9, x, y), std::vector<std::string>{});
+}
+
+TEST_F(Trmesh8Test, SetsTheDoubleToleranceOnly) {
+    Mesh8 m({0, 1, 0}, {0, 0, 1});
+    EXPECT_EQ(triangulation::double_precision_state().swap_tolerance, 20.0 * std::ldexp(1.0, -53));
+    EXPECT_EQ(triangulation::single_precision_state().swap_tolerance, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,823 @@
+#pragma once
+// Incremental Delaunay triangulation on the adjacency lists of
+// TriangulationLists.h, written once for both precision families: T = float is
+// the single-precision family (TRMESH, ADDNOD), T = double the double-precision
+// one (TRMESH8, ADDNOD8). Every coordinate operation is done in T, each result
+// rounded to T (no contraction, no wider intermediates); the family's swap
+// tolerance and seeds come from family_state<T>().
+//
+// The method is Renka's (ACM TOMS Algorithm 751, TRIPACK):
+//  - FIND_TRIANGLE locates a point by a straight-line walk from a start node
+//    across the triangles, restarting from a random node when rounding makes
+//    the walk cycle or end in the wrong triangle; outside the hull it returns
+//    the visible boundary nodes;
+//  - ADD_NODE_WORK links the new node to the triangle (or the visible hull
+//    chain) that holds it and restores the Delaunay property by swapping the
+//    arcs opposite it while the max-min angle test (SWAP_TEST) asks for it;
+//  - triangulate_in_order builds the triangulation of nodes 1..N in their
+//    order from the first triangle, starting each location at the inserted
+//    node nearest to the new one found so far (the nearest-node sets).
+//
+// Every walk is bounded: the location stops with kLocationFailed after a step
+// budget far above what a valid triangulation needs, and every index it reads
+// from the lists is checked against the node count and the list length first,
+// so corrupt lists, a start node without a neighbour list or a point that is
+// not a number end in a status, never in a hang or a stray read.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
+
+#include "numlib/triangulation/TriangulationLists.h"
+
+namespace triangulation {
+
+// STORE_SINGLE: V after a trip through a process-wide REAL*4 cell, so that the
+// value compared is rounded to single precision whatever the registers hold.
+inline float STORE_SINGLE(float v) {
+    static volatile float cell;
+    cell = v;
+    return cell;
+}
+
+// A sum rounded to the family's precision before it is compared.
+inline float rounded_to_family(float v) { return STORE_SINGLE(v); }
+inline double rounded_to_family(double v) { return v; }
+
+// The family's machine precision, found by halving: the first power of two E
+// for which 1 + E, rounded to T, is no longer above 1 (2^-24 and 2^-53).
+template <typename T>
+T machine_precision() {
+    T eps = 1;
+    do {
+        eps /= 2;
+    } while (rounded_to_family(static_cast<T>(1 + eps)) > 1);
+    return eps;
+}
+
+// Sets the family's SWAP_TOLERANCE, as the family's TRMESH does at each call: 20
+// times its machine precision.
+template <typename T>
+void set_swap_tolerance() {
+    family_state<T>().swap_tolerance = 20 * machine_precision<T>();
+}
+
+// LEFT_OF: true when point 0 lies left of or on the directed line from point 1
+// to point 2.
+template <typename T>
+inline bool LEFT_OF(T x1, T y1, T x2, T y2, T x0, T y0) {
+    return (x2 - x1) * (y0 - y1) >= (x0 - x1) * (y2 - y1);
+}
+
+// The double-precision family's name of the same test.
+inline bool LEFT_OF_LINE8(double x1, double y1, double x2, double y2, double x0, double y0) {
+    return LEFT_OF<double>(x1, y1, x2, y2, x0, y0);
+}
+
+// ---- the structure with its coordinates ----
+
+// The routines below read coordinates through M.x(i), M.y(i) besides the list
+// access of TriangulationLists.h. ArrayMesh is the caller's layout; PackedMesh
+// is the builders' own, with each node's coordinates and LEND in one record and
+// each entry's LIST and LPTR values side by side.
+template <typename T, typename Index = const int32_t>
+struct ArrayMesh : ListArrays<Index> {
+    OneBased<const T> xs;
+    OneBased<const T> ys;
+    T x(std::ptrdiff_t i) const { return xs(i); }
+    T y(std::ptrdiff_t i) const { return ys(i); }
+};
+
+template <typename T, typename Index>
+ArrayMesh<T, Index> array_mesh(OneBased<const T> x, OneBased<const T> y, OneBased<Index> list, OneBased<Index> lptr,
+                               OneBased<Index> lend) {
+    return ArrayMesh<T, Index>{{list, lptr, lend}, x, y};
+}
+
+// Where a node's nearest-node set lies in the builder's pool of set members.
+struct SetRange {
+    int32_t begin;
+    int32_t count;
+};
+
+// A node of PackedMesh: its coordinates, LEND, and for the builder its set,
+// which is scanned right after the node's list; a power of two wide, so that no
+// record straddles two cache lines.
+template <typename T>
+struct alignas(32) NodeRecord {
+    T x;
+    T y;
+    int32_t lend;
+    SetRange set;
+};
+
+struct ListEntry {
+    int32_t list;
+    int32_t lptr;
+};
+
+template <typename T>
+struct PackedMesh {
+    // Built and changed only by the builders, so every arc is in both lists.
+    static constexpr bool kArcsInBothLists = true;
+    OneBased<NodeRecord<T>> node;
+    OneBased<ListEntry> entry;
+    T x(std::ptrdiff_t i) const { return node(i).x; }
+    T y(std::ptrdiff_t i) const { return node(i).y; }
+    int32_t& lend(std::ptrdiff_t k) const { return node(k).lend; }
+    int32_t& list(std::ptrdiff_t p) const { return entry(p).list; }
+    int32_t& lptr(std::ptrdiff_t p) const { return entry(p).lptr; }
+    std::ptrdiff_t entries() const { return entry.size(); }
+    std::ptrdiff_t nodes() const { return node.size(); }
+};
+
+// Whether a layout promises a valid structure (every arc in both lists).
+template <typename M>
+constexpr bool arcs_in_both_lists() {
+    if constexpr (requires { M::kArcsInBothLists; })
+        return M::kArcsInBothLists;
+    else
+        return false;
+}
+
+// ---- swap test ----
+
+// The swap test on any layout (SWAP_TEST below).
+template <typename T, typename M>
+inline bool swap_test(const M& m, int32_t new1, int32_t new2, int32_t old1, int32_t old2, T tolerance) {
+    const T dx11 = m.x(old1) - m.x(new1);
+    const T dx12 = m.x(old2) - m.x(new1);
+    const T dx22 = m.x(old2) - m.x(new2);
+    const T dx21 = m.x(old1) - m.x(new2);
+    const T dy11 = m.y(old1) - m.y(new1);
+    const T dy12 = m.y(old2) - m.y(new1);
+    const T dy22 = m.y(old2) - m.y(new2);
+    const T dy21 = m.y(old1) - m.y(new2);
+    const T cos1 = dx11 * dx12 + dy11 * dy12;
+    const T cos2 = dx22 * dx21 + dy22 * dy21;
+    if (cos1 >= 0 && cos2 >= 0) return false;
+    if (cos1 < 0 && cos2 < 0) return true;
+    const T sin1 = dx11 * dy12 - dx12 * dy11;
+    const T sin2 = dx22 * dy21 - dx21 * dy22;
+    const T sin12 = sin1 * cos2 + cos1 * sin2;
+    return sin12 < -tolerance;
+}
+
+// SWAP_TEST: for the quadrilateral with diagonal OLD1-OLD2 and opposite nodes
+// NEW1 and NEW2, true when NEW1-NEW2 is the better diagonal: the angles at NEW1
+// and NEW2 add up to more than 180 degrees by more than the family's
+// SWAP_TOLERANCE (never when both are acute, always when both are obtuse).
+template <typename T>
+inline bool SWAP_TEST(int32_t new1, int32_t new2, int32_t old1, int32_t old2, OneBased<const T> x,
+                      OneBased<const T> y) {
+    const ArrayMesh<T> m{{ConstIndexView(nullptr, 0), ConstIndexView(nullptr, 0), ConstIndexView(nullptr, 0)}, x, y};
+    return swap_test<T>(m, new1, new2, old1, old2, family_state<T>().swap_tolerance);
+}
+
+inline bool SWAP_TEST8(int32_t new1, int32_t new2, int32_t old1, int32_t old2, OneBased<const double> x,
+                       OneBased<const double> y) {
+    return SWAP_TEST<double>(new1, new2, old1, old2, x, y);
+}
+
+namespace detail {
+
+// Guards one point location: counts its steps against a budget and checks every
+// node index and entry it takes from the lists. A bad value is replaced by 1
+// (harmless to read) and remembered; the next step() then fails.
+class WalkGuard {
+public:
+    WalkGuard(int32_t n, std::ptrdiff_t entries)
+        : nodes_(static_cast<uint32_t>(n)), entries_(static_cast<uint64_t>(entries)),
+          budget_(64 * static_cast<int64_t>(n) + 1024) {}
+
+    // One step of the walk; false when the budget is spent or a bad value was read.
+    bool step() { return --budget_ >= 0 && !bad_; }
+    int32_t node(int32_t v) {
+        if (static_cast<uint32_t>(v) - 1u >= nodes_) return flag();
+        return v;
+    }
+    int32_t entry(int32_t p) {
+        if (static_cast<uint64_t>(static_cast<uint32_t>(p) - 1u) >= entries_) return flag();
+        return p;
+    }
+    bool bad() const { return bad_; }
+    void set_bad() { bad_ = true; }
+
+private:
+    int32_t flag() {
+        bad_ = true;
+        return 1;
+    }
+    uint32_t nodes_;
+    uint64_t entries_;
+    int64_t budget_;
+    bool bad_ = false;
+};
+
+} // namespace detail
+
+// ---- point location ----
+
+// The point location on any layout (FIND_TRIANGLE below).
+template <typename T, typename M>
+int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t& i1, int32_t& i2, int32_t& i3) {
+    TriangulationState<T>& state = family_state<T>();
+    i1 = i2 = i3 = 0;
+    if (n < 1 || !std::isfinite(px) || !std::isfinite(py)) return kLocationFailed;
+    detail::WalkGuard guard(n, m.entries());
+
+    // P left of (or on) the directed line A->B.
+    const auto p_left_of = [&](int32_t a, int32_t b) { return LEFT_OF<T>(m.x(a), m.y(a), m.x(b), m.y(b), px, py); };
+    // C forward of A->B: the projection of C-A on B-A is not negative.
+    const auto forward = [&](int32_t a, int32_t b, T cx, T cy) {
+        return (m.x(b) - m.x(a)) * (cx - m.x(a)) + (m.y(b) - m.y(a)) * (cy - m.y(a)) >= 0;
+    };
+    // NEIGHBOR_POINTER with every entry checked.
+    const auto pointer_to = [&](int32_t last_entry, int32_t node) {
+        int32_t lp = guard.entry(m.lptr(last_entry));
+        for (std::ptrdiff_t steps = m.entries(); lp != last_entry; lp = guard.entry(m.lptr(lp))) {
+            if (m.list(lp) == node) return lp;
+            if (--steps < 0) {
+                guard.set_bad();
+                break;
+            }
+        }
+        return last_entry;
+    };
+    const auto first_neighbour = [&](int32_t node) {
+        return guard.node(m.list(guard.entry(m.lptr(guard.entry(m.lend(node))))));
+    };
+
+    int32_t n0 = start;
+    if (n0 < 1 || n0 > n) n0 = RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3);
+
+    enum class Next { kAdvance, kWedge, kHull, kHullAccept };
+    for (;;) {
+        // (Re)start at N0: NF and NL its first and last neighbours.
+        if (!guard.step()) return kLocationFailed;
+        n0 = guard.node(n0);
+        int32_t lp = guard.entry(m.lend(n0));
+        int32_t nl = m.list(lp);
+        lp = guard.entry(m.lptr(lp));
+        int32_t nf = guard.node(m.list(lp));
+        int32_t n1 = nf;
+        int32_t n2 = 0;
+        int32_t nb = 0;  // hull walk: the node beyond NF or before NL
+        int32_t np = 0;  // hull walk: the node before NF
+        int32_t npp = 0; // hull walk: the node after NL
+        Next next = Next::kAdvance;
+        if (nl < 0) {
+            // N0 on the boundary: P may lie outside across either of its hull arcs.
+            nl = guard.node(-nl);
+            if (!p_left_of(n0, nf)) {
+                nl = n0;
+                next = Next::kHull;
+            } else if (!p_left_of(nl, n0)) {
+                nb = nf;
+                nf = n0;
+                np = nl;
+                npp = n0;
+                next = Next::kHullAccept;
+            }
+        } else {
+            // N0 interior: the first neighbour N1 with P left of N0->N1; when the
+            // scan comes round to NL, P lies in the wedge NL, NF.
+            nl = guard.node(nl);
+            while (!p_left_of(n0, n1)) {
+                if (!guard.step()) return kLocationFailed;
+                lp = guard.entry(m.lptr(lp));
+                n1 = guard.node(m.list(lp));
+                if (n1 == nl) {
+                    n2 = nf;
+                    next = Next::kWedge;
+                    break;
+                }
+            }
+        }
+
+        if (next == Next::kAdvance) {
+            // P left of N0->N1: the wedge N1, N2 with P right of N0->N2.
+            bool all_left = true;
+            while (n1 != nl) {
+                if (!guard.step()) return kLocationFailed;
+                lp = guard.entry(m.lptr(lp));
+                n2 = guard.node(std::abs(m.list(lp)));
+                if (!p_left_of(n0, n2)) {
+                    all_left = false;
+                    break;
+                }
+                n1 = n2;
+            }
+            if (all_left) {
+                // P left of every N0->neighbour (N1 = NL, LP at its entry).
+                if (!p_left_of(n0, nf)) {
+                    n2 = nf;
+                } else if (px == m.x(n0) && py == m.y(n0)) {
+                    n0 = n1;
+                    continue;
+                } else {
+                    // Collinear unless P is right of some neighbour->N0: restart there.
+                    bool restart = false;
+                    for (;;) {
+                        if (!guard.step()) return kLocationFailed;
+                        if (!LEFT_OF<T>(m.x(n1), m.y(n1), m.x(n0), m.y(n0), px, py)) {
+                            n0 = n1;
+                            restart = true;
+                            break;
+                        }
+                        lp = guard.entry(m.lptr(lp));
+                        n1 = guard.node(std::abs(m.list(lp)));
+                        if (n1 == nl) break;
+                    }
+                    if (restart) continue;
+                    if (guard.bad()) return kLocationFailed;
+                    return kTriangulationOk; // all nodes collinear: I1 = I2 = I3 = 0
+                }
+            }
+            next = Next::kWedge;
+        }
+
+        if (next == Next::kWedge) {
+            // Walk from N0 along the line to P across the edges N1-N2 it meets.
+            int32_t n3 = n0;
+            int32_t n1s = n1;
+            int32_t n2s = n2;
+            bool restart = false;
+            for (;;) {
+                if (!guard.step()) return kLocationFailed;
+                if (p_left_of(n1, n2)) {
+                    // P in the triangle (N1, N2, N3) unless rounding misled the walk.
+                    const T b1 = (m.x(n3) - m.x(n2)) * (py - m.y(n2)) - (px - m.x(n2)) * (m.y(n3) - m.y(n2));
+                    const T b2 = (m.x(n1) - m.x(n3)) * (py - m.y(n3)) - (px - m.x(n3)) * (m.y(n1) - m.y(n3));
+                    if (rounded_to_family(static_cast<T>(b1 + 1)) >= 1 &&
+                        rounded_to_family(static_cast<T>(b2 + 1)) >= 1) {
+                        i1 = n1;
+                        i2 = n2;
+                        i3 = n3;
+                        return kTriangulationOk;
+                    }
+                    restart = true;
+                    break;
+                }
+                lp = pointer_to(guard.entry(m.lend(n2)), n1);
+                if (m.list(lp) < 0) {
+                    // N1-N2 is a hull edge: P lies outside.
+                    nf = n2;
+                    nl = n1;
+                    next = Next::kHull;
+                    break;
+                }
+                const int32_t n4 = guard.node(std::abs(m.list(guard.entry(m.lptr(lp)))));
+                if (p_left_of(n0, n4)) {
+                    n3 = n1;
+                    n1 = n4;
+                    n2s = n2;
+                    if (n1 != n1s && n1 != n0) continue;
+                } else {
+                    n3 = n2;
+                    n2 = n4;
+                    n1s = n1;
+                    if (n2 != n2s && n2 != n0) continue;
+                }
+                restart = true; // the walk came back to where it was: rounding
+                break;
+            }
+            if (restart) {
+                n0 = RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3);
+                continue;
+            }
+        }
+
+        // P outside, right of the hull arc NL->NF. The rightmost visible node,
+        // walking counterclockwise from NF ...
+        if (next == Next::kHull) {
+            np = nl;
+            npp = nf;
+        }
+        bool at_acceptance = next == Next::kHullAccept;
+        for (;;) {
+            if (!guard.step()) return kLocationFailed;
+            if (!at_acceptance) {
+                nb = first_neighbour(nf);
+                if (!p_left_of(nf, nb)) {
+                    np = nf;
+                    nf = nb;
+                    continue;
+                }
+            }
+            at_acceptance = false;
+            if (forward(nf, np, px, py) || forward(nf, np, m.x(nb), m.y(nb))) break;
+            np = nf;
+            nf = nb;
+        }
+        i1 = nf;
+        // ... and the leftmost, walking clockwise from NL.
+        for (;;) {
+            if (!guard.step()) {
+                i1 = 0;
+                return kLocationFailed;
+            }
+            nb = guard.node(-m.list(guard.entry(m.lend(nl))));
+            if (!LEFT_OF<T>(m.x(nb), m.y(nb), m.x(nl), m.y(nl), px, py)) {
+                npp = nl;
+                nl = nb;
+                continue;
+            }
+            if (forward(nl, npp, px, py) || forward(nl, npp, m.x(nb), m.y(nb))) break;
+            npp = nl;
+            nl = nb;
+        }
+        if (guard.bad()) {
+            i1 = 0;
+            return kLocationFailed;
+        }
+        i2 = nl;
+        i3 = 0;
+        return kTriangulationOk;
+    }
+}
+
+// FIND_TRIANGLE: locates P = (PX, PY) in the triangulation of nodes 1..N,
+// starting at node START (a random node, from the family's seeds, when START is
+// outside 1..N). On kTriangulationOk: (I1, I2, I3) a counterclockwise triangle
+// that contains P; or I3 = 0 when P lies outside the hull, I1 and I2 then being
+// the rightmost and leftmost boundary nodes visible from P (as seen from P; the
+// visible nodes run clockwise from I1 to I2); or I1 = I2 = I3 = 0 when P and all
+// nodes are collinear. kLocationFailed (I1 = I2 = I3 = 0) when the walk cannot
+// finish. "Left of" means left of or on; "right of" strictly right.
+template <typename T>
+int32_t FIND_TRIANGLE(int32_t start, T px, T py, int32_t n, OneBased<const T> x, OneBased<const T> y,
+                      ConstIndexView list, ConstIndexView lptr, ConstIndexView lend, int32_t& i1, int32_t& i2,
+                      int32_t& i3) {
+    return find_triangle<T>(array_mesh<T, const int32_t>(x, y, list, lptr, lend), start, px, py, n, i1, i2, i3);
+}
+
+inline int32_t FIND_TRIANGLE8(int32_t start, double px, double py, int32_t n, OneBased<const double> x,
+                              OneBased<const double> y, ConstIndexView list, ConstIndexView lptr,
+                              ConstIndexView lend, int32_t& i1, int32_t& i2, int32_t& i3) {
+    return FIND_TRIANGLE<double>(start, px, py, n, x, y, list, lptr, lend, i1, i2, i3);
+}
+
+// ---- insertion ----
+
+// Links node K, already stored at (X(K), Y(K)), to the triangle (I1, I2, I3) that
+// holds it, or to the visible hull chain I1..I2 when I3 = 0, then swaps the arcs
+// opposite K until every one passes the swap test (ADD_NODE_WORK steps 5 and 6).
+// NODES is the node count with K. kSwapFailed when a swap finds its new end
+// nodes already adjacent or the lists do not let the loop finish.
+//
+// The location counts a point on an edge as inside the triangle. When that
+// edge A->B is a hull arc, joining K to the triangle's three vertices would
+// leave a triangle of no area (or, for a point just beyond the edge through
+// rounding, a clockwise one) with K, a node of the hull, marked interior: grid
+// nodes inserted along the sides of the grid do this all the time. Such a K
+// joins the hull between A and B instead (it sees that one arc), and the first
+// swap below, across A-B, links it to the triangle's third vertex.
+template <typename T, typename M>
+int32_t link_new_node(const M& m, int32_t k, int32_t i1, int32_t i2, int32_t i3, int32_t nodes, int32_t& lnew) {
+    const T tolerance = family_state<T>().swap_tolerance;
+    if (i3 != 0) {
+        const int32_t corners[4] = {i1, i2, i3, i1};
+        for (int e = 0; e < 3; ++e) {
+            const int32_t a = corners[e];
+            const int32_t b = corners[e + 1];
+            // K on or right of A->B (left of or on B->A), and A->B a hull arc (A is B's last neighbour).
+            if (LEFT_OF<T>(m.x(b), m.y(b), m.x(a), m.y(a), m.x(k), m.y(k)) && m.list(m.lend(b)) == -a) {
+                i1 = b;
+                i2 = a;
+                i3 = 0;
+                break;
+            }
+        }
+    }
+    if (i3 == 0) {
+        if (!add_boundary_node(m, k, i1, i2, lnew)) return kSwapFailed;
+    } else {
+        add_interior_node(m, k, i1, i2, i3, lnew);
+    }
+    // Each pass tests the arc IO1-IO2 opposite K; a swap adds a neighbour to K,
+    // so a valid structure needs fewer than 2 NODES passes.
+    const int32_t lpf = m.lptr(m.lend(k));
+    int32_t io2 = m.list(lpf);
+    int32_t lpo1 = m.lptr(lpf);
+    int32_t io1 = std::abs(m.list(lpo1));
+    for (int64_t passes = 2 * static_cast<int64_t>(nodes) + 8; passes > 0; --passes) {
+        const int32_t lp = neighbor_pointer(m, m.lend(io1), io2);
+        if (m.list(lp) >= 0) {
+            const int32_t in1 = std::abs(m.list(m.lptr(lp))); // the node opposite K across IO1-IO2
+            if (swap_test<T>(m, in1, k, io1, io2, tolerance)) {
+                // K's list is short and at hand; IN1's may be neither.
+                if constexpr (arcs_in_both_lists<M>())
+                    swap_diagonal<M, true>(m, in1, k, io1, io2, lpo1);
+                else
+                    swap_diagonal(m, in1, k, io1, io2, lpo1);
+                if (lpo1 == 0) return kSwapFailed;
+                io1 = in1;
+                continue;
+            }
+        }
+        if (lpo1 == lpf || m.list(lpo1) < 0) return kTriangulationOk;
+        io2 = io1;
+        lpo1 = m.lptr(lpo1);
+        io1 = std::abs(m.list(lpo1));
+    }
+    return kSwapFailed;
+}
+
+// Locates node K (stored at (X(K), Y(K))) among nodes 1..K-1 from node START and
+// links it (ADD_NODE_WORK steps 2, 3, 5 and 6 for K = N+1). Returns 0; L > 0
+// when K is at node L (nothing changed); kCollinearNodes; kLocationFailed;
+// kSwapFailed.
+template <typename T, typename M>
+int32_t insert_node(const M& m, int32_t k, int32_t start, int32_t& lnew) {
+    const T xk = m.x(k);
+    const T yk = m.y(k);
+    int32_t i1 = 0;
+    int32_t i2 = 0;
+    int32_t i3 = 0;
+    if (find_triangle<T>(m, start, xk, yk, k - 1, i1, i2, i3) != kTriangulationOk) return kLocationFailed;
+    if (i1 == 0) return kCollinearNodes;
+    if (i3 != 0) {
+        for (const int32_t l : {i1, i2, i3})
+            if (xk == m.x(l) && yk == m.y(l)) return l;
+    }
+    return link_new_node<T>(m, k, i1, i2, i3, k, lnew);
+}
+
+// ADD_NODE_WORK (the body of ADDNOD and ADDNOD8): adds node K at (XK, YK) with
+// companion value WK to the triangulation of nodes 1..N, locating it from node
+// IST. NCC and LCC(1..NCC) describe the constraint curves for the index
+// bookkeeping only. Returns 0 (N incremented); kArgumentOutOfRange; kCollinearNodes;
+// L > 0 when (XK, YK) is node L; kLocationFailed; kSwapFailed (after the node
+// was added). Nothing is changed on any status but 0 and kSwapFailed.
+// The views must cover N+1 nodes and list_capacity(N+1) entries.
+template <typename T, typename W>
+int32_t ADD_NODE_WORK(int32_t k, T xk, T yk, W wk, int32_t ist, int32_t ncc, IndexView lcc, int32_t& n,
+                      OneBased<T> x, OneBased<T> y, OneBased<W> w, IndexView list, IndexView lptr, IndexView lend,
+                      int32_t& lnew) {
+    if (k < 1 || ist < 1 || ist > n || ncc < 0 || n < 3) return kArgumentOutOfRange;
+    int32_t last = n + 1; // the highest index K may take: below the first constraint node
+    for (int32_t j = ncc; j >= 1; --j) {
+        if (last - lcc(j) < 3) return kArgumentOutOfRange;
+        last = lcc(j);
+    }
+    if (k > last) return kArgumentOutOfRange;
+    if (!std::isfinite(xk) || !std::isfinite(yk)) return kLocationFailed;
+
+    const ArrayMesh<T, int32_t> m = array_mesh<T, int32_t>(x, y, list, lptr, lend);
+    int32_t i1 = 0;
+    int32_t i2 = 0;
+    int32_t i3 = 0;
+    if (find_triangle<T>(m, ist, xk, yk, n, i1, i2, i3) != kTriangulationOk) return kLocationFailed;
+    if (i1 == 0) return kCollinearNodes;
+    if (i3 != 0) {
+        for (const int32_t l : {i1, i2, i3})
+            if (xk == x(l) && yk == y(l)) return l;
+    }
+
+    n = n + 1;
+    if (k < n) {
+        // Open slot K: nodes K..N-1 move up one place, and so do their indexes.
+        for (int32_t ibk = n - 1; ibk >= k; --ibk) {
+            x(ibk + 1) = x(ibk);
+            y(ibk + 1) = y(ibk);
+            w(ibk + 1) = w(ibk);
+            lend(ibk + 1) = lend(ibk);
+        }
+        for (int32_t j = 1; j <= ncc; ++j) lcc(j) = lcc(j) + 1;
+        for (int32_t i = 1; i < lnew; ++i) {
+            if (list(i) >= k)
+                list(i) = list(i) + 1;
+            else if (list(i) <= -k)
+                list(i) = list(i) - 1;
+        }
+        if (i1 >= k) ++i1;
+        if (i2 >= k) ++i2;
+        if (i3 >= k) ++i3;
+    }
+    x(k) = xk;
+    y(k) = yk;
+    w(k) = wk;
+    return link_new_node<T>(m, k, i1, i2, i3, n, lnew);
+}
+
+namespace detail {
+
+struct FreeWorkArray {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename R>
+using WorkArray = std::unique_ptr<R[], FreeWorkArray>;
+
+// An uninitialised work array of COUNT records, or null when it cannot be had.
+// The builders reach their work arrays at random, so large ones are asked for
+// in huge pages (2 MiB) where the system grants them, which spares most of the
+// address-translation misses; small ones are plain allocations.
+template <typename R>
+WorkArray<R> allocate_work_array(size_t count) {
+    static_assert(std::is_trivially_default_constructible_v<R> && std::is_trivially_destructible_v<R>);
+    constexpr size_t kHugePage = size_t{1} << 21;
+    if (count > (SIZE_MAX - kHugePage) / sizeof(R)) return nullptr;
+    const size_t bytes = std::max<size_t>(count, 1) * sizeof(R);
+    const size_t alignment = bytes < kHugePage ? std::max(alignof(R), alignof(std::max_align_t)) : kHugePage;
+    const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* p = std::aligned_alloc(alignment, rounded);
+    if (p && alignment == kHugePage) madvise(p, rounded, MADV_HUGEPAGE);
+    return WorkArray<R>(static_cast<R*>(p));
+}
+
+} // namespace detail
+
+// Builds the Delaunay triangulation of nodes 1..N (N >= 3) in their order: the
+// first triangle from nodes 1, 2, 3, then every further node added where it
+// falls (TRMESH after its bucket step, and TRMESH8). On any status but 0 the
+// lists describe the nodes 1..K-1 inserted so far and LEND is 0 for the rest.
+// The views must cover N nodes and list_capacity(N) entries. kNoWorkMemory when
+// the work storage cannot be had (nothing is changed then); it takes about
+// 2N records of a node number and two coordinates, N records of two
+// coordinates and three integers, 6N pairs of integers and 2N integers.
+//
+// The work is done on a copy of the structure in the PackedMesh layout, copied
+// to the caller's arrays at the end: the entries and their order are the same.
+//
+// The location of node K starts at NEAR(K), an inserted node close to K kept
+// by the nearest-node sets: every uninserted node I belongs to the set of one
+// inserted node NEAR(I), at squared distance DIST(I). Nodes 4..N start in the
+// set of the nearest of nodes 1, 2, 3 (the first in that order on a tie). After
+// K is inserted, every uninserted node in the set of a neighbour of K that is
+// strictly nearer to K moves to K's set. Only the membership of the sets
+// matters to the result, so each set is kept as a contiguous run of records
+// holding the members' coordinates: a set is scanned as one block of memory,
+// whatever the order of the node numbers.
+template <typename T>
+int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
+                             IndexView lend, int32_t& lnew) {
+    // One member of a set: an uninserted node, or a node inserted since the set
+    // was last scanned (dropped at the next scan). Its DIST is not stored: it is
+    // the squared distance to the set's node, computed again by the same
+    // expression, so to the same value.
+    struct Member {
+        T x;
+        T y;
+        int32_t node;
+    };
+    // Every node is in at most one set, so the sets fill at most N records; new
+    // sets are appended after the last one, so room for N more between two
+    // compactions suffices.
+    const size_t capacity = 2 * static_cast<size_t>(n) + 16;
+    const size_t nodes = static_cast<size_t>(n);
+    const auto pool = detail::allocate_work_array<Member>(capacity);
+    const auto near_storage = detail::allocate_work_array<int32_t>(nodes);
+    const auto order_storage = detail::allocate_work_array<int32_t>(nodes);
+    const auto node_storage = detail::allocate_work_array<NodeRecord<T>>(nodes);
+    const auto entry_storage = detail::allocate_work_array<ListEntry>(static_cast<size_t>(list.size()));
+    if (!pool || !near_storage || !order_storage || !node_storage || !entry_storage)
+        return kNoWorkMemory;
+    const PackedMesh<T> m{OneBased<NodeRecord<T>>(node_storage.get(), n),
+                          OneBased<ListEntry>(entry_storage.get(), list.size())};
+    const OneBased<int32_t> near(near_storage.get(), n);  // for a node not yet inserted: the set that holds it
+    const auto sets = [&](int32_t k) -> SetRange& { return m.node(k).set; }; // each node's set
+    int32_t* const order = order_storage.get();          // nodes with a set, in the order of their sets in the pool
+    int32_t sets_in_order = 0;
+    size_t top = 0; // the first free record of the pool
+    for (int32_t k = 1; k <= n; ++k) {
+        m.node(k) = NodeRecord<T>{x(k), y(k), 0, SetRange{0, 0}};
+        near(k) = 0;
+    }
+    int32_t used = 0; // entries 1..USED hold the lists
+    const auto finish = [&](int32_t status) {
+        for (int32_t k = 1; k <= n; ++k) lend(k) = m.lend(k);
+        for (int32_t p = 1; p <= used; ++p) {
+            list(p) = m.list(p);
+            lptr(p) = m.lptr(p);
+        }
+        if (used > 0) lnew = used + 1;
+        return status;
+    };
+
+    // First triangle, counterclockwise: (1,2,3), or (3,2,1) when 1, 2, 3 turn clockwise.
+    for (int32_t k = 1; k <= 3; ++k)
+        if (!std::isfinite(x(k)) || !std::isfinite(y(k))) return finish(kLocationFailed);
+    int32_t first[6];
+    if (!LEFT_OF<T>(x(1), y(1), x(2), y(2), x(3), y(3))) {
+        const int32_t clockwise[6] = {3, -2, 1, -3, 2, -1};
+        std::copy(clockwise, clockwise + 6, first);
+    } else if (!LEFT_OF<T>(x(2), y(2), x(1), y(1), x(3), y(3))) {
+        const int32_t counterclockwise[6] = {2, -3, 3, -1, 1, -2};
+        std::copy(counterclockwise, counterclockwise + 6, first);
+    } else {
+        return finish(kCollinearNodes);
+    }
+    for (int32_t i = 1; i <= 6; ++i) {
+        m.list(i) = first[i - 1];
+        m.lptr(i) = i % 2 == 1 ? i + 1 : i - 1;
+    }
+    m.lend(1) = 2;
+    m.lend(2) = 4;
+    m.lend(3) = 6;
+    int32_t next_entry = 7;
+    used = 6;
+    if (n == 3) return finish(kTriangulationOk);
+
+    // Nodes 4..N go to the set of the nearest of nodes 1, 2, 3.
+    int32_t initial_count[3] = {0, 0, 0};
+    for (int32_t k = 4; k <= n; ++k) {
+        T d[3];
+        for (int32_t j = 1; j <= 3; ++j) {
+            const T dx = x(k) - x(j);
+            const T dy = y(k) - y(j);
+            d[j - 1] = dx * dx + dy * dy;
+        }
+        const int32_t j = (d[0] <= d[1] && d[0] <= d[2]) ? 1 : (d[1] <= d[0] && d[1] <= d[2]) ? 2 : 3;
+        near(k) = j;
+        ++initial_count[j - 1];
+    }
+    for (int32_t j = 1; j <= 3; ++j) {
+        sets(j) = SetRange{static_cast<int32_t>(top), 0};
+        top += static_cast<size_t>(initial_count[j - 1]);
+        if (initial_count[j - 1] > 0) order[sets_in_order++] = j;
+    }
+    for (int32_t k = 4; k <= n; ++k) {
+        const int32_t j = near(k);
+        pool[static_cast<size_t>(sets(j).begin + sets(j).count++)] = Member{x(k), y(k), k};
+    }
+
+    // Moves the sets down to the start of the pool, in their order, dropping the
+    // records left behind by the scans.
+    const auto compact = [&] {
+        size_t to = 0;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < sets_in_order; ++i) {
+            SetRange& s = sets(order[i]);
+            if (s.count == 0) continue;
+            if (static_cast<size_t>(s.begin) != to)
+                std::copy(pool.get() + s.begin, pool.get() + s.begin + s.count, pool.get() + to);
+            s.begin = static_cast<int32_t>(to);
+            to += static_cast<size_t>(s.count);
+            order[kept++] = order[i];
+        }
+        sets_in_order = kept;
+        top = to;
+    };
+
+    for (int32_t k = 4; k <= n; ++k) {
+        const T xk = m.x(k);
+        const T yk = m.y(k);
+        if (!std::isfinite(xk) || !std::isfinite(yk)) return finish(kLocationFailed);
+        const int32_t status = insert_node<T>(m, k, near(k), next_entry);
+        used = next_entry - 1;
+        if (status != kTriangulationOk) return finish(status);
+
+        // The members of the neighbours' sets strictly nearer to K than to their
+        // own node move to K's set, appended after the last set.
+        const int32_t lpl = m.lend(k);
+        size_t room = 0;
+        int32_t lp = lpl;
+        do {
+            lp = m.lptr(lp);
+            const SetRange& s = sets(std::abs(m.list(lp)));
+            room += static_cast<size_t>(s.count);
+            __builtin_prefetch(pool.get() + s.begin); // the sets are far apart: fetch them all at once
+        } while (lp != lpl);
+        if (top + room > capacity) compact();
+        const size_t start = top;
+        lp = lpl;
+        do {
+            lp = m.lptr(lp);
+            const int32_t j = std::abs(m.list(lp));
+            SetRange& s = sets(j);
+            const T xj = m.x(j);
+            const T yj = m.y(j);
+            Member* const members = pool.get() + s.begin;
+            int32_t kept = 0;
+            for (int32_t i = 0; i < s.count; ++i) {
+                const Member member = members[i];
+                if (member.node <= k) continue; // inserted: leaves the set
+                const T dxj = member.x - xj;
+                const T dyj = member.y - yj;
+                const T dx = member.x - xk;
+                const T dy = member.y - yk;
+                if (dx * dx + dy * dy < dxj * dxj + dyj * dyj) {
+                    pool[top++] = member;
+                    near(member.node) = k;
+                } else {
+                    if (kept != i) members[kept] = member;
+                    ++kept;
+                }
+            }
+            s.count = kept;
+        } while (lp != lpl);
+        sets(k) = SetRange{static_cast<int32_t>(start), static_cast<int32_t>(top - start)};
+        if (top > start) order[sets_in_order++] = k;
+        if (k < n) __builtin_prefetch(&m.node(near(k + 1))); // where the next location starts
+    }
+    return finish(kTriangulationOk);
+}
+
+} // namespace triangulation
