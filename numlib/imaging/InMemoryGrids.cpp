@@ -233,7 +233,6 @@ int32_t geohist(const float* grid, const GridHeaders& h, float fraction, int32_t
 
 namespace {
 
-constexpr int32_t kErMapperByteRaster = 3;
 constexpr int32_t kByteBits = 8;
 // Byte values whose counts are not reported.
 constexpr int32_t kLowestByte = 0;
@@ -253,7 +252,7 @@ bool raster_mode(const GridHeaders& h, RasterLayout& mode) {
         }
     case kFormatBil: mode = RasterLayout::line_records; return std::abs(h[element_size]) == kByteBits;
     case kFormatBip: mode = RasterLayout::pixel_records; return std::abs(h[element_size]) == kByteBits;
-    case kFormatErMapper: mode = RasterLayout::line_records; return h[element_size] == kErMapperByteRaster;
+    case kFormatErMapper: mode = RasterLayout::line_records; return h[element_size] == kErMapperByteCells;
     default: return false;
     }
 }
@@ -300,7 +299,9 @@ int32_t rashst(const std::string& name, const GridHeaders& h, const RasterWindow
     const int32_t sx = raster_step(static_cast<int32_t>(c2 - c1));
     const int32_t sy = raster_step(static_cast<int32_t>(r2 - r1));
 
-    RasterBands raster(name, h, mode);
+    const auto data = raster_data_file(name, h);
+    if (!data) return kRasterUnreadable;
+    RasterBands raster(*data, h, mode);
     std::vector<int64_t> counts(static_cast<std::size_t>(kMaxChannels) * (kHighestByte + 1), 0);
     try {
         if (raster.open(channel_bands) != BandFilesOpened::ok) return kRasterRefused;

@@ -2,8 +2,10 @@
 #include "numlib/imaging/RasterBands.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "numlib/gridfile/GRDRDG.h"
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/TextServices.h"
 #include "numlib/gridfile/WorkingGridFile.h"
@@ -20,6 +22,13 @@ constexpr std::size_t kBandFileNameOffset = 64;
 constexpr int32_t kBandFileNameLength = 64;
 
 } // namespace
+
+std::optional<std::string> raster_data_file(const std::string& name, const GridHeaders& h) {
+    constexpr std::string_view kErMapperHeaderExtension = ".ERS";
+    const std::string extension = upper_ascii(std::filesystem::path(name).extension().string());
+    if (h[format_code] != kFormatErMapper || extension != kErMapperHeaderExtension) return name;
+    return er_mapper_data_file(name);
+}
 
 std::string raster_band_file(const std::string& raster, const GridHeaders& h, int32_t band) {
     if (band < 1 || band > kMaxBandFileRecords || !h.cheader()) return {};

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ constexpr int32_t kPciLayoutPixel = 0;
 constexpr int32_t kPciLayoutLine = 1;
 constexpr int32_t kPciLayoutBand = 2;
 constexpr int32_t kPciLayoutFile = 3;
+
+// Element size GRDRDH gives an ER Mapper raster of byte cells.
+constexpr int32_t kErMapperByteCells = 1;
+
+// The file that holds a raster's bytes: NAME itself, or for an ER Mapper raster
+// named by its .ers header, the data file beside it; nullopt when that is missing.
+std::optional<std::string> raster_data_file(const std::string& name, const gridfile::GridHeaders& h);
 
 // Bands whose file names a GRID_CHEADER can hold (texts 2 to 16).
 constexpr int32_t kMaxBandFileRecords = gridfile::kCHeaderCount - 1;

@@ -50,8 +50,6 @@ constexpr int32_t kMaxPaletteEntries = 256;
 // Sample sizes of byte rasters as GRDRDH gives them: bits for BIL and BIP,
 // bytes for ER Mapper.
 constexpr int32_t kBilBipByteBits = 8;
-constexpr int32_t kErMapperByteCells = 1;
-constexpr std::string_view kErMapperHeaderExtension = ".ERS";
 
 // LUT and COLOURS columns.
 constexpr int32_t kRedColumn = 1;
@@ -285,17 +283,6 @@ private:
     ImageWriter bmp_;
     std::unique_ptr<base::AtomicFile> planar_;
 };
-
-bool has_er_mapper_header_extension(const std::string& name) {
-    const std::string extension = std::filesystem::path(name).extension().string();
-    return upper_ascii(extension) == kErMapperHeaderExtension;
-}
-
-// The file that holds the raster's bytes: for an ER Mapper header, its data file.
-std::optional<std::string> raster_data_file(const std::string& name, const GridHeaders& h) {
-    if (h[format_code] != kFormatErMapper || !has_er_mapper_header_extension(name)) return name;
-    return er_mapper_data_file(name);
-}
 
 // The rows of the picture in file order: file rows from the south for a BMP,
 // from the north for planar rows.

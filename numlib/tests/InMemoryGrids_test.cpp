@@ -14,6 +14,7 @@
 #include "numlib/imaging/InMemoryGrids.h"
 #include "numlib/tests/GridImagingTesting.h"
 #include "quantrel.h"
+#include "testsupport/OracleCommand.h"
 
 namespace {
 
@@ -288,6 +289,44 @@ TEST(RasHst, BandFilesAreOpenedOnlyInTheRastersFolder) {
     run();
     EXPECT_EQ(ierr, 0) << "a Windows path keeps only its file name";
     EXPECT_EQ(hist[5], 4);
+}
+
+// An ER Mapper raster of byte cells, written by GDAL and named by its .ers
+// header, is counted from its data file (GRDRDH describes its cells as 1-byte
+// elements; the routine once refused every such raster).
+TEST(RasHst, ErMapperByteRasterWrittenByGdalIsCounted) {
+    testsupport::TempDir dir;
+    const int32_t nx = 5, ny = 4, bands = 3;
+    std::string bytes; // band b, row r, column k holds 40 b + 5 r + k
+    for (int r = 1; r <= ny; ++r)
+        for (int b = 1; b <= bands; ++b)
+            for (int k = 1; k <= nx; ++k) bytes += static_cast<char>(40 * b + 5 * r + k);
+    dir.write("src.bil", bytes);
+    dir.write("src.hdr", "BYTEORDER I\nLAYOUT BIL\nNROWS 4\nNCOLS 5\nNBANDS 3\nNBITS 8\n"
+                         "ULXMAP 0.5\nULYMAP 3.5\nXDIM 1\nYDIM 1\n");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of ERS '" + dir.file("src.bil") + "' '" + dir.file("r.ers") +
+                            "' >/dev/null 2>&1"));
+    const std::string name = dir.file("r.ers");
+    GridHeaderRecords rec;
+    int32_t ierr = 7;
+    GRDRDH(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, &ierr);
+    ASSERT_EQ(ierr, 0);
+    auto h = rec.view();
+    ASSERT_EQ(h[format_code], kFormatErMapper);
+    h[row_lead_bytes] = 1; // red, green, blue from bands 1, 2, 3
+    h[row_trail_bytes] = 2;
+    h[first_value_column] = 3;
+    std::vector<int32_t> hist(3 * 4096, -1);
+    double none = 0;
+    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
+           &none, &none, &none, &none, &ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int b = 1; b <= bands; ++b) {
+        std::vector<int32_t> expected(256, 0);
+        for (int r = 1; r <= ny; ++r)
+            for (int k = 1; k <= nx; ++k) ++expected[40 * b + 5 * r + k];
+        for (int v = 0; v < 256; ++v) EXPECT_EQ(hist[(b - 1) * 4096 + v], expected[v]) << "band " << b << " value " << v;
+    }
 }
 
 } // namespace
