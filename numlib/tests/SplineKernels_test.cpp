@@ -384,14 +384,15 @@ def relax(lam, A, B, c, omega, tol, clamp):
 TEST(SplineKernels, AgreeWithNumpyReimplementation) {
     if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "numpy is absent";
     testsupport::TempDir dir;
-    const int32_t nx = 7, ny = 6;
+    // An odd number of lattice rows: the sweep solves rows in pairs and the last alone.
+    const int32_t nx = 7, ny = 5;
     const LevelEquations eq(nx, ny, 1.0, 60, 2, 11);
     const std::size_t nodes = spline_lattice_nodes(nx, ny);
 
     // A start for the sweep, a coarse spline for the refinement, values to convert.
     std::mt19937 gen(5);
     std::uniform_real_distribution<float> u(-3.0f, 3.0f);
-    std::vector<float> start(nodes), coarse(spline_lattice_nodes(4, 4)), values(nodes, 0.0f);
+    std::vector<float> start(nodes), coarse(spline_lattice_nodes(4, 3)), values(nodes, 0.0f);
     for (float& v : start) v = u(gen);
     for (float& v : coarse) v = u(gen);
     for (int32_t r = 1; r <= ny; ++r)
@@ -411,7 +412,7 @@ TEST(SplineKernels, AgreeWithNumpyReimplementation) {
                                python_list(start) + ", " + std::to_string(omega) + ", " + std::to_string(tol) + ", " +
                                std::to_string(clamp) +
                                ")\n"
-                               "fine = refine(4, 4, 2.0, " +
+                               "fine = refine(4, 3, 2.0, " +
                                python_list(coarse) +
                                ", nx, ny, 1.0)\n"
                                "coef = values_to_coefficients(nx, ny, " +
@@ -462,7 +463,7 @@ TEST(SplineKernels, AgreeWithNumpyReimplementation) {
 
     // Refinement and the coefficient solve.
     std::vector<float> refined(nodes), refine_work(nodes);
-    SPLINE_REFINE(coarse.data(), 4, 4, 2.0, refined.data(), nx, ny, 1.0, refine_work.data());
+    SPLINE_REFINE(coarse.data(), 4, 3, 2.0, refined.data(), nx, ny, 1.0, refine_work.data());
     for (int32_t r = 1; r <= ny; ++r)
         for (int32_t s = 1; s <= nx; ++s) {
             const std::size_t i = static_cast<std::size_t>(r) * w + s;

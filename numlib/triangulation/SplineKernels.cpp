@@ -5,7 +5,10 @@
 // node reads (the rows two above and two below, and the two nodes after it in
 // its row) is fixed for the whole row once the row starts. So each row is done
 // in two steps: vector passes over the row gather the fixed part of every
-// node's equation, then one short serial pass solves the nodes in order.
+// node's equation, then one short serial pass solves the nodes in order. The
+// serial pass is a chain of dependent operations (a division among them), so
+// two rows are solved side by side, the second trailing the first by three
+// columns, to keep the processor busy with two chains at once.
 #include "numlib/triangulation/SplineKernels.h"
 
 #include <algorithm>
@@ -75,29 +78,6 @@ void fill_axis_operator(int32_t n, float* storage, AxisOperator& op) {
 
 // Reals of one AxisOperator of n nodes.
 constexpr std::size_t kAxisArrays = 8;
-
-// The fixed part of K c for every node of row r: the couplings with the rows
-// r-2, r-1, r+1, r+2 and with the two nodes after each node in row r (when
-// `forward_only`), or with every node but the node itself (otherwise the
-// in-row nodes before it too). Adds into acc.
-void add_couplings(const float* k, const float* c, int32_t w, int32_t h, std::size_t nodes, int32_t r, float* acc,
-                   bool whole_row) {
-    for (int32_t di = -2; di <= 2; ++di) {
-        const int32_t rr = r + di;
-        if (rr < 0 || rr >= h) continue;
-        const int32_t base_row = di < 0 ? rr : r;
-        const float* crow = c + static_cast<std::size_t>(rr) * w;
-        for (int32_t dj = -2; dj <= 2; ++dj) {
-            if (di == 0 && (dj == 0 || (dj < 0 && !whole_row))) continue;
-            const int32_t e = 3 * std::abs(di) + std::abs(dj);
-            const int32_t shift = dj < 0 ? dj : 0;
-            const float* plane = k + e * nodes + static_cast<std::size_t>(base_row) * w;
-            const int32_t s0 = std::max(0, -dj), s1 = std::min(w, w - dj);
-#pragma omp simd
-            for (int32_t s = s0; s < s1; ++s) acc[s] += plane[s + shift] * crow[s + dj];
-        }
-    }
-}
 
 } // namespace
 
@@ -289,105 +269,320 @@ void SPLINE_VALUES_TO_COEFFICIENTS(float* c, int32_t nx, int32_t ny, float* work
     }
 }
 
-std::size_t spline_relax_work_size(int32_t nx, int32_t ny) {
-    // Two axis operators, and five rows: the fixed sums of K c and of S c, the
-    // couplings with the two nodes before in the row, and the diagonal.
-    return kAxisArrays * static_cast<std::size_t>(nx + 2) + kAxisArrays * static_cast<std::size_t>(ny + 2) +
-           5 * static_cast<std::size_t>(nx + 2);
+namespace {
+
+// Columns the second row of a pair trails the first.
+constexpr int32_t kPairLag = 3;
+// Rows of relaxation work: two scratch rows, the equations of the two rows of a
+// pair (4 each), the 5 couplings of the second row with the first, and the
+// first row's new values with two zeros at either end.
+constexpr std::size_t kRelaxRows = 16;
+
+// What every part of one sweep reads.
+struct Sweep {
+    float lambda = 0.0f, omega = 0.0f, tol = 0.0f, clamp = 0.0f;
+    const float* k = nullptr;
+    const float* b = nullptr;
+    float* c = nullptr;
+    int32_t w = 0, h = 0;
+    std::size_t nodes = 0;
+    AxisOperator cols{}, rows{};
+};
+
+Sweep make_sweep(const float* k, const float* b, float* c, int32_t nx, int32_t ny, float* work) {
+    Sweep sw;
+    sw.k = k;
+    sw.b = b;
+    sw.c = c;
+    sw.w = nx + 2;
+    sw.h = ny + 2;
+    sw.nodes = spline_lattice_nodes(nx, ny);
+    fill_axis_operator(sw.w, work, sw.cols);
+    fill_axis_operator(sw.h, work + kAxisArrays * sw.w, sw.rows);
+    return sw;
 }
 
-int32_t SPLINE_RELAX(float lambda, const float* k, const float* b, float* c, int32_t nx, int32_t ny, float* work,
-                     float omega, float tol, float clamp) {
-    const int32_t w = nx + 2, h = ny + 2;
-    const std::size_t nodes = spline_lattice_nodes(nx, ny);
-    AxisOperator cols, rows;
-    fill_axis_operator(w, work, cols);
-    fill_axis_operator(h, work + kAxisArrays * w, rows);
-    float* kfixed = work + kAxisArrays * w + kAxisArrays * h;
-    float* sfixed = kfixed + w;
-    float* back1 = sfixed + w;
-    float* back2 = back1 + w;
-    float* diag = back2 + w;
+// Which in-row neighbours a pass over a row of couplings takes.
+enum class RowTerms { all, all_but_centre, after_only };
 
-    const float* k0 = k;
-    const float* k1 = k + nodes;
-    const float* k2 = k + 2 * nodes;
+// acc[s] += the couplings of the nodes s of one row with the nodes s + dj
+// (dj = -2..2, as `terms` selects) of the row `crow`, added one by one in the
+// order of dj; p[e] is the row of the coupling plane holding the coupling of
+// column offset e, indexed by the smaller of the two columns.
+template <RowTerms terms>
+void add_row_couplings(const float* const* p, const float* crow, int32_t w, float* acc) {
+    auto term = [&](int32_t s, int32_t dj) { return p[std::abs(dj)][dj < 0 ? s + dj : s] * crow[s + dj]; };
+    auto node = [&](int32_t s, bool checked) {
+        float sum = acc[s];
+        for (int32_t dj = -2; dj <= 2; ++dj) {
+            if (terms == RowTerms::all_but_centre && dj == 0) continue;
+            if (terms == RowTerms::after_only && dj <= 0) continue;
+            if (checked && (s + dj < 0 || s + dj >= w)) continue;
+            sum += term(s, dj);
+        }
+        acc[s] = sum;
+    };
+    const float* p0 = p[0];
+    const float* p1 = p[1];
+    const float* p2 = p[2];
+    for (int32_t s = 0; s < 2; ++s) node(s, true);
+#pragma omp simd
+    for (int32_t s = 2; s < w - 2; ++s) {
+        float sum = acc[s];
+        if (terms != RowTerms::after_only) {
+            sum += p2[s - 2] * crow[s - 2];
+            sum += p1[s - 1] * crow[s - 1];
+        }
+        if (terms == RowTerms::all) sum += p0[s] * crow[s];
+        sum += p1[s] * crow[s + 1];
+        sum += p2[s] * crow[s + 2];
+        acc[s] = sum;
+    }
+    for (int32_t s = std::max(2, w - 2); s < w; ++s) node(s, true);
+}
+
+// Adds to acc the couplings of K between each node of row r and the rows r-2,
+// r-1 (unless `skip_above`), r+1, r+2, and in row r the two nodes after it
+// (`whole_row` false) or every other node of the row (`whole_row` true).
+void add_couplings(const Sweep& sw, int32_t r, float* acc, bool whole_row, bool skip_above) {
+    for (int32_t di = -2; di <= 2; ++di) {
+        const int32_t rr = r + di;
+        if (rr < 0 || rr >= sw.h || (di == -1 && skip_above)) continue;
+        const std::size_t base_row = static_cast<std::size_t>(di < 0 ? rr : r) * sw.w;
+        const float* crow = sw.c + static_cast<std::size_t>(rr) * sw.w;
+        const int32_t e = 3 * std::abs(di);
+        const float* const planes[3] = {sw.k + e * sw.nodes + base_row, sw.k + (e + 1) * sw.nodes + base_row,
+                                        sw.k + (e + 2) * sw.nodes + base_row};
+        if (di != 0) {
+            add_row_couplings<RowTerms::all>(planes, crow, sw.w, acc);
+        } else if (whole_row) {
+            add_row_couplings<RowTerms::all_but_centre>(planes, crow, sw.w, acc);
+        } else {
+            add_row_couplings<RowTerms::after_only>(planes, crow, sw.w, acc);
+        }
+    }
+}
+
+// The equations of one row as its serial solve takes them: the right side less
+// every term it can form ahead (`rest`), the couplings with the one and the two
+// nodes before in the row, and the diagonal.
+struct RowEquations {
+    float* rest;
+    float* back1;
+    float* back2;
+    float* diag;
+};
+
+// Forms the equations of row r from the current coefficients, leaving out the
+// couplings with row r-1 when `skip_above`. kfixed and sfixed are scratch rows.
+void row_equations(const Sweep& sw, int32_t r, bool skip_above, const RowEquations& eq, float* kfixed,
+                   float* sfixed) {
+    const int32_t w = sw.w;
+    const std::size_t at = static_cast<std::size_t>(r) * w;
+    const float* crow = sw.c + at;
+    std::fill(kfixed, kfixed + w, 0.0f);
+    std::fill(sfixed, sfixed + w, 0.0f);
+    add_couplings(sw, r, kfixed, false, skip_above);
+
+    // S: the second differences down the column ...
+    for (int32_t da = -2; da <= 2; ++da) {
+        const float t = sw.rows.t[da + 2][r];
+        if (da == 0 || t == 0.0f || (da == -1 && skip_above)) continue;
+        const float* other = sw.c + static_cast<std::size_t>(r + da) * w;
+#pragma omp simd
+        for (int32_t s = 0; s < w; ++s) sfixed[s] += t * other[s];
+    }
+    // ... the 2 x 2 block terms ...
+    for (int32_t da = -1; da <= 1; ++da) {
+        const float fa = 2.0f * sw.rows.f[da + 1][r];
+        if (fa == 0.0f || (da == -1 && skip_above)) continue;
+        const float* other = sw.c + static_cast<std::size_t>(r + da) * w;
+        for (int32_t db = -1; db <= 1; ++db) {
+            if (da == 0 && db <= 0) continue;
+            const float* fc = sw.cols.f[db + 1];
+            const int32_t s0 = std::max(0, -db), s1 = std::min(w, w - db);
+#pragma omp simd
+            for (int32_t s = s0; s < s1; ++s) sfixed[s] += (fa * fc[s]) * other[s + db];
+        }
+    }
+    // ... and the second differences along the row, after the node.
+    for (int32_t db = 1; db <= 2; ++db) {
+        const float* tc = sw.cols.t[db + 2];
+#pragma omp simd
+        for (int32_t s = 0; s < w - db; ++s) sfixed[s] += tc[s] * crow[s + db];
+    }
+
+    const float lambda = sw.lambda;
+    const float f0 = 2.0f * sw.rows.f[1][r];
+    const float tr0 = sw.rows.t[2][r];
+    const float* k0row = sw.k + at;
+    const float* k1row = sw.k + sw.nodes + at;
+    const float* k2row = sw.k + 2 * sw.nodes + at;
+    const float* brow = sw.b + at;
+#pragma omp simd
+    for (int32_t s = 0; s < w; ++s) {
+        eq.diag[s] = k0row[s] + lambda * ((sw.cols.t[2][s] + tr0) + f0 * sw.cols.f[1][s]);
+        eq.rest[s] = brow[s] - (kfixed[s] + lambda * sfixed[s]);
+    }
+    eq.back1[0] = 0.0f;
+#pragma omp simd
+    for (int32_t s = 1; s < w; ++s) eq.back1[s] = k1row[s - 1] + lambda * (sw.cols.t[1][s] + f0 * sw.cols.f[0][s]);
+    eq.back2[0] = eq.back2[1] = 0.0f;
+#pragma omp simd
+    for (int32_t s = 2; s < w; ++s) eq.back2[s] = k2row[s - 2] + lambda * sw.cols.t[0][s];
+}
+
+// above[m + 2][s]: the coupling of node s of row r with node s + m of row
+// r - 1 (m = -2..2), 0 where that node lies outside the lattice.
+void above_couplings(const Sweep& sw, int32_t r, float* const* above) {
+    const int32_t w = sw.w;
+    const float fa = 2.0f * sw.rows.f[0][r];
+    const float ta = sw.rows.t[1][r];
+    for (int32_t m = -2; m <= 2; ++m) {
+        float* out = above[m + 2];
+        const int32_t shift = m < 0 ? m : 0;
+        const float* plane = sw.k + (3 + std::abs(m)) * sw.nodes + static_cast<std::size_t>(r - 1) * w;
+        const int32_t s0 = std::max(0, -m), s1 = std::min(w, w - m);
+        std::fill(out, out + s0, 0.0f);
+        std::fill(out + s1, out + w, 0.0f);
+        const float lambda = sw.lambda;
+        if (m == 0) {
+            const float* fc = sw.cols.f[1];
+#pragma omp simd
+            for (int32_t s = s0; s < s1; ++s) out[s] = plane[s] + lambda * (ta + fa * fc[s]);
+        } else if (std::abs(m) == 1) {
+            const float* fc = sw.cols.f[m + 1];
+#pragma omp simd
+            for (int32_t s = s0; s < s1; ++s) out[s] = plane[s + shift] + lambda * (fa * fc[s]);
+        } else {
+#pragma omp simd
+            for (int32_t s = s0; s < s1; ++s) out[s] = plane[s + shift];
+        }
+    }
+}
+
+// One node's Gauss-Seidel step: g = (rest - back1 before1) / diag, the step
+// OMEGA (g - c) limited to [-CLAMP, CLAMP]; returns the new value and counts a
+// step above the tolerance.
+[[gnu::always_inline]] inline float step_node(const Sweep& sw, float rest, float back1, float diag, float before1,
+                                              float& c, int32_t& count) {
+    const float g = (rest - back1 * before1) / diag;
+    const float old = c;
+    float d = sw.omega * (g - old);
+    float updated = old + d;
+    if (__builtin_expect(!(std::fabs(d) <= sw.clamp), 0)) {
+        d = std::min(std::max(d, -sw.clamp), sw.clamp);
+        updated = old + d;
+    }
+    if (std::fabs(d) > sw.tol) ++count;
+    c = updated;
+    return updated;
+}
+
+// Solves row r alone.
+int32_t solve_row(const Sweep& sw, int32_t r, const RowEquations& eq) {
+    float* crow = sw.c + static_cast<std::size_t>(r) * sw.w;
+    float before1 = 0.0f, before2 = 0.0f;
     int32_t count = 0;
-    for (int32_t r = 0; r < h; ++r) {
-        const std::size_t at = static_cast<std::size_t>(r) * w;
-        float* crow = c + at;
-        std::fill(kfixed, kfixed + w, 0.0f);
-        std::fill(sfixed, sfixed + w, 0.0f);
-        add_couplings(k, c, w, h, nodes, r, kfixed, false);
+    for (int32_t s = 0; s < sw.w; ++s) {
+        const float updated = step_node(sw, eq.rest[s] - eq.back2[s] * before2, eq.back1[s], eq.diag[s], before1,
+                                        crow[s], count);
+        before2 = before1;
+        before1 = updated;
+    }
+    return count;
+}
 
-        // S: the second differences down the column ...
-        for (int32_t a = -2; a <= 2; ++a) {
-            const float t = rows.t[a + 2][r];
-            if (a == 0 || t == 0.0f) continue;
-            const float* other = c + static_cast<std::size_t>(r + a) * w;
-#pragma omp simd
-            for (int32_t s = 0; s < w; ++s) sfixed[s] += t * other[s];
+// Solves rows r and r + 1 together, row r + 1 trailing by kPairLag columns so
+// that the nodes of row r it reads are already solved and the two chains of
+// dependent operations run side by side. `first` and `second` are the rows'
+// equations, the second's without its couplings with row r, which `above`
+// holds; `fresh` (w + 4 values) receives row r's new values.
+int32_t solve_pair(const Sweep& sw, int32_t r, const RowEquations& first, const RowEquations& second,
+                   float* const* above, float* fresh) {
+    const int32_t w = sw.w;
+    float* row0 = sw.c + static_cast<std::size_t>(r) * w;
+    float* row1 = row0 + w;
+    fresh[0] = fresh[1] = fresh[w + 2] = fresh[w + 3] = 0.0f;
+    float* solved = fresh + 2; // solved[s] = row r's new value at s
+    const float* am2 = above[0];
+    const float* am1 = above[1];
+    const float* a0 = above[2];
+    const float* ap1 = above[3];
+    const float* ap2 = above[4];
+    float a1 = 0.0f, a2 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    int32_t count = 0;
+    for (int32_t t = 0; t < w + kPairLag; ++t) {
+        if (t < w) {
+            const float u = step_node(sw, first.rest[t] - first.back2[t] * a2, first.back1[t], first.diag[t], a1,
+                                      row0[t], count);
+            solved[t] = u;
+            a2 = a1;
+            a1 = u;
         }
-        // ... the 2 x 2 block terms ...
-        for (int32_t a = -1; a <= 1; ++a) {
-            const float fa = 2.0f * rows.f[a + 1][r];
-            if (fa == 0.0f) continue;
-            const float* other = c + static_cast<std::size_t>(r + a) * w;
-            for (int32_t bb = -1; bb <= 1; ++bb) {
-                if (a == 0 && bb <= 0) continue;
-                const float* fc = cols.f[bb + 1];
-                const int32_t s0 = std::max(0, -bb), s1 = std::min(w, w - bb);
-#pragma omp simd
-                for (int32_t s = s0; s < s1; ++s) sfixed[s] += (fa * fc[s]) * other[s + bb];
-            }
-        }
-        // ... and the second differences along the row, after the node.
-        for (int32_t bb = 1; bb <= 2; ++bb) {
-            const float* tc = cols.t[bb + 2];
-#pragma omp simd
-            for (int32_t s = 0; s < w - bb; ++s) sfixed[s] += tc[s] * crow[s + bb];
-        }
-
-        // The couplings with the two nodes before in the row, and the diagonal.
-        const float f0 = 2.0f * rows.f[1][r];
-        const float tr0 = rows.t[2][r];
-        const float* k0row = k0 + at;
-        const float* k1row = k1 + at;
-        const float* k2row = k2 + at;
-#pragma omp simd
-        for (int32_t s = 0; s < w; ++s) {
-            diag[s] = k0row[s] + lambda * ((cols.t[2][s] + tr0) + f0 * cols.f[1][s]);
-            kfixed[s] = kfixed[s] + lambda * sfixed[s];
-        }
-        back1[0] = 0.0f;
-#pragma omp simd
-        for (int32_t s = 1; s < w; ++s) back1[s] = k1row[s - 1] + lambda * (cols.t[1][s] + f0 * cols.f[0][s]);
-        back2[0] = back2[1] = 0.0f;
-#pragma omp simd
-        for (int32_t s = 2; s < w; ++s) back2[s] = k2row[s - 2] + lambda * cols.t[0][s];
-
-        // The nodes of the row in order.
-        const float* brow = b + at;
-        float before1 = 0.0f, before2 = 0.0f;
-        for (int32_t s = 0; s < w; ++s) {
-            const float others = kfixed[s] + back1[s] * before1 + back2[s] * before2;
-            const float g = (brow[s] - others) / diag[s];
-            float d = omega * (g - crow[s]);
-            d = std::min(std::max(d, -clamp), clamp);
-            if (std::fabs(d) > tol) ++count;
-            const float updated = crow[s] + d;
-            crow[s] = updated;
-            before2 = before1;
-            before1 = updated;
+        const int32_t j = t - kPairLag;
+        if (j >= 0) {
+            const float from_above = am2[j] * solved[j - 2] + am1[j] * solved[j - 1] + a0[j] * solved[j] +
+                                     ap1[j] * solved[j + 1] + ap2[j] * solved[j + 2];
+            const float u = step_node(sw, (second.rest[j] - from_above) - second.back2[j] * b2, second.back1[j],
+                                      second.diag[j], b1, row1[j], count);
+            b2 = b1;
+            b1 = u;
         }
     }
     return count;
 }
 
+} // namespace
+
+std::size_t spline_relax_work_size(int32_t nx, int32_t ny) {
+    return kAxisArrays * static_cast<std::size_t>(nx + 2) + kAxisArrays * static_cast<std::size_t>(ny + 2) +
+           kRelaxRows * static_cast<std::size_t>(nx + 6);
+}
+
+// The rows are solved two at a time (solve_pair): every node still reads the
+// values the plain row-by-row sweep reads (row r + 1 reads row r's new values,
+// row r reads row r + 1's old ones, which the trailing row has not reached),
+// and the processor works on two chains of dependent operations at once.
+int32_t SPLINE_RELAX(float lambda, const float* k, const float* b, float* c, int32_t nx, int32_t ny, float* work,
+                     float omega, float tol, float clamp) {
+    Sweep sw = make_sweep(k, b, c, nx, ny, work);
+    sw.lambda = lambda;
+    sw.omega = omega;
+    sw.tol = tol;
+    sw.clamp = clamp;
+    const int32_t w = sw.w, h = sw.h;
+    float* rows = work + kAxisArrays * static_cast<std::size_t>(w) + kAxisArrays * static_cast<std::size_t>(h);
+    const std::size_t stride = static_cast<std::size_t>(w) + 4;
+    auto row_at = [&](int i) { return rows + static_cast<std::size_t>(i) * stride; };
+    float* kfixed = row_at(0);
+    float* sfixed = row_at(1);
+    const RowEquations first{row_at(2), row_at(3), row_at(4), row_at(5)};
+    const RowEquations second{row_at(6), row_at(7), row_at(8), row_at(9)};
+    float* const above[5] = {row_at(10), row_at(11), row_at(12), row_at(13), row_at(14)};
+    float* fresh = row_at(15);
+
+    int32_t count = 0;
+    int32_t r = 0;
+    for (; r + 1 < h; r += 2) {
+        // Row r + 1's terms from rows r - 1, r + 2, r + 3 and itself are fixed
+        // before row r moves; its terms from row r are added as row r is solved.
+        row_equations(sw, r, false, first, kfixed, sfixed);
+        row_equations(sw, r + 1, true, second, kfixed, sfixed);
+        above_couplings(sw, r + 1, above);
+        count += solve_pair(sw, r, first, second, above, fresh);
+    }
+    if (r < h) {
+        row_equations(sw, r, false, first, kfixed, sfixed);
+        count += solve_row(sw, r, first);
+    }
+    return count;
+}
+
 double SPLINE_MISFIT(const float* k, const float* b, const float* c, int32_t nx, int32_t ny, float* work, double zz) {
-    const int32_t w = nx + 2, h = ny + 2;
-    const std::size_t nodes = spline_lattice_nodes(nx, ny);
-    float* kc = work;
+    const Sweep sw = make_sweep(k, b, const_cast<float*>(c), nx, ny, work);
+    const int32_t w = sw.w, h = sw.h;
+    float* kc = work + kAxisArrays * static_cast<std::size_t>(w) + kAxisArrays * static_cast<std::size_t>(h);
     double misfit = zz;
     for (int32_t r = 0; r < h; ++r) {
         const std::size_t at = static_cast<std::size_t>(r) * w;
@@ -396,7 +591,7 @@ double SPLINE_MISFIT(const float* k, const float* b, const float* c, int32_t nx,
         const float* brow = b + at;
 #pragma omp simd
         for (int32_t s = 0; s < w; ++s) kc[s] = k0row[s] * crow[s];
-        add_couplings(k, c, w, h, nodes, r, kc, true);
+        add_couplings(sw, r, kc, true, false);
         for (int32_t s = 0; s < w; ++s) misfit += static_cast<double>(crow[s] * (kc[s] - 2.0f * brow[s]));
     }
     return misfit;

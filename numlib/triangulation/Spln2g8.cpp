@@ -84,27 +84,36 @@ double physical_memory_bytes() {
     return static_cast<double>(pages) * static_cast<double>(page);
 }
 
-// Allocates `count` zeroed elements within the memory left of `budget`.
+// An array of the run: a fresh anonymous mapping (zero-filled by the system,
+// huge pages requested, so that its first touch is cheap), taken only within
+// the memory left of `budget`.
 template <typename T>
-bool allocate(std::vector<T>& v, std::size_t count, double& budget) {
-    const double bytes = static_cast<double>(count) * sizeof(T);
-    if (bytes > budget) return false;
-    try {
-        v.assign(count, T{});
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
+class RunArray {
+public:
+    bool allocate(std::size_t count, double& budget) {
+        const double bytes = static_cast<double>(count) * sizeof(T);
+        if (bytes > budget) return false;
+        try {
+            buffer_.emplace(count * sizeof(T));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        budget -= bytes;
+        count_ = count;
+        return true;
     }
-    budget -= bytes;
-    return true;
-}
+    void release(double& budget) {
+        budget += static_cast<double>(count_) * sizeof(T);
+        buffer_.reset();
+        count_ = 0;
+    }
+    T* data() const { return reinterpret_cast<T*>(buffer_->data()); }
+    std::size_t size() const { return count_; }
 
-template <typename T>
-void release(std::vector<T>& v, double& budget) {
-    budget += static_cast<double>(v.size()) * sizeof(T);
-    std::vector<T>().swap(v);
-}
+private:
+    std::optional<gridfile::LargeBuffer> buffer_;
+    std::size_t count_ = 0;
+};
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -197,16 +206,16 @@ private:
     std::vector<float> buffer_;
 };
 
-// Reads the records of the scratch file in blocks: `each(x, y, z)` per record.
+// Reads the records of the scratch file in blocks: `each(block, records)`
+// with the block's records as consecutive x, y, z.
 template <typename Each>
-bool read_scratch(std::FILE* f, int64_t records, const Each& each) {
+bool read_scratch_blocks(std::FILE* f, int64_t records, const Each& each) {
     std::rewind(f);
     std::vector<float> block(kRecordsPerBlock * kRecordFloats);
     for (int64_t left = records; left > 0;) {
         const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kRecordsPerBlock));
         if (std::fread(block.data(), sizeof(float) * kRecordFloats, want, f) != want) return false;
-        for (std::size_t i = 0; i < want; ++i)
-            each(block[i * kRecordFloats], block[i * kRecordFloats + 1], block[i * kRecordFloats + 2]);
+        each(static_cast<const float*>(block.data()), want);
         left -= static_cast<int64_t>(want);
     }
     return true;
@@ -216,21 +225,21 @@ bool read_scratch(std::FILE* f, int64_t records, const Each& each) {
 // row of the lattice, at y = YLO), the output node at (p ODX, q ODY) from
 // node 1 taking the finest spline's value when the node of its working cell is
 // covered, -1e32 otherwise and beyond the last working node.
-void evaluate_output(const std::vector<float>& coef, const std::vector<int16_t>& mask, const SplineFrame& f,
-                     double odx, double ody, int32_t nxo, int32_t nyo, std::vector<float>& out) {
+void evaluate_output(const float* coef, const int16_t* mask, const SplineFrame& f, double odx, double ody,
+                     int32_t nxo, int32_t nyo, float* out) {
     const OutputAxis cols = output_axis(nxo, odx / f.dx, f.nxw);
     const OutputAxis rows = output_axis(nyo, ody / f.dy, f.nyw);
     const std::size_t w = static_cast<std::size_t>(f.nxw) + 2;
 #pragma omp parallel for schedule(static)
     for (int32_t q = 0; q < nyo; ++q) {
-        float* row = out.data() + static_cast<std::size_t>(q) * nxo;
+        float* row = out + static_cast<std::size_t>(q) * nxo;
         const int32_t r = rows.node[static_cast<std::size_t>(q)];
         const bool row_on = rows.on_lattice[static_cast<std::size_t>(q)] != 0;
         for (int32_t p = 0; p < nxo; ++p) {
             const int32_t s = cols.node[static_cast<std::size_t>(p)];
             const bool covered = row_on && cols.on_lattice[static_cast<std::size_t>(p)] != 0 &&
                                  mask[static_cast<std::size_t>(r) * w + s] == kMaskCovered;
-            row[p] = covered ? static_cast<float>(spline_value(coef.data(), f.nxw, r, s,
+            row[p] = covered ? static_cast<float>(spline_value(coef, f.nxw, r, s,
                                                                rows.offset[static_cast<std::size_t>(q)],
                                                                cols.offset[static_cast<std::size_t>(p)]))
                              : kBlank;
@@ -260,8 +269,8 @@ int32_t rotated_frame(const SplineGriddingRun& run, float angle, SplineFrame& f)
 // The rotated output: the lattice of the rotated frame written to a working
 // file beside the current folder's other files, resampled by GEOROTD onto the
 // caller's lattice, and written to OUTFILE with the range it holds.
-int32_t write_rotated(SplineGriddingRun& run, const SplineFrame& f, float angle, const std::vector<float>& values,
-                      int32_t nxo, int32_t nyo) {
+int32_t write_rotated(SplineGriddingRun& run, const SplineFrame& f, float angle, const float* values, int32_t nxo,
+                      int32_t nyo) {
     const auto working = gridfile::make_scratch_name(kRotatedWorkingPrefix);
     if (!working) return gridfile::kGeoOutFailed;
     const gridfile::ScopedFileRemoval remove_working(*working);
@@ -270,7 +279,7 @@ int32_t write_rotated(SplineGriddingRun& run, const SplineFrame& f, float angle,
     frame_grid.source = gridfile::kGeoOutRowsFromSouth;
     frame_grid.ne = nxo;
     frame_grid.nv = nyo;
-    frame_grid.data = values.data();
+    frame_grid.data = values;
     frame_grid.kx = run.kx;
     frame_grid.x0 = f.xlo;
     frame_grid.y0 = f.ylo;
@@ -383,36 +392,62 @@ bool SPLN_ACCUMULATE_LEVEL(std::FILE* unit, float* rhs, float* couplings, float*
     nused = 0;
     const float spacing = static_cast<float>(h);
     const bool first_level = level <= 1;
-    return read_scratch(unit, ndata, [&](float x, float y, float z) {
+    // The node nearest a point (1-based lattice indices) and the fractions past it.
+    struct Nearest {
+        int32_t i, j;
+        float fx, fy;
+    };
+    auto nearest = [&](float x, float y) {
+        Nearest n;
         const float u = y / spacing + 1.5f;
-        const int32_t j = std::clamp(static_cast<int32_t>(u), 1, nyl);
-        const float fy = u - static_cast<float>(j);
+        n.j = std::clamp(static_cast<int32_t>(u), 1, nyl);
+        n.fy = u - static_cast<float>(n.j);
         const float v = x / spacing + 1.5f;
-        const int32_t i = std::clamp(static_cast<int32_t>(v), 1, nxl);
-        const float fx = v - static_cast<float>(i);
-        const std::size_t node = static_cast<std::size_t>(j) * w + static_cast<std::size_t>(i);
-        if (first_level) {
-            // At most two points per node on the first level; their mean starts the node.
-            if (count[node] >= 2) return;
-            ++count[node];
-            coef[node] = count[node] == 1 ? z : 0.5f * (coef[node] + z);
-        }
-        ++nused;
-        sumsq += static_cast<double>(z) * static_cast<double>(z);
-        const Weights wr = float_weights(fy), wc = float_weights(fx);
-        float wt[3][3];
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) wt[a][b] = wr.w[a] * wc.w[b];
-        const std::size_t corner = node - w - 1;
+        n.i = std::clamp(static_cast<int32_t>(v), 1, nxl);
+        n.fx = v - static_cast<float>(n.i);
+        return n;
+    };
+    // The points fall anywhere on the lattice: the rows of the coupling planes a
+    // point will add to are fetched while the points before it are added.
+    auto prefetch = [&](float x, float y) {
+        const Nearest n = nearest(x, y);
+        const std::size_t corner = static_cast<std::size_t>(n.j - 1) * w + static_cast<std::size_t>(n.i - 1);
         for (int a = 0; a < 3; ++a) {
-            for (int b = 0; b < 3; ++b) {
-                const std::size_t at = corner + static_cast<std::size_t>(a) * w + static_cast<std::size_t>(b);
-                rhs[at] += wt[a][b] * z;
-                // Couplings with the nodes at or after it both ways.
-                for (int a2 = a; a2 < 3; ++a2)
-                    for (int b2 = b; b2 < 3; ++b2)
-                        couplings[static_cast<std::size_t>(3 * (a2 - a) + (b2 - b)) * nodes + at] +=
-                            wt[a][b] * wt[a2][b2];
+            __builtin_prefetch(rhs + corner + a * w, 1);
+            for (int e = 0; e < 3 * (3 - a); ++e) __builtin_prefetch(couplings + e * nodes + corner + a * w, 1);
+        }
+    };
+    constexpr std::size_t kAhead = 8;
+    return read_scratch_blocks(unit, ndata, [&](const float* block, std::size_t records) {
+        for (std::size_t k = 0; k < records; ++k) {
+            if (k + kAhead < records)
+                prefetch(block[(k + kAhead) * kRecordFloats], block[(k + kAhead) * kRecordFloats + 1]);
+            const float x = block[k * kRecordFloats], y = block[k * kRecordFloats + 1], z = block[k * kRecordFloats + 2];
+            const Nearest n = nearest(x, y);
+            const std::size_t node = static_cast<std::size_t>(n.j) * w + static_cast<std::size_t>(n.i);
+            if (first_level) {
+                // At most two points per node on the first level; their mean starts the node.
+                if (count[node] >= 2) continue;
+                ++count[node];
+                coef[node] = count[node] == 1 ? z : 0.5f * (coef[node] + z);
+            }
+            ++nused;
+            sumsq += static_cast<double>(z) * static_cast<double>(z);
+            const Weights wr = float_weights(n.fy), wc = float_weights(n.fx);
+            float wt[3][3];
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) wt[a][b] = wr.w[a] * wc.w[b];
+            const std::size_t corner = node - w - 1;
+            for (int a = 0; a < 3; ++a) {
+                for (int b = 0; b < 3; ++b) {
+                    const std::size_t at = corner + static_cast<std::size_t>(a) * w + static_cast<std::size_t>(b);
+                    rhs[at] += wt[a][b] * z;
+                    // Couplings with the nodes at or after it both ways.
+                    for (int a2 = a; a2 < 3; ++a2)
+                        for (int b2 = b; b2 < 3; ++b2)
+                            couplings[static_cast<std::size_t>(3 * (a2 - a) + (b2 - b)) * nodes + at] +=
+                                wt[a][b] * wt[a2][b2];
+                }
             }
         }
     });
@@ -456,15 +491,15 @@ int32_t spln2g8(SplineGriddingRun& run) {
     // 3. The lattice arrays of the finest level; the coarser levels use their beginnings.
     const std::size_t nodes = spline_lattice_nodes(f.nxw, f.nyw);
     double budget = physical_memory_bytes();
-    std::vector<int16_t> count;
-    std::vector<float> couplings, rhs, coef, work;
-    if (!allocate(count, nodes, budget)) return kSplnNoCountArray;
-    if (!allocate(couplings, kSplineCouplings * nodes, budget)) return kSplnNoCouplings;
-    if (!allocate(rhs, nodes, budget)) return kSplnNoRightHandSide;
-    if (!allocate(coef, nodes, budget)) return kSplnNoCoefficients;
+    RunArray<int16_t> count;
+    RunArray<float> couplings, rhs, coef, work;
+    if (!count.allocate(nodes, budget)) return kSplnNoCountArray;
+    if (!couplings.allocate(kSplineCouplings * nodes, budget)) return kSplnNoCouplings;
+    if (!rhs.allocate(nodes, budget)) return kSplnNoRightHandSide;
+    if (!coef.allocate(nodes, budget)) return kSplnNoCoefficients;
     const std::size_t work_size = std::max(spline_relax_work_size(f.nxw, f.nyw),
                                            2 * static_cast<std::size_t>(std::max(f.nxw, f.nyw)));
-    if (!allocate(work, work_size, budget)) return kSplnNoWorkRows;
+    if (!work.allocate(work_size, budget)) return kSplnNoWorkRows;
 
     // 4. Output cell sizes.
     if (!(run.odx > 0.0 && run.odx <= run.dx)) run.odx = run.dx;
@@ -542,20 +577,20 @@ int32_t spln2g8(SplineGriddingRun& run) {
     if (f.rotated && (!rotated_output_nodes(f.nxw, run.dx, run.odx, nxo) ||
                       !rotated_output_nodes(f.nyw, run.dy, run.ody, nyo)))
         return kSplnNoCouplings;
-    release(couplings, budget);
-    release(rhs, budget);
-    release(work, budget);
-    std::vector<float> values;
-    if (!allocate(values, static_cast<std::size_t>(nxo) * static_cast<std::size_t>(nyo), budget))
+    couplings.release(budget);
+    rhs.release(budget);
+    work.release(budget);
+    RunArray<float> values;
+    if (!values.allocate(static_cast<std::size_t>(nxo) * static_cast<std::size_t>(nyo), budget))
         return kSplnNoCouplings;
 
     // 11. Evaluate and write.
-    evaluate_output(coef, count, f, run.odx, run.ody, nxo, nyo, values);
-    release(coef, budget);
-    release(count, budget);
+    evaluate_output(coef.data(), count.data(), f, run.odx, run.ody, nxo, nyo, values.data());
+    coef.release(budget);
+    count.release(budget);
     run.zmin = kNoRange;
     run.zmax = -kNoRange;
-    if (f.rotated) return write_rotated(run, f, angle, values, nxo, nyo);
+    if (f.rotated) return write_rotated(run, f, angle, values.data(), nxo, nyo);
 
     gridfile::GeoOutRequest out;
     out.name = run.outfile;
