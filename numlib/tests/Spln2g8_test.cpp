@@ -172,6 +172,9 @@ TEST(Spln2g8, EdgeCaseStatuses) {
         {"channel beyond the record", {a, b, d}, [](Call& c) { c.zchan = 3; }, kSplnTooFewPoints},
         {"one column", {a, b, d}, [](Call& c) { c.nx = 1; }, kSplnBadArguments},
         {"cell size 0", {a, b, d}, [](Call& c) { c.dy = 0.0; }, kSplnBadArguments},
+        {"a lattice larger than the machine's memory", {a, b, d},
+         [](Call& c) { c.nx = c.ny = 2000000000; },
+         triangulation::kSplnNoCountArray},
         {"rotated without extent", {a, a, a}, [](Call& c) { c.angle = 30.0f; }, triangulation::kSplnEmptyExtent},
         {"rotated, no point file", {a, b, d},
          [](Call& c) {
