@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace triangulation {
 
@@ -115,7 +116,10 @@ void SPLINE_PLANE_START(float* c, int32_t nx, int32_t ny, double h, double* m, d
     const double pivot2 = sxx - sx * l21;
     const double l31 = sy * d1;
     const double e = static_cast<float>(sxy - l21 * sy);
-    // All points on one vertical line: no slope along x, and none across it.
+    // Data without spread in x (all on one line x = constant) leave b
+    // undetermined: it is taken as 0 and c fitted from y alone. Data without
+    // spread across the line fitted so far (all on one straight line, or all at
+    // one place) leave c undetermined: it is taken as 0.
     const bool x_spread = pivot2 > kSingularPivot * sxx;
     const double d2 = x_spread ? 1.0 / pivot2 : 0.0;
     const double l32 = e * d2;
@@ -154,6 +158,14 @@ void SPLINE_REFINE(const float* c0, int32_t nx0, int32_t /*ny0*/, double h0, flo
     const double ratio = h1 / h0;
     const std::size_t nodes1 = spline_lattice_nodes(nx1, ny1);
     std::fill(work, work + nodes1, 0.0f);
+    // The coarse column and the weights of every fine column, the same in every row.
+    std::vector<int32_t> column(static_cast<std::size_t>(nx1) + 1);
+    std::vector<WeightsD> column_weights(static_cast<std::size_t>(nx1) + 1);
+    for (int32_t s = 1; s <= nx1; ++s) {
+        const double f = (s - 1) * ratio + 1.5;
+        column[static_cast<std::size_t>(s)] = static_cast<int32_t>(f);
+        column_weights[static_cast<std::size_t>(s)] = double_weights(f - column[static_cast<std::size_t>(s)]);
+    }
     for (int32_t r = 1; r <= ny1; ++r) {
         const double e = (r - 1) * ratio + 1.5;
         const int32_t rc = static_cast<int32_t>(e);
@@ -163,9 +175,8 @@ void SPLINE_REFINE(const float* c0, int32_t nx0, int32_t /*ny0*/, double h0, flo
         const float* below = at + w0;
         float* out = work + static_cast<std::size_t>(r) * w1;
         for (int32_t s = 1; s <= nx1; ++s) {
-            const double f = (s - 1) * ratio + 1.5;
-            const int32_t sc = static_cast<int32_t>(f);
-            const WeightsD wc = double_weights(f - sc);
+            const int32_t sc = column[static_cast<std::size_t>(s)];
+            const WeightsD& wc = column_weights[static_cast<std::size_t>(s)];
             auto along = [&](const float* row) {
                 return wc.lo * row[sc - 1] + wc.mid * row[sc] + wc.hi * row[sc + 1];
             };

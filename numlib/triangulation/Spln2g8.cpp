@@ -57,7 +57,7 @@ constexpr float kMissingLevel = -1e30f;
 // Fewest accepted points a run needs.
 constexpr int64_t kFewestPoints = 3;
 
-// The smallest weight a level's smoothing gets per point used.
+// A level's smoothing weight is WEIGHT / (points used), but not below WEIGHT times this.
 constexpr float kLeastSmoothingShare = 0.01f;
 // Divisor of the data range for the step tolerance when the range has no spacing left.
 constexpr float kRangeTolerance = 100000.0f;
@@ -453,6 +453,33 @@ bool SPLN_ACCUMULATE_LEVEL(std::FILE* unit, float* rhs, float* couplings, float*
     });
 }
 
+int32_t SPLN_WRITE_GRID(SplineGriddingRun& run, const SplineFrame& f, float angle, const float* values, int32_t nxo,
+                        int32_t nyo) {
+    run.zmin = kNoRange;
+    run.zmax = -kNoRange;
+    if (f.rotated) return write_rotated(run, f, angle, values, nxo, nyo);
+    gridfile::GeoOutRequest out;
+    out.name = run.outfile;
+    out.source = gridfile::kGeoOutRowsFromSouth;
+    out.ne = run.onx;
+    out.nv = run.ony;
+    out.data = values;
+    out.kx = run.kx;
+    out.x0 = run.x0;
+    out.y0 = run.y0;
+    out.de = run.odx;
+    out.dv = run.ody;
+    out.dummy = kBlank;
+    out.transform = run.transform;
+    gridfile::GeoOutRange written;
+    const int32_t status = gridfile::geoout(out, written);
+    if (status == gridfile::kGeoOutWritten) {
+        run.zmin = written.zmin;
+        run.zmax = written.zmax;
+    }
+    return status;
+}
+
 int32_t spln2g8(SplineGriddingRun& run) {
     // 1. Defaults.
     if (!(run.misfit > 0.0f)) run.misfit = kSplnDefaultMisfit;
@@ -588,30 +615,7 @@ int32_t spln2g8(SplineGriddingRun& run) {
     evaluate_output(coef.data(), count.data(), f, run.odx, run.ody, nxo, nyo, values.data());
     coef.release(budget);
     count.release(budget);
-    run.zmin = kNoRange;
-    run.zmax = -kNoRange;
-    if (f.rotated) return write_rotated(run, f, angle, values.data(), nxo, nyo);
-
-    gridfile::GeoOutRequest out;
-    out.name = run.outfile;
-    out.source = gridfile::kGeoOutRowsFromSouth;
-    out.ne = run.onx;
-    out.nv = run.ony;
-    out.data = values.data();
-    out.kx = run.kx;
-    out.x0 = run.x0;
-    out.y0 = run.y0;
-    out.de = run.odx;
-    out.dv = run.ody;
-    out.dummy = kBlank;
-    out.transform = run.transform;
-    gridfile::GeoOutRange written;
-    const int32_t status = gridfile::geoout(out, written);
-    if (status == gridfile::kGeoOutWritten) {
-        run.zmin = written.zmin;
-        run.zmax = written.zmax;
-    }
-    return status;
+    return SPLN_WRITE_GRID(run, f, angle, values.data(), nxo, nyo);
 }
 
 } // namespace triangulation

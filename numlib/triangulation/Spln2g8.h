@@ -112,4 +112,14 @@ bool SPLN_READ_DATA(const SplineGriddingRun& run, const SplineFrame& frame, std:
 bool SPLN_ACCUMULATE_LEVEL(std::FILE* unit, float* rhs, float* couplings, float* coef, int16_t* count, int32_t nxl,
                            int32_t nyl, double h, double& sumsq, int64_t ndata, int64_t& nused, int32_t level);
 
+// SPLN_WRITE_GRID: writes the NXO x NYO output VALUES (rows from the lattice's
+// first, blanks -1e32): unrotated the caller's grid through GEOOUT, undoing the
+// value transform; rotated a working grid of the rotated frame under a unique
+// "~mincrt" name in the current folder, resampled by GEOROTD (rotation ANGLE,
+// the reduced angle, about X0, Y0) onto the caller's lattice and written to
+// OUTFILE with the range it holds; the working files are removed. Sets ZMIN and
+// ZMAX; returns the writer's status.
+int32_t SPLN_WRITE_GRID(SplineGriddingRun& run, const SplineFrame& frame, float angle, const float* values,
+                        int32_t nxo, int32_t nyo);
+
 } // namespace triangulation
