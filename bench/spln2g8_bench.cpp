@@ -2,11 +2,12 @@
 // points of a smooth surface onto a 1001 x 1001 lattice, beside GMT's
 // minimum-curvature `surface -T0` on the same region, spacing and points (run
 // as a child process on a binary copy of the points, as GMT users feed it).
-// Each SPLN2G8 row shows "vs_gmt", its time over the time of one GMT run, and
-// "rms_pct", the RMS difference between the two grids over the nodes at least
-// 20 cells inside the region (where the points are dense) in percent of the
-// data range. Set SPLN2G8_BENCH_POINTS for another number of points. GMT rows
-// are skipped when gmt is absent.
+// Each SPLN2G8 row shows "vs_gmt", its mean time over the middle time of three
+// GMT runs made right after it, and "rms_pct", the RMS difference between the
+// two grids over the nodes at least 20 cells inside the region (where the
+// points are dense) in percent of the data range. Set SPLN2G8_BENCH_POINTS for
+// another number of points. GMT rows are skipped when gmt is absent.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -84,11 +85,17 @@ public:
         return c.str();
     }
 
-    // Seconds of one GMT run (its grid left in gmt.nc), or 0 when it fails.
+    // Seconds of a GMT run (its grid left in gmt.nc), the middle one of three,
+    // or 0 when it fails.
     double gmt_seconds() const {
-        const auto start = std::chrono::steady_clock::now();
-        if (!run(gmt_command())) return 0.0;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double runs[3];
+        for (double& seconds : runs) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!run(gmt_command())) return 0.0;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        std::sort(std::begin(runs), std::end(runs));
+        return runs[1];
     }
 
     // The RMS difference between our grid and GMT's over the interior nodes, in
@@ -176,8 +183,8 @@ void BM_GmtSurface(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
 }
 
-BENCHMARK(BM_SPLN2G8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SPLN2G8_Blanked)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GmtSurface)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SPLN2G8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SPLN2G8_Blanked)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_GmtSurface)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace
