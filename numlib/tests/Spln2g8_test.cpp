@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "numlib/gridfile/GeoRot.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/triangulation/Spln2g8.h"
 #include "quantrel.h"
@@ -479,6 +480,12 @@ TEST(Spln2g8, RotatedRunAgreesWithTheSamePointsRotatedByHand) {
     EXPECT_EQ(rotated.zmax, hi);
     EXPECT_EQ(r.grid.header.zmin, lo);
     EXPECT_EQ(r.grid.header.zmax, hi);
+
+    // An output that cannot be written: the writer's status, and still no working file left.
+    Call nowhere = rotated;
+    nowhere.outfile = dir.file("no such folder/rotated.grd");
+    EXPECT_EQ(nowhere.run(), gridfile::kGeoRotCannotWrite);
+    EXPECT_EQ(working_files_in(dir.path()), 0);
 }
 
 bool run(const std::string& command) { return oracle::run(command + " 2>/dev/null").has_value(); }
