@@ -861,6 +861,37 @@ QUANTREL_API void ADDNOD8(const int32_t* k, const double* xk, const double* yk, 
  * point location otherwise depend on the calls made before). */
 QUANTREL_API void RESET_TRIANGULATION_STATE(void);
 
+/* Multigrid B-spline gridding of channel ZCHAN of the point file DATAFILE
+ * (records of X, Y as 8-byte reals when XYTYPE is 1, else 4-byte, then NCHAN
+ * 4-byte channels) onto the NX x NY lattice from X0, Y0 at cells DX, DY, or,
+ * with |ANGLE| of 0.1 degree or more, onto a lattice rotated by ANGLE about
+ * X0, Y0 resampled to that one. TRANSFORM 2 fits ln z, 3 the signed logarithm;
+ * the output undoes it. Nodes farther than RADIUS from data (in whole cells)
+ * are blank (-1e32). The grid OUTFILE has ONX x ONY nodes at cells ODX, ODY
+ * (not above 0 or above DX, DY: DX, DY, written back) and storage sense KX;
+ * ZMIN, ZMAX its range. MISFIT (not above 0: 0.1), MAXIT sweeps per level
+ * (below 1: 25), FACTOR over-relaxation (not above 0: 1.5) and WEIGHT
+ * smoothing (not above 0: 1) are written back. IER 0; -1000 rotated data
+ * without extent; -1001 to -1005 memory for the lattice arrays, -1002 also for
+ * the output; -1010 fewer than 3 usable points; -1011 the data scratch file
+ * failed; -1020 a lattice under 2 x 2 nodes, a cell size not above 0 or an
+ * argument missing; else the status of the grid writer (GEOOUT, or GEOROTD
+ * when rotated). SPLN2G takes the reals in single precision, X and Y of the
+ * points as 4-byte reals, and does not write ODX, ODY back. */
+QUANTREL_API void SPLN2G8(const char* outfile, int32_t outfile_length, const double* x0, const double* y0,
+                          const double* dx, const double* dy, const int32_t* nx, const int32_t* ny,
+                          const float* radius, const char* datafile, int32_t datafile_length, const int32_t* zchan,
+                          const float* dummy, const int32_t* nchan, const int32_t* xytype, const int32_t* transform,
+                          const int32_t* kx, float* zmin, float* zmax, const float* angle, double* odx, double* ody,
+                          int32_t* onx, int32_t* ony, float* misfit, int32_t* maxit, float* factor, float* weight,
+                          int32_t* ier);
+QUANTREL_API void SPLN2G(const char* outfile, int32_t outfile_length, const float* x0, const float* y0,
+                         const float* dx, const float* dy, const int32_t* nx, const int32_t* ny, const float* radius,
+                         const char* datafile, int32_t datafile_length, const int32_t* zchan, const float* dummy,
+                         const int32_t* nchan, const int32_t* transform, const int32_t* kx, float* zmin, float* zmax,
+                         const float* angle, const float* odx, const float* ody, int32_t* onx, int32_t* ony,
+                         float* misfit, int32_t* maxit, float* factor, float* weight, int32_t* ier);
+
 #ifdef __cplusplus
 }
 #endif
