@@ -333,10 +333,17 @@ def sweep(omega):
                 if q == 0:
                     V = (f(8) * (E + W + N + S) - f(2) * (NE + NW + SE + SW) - (EE + WW + NN + SS)) / f(20)
                 else:
-                    P0, P1, P2, P3 = {1: (SE, S, W, NW), 2: (SW, S, E, NE), 3: (NW, N, E, SE), 4: (NE, N, W, SW)}[q]
+                    # B0..B3 placed at the quadrant's neighbours P0..P3 in the fixed
+                    # order SE, SW, NW, NE, S, N, W, E; the products added in that order.
+                    names = {1: ('SE', 'S', 'W', 'NW'), 2: ('SW', 'S', 'E', 'NE'),
+                             3: ('NW', 'N', 'E', 'SE'), 4: ('NE', 'N', 'W', 'SW')}[q]
                     b = rec[k]
-                    V = b[5] * (E + W + N + S - f(0.25) * (EE + WW + NN + SS) - f(0.5) * (NE + NW + SE + SW) + b[4]
-                                + b[0] * P0 + b[1] * P1 + b[2] * P2 + b[3] * P3)
+                    coef = {nm: f(0) for nm in ('SE', 'SW', 'NW', 'NE', 'S', 'N', 'W', 'E')}
+                    for m, nm in enumerate(names): coef[nm] = b[m]
+                    val = {'SE': SE, 'SW': SW, 'NW': NW, 'NE': NE, 'S': S, 'N': N, 'W': W, 'E': E}
+                    t = E + W + N + S - f(0.25) * (EE + WW + NN + SS) - f(0.5) * (NE + NW + SE + SW) + b[4]
+                    for nm in ('SE', 'SW', 'NW', 'NE', 'S', 'N', 'W', 'E'): t = t + coef[nm] * val[nm]
+                    V = b[5] * t
             new = old + omega * (V - old)
             u[k] = new
             if inner:
@@ -457,17 +464,25 @@ TestLattice random_lattice(int32_t nc, int32_t nr, unsigned seed) {
 }
 
 TEST(MincKernels, WavefrontSweepsGiveTheBitsOfTheSweepInStorageOrder) {
-    for (auto [nc, nr] : {std::pair{300, 203}, std::pair{157, 410}, std::pair{9, 7}, std::pair{120, 37}}) {
-        SCOPED_TRACE(std::to_string(nc) + " x " + std::to_string(nr));
-        TestLattice a = random_lattice(nc, nr, 21), b = a;
+    struct Case {
+        int32_t nc, nr, threads;
+    };
+    const Case cases[] = {{300, 203, 1}, {300, 203, 4}, {157, 410, 3}, {9, 7, 1}, {120, 37, 2}, {40, 133, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nc) + " x " + std::to_string(c.nr) + ", " + std::to_string(c.threads) +
+                     " threads");
+        TestLattice a = random_lattice(c.nc, c.nr, 21), b = a;
         for (float omega : {1.3f, 1.6f, 1.0f, 1.4f}) {
-            const float ma = triangulation::minc_relax_sweep_in_order(nc, nr, a.u.data(), a.flag.data(), a.rec.data(), omega);
-            const float mb = triangulation::minc_relax_sweep(nc, nr, b.u.data(), b.flag.data(), b.rec.data(), omega);
+            const float ma =
+                triangulation::minc_relax_sweep_in_order(c.nc, c.nr, a.u.data(), a.flag.data(), a.rec.data(), omega);
+            const float mb = triangulation::minc_relax_sweep(c.nc, c.nr, b.u.data(), b.flag.data(), b.rec.data(),
+                                                             omega, c.threads);
             EXPECT_EQ(ma, mb);
         }
         ASSERT_EQ(a.u.size(), b.u.size());
         size_t differing = 0;
-        for (size_t k = 0; k < a.u.size(); ++k) differing += std::bit_cast<uint32_t>(a.u[k]) != std::bit_cast<uint32_t>(b.u[k]);
+        for (size_t k = 0; k < a.u.size(); ++k)
+            differing += std::bit_cast<uint32_t>(a.u[k]) != std::bit_cast<uint32_t>(b.u[k]);
         EXPECT_EQ(differing, 0u);
     }
 }

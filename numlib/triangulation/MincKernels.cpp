@@ -6,12 +6,18 @@
 // of every node before it (rows below, nodes to its west) and the old values
 // of every node after it. Node (i, j) reads rows j - 2 .. j + 2 and columns
 // i - 2 .. i + 2 only, so row j + 1 may run two columns behind row j: while row
-// j updates column c, row j + 1 updates column c - 2, and each of them sees
-// exactly what it would see in storage order. minc_relax_sweep runs bands of
-// four rows in this skewed order in one thread (four independent dependency
-// chains instead of one), and bands one after another in several threads,
-// each band waiting for the band below to be two columns ahead. The values
-// and the sweep's largest change are the same bit for bit as in storage order.
+// j updates column c, row j + 1 updates column c - 2, and each sees exactly
+// what it would see in storage order. The sweep runs on this wavefront:
+//  - four rows (a band) at a time, as the four lanes of one SSE vector: at
+//    step t, row j0 + k updates column t - 2k; the lanes' neighbours come from
+//    a window of the band's step values and the rows below and above;
+//  - four bands (a stripe) at a time, each band 8 steps behind the one below,
+//    so that the four bands' steps are independent work for the processor;
+//  - stripes one after another, or in several threads, each stripe waiting
+//    until the stripe below is far enough ahead.
+// Every node gets the operations of the sweep in storage order, in the same
+// order, so the values and the sweep's largest change are the same bit for
+// bit whatever the number of threads.
 #include "numlib/triangulation/MincKernels.h"
 
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <cstdio>
 #include <thread>
 
 #if defined(_OPENMP)
@@ -50,9 +57,62 @@ constexpr int32_t kWindowPassSpacing = 8;     // the pass limit is max(NC, NR) /
 constexpr int32_t kRowFillFirst = 5;          // row fill: rows 5, 9, 13, ...
 constexpr int32_t kRowFillStep = 4;
 
-// A lattice, the factor of the current sweep and, for the interior nodes of
-// the interior rows, the coefficients of the constrained nodes packed in
-// storage order (row_first[j]: the index of row j's first constrained node).
+// The coefficients of an off-node data constraint as the relaxation uses
+// them, in the order its products are added: Briggs' B0..B3 go to the
+// quadrant's neighbours P0..P3, and taken in the fixed neighbour order SE, SW,
+// NW, NE, S, N, W, E the used ones are always a southern diagonal (A: SE or
+// SW), a northern diagonal (B: NW or NE), a vertical (V: S or N) and a
+// horizontal neighbour (H: W or E). Then B4 and B5.
+//   quadrant  A    B    V  H   cA  cB
+//   1         SE   NW   S  W   B0  B3
+//   2         SW   NE   S  E   B0  B3
+//   3         SE   NW   N  E   B3  B0
+//   4         SW   NE   N  W   B3  B0
+// (V carries B1 and H carries B2 in every quadrant.)
+constexpr int kConstraintValues = 6;
+enum ConstraintEntry { kCoefA, kCoefB, kCoefV, kCoefH, kCoefB4, kCoefB5 };
+
+void constraint_coefficients(const float* r, int8_t q, float* c) {
+    const bool south_pair_first = q <= 2; // B0 on the southern diagonal
+    c[kCoefA] = south_pair_first ? r[0] : r[3];
+    c[kCoefB] = south_pair_first ? r[3] : r[0];
+    c[kCoefV] = r[1];
+    c[kCoefH] = r[2];
+    c[kCoefB4] = r[4];
+    c[kCoefB5] = r[5];
+}
+
+// Which neighbour of each pair a quadrant uses.
+inline bool uses_se_nw(int8_t q) { return (q & 1) != 0; }  // A = SE, B = NW (else SW, NE)
+inline bool uses_south(int8_t q) { return q <= 2; }         // V = S (else N)
+inline bool uses_west(int8_t q) { return q == 1 || q == 4; } // H = W (else E)
+
+// The stencils (the lanes of BandRun::lane_step do the same operations in
+// the same order, and so give the same bits):
+//   near = E + W + N + S, diagonal = NE + NW + SE + SW, far = EE + WW + NN + SS
+//   free node:        (8 near - 2 diagonal - far) / 20
+//   constrained node: B5 (near - far / 4 - diagonal / 2 + B4 + cA A + cB B + cV V + cH H)
+struct Stencil {
+    float near, diagonal, far;
+
+    Stencil(float e, float w, float n, float s, float ne, float nw, float se, float sw, float ee, float ww, float nn,
+            float ss)
+        : near(e + w + n + s), diagonal(ne + nw + se + sw), far(ee + ww + nn + ss) {}
+
+    float free_value() const { return (8.0f * near - 2.0f * diagonal - far) / 20.0f; }
+
+    float constrained_value(float ca, float a, float cb, float b, float cv, float v, float ch, float h, float b4,
+                            float b5) const {
+        float sum = near - 0.25f * far - 0.5f * diagonal + b4;
+        sum = sum + ca * a;
+        sum = sum + cb * b;
+        sum = sum + cv * v;
+        sum = sum + ch * h;
+        return b5 * sum;
+    }
+};
+
+// The lattice of one relaxation and the factor of the current sweep.
 struct RelaxLattice {
     int32_t nc;
     int32_t nr;
@@ -60,33 +120,21 @@ struct RelaxLattice {
     const int8_t* flag;
     const float* rec;
     float omega;
-    const float* packed = nullptr;
-    const int32_t* row_first = nullptr;
 };
 
-// Stencil of an interior node without data.
-inline float free_stencil(const float* p, std::ptrdiff_t nc) {
+// Stencil of an interior node (1-based position p in the lattice): free for
+// flag 0, else the constraint of quadrant q with B0..B5 in r.
+inline float interior_stencil(const float* p, std::ptrdiff_t nc, int8_t q, const float* r) {
     const float e = p[1], w = p[-1], n = p[nc], s = p[-nc];
     const float ne = p[nc + 1], nw = p[nc - 1], se = p[-nc + 1], sw = p[-nc - 1];
     const float ee = p[2], ww = p[-2], nn = p[2 * nc], ss = p[-2 * nc];
-    return (8.0f * (e + w + n + s) - 2.0f * (ne + nw + se + sw) - (ee + ww + nn + ss)) / 20.0f;
-}
-
-// Stencil of an interior node with an off-node data constraint in quadrant q
-// (1..4), B0..B5 in r.
-inline float constrained_stencil(const float* p, const float* r, int8_t q, std::ptrdiff_t nc) {
-    const float e = p[1], w = p[-1], n = p[nc], s = p[-nc];
-    const float ne = p[nc + 1], nw = p[nc - 1], se = p[-nc + 1], sw = p[-nc - 1];
-    const float ee = p[2], ww = p[-2], nn = p[2 * nc], ss = p[-2 * nc];
-    float p0, p1, p2, p3;
-    switch (q) {
-    case 1: p0 = se, p1 = s, p2 = w, p3 = nw; break;
-    case 2: p0 = sw, p1 = s, p2 = e, p3 = ne; break;
-    case 3: p0 = nw, p1 = n, p2 = e, p3 = se; break;
-    default: p0 = ne, p1 = n, p2 = w, p3 = sw; break;
-    }
-    return r[5] * (e + w + n + s - 0.25f * (ee + ww + nn + ss) - 0.5f * (ne + nw + se + sw) + r[4] + r[0] * p0 +
-                   r[1] * p1 + r[2] * p2 + r[3] * p3);
+    const Stencil t(e, w, n, s, ne, nw, se, sw, ee, ww, nn, ss);
+    if (q == kMincNodeFree) return t.free_value();
+    float c[kConstraintValues];
+    constraint_coefficients(r, q, c);
+    const bool diagonal_pair = uses_se_nw(q);
+    return t.constrained_value(c[kCoefA], diagonal_pair ? se : sw, c[kCoefB], diagonal_pair ? nw : ne, c[kCoefV],
+                               uses_south(q) ? s : n, c[kCoefH], uses_west(q) ? w : e, c[kCoefB4], c[kCoefB5]);
 }
 
 // Stencil of a node in the two outer rows or columns: the free-edge forms for
@@ -153,138 +201,284 @@ inline void relax_node(const RelaxLattice& g, int32_t i, int32_t j, float& m) {
     float* p = g.u + at;
     const float old = *p;
     const bool interior = i >= 3 && i <= g.nc - 2 && j >= 3 && j <= g.nr - 2;
-    float v;
-    if (!interior) v = border_stencil(g, i, j);
-    else if (f == kMincNodeFree) v = free_stencil(p, g.nc);
-    else v = constrained_stencil(p, g.rec + at * kMincRecordValues, f, g.nc);
+    const float v = interior ? interior_stencil(p, g.nc, f, g.rec + at * kMincRecordValues) : border_stencil(g, i, j);
     const float updated = old + g.omega * (v - old);
     *p = updated;
     if (interior) track_change(updated - old, m);
 }
 
-// The running state of one row of a band in the interior: the two nodes west
-// of the next node (already updated, held in registers), the packed
-// coefficients of the row's next constrained node, and the row's largest change.
-struct RowRun {
-    float w;
-    float ww;
-    const float* coefficients;
-    float m;
-};
-
-// An interior node of an interior row, without branches: both stencils are
-// evaluated and the node's flag chooses (free, constrained, or fixed: the
-// value stays). The same arithmetic as relax_node, so the same bits. (A fixed
-// node's change of 0 may turn a row's largest change from -0 to +0, which
-// nothing that reads the largest change can tell apart.)
-[[gnu::always_inline]] inline void relax_interior_node(const RelaxLattice& g, std::ptrdiff_t at, RowRun& run) {
-    const std::ptrdiff_t nc = g.nc;
-    float* p = g.u + at;
-    const int8_t f = g.flag[at];
-    const float old = p[0];
-    const float e = p[1], n = p[nc], s = p[-nc];
-    const float ne = p[nc + 1], nw = p[nc - 1], se = p[-nc + 1], sw = p[-nc - 1];
-    const float ee = p[2], nn = p[2 * nc], ss = p[-2 * nc];
-    const float w = run.w, ww = run.ww;
-    const float free = (8.0f * (e + w + n + s) - 2.0f * (ne + nw + se + sw) - (ee + ww + nn + ss)) / 20.0f;
-    const float* r = run.coefficients;
-    const float p0 = f == 1 ? se : f == 2 ? sw : f == 3 ? nw : ne;
-    const float p1 = f <= 2 ? s : n;
-    const float p2 = (f == 1) | (f == 4) ? w : e;
-    const float p3 = f == 1 ? nw : f == 2 ? ne : f == 3 ? se : sw;
-    const float constrained = r[5] * (e + w + n + s - 0.25f * (ee + ww + nn + ss) - 0.5f * (ne + nw + se + sw) +
-                                      r[4] + r[0] * p0 + r[1] * p1 + r[2] * p2 + r[3] * p3);
-    run.coefficients += f > 0 ? kMincRecordValues : 0;
-    const float v = f == kMincNodeFree ? free : constrained;
-    float updated = old + g.omega * (v - old);
-    updated = f < 0 ? old : updated;
-    p[0] = updated;
-    run.ww = w;
-    run.w = updated;
-    track_change(updated - old, run.m);
-}
-
 // Rows run together in one band, and the skew between consecutive rows.
 constexpr int32_t kBandRows = 4;
 constexpr int32_t kSkew = 2;
+// First step at which every row of a band is at an interior column.
+constexpr int32_t kFastFirst = 3 + kSkew * (kBandRows - 1);
+
+// True for a band of four interior rows whose middle steps run as four lanes.
+inline bool band_has_lanes(const RelaxLattice& g, int32_t j0, int32_t h) {
+    return h == kBandRows && j0 >= 3 && j0 + h - 1 <= g.nr - 2 && kFastFirst <= g.nc - 2;
+}
+
+#if defined(__SSE2__)
+constexpr bool kLanes = true;
+
+// Lane by lane: mask ? a : b.
+inline __m128 choose(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+// (a1, a2, a3, x): a moved one lane down, x into lane 3.
+inline __m128 lanes_down(__m128 a, float x) {
+    const __m128 t = _mm_shuffle_ps(a, _mm_set_ss(x), _MM_SHUFFLE(0, 0, 3, 3)); // (a3, a3, x, x)
+    return _mm_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));
+}
+// (x, a0, a1, a2): a moved one lane up, x into lane 0.
+inline __m128 lanes_up(__m128 a, float x) {
+    const __m128 t = _mm_shuffle_ps(_mm_set_ss(x), a, _MM_SHUFFLE(0, 0, 0, 0)); // (x, x, a0, a0)
+    return _mm_shuffle_ps(t, a, _MM_SHUFFLE(2, 1, 2, 0));
+}
+#else
+constexpr bool kLanes = false;
+#endif
+
+// The constrained nodes of the lane steps of every band with lanes, lane by
+// lane: for each step, the four nodes' flags (one byte each), and, for a step
+// with a constrained node, the six coefficients in four lanes each (0 for the
+// other lanes).
+struct LaneTables {
+    std::vector<int32_t> flags;        // per step
+    std::vector<float> coefficients;   // 24 per step with a constrained node, then 24 zeros
+    std::vector<int64_t> band_flags;   // first step entry of each band
+    std::vector<int64_t> band_coefficients; // first coefficient of each band
+
+    void build(const RelaxLattice& g) {
+        const int32_t bands = (g.nr + kBandRows - 1) / kBandRows;
+        const size_t steps = static_cast<size_t>(std::max(g.nc - 2 - kFastFirst + 1, 0));
+        const size_t constrained =
+            static_cast<size_t>(std::count_if(g.flag, g.flag + static_cast<std::ptrdiff_t>(g.nc) * g.nr,
+                                              [](int8_t f) { return f > 0; }));
+        flags.reserve(steps * static_cast<size_t>(bands));
+        coefficients.reserve((std::min(constrained, steps * static_cast<size_t>(bands)) + 1) * kConstraintValues *
+                             kBandRows);
+        band_flags.assign(static_cast<size_t>(bands), 0);
+        band_coefficients.assign(static_cast<size_t>(bands), 0);
+        for (int32_t b = 0; b < bands; ++b) {
+            const int32_t j0 = 1 + b * kBandRows;
+            band_flags[static_cast<size_t>(b)] = static_cast<int64_t>(flags.size());
+            band_coefficients[static_cast<size_t>(b)] = static_cast<int64_t>(coefficients.size());
+            if (!band_has_lanes(g, j0, std::min(kBandRows, g.nr - j0 + 1))) continue;
+            for (int32_t tau = kFastFirst; tau <= g.nc - 2; ++tau) {
+                uint32_t packed = 0;
+                float c[kBandRows][kConstraintValues] = {};
+                bool any = false;
+                for (int32_t k = 0; k < kBandRows; ++k) {
+                    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j0 + k - 1) * g.nc + (tau - kSkew * k - 1);
+                    const int8_t f = g.flag[at];
+                    packed |= static_cast<uint32_t>(static_cast<uint8_t>(f)) << (8 * k);
+                    if (f <= 0) continue;
+                    constraint_coefficients(g.rec + at * kMincRecordValues, f, c[k]);
+                    any = true;
+                }
+                flags.push_back(static_cast<int32_t>(packed));
+                if (!any) continue;
+                for (int v = 0; v < kConstraintValues; ++v)
+                    for (int32_t k = 0; k < kBandRows; ++k) coefficients.push_back(c[k][v]);
+            }
+        }
+        coefficients.insert(coefficients.end(), kConstraintValues * kBandRows, 0.0f);
+    }
+};
 
 // One band of up to four rows from row j0, relaxed in skewed order: at step
-// tau, row j0 + k updates column tau - 2k. Steps may be taken in several
-// calls; the band keeps its place in between.
+// tau, row j0 + k updates column tau - 2k, one step at a time; the band keeps
+// its place between steps. In a band of four interior rows the steps at which
+// all four rows are at interior columns run as four lanes.
 class BandRun {
 public:
-    BandRun(const RelaxLattice& g, int32_t j0, int32_t h)
-        : g_(g), j0_(j0), h_(h), last_(g.nc + kSkew * (h - 1)),
-          fast_last_(g.nc - 2),
-          has_fast_(h == kBandRows && j0 >= 3 && j0 + h - 1 <= g.nr - 2 && kFastFirst <= g.nc - 2),
-          row_(static_cast<std::ptrdiff_t>(j0 - 1) * g.nc - 1), step_(g.nc - kSkew) {}
+    // `window` has room for window_steps(g.nc) step values.
+    BandRun(const RelaxLattice& g, const LaneTables& tables, int32_t b, int32_t h, void* window)
+        : g_(g), j0_(1 + b * kBandRows), h_(h), last_(g.nc + kSkew * (h - 1)), lanes_last_(g.nc - 2),
+          has_lanes_(kLanes && band_has_lanes(g, 1 + b * kBandRows, h)),
+          flags_(tables.flags.data() + tables.band_flags[static_cast<size_t>(b)]),
+          coefficients_(tables.coefficients.data() + tables.band_coefficients[static_cast<size_t>(b)]) {
+#if defined(__SSE2__)
+        window_ = static_cast<__m128*>(window);
+#else
+        (void)window;
+#endif
+    }
+
+    // Step values a band's window holds for a lattice of nc columns.
+    static size_t window_steps(int32_t nc) { return static_cast<size_t>(nc) + 8; }
 
     // The band's last step (its last row at the last column).
     int32_t last_step() const { return last_; }
 
-    // Steps first..stop, held to 1..last_step().
-    void steps(int32_t first, int32_t stop) {
-        int32_t tau = std::max(first, 1);
-        stop = std::min(stop, last_);
-        while (tau <= stop) {
-            if (has_fast_ && tau >= kFastFirst && tau <= fast_last_) {
-                if (tau == kFastFirst) enter_fast(tau);
-                const int32_t end = std::min(stop, fast_last_);
-                for (; tau <= end; ++tau) {
-                    const std::ptrdiff_t at = row_ + tau;
-                    relax_interior_node(g_, at, runs_[0]);
-                    relax_interior_node(g_, at + step_, runs_[1]);
-                    relax_interior_node(g_, at + 2 * step_, runs_[2]);
-                    relax_interior_node(g_, at + 3 * step_, runs_[3]);
-                }
-                if (tau > fast_last_)
-                    for (int32_t k = 0; k < kBandRows; ++k) row_m_[k] = runs_[k].m;
-                continue;
-            }
-            for (int32_t k = 0; k < h_; ++k) {
-                const int32_t c = tau - kSkew * k;
-                if (c >= 1 && c <= g_.nc) relax_node(g_, c, j0_ + k, row_m_[k]);
-            }
-            ++tau;
-        }
+    // Step tau (outside 1..last_step() nothing happens).
+    [[gnu::always_inline]] void step(int32_t tau) {
+        if (has_lanes_ && tau >= kFastFirst && tau <= lanes_last_) lane_step(tau);
+        else if (tau >= 1 && tau <= last_) single_step(tau);
     }
 
+    // The steps that run as lanes: first_lane_step() .. last_lane_step(), or
+    // none when the first lies beyond the last.
+    int32_t first_lane_step() const { return has_lanes_ ? kFastFirst : 1; }
+    int32_t last_lane_step() const { return has_lanes_ ? lanes_last_ : 0; }
+
+    // A step that runs as lanes (first_lane_step() .. last_lane_step()), after
+    // the band's first such step went through step().
+    [[gnu::always_inline]] void lanes(int32_t tau) { lane_step_started(tau); }
+
     // The rows' largest changes, into m[0 .. h - 1].
-    void finish(float* m) const {
+    void finish(float* m) {
+#if defined(__SSE2__)
+        if (lanes_started_) _mm_storeu_ps(row_m_, m_);
+#endif
         for (int32_t k = 0; k < h_; ++k) m[k] = row_m_[k];
     }
 
 private:
-    // First step at which every row of a full band is at an interior column.
-    static constexpr int32_t kFastFirst = 3 + kSkew * (kBandRows - 1);
-
-    void enter_fast(int32_t tau) {
-        for (int32_t k = 0; k < kBandRows; ++k) {
-            const int32_t j = j0_ + k, c = tau - kSkew * k;
-            const float* p = g_.u + row_ + tau + k * step_;
-            const int8_t* f = g_.flag + static_cast<std::ptrdiff_t>(j - 1) * g_.nc;
-            int32_t before = 0; // constrained nodes of row j in columns 3 .. c - 1
-            for (int32_t i = 3; i < c; ++i) before += f[i - 1] > 0;
-            runs_[k] = {p[-1], p[-2], g_.packed + kMincRecordValues * (g_.row_first[j] + before), row_m_[k]};
+    [[gnu::noinline]] void single_step(int32_t tau) {
+#if defined(__SSE2__)
+        if (lanes_started_) {
+            _mm_storeu_ps(row_m_, m_);
+            lanes_started_ = false;
+        }
+#endif
+        for (int32_t k = 0; k < h_; ++k) {
+            const int32_t c = tau - kSkew * k;
+            if (c >= 1 && c <= g_.nc) relax_node(g_, c, j0_ + k, row_m_[k]);
         }
     }
+
+#if defined(__SSE2__)
+    // The band's nodes of step tau: row j0 + k at column tau - 2k in lane k.
+    // The lanes' columns may lie up to 7 columns before the first or 3 after
+    // the last; such a lane is never used, and its element, in a row of a
+    // band of interior rows, lies inside the lattice.
+    __m128 step_values(int32_t tau) const {
+        const float* p = g_.u + static_cast<std::ptrdiff_t>(j0_ - 1) * g_.nc + (tau - 1);
+        const std::ptrdiff_t next = g_.nc - kSkew;
+        return _mm_setr_ps(p[0], p[next], p[2 * next], p[3 * next]);
+    }
+    [[gnu::always_inline]] void lane_step(int32_t tau) {
+        // The window of step values: window_[t] holds step t's values, new
+        // ones for the steps done, old ones for the steps to come.
+        if (!lanes_started_) {
+            for (int32_t d = -4; d <= 4; ++d) window_[tau + d] = step_values(tau + d);
+            m_ = _mm_loadu_ps(row_m_);
+            row_ = g_.u + static_cast<std::ptrdiff_t>(j0_ - 1) * g_.nc - 1;
+            flag_next_ = flags_;
+            coefficient_next_ = coefficients_;
+            lanes_started_ = true;
+        }
+        lane_step_started(tau);
+    }
+
+    [[gnu::always_inline]] void lane_step_started(int32_t tau) {
+        __m128* w = window_ + tau;
+        const std::ptrdiff_t nc = g_.nc;
+        // The lanes' rows: row j0 + k at column tau - 2k.
+        float* p0 = row_ + tau;
+        const std::ptrdiff_t next = nc - kSkew;
+        const float* below1 = p0 - nc;           // row j0 - 1 at column tau
+        const float* above1 = p0 + 3 * next + nc; // row j0 + 4 at column tau - 6
+
+        // The lanes' flags as four integers, and the quadrant's choices.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i f = _mm_cvtsi32_si128(*flag_next_++);
+        f = _mm_unpacklo_epi8(f, f);
+        f = _mm_srai_epi32(_mm_unpacklo_epi16(f, f), 24);
+        const __m128 q_odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(f, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+        const __m128 q_south = _mm_castsi128_ps(_mm_cmplt_epi32(f, _mm_set1_epi32(3)));
+        const __m128 q_west = _mm_castsi128_ps(
+            _mm_or_si128(_mm_cmpeq_epi32(f, _mm_set1_epi32(1)), _mm_cmpeq_epi32(f, _mm_set1_epi32(4))));
+
+        // The sums of Stencil, in its order, each group of neighbours used up
+        // before the next is made (fewer values held at once).
+        const __m128 e = w[1], west = w[-1];
+        const __m128 n = lanes_down(w[2], above1[0]);
+        const __m128 s = lanes_up(w[-2], below1[0]);
+        const __m128 near = _mm_add_ps(_mm_add_ps(_mm_add_ps(e, west), n), s);
+        const __m128 pv = choose(q_south, s, n);
+        const __m128 ph = choose(q_west, west, e);
+        const __m128 ne = lanes_down(w[3], above1[1]);
+        const __m128 nw = lanes_down(w[1], above1[-1]);
+        const __m128 se = lanes_up(w[-1], below1[1]);
+        const __m128 sw = lanes_up(w[-3], below1[-1]);
+        const __m128 diagonal = _mm_add_ps(_mm_add_ps(_mm_add_ps(ne, nw), se), sw);
+        const __m128 pa = choose(q_odd, se, sw);
+        const __m128 pb = choose(q_odd, nw, ne);
+        const __m128 nn = _mm_shuffle_ps(w[4], _mm_unpacklo_ps(_mm_set_ss(above1[2]), _mm_set_ss(above1[nc])),
+                                         _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 ss = _mm_shuffle_ps(_mm_unpacklo_ps(_mm_set_ss(below1[-nc]), _mm_set_ss(below1[-2])), w[-4],
+                                         _MM_SHUFFLE(1, 0, 1, 0));
+        const __m128 far = _mm_add_ps(_mm_add_ps(_mm_add_ps(w[2], w[-2]), nn), ss);
+
+        // Free: (8 near - 2 diagonal - far) / 20.
+        const __m128 free = _mm_div_ps(
+            _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(8.0f), near), _mm_mul_ps(_mm_set1_ps(2.0f), diagonal)), far),
+            _mm_set1_ps(20.0f));
+        // Constrained: B5 (near - far / 4 - diagonal / 2 + B4 + cA A + cB B + cV V + cH H).
+        const float* r = coefficient_next_;
+        __m128 sum = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(near, _mm_mul_ps(_mm_set1_ps(0.25f), far)),
+                                           _mm_mul_ps(_mm_set1_ps(0.5f), diagonal)),
+                                _mm_loadu_ps(r + 16));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r), pa));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 4), pb));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 8), pv));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 12), ph));
+        const __m128 constrained = _mm_mul_ps(_mm_loadu_ps(r + 20), sum);
+        coefficient_next_ += _mm_movemask_epi8(_mm_cmpgt_epi32(f, zero)) != 0 ? kConstraintValues * kBandRows : 0;
+
+        const __m128 c = w[0];
+        const __m128 v = choose(_mm_castsi128_ps(_mm_cmpeq_epi32(f, zero)), free, constrained);
+        const __m128 fixed = _mm_castsi128_ps(_mm_cmplt_epi32(f, zero));
+        const __m128 updated = choose(fixed, c, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(g_.omega), _mm_sub_ps(v, c))));
+
+        // Back into the lattice.
+        _mm_store_ss(p0, updated);
+        _mm_store_ss(p0 + next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(p0 + 2 * next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(2, 2, 2, 2)));
+        _mm_store_ss(p0 + 3 * next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(3, 3, 3, 3)));
+
+        // The largest change of each row, the later one on a tie.
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 change = _mm_sub_ps(updated, c);
+        const __m128 size = _mm_andnot_ps(sign, change);
+        const __m128 keep =
+            _mm_and_ps(_mm_cmplt_ps(size, _mm_set1_ps(kIgnoredChange)), _mm_cmpge_ps(size, _mm_andnot_ps(sign, m_)));
+        m_ = choose(keep, change, m_);
+
+        // The window moves one step.
+        w[0] = updated;
+        w[5] = step_values(tau + 5);
+    }
+
+    __m128* window_ = nullptr; // steps 0 .. NC + 8
+    __m128 m_ = {};
+#else
+    void lane_step(int32_t) {}
+#endif
 
     const RelaxLattice& g_;
     int32_t j0_;
     int32_t h_;
     int32_t last_;
-    int32_t fast_last_;
-    bool has_fast_;
-    std::ptrdiff_t row_;  // row_ + tau: node (tau, j0)
-    std::ptrdiff_t step_; // from a row's node to the next row's node of the same step
-    RowRun runs_[kBandRows] = {};
+    int32_t lanes_last_;
+    bool has_lanes_;
+    bool lanes_started_ = false;
+    const int32_t* flags_;
+    const float* coefficients_;
+    float* row_ = nullptr;                     // row_ + tau: node (tau, j0)
+    const int32_t* flag_next_ = nullptr;       // the next lane step's flags
+    const float* coefficient_next_ = nullptr;  // and coefficients
     float row_m_[kBandRows] = {};
 };
 
-// Several threads: each takes stripes of consecutive bands in turn (stripe s
-// to thread s mod T). Inside a stripe the bands run chunk by chunk, band k of
-// the stripe kGroupSkew steps behind band k - 1, which keeps every row two
-// columns behind the row below; a stripe waits before each chunk until the
+// Bands run in stripes of four: band k of a stripe kGroupSkew steps behind
+// band k - 1, which keeps every row two columns behind the row below, so the
+// bands of a stripe take their steps together (four independent chains of
+// work at once). With several threads each takes stripes in turn (stripe s
+// to thread s mod T); a stripe waits, before each chunk of steps, until the
 // last row of the stripe below is far enough ahead.
 constexpr int32_t kBandsPerStripe = 4;
 constexpr int32_t kGroupSkew = kSkew * kBandRows;
@@ -312,50 +506,56 @@ struct alignas(64) StripeProgress {
 // Looks at a stripe's progress this often before sleeping until it changes
 // (a thread that waits long gives its processor to the one it waits for).
 constexpr int32_t kSpinsBeforeSleep = 100;
-// Below these sizes the sweep runs in one thread.
-constexpr int32_t kLeastThreadedColumns = 96;
+// Below these sizes the sweep runs in one thread: a sweep must take long
+// enough to pay for starting the threads and filling the pipeline.
+constexpr int32_t kLeastThreadedColumns = 512;
+constexpr int64_t kLeastThreadedNodes = int64_t{1} << 18;
 constexpr int32_t kLeastStripesPerThread = 2;
 
-int32_t sweep_threads(int32_t nc, int32_t stripes) {
+// Processors not busy with other work now: the processors this process may
+// use less the tasks the system reports runnable (ourselves excepted). The
+// stripes run as a pipeline, in which a thread that loses its processor
+// holds up every thread above it, so the sweep takes no more threads than
+// there are free processors.
+int32_t free_processors() {
+    int32_t total = static_cast<int32_t>(std::thread::hardware_concurrency());
+    if (total <= 0) total = 1;
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return total;
+    double one, five, fifteen;
+    int runnable = 0, tasks = 0;
+    const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &runnable, &tasks);
+    std::fclose(f);
+    if (read != 5 || runnable < 1) return total;
+    return std::max(1, total - (runnable - 1));
+}
+
+int32_t sweep_threads(int32_t nc, int32_t nr, int32_t stripes) {
 #if defined(_OPENMP)
-    if (nc < kLeastThreadedColumns) return 1;
-    const int32_t available = omp_get_max_threads();
-    return std::max(1, std::min(available, stripes / kLeastStripesPerThread));
+    if (nc < kLeastThreadedColumns || static_cast<int64_t>(nc) * nr < kLeastThreadedNodes) return 1;
+    const int32_t wanted = std::min(omp_get_max_threads(), stripes / kLeastStripesPerThread);
+    if (wanted <= 1) return 1;
+    return std::max(1, std::min(wanted, free_processors()));
 #else
     (void)nc;
+    (void)nr;
     (void)stripes;
     return 1;
 #endif
 }
 
-// A lattice prepared for relaxation: its constrained interior nodes' packed
-// coefficients and the work storage of the sweeps.
+// A lattice prepared for relaxation: the lane tables of its bands and the
+// work storage of the sweeps.
 class RelaxPlan {
 public:
-    RelaxPlan(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec)
+    // threads: 0 for the number sweep_threads() chooses.
+    RelaxPlan(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, int32_t threads = 0)
         : g_{nc, nr, u, flag, rec, 1.0f}, bands_((nr + kBandRows - 1) / kBandRows),
           stripes_((bands_ + kBandsPerStripe - 1) / kBandsPerStripe), m_(static_cast<size_t>(nr)),
           done_(static_cast<size_t>(stripes_)) {
-        row_first_.assign(static_cast<size_t>(nr) + 1, 0);
-        const std::ptrdiff_t nodes = static_cast<std::ptrdiff_t>(nc) * nr;
-        packed_.reserve(static_cast<size_t>(std::count_if(flag, flag + nodes, [](int8_t f) { return f > 0; }) + 1) *
-                        kMincRecordValues);
-        int32_t count = 0;
-        for (int32_t j = 3; j <= nr - 2; ++j) {
-            row_first_[static_cast<size_t>(j)] = count;
-            const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(j - 1) * nc;
-            for (int32_t i = 3; i <= nc - 2; ++i) {
-                if (flag[first + i - 1] <= 0) continue;
-                const float* r = rec + (first + i - 1) * kMincRecordValues;
-                packed_.insert(packed_.end(), r, r + kMincRecordValues);
-                ++count;
-            }
-        }
-        // A last record of zeros, read (and not used) by free nodes after a row's last constrained node.
-        packed_.insert(packed_.end(), kMincRecordValues, 0.0f);
-        g_.packed = packed_.data();
-        g_.row_first = row_first_.data();
-        threads_ = sweep_threads(nc, stripes_);
+        if (kLanes) tables_.build(g_);
+        threads_ = threads > 0 ? std::min(threads, stripes_) : sweep_threads(nc, nr, stripes_);
+        if (kLanes) windows_.resize(static_cast<size_t>(threads_) * kBandsPerStripe * BandRun::window_steps(nc));
     }
 
     float sweep(float omega) {
@@ -363,12 +563,7 @@ public:
         std::fill(m_.begin(), m_.end(), 0.0f);
         const int32_t nr = g_.nr;
         if (threads_ <= 1) {
-            for (int32_t b = 0; b < bands_; ++b) {
-                const int32_t j0 = 1 + b * kBandRows;
-                BandRun band(g_, j0, std::min(kBandRows, nr - j0 + 1));
-                band.steps(1, band.last_step());
-                band.finish(m_.data() + (j0 - 1));
-            }
+            for (int32_t stripe = 0; stripe < stripes_; ++stripe) run_stripe(stripe, false, 0);
             return combine_rows(m_.data(), nr);
         }
 #if defined(_OPENMP)
@@ -377,31 +572,43 @@ public:
         {
             const int32_t id = omp_get_thread_num();
             const int32_t count = omp_get_num_threads();
-            for (int32_t stripe = id; stripe < stripes_; stripe += count) run_stripe(stripe);
+            for (int32_t stripe = id; stripe < stripes_; stripe += count) run_stripe(stripe, true, id);
         }
 #endif
         return combine_rows(m_.data(), nr);
     }
 
 private:
-    void run_stripe(int32_t stripe) {
+    // The stripe's bands step by step; with `wait`, each chunk of steps waits
+    // for the stripe below and reports its own progress.
+    void run_stripe(int32_t stripe, bool wait, int32_t slot) {
         const int32_t nc = g_.nc, nr = g_.nr;
         const int32_t first_band = stripe * kBandsPerStripe;
         const int32_t band_count = std::min(kBandsPerStripe, bands_ - first_band);
         std::optional<BandRun> bands[kBandsPerStripe];
         int32_t last_rows = 0;
         for (int32_t k = 0; k < band_count; ++k) {
-            const int32_t j0 = 1 + (first_band + k) * kBandRows;
-            last_rows = std::min(kBandRows, nr - j0 + 1);
-            bands[k].emplace(g_, j0, last_rows);
+            last_rows = std::min(kBandRows, nr - (first_band + k) * kBandRows);
+            bands[k].emplace(g_, tables_, first_band + k, last_rows, window_for(slot, k));
         }
         // The stripe's last row runs this many steps behind its first row.
         const int32_t lag = kGroupSkew * (band_count - 1) + kSkew * (last_rows - 1);
         const int32_t last = nc + lag;
+        // The stripe's steps at which all four bands run as lanes, each band's
+        // first lane step (which sets its lanes up) left to step().
+        int32_t all_lanes_first = 1, all_lanes_last = 0;
+        if (band_count == kBandsPerStripe) {
+            all_lanes_last = nc;
+            for (int32_t k = 0; k < band_count; ++k) {
+                all_lanes_first = std::max(all_lanes_first, bands[k]->first_lane_step() + kGroupSkew * k + 1);
+                all_lanes_last = std::min(all_lanes_last, bands[k]->last_lane_step() + kGroupSkew * k);
+            }
+        }
         for (int32_t first = 1; first <= last; first += kStepsPerChunk) {
             const int32_t stop = std::min(last, first + kStepsPerChunk - 1);
-            if (stripe > 0) {
-                // The stripe's first row reaches column stop: the row below must have done stop + 1.
+            if (wait && stripe > 0) {
+                // The stripe's first row reaches column stop: the row below must
+                // have done stop + 1 (its lanes read one column further).
                 const int32_t need = std::min(nc, stop + 1);
                 const std::atomic<int32_t>& below = done_[static_cast<size_t>(stripe - 1)].done;
                 int32_t seen = below.load(std::memory_order_acquire);
@@ -410,10 +617,27 @@ private:
                     else below.wait(seen, std::memory_order_acquire);
                 }
             }
-            for (int32_t k = 0; k < band_count; ++k) bands[k]->steps(first - kGroupSkew * k, stop - kGroupSkew * k);
-            std::atomic<int32_t>& mine = done_[static_cast<size_t>(stripe)].done;
-            mine.store(std::clamp(stop - lag, 0, nc), std::memory_order_release);
-            mine.notify_all();
+            int32_t tau = first;
+            while (tau <= stop) {
+                if (all_lanes_first <= all_lanes_last && tau >= all_lanes_first && tau <= all_lanes_last) {
+                    // Every band of the stripe runs as lanes: no choice to make.
+                    const int32_t end = std::min(stop, all_lanes_last);
+                    for (; tau <= end; ++tau) {
+                        bands[0]->lanes(tau);
+                        bands[1]->lanes(tau - kGroupSkew);
+                        bands[2]->lanes(tau - 2 * kGroupSkew);
+                        bands[3]->lanes(tau - 3 * kGroupSkew);
+                    }
+                    continue;
+                }
+                for (int32_t k = 0; k < band_count; ++k) bands[k]->step(tau - kGroupSkew * k);
+                ++tau;
+            }
+            if (wait) {
+                std::atomic<int32_t>& mine = done_[static_cast<size_t>(stripe)].done;
+                mine.store(std::clamp(stop - lag, 0, nc), std::memory_order_release);
+                mine.notify_all();
+            }
         }
         for (int32_t k = 0; k < band_count; ++k) bands[k]->finish(m_.data() + (first_band + k) * kBandRows);
     }
@@ -422,10 +646,19 @@ private:
     int32_t bands_;
     int32_t stripes_;
     int32_t threads_ = 1;
-    std::vector<float> packed_;
-    std::vector<int32_t> row_first_;
+    LaneTables tables_;
     std::vector<float> m_;
     std::vector<StripeProgress> done_;
+    // The bands' windows of step values, four per thread.
+    struct alignas(16) StepValues {
+        float lanes[kBandRows];
+    };
+    std::vector<StepValues> windows_;
+
+    void* window_for(int32_t slot, int32_t band) {
+        if (windows_.empty()) return nullptr;
+        return windows_.data() + (static_cast<size_t>(slot) * kBandsPerStripe + band) * BandRun::window_steps(g_.nc);
+    }
 };
 
 } // namespace
@@ -601,8 +834,9 @@ float minc_relax_sweep_in_order(int32_t nc, int32_t nr, float* u, const int8_t* 
     return m;
 }
 
-float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float omega) {
-    RelaxPlan plan(nc, nr, u, flag, rec);
+float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float omega,
+                       int32_t threads) {
+    RelaxPlan plan(nc, nr, u, flag, rec, threads);
     return plan.sweep(omega);
 }
 

@@ -92,12 +92,15 @@ void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const floa
 // One relaxation sweep with factor OMEGA; returns M, the signed change of
 // largest magnitude among the interior nodes (a later change replacing an
 // earlier one of the same magnitude; changes of 1e8 or more ignored).
-// minc_relax_sweep_in_order visits the nodes one by one in storage order;
-// minc_relax_sweep runs several rows at once (a wavefront in which every node
-// sees exactly the values it sees in storage order, spread over threads when
-// the lattice is large enough), with a bit-identical result.
+// minc_relax_sweep_in_order visits the nodes one by one in storage order.
+// minc_relax_sweep (what minc_relax uses) runs bands of four rows as four
+// lanes and several bands at once, each row two columns behind the row below
+// (a wavefront in which every node sees exactly the values it sees in storage
+// order), spread over `threads` threads (0: as many as the lattice's size and
+// the free processors make worth while); the result is the same bit for bit.
 float minc_relax_sweep_in_order(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec,
                                 float omega);
-float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float omega);
+float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float omega,
+                       int32_t threads = 0);
 
 } // namespace triangulation
