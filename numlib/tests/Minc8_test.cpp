@@ -107,6 +107,29 @@ TEST(Minc8, ArgumentChecksComeFirstAndLeaveNoLog) {
     missing.infile = "absent.bin";
     EXPECT_EQ(missing.run(), triangulation::kMincNoDataFile);
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+
+    // A rotated run needs data with an extent in the turned frame.
+    minc_test::write_points(dir, "one.bin", {{5.0, 5.0, 1.0f}});
+    MincCall single_point;
+    single_point.infile = "one.bin";
+    single_point.rotation = 30.0f;
+    EXPECT_EQ(single_point.run(), -1000);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+}
+
+// Scratch streams that cannot be made end the run with a status, never the process.
+TEST(Minc8, ScratchFailureIsAStatus) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(50, 20, 20, 1, 20));
+    testsupport::ScopedEnv temp("TEMP", dir.file("no/such/folder"));
+    MincCall call;
+    EXPECT_EQ(call.run(), triangulation::kMincScratchFailed);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+    // The log tells how far the run got.
+    const auto lines = log_lines(dir.file("minc.log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), " Search radius (cells)     1  ");
 }
 
 TEST(Minc8, LogRecordsTheSettingsThePartitionAndEachBlock) {
@@ -267,6 +290,11 @@ TEST(Minc8, IterationLimitSearchCellsAndRotationFollowTheRules) {
         {"rotation 0.05 is none", 0, 0.0f, 0.05f, 512, 1, 0.0f},
         {"rotation 190", 0, 0.0f, 190.0f, 512, 1, -10.0f},
         {"rotation -30", 0, 0.0f, -30.0f, 512, 1, 30.0f},
+        // A whole turn is none: the grid goes to the output name directly (a
+        // fault fixed: the name was chosen by the unreduced angle, the
+        // lattice by the reduced one, and the grid was left under the
+        // working grid's name).
+        {"rotation 360 is none", 0, 0.0f, 360.0f, 512, 1, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,6 +303,9 @@ TEST(Minc8, IterationLimitSearchCellsAndRotationFollowTheRules) {
         call.search = c.search;
         call.rotation = c.rotation;
         ASSERT_EQ(call.run(), 0);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out.grd")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("~mincrt.tmp")));
+        std::filesystem::remove(dir.file("out.grd"));
         EXPECT_EQ(minc_state().maxit, c.maxit);
         EXPECT_EQ(minc_state().l, c.l);
         EXPECT_FLOAT_EQ(minc_state().angle, c.angle);
@@ -558,6 +589,14 @@ TEST(Minc8, RotatedRunReproducesAPlane) {
         for (int32_t j = 8; j <= 34; ++j)
             for (int32_t i = 8; i <= 34; ++i) worst = std::max(worst, std::fabs(grid.at(j, i) - plane(i - 1, j - 1)));
         EXPECT_LT(worst, 0.05);
+        // The range returned and stored is that of the resampled grid.
+        float lo = 1e30f, hi = -1e30f;
+        for (float v : grid.values)
+            if (v > -1e30f) lo = std::min(lo, v), hi = std::max(hi, v);
+        EXPECT_EQ(call.zmin, lo);
+        EXPECT_EQ(call.zmax, hi);
+        EXPECT_EQ(grid.header.zmin, lo);
+        EXPECT_EQ(grid.header.zmax, hi);
     }
 }
 

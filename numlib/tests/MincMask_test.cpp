@@ -296,6 +296,16 @@ TEST(MincMask, MaskWriterGivesAGridOfTheMaskLattice) {
     EXPECT_EQ(values[2 * 9 + 3], 1);
     EXPECT_EQ(values[4 * 9 + 6], 2);
     EXPECT_EQ(std::count(values.begin(), values.end(), 0), 61);
+
+    // An array on the mask lattice's spacing, its first node 2 cells west and 1 south of working node (1, 1).
+    const std::vector<float> array = {1.5f, 2.5f, 3.5f, -1e32f, 5.5f, 6.5f};
+    triangulation::minc_write_array(st, dir.file("array.grd"), 2, 1, 3, 2, array.data());
+    const auto grid = gridfile::read_working_grid(dir.file("array.grd"));
+    EXPECT_EQ(grid.header.x0, 80.0);
+    EXPECT_EQ(grid.header.y0, 30.0);
+    EXPECT_EQ(grid.header.ne, 3);
+    EXPECT_EQ(grid.header.nv, 2);
+    EXPECT_EQ(grid.values, array);
 }
 
 } // namespace
