@@ -362,9 +362,18 @@ int32_t run(MincArguments& a, const MincNames& names) {
     r.mapping = {st.angle, st.x0, st.y0, -xoff, -yoff, st.dx, st.dy};
     const int32_t resampled = gridfile::georotd(r, a.vmode);
     if (resampled != gridfile::kGeoRotDone) return resampled;
-    const gridfile::GeoOutRange final_range = record_written_range(names.output);
-    a.zmin = final_range.zmin;
-    a.zmax = final_range.zmax;
+    // GEOROTD stores the range it is given; the grid's own range (of the
+    // values interpolated, in data units) goes back to the caller and into
+    // the header.
+    try {
+        const gridfile::GeoOutRange final_range = record_written_range(names.output);
+        a.zmin = final_range.zmin;
+        a.zmax = final_range.zmax;
+    } catch (const base::FileError&) {
+        return gridfile::kGeoRotCannotWrite;
+    } catch (const gridfile::GridFileProblem&) {
+        return gridfile::kGeoRotCannotWrite;
+    }
     return kMincDone;
 }
 
