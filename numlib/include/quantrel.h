@@ -892,6 +892,41 @@ QUANTREL_API void SPLN2G(const char* outfile, int32_t outfile_length, const floa
                          const float* angle, const float* odx, const float* ody, int32_t* onx, int32_t* ony,
                          float* misfit, int32_t* maxit, float* factor, float* weight, int32_t* ier);
 
+/* Minimum-curvature gridding of channel ZCHAN (of NCHAN) of the point file
+ * INFILE (records X, Y as 8-byte reals when XYPREC is 1, else 4-byte, then
+ * NCHAN 4-byte reals; a value equal to DUMMY is skipped) onto NX x NY nodes at
+ * X0 + (i - 1) DX, Y0 + (j - 1) DY, written as the working grid OUTFILE
+ * ("outfile.grd" for a name under 2 characters) with storage sense KX. VMODE 2
+ * grids natural logarithms (values not above 0 skipped), 3 sign-preserving
+ * logarithms; the output is transformed back. Nodes farther than SEARCH (data
+ * units) from the data are blank (-1e32); SEARCH 0 blanks nothing. ROTATION
+ * (degrees) rotates the lattice the equations are solved on; the result is
+ * resampled onto the output lattice. STATUS in: an iteration limit when 32 or
+ * more (else 512); out: 0, -5 NX, -6 NY, -7 DX, -8 DY, -9 ZCHAN/NCHAN, -1000
+ * no input name or no data extent, -1001..-1006 the lattice cannot be planned
+ * or its arrays had, -1002 also no point accepted, -1003 a stage's arrays
+ * cannot be had, -1005/-1006 coarse lattice short, -1007 the blanking's work
+ * storage cannot be had, -1008 a scratch file failed, -1009 INFILE cannot be
+ * opened, -1010 no value on the lattice, or GEOOUT's / GEOROTD's status.
+ * "minc_pars.dat" in the current folder, when present, overrides X0, Y0, DX,
+ * DY, NX, NY and SEARCH (written back). A log goes to the current folder
+ * ("<output base>_minc.log" or "minc.log"). ZMIN, ZMAX: the range written.
+ * MINC: X0, Y0, DX, DY as 4-byte reals (not written back), X and Y 4-byte. */
+QUANTREL_API void MINC8(const char* outfile, int32_t outfile_length, double* x0, double* y0, double* dx, double* dy,
+                        int32_t* nx, int32_t* ny, float* search, const char* infile, int32_t infile_length,
+                        const int32_t* zchan, const float* dummy, const int32_t* nchan, const int32_t* xyprec,
+                        const int32_t* vmode, const int32_t* kx, float* zmin, float* zmax, const float* rotation,
+                        int32_t* status);
+QUANTREL_API void MINC(const char* outfile, int32_t outfile_length, const float* x0, const float* y0,
+                       const float* dx, const float* dy, int32_t* nx, int32_t* ny, float* search, const char* infile,
+                       int32_t infile_length, const int32_t* zchan, const float* dummy, const int32_t* nchan,
+                       const int32_t* vmode, const int32_t* kx, float* zmin, float* zmax, const float* rotation,
+                       int32_t* status);
+/* Puts the minimum-curvature engine's process-wide run state back to its
+ * initial values (closing any scratch file left open). It exists for tests and
+ * for hosts that want every run to start from the same state. */
+QUANTREL_API void RESET_MINC_STATE(void);
+
 #ifdef __cplusplus
 }
 #endif

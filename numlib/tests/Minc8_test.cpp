@@ -1,0 +1,617 @@
+// MINC8 / MINC, the minimum-curvature gridding driver: names and log, the
+// parameter file, argument checks, the search radius, iteration limit and
+// rotation rules, blanking, and the gridded surfaces themselves (a plane
+// reproduced, agreement with GMT's surface, a rotated run against the same
+// data rotated by hand, a run forced into several blocks against the
+// single-block run).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numlib/tests/MincTesting.h"
+#include "numlib/tests/PythonScript.h"
+#include "numlib/triangulation/Minc8.h"
+#include "numlib/triangulation/MincRunState.h"
+#include "numlib/triangulation/MincStages.h"
+#include "testsupport/OracleCommand.h"
+
+namespace {
+
+using minc_test::MincCall;
+using minc_test::Point;
+using triangulation::minc_state;
+
+std::vector<std::string> log_lines(const std::string& path) {
+    return oracle::lines_of(testsupport::TempDir::read(path));
+}
+
+// A smooth surface of about 250 units range.
+float smooth(double x, double y, double scale) {
+    return static_cast<float>(100.0 * std::sin(x / (0.15 * scale)) * std::cos(y / (0.2 * scale)) + 0.05 * x * 1000.0 / scale);
+}
+
+std::vector<Point> random_points(int count, double width, double height, unsigned seed, double scale) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> x(0.0, width), y(0.0, height);
+    std::vector<Point> points;
+    for (int k = 0; k < count; ++k) {
+        const double px = x(random), py = y(random);
+        points.push_back({px, py, smooth(px, py, scale)});
+    }
+    return points;
+}
+
+TEST(Minc8, NamesFollowTheOutputNameAndTheCurrentFolder) {
+    struct Case {
+        std::string outfile;
+        std::optional<std::string> folder;
+        std::string output, log, working;
+    };
+    const Case cases[] = {
+        {"", "/w", "outfile.grd", "/w/minc.log", "/w/~mincrt.tmp"},
+        {"x", "/w/", "outfile.grd", "/w/minc.log", "/w/~mincrt.tmp"},
+        // The log goes to the current folder, not the output's.
+        {"C:\\g\\area.grd", "/w", "C:\\g\\area.grd", "/w/area_minc.log", "/w/~mincrt.tmp"},
+        {"/data/grids/area.grd", "/w", "/data/grids/area.grd", "/w/area_minc.log", "/w/~mincrt.tmp"},
+        {"/data/~scratch.grd", "/w", "/data/~scratch.grd", "/w/minc.log", "/w/~mincrt.tmp"},
+        {"area.grd", "/w", "area.grd", "/w/minc.log", "/w/~mincrt.tmp"},
+        {"/data/area.grd", std::nullopt, "/data/area.grd", "minc.log", "~mincrt.tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outfile);
+        const auto n = triangulation::minc_names(c.outfile, "in.bin", c.folder);
+        EXPECT_EQ(n.output, c.output);
+        EXPECT_EQ(n.log, c.log);
+        EXPECT_EQ(n.working, c.working);
+        EXPECT_EQ(n.input, "in.bin");
+    }
+}
+
+TEST(Minc8, ArgumentChecksComeFirstAndLeaveNoLog) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(50, 20, 20, 1, 20));
+    struct Case {
+        const char* what;
+        void (*change)(MincCall&);
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"NX 0", [](MincCall& c) { c.nx = 0; }, -5},
+        {"NY -3", [](MincCall& c) { c.ny = -3; }, -6},
+        {"DX 0", [](MincCall& c) { c.dx = 0.0; }, -7},
+        {"DY negative", [](MincCall& c) { c.dy = -1.0; }, -8},
+        {"DX not a number", [](MincCall& c) { c.dx = std::nan(""); }, -7},
+        {"NCHAN 0", [](MincCall& c) { c.nchan = 0; }, -9},
+        {"ZCHAN 0", [](MincCall& c) { c.zchan = 0; }, -9},
+        {"ZCHAN beyond NCHAN", [](MincCall& c) { c.zchan = 2; }, -9},
+        {"no input name", [](MincCall& c) { c.infile = "   "; }, -1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MincCall call;
+        c.change(call);
+        EXPECT_EQ(call.run(), c.status);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("minc.log")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+    }
+    MincCall missing;
+    missing.infile = "absent.bin";
+    EXPECT_EQ(missing.run(), triangulation::kMincNoDataFile);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+
+    // A rotated run needs data with an extent in the turned frame.
+    minc_test::write_points(dir, "one.bin", {{5.0, 5.0, 1.0f}});
+    MincCall single_point;
+    single_point.infile = "one.bin";
+    single_point.rotation = 30.0f;
+    EXPECT_EQ(single_point.run(), -1000);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+}
+
+// Scratch streams that cannot be made end the run with a status, never the process.
+TEST(Minc8, ScratchFailureIsAStatus) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(50, 20, 20, 1, 20));
+    testsupport::ScopedEnv temp("TEMP", dir.file("no/such/folder"));
+    MincCall call;
+    EXPECT_EQ(call.run(), triangulation::kMincScratchFailed);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+    // The log tells how far the run got.
+    const auto lines = log_lines(dir.file("minc.log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), " Search radius (cells)     1  ");
+}
+
+TEST(Minc8, LogRecordsTheSettingsThePartitionAndEachBlock) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    std::vector<Point> points = random_points(200, 50, 40, 3, 50);
+    for (Point& p : points) {
+        p.x += 100.0;
+        p.y += 200.0;
+        p.z = std::clamp(p.z, -12.0f, 307.0f);
+    }
+    points[0].z = -12.25f;
+    points[1].z = 307.5f;
+    minc_test::write_points(dir, "points.bin", points, true, 3, 2);
+    MincCall call;
+    call.outfile = dir.file("grids/../area.grd");
+    call.x0 = 100.0;
+    call.y0 = 200.0;
+    call.dx = 2.5;
+    call.dy = 2.5;
+    call.nx = 21;
+    call.ny = 17;
+    call.zchan = 2;
+    call.nchan = 3;
+    call.search = 10.0f;
+    std::filesystem::create_directory(dir.file("grids"));
+    ASSERT_EQ(call.run(), 0);
+    const auto lines = log_lines(dir.file("area_minc.log"));
+    const std::vector<std::string> head = {
+        " x origin             100.00  ",
+        " y origin             200.00  ",
+        " x cell size          2.5000  ",
+        " y cell size          2.5000  ",
+        " num columns              21  ",
+        " num rows                 17  ",
+        " z channel                 2  ",
+        " max chan                  3  ",
+        " search radius        10.000  ",
+        " rotation angle         0.000 ",
+        " null data        -0.100E+33  ",
+        " Search radius (cells)     4  ", // 10 / (2.5 sqrt 2) = 2.83 cells, + 1.5 truncated
+        " Masking columns          29  ",
+        " Masking rows             25  ",
+        " number tiers              1  ",
+        " sections/tier             1  ",
+        " columns/block            25  ",
+        " rows/block               21  ",
+        " Panel Overlap             1  ",
+        " Number of data          200  ",
+        " Minimum value      -12.2500  ",
+        " Maximum value      307.5000  ",
+        " ",
+        triangulation::kMincBlockHeading,
+    };
+    ASSERT_GE(lines.size(), head.size() + 1);
+    for (size_t k = 0; k < head.size(); ++k) EXPECT_EQ(lines[k], head[k]) << "line " << k + 1;
+    // The block's result line: tier in column 5, section in 11, two exponent
+    // fields, the iterations, the factor and the ending.
+    const std::string& result = lines[head.size()];
+    ASSERT_EQ(result.size(), 61u);
+    EXPECT_EQ(result.substr(0, 11), "    1     1");
+    EXPECT_EQ(result.substr(15, 2), "0.");
+    EXPECT_EQ(result.substr(21, 1), "E");
+    EXPECT_EQ(result.substr(29, 2), "0.");
+    EXPECT_EQ(result.substr(35, 1), "E");
+    EXPECT_EQ(result.substr(52, 1), ".");
+    const int code = std::stoi(result.substr(55));
+    EXPECT_TRUE(code == -1000 || code == -1001 || code == -1002) << result;
+    // The search radius of 4 cells runs the masking step.
+    EXPECT_EQ(minc_state().l, 4);
+}
+
+TEST(Minc8, ParameterFileOverridesTheLatticeAndIsLogged) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(100, 20, 20, 4, 20));
+    dir.write("minc_pars.dat", "0.0, 0.0 1.0 1.0 22 21 0.0\nsome title\n1 2\n1,2,3,4\n");
+    MincCall call;
+    ASSERT_EQ(call.run(), 0);
+    EXPECT_EQ(call.nx, 22);
+    EXPECT_EQ(call.ny, 21);
+    const auto lines = log_lines(dir.file("minc.log"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], " read par file ");
+    EXPECT_EQ(lines[1], " x cells shifted           21          22");
+    EXPECT_EQ(lines[6], " num columns              22  ");
+    const auto grid = minc_test::read_grid(dir.file("out.grd"));
+    EXPECT_EQ(grid.header.ne, 22);
+    EXPECT_EQ(grid.header.nv, 21);
+
+    // MINC: the origin moves for the grid, not for the caller.
+    dir.write("minc_pars.dat", "5.0 -3.0 1.0 1.0 21 21 0.0\n\n0 0\n0 0 0 0\n");
+    float x0 = 0.0f, y0 = 0.0f, dx = 1.0f, dy = 1.0f, search = 0.0f, dummy = -1e32f, zmin = 0.0f, zmax = 0.0f,
+          rotation = 0.0f;
+    int32_t nx = 21, ny = 21, zchan = 1, nchan = 1, vmode = 0, kx = 1, status = 0;
+    const std::string out = "twin.grd", in = "points.bin";
+    RESET_MINC_STATE();
+    MINC(out.c_str(), static_cast<int32_t>(out.size()), &x0, &y0, &dx, &dy, &nx, &ny, &search, in.c_str(),
+         static_cast<int32_t>(in.size()), &zchan, &dummy, &nchan, &vmode, &kx, &zmin, &zmax, &rotation, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(x0, 0.0f);
+    EXPECT_EQ(y0, 0.0f);
+    const auto twin = minc_test::read_grid(dir.file("twin.grd"));
+    EXPECT_EQ(twin.header.x0, 5.0);
+    EXPECT_EQ(twin.header.y0, -3.0);
+    const auto twin_log = log_lines(dir.file("minc.log"));
+    ASSERT_GE(twin_log.size(), 3u);
+    EXPECT_EQ(twin_log[1], " x origin shifted       0.0000      5.0000");
+    EXPECT_EQ(twin_log[2], " y origin shifted       0.0000     -3.0000");
+}
+
+TEST(Minc8, ParameterFileThatCannotBeUsedIsLoggedAndLeftAside) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(100, 20, 20, 4, 20));
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"0 0 1 1 22 21 0\n", " par file unreadable: not used"},           // lines 2 to 4 missing
+        {"0 0 one 1 22 21 0\nt\n1 2\n1 2 3 4\n", " par file unreadable: not used"},
+        {"0 0 1 1 0 21 0\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"}, // no columns
+        {"0 0 -1 1 21 21 0\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        dir.write("minc_pars.dat", c.text);
+        MincCall call;
+        ASSERT_EQ(call.run(), 0);
+        EXPECT_EQ(call.nx, 21);
+        const auto lines = log_lines(dir.file("minc.log"));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[1], c.line);
+    }
+}
+
+TEST(Minc8, IterationLimitSearchCellsAndRotationFollowTheRules) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(150, 20, 20, 5, 20));
+    struct Case {
+        const char* what;
+        int32_t status;
+        float search;
+        float rotation;
+        int32_t maxit, l;
+        float angle;
+    };
+    const float half_diagonal = std::sqrt(2.0f) / 2.0f;
+    const Case cases[] = {
+        {"limit 100", 100, 0.0f, 0.0f, 100, 1, 0.0f},
+        {"limit 0", 0, 0.0f, 0.0f, 512, 1, 0.0f},
+        {"limit 31", 31, 0.0f, 0.0f, 512, 1, 0.0f},
+        {"search wider than the lattice", 0, 25.0f, 0.0f, 512, 1, 0.0f},
+        {"search of half a cell diagonal", 0, half_diagonal, 0.0f, 512, 2, 0.0f},
+        {"search of 3 cells", 0, 3.0f * std::sqrt(2.0f), 0.0f, 512, 4, 0.0f},
+        {"rotation 0.05 is none", 0, 0.0f, 0.05f, 512, 1, 0.0f},
+        {"rotation 190", 0, 0.0f, 190.0f, 512, 1, -10.0f},
+        {"rotation -30", 0, 0.0f, -30.0f, 512, 1, 30.0f},
+        // A whole turn is none: the grid goes to the output name directly (a
+        // fault fixed: the name was chosen by the unreduced angle, the
+        // lattice by the reduced one, and the grid was left under the
+        // working grid's name).
+        {"rotation 360 is none", 0, 0.0f, 360.0f, 512, 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MincCall call;
+        call.status = c.status;
+        call.search = c.search;
+        call.rotation = c.rotation;
+        ASSERT_EQ(call.run(), 0);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out.grd")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("~mincrt.tmp")));
+        std::filesystem::remove(dir.file("out.grd"));
+        EXPECT_EQ(minc_state().maxit, c.maxit);
+        EXPECT_EQ(minc_state().l, c.l);
+        EXPECT_FLOAT_EQ(minc_state().angle, c.angle);
+        if (c.angle == 0.0f) {
+            EXPECT_EQ(minc_state().nxr, 21);
+            EXPECT_EQ(minc_state().nyr, 21);
+        }
+    }
+}
+
+TEST(Minc8, LogarithmicValuesComeBackInDataUnits) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    std::vector<Point> points;
+    std::mt19937 random(6);
+    std::uniform_real_distribution<double> position(0.0, 20.0), value(10.0, 100.0);
+    for (int k = 0; k < 80; ++k) points.push_back({position(random), position(random), static_cast<float>(value(random))});
+    points.push_back({3.0, 3.0, 10.0f});
+    points.push_back({17.0, 17.0, 100.0f});
+    points.push_back({4.0, 5.0, -7.0f}); // not above 0: skipped under the logarithm
+    points.push_back({5.0, 5.0, 0.0f});
+    minc_test::write_points(dir, "points.bin", points);
+    MincCall call;
+    call.vmode = 2;
+    ASSERT_EQ(call.run(), 0);
+    const auto lines = log_lines(dir.file("minc.log"));
+    ASSERT_GE(lines.size(), 22u);
+    EXPECT_EQ(lines[19], " Number of data           82  ");
+    EXPECT_EQ(lines[20], " Minimum value       10.0000  ");
+    EXPECT_EQ(lines[21], " Maximum value      100.0000  ");
+    const auto grid = minc_test::read_grid(dir.file("out.grd"));
+    const auto [lo, hi] = std::minmax_element(grid.values.begin(), grid.values.end());
+    EXPECT_GT(*lo, 0.0f); // exponentials
+    EXPECT_EQ(call.zmin, *lo);
+    EXPECT_EQ(call.zmax, *hi);
+    EXPECT_EQ(grid.header.zmin, *lo);
+}
+
+// Data in the western half only: with a search radius of 3 cells, nodes far
+// east of the data are blank, and blank stays blank through the logarithm's
+// inverse whatever the caller's dummy.
+TEST(Minc8, NodesBeyondTheSearchRadiusAreBlankInEveryValueMode) {
+    for (int32_t vmode : {0, 2, 3}) {
+        for (float dummy : {-1e32f, 0.0f, -9999.0f}) {
+            SCOPED_TRACE("VMODE " + std::to_string(vmode) + " dummy " + std::to_string(dummy));
+            testsupport::TempDir dir;
+            testsupport::ScopedCurrentFolder here(dir.path());
+            std::vector<Point> points;
+            for (int gy = 0; gy <= 30; gy += 2)
+                for (int gx = 0; gx <= 12; gx += 2) points.push_back({gx + 0.3, gy + 0.2, 5.0f + 0.1f * gx + 0.05f * gy});
+            minc_test::write_points(dir, "points.bin", points);
+            MincCall call;
+            call.nx = 41;
+            call.ny = 31;
+            call.search = 3.0f * std::sqrt(2.0f);
+            call.vmode = vmode;
+            call.dummy = dummy;
+            ASSERT_EQ(call.run(), 0);
+            const auto grid = minc_test::read_grid(dir.file("out.grd"));
+            int blank = 0;
+            for (int32_t j = 1; j <= 31; ++j) {
+                for (int32_t i = 1; i <= 41; ++i) {
+                    const float v = grid.at(j, i);
+                    if (i >= 22) {
+                        EXPECT_EQ(v, -1e32f) << i << ", " << j;
+                    }
+                    if (i <= 12 && j >= 3 && j <= 29) {
+                        EXPECT_GT(v, 4.0f) << i << ", " << j;
+                    }
+                    blank += v == -1e32f;
+                }
+            }
+            EXPECT_GT(blank, 20 * 31);
+            EXPECT_GT(call.zmin, 4.0f);
+            EXPECT_LT(call.zmax, 10.0f);
+        }
+    }
+}
+
+TEST(Minc8, ReproducesAPlane) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
+    std::vector<Point> points;
+    auto plane = [](double x, double y) { return 100.0 + 2.0 * x - 3.0 * y; };
+    for (int gy = 0; gy <= 10; ++gy) {
+        for (int gx = 0; gx <= 10; ++gx) {
+            const double x = std::clamp(4.0 * gx + jitter(random), 0.0, 40.0);
+            const double y = std::clamp(4.0 * gy + jitter(random), 0.0, 40.0);
+            points.push_back({x, y, static_cast<float>(plane(x, y))});
+        }
+    }
+    minc_test::write_points(dir, "points.bin", points);
+    MincCall call;
+    call.nx = 41;
+    call.ny = 41;
+    ASSERT_EQ(call.run(), 0);
+    const auto grid = minc_test::read_grid(dir.file("out.grd"));
+    double worst = 0.0, worst_inside = 0.0;
+    for (int32_t j = 1; j <= 41; ++j) {
+        for (int32_t i = 1; i <= 41; ++i) {
+            const double error = std::fabs(grid.at(j, i) - plane(i - 1, j - 1));
+            worst = std::max(worst, error);
+            if (i > 4 && i < 38 && j > 4 && j < 38) worst_inside = std::max(worst_inside, error);
+        }
+    }
+    // The data span 200 units. The relaxation stops on its own test long before
+    // the free edges settle completely; inside the data it holds the plane closely.
+    EXPECT_LT(worst_inside, 0.05);
+    EXPECT_LT(worst, 0.3);
+}
+
+// Root-mean-square difference of two grids of the same lattice over the
+// nodes both hold, with the range of the first.
+struct Comparison {
+    double rms = 0.0;
+    double range = 0.0;
+    int64_t nodes = 0;
+};
+
+Comparison compare(const std::vector<float>& a, const std::vector<float>& b) {
+    Comparison c;
+    double sum = 0.0;
+    float lo = 1e30f, hi = -1e30f;
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        if (!(a[k] > -1e30f) || !(b[k] > -1e30f)) continue;
+        sum += (static_cast<double>(a[k]) - b[k]) * (static_cast<double>(a[k]) - b[k]);
+        lo = std::min(lo, a[k]);
+        hi = std::max(hi, a[k]);
+        ++c.nodes;
+    }
+    c.rms = c.nodes ? std::sqrt(sum / c.nodes) : 0.0;
+    c.range = hi - lo;
+    return c;
+}
+
+// The grid's values in ground order (southern row first).
+std::vector<float> ground_values(const gridfile::WorkingGrid& g) {
+    std::vector<float> v;
+    for (int32_t j = 1; j <= g.header.nv; ++j)
+        for (int32_t i = 1; i <= g.header.ne; ++i) v.push_back(g.at(j, i));
+    return v;
+}
+
+TEST(Minc8, AgreesWithGmtSurfaceOnSmoothData) {
+    if (!oracle::program_exists("/usr/bin/gmt")) GTEST_SKIP() << "GMT is not installed";
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    const auto points = random_points(4000, 100.0, 100.0, 8, 100.0);
+    minc_test::write_points(dir, "points.bin", points);
+    {
+        std::ofstream text(dir.file("points.xyz"));
+        text.precision(10);
+        for (const Point& p : points) text << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    }
+    const std::string gmt = "cd '" + dir.path().string() + "' && gmt surface points.xyz -R0/100/0/100 -I1 -T0 -Ggmt.nc " +
+                            "2>/dev/null && gmt grd2xyz gmt.nc -ZBLf > gmt.bin";
+    ASSERT_TRUE(oracle::run(gmt).has_value());
+    const std::string raw = testsupport::TempDir::read(dir.file("gmt.bin"));
+    ASSERT_EQ(raw.size(), 101u * 101u * 4u);
+    std::vector<float> reference(101 * 101);
+    std::memcpy(reference.data(), raw.data(), raw.size());
+
+    MincCall call;
+    call.nx = 101;
+    call.ny = 101;
+    ASSERT_EQ(call.run(), 0);
+    const Comparison c = compare(ground_values(minc_test::read_grid(dir.file("out.grd"))), reference);
+    EXPECT_EQ(c.nodes, 101 * 101);
+    // Well under 1 % of the range (the two solvers differ: GMT works by multigrid to its own tolerance).
+    EXPECT_LT(c.rms, 0.001 * c.range) << "rms " << c.rms << " of a range of " << c.range;
+}
+
+// A run whose memory budget forces several blocks agrees with the run in one block.
+TEST(Minc8, SeveralBlocksAgreeWithOneBlock) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(9000, 700.0, 90.0, 9, 300.0));
+    MincCall single;
+    single.outfile = "single.grd";
+    single.nx = 701;
+    single.ny = 91;
+    ASSERT_EQ(single.run(), 0);
+    ASSERT_EQ(minc_state().s * minc_state().t, 1);
+
+    MincCall split = single;
+    split.outfile = "split.grd";
+    RESET_MINC_STATE();
+    minc_state().memory_budget_words = 400000; // one block needs about 600 000 words
+    MINC8(split.outfile.c_str(), static_cast<int32_t>(split.outfile.size()), &split.x0, &split.y0, &split.dx, &split.dy,
+          &split.nx, &split.ny, &split.search, split.infile.c_str(), static_cast<int32_t>(split.infile.size()),
+          &split.zchan, &split.dummy, &split.nchan, &split.xyprec, &split.vmode, &split.kx, &split.zmin, &split.zmax,
+          &split.rotation, &split.status);
+    ASSERT_EQ(split.status, 0);
+    EXPECT_EQ(minc_state().s, 2);
+    EXPECT_EQ(minc_state().t, 1);
+    EXPECT_EQ(minc_state().o, 10);
+    const auto lines = log_lines(dir.file("minc.log"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(triangulation::kMincBlockHeading)), 2);
+
+    const Comparison c = compare(ground_values(minc_test::read_grid(dir.file("single.grd"))),
+                                 ground_values(minc_test::read_grid(dir.file("split.grd"))));
+    EXPECT_EQ(c.nodes, 701 * 91);
+    EXPECT_LT(c.rms, 1e-4 * c.range) << "rms " << c.rms << " of a range of " << c.range;
+    minc_state().memory_budget_words = triangulation::kMincMemoryBudgetWords;
+}
+
+// A quarter turn puts the working lattice on the output lattice node for
+// node: the rotated run equals an unrotated run on the points turned by hand.
+TEST(Minc8, RotatedRunEqualsTheDataRotatedByHand) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    std::vector<Point> points = random_points(600, 30.0, 20.0, 10, 30.0);
+    // Corners on whole cells, so that the working lattice's origin is a node of the output lattice.
+    for (auto [x, y] : {std::pair{0.0, 0.0}, std::pair{30.0, 0.0}, std::pair{0.0, 20.0}, std::pair{30.0, 20.0}})
+        points.push_back({x, y, smooth(x, y, 30.0)});
+    minc_test::write_points(dir, "points.bin", points);
+    MincCall rotated;
+    rotated.outfile = "rotated.grd";
+    rotated.nx = 31;
+    rotated.ny = 21;
+    rotated.rotation = 90.0f;
+    ASSERT_EQ(rotated.run(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("~mincrt.tmp")));
+
+    // ROTATION 90 turns the frame by a = -90 degrees: frame (ex, ey) = (-y, x).
+    std::vector<Point> turned;
+    for (const Point& p : points) turned.push_back({-p.y, p.x, p.z});
+    minc_test::write_points(dir, "turned.bin", turned);
+    MincCall by_hand;
+    by_hand.outfile = "by_hand.grd";
+    by_hand.infile = "turned.bin";
+    by_hand.x0 = -20.0;
+    by_hand.y0 = 0.0;
+    by_hand.nx = 21;
+    by_hand.ny = 31;
+    ASSERT_EQ(by_hand.run(), 0);
+
+    const auto a = minc_test::read_grid(dir.file("rotated.grd"));
+    const auto b = minc_test::read_grid(dir.file("by_hand.grd"));
+    double worst = 0.0;
+    int compared = 0;
+    for (int32_t j = 1; j <= 21; ++j) {
+        for (int32_t i = 1; i <= 31; ++i) {
+            const float va = a.at(j, i);
+            const float vb = b.at(i, 21 - j + 1); // output (x, y) is frame (-y, x)
+            ASSERT_GT(va, -1e30f) << i << ", " << j;
+            worst = std::max(worst, static_cast<double>(std::fabs(va - vb)));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 31 * 21);
+    EXPECT_LT(worst, 0.02);
+}
+
+// Under any turn the working lattice holds a plane, and the resampled output
+// too (cubic convolution reproduces planes); a wrong sense of rotation would
+// put the data in the wrong places and tilt the plane.
+TEST(Minc8, RotatedRunReproducesAPlane) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    auto plane = [](double x, double y) { return 500.0 + 3.0 * x + 1.0 * y; };
+    std::vector<Point> points;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> position(-5.0, 45.0);
+    for (int k = 0; k < 1500; ++k) {
+        const double x = position(random), y = position(random);
+        points.push_back({x, y, static_cast<float>(plane(x, y))});
+    }
+    minc_test::write_points(dir, "points.bin", points);
+    for (float rotation : {30.0f, -125.0f}) {
+        SCOPED_TRACE(rotation);
+        MincCall call;
+        call.nx = 41;
+        call.ny = 41;
+        call.rotation = rotation;
+        ASSERT_EQ(call.run(), 0);
+        const auto grid = minc_test::read_grid(dir.file("out.grd"));
+        double worst = 0.0;
+        for (int32_t j = 8; j <= 34; ++j)
+            for (int32_t i = 8; i <= 34; ++i) worst = std::max(worst, std::fabs(grid.at(j, i) - plane(i - 1, j - 1)));
+        EXPECT_LT(worst, 0.05);
+        // The range returned and stored is that of the resampled grid.
+        float lo = 1e30f, hi = -1e30f;
+        for (float v : grid.values)
+            if (v > -1e30f) lo = std::min(lo, v), hi = std::max(hi, v);
+        EXPECT_EQ(call.zmin, lo);
+        EXPECT_EQ(call.zmax, hi);
+        EXPECT_EQ(grid.header.zmin, lo);
+        EXPECT_EQ(grid.header.zmax, hi);
+    }
+}
+
+TEST(Minc8, OutputThatCannotBeWrittenIsAFailureStatus) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(60, 20, 20, 12, 20));
+    MincCall call;
+    call.outfile = dir.file("missing/out.grd");
+    EXPECT_EQ(call.run(), -1);
+    MincCall rotated;
+    rotated.outfile = dir.file("missing/out.grd");
+    rotated.rotation = 20.0f;
+    EXPECT_LT(rotated.run(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("~mincrt.tmp")));
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// Shared pieces of the minimum-curvature tests: point files written record by
+// record, a run of MINC8 through its export in a temporary current folder, and
+// the output grid read back.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/ByteWriter.h"
+#include "numlib/gridfile/WorkingGridFile.h"
+#include "numlib/triangulation/MincRunState.h"
+#include "quantrel.h"
+#include "testsupport/TempDir.h"
+
+namespace minc_test {
+
+struct Point {
+    double x;
+    double y;
+    float z;
+};
+
+// Writes a point file: X, Y (8-byte when `eight_byte`, else 4-byte), then the
+// value as channel `zchan` of `nchan` (the other channels hold 0).
+inline std::string write_points(const testsupport::TempDir& dir, const std::string& name,
+                                const std::vector<Point>& points, bool eight_byte = true, int nchan = 1,
+                                int zchan = 1) {
+    base::ByteWriter w;
+    for (const Point& p : points) {
+        if (eight_byte) {
+            w.f64(p.x);
+            w.f64(p.y);
+        } else {
+            w.f32(static_cast<float>(p.x));
+            w.f32(static_cast<float>(p.y));
+        }
+        for (int c = 1; c <= nchan; ++c) w.f32(c == zchan ? p.z : 0.0f);
+    }
+    return dir.write(name, w.str());
+}
+
+// The arguments of one MINC8 call.
+struct MincCall {
+    std::string outfile = "out.grd";
+    double x0 = 0.0, y0 = 0.0, dx = 1.0, dy = 1.0;
+    int32_t nx = 21, ny = 21;
+    float search = 0.0f;
+    std::string infile = "points.bin";
+    int32_t zchan = 1;
+    float dummy = -1e32f;
+    int32_t nchan = 1;
+    int32_t xyprec = 1;
+    int32_t vmode = 0;
+    int32_t kx = 1;
+    float zmin = 0.0f, zmax = 0.0f;
+    float rotation = 0.0f;
+    int32_t status = 0;
+
+    // Runs MINC8 (the engine's state reset first); returns the status.
+    int32_t run() {
+        RESET_MINC_STATE();
+        MINC8(outfile.c_str(), static_cast<int32_t>(outfile.size()), &x0, &y0, &dx, &dy, &nx, &ny, &search,
+              infile.c_str(), static_cast<int32_t>(infile.size()), &zchan, &dummy, &nchan, &xyprec, &vmode, &kx,
+              &zmin, &zmax, &rotation, &status);
+        return status;
+    }
+};
+
+// The output grid of a run.
+inline gridfile::WorkingGrid read_grid(const std::string& path) { return gridfile::read_working_grid(path); }
+
+} // namespace minc_test

@@ -1,0 +1,901 @@
+// The minimum-curvature kernels (see MincKernels.h): point accumulation, node
+// constraints after Briggs (1974), the filling of empty nodes and the
+// successive over-relaxation with free-edge border stencils.
+//
+// The relaxation is Gauss-Seidel in storage order: a node sees the new values
+// of every node before it (rows below, nodes to its west) and the old values
+// of every node after it. Node (i, j) reads rows j - 2 .. j + 2 and columns
+// i - 2 .. i + 2 only, so row j + 1 may run two columns behind row j: while row
+// j updates column c, row j + 1 updates column c - 2, and each sees exactly
+// what it would see in storage order. The sweep runs on this wavefront:
+//  - four rows (a band) at a time, as the four lanes of one SSE vector: at
+//    step t, row j0 + k updates column t - 2k; the lanes' neighbours come from
+//    a window of the band's step values and the rows below and above;
+//  - four bands (a stripe) at a time, each band 8 steps behind the one below,
+//    so that the four bands' steps are independent work for the processor;
+//  - stripes one after another, or in several threads, each stripe waiting
+//    until the stripe below is far enough ahead.
+// Every node gets the operations of the sweep in storage order, in the same
+// order, so the values and the sweep's largest change are the same bit for
+// bit whatever the number of threads.
+#include "numlib/triangulation/MincKernels.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <cstdio>
+#include <thread>
+
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace triangulation {
+
+namespace {
+
+constexpr float kRoundingNudge = 0.000001f;  // added before rounding to the nearest node
+constexpr float kLowerNodeMargin = 0.4999f;  // beyond half-way by this little still goes to the lower node
+constexpr float kFixedDistance2 = 0.0001f;   // squared offset up to which a node is fixed
+constexpr float kIgnoredChange = 1e8f;       // changes this large do not count in M
+constexpr float kStartFactor = 1.3f;
+constexpr float kLargestRaisedFactor = 1.6f;
+constexpr float kFactorStep = 0.1f;
+constexpr float kNoChangeYet = 1e32f;
+constexpr float kNoPreviousChange = 1e20f;
+constexpr int32_t kNoBestYet = 10000;
+constexpr int32_t kLeastRelaxSide = 5;
+constexpr int32_t kLeastFillSide = 8;         // window passes need a lattice above this
+constexpr int32_t kWindowPassSpacing = 8;     // the pass limit is max(NC, NR) / 8
+constexpr int32_t kRowFillFirst = 5;          // row fill: rows 5, 9, 13, ...
+constexpr int32_t kRowFillStep = 4;
+
+// The coefficients of an off-node data constraint as the relaxation uses
+// them, in the order its products are added: Briggs' B0..B3 go to the
+// quadrant's neighbours P0..P3, and taken in the fixed neighbour order SE, SW,
+// NW, NE, S, N, W, E the used ones are always a southern diagonal (A: SE or
+// SW), a northern diagonal (B: NW or NE), a vertical (V: S or N) and a
+// horizontal neighbour (H: W or E). Then B4 and B5.
+//   quadrant  A    B    V  H   cA  cB
+//   1         SE   NW   S  W   B0  B3
+//   2         SW   NE   S  E   B0  B3
+//   3         SE   NW   N  E   B3  B0
+//   4         SW   NE   N  W   B3  B0
+// (V carries B1 and H carries B2 in every quadrant.)
+constexpr int kConstraintValues = 6;
+enum ConstraintEntry { kCoefA, kCoefB, kCoefV, kCoefH, kCoefB4, kCoefB5 };
+
+void constraint_coefficients(const float* r, int8_t q, float* c) {
+    const bool south_pair_first = q <= 2; // B0 on the southern diagonal
+    c[kCoefA] = south_pair_first ? r[0] : r[3];
+    c[kCoefB] = south_pair_first ? r[3] : r[0];
+    c[kCoefV] = r[1];
+    c[kCoefH] = r[2];
+    c[kCoefB4] = r[4];
+    c[kCoefB5] = r[5];
+}
+
+// Which neighbour of each pair a quadrant uses.
+inline bool uses_se_nw(int8_t q) { return (q & 1) != 0; }  // A = SE, B = NW (else SW, NE)
+inline bool uses_south(int8_t q) { return q <= 2; }         // V = S (else N)
+inline bool uses_west(int8_t q) { return q == 1 || q == 4; } // H = W (else E)
+
+// The stencils (the lanes of BandRun::lane_step do the same operations in
+// the same order, and so give the same bits):
+//   near = E + W + N + S, diagonal = NE + NW + SE + SW, far = EE + WW + NN + SS
+//   free node:        (8 near - 2 diagonal - far) / 20
+//   constrained node: B5 (near - far / 4 - diagonal / 2 + B4 + cA A + cB B + cV V + cH H)
+struct Stencil {
+    float near, diagonal, far;
+
+    Stencil(float e, float w, float n, float s, float ne, float nw, float se, float sw, float ee, float ww, float nn,
+            float ss)
+        : near(e + w + n + s), diagonal(ne + nw + se + sw), far(ee + ww + nn + ss) {}
+
+    float free_value() const { return (8.0f * near - 2.0f * diagonal - far) / 20.0f; }
+
+    float constrained_value(float ca, float a, float cb, float b, float cv, float v, float ch, float h, float b4,
+                            float b5) const {
+        float sum = near - 0.25f * far - 0.5f * diagonal + b4;
+        sum = sum + ca * a;
+        sum = sum + cb * b;
+        sum = sum + cv * v;
+        sum = sum + ch * h;
+        return b5 * sum;
+    }
+};
+
+// The lattice of one relaxation and the factor of the current sweep.
+struct RelaxLattice {
+    int32_t nc;
+    int32_t nr;
+    float* u;
+    const int8_t* flag;
+    const float* rec;
+    float omega;
+};
+
+// Stencil of an interior node (1-based position p in the lattice): free for
+// flag 0, else the constraint of quadrant q with B0..B5 in r.
+inline float interior_stencil(const float* p, std::ptrdiff_t nc, int8_t q, const float* r) {
+    const float e = p[1], w = p[-1], n = p[nc], s = p[-nc];
+    const float ne = p[nc + 1], nw = p[nc - 1], se = p[-nc + 1], sw = p[-nc - 1];
+    const float ee = p[2], ww = p[-2], nn = p[2 * nc], ss = p[-2 * nc];
+    const Stencil t(e, w, n, s, ne, nw, se, sw, ee, ww, nn, ss);
+    if (q == kMincNodeFree) return t.free_value();
+    float c[kConstraintValues];
+    constraint_coefficients(r, q, c);
+    const bool diagonal_pair = uses_se_nw(q);
+    return t.constrained_value(c[kCoefA], diagonal_pair ? se : sw, c[kCoefB], diagonal_pair ? nw : ne, c[kCoefV],
+                               uses_south(q) ? s : n, c[kCoefH], uses_west(q) ? w : e, c[kCoefB4], c[kCoefB5]);
+}
+
+// Stencil of a node in the two outer rows or columns: the free-edge forms for
+// the lower left corner, mirrored (E and W, or N and S, exchanged) for the
+// other sides. Only neighbours inside the lattice are read.
+float border_stencil(const RelaxLattice& g, int32_t i, int32_t j) {
+    int32_t ci = 3, cj = 3; // 1 or 2: distance class from the nearer edge; 3 interior
+    std::ptrdiff_t sx = 1, sy = 1;
+    if (i <= 2) ci = i;
+    else if (i >= g.nc - 1) ci = g.nc - i + 1, sx = -1;
+    if (j <= 2) cj = j;
+    else if (j >= g.nr - 1) cj = g.nr - j + 1, sy = -1;
+    const std::ptrdiff_t nc = g.nc;
+    const float* p = g.u + static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1);
+    // Neighbour (di, dj) in the mirrored frame.
+    auto at = [&](int di, int dj) { return p[sy * dj * nc + sx * di]; };
+    const float e = at(1, 0), n = at(0, 1), ne = at(1, 1), ee = at(2, 0), nn = at(0, 2);
+    switch (ci * 4 + cj) {
+    case 1 * 4 + 1:
+        return (2.0f * (e + n) - ee - nn) / 2.0f;
+    case 2 * 4 + 1: {
+        const float w = at(-1, 0), nw = at(-1, 1);
+        return (2.0f * w + 4.0f * (e + n) - ee - nw - ne - nn) / 6.0f;
+    }
+    case 3 * 4 + 1: {
+        const float w = at(-1, 0), nw = at(-1, 1), ww = at(-2, 0);
+        return (4.0f * (w + e + n) - nw - ne - nn - ww - ee) / 7.0f;
+    }
+    case 1 * 4 + 2: {
+        const float s = at(0, -1), se = at(1, -1);
+        return (2.0f * s + 4.0f * (e + n) - se - ee - ne - nn) / 6.0f;
+    }
+    case 2 * 4 + 2: {
+        const float w = at(-1, 0), s = at(0, -1), nw = at(-1, 1), se = at(1, -1);
+        return (8.0f * (e + n) + 4.0f * (w + s) - 2.0f * ne - nw - se - ee - nn) / 18.0f;
+    }
+    case 3 * 4 + 2: {
+        const float w = at(-1, 0), s = at(0, -1), nw = at(-1, 1), sw = at(-1, -1), se = at(1, -1), ww = at(-2, 0);
+        return (8.0f * (w + e + n) + 4.0f * s - 2.0f * (nw + ne) - sw - se - nn - ww - ee) / 19.0f;
+    }
+    case 1 * 4 + 3: {
+        const float s = at(0, -1), se = at(1, -1), ss = at(0, -2);
+        return (4.0f * (e + n + s) - ee - ne - se - nn - ss) / 7.0f;
+    }
+    default: { // 2 * 4 + 3
+        const float w = at(-1, 0), s = at(0, -1), nw = at(-1, 1), sw = at(-1, -1), se = at(1, -1), ss = at(0, -2);
+        return (4.0f * w + 8.0f * (e + n + s) - 2.0f * (ne + se) - nw - sw - ee - nn - ss) / 19.0f;
+    }
+    }
+}
+
+// Keeps in m the change of largest magnitude, the later one on a tie.
+inline void track_change(float change, float& m) {
+    const float a = std::fabs(change);
+    if (a < kIgnoredChange && a >= std::fabs(m)) m = change;
+}
+
+// Relaxes node (i, j) (1-based) as the sweep in storage order does, with m the
+// largest change of its row so far.
+inline void relax_node(const RelaxLattice& g, int32_t i, int32_t j, float& m) {
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j - 1) * g.nc + (i - 1);
+    const int8_t f = g.flag[at];
+    if (f < 0) return;
+    float* p = g.u + at;
+    const float old = *p;
+    const bool interior = i >= 3 && i <= g.nc - 2 && j >= 3 && j <= g.nr - 2;
+    const float v = interior ? interior_stencil(p, g.nc, f, g.rec + at * kMincRecordValues) : border_stencil(g, i, j);
+    const float updated = old + g.omega * (v - old);
+    *p = updated;
+    if (interior) track_change(updated - old, m);
+}
+
+// Rows run together in one band, and the skew between consecutive rows.
+constexpr int32_t kBandRows = 4;
+constexpr int32_t kSkew = 2;
+// First step at which every row of a band is at an interior column.
+constexpr int32_t kFastFirst = 3 + kSkew * (kBandRows - 1);
+
+// True for a band of four interior rows whose middle steps run as four lanes.
+inline bool band_has_lanes(const RelaxLattice& g, int32_t j0, int32_t h) {
+    return h == kBandRows && j0 >= 3 && j0 + h - 1 <= g.nr - 2 && kFastFirst <= g.nc - 2;
+}
+
+#if defined(__SSE2__)
+constexpr bool kLanes = true;
+
+// Lane by lane: mask ? a : b.
+inline __m128 choose(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+// (a1, a2, a3, x): a moved one lane down, x into lane 3.
+inline __m128 lanes_down(__m128 a, float x) {
+    const __m128 t = _mm_shuffle_ps(a, _mm_set_ss(x), _MM_SHUFFLE(0, 0, 3, 3)); // (a3, a3, x, x)
+    return _mm_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 2, 1));
+}
+// (x, a0, a1, a2): a moved one lane up, x into lane 0.
+inline __m128 lanes_up(__m128 a, float x) {
+    const __m128 t = _mm_shuffle_ps(_mm_set_ss(x), a, _MM_SHUFFLE(0, 0, 0, 0)); // (x, x, a0, a0)
+    return _mm_shuffle_ps(t, a, _MM_SHUFFLE(2, 1, 2, 0));
+}
+#else
+constexpr bool kLanes = false;
+#endif
+
+// The constrained nodes of the lane steps of every band with lanes, lane by
+// lane: for each step, the four nodes' flags (one byte each), and, for a step
+// with a constrained node, the six coefficients in four lanes each (0 for the
+// other lanes).
+struct LaneTables {
+    std::vector<int32_t> flags;        // per step
+    std::vector<float> coefficients;   // 24 per step with a constrained node, then 24 zeros
+    std::vector<int64_t> band_flags;   // first step entry of each band
+    std::vector<int64_t> band_coefficients; // first coefficient of each band
+
+    void build(const RelaxLattice& g) {
+        const int32_t bands = (g.nr + kBandRows - 1) / kBandRows;
+        const size_t steps = static_cast<size_t>(std::max(g.nc - 2 - kFastFirst + 1, 0));
+        const size_t constrained =
+            static_cast<size_t>(std::count_if(g.flag, g.flag + static_cast<std::ptrdiff_t>(g.nc) * g.nr,
+                                              [](int8_t f) { return f > 0; }));
+        flags.reserve(steps * static_cast<size_t>(bands));
+        coefficients.reserve((std::min(constrained, steps * static_cast<size_t>(bands)) + 1) * kConstraintValues *
+                             kBandRows);
+        band_flags.assign(static_cast<size_t>(bands), 0);
+        band_coefficients.assign(static_cast<size_t>(bands), 0);
+        for (int32_t b = 0; b < bands; ++b) {
+            const int32_t j0 = 1 + b * kBandRows;
+            band_flags[static_cast<size_t>(b)] = static_cast<int64_t>(flags.size());
+            band_coefficients[static_cast<size_t>(b)] = static_cast<int64_t>(coefficients.size());
+            if (!band_has_lanes(g, j0, std::min(kBandRows, g.nr - j0 + 1))) continue;
+            for (int32_t tau = kFastFirst; tau <= g.nc - 2; ++tau) {
+                uint32_t packed = 0;
+                float c[kBandRows][kConstraintValues] = {};
+                bool any = false;
+                for (int32_t k = 0; k < kBandRows; ++k) {
+                    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j0 + k - 1) * g.nc + (tau - kSkew * k - 1);
+                    const int8_t f = g.flag[at];
+                    packed |= static_cast<uint32_t>(static_cast<uint8_t>(f)) << (8 * k);
+                    if (f <= 0) continue;
+                    constraint_coefficients(g.rec + at * kMincRecordValues, f, c[k]);
+                    any = true;
+                }
+                flags.push_back(static_cast<int32_t>(packed));
+                if (!any) continue;
+                for (int v = 0; v < kConstraintValues; ++v)
+                    for (int32_t k = 0; k < kBandRows; ++k) coefficients.push_back(c[k][v]);
+            }
+        }
+        coefficients.insert(coefficients.end(), kConstraintValues * kBandRows, 0.0f);
+    }
+};
+
+// One band of up to four rows from row j0, relaxed in skewed order: at step
+// tau, row j0 + k updates column tau - 2k, one step at a time; the band keeps
+// its place between steps. In a band of four interior rows the steps at which
+// all four rows are at interior columns run as four lanes.
+class BandRun {
+public:
+    // `window` has room for window_steps(g.nc) step values.
+    BandRun(const RelaxLattice& g, const LaneTables& tables, int32_t b, int32_t h, void* window)
+        : g_(g), j0_(1 + b * kBandRows), h_(h), last_(g.nc + kSkew * (h - 1)), lanes_last_(g.nc - 2),
+          has_lanes_(kLanes && band_has_lanes(g, 1 + b * kBandRows, h)),
+          flags_(tables.flags.data() + tables.band_flags[static_cast<size_t>(b)]),
+          coefficients_(tables.coefficients.data() + tables.band_coefficients[static_cast<size_t>(b)]) {
+#if defined(__SSE2__)
+        window_ = static_cast<__m128*>(window);
+#else
+        (void)window;
+#endif
+    }
+
+    // Step values a band's window holds for a lattice of nc columns.
+    static size_t window_steps(int32_t nc) { return static_cast<size_t>(nc) + 8; }
+
+    // The band's last step (its last row at the last column).
+    int32_t last_step() const { return last_; }
+
+    // Step tau (outside 1..last_step() nothing happens).
+    [[gnu::always_inline]] void step(int32_t tau) {
+        if (has_lanes_ && tau >= kFastFirst && tau <= lanes_last_) lane_step(tau);
+        else if (tau >= 1 && tau <= last_) single_step(tau);
+    }
+
+    // The steps that run as lanes: first_lane_step() .. last_lane_step(), or
+    // none when the first lies beyond the last.
+    int32_t first_lane_step() const { return has_lanes_ ? kFastFirst : 1; }
+    int32_t last_lane_step() const { return has_lanes_ ? lanes_last_ : 0; }
+
+    // A step that runs as lanes (first_lane_step() .. last_lane_step()), after
+    // the band's first such step went through step().
+    [[gnu::always_inline]] void lanes(int32_t tau) { lane_step_started(tau); }
+
+    // The rows' largest changes, into m[0 .. h - 1].
+    void finish(float* m) {
+#if defined(__SSE2__)
+        if (lanes_started_) _mm_storeu_ps(row_m_, m_);
+#endif
+        for (int32_t k = 0; k < h_; ++k) m[k] = row_m_[k];
+    }
+
+private:
+    [[gnu::noinline]] void single_step(int32_t tau) {
+#if defined(__SSE2__)
+        if (lanes_started_) {
+            _mm_storeu_ps(row_m_, m_);
+            lanes_started_ = false;
+        }
+#endif
+        for (int32_t k = 0; k < h_; ++k) {
+            const int32_t c = tau - kSkew * k;
+            if (c >= 1 && c <= g_.nc) relax_node(g_, c, j0_ + k, row_m_[k]);
+        }
+    }
+
+#if defined(__SSE2__)
+    // The band's nodes of step tau: row j0 + k at column tau - 2k in lane k.
+    // The lanes' columns may lie up to 7 columns before the first or 3 after
+    // the last; such a lane is never used, and its element, in a row of a
+    // band of interior rows, lies inside the lattice.
+    __m128 step_values(int32_t tau) const {
+        const float* p = g_.u + static_cast<std::ptrdiff_t>(j0_ - 1) * g_.nc + (tau - 1);
+        const std::ptrdiff_t next = g_.nc - kSkew;
+        return _mm_setr_ps(p[0], p[next], p[2 * next], p[3 * next]);
+    }
+    [[gnu::always_inline]] void lane_step(int32_t tau) {
+        // The window of step values: window_[t] holds step t's values, new
+        // ones for the steps done, old ones for the steps to come.
+        if (!lanes_started_) {
+            for (int32_t d = -4; d <= 4; ++d) window_[tau + d] = step_values(tau + d);
+            m_ = _mm_loadu_ps(row_m_);
+            row_ = g_.u + static_cast<std::ptrdiff_t>(j0_ - 1) * g_.nc - 1;
+            flag_next_ = flags_;
+            coefficient_next_ = coefficients_;
+            lanes_started_ = true;
+        }
+        lane_step_started(tau);
+    }
+
+    [[gnu::always_inline]] void lane_step_started(int32_t tau) {
+        __m128* w = window_ + tau;
+        const std::ptrdiff_t nc = g_.nc;
+        // The lanes' rows: row j0 + k at column tau - 2k.
+        float* p0 = row_ + tau;
+        const std::ptrdiff_t next = nc - kSkew;
+        const float* below1 = p0 - nc;           // row j0 - 1 at column tau
+        const float* above1 = p0 + 3 * next + nc; // row j0 + 4 at column tau - 6
+
+        // The lanes' flags as four integers, and the quadrant's choices.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i f = _mm_cvtsi32_si128(*flag_next_++);
+        f = _mm_unpacklo_epi8(f, f);
+        f = _mm_srai_epi32(_mm_unpacklo_epi16(f, f), 24);
+        const __m128 q_odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(f, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+        const __m128 q_south = _mm_castsi128_ps(_mm_cmplt_epi32(f, _mm_set1_epi32(3)));
+        const __m128 q_west = _mm_castsi128_ps(
+            _mm_or_si128(_mm_cmpeq_epi32(f, _mm_set1_epi32(1)), _mm_cmpeq_epi32(f, _mm_set1_epi32(4))));
+
+        // The sums of Stencil, in its order, each group of neighbours used up
+        // before the next is made (fewer values held at once).
+        const __m128 e = w[1], west = w[-1];
+        const __m128 n = lanes_down(w[2], above1[0]);
+        const __m128 s = lanes_up(w[-2], below1[0]);
+        const __m128 near = _mm_add_ps(_mm_add_ps(_mm_add_ps(e, west), n), s);
+        const __m128 pv = choose(q_south, s, n);
+        const __m128 ph = choose(q_west, west, e);
+        const __m128 ne = lanes_down(w[3], above1[1]);
+        const __m128 nw = lanes_down(w[1], above1[-1]);
+        const __m128 se = lanes_up(w[-1], below1[1]);
+        const __m128 sw = lanes_up(w[-3], below1[-1]);
+        const __m128 diagonal = _mm_add_ps(_mm_add_ps(_mm_add_ps(ne, nw), se), sw);
+        const __m128 pa = choose(q_odd, se, sw);
+        const __m128 pb = choose(q_odd, nw, ne);
+        const __m128 nn = _mm_shuffle_ps(w[4], _mm_unpacklo_ps(_mm_set_ss(above1[2]), _mm_set_ss(above1[nc])),
+                                         _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 ss = _mm_shuffle_ps(_mm_unpacklo_ps(_mm_set_ss(below1[-nc]), _mm_set_ss(below1[-2])), w[-4],
+                                         _MM_SHUFFLE(1, 0, 1, 0));
+        const __m128 far = _mm_add_ps(_mm_add_ps(_mm_add_ps(w[2], w[-2]), nn), ss);
+
+        // Free: (8 near - 2 diagonal - far) / 20.
+        const __m128 free = _mm_div_ps(
+            _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(8.0f), near), _mm_mul_ps(_mm_set1_ps(2.0f), diagonal)), far),
+            _mm_set1_ps(20.0f));
+        // Constrained: B5 (near - far / 4 - diagonal / 2 + B4 + cA A + cB B + cV V + cH H).
+        const float* r = coefficient_next_;
+        __m128 sum = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(near, _mm_mul_ps(_mm_set1_ps(0.25f), far)),
+                                           _mm_mul_ps(_mm_set1_ps(0.5f), diagonal)),
+                                _mm_loadu_ps(r + 16));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r), pa));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 4), pb));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 8), pv));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 12), ph));
+        const __m128 constrained = _mm_mul_ps(_mm_loadu_ps(r + 20), sum);
+        coefficient_next_ += _mm_movemask_epi8(_mm_cmpgt_epi32(f, zero)) != 0 ? kConstraintValues * kBandRows : 0;
+
+        const __m128 c = w[0];
+        const __m128 v = choose(_mm_castsi128_ps(_mm_cmpeq_epi32(f, zero)), free, constrained);
+        const __m128 fixed = _mm_castsi128_ps(_mm_cmplt_epi32(f, zero));
+        const __m128 updated = choose(fixed, c, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(g_.omega), _mm_sub_ps(v, c))));
+
+        // Back into the lattice.
+        _mm_store_ss(p0, updated);
+        _mm_store_ss(p0 + next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(p0 + 2 * next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(2, 2, 2, 2)));
+        _mm_store_ss(p0 + 3 * next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(3, 3, 3, 3)));
+
+        // The largest change of each row, the later one on a tie.
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 change = _mm_sub_ps(updated, c);
+        const __m128 size = _mm_andnot_ps(sign, change);
+        const __m128 keep =
+            _mm_and_ps(_mm_cmplt_ps(size, _mm_set1_ps(kIgnoredChange)), _mm_cmpge_ps(size, _mm_andnot_ps(sign, m_)));
+        m_ = choose(keep, change, m_);
+
+        // The window moves one step.
+        w[0] = updated;
+        w[5] = step_values(tau + 5);
+    }
+
+    __m128* window_ = nullptr; // steps 0 .. NC + 8
+    __m128 m_ = {};
+#else
+    void lane_step(int32_t) {}
+#endif
+
+    const RelaxLattice& g_;
+    int32_t j0_;
+    int32_t h_;
+    int32_t last_;
+    int32_t lanes_last_;
+    bool has_lanes_;
+    bool lanes_started_ = false;
+    const int32_t* flags_;
+    const float* coefficients_;
+    float* row_ = nullptr;                     // row_ + tau: node (tau, j0)
+    const int32_t* flag_next_ = nullptr;       // the next lane step's flags
+    const float* coefficient_next_ = nullptr;  // and coefficients
+    float row_m_[kBandRows] = {};
+};
+
+// Bands run in stripes of four: band k of a stripe kGroupSkew steps behind
+// band k - 1, which keeps every row two columns behind the row below, so the
+// bands of a stripe take their steps together (four independent chains of
+// work at once). With several threads each takes stripes in turn (stripe s
+// to thread s mod T); a stripe waits, before each chunk of steps, until the
+// last row of the stripe below is far enough ahead.
+constexpr int32_t kBandsPerStripe = 4;
+constexpr int32_t kGroupSkew = kSkew * kBandRows;
+constexpr int32_t kStepsPerChunk = 32;
+
+// Combines the rows' largest changes in row order, as a sweep in storage order would.
+float combine_rows(const float* m, int32_t nr) {
+    float total = 0.0f;
+    for (int32_t j = 0; j < nr; ++j)
+        if (std::fabs(m[j]) >= std::fabs(total)) total = m[j];
+    return total;
+}
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// A stripe's progress on a cache line of its own (the stripe above polls it).
+struct alignas(64) StripeProgress {
+    std::atomic<int32_t> done{0};
+};
+
+// Looks at a stripe's progress this often before sleeping until it changes
+// (a thread that waits long gives its processor to the one it waits for).
+constexpr int32_t kSpinsBeforeSleep = 100;
+// Below these sizes the sweep runs in one thread: a sweep must take long
+// enough to pay for starting the threads and filling the pipeline.
+constexpr int32_t kLeastThreadedColumns = 512;
+constexpr int64_t kLeastThreadedNodes = int64_t{1} << 18;
+constexpr int32_t kLeastStripesPerThread = 2;
+
+// Processors not busy with other work now: the processors this process may
+// use less the tasks the system reports runnable (ourselves excepted). The
+// stripes run as a pipeline, in which a thread that loses its processor
+// holds up every thread above it, so the sweep takes no more threads than
+// there are free processors.
+int32_t free_processors() {
+    int32_t total = static_cast<int32_t>(std::thread::hardware_concurrency());
+    if (total <= 0) total = 1;
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return total;
+    double one, five, fifteen;
+    int runnable = 0, tasks = 0;
+    const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &one, &five, &fifteen, &runnable, &tasks);
+    std::fclose(f);
+    if (read != 5 || runnable < 1) return total;
+    return std::max(1, total - (runnable - 1));
+}
+
+int32_t sweep_threads(int32_t nc, int32_t nr, int32_t stripes) {
+#if defined(_OPENMP)
+    if (nc < kLeastThreadedColumns || static_cast<int64_t>(nc) * nr < kLeastThreadedNodes) return 1;
+    const int32_t wanted = std::min(omp_get_max_threads(), stripes / kLeastStripesPerThread);
+    if (wanted <= 1) return 1;
+    return std::max(1, std::min(wanted, free_processors()));
+#else
+    (void)nc;
+    (void)nr;
+    (void)stripes;
+    return 1;
+#endif
+}
+
+// A lattice prepared for relaxation: the lane tables of its bands and the
+// work storage of the sweeps.
+class RelaxPlan {
+public:
+    // threads: 0 for the number sweep_threads() chooses.
+    RelaxPlan(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, int32_t threads = 0)
+        : g_{nc, nr, u, flag, rec, 1.0f}, bands_((nr + kBandRows - 1) / kBandRows),
+          stripes_((bands_ + kBandsPerStripe - 1) / kBandsPerStripe), m_(static_cast<size_t>(nr)),
+          done_(static_cast<size_t>(stripes_)) {
+        if (kLanes) tables_.build(g_);
+        threads_ = threads > 0 ? std::min(threads, stripes_) : sweep_threads(nc, nr, stripes_);
+        if (kLanes) windows_.resize(static_cast<size_t>(threads_) * kBandsPerStripe * BandRun::window_steps(nc));
+    }
+
+    float sweep(float omega) {
+        g_.omega = omega;
+        std::fill(m_.begin(), m_.end(), 0.0f);
+        const int32_t nr = g_.nr;
+        if (threads_ <= 1) {
+            for (int32_t stripe = 0; stripe < stripes_; ++stripe) run_stripe(stripe, false, 0);
+            return combine_rows(m_.data(), nr);
+        }
+#if defined(_OPENMP)
+        for (StripeProgress& d : done_) d.done.store(0, std::memory_order_relaxed);
+#pragma omp parallel num_threads(threads_)
+        {
+            const int32_t id = omp_get_thread_num();
+            const int32_t count = omp_get_num_threads();
+            for (int32_t stripe = id; stripe < stripes_; stripe += count) run_stripe(stripe, true, id);
+        }
+#endif
+        return combine_rows(m_.data(), nr);
+    }
+
+private:
+    // The stripe's bands step by step; with `wait`, each chunk of steps waits
+    // for the stripe below and reports its own progress.
+    void run_stripe(int32_t stripe, bool wait, int32_t slot) {
+        const int32_t nc = g_.nc, nr = g_.nr;
+        const int32_t first_band = stripe * kBandsPerStripe;
+        const int32_t band_count = std::min(kBandsPerStripe, bands_ - first_band);
+        std::optional<BandRun> bands[kBandsPerStripe];
+        int32_t last_rows = 0;
+        for (int32_t k = 0; k < band_count; ++k) {
+            last_rows = std::min(kBandRows, nr - (first_band + k) * kBandRows);
+            bands[k].emplace(g_, tables_, first_band + k, last_rows, window_for(slot, k));
+        }
+        // The stripe's last row runs this many steps behind its first row.
+        const int32_t lag = kGroupSkew * (band_count - 1) + kSkew * (last_rows - 1);
+        const int32_t last = nc + lag;
+        // The stripe's steps at which all four bands run as lanes, each band's
+        // first lane step (which sets its lanes up) left to step().
+        int32_t all_lanes_first = 1, all_lanes_last = 0;
+        if (band_count == kBandsPerStripe) {
+            all_lanes_last = nc;
+            for (int32_t k = 0; k < band_count; ++k) {
+                all_lanes_first = std::max(all_lanes_first, bands[k]->first_lane_step() + kGroupSkew * k + 1);
+                all_lanes_last = std::min(all_lanes_last, bands[k]->last_lane_step() + kGroupSkew * k);
+            }
+        }
+        for (int32_t first = 1; first <= last; first += kStepsPerChunk) {
+            const int32_t stop = std::min(last, first + kStepsPerChunk - 1);
+            if (wait && stripe > 0) {
+                // The stripe's first row reaches column stop: the row below must
+                // have done stop + 1 (its lanes read one column further).
+                const int32_t need = std::min(nc, stop + 1);
+                const std::atomic<int32_t>& below = done_[static_cast<size_t>(stripe - 1)].done;
+                int32_t seen = below.load(std::memory_order_acquire);
+                for (int32_t spins = 0; seen < need; seen = below.load(std::memory_order_acquire)) {
+                    if (++spins < kSpinsBeforeSleep) cpu_relax();
+                    else below.wait(seen, std::memory_order_acquire);
+                }
+            }
+            int32_t tau = first;
+            while (tau <= stop) {
+                if (all_lanes_first <= all_lanes_last && tau >= all_lanes_first && tau <= all_lanes_last) {
+                    // Every band of the stripe runs as lanes: no choice to make.
+                    const int32_t end = std::min(stop, all_lanes_last);
+                    for (; tau <= end; ++tau) {
+                        bands[0]->lanes(tau);
+                        bands[1]->lanes(tau - kGroupSkew);
+                        bands[2]->lanes(tau - 2 * kGroupSkew);
+                        bands[3]->lanes(tau - 3 * kGroupSkew);
+                    }
+                    continue;
+                }
+                for (int32_t k = 0; k < band_count; ++k) bands[k]->step(tau - kGroupSkew * k);
+                ++tau;
+            }
+            if (wait) {
+                std::atomic<int32_t>& mine = done_[static_cast<size_t>(stripe)].done;
+                mine.store(std::clamp(stop - lag, 0, nc), std::memory_order_release);
+                mine.notify_all();
+            }
+        }
+        for (int32_t k = 0; k < band_count; ++k) bands[k]->finish(m_.data() + (first_band + k) * kBandRows);
+    }
+
+    RelaxLattice g_;
+    int32_t bands_;
+    int32_t stripes_;
+    int32_t threads_ = 1;
+    LaneTables tables_;
+    std::vector<float> m_;
+    std::vector<StripeProgress> done_;
+    // The bands' windows of step values, four per thread.
+    struct alignas(16) StepValues {
+        float lanes[kBandRows];
+    };
+    std::vector<StepValues> windows_;
+
+    void* window_for(int32_t slot, int32_t band) {
+        if (windows_.empty()) return nullptr;
+        return windows_.data() + (static_cast<size_t>(slot) * kBandsPerStripe + band) * BandRun::window_steps(g_.nc);
+    }
+};
+
+} // namespace
+
+void minc_add_point(float x, float y, float z, float offx, float offy, int32_t nc, int32_t nr, float p,
+                    float* rec) {
+    const float fx = x - offx;
+    const float fy = y - offy;
+    // Far beyond any lattice (or not a number): no node.
+    if (!(std::fabs(fx) < 1e9f && std::fabs(fy) < 1e9f)) return;
+    int32_t i = static_cast<int32_t>(std::lround(fx + kRoundingNudge));
+    if (static_cast<float>(i) - fx > kLowerNodeMargin) --i;
+    int32_t j = static_cast<int32_t>(std::lround(fy + kRoundingNudge));
+    if (static_cast<float>(j) - fy > kLowerNodeMargin) --j;
+    if (i < 1 || i > nc || j < 1 || j > nr) return;
+    const float xi = fx - static_cast<float>(i);
+    const float eta = fy - static_cast<float>(j);
+    const float d2 = xi * xi + eta * eta;
+    const float w = 1.0f / (p + d2);
+    float* r = rec + (static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1)) * kMincRecordValues;
+    r[0] += w;
+    r[1] += xi * w;
+    r[2] += eta * w;
+    r[5] += z * w;
+}
+
+void minc_node_constraints(int32_t setinit, int32_t nc, int32_t nr, float* u, int8_t* flag, float* rec) {
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(nc) * nr;
+    // 1. Weighted means, fixed nodes and quadrant codes.
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        float* r = rec + k * kMincRecordValues;
+        if (r[0] == 0.0f) continue;
+        const float xi = r[1] / r[0];
+        const float eta = r[2] / r[0];
+        const float z = r[5] / r[0];
+        r[0] = xi * xi + eta * eta;
+        r[1] = xi;
+        r[2] = eta;
+        r[5] = z;
+        if (r[0] <= kFixedDistance2) {
+            u[k] = z;
+            flag[k] = kMincNodeFixed;
+            continue;
+        }
+        if (xi >= 0.0f) flag[k] = eta >= 0.0f ? 1 : 4;
+        else flag[k] = eta >= 0.0f ? 2 : 3;
+        if (setinit == 1) u[k] = z;
+    }
+    // 2. Briggs' coefficients of the interior constrained nodes.
+    for (int32_t j = 3; j <= nr - 2; ++j) {
+        for (int32_t i = 3; i <= nc - 2; ++i) {
+            const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1);
+            if (flag[k] <= 0) continue;
+            float* r = rec + k * kMincRecordValues;
+            const float x = std::fabs(r[1]);
+            const float y = std::fabs(r[2]);
+            const float z = r[5];
+            const float a = x * (1.0f + x + 2.0f * y);
+            const float d = y * (1.0f + y) + a;
+            const float c = 4.0f / d;
+            const float b3 = a * c / 2.0f - 1.0f;
+            const float b2 = (1.0f + y) * x * c - 2.0f * b3;
+            const float b1 = 2.0f - y * y * c + x * c - 2.0f * b3 - b2;
+            const float b0 = b3 - x * c + b2;
+            r[0] = b0;
+            r[1] = b1;
+            r[2] = b2;
+            r[3] = b3;
+            r[4] = z * c;
+            r[5] = 1.0f / (1.0f + b0 + b1 + b2 + b3 + c);
+        }
+    }
+}
+
+void minc_line_fill(float* v, int32_t n) {
+    int32_t a = 0;
+    while (a < n && v[a] == 0.0f) ++a;
+    if (a == n) return;
+    for (int32_t m = 0; m < a; ++m) v[m] = v[a];
+    for (int32_t b = a + 1; b < n; ++b) {
+        if (v[b] == 0.0f) continue;
+        const float va = v[a];
+        const float step = v[b] - va;
+        const float span = static_cast<float>(b - a);
+        for (int32_t m = 1; m < b - a; ++m) v[a + m] = va + static_cast<float>(m) * step / span;
+        a = b;
+    }
+    for (int32_t m = a + 1; m < n; ++m) v[m] = v[a];
+}
+
+int32_t minc_fill_empty(int32_t nc, int32_t nr, float* u, MincFillWork& work) {
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(nc) * nr;
+    auto empty_nodes = [&] { return std::count(u, u + n, 0.0f); };
+    if (empty_nodes() == 0) return 0;
+    auto node = [&](int32_t i, int32_t j) -> float& { return u[static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1)]; };
+
+    // Window passes: each empty node takes the mean of the values in a 3 x 3,
+    // then 7 x 7, then 9 x 9 window around it, all judged on U as it stood
+    // when the pass began.
+    if (nc > kLeastFillSide && nr > kLeastFillSide) {
+        work.lattice.resize(static_cast<size_t>(n));
+        float* next = work.lattice.data();
+        const int32_t passes = std::max(nc, nr) / kWindowPassSpacing;
+        for (int32_t pass = 1; pass <= passes; ++pass) {
+            const int32_t k = pass == 1 ? 1 : pass == 2 ? 3 : 4;
+            std::copy(u, u + n, next);
+            bool filled = false;
+            for (int32_t j = k + 1; j <= nr - k; ++j) {
+                for (int32_t i = k + 1; i <= nc - k; ++i) {
+                    if (node(i, j) != 0.0f) continue;
+                    float sum = 0.0f;
+                    int32_t count = 0;
+                    for (int32_t jj = j - k; jj <= j + k; ++jj) {
+                        const float* row = &node(i - k, jj);
+                        for (int32_t ii = 0; ii <= 2 * k; ++ii) {
+                            if (row[ii] != 0.0f) {
+                                sum += row[ii];
+                                ++count;
+                            }
+                        }
+                    }
+                    if (count > 0) {
+                        next[static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1)] = sum / static_cast<float>(count);
+                        filled = true;
+                    }
+                }
+            }
+            if (filled) {
+                for (std::ptrdiff_t m = 0; m < n; ++m)
+                    if (u[m] == 0.0f) u[m] = next[m];
+            }
+            if (k == 4 && !filled) break;
+            if (filled && empty_nodes() == 0) break; // later passes would find nothing to fill
+        }
+    }
+
+    // Row fill of rows 5, 9, 13, ..., then column fill of every column.
+    if (nr > 4) {
+        const int32_t rows = (nr - kRowFillFirst) / kRowFillStep;
+        for (int32_t m = 0; m < rows; ++m) minc_line_fill(&node(1, kRowFillFirst + kRowFillStep * m), nc);
+    }
+    work.line.resize(static_cast<size_t>(std::max(nc, nr)));
+    float* line = work.line.data();
+    for (int32_t i = 1; i <= nc; ++i) {
+        for (int32_t j = 1; j <= nr; ++j) line[j - 1] = node(i, j);
+        minc_line_fill(line, nr);
+        for (int32_t j = 1; j <= nr; ++j) node(i, j) = line[j - 1];
+    }
+
+    // Whatever is still empty takes the mean of the values.
+    if (empty_nodes() == 0) return 0;
+    float sum = 0.0f;
+    int32_t count = 0;
+    for (std::ptrdiff_t m = 0; m < n; ++m) {
+        if (u[m] != 0.0f) {
+            sum += u[m];
+            ++count;
+        }
+    }
+    if (count == 0) return kMincFillNothing;
+    const float mean = sum / static_cast<float>(count);
+    for (std::ptrdiff_t m = 0; m < n; ++m)
+        if (u[m] == 0.0f) u[m] = mean;
+    return 0;
+}
+
+float minc_relax_sweep_in_order(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec,
+                                float omega) {
+    const RelaxLattice g{nc, nr, u, flag, rec, omega};
+    float m = 0.0f;
+    for (int32_t j = 1; j <= nr; ++j)
+        for (int32_t i = 1; i <= nc; ++i) relax_node(g, i, j, m);
+    return m;
+}
+
+float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float omega,
+                       int32_t threads) {
+    RelaxPlan plan(nc, nr, u, flag, rec, threads);
+    return plan.sweep(omega);
+}
+
+void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float tol,
+                int32_t maxit, MincRelaxResult& result) {
+    if (nc < kLeastRelaxSide || nr < kLeastRelaxSide) return;
+    RelaxPlan plan(nc, nr, u, flag, rec);
+    float omega = kStartFactor;
+    const int32_t check = maxit <= 25 ? 5 : maxit / 5;
+    float best = kNoChangeYet;
+    int32_t best_at = kNoBestYet;
+    float previous = kNoPreviousChange;
+    int32_t growth = 0;
+    int32_t it = 0;
+    for (;;) {
+        if (it >= maxit) {
+            result.code = kMincRelaxConverged;
+            break;
+        }
+        const float m = plan.sweep(omega);
+        if (it == 0) result.e0 = std::fabs(m / omega);
+        ++it;
+        if (m == 0.0f) {
+            result.code = kMincRelaxConverged;
+            break;
+        }
+        const float size = std::fabs(m);
+        if (size < best) {
+            best = size;
+            best_at = it;
+        } else if (size > 1.5f * best) {
+            result.code = kMincRelaxDiverged;
+            break;
+        } else if (it - best_at > check) {
+            result.code = kMincRelaxStalled;
+            break;
+        }
+        const float e = std::fabs(m / omega);
+        result.e = e;
+        if (e <= std::fabs(tol) && it >= 5) {
+            result.code = kMincRelaxConverged;
+            break;
+        }
+        const float ratio = e / previous;
+        previous = e;
+        if (ratio <= 1.0f) {
+            if (ratio >= 0.8f && omega < kLargestRaisedFactor) omega = omega + kFactorStep;
+        } else {
+            if (growth == 1) {
+                const float steps = std::trunc(10.0f * ratio - 9.11f);
+                omega = std::max(1.0f, omega - kFactorStep * steps);
+                growth = 0;
+            } else {
+                ++growth;
+            }
+        }
+    }
+    result.iter = it;
+    result.omega = omega;
+}
+
+} // namespace triangulation
