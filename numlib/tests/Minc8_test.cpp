@@ -56,14 +56,14 @@ TEST(Minc8, NamesFollowTheOutputNameAndTheCurrentFolder) {
         std::string output, log, working;
     };
     const Case cases[] = {
-        {"", "/w", "outfile.grd", "/w/minc.log", "/w/~mincrt.tmp"},
-        {"x", "/w/", "outfile.grd", "/w/minc.log", "/w/~mincrt.tmp"},
+        {"", "/w", "outfile.grd", "/w/minc.log", "/w/~mincrt"},
+        {"x", "/w/", "outfile.grd", "/w/minc.log", "/w/~mincrt"},
         // The log goes to the current folder, not the output's.
-        {"C:\\g\\area.grd", "/w", "C:\\g\\area.grd", "/w/area_minc.log", "/w/~mincrt.tmp"},
-        {"/data/grids/area.grd", "/w", "/data/grids/area.grd", "/w/area_minc.log", "/w/~mincrt.tmp"},
-        {"/data/~scratch.grd", "/w", "/data/~scratch.grd", "/w/minc.log", "/w/~mincrt.tmp"},
-        {"area.grd", "/w", "area.grd", "/w/minc.log", "/w/~mincrt.tmp"},
-        {"/data/area.grd", std::nullopt, "/data/area.grd", "minc.log", "~mincrt.tmp"},
+        {"C:\\g\\area.grd", "/w", "C:\\g\\area.grd", "/w/area_minc.log", "/w/~mincrt"},
+        {"/data/grids/area.grd", "/w", "/data/grids/area.grd", "/w/area_minc.log", "/w/~mincrt"},
+        {"/data/~scratch.grd", "/w", "/data/~scratch.grd", "/w/minc.log", "/w/~mincrt"},
+        {"area.grd", "/w", "area.grd", "/w/minc.log", "/w/~mincrt"},
+        {"/data/area.grd", std::nullopt, "/data/area.grd", "minc.log", "~mincrt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outfile);
@@ -529,8 +529,11 @@ TEST(Minc8, RotatedRunEqualsTheDataRotatedByHand) {
     rotated.nx = 31;
     rotated.ny = 21;
     rotated.rotation = 90.0f;
+    // Another run's working grid in the same folder is neither used nor removed.
+    dir.write("~mincrt0000.tmp", "another run");
     ASSERT_EQ(rotated.run(), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("~mincrt.tmp")));
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("~mincrt0000.tmp")), "another run");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("~mincrt0001.tmp"))) << "the run's own working grid is removed";
 
     // ROTATION 90 turns the frame by a = -90 degrees: frame (ex, ey) = (-y, x).
     std::vector<Point> turned;

@@ -11,7 +11,7 @@
 //   6. write the output grid with GEOOUT, or write the working lattice and
 //      resample it onto the output lattice with GEOROTD.
 // Scratch streams are anonymous temporary files; the rotated run's working
-// grid is "~mincrt.tmp" in the current folder, deleted at the end.
+// grid is a free "~mincrtNNNN.tmp" in the current folder, deleted at the end.
 #include "numlib/triangulation/Minc8.h"
 
 #include <cmath>
@@ -46,7 +46,10 @@ namespace {
 constexpr const char* kDefaultOutput = "outfile.grd";
 constexpr const char* kLogSuffix = "_minc.log";
 constexpr const char* kPlainLog = "minc.log";
-constexpr const char* kWorkingGrid = "~mincrt.tmp";
+// Prefix of the rotated run's working grid: a free name from ~mincrt0000.tmp
+// on, created by the scratch-name service so that two runs in one folder never
+// share it.
+constexpr const char* kWorkingGridPrefix = "~mincrt";
 constexpr size_t kShortestOutput = 2;
 constexpr size_t kExtensionLength = 4;
 constexpr float kNoRotation = 0.1f;
@@ -336,18 +339,20 @@ int32_t run(MincArguments& a, const MincNames& names) {
         }
         return written;
     }
-    out.name = names.working;
+    const auto working_name = gridfile::make_scratch_name(names.working);
+    if (!working_name) return gridfile::kGeoOutFailed;
+    gridfile::ScopedFileRemoval working(*working_name);
+    out.name = *working_name;
     out.x0 = 0.0;
     out.y0 = 0.0;
     out.de = 1.0;
     out.dv = 1.0;
     out.transform = kNoTransform;
-    gridfile::ScopedFileRemoval working(names.working);
     const int32_t written = gridfile::geoout(out, range);
     if (written != gridfile::kGeoOutWritten) return written;
     st.grid.close();
     gridfile::GeoRotRequest r;
-    r.infile = names.working;
+    r.infile = *working_name;
     r.in = {1.0, 1.0, 0.0, 0.0, st.nxr, st.nyr};
     r.out.name = names.output;
     r.out.dx = st.dx;
@@ -402,7 +407,7 @@ MincNames minc_names(const std::string& outfile, const std::string& infile,
     if (n.folder.empty()) n.log = kPlainLog;
     else if (n.base.empty()) n.log = n.folder + kPlainLog;
     else n.log = n.folder + n.base + kLogSuffix;
-    n.working = n.folder + kWorkingGrid;
+    n.working = n.folder + kWorkingGridPrefix;
     return n;
 }
 

@@ -40,7 +40,8 @@ struct MincNames {
     std::string folder;  // the current folder with a trailing separator, or empty
     std::string base;    // output file name without folder and extension ("" for "~" names or no folder)
     std::string log;     // folder + base + "_minc.log", "minc.log" or folder + "minc.log"
-    std::string working; // the rotated run's working grid, folder + "~mincrt.tmp"
+    std::string working; // prefix of the rotated run's working grid, folder + "~mincrt" (a free
+                         // "~mincrtNNNN.tmp" is created from it)
 };
 
 // The names of a run from the caller's texts and the current folder (nullopt
