@@ -125,4 +125,26 @@ TEST(ChannelDataFile, ExtentSkipsDummiesAndUnloggableValues) {
     EXPECT_EQ(triangulation::minc_data_extent(*file, 3, 0.0f, 0, 0.0f, 0.0f, 1.0f, 0.0, 0.0, 1.0, 1.0, e), -1);
 }
 
+TEST(ChannelDataFile, LatticeRotationReducesTheNegatedAngle) {
+    struct Case {
+        float rotation;
+        bool rotated;
+        float angle;
+    };
+    const Case cases[] = {
+        {0.0f, false, 0.0f},    {0.05f, false, 0.0f},     {-0.0999f, false, 0.0f},  {190.0f, true, -10.0f},
+        {-30.0f, true, 30.0f},  {360.0f, false, 0.0f},    {-359.95f, true, 179.95f}, {-720.05f, false, 0.0f},
+        {90.0f, true, -90.0f},  {-200.0f, true, 20.0f},   {std::nanf(""), false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation));
+        const auto r = triangulation::lattice_rotation(c.rotation);
+        EXPECT_EQ(r.rotated, c.rotated);
+        EXPECT_NEAR(r.angle, c.angle, 1e-3f);
+        const double radians = static_cast<double>(r.angle) * 3.1415925 / 180.0;
+        EXPECT_NEAR(r.sina, std::sin(radians), 1e-6);
+        EXPECT_NEAR(r.cosa, std::cos(radians), 1e-6);
+    }
+}
+
 } // namespace

@@ -14,6 +14,11 @@ constexpr size_t kBufferBytes = size_t{1} << 20;
 // Frame rotations below this many degrees are treated as none.
 constexpr float kNoRotation = 0.1f;
 
+// pi as the rotations of the library use it, and the turns in degrees.
+constexpr float kPi = 3.1415925f;
+constexpr float kHalfTurn = 180.0f;
+constexpr float kFullTurn = 360.0f;
+
 // Extremes before any point: single-precision 1e32 widened.
 constexpr double kNoExtent = static_cast<double>(1e32f);
 
@@ -45,6 +50,22 @@ bool transform_value(int32_t code, float& value) {
             value = -1.0f - std::log(-value);
     }
     return true;
+}
+
+LatticeRotation lattice_rotation(float rotation_degrees) {
+    LatticeRotation r;
+    float angle = std::fmod(-rotation_degrees, kFullTurn);
+    if (angle > kHalfTurn)
+        angle -= kHalfTurn;
+    else if (angle < -kHalfTurn)
+        angle += kHalfTurn;
+    if (!(std::fabs(angle) >= kNoRotation)) return r;
+    r.rotated = true;
+    r.angle = angle;
+    const float radians = angle * kPi / kHalfTurn;
+    r.sina = std::sin(radians);
+    r.cosa = std::cos(radians);
+    return r;
 }
 
 ChannelDataFile::ChannelDataFile(std::FILE* file, bool eight_byte, int32_t nchan)

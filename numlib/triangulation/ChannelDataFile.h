@@ -75,6 +75,20 @@ private:
     bool at_end_ = false;
 };
 
+// The rotation of a gridding engine's working lattice against its output
+// lattice, from the caller's rotation in degrees: the angle is -ROTATION reduced
+// by the remainder modulo 360, then by 180 above 180 and below -180. Below 0.1
+// degree in size (or not a number) it is no rotation: angle and sine 0, cosine 1.
+// Sine and cosine are of the angle in radians with pi = 3.1415925, all in single
+// precision, as the engines have always formed them.
+struct LatticeRotation {
+    bool rotated = false;
+    float angle = 0.0f; // degrees
+    float sina = 0.0f;
+    float cosa = 1.0f;
+};
+LatticeRotation lattice_rotation(float rotation_degrees);
+
 // Extremes of the accepted points of a point file in the frame of a lattice.
 struct DataExtent {
     double xmin = 0.0;

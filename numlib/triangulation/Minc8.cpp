@@ -52,10 +52,6 @@ constexpr const char* kPlainLog = "minc.log";
 constexpr const char* kWorkingGridPrefix = "~mincrt";
 constexpr size_t kShortestOutput = 2;
 constexpr size_t kExtensionLength = 4;
-constexpr float kNoRotation = 0.1f;
-constexpr float kPi = 3.1415925f; // as the rotation has always used it
-constexpr float kFullTurn = 360.0f;
-constexpr float kHalfTurn = 180.0f;
 constexpr double kLeastShift = 0.1;  // a parameter-file value closer than this to the argument is no change
 constexpr int32_t kNoTransform = 1;
 constexpr float kNoValueLevel = -1e30f;
@@ -239,23 +235,16 @@ int32_t run(MincArguments& a, const MincNames& names) {
     st.window = 2 * st.l + 1;
 
     // The rotation of the working lattice, reduced to -180..180.
-    float angle = -a.rotation;
-    angle = std::fmod(angle, kFullTurn);
-    if (angle > kHalfTurn) angle -= kHalfTurn;
-    if (angle < -kHalfTurn) angle += kHalfTurn;
+    const LatticeRotation rotation = lattice_rotation(a.rotation);
     double xoff = 0.0, yoff = 0.0;
-    const bool rotated = !(std::fabs(angle) < kNoRotation);
+    const bool rotated = rotation.rotated;
+    st.angle = rotation.angle;
+    st.sina = rotation.sina;
+    st.cosa = rotation.cosa;
     if (!rotated) {
-        st.angle = 0.0f;
-        st.sina = 0.0f;
-        st.cosa = 1.0f;
         st.nxr = st.nx;
         st.nyr = st.ny;
     } else {
-        st.angle = angle;
-        const float radians = angle * kPi / kHalfTurn;
-        st.sina = std::sin(radians);
-        st.cosa = std::cos(radians);
         st.data = ChannelDataFile::open(names.input, a.xyprec, a.nchan);
         if (!st.data) return kMincNoDataFile;
         DataExtent extent;

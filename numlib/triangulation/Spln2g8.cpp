@@ -39,13 +39,6 @@ namespace triangulation {
 
 namespace {
 
-// Rotations below this many degrees are none.
-constexpr float kNoRotation = 0.1f;
-// pi as the rotations of the library use it.
-constexpr float kPi = 3.1415925f;
-constexpr float kHalfTurn = 180.0f;
-constexpr float kFullTurn = 360.0f;
-
 // Records of the scratch file: x', y', z as 4-byte reals.
 constexpr std::size_t kRecordFloats = 3;
 constexpr std::size_t kRecordsPerBlock = 8192;
@@ -497,20 +490,17 @@ int32_t spln2g8(SplineGriddingRun& run) {
     f.y0 = run.y0;
     f.dx = run.dx;
     f.dy = run.dy;
-    float angle = std::fmod(-run.angle, kFullTurn);
-    if (angle > kHalfTurn) angle -= kHalfTurn;
-    else if (angle < -kHalfTurn) angle += kHalfTurn;
-    if (!(std::fabs(angle) >= kNoRotation)) {
-        angle = 0.0f;
+    const LatticeRotation rotation = lattice_rotation(run.angle);
+    const float angle = rotation.angle;
+    if (!rotation.rotated) {
         f.xlo = run.x0;
         f.ylo = run.y0;
         f.nxw = run.nx;
         f.nyw = run.ny;
     } else {
         f.rotated = true;
-        const float radians = angle * kPi / kHalfTurn;
-        f.sina = std::sin(radians);
-        f.cosa = std::cos(radians);
+        f.sina = rotation.sina;
+        f.cosa = rotation.cosa;
         const int32_t status = rotated_frame(run, angle, f);
         if (status != kSplnDone) return status;
     }
