@@ -351,7 +351,6 @@ TYPED_TEST(AddcstTest, ANodeOnAnInteriorConstraintArcGivesThree) {
 TEST(AddcstFamilies, SingleAndDoublePrecisionGiveTheSameLists) {
     const std::vector<std::vector<double>> polygons_x{{15, 25, 15, 5}, {3, 12, 27, 21, 6}};
     const std::vector<std::vector<double>> polygons_y{{5, 15, 25, 15}, {4, 2, 9, 27, 20}};
-    int32_t compared = 0;
     for (uint32_t seed = 1; seed <= 30; ++seed) {
         std::mt19937 rng(seed);
         std::uniform_int_distribution<int> coordinate(0, 30);
@@ -369,7 +368,7 @@ TEST(AddcstFamilies, SingleAndDoublePrecisionGiveTheSameLists) {
         std::vector<int32_t> curve;
         for (size_t i = 0; i < polygon.x.size(); ++i) curve.push_back(static_cast<int32_t>(i + 1));
         Scene<double> s;
-        while (s.x.size() < 40) {
+        while (s.x.size() < 80) {
             const int px = coordinate(rng), py = coordinate(rng);
             if (!taken.insert({px, py}).second) continue;
             if (in_region<double>(px, py, curve, polygon.x, polygon.y)) continue;
@@ -409,12 +408,11 @@ TEST(AddcstFamilies, SingleAndDoublePrecisionGiveTheSameLists) {
         EXPECT_EQ(f.t.list, d.t.list) << seed;
         EXPECT_EQ(f.t.lptr, d.t.lptr) << seed;
         EXPECT_EQ(f.t.lend, d.t.lend) << seed;
-        if (ier_d == 0) {
-            expect_constrained_delaunay(d, "lattice seed " + std::to_string(seed), false);
-            ++compared;
-        }
+        // No node lies on a curve or in its region: the lattice's collinear and
+        // cocircular nodes must not defeat the forcing.
+        EXPECT_EQ(ier_d, 0) << seed << ": " << d.output;
+        expect_constrained_delaunay(d, "lattice seed " + std::to_string(seed), false);
     }
-    EXPECT_GE(compared, 20) << "most lattice scenes should be constrained without failure";
 }
 
 } // namespace
