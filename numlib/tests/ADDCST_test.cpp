@@ -137,10 +137,10 @@ protected:
 using Families = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(AddcstTest, Families);
 
-// Four corners, a centre node, then the Part-free scenes below add to these.
+// Free nodes 1..3 inside the square (0,0)-(10,10), then the square as the curve 4..7,
+// counterclockwise or clockwise.
 template <typename T>
-Scene<T> square_with_centre(bool clockwise_curve) {
-    // Free nodes 1..3, then the curve 4..7 round the square (0,0)-(10,10).
+Scene<T> nodes_in_square(bool clockwise_curve) {
     Scene<T> s = scene<T>({5, 3, 7}, {5, 6, 2}, {4});
     const std::vector<T> cx{0, 10, 10, 0}, cy{0, 0, 10, 10};
     for (int i = 0; i < 4; ++i) {
@@ -168,7 +168,7 @@ TYPED_TEST(AddcstTest, InvalidArgumentsGiveOneAndChangeNothing) {
         {"2N overflows", 1, {4}, 1 << 30},
     };
     for (const Case& c : cases) {
-        Constrained<T> m(square_with_centre<T>(false));
+        Constrained<T> m(nodes_in_square<T>(false));
         ASSERT_EQ(m.mesh_ier, 0);
         const Lists before = m.t;
         EXPECT_EQ(m.constrain(c.ncc, c.lcc, c.n), 1) << c.what;
@@ -204,7 +204,7 @@ TYPED_TEST(AddcstTest, ACurveOfExistingArcsIsJudgedByItsRegionAlone) {
         int32_t ier;
     } cases[] = {{false, 5}, {true, 0}};
     for (const auto& c : cases) {
-        Constrained<T> m(square_with_centre<T>(c.clockwise));
+        Constrained<T> m(nodes_in_square<T>(c.clockwise));
         ASSERT_EQ(m.mesh_ier, 0);
         const Lists before = m.t;
         EXPECT_EQ(m.constrain(), c.ier) << "clockwise " << c.clockwise;

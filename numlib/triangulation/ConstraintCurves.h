@@ -53,9 +53,10 @@ constexpr int32_t kConstraintArgument = 1;
 // More arcs cross one constraint arc than the work space holds (N pairs), or
 // the work space cannot be allocated.
 constexpr int32_t kConstraintNoRoom = 2;
-// A constraint arc could not be forced (an invalid triangulation, collinear
-// nodes on the hull, a node on the constraint arc) or the optimisation of the
-// new arcs failed. The failure message has been written to standard output.
+// A constraint arc could not be forced (an invalid triangulation, a node number
+// out of range in the lists, collinear nodes on the hull, a node on the
+// constraint arc) or the optimisation of the new arcs failed. The failure
+// message has been written to standard output.
 constexpr int32_t kConstraintNotForced = 3;
 // A constraint arc is missing at the end: it was swapped away by an arc that
 // crosses it.
@@ -244,16 +245,11 @@ int32_t optimize_arcs(const CheckedMesh<T>& m, int32_t na, int32_t& nit, OneBase
 // FORCE_EDGE on a checked mesh: see FORCE_EDGE below.
 template <typename T>
 int32_t force_edge(const CheckedMesh<T>& m, int32_t in1, int32_t in2, int32_t& lwk, OneBased2D<int32_t> iwk) {
-    // The status of a fault met in the lists: a bad pointer is an invalid
-    // argument, a bad node number an invalid triangulation.
-    const auto list_fault = [&]() {
-        if (m.fault() == ListFault::kNode) {
-            write_edge_failure(in1, in2);
-            return kConstraintNotForced;
-        }
-        return kConstraintArgument;
-    };
-    const auto edge_failure = [&]() {
+    // The arc cannot be forced: an invalid triangulation (a bad node number met
+    // in the lists among others), with the message; but a bad list pointer met
+    // on the way is an invalid argument, without one.
+    const auto failure = [&]() {
+        if (m.fault() == ListFault::kPointer) return kConstraintArgument;
         write_edge_failure(in1, in2);
         return kConstraintNotForced;
     };
@@ -334,11 +330,11 @@ int32_t force_edge(const CheckedMesh<T>& m, int32_t in1, int32_t in2, int32_t& l
                 break;
             }
         }
-        if (!m.ok()) return list_fault();
+        if (!m.ok()) return failure();
         if (steps < 0) return kConstraintArgument;
         if (found) break;
         // Invalid triangulation, or N1-N2 on the hull with the arc hidden by rounding.
-        if (exchanged) return edge_failure();
+        if (exchanged) return failure();
         std::swap(n1, n2);
     }
 
@@ -360,15 +356,15 @@ int32_t force_edge(const CheckedMesh<T>& m, int32_t in1, int32_t in2, int32_t& l
             lp = m.lptr(lp);
             if (steps < 0 || !m.ok()) break;
         }
-        if (!m.ok()) return list_fault();
-        if (lp == lpl && std::abs(m.list(lp)) != nr) return edge_failure();
+        if (!m.ok()) return failure();
+        if (lp == lpl && std::abs(m.list(lp)) != nr) return failure();
         if (lp != lpl && m.list(lp) != nr) return kConstraintArgument; // the list does not close
         const int32_t next = std::abs(m.list(m.lptr(lp)));
-        if (!m.ok()) return list_fault();
+        if (!m.ok()) return failure();
         if (next == n2) break;
         if (!m.node_ok(next)) {
             m.fail(ListFault::kNode);
-            return list_fault();
+            return failure();
         }
         if (LEFT_OF<T>(x1, y1, x2, y2, m.x(next), m.y(next)))
             nl = next;
@@ -420,14 +416,14 @@ int32_t force_edge(const CheckedMesh<T>& m, int32_t in1, int32_t in2, int32_t& l
             return swap_quadrilateral(m, a, b, nl, nr);
         };
         while (iwc < iwl) {
-            if (--steps_left < 0) return edge_failure();
+            if (--steps_left < 0) return failure();
             int32_t next = iwk(1, iwc + 1);
             if (next == nl) {
                 // NEXT right of N1->N2.
                 next = iwk(2, iwc + 1);
                 if (left_of(n0, nr, next)) {
                     if (lft >= 0) {
-                        if (!swap_for(next, n0)) return edge_failure();
+                        if (!swap_for(next, n0)) return failure();
                         move_down(iwc + 1, iwl);
                         store(iwl, n0, next);
                         --iwl;
@@ -435,7 +431,7 @@ int32_t force_edge(const CheckedMesh<T>& m, int32_t in1, int32_t in2, int32_t& l
                         continue;
                     }
                     if (left_of(nl, n0, next)) {
-                        if (!swap_for(next, n0)) return edge_failure();
+                        if (!swap_for(next, n0)) return failure();
                         store(iwc, n0, next);
                         nr = next;
                         ++iwc;
@@ -450,7 +446,7 @@ int32_t force_edge(const CheckedMesh<T>& m, int32_t in1, int32_t in2, int32_t& l
                 // NEXT left of N1->N2.
                 if (left_of(nl, n0, next)) {
                     if (lft <= 0) {
-                        if (!swap_for(next, n0)) return edge_failure();
+                        if (!swap_for(next, n0)) return failure();
                         move_up(iwf, iwc);
                         store(iwf, n0, next);
                         ++iwf;
@@ -459,7 +455,7 @@ int32_t force_edge(const CheckedMesh<T>& m, int32_t in1, int32_t in2, int32_t& l
                         continue;
                     }
                     if (left_of(n0, nr, next)) {
-                        if (!swap_for(next, n0)) return edge_failure();
+                        if (!swap_for(next, n0)) return failure();
                         store(iwc, next, n0);
                         nl = next;
                         ++iwc;
@@ -472,28 +468,28 @@ int32_t force_edge(const CheckedMesh<T>& m, int32_t in1, int32_t in2, int32_t& l
                 ++iwc;
             }
         }
-        if (!m.ok()) return list_fault();
+        if (!m.ok()) return failure();
         // N2 lies beyond the last crossing arc NL-NR.
         if (n0 == n1) break;
         if (lft >= 0 && left_of(n0, nr, n2)) {
-            if (!swap_for(n2, n0)) return edge_failure();
+            if (!swap_for(n2, n0)) return failure();
             store(iwl, n0, n2);
             --iwl;
         } else if (lft < 0 && left_of(nl, n0, n2)) {
-            if (!swap_for(n2, n0)) return edge_failure();
+            if (!swap_for(n2, n0)) return failure();
             move_up(iwf, iwl);
             store(iwf, n0, n2);
             ++iwf;
         }
-        if (!m.ok()) return list_fault();
-        if (!swapped || --steps_left < 0) return edge_failure();
+        if (!m.ok()) return failure();
+        if (!swapped || --steps_left < 0) return failure();
     }
 
     // The last crossing arc, with N1 and N2 its opposite vertices, becomes
     // N1-N2. A node on the segment N1-N2 (NL or NR on its line) would leave a
     // triangle of no area beside it: the arc cannot be forced.
-    if (left_of(n1, n2, nr) || left_of(n2, n1, nl)) return edge_failure();
-    if (!swap_quadrilateral(m, n2, n1, nl, nr)) return m.ok() ? edge_failure() : list_fault();
+    if (left_of(n1, n2, nr) || left_of(n2, n1, nl)) return failure();
+    if (!swap_quadrilateral(m, n2, n1, nl, nr)) return failure();
     store(iwc, 0, 0);
 
     // 6. The new arcs left of IN1->IN2 are pairs 1..IWC-1, those right of it
@@ -570,9 +566,10 @@ int32_t check_constraint_regions(const CheckedMesh<T>& m, int32_t ncc, ConstInde
 // new arcs locally Delaunay. LWK: in, the pairs IWK (2 by LWK) can hold; out,
 // the number of arcs that crossed IN1-IN2 (0 when IN1-IN2 was an arc). Returns
 // 0; kConstraintArgument (an end node out of range, equal ends, LWK < 0, an
-// invalid list pointer); kConstraintNoRoom (IWK too small); kConstraintNotForced
-// (invalid triangulation; message written); kEdgeOptimisationFailed (message
-// written). The swaps made stay in the lists whatever the status.
+// invalid list pointer, a list that does not close); kConstraintNoRoom (IWK too
+// small); kConstraintNotForced (invalid triangulation, or a node on the segment
+// IN1-IN2; message written); kEdgeOptimisationFailed (message written). The
+// swaps made stay in the lists whatever the status.
 template <typename T>
 int32_t FORCE_EDGE(int32_t in1, int32_t in2, OneBased<const T> x, OneBased<const T> y, int32_t& lwk,
                    OneBased2D<int32_t> iwk, IndexView list, IndexView lptr, IndexView lend) {
