@@ -855,6 +855,27 @@ QUANTREL_API void ADDNOD(const int32_t* k, const float* xk, const float* yk, con
 QUANTREL_API void ADDNOD8(const int32_t* k, const double* xk, const double* yk, const double* wk, const int32_t* ist,
                           const int32_t* ncc, int32_t* lcc, int32_t* n, double* x, double* y, double* w,
                           int32_t* list, int32_t* lptr, int32_t* lend, int32_t* lnew, int32_t* ier);
+/* Makes every arc of NCC constraint curves an arc of the triangulation of nodes
+ * 1..N (LIST, LPTR of 6N-12 entries and LEND as TRMESH / TRMESH8 left them;
+ * arcs are swapped in place, no entry is added). Curve J is the closed polygon
+ * through nodes LCC(J) to LCC(J+1)-1 (the last curve ends at N) and back; the
+ * nodes before LCC(1) are free. The region left of a curve is its constraint
+ * region: inside a counterclockwise curve, outside a clockwise one. The new arcs
+ * are made locally Delaunay (constrained Delaunay). IER, positive codes: 0; 1 an
+ * invalid argument (NCC < 0, N too large, NCC = 0 with N <= 3, LCC(1) < 1, a
+ * curve of fewer than 3 nodes: nothing changed) or an invalid list pointer;
+ * 2 more arcs cross one constraint arc than N, or no work space; 3 a constraint
+ * arc could not be forced (invalid triangulation, collinear nodes on the hull,
+ * a node on the arc) or the optimisation failed, with a message on standard
+ * output; 4 a constraint arc is missing (two constraint arcs cross); 5 a
+ * constraint region contains a node. On 2 to 5 the swaps made stay: the lists
+ * still describe a triangulation, some constraint arcs missing. NCC = 0 with
+ * N >= 4 does nothing and gives 0. ADDCST works in single precision with the
+ * swap tolerance of the last TRMESH, ADDCST8 in double with that of TRMESH8. */
+QUANTREL_API void ADDCST(const int32_t* ncc, const int32_t* lcc, const int32_t* n, const float* x, const float* y,
+                         int32_t* list, int32_t* lptr, int32_t* lend, int32_t* ier);
+QUANTREL_API void ADDCST8(const int32_t* ncc, const int32_t* lcc, const int32_t* n, const double* x,
+                          const double* y, int32_t* list, int32_t* lptr, int32_t* lend, int32_t* ier);
 /* Sets the process-wide state of both triangulation families back to its state
  * at load: swap tolerances 0 and the random-start seeds 1, 2, 3. It exists for
  * tests and for hosts that want repeatable runs (the random restarts of the

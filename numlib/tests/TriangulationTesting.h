@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/OracleCommand.h"
@@ -195,10 +196,16 @@ std::vector<std::string> check_structure(const Lists& t, int32_t n, const std::v
     return faults;
 }
 
+// An arc as its two end nodes, the smaller first.
+using Arc = std::pair<int32_t, int32_t>;
+inline Arc arc(int32_t a, int32_t b) { return {std::min(a, b), std::max(a, b)}; }
+
 // The largest violation of the empty-circumcircle property over the interior
 // arcs, relative to the scale of the four points (0 or negative: Delaunay).
+// The arcs in SKIP (constraint arcs) are not tested.
 template <typename T>
-long double worst_incircle(const Lists& t, int32_t n, const std::vector<T>& x, const std::vector<T>& y) {
+long double worst_incircle(const Lists& t, int32_t n, const std::vector<T>& x, const std::vector<T>& y,
+                           const std::set<Arc>& skip = {}) {
     long double worst = -1;
     const auto X = [&](int32_t i) { return static_cast<long double>(x[static_cast<size_t>(i - 1)]); };
     const auto Y = [&](int32_t i) { return static_cast<long double>(y[static_cast<size_t>(i - 1)]); };
@@ -209,6 +216,7 @@ long double worst_incircle(const Lists& t, int32_t n, const std::vector<T>& x, c
         for (size_t i = 0; i < d; ++i) {
             if (boundary && (i == 0 || i + 1 == d)) continue; // a hull arc
             const int32_t j = std::abs(nb[i]);
+            if (skip.count(arc(k, j))) continue;
             const int32_t a = std::abs(nb[(i + 1) % d]); // triangle (K, J, A)
             const int32_t b = std::abs(nb[(i + d - 1) % d]); // the node across K-J
             long double m[3][3];
