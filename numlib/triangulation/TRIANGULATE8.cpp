@@ -212,26 +212,39 @@ int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& z
     TRMESH8(&n, x.data(), y.data(), z.data(), list.data(), lptr.data(), lend.data(), &lnew, &status);
     if (status != kTriangulationOk) return kGriddingFailed;
 
-    // 5. The nodes.
+    // 5. The nodes. The walks read the triangulation in the packed layout of
+    // the builders (each node's coordinates and LEND in one record, each
+    // entry's LIST and LPTR side by side): the same structure, so the same
+    // walks, with fewer memory lines touched. The caller-layout lists are
+    // released once copied.
     std::vector<float> grid;
+    std::vector<NodeRecord<double>> node_records;
+    std::vector<ListEntry> entry_pairs;
     try {
         grid.resize(static_cast<size_t>(run.nx) * static_cast<size_t>(run.ny));
+        node_records.resize(static_cast<size_t>(n));
+        entry_pairs.resize(static_cast<size_t>(lnew - 1));
     } catch (const std::bad_alloc&) {
         return kGriddingFailed;
     }
+    for (size_t k = 0; k < node_records.size(); ++k) node_records[k] = NodeRecord<double>{x[k], y[k], lend[k], {0, 0}};
+    for (size_t p = 0; p < entry_pairs.size(); ++p) entry_pairs[p] = ListEntry{list[p], lptr[p]};
+    std::vector<int32_t>().swap(list);
+    std::vector<int32_t>().swap(lptr);
+    std::vector<int32_t>().swap(lend);
+    std::vector<double>().swap(x);
+    std::vector<double>().swap(y);
+    const PackedMesh<double> mesh{OneBased<NodeRecord<double>>(node_records.data(), n),
+                                  OneBased<ListEntry>(entry_pairs.data(), static_cast<std::ptrdiff_t>(entry_pairs.size()))};
     // Blank nodes are handed to GEOOUT as its dummy, so that they are written as
     // the grid's null under every value transform.
     const float out_dummy = std::isfinite(run.dummy) ? run.dummy : kBlankNode;
-    const std::ptrdiff_t entries = list_capacity(n);
-    const ArrayMesh<double> mesh = array_mesh<double, const int32_t>(
-        OneBased<const double>(x.data(), n), OneBased<const double>(y.data(), n),
-        ConstIndexView(list.data(), entries), ConstIndexView(lptr.data(), entries), ConstIndexView(lend.data(), n));
     const OneBased<const double> values(z.data(), n);
     const double radius = run.radius;
     const auto near_a_vertex = [&](double px, double py, int32_t i1, int32_t i2, int32_t i3) {
         for (const int32_t k : {i1, i2, i3}) {
-            const double ex = x[static_cast<size_t>(k - 1)] - px;
-            const double ey = y[static_cast<size_t>(k - 1)] - py;
+            const double ex = mesh.x(k) - px;
+            const double ey = mesh.y(k) - py;
             if (std::sqrt(ex * ex + ey * ey) < radius) return true;
         }
         return false;
