@@ -139,6 +139,15 @@ TEST_F(Triangulate8Test, LogHoldsTheParametersAndCounts) {
                            }));
 }
 
+TEST_F(Triangulate8Test, ALogThatCannotBeWrittenDoesNotStopTheGridding) {
+    std::filesystem::create_directory("trngl.log");
+    point_file(dir, "points.bin", triangle_points());
+    Gridding r;
+    r.go();
+    EXPECT_EQ(r.ier, 0);
+    EXPECT_EQ(grid_nodes("out.grd").size(), 121u);
+}
+
 TEST_F(Triangulate8Test, PointsOnTheBorderAreKeptAndOthersFiltered) {
     // Extent 0..100 x 0..100. Accepted: the four corners exactly, one inside.
     std::vector<Point> points = {

@@ -42,7 +42,7 @@ struct TriangulationGridding {
     float dummy = -1e32f; // the channel's null value, also the grid's
     int32_t nchan = 1;    // channels per point record
     int32_t xytype = 0;   // kEightByteCoordinates: 8-byte X, Y in the file
-    int32_t transform = 0;// value transform code (kTransformLog, kTransformSignedLog, or none)
+    int32_t transform = 0; // value transform code (kTransformLog, kTransformSignedLog, or none)
     int32_t kx = 1;       // storage sense of the grid file
 };
 
