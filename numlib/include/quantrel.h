@@ -881,6 +881,95 @@ QUANTREL_API void ADDCST8(const int32_t* ncc, const int32_t* lcc, const int32_t*
  * tests and for hosts that want repeatable runs (the random restarts of the
  * point location otherwise depend on the calls made before). */
 QUANTREL_API void RESET_TRIANGULATION_STATE(void);
+/* The triangles of the adjacency lists of nodes 1..N, NROW values each in
+ * LTRI (NROW x (2N-5) entries): rows 1-3 the vertices counterclockwise, the
+ * smallest first; with NROW 6 or 9 rows 4-6 the triangle across the side
+ * opposite vertex 1, 2, 3 (0 on the boundary); with NROW 9 rows 7-9 that side's
+ * arc number (arcs numbered from 1 as met). Triangles are ordered by their first
+ * vertex; with NCC constraint curves (curve J from node LCC(J) to LCC(J+1)-1, the
+ * last to N) the triangles inside each curve's region (to its left) follow all
+ * others, curve J's first at column LCT(J). IER 0; 1 NCC < 0, NROW not 3, 6 or
+ * 9, N < 3, a curve of fewer than 3 nodes or LCC(1) < 1; 2 invalid lists (a node
+ * is another's neighbour but not the reverse, an index out of range, a list that
+ * does not close). NT = 0 on either. */
+QUANTREL_API void TRLIST(const int32_t* ncc, const int32_t* lcc, const int32_t* n, const int32_t* list,
+                         const int32_t* lptr, const int32_t* lend, const int32_t* nrow, int32_t* nt, int32_t* ltri,
+                         int32_t* lct, int32_t* ier);
+/* Barycentric coordinates B(1..3) of (XP, YP) in the triangle (X1, Y1), (X2, Y2),
+ * (X3, Y3). IER 0; 1 the vertices are collinear (B unchanged). */
+QUANTREL_API void COORDS(const float* xp, const float* yp, const float* x1, const float* x2, const float* x3,
+                         const float* y1, const float* y2, const float* y3, float* b, int32_t* ier);
+QUANTREL_API void COORDS8(const double* xp, const double* yp, const double* x1, const double* x2, const double* x3,
+                          const double* y1, const double* y2, const double* y3, double* b, int32_t* ier);
+/* Piecewise-linear value PZ at (PX, PY) of the values Z at the nodes of the
+ * triangulation (LIST, LPTR with 6N-12 entries), the location walk starting at
+ * node IST, which receives a vertex of the triangle found. Outside the hull PZ
+ * is the value at the nearest point of the boundary. INTTRI also returns the
+ * triangle's vertices I1, I2, I3 counterclockwise, or the rightmost and leftmost
+ * hull nodes visible from the point with I3 = 0 (not written on IER -1). IER 0
+ * inside; 1 outside (PZ extrapolated); -1 N < 3 or IST outside 1..N; -2 the
+ * nodes are collinear or the triangle has no area; -5 the point cannot be
+ * located (not finite, IST not triangulated, corrupt lists). PZ = 0 when IER < 0.
+ * INTRC0, INTTRI: single precision; INTRC08, INTTRI8: double precision. */
+QUANTREL_API void INTRC0(const int32_t* n, const float* px, const float* py, const float* x, const float* y,
+                         const float* z, const int32_t* list, const int32_t* lptr, const int32_t* lend, int32_t* ist,
+                         float* pz, int32_t* ier);
+QUANTREL_API void INTRC08(const int32_t* n, const double* px, const double* py, const double* x, const double* y,
+                          const double* z, const int32_t* list, const int32_t* lptr, const int32_t* lend,
+                          int32_t* ist, double* pz, int32_t* ier);
+QUANTREL_API void INTTRI(const int32_t* n, const float* px, const float* py, const float* x, const float* y,
+                         const float* z, const int32_t* list, const int32_t* lptr, const int32_t* lend, int32_t* ist,
+                         int32_t* i1, int32_t* i2, int32_t* i3, float* pz, int32_t* ier);
+QUANTREL_API void INTTRI8(const int32_t* n, const double* px, const double* py, const double* x, const double* y,
+                          const double* z, const int32_t* list, const int32_t* lptr, const int32_t* lend,
+                          int32_t* ist, int32_t* i1, int32_t* i2, int32_t* i3, double* pz, int32_t* ier);
+/* IND = the permutation that sorts A(1..N) ascending; then A is permuted by it
+ * when IFLAG >= 1, B as well when IFLAG >= 2, C as well when IFLAG >= 3 (B and C
+ * are not read otherwise). Nothing for N < 1. REORDR sorts 4-byte reals by
+ * Singleton's quicksort (small runs by straight insertion), REORDR8 8-byte reals
+ * by a middle-pivot quicksort; equal keys end in the order each sort gives. */
+QUANTREL_API void REORDR(const int32_t* n, const int32_t* iflag, float* a, float* b, float* c, int32_t* ind);
+QUANTREL_API void REORDR8(const int32_t* n, const int32_t* iflag, double* a, double* b, double* c, int32_t* ind);
+/* Triangulation of NY rows of NX nodes (node K = (J-1) NX + I; rows run
+ * downwards, so every cell K, K+NX, K+NX+1, K+1 is a convex counterclockwise
+ * quadrilateral) into LIST, LPTR (6N-12 entries), LEND (N), LNEW. W is not
+ * read. NIT in: the passes allowed; 0: each cell split from K+1 to K+NX,
+ * untested; 1: the cells tested and split by the swap test, the boundary made
+ * convex; more: passes of swap tests follow until one swaps nothing. NIT out:
+ * the passes made. IER 0; -1 NX < 2, NY < 2, NIT < 0 or more than 357913941
+ * nodes; K > 0 the cell with upper-left node K is not strictly convex
+ * counterclockwise (lists partly written, NIT 0); -2 the last pass still
+ * swapped (the lists are valid). TRMSHR: single precision; TRMSHR8: double. */
+QUANTREL_API void TRMSHR(const int32_t* nx, const int32_t* ny, const float* x, const float* y, const float* w,
+                         int32_t* nit, int32_t* list, int32_t* lptr, int32_t* lend, int32_t* lnew, int32_t* ier);
+QUANTREL_API void TRMSHR8(const int32_t* nx, const int32_t* ny, const double* x, const double* y, const double* w,
+                          int32_t* nit, int32_t* list, int32_t* lptr, int32_t* lend, int32_t* lnew, int32_t* ier);
+/* Grids the points of the point file DATAFILE (records of X, Y - 8-byte reals
+ * when XYTYPE is 1, else 4-byte - and NCHAN 4-byte channels) into NX x NY nodes
+ * at X0 + (i-1) DX, Y0 + (j-1) DY: points whose channel ZCHAN is not DUMMY,
+ * inside the extent of the nodes (borders included), with a value the
+ * TRANSFORM (2 ln, 3 signed ln) accepts, are sorted by value, a point at the
+ * place of an earlier one dropped, triangulated and interpolated linearly;
+ * nodes outside the data hull, or (RADIUS > 0) with no vertex of their triangle
+ * nearer than RADIUS, are blank. The grid is written by GEOOUT (storage sense
+ * KX, back-transformed, blank nodes -1e32) under OUTFILE (the text before a NUL
+ * at position 2 or later, else "outfile.grd" when shorter than 2 characters);
+ * ZMIN, ZMAX its range. "trngl.log" in the current folder records the run.
+ * IER 0; -1 fewer than 3 usable points, an unreadable point file, ZCHAN not in
+ * 1..NCHAN, NX or NY below 1, no triangulation (all points on a line), no
+ * memory, or a grid that cannot be written. TRIANGULATE takes X0, Y0, DX, DY as
+ * 4-byte reals and always reads 4-byte coordinates. */
+QUANTREL_API void TRIANGULATE8(const char* outfile, int32_t outfile_length, const double* x0, const double* y0,
+                               const double* dx, const double* dy, const int32_t* nx, const int32_t* ny,
+                               const float* radius, const char* datafile, int32_t datafile_length,
+                               const int32_t* zchan, const float* dummy, const int32_t* nchan,
+                               const int32_t* xytype, const int32_t* transform, const int32_t* kx, float* zmin,
+                               float* zmax, int32_t* ier);
+QUANTREL_API void TRIANGULATE(const char* outfile, int32_t outfile_length, const float* x0, const float* y0,
+                              const float* dx, const float* dy, const int32_t* nx, const int32_t* ny,
+                              const float* radius, const char* datafile, int32_t datafile_length,
+                              const int32_t* zchan, const float* dummy, const int32_t* nchan,
+                              const int32_t* transform, const int32_t* kx, float* zmin, float* zmax, int32_t* ier);
 
 /* Multigrid B-spline gridding of channel ZCHAN of the point file DATAFILE
  * (records of X, Y as 8-byte reals when XYTYPE is 1, else 4-byte, then NCHAN
