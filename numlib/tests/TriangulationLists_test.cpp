@@ -217,4 +217,25 @@ TEST(TriangulationState, ResetRestoresBothFamiliesAndTheFamiliesStayApart) {
     EXPECT_EQ(s.seed3, 3);
 }
 
+TEST(TriangulationLists, ShiftBlockMovesOverlappingRanges) {
+    struct Case {
+        int32_t first, last, k;
+        std::vector<int32_t> expected; // the array 1..8 afterwards
+    };
+    const Case cases[] = {
+        {2, 5, 2, {1, 2, 3, 2, 3, 4, 5, 8}},  // up, overlapping: copied from the top down
+        {4, 8, -3, {4, 5, 6, 7, 8, 6, 7, 8}}, // down, overlapping: copied from the bottom up
+        {1, 7, 1, {1, 1, 2, 3, 4, 5, 6, 7}},
+        {5, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8}},  // empty range
+        {1, 8, 0, {1, 2, 3, 4, 5, 6, 7, 8}},  // no move
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last) + " by " + std::to_string(c.k));
+        std::vector<int32_t> a(8);
+        std::iota(a.begin(), a.end(), 1);
+        SHIFT_BLOCK(c.first, c.last, c.k, IndexView(a.data(), 8));
+        EXPECT_EQ(a, c.expected);
+    }
+}
+
 } // namespace

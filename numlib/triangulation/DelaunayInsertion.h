@@ -584,12 +584,10 @@ int32_t ADD_NODE_WORK(int32_t k, T xk, T yk, W wk, int32_t ist, int32_t ncc, Ind
     n = n + 1;
     if (k < n) {
         // Open slot K: nodes K..N-1 move up one place, and so do their indexes.
-        for (int32_t ibk = n - 1; ibk >= k; --ibk) {
-            x(ibk + 1) = x(ibk);
-            y(ibk + 1) = y(ibk);
-            w(ibk + 1) = w(ibk);
-            lend(ibk + 1) = lend(ibk);
-        }
+        SHIFT_BLOCK(k, n - 1, 1, x);
+        SHIFT_BLOCK(k, n - 1, 1, y);
+        SHIFT_BLOCK(k, n - 1, 1, w);
+        SHIFT_BLOCK(k, n - 1, 1, lend);
         for (int32_t j = 1; j <= ncc; ++j) lcc(j) = lcc(j) + 1;
         for (int32_t i = 1; i < lnew; ++i) {
             if (list(i) >= k)

@@ -406,4 +406,18 @@ void PERMUTE_BY_INDEX(int32_t n, IndexView ind, OneBased<Value> a) {
     for (int32_t i = 1; i <= n; ++i) ind(i) = -ind(i);
 }
 
+// SHIFT_BLOCK: moves ARR(FIRST..LAST) K places, to higher indexes when K > 0
+// (working down from LAST, so that no element is overwritten before it moves)
+// and to lower ones when K < 0 (working up from FIRST); nothing when FIRST >
+// LAST or K = 0. The caller's array must hold the places moved into.
+template <typename Value>
+void SHIFT_BLOCK(int32_t first, int32_t last, int32_t k, OneBased<Value> arr) {
+    if (first > last || k == 0) return;
+    if (k > 0) {
+        for (int32_t i = last; i >= first; --i) arr(i + k) = arr(i);
+    } else {
+        for (int32_t i = first; i <= last; ++i) arr(i + k) = arr(i);
+    }
+}
+
 } // namespace triangulation
