@@ -353,6 +353,15 @@ void PositionedAtomicFile::resize(std::int64_t size)
     }
 }
 
+void PositionedAtomicFile::begin_write_back(std::int64_t offset, std::int64_t count) noexcept
+{
+    if (fd_ < 0 || offset < 0 || count <= 0)
+        return;
+#ifdef __linux__
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void PositionedAtomicFile::commit()
 {
     if (committed_)

@@ -96,6 +96,12 @@ public:
     void write_at(std::int64_t offset, const void* data, std::size_t count);
     // Makes the file exactly `size` bytes long.
     void resize(std::int64_t size);
+    // Starts writing `count` bytes from the 0-based byte `offset` to the disk
+    // now, without waiting for them, so that a large output reaches the disk
+    // while the rest of it is being made and commit() finds little left to
+    // sync. Only a request: commit() still syncs the whole file, and a failed
+    // write shows there.
+    void begin_write_back(std::int64_t offset, std::int64_t count) noexcept;
     void commit();
 
     // The file being replaced (a symbolic link's destination).
