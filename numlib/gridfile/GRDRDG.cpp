@@ -445,16 +445,28 @@ int32_t open_source(const std::string& infile, const GridHeaders& h, double tole
     return kFormatNotConvertible;
 }
 
-// Writes `count` values from the 0-based byte `offset` in pieces of a block,
-// starting the write-back of each piece to disk as soon as it is written.
+constexpr size_t kPageBytes = GridFileWriter::kDirectWriteAlignment;
+
+// Writes `count` values from the 0-based byte `offset` in pieces of a block:
+// straight to the disk where the values lie at the same place within a page
+// as `offset` (see values_for()), and through the file cache otherwise, with
+// the write-back of each piece started as soon as it is written.
 void write_values(GridFileWriter& out, int64_t offset, const float* values, size_t count) {
     const size_t piece = static_cast<size_t>(kRowBlockBytes) / sizeof(float);
     for (size_t done = 0; done < count; done += piece) {
         const size_t bytes = std::min(piece, count - done) * sizeof(float);
-        out.write_at(offset, values + done, bytes);
+        out.write_direct(offset, values + done, bytes);
         out.begin_write_back(offset, static_cast<int64_t>(bytes));
         offset += static_cast<int64_t>(bytes);
     }
+}
+
+// Memory for values bound for the output from byte `file_offset` on: they
+// start at the same place within a page as `file_offset`, so that their whole
+// pages can be written straight to the disk. `memory` must hold a page more
+// than the values.
+float* values_for(const LargeBuffer& memory, int64_t file_offset) {
+    return reinterpret_cast<float*>(memory.data() + static_cast<size_t>(file_offset) % kPageBytes);
 }
 
 // Threads that may make rows: those OpenMP would use (OMP_NUM_THREADS), one
@@ -497,8 +509,9 @@ struct RowBlock {
     int64_t first_visit = 0;
     int64_t count = 0;
     int64_t first_row = 0;
-    std::unique_ptr<float[]> values;   // count rows of ncols values, the northern row first (not cleared:
-                                       // every row is made before it is read)
+    std::unique_ptr<LargeBuffer> memory; // the block's values and a page more (not cleared: every row is
+                                         // made before it is read)
+    float* values = nullptr;             // count rows of ncols values, the northern row first
     std::vector<RunSummary> summaries; // one per visit, in visiting order
     std::vector<int32_t> statuses;     // one per visit: 0, or why the row could not be made
     std::vector<std::exception_ptr> errors;
@@ -536,7 +549,8 @@ public:
         ring_.resize(static_cast<size_t>(std::min<int64_t>(kRowBlocksInFlight, block_count_)));
         for (size_t b = 0; b < ring_.size(); ++b) {
             RowBlock& block = ring_[b];
-            block.values.reset(new float[static_cast<size_t>(rows_per_block_) * ncols_]);
+            block.memory = std::make_unique<LargeBuffer>(static_cast<size_t>(rows_per_block_) * ncols_ *
+                                                             sizeof(float) + kPageBytes);
             block.summaries.resize(static_cast<size_t>(rows_per_block_));
             block.statuses.resize(static_cast<size_t>(rows_per_block_));
             block.errors.resize(static_cast<size_t>(rows_per_block_));
@@ -580,9 +594,7 @@ public:
                 if (block.error) std::rethrow_exception(block.error);
                 return block.status;
             }
-            const int64_t row_bytes = static_cast<int64_t>(ncols_ * sizeof(float));
-            write_values(out_, kGeosoftHeaderBytes + block.first_row * row_bytes, block.values.get(),
-                         static_cast<size_t>(block.count) * ncols_);
+            write_values(out_, file_offset(block), block.values, static_cast<size_t>(block.count) * ncols_);
             if (number + static_cast<int64_t>(ring_.size()) < block_count_) {
                 {
                     std::lock_guard<std::mutex> guard(lock_);
@@ -598,12 +610,18 @@ public:
 private:
     RowBlock& block_of(int64_t number) { return ring_[static_cast<size_t>(number % static_cast<int64_t>(ring_.size()))]; }
 
+    // Where the block's first value goes in the output.
+    int64_t file_offset(const RowBlock& block) const {
+        return kGeosoftHeaderBytes + block.first_row * static_cast<int64_t>(ncols_ * sizeof(float));
+    }
+
     // Gives `block` to the block of the given number (under the lock once threads run).
     void assign(RowBlock& block, int64_t number) {
         block.number = number;
         block.first_visit = number * rows_per_block_;
         block.count = std::min(rows_per_block_, s_.nrows - block.first_visit);
         block.first_row = visits_.north_first ? block.first_visit : s_.nrows - block.first_visit - block.count;
+        block.values = values_for(*block.memory, file_offset(block));
         std::fill(block.statuses.begin(), block.statuses.end(), 0);
         std::fill(block.errors.begin(), block.errors.end(), nullptr);
         block.made = 0;
@@ -635,7 +653,7 @@ private:
             }
             next_line_ = visits_.line_of(q) + 1;
         }
-        float* row = block.values.get() + static_cast<size_t>(visits_.output_row_of(q) - block.first_row) * ncols_;
+        float* row = block.values + static_cast<size_t>(visits_.output_row_of(q) - block.first_row) * ncols_;
         std::span<float> line(row, ncols_);
         if (!whole_lines_) {
             if (scratch.line.size() < line_values_) scratch.line.resize(line_values_);
@@ -696,7 +714,7 @@ private:
         if (status == 0 && !error) {
             for (int64_t t = 0; t < block.count; ++t) {
                 const int64_t row = visits_.output_row_of(block.first_visit + t) - block.first_row;
-                stats_.add(std::span<const float>(block.values.get() + static_cast<size_t>(row) * ncols_, ncols_),
+                stats_.add(std::span<const float>(block.values + static_cast<size_t>(row) * ncols_, ncols_),
                            block.summaries[static_cast<size_t>(t)]);
             }
         }
@@ -768,7 +786,9 @@ int32_t convert_columns(Conversion& c, const WindowSelection& s, int32_t nx, Gri
                         Statistics& stats) {
     const size_t ncols = static_cast<size_t>(s.ncols);
     const size_t nrows = static_cast<size_t>(s.nrows);
-    std::vector<float> grid(ncols * nrows, kDummyValue);
+    const LargeBuffer memory(ncols * nrows * sizeof(float) + kPageBytes);
+    float* const grid = values_for(memory, kGeosoftHeaderBytes);
+    std::fill_n(grid, ncols * nrows, kDummyValue);
     std::vector<float> line(static_cast<size_t>(c.line_values));
     std::vector<float> tile(kTransposeTileColumns * nrows);
     std::vector<size_t> tile_column(kTransposeTileColumns);
@@ -803,7 +823,7 @@ int32_t convert_columns(Conversion& c, const WindowSelection& s, int32_t nx, Gri
         if (gathered == kTransposeTileColumns) flush();
     }
     flush();
-    write_values(out, kGeosoftHeaderBytes, grid.data(), grid.size());
+    write_values(out, kGeosoftHeaderBytes, grid, ncols * nrows);
     return 0;
 }
 
