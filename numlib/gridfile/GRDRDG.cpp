@@ -82,7 +82,7 @@ constexpr double kLargestMeanForDeviation = static_cast<double>(1e18f);
 constexpr size_t kTransposeTileColumns = 64;
 constexpr size_t kTransposeTileRows = 64;
 // Output rows are made, counted and written in blocks of about this many
-// bytes; the write-back of each block to disk is started as soon as it is written.
+// bytes, each sent to the disk as soon as it is complete.
 constexpr int64_t kRowBlockBytes = int64_t{4} << 20;
 // Blocks of rows being made or written at one time.
 constexpr int64_t kRowBlocksInFlight = 4;
@@ -448,9 +448,9 @@ int32_t open_source(const std::string& infile, const GridHeaders& h, double tole
 constexpr size_t kPageBytes = GridFileWriter::kDirectWriteAlignment;
 
 // Writes `count` values from the 0-based byte `offset` in pieces of a block:
-// straight to the disk where the values lie at the same place within a page
-// as `offset` (see values_for()), and through the file cache otherwise, with
-// the write-back of each piece started as soon as it is written.
+// their whole pages straight to the disk when the values lie at the same
+// place within a page as `offset` (see values_for()), the rest through the
+// file cache, whose write-back to disk is started at once.
 void write_values(GridFileWriter& out, int64_t offset, const float* values, size_t count) {
     const size_t piece = static_cast<size_t>(kRowBlockBytes) / sizeof(float);
     for (size_t done = 0; done < count; done += piece) {
