@@ -84,8 +84,11 @@ constexpr size_t kTransposeTileRows = 64;
 // Output rows are made, counted and written in blocks of about this many
 // bytes, each sent to the disk as soon as it is complete.
 constexpr int64_t kRowBlockBytes = int64_t{4} << 20;
-// Blocks of rows being made or written at one time.
+// Blocks of rows being made or written at one time; two when one row alone
+// is larger than a block, to keep the memory of very wide grids near that of
+// one row read and one written.
 constexpr int64_t kRowBlocksInFlight = 4;
+constexpr int64_t kWideRowBlocksInFlight = 2;
 // Prefix of the temporary expanded copy of a compressed grid.
 constexpr const char* kExpandedGridPrefix = "unc_";
 // Data-file extensions tried beside an ER Mapper header after the bare name.
@@ -546,7 +549,9 @@ public:
           whole_lines_(s.i1 == 1 && s.xinc == 1 && static_cast<size_t>(s.ncols) == line_values_),
           parallel_(c.source->reads_in_parallel()) {
         // Every buffer is taken before the first thread starts.
-        ring_.resize(static_cast<size_t>(std::min<int64_t>(kRowBlocksInFlight, block_count_)));
+        const bool wide_rows = s.ncols * static_cast<int64_t>(sizeof(float)) > kRowBlockBytes;
+        ring_.resize(static_cast<size_t>(
+            std::min<int64_t>(wide_rows ? kWideRowBlocksInFlight : kRowBlocksInFlight, block_count_)));
         for (size_t b = 0; b < ring_.size(); ++b) {
             RowBlock& block = ring_[b];
             block.memory = std::make_unique<LargeBuffer>(static_cast<size_t>(rows_per_block_) * ncols_ *
@@ -563,7 +568,8 @@ public:
     RowPipeline& operator=(const RowPipeline&) = delete;
 
     int32_t run() {
-        const int64_t worker_count = parallel_ ? std::min<int64_t>(worker_threads(), s_.nrows) : 1;
+        // No more workers than rows in a block: each holds a line of the source.
+        const int64_t worker_count = parallel_ ? std::min<int64_t>(worker_threads(), rows_per_block_) : 1;
         // With fewer threads than asked, those started do the work, or this thread alone.
         try {
             counter_ = std::thread([this] { count_all(); });
