@@ -323,6 +323,8 @@ PositionedAtomicFile::PositionedAtomicFile(const std::filesystem::path& target) 
 
 PositionedAtomicFile::~PositionedAtomicFile()
 {
+    if (direct_fd_ >= 0)
+        ::close(direct_fd_);
     if (fd_ >= 0)
         ::close(fd_);
     if (!committed_ && !temp_.empty())
@@ -345,6 +347,52 @@ void PositionedAtomicFile::write_at(std::int64_t offset, const void* data, std::
     }
 }
 
+void PositionedAtomicFile::write_direct(std::int64_t offset, const void* data, std::size_t count)
+{
+    constexpr auto alignment = static_cast<std::int64_t>(kDirectWriteAlignment);
+    const auto* p = static_cast<const char*>(data);
+    const std::int64_t end = offset + static_cast<std::int64_t>(count);
+    std::int64_t first = (offset + alignment - 1) / alignment * alignment; // the whole pages: first .. last
+    const std::int64_t last = end / alignment * alignment;
+    const bool same_place = (reinterpret_cast<std::uintptr_t>(p) % kDirectWriteAlignment) ==
+                            static_cast<std::uintptr_t>(offset % alignment);
+    if (offset < 0 || !same_place || first >= last || direct_refused_) {
+        write_at(offset, data, count);
+        return;
+    }
+    if (direct_fd_ < 0) {
+        // The same open file, reopened through /proc, so no other file can take its place.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        direct_fd_ = ::open(self.c_str(), O_WRONLY | O_DIRECT | O_CLOEXEC);
+        if (direct_fd_ < 0) {
+            direct_refused_ = true;
+            write_at(offset, data, count);
+            return;
+        }
+    }
+    write_at(offset, p, static_cast<std::size_t>(first - offset));
+    while (first < last) {
+        const ssize_t n = ::pwrite(direct_fd_, p + (first - offset), static_cast<std::size_t>(last - first),
+                                   static_cast<off_t>(first));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EINVAL) {
+            const int error = errno;
+            throw FileError(target_, "Cannot write the file " + quoted(target_) + ": " + system_reason(error), error);
+        }
+        if (n <= 0 || n % alignment != 0) {
+            // Refused (EINVAL: an alignment the device does not take) or cut short
+            // inside a page: the rest goes the ordinary way.
+            if (n < 0)
+                direct_refused_ = true;
+            first += n > 0 ? n : 0;
+            break;
+        }
+        first += n;
+    }
+    write_at(first, p + (first - offset), static_cast<std::size_t>(end - first));
+}
+
 void PositionedAtomicFile::resize(std::int64_t size)
 {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
@@ -353,10 +401,21 @@ void PositionedAtomicFile::resize(std::int64_t size)
     }
 }
 
+void PositionedAtomicFile::begin_write_back(std::int64_t offset, std::int64_t count) noexcept
+{
+    if (fd_ < 0 || offset < 0 || count <= 0)
+        return;
+#ifdef __linux__
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void PositionedAtomicFile::commit()
 {
     if (committed_)
         return;
+    if (direct_fd_ >= 0)
+        ::close(std::exchange(direct_fd_, -1));
     Descriptor fd(std::exchange(fd_, -1));
     committed_ = true;
     finish_temp(fd, temp_, target_);

@@ -94,8 +94,23 @@ public:
 
     // Writes `count` bytes at the 0-based byte `offset`; the file grows as needed.
     void write_at(std::int64_t offset, const void* data, std::size_t count);
+    // The same for a large output written once: the whole pages of the range
+    // go straight to the disk, not through the system's file cache, where the
+    // file system allows it and `data` lies at the same place within a page
+    // (kDirectWriteAlignment bytes) as `offset` does in the file. That spares
+    // a copy of every byte and the cache's memory; the rest of the range, and
+    // everything on a file system that refuses it, goes through write_at().
+    // commit() syncs both alike.
+    void write_direct(std::int64_t offset, const void* data, std::size_t count);
+    static constexpr std::size_t kDirectWriteAlignment = 4096;
     // Makes the file exactly `size` bytes long.
     void resize(std::int64_t size);
+    // Starts writing `count` bytes from the 0-based byte `offset` to the disk
+    // now, without waiting for them, so that a large output reaches the disk
+    // while the rest of it is being made and commit() finds little left to
+    // sync. Only a request: commit() still syncs the whole file, and a failed
+    // write shows there.
+    void begin_write_back(std::int64_t offset, std::int64_t count) noexcept;
     void commit();
 
     // The file being replaced (a symbolic link's destination).
@@ -105,6 +120,8 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     int fd_ = -1;
+    int direct_fd_ = -1;          // fd_ reopened for direct writes, once asked for
+    bool direct_refused_ = false; // the file system does not take direct writes
     bool committed_ = false;
 };
 

@@ -337,4 +337,73 @@ TEST(FileBytesTest, AtomicFileLeavesTheTargetUntilCommit)
     EXPECT_THROW(base::AtomicFile(dir.path() / "missing" / "x.txt"), base::FileError);
 }
 
+// Direct writes: only whole pages whose memory lies at the same place within
+// a page as in the file go past the file cache; everything else, and every
+// mix of the two over the same pages, must read back as plain writes would.
+TEST(FileBytesTest, DirectWritesReadBackAsPlainWrites)
+{
+    constexpr std::size_t page = base::PositionedAtomicFile::kDirectWriteAlignment;
+    struct Case {
+        const char* what;
+        std::int64_t offset;
+        std::size_t count;
+        std::size_t memory_shift;  // place of the data within a page of memory
+    };
+    const std::vector<Case> cases = {
+        {"whole pages only", 2 * page, 3 * page, 0},
+        {"partial pages at both ends", 512, 3 * page + 100, 512},
+        {"inside one page", 700, 2000, 700},
+        {"memory at another place in its page", 512, 3 * page, 1024},
+        {"over pages written before", page + 300, 4 * page, 300},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("out.bin", "older");
+        // Memory holding the bytes at the asked place within a page.
+        std::vector<char> memory(c.count + 2 * page);
+        const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(memory.data()) % page;
+        char* data = memory.data() + (page - misalignment) % page + c.memory_shift;
+        Bytes expected(8 * page, 0);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            data[i] = static_cast<char>(i * 13 + 5);
+            expected[static_cast<std::size_t>(c.offset) + i] = static_cast<std::uint8_t>(data[i]);
+        }
+        {
+            base::PositionedAtomicFile file(path);
+            // The file first holds a pattern over all of it, cached and not yet on disk.
+            Bytes before(8 * page);
+            for (std::size_t i = 0; i < before.size(); ++i)
+                before[i] = static_cast<std::uint8_t>(i * 7 + 1);
+            file.write_at(0, before.data(), before.size());
+            file.write_direct(c.offset, data, c.count);
+            EXPECT_EQ(base::read_file_text(path), "older");
+            file.commit();
+        }
+        EXPECT_EQ(base::read_file_bytes(path), expected);
+        EXPECT_EQ(entries_in(dir.path()), 1u);
+    }
+
+    // A file made by direct writes alone, growing past its end, the pages written backwards.
+    const std::string path = dir.file("grown.bin");
+    std::vector<char> memory(6 * page);
+    char* data = memory.data() + (page - reinterpret_cast<std::uintptr_t>(memory.data()) % page) % page;
+    Bytes expected(4 * page + 512);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<std::uint8_t>(i * 3 + 2);
+    {
+        base::PositionedAtomicFile file(path);
+        for (int piece = 1; piece >= 0; --piece) {
+            const std::size_t at = 512 + static_cast<std::size_t>(piece) * 2 * page;
+            std::copy_n(expected.begin() + static_cast<std::ptrdiff_t>(at), 2 * page, data + 512);
+            file.write_direct(static_cast<std::int64_t>(at), data + 512, 2 * page);
+        }
+        file.write_at(0, expected.data(), 512);
+        file.commit();
+    }
+    EXPECT_EQ(base::read_file_bytes(path), expected);
+}
+
 } // namespace

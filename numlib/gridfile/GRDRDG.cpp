@@ -9,10 +9,17 @@
 //     (TextGridReader); a compressed Geosoft grid is first expanded into a
 //     temporary grid;
 //  4. the output is begun under a temporary name with its 512-byte header;
-//  5. the stored lines are visited in file order: rows go out one by one,
-//     columns are gathered and transposed in tiles into the in-memory output;
+//  5. the stored lines are visited in file order: rows are made in blocks
+//     of adjacent output rows (binary lines read and decoded on several
+//     threads), and each finished block is counted into the statistics and
+//     written while the next ones are made, its write-back to disk started at
+//     once (RowPipeline); columns are gathered and transposed in tiles into
+//     the in-memory output;
 //  6. the statistics of the values written complete the header, and the
-//     output is renamed over OUTFILE.
+//     output is synced and renamed over OUTFILE.
+// Whatever runs in parallel, the values and statistics are those of one pass
+// in file order: lines are decoded independently of each other, and the sums
+// are taken in file order on one thread.
 // The z base and multiplier of the source are applied here, after the line
 // readers, with one threshold whatever the storage order (ER Mapper, $$GRID$$
 // and ZMap sources excepted, whose readers settle their own values).
@@ -21,17 +28,28 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "base/ByteReader.h"
 #include "base/FileBytes.h"
 #include "numlib/gridfile/BinaryLineDecoding.h"
 #include "numlib/gridfile/ExpandCompressedGrid.h"
@@ -63,6 +81,14 @@ constexpr double kLargestMeanForDeviation = static_cast<double>(1e18f);
 // rows moved per pass of the transposition.
 constexpr size_t kTransposeTileColumns = 64;
 constexpr size_t kTransposeTileRows = 64;
+// Output rows are made, counted and written in blocks of about this many
+// bytes, each sent to the disk as soon as it is complete.
+constexpr int64_t kRowBlockBytes = int64_t{4} << 20;
+// Blocks of rows being made or written at one time; two when one row alone
+// is larger than a block, to keep the memory of very wide grids near that of
+// one row read and one written.
+constexpr int64_t kRowBlocksInFlight = 4;
+constexpr int64_t kWideRowBlocksInFlight = 2;
 // Prefix of the temporary expanded copy of a compressed grid.
 constexpr const char* kExpandedGridPrefix = "unc_";
 // Data-file extensions tried beside an ER Mapper header after the bare name.
@@ -136,6 +162,12 @@ private:
     int32_t handle_;
 };
 
+// Buffers that one reading thread reuses from line to line.
+struct LineScratch {
+    std::vector<unsigned char> bytes; // a stored line as the file holds it
+    std::vector<float> line;          // a stored line's values, when they are not read into the output row
+};
+
 // One source grid read stored line by stored line.
 class LineSource {
 public:
@@ -143,24 +175,54 @@ public:
     // Passes over what precedes the first stored line: 0 or a status.
     virtual int32_t begin() = 0;
     // Stored line k (file order, from 1) into `values`, in geographic order.
-    virtual int32_t read(int64_t k, std::span<float> values) = 0;
+    virtual int32_t read(int64_t k, std::span<float> values, LineScratch& scratch) = 0;
     // True when every stored line must be read, selected or not (text read in order).
     virtual bool reads_every_line() const = 0;
+    // True when different lines may be read at the same time on different
+    // threads, each with its own scratch; otherwise lines are read one at a
+    // time in file order.
+    virtual bool reads_in_parallel() const = 0;
 };
 
+// A binary source: each stored line is one positioned read and a decoding of
+// the whole line, independent of every other line.
 class BinarySource final : public LineSource {
 public:
     BinarySource(const std::string& path, const int32_t* iheader, const double* rheader, double tolerance,
                  bool machine_order)
-        : stream_(path), lines_(iheader, rheader, tolerance, machine_order) {}
+        : lines_(iheader, rheader, tolerance, machine_order) {
+        // A file that cannot be opened fails at its first line, as a short one does.
+        try {
+            file_.emplace(path);
+        } catch (const base::FileError&) {
+        }
+    }
 
     int32_t begin() override { return 0; }
     bool reads_every_line() const override { return false; }
+    bool reads_in_parallel() const override { return true; }
 
-    int32_t read(int64_t k, std::span<float> values) override { return lines_.read_line(stream_.handle(), k, values); }
+    int32_t read(int64_t k, std::span<float> values, LineScratch& scratch) override {
+        if (lines_.values_per_line() <= 0) return 0;
+        // The file must hold the whole line before the buffer grows to it: a
+        // header that promises more than the file has gives a status, not a
+        // huge allocation.
+        if (!file_ || !lines_.line_fits(k, file_->size())) return kBinaryLineReadFailed;
+        const auto bytes = static_cast<size_t>(lines_.bytes_per_read());
+        if (scratch.bytes.size() < bytes) scratch.bytes.resize(bytes);
+        try {
+            file_->read_at(*lines_.line_position(k) - 1, scratch.bytes.data(), bytes);
+        } catch (const base::FileError&) {
+            return kBinaryLineReadFailed;
+        } catch (const base::ShortRead&) {
+            return kBinaryLineReadFailed;
+        }
+        lines_.decode(std::span<unsigned char>(scratch.bytes.data(), bytes), values);
+        return 0;
+    }
 
 private:
-    ByteStream stream_;
+    std::optional<GridFileReader> file_;
     BinaryLineDecoder lines_;
 };
 
@@ -170,13 +232,42 @@ public:
         : reader_(path, is_file_unix(path), iheader, rheader, tolerance) {}
     int32_t begin() override { return reader_.pass_header(); }
     bool reads_every_line() const override { return true; }
-    int32_t read(int64_t k, std::span<float> values) override { return reader_.read_line(k, values); }
+    bool reads_in_parallel() const override { return false; }
+    int32_t read(int64_t k, std::span<float> values, LineScratch&) override { return reader_.read_line(k, values); }
 
 private:
     TextGridReader reader_;
 };
 
-// Running statistics of the values written.
+bool is_valid(float v) { return static_cast<double>(v) > kMissingLevel; }
+
+// The count, minimum and maximum of the valid values of a stretch of values.
+// The minimum and maximum are the first valid value that is smaller (greater)
+// than every one before it, so the summaries of consecutive stretches, merged
+// in order, give what one pass over all of them gives (signed zeros included).
+struct RunSummary {
+    int64_t valid = 0;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+};
+
+RunSummary summarize(std::span<const float> values) {
+    RunSummary s;
+    for (const float v : values) {
+        if (!is_valid(v)) continue;
+        if (s.valid == 0) {
+            s.minimum = s.maximum = v;
+        } else if (v < s.minimum) {
+            s.minimum = v;
+        } else if (v > s.maximum) {
+            s.maximum = v;
+        }
+        ++s.valid;
+    }
+    return s;
+}
+
+// Running statistics of the values written, taken in the order they are added.
 struct Statistics {
     int64_t valid = 0;
     int64_t dummies = 0;
@@ -185,25 +276,34 @@ struct Statistics {
     double sum = 0.0;
     double sum_of_squares = 0.0;
 
-    void add(std::span<const float> values) {
-        for (const float v : values) {
-            if (!(static_cast<double>(v) > kMissingLevel)) {
-                ++dummies;
-                continue;
-            }
-            const double value = v;
+    void add(std::span<const float> values) { add(values, summarize(values)); }
+
+    // Adds `values`, whose summary() is `summary` (taken beforehand, possibly on another thread).
+    void add(std::span<const float> values, const RunSummary& summary) {
+        if (summary.valid > 0) {
             if (valid == 0) {
-                minimum = maximum = value;
-            } else if (value < minimum) {
-                minimum = value;
-            } else if (value > maximum) {
-                maximum = value;
+                minimum = summary.minimum;
+                maximum = summary.maximum;
+            } else {
+                if (summary.minimum < minimum) minimum = summary.minimum;
+                if (summary.maximum > maximum) maximum = summary.maximum;
             }
-            ++valid;
-            sum += value;
-            const float square = v * v;
-            sum_of_squares += static_cast<double>(square);
         }
+        valid += summary.valid;
+        dummies += static_cast<int64_t>(values.size()) - summary.valid;
+        // The sums run in order through every value, a dummy adding zero: the
+        // sums start at +0 and so never are -0, which is the only value that
+        // adding +0 would change.
+        double s = sum;
+        double s2 = sum_of_squares;
+        for (const float v : values) {
+            const float counted = is_valid(v) ? v : 0.0f;
+            const float square = counted * counted;
+            s += static_cast<double>(counted);
+            s2 += static_cast<double>(square);
+        }
+        sum = s;
+        sum_of_squares = s2;
     }
     double mean() const { return sum / static_cast<double>(valid); }
     double deviation() const {
@@ -333,25 +433,342 @@ int32_t open_source(const std::string& infile, const GridHeaders& h, double tole
     return kFormatNotConvertible;
 }
 
-// Visits the stored rows: each selected row goes out as soon as it is read.
-int32_t convert_rows(Conversion& c, const WindowSelection& s, int32_t ny, GridFileWriter& out, Statistics& stats) {
-    std::vector<float> line(static_cast<size_t>(c.line_values));
-    std::vector<float> row(static_cast<size_t>(s.ncols));
-    const int64_t row_bytes = static_cast<int64_t>(s.ncols) * static_cast<int64_t>(sizeof(float));
-    for (int64_t k = 1; k <= ny; ++k) {
-        const int64_t r = c.lines_from_far_end ? ny - k + 1 : k;
-        const bool selected = r >= s.j1 && r <= s.j2 && (r - s.j1) % s.yinc == 0;
-        if (!selected && !c.source->reads_every_line()) continue;
-        if (const int32_t status = c.source->read(k, line); status != 0) return status;
-        if (!selected) continue;
-        for (int64_t m = 0; m < s.ncols; ++m)
-            row[static_cast<size_t>(m)] = line[static_cast<size_t>(s.i1 - 1 + m * s.xinc)];
-        c.scale.to(row);
-        stats.add(row);
-        const int64_t p = (r - s.j1) / s.yinc + 1; // output row from the south
-        out.write_at(kGeosoftHeaderBytes + row_bytes * (s.nrows - p), row.data(), static_cast<size_t>(row_bytes));
+constexpr size_t kPageBytes = GridFileWriter::kDirectWriteAlignment;
+
+// Writes `count` values from the 0-based byte `offset` in pieces of a block:
+// their whole pages straight to the disk when the values lie at the same
+// place within a page as `offset` (see values_for()), the rest through the
+// file cache, whose write-back to disk is started at once.
+void write_values(GridFileWriter& out, int64_t offset, const float* values, size_t count) {
+    const size_t piece = static_cast<size_t>(kRowBlockBytes) / sizeof(float);
+    for (size_t done = 0; done < count; done += piece) {
+        const size_t bytes = std::min(piece, count - done) * sizeof(float);
+        out.write_direct(offset, values + done, bytes);
+        out.begin_write_back(offset, static_cast<int64_t>(bytes));
+        offset += static_cast<int64_t>(bytes);
     }
-    return 0;
+}
+
+// Memory for values bound for the output from byte `file_offset` on: they
+// start at the same place within a page as `file_offset`, so that their whole
+// pages can be written straight to the disk. `memory` must hold a page more
+// than the values.
+float* values_for(const LargeBuffer& memory, int64_t file_offset) {
+    return reinterpret_cast<float*>(memory.data() + static_cast<size_t>(file_offset) % kPageBytes);
+}
+
+// Threads that may make rows: those OpenMP would use (OMP_NUM_THREADS), one
+// when the caller already runs in parallel.
+int worker_threads() {
+#ifdef _OPENMP
+    if (omp_in_parallel()) return 1;
+    return std::max(1, omp_get_max_threads());
+#else
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#endif
+}
+
+// The selected rows in the order the file holds them: visit q (from 0) reads
+// stored line line_of(q) and fills output row output_row_of(q) (from 0, the
+// northern row first). Consecutive visits fill adjacent output rows.
+struct RowVisits {
+    int64_t nrows = 0;
+    int64_t ny = 0;
+    int64_t j1 = 1;
+    int64_t j2 = 1;
+    int64_t yinc = 1;
+    bool north_first = false; // the file's lines run from the north
+
+    int64_t line_of(int64_t q) const { return north_first ? ny - (j2 - q * yinc) + 1 : j1 + q * yinc; }
+    int64_t output_row_of(int64_t q) const { return north_first ? q : nrows - 1 - q; }
+};
+
+// What has become of a block of the ring.
+enum class BlockState {
+    making,  // its rows are being made
+    counted, // every row was made and the block is counted into the statistics
+    failed,  // a row could not be made: `status` or `error` says why
+};
+
+// Consecutive visits first_visit .. first_visit + count - 1, which fill
+// `count` adjacent output rows from first_row, and what became of each.
+struct RowBlock {
+    int64_t number = -1; // the block's place in visiting order
+    int64_t first_visit = 0;
+    int64_t count = 0;
+    int64_t first_row = 0;
+    std::unique_ptr<LargeBuffer> memory; // the block's values and a page more (not cleared: every row is
+                                         // made before it is read)
+    float* values = nullptr;             // count rows of ncols values, the northern row first
+    std::vector<RunSummary> summaries; // one per visit, in visiting order
+    std::vector<int32_t> statuses;     // one per visit: 0, or why the row could not be made
+    std::vector<std::exception_ptr> errors;
+    int64_t made = 0; // rows finished, successfully or not
+    BlockState state = BlockState::making;
+    int32_t status = 0; // the first failure in visiting order, when failed
+    std::exception_ptr error;
+};
+
+// The rows of a row-stored source, made, counted and written as a pipeline
+// of three stages over a ring of blocks:
+//  - worker threads take the selected rows one at a time in visiting order
+//    and make each (read, decode, pick the columns, scale, summarise) into
+//    the block that holds it; a source read in file order gets one worker;
+//  - a counting thread takes the blocks in order as they are complete and
+//    adds them to the statistics, the sums running through the values in
+//    visiting order;
+//  - the calling thread writes the counted blocks in order, starts their
+//    write-back to disk, and hands each block's buffers on to the block that
+//    many places further on.
+// The first failure in visiting order decides the status, as when the rows
+// are made one after another; every thread is stopped and joined on the way out.
+class RowPipeline {
+public:
+    RowPipeline(Conversion& c, const WindowSelection& s, int32_t ny, GridFileWriter& out, Statistics& stats)
+        : c_(c), s_(s), ny_(ny), out_(out), stats_(stats),
+          visits_{s.nrows, ny, s.j1, s.j2, s.yinc, c.lines_from_far_end}, ncols_(static_cast<size_t>(s.ncols)),
+          line_values_(static_cast<size_t>(c.line_values)),
+          rows_per_block_(std::clamp<int64_t>(kRowBlockBytes / (s.ncols * static_cast<int64_t>(sizeof(float))), 1,
+                                              s.nrows)),
+          block_count_((s.nrows + rows_per_block_ - 1) / rows_per_block_),
+          whole_lines_(s.i1 == 1 && s.xinc == 1 && static_cast<size_t>(s.ncols) == line_values_),
+          parallel_(c.source->reads_in_parallel()) {
+        // Every buffer is taken before the first thread starts.
+        const bool wide_rows = s.ncols * static_cast<int64_t>(sizeof(float)) > kRowBlockBytes;
+        ring_.resize(static_cast<size_t>(
+            std::min<int64_t>(wide_rows ? kWideRowBlocksInFlight : kRowBlocksInFlight, block_count_)));
+        for (size_t b = 0; b < ring_.size(); ++b) {
+            RowBlock& block = ring_[b];
+            block.memory = std::make_unique<LargeBuffer>(static_cast<size_t>(rows_per_block_) * ncols_ *
+                                                             sizeof(float) + kPageBytes);
+            block.summaries.resize(static_cast<size_t>(rows_per_block_));
+            block.statuses.resize(static_cast<size_t>(rows_per_block_));
+            block.errors.resize(static_cast<size_t>(rows_per_block_));
+            assign(block, static_cast<int64_t>(b));
+        }
+    }
+
+    ~RowPipeline() { stop(); }
+    RowPipeline(const RowPipeline&) = delete;
+    RowPipeline& operator=(const RowPipeline&) = delete;
+
+    int32_t run() {
+        // No more workers than rows in a block: each holds a line of the source.
+        const int64_t worker_count = parallel_ ? std::min<int64_t>(worker_threads(), rows_per_block_) : 1;
+        // With fewer threads than asked, those started do the work, or this thread alone.
+        try {
+            counter_ = std::thread([this] { count_all(); });
+        } catch (const std::system_error&) {
+        }
+        try {
+            for (int64_t w = 0; w < worker_count; ++w) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
+
+        for (int64_t number = 0; number < block_count_; ++number) {
+            RowBlock& block = block_of(number);
+            if (workers_.empty()) {
+                LineScratch scratch;
+                for (int64_t q = block.first_visit; q < block.first_visit + block.count; ++q) make_visit(q, scratch);
+            }
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                if (!counter_.joinable()) {
+                    changed_.wait(guard, [&] { return block.made == block.count; });
+                    guard.unlock();
+                    count(block);
+                    guard.lock();
+                }
+                changed_.wait(guard, [&] { return block.state != BlockState::making; });
+            }
+            if (block.state == BlockState::failed) {
+                if (block.error) std::rethrow_exception(block.error);
+                return block.status;
+            }
+            write_values(out_, file_offset(block), block.values, static_cast<size_t>(block.count) * ncols_);
+            if (number + static_cast<int64_t>(ring_.size()) < block_count_) {
+                {
+                    std::lock_guard<std::mutex> guard(lock_);
+                    assign(block, number + static_cast<int64_t>(ring_.size()));
+                }
+                changed_.notify_all();
+            }
+        }
+        stop();
+        return read_to_end();
+    }
+
+private:
+    RowBlock& block_of(int64_t number) { return ring_[static_cast<size_t>(number % static_cast<int64_t>(ring_.size()))]; }
+
+    // Where the block's first value goes in the output.
+    int64_t file_offset(const RowBlock& block) const {
+        return kGeosoftHeaderBytes + block.first_row * static_cast<int64_t>(ncols_ * sizeof(float));
+    }
+
+    // Gives `block` to the block of the given number (under the lock once threads run).
+    void assign(RowBlock& block, int64_t number) {
+        block.number = number;
+        block.first_visit = number * rows_per_block_;
+        block.count = std::min(rows_per_block_, s_.nrows - block.first_visit);
+        block.first_row = visits_.north_first ? block.first_visit : s_.nrows - block.first_visit - block.count;
+        block.values = values_for(*block.memory, file_offset(block));
+        std::fill(block.statuses.begin(), block.statuses.end(), 0);
+        std::fill(block.errors.begin(), block.errors.end(), nullptr);
+        block.made = 0;
+        block.state = BlockState::making;
+        block.status = 0;
+        block.error = nullptr;
+    }
+
+    // Stops every thread and waits for it.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& w : workers_) w.join();
+        workers_.clear();
+        if (counter_.joinable()) counter_.join();
+    }
+
+    // Makes the output row of visit q: 0 or a status.
+    int32_t make_row(RowBlock& block, int64_t q, LineScratch& scratch) {
+        if (!parallel_ && c_.source->reads_every_line()) {
+            // Lines that are not selected are read too, in order (one worker only).
+            if (scratch.line.size() < line_values_) scratch.line.resize(line_values_);
+            for (; next_line_ < visits_.line_of(q); ++next_line_) {
+                if (const int32_t status = c_.source->read(next_line_, scratch.line, scratch); status != 0)
+                    return status;
+            }
+            next_line_ = visits_.line_of(q) + 1;
+        }
+        float* row = block.values + static_cast<size_t>(visits_.output_row_of(q) - block.first_row) * ncols_;
+        std::span<float> line(row, ncols_);
+        if (!whole_lines_) {
+            if (scratch.line.size() < line_values_) scratch.line.resize(line_values_);
+            line = std::span<float>(scratch.line.data(), line_values_);
+        }
+        if (const int32_t status = c_.source->read(visits_.line_of(q), line, scratch); status != 0) return status;
+        if (!whole_lines_) {
+            for (size_t m = 0; m < ncols_; ++m)
+                row[m] = line[static_cast<size_t>(s_.i1 - 1) + m * static_cast<size_t>(s_.xinc)];
+        }
+        const std::span<float> values(row, ncols_);
+        c_.scale.to(values);
+        block.summaries[static_cast<size_t>(q - block.first_visit)] = summarize(values);
+        return 0;
+    }
+
+    // Makes visit q once its block holds the buffers; false when the conversion stops first.
+    bool make_visit(int64_t q, LineScratch& scratch) {
+        const int64_t number = q / rows_per_block_;
+        RowBlock& block = block_of(number);
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            changed_.wait(guard, [&] { return stopping_ || block.number == number; });
+            if (stopping_) return false;
+        }
+        const size_t t = static_cast<size_t>(q - block.first_visit);
+        try {
+            block.statuses[t] = make_row(block, q, scratch);
+        } catch (...) {
+            block.errors[t] = std::current_exception();
+        }
+        bool complete = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            complete = ++block.made == block.count;
+        }
+        if (complete) changed_.notify_all();
+        return true;
+    }
+
+    // A worker thread: visits in order, one at a time, until none is left.
+    void work() {
+        LineScratch scratch;
+        for (;;) {
+            const int64_t q = next_visit_.fetch_add(1);
+            if (q >= s_.nrows || !make_visit(q, scratch)) return;
+        }
+    }
+
+    // Counts a complete block into the statistics, or marks it failed.
+    void count(RowBlock& block) {
+        int32_t status = 0;
+        std::exception_ptr error;
+        for (int64_t t = 0; t < block.count && status == 0 && !error; ++t) {
+            error = block.errors[static_cast<size_t>(t)];
+            status = block.statuses[static_cast<size_t>(t)];
+        }
+        if (status == 0 && !error) {
+            for (int64_t t = 0; t < block.count; ++t) {
+                const int64_t row = visits_.output_row_of(block.first_visit + t) - block.first_row;
+                stats_.add(std::span<const float>(block.values + static_cast<size_t>(row) * ncols_, ncols_),
+                           block.summaries[static_cast<size_t>(t)]);
+            }
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            block.status = status;
+            block.error = error;
+            block.state = status == 0 && !error ? BlockState::counted : BlockState::failed;
+        }
+        changed_.notify_all();
+    }
+
+    // The counting thread: the blocks in order, up to the first that fails.
+    void count_all() {
+        for (int64_t number = 0; number < block_count_; ++number) {
+            RowBlock& block = block_of(number);
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                changed_.wait(guard, [&] { return stopping_ || (block.number == number && block.made == block.count); });
+                if (stopping_) return;
+            }
+            count(block);
+            if (block.state == BlockState::failed) return;
+        }
+    }
+
+    // A source read in order is read to its end, after the last selected line.
+    int32_t read_to_end() {
+        if (parallel_ || !c_.source->reads_every_line()) return 0;
+        LineScratch scratch;
+        scratch.line.resize(line_values_);
+        for (; next_line_ <= ny_; ++next_line_) {
+            if (const int32_t status = c_.source->read(next_line_, scratch.line, scratch); status != 0) return status;
+        }
+        return 0;
+    }
+
+    Conversion& c_;
+    const WindowSelection& s_;
+    const int64_t ny_;
+    GridFileWriter& out_;
+    Statistics& stats_; // changed by the counting thread only
+    const RowVisits visits_;
+    const size_t ncols_;
+    const size_t line_values_;
+    const int64_t rows_per_block_;
+    const int64_t block_count_;
+    const bool whole_lines_; // a whole stored line is an output row: it is read straight into its block
+    const bool parallel_;    // lines may be read on several threads
+    std::vector<RowBlock> ring_;
+
+    std::mutex lock_;
+    std::condition_variable changed_; // a block was assigned, completed, counted or failed, or the threads stop
+    bool stopping_ = false;
+    std::atomic<int64_t> next_visit_{0};
+    int64_t next_line_ = 1; // with the one worker of a source read in order: the next stored line it reads
+    std::vector<std::thread> workers_;
+    std::thread counter_;
+};
+
+int32_t convert_rows(Conversion& c, const WindowSelection& s, int32_t ny, GridFileWriter& out, Statistics& stats) {
+    RowPipeline pipeline(c, s, ny, out, stats);
+    return pipeline.run();
 }
 
 // Visits the stored columns: selected columns are gathered in a tile and the
@@ -360,10 +777,13 @@ int32_t convert_columns(Conversion& c, const WindowSelection& s, int32_t nx, Gri
                         Statistics& stats) {
     const size_t ncols = static_cast<size_t>(s.ncols);
     const size_t nrows = static_cast<size_t>(s.nrows);
-    std::vector<float> grid(ncols * nrows, kDummyValue);
+    const LargeBuffer memory(ncols * nrows * sizeof(float) + kPageBytes);
+    float* const grid = values_for(memory, kGeosoftHeaderBytes);
+    std::fill_n(grid, ncols * nrows, kDummyValue);
     std::vector<float> line(static_cast<size_t>(c.line_values));
     std::vector<float> tile(kTransposeTileColumns * nrows);
     std::vector<size_t> tile_column(kTransposeTileColumns);
+    LineScratch scratch;
     size_t gathered = 0;
 
     const auto flush = [&] {
@@ -382,7 +802,7 @@ int32_t convert_columns(Conversion& c, const WindowSelection& s, int32_t nx, Gri
         const int64_t col = c.lines_from_far_end ? nx - k + 1 : k;
         const bool selected = col >= s.i1 && col <= s.i2 && (col - s.i1) % s.xinc == 0;
         if (!selected && !c.source->reads_every_line()) continue;
-        if (const int32_t status = c.source->read(k, line); status != 0) return status;
+        if (const int32_t status = c.source->read(k, line, scratch); status != 0) return status;
         if (!selected) continue;
         float* into = tile.data() + gathered * nrows;
         for (size_t m = 0; m < nrows; ++m)
@@ -394,7 +814,7 @@ int32_t convert_columns(Conversion& c, const WindowSelection& s, int32_t nx, Gri
         if (gathered == kTransposeTileColumns) flush();
     }
     flush();
-    out.write_at(kGeosoftHeaderBytes, grid.data(), grid.size() * sizeof(float));
+    write_values(out, kGeosoftHeaderBytes, grid, ncols * nrows);
     return 0;
 }
 

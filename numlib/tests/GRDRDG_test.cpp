@@ -327,6 +327,96 @@ TEST(GRDRDG, FailuresLeaveNoOutput) {
     }
 }
 
+// A grid too large for one block of the row conversion: rows are made on
+// several threads into a ring of blocks and counted and written block by
+// block. Values of mixed magnitudes and signs make the double sums depend on
+// their order; zeros of both signs make the minimum depend on which comes first.
+Grid many_block_grid() {
+    constexpr int32_t nx = 2304; // 4 MiB blocks of 455 rows: 5 blocks, more than the ring holds
+    constexpr int32_t ny = 2100;
+    Grid g{nx, ny, {}};
+    g.values.reserve(static_cast<size_t>(nx) * ny);
+    uint32_t seed = 12345;
+    for (int32_t j = 1; j <= ny; ++j)
+        for (int32_t i = 1; i <= nx; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const float unit = static_cast<float>(seed >> 8) / 16777216.0f; // 0 .. 1
+            const float scale = std::pow(10.0f, static_cast<float>(static_cast<int>(seed % 9) - 4));
+            g.values.push_back((i * 5 + j * 3) % 101 == 0 ? -1e32f : 1.0f + (unit - 0.25f) * scale);
+        }
+    return g;
+}
+
+TEST(GRDRDG, GridsOfManyBlocksGiveTheValuesAndStatisticsOfOnePassInFileOrder) {
+    testsupport::TempDir dir;
+    Grid g = many_block_grid();
+    // The smallest value is zero, as -0 in the southern row and +0 further north.
+    float smallest = 1e30f;
+    for (const float v : g.values)
+        if (!is_dummy(v)) smallest = std::min(smallest, v);
+    for (float& v : g.values)
+        if (!is_dummy(v) && v < 0.0f) v = -v - smallest;
+    g.values[static_cast<size_t>(g.nx) * 2 + 7] = -0.0f;   // row 3 from the south
+    g.values[static_cast<size_t>(g.nx) * 2090 + 9] = 0.0f; // row 2091
+
+    for (const int32_t kx : {1, -2}) {
+        SCOPED_TRACE(kx);
+        const std::string source = geosoft_source(dir, "big" + std::to_string(kx) + ".grd", g, kx);
+        // File order: rows from the south (kx 1) or from the north (kx -2).
+        double sum = 0.0, sum2 = 0.0;
+        float lo = 0.0f, hi = 0.0f;
+        int64_t valid = 0;
+        for (int32_t r = 0; r < g.ny; ++r) {
+            const int32_t row = kx == 1 ? r + 1 : g.ny - r;
+            for (int32_t i = 1; i <= g.nx; ++i) {
+                const float v = g.at(row, i);
+                if (is_dummy(v)) continue;
+                if (valid == 0 || v < lo) lo = v;
+                if (valid == 0 || v > hi) hi = v;
+                ++valid;
+                sum += v;
+                sum2 += static_cast<double>(v * v);
+            }
+        }
+        const std::string output = dir.file("w" + std::to_string(kx) + ".grd");
+        const Converted c = convert(source, output);
+        ASSERT_EQ(c.status, 0);
+        expect_window(output, g, WindowSelection{1, g.nx, 1, g.ny, 1, 1, g.nx, g.ny}, 0.0);
+        GridHeaders h = const_cast<GridHeaderRecords&>(c.records).view();
+        EXPECT_EQ(h[valid_count], valid);
+        EXPECT_EQ(h[dummy_count], static_cast<int64_t>(g.nx) * g.ny - valid);
+        EXPECT_EQ(h[z_max], hi);
+        EXPECT_EQ(h[z_min], 0.0);
+        ASSERT_EQ(std::signbit(lo), kx == 1);
+        EXPECT_EQ(std::signbit(h[z_min]), std::signbit(lo)) << "the first zero in file order is the minimum";
+        EXPECT_EQ(h[z_mean], sum / static_cast<double>(valid));
+        const double mean = sum / static_cast<double>(valid);
+        EXPECT_EQ(h[z_std_dev], std::sqrt(sum2 / static_cast<double>(valid) - mean * mean));
+
+        // A window with steps over the same blocks.
+        const ConversionWindow window{100.0 + 2.0 * 101.3, 100.0 + 2.0 * 2250.0, 3, -50.0 + 3.0 * 17.5, -50.0 + 3.0 * 2001.0, 2};
+        WindowSelection expected;
+        ASSERT_EQ(select_window(h, window, expected), 0);
+        const Converted w = convert(source, output, window);
+        ASSERT_EQ(w.status, 0);
+        expect_window(output, g, expected, 0.0);
+    }
+
+    // A source cut short in a late block fails there, and the output it was
+    // to replace stays as it was; no temporary file is left.
+    const std::string good = dir.file("big1.grd");
+    const std::string bytes = testsupport::TempDir::read(good);
+    const std::string cut = dir.write("cut.grd", bytes.substr(0, bytes.size() * 9 / 10));
+    const std::string older = dir.write("older.grd", "older contents");
+    GridHeaderRecords r;
+    GridHeaders h = r.view();
+    ASSERT_EQ(read_grid_header(good, h), 0);
+    ConversionWindow whole;
+    EXPECT_EQ(convert_to_working_grid(cut, older, h, whole), kBinaryLineReadFailed);
+    EXPECT_EQ(testsupport::TempDir::read(older), "older contents");
+    EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
+}
+
 TEST(GRDRDG, DescriptionsThatCannotBeConverted) {
     testsupport::TempDir dir;
     const std::string good = geosoft_source(dir, "g.grd", test_grid(4, 4), 1);
