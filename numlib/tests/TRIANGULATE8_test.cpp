@@ -240,7 +240,7 @@ TEST_F(Triangulate8Test, OutputNameRules) {
         {std::string("cut.grd\0rest of it", 18), "cut.grd", 0},
         {"named.grd   ", "named.grd", 0},
         {"ab", nullptr, -1}, // too short for the grid writer
-        {std::string("\0abcdef", 7), nullptr, -1},
+        {std::string("\0abcdef", 7), "outfile.grd", 0}, // empty before its NUL, as a blank name
     };
     for (const Case& c : cases) {
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

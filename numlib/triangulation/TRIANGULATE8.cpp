@@ -24,6 +24,7 @@
 #include "numlib/gridfile/GeoOut.h"
 #include "numlib/include/quantrel.h"
 #include "numlib/support/ExportGuard.h"
+#include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/support/FixedText.h"
 #include "numlib/triangulation/INTTRI.h"
 #include "numlib/triangulation/REORDR.h"
@@ -123,14 +124,6 @@ int64_t READ_POINT_FILE(ChannelDataFile& file, const PointFilter& filter, PointS
         ++count;
     }
     return count;
-}
-
-std::string output_grid_name(const std::string& outfile) {
-    const size_t nul = outfile.find('\0');
-    if (nul != std::string::npos && nul >= 1) return outfile.substr(0, nul);
-    const size_t last = outfile.find_last_not_of(' ');
-    const std::string trimmed = last == std::string::npos ? std::string() : outfile.substr(0, last + 1);
-    return trimmed.size() < 2 ? std::string(kDefaultGridName) : trimmed;
 }
 
 int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& zmax) {
@@ -267,7 +260,10 @@ int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& z
 
     // 6. The grid file.
     gridfile::GeoOutRequest request;
-    const std::string name = output_grid_name(run.outfile);
+    // The name before the first NUL, without trailing blanks; "outfile.grd" when
+    // that has fewer than 2 characters.
+    const std::string name = gridfile::output_grid_name(
+        numlib::fixed_text_in(run.outfile.data(), static_cast<int32_t>(run.outfile.size())));
     request.name = numlib::fixed_text_in(name.data(), static_cast<int32_t>(name.size()));
     request.source = gridfile::kGeoOutRowsFromSouth;
     request.ne = run.nx;

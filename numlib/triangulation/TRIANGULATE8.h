@@ -71,11 +71,6 @@ struct PointStore {
 // their transformed value until STORE->LIMIT are stored. Returns the count.
 int64_t READ_POINT_FILE(ChannelDataFile& file, const PointFilter& filter, PointStore* store);
 
-// The grid file name of step "output name": the text before the first NUL
-// when that lies at position 2 or later, else the name without trailing
-// blanks, "outfile.grd" when that has fewer than 2 characters.
-std::string output_grid_name(const std::string& outfile);
-
 // TRIANGULATE_WORK: the whole run; returns 0 or GEOOUT's status, or
 // kGriddingFailed. ZMIN and ZMAX receive the range GEOOUT wrote.
 int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& zmax);
