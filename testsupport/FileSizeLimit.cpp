@@ -5,9 +5,8 @@
 namespace testsupport {
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
-    have_old_ = getrlimit(RLIMIT_FSIZE, &old_) == 0;
     old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    if (!have_old_) return;
+    if (getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
     rlimit limit = old_;
     limit.rlim_cur = bytes;
     active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;

@@ -20,7 +20,6 @@ public:
 
 private:
     rlimit old_{};
-    bool have_old_ = false;
     bool active_ = false;
     void (*old_handler_)(int) = nullptr;
 };

@@ -47,14 +47,18 @@ QImage capture_window(QWidget* window, bool client_only, int32_t left, int32_t t
     if (captured.isNull()) return {};
 
     QImage area;
-    if (client_only)
-        area = window->grab(client_rect(*window)).toImage();
-    else
+    QSize logical;  // the area's size in window pixels
+    if (client_only) {
+        const QRect client = client_rect(*window);
+        area = window->grab(client).toImage();
+        logical = client.size();
+    } else {
         area = whole_window_picture(*window);
+        logical = window->frameGeometry().size();
+    }
     if (!area.isNull()) {
         // A grab carries the screen's pixel ratio; the rectangle is in window pixels.
         area.setDevicePixelRatio(1.0);
-        const QSize logical = client_only ? client_rect(*window).size() : window->frameGeometry().size();
         if (area.size() != logical) area = area.scaled(logical, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         RasterBlit::bit_blt(captured, 0, 0, width, height, area, left, top, RasterBlit::SRCCOPY);
     }

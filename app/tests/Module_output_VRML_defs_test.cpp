@@ -76,8 +76,7 @@ protected:
                std::filesystem::exists(files.tree_file(SettingsStore::Tree::Default));
     }
 
-    testsupport::TempDir config;
-    testsupport::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().string()};
+    testsupport::TempConfigHome config;
     platform::ScopedScriptedUi ui;
 };
 
@@ -122,8 +121,7 @@ TEST_F(DisplayOptionsTest, EveryKeyIsWrittenToTheTreeInForceAndReadBack) {
     };
     for (const int32_t tree : {settings::kMakerTree, settings::kDefaultTree}) {
         SCOPED_TRACE(tree);
-        testsupport::TempDir folder;
-        testsupport::ScopedEnv home("XDG_CONFIG_HOME", folder.path().string());
+        testsupport::TempConfigHome tree_home;  // a settings home of its own for each tree
         settings::state().settings_tree = tree;
         vrml::display_options() = edited_options();
         vrml::save_display_options();

@@ -3,6 +3,7 @@
 // values) and .bmp files checked by ImageMagick.
 #include "app/foundation/cDIBSection.h"
 
+#include "base/ByteReader.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -20,9 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-uint32_t u32_at(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-uint16_t u16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // The blue, green and red bytes of pixel x of memory row y.
 struct Bgr {
@@ -67,14 +65,15 @@ TEST(cDIBSectionTest, HeaderDescribesA24BitBottomUpSection) {
     EXPECT_EQ(dib.bitmap_info_header(), (std::array<uint8_t, 40>{}));
     ASSERT_TRUE(dib.Create(5, 3));
     const auto header = dib.bitmap_info_header();
-    EXPECT_EQ(u32_at(&header[0]), 40u);
-    EXPECT_EQ(u32_at(&header[4]), 5u);
-    EXPECT_EQ(u32_at(&header[8]), 3u);  // positive: bottom row first
-    EXPECT_EQ(u16_at(&header[12]), 1u);
-    EXPECT_EQ(u16_at(&header[14]), 24u);
-    EXPECT_EQ(u32_at(&header[16]), 0u);
-    EXPECT_EQ(u32_at(&header[20]), 48u);  // 16 bytes per row x 3 rows
-    for (int offset = 24; offset < 40; offset += 4) EXPECT_EQ(u32_at(&header[offset]), 0u) << offset;
+    base::ByteReader fields(header);
+    EXPECT_EQ(fields.u32(), 40u);
+    EXPECT_EQ(fields.u32(), 5u);
+    EXPECT_EQ(fields.u32(), 3u);  // positive: bottom row first
+    EXPECT_EQ(fields.u16(), 1u);
+    EXPECT_EQ(fields.u16(), 24u);
+    EXPECT_EQ(fields.u32(), 0u);
+    EXPECT_EQ(fields.u32(), 48u);  // 16 bytes per row x 3 rows
+    for (int offset = 24; offset < 40; offset += 4) EXPECT_EQ(fields.u32(), 0u) << offset;
 }
 
 TEST(cDIBSectionTest, SizesThatCannotBeMadeLeaveTheObjectEmpty) {

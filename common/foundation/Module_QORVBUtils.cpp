@@ -294,6 +294,15 @@ void set_current_folder(const std::string& path) {
     }
 }
 
+CurrentFolderGuard::CurrentFolderGuard() {
+    std::error_code ec;
+    folder_ = fs::current_path(ec).string();
+}
+
+CurrentFolderGuard::~CurrentFolderGuard() {
+    if (!folder_.empty()) set_current_folder(folder_);
+}
+
 // ---- byte order -----------------------------------------------------------------------
 
 int16_t swap_int16_bytes(int16_t value) {

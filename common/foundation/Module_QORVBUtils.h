@@ -84,6 +84,20 @@ bool folder_exists(const std::string& path);
 // folder itself or a path that names nothing. Failures are ignored.
 void set_current_folder(const std::string& path);
 
+// Puts the current folder back (through set_current_folder) when the scope ends,
+// whatever a dialog or the user did to it meanwhile; nothing when the current
+// folder could not be read at the start.
+class CurrentFolderGuard {
+public:
+    CurrentFolderGuard();
+    ~CurrentFolderGuard();
+    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
+    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
+
+private:
+    std::string folder_;
+};
+
 // ---- byte order -----------------------------------------------------------------------
 
 // The value with its two bytes exchanged.

@@ -204,25 +204,6 @@ bool replace_file(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-// Makes the remembered current folder current again when it goes out of scope.
-class CurrentFolderGuard {
-public:
-    CurrentFolderGuard() {
-        std::error_code ec;
-        folder_ = fs::current_path(ec).string();
-    }
-    ~CurrentFolderGuard() {
-        if (!folder_.empty()) {
-            Module_QORVBUtils::set_current_folder(folder_);
-        }
-    }
-    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
-    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
-
-private:
-    std::string folder_;
-};
-
 } // namespace
 
 void init_transform(PointTransform& transform) {
@@ -381,7 +362,7 @@ void write_transform_file(const std::string& path, const PointTransform& transfo
 }
 
 void choose_and_read_transform_file(PointTransform& transform, std::string& file_name, int32_t& result) {
-    CurrentFolderGuard folder;
+    const Module_QORVBUtils::CurrentFolderGuard folder;
     result = 0;
     file_name = kDialogInitialName;
     int32_t filter_index_and_flag = 1;
@@ -396,7 +377,7 @@ void choose_and_read_transform_file(PointTransform& transform, std::string& file
 
 void choose_and_write_transform_file(const PointTransform& transform, std::string& file_name,
                                      int32_t& result) {
-    CurrentFolderGuard folder;
+    const Module_QORVBUtils::CurrentFolderGuard folder;
     result = 0;
     file_name = kDialogInitialName;
     int32_t filter_index_and_flag = 1;

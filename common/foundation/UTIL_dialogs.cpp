@@ -8,7 +8,6 @@
 #include <QString>
 #include <QTextEdit>
 
-#include <filesystem>
 #include <optional>
 
 namespace UTIL {
@@ -19,29 +18,10 @@ constexpr int32_t kFirstFilterPair = 1;
 constexpr int32_t kChosen = 0;
 constexpr int32_t kCancelled = -1;
 
-// Puts the current folder back when the scope ends, whatever the dialog did to it.
-class CurrentFolderKeeper {
-public:
-    CurrentFolderKeeper() {
-        std::error_code ec;
-        std::filesystem::path here = std::filesystem::current_path(ec);
-        if (!ec) saved_ = std::move(here);
-    }
-    ~CurrentFolderKeeper() {
-        std::error_code ec;
-        if (saved_) std::filesystem::current_path(*saved_, ec);
-    }
-    CurrentFolderKeeper(const CurrentFolderKeeper&) = delete;
-    CurrentFolderKeeper& operator=(const CurrentFolderKeeper&) = delete;
-
-private:
-    std::optional<std::filesystem::path> saved_;
-};
-
 // Runs the dialog; the name without folder when a file was chosen.
 std::optional<std::string> choose_file(const std::string& title, const std::string& filter, std::string& file_name,
                                        int32_t& flag) {
-    const CurrentFolderKeeper keeper;
+    const Module_QORVBUtils::CurrentFolderGuard folder;
     std::string chosen = file_name;
     int32_t result = kFirstFilterPair;
     try {

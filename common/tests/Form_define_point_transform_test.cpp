@@ -41,17 +41,6 @@ constexpr int32_t kParameters = Form::kKindParameters;
 constexpr int32_t kPairs = Form::kKindPointPairs;
 constexpr const char* kTitle = "3D Model Viewer";
 
-class ScopedCurrentFolder {
-public:
-    explicit ScopedCurrentFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
-    ~ScopedCurrentFolder() { fs::current_path(old_); }
-    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
-    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
-
-private:
-    fs::path old_;
-};
-
 std::string setting(const std::string& key) {
     return Module_API_utilities::get_setting(Module_API_utilities::kMakerTree, "Varnholm", "QOR2024", key,
                                              "<no value>");
@@ -138,7 +127,7 @@ protected:
     fs::path root_;
     testsupport::ScopedEnv config_;
     fs::path start_;
-    ScopedCurrentFolder cwd_;
+    testsupport::ScopedCurrentFolder cwd_;
     platform::ScopedScriptedUi ui_;
 };
 

@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -23,55 +21,24 @@ using platform::ScriptedUiServices;
 
 const std::string kFilter = "Grid files (*.grd)|*.grd|All files (*.*)|*.*";
 
-// Scripted services that run `before_open` inside the open dialog, as a user who
-// browses to another folder (or a dialog that fails) would.
-class BrowsingUi final : public platform::UiServices {
-public:
-    ScriptedUiServices script;
-    std::function<void()> before_open;
-
-    int message_box(const std::string& p, int s, const std::string& t) override { return script.message_box(p, s, t); }
-    std::optional<std::string> input_box(const std::string& p, const std::string& t, const std::string& d) override {
-        return script.input_box(p, t, d);
-    }
-    FileDialogResult open_file(const platform::FileDialogRequest& request) override {
-        if (before_open) before_open();
-        return script.open_file(request);
-    }
-    FileDialogResult save_file(const platform::FileDialogRequest& request) override { return script.save_file(request); }
-    std::optional<std::string> choose_folder(const std::string& t, const std::string& f) override {
-        return script.choose_folder(t, f);
-    }
-    platform::ColourDialogResult choose_colour(const platform::ColourDialogRequest& r) override {
-        return script.choose_colour(r);
-    }
-    void process_events() override {}
-};
-
 class ChooseFileIntoTextboxTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    fs::path start_folder = fs::current_path();
-    std::shared_ptr<BrowsingUi> ui = std::make_shared<BrowsingUi>();
-    std::shared_ptr<platform::UiServices> previous;
+    testsupport::ScopedCurrentFolder start_folder;
+    platform::ScopedScriptedUi ui;
 
     void SetUp() override {
         fs::create_directories(dir.path() / "start");
         fs::create_directories(dir.path() / "elsewhere");
         fs::current_path(dir.path() / "start");
-        previous = platform::install_ui_services(ui);
-    }
-    void TearDown() override {
-        platform::install_ui_services(previous);
-        fs::current_path(start_folder);
     }
     void plan_choice(const std::string& path) {
         FileDialogResult chosen;
         chosen.accepted = true;
         chosen.path = path;
-        ui->script.plan_open_file(chosen);
+        ui->plan_open_file(chosen);
     }
-    const platform::FileDialogRequest& last_request() const { return ui->script.calls.back().file; }
+    const platform::FileDialogRequest& last_request() const { return ui->calls.back().file; }
 };
 
 TEST_F(ChooseFileIntoTextboxTest, ChoiceGivesFullPathToCallerAndBareNameToTheBox) {
@@ -86,8 +53,8 @@ TEST_F(ChooseFileIntoTextboxTest, ChoiceGivesFullPathToCallerAndBareNameToTheBox
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(file_name, chosen);
     EXPECT_EQ(box.text().toStdString(), "survey.grd");
-    ASSERT_EQ(ui->script.calls.size(), 1u);
-    EXPECT_EQ(ui->script.calls[0].kind, ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(ui->calls.size(), 1u);
+    EXPECT_EQ(ui->calls[0].kind, ScriptedUiServices::Kind::OpenFile);
     EXPECT_EQ(last_request().title, "Select the grid");
     EXPECT_EQ(last_request().filter_index, 1);
     ASSERT_EQ(last_request().filter.size(), 2u);
@@ -125,7 +92,10 @@ TEST_F(ChooseFileIntoTextboxTest, TextEditBoxReceivesTheName) {
 }
 
 TEST_F(ChooseFileIntoTextboxTest, CurrentFolderIsRestoredAfterTheDialogMovedIt) {
-    ui->before_open = [this] { fs::current_path(dir.path() / "elsewhere"); };
+    // The user browses to another folder in the open dialog.
+    ui->while_open = [this](const ScriptedUiServices::Call& call) {
+        if (call.kind == ScriptedUiServices::Kind::OpenFile) fs::current_path(dir.path() / "elsewhere");
+    };
     for (const bool choose : {true, false}) {
         SCOPED_TRACE(choose ? "chosen" : "cancelled");
         if (choose) plan_choice(dir.file("elsewhere/survey.grd"));
@@ -138,7 +108,7 @@ TEST_F(ChooseFileIntoTextboxTest, CurrentFolderIsRestoredAfterTheDialogMovedIt) 
 }
 
 TEST_F(ChooseFileIntoTextboxTest, DialogThatFailsCountsAsCancel) {
-    ui->before_open = [] { throw std::runtime_error("no display"); };
+    ui->while_open = [](const ScriptedUiServices::Call&) { throw std::runtime_error("no display"); };
     std::string file_name = "keep.grd";
     QLineEdit box(QStringLiteral("keep.grd"));
     int32_t flag = 0;

@@ -17,18 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CurrentFolderGuard {
-public:
-    CurrentFolderGuard() : saved_(fs::current_path()) {}
-    ~CurrentFolderGuard() {
-        std::error_code ec;
-        fs::current_path(saved_, ec);
-    }
-
-private:
-    fs::path saved_;
-};
-
 std::string stored_form(std::string path) {
     std::replace(path.begin(), path.end(), '/', '\\');
     return "C:" + path;
@@ -63,7 +51,7 @@ TEST(MakeFolderPath, CreatesEveryMissingLevel) {
 
 TEST(MakeFolderPath, RelativePathsFollowTheCurrentFolder) {
     testsupport::TempDir dir;
-    CurrentFolderGuard guard;
+    testsupport::ScopedCurrentFolder guard;
     fs::current_path(dir.path());
     UTIL::make_folder_path("rel\\one\\two");
     UTIL::make_folder_path("single");
@@ -73,7 +61,7 @@ TEST(MakeFolderPath, RelativePathsFollowTheCurrentFolder) {
 
 TEST(MakeFolderPath, LeadingSeparatorNotWalkedAsARelativePath) {
     testsupport::TempDir dir;
-    CurrentFolderGuard guard;
+    testsupport::ScopedCurrentFolder guard;
     fs::create_directory(dir.path() / "work");
     fs::current_path(dir.path() / "work");
     const std::string target = dir.path().string() + "/abs/x";
@@ -85,7 +73,7 @@ TEST(MakeFolderPath, LeadingSeparatorNotWalkedAsARelativePath) {
 
 TEST(MakeFolderPath, BlankPathDoesNothing) {
     testsupport::TempDir dir;
-    CurrentFolderGuard guard;
+    testsupport::ScopedCurrentFolder guard;
     fs::current_path(dir.path());
     EXPECT_NO_THROW(UTIL::make_folder_path(""));
     EXPECT_NO_THROW(UTIL::make_folder_path("   "));
@@ -138,7 +126,7 @@ TEST(MakeTempFileName, UniqueEmptyFilesInTheFolder) {
 
 TEST(MakeTempFileName, FolderForms) {
     testsupport::TempDir dir;
-    CurrentFolderGuard guard;
+    testsupport::ScopedCurrentFolder guard;
     const fs::path folder = fs::canonical(dir.path());
     fs::current_path(folder);
     const std::vector<std::string> forms = {

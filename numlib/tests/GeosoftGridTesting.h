@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/ByteWriter.h"
+#include "numlib/tests/PythonScript.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -129,11 +130,11 @@ inline int temporary_files_in(const std::filesystem::path& folder) {
 
 inline bool have_python() { return oracle::program_exists(oracle::kPython); }
 
-// Runs a Python script (written into `dir`) with `arguments`; its output.
+// Runs a Python script (written into `dir`) with `arguments`, its errors unshown;
+// its output.
 inline std::optional<std::string> python(const testsupport::TempDir& dir, const std::string& script,
                                          const std::string& arguments = {}) {
-    const std::string path = dir.write("oracle_script.py", script);
-    return oracle::run(std::string(oracle::kPython) + " '" + path + "' " + arguments + " 2>/dev/null");
+    return numlib_tests::run_python(dir, script, arguments + " 2>/dev/null");
 }
 
 // The folder of the maker's own Geosoft grids, when present.

@@ -13,6 +13,7 @@
 #include "numlib/gridfile/FileServices.h"
 #include "numlib/gridfile/GridHeaders.h"
 #include "numlib/gridfile/HeaderReaders.h"
+#include "numlib/tests/PythonScript.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -76,16 +77,16 @@ struct OracleGrid {
 // GDAL's description (gdalinfo -json): its geotransform places the top-left
 // corner of the top-left cell, so nodes lie half a cell inside.
 inline std::optional<OracleGrid> gdal_grid(const testsupport::TempDir& dir, const std::string& path) {
-    if (!have_program("gdalinfo") || !oracle::program_exists(oracle::kPython)) return std::nullopt;
-    const std::string script = dir.write("gdal_grid.py", R"(import json, subprocess, sys
+    if (!have_program("gdalinfo")) return std::nullopt;
+    constexpr const char* kScript = R"(import json, subprocess, sys
 d = json.loads(subprocess.run(["gdalinfo", "-json", sys.argv[1]], capture_output=True, check=True).stdout)
 gt = d["geoTransform"]
 cols, rows = d["size"]
 nd = d["bands"][0].get("noDataValue")
 print(cols, rows, repr(float(gt[0])), repr(float(gt[1])), repr(float(gt[3])), repr(float(gt[5])),
       "none" if nd is None else repr(float(nd)))
-)");
-    const std::optional<std::string> out = oracle::run(std::string(oracle::kPython) + " '" + script + "' '" + path + "' 2>/dev/null");
+)";
+    const std::optional<std::string> out = numlib_tests::run_python(dir, kScript, "'" + path + "' 2>/dev/null");
     if (!out) return std::nullopt;
     std::istringstream in(*out);
     OracleGrid g;
