@@ -12,40 +12,29 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
 
-int env_or(const char* name, int fallback, int least) {
-    const char* text = std::getenv(name);
-    const int value = text ? std::atoi(text) : 0;
-    return value >= least ? value : fallback;
-}
+using bench_support::env_or;
+using bench_support::run_quietly;
 
 const int kPoints = env_or("MINC_BENCH_POINTS", 200000, 100);
 const int kSide = env_or("MINC_BENCH_SIDE", 1001, 11); // nodes per side; the region is kSide - 1 units wide
 
-bool have_gmt() { return std::system("command -v gmt >/dev/null 2>&1") == 0; }
-
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 // The points (in both files) and GMT's grid, made once and removed at exit.
 class BenchData {
 public:
-    BenchData() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "minc-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
+    BenchData() : folder_("minc-bench") {
         const double width = kSide - 1;
         std::mt19937 random(20240601);
         std::uniform_real_distribution<double> position(0.0, width);
@@ -63,21 +52,17 @@ public:
         }
         ours.close();
         theirs.close();
-        if (!have_gmt()) return;
-        ready_ = run(gmt_command()) && run("(gmt grd2xyz '" + file("gmt.nc") + "' -ZBLf > '" + file("gmt.bin") + "')");
+        if (!bench_support::have_program("gmt")) return;
+        ready_ = run_quietly(gmt_command()) &&
+                 run_quietly("(gmt grd2xyz '" + file("gmt.nc") + "' -ZBLf > '" + file("gmt.bin") + "')");
         if (!ready_) return;
         std::ifstream in(file("gmt.bin"), std::ios::binary);
         gmt_grid_.resize(static_cast<size_t>(kSide) * kSide);
         in.read(reinterpret_cast<char*>(gmt_grid_.data()), static_cast<std::streamsize>(gmt_grid_.size() * 4));
         ready_ = static_cast<bool>(in);
     }
-    ~BenchData() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
     bool ready() const { return ready_; }
-    std::string file(const char* name) const { return (folder_ / name).string(); }
+    std::string file(const char* name) const { return folder_.file(name); }
     std::string points() const { return file("points.bin"); }
     std::string gmt_points() const { return file("points.xyzb"); }
     std::string gmt_command() const {
@@ -88,7 +73,7 @@ public:
     const std::vector<float>& gmt_grid() const { return gmt_grid_; }
 
 private:
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     bool ready_ = false;
     std::vector<float> gmt_grid_;
 };
@@ -100,7 +85,7 @@ BenchData& data() {
 
 double one_gmt_run_seconds() {
     const auto start = std::chrono::steady_clock::now();
-    if (!run(data().gmt_command())) return 0.0;
+    if (!run_quietly(data().gmt_command())) return 0.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -161,7 +146,7 @@ void BM_GmtSurface(benchmark::State& state) {
     }
     const std::string command = data().gmt_command();
     for (auto _ : state) {
-        if (!run(command)) {
+        if (!run_quietly(command)) {
             state.SkipWithError("gmt surface failed");
             return;
         }

@@ -12,25 +12,22 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
 
-const int32_t kPoints = [] {
-    const char* n = std::getenv("SPLN2G8_BENCH_POINTS");
-    const int value = n ? std::atoi(n) : 0;
-    return value >= 3 ? value : 200000;
-}();
+using bench_support::run_quietly;
+
+const int32_t kPoints = bench_support::env_or("SPLN2G8_BENCH_POINTS", 200000, 3);
 constexpr int32_t kSide = 1001;
 constexpr double kX0 = 500000.0, kY0 = 7000000.0, kCell = 10.0;
 constexpr int32_t kInterior = 20; // nodes left out at each border for the comparison
@@ -40,16 +37,10 @@ double surface(double x, double y) {
     return 120.0 * std::sin(0.9 * u) * std::cos(0.7 * v) + 15.0 * u - 8.0 * v + 30.0 * std::sin(2.3 * u + 1.7 * v);
 }
 
-bool have_gmt() { return std::system("command -v gmt >/dev/null 2>&1") == 0; }
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 // The temporary folder with the point file (ours and GMT's binary copy), made once.
 class BenchData {
 public:
-    BenchData() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "spln2g8-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
+    BenchData() : folder_("spln2g8-bench") {
         std::mt19937_64 gen(42);
         const double extent = (kSide - 1) * kCell;
         std::uniform_real_distribution<double> u(0.0, extent);
@@ -68,13 +59,9 @@ public:
         }
         range_ = zmax - zmin;
     }
-    ~BenchData() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    std::string points() const { return (folder_ / "points.bin").string(); }
-    std::string gmt_points() const { return (folder_ / "points_gmt.bin").string(); }
-    std::string file(const char* name) const { return (folder_ / name).string(); }
+    std::string points() const { return folder_.file("points.bin"); }
+    std::string gmt_points() const { return folder_.file("points_gmt.bin"); }
+    std::string file(const char* name) const { return folder_.file(name); }
     double range() const { return range_; }
 
     std::string gmt_command() const {
@@ -91,7 +78,7 @@ public:
         double runs[3];
         for (double& seconds : runs) {
             const auto start = std::chrono::steady_clock::now();
-            if (!run(gmt_command())) return 0.0;
+            if (!run_quietly(gmt_command())) return 0.0;
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         std::sort(std::begin(runs), std::end(runs));
@@ -127,7 +114,7 @@ public:
     }
 
 private:
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     double range_ = 0.0;
 };
 
@@ -155,7 +142,7 @@ void grid_with_spln2g8(benchmark::State& state, float radius) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
-    if (!have_gmt() || state.iterations() == 0) return;
+    if (!bench_support::have_program("gmt") || state.iterations() == 0) return;
     const double gmt = data().gmt_seconds();
     if (gmt > 0.0) state.counters["vs_gmt"] = seconds / static_cast<double>(state.iterations()) / gmt;
     if (radius == 0.0f) {
@@ -169,13 +156,13 @@ void BM_SPLN2G8(benchmark::State& state) { grid_with_spln2g8(state, 0.0f); }
 void BM_SPLN2G8_Blanked(benchmark::State& state) { grid_with_spln2g8(state, 5.0f * static_cast<float>(kCell)); }
 
 void BM_GmtSurface(benchmark::State& state) {
-    if (!have_gmt()) {
+    if (!bench_support::have_program("gmt")) {
         state.SkipWithError("gmt is absent");
         return;
     }
     const std::string command = data().gmt_command();
     for (auto _ : state) {
-        if (!run(command)) {
+        if (!run_quietly(command)) {
             state.SkipWithError("gmt surface failed");
             return;
         }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/tests/MincTesting.h"
 #include "numlib/tests/PythonScript.h"
 #include "numlib/triangulation/Minc8.h"
@@ -216,7 +217,7 @@ TEST(Minc8, ParameterFileOverridesTheLatticeAndIsLogged) {
     EXPECT_EQ(lines[0], " read par file ");
     EXPECT_EQ(lines[1], " x cells shifted           21          22");
     EXPECT_EQ(lines[6], " num columns              22  ");
-    const auto grid = minc_test::read_grid(dir.file("out.grd"));
+    const auto grid = gridfile::read_working_grid(dir.file("out.grd"));
     EXPECT_EQ(grid.header.ne, 22);
     EXPECT_EQ(grid.header.nv, 21);
 
@@ -232,7 +233,7 @@ TEST(Minc8, ParameterFileOverridesTheLatticeAndIsLogged) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(x0, 0.0f);
     EXPECT_EQ(y0, 0.0f);
-    const auto twin = minc_test::read_grid(dir.file("twin.grd"));
+    const auto twin = gridfile::read_working_grid(dir.file("twin.grd"));
     EXPECT_EQ(twin.header.x0, 5.0);
     EXPECT_EQ(twin.header.y0, -3.0);
     const auto twin_log = log_lines(dir.file("minc.log"));
@@ -336,7 +337,7 @@ TEST(Minc8, LogarithmicValuesComeBackInDataUnits) {
     EXPECT_EQ(lines[19], " Number of data           82  ");
     EXPECT_EQ(lines[20], " Minimum value       10.0000  ");
     EXPECT_EQ(lines[21], " Maximum value      100.0000  ");
-    const auto grid = minc_test::read_grid(dir.file("out.grd"));
+    const auto grid = gridfile::read_working_grid(dir.file("out.grd"));
     const auto [lo, hi] = std::minmax_element(grid.values.begin(), grid.values.end());
     EXPECT_GT(*lo, 0.0f); // exponentials
     EXPECT_EQ(call.zmin, *lo);
@@ -364,7 +365,7 @@ TEST(Minc8, NodesBeyondTheSearchRadiusAreBlankInEveryValueMode) {
             call.vmode = vmode;
             call.dummy = dummy;
             ASSERT_EQ(call.run(), 0);
-            const auto grid = minc_test::read_grid(dir.file("out.grd"));
+            const auto grid = gridfile::read_working_grid(dir.file("out.grd"));
             int blank = 0;
             for (int32_t j = 1; j <= 31; ++j) {
                 for (int32_t i = 1; i <= 41; ++i) {
@@ -404,7 +405,7 @@ TEST(Minc8, ReproducesAPlane) {
     call.nx = 41;
     call.ny = 41;
     ASSERT_EQ(call.run(), 0);
-    const auto grid = minc_test::read_grid(dir.file("out.grd"));
+    const auto grid = gridfile::read_working_grid(dir.file("out.grd"));
     double worst = 0.0, worst_inside = 0.0;
     for (int32_t j = 1; j <= 41; ++j) {
         for (int32_t i = 1; i <= 41; ++i) {
@@ -474,7 +475,7 @@ TEST(Minc8, AgreesWithGmtSurfaceOnSmoothData) {
     call.nx = 101;
     call.ny = 101;
     ASSERT_EQ(call.run(), 0);
-    const Comparison c = compare(ground_values(minc_test::read_grid(dir.file("out.grd"))), reference);
+    const Comparison c = compare(ground_values(gridfile::read_working_grid(dir.file("out.grd"))), reference);
     EXPECT_EQ(c.nodes, 101 * 101);
     // Well under 1 % of the range (the two solvers differ: GMT works by multigrid to its own tolerance).
     EXPECT_LT(c.rms, 0.001 * c.range) << "rms " << c.rms << " of a range of " << c.range;
@@ -496,19 +497,15 @@ TEST(Minc8, SeveralBlocksAgreeWithOneBlock) {
     split.outfile = "split.grd";
     RESET_MINC_STATE();
     minc_state().memory_budget_words = 400000; // one block needs about 600 000 words
-    MINC8(split.outfile.c_str(), static_cast<int32_t>(split.outfile.size()), &split.x0, &split.y0, &split.dx, &split.dy,
-          &split.nx, &split.ny, &split.search, split.infile.c_str(), static_cast<int32_t>(split.infile.size()),
-          &split.zchan, &split.dummy, &split.nchan, &split.xyprec, &split.vmode, &split.kx, &split.zmin, &split.zmax,
-          &split.rotation, &split.status);
-    ASSERT_EQ(split.status, 0);
+    ASSERT_EQ(split.run(false), 0);
     EXPECT_EQ(minc_state().s, 2);
     EXPECT_EQ(minc_state().t, 1);
     EXPECT_EQ(minc_state().o, 10);
     const auto lines = log_lines(dir.file("minc.log"));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(triangulation::kMincBlockHeading)), 2);
 
-    const Comparison c = compare(ground_values(minc_test::read_grid(dir.file("single.grd"))),
-                                 ground_values(minc_test::read_grid(dir.file("split.grd"))));
+    const Comparison c = compare(ground_values(gridfile::read_working_grid(dir.file("single.grd"))),
+                                 ground_values(gridfile::read_working_grid(dir.file("split.grd"))));
     EXPECT_EQ(c.nodes, 701 * 91);
     EXPECT_LT(c.rms, 1e-4 * c.range) << "rms " << c.rms << " of a range of " << c.range;
     minc_state().memory_budget_words = triangulation::kMincMemoryBudgetWords;
@@ -548,8 +545,8 @@ TEST(Minc8, RotatedRunEqualsTheDataRotatedByHand) {
     by_hand.ny = 31;
     ASSERT_EQ(by_hand.run(), 0);
 
-    const auto a = minc_test::read_grid(dir.file("rotated.grd"));
-    const auto b = minc_test::read_grid(dir.file("by_hand.grd"));
+    const auto a = gridfile::read_working_grid(dir.file("rotated.grd"));
+    const auto b = gridfile::read_working_grid(dir.file("by_hand.grd"));
     double worst = 0.0;
     int compared = 0;
     for (int32_t j = 1; j <= 21; ++j) {
@@ -587,7 +584,7 @@ TEST(Minc8, RotatedRunReproducesAPlane) {
         call.ny = 41;
         call.rotation = rotation;
         ASSERT_EQ(call.run(), 0);
-        const auto grid = minc_test::read_grid(dir.file("out.grd"));
+        const auto grid = gridfile::read_working_grid(dir.file("out.grd"));
         double worst = 0.0;
         for (int32_t j = 8; j <= 34; ++j)
             for (int32_t i = 8; i <= 34; ++i) worst = std::max(worst, std::fabs(grid.at(j, i) - plane(i - 1, j - 1)));

@@ -65,9 +65,7 @@ Mask blank_mask(const MincRunState& st, int32_t fill = 0) {
 
 triangulation::MincMaskWork work_for(const MincRunState& st) {
     triangulation::MincMaskWork w;
-    w.sums.resize(static_cast<size_t>(st.mc));
-    w.ring.resize(static_cast<size_t>(st.mc) * st.window);
-    w.row.resize(static_cast<size_t>(st.mc));
+    w.size_for(st);
     return w;
 }
 

@@ -154,18 +154,26 @@ std::set<int32_t> blocks_holding(MincRunState& st, float x, float y) {
     return found;
 }
 
-TEST(MincStages, BucketsFollowTheOverlapRules) {
-    testsupport::TempDir dir;
-    // 3 x 3 blocks of 40 x 40 padded nodes overlapping by 10: block (s, t)
-    // covers padded columns 30 (s - 1) + 1 .. 30 (s - 1) + 40.
-    MincRunState& st = lattice_state(96, 96);
-    st.s = st.t = 3;
-    st.o = 10;
-    st.cb = st.rb = 40;
+// The run state for bucketing on a working lattice of side x side nodes cut
+// into blocks x blocks square blocks of block_side nodes overlapping by
+// `overlap`, with buckets of 4 points and the dummy -1e32.
+MincRunState& bucket_state(int32_t side, int32_t blocks, int32_t overlap, int32_t block_side) {
+    MincRunState& st = lattice_state(side, side);
+    st.s = st.t = blocks;
+    st.o = overlap;
+    st.cb = st.rb = block_side;
     st.u = 4;
     st.points.assign(3 * 4, 0.0f);
     st.buckets.open(false);
     st.dummy = -1e32f;
+    return st;
+}
+
+TEST(MincStages, BucketsFollowTheOverlapRules) {
+    testsupport::TempDir dir;
+    // 3 x 3 blocks of 40 x 40 padded nodes overlapping by 10: block (s, t)
+    // covers padded columns 30 (s - 1) + 1 .. 30 (s - 1) + 40.
+    MincRunState& st = bucket_state(96, 3, 10, 40);
     // Padded position X is frame position + 3 (XOFF 0): points at X - 3.
     struct Case {
         float x, y;
@@ -207,14 +215,7 @@ TEST(MincStages, BucketsFollowTheOverlapRules) {
 
 TEST(MincStages, FullBucketChainsToANewRecord) {
     testsupport::TempDir dir;
-    MincRunState& st = lattice_state(30, 30);
-    st.s = st.t = 1;
-    st.o = 1;
-    st.cb = st.rb = 34;
-    st.u = 4;
-    st.points.assign(3 * 4, 0.0f);
-    st.buckets.open(false);
-    st.dummy = -1e32f;
+    MincRunState& st = bucket_state(30, 1, 1, 34);
     for (int count : {4, 9}) {
         SCOPED_TRACE(count);
         std::vector<minc_test::Point> points;

@@ -1,14 +1,12 @@
 #pragma once
 // Shared pieces of the minimum-curvature tests: point files written record by
-// record, a run of MINC8 through its export in a temporary current folder, and
-// the output grid read back.
+// record, and a run of MINC8 through its export in a temporary current folder.
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/ByteWriter.h"
-#include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/triangulation/MincRunState.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
@@ -57,17 +55,15 @@ struct MincCall {
     float rotation = 0.0f;
     int32_t status = 0;
 
-    // Runs MINC8 (the engine's state reset first); returns the status.
-    int32_t run() {
-        RESET_MINC_STATE();
+    // Runs MINC8 (the engine's state reset first unless `reset_state` is
+    // false); returns the status.
+    int32_t run(bool reset_state = true) {
+        if (reset_state) RESET_MINC_STATE();
         MINC8(outfile.c_str(), static_cast<int32_t>(outfile.size()), &x0, &y0, &dx, &dy, &nx, &ny, &search,
               infile.c_str(), static_cast<int32_t>(infile.size()), &zchan, &dummy, &nchan, &xyprec, &vmode, &kx,
               &zmin, &zmax, &rotation, &status);
         return status;
     }
 };
-
-// The output grid of a run.
-inline gridfile::WorkingGrid read_grid(const std::string& path) { return gridfile::read_working_grid(path); }
 
 } // namespace minc_test

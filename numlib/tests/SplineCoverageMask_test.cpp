@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -17,19 +16,16 @@
 
 #include "numlib/tests/PythonScript.h"
 #include "numlib/triangulation/SplineCoverageMask.h"
+#include "numlib/triangulation/Spln2g8.h"
 
 namespace {
 
 using triangulation::SPLINE_COVERAGE_MASK;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // The mask of the points (x, y) on an NX x NY lattice, as (row, column) pairs marked.
 std::set<std::pair<int, int>> covered(const std::vector<std::pair<float, float>>& points, int32_t nx, int32_t ny,
                                       int32_t rx, int32_t ry, std::vector<int16_t>* whole = nullptr) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
+    triangulation::SplnScratchFile f(std::tmpfile());
     for (const auto& p : points) {
         const float record[3] = {p.first, p.second, 1.0f};
         std::fwrite(record, sizeof(float), 3, f.get());

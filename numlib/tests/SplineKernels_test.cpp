@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,10 +23,7 @@ namespace {
 
 using namespace triangulation;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using Scratch = std::unique_ptr<std::FILE, FileCloser>;
+using Scratch = SplnScratchFile;
 
 // An anonymous scratch file holding the records (x, y, z).
 Scratch scratch_of(const std::vector<float>& xyz) {

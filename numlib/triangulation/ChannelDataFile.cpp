@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/ByteReader.h"
+
 namespace triangulation {
 
 namespace {
@@ -21,21 +23,6 @@ constexpr float kFullTurn = 360.0f;
 
 // Extremes before any point: single-precision 1e32 widened.
 constexpr double kNoExtent = static_cast<double>(1e32f);
-
-float read_float(const unsigned char* p) {
-    uint32_t bits = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-double read_double(const unsigned char* p) {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 } // namespace
 
@@ -112,16 +99,17 @@ bool ChannelDataFile::next(ChannelRecord& record) {
     if (end_ - begin_ < record_size_ && !fill()) return false;
     const unsigned char* p = buffer_.data() + begin_;
     if (eight_byte_) {
-        record.x = read_double(p);
-        record.y = read_double(p + 8);
+        record.x = base::ByteReader::decode<double>(p);
+        record.y = base::ByteReader::decode<double>(p + 8);
         p += 16;
     } else {
-        record.x = read_float(p);
-        record.y = read_float(p + 4);
+        record.x = base::ByteReader::decode<float>(p);
+        record.y = base::ByteReader::decode<float>(p + 4);
         p += 8;
     }
     record.channels.resize(static_cast<size_t>(nchan_));
-    for (int32_t k = 0; k < nchan_; ++k) record.channels[static_cast<size_t>(k)] = read_float(p + 4 * k);
+    for (int32_t k = 0; k < nchan_; ++k)
+        record.channels[static_cast<size_t>(k)] = base::ByteReader::decode<float>(p + 4 * k);
     begin_ += record_size_;
     return true;
 }
@@ -132,32 +120,25 @@ void ChannelDataFile::rewind() {
     at_end_ = false;
 }
 
+bool frame_rotated(float angle) { return !(std::fabs(angle) < kNoRotation); }
+
 int32_t minc_data_extent(ChannelDataFile& file, int32_t zchan, float dummy, int32_t vmode, float rot,
                          float sina, float cosa, double x0, double y0, double dx, double dy,
                          DataExtent& extent) {
     extent.xmin = extent.ymin = kNoExtent;
     extent.xmax = extent.ymax = -kNoExtent;
     if (zchan < 1 || zchan > file.channel_count()) return -1;
-    const bool rotated = !(std::fabs(rot) < kNoRotation);
+    const bool rotated = frame_rotated(rot);
     file.rewind();
     ChannelRecord record;
+    float value;
     while (file.next(record)) {
-        float value = record.channels[static_cast<size_t>(zchan - 1)];
-        if (value == dummy || !transform_value(vmode, value)) continue;
-        const double ux = record.x - x0;
-        const double uy = record.y - y0;
-        double ex, ey;
-        if (rotated) {
-            ex = (cosa * ux + sina * uy) / dx;
-            ey = (-sina * ux + cosa * uy) / dy;
-        } else {
-            ex = ux / dx;
-            ey = uy / dy;
-        }
-        extent.xmin = std::min(extent.xmin, ex);
-        extent.xmax = std::max(extent.xmax, ex);
-        extent.ymin = std::min(extent.ymin, ey);
-        extent.ymax = std::max(extent.ymax, ey);
+        if (!minc_record_value(record, zchan, dummy, vmode, value)) continue;
+        const FramePoint e = frame_point(record.x, record.y, rotated, sina, cosa, x0, y0, dx, dy);
+        extent.xmin = std::min(extent.xmin, e.x);
+        extent.xmax = std::max(extent.xmax, e.x);
+        extent.ymin = std::min(extent.ymin, e.y);
+        extent.ymax = std::max(extent.ymax, e.y);
     }
     return 0;
 }

@@ -89,6 +89,33 @@ struct LatticeRotation {
 };
 LatticeRotation lattice_rotation(float rotation_degrees);
 
+// Whether the minimum-curvature engine treats a frame turned by ANGLE degrees
+// as rotated: |ANGLE| not below 0.1 degree (not a number counts as rotated).
+bool frame_rotated(float angle);
+
+// The position of (x, y) in the frame of a lattice whose first node is
+// (X0, Y0) and whose cells are DX x DY: ((x - X0)/DX, (y - Y0)/DY), or, rotated,
+// ((COSA(x - X0) + SINA(y - Y0))/DX, (-SINA(x - X0) + COSA(y - Y0))/DY).
+struct FramePoint {
+    double x;
+    double y;
+};
+inline FramePoint frame_point(double x, double y, bool rotated, float sina, float cosa, double x0, double y0,
+                              double dx, double dy) {
+    const double ux = x - x0;
+    const double uy = y - y0;
+    if (!rotated) return {ux / dx, uy / dy};
+    return {(cosa * ux + sina * uy) / dx, (-sina * ux + cosa * uy) / dy};
+}
+
+// The value the minimum-curvature engine grids from `record`: channel ZCHAN
+// under transform VMODE. False when the record is skipped: the value equals
+// DUMMY, or the transform cannot take it.
+inline bool minc_record_value(const ChannelRecord& record, int32_t zchan, float dummy, int32_t vmode, float& value) {
+    value = record.channels[static_cast<size_t>(zchan - 1)];
+    return value != dummy && transform_value(vmode, value);
+}
+
 // Extremes of the accepted points of a point file in the frame of a lattice.
 struct DataExtent {
     double xmin = 0.0;

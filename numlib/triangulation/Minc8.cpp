@@ -16,13 +16,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <new>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "base/FileBytes.h"
 #include "base/FortranFormat.h"
@@ -68,15 +66,10 @@ std::optional<std::string> current_folder() {
     return folder.string();
 }
 
-std::string padded(std::string text, size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
 // Header lines of 30 columns: the label, then the value right-aligned in
 // columns 17-28 (18-29 with `shifted`).
 std::string header_line(const std::string& label, const std::string& field, bool shifted = false) {
-    return padded(padded(label, shifted ? 17 : 16) + field, 30);
+    return minc_padded(minc_padded(label, shifted ? 17 : 16) + field, 30);
 }
 
 // The values of line 1 of the parameter file.
@@ -261,7 +254,7 @@ int32_t run(MincArguments& a, const MincNames& names) {
     if (st.nxr > kLargestWorkingSide || st.nyr > kLargestWorkingSide) return kMincNoRecords;
     st.nx4 = st.nxr + 4;
     st.ny4 = st.nyr + 4;
-    st.log.line(padded(" Search radius (cells) " + base::format_I(st.l, 5), 30));
+    st.log.line(minc_padded(" Search radius (cells) " + base::format_I(st.l, 5), 30));
 
     // The grid and mask scratch streams, all zeros.
     st.grid.open(true);
@@ -270,8 +263,8 @@ int32_t run(MincArguments& a, const MincNames& names) {
     st.mr = st.nyr + 2 * st.l;
     st.mask.open(false);
     st.mask.resize(4 * static_cast<int64_t>(st.mc) * st.mr);
-    st.log.line(padded(padded(" Masking columns ", 18) + base::format_I(st.mc, 10), 30));
-    st.log.line(padded(padded(" Masking rows ", 18) + base::format_I(st.mr, 10), 30));
+    st.log.line(minc_padded(minc_padded(" Masking columns ", 18) + base::format_I(st.mc, 10), 30));
+    st.log.line(minc_padded(minc_padded(" Masking rows ", 18) + base::format_I(st.mr, 10), 30));
 
     // Blocks.
     if (const int32_t planned = minc_plan_blocks(st); planned < 0) return planned;
@@ -438,27 +431,6 @@ int32_t minc8(MincArguments& a) {
 
 namespace {
 
-triangulation::MincArguments minc_arguments(const char* outfile, int32_t outfile_length, int32_t nx, int32_t ny,
-                                            float search, const char* infile, int32_t infile_length, int32_t zchan,
-                                            float dummy, int32_t nchan, int32_t xyprec, int32_t vmode, int32_t kx,
-                                            float rotation, int32_t status) {
-    triangulation::MincArguments a;
-    a.outfile = numlib::fixed_text_in(outfile, outfile_length);
-    a.infile = numlib::fixed_text_in(infile, infile_length);
-    a.nx = nx;
-    a.ny = ny;
-    a.search = search;
-    a.zchan = zchan;
-    a.dummy = dummy;
-    a.nchan = nchan;
-    a.xyprec = xyprec;
-    a.vmode = vmode;
-    a.kx = kx;
-    a.rotation = rotation;
-    a.status = status;
-    return a;
-}
-
 // The shared body of MINC8 and MINC: the in/out values come back into the
 // caller's variables (X0..DY into the ones given, which MINC keeps to itself).
 void minc_export(const char* outfile, int32_t outfile_length, double* x0, double* y0, double* dx, double* dy,
@@ -471,9 +443,20 @@ void minc_export(const char* outfile, int32_t outfile_length, double* x0, double
         *status = numlib::kStatusInternalError;
         return;
     }
-    triangulation::MincArguments a =
-        minc_arguments(outfile, outfile_length, *nx, *ny, *search, infile, infile_length, *zchan, *dummy, *nchan,
-                       xyprec, *vmode, *kx, *rotation, *status);
+    triangulation::MincArguments a;
+    a.outfile = numlib::fixed_text_in(outfile, outfile_length);
+    a.infile = numlib::fixed_text_in(infile, infile_length);
+    a.nx = *nx;
+    a.ny = *ny;
+    a.search = *search;
+    a.zchan = *zchan;
+    a.dummy = *dummy;
+    a.nchan = *nchan;
+    a.xyprec = xyprec;
+    a.vmode = *vmode;
+    a.kx = *kx;
+    a.rotation = *rotation;
+    a.status = *status;
     a.x0 = *x0;
     a.y0 = *y0;
     a.dx = *dx;

@@ -24,7 +24,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <vector>
 #include <cstdio>

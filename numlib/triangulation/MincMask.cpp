@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 
 #include "base/FortranFormat.h"
 #include "numlib/gridfile/GeosoftGrid.h"
@@ -63,12 +64,35 @@ void slide_window(MincRunState& st, MincMaskWork& w, const Test& test) {
     }
 }
 
-std::string padded(std::string text, size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
+// The header of an inspection grid of NE x NV 4-byte elements of kind SF on
+// the working spacing, its first node IOFF, JOFF cells west and south of
+// working node (1, 1), its range stored as 0 to 1.
+gridfile::GeosoftHeader inspection_header(const MincRunState& st, int32_t sf, int32_t ioff, int32_t joff, int32_t ne,
+                                          int32_t nv) {
+    gridfile::GeosoftHeader h;
+    h.es = 4;
+    h.sf = sf;
+    h.ne = ne;
+    h.nv = nv;
+    h.kx = gridfile::kSouthRowFirst;
+    h.x0 = st.x0 - ioff * st.dx;
+    h.y0 = st.y0 - joff * st.dy;
+    h.de = st.dx;
+    h.dv = st.dy;
+    h.zmin = 0.0f;
+    h.zmax = 1.0f;
+    h.zmed = 0.0f;
+    h.zmean = 0.0f;
+    return h;
 }
 
 } // namespace
+
+void MincMaskWork::size_for(const MincRunState& st) {
+    sums.resize(static_cast<size_t>(st.mc));
+    ring.resize(static_cast<size_t>(st.mc) * static_cast<size_t>(st.window));
+    row.resize(static_cast<size_t>(st.mc));
+}
 
 int64_t minc_remove_isolated(MincRunState& st, MincMaskWork& work) {
     int64_t removed = 0;
@@ -79,7 +103,7 @@ int64_t minc_remove_isolated(MincRunState& st, MincMaskWork& work) {
         return true;
     });
     if (removed > 0)
-        st.log.line(padded(" num isolated data  removed: " + base::format_I(removed, 9), kRemovalLineWidth));
+        st.log.line(minc_padded(" num isolated data  removed: " + base::format_I(removed, 9), kRemovalLineWidth));
     return removed;
 }
 
@@ -118,9 +142,7 @@ void minc_blank_grid(MincRunState& st) {
 int32_t minc_mask_grid(MincRunState& st, int32_t k) {
     MincMaskWork work;
     try {
-        work.sums.resize(static_cast<size_t>(st.mc));
-        work.ring.resize(static_cast<size_t>(st.mc) * static_cast<size_t>(st.window));
-        work.row.resize(static_cast<size_t>(st.mc));
+        work.size_for(st);
     } catch (const std::bad_alloc&) {
         return kMincNoMaskStorage;
     }
@@ -136,20 +158,7 @@ int32_t minc_mask_grid(MincRunState& st, int32_t k) {
 }
 
 void minc_write_mask(MincRunState& st, const std::string& name) {
-    gridfile::GeosoftHeader h;
-    h.es = 4;
-    h.sf = gridfile::kGeosoftSigned;
-    h.ne = st.mc;
-    h.nv = st.mr;
-    h.kx = gridfile::kSouthRowFirst;
-    h.x0 = st.x0 - st.l * st.dx;
-    h.y0 = st.y0 - st.l * st.dy;
-    h.de = st.dx;
-    h.dv = st.dy;
-    h.zmin = 0.0f;
-    h.zmax = 1.0f;
-    h.zmed = 0.0f;
-    h.zmean = 0.0f;
+    const gridfile::GeosoftHeader h = inspection_header(st, gridfile::kGeosoftSigned, st.l, st.l, st.mc, st.mr);
     gridfile::GridFileWriter out(gridfile::output_grid_name(name));
     const auto header = gridfile::geosoft_header_bytes(h);
     out.write_at(0, header.data(), header.size());
@@ -164,26 +173,9 @@ void minc_write_mask(MincRunState& st, const std::string& name) {
 
 void minc_write_array(const MincRunState& st, const std::string& name, int32_t ioff, int32_t joff, int32_t ne,
                       int32_t nv, const float* array) {
-    gridfile::GeosoftHeader h;
-    h.es = 4;
-    h.sf = gridfile::kGeosoftReal;
-    h.ne = ne;
-    h.nv = nv;
-    h.kx = gridfile::kSouthRowFirst;
-    h.x0 = st.x0 - ioff * st.dx;
-    h.y0 = st.y0 - joff * st.dy;
-    h.de = st.dx;
-    h.dv = st.dy;
-    h.zmin = 0.0f;
-    h.zmax = 1.0f;
-    h.zmed = 0.0f;
-    h.zmean = 0.0f;
-    gridfile::GridFileWriter out(gridfile::output_grid_name(name));
-    const auto header = gridfile::geosoft_header_bytes(h);
-    out.write_at(0, header.data(), header.size());
-    const int64_t bytes = static_cast<int64_t>(ne) * nv * static_cast<int64_t>(sizeof(float));
-    if (bytes > 0) out.write_at(gridfile::kGeosoftHeaderBytes, array, static_cast<size_t>(bytes));
-    out.commit();
+    const gridfile::GeosoftHeader h = inspection_header(st, gridfile::kGeosoftReal, ioff, joff, ne, nv);
+    const size_t count = ne > 0 && nv > 0 ? static_cast<size_t>(ne) * static_cast<size_t>(nv) : 0;
+    gridfile::write_working_grid(gridfile::output_grid_name(name), h, std::span<const float>(array, count));
 }
 
 } // namespace triangulation

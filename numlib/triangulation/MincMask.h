@@ -28,6 +28,9 @@ struct MincMaskWork {
     std::vector<int32_t> sums; // MC column sums of the W rows in the ring
     std::vector<int32_t> ring; // W rows of MC flags, the last W rows read
     std::vector<int32_t> row;  // the centre row being tested
+
+    // Sizes the storage for the mask lattice of `st`; throws std::bad_alloc.
+    void size_for(const MincRunState& st);
 };
 
 // MINC_MASK_GRID: the four passes with fill threshold K (the engine passes 1).

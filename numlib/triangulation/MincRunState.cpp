@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,13 +30,7 @@ void MincScratchStream::open(bool on_library_handle) {
     const auto name = gridfile::make_temp_file_name(gridfile::temp_folder(), kScratchPrefix);
     if (!name) throw MincScratchError("cannot create a scratch file in " + gridfile::temp_folder());
     // The name goes as soon as the file is open: the stream is anonymous from here on.
-    struct Unlink {
-        std::string path;
-        ~Unlink() {
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
-        }
-    } unlink_name{*name};
+    const gridfile::ScopedFileRemoval unlink_name(*name);
     if (on_library_handle) {
         const int32_t handle = gridfile::open_byte_stream(*name);
         std::FILE* f = handle == gridfile::kNoHandle ? nullptr : gridfile::byte_stream(handle);
@@ -110,6 +102,11 @@ void MincLog::line(const std::string& text) {
     std::fflush(file_);
 }
 
+std::string minc_padded(std::string text, size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
 MincRunState& minc_state() {
     // Never destroyed: its streams may sit on library file handles, whose
     // table may be gone by the time static objects are destroyed at exit (the
@@ -134,31 +131,7 @@ void release_minc_run(MincRunState& st) {
 void reset_minc_state() {
     MincRunState& st = minc_state();
     release_minc_run(st);
-    st.log_name.clear();
-    st.nx = st.ny = 0;
-    st.x0 = st.y0 = 0.0;
-    st.dx = st.dy = 1.0;
-    st.dummy = 0.0f;
-    st.maxit = kMincDefaultIterations;
-    st.r = 4;
-    st.pfine = kMincFineWeighting;
-    st.tol = kMincTolerance;
-    st.angle = 0.0f;
-    st.sina = 0.0f;
-    st.cosa = 1.0f;
-    st.nxr = st.nyr = st.nx4 = st.ny4 = 0;
-    st.l = 1;
-    st.window = 3;
-    st.mc = st.mr = 0;
-    st.s = st.t = 1;
-    st.rb = st.cb = 0;
-    st.o = 1;
-    st.ndata = 0;
-    st.min = st.max = 0.0f;
-    st.ac = st.bc = 0;
-    st.u = 0;
-    st.nrec = 0;
-    st.memory_budget_words = kMincMemoryBudgetWords;
+    static_cast<MincRunValues&>(st) = MincRunValues{};
 }
 
 } // namespace triangulation

@@ -114,21 +114,19 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// MINC_RUN_STATE: everything one run keeps between its stages.
-struct MincRunState {
-    MincLog log;
+// `text` blank-padded on the right to `width` characters (a longer text is left
+// as it is): the fixed-width lines of the log.
+std::string minc_padded(std::string text, size_t width);
+
+// The names, sizes and settings of a run: the part of the run state that
+// reset_minc_state() puts back by assigning a fresh value.
+struct MincRunValues {
     std::string log_name;
 
     // Output lattice (after the parameter file).
     int32_t nx = 0, ny = 0;
     double x0 = 0.0, y0 = 0.0, dx = 1.0, dy = 1.0;
     float dummy = 0.0f;
-
-    // The open point file and the scratch streams.
-    std::unique_ptr<ChannelDataFile> data;
-    MincScratchStream grid;    // NYR rows of NXR 4-byte reals
-    MincScratchStream mask;    // MR rows of MC 4-byte integers
-    MincScratchStream buckets; // bucket records of 16 + 12 U bytes
 
     int32_t maxit = kMincDefaultIterations;
     int32_t r = 4;                 // coarsening factor
@@ -147,16 +145,28 @@ struct MincRunState {
     int32_t u = 0;                 // bucket capacity in points
     int32_t nrec = 0;              // records in the bucket stream
 
+    // The memory budget the blocks are planned against (kMincMemoryBudgetWords;
+    // tests lower it to force a partition into several blocks).
+    int64_t memory_budget_words = kMincMemoryBudgetWords;
+};
+
+// MINC_RUN_STATE: everything one run keeps between its stages: its values,
+// and the files, streams and work arrays that release_minc_run() lets go.
+struct MincRunState : MincRunValues {
+    MincLog log;
+
+    // The open point file and the scratch streams.
+    std::unique_ptr<ChannelDataFile> data;
+    MincScratchStream grid;    // NYR rows of NXR 4-byte reals
+    MincScratchStream mask;    // MR rows of MC 4-byte integers
+    MincScratchStream buckets; // bucket records of 16 + 12 U bytes
+
     // Work arrays that live from the block planning to the end of the run.
     std::vector<float> coarse;     // BC x AC coarse values
     std::vector<float> block;      // CB x RB block values
     std::vector<float> left_edge;  // 3 x RB
     std::vector<float> lower_edge; // 6 x S CB
     std::vector<float> points;     // 3 x U: one bucket record's points
-
-    // The memory budget the blocks are planned against (kMincMemoryBudgetWords;
-    // tests lower it to force a partition into several blocks).
-    int64_t memory_budget_words = kMincMemoryBudgetWords;
 };
 
 // The one run state of the process.

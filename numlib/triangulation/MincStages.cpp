@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -29,7 +28,6 @@ constexpr int32_t kNarrowOverlap = 5;
 constexpr int32_t kCoarseMargin = 6;          // coarse nodes beyond the covered area
 constexpr int32_t kPadding = 3;               // padded position of working node 1
 constexpr float kNoValueYet = 1e32f;
-constexpr float kRotationFloor = 0.1f;
 constexpr float kOverlapMargin = 0.1f;
 constexpr float kHomeShift = 1.005f;
 constexpr double kAcceptBelow = 1.99;         // cells below the padded lattice a point may lie
@@ -95,11 +93,6 @@ bool allocate_stage(StageArrays& a, int32_t nc, int32_t nr) {
         return false;
     }
     return true;
-}
-
-std::string padded(std::string text, size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
 }
 
 } // namespace
@@ -224,7 +217,7 @@ int32_t minc_bucket_data(MincRunState& st, double xoff, double yoff, int32_t zch
         counts[k] = 0;
     };
 
-    const bool rotated = !(std::fabs(st.angle) < kRotationFloor);
+    const bool rotated = frame_rotated(st.angle);
     const float span_x = static_cast<float>(st.cb - st.o);
     const float span_y = static_cast<float>(st.rb - st.o);
     const float overlap_x = (static_cast<float>(st.o) - kOverlapMargin) / span_x;
@@ -246,19 +239,11 @@ int32_t minc_bucket_data(MincRunState& st, double xoff, double yoff, int32_t zch
     ChannelDataFile& file = *st.data;
     file.rewind();
     ChannelRecord record;
+    float value;
     while (file.next(record)) {
-        float value = record.channels[static_cast<size_t>(zchan - 1)];
-        if (value == st.dummy || !transform_value(vmode, value)) continue;
-        const double ux = record.x - st.x0;
-        const double uy = record.y - st.y0;
-        double ex, ey;
-        if (rotated) {
-            ex = (st.cosa * ux + st.sina * uy) / st.dx;
-            ey = (-st.sina * ux + st.cosa * uy) / st.dy;
-        } else {
-            ex = ux / st.dx;
-            ey = uy / st.dy;
-        }
+        if (!minc_record_value(record, zchan, st.dummy, vmode, value)) continue;
+        const FramePoint e = frame_point(record.x, record.y, rotated, st.sina, st.cosa, st.x0, st.y0, st.dx, st.dy);
+        const double ex = e.x, ey = e.y;
         if (!(ex >= xoff - kAcceptBelow && ex <= xoff + st.nx4 + kAcceptAbove && ey >= yoff - kAcceptBelow &&
               ey <= yoff + st.ny4 + kAcceptAbove))
             continue;
@@ -466,7 +451,7 @@ std::string minc_block_result_line(int32_t tier, int32_t section, float e0, floa
     line += " ";
     line += base::format_F(omega, 8, 2);
     line += base::format_I(code, 6);
-    return padded(line, 61);
+    return minc_padded(line, 61);
 }
 
 } // namespace triangulation

@@ -18,13 +18,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "numlib/triangulation/Spln2g8.h"
+
 namespace triangulation {
 
 namespace {
-
-// Records read from the data file at a time.
-constexpr std::size_t kRecordsPerRead = 4096;
-constexpr std::size_t kRecordFloats = 3;
 
 // Nearest integer, halves away from zero.
 inline int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
@@ -118,16 +116,12 @@ bool SPLINE_COVERAGE_MASK(std::FILE* unit, int16_t* mask, int32_t nx, int32_t ny
 
     // 2. The data nodes, the data box and the data columns of each row.
     std::fill(mask, mask + nodes, kMaskUncovered);
-    std::rewind(unit);
     int32_t rmin = h, rmax = -1, cmin = w, cmax = -1;
     std::vector<int32_t> row_first(static_cast<std::size_t>(h), w), row_last(static_cast<std::size_t>(h), -1);
-    std::vector<float> records(kRecordsPerRead * kRecordFloats);
-    for (int64_t left = npts; left > 0;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kRecordsPerRead));
-        if (std::fread(records.data(), sizeof(float) * kRecordFloats, want, unit) != want) return false;
-        for (std::size_t i = 0; i < want; ++i) {
-            const int32_t r = nint(records[i * kRecordFloats + 1]) + 1;
-            const int32_t s = nint(records[i * kRecordFloats]) + 1;
+    const bool read = read_spln_scratch(unit, npts, [&](const float* records, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int32_t r = nint(records[i * kSplnScratchRecordFloats + 1]) + 1;
+            const int32_t s = nint(records[i * kSplnScratchRecordFloats]) + 1;
             if (!l.inside(r, s)) continue;
             l.at(r, s) = kMaskCovered;
             rmin = std::min(rmin, r);
@@ -137,8 +131,8 @@ bool SPLINE_COVERAGE_MASK(std::FILE* unit, int16_t* mask, int32_t nx, int32_t ny
             row_first[static_cast<std::size_t>(r)] = std::min(row_first[static_cast<std::size_t>(r)], s);
             row_last[static_cast<std::size_t>(r)] = std::max(row_last[static_cast<std::size_t>(r)], s);
         }
-        left -= static_cast<int64_t>(want);
-    }
+    });
+    if (!read) return false;
     const bool any_data = rmax >= 0;
 
     if (any_data) {

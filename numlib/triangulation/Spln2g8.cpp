@@ -39,9 +39,8 @@ namespace triangulation {
 
 namespace {
 
-// Records of the scratch file: x', y', z as 4-byte reals.
-constexpr std::size_t kRecordFloats = 3;
-constexpr std::size_t kRecordsPerBlock = 8192;
+// Reals of a record of the scratch file.
+constexpr std::size_t kRecordFloats = kSplnScratchRecordFloats;
 
 // Point values: a value within this of the dummy, or below the missing level, is no value.
 constexpr float kDummyTolerance = 1e-6f;
@@ -108,13 +107,6 @@ private:
     std::size_t count_ = 0;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using ScratchFile = std::unique_ptr<std::FILE, FileCloser>;
-
 // Quadratic B-spline weights of the nodes before, at and after a point at fraction t.
 struct Weights {
     float w[3];
@@ -180,7 +172,7 @@ bool rotated_output_nodes(int32_t working_nodes, double d, double od, int32_t& o
 // Writes buffered records to the scratch file.
 class ScratchWriter {
 public:
-    explicit ScratchWriter(std::FILE* f) : f_(f) { buffer_.reserve(kRecordsPerBlock * kRecordFloats); }
+    explicit ScratchWriter(std::FILE* f) : f_(f) { buffer_.reserve(kSplnScratchRecordsPerBlock * kRecordFloats); }
     bool put(float x, float y, float z) {
         buffer_.push_back(x);
         buffer_.push_back(y);
@@ -198,21 +190,6 @@ private:
     std::FILE* f_;
     std::vector<float> buffer_;
 };
-
-// Reads the records of the scratch file in blocks: `each(block, records)`
-// with the block's records as consecutive x, y, z.
-template <typename Each>
-bool read_scratch_blocks(std::FILE* f, int64_t records, const Each& each) {
-    std::rewind(f);
-    std::vector<float> block(kRecordsPerBlock * kRecordFloats);
-    for (int64_t left = records; left > 0;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kRecordsPerBlock));
-        if (std::fread(block.data(), sizeof(float) * kRecordFloats, want, f) != want) return false;
-        each(static_cast<const float*>(block.data()), want);
-        left -= static_cast<int64_t>(want);
-    }
-    return true;
-}
 
 // SPLN_WRITE_GRID's evaluation: the NXO x NYO output values (row 1 the first
 // row of the lattice, at y = YLO), the output node at (p ODX, q ODY) from
@@ -411,7 +388,7 @@ bool SPLN_ACCUMULATE_LEVEL(std::FILE* unit, float* rhs, float* couplings, float*
         }
     };
     constexpr std::size_t kAhead = 8;
-    return read_scratch_blocks(unit, ndata, [&](const float* block, std::size_t records) {
+    return read_spln_scratch(unit, ndata, [&](const float* block, std::size_t records) {
         for (std::size_t k = 0; k < records; ++k) {
             if (k + kAhead < records)
                 prefetch(block[(k + kAhead) * kRecordFloats], block[(k + kAhead) * kRecordFloats + 1]);
@@ -523,7 +500,7 @@ int32_t spln2g8(SplineGriddingRun& run) {
     if (!(run.ody > 0.0 && run.ody <= run.dy)) run.ody = run.dy;
 
     // 5. The accepted points.
-    ScratchFile scratch(std::tmpfile());
+    SplnScratchFile scratch(std::tmpfile());
     if (!scratch) return kSplnScratchFailed;
     SplineData data;
     if (!SPLN_READ_DATA(run, f, scratch.get(), data)) return kSplnScratchFailed;
@@ -612,31 +589,15 @@ int32_t spln2g8(SplineGriddingRun& run) {
 
 namespace {
 
-// The shared body of the two exports once the reals are doubles.
-int32_t run_export(triangulation::SplineGriddingRun& run, float* zmin, float* zmax, int32_t* onx, int32_t* ony,
-                   float* misfit, int32_t* maxit, float* factor, float* weight) {
-    const int32_t status = numlib::guarded([&] { return triangulation::spln2g8(run); });
-    *zmin = run.zmin;
-    *zmax = run.zmax;
-    *onx = run.onx;
-    *ony = run.ony;
-    *misfit = run.misfit;
-    *maxit = run.maxit;
-    *factor = run.factor;
-    *weight = run.weight;
-    return status;
-}
-
-} // namespace
-
-extern "C" QUANTREL_API void SPLN2G8(const char* outfile, int32_t outfile_length, const double* x0, const double* y0,
-                                     const double* dx, const double* dy, const int32_t* nx, const int32_t* ny,
-                                     const float* radius, const char* datafile, int32_t datafile_length,
-                                     const int32_t* zchan, const float* dummy, const int32_t* nchan,
-                                     const int32_t* xytype, const int32_t* transform, const int32_t* kx, float* zmin,
-                                     float* zmax, const float* angle, double* odx, double* ody, int32_t* onx,
-                                     int32_t* ony, float* misfit, int32_t* maxit, float* factor, float* weight,
-                                     int32_t* ier) {
+// The body of both exports, with SPLN2G's reals already widened to doubles:
+// checks the arguments, runs the gridding and writes the in/out and out
+// arguments back.
+void spln_export(const char* outfile, int32_t outfile_length, const double* x0, const double* y0, const double* dx,
+                 const double* dy, const int32_t* nx, const int32_t* ny, const float* radius, const char* datafile,
+                 int32_t datafile_length, const int32_t* zchan, const float* dummy, const int32_t* nchan,
+                 const int32_t* xytype, const int32_t* transform, const int32_t* kx, float* zmin, float* zmax,
+                 const float* angle, double* odx, double* ody, int32_t* onx, int32_t* ony, float* misfit,
+                 int32_t* maxit, float* factor, float* weight, int32_t* ier) {
     if (!ier) return;
     if (!x0 || !y0 || !dx || !dy || !nx || !ny || !radius || !zchan || !dummy || !nchan || !xytype || !transform ||
         !kx || !zmin || !zmax || !angle || !odx || !ody || !onx || !ony || !misfit || !maxit || !factor || !weight) {
@@ -666,11 +627,35 @@ extern "C" QUANTREL_API void SPLN2G8(const char* outfile, int32_t outfile_length
     run.maxit = *maxit;
     run.factor = *factor;
     run.weight = *weight;
-    *ier = run_export(run, zmin, zmax, onx, ony, misfit, maxit, factor, weight);
+    *ier = numlib::guarded([&] { return triangulation::spln2g8(run); });
+    *zmin = run.zmin;
+    *zmax = run.zmax;
+    *onx = run.onx;
+    *ony = run.ony;
+    *misfit = run.misfit;
+    *maxit = run.maxit;
+    *factor = run.factor;
+    *weight = run.weight;
     *odx = run.odx;
     *ody = run.ody;
 }
 
+} // namespace
+
+extern "C" QUANTREL_API void SPLN2G8(const char* outfile, int32_t outfile_length, const double* x0, const double* y0,
+                                     const double* dx, const double* dy, const int32_t* nx, const int32_t* ny,
+                                     const float* radius, const char* datafile, int32_t datafile_length,
+                                     const int32_t* zchan, const float* dummy, const int32_t* nchan,
+                                     const int32_t* xytype, const int32_t* transform, const int32_t* kx, float* zmin,
+                                     float* zmax, const float* angle, double* odx, double* ody, int32_t* onx,
+                                     int32_t* ony, float* misfit, int32_t* maxit, float* factor, float* weight,
+                                     int32_t* ier) {
+    spln_export(outfile, outfile_length, x0, y0, dx, dy, nx, ny, radius, datafile, datafile_length, zchan, dummy, nchan,
+                xytype, transform, kx, zmin, zmax, angle, odx, ody, onx, ony, misfit, maxit, factor, weight, ier);
+}
+
+// SPLN2G: the single-precision entry, with 4-byte X and Y in the point file
+// and the output cell sizes taken in only.
 extern "C" QUANTREL_API void SPLN2G(const char* outfile, int32_t outfile_length, const float* x0, const float* y0,
                                     const float* dx, const float* dy, const int32_t* nx, const int32_t* ny,
                                     const float* radius, const char* datafile, int32_t datafile_length,
@@ -680,33 +665,14 @@ extern "C" QUANTREL_API void SPLN2G(const char* outfile, int32_t outfile_length,
                                     int32_t* ony, float* misfit, int32_t* maxit, float* factor, float* weight,
                                     int32_t* ier) {
     if (!ier) return;
-    if (!x0 || !y0 || !dx || !dy || !nx || !ny || !radius || !zchan || !dummy || !nchan || !transform || !kx ||
-        !zmin || !zmax || !angle || !odx || !ody || !onx || !ony || !misfit || !maxit || !factor || !weight) {
+    if (!x0 || !y0 || !dx || !dy || !odx || !ody) {
         *ier = triangulation::kSplnBadArguments;
         return;
     }
-    triangulation::SplineGriddingRun run;
-    run.outfile = numlib::fixed_text_in(outfile, outfile_length);
-    run.datafile = numlib::fixed_text_in(datafile, datafile_length);
-    run.x0 = *x0;
-    run.y0 = *y0;
-    run.dx = *dx;
-    run.dy = *dy;
-    run.nx = *nx;
-    run.ny = *ny;
-    run.radius = *radius;
-    run.zchan = *zchan;
-    run.dummy = *dummy;
-    run.nchan = *nchan;
-    run.xytype = 0;
-    run.transform = *transform;
-    run.kx = *kx;
-    run.angle = *angle;
-    run.odx = *odx;
-    run.ody = *ody;
-    run.misfit = *misfit;
-    run.maxit = *maxit;
-    run.factor = *factor;
-    run.weight = *weight;
-    *ier = run_export(run, zmin, zmax, onx, ony, misfit, maxit, factor, weight);
+    const double x0d = *x0, y0d = *y0, dxd = *dx, dyd = *dy;
+    double odxd = *odx, odyd = *ody;
+    const int32_t four_byte_coordinates = 0;
+    spln_export(outfile, outfile_length, &x0d, &y0d, &dxd, &dyd, nx, ny, radius, datafile, datafile_length, zchan,
+                dummy, nchan, &four_byte_coordinates, transform, kx, zmin, zmax, angle, &odxd, &odyd, onx, ony, misfit,
+                maxit, factor, weight, ier);
 }

@@ -10,9 +10,13 @@
 // within 1e-6 of the dummy, below -1e30 or not a finite number, when it lies
 // outside the working lattice, or when the logarithm transform meets a value
 // that is not positive.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace triangulation {
 
@@ -71,6 +75,35 @@ struct SplineGriddingRun {
 
 // Runs the gridding; returns IER.
 int32_t spln2g8(SplineGriddingRun& run);
+
+// The data scratch file of a run: an anonymous temporary file (std::tmpfile)
+// of records of three 4-byte reals in the machine's order: x' and y' in
+// working cells from node 1, and the transformed value.
+constexpr std::size_t kSplnScratchRecordFloats = 3;
+// Records moved to or from the file at once.
+constexpr std::size_t kSplnScratchRecordsPerBlock = 8192;
+struct SplnScratchCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using SplnScratchFile = std::unique_ptr<std::FILE, SplnScratchCloser>;
+
+// Reads the first RECORDS records of the scratch file from its start, a block
+// at a time: each(block, count) with the block's records as consecutive x', y',
+// z. False when the file holds fewer records.
+template <typename Each>
+bool read_spln_scratch(std::FILE* f, int64_t records, const Each& each) {
+    std::rewind(f);
+    std::vector<float> block(kSplnScratchRecordsPerBlock * kSplnScratchRecordFloats);
+    for (int64_t left = records; left > 0;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, kSplnScratchRecordsPerBlock));
+        if (std::fread(block.data(), sizeof(float) * kSplnScratchRecordFloats, want, f) != want) return false;
+        each(static_cast<const float*>(block.data()), want);
+        left -= static_cast<int64_t>(want);
+    }
+    return true;
+}
 
 // The point sums of the reader: the normal equations of the least-squares plane
 // z = a + b x + c y, in the order SPLINE_PLANE_START takes them.
