@@ -32,6 +32,7 @@
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
+#include "numlib/triangulation/GriddingOutput.h"
 #include "numlib/triangulation/MincMask.h"
 #include "numlib/triangulation/MincRunState.h"
 #include "numlib/triangulation/MincStages.h"
@@ -306,7 +307,6 @@ int32_t run(MincArguments& a, const MincNames& names) {
     out.nv = st.nyr;
     out.kx = a.kx;
     out.dummy = a.dummy;
-    gridfile::GeoOutRange range;
     if (!rotated) {
         out.name = names.output;
         out.x0 = st.x0;
@@ -314,12 +314,7 @@ int32_t run(MincArguments& a, const MincNames& names) {
         out.de = st.dx;
         out.dv = st.dy;
         out.transform = a.vmode;
-        const int32_t written = gridfile::geoout(out, range);
-        if (written == gridfile::kGeoOutWritten) {
-            a.zmin = range.zmin;
-            a.zmax = range.zmax;
-        }
-        return written;
+        return write_grid_with_range(out, a.zmin, a.zmax);
     }
     const auto working_name = gridfile::make_scratch_name(names.working);
     if (!working_name) return gridfile::kGeoOutFailed;
@@ -330,6 +325,7 @@ int32_t run(MincArguments& a, const MincNames& names) {
     out.de = 1.0;
     out.dv = 1.0;
     out.transform = kNoTransform;
+    gridfile::GeoOutRange range;
     const int32_t written = gridfile::geoout(out, range);
     if (written != gridfile::kGeoOutWritten) return written;
     st.grid.close();

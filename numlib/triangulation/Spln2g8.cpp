@@ -31,6 +31,7 @@
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
 #include "numlib/triangulation/ChannelDataFile.h"
+#include "numlib/triangulation/GriddingOutput.h"
 #include "numlib/triangulation/SplineCoverageMask.h"
 #include "numlib/triangulation/SplineKernels.h"
 #include "quantrel.h"
@@ -441,13 +442,7 @@ int32_t SPLN_WRITE_GRID(SplineGriddingRun& run, const SplineFrame& f, float angl
     out.dv = run.ody;
     out.dummy = kBlank;
     out.transform = run.transform;
-    gridfile::GeoOutRange written;
-    const int32_t status = gridfile::geoout(out, written);
-    if (status == gridfile::kGeoOutWritten) {
-        run.zmin = written.zmin;
-        run.zmax = written.zmax;
-    }
-    return status;
+    return write_grid_with_range(out, run.zmin, run.zmax);
 }
 
 int32_t spln2g8(SplineGriddingRun& run) {

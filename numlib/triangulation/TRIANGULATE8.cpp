@@ -26,6 +26,7 @@
 #include "numlib/support/ExportGuard.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/support/FixedText.h"
+#include "numlib/triangulation/GriddingOutput.h"
 #include "numlib/triangulation/INTTRI.h"
 #include "numlib/triangulation/REORDR.h"
 
@@ -276,13 +277,7 @@ int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& z
     request.dv = run.dy;
     request.dummy = out_dummy;
     request.transform = run.transform;
-    gridfile::GeoOutRange range;
-    const int32_t written = gridfile::geoout(request, range);
-    if (written == gridfile::kGeoOutWritten) {
-        zmin = range.zmin;
-        zmax = range.zmax;
-    }
-    return written;
+    return write_grid_with_range(request, zmin, zmax);
 }
 
 } // namespace triangulation
