@@ -53,7 +53,6 @@ constexpr size_t kShortestOutput = 2;
 constexpr size_t kExtensionLength = 4;
 constexpr double kLeastShift = 0.1;  // a parameter-file value closer than this to the argument is no change
 constexpr int32_t kNoTransform = 1;
-constexpr float kNoValueLevel = -1e30f;
 // Working lattices wider or taller than this are refused (the sizes derived
 // from them must stay within 4-byte integers).
 constexpr double kLargestWorkingSide = 1 << 28;
@@ -155,12 +154,7 @@ gridfile::GeoOutRange record_written_range(const std::string& path) {
         for (int64_t first = 0; first < in.header.nv; first += per_block) {
             const int64_t count = std::min<int64_t>(per_block, in.header.nv - first);
             in.read_lines(first, count, reinterpret_cast<uint8_t*>(values.data()));
-            for (int64_t k = 0; k < count * in.header.ne; ++k) {
-                const float v = values[static_cast<size_t>(k)];
-                if (!(v > kNoValueLevel)) continue;
-                range.zmin = std::min(range.zmin, v);
-                range.zmax = std::max(range.zmax, v);
-            }
+            widen_range(range, values.data(), static_cast<size_t>(count * in.header.ne));
         }
     }
     std::FILE* f = std::fopen(path.c_str(), "r+b");
