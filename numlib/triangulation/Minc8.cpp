@@ -101,7 +101,7 @@ std::optional<ParameterFile> read_parameter_file(const std::string& path) {
 }
 
 // Applies the parameter file to the arguments, logging each change.
-void apply_parameter_file(MincArguments& a, MincLog& log) {
+void apply_parameter_file(MincArguments& a, GriddingLog& log) {
     log.line(" read par file ");
     const auto p = read_parameter_file(kMincParameterFile);
     if (!p) {
