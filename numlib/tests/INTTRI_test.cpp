@@ -5,16 +5,15 @@
 // LinearNDInterpolator on the same nodes.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "numlib/include/quantrel.h"
+#include "numlib/tests/LinearInterpolationOracle.h"
 #include "numlib/tests/PythonScript.h"
 #include "numlib/tests/TriangulationTesting.h"
 
@@ -301,43 +300,19 @@ TEST_F(InterpolationTest, AgreesWithScipyInsideTheHull) {
         qy.push_back(uy(rng));
     }
     testsupport::TempDir dir;
-    std::string nodes, queries;
-    char line[128];
-    for (size_t i = 0; i < x.size(); ++i) {
-        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", x[i], y[i], z[i]);
-        nodes += line;
-    }
-    for (size_t k = 0; k < qx.size(); ++k) {
-        std::snprintf(line, sizeof line, "%.17g %.17g\n", qx[k], qy[k]);
-        queries += line;
-    }
-    const std::string nodes_path = dir.write("nodes.txt", nodes);
-    const std::string queries_path = dir.write("queries.txt", queries);
-    const auto out = numlib_tests::run_python(dir, R"(
-import sys
-import numpy as np
-from scipy.interpolate import LinearNDInterpolator
-nodes = np.loadtxt(sys.argv[1])
-queries = np.loadtxt(sys.argv[2])
-f = LinearNDInterpolator(nodes[:, :2], nodes[:, 2])
-for v in f(queries):
-    print(repr(float(v)))
-)", "'" + nodes_path + "' '" + queries_path + "'");
-    ASSERT_TRUE(out.has_value()) << "the SciPy script failed";
-    std::istringstream in(*out);
+    const auto expected = numlib_tests::scipy_linear_interpolation(dir, x, y, z, qx, qy);
+    ASSERT_TRUE(expected.has_value()) << "the SciPy script failed or gave too few values";
     int32_t ist = 1;
     int compared = 0;
     for (size_t k = 0; k < qx.size(); ++k) {
-        std::string word;
-        ASSERT_TRUE(in >> word) << "SciPy gave too few values";
         const Value<double> v = inttri(m, qx[k], qy[k], ist);
         ist = v.ist;
-        if (word == "nan") {
+        if (std::isnan((*expected)[k])) {
             EXPECT_EQ(v.ier, 1) << "outside SciPy's hull: " << qx[k] << " " << qy[k];
             continue;
         }
         ASSERT_EQ(v.ier, 0) << qx[k] << " " << qy[k];
-        EXPECT_NEAR(v.pz, std::stod(word), 1e-9) << qx[k] << " " << qy[k];
+        EXPECT_NEAR(v.pz, (*expected)[k], 1e-9) << qx[k] << " " << qy[k];
         ++compared;
     }
     EXPECT_GT(compared, 3000);

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/ByteWriter.h"
+#include "numlib/tests/PointFileTesting.h"
 #include "numlib/triangulation/MincRunState.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
@@ -24,18 +25,14 @@ struct Point {
 inline std::string write_points(const testsupport::TempDir& dir, const std::string& name,
                                 const std::vector<Point>& points, bool eight_byte = true, int nchan = 1,
                                 int zchan = 1) {
-    base::ByteWriter w;
+    std::vector<point_file_test::PointRecord> records;
+    records.reserve(points.size());
     for (const Point& p : points) {
-        if (eight_byte) {
-            w.f64(p.x);
-            w.f64(p.y);
-        } else {
-            w.f32(static_cast<float>(p.x));
-            w.f32(static_cast<float>(p.y));
-        }
-        for (int c = 1; c <= nchan; ++c) w.f32(c == zchan ? p.z : 0.0f);
+        std::vector<float> channels;
+        for (int c = 1; c <= nchan; ++c) channels.push_back(c == zchan ? p.z : 0.0f);
+        records.push_back({p.x, p.y, std::move(channels)});
     }
-    return dir.write(name, w.str());
+    return dir.write(name, point_file_test::point_file_bytes(records, eight_byte));
 }
 
 // The arguments of one MINC8 call.

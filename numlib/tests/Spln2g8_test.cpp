@@ -21,6 +21,7 @@
 
 #include "numlib/gridfile/GeoRot.h"
 #include "numlib/gridfile/WorkingGridFile.h"
+#include "numlib/tests/PointFileTesting.h"
 #include "numlib/triangulation/Spln2g8.h"
 #include "quantrel.h"
 #include "testsupport/OracleCommand.h"
@@ -38,20 +39,11 @@ struct Point {
 
 // Writes a point file: X, Y (8 or 4 bytes), then channel 1 = a marker and channel 2 = z.
 void write_points(const std::string& path, const std::vector<Point>& points, bool eight_byte) {
-    std::ofstream out(path, std::ios::binary);
-    for (const Point& p : points) {
-        if (eight_byte) {
-            out.write(reinterpret_cast<const char*>(&p.x), 8);
-            out.write(reinterpret_cast<const char*>(&p.y), 8);
-        } else {
-            const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-            out.write(reinterpret_cast<const char*>(&x), 4);
-            out.write(reinterpret_cast<const char*>(&y), 4);
-        }
-        const float marker = 99.0f;
-        out.write(reinterpret_cast<const char*>(&marker), 4);
-        out.write(reinterpret_cast<const char*>(&p.z), 4);
-    }
+    constexpr float kMarker = 99.0f;
+    std::vector<point_file_test::PointRecord> records;
+    records.reserve(points.size());
+    for (const Point& p : points) records.push_back({p.x, p.y, {kMarker, p.z}});
+    point_file_test::write_point_file(path, records, eight_byte);
 }
 
 std::vector<Point> random_points(int n, double x0, double y0, double width, double height,

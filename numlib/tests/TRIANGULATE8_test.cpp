@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/ByteWriter.h"
 #include "numlib/include/quantrel.h"
 #include "numlib/tests/GeosoftGridTesting.h"
+#include "numlib/tests/PointFileTesting.h"
 #include "numlib/tests/TriangulationTesting.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -34,27 +34,13 @@ using geosoft_test::stored_elements;
 
 constexpr float kBlank = -1.0e32f;
 
-struct Point {
-    double x, y;
-    std::vector<float> channels;
-};
+using Point = point_file_test::PointRecord;
 
 // A point file: X, Y as 8-byte reals (or 4-byte), then the channels; TAIL stray
 // bytes of an incomplete record at the end.
 std::string point_file(const testsupport::TempDir& dir, const std::string& name, const std::vector<Point>& points,
                        bool eight_byte = true, int tail = 0) {
-    base::ByteWriter w;
-    for (const Point& p : points) {
-        if (eight_byte) {
-            w.f64(p.x);
-            w.f64(p.y);
-        } else {
-            w.f32(static_cast<float>(p.x));
-            w.f32(static_cast<float>(p.y));
-        }
-        for (const float c : p.channels) w.f32(c);
-    }
-    std::string bytes = w.str();
+    std::string bytes = point_file_test::point_file_bytes(points, eight_byte);
     bytes.append(static_cast<size_t>(tail), '\x05');
     return dir.write(name, bytes);
 }

@@ -8,15 +8,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "numlib/include/quantrel.h"
 #include "numlib/tests/DeltriTesting.h"
+#include "numlib/tests/LinearInterpolationOracle.h"
 #include "numlib/tests/PythonScript.h"
 #include "numlib/triangulation/TRIVAL.h"
 #include "testsupport/TempDir.h"
@@ -152,37 +150,12 @@ TEST(TRIVAL, AgreesWithScipyLinearInterpolation) {
     }
 
     testsupport::TempDir dir;
-    std::string nodes, queries;
-    char line[128];
-    for (int32_t k = 0; k < p.size(); ++k) {
-        const size_t i = static_cast<size_t>(k);
-        std::snprintf(line, sizeof line, "%.17g %.17g %.17g\n", p.x[i], p.y[i], t.z[i]);
-        nodes += line;
-    }
-    for (size_t k = 0; k < qx.size(); ++k) {
-        std::snprintf(line, sizeof line, "%.17g %.17g\n", qx[k], qy[k]);
-        queries += line;
-    }
-    const std::string nodes_path = dir.write("nodes.txt", nodes);
-    const std::string queries_path = dir.write("queries.txt", queries);
-    const auto out = numlib_tests::run_python(dir, R"(
-import sys
-import numpy as np
-from scipy.interpolate import LinearNDInterpolator
-nodes = np.loadtxt(sys.argv[1])
-queries = np.loadtxt(sys.argv[2])
-f = LinearNDInterpolator(nodes[:, :2], nodes[:, 2])
-for v in f(queries):
-    print(repr(float(v)))
-)", "'" + nodes_path + "' '" + queries_path + "'");
-    ASSERT_TRUE(out.has_value()) << "the SciPy script failed";
-    std::istringstream in(*out);
+    const auto values = numlib_tests::scipy_linear_interpolation(dir, p.x, p.y, t.z, qx, qy);
+    ASSERT_TRUE(values.has_value()) << "the SciPy script failed or gave too few values";
     int32_t itri = 0;
     int compared = 0, left_out = 0;
     for (size_t k = 0; k < qx.size(); ++k) {
-        std::string word;
-        ASSERT_TRUE(in >> word) << "SciPy gave too few values";
-        const double expected = word == "nan" ? std::numeric_limits<double>::quiet_NaN() : std::stod(word);
+        const double expected = (*values)[k];
         const Result r = trival(t, qx[k], qy[k], itri);
         itri = r.itri;
         if (std::isnan(expected)) {

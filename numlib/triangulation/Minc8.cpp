@@ -32,6 +32,7 @@
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
+#include "numlib/triangulation/GriddingOutput.h"
 #include "numlib/triangulation/MincMask.h"
 #include "numlib/triangulation/MincRunState.h"
 #include "numlib/triangulation/MincStages.h"
@@ -52,7 +53,6 @@ constexpr size_t kShortestOutput = 2;
 constexpr size_t kExtensionLength = 4;
 constexpr double kLeastShift = 0.1;  // a parameter-file value closer than this to the argument is no change
 constexpr int32_t kNoTransform = 1;
-constexpr float kNoValueLevel = -1e30f;
 // Working lattices wider or taller than this are refused (the sizes derived
 // from them must stay within 4-byte integers).
 constexpr double kLargestWorkingSide = 1 << 28;
@@ -101,7 +101,7 @@ std::optional<ParameterFile> read_parameter_file(const std::string& path) {
 }
 
 // Applies the parameter file to the arguments, logging each change.
-void apply_parameter_file(MincArguments& a, MincLog& log) {
+void apply_parameter_file(MincArguments& a, GriddingLog& log) {
     log.line(" read par file ");
     const auto p = read_parameter_file(kMincParameterFile);
     if (!p) {
@@ -154,12 +154,7 @@ gridfile::GeoOutRange record_written_range(const std::string& path) {
         for (int64_t first = 0; first < in.header.nv; first += per_block) {
             const int64_t count = std::min<int64_t>(per_block, in.header.nv - first);
             in.read_lines(first, count, reinterpret_cast<uint8_t*>(values.data()));
-            for (int64_t k = 0; k < count * in.header.ne; ++k) {
-                const float v = values[static_cast<size_t>(k)];
-                if (!(v > kNoValueLevel)) continue;
-                range.zmin = std::min(range.zmin, v);
-                range.zmax = std::max(range.zmax, v);
-            }
+            widen_range(range, values.data(), static_cast<size_t>(count * in.header.ne));
         }
     }
     std::FILE* f = std::fopen(path.c_str(), "r+b");
@@ -306,7 +301,6 @@ int32_t run(MincArguments& a, const MincNames& names) {
     out.nv = st.nyr;
     out.kx = a.kx;
     out.dummy = a.dummy;
-    gridfile::GeoOutRange range;
     if (!rotated) {
         out.name = names.output;
         out.x0 = st.x0;
@@ -314,12 +308,7 @@ int32_t run(MincArguments& a, const MincNames& names) {
         out.de = st.dx;
         out.dv = st.dy;
         out.transform = a.vmode;
-        const int32_t written = gridfile::geoout(out, range);
-        if (written == gridfile::kGeoOutWritten) {
-            a.zmin = range.zmin;
-            a.zmax = range.zmax;
-        }
-        return written;
+        return write_grid_with_range(out, a.zmin, a.zmax);
     }
     const auto working_name = gridfile::make_scratch_name(names.working);
     if (!working_name) return gridfile::kGeoOutFailed;
@@ -330,6 +319,7 @@ int32_t run(MincArguments& a, const MincNames& names) {
     out.de = 1.0;
     out.dv = 1.0;
     out.transform = kNoTransform;
+    gridfile::GeoOutRange range;
     const int32_t written = gridfile::geoout(out, range);
     if (written != gridfile::kGeoOutWritten) return written;
     st.grid.close();

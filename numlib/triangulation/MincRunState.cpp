@@ -1,5 +1,5 @@
-// The run state of the minimum-curvature engine, its anonymous scratch streams
-// and its log (see MincRunState.h).
+// The run state of the minimum-curvature engine and its anonymous scratch
+// streams (see MincRunState.h).
 #include "numlib/triangulation/MincRunState.h"
 
 #include <cerrno>
@@ -81,25 +81,6 @@ void MincScratchStream::read_at(int64_t offset, void* bytes, size_t count) {
         offset += done;
         count -= static_cast<size_t>(done);
     }
-}
-
-MincLog::~MincLog() { close(); }
-
-void MincLog::open(const std::string& name) {
-    close();
-    file_ = std::fopen(name.c_str(), "w");
-}
-
-void MincLog::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-}
-
-void MincLog::line(const std::string& text) {
-    if (!file_) return;
-    std::fputs(text.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
 }
 
 std::string minc_padded(std::string text, size_t width) {

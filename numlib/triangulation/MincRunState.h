@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "numlib/triangulation/ChannelDataFile.h"
+#include "numlib/triangulation/GriddingLog.h"
 
 namespace triangulation {
 
@@ -95,25 +96,6 @@ private:
     int32_t handle_ = -1;
 };
 
-// The engine's log: lines written from the start of the file (an existing log
-// is replaced), each flushed, so that a run that fails leaves the log as far as
-// it got. A log that cannot be created is no failure: the run goes on without.
-class MincLog {
-public:
-    MincLog() = default;
-    ~MincLog();
-    MincLog(const MincLog&) = delete;
-    MincLog& operator=(const MincLog&) = delete;
-
-    void open(const std::string& name);
-    void close();
-    bool is_open() const { return file_ != nullptr; }
-    void line(const std::string& text);
-
-private:
-    std::FILE* file_ = nullptr;
-};
-
 // `text` blank-padded on the right to `width` characters (a longer text is left
 // as it is): the fixed-width lines of the log.
 std::string minc_padded(std::string text, size_t width);
@@ -153,7 +135,7 @@ struct MincRunValues {
 // MINC_RUN_STATE: everything one run keeps between its stages: its values,
 // and the files, streams and work arrays that release_minc_run() lets go.
 struct MincRunState : MincRunValues {
-    MincLog log;
+    GriddingLog log; // the engine's log
 
     // The open point file and the scratch streams.
     std::unique_ptr<ChannelDataFile> data;

@@ -31,6 +31,7 @@
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
 #include "numlib/triangulation/ChannelDataFile.h"
+#include "numlib/triangulation/GriddingOutput.h"
 #include "numlib/triangulation/SplineCoverageMask.h"
 #include "numlib/triangulation/SplineKernels.h"
 #include "quantrel.h"
@@ -285,17 +286,13 @@ int32_t write_rotated(SplineGriddingRun& run, const SplineFrame& f, float angle,
 
     try {
         gridfile::WorkingGrid grid = gridfile::read_working_grid(*resampled);
-        float zmin = kNoRange, zmax = -kNoRange;
-        for (const float v : grid.values) {
-            if (!(v > kMissingLevel)) continue;
-            zmin = std::min(zmin, v);
-            zmax = std::max(zmax, v);
-        }
-        grid.header.zmin = zmin;
-        grid.header.zmax = zmax;
+        gridfile::GeoOutRange held;
+        widen_range(held, grid.values.data(), grid.values.size());
+        grid.header.zmin = held.zmin;
+        grid.header.zmax = held.zmax;
         gridfile::write_working_grid(gridfile::output_grid_name(run.outfile), grid.header, grid.values);
-        run.zmin = zmin;
-        run.zmax = zmax;
+        run.zmin = held.zmin;
+        run.zmax = held.zmax;
     } catch (const gridfile::GridFileProblem& e) {
         return e.kind() == gridfile::GridFileProblem::Kind::cannot_write ? gridfile::kGeoRotCannotWrite
                                                                          : gridfile::kGeoRotInputUnreadable;
@@ -441,13 +438,7 @@ int32_t SPLN_WRITE_GRID(SplineGriddingRun& run, const SplineFrame& f, float angl
     out.dv = run.ody;
     out.dummy = kBlank;
     out.transform = run.transform;
-    gridfile::GeoOutRange written;
-    const int32_t status = gridfile::geoout(out, written);
-    if (status == gridfile::kGeoOutWritten) {
-        run.zmin = written.zmin;
-        run.zmax = written.zmax;
-    }
-    return status;
+    return write_grid_with_range(out, run.zmin, run.zmax);
 }
 
 int32_t spln2g8(SplineGriddingRun& run) {

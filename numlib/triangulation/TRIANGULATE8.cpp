@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -26,6 +25,8 @@
 #include "numlib/support/ExportGuard.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/support/FixedText.h"
+#include "numlib/triangulation/GriddingLog.h"
+#include "numlib/triangulation/GriddingOutput.h"
 #include "numlib/triangulation/INTTRI.h"
 #include "numlib/triangulation/REORDR.h"
 
@@ -35,28 +36,6 @@ namespace {
 
 // The value of a blank node in the grid array, whatever the caller's dummy.
 constexpr float kBlankNode = -1.0e32f;
-
-// The log: one line per write, appended to the file the run started. A log
-// that cannot be written is skipped: the grid does not depend on it.
-class TriangulationLog {
-public:
-    TriangulationLog() : file_(std::fopen(kTriangulationLogName, "w")) {}
-    ~TriangulationLog() {
-        if (file_) std::fclose(file_);
-    }
-    TriangulationLog(const TriangulationLog&) = delete;
-    TriangulationLog& operator=(const TriangulationLog&) = delete;
-
-    void line(const std::string& text) {
-        if (!file_) return;
-        std::fwrite(text.data(), 1, text.size(), file_);
-        std::fputc('\n', file_);
-        std::fflush(file_);
-    }
-
-private:
-    std::FILE* file_;
-};
 
 std::string two_values(double a, double b) { return base::format_F(a, 12, 4) + base::format_F(b, 12, 4); }
 
@@ -130,7 +109,8 @@ int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& z
     using base::format_F;
     using base::format_I;
     // 1. The parameters.
-    TriangulationLog log;
+    GriddingLog log;
+    log.open(kTriangulationLogName);
     log.line(" X origin " + format_F(run.x0, 12, 2));
     log.line(" Y origin " + format_F(run.y0, 14, 2));
     log.line(" X cell size " + format_F(run.dx, 12, 4));
@@ -276,13 +256,7 @@ int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& z
     request.dv = run.dy;
     request.dummy = out_dummy;
     request.transform = run.transform;
-    gridfile::GeoOutRange range;
-    const int32_t written = gridfile::geoout(request, range);
-    if (written == gridfile::kGeoOutWritten) {
-        zmin = range.zmin;
-        zmax = range.zmax;
-    }
-    return written;
+    return write_grid_with_range(request, zmin, zmax);
 }
 
 } // namespace triangulation
