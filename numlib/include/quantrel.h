@@ -814,9 +814,10 @@ QUANTREL_API void DELTRI(const int32_t* npts, const int32_t* n, double* x, doubl
 /* Linear interpolation at (XP, YP) on the table NTRI, V, E of DELTRI with node
  * values Z: walks from triangle ITRI (NTRI when ITRI is outside 1..NTRI) and
  * returns the triangle used in ITRI and the value in ZP. The third and fourth
- * arguments are not read. IER 0; 1 the triangle reached has zero area (ZP
- * unchanged); 2 the point lies outside the triangulated region (ZP the
- * boundary triangle's plane extended); -1 NTRI below 1; -2 a corrupt table (a
+ * arguments are not read. Beyond the triangulated region ZP is the plane of
+ * the boundary triangle reached, extended to the point. IER 0 (inside or
+ * beyond); 1 the triangle reached has zero area (ZP unchanged); -1 NTRI below
+ * 1; -2 a corrupt table (a
  * neighbour or corner number out of range, or a walk that would not end); ITRI
  * and ZP unchanged on -1 and -2. */
 QUANTREL_API void TRIVAL(const double* xp, const double* yp, const int32_t* ignored1, const int32_t* ignored2,

@@ -1,7 +1,7 @@
 // TRIVAL, linear interpolation on the triangle table of DELTRI: the worked
 // examples on the unit square, start triangles out of range, points at nodes
 // and on edges, exact reproduction of a plane inside the triangulation and
-// beyond it (with the outside status), SciPy's LinearNDInterpolator on the
+// beyond it (extrapolated, with the same status as inside), SciPy's LinearNDInterpolator on the
 // same points as an outside oracle, zero-area triangles, and corrupt tables
 // that must end in a status instead of a walk without end.
 #include <gtest/gtest.h>
@@ -48,6 +48,22 @@ Result trival(const Table& t, double xp, double yp, int32_t itri) {
     return r;
 }
 
+// True when triangle ITRI of T holds (XP, YP), on its edges included: the
+// point lies strictly right of none of its counterclockwise edges.
+bool holds(const Table& t, int32_t itri, double xp, double yp) {
+    const size_t c = static_cast<size_t>(3 * (itri - 1));
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t a = static_cast<size_t>(t.v[c + i] - 1), b = static_cast<size_t>(t.v[c + (i + 1) % 3] - 1);
+        if ((t.y[a] - yp) * (t.x[b] - xp) > (t.x[a] - xp) * (t.y[b] - yp)) return false;
+    }
+    return true;
+}
+
+bool on_boundary(const Table& t, int32_t itri) {
+    const size_t c = static_cast<size_t>(3 * (itri - 1));
+    return t.e[c] == 0 || t.e[c + 1] == 0 || t.e[c + 2] == 0;
+}
+
 // The unit-square table of DELTRI's worked example, Z = x + y.
 Table unit_square() {
     return {{0, 1, 0, 1}, {0, 0, 1, 1}, {0, 1, 1, 2}, 2, {1, 4, 3, 2, 4, 1}, {2, 0, 0, 0, 1, 0}};
@@ -72,9 +88,8 @@ TEST(TRIVAL, UnitSquareExamples) {
         {"at a node: the node's value", 1.0, 1.0, 0, 0, 2.0f, 2},
         {"on the diagonal: between its nodes", 0.5, 0.5, 1, 0, 1.0f, 1},
         {"on the boundary edge counts as inside", 0.5, 0.0, 0, 0, 0.5f, 2},
-        {"outside: the boundary triangle's plane, with the outside status", 2.0, 0.0, 0,
-         triangulation::kTrivalOutside, 2.0f, 2},
-        {"outside on the other side", -1.0, 0.5, 2, triangulation::kTrivalOutside, -0.5f, 1},
+        {"outside: the boundary triangle's plane extended, status 0", 2.0, 0.0, 0, 0, 2.0f, 2},
+        {"outside on the other side", -1.0, 0.5, 2, 0, -0.5f, 1},
     };
     for (const PointCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,20 +117,20 @@ TEST(TRIVAL, ReproducesAPlaneInsideAndBeyondTheTriangulation) {
     for (int k = 0; k < 4000; ++k) {
         const double xp = ux(gen), yp = uy(gen);
         const Result r = trival(t, xp, yp, itri);
-        ASSERT_TRUE(r.ier == 0 || r.ier == triangulation::kTrivalOutside) << r.ier;
+        ASSERT_EQ(r.ier, 0) << xp << " " << yp;
+        const bool inside_triangle = holds(t, r.itri, xp, yp);
         const double expected = plane(xp, yp);
         // Exact to the rounding of the 4-byte result (extrapolation adds a little).
-        EXPECT_NEAR(r.zp, expected, std::fabs(expected) * (r.ier == 0 ? 1.2e-7 : 1e-6)) << xp << " " << yp;
+        EXPECT_NEAR(r.zp, expected, std::fabs(expected) * (inside_triangle ? 1.2e-7 : 1e-6)) << xp << " " << yp;
         const bool in_box = xp > 431400.0 && xp < 434600.0 && yp > 6950250.0 && yp < 6952250.0;
         if (in_box) {
-            EXPECT_EQ(r.ier, 0) << xp << " " << yp;
+            EXPECT_TRUE(inside_triangle) << xp << " " << yp;
         }
-        if (r.ier == 0) {
+        if (inside_triangle) {
             ++inside;
         } else {
             ++outside;
-            const size_t c = static_cast<size_t>(3 * (r.itri - 1));
-            EXPECT_TRUE(t.e[c] == 0 || t.e[c + 1] == 0 || t.e[c + 2] == 0) << "not a boundary triangle";
+            EXPECT_TRUE(on_boundary(t, r.itri)) << "not a boundary triangle";
         }
         itri = r.itri;
     }
@@ -126,7 +141,8 @@ TEST(TRIVAL, ReproducesAPlaneInsideAndBeyondTheTriangulation) {
     for (int32_t k = 1; k <= p.size(); k += 37) {
         const size_t i = static_cast<size_t>(k - 1);
         const Result r = trival(t, t.x[i], t.y[i], itri);
-        if (r.ier != 0) continue; // a node of a missing hull triangle only
+        ASSERT_EQ(r.ier, 0);
+        if (!holds(t, r.itri, t.x[i], t.y[i])) continue; // a node of a missing hull triangle only
         EXPECT_FLOAT_EQ(r.zp, static_cast<float>(t.z[i])) << "node " << k;
     }
 }
@@ -158,15 +174,19 @@ TEST(TRIVAL, AgreesWithScipyLinearInterpolation) {
         const double expected = (*values)[k];
         const Result r = trival(t, qx[k], qy[k], itri);
         itri = r.itri;
+        ASSERT_EQ(r.ier, 0) << qx[k] << " " << qy[k];
+        const bool inside_triangle = holds(t, r.itri, qx[k], qy[k]);
         if (std::isnan(expected)) {
-            // Outside the convex hull is outside the triangulated region too.
-            EXPECT_EQ(r.ier, triangulation::kTrivalOutside) << qx[k] << " " << qy[k];
-        } else if (r.ier == 0) {
+            // Outside the convex hull is outside the triangulated region too:
+            // the value is extrapolated from a boundary triangle.
+            EXPECT_FALSE(inside_triangle) << qx[k] << " " << qy[k];
+            EXPECT_TRUE(on_boundary(t, r.itri)) << qx[k] << " " << qy[k];
+        } else if (inside_triangle) {
             EXPECT_NEAR(r.zp, expected, 3e-7 * (std::fabs(expected) + 1.0)) << qx[k] << " " << qy[k];
             ++compared;
         } else {
             // Inside the hull but in a thin hull triangle that DELTRI leaves out.
-            EXPECT_EQ(r.ier, triangulation::kTrivalOutside) << qx[k] << " " << qy[k];
+            EXPECT_TRUE(on_boundary(t, r.itri)) << qx[k] << " " << qy[k];
             ++left_out;
         }
     }
@@ -229,8 +249,7 @@ TEST(TRIVAL, CorruptTableEndsInAStatusInsteadOfWalkingForEver) {
     int statuses = 0;
     for (int k = 0; k < 200; ++k) {
         const Result r = trival(shifted, 0.005 * k, 1.0 - 0.004 * k, 1);
-        EXPECT_TRUE(r.ier == 0 || r.ier == triangulation::kTrivalOutside ||
-                    r.ier == triangulation::kTrivalCorruptTable)
+        EXPECT_TRUE(r.ier == 0 || r.ier == triangulation::kTrivalCorruptTable)
             << r.ier;
         if (r.ier == triangulation::kTrivalCorruptTable) ++statuses;
     }

@@ -1,14 +1,15 @@
 // TRIVAL (see TRIVAL.h): linear interpolation on a DELAUNAY_TRIANGLE_TABLE.
 //
 //   1. start at ITRI when it names a triangle, else at triangle NTRI;
-//   2. walk across the table to the triangle that holds the point (or to the
-//      boundary edge the point lies beyond), with the walk's step limit;
+//   2. walk across the table to the triangle that holds the point, or to the
+//      first boundary edge the point lies beyond, with the walk's step limit;
 //   3. with D twice the signed area of that triangle, the weights
 //      w1 = ((YP - Y2)(X3 - X2) - (XP - X2)(Y3 - Y2)) / D,
 //      w2 = ((X1 - X3)(YP - Y1) - (Y1 - Y3)(XP - X1)) / D,
 //      w3 = ((YP - Y1)(X2 - X1) - (XP - X1)(Y2 - Y1)) / D
 //      give ZP = (w1 Z1 + w2 Z2) + w3 Z3 in double precision, stored as the
-//      nearest 4-byte real.
+//      nearest 4-byte real. Beyond the boundary this extrapolates the
+//      plane of the triangle reached, and the status is the same as inside.
 #include "numlib/triangulation/TRIVAL.h"
 
 #include <cstddef>
@@ -41,7 +42,7 @@ int32_t trival(double xp, double yp, const double* xs, const double* ys, const d
     const double w2 = ((x1 - x3) * (yp - y1) - (y1 - y3) * (xp - x1)) / d;
     const double w3 = ((yp - y1) * (x2 - x1) - (xp - x1) * (y2 - y1)) / d;
     zp = static_cast<float>((w1 * z(p1) + w2 * z(p2)) + w3 * z(p3));
-    return walk.end == WalkEnd::Inside ? kTrivalDone : kTrivalOutside;
+    return kTrivalDone;
 }
 
 } // namespace triangulation

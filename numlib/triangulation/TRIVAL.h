@@ -10,13 +10,12 @@
 namespace triangulation {
 
 // Statuses of TRIVAL (its IER).
+// The value is computed: inside the triangulated region, or beyond it as the
+// plane of the boundary triangle reached extended to the point (ITRI names
+// that triangle).
 constexpr int32_t kTrivalDone = 0;
 // The triangle reached has zero area: ITRI names it, ZP keeps its value.
 constexpr int32_t kTrivalZeroArea = 1;
-// The point lies beyond a boundary edge of the triangle reached (outside the
-// triangulated region): ITRI names that triangle and ZP holds its plane
-// extended to the point.
-constexpr int32_t kTrivalOutside = 2;
 // NTRI is below 1: there is no triangle to start from. ITRI and ZP unchanged.
 constexpr int32_t kTrivalNoTriangles = -1;
 // The table is corrupt: the walk met a neighbour number outside 0..NTRI or a
