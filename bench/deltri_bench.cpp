@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,11 +17,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
 
-bool have_qhull() { return std::system("command -v qdelaunay >/dev/null 2>&1") == 0; }
+bool have_qhull() { return bench_support::have_program("qdelaunay"); }
 
 // The points of one size, and the same points as a qhull input file.
 struct PointFile {
@@ -33,15 +33,7 @@ struct PointFile {
 // The temporary folder and the point sets in it, made once and removed at exit.
 class BenchPoints {
 public:
-    BenchPoints() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "deltri-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
-    }
-    ~BenchPoints() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+    BenchPoints() : folder_("deltri-bench") {}
 
     const PointFile& of(int32_t n) {
         auto found = sets_.find(n);
@@ -49,7 +41,7 @@ public:
         PointFile& set = sets_[n];
         std::mt19937_64 gen(20240601u + static_cast<uint32_t>(n));
         std::uniform_real_distribution<double> ux(500000.0, 520000.0), uy(7100000.0, 7120000.0);
-        set.path = (folder_ / ("points_" + std::to_string(n) + ".txt")).string();
+        set.path = folder_.file("points_" + std::to_string(n) + ".txt");
         std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(set.path.c_str(), "w"), std::fclose);
         if (!out) throw std::runtime_error("cannot write " + set.path);
         std::fprintf(out.get(), "2\n%d\n", n);
@@ -62,7 +54,7 @@ public:
     }
 
 private:
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     std::map<int32_t, PointFile> sets_;
 };
 

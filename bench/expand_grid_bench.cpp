@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
@@ -84,10 +85,7 @@ float noise(int32_t row, int32_t col) {
 // The temporary folder and the two compressed grids in it, made once and removed at exit.
 class BenchGrids {
 public:
-    BenchGrids() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "expand-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
+    BenchGrids() : folder_("expand-bench") {
         std::vector<float> values(static_cast<std::size_t>(kSide) * kSide);
         for (int32_t row = 0; row < kSide; ++row)
             for (int32_t col = 0; col < kSide; ++col)
@@ -96,14 +94,9 @@ public:
         zlib_ = write(values, "zlib.grd", zlib_block);
         lzrw1_ = write(values, "lzrw1.grd", lzrw1_block);
     }
-    ~BenchGrids() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
     const std::string& zlib() const { return zlib_; }
     const std::string& lzrw1() const { return lzrw1_; }
-    std::string output() const { return (folder_ / "expanded.grd").string(); }
+    std::string output() const { return folder_.file("expanded.grd"); }
 
 private:
     using BlockMaker = std::string (*)(const char*, int32_t);
@@ -132,7 +125,7 @@ private:
             at += static_cast<int64_t>(b.size());
         }
         for (const auto& b : blocks) put_i32(tables, static_cast<int32_t>(b.size()));
-        const std::string path = (folder_ / name).string();
+        const std::string path = folder_.file(name);
         std::ofstream out(path, std::ios::binary);
         out << header << tables;
         for (const auto& b : blocks) out << b;
@@ -140,7 +133,7 @@ private:
         return path;
     }
 
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     std::string zlib_;
     std::string lzrw1_;
 };

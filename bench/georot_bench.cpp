@@ -5,8 +5,6 @@
 // a child process in the same program (skipped when gmt is absent). GMT reads
 // the grid as a netCDF copy made once by GDAL from an EHdr sidecar header.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
@@ -27,16 +26,14 @@ constexpr float kDummy = -1e32f;
 // Shift of the angle-0 lattice, in cells.
 constexpr double kShiftCells = 0.37;
 
-bool have_program(const char* path) { return std::filesystem::exists(path); }
+using bench_support::have_program;
+using bench_support::run_quietly;
 
 // The temporary folder, the grid and (when GDAL is present) its netCDF copy, made once and removed at exit.
 class BenchGrid {
 public:
-    BenchGrid() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "georot-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
-        input_ = (folder_ / "input.grd").string();
+    BenchGrid() : folder_("georot-bench") {
+        input_ = folder_.file("input.grd");
 
         std::vector<float> data(static_cast<std::size_t>(kSide) * kSide);
         for (int32_t row = 0; row < kSide; ++row)
@@ -50,30 +47,24 @@ public:
         if (ierr != 0) throw std::runtime_error("GEOOUT could not write the benchmark grid");
 
         // Stored from the north, the grid reads as an EHdr raster through a sidecar header.
-        std::ofstream((folder_ / "input.hdr").string())
+        std::ofstream(folder_.file("input.hdr"))
             << "BYTEORDER I\nLAYOUT BIL\nNROWS " << kSide << "\nNCOLS " << kSide
             << "\nNBANDS 1\nNBITS 32\nPIXELTYPE FLOAT\nSKIPBYTES 512\nULXMAP " << kX0 << "\nULYMAP "
             << kY0 + (kSide - 1) * kSpacing << "\nXDIM " << kSpacing << "\nYDIM " << kSpacing << "\nNODATA -1e32\n";
-        netcdf_ = (folder_ / "input.nc").string();
-        if (have_program("/usr/bin/gdal_translate")) {
-            const std::string command =
-                "gdal_translate -q -of netCDF '" + input_ + "' '" + netcdf_ + "' >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) netcdf_.clear();
+        netcdf_ = folder_.file("input.nc");
+        if (have_program("gdal_translate")) {
+            if (!run_quietly("gdal_translate -q -of netCDF '" + input_ + "' '" + netcdf_ + "'")) netcdf_.clear();
         } else {
             netcdf_.clear();
         }
     }
-    ~BenchGrid() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
 
     const std::string& input() const { return input_; }
     const std::string& netcdf() const { return netcdf_; }
-    std::string output(const char* name) const { return (folder_ / name).string(); }
+    std::string output(const char* name) const { return folder_.file(name); }
 
 private:
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     std::string input_;
     std::string netcdf_;
 };
@@ -105,7 +96,7 @@ void BM_georot_angle0(benchmark::State& state) { run_georot(state, 0.0f, kShiftC
 void BM_georot_angle30(benchmark::State& state) { run_georot(state, 30.0f, 0.0); }
 
 void BM_gmt_grdsample_angle0(benchmark::State& state) {
-    if (!have_program("/usr/bin/gmt") || grid().netcdf().empty()) {
+    if (!have_program("gmt") || grid().netcdf().empty()) {
         state.SkipWithError("gmt or the netCDF copy of the grid is absent");
         return;
     }
@@ -115,10 +106,10 @@ void BM_gmt_grdsample_angle0(benchmark::State& state) {
     command.precision(17);
     command << "gmt grdsample '" << grid().netcdf() << "' -G'" << grid().output("gmt.nc") << "' -R" << west << "/"
             << west + (kSide - 2) * kSpacing << "/" << south << "/" << south + (kSide - 2) * kSpacing << " -I"
-            << kSpacing << " -nl >/dev/null 2>&1";
+            << kSpacing << " -nl";
     const std::string line = command.str();
     for (auto _ : state) {
-        if (std::system(line.c_str()) != 0) state.SkipWithError("gmt grdsample failed");
+        if (!run_quietly(line)) state.SkipWithError("gmt grdsample failed");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSide - 1) * (kSide - 1));
 }

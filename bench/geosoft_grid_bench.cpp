@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
@@ -23,11 +24,8 @@ constexpr float kDummy = -1e32f;
 // The temporary folder and the grid in it, made once and removed at exit.
 class BenchGrid {
 public:
-    BenchGrid() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "geosoft-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
-        input_ = (folder_ / "input.grd").string();
+    BenchGrid() : folder_("geosoft-bench") {
+        input_ = folder_.file("input.grd");
 
         std::vector<float> data(static_cast<std::size_t>(kSide) * kSide, kDummy);
         for (int32_t row = kBorder; row < kSide - kBorder; ++row)
@@ -40,17 +38,12 @@ public:
                &de, &dv, &dummy, &transform, &zmin, &zmax, &ierr);
         if (ierr != 0) throw std::runtime_error("GEOOUT could not write the benchmark grid");
     }
-    ~BenchGrid() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
     const std::string& input() const { return input_; }
-    std::string output(const char* name) const { return (folder_ / name).string(); }
+    std::string output(const char* name) const { return folder_.file(name); }
     int64_t bytes() const { return static_cast<int64_t>(std::filesystem::file_size(input_)); }
 
 private:
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     std::string input_;
 };
 

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -16,29 +15,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
 
+using bench_support::run_quietly;
+
 // Side of the square grid: 4096, or GRDRDG_BENCH_SIDE when set.
-const int32_t kSide = [] {
-    const char* side = std::getenv("GRDRDG_BENCH_SIDE");
-    const int value = side ? std::atoi(side) : 0;
-    return value >= 16 ? value : 4096;
-}();
+const int32_t kSide = bench_support::env_or("GRDRDG_BENCH_SIDE", 4096, 16);
 constexpr int32_t kCHeaderBytes = 16 * 512;
 
-bool have_gdal() { return std::system("command -v gdal_translate >/dev/null 2>&1") == 0; }
+bool have_gdal() { return bench_support::have_program("gdal_translate"); }
 
 // The temporary folder and the two source grids in it, made once and removed at exit.
 class BenchSources {
 public:
-    BenchSources() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "grdrdg-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
+    BenchSources() : folder_("grdrdg-bench") {
         if (!have_gdal()) return;
-        const std::string raw = (folder_ / "raw.flt").string();
+        const std::string raw = folder_.file("raw.flt");
         {
             std::vector<float> row(kSide);
             std::ofstream out(raw, std::ios::binary);
@@ -48,34 +43,29 @@ public:
                                                                                : static_cast<float>((r * 13 + c * 7) % 1000) * 0.25f;
                 out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size() * 4));
             }
-            std::ofstream hdr((folder_ / "raw.hdr").string());
+            std::ofstream hdr(folder_.file("raw.hdr"));
             hdr << "ncols " << kSide << "\nnrows " << kSide
                 << "\nxllcorner 500000\nyllcorner 7000000\ncellsize 25\nNODATA_value -9999\nbyteorder LSBFIRST\n";
         }
-        surfer7_ = (folder_ / "source_s7.grd").string();
-        ermapper_ = (folder_ / "source.ers").string();
-        netcdf_ = (folder_ / "source.nc").string();
-        arcinfo_ = (folder_ / "source.asc").string();
-        ready_ = run("gdal_translate -q -of GS7BG '" + raw + "' '" + surfer7_ + "'") &&
-                 run("gdal_translate -q -of ERS '" + raw + "' '" + ermapper_ + "'") &&
-                 run("gdal_translate -q -of netCDF -co FORMAT=NC '" + raw + "' '" + netcdf_ + "'") &&
-                 run("gdal_translate -q -of AAIGrid '" + raw + "' '" + arcinfo_ + "'");
+        surfer7_ = folder_.file("source_s7.grd");
+        ermapper_ = folder_.file("source.ers");
+        netcdf_ = folder_.file("source.nc");
+        arcinfo_ = folder_.file("source.asc");
+        ready_ = run_quietly("gdal_translate -q -of GS7BG '" + raw + "' '" + surfer7_ + "'") &&
+                 run_quietly("gdal_translate -q -of ERS '" + raw + "' '" + ermapper_ + "'") &&
+                 run_quietly("gdal_translate -q -of netCDF -co FORMAT=NC '" + raw + "' '" + netcdf_ + "'") &&
+                 run_quietly("gdal_translate -q -of AAIGrid '" + raw + "' '" + arcinfo_ + "'");
     }
-    ~BenchSources() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    static bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
     bool ready() const { return ready_; }
     const std::string& surfer7() const { return surfer7_; }
     const std::string& ermapper() const { return ermapper_; }
     const std::string& netcdf() const { return netcdf_; }
     const std::string& arcinfo() const { return arcinfo_; }
-    std::string output(const char* name) const { return (folder_ / name).string(); }
+    std::string output(const char* name) const { return folder_.file(name); }
 
 private:
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     std::string surfer7_, ermapper_, netcdf_, arcinfo_;
     bool ready_ = false;
 };
@@ -92,7 +82,7 @@ std::string gdal_command(const std::string& source) {
 // Seconds of one GDAL conversion of `source`, or 0 when it fails.
 double one_gdal_run_seconds(const std::string& source) {
     const auto start = std::chrono::steady_clock::now();
-    if (!BenchSources::run(gdal_command(source))) return 0.0;
+    if (!run_quietly(gdal_command(source))) return 0.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -137,7 +127,7 @@ void convert_with_gdal(benchmark::State& state, const std::string& source) {
     }
     const std::string command = gdal_command(source);
     for (auto _ : state) {
-        if (!BenchSources::run(command)) {
+        if (!run_quietly(command)) {
             state.SkipWithError("gdal_translate failed");
             return;
         }

@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
@@ -30,10 +31,7 @@ constexpr const char* kGdaldem = "/usr/bin/gdaldem";
 
 class BenchGrid {
 public:
-    BenchGrid() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "render-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
+    BenchGrid() : folder_("render-bench") {
         grid_ = output("hills.grd");
         sun_ = output("hills.sun");
 
@@ -73,19 +71,14 @@ public:
         std::ofstream ramp(output("ramp.txt"));
         ramp << zmin_ << " 0 0 255\n" << 0.5 * (zmin_ + zmax_) << " 0 255 0\n" << zmax_ << " 255 0 0\nnv 255 255 255\n";
     }
-    ~BenchGrid() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
     const std::string& grid() const { return grid_; }
     const std::string& sun() const { return sun_; }
-    std::string output(const char* name) const { return (folder_ / name).string(); }
+    std::string output(const char* name) const { return folder_.file(name); }
     float zmin() const { return zmin_; }
     float zmax() const { return zmax_; }
 
 private:
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     std::string grid_;
     std::string sun_;
     float zmin_ = 0.0f;
@@ -184,13 +177,13 @@ void BM_IMAGE_TO_BMP_overlay(benchmark::State& state) { image_to_bmp(state, 2); 
 void BM_IMAGE_TO_BMP_sun_shaded(benchmark::State& state) { image_to_bmp(state, 5); }
 
 void run_gdaldem(benchmark::State& state, const std::string& arguments) {
-    if (!std::filesystem::exists(kGdaldem)) {
+    if (!bench_support::have_program(kGdaldem)) {
         state.SkipWithError("gdaldem not installed");
         return;
     }
-    const std::string command = std::string(kGdaldem) + " " + arguments + " -q >/dev/null 2>&1";
+    const std::string command = std::string(kGdaldem) + " " + arguments + " -q";
     for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("gdaldem failed");
+        if (!bench_support::run_quietly(command)) state.SkipWithError("gdaldem failed");
     state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
 }
 

@@ -18,33 +18,28 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
 
-const int32_t kPoints = [] {
-    const char* points = std::getenv("TRIANGULATE8_BENCH_POINTS");
-    const int value = points ? std::atoi(points) : 0;
-    return value >= 10 ? value : 200000;
-}();
+const int32_t kPoints = bench_support::env_or("TRIANGULATE8_BENCH_POINTS", 200000, 10);
 constexpr int32_t kSide = 1000;
 constexpr double kX0 = 500000.0;
 constexpr double kY0 = 7000000.0;
 constexpr double kSpacing = 25.0;
 
-bool have_gdal_grid() { return std::system("command -v gdal_grid >/dev/null 2>&1") == 0; }
+bool have_gdal_grid() { return bench_support::have_program("gdal_grid"); }
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+using bench_support::run_quietly;
 
 // The points, their point file (8-byte X, Y and one channel) and the CSV and
 // VRT that GDAL reads, made once in a temporary folder removed at exit.
 class BenchPoints {
 public:
-    BenchPoints() {
+    BenchPoints() : folder_("triangulate8-bench") {
         std::mt19937_64 rng(20240612);
         const double extent = (kSide - 1) * kSpacing;
         std::uniform_real_distribution<double> ux(kX0, kX0 + extent), uy(kY0, kY0 + extent);
@@ -57,9 +52,6 @@ public:
             z_[i] = static_cast<float>(1000.0 + 50.0 * std::sin((x_[i] - kX0) / 2000.0) +
                                        30.0 * std::cos((y_[i] - kY0) / 1500.0));
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "triangulate8-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
         FILE* bin = std::fopen(path("points.bin").c_str(), "wb");
         FILE* csv = std::fopen(path("points.csv").c_str(), "w");
         if (!bin || !csv) throw std::runtime_error("cannot write the point files");
@@ -80,18 +72,14 @@ public:
                      "encoding=\"PointFromColumns\" x=\"x\" y=\"y\"/></OGRVRTLayer></OGRVRTDataSource>\n");
         std::fclose(vrt);
     }
-    ~BenchPoints() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-    std::string path(const char* name) const { return (folder_ / name).string(); }
-    const std::filesystem::path& folder() const { return folder_; }
+    std::string path(const char* name) const { return folder_.file(name); }
+    const std::filesystem::path& folder() const { return folder_.path(); }
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& y() const { return y_; }
     const std::vector<float>& z() const { return z_; }
 
 private:
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     std::vector<double> x_, y_;
     std::vector<float> z_;
 };
@@ -114,7 +102,7 @@ double one_gdal_grid_seconds() {
     static const double seconds = [] {
         if (!have_gdal_grid()) return 0.0;
         const auto start = std::chrono::steady_clock::now();
-        if (!run(gdal_grid_command())) return 0.0;
+        if (!run_quietly(gdal_grid_command())) return 0.0;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }();
     return seconds;
@@ -197,7 +185,7 @@ void BM_GdalGridLinear(benchmark::State& state) {
     }
     const std::string command = gdal_grid_command();
     for (auto _ : state) {
-        if (!run(command)) {
+        if (!run_quietly(command)) {
             state.SkipWithError("gdal_grid failed");
             return;
         }

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -19,24 +18,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
 
 // Number of points: 10^6, or TRMESH_BENCH_POINTS when set.
-const int32_t kPoints = [] {
-    const char* points = std::getenv("TRMESH_BENCH_POINTS");
-    const int value = points ? std::atoi(points) : 0;
-    return value >= 10 ? value : 1000000;
-}();
+const int32_t kPoints = bench_support::env_or("TRMESH_BENCH_POINTS", 1000000, 10);
 
-bool have_qhull() { return std::system("command -v qdelaunay >/dev/null 2>&1") == 0; }
+bool have_qhull() { return bench_support::have_program("qdelaunay"); }
 
 // The points (uniform in the unit square from a fixed seed) and their qhull
 // input file, made once; the temporary folder is removed at exit.
 class BenchPoints {
 public:
-    BenchPoints() {
+    BenchPoints() : folder_("trmesh-bench") {
         std::mt19937_64 rng(20240611);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         x_.resize(static_cast<size_t>(kPoints));
@@ -45,10 +41,7 @@ public:
             x_[static_cast<size_t>(i)] = unit(rng);
             y_[static_cast<size_t>(i)] = unit(rng);
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "trmesh-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
-        input_ = (folder_ / "points.txt").string();
+        input_ = folder_.file("points.txt");
         // qhull's input: the dimension, the point count, then one point per line.
         FILE* f = std::fopen(input_.c_str(), "w");
         if (!f) throw std::runtime_error("cannot write the qhull input");
@@ -57,20 +50,15 @@ public:
             std::fprintf(f, "%.17g %.17g\n", x_[static_cast<size_t>(i)], y_[static_cast<size_t>(i)]);
         std::fclose(f);
     }
-    ~BenchPoints() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& y() const { return y_; }
     std::string qhull_command() const {
-        return "qdelaunay Qt i < '" + input_ + "' > '" + (folder_ / "triangles.txt").string() + "'";
+        return "qdelaunay Qt i < '" + input_ + "' > '" + folder_.file("triangles.txt") + "'";
     }
 
 private:
     std::vector<double> x_, y_;
-    std::filesystem::path folder_;
+    bench_support::TempFolder folder_;
     std::string input_;
 };
 

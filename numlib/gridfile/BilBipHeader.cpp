@@ -169,10 +169,7 @@ int32_t read_bil_bip_header(const HeaderSource& source, const GridHeaders& h) {
     } else {
         h[y_max] = h[y_min] + (h[row_count] - 1) * h[y_spacing];
     }
-    h[z_min] = h[dummy_value];
-    h[z_max] = h[dummy_value];
-    h[z_mean] = h[dummy_value];
-    h[z_std_dev] = h[dummy_value];
+    summary_is_dummy(h);
     return 0;
 }
 

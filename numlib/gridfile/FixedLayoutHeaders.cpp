@@ -137,13 +137,6 @@ void set_layout(const GridHeaders& h, const Layout& layout) {
     h[element_kind] = layout.element_kind;
 }
 
-void summary_is_dummy(const GridHeaders& h) {
-    h[z_min] = h[dummy_value];
-    h[z_max] = h[dummy_value];
-    h[z_mean] = h[dummy_value];
-    h[z_std_dev] = h[dummy_value];
-}
-
 void unscaled(const GridHeaders& h) {
     h[z_base] = 0.0;
     h[z_multiplier] = 1.0;

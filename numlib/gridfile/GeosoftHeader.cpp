@@ -123,7 +123,7 @@ int32_t read_plain(const GridFileReader& file, const GridHeaders& h) {
     h[band_to_read] = base::ByteReader::decode<int32_t>(bytes.data() + f::PRCS);
 
     if (statistics_absent(bytes.data(), sf, size)) {
-        h[z_min] = h[z_max] = h[z_mean] = h[z_std_dev] = h[dummy_value];
+        summary_is_dummy(h);
     } else {
         h[z_min] = statistic(bytes.data() + f::IZMIN, sf, zbase, zmult);
         h[z_max] = statistic(bytes.data() + f::IZMAX, sf, zbase, zmult);

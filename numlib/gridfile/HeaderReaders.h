@@ -22,6 +22,15 @@ struct HeaderSource {
     std::string probe_id;                // code 13: the file's first four bytes, "DSAA" or "DSBB"
 };
 
+// Sets the summary of the values (minimum, maximum, mean and deviation) to the
+// dummy: the format stores none, or none that can be trusted.
+inline void summary_is_dummy(const GridHeaders& h) {
+    h[z_min] = h[dummy_value];
+    h[z_max] = h[dummy_value];
+    h[z_mean] = h[dummy_value];
+    h[z_std_dev] = h[dummy_value];
+}
+
 int32_t read_ermapper_header(const HeaderSource& source, const GridHeaders& h);        // 1
 int32_t read_geosoft_header(const HeaderSource& source, const GridHeaders& h);         // 2
 int32_t read_gxf_header(const HeaderSource& source, const GridHeaders& h);             // 3

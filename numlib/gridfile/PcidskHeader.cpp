@@ -415,10 +415,7 @@ int32_t read_pcidsk_header(const HeaderSource& source, const GridHeaders& h) {
     h[x_max] = h[x_min] + (h[column_count] - 1) * x_size;
     h[x_spacing] = x_size;
     h[y_spacing] = y_size;
-    h[z_min] = h[dummy_value];
-    h[z_max] = h[dummy_value];
-    h[z_mean] = h[dummy_value];
-    h[z_std_dev] = h[dummy_value];
+    summary_is_dummy(h);
     return 0;
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 using namespace gridfile;
 using header_test::PresetRecords;
+using header_test::Read;
 
 constexpr int32_t kArcInfoBadSize = -2028;
 constexpr int32_t kArcInfoBadValue = -2029;
@@ -25,16 +26,9 @@ constexpr int32_t kArcInfoEndOfFile = -2030;
 const std::string kCornerHeader = "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\n";
 const std::string kData = "1 2 3 4\n5 6 7 8\n9 10 11 12\n";
 
-struct Read {
-    int32_t status;
-    PresetRecords records;
-};
-
 Read read_ascii(const testsupport::TempDir& dir, const std::string& text) {
     const std::string path = dir.write("grid.asc", text);
-    Read r{0, PresetRecords(kFormatArcInfo)};
-    r.status = read_arcinfo_header(header_test::source_for(path), r.records.h);
-    return r;
+    return header_test::run_reader(read_arcinfo_header, kFormatArcInfo, header_test::source_for(path));
 }
 
 // A float grid: `hdr` beside a ".flt" of `bytes` bytes.

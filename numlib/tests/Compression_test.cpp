@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "numlib/tests/ByteSamples.h"
 #include "numlib/tests/PythonScript.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
@@ -20,14 +20,8 @@ constexpr int32_t kZlibStreamError = -2;
 constexpr int32_t kZlibDataError = -3;
 constexpr int32_t kZlibBufferError = -5;
 
-std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> out(n);
-    for (auto& b : out) b = static_cast<uint8_t>(random());
-    return out;
-}
+using numlib_tests::bytes_of;
+using numlib_tests::random_bytes;
 
 std::vector<uint8_t> repetitive_bytes(size_t n) {
     std::vector<uint8_t> out(n);

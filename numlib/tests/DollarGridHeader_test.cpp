@@ -13,6 +13,7 @@ namespace {
 
 using namespace gridfile;
 using header_test::PresetRecords;
+using header_test::Read;
 
 // A text placed right-aligned in columns first to last (1-based).
 struct Placed {
@@ -68,16 +69,9 @@ std::string dollar_grid(const Layout& l) {
     return text + record3(l) + "AAAAAAAAAA\n";
 }
 
-struct Read {
-    int32_t status;
-    PresetRecords records;
-};
-
 Read read_text(const testsupport::TempDir& dir, const std::string& text) {
     const std::string path = dir.write("coded.grd", text);
-    Read r{0, PresetRecords(kFormatDollarGrid)};
-    r.status = read_dollar_grid_header(header_test::source_for(path), r.records.h);
-    return r;
+    return header_test::run_reader(read_dollar_grid_header, kFormatDollarGrid, header_test::source_for(path));
 }
 
 TEST(DollarGridHeader, EdgeExtentsBecomeNodes) {

@@ -12,6 +12,7 @@ namespace {
 
 using namespace gridfile;
 using header_test::PresetRecords;
+using header_test::Read;
 
 constexpr int32_t kErMapperIncomplete = -2005;
 
@@ -41,16 +42,9 @@ std::string ers_header(const std::string& raster_lines, const std::string& regis
 const std::string kPlainRaster = "\t\tCellType\t= IEEE4ByteReal\n\t\tNrOfLines\t= 3\n\t\tNrOfCellsPerLine\t= 4\n";
 const std::string kPlainRegistration = "\t\t\tEastings\t= 1000\n\t\t\tNorthings\t= 2000\n";
 
-struct Read {
-    int32_t status;
-    PresetRecords records;
-};
-
 Read read_text(const testsupport::TempDir& dir, const std::string& text, const std::string& name = "grid.ers") {
     const std::string path = dir.write(name, text);
-    Read r{0, PresetRecords(kFormatErMapper)};
-    r.status = read_ermapper_header(header_test::source_for(path), r.records.h);
-    return r;
+    return header_test::run_reader(read_ermapper_header, kFormatErMapper, header_test::source_for(path));
 }
 
 TEST(ErMapperHeader, RegistrationCellPlacesNodes) {

@@ -13,6 +13,7 @@ namespace {
 
 using namespace gridfile;
 using header_test::PresetRecords;
+using header_test::Read;
 
 constexpr int32_t kGxfEndOfFile = -2006;
 
@@ -20,16 +21,9 @@ const std::string kGeometry =
     "#POINTS\n100\n#ROWS\n50\n#PTSEPARATION\n25\n#RWSEPARATION\n30\n#XORIGIN\n1000\n#YORIGIN\n2000\n";
 const std::string kValues = "#GRID\n1 2 3 4 5\n";
 
-struct Read {
-    int32_t status;
-    PresetRecords records;
-};
-
 Read read_text(const testsupport::TempDir& dir, const std::string& text, const std::string& name = "grid.gxf") {
     const std::string path = dir.write(name, text);
-    Read r{0, PresetRecords(kFormatGxf)};
-    r.status = read_gxf_header(header_test::source_for(path), r.records.h);
-    return r;
+    return header_test::run_reader(read_gxf_header, kFormatGxf, header_test::source_for(path));
 }
 
 TEST(GxfHeader, GeometryAndPresets) {

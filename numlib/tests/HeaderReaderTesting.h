@@ -36,6 +36,20 @@ struct PresetRecords {
     }
 };
 
+// What a reader made of a file: its status and the records it filled.
+struct Read {
+    int32_t status;
+    PresetRecords records;
+};
+
+// Runs `reader` on `source` over records preset for format `code`.
+template <typename Reader>
+Read run_reader(Reader reader, int32_t code, const gridfile::HeaderSource& source) {
+    Read r{0, PresetRecords(code)};
+    r.status = reader(source, r.records.h);
+    return r;
+}
+
 inline int64_t size_of(const std::string& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numlib/gridfile/Lzrw1.h"
+#include "numlib/tests/ByteSamples.h"
 #include "quantrel.h"
 
 namespace {
@@ -17,14 +18,8 @@ namespace {
 constexpr uint8_t kGuard = 0xA5;
 constexpr size_t kGuardBytes = 64;
 
-std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> out(n);
-    for (auto& b : out) b = static_cast<uint8_t>(random());
-    return out;
-}
+using numlib_tests::bytes_of;
+using numlib_tests::random_bytes;
 
 // Text-like data: words from a small vocabulary.
 std::vector<uint8_t> wordy_bytes(size_t n, uint32_t seed) {

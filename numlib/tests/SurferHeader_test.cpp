@@ -16,6 +16,7 @@ namespace {
 
 using namespace gridfile;
 using header_test::PresetRecords;
+using header_test::Read;
 
 constexpr int32_t kSurfer7Unusable = -2019;
 constexpr int32_t kSurfer6TextIncomplete = -2020;
@@ -77,16 +78,9 @@ std::string version_section() {
 
 std::string surfer7(const Grid7& g) { return version_section() + grid_section(g) + data_section(g); }
 
-struct Read {
-    int32_t status;
-    PresetRecords records;
-};
-
 Read read_bytes(const testsupport::TempDir& dir, const std::string& bytes, int32_t code) {
     const std::string path = dir.write("surfer.grd", bytes);
-    Read r{0, PresetRecords(code)};
-    r.status = read_surfer_header(header_test::binary_source_for(path), r.records.h);
-    return r;
+    return header_test::run_reader(read_surfer_header, code, header_test::binary_source_for(path));
 }
 
 // The Surfer 6 blank value 0x7EFFFFEE (1.70141e38 in single precision), widened.
