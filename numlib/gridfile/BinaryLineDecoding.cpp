@@ -36,6 +36,10 @@ constexpr int64_t kRecordMarkerBytes = 4;
 constexpr float kVulcanDummyLevel = -1e8f;
 // 8-byte reals below -1e32 are dummies.
 constexpr double kReal64DummyLevel = -1e32;
+// DTED posts (MIL-PRF-89020B): the high bit is the sign, the other 15 bits the
+// magnitude; a void post is FFFF, -32767.
+constexpr uint16_t kSignMagnitude16Sign = 0x8000;
+constexpr uint16_t kSignMagnitude16Mask = 0x7FFF;
 
 constexpr int64_t kLargestPosition = std::numeric_limits<int64_t>::max();
 
@@ -128,6 +132,8 @@ BinaryLineDecoder::BinaryLineDecoder(const int32_t* iheader, const double* rhead
     element_bytes_ = (magnitude == 8 || magnitude == 4 || magnitude == 2) ? static_cast<int32_t>(magnitude) : 1;
     const bool vulcan = size == -8 && kind == kind_vulcan_double;
     reverse_bytes_ = size < 0 && !vulcan && !machine_order;
+    // A DTED cell is an elevation tile with header records (a height file has none).
+    const bool is_dted = (format_ == kFormatCodeSrtm3 || format_ == kFormatCodeSrtm1) && ih(header_size) != 0;
     switch (element_bytes_) {
     case 8: element_ = vulcan ? Element::vulcan64 : Element::real64; break;
     case 4:
@@ -136,7 +142,9 @@ BinaryLineDecoder::BinaryLineDecoder(const int32_t* iheader, const double* rhead
                                          : Element::real32;
         break;
     case 2:
-        element_ = (kind == kind_unsigned && format_ != kFormatCodeGeopak) ? Element::unsigned16 : Element::signed16;
+        element_ = is_dted ? Element::sign_magnitude16
+                   : (kind == kind_unsigned && format_ != kFormatCodeGeopak) ? Element::unsigned16
+                                                                              : Element::signed16;
         break;
     default: element_ = kind == kind_unsigned ? Element::unsigned8 : Element::signed8; break;
     }
@@ -271,6 +279,12 @@ void BinaryLineDecoder::convert(const unsigned char* raw, float* out) const {
         break;
     case Element::signed16:
         convert_line<int16_t>(raw, n, out, rev, [](int16_t v) { return static_cast<float>(v); });
+        break;
+    case Element::sign_magnitude16:
+        convert_line<uint16_t>(raw, n, out, rev, [](uint16_t v) {
+            const auto magnitude = static_cast<int32_t>(v & kSignMagnitude16Mask);
+            return static_cast<float>((v & kSignMagnitude16Sign) != 0 ? -magnitude : magnitude);
+        });
         break;
     case Element::unsigned8:
         convert_line<uint8_t>(raw, n, out, false, [](uint8_t v) { return static_cast<float>(v); });

@@ -4,9 +4,10 @@
 // A binary grid stores its nodes line after line: a line is a row of nx values
 // or a column of ny values, as the Geosoft storage sense (GRID_IHEADER
 // storage_sense) says. Each element is an 8-, 4-, 2- or 1-byte number (signed or
-// unsigned integer, IEEE real, or a Vulcan double), possibly byte-reversed, and
-// a line may carry lead and trail bytes (record markers, DTED checksums) or, in
-// Geopak rows, one extra element before every group of 64 values.
+// unsigned integer, IEEE real, a Vulcan double, or the 2-byte signed magnitude of
+// a DTED post), possibly byte-reversed, and a line may carry lead and trail bytes
+// (record markers, DTED checksums) or, in Geopak rows, one extra element before
+// every group of 64 values.
 // BinaryLineDecoder finds line k in the file, reads it in one transfer into a
 // reusable buffer and decodes the whole line: byte order, element type, dummy
 // marking (-1e32), geographic order (west to east, south to north) and the z
@@ -96,7 +97,18 @@ public:
 
 private:
     // How the elements of a line turn into values.
-    enum class Element { real64, vulcan64, real32, unsigned32, signed32, unsigned16, signed16, unsigned8, signed8 };
+    enum class Element {
+        real64,
+        vulcan64,
+        real32,
+        unsigned32,
+        signed32,
+        unsigned16,
+        signed16,
+        sign_magnitude16, // DTED posts: a sign bit and a 15-bit magnitude
+        unsigned8,
+        signed8
+    };
 
     void convert(const unsigned char* raw, float* out) const;
 

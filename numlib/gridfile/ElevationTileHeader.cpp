@@ -7,7 +7,8 @@
 //    latitude at 13-20, longitude line count at 48-51, points per line at 52-55),
 //    then the data set and accuracy records up to byte 3428; each longitude line is
 //    a record of 8 lead bytes, the points from south to north and a 4-byte checksum.
-//    Void posts are FFFF, -1 as the two's-complement integers the grid is read as.
+//    Posts are signed magnitudes (a sign bit and 15 bits), as GDAL reads them: a
+//    negative height is not a two's-complement integer. Void posts are FFFF, -32767.
 //    Layout: MIL-PRF-89020B, "Digital Terrain Elevation Data".
 //  - Geodysy binary tiles (format 25): 2500 x 2500 big-endian values over five
 //    degrees, stored by columns; corner from the file name; no header.
@@ -54,7 +55,7 @@ constexpr size_t kUhlAngleWidth = 7;
 constexpr size_t kUhlLineCount = 47;
 constexpr size_t kUhlPointCount = 51;
 constexpr size_t kUhlCountWidth = 4;
-constexpr double kDtedDummy = -1.0;
+constexpr double kDtedDummy = -32767.0;
 constexpr int32_t kDtedElementSize = -2;
 constexpr int64_t kDtedValueBytes = 2;
 constexpr int32_t kMinTileNodes = 2;

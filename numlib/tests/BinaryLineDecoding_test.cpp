@@ -282,6 +282,20 @@ TEST(BinaryLineDecoding, ScalingLeavesDummiesAndTurnsNonFiniteResultsIntoDummies
     EXPECT_EQ(decode(scaled, raw), (std::vector<float>{kDummy, 102.5f}));
 }
 
+// DTED posts are signed magnitudes: read as two's-complement integers, a
+// negative height of -294 (8126 hex) came out as -32474. A height file (no
+// header) keeps two's-complement integers.
+TEST(BinaryLineDecoding, DtedNegativeHeightsAreSignedMagnitudes) {
+    Grid dted(16, -2, 1, 1, 5, -1); // one longitude line of five posts
+    dted.h[gridfile::header_size] = 3428;
+    dted.h[gridfile::dummy_value] = -32767.0;
+    const std::vector<unsigned char> raw = bytes_of({0x81, 0x26, 0x80, 0x01, 0xFF, 0xFF, 0x00, 0x07, 0x80, 0x00});
+    EXPECT_EQ(decode(dted, raw), (std::vector<float>{-294.0f, -1.0f, kDummy, 7.0f, 0.0f}));
+    Grid hgt(16, -2, 1, 5, 1, -2);
+    hgt.h[gridfile::dummy_value] = -32768.0;
+    EXPECT_EQ(decode(hgt, raw), (std::vector<float>{-32474.0f, -32767.0f, -1.0f, 7.0f, kDummy}));
+}
+
 // ---- byte positions ----
 
 TEST(BinaryLineDecoding, LinePositionsByFormat) {

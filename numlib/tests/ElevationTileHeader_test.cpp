@@ -170,7 +170,7 @@ TEST(ElevationTileHeader, DtedOriginsAreDegreesMinutesSeconds) {
         EXPECT_EQ(h[header_size], kDtedHeaderBytes);
         EXPECT_EQ(h[storage_sense], -1);
         EXPECT_EQ(h[element_size], -2);
-        EXPECT_EQ(h[dummy_value], -1.0);
+        EXPECT_EQ(h[dummy_value], -32767.0);
         // GDAL reads the same origin.
         if (header_test::have_program("gdalinfo")) {
             const auto g = header_test::gdal_grid(dir, path);
@@ -284,8 +284,7 @@ TEST(ElevationTileHeader, GdalTilesMatchGdalinfo) {
     const struct {
         const char* driver;
         const char* name;
-        std::optional<double> dummy;  // our dummy where it differs from GDAL's no-data
-    } cases[] = {{"SRTMHGT", "N45E006.hgt", std::nullopt}, {"DTED", "n45e006.dt1", -1.0}};
+    } cases[] = {{"SRTMHGT", "N45E006.hgt"}, {"DTED", "n45e006.dt1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
@@ -298,10 +297,9 @@ TEST(ElevationTileHeader, GdalTilesMatchGdalinfo) {
         ASSERT_EQ(read_grid_header(path, h), 0);
         EXPECT_EQ(h[format_code], kFormatSrtm3);
         header_test::expect_grid_matches(h, *g);
-        // DTED voids are FFFF, which GDAL reports as -32767 (signed magnitude) and
-        // the two's-complement reading of the grid as -1.
+        // DTED voids are FFFF, -32767 as the signed magnitudes DTED posts are.
         ASSERT_TRUE(g->nodata.has_value());
-        EXPECT_EQ(h[dummy_value], c.dummy.value_or(*g->nodata));
+        EXPECT_EQ(h[dummy_value], *g->nodata);
     }
 }
 

@@ -1,7 +1,7 @@
 // Tests of the conversion of grid files into working grids: window and
 // decimation rules, storage orders, statistics, failures; the maker's own
-// Geosoft grids against their expected values; and grids GDAL writes in seven
-// formats against GDAL's own reading of the same files.
+// Geosoft grids against their expected values; and a real GXF file against
+// GDAL's reading of it (grids GDAL and GMT write: GRDRDG_oracle_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,61 +17,14 @@
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/include/quantrel.h"
 #include "numlib/tests/GeosoftGridTesting.h"
+#include "numlib/tests/GridConversionTesting.h"
 #include "numlib/tests/HeaderReaderTesting.h"
 #include "testsupport/TempDir.h"
 
 namespace {
 
 using namespace gridfile;
-
-struct Converted {
-    int32_t header_status = 0;
-    int32_t status = 0;
-    GridHeaderRecords records;
-    ConversionWindow window;
-};
-
-// GRDRDH on `source`, then the conversion into `output`.
-Converted convert(const std::string& source, const std::string& output, ConversionWindow window = {}) {
-    Converted c;
-    GridHeaders h = c.records.view();
-    c.header_status = read_grid_header(source, h);
-    c.window = window;
-    if (c.header_status == 0) c.status = convert_to_working_grid(source, output, h, c.window);
-    return c;
-}
-
-// A value grid: value(col, row) with rows from the south, both 1-based.
-struct Grid {
-    int32_t nx = 0, ny = 0;
-    std::vector<float> values; // row-major, southern row first
-    float at(int32_t row, int32_t col) const {
-        return values[static_cast<size_t>(row - 1) * nx + static_cast<size_t>(col - 1)];
-    }
-};
-
-bool is_dummy(float v) { return !(v > -1e30f) || std::isnan(v); }
-
-// Expects the working grid at `output` to hold `source`'s nodes i1..i2 by xinc, j1..j2 by yinc.
-void expect_window(const std::string& output, const Grid& source, const WindowSelection& s, double tolerance) {
-    const WorkingGrid out = read_working_grid(output);
-    ASSERT_EQ(out.header.ne, s.ncols);
-    ASSERT_EQ(out.header.nv, s.nrows);
-    EXPECT_EQ(out.header.kx, kNorthRowFirst);
-    EXPECT_EQ(out.header.zbase, 0.0);
-    EXPECT_EQ(out.header.zmult, 1.0);
-    int mismatches = 0;
-    for (int32_t p = 1; p <= s.nrows; ++p)
-        for (int32_t q = 1; q <= s.ncols; ++q) {
-            const float expected = source.at(s.j1 + (p - 1) * s.yinc, s.i1 + (q - 1) * s.xinc);
-            const float got = out.at(p, q);
-            const bool ok = is_dummy(expected) ? got == -1e32f
-                                               : std::fabs(static_cast<double>(got) - expected) <=
-                                                     tolerance * std::max(1.0, std::fabs(static_cast<double>(expected)));
-            if (!ok && ++mismatches <= 5) ADD_FAILURE() << "row " << p << " column " << q << ": " << got << " vs " << expected;
-        }
-    EXPECT_EQ(mismatches, 0);
-}
+using namespace conversion_test;
 
 // ---- synthetic Geosoft sources -------------------------------------------
 
@@ -546,100 +499,7 @@ TEST(GRDRDG, CompressedGridConvertsToTheSameWorkingGridAsItsUncompressedTwin) {
     EXPECT_EQ(files, 2);
 }
 
-// ---- grids GDAL writes, against GDAL's own reading -------------------------
-
-struct GdalFormat {
-    const char* driver;
-    const char* file;
-    const char* options;
-};
-
-const std::vector<GdalFormat> kGdalFormats = {
-    {"AAIGrid", "src.asc", ""},         {"GSAG", "src_gsag.grd", ""},   {"GSBG", "src_gsbg.grd", ""},
-    {"GS7BG", "src_gs7.grd", ""},       {"ERS", "src.ers", ""},         {"EHdr", "src.flt", "-ot Float32"},
-    {"netCDF", "src.cdf", "-co FORMAT=NC"},
-};
-
-// GDAL's values of `path`: read through gdal_translate into raw 4-byte reals.
-std::optional<Grid> gdal_values(const testsupport::TempDir& dir, const std::string& path, int32_t nx, int32_t ny) {
-    const std::string raw = dir.file("oracle.flt");
-    if (!header_test::make_fixture("gdal_translate -q -of EHdr -ot Float32 '" + path + "' '" + raw + "'"))
-        return std::nullopt;
-    const std::string bytes = testsupport::TempDir::read(raw);
-    if (bytes.size() != static_cast<size_t>(nx) * ny * 4) return std::nullopt;
-    std::optional<double> nodata;
-    std::ifstream hdr(dir.file("oracle.hdr"));
-    for (std::string key; hdr >> key;) {
-        std::string value;
-        hdr >> value;
-        for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        if (key == "NODATA") nodata = std::stod(value);
-    }
-    Grid g{nx, ny, std::vector<float>(static_cast<size_t>(nx) * ny)};
-    for (int32_t r = 0; r < ny; ++r) { // GDAL gives the northern row first
-        float* into = g.values.data() + static_cast<size_t>(ny - 1 - r) * nx;
-        std::memcpy(into, bytes.data() + static_cast<size_t>(r) * nx * 4, static_cast<size_t>(nx) * 4);
-    }
-    for (float& v : g.values)
-        if (nodata && static_cast<double>(v) == static_cast<double>(static_cast<float>(*nodata))) v = -1e32f;
-    return g;
-}
-
-TEST(GRDRDG, GdalWrittenGridsMatchGdalsOwnReading) {
-    if (!header_test::have_program("gdal_translate") || !geosoft_test::have_python())
-        GTEST_SKIP() << "gdal_translate or python unavailable";
-    testsupport::TempDir dir;
-    // A 23 x 17 ArcInfo grid with dummies and negative values, the source of every fixture.
-    const std::string arc = dir.file("src.asc");
-    const auto made = geosoft_test::python(dir, R"(import sys
-nx, ny = 23, 17
-with open(sys.argv[1], "w") as f:
-    f.write("ncols %d\nnrows %d\nxllcorner 1000\nyllcorner 2000\ncellsize 25\nNODATA_value -9999\n" % (nx, ny))
-    for r in range(ny):
-        row = []
-        for c in range(nx):
-            row.append("-9999" if (r * 7 + c * 3) % 11 == 0 else "%.3f" % ((c - 11) * 1.25 + (r - 8) ** 2 * 0.5))
-        f.write(" ".join(row) + "\n")
-print("ok")
-)", "'" + arc + "'");
-    ASSERT_TRUE(made.has_value());
-    const WindowSelection whole{1, 23, 1, 17, 1, 1, 23, 17};
-    struct Window {
-        ConversionWindow window;
-        WindowSelection expected;
-    };
-    // Nodes at 1012.5 + 25 i, 2012.5 + 25 j (i, j from 0).
-    const std::vector<Window> windows = {
-        {{0, 0, 0, 0, 0, 0}, whole},
-        {{1012.5 + 2.5 * 25, 1012.5 + 15.2 * 25, 1, 2012.5 + 1.2 * 25, 2012.5 + 12.7 * 25, 1}, {3, 16, 2, 13, 1, 1, 14, 12}},
-        {{1012.5 + 2.5 * 25, 1012.5 + 15.2 * 25, 3, 2012.5 + 1.2 * 25, 2012.5 + 12.7 * 25, 2}, {3, 15, 2, 12, 3, 2, 5, 6}},
-        {{0, 1e6, 4, 0, 1e6, 5}, {1, 21, 1, 16, 4, 5, 6, 4}},
-    };
-    for (const GdalFormat& f : kGdalFormats) {
-        SCOPED_TRACE(f.driver);
-        const std::string source = dir.file(f.file);
-        if (std::string(f.driver) != "AAIGrid") {
-            ASSERT_TRUE(header_test::make_fixture(std::string("gdal_translate -q -of ") + f.driver + " " + f.options +
-                                                  " '" + arc + "' '" + source + "'"));
-        }
-        if (std::string(f.driver) == "EHdr") {
-            // A float grid (.flt) carries the ESRI form of the .hdr, which GDAL reads too.
-            std::filesystem::remove(source + ".aux.xml");
-            dir.write("src.hdr", "ncols 23\nnrows 17\nxllcorner 1000\nyllcorner 2000\ncellsize 25\n"
-                                 "NODATA_value -9999\nbyteorder LSBFIRST\n");
-        }
-        const auto oracle = gdal_values(dir, source, 23, 17);
-        ASSERT_TRUE(oracle.has_value());
-        for (const Window& w : windows) {
-            SCOPED_TRACE(w.window.xinc);
-            const std::string output = dir.file("w.grd");
-            const Converted c = convert(source, output, w.window);
-            ASSERT_EQ(c.header_status, 0);
-            ASSERT_EQ(c.status, 0);
-            expect_window(output, *oracle, w.expected, 1e-6);
-        }
-    }
-}
+// ---- a real GXF file against GDAL's reading --------------------------------
 
 TEST(GRDRDG, RealGxfFileMatchesGdalsReading) {
     const auto folder = geosoft_test::real_grid_folder();
