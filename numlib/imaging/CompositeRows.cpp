@@ -671,16 +671,7 @@ void CompositeRows::put_colour(std::span<uint8_t> row, int32_t i, uint32_t rgb, 
     const auto red = static_cast<uint8_t>(rgb & 0xFF);
     const auto green = static_cast<uint8_t>((rgb >> 8) & 0xFF);
     const auto blue = static_cast<uint8_t>((rgb >> 16) & 0xFF);
-    if (layout_.is_bmp) {
-        row[at] = blue;
-        row[at + 1] = green;
-        row[at + 2] = red;
-    } else {
-        row[at] = red;
-        row[at + 1] = green;
-        row[at + 2] = blue;
-        row[at + 3] = alpha;
-    }
+    store_colour(row, at, layout_.is_bmp, red, green, blue, alpha);
 }
 
 void CompositeRows::put_background(std::span<uint8_t> row, int32_t i) const {
