@@ -34,10 +34,6 @@ constexpr int kRangeLow = 13;       // RHDR(14)
 constexpr int kRangeHigh = 14;      // RHDR(15)
 constexpr int kRealHeaderLength = 22;
 
-// Format codes of raster files, which these renderers do not draw.
-constexpr int32_t kFirstRasterFormat = 4;
-constexpr int32_t kLastRasterFormat = 6;
-
 // The ramp starts at palette entry 2 (colour 3); fewer than 3 colours give no ramp.
 constexpr int32_t kFirstRampEntry = 2;
 constexpr int32_t kSmallestColourCount = 3;
@@ -54,8 +50,7 @@ constexpr int32_t kPlaces = kLevels + 2;
 constexpr size_t kColourBytes = 3;
 
 bool refused_headers(const int32_t* ihdr, const double* rhdr, bool empty_range_refused) {
-    const int32_t format = ihdr[kFormatCode];
-    if (format >= kFirstRasterFormat && format <= kLastRasterFormat) return true;
+    if (raster_format(ihdr[kFormatCode])) return true;
     return empty_range_refused ? !(rhdr[kRangeLow] < rhdr[kRangeHigh]) : rhdr[kRangeLow] > rhdr[kRangeHigh];
 }
 

@@ -28,10 +28,6 @@ namespace {
 
 constexpr char kCarriageReturn = '\r';
 
-bool raster_or_unknown(int32_t format) {
-    return format <= 0 || (format >= gridfile::kFormatPci && format <= gridfile::kFormatBip);
-}
-
 bool gradient_mode(int32_t mode) {
     return mode == kModeRelief || mode == kModeSunShaded || mode == kModeSunShadedGrey;
 }
@@ -105,7 +101,8 @@ int32_t compose_grid_image(GridImageRequest& request) {
     for (size_t m = 0; m < inputs.size(); ++m) {
         if (names[m].empty()) continue;
         if (inputs[m].read_header(names[m]) < 0) return kRenderRefused;
-        if (raster_or_unknown(inputs[m].headers().iheader[gridfile::format_code - 1])) return kRenderRefused;
+        const int32_t format = inputs[m].headers().iheader[gridfile::format_code - 1];
+        if (format <= 0 || raster_format(format)) return kRenderRefused;
     }
     const int32_t layout_bits = r.palette_output ? kPaletteBits : kColourBits;
     ImageLayout layout;

@@ -20,9 +20,6 @@ namespace {
 
 // Bytes of one grid value: the renderers read every grid as 4-byte reals.
 constexpr int64_t kValueBytes = 4;
-// The raster format codes, which the renderers refuse.
-constexpr int32_t kFirstRasterCode = gridfile::kFormatPci;
-constexpr int32_t kLastRasterCode = gridfile::kFormatBip;
 
 // Grid files are little-endian, as is every platform the library is built for.
 static_assert(std::endian::native == std::endian::little, "grid rows are read straight into 4-byte reals");
@@ -35,6 +32,8 @@ bool blank_name(const char* text, int32_t length) {
         if (text[i] != ' ') return false;
     return true;
 }
+
+bool raster_format(int32_t code) { return code >= gridfile::kFormatPci && code <= gridfile::kFormatBip; }
 
 double dummy_tolerance(double dummy) {
     const float magnitude = std::fabs(static_cast<float>(dummy));
@@ -51,7 +50,7 @@ int32_t RenderGrid::open(const std::string& name) {
     const int32_t status = gridfile::read_grid_header(name, h);
     if (status < 0) return status;
     const int32_t code = h[gridfile::format_code];
-    if (code <= 0 || (code >= kFirstRasterCode && code <= kLastRasterCode)) return kRenderRefused;
+    if (code <= 0 || raster_format(code)) return kRenderRefused;
     if (nx() < 1 || ny() < 1) return kRenderGridUnreadable;
     dummy_ = h[gridfile::dummy_value];
     tolerance_ = dummy_tolerance(dummy_);

@@ -47,6 +47,10 @@ constexpr int32_t kModeLogarithmic = 3;
 // The renderers' name test: blank or starting with a NUL byte.
 bool blank_name(const char* text, int32_t length);
 
+// True for the raster format codes (4, 5, 6), which the renderers and the
+// compositors do not draw.
+bool raster_format(int32_t code);
+
 // A grid opened for rendering.
 class RenderGrid {
 public:

@@ -62,8 +62,6 @@ constexpr uint32_t kFullPalette = 256;
 // Bytes copied at a time from the old file.
 constexpr size_t kCopyBytes = size_t{1} << 16;
 
-bool raster_format(int32_t format) { return format >= gridfile::kFormatPci && format <= gridfile::kFormatBip; }
-
 bool gradient_mode(int32_t mode) {
     return mode == kModeRelief || mode == kModeSunShaded || mode == kModeSunShadedGrey;
 }
