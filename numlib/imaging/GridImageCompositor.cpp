@@ -28,10 +28,6 @@ namespace {
 
 constexpr char kCarriageReturn = '\r';
 
-bool gradient_mode(int32_t mode) {
-    return mode == kModeRelief || mode == kModeSunShaded || mode == kModeSunShadedGrey;
-}
-
 // The names of the four inputs from a name list: a piece of two characters or
 // more names an existing file; an input that takes part must be named.
 bool names_of(std::string_view text, const CompositeRequest& r, std::array<std::string, kCompositeInputs>& names) {
@@ -95,7 +91,7 @@ int32_t compose_grid_image(GridImageRequest& request) {
     std::array<std::string, kCompositeInputs> names;
     std::array<std::string, kCompositeInputs> sun_names;
     if (!names_of(request.files, r, names)) return kRenderRefused;
-    const bool gradients = gradient_mode(r.mode);
+    const bool gradients = reads_sun_gradients(r.mode);
     if (gradients && !names_of(request.sunfiles, r, sun_names)) return kRenderRefused;
     CompositeInputs inputs;
     for (size_t m = 0; m < inputs.size(); ++m) {
@@ -116,8 +112,7 @@ int32_t compose_grid_image(GridImageRequest& request) {
 
     // The grids that are read, and their gradient files.
     for (size_t m = 0; m < inputs.size(); ++m) {
-        const bool read = m < 3 ? r.kind[m] == kTakesPart : (r.mode >= kModeIntensity && inputs[m].named());
-        if (!read) continue;
+        if (!reads_input(r, m, inputs[m].named())) continue;
         if (const int32_t status = inputs[m].open_rows(); status != kRenderOk) return status;
         if (gradients && m < 3)
             if (const int32_t status = inputs[m].open_gradients(sun_names[m]); status != kRenderOk) return status;

@@ -62,10 +62,6 @@ constexpr uint32_t kFullPalette = 256;
 // Bytes copied at a time from the old file.
 constexpr size_t kCopyBytes = size_t{1} << 16;
 
-bool gradient_mode(int32_t mode) {
-    return mode == kModeRelief || mode == kModeSunShaded || mode == kModeSunShadedGrey;
-}
-
 template <typename T>
 T field(const std::array<uint8_t, kBmpHeaderBytes>& bytes, size_t at) {
     return base::ByteReader::decode<T>(bytes.data() + at);
@@ -206,11 +202,10 @@ int32_t compose_into_bitmap(MultiGridRequest& request) {
         return m < list.size() && list[m].size() >= kShortestCompositeName ? list[m] : std::string();
     };
     CompositeInputs inputs;
-    const bool gradients = gradient_mode(r.mode);
+    const bool gradients = reads_sun_gradients(r.mode);
     for (size_t m = 0; m < inputs.size(); ++m) {
         const std::string name = name_of(pieces, m);
-        const bool read = m < 3 ? r.kind[m] == kTakesPart : (r.mode >= kModeIntensity && !name.empty());
-        if (!read) continue;
+        if (!reads_input(r, m, !name.empty())) continue;
         if (name.empty()) return kRenderRefused;
         if (const int32_t status = open_input(request, m, name, inputs[m]); status != kRenderOk) return status;
         if (gradients && m < 3)
