@@ -139,6 +139,18 @@ struct CompositeRequest {
     float shade_offset = 1.0f;
 };
 
+// Fills the fields of `request` that the callers of both compositors pass, as
+// the exports receive them: KIND, COLOFF, ROWOFF, REV, STRETCH and ZADD hold
+// one entry per input; TABLE, EQTAB and SLOPES are kept as given (checked by
+// composite_tables_present); every other pointer must hold its value.
+void take_composite_arguments(CompositeRequest& request, const int32_t* mode, const int32_t* showall,
+                              const int32_t* blend, const int32_t* background, const int32_t* kind,
+                              const int32_t* coloff, const int32_t* rowoff, const int32_t* rev, const int32_t* stretch,
+                              const float* zadd, const int32_t* nx, const int32_t* ny, const int32_t* colstep,
+                              const int32_t* rowstep, const int32_t* ncol, const int32_t* ntab, const float* table,
+                              const int32_t* eqtab, const float* lx, const float* ly, const float* lz,
+                              const float* dmin, const float* dmax, const float* slopes);
+
 // Whether a composition reads input m (0-based): inputs 1 to 3 when they take
 // part, input 4 from mode 6 on when it is named.
 inline bool reads_input(const CompositeRequest& request, size_t m, bool named) {

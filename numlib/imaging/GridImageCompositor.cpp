@@ -160,28 +160,11 @@ extern "C" QUANTREL_API void IMAGE_TO_BMP(
         try {
             imaging::GridImageRequest request;
             imaging::CompositeRequest& r = request.composite;
-            r.mode = *mode;
-            r.showall = *showall;
-            r.blend = *blend;
+            imaging::take_composite_arguments(r, mode, showall, blend, background, kind, coloff, rowoff, rev, stretch,
+                                              zadd, nx, ny, colstep, rowstep, ncol, ntab, table, eqtab, lx, ly, lz,
+                                              dmin, dmax, slopes);
             r.fmin = *fmin;
             r.fmax = *fmax;
-            r.background = *background;
-            for (size_t m = 0; m < imaging::kCompositeInputs; ++m) {
-                r.kind[m] = kind[m];
-                r.coloff[m] = coloff[m];
-                r.rowoff[m] = rowoff[m];
-                r.rev[m] = rev[m];
-                r.stretch[m] = stretch[m];
-                r.zadd[m] = zadd[m];
-            }
-            r.nx = *nx;
-            r.ny = *ny;
-            r.colstep = *colstep;
-            r.rowstep = *rowstep;
-            r.ncol = *ncol;
-            r.ntab = *ntab;
-            r.table = table;
-            r.eqtab = eqtab;
             // Channel 1 serves the single-scale modes (mode 3 too), channels 2 to 5
             // inputs 1 to 4 in modes 6 and 7.
             const auto channel = [&](int c) { return imaging::LevelScale::channel(zmin[c - 1], zmax[c - 1], zstep[c - 1]); };
@@ -190,12 +173,6 @@ extern "C" QUANTREL_API void IMAGE_TO_BMP(
             r.colour = channel(2);
             r.intensity = channel(5);
             r.primaries = {channel(2), channel(3), channel(4)};
-            r.lx = *lx;
-            r.ly = *ly;
-            r.lz = *lz;
-            r.dmin = *dmin;
-            r.dmax = *dmax;
-            r.slopes = slopes;
             request.files = std::string_view(files, static_cast<size_t>(std::max(files_length, 0)));
             if (sunfiles)
                 request.sunfiles = std::string_view(sunfiles, static_cast<size_t>(std::max(sunfiles_length, 0)));

@@ -257,33 +257,9 @@ int32_t multi_grid_call(const int32_t* mode, const int32_t* showall, const int32
     return numlib::guarded([&]() -> int32_t {
         try {
             imaging::MultiGridRequest request;
-            imaging::CompositeRequest& r = request.composite;
-            r.mode = *mode;
-            r.showall = *showall;
-            r.blend = *blend;
-            r.background = *background;
-            for (size_t m = 0; m < imaging::kCompositeInputs; ++m) {
-                r.kind[m] = kind[m];
-                r.coloff[m] = coloff[m];
-                r.rowoff[m] = rowoff[m];
-                r.rev[m] = rev[m];
-                r.stretch[m] = stretch[m];
-                r.zadd[m] = zadd[m];
-            }
-            r.nx = *nx;
-            r.ny = *ny;
-            r.colstep = *colstep;
-            r.rowstep = *rowstep;
-            r.ncol = *ncol;
-            r.ntab = *ntab;
-            r.table = table;
-            r.eqtab = eqtab;
-            r.lx = *lx;
-            r.ly = *ly;
-            r.lz = *lz;
-            r.dmin = *dmin;
-            r.dmax = *dmax;
-            r.slopes = slopes;
+            imaging::take_composite_arguments(request.composite, mode, showall, blend, background, kind, coloff,
+                                              rowoff, rev, stretch, zadd, nx, ny, colstep, rowstep, ncol, ntab, table,
+                                              eqtab, lx, ly, lz, dmin, dmax, slopes);
             request.files = std::string_view(files, static_cast<size_t>(std::max(files_length, 0)));
             if (sunfiles)
                 request.sunfiles = std::string_view(sunfiles, static_cast<size_t>(std::max(sunfiles_length, 0)));
