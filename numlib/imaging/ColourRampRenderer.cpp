@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "numlib/imaging/ColourSchemes.h"
@@ -69,11 +68,8 @@ void ramp_picture_colour(int32_t k, const RampPictureRequest& request, uint8_t r
 
 int32_t render_ramp_picture(const std::string& grid, std::string_view picture, const RampPictureRequest& request,
                             float& zmin, float& zmax) {
-    std::error_code error;
-    if (grid.empty() || !std::filesystem::exists(grid, error)) return kRenderRefused;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    if (source.settle_range(zmin, zmax) != kRenderOk) return kRenderRefused;
+    if (const int32_t status = open_render_grid(grid, source, zmin, zmax); status != kRenderOk) return status;
     const float step = (zmax - zmin) / kLevelSteps;
     if (request.ntab > 0 && !request.table) return kRenderRefused;
     if (request.ntab <= 0 && (request.ncol < 1 || request.ncol > kBitmapTableEntries || !request.colours))

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "numlib/imaging/ColourSchemes.h"
@@ -57,11 +56,8 @@ int32_t grid_picture_colour(int32_t k, int32_t ncol) {
 
 int32_t render_grid_picture(const std::string& grid, std::string_view picture, const GridPictureRequest& request,
                             float& zmin, float& zmax) {
-    std::error_code error;
-    if (grid.empty() || !std::filesystem::exists(grid, error)) return kRenderRefused;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    if (source.settle_range(zmin, zmax) != kRenderOk) return kRenderRefused;
+    if (const int32_t status = open_render_grid(grid, source, zmin, zmax); status != kRenderOk) return status;
     const float step = (zmax - zmin) / kLevelSteps;
     // The colour table gives colours 1 to NCOL; an equalised scale needs its table.
     if (request.ncol < 1 || request.ncol > kBitmapTableEntries || !request.colours) return kRenderRefused;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/GeosoftGrid.h"
@@ -91,6 +93,13 @@ int32_t RenderGrid::settle_range(float& zmin, float& zmax) const {
             &deviation, &valid, &dummies, &status);
     if (status != 0) return kRenderRefused;
     return zmin < zmax ? kRenderOk : kRenderRefused;
+}
+
+int32_t open_render_grid(const std::string& name, RenderGrid& source, float& zmin, float& zmax) {
+    std::error_code error;
+    if (name.empty() || !std::filesystem::exists(name, error)) return kRenderRefused;
+    if (const int32_t status = source.open(name); status != kRenderOk) return status;
+    return source.settle_range(zmin, zmax) == kRenderOk ? kRenderOk : kRenderRefused;
 }
 
 } // namespace imaging

@@ -95,6 +95,13 @@ private:
     double tolerance_ = 0.0;
 };
 
+// Opens the grid of GRID_TO_BMP, GRIDCOLTAB_TO_BMP or GRIDSUN_TO_BMP: an empty
+// name or one that names no file is refused, then RenderGrid::open, then the
+// colour range is settled (settle_range). Returns kRenderOk, open's status, or
+// kRenderRefused when there is no usable range (zmin and zmax written as
+// settle_range leaves them).
+int32_t open_render_grid(const std::string& name, RenderGrid& source, float& zmin, float& zmax);
+
 // Twice the spacing of 4-byte reals at |dummy| (the gap between it as a 4-byte
 // real and the next larger 4-byte real): 2^84 for -1e32.
 double dummy_tolerance(double dummy);

@@ -98,12 +98,9 @@ void sun_colour_bytes(int32_t level, int32_t shade, int32_t ntab, const float* t
 int32_t render_sun_picture(const std::string& grid, const std::string& sun, std::string_view picture,
                            const SunPictureRequest& request, float& zmin, float& zmax) {
     std::error_code error;
-    if (grid.empty() || sun.empty() || !std::filesystem::exists(grid, error) || !std::filesystem::exists(sun, error))
-        return kRenderRefused;
-    if (!request.slopes) return kRenderRefused;
+    if (sun.empty() || !std::filesystem::exists(sun, error) || !request.slopes) return kRenderRefused;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    if (source.settle_range(zmin, zmax) != kRenderOk) return kRenderRefused;
+    if (const int32_t status = open_render_grid(grid, source, zmin, zmax); status != kRenderOk) return status;
     if (request.mode == kModeEqualised && !request.eqtab) return kRenderRefused;
     // Every index of an 8-bit picture (1 to 225) must have its palette entry.
     if (request.bits == kPaletteBits && (request.ncol < kSunPaletteColours || !request.colours)) return kRenderRefused;
