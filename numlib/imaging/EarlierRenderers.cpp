@@ -45,8 +45,6 @@ constexpr int32_t kFirstTableColour = 3;
 constexpr int32_t kLastTableColour = 255;
 // A COLOUR_RAMP_TABLE holds 4096 entries.
 constexpr int32_t kRampEntries = 4096;
-// Scale places: 0 below ZMIN, 1..4096 the levels, 4097 above ZMAX.
-constexpr int32_t kPlaces = kLevels + 2;
 constexpr size_t kColourBytes = 3;
 
 bool refused_headers(const int32_t* ihdr, const double* rhdr, bool empty_range_refused) {
@@ -224,10 +222,9 @@ int32_t render_earlier_ramp(const std::string& grid, const std::string& picture,
     RampPictureRequest ramp;
     ramp.ntab = request.ntab;
     ramp.table = request.table;
-    std::vector<uint8_t> place_bytes(kPlaces * kColourBytes);
-    std::vector<uint8_t> empty_bytes(kColourBytes);
-    writer.put_rgb(empty_bytes, 0, kWhite, kWhite, kWhite);
-    for (int32_t place = 0; place < kPlaces; ++place) {
+    PlaceBytes pixels(kColourBytes);
+    writer.put_rgb(pixels.empty, 0, kWhite, kWhite, kWhite);
+    for (int32_t place = 0; place < kScalePlaces; ++place) {
         const int32_t k = ramp_picture_level(place, 1, request.mode, request.eqtab);
         uint8_t rgb[3] = {0, 0, 0};
         if (request.ntab > 0) {
@@ -238,11 +235,9 @@ int32_t render_earlier_ramp(const std::string& grid, const std::string& picture,
             rgb[1] = static_cast<uint8_t>(request.colours[kBitmapTableEntries + at] & 0xFF);
             rgb[2] = static_cast<uint8_t>(request.colours[2 * kBitmapTableEntries + at] & 0xFF);
         }
-        writer.put_rgb(std::span<uint8_t>(place_bytes.data() + static_cast<size_t>(place) * kColourBytes,
-                                          kColourBytes),
-                       0, rgb[0], rgb[1], rgb[2]);
+        writer.put_rgb(pixels.place(place), 0, rgb[0], rgb[1], rgb[2]);
     }
-    return write_place_rows(source, writer, place_bytes, empty_bytes, kColourBytes, zmin, zmax, step);
+    return write_place_rows(source, writer, pixels, zmin, zmax, step);
 }
 
 } // namespace imaging

@@ -20,14 +20,6 @@
 
 namespace imaging {
 
-namespace {
-
-// Places on the scale: 0 below ZMIN, 1..4096 the linear levels, 4097 above ZMAX.
-constexpr int32_t kPlaces = kLevels + 2;
-
-
-} // namespace
-
 int32_t grid_picture_level(int32_t place, int32_t rev, int32_t mode, const int32_t* eqtab) {
     int32_t k = 1;
     if (place <= 0) {
@@ -72,19 +64,17 @@ int32_t render_grid_picture(const std::string& grid, std::string_view picture, c
 
     // The pixel bytes of every scale place, and of a node without a value.
     const bool palette = writer.is_palette();
-    const auto bpp = static_cast<size_t>(writer.layout().bpp);
-    std::vector<uint8_t> place_bytes(kPlaces * bpp);
-    std::vector<uint8_t> empty_bytes(bpp);
+    PlaceBytes pixels(static_cast<size_t>(writer.layout().bpp));
     const uint8_t ground = request.background == kBlackBackground ? 0 : 255;
     if (palette) {
-        writer.put_index(empty_bytes, 0, 0);
+        writer.put_index(pixels.empty, 0, 0);
     } else {
-        writer.put_rgb(empty_bytes, 0, ground, ground, ground, kTransparent);
+        writer.put_rgb(pixels.empty, 0, ground, ground, ground, kTransparent);
     }
-    for (int32_t place = 0; place < kPlaces; ++place) {
+    for (int32_t place = 0; place < kScalePlaces; ++place) {
         const int32_t c = grid_picture_colour(grid_picture_level(place, request.rev, request.mode, request.eqtab),
                                               request.ncol);
-        const std::span<uint8_t> bytes(place_bytes.data() + static_cast<size_t>(place) * bpp, bpp);
+        const std::span<uint8_t> bytes = pixels.place(place);
         if (palette) {
             writer.put_index(bytes, 0, static_cast<uint8_t>(c));
         } else {
@@ -95,7 +85,7 @@ int32_t render_grid_picture(const std::string& grid, std::string_view picture, c
         }
     }
 
-    return write_place_rows(source, writer, place_bytes, empty_bytes, bpp, zmin, zmax, step);
+    return write_place_rows(source, writer, pixels, zmin, zmax, step);
 }
 
 } // namespace imaging

@@ -123,8 +123,9 @@ int32_t writer_status(int32_t status) {
     return kRenderRefused;
 }
 
-int32_t write_place_rows(const RenderGrid& source, ImageWriter& writer, std::span<const uint8_t> place_bytes,
-                         std::span<const uint8_t> empty_bytes, size_t bpp, float zmin, float zmax, float step) {
+int32_t write_place_rows(const RenderGrid& source, ImageWriter& writer, const PlaceBytes& pixels, float zmin,
+                         float zmax, float step) {
+    const size_t bpp = pixels.bpp;
     std::vector<float> values(static_cast<size_t>(source.nx()));
     const std::span<uint8_t> row = writer.row_buffer();
     while (writer.rows_written() < source.ny()) {
@@ -136,8 +137,8 @@ int32_t write_place_rows(const RenderGrid& source, ImageWriter& writer, std::spa
         uint8_t* out = row.data();
         for (const float v : values) {
             const uint8_t* bytes = source.no_value(v)
-                                       ? empty_bytes.data()
-                                       : place_bytes.data() + static_cast<size_t>(scale_place(v, zmin, zmax, step)) * bpp;
+                                       ? pixels.empty.data()
+                                       : pixels.places.data() + static_cast<size_t>(scale_place(v, zmin, zmax, step)) * bpp;
             std::copy_n(bytes, bpp, out);
             out += bpp;
         }
