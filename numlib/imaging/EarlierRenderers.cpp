@@ -52,6 +52,34 @@ bool refused_headers(const int32_t* ihdr, const double* rhdr, bool empty_range_r
     return empty_range_refused ? !(rhdr[kRangeLow] < rhdr[kRangeHigh]) : rhdr[kRangeLow] > rhdr[kRangeHigh];
 }
 
+// Opens the grid the caller's headers describe. Returns kRenderOk, RenderGrid::open's
+// status, or kRenderGridUnreadable when `grid` is no file or not of the headers' size.
+int32_t open_described_grid(const std::string& grid, const int32_t* ihdr, RenderGrid& source) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
+    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
+    return source.nx() != ihdr[kColumns] || source.ny() != ihdr[kRows] ? kRenderGridUnreadable : kRenderOk;
+}
+
+// Opens `writer` on an NX x NY BMP named `picture`: 8-bit whose palette holds
+// colours 1 to NCOL of the caller's BITMAP_COLOUR_TABLE `colours` (colour 1 as
+// entry 0), or 24-bit when `colours` is null. Returns a renderer status.
+int32_t open_bitmap(ImageWriter& writer, const std::string& picture, int32_t nx, int32_t ny, const int32_t* colours,
+                    int32_t ncol) {
+    PictureFormat format;
+    format.is_bmp = true;
+    format.nx = nx;
+    format.ny = ny;
+    if (colours) {
+        for (int32_t i = 0; i < ncol; ++i) {
+            format.palette.push_back({static_cast<uint8_t>(colours[i]),
+                                      static_cast<uint8_t>(colours[kBitmapTableEntries + i]),
+                                      static_cast<uint8_t>(colours[2 * kBitmapTableEntries + i])});
+        }
+    }
+    return writer_status(writer.open(std::filesystem::path(picture), format));
+}
+
 } // namespace
 
 PictureScale earlier_picture_scale(int32_t requested_width, int32_t nx) {
@@ -79,14 +107,10 @@ int32_t render_earlier_picture(const std::string& grid, const std::string& pictu
     const PictureScale scale = earlier_picture_scale(ihdr[kRequestedWidth], ihdr[kColumns]);
     ihdr[kRequestedWidth] = 0;
 
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
+    if (const int32_t status = open_described_grid(grid, ihdr, source); status != kRenderOk) return status;
     const int32_t nx = source.nx();
     const int32_t ny = source.ny();
-    // The caller's headers must describe this file.
-    if (nx != ihdr[kColumns] || ny != ihdr[kRows]) return kRenderGridUnreadable;
 
     if (zmin >= zmax) {
         zmin = static_cast<float>(rhdr[kRangeLow]);
@@ -100,21 +124,11 @@ int32_t render_earlier_picture(const std::string& grid, const std::string& pictu
     if (width > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max())
         return kRenderRefused;
 
-    PictureFormat format;
-    format.is_bmp = true;
-    format.nx = static_cast<int32_t>(width);
-    format.ny = static_cast<int32_t>(height);
     const bool palette = request.bits != kColourBits;
-    if (palette) {
-        for (int32_t i = 0; i < request.ncol; ++i) {
-            format.palette.push_back({static_cast<uint8_t>(request.colours[i]),
-                                      static_cast<uint8_t>(request.colours[kBitmapTableEntries + i]),
-                                      static_cast<uint8_t>(request.colours[2 * kBitmapTableEntries + i])});
-        }
-    }
     ImageWriter writer;
-    if (const int32_t opened = writer.open(std::filesystem::path(picture), format); opened != kImageOk)
-        return writer_status(opened);
+    const int32_t opened = open_bitmap(writer, picture, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                       palette ? request.colours : nullptr, request.ncol);
+    if (opened != kRenderOk) return opened;
 
     std::vector<float> values(static_cast<size_t>(nx));
     for (int32_t row = 1; row <= ny; row += scale.step) {
@@ -158,29 +172,16 @@ int32_t render_earlier_sun_picture(const std::string& grid, const std::string& s
     if (palette && (request.ncol < kEarlierSunPaletteColours || request.ncol > kBitmapTableEntries || !request.colours))
         return kRenderRefused;
 
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    // The caller's headers must describe this file, and the gradient file this grid.
-    if (source.nx() != ihdr[kColumns] || source.ny() != ihdr[kRows]) return kRenderGridUnreadable;
+    if (const int32_t status = open_described_grid(grid, ihdr, source); status != kRenderOk) return status;
+    // The gradient file must be this grid's.
     SunGradientRows gradients;
     if (sun.empty() || !gradients.open(sun, source.nx(), source.ny())) return kRenderSunUnreadable;
 
-    PictureFormat format;
-    format.is_bmp = true;
-    format.nx = source.nx();
-    format.ny = source.ny();
-    if (palette) {
-        for (int32_t i = 0; i < request.ncol; ++i) {
-            format.palette.push_back({static_cast<uint8_t>(request.colours[i]),
-                                      static_cast<uint8_t>(request.colours[kBitmapTableEntries + i]),
-                                      static_cast<uint8_t>(request.colours[2 * kBitmapTableEntries + i])});
-        }
-    }
     ImageWriter writer;
-    if (const int32_t opened = writer.open(std::filesystem::path(picture), format); opened != kImageOk)
-        return writer_status(opened);
+    const int32_t opened =
+        open_bitmap(writer, picture, source.nx(), source.ny(), palette ? request.colours : nullptr, request.ncol);
+    if (opened != kRenderOk) return opened;
     // Nodes without value are white in 24-bit output and index 0 in 8-bit output.
     SunPictureRequest shading = request;
     shading.background = 0;
@@ -201,22 +202,15 @@ int32_t render_earlier_ramp(const std::string& grid, const std::string& picture,
         return kRenderRefused;
     if (std::llabs(static_cast<int64_t>(request.mode)) == kModeEqualised && !request.eqtab) return kRenderRefused;
 
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    if (source.nx() != ihdr[kColumns] || source.ny() != ihdr[kRows]) return kRenderGridUnreadable;
+    if (const int32_t status = open_described_grid(grid, ihdr, source); status != kRenderOk) return status;
     const float zmin = static_cast<float>(rhdr[kRangeLow]);
     const float zmax = static_cast<float>(rhdr[kRangeHigh]);
     const float step = (zmax - zmin) / kLevelSteps;
 
-    PictureFormat format;
-    format.is_bmp = true;
-    format.nx = source.nx();
-    format.ny = source.ny();
     ImageWriter writer;
-    if (const int32_t opened = writer.open(std::filesystem::path(picture), format); opened != kImageOk)
-        return writer_status(opened);
+    if (const int32_t opened = open_bitmap(writer, picture, source.nx(), source.ny(), nullptr, 0); opened != kRenderOk)
+        return opened;
 
     // The pixel bytes of every scale place, and white for a node without a value.
     RampPictureRequest ramp;
