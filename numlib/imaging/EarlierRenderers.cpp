@@ -287,19 +287,8 @@ int32_t earlier_sun_call(const char* grid, int32_t grid_length, const char* sun,
         return imaging::kRenderRefused;
     return numlib::guarded([&]() -> int32_t {
         imaging::SunPictureRequest request;
-        request.rev = *rev;
-        request.mode = *mode;
-        request.eqtab = eqtab;
-        request.ncol = *ncol;
-        request.colours = colours;
-        request.ntab = *ntab;
-        request.table = table;
-        request.lx = *lx;
-        request.ly = *ly;
-        request.lz = *lz;
-        request.dmin = *dmin;
-        request.dmax = *dmax;
-        request.slopes = slopes;
+        imaging::take_sun_arguments(request, rev, mode, eqtab, ncol, colours, ntab, table, lx, ly, lz, dmin, dmax,
+                                    slopes);
         request.bits = *bits == imaging::kPaletteBits ? imaging::kPaletteBits : imaging::kColourBits;
         return imaging::render_earlier_sun_picture(numlib::fixed_text_in(grid, grid_length),
                                                    numlib::fixed_text_in(sun, sun_length),

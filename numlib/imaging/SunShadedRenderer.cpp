@@ -44,6 +44,25 @@ constexpr uint32_t kNotComputed = 0xFFFFFFFFu;
 
 } // namespace
 
+void take_sun_arguments(SunPictureRequest& request, const int32_t* rev, const int32_t* mode, const int32_t* eqtab,
+                        const int32_t* ncol, const int32_t* colours, const int32_t* ntab, const float* table,
+                        const float* lx, const float* ly, const float* lz, const float* dmin, const float* dmax,
+                        const float* slopes) {
+    request.rev = *rev;
+    request.mode = *mode;
+    request.eqtab = eqtab;
+    request.ncol = *ncol;
+    request.colours = colours;
+    request.ntab = *ntab;
+    request.table = table;
+    request.lx = *lx;
+    request.ly = *ly;
+    request.lz = *lz;
+    request.dmin = *dmin;
+    request.dmax = *dmax;
+    request.slopes = slopes;
+}
+
 int32_t sun_shade_index(float s, float t, float lx, float ly, float lz, float dmin, float dmax) {
     const float d = 1.0f - (s * s) * (t * t);
     const float u = s * std::sqrt((1.0f - t * t) / d);
@@ -208,20 +227,9 @@ extern "C" QUANTREL_API void GRIDSUN_TO_BMP(const char* grid, int32_t grid_lengt
     }
     *ierr = numlib::guarded([&]() -> int32_t {
         imaging::SunPictureRequest request;
+        imaging::take_sun_arguments(request, rev, mode, eqtab, ncol, colours, ntab, table, lx, ly, lz, dmin, dmax,
+                                    slopes);
         request.background = *background;
-        request.rev = *rev;
-        request.mode = *mode;
-        request.eqtab = eqtab;
-        request.ncol = *ncol;
-        request.colours = colours;
-        request.ntab = *ntab;
-        request.table = table;
-        request.lx = *lx;
-        request.ly = *ly;
-        request.lz = *lz;
-        request.dmin = *dmin;
-        request.dmax = *dmax;
-        request.slopes = slopes;
         request.bits = *bits;
         request.epsg = *epsg;
         return imaging::render_sun_picture(numlib::fixed_text_in(grid, grid_length),
