@@ -3,7 +3,9 @@
 // grids with hand-made sun-gradient files, the arguments of a call, and a
 // reference that composes one output pixel straight from the written rules,
 // pixel by pixel and without the library's tables (colours through the
-// already-tested CLCRGB, RGBHSV and HSVRGB).
+// already-tested CLCRGB, RGBHSV and HSVRGB), compared with every pixel of a picture.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -72,6 +74,26 @@ inline std::string name_list(const std::vector<std::string>& names) {
     return text;
 }
 
+// Four inputs of the given sizes (columns, rows) made by make_input in turn
+// from one seed: values from -10 to 110 in inputs 1 to 3 and from -5 to 60 in
+// input 4, about one dummy in `gap`; FILES names all four, SUNFILES the
+// gradient files of the first three.
+struct Scene {
+    testsupport::TempDir dir;
+    std::array<Input, 4> in;
+    std::string files, suns;
+    Scene(uint32_t seed, const std::array<std::array<int, 2>, 4>& sizes, int gap) {
+        std::mt19937 rng(seed);
+        const std::array<const char*, 4> stems{"one", "two", "three", "four"};
+        for (size_t m = 0; m < in.size(); ++m)
+            in[m] = make_input(dir, stems[m], sizes[m][0], sizes[m][1], m < 3 ? -10.0f : -5.0f, m < 3 ? 110.0f : 60.0f,
+                               rng, gap);
+        files = name_list({in[0].grid, in[1].grid, in[2].grid, in[3].grid});
+        suns = name_list({in[0].sun, in[1].sun, in[2].sun});
+    }
+    std::array<const Input*, 4> inputs() const { return {&in[0], &in[1], &in[2], &in[3]}; }
+};
+
 // The arguments of IMAGE_TO_BMP (and, where they exist, of IMG2BMP).
 struct Args {
     int32_t nx = 12, ny = 10, colstep = 1, rowstep = 1;
@@ -111,6 +133,31 @@ struct Args {
     }
     int32_t* table5() { return eqtab.data() + 4 * 4096; }
 };
+
+// The arguments of one case of a table of compositor cases, which names the
+// mode, depth, stretches, reversals, blend, SHOWALL, NTAB, KIND(4) and
+// background: in mode 7 the three grids overlap more, and a ramp runs red,
+// then green, then blue.
+template <typename Case>
+Args case_args(const Case& c) {
+    Args a;
+    a.mode = c.mode;
+    a.bits = c.bits;
+    a.stretch = c.stretch;
+    a.rev = c.rev;
+    a.blend = c.blend;
+    a.showall = c.showall;
+    a.ntab = c.ntab;
+    a.kind[3] = c.kind4;
+    a.background = c.background;
+    if (c.mode == 7) a.coloff = a.rowoff = {0, 0, 0, 0};
+    if (c.ntab > 0) {
+        a.table[0] = 1.0f;
+        a.table[4096 + 1] = 1.0f;
+        a.table[2 * 4096 + 2] = 1.0f;
+    }
+    return a;
+}
 
 // What differs between the two compositors, and the picture's kind.
 struct Flavour {
@@ -358,6 +405,29 @@ inline Pixel reference_pixel(const Args& a, const Flavour& f, const std::array<c
         return none;
     }
     }
+}
+
+// Compares every pixel of `p` with the reference; returns the number of pixels with data.
+inline int compare_with_reference(const render_test::Picture& p, const Args& a, const Flavour& f,
+                                  const std::array<const Input*, 4>& in) {
+    EXPECT_EQ(p.width, a.nx);
+    EXPECT_EQ(p.height, a.ny);
+    if (p.width != a.nx || p.height != a.ny) return 0;
+    int bad = 0, data = 0;
+    const Pixel none = background(a, f);
+    for (int t = 1; t <= a.ny; ++t)
+        for (int i = 1; i <= a.nx; ++i) {
+            const Pixel want = reference_pixel(a, f, in, t, i);
+            const Pixel& got = p.at(a.ny - t, i - 1);
+            if (!(want == none)) ++data;
+            if (!(got == want) && ++bad <= 4)
+                ADD_FAILURE() << "row " << t << " column " << i << ": got " << got.index << " (" << got.red << ", "
+                              << got.green << ", " << got.blue << ", " << got.alpha << ") wanted " << want.index
+                              << " (" << want.red << ", " << want.green << ", " << want.blue << ", " << want.alpha
+                              << ")";
+        }
+    EXPECT_EQ(bad, 0);
+    return data;
 }
 
 } // namespace compositor_test

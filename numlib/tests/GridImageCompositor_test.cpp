@@ -4,7 +4,6 @@
 // leave no picture), and the written files as ImageMagick, tiffinfo, listgeo
 // and GDAL read them.
 #include <array>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@ namespace {
 
 using compositor_test::Args;
 using compositor_test::Flavour;
-using compositor_test::Input;
 using render_test::ColourTable;
 using render_test::Picture;
 using render_test::Pixel;
@@ -38,20 +36,8 @@ int32_t image_to_bmp(Args& a, const std::string& files, const std::string& suns,
 }
 
 // Four grids of different sizes and their gradient files.
-struct Scene {
-    testsupport::TempDir dir;
-    std::array<Input, 4> in;
-    std::string files, suns;
-    Scene() {
-        std::mt19937 rng(2024);
-        in[0] = compositor_test::make_input(dir, "one", 9, 7, -10.0f, 110.0f, rng);
-        in[1] = compositor_test::make_input(dir, "two", 14, 9, -10.0f, 110.0f, rng);
-        in[2] = compositor_test::make_input(dir, "three", 8, 13, -10.0f, 110.0f, rng);
-        in[3] = compositor_test::make_input(dir, "four", 10, 8, -5.0f, 60.0f, rng);
-        files = compositor_test::name_list({in[0].grid, in[1].grid, in[2].grid, in[3].grid});
-        suns = compositor_test::name_list({in[0].sun, in[1].sun, in[2].sun});
-    }
-    std::array<const Input*, 4> inputs() const { return {&in[0], &in[1], &in[2], &in[3]}; }
+struct Scene : compositor_test::Scene {
+    Scene() : compositor_test::Scene(2024, {{{9, 7}, {14, 9}, {8, 13}, {10, 8}}}, 7) {}
 };
 
 Flavour image_flavour(const Args& a, bool tiff) {
@@ -64,28 +50,6 @@ Flavour image_flavour(const Args& a, bool tiff) {
 
 Picture read_picture(const std::string& path, const Args& a, const Flavour& f) {
     return f.tiff ? render_test::read_tiff(path, a.nx, a.ny, f.palette_output ? 8 : 32) : render_test::read_bmp(path);
-}
-
-// Compares every pixel with the reference; returns the number of pixels with data.
-int compare_with_reference(const Picture& p, const Args& a, const Flavour& f, const std::array<const Input*, 4>& in) {
-    EXPECT_EQ(p.width, a.nx);
-    EXPECT_EQ(p.height, a.ny);
-    if (p.width != a.nx || p.height != a.ny) return 0;
-    int bad = 0, data = 0;
-    const Pixel none = compositor_test::background(a, f);
-    for (int t = 1; t <= a.ny; ++t)
-        for (int i = 1; i <= a.nx; ++i) {
-            const Pixel want = compositor_test::reference_pixel(a, f, in, t, i);
-            const Pixel& got = p.at(a.ny - t, i - 1);
-            if (!(want == none)) ++data;
-            if (!(got == want) && ++bad <= 4)
-                ADD_FAILURE() << "row " << t << " column " << i << ": got " << got.index << " (" << got.red << ", "
-                              << got.green << ", " << got.blue << ", " << got.alpha << ") wanted " << want.index
-                              << " (" << want.red << ", " << want.green << ", " << want.blue << ", " << want.alpha
-                              << ")";
-        }
-    EXPECT_EQ(bad, 0);
-    return data;
 }
 
 struct Case {
@@ -131,32 +95,15 @@ TEST(GridImageCompositor, EveryModeMatchesThePixelByPixelReference) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Args a;
-        a.mode = c.mode;
-        a.bits = c.bits;
-        a.stretch = c.stretch;
-        a.rev = c.rev;
-        a.blend = c.blend;
-        a.showall = c.showall;
-        a.ntab = c.ntab;
-        a.kind[3] = c.kind4;
-        a.background = c.background;
+        Args a = compositor_test::case_args(c);
         a.colstep = c.colstep;
         a.rowstep = c.rowstep;
-        // The colour composite needs all three grids: let them overlap more.
-        if (c.mode == 7) a.coloff = a.rowoff = {0, 0, 0, 0};
-        if (c.ntab > 0) {
-            // Red, then green, then blue along the ramp.
-            a.table[0] = 1.0f;
-            a.table[4096 + 1] = 1.0f;
-            a.table[2 * 4096 + 2] = 1.0f;
-        }
         // Level lookup: a table whose low bytes stay within the palette.
         for (int k = 0; k < 4096; ++k) a.table5()[k] = (k * 7) % 4096 % 256 < 250 ? (k * 7) % 4096 : k / 20;
         const std::string out = s.dir.file("c" + std::to_string(n++) + (c.tiff ? ".tif" : ".bmp"));
         ASSERT_EQ(image_to_bmp(a, s.files, s.suns, out, colours), 0);
         const Flavour f = image_flavour(a, c.tiff);
-        const int data = compare_with_reference(read_picture(out, a, f), a, f, s.inputs());
+        const int data = compositor_test::compare_with_reference(read_picture(out, a, f), a, f, s.inputs());
         // The lattice reaches every grid: a good share of the picture has data.
         EXPECT_GT(data, a.nx * a.ny / 4);
     }
