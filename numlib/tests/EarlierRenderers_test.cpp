@@ -47,11 +47,20 @@ struct Call {
 };
 
 int32_t grd2bmp(const std::string& grid, const std::string& out, Headers& h, Call& c, const std::vector<int32_t>& eq,
-                const ColourTable& t) {
+                const ColourTable& t, bool single = false) {
     int32_t ierr = 99;
-    GRD2BMP(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
-            h.ihdr.data(), h.rhdr.data(), &c.mode, &c.zmin, &c.zmax, eq.empty() ? nullptr : eq.data(), &c.ncol,
-            t.data.data(), &c.bits, &ierr);
+    // The twin takes the same arguments with single-precision headers.
+    const auto call = [&](auto routine, const auto* rhdr) {
+        routine(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
+                h.ihdr.data(), rhdr, &c.mode, &c.zmin, &c.zmax, eq.empty() ? nullptr : eq.data(), &c.ncol,
+                t.data.data(), &c.bits, &ierr);
+    };
+    if (single) {
+        const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
+        call(GRD2BMPS, rhdr.data());
+    } else {
+        call(GRD2BMP, h.rhdr.data());
+    }
     return ierr;
 }
 
@@ -237,16 +246,11 @@ TEST(EarlierRenderers, SinglePrecisionTwinWritesTheSamePicture) {
     c.zmax = 0.0f;
     ASSERT_EQ(grd2bmp(grid, dir.file("d.bmp"), h, c, {}, colours), 0);
     Headers hs(9, 4, -20.0, 130.0, 18);
-    std::vector<float> rhdr(hs.rhdr.begin(), hs.rhdr.end());
     Call cs;
     cs.zmin = 1.0f;
     cs.zmax = 0.0f;
     const std::string out = dir.file("s.bmp");
-    int32_t ierr = 99;
-    GRD2BMPS(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
-             hs.ihdr.data(), rhdr.data(), &cs.mode, &cs.zmin, &cs.zmax, nullptr, &cs.ncol, colours.data.data(),
-             &cs.bits, &ierr);
-    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(grd2bmp(grid, out, hs, cs, {}, colours, true), 0);
     EXPECT_EQ(hs.ihdr[12], 0);
     EXPECT_EQ(cs.zmin, -20.0f);
     EXPECT_EQ(testsupport::TempDir::read(out), testsupport::TempDir::read(dir.file("d.bmp")));
@@ -296,15 +300,17 @@ struct RampCall {
 int32_t grd2bmpcoltab(const std::string& grid, const std::string& out, const Headers& h, RampCall& c,
                       const std::vector<int32_t>& eq, const ColourTable& t, bool single = false) {
     int32_t ierr = 99;
+    // The twin takes the same arguments with single-precision headers.
+    const auto call = [&](auto routine, const auto* rhdr) {
+        routine(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
+                h.ihdr.data(), rhdr, &c.mode, eq.empty() ? nullptr : eq.data(), &c.ncol, t.data.data(), &c.ntab,
+                c.table.data(), &ierr);
+    };
     if (single) {
         const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
-        GRD2BMPCOLTABS(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
-                       h.ihdr.data(), rhdr.data(), &c.mode, eq.empty() ? nullptr : eq.data(), &c.ncol, t.data.data(),
-                       &c.ntab, c.table.data(), &ierr);
+        call(GRD2BMPCOLTABS, rhdr.data());
     } else {
-        GRD2BMPCOLTAB(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
-                      h.ihdr.data(), h.rhdr.data(), &c.mode, eq.empty() ? nullptr : eq.data(), &c.ncol, t.data.data(),
-                      &c.ntab, c.table.data(), &ierr);
+        call(GRD2BMPCOLTAB, h.rhdr.data());
     }
     return ierr;
 }

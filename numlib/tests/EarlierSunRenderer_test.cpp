@@ -52,17 +52,18 @@ struct Call {
 int32_t grdsun2bmp(const std::string& grid, const std::string& sun, const std::string& out, Call& c,
                    const std::vector<int32_t>& eq, const ColourTable& colours, bool single = false) {
     int32_t ierr = 99;
+    // The twin takes the same arguments with single-precision headers.
+    const auto call = [&](auto routine, const auto* rhdr) {
+        routine(grid.data(), static_cast<int32_t>(grid.size()), sun.data(), static_cast<int32_t>(sun.size()),
+                out.data(), static_cast<int32_t>(out.size()), c.ihdr.data(), rhdr, &c.bits, &c.rev, &c.mode,
+                eq.empty() ? nullptr : eq.data(), &c.ncol, colours.data.data(), &c.lx, &c.ly, &c.lz, &c.dmin, &c.dmax,
+                c.slopes.data(), &c.ntab, c.table.data(), &ierr);
+    };
     if (single) {
         const std::vector<float> rhdr(c.rhdr.begin(), c.rhdr.end());
-        GRDSUN2BMPS(grid.data(), static_cast<int32_t>(grid.size()), sun.data(), static_cast<int32_t>(sun.size()),
-                    out.data(), static_cast<int32_t>(out.size()), c.ihdr.data(), rhdr.data(), &c.bits, &c.rev, &c.mode,
-                    eq.empty() ? nullptr : eq.data(), &c.ncol, colours.data.data(), &c.lx, &c.ly, &c.lz, &c.dmin,
-                    &c.dmax, c.slopes.data(), &c.ntab, c.table.data(), &ierr);
+        call(GRDSUN2BMPS, rhdr.data());
     } else {
-        GRDSUN2BMP(grid.data(), static_cast<int32_t>(grid.size()), sun.data(), static_cast<int32_t>(sun.size()),
-                   out.data(), static_cast<int32_t>(out.size()), c.ihdr.data(), c.rhdr.data(), &c.bits, &c.rev, &c.mode,
-                   eq.empty() ? nullptr : eq.data(), &c.ncol, colours.data.data(), &c.lx, &c.ly, &c.lz, &c.dmin,
-                   &c.dmax, c.slopes.data(), &c.ntab, c.table.data(), &ierr);
+        call(GRDSUN2BMP, c.rhdr.data());
     }
     return ierr;
 }

@@ -23,16 +23,22 @@ using render_test::ColourTable;
 using render_test::Picture;
 using render_test::Pixel;
 
+// IMAGE_TO_BMP with the equalisation tables `eqtab` (null: none).
 int32_t image_to_bmp(Args& a, const std::string& files, const std::string& suns, const std::string& out,
-                     const ColourTable& colours) {
+                     const ColourTable& colours, const int32_t* eqtab) {
     int32_t spare = 0, ierr = 99;
     IMAGE_TO_BMP(files.data(), static_cast<int32_t>(files.size()), suns.data(), static_cast<int32_t>(suns.size()),
                  out.data(), static_cast<int32_t>(out.size()), &a.nx, &a.ny, &a.colstep, &a.rowstep, a.kind.data(),
                  a.coloff.data(), a.rowoff.data(), &spare, &a.background, a.rev.data(), &a.ncol, colours.data.data(),
                  &a.ntab, a.table.data(), &a.mode, &a.showall, &a.blend, &a.fmin, &a.fmax, a.stretch.data(),
-                 a.zmin.data(), a.zmax.data(), a.eqtab.data(), a.zstep.data(), a.zadd.data(), &a.lx, &a.ly, &a.lz,
-                 &a.dmin, &a.dmax, a.slopes.data(), &a.bits, &a.epsg, &spare, &ierr);
+                 a.zmin.data(), a.zmax.data(), eqtab, a.zstep.data(), a.zadd.data(), &a.lx, &a.ly, &a.lz, &a.dmin,
+                 &a.dmax, a.slopes.data(), &a.bits, &a.epsg, &spare, &ierr);
     return ierr;
+}
+
+int32_t image_to_bmp(Args& a, const std::string& files, const std::string& suns, const std::string& out,
+                     const ColourTable& colours) {
+    return image_to_bmp(a, files, suns, out, colours, a.eqtab.data());
 }
 
 // Four grids of different sizes and their gradient files.
@@ -253,21 +259,7 @@ TEST(GridImageCompositor, RefusalsAndFailuresLeaveNoPicture) {
         if (c.no_eqtab) a.stretch[0] = 2;
         // The short name is given as it stands; the others inside the test's folder.
         const std::string out = c.name.size() < 5 ? c.name : s.dir.file(c.name);
-        int32_t status = 0;
-        if (c.no_eqtab) {
-            int32_t spare = 0;
-            status = 99;
-            IMAGE_TO_BMP(c.files.data(), static_cast<int32_t>(c.files.size()), c.suns.data(),
-                         static_cast<int32_t>(c.suns.size()), out.data(), static_cast<int32_t>(out.size()), &a.nx,
-                         &a.ny, &a.colstep, &a.rowstep, a.kind.data(), a.coloff.data(), a.rowoff.data(), &spare,
-                         &a.background, a.rev.data(), &a.ncol, colours.data.data(), &a.ntab, a.table.data(), &a.mode,
-                         &a.showall, &a.blend, &a.fmin, &a.fmax, a.stretch.data(), a.zmin.data(), a.zmax.data(),
-                         nullptr, a.zstep.data(), a.zadd.data(), &a.lx, &a.ly, &a.lz, &a.dmin, &a.dmax,
-                         a.slopes.data(), &a.bits, &a.epsg, &spare, &status);
-        } else {
-            status = image_to_bmp(a, c.files, c.suns, out, colours);
-        }
-        EXPECT_EQ(status, c.expected);
+        EXPECT_EQ(image_to_bmp(a, c.files, c.suns, out, colours, c.no_eqtab ? nullptr : a.eqtab.data()), c.expected);
         EXPECT_EQ(testsupport::TempDir::read(keep), "the picture before");
     }
     EXPECT_FALSE(geosoft_test::file_exists("a.bm"));

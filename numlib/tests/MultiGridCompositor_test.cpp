@@ -87,21 +87,20 @@ int32_t img2bmp(Args& a, int32_t palette, Headers& h, const std::string& files, 
                 const std::string& bmp, bool single = false) {
     int32_t spare = 0, ierr = 99;
     float zmin = a.zmin[0], zmax = a.zmax[0];
-    if (single) {
-        std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
-        IMG2BMPS(&a.mode, &a.showall, &a.blend, &spare, &spare, &a.background, &a.lx, &a.ly, &a.lz, &a.dmin, &a.dmax,
-                 a.slopes.data(), &a.bits, a.rev.data(), &a.ncol, &spare, &palette, &a.ntab, a.table.data(),
-                 a.kind.data(), files.data(), static_cast<int32_t>(files.size()), suns.data(),
-                 static_cast<int32_t>(suns.size()), h.ihdr.data(), rhdr.data(), &a.nx, &a.ny, &a.colstep, &a.rowstep,
-                 a.coloff.data(), a.rowoff.data(), &spare, a.stretch.data(), a.eqtab.data(), a.zstep.data(), &zmin,
-                 &zmax, a.zadd.data(), bmp.data(), static_cast<int32_t>(bmp.size()), &ierr);
-    } else {
-        IMG2BMP(&a.mode, &a.showall, &a.blend, &spare, &spare, &a.background, &a.lx, &a.ly, &a.lz, &a.dmin, &a.dmax,
+    // The twin takes the same arguments with single-precision headers.
+    const auto call = [&](auto routine, const auto* rhdr) {
+        routine(&a.mode, &a.showall, &a.blend, &spare, &spare, &a.background, &a.lx, &a.ly, &a.lz, &a.dmin, &a.dmax,
                 a.slopes.data(), &a.bits, a.rev.data(), &a.ncol, &spare, &palette, &a.ntab, a.table.data(),
                 a.kind.data(), files.data(), static_cast<int32_t>(files.size()), suns.data(),
-                static_cast<int32_t>(suns.size()), h.ihdr.data(), h.rhdr.data(), &a.nx, &a.ny, &a.colstep,
-                &a.rowstep, a.coloff.data(), a.rowoff.data(), &spare, a.stretch.data(), a.eqtab.data(),
-                a.zstep.data(), &zmin, &zmax, a.zadd.data(), bmp.data(), static_cast<int32_t>(bmp.size()), &ierr);
+                static_cast<int32_t>(suns.size()), h.ihdr.data(), rhdr, &a.nx, &a.ny, &a.colstep, &a.rowstep,
+                a.coloff.data(), a.rowoff.data(), &spare, a.stretch.data(), a.eqtab.data(), a.zstep.data(), &zmin,
+                &zmax, a.zadd.data(), bmp.data(), static_cast<int32_t>(bmp.size()), &ierr);
+    };
+    if (single) {
+        const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
+        call(IMG2BMPS, rhdr.data());
+    } else {
+        call(IMG2BMP, h.rhdr.data());
     }
     return ierr;
 }
