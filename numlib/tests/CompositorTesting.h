@@ -23,7 +23,6 @@ using render_test::Grid;
 using render_test::Pixel;
 
 constexpr float kDummy = -1e32f;
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // One input: its values (south-first), its gradient codes as stored (rows from
 // the north, nx first codes then nx second codes), and its files.
@@ -94,8 +93,9 @@ struct Scene {
     std::array<const Input*, 4> inputs() const { return {&in[0], &in[1], &in[2], &in[3]}; }
 };
 
-// The arguments of IMAGE_TO_BMP (and, where they exist, of IMG2BMP).
-struct Args {
+// The arguments of IMAGE_TO_BMP (and, where they exist, of IMG2BMP), lit from
+// an azimuth of 135 degrees, an inclination of 30 and a contrast of 1.5.
+struct Args : render_test::Light {
     int32_t nx = 12, ny = 10, colstep = 1, rowstep = 1;
     std::array<int32_t, 4> kind{2, 2, 2, 0}, coloff{0, -2, 1, 0}, rowoff{0, 1, -2, 0};
     int32_t background = 0;
@@ -110,11 +110,9 @@ struct Args {
     std::array<float, 5> zstep{};
     std::vector<int32_t> eqtab = std::vector<int32_t>(5 * 4096, 1);
     std::array<float, 4> zadd{0.0f, 3.0f, -4.0f, 0.0f};
-    float lx = 0, ly = 0, lz = 1, dmin = -1, dmax = 1;
-    std::vector<float> slopes = std::vector<float>(64, 0.0f);
     int32_t bits = 24, epsg = 0;
 
-    Args() {
+    Args() : Light(135.0, 30.0, 1.5) {
         for (int c = 0; c < 5; ++c) zstep[c] = (zmax[c] - zmin[c]) / 4095.0f;
         // Five different uneven equalisation tables.
         for (int c = 0; c < 5; ++c)
@@ -123,13 +121,6 @@ struct Args {
                 eqtab[static_cast<size_t>(c) * 4096 + k - 1] =
                     std::clamp(static_cast<int>(4096.0 * std::pow(f, 1.0 + 0.3 * c)) + 1, 1, 4096);
             }
-        // The light of an azimuth of 135 degrees, an inclination of 30 and a contrast of 1.5.
-        lx = static_cast<float>(std::sin(135.0 * kDegree) * std::cos(30.0 * kDegree));
-        ly = static_cast<float>(std::cos(135.0 * kDegree) * std::cos(30.0 * kDegree));
-        lz = static_cast<float>(std::sin(30.0 * kDegree));
-        dmin = static_cast<float>(std::cos(150.0 * kDegree));
-        dmax = static_cast<float>(1.0 / 1.5);
-        for (int i = 0; i < 64; ++i) slopes[i] = static_cast<float>(std::sin((i - 31.5) * 180.0 / 64.0 * kDegree));
     }
     int32_t* table5() { return eqtab.data() + 4 * 4096; }
 };

@@ -2,15 +2,21 @@
 // Shared pieces of the grid-renderer tests: working grids written from ground
 // rows (row 0 the southern row), the pixels of a written BMP or TIFF read back
 // (rows from the south, each pixel as red, green, blue, alpha or a palette
-// index), and the tables the renderers take.
+// index), the tables the renderers take, and the light, gradient files and
+// node-by-node rules of the sun-shaded pictures.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "GeosoftGridTesting.h"
+#include "numlib/gridfile/GridHeaders.h"
+#include "quantrel.h"
 
 namespace render_test {
 
@@ -155,6 +161,90 @@ inline std::vector<int32_t> uneven_equalisation() {
         eq[k - 1] = std::max(1, std::min(4096, static_cast<int>(4096.0 * f * f) + 1));
     }
     return eq;
+}
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+// The light and slope values the grid viewer passes for an azimuth, an
+// inclination and a contrast.
+struct Light {
+    float lx, ly, lz, dmin, dmax;
+    std::vector<float> slopes;
+    Light(double azimuth, double inclination, double contrast) {
+        lx = static_cast<float>(std::sin(azimuth * kDegree) * std::cos(inclination * kDegree));
+        ly = static_cast<float>(std::cos(azimuth * kDegree) * std::cos(inclination * kDegree));
+        lz = static_cast<float>(std::sin(inclination * kDegree));
+        dmin = static_cast<float>(std::cos((180.0 - inclination) * kDegree));
+        dmax = static_cast<float>(contrast > 0 ? 1.0 / contrast : 1.0);
+        for (int i = 0; i < 64; ++i) slopes.push_back(static_cast<float>(std::sin((i - 31.5) * 180.0 / 64.0 * kDegree)));
+    }
+};
+
+// A working grid and the gradient file GRDDRV makes of it.
+struct SunFiles {
+    Grid g;
+    std::string grid, sun;
+    std::vector<int16_t> codes;  // stored rows from the north: nx first codes, then nx second codes
+    // The gradient codes of the node in ground row r0 (0 = south), column k.
+    int first(int r0, int k) const { return codes[static_cast<size_t>(g.ny - 1 - r0) * 2 * g.nx + k]; }
+    int second(int r0, int k) const { return codes[static_cast<size_t>(g.ny - 1 - r0) * 2 * g.nx + g.nx + k]; }
+};
+
+// Writes `g` as the working grid `stem`.grd and its gradient file `stem`.sun.
+inline SunFiles write_sun_files(const testsupport::TempDir& dir, const std::string& stem, const Grid& g) {
+    SunFiles f;
+    f.g = g;
+    f.grid = write_working_grid(dir, stem + ".grd", g);
+    gridfile::GridHeaderRecords h;
+    int32_t status = 0, ierr = 9;
+    GRDRDH(f.grid.data(), static_cast<int32_t>(f.grid.size()), h.iheader, h.rheader, h.cheader, 512, &status);
+    f.sun = dir.file(stem + ".sun");
+    GRDDRV(f.grid.data(), static_cast<int32_t>(f.grid.size()), h.iheader, h.rheader, f.sun.data(),
+           static_cast<int32_t>(f.sun.size()), &ierr);
+    EXPECT_EQ(ierr, 0) << f.sun;
+    f.codes = geosoft_test::stored_elements<int16_t>(f.sun);
+    return f;
+}
+
+// The sun-shaded picture's rules for a node with a value and a gradient,
+// written out from their description: the shade (0..63) of gradient codes a
+// and b under `l`, the relief inverted by REV 2, worked out with three square roots.
+inline int sun_reference_shade(int a, int b, int rev, const Light& l) {
+    int p = a / 4, q = b / 4;
+    if (rev == 2) p = 63 - p, q = 63 - q;
+    const float s = l.slopes[p], t = l.slopes[q];
+    const float d = 1.0f - (s * s) * (t * t);
+    const float u = s * std::sqrt((1.0f - t * t) / d);
+    const float w = t * std::sqrt((1.0f - s * s) / d);
+    const float n = std::sqrt(std::max(0.0f, 1.0f - u * u - w * w));
+    const float f = std::min(1.0f, std::max(0.0f, (l.lx * u + l.ly * w + l.lz * n - l.dmin) / (l.dmax - l.dmin)));
+    return static_cast<int>(63.99f * f);
+}
+
+// The colour level (0..4095) of value v over zmin..zmax: t0 = trunc((v - zmin) /
+// step), equalised for MODE 2, logarithmic for |MODE| 3, reversed by REV 2.
+inline int sun_reference_level(float v, float zmin, float zmax, int mode, int rev, const std::vector<int32_t>& eq) {
+    const float step = (zmax - zmin) / 4095.0f;
+    const int t0 = static_cast<int>(std::max(-1.0f, std::min(5000.0f, (v - zmin) / step)));
+    int level = t0 <= 0 ? 0 : t0 >= 4096 ? 4095 : t0;
+    if (t0 > 0 && t0 < 4096 && mode == 2) level = eq[t0 - 1] - 1;
+    if (t0 > 0 && t0 < 4096 && std::abs(mode) == 3)
+        level = std::min(static_cast<int>(std::log10(static_cast<float>(t0 + 1)) / 3.61236f * 4096.0f), 4095);
+    return rev == 2 ? 4095 - level : level;
+}
+
+// The pixel of colour level `level` and shade h: the palette index of an 8-bit
+// picture, else the sun-shaded scheme's colour with exact black and white moved inwards.
+inline Pixel sun_reference_pixel(int level, int h, int bits, int32_t ntab, const std::vector<float>& table) {
+    if (bits == 8) return Pixel{1 + level * 15 / 4096 + 15 * (h * 15 / 64), 0, 0, 0, 255};
+    float r = 0, g = 0, b = 0, v01 = static_cast<float>(level) / 4095.0f,
+          shade = (static_cast<float>(h) - 31.5f) / 35.0f, one = 1.0f;
+    int32_t code = 5;
+    CLCRGB(&v01, &shade, &one, &code, &ntab, table.data(), &r, &g, &b);
+    Pixel px{-1, static_cast<int>(255.0f * r), static_cast<int>(255.0f * g), static_cast<int>(255.0f * b), 255};
+    if (px.red == 0 && px.green == 0 && px.blue == 0) px.red = px.green = px.blue = 1;
+    if (px.red == 255 && px.green == 255 && px.blue == 255) px.red = px.green = px.blue = 254;
+    return px;
 }
 
 } // namespace render_test
