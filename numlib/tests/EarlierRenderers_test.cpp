@@ -270,12 +270,7 @@ TEST(EarlierRenderers, ImageMagickReadsTheEnlargedPicture) {
         Call c;
         c.bits = bits;
         ASSERT_EQ(grd2bmp(grid, out, h, c, {}, colours), 0);
-        const auto size = oracle::run("identify -format '%w %h' '" + out + "' 2>/dev/null");
-        ASSERT_TRUE(size);
-        EXPECT_EQ(*size, "21 15");
         // The top-left pixel: the north-western node.
-        const auto text = oracle::run("convert '" + out + "[1x1+0+0]' -alpha off -depth 8 txt:- 2>/dev/null");
-        ASSERT_TRUE(text);
         const Pixel e = reference_pixel(g.at(4, 0), c, {}, colours);
         int r = e.red, gg = e.green, b = e.blue;
         if (bits == 8) {
@@ -283,9 +278,7 @@ TEST(EarlierRenderers, ImageMagickReadsTheEnlargedPicture) {
             gg = colours.green(e.index + 1);
             b = colours.blue(e.index + 1);
         }
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "(%d,%d,%d)", r, gg, b);
-        EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+        render_test::expect_magick_reads(out, "21 15", 0, 0, r, gg, b);
     }
 }
 

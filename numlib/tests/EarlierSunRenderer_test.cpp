@@ -176,12 +176,7 @@ TEST(EarlierSunRenderer, ImageMagickReadsThePictures) {
         c.bits = bits;
         const std::string out = dir.file("m" + std::to_string(bits) + ".bmp");
         ASSERT_EQ(grdsun2bmp(f.grid, f.sun, out, c, {}, colours), 0);
-        const auto size = oracle::run("identify -format '%w %h' '" + out + "' 2>/dev/null");
-        ASSERT_TRUE(size);
-        EXPECT_EQ(*size, "13 5");
         // The top-left pixel: the north-western node, in the 8-bit picture through colour index + 1.
-        const auto text = oracle::run("convert '" + out + "[1x1+0+0]' -alpha off -depth 8 txt:- 2>/dev/null");
-        ASSERT_TRUE(text);
         const Pixel e = reference(f.g.at(4, 0), f.first(4, 0), f.second(4, 0), c, {});
         int r = e.red, g = e.green, b = e.blue;
         if (bits == 8) {
@@ -189,9 +184,7 @@ TEST(EarlierSunRenderer, ImageMagickReadsThePictures) {
             g = colours.green(e.index + 1);
             b = colours.blue(e.index + 1);
         }
-        char expected[48];
-        std::snprintf(expected, sizeof expected, "(%d,%d,%d", r, g, b);
-        EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+        render_test::expect_magick_reads(out, "13 5", 0, 0, r, g, b);
     }
 }
 

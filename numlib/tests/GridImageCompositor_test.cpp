@@ -286,12 +286,7 @@ TEST(GridImageCompositor, OutsideReadersAgreeWithTheComposites) {
             a.epsg = 32633;
             const std::string out = s.dir.file("o" + std::to_string(bits) + ext);
             ASSERT_EQ(image_to_bmp(a, s.files, s.suns, out, colours), 0);
-            const auto size = oracle::run("identify -format '%w %h' '" + out + "' 2>/dev/null");
-            ASSERT_TRUE(size);
-            EXPECT_EQ(*size, "13 10");
             // The top-left pixel.
-            const auto text = oracle::run("convert '" + out + "[1x1+0+0]' -alpha off -depth 8 txt:- 2>/dev/null");
-            ASSERT_TRUE(text);
             const Flavour f = image_flavour(a, std::string(ext) == ".tif");
             const Pixel want = compositor_test::reference_pixel(a, f, s.inputs(), 1, 1);
             int r = want.red, g = want.green, b = want.blue;
@@ -300,9 +295,7 @@ TEST(GridImageCompositor, OutsideReadersAgreeWithTheComposites) {
                 g = want.index == 0 ? 255 : colours.green(want.index);
                 b = want.index == 0 ? 255 : colours.blue(want.index);
             }
-            char expected[48];
-            std::snprintf(expected, sizeof expected, "(%d,%d,%d", r, g, b);
-            EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+            render_test::expect_magick_reads(out, "13 10", 0, 0, r, g, b);
         }
     const std::string tif = s.dir.file("o24.tif");
     if (oracle::program_exists("/usr/bin/tiffinfo")) {

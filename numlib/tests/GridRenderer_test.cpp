@@ -401,12 +401,7 @@ TEST(GridToBmp, OutsideReadersAgreeWithTheWrittenPictures) {
             c.zmax = 10.0f;
             c.epsg = std::string(ext) == ".tif" ? 32633 : 0;
             ASSERT_EQ(grid_to_bmp(grid, out, c, {}, colours), 0);
-            const auto size = oracle::run("identify -format '%w %h' '" + out + "' 2>/dev/null");
-            ASSERT_TRUE(size);
-            EXPECT_EQ(*size, "13 7");
             // The top-left pixel as ImageMagick reads it.
-            const auto text = oracle::run("convert '" + out + "[1x1+0+0]' -alpha off -depth 8 txt:- 2>/dev/null");
-            ASSERT_TRUE(text);
             const Pixel expected = reference_pixel(g.at(g.ny - 1, 0), c, {}, colours, std::string(ext) == ".tif");
             int r = expected.red, gg = expected.green, b = expected.blue;
             if (bits == 8) {
@@ -415,9 +410,7 @@ TEST(GridToBmp, OutsideReadersAgreeWithTheWrittenPictures) {
                 gg = i == 0 ? 255 : colours.green(i);
                 b = i == 0 ? 255 : colours.blue(i);
             }
-            char want[64];
-            std::snprintf(want, sizeof want, "(%d,%d,%d", r, gg, b);
-            EXPECT_NE(text->find(want), std::string::npos) << *text << " wanted " << want;
+            render_test::expect_magick_reads(out, "13 7", 0, 0, r, gg, b);
         }
     if (oracle::program_exists("/usr/bin/tiffinfo")) {
         const auto info = oracle::run("tiffinfo '" + dir.file("o24.tif") + "' 2>&1");

@@ -280,11 +280,6 @@ TEST(MultiGridCompositor, ImageMagickReadsTheRewrittenBitmap) {
         const std::string bmp = s.dir.write("i" + std::to_string(bits) + ".bmp",
                                             bitmap_bytes(a.nx, a.ny, bits, bits == 8 ? 256 : 0, 0, true));
         ASSERT_EQ(img2bmp(a, 0, h, s.files, s.suns, bmp), 0);
-        const auto size = oracle::run("identify -format '%w %h' '" + bmp + "' 2>/dev/null");
-        ASSERT_TRUE(size);
-        EXPECT_EQ(*size, "11 10");
-        const auto text = oracle::run("convert '" + bmp + "[1x1+0+9]' -alpha off -depth 8 txt:- 2>/dev/null");
-        ASSERT_TRUE(text);
         // The bottom-left pixel; in the 8-bit picture through the file's own palette.
         const Pixel want = compositor_test::reference_pixel(a, multi_flavour(a, 0, h), s.inputs(), a.ny, 1);
         int r = want.red, g = want.green, b = want.blue;
@@ -293,9 +288,7 @@ TEST(MultiGridCompositor, ImageMagickReadsTheRewrittenBitmap) {
             g = 255 - want.index;
             b = want.index;
         }
-        char expected[48];
-        std::snprintf(expected, sizeof expected, "(%d,%d,%d", r, g, b);
-        EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+        render_test::expect_magick_reads(bmp, "11 10", 0, 9, r, g, b);
     }
 }
 

@@ -133,6 +133,21 @@ inline Picture read_tiff(const std::string& path, int width, int height, int bit
     return p;
 }
 
+// What ImageMagick reads of a picture: its size `size` ("width height") and,
+// at column x and row y (0 = top), the colour red, green, blue.
+inline void expect_magick_reads(const std::string& path, const std::string& size, int x, int y, int red, int green,
+                                int blue) {
+    const auto read_size = oracle::run("identify -format '%w %h' '" + path + "' 2>/dev/null");
+    ASSERT_TRUE(read_size);
+    EXPECT_EQ(*read_size, size);
+    const auto text = oracle::run("convert '" + path + "[1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                                  "]' -alpha off -depth 8 txt:- 2>/dev/null");
+    ASSERT_TRUE(text);
+    const std::string expected =
+        "(" + std::to_string(red) + "," + std::to_string(green) + "," + std::to_string(blue) + ")";
+    EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+}
+
 // A BITMAP_COLOUR_TABLE: COLOURS(256, 3).
 struct ColourTable {
     std::vector<int32_t> data = std::vector<int32_t>(3 * 256, 0);
