@@ -22,7 +22,7 @@ namespace compositor_test {
 using render_test::Grid;
 using render_test::Pixel;
 
-constexpr float kDummy = -1e32f;
+using render_test::kDummy;
 
 // One input: its values (south-first), its gradient codes as stored (rows from
 // the north, nx first codes then nx second codes), and its files.
@@ -42,10 +42,7 @@ struct Input {
 inline Input make_input(const testsupport::TempDir& dir, const std::string& stem, int nx, int ny, float low,
                         float high, std::mt19937& rng, int gap = 7) {
     Input in;
-    in.g = Grid{nx, ny, {}};
-    std::uniform_real_distribution<float> value(low, high);
-    std::uniform_int_distribution<int> pick(0, gap - 1);
-    for (int i = 0; i < nx * ny; ++i) in.g.south_first.push_back(pick(rng) == 0 ? kDummy : value(rng));
+    in.g = render_test::random_grid(nx, ny, low, high, gap, rng);
     in.grid = render_test::write_working_grid(dir, stem + ".grd", in.g);
     std::uniform_int_distribution<int> code(9, 246);
     std::uniform_int_distribution<int> odd(0, 40);

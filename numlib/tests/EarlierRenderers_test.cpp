@@ -21,7 +21,7 @@ using render_test::Grid;
 using render_test::Picture;
 using render_test::Pixel;
 
-constexpr float kDummy = -1e32f;
+using render_test::kDummy;
 
 // The caller's headers for a grid: only the elements GRD2BMP reads are set.
 struct Headers {
@@ -78,12 +78,9 @@ Pixel reference_pixel(float v, const Call& c, const std::vector<int32_t>& eq, co
     return p;
 }
 
+// Values from -20 to 130, about one node in ten without a value.
 Grid random_grid(int32_t nx, int32_t ny, std::mt19937& rng) {
-    Grid g{nx, ny, {}};
-    std::uniform_real_distribution<float> value(-20.0f, 130.0f);
-    std::uniform_int_distribution<int> pick(0, 9);
-    for (int32_t i = 0; i < nx * ny; ++i) g.south_first.push_back(pick(rng) == 0 ? kDummy : value(rng));
-    return g;
+    return render_test::random_grid(nx, ny, -20.0f, 130.0f, 10, rng);
 }
 
 TEST(EarlierRenderers, WidthRequestGivesEnlargementOrDecimation) {

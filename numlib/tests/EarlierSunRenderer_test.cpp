@@ -21,7 +21,7 @@ using render_test::Picture;
 using render_test::Pixel;
 using render_test::SunFiles;
 
-constexpr float kDummy = -1e32f;
+using render_test::kDummy;
 
 // The caller's headers (only what GRDSUN2BMP reads) and the shading arguments,
 // lit from azimuth 60, inclination 40, contrast 1.2.

@@ -23,7 +23,7 @@ using render_test::Grid;
 using render_test::Picture;
 using render_test::Pixel;
 
-constexpr float kDummy = -1e32f;
+using render_test::kDummy;
 
 // The arguments of one GRID_TO_BMP call.
 struct Call {
@@ -76,12 +76,9 @@ Pixel reference_pixel(float v, const Call& c, const std::vector<int32_t>& eq, co
     return p;
 }
 
+// About one node in twenty without a value.
 Grid random_grid(int32_t nx, int32_t ny, float low, float high, std::mt19937& rng) {
-    Grid g{nx, ny, {}};
-    std::uniform_real_distribution<float> value(low, high);
-    std::uniform_int_distribution<int> pick(0, 19);
-    for (int32_t i = 0; i < nx * ny; ++i) g.south_first.push_back(pick(rng) == 0 ? kDummy : value(rng));
-    return g;
+    return render_test::random_grid(nx, ny, low, high, 20, rng);
 }
 
 Picture read_picture(const std::string& path, int w, int h, int bits) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "quantrel.h"
 
 namespace render_test {
+
+// The dummy of a working grid: a node without a value.
+constexpr float kDummy = -1e32f;
 
 // The level (1..4096) of a value with data on the renderers' scale, worked out
 // independently of the library: 1 at or below zmin, 4096 at or above zmax, else
@@ -41,6 +45,15 @@ struct Grid {
     std::vector<float> south_first;  // nx values per row, the southern row first
     float at(int32_t row0, int32_t col0) const { return south_first[static_cast<size_t>(row0) * nx + col0]; }
 };
+
+// A grid of random values in [low, high) with about one dummy in `gap` nodes.
+inline Grid random_grid(int32_t nx, int32_t ny, float low, float high, int gap, std::mt19937& rng) {
+    Grid g{nx, ny, {}};
+    std::uniform_real_distribution<float> value(low, high);
+    std::uniform_int_distribution<int> pick(0, gap - 1);
+    for (int32_t i = 0; i < nx * ny; ++i) g.south_first.push_back(pick(rng) == 0 ? kDummy : value(rng));
+    return g;
+}
 
 // Writes `g` as a working grid stored north row first (KX -2) or south first (KX 1).
 inline std::string write_working_grid(const testsupport::TempDir& dir, const std::string& name, const Grid& g,

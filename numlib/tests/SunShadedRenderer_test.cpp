@@ -22,7 +22,7 @@ using render_test::Picture;
 using render_test::Pixel;
 using render_test::SunFiles;
 
-constexpr float kDummy = -1e32f;
+using render_test::kDummy;
 
 TEST(SunShadedRenderer, ShadeOfAFlatNodeUnderTheViewersDefaults) {
     const Light light(90.0, 45.0, 1.0);
