@@ -133,14 +133,10 @@ TEST(EarlierRenderers, PixelsMatchTheNodeRulesForEveryScaleModeAndDepth) {
                 ASSERT_EQ(p.width, enlarge > 1 ? 7 * enlarge : (7 - 1) / step + 1);
                 ASSERT_EQ(p.height, enlarge > 1 ? 5 * enlarge : (5 - 1) / step + 1);
                 ASSERT_EQ(p.bits, bits == 24 ? 24 : 8);
-                int mismatches = 0;
-                for (int r = 0; r < p.height; ++r)
-                    for (int col = 0; col < p.width; ++col) {
-                        const float v = enlarge > 1 ? g.at(r / enlarge, col / enlarge) : g.at(r * step, col * step);
-                        if (!(p.at(r, col) == reference_pixel(v, c, eq, colours)) && ++mismatches <= 5)
-                            ADD_FAILURE() << "row " << r << " column " << col << " value " << v;
-                    }
-                EXPECT_EQ(mismatches, 0);
+                render_test::expect_pixels(p, [&](int r, int col) {
+                    const float v = enlarge > 1 ? g.at(r / enlarge, col / enlarge) : g.at(r * step, col * step);
+                    return reference_pixel(v, c, eq, colours);
+                });
             }
 }
 
@@ -362,13 +358,8 @@ TEST(EarlierRenderers, ColourTablePicturesMatchTheNodeRules) {
             ASSERT_EQ(p.width, 11);
             ASSERT_EQ(p.height, 6);
             ASSERT_EQ(p.bits, 24);
-            int mismatches = 0;
-            for (int r = 0; r < 6; ++r)
-                for (int col = 0; col < 11; ++col)
-                    if (!(p.at(r, col) == reference_ramp_pixel(g.at(r, col), -5.0f, 110.0f, c, eq, colours)) &&
-                        ++mismatches <= 5)
-                        ADD_FAILURE() << "row " << r << " column " << col << " value " << g.at(r, col);
-            EXPECT_EQ(mismatches, 0);
+            render_test::expect_pixels(
+                p, [&](int r, int col) { return reference_ramp_pixel(g.at(r, col), -5.0f, 110.0f, c, eq, colours); });
             // The single-precision twin writes the same file.
             const std::string twin = dir.file("c" + std::to_string(n++) + ".bmp");
             ASSERT_EQ(grd2bmpcoltab(grid, twin, h, c, eq, colours, true), 0);

@@ -113,13 +113,8 @@ TEST(EarlierSunRenderer, PixelsMatchTheNodeByNodeShadingOverTheDisplayRange) {
                             EXPECT_EQ(static_cast<uint8_t>(bytes[54 + 4 * (i - 1) + 2]), colours.red(i));
                         }
                     }
-                    int bad = 0;
-                    for (int r = 0; r < f.g.ny; ++r)
-                        for (int k = 0; k < f.g.nx; ++k) {
-                            const Pixel want = reference(f.g.at(r, k), f.first(r, k), f.second(r, k), c, eq);
-                            if (!(p.at(r, k) == want) && ++bad <= 3) ADD_FAILURE() << "row " << r << " column " << k;
-                        }
-                    EXPECT_EQ(bad, 0);
+                    render_test::expect_pixels(
+                        p, [&](int r, int k) { return reference(f.g.at(r, k), f.first(r, k), f.second(r, k), c, eq); });
                     // The single-precision twin writes the same file.
                     const std::string twin = dir.file("t" + std::to_string(n) + ".bmp");
                     ASSERT_EQ(grdsun2bmp(f.grid, f.sun, twin, c, eq, colours, true), 0);

@@ -89,12 +89,7 @@ Picture read_picture(const std::string& path, int w, int h, int bits) {
 void expect_picture(const Picture& p, const Grid& g, const std::function<Pixel(float)>& reference) {
     ASSERT_EQ(p.width, g.nx);
     ASSERT_EQ(p.height, g.ny);
-    int mismatches = 0;
-    for (int r = 0; r < g.ny; ++r)
-        for (int col = 0; col < g.nx; ++col)
-            if (!(p.at(r, col) == reference(g.at(r, col))) && ++mismatches <= 5)
-                ADD_FAILURE() << "row " << r << " column " << col << " value " << g.at(r, col);
-    EXPECT_EQ(mismatches, 0);
+    render_test::expect_pixels(p, [&](int r, int col) { return reference(g.at(r, col)); });
 }
 
 TEST(GridToBmp, PixelsMatchTheNodeByNodeRulesForEveryModeDepthAndFileKind) {

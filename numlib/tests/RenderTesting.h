@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ struct Pixel {
     bool operator==(const Pixel&) const = default;
 };
 
+inline std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+    return out << p.index << " (" << p.red << ", " << p.green << ", " << p.blue << ", " << p.alpha << ")";
+}
+
 struct Picture {
     int width = 0;
     int height = 0;
@@ -82,6 +87,20 @@ struct Picture {
     std::vector<Pixel> south_first;  // width pixels per row, the bottom row first
     const Pixel& at(int row0, int col0) const { return south_first[static_cast<size_t>(row0) * width + col0]; }
 };
+
+// Compares every pixel of `p` with want(r0, c0) (r0 = 0 the bottom row),
+// reporting the first few that differ.
+template <typename Want>
+void expect_pixels(const Picture& p, Want want) {
+    int mismatches = 0;
+    for (int r = 0; r < p.height; ++r)
+        for (int c = 0; c < p.width; ++c) {
+            const Pixel expected = want(r, c);
+            if (!(p.at(r, c) == expected) && ++mismatches <= 5)
+                ADD_FAILURE() << "row " << r << " column " << c << ": got " << p.at(r, c) << " wanted " << expected;
+        }
+    EXPECT_EQ(mismatches, 0);
+}
 
 template <typename T>
 T read_le(const std::string& bytes, size_t at) {

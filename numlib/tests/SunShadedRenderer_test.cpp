@@ -118,14 +118,10 @@ TEST(SunShadedRenderer, PixelsMatchTheNodeByNodeShading) {
                         const bool tiff = std::string(ext) == ".tif";
                         const Picture p = tiff ? render_test::read_tiff(out, f.g.nx, f.g.ny, bits) : render_test::read_bmp(out);
                         ASSERT_EQ(p.width, f.g.nx);
-                        int bad = 0;
-                        for (int r = 0; r < f.g.ny; ++r)
-                            for (int k = 0; k < f.g.nx; ++k) {
-                                const Pixel want =
-                                    reference(f.g.at(r, k), f.first(r, k), f.second(r, k), c, light, eq, table, tiff);
-                                if (!(p.at(r, k) == want) && ++bad <= 3) ADD_FAILURE() << "row " << r << " column " << k;
-                            }
-                        EXPECT_EQ(bad, 0);
+                        ASSERT_EQ(p.height, f.g.ny);
+                        render_test::expect_pixels(p, [&](int r, int k) {
+                            return reference(f.g.at(r, k), f.first(r, k), f.second(r, k), c, light, eq, table, tiff);
+                        });
                     }
 }
 
