@@ -305,21 +305,7 @@ int32_t grd2bmpcoltab(const std::string& grid, const std::string& out, const Hea
 Pixel reference_ramp_pixel(float v, float zmin, float zmax, const RampCall& c, const std::vector<int32_t>& eq,
                            const ColourTable& t) {
     if (std::isnan(v) || v <= -1e30f) return Pixel{-1, 255, 255, 255, 255};
-    const float step = (zmax - zmin) / 4095.0f;
-    int k = 0;
-    if (v <= zmin) {
-        k = 1;
-    } else if (v >= zmax) {
-        k = 4096;
-    } else {
-        const int j = static_cast<int>((v - zmin) / step) + 1;
-        if (std::abs(c.mode) == 2)
-            k = eq[j - 1];
-        else if (std::abs(c.mode) == 3)
-            k = std::min(4096, static_cast<int>(std::log10(static_cast<float>(j)) / 3.61236f * 4096.0f + 1.0f));
-        else
-            k = j;
-    }
+    int k = render_test::reference_ramp_level(v, zmin, zmax, c.mode, eq);
     if (c.mode < 0) k = 4097 - k;
     const int colour =
         std::min(static_cast<int>(static_cast<float>(c.ncol - 2) * (1.0f / 4096.0f) * static_cast<float>(k - 1)) + 3,

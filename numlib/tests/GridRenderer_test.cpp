@@ -346,18 +346,7 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
                 ASSERT_EQ(gridcoltab_to_bmp(grid, out, c, eq, colours, ntab, ramp), 0);
                 expect_picture(read_picture(out, g.nx, g.ny, 24), g, [&](float v) {
                     if (v <= -1e30f) return Pixel{-1, 255, 255, 255, 255};
-                    const float step = (c.zmax - c.zmin) / 4095.0f;
-                    int k = 0;
-                    if (v <= c.zmin) {
-                        k = 1;
-                    } else if (v >= c.zmax) {
-                        k = 4096;
-                    } else {
-                        const int j = static_cast<int>((v - c.zmin) / step) + 1;
-                        k = std::abs(mode) == 2   ? eq[j - 1]
-                            : std::abs(mode) == 3 ? std::min(4096, static_cast<int>(std::log10(static_cast<float>(j)) / 3.61236f * 4096.0f + 1.0f))
-                                                  : j;
-                    }
+                    int k = render_test::reference_ramp_level(v, c.zmin, c.zmax, mode, eq);
                     if (mode < 0) k = 4097 - k;
                     Pixel p;
                     if (ntab > 0) {

@@ -39,6 +39,21 @@ inline int reference_level(float v, float zmin, float zmax, int mode, const std:
     return j;
 }
 
+// The level (1..4096) of a value with data on the colour-ramp renderers' scale
+// (GRIDCOLTAB_TO_BMP, GRD2BMPCOLTAB): as reference_level, but the logarithmic
+// level is trunc(log10(j) / 3.61236 x 4096 + 1), at most 4096. Reversal is
+// left to the caller.
+inline int reference_ramp_level(float v, float zmin, float zmax, int mode, const std::vector<int32_t>& eq) {
+    if (v <= zmin) return 1;
+    if (v >= zmax) return 4096;
+    const float step = (zmax - zmin) / 4095.0f;
+    const int j = static_cast<int>((v - zmin) / step) + 1;
+    if (std::abs(mode) == 2) return eq[j - 1];
+    if (std::abs(mode) == 3)
+        return std::min(4096, static_cast<int>(std::log10(static_cast<float>(j)) / 3.61236f * 4096.0f + 1.0f));
+    return j;
+}
+
 // A grid of nx x ny values given by ground rows from the south.
 struct Grid {
     int32_t nx = 0;
