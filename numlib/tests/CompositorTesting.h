@@ -409,10 +409,7 @@ inline int compare_with_reference(const render_test::Picture& p, const Args& a, 
             const Pixel& got = p.at(a.ny - t, i - 1);
             if (!(want == none)) ++data;
             if (!(got == want) && ++bad <= 4)
-                ADD_FAILURE() << "row " << t << " column " << i << ": got " << got.index << " (" << got.red << ", "
-                              << got.green << ", " << got.blue << ", " << got.alpha << ") wanted " << want.index
-                              << " (" << want.red << ", " << want.green << ", " << want.blue << ", " << want.alpha
-                              << ")";
+                ADD_FAILURE() << "row " << t << " column " << i << ": got " << got << " wanted " << want;
         }
     EXPECT_EQ(bad, 0);
     return data;
