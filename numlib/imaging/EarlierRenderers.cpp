@@ -296,6 +296,20 @@ int32_t earlier_sun_call(const char* grid, int32_t grid_length, const char* sun,
     });
 }
 
+// The single-precision twins: RHDR widened into a copy (the caller's is not
+// written), `call` made with it, and its status put in IERR.
+template <typename Call>
+void on_widened_header(const float* rhdr, int32_t* ierr, Call call) {
+    if (!ierr) return;
+    if (!rhdr) {
+        *ierr = imaging::kRenderRefused;
+        return;
+    }
+    double widened[imaging::kRealHeaderLength];
+    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
+    *ierr = call(widened);
+}
+
 } // namespace
 
 extern "C" QUANTREL_API void GRD2BMP(const char* grid, int32_t grid_length, const char* bmp, int32_t bmp_length,
@@ -311,15 +325,10 @@ extern "C" QUANTREL_API void GRD2BMPS(const char* grid, int32_t grid_length, con
                                       int32_t* ihdr, const float* rhdr, const int32_t* mode, float* zmin,
                                       float* zmax, const int32_t* eqtab, const int32_t* ncol, const int32_t* colours,
                                       const int32_t* bits, int32_t* ierr) {
-    if (!ierr) return;
-    if (!rhdr) {
-        *ierr = imaging::kRenderRefused;
-        return;
-    }
-    double widened[imaging::kRealHeaderLength];
-    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
-    *ierr = earlier_picture_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, zmin, zmax, eqtab, ncol,
-                                 colours, bits);
+    on_widened_header(rhdr, ierr, [&](const double* widened) {
+        return earlier_picture_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, zmin, zmax, eqtab, ncol,
+                                    colours, bits);
+    });
 }
 
 extern "C" QUANTREL_API void GRDSUN2BMP(const char* grid, int32_t grid_length, const char* sun, int32_t sun_length,
@@ -341,15 +350,10 @@ extern "C" QUANTREL_API void GRDSUN2BMPS(const char* grid, int32_t grid_length, 
                                          const float* lx, const float* ly, const float* lz, const float* dmin,
                                          const float* dmax, const float* slopes, const int32_t* ntab,
                                          const float* table, int32_t* ierr) {
-    if (!ierr) return;
-    if (!rhdr) {
-        *ierr = imaging::kRenderRefused;
-        return;
-    }
-    double widened[imaging::kRealHeaderLength];
-    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
-    *ierr = earlier_sun_call(grid, grid_length, sun, sun_length, bmp, bmp_length, ihdr, widened, bits, rev, mode,
-                             eqtab, ncol, colours, lx, ly, lz, dmin, dmax, slopes, ntab, table);
+    on_widened_header(rhdr, ierr, [&](const double* widened) {
+        return earlier_sun_call(grid, grid_length, sun, sun_length, bmp, bmp_length, ihdr, widened, bits, rev, mode,
+                                eqtab, ncol, colours, lx, ly, lz, dmin, dmax, slopes, ntab, table);
+    });
 }
 
 extern "C" QUANTREL_API void GRD2BMPCOLTAB(const char* grid, int32_t grid_length, const char* bmp, int32_t bmp_length,
@@ -365,13 +369,8 @@ extern "C" QUANTREL_API void GRD2BMPCOLTABS(const char* grid, int32_t grid_lengt
                                             const int32_t* mode, const int32_t* eqtab, const int32_t* ncol,
                                             const int32_t* colours, const int32_t* ntab, const float* table,
                                             int32_t* ierr) {
-    if (!ierr) return;
-    if (!rhdr) {
-        *ierr = imaging::kRenderRefused;
-        return;
-    }
-    double widened[imaging::kRealHeaderLength];
-    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
-    *ierr = earlier_ramp_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, eqtab, ncol, colours, ntab,
-                              table);
+    on_widened_header(rhdr, ierr, [&](const double* widened) {
+        return earlier_ramp_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, eqtab, ncol, colours, ntab,
+                                 table);
+    });
 }
