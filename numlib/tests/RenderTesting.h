@@ -1,9 +1,10 @@
 #pragma once
-// Shared pieces of the grid-renderer tests: working grids written from ground
-// rows (row 0 the southern row), the pixels of a written BMP or TIFF read back
-// (rows from the south, each pixel as red, green, blue, alpha or a palette
-// index), the tables the renderers take, and the light, gradient files and
-// node-by-node rules of the sun-shaded pictures.
+// Shared pieces of the grid-renderer tests: random and given working grids
+// written from ground rows (row 0 the southern row), the pixels of a written
+// BMP or TIFF read back (rows from the south, each pixel as red, green, blue,
+// alpha or a palette index) and compared with a reference, what ImageMagick
+// reads of a picture, the tables the renderers take, and the light, gradient
+// files and node-by-node rules of the sun-shaded pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
