@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "numlib/imaging/ColourSchemes.h"
@@ -21,11 +20,9 @@ namespace imaging {
 
 namespace {
 
-constexpr int32_t kPlaces = kLevels + 2;
 constexpr float kByteScale = 255.0f;
 // The bitmap-table colours are picked in steps of 1/4096 of the scale.
 constexpr float kTableStep = 1.0f / 4096.0f;
-
 
 } // namespace
 
@@ -69,11 +66,8 @@ void ramp_picture_colour(int32_t k, const RampPictureRequest& request, uint8_t r
 
 int32_t render_ramp_picture(const std::string& grid, std::string_view picture, const RampPictureRequest& request,
                             float& zmin, float& zmax) {
-    std::error_code error;
-    if (grid.empty() || !std::filesystem::exists(grid, error)) return kRenderRefused;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    if (source.settle_range(zmin, zmax) != kRenderOk) return kRenderRefused;
+    if (const int32_t status = open_render_grid(grid, source, zmin, zmax); status != kRenderOk) return status;
     const float step = (zmax - zmin) / kLevelSteps;
     if (request.ntab > 0 && !request.table) return kRenderRefused;
     if (request.ntab <= 0 && (request.ncol < 1 || request.ncol > kBitmapTableEntries || !request.colours))
@@ -85,19 +79,16 @@ int32_t render_ramp_picture(const std::string& grid, std::string_view picture, c
                                        GeoReference::from_grid(source.rheader(), request.epsg));
     if (opened != kImageOk) return writer_status(opened);
 
-    const auto bpp = static_cast<size_t>(writer.layout().bpp);
-    std::vector<uint8_t> place_bytes(kPlaces * bpp);
-    std::vector<uint8_t> empty_bytes(bpp);
+    PlaceBytes pixels(static_cast<size_t>(writer.layout().bpp));
     const uint8_t ground = request.background == kBlackBackground ? 0 : 255;
-    writer.put_rgb(empty_bytes, 0, ground, ground, ground, kOpaque);
-    for (int32_t place = 0; place < kPlaces; ++place) {
+    writer.put_rgb(pixels.empty, 0, ground, ground, ground, kOpaque);
+    for (int32_t place = 0; place < kScalePlaces; ++place) {
         uint8_t rgb[3];
         ramp_picture_colour(ramp_picture_level(place, request.rev, request.mode, request.eqtab), request, rgb);
-        writer.put_rgb(std::span<uint8_t>(place_bytes.data() + static_cast<size_t>(place) * bpp, bpp), 0, rgb[0],
-                       rgb[1], rgb[2], kOpaque);
+        writer.put_rgb(pixels.place(place), 0, rgb[0], rgb[1], rgb[2], kOpaque);
     }
 
-    return write_place_rows(source, writer, place_bytes, empty_bytes, bpp, zmin, zmax, step);
+    return write_place_rows(source, writer, pixels, zmin, zmax, step);
 }
 
 } // namespace imaging

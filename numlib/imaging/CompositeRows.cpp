@@ -171,6 +171,41 @@ float LevelScale::fraction(float v) const {
     return (clamped - low) / (high - low);
 }
 
+void take_composite_arguments(CompositeRequest& r, const int32_t* mode, const int32_t* showall, const int32_t* blend,
+                              const int32_t* background, const int32_t* kind, const int32_t* coloff,
+                              const int32_t* rowoff, const int32_t* rev, const int32_t* stretch, const float* zadd,
+                              const int32_t* nx, const int32_t* ny, const int32_t* colstep, const int32_t* rowstep,
+                              const int32_t* ncol, const int32_t* ntab, const float* table, const int32_t* eqtab,
+                              const float* lx, const float* ly, const float* lz, const float* dmin, const float* dmax,
+                              const float* slopes) {
+    r.mode = *mode;
+    r.showall = *showall;
+    r.blend = *blend;
+    r.background = *background;
+    for (size_t m = 0; m < kCompositeInputs; ++m) {
+        r.kind[m] = kind[m];
+        r.coloff[m] = coloff[m];
+        r.rowoff[m] = rowoff[m];
+        r.rev[m] = rev[m];
+        r.stretch[m] = stretch[m];
+        r.zadd[m] = zadd[m];
+    }
+    r.nx = *nx;
+    r.ny = *ny;
+    r.colstep = *colstep;
+    r.rowstep = *rowstep;
+    r.ncol = *ncol;
+    r.ntab = *ntab;
+    r.table = table;
+    r.eqtab = eqtab;
+    r.lx = *lx;
+    r.ly = *ly;
+    r.lz = *lz;
+    r.dmin = *dmin;
+    r.dmax = *dmax;
+    r.slopes = slopes;
+}
+
 bool composite_tables_present(const CompositeRequest& r) {
     if ((r.mode == kModeSunShaded || r.mode == kModeSunShadedGrey) && !r.slopes) return false;
     if (r.ntab > 0 && !r.table) return false;
@@ -671,16 +706,7 @@ void CompositeRows::put_colour(std::span<uint8_t> row, int32_t i, uint32_t rgb, 
     const auto red = static_cast<uint8_t>(rgb & 0xFF);
     const auto green = static_cast<uint8_t>((rgb >> 8) & 0xFF);
     const auto blue = static_cast<uint8_t>((rgb >> 16) & 0xFF);
-    if (layout_.is_bmp) {
-        row[at] = blue;
-        row[at + 1] = green;
-        row[at + 2] = red;
-    } else {
-        row[at] = red;
-        row[at + 1] = green;
-        row[at + 2] = blue;
-        row[at + 3] = alpha;
-    }
+    store_colour(row, at, layout_.is_bmp, red, green, blue, alpha);
 }
 
 void CompositeRows::put_background(std::span<uint8_t> row, int32_t i) const {

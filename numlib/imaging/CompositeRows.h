@@ -58,6 +58,10 @@ constexpr int32_t kModeComposite = 7;
 constexpr int32_t kModeSunShadedGrey = 12;
 // Mode 7: BLEND from this value complements the colours.
 constexpr int32_t kBlendComplement = 10;
+// The modes that read the sun-gradient files of inputs 1 to 3.
+inline bool reads_sun_gradients(int32_t mode) {
+    return mode == kModeRelief || mode == kModeSunShaded || mode == kModeSunShadedGrey;
+}
 // Entries of each EQUALISATION_TABLE of EQTAB(4096, 5), and of SLOPES(0:63).
 constexpr int32_t kCompositeTableEntries = 4096;
 constexpr int32_t kSlopeEntries = 64;
@@ -134,6 +138,24 @@ struct CompositeRequest {
     float shade_scale = 2.0f;
     float shade_offset = 1.0f;
 };
+
+// Fills the fields of `request` that the callers of both compositors pass, as
+// the exports receive them: KIND, COLOFF, ROWOFF, REV, STRETCH and ZADD hold
+// one entry per input; TABLE, EQTAB and SLOPES are kept as given (checked by
+// composite_tables_present); every other pointer must hold its value.
+void take_composite_arguments(CompositeRequest& request, const int32_t* mode, const int32_t* showall,
+                              const int32_t* blend, const int32_t* background, const int32_t* kind,
+                              const int32_t* coloff, const int32_t* rowoff, const int32_t* rev, const int32_t* stretch,
+                              const float* zadd, const int32_t* nx, const int32_t* ny, const int32_t* colstep,
+                              const int32_t* rowstep, const int32_t* ncol, const int32_t* ntab, const float* table,
+                              const int32_t* eqtab, const float* lx, const float* ly, const float* lz,
+                              const float* dmin, const float* dmax, const float* slopes);
+
+// Whether a composition reads input m (0-based): inputs 1 to 3 when they take
+// part, input 4 from mode 6 on when it is named.
+inline bool reads_input(const CompositeRequest& request, size_t m, bool named) {
+    return m < 3 ? request.kind[m] == kTakesPart : (request.mode >= kModeIntensity && named);
+}
 
 // Checks what the mode reads: SLOPES for modes 5 and 12, EQTAB when a stretch
 // entry is 2 or in mode 3, TABLE when NTAB > 0. False when something is missing.

@@ -34,10 +34,6 @@ constexpr int kRangeLow = 13;       // RHDR(14)
 constexpr int kRangeHigh = 14;      // RHDR(15)
 constexpr int kRealHeaderLength = 22;
 
-// Format codes of raster files, which these renderers do not draw.
-constexpr int32_t kFirstRasterFormat = 4;
-constexpr int32_t kLastRasterFormat = 6;
-
 // The ramp starts at palette entry 2 (colour 3); fewer than 3 colours give no ramp.
 constexpr int32_t kFirstRampEntry = 2;
 constexpr int32_t kSmallestColourCount = 3;
@@ -49,14 +45,39 @@ constexpr int32_t kFirstTableColour = 3;
 constexpr int32_t kLastTableColour = 255;
 // A COLOUR_RAMP_TABLE holds 4096 entries.
 constexpr int32_t kRampEntries = 4096;
-// Scale places: 0 below ZMIN, 1..4096 the levels, 4097 above ZMAX.
-constexpr int32_t kPlaces = kLevels + 2;
 constexpr size_t kColourBytes = 3;
 
 bool refused_headers(const int32_t* ihdr, const double* rhdr, bool empty_range_refused) {
-    const int32_t format = ihdr[kFormatCode];
-    if (format >= kFirstRasterFormat && format <= kLastRasterFormat) return true;
+    if (raster_format(ihdr[kFormatCode])) return true;
     return empty_range_refused ? !(rhdr[kRangeLow] < rhdr[kRangeHigh]) : rhdr[kRangeLow] > rhdr[kRangeHigh];
+}
+
+// Opens the grid the caller's headers describe. Returns kRenderOk, RenderGrid::open's
+// status, or kRenderGridUnreadable when `grid` is no file or not of the headers' size.
+int32_t open_described_grid(const std::string& grid, const int32_t* ihdr, RenderGrid& source) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
+    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
+    return source.nx() != ihdr[kColumns] || source.ny() != ihdr[kRows] ? kRenderGridUnreadable : kRenderOk;
+}
+
+// Opens `writer` on an NX x NY BMP named `picture`: 8-bit whose palette holds
+// colours 1 to NCOL of the caller's BITMAP_COLOUR_TABLE `colours` (colour 1 as
+// entry 0), or 24-bit when `colours` is null. Returns a renderer status.
+int32_t open_bitmap(ImageWriter& writer, const std::string& picture, int32_t nx, int32_t ny, const int32_t* colours,
+                    int32_t ncol) {
+    PictureFormat format;
+    format.is_bmp = true;
+    format.nx = nx;
+    format.ny = ny;
+    if (colours) {
+        for (int32_t i = 0; i < ncol; ++i) {
+            format.palette.push_back({static_cast<uint8_t>(colours[i]),
+                                      static_cast<uint8_t>(colours[kBitmapTableEntries + i]),
+                                      static_cast<uint8_t>(colours[2 * kBitmapTableEntries + i])});
+        }
+    }
+    return writer_status(writer.open(std::filesystem::path(picture), format));
 }
 
 } // namespace
@@ -86,14 +107,10 @@ int32_t render_earlier_picture(const std::string& grid, const std::string& pictu
     const PictureScale scale = earlier_picture_scale(ihdr[kRequestedWidth], ihdr[kColumns]);
     ihdr[kRequestedWidth] = 0;
 
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
+    if (const int32_t status = open_described_grid(grid, ihdr, source); status != kRenderOk) return status;
     const int32_t nx = source.nx();
     const int32_t ny = source.ny();
-    // The caller's headers must describe this file.
-    if (nx != ihdr[kColumns] || ny != ihdr[kRows]) return kRenderGridUnreadable;
 
     if (zmin >= zmax) {
         zmin = static_cast<float>(rhdr[kRangeLow]);
@@ -107,21 +124,11 @@ int32_t render_earlier_picture(const std::string& grid, const std::string& pictu
     if (width > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max())
         return kRenderRefused;
 
-    PictureFormat format;
-    format.is_bmp = true;
-    format.nx = static_cast<int32_t>(width);
-    format.ny = static_cast<int32_t>(height);
     const bool palette = request.bits != kColourBits;
-    if (palette) {
-        for (int32_t i = 0; i < request.ncol; ++i) {
-            format.palette.push_back({static_cast<uint8_t>(request.colours[i]),
-                                      static_cast<uint8_t>(request.colours[kBitmapTableEntries + i]),
-                                      static_cast<uint8_t>(request.colours[2 * kBitmapTableEntries + i])});
-        }
-    }
     ImageWriter writer;
-    if (const int32_t opened = writer.open(std::filesystem::path(picture), format); opened != kImageOk)
-        return writer_status(opened);
+    const int32_t opened = open_bitmap(writer, picture, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                       palette ? request.colours : nullptr, request.ncol);
+    if (opened != kRenderOk) return opened;
 
     std::vector<float> values(static_cast<size_t>(nx));
     for (int32_t row = 1; row <= ny; row += scale.step) {
@@ -165,29 +172,16 @@ int32_t render_earlier_sun_picture(const std::string& grid, const std::string& s
     if (palette && (request.ncol < kEarlierSunPaletteColours || request.ncol > kBitmapTableEntries || !request.colours))
         return kRenderRefused;
 
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    // The caller's headers must describe this file, and the gradient file this grid.
-    if (source.nx() != ihdr[kColumns] || source.ny() != ihdr[kRows]) return kRenderGridUnreadable;
+    if (const int32_t status = open_described_grid(grid, ihdr, source); status != kRenderOk) return status;
+    // The gradient file must be this grid's.
     SunGradientRows gradients;
     if (sun.empty() || !gradients.open(sun, source.nx(), source.ny())) return kRenderSunUnreadable;
 
-    PictureFormat format;
-    format.is_bmp = true;
-    format.nx = source.nx();
-    format.ny = source.ny();
-    if (palette) {
-        for (int32_t i = 0; i < request.ncol; ++i) {
-            format.palette.push_back({static_cast<uint8_t>(request.colours[i]),
-                                      static_cast<uint8_t>(request.colours[kBitmapTableEntries + i]),
-                                      static_cast<uint8_t>(request.colours[2 * kBitmapTableEntries + i])});
-        }
-    }
     ImageWriter writer;
-    if (const int32_t opened = writer.open(std::filesystem::path(picture), format); opened != kImageOk)
-        return writer_status(opened);
+    const int32_t opened =
+        open_bitmap(writer, picture, source.nx(), source.ny(), palette ? request.colours : nullptr, request.ncol);
+    if (opened != kRenderOk) return opened;
     // Nodes without value are white in 24-bit output and index 0 in 8-bit output.
     SunPictureRequest shading = request;
     shading.background = 0;
@@ -208,31 +202,23 @@ int32_t render_earlier_ramp(const std::string& grid, const std::string& picture,
         return kRenderRefused;
     if (std::llabs(static_cast<int64_t>(request.mode)) == kModeEqualised && !request.eqtab) return kRenderRefused;
 
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(grid, error)) return kRenderGridUnreadable;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    if (source.nx() != ihdr[kColumns] || source.ny() != ihdr[kRows]) return kRenderGridUnreadable;
+    if (const int32_t status = open_described_grid(grid, ihdr, source); status != kRenderOk) return status;
     const float zmin = static_cast<float>(rhdr[kRangeLow]);
     const float zmax = static_cast<float>(rhdr[kRangeHigh]);
     const float step = (zmax - zmin) / kLevelSteps;
 
-    PictureFormat format;
-    format.is_bmp = true;
-    format.nx = source.nx();
-    format.ny = source.ny();
     ImageWriter writer;
-    if (const int32_t opened = writer.open(std::filesystem::path(picture), format); opened != kImageOk)
-        return writer_status(opened);
+    if (const int32_t opened = open_bitmap(writer, picture, source.nx(), source.ny(), nullptr, 0); opened != kRenderOk)
+        return opened;
 
     // The pixel bytes of every scale place, and white for a node without a value.
     RampPictureRequest ramp;
     ramp.ntab = request.ntab;
     ramp.table = request.table;
-    std::vector<uint8_t> place_bytes(kPlaces * kColourBytes);
-    std::vector<uint8_t> empty_bytes(kColourBytes);
-    writer.put_rgb(empty_bytes, 0, kWhite, kWhite, kWhite);
-    for (int32_t place = 0; place < kPlaces; ++place) {
+    PlaceBytes pixels(kColourBytes);
+    writer.put_rgb(pixels.empty, 0, kWhite, kWhite, kWhite);
+    for (int32_t place = 0; place < kScalePlaces; ++place) {
         const int32_t k = ramp_picture_level(place, 1, request.mode, request.eqtab);
         uint8_t rgb[3] = {0, 0, 0};
         if (request.ntab > 0) {
@@ -243,11 +229,9 @@ int32_t render_earlier_ramp(const std::string& grid, const std::string& picture,
             rgb[1] = static_cast<uint8_t>(request.colours[kBitmapTableEntries + at] & 0xFF);
             rgb[2] = static_cast<uint8_t>(request.colours[2 * kBitmapTableEntries + at] & 0xFF);
         }
-        writer.put_rgb(std::span<uint8_t>(place_bytes.data() + static_cast<size_t>(place) * kColourBytes,
-                                          kColourBytes),
-                       0, rgb[0], rgb[1], rgb[2]);
+        writer.put_rgb(pixels.place(place), 0, rgb[0], rgb[1], rgb[2]);
     }
-    return write_place_rows(source, writer, place_bytes, empty_bytes, kColourBytes, zmin, zmax, step);
+    return write_place_rows(source, writer, pixels, zmin, zmax, step);
 }
 
 } // namespace imaging
@@ -303,24 +287,27 @@ int32_t earlier_sun_call(const char* grid, int32_t grid_length, const char* sun,
         return imaging::kRenderRefused;
     return numlib::guarded([&]() -> int32_t {
         imaging::SunPictureRequest request;
-        request.rev = *rev;
-        request.mode = *mode;
-        request.eqtab = eqtab;
-        request.ncol = *ncol;
-        request.colours = colours;
-        request.ntab = *ntab;
-        request.table = table;
-        request.lx = *lx;
-        request.ly = *ly;
-        request.lz = *lz;
-        request.dmin = *dmin;
-        request.dmax = *dmax;
-        request.slopes = slopes;
+        imaging::take_sun_arguments(request, rev, mode, eqtab, ncol, colours, ntab, table, lx, ly, lz, dmin, dmax,
+                                    slopes);
         request.bits = *bits == imaging::kPaletteBits ? imaging::kPaletteBits : imaging::kColourBits;
         return imaging::render_earlier_sun_picture(numlib::fixed_text_in(grid, grid_length),
                                                    numlib::fixed_text_in(sun, sun_length),
                                                    numlib::fixed_text_in(bmp, bmp_length), ihdr, rhdr, request);
     });
+}
+
+// The single-precision twins: RHDR widened into a copy (the caller's is not
+// written), `call` made with it, and its status put in IERR.
+template <typename Call>
+void on_widened_header(const float* rhdr, int32_t* ierr, Call call) {
+    if (!ierr) return;
+    if (!rhdr) {
+        *ierr = imaging::kRenderRefused;
+        return;
+    }
+    double widened[imaging::kRealHeaderLength];
+    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
+    *ierr = call(widened);
 }
 
 } // namespace
@@ -338,15 +325,10 @@ extern "C" QUANTREL_API void GRD2BMPS(const char* grid, int32_t grid_length, con
                                       int32_t* ihdr, const float* rhdr, const int32_t* mode, float* zmin,
                                       float* zmax, const int32_t* eqtab, const int32_t* ncol, const int32_t* colours,
                                       const int32_t* bits, int32_t* ierr) {
-    if (!ierr) return;
-    if (!rhdr) {
-        *ierr = imaging::kRenderRefused;
-        return;
-    }
-    double widened[imaging::kRealHeaderLength];
-    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
-    *ierr = earlier_picture_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, zmin, zmax, eqtab, ncol,
-                                 colours, bits);
+    on_widened_header(rhdr, ierr, [&](const double* widened) {
+        return earlier_picture_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, zmin, zmax, eqtab, ncol,
+                                    colours, bits);
+    });
 }
 
 extern "C" QUANTREL_API void GRDSUN2BMP(const char* grid, int32_t grid_length, const char* sun, int32_t sun_length,
@@ -368,15 +350,10 @@ extern "C" QUANTREL_API void GRDSUN2BMPS(const char* grid, int32_t grid_length, 
                                          const float* lx, const float* ly, const float* lz, const float* dmin,
                                          const float* dmax, const float* slopes, const int32_t* ntab,
                                          const float* table, int32_t* ierr) {
-    if (!ierr) return;
-    if (!rhdr) {
-        *ierr = imaging::kRenderRefused;
-        return;
-    }
-    double widened[imaging::kRealHeaderLength];
-    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
-    *ierr = earlier_sun_call(grid, grid_length, sun, sun_length, bmp, bmp_length, ihdr, widened, bits, rev, mode,
-                             eqtab, ncol, colours, lx, ly, lz, dmin, dmax, slopes, ntab, table);
+    on_widened_header(rhdr, ierr, [&](const double* widened) {
+        return earlier_sun_call(grid, grid_length, sun, sun_length, bmp, bmp_length, ihdr, widened, bits, rev, mode,
+                                eqtab, ncol, colours, lx, ly, lz, dmin, dmax, slopes, ntab, table);
+    });
 }
 
 extern "C" QUANTREL_API void GRD2BMPCOLTAB(const char* grid, int32_t grid_length, const char* bmp, int32_t bmp_length,
@@ -392,13 +369,8 @@ extern "C" QUANTREL_API void GRD2BMPCOLTABS(const char* grid, int32_t grid_lengt
                                             const int32_t* mode, const int32_t* eqtab, const int32_t* ncol,
                                             const int32_t* colours, const int32_t* ntab, const float* table,
                                             int32_t* ierr) {
-    if (!ierr) return;
-    if (!rhdr) {
-        *ierr = imaging::kRenderRefused;
-        return;
-    }
-    double widened[imaging::kRealHeaderLength];
-    std::copy(rhdr, rhdr + imaging::kRealHeaderLength, widened);
-    *ierr = earlier_ramp_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, eqtab, ncol, colours, ntab,
-                              table);
+    on_widened_header(rhdr, ierr, [&](const double* widened) {
+        return earlier_ramp_call(grid, grid_length, bmp, bmp_length, ihdr, widened, mode, eqtab, ncol, colours, ntab,
+                                 table);
+    });
 }

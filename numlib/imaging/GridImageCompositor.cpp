@@ -28,14 +28,6 @@ namespace {
 
 constexpr char kCarriageReturn = '\r';
 
-bool raster_or_unknown(int32_t format) {
-    return format <= 0 || (format >= gridfile::kFormatPci && format <= gridfile::kFormatBip);
-}
-
-bool gradient_mode(int32_t mode) {
-    return mode == kModeRelief || mode == kModeSunShaded || mode == kModeSunShadedGrey;
-}
-
 // The names of the four inputs from a name list: a piece of two characters or
 // more names an existing file; an input that takes part must be named.
 bool names_of(std::string_view text, const CompositeRequest& r, std::array<std::string, kCompositeInputs>& names) {
@@ -99,13 +91,14 @@ int32_t compose_grid_image(GridImageRequest& request) {
     std::array<std::string, kCompositeInputs> names;
     std::array<std::string, kCompositeInputs> sun_names;
     if (!names_of(request.files, r, names)) return kRenderRefused;
-    const bool gradients = gradient_mode(r.mode);
+    const bool gradients = reads_sun_gradients(r.mode);
     if (gradients && !names_of(request.sunfiles, r, sun_names)) return kRenderRefused;
     CompositeInputs inputs;
     for (size_t m = 0; m < inputs.size(); ++m) {
         if (names[m].empty()) continue;
         if (inputs[m].read_header(names[m]) < 0) return kRenderRefused;
-        if (raster_or_unknown(inputs[m].headers().iheader[gridfile::format_code - 1])) return kRenderRefused;
+        const int32_t format = inputs[m].headers().iheader[gridfile::format_code - 1];
+        if (format <= 0 || raster_format(format)) return kRenderRefused;
     }
     const int32_t layout_bits = r.palette_output ? kPaletteBits : kColourBits;
     ImageLayout layout;
@@ -119,8 +112,7 @@ int32_t compose_grid_image(GridImageRequest& request) {
 
     // The grids that are read, and their gradient files.
     for (size_t m = 0; m < inputs.size(); ++m) {
-        const bool read = m < 3 ? r.kind[m] == kTakesPart : (r.mode >= kModeIntensity && inputs[m].named());
-        if (!read) continue;
+        if (!reads_input(r, m, inputs[m].named())) continue;
         if (const int32_t status = inputs[m].open_rows(); status != kRenderOk) return status;
         if (gradients && m < 3)
             if (const int32_t status = inputs[m].open_gradients(sun_names[m]); status != kRenderOk) return status;
@@ -168,28 +160,11 @@ extern "C" QUANTREL_API void IMAGE_TO_BMP(
         try {
             imaging::GridImageRequest request;
             imaging::CompositeRequest& r = request.composite;
-            r.mode = *mode;
-            r.showall = *showall;
-            r.blend = *blend;
+            imaging::take_composite_arguments(r, mode, showall, blend, background, kind, coloff, rowoff, rev, stretch,
+                                              zadd, nx, ny, colstep, rowstep, ncol, ntab, table, eqtab, lx, ly, lz,
+                                              dmin, dmax, slopes);
             r.fmin = *fmin;
             r.fmax = *fmax;
-            r.background = *background;
-            for (size_t m = 0; m < imaging::kCompositeInputs; ++m) {
-                r.kind[m] = kind[m];
-                r.coloff[m] = coloff[m];
-                r.rowoff[m] = rowoff[m];
-                r.rev[m] = rev[m];
-                r.stretch[m] = stretch[m];
-                r.zadd[m] = zadd[m];
-            }
-            r.nx = *nx;
-            r.ny = *ny;
-            r.colstep = *colstep;
-            r.rowstep = *rowstep;
-            r.ncol = *ncol;
-            r.ntab = *ntab;
-            r.table = table;
-            r.eqtab = eqtab;
             // Channel 1 serves the single-scale modes (mode 3 too), channels 2 to 5
             // inputs 1 to 4 in modes 6 and 7.
             const auto channel = [&](int c) { return imaging::LevelScale::channel(zmin[c - 1], zmax[c - 1], zstep[c - 1]); };
@@ -198,12 +173,6 @@ extern "C" QUANTREL_API void IMAGE_TO_BMP(
             r.colour = channel(2);
             r.intensity = channel(5);
             r.primaries = {channel(2), channel(3), channel(4)};
-            r.lx = *lx;
-            r.ly = *ly;
-            r.lz = *lz;
-            r.dmin = *dmin;
-            r.dmax = *dmax;
-            r.slopes = slopes;
             request.files = std::string_view(files, static_cast<size_t>(std::max(files_length, 0)));
             if (sunfiles)
                 request.sunfiles = std::string_view(sunfiles, static_cast<size_t>(std::max(sunfiles_length, 0)));

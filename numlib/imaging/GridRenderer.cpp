@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "numlib/imaging/ColourSchemes.h"
@@ -20,14 +19,6 @@
 #include "quantrel.h"
 
 namespace imaging {
-
-namespace {
-
-// Places on the scale: 0 below ZMIN, 1..4096 the linear levels, 4097 above ZMAX.
-constexpr int32_t kPlaces = kLevels + 2;
-
-
-} // namespace
 
 int32_t grid_picture_level(int32_t place, int32_t rev, int32_t mode, const int32_t* eqtab) {
     int32_t k = 1;
@@ -57,11 +48,8 @@ int32_t grid_picture_colour(int32_t k, int32_t ncol) {
 
 int32_t render_grid_picture(const std::string& grid, std::string_view picture, const GridPictureRequest& request,
                             float& zmin, float& zmax) {
-    std::error_code error;
-    if (grid.empty() || !std::filesystem::exists(grid, error)) return kRenderRefused;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    if (source.settle_range(zmin, zmax) != kRenderOk) return kRenderRefused;
+    if (const int32_t status = open_render_grid(grid, source, zmin, zmax); status != kRenderOk) return status;
     const float step = (zmax - zmin) / kLevelSteps;
     // The colour table gives colours 1 to NCOL; an equalised scale needs its table.
     if (request.ncol < 1 || request.ncol > kBitmapTableEntries || !request.colours) return kRenderRefused;
@@ -76,19 +64,17 @@ int32_t render_grid_picture(const std::string& grid, std::string_view picture, c
 
     // The pixel bytes of every scale place, and of a node without a value.
     const bool palette = writer.is_palette();
-    const auto bpp = static_cast<size_t>(writer.layout().bpp);
-    std::vector<uint8_t> place_bytes(kPlaces * bpp);
-    std::vector<uint8_t> empty_bytes(bpp);
+    PlaceBytes pixels(static_cast<size_t>(writer.layout().bpp));
     const uint8_t ground = request.background == kBlackBackground ? 0 : 255;
     if (palette) {
-        writer.put_index(empty_bytes, 0, 0);
+        writer.put_index(pixels.empty, 0, 0);
     } else {
-        writer.put_rgb(empty_bytes, 0, ground, ground, ground, kTransparent);
+        writer.put_rgb(pixels.empty, 0, ground, ground, ground, kTransparent);
     }
-    for (int32_t place = 0; place < kPlaces; ++place) {
+    for (int32_t place = 0; place < kScalePlaces; ++place) {
         const int32_t c = grid_picture_colour(grid_picture_level(place, request.rev, request.mode, request.eqtab),
                                               request.ncol);
-        const std::span<uint8_t> bytes(place_bytes.data() + static_cast<size_t>(place) * bpp, bpp);
+        const std::span<uint8_t> bytes = pixels.place(place);
         if (palette) {
             writer.put_index(bytes, 0, static_cast<uint8_t>(c));
         } else {
@@ -99,7 +85,7 @@ int32_t render_grid_picture(const std::string& grid, std::string_view picture, c
         }
     }
 
-    return write_place_rows(source, writer, place_bytes, empty_bytes, bpp, zmin, zmax, step);
+    return write_place_rows(source, writer, pixels, zmin, zmax, step);
 }
 
 } // namespace imaging

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/GeosoftGrid.h"
@@ -20,9 +22,6 @@ namespace {
 
 // Bytes of one grid value: the renderers read every grid as 4-byte reals.
 constexpr int64_t kValueBytes = 4;
-// The raster format codes, which the renderers refuse.
-constexpr int32_t kFirstRasterCode = gridfile::kFormatPci;
-constexpr int32_t kLastRasterCode = gridfile::kFormatBip;
 
 // Grid files are little-endian, as is every platform the library is built for.
 static_assert(std::endian::native == std::endian::little, "grid rows are read straight into 4-byte reals");
@@ -35,6 +34,8 @@ bool blank_name(const char* text, int32_t length) {
         if (text[i] != ' ') return false;
     return true;
 }
+
+bool raster_format(int32_t code) { return code >= gridfile::kFormatPci && code <= gridfile::kFormatBip; }
 
 double dummy_tolerance(double dummy) {
     const float magnitude = std::fabs(static_cast<float>(dummy));
@@ -51,7 +52,7 @@ int32_t RenderGrid::open(const std::string& name) {
     const int32_t status = gridfile::read_grid_header(name, h);
     if (status < 0) return status;
     const int32_t code = h[gridfile::format_code];
-    if (code <= 0 || (code >= kFirstRasterCode && code <= kLastRasterCode)) return kRenderRefused;
+    if (code <= 0 || raster_format(code)) return kRenderRefused;
     if (nx() < 1 || ny() < 1) return kRenderGridUnreadable;
     dummy_ = h[gridfile::dummy_value];
     tolerance_ = dummy_tolerance(dummy_);
@@ -94,6 +95,13 @@ int32_t RenderGrid::settle_range(float& zmin, float& zmax) const {
     return zmin < zmax ? kRenderOk : kRenderRefused;
 }
 
+int32_t open_render_grid(const std::string& name, RenderGrid& source, float& zmin, float& zmax) {
+    std::error_code error;
+    if (name.empty() || !std::filesystem::exists(name, error)) return kRenderRefused;
+    if (const int32_t status = source.open(name); status != kRenderOk) return status;
+    return source.settle_range(zmin, zmax) == kRenderOk ? kRenderOk : kRenderRefused;
+}
+
 } // namespace imaging
 
 namespace imaging {
@@ -115,8 +123,9 @@ int32_t writer_status(int32_t status) {
     return kRenderRefused;
 }
 
-int32_t write_place_rows(const RenderGrid& source, ImageWriter& writer, std::span<const uint8_t> place_bytes,
-                         std::span<const uint8_t> empty_bytes, size_t bpp, float zmin, float zmax, float step) {
+int32_t write_place_rows(const RenderGrid& source, ImageWriter& writer, const PlaceBytes& pixels, float zmin,
+                         float zmax, float step) {
+    const size_t bpp = pixels.bpp;
     std::vector<float> values(static_cast<size_t>(source.nx()));
     const std::span<uint8_t> row = writer.row_buffer();
     while (writer.rows_written() < source.ny()) {
@@ -128,8 +137,8 @@ int32_t write_place_rows(const RenderGrid& source, ImageWriter& writer, std::spa
         uint8_t* out = row.data();
         for (const float v : values) {
             const uint8_t* bytes = source.no_value(v)
-                                       ? empty_bytes.data()
-                                       : place_bytes.data() + static_cast<size_t>(scale_place(v, zmin, zmax, step)) * bpp;
+                                       ? pixels.empty.data()
+                                       : pixels.places.data() + static_cast<size_t>(scale_place(v, zmin, zmax, step)) * bpp;
             std::copy_n(bytes, bpp, out);
             out += bpp;
         }

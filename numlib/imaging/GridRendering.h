@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "numlib/gridfile/GridHeaders.h"
 
@@ -46,6 +47,10 @@ constexpr int32_t kModeLogarithmic = 3;
 
 // The renderers' name test: blank or starting with a NUL byte.
 bool blank_name(const char* text, int32_t length);
+
+// True for the raster format codes (4, 5, 6), which the renderers and the
+// compositors do not draw.
+bool raster_format(int32_t code);
 
 // A grid opened for rendering.
 class RenderGrid {
@@ -91,6 +96,13 @@ private:
     double tolerance_ = 0.0;
 };
 
+// Opens the grid of GRID_TO_BMP, GRIDCOLTAB_TO_BMP or GRIDSUN_TO_BMP: an empty
+// name or one that names no file is refused, then RenderGrid::open, then the
+// colour range is settled (settle_range). Returns kRenderOk, open's status, or
+// kRenderRefused when there is no usable range (zmin and zmax written as
+// settle_range leaves them).
+int32_t open_render_grid(const std::string& name, RenderGrid& source, float& zmin, float& zmax);
+
 // Twice the spacing of 4-byte reals at |dummy| (the gap between it as a 4-byte
 // real and the next larger 4-byte real): 2^84 for -1e32.
 double dummy_tolerance(double dummy);
@@ -133,10 +145,25 @@ class ImageWriter;
 // Status of an ImageWriter step as the renderers report it.
 int32_t writer_status(int32_t status);
 
+// Places on the scale: 0 below ZMIN, 1..4096 the linear levels, 4097 above ZMAX.
+constexpr int32_t kScalePlaces = kLevels + 2;
+
+// The pixel bytes (`bpp` each) of every place on the scale and of a node
+// without a value, filled once per call by a renderer.
+struct PlaceBytes {
+    explicit PlaceBytes(size_t pixel_bytes)
+        : bpp(pixel_bytes), places(static_cast<size_t>(kScalePlaces) * pixel_bytes), empty(pixel_bytes) {}
+    std::span<uint8_t> place(int32_t p) { return {places.data() + static_cast<size_t>(p) * bpp, bpp}; }
+
+    size_t bpp;
+    std::vector<uint8_t> places;
+    std::vector<uint8_t> empty;
+};
+
 // Writes every row of `source` through `writer` and finishes the picture: a node
-// takes the `bpp` pixel bytes of its place on the scale (scale_place) from
-// `place_bytes`, or `empty_bytes` when it has no value.
-int32_t write_place_rows(const RenderGrid& source, ImageWriter& writer, std::span<const uint8_t> place_bytes,
-                         std::span<const uint8_t> empty_bytes, size_t bpp, float zmin, float zmax, float step);
+// takes the pixel bytes of its place on the scale (scale_place), or the empty
+// bytes when it has no value.
+int32_t write_place_rows(const RenderGrid& source, ImageWriter& writer, const PlaceBytes& pixels, float zmin,
+                         float zmax, float step);
 
 } // namespace imaging

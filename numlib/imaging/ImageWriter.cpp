@@ -453,16 +453,7 @@ void ImageWriter::put_rgb(std::span<uint8_t> row, int32_t column, uint8_t red, u
     if (is_palette() || column < 0) return;
     const size_t at = static_cast<size_t>(column) * static_cast<size_t>(layout_.bpp);
     if (at + static_cast<size_t>(layout_.bpp) > row.size()) return;
-    if (layout_.is_bmp) {
-        row[at] = blue;
-        row[at + 1] = green;
-        row[at + 2] = red;
-    } else {
-        row[at] = red;
-        row[at + 1] = green;
-        row[at + 2] = blue;
-        row[at + 3] = alpha;
-    }
+    store_colour(row, at, layout_.is_bmp, red, green, blue, alpha);
 }
 
 int32_t ImageWriter::write_row(std::span<const uint8_t> row) {

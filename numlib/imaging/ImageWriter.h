@@ -24,6 +24,7 @@
 // order (bottom-up for a BMP, top-down for a TIFF: next_row() says which),
 // then finish(), which renames the complete file over the target. An output
 // that is not finished leaves the target as it was.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -99,6 +100,22 @@ struct PaletteEntry {
 // which asks for no background, also leaves index 0 white, so that indices
 // still match colours). Components are taken as their low byte.
 std::vector<PaletteEntry> bitmap_palette(int32_t background, int32_t ncol, const int32_t* colours);
+
+// Stores a colour at byte `at` of a row in the file's byte order: blue, green,
+// red for a BMP; red, green, blue, alpha for a TIFF. The bytes must lie in `row`.
+inline void store_colour(std::span<uint8_t> row, size_t at, bool is_bmp, uint8_t red, uint8_t green, uint8_t blue,
+                         uint8_t alpha) {
+    if (is_bmp) {
+        row[at] = blue;
+        row[at + 1] = green;
+        row[at + 2] = red;
+    } else {
+        row[at] = red;
+        row[at + 1] = green;
+        row[at + 2] = blue;
+        row[at + 3] = alpha;
+    }
+}
 
 // Where the picture's pixels lie (TIFF only).
 struct GeoReference {

@@ -62,12 +62,6 @@ constexpr uint32_t kFullPalette = 256;
 // Bytes copied at a time from the old file.
 constexpr size_t kCopyBytes = size_t{1} << 16;
 
-bool raster_format(int32_t format) { return format >= gridfile::kFormatPci && format <= gridfile::kFormatBip; }
-
-bool gradient_mode(int32_t mode) {
-    return mode == kModeRelief || mode == kModeSunShaded || mode == kModeSunShadedGrey;
-}
-
 template <typename T>
 T field(const std::array<uint8_t, kBmpHeaderBytes>& bytes, size_t at) {
     return base::ByteReader::decode<T>(bytes.data() + at);
@@ -208,11 +202,10 @@ int32_t compose_into_bitmap(MultiGridRequest& request) {
         return m < list.size() && list[m].size() >= kShortestCompositeName ? list[m] : std::string();
     };
     CompositeInputs inputs;
-    const bool gradients = gradient_mode(r.mode);
+    const bool gradients = reads_sun_gradients(r.mode);
     for (size_t m = 0; m < inputs.size(); ++m) {
         const std::string name = name_of(pieces, m);
-        const bool read = m < 3 ? r.kind[m] == kTakesPart : (r.mode >= kModeIntensity && !name.empty());
-        if (!read) continue;
+        if (!reads_input(r, m, !name.empty())) continue;
         if (name.empty()) return kRenderRefused;
         if (const int32_t status = open_input(request, m, name, inputs[m]); status != kRenderOk) return status;
         if (gradients && m < 3)
@@ -264,33 +257,9 @@ int32_t multi_grid_call(const int32_t* mode, const int32_t* showall, const int32
     return numlib::guarded([&]() -> int32_t {
         try {
             imaging::MultiGridRequest request;
-            imaging::CompositeRequest& r = request.composite;
-            r.mode = *mode;
-            r.showall = *showall;
-            r.blend = *blend;
-            r.background = *background;
-            for (size_t m = 0; m < imaging::kCompositeInputs; ++m) {
-                r.kind[m] = kind[m];
-                r.coloff[m] = coloff[m];
-                r.rowoff[m] = rowoff[m];
-                r.rev[m] = rev[m];
-                r.stretch[m] = stretch[m];
-                r.zadd[m] = zadd[m];
-            }
-            r.nx = *nx;
-            r.ny = *ny;
-            r.colstep = *colstep;
-            r.rowstep = *rowstep;
-            r.ncol = *ncol;
-            r.ntab = *ntab;
-            r.table = table;
-            r.eqtab = eqtab;
-            r.lx = *lx;
-            r.ly = *ly;
-            r.lz = *lz;
-            r.dmin = *dmin;
-            r.dmax = *dmax;
-            r.slopes = slopes;
+            imaging::take_composite_arguments(request.composite, mode, showall, blend, background, kind, coloff,
+                                              rowoff, rev, stretch, zadd, nx, ny, colstep, rowstep, ncol, ntab, table,
+                                              eqtab, lx, ly, lz, dmin, dmax, slopes);
             request.files = std::string_view(files, static_cast<size_t>(std::max(files_length, 0)));
             if (sunfiles)
                 request.sunfiles = std::string_view(sunfiles, static_cast<size_t>(std::max(sunfiles_length, 0)));

@@ -44,6 +44,25 @@ constexpr uint32_t kNotComputed = 0xFFFFFFFFu;
 
 } // namespace
 
+void take_sun_arguments(SunPictureRequest& request, const int32_t* rev, const int32_t* mode, const int32_t* eqtab,
+                        const int32_t* ncol, const int32_t* colours, const int32_t* ntab, const float* table,
+                        const float* lx, const float* ly, const float* lz, const float* dmin, const float* dmax,
+                        const float* slopes) {
+    request.rev = *rev;
+    request.mode = *mode;
+    request.eqtab = eqtab;
+    request.ncol = *ncol;
+    request.colours = colours;
+    request.ntab = *ntab;
+    request.table = table;
+    request.lx = *lx;
+    request.ly = *ly;
+    request.lz = *lz;
+    request.dmin = *dmin;
+    request.dmax = *dmax;
+    request.slopes = slopes;
+}
+
 int32_t sun_shade_index(float s, float t, float lx, float ly, float lz, float dmin, float dmax) {
     const float d = 1.0f - (s * s) * (t * t);
     const float u = s * std::sqrt((1.0f - t * t) / d);
@@ -98,12 +117,9 @@ void sun_colour_bytes(int32_t level, int32_t shade, int32_t ntab, const float* t
 int32_t render_sun_picture(const std::string& grid, const std::string& sun, std::string_view picture,
                            const SunPictureRequest& request, float& zmin, float& zmax) {
     std::error_code error;
-    if (grid.empty() || sun.empty() || !std::filesystem::exists(grid, error) || !std::filesystem::exists(sun, error))
-        return kRenderRefused;
-    if (!request.slopes) return kRenderRefused;
+    if (sun.empty() || !std::filesystem::exists(sun, error) || !request.slopes) return kRenderRefused;
     RenderGrid source;
-    if (const int32_t status = source.open(grid); status != kRenderOk) return status;
-    if (source.settle_range(zmin, zmax) != kRenderOk) return kRenderRefused;
+    if (const int32_t status = open_render_grid(grid, source, zmin, zmax); status != kRenderOk) return status;
     if (request.mode == kModeEqualised && !request.eqtab) return kRenderRefused;
     // Every index of an 8-bit picture (1 to 225) must have its palette entry.
     if (request.bits == kPaletteBits && (request.ncol < kSunPaletteColours || !request.colours)) return kRenderRefused;
@@ -211,20 +227,9 @@ extern "C" QUANTREL_API void GRIDSUN_TO_BMP(const char* grid, int32_t grid_lengt
     }
     *ierr = numlib::guarded([&]() -> int32_t {
         imaging::SunPictureRequest request;
+        imaging::take_sun_arguments(request, rev, mode, eqtab, ncol, colours, ntab, table, lx, ly, lz, dmin, dmax,
+                                    slopes);
         request.background = *background;
-        request.rev = *rev;
-        request.mode = *mode;
-        request.eqtab = eqtab;
-        request.ncol = *ncol;
-        request.colours = colours;
-        request.ntab = *ntab;
-        request.table = table;
-        request.lx = *lx;
-        request.ly = *ly;
-        request.lz = *lz;
-        request.dmin = *dmin;
-        request.dmax = *dmax;
-        request.slopes = slopes;
         request.bits = *bits;
         request.epsg = *epsg;
         return imaging::render_sun_picture(numlib::fixed_text_in(grid, grid_length),

@@ -28,6 +28,14 @@ struct SunPictureRequest {
     int32_t epsg = 0;                 // coordinate system of a TIFF when above 0
 };
 
+// Fills the fields of `request` that the callers of GRIDSUN_TO_BMP and
+// GRDSUN2BMP both pass, as the exports receive them: EQTAB, COLOURS, TABLE and
+// SLOPES are kept as given; every other pointer must hold its value.
+void take_sun_arguments(SunPictureRequest& request, const int32_t* rev, const int32_t* mode, const int32_t* eqtab,
+                        const int32_t* ncol, const int32_t* colours, const int32_t* ntab, const float* table,
+                        const float* lx, const float* ly, const float* lz, const float* dmin, const float* dmax,
+                        const float* slopes);
+
 // Shade levels, and the palette of an 8-bit sun picture (15 x 15 colours).
 constexpr int32_t kShades = 64;
 constexpr int32_t kSunPaletteColours = 225;

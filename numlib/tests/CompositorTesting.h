@@ -3,7 +3,9 @@
 // grids with hand-made sun-gradient files, the arguments of a call, and a
 // reference that composes one output pixel straight from the written rules,
 // pixel by pixel and without the library's tables (colours through the
-// already-tested CLCRGB, RGBHSV and HSVRGB).
+// already-tested CLCRGB, RGBHSV and HSVRGB), compared with every pixel of a picture.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,8 +22,7 @@ namespace compositor_test {
 using render_test::Grid;
 using render_test::Pixel;
 
-constexpr float kDummy = -1e32f;
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+using render_test::kDummy;
 
 // One input: its values (south-first), its gradient codes as stored (rows from
 // the north, nx first codes then nx second codes), and its files.
@@ -41,10 +42,7 @@ struct Input {
 inline Input make_input(const testsupport::TempDir& dir, const std::string& stem, int nx, int ny, float low,
                         float high, std::mt19937& rng, int gap = 7) {
     Input in;
-    in.g = Grid{nx, ny, {}};
-    std::uniform_real_distribution<float> value(low, high);
-    std::uniform_int_distribution<int> pick(0, gap - 1);
-    for (int i = 0; i < nx * ny; ++i) in.g.south_first.push_back(pick(rng) == 0 ? kDummy : value(rng));
+    in.g = render_test::random_grid(nx, ny, low, high, gap, rng);
     in.grid = render_test::write_working_grid(dir, stem + ".grd", in.g);
     std::uniform_int_distribution<int> code(9, 246);
     std::uniform_int_distribution<int> odd(0, 40);
@@ -72,8 +70,29 @@ inline std::string name_list(const std::vector<std::string>& names) {
     return text;
 }
 
-// The arguments of IMAGE_TO_BMP (and, where they exist, of IMG2BMP).
-struct Args {
+// Four inputs of the given sizes (columns, rows) made by make_input in turn
+// from one seed: values from -10 to 110 in inputs 1 to 3 and from -5 to 60 in
+// input 4, about one dummy in `gap`; FILES names all four, SUNFILES the
+// gradient files of the first three.
+struct Scene {
+    testsupport::TempDir dir;
+    std::array<Input, 4> in;
+    std::string files, suns;
+    Scene(uint32_t seed, const std::array<std::array<int, 2>, 4>& sizes, int gap) {
+        std::mt19937 rng(seed);
+        const std::array<const char*, 4> stems{"one", "two", "three", "four"};
+        for (size_t m = 0; m < in.size(); ++m)
+            in[m] = make_input(dir, stems[m], sizes[m][0], sizes[m][1], m < 3 ? -10.0f : -5.0f, m < 3 ? 110.0f : 60.0f,
+                               rng, gap);
+        files = name_list({in[0].grid, in[1].grid, in[2].grid, in[3].grid});
+        suns = name_list({in[0].sun, in[1].sun, in[2].sun});
+    }
+    std::array<const Input*, 4> inputs() const { return {&in[0], &in[1], &in[2], &in[3]}; }
+};
+
+// The arguments of IMAGE_TO_BMP (and, where they exist, of IMG2BMP), lit from
+// an azimuth of 135 degrees, an inclination of 30 and a contrast of 1.5.
+struct Args : render_test::Light {
     int32_t nx = 12, ny = 10, colstep = 1, rowstep = 1;
     std::array<int32_t, 4> kind{2, 2, 2, 0}, coloff{0, -2, 1, 0}, rowoff{0, 1, -2, 0};
     int32_t background = 0;
@@ -88,11 +107,9 @@ struct Args {
     std::array<float, 5> zstep{};
     std::vector<int32_t> eqtab = std::vector<int32_t>(5 * 4096, 1);
     std::array<float, 4> zadd{0.0f, 3.0f, -4.0f, 0.0f};
-    float lx = 0, ly = 0, lz = 1, dmin = -1, dmax = 1;
-    std::vector<float> slopes = std::vector<float>(64, 0.0f);
     int32_t bits = 24, epsg = 0;
 
-    Args() {
+    Args() : Light(135.0, 30.0, 1.5) {
         for (int c = 0; c < 5; ++c) zstep[c] = (zmax[c] - zmin[c]) / 4095.0f;
         // Five different uneven equalisation tables.
         for (int c = 0; c < 5; ++c)
@@ -101,16 +118,34 @@ struct Args {
                 eqtab[static_cast<size_t>(c) * 4096 + k - 1] =
                     std::clamp(static_cast<int>(4096.0 * std::pow(f, 1.0 + 0.3 * c)) + 1, 1, 4096);
             }
-        // The light of an azimuth of 135 degrees, an inclination of 30 and a contrast of 1.5.
-        lx = static_cast<float>(std::sin(135.0 * kDegree) * std::cos(30.0 * kDegree));
-        ly = static_cast<float>(std::cos(135.0 * kDegree) * std::cos(30.0 * kDegree));
-        lz = static_cast<float>(std::sin(30.0 * kDegree));
-        dmin = static_cast<float>(std::cos(150.0 * kDegree));
-        dmax = static_cast<float>(1.0 / 1.5);
-        for (int i = 0; i < 64; ++i) slopes[i] = static_cast<float>(std::sin((i - 31.5) * 180.0 / 64.0 * kDegree));
     }
     int32_t* table5() { return eqtab.data() + 4 * 4096; }
 };
+
+// The arguments of one case of a table of compositor cases, which names the
+// mode, depth, stretches, reversals, blend, SHOWALL, NTAB, KIND(4) and
+// background: in mode 7 the three grids overlap more, and a ramp runs red,
+// then green, then blue.
+template <typename Case>
+Args case_args(const Case& c) {
+    Args a;
+    a.mode = c.mode;
+    a.bits = c.bits;
+    a.stretch = c.stretch;
+    a.rev = c.rev;
+    a.blend = c.blend;
+    a.showall = c.showall;
+    a.ntab = c.ntab;
+    a.kind[3] = c.kind4;
+    a.background = c.background;
+    if (c.mode == 7) a.coloff = a.rowoff = {0, 0, 0, 0};
+    if (c.ntab > 0) {
+        a.table[0] = 1.0f;
+        a.table[4096 + 1] = 1.0f;
+        a.table[2 * 4096 + 2] = 1.0f;
+    }
+    return a;
+}
 
 // What differs between the two compositors, and the picture's kind.
 struct Flavour {
@@ -358,6 +393,26 @@ inline Pixel reference_pixel(const Args& a, const Flavour& f, const std::array<c
         return none;
     }
     }
+}
+
+// Compares every pixel of `p` with the reference; returns the number of pixels with data.
+inline int compare_with_reference(const render_test::Picture& p, const Args& a, const Flavour& f,
+                                  const std::array<const Input*, 4>& in) {
+    EXPECT_EQ(p.width, a.nx);
+    EXPECT_EQ(p.height, a.ny);
+    if (p.width != a.nx || p.height != a.ny) return 0;
+    int bad = 0, data = 0;
+    const Pixel none = background(a, f);
+    for (int t = 1; t <= a.ny; ++t)
+        for (int i = 1; i <= a.nx; ++i) {
+            const Pixel want = reference_pixel(a, f, in, t, i);
+            const Pixel& got = p.at(a.ny - t, i - 1);
+            if (!(want == none)) ++data;
+            if (!(got == want) && ++bad <= 4)
+                ADD_FAILURE() << "row " << t << " column " << i << ": got " << got << " wanted " << want;
+        }
+    EXPECT_EQ(bad, 0);
+    return data;
 }
 
 } // namespace compositor_test

@@ -21,7 +21,7 @@ using render_test::Grid;
 using render_test::Picture;
 using render_test::Pixel;
 
-constexpr float kDummy = -1e32f;
+using render_test::kDummy;
 
 // The caller's headers for a grid: only the elements GRD2BMP reads are set.
 struct Headers {
@@ -47,11 +47,20 @@ struct Call {
 };
 
 int32_t grd2bmp(const std::string& grid, const std::string& out, Headers& h, Call& c, const std::vector<int32_t>& eq,
-                const ColourTable& t) {
+                const ColourTable& t, bool single = false) {
     int32_t ierr = 99;
-    GRD2BMP(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
-            h.ihdr.data(), h.rhdr.data(), &c.mode, &c.zmin, &c.zmax, eq.empty() ? nullptr : eq.data(), &c.ncol,
-            t.data.data(), &c.bits, &ierr);
+    // The twin takes the same arguments with single-precision headers.
+    const auto call = [&](auto routine, const auto* rhdr) {
+        routine(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
+                h.ihdr.data(), rhdr, &c.mode, &c.zmin, &c.zmax, eq.empty() ? nullptr : eq.data(), &c.ncol,
+                t.data.data(), &c.bits, &ierr);
+    };
+    if (single) {
+        const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
+        call(GRD2BMPS, rhdr.data());
+    } else {
+        call(GRD2BMP, h.rhdr.data());
+    }
     return ierr;
 }
 
@@ -69,12 +78,9 @@ Pixel reference_pixel(float v, const Call& c, const std::vector<int32_t>& eq, co
     return p;
 }
 
+// Values from -20 to 130, about one node in ten without a value.
 Grid random_grid(int32_t nx, int32_t ny, std::mt19937& rng) {
-    Grid g{nx, ny, {}};
-    std::uniform_real_distribution<float> value(-20.0f, 130.0f);
-    std::uniform_int_distribution<int> pick(0, 9);
-    for (int32_t i = 0; i < nx * ny; ++i) g.south_first.push_back(pick(rng) == 0 ? kDummy : value(rng));
-    return g;
+    return render_test::random_grid(nx, ny, -20.0f, 130.0f, 10, rng);
 }
 
 TEST(EarlierRenderers, WidthRequestGivesEnlargementOrDecimation) {
@@ -127,14 +133,10 @@ TEST(EarlierRenderers, PixelsMatchTheNodeRulesForEveryScaleModeAndDepth) {
                 ASSERT_EQ(p.width, enlarge > 1 ? 7 * enlarge : (7 - 1) / step + 1);
                 ASSERT_EQ(p.height, enlarge > 1 ? 5 * enlarge : (5 - 1) / step + 1);
                 ASSERT_EQ(p.bits, bits == 24 ? 24 : 8);
-                int mismatches = 0;
-                for (int r = 0; r < p.height; ++r)
-                    for (int col = 0; col < p.width; ++col) {
-                        const float v = enlarge > 1 ? g.at(r / enlarge, col / enlarge) : g.at(r * step, col * step);
-                        if (!(p.at(r, col) == reference_pixel(v, c, eq, colours)) && ++mismatches <= 5)
-                            ADD_FAILURE() << "row " << r << " column " << col << " value " << v;
-                    }
-                EXPECT_EQ(mismatches, 0);
+                render_test::expect_pixels(p, [&](int r, int col) {
+                    const float v = enlarge > 1 ? g.at(r / enlarge, col / enlarge) : g.at(r * step, col * step);
+                    return reference_pixel(v, c, eq, colours);
+                });
             }
 }
 
@@ -237,16 +239,11 @@ TEST(EarlierRenderers, SinglePrecisionTwinWritesTheSamePicture) {
     c.zmax = 0.0f;
     ASSERT_EQ(grd2bmp(grid, dir.file("d.bmp"), h, c, {}, colours), 0);
     Headers hs(9, 4, -20.0, 130.0, 18);
-    std::vector<float> rhdr(hs.rhdr.begin(), hs.rhdr.end());
     Call cs;
     cs.zmin = 1.0f;
     cs.zmax = 0.0f;
     const std::string out = dir.file("s.bmp");
-    int32_t ierr = 99;
-    GRD2BMPS(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
-             hs.ihdr.data(), rhdr.data(), &cs.mode, &cs.zmin, &cs.zmax, nullptr, &cs.ncol, colours.data.data(),
-             &cs.bits, &ierr);
-    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(grd2bmp(grid, out, hs, cs, {}, colours, true), 0);
     EXPECT_EQ(hs.ihdr[12], 0);
     EXPECT_EQ(cs.zmin, -20.0f);
     EXPECT_EQ(testsupport::TempDir::read(out), testsupport::TempDir::read(dir.file("d.bmp")));
@@ -266,12 +263,7 @@ TEST(EarlierRenderers, ImageMagickReadsTheEnlargedPicture) {
         Call c;
         c.bits = bits;
         ASSERT_EQ(grd2bmp(grid, out, h, c, {}, colours), 0);
-        const auto size = oracle::run("identify -format '%w %h' '" + out + "' 2>/dev/null");
-        ASSERT_TRUE(size);
-        EXPECT_EQ(*size, "21 15");
         // The top-left pixel: the north-western node.
-        const auto text = oracle::run("convert '" + out + "[1x1+0+0]' -alpha off -depth 8 txt:- 2>/dev/null");
-        ASSERT_TRUE(text);
         const Pixel e = reference_pixel(g.at(4, 0), c, {}, colours);
         int r = e.red, gg = e.green, b = e.blue;
         if (bits == 8) {
@@ -279,9 +271,7 @@ TEST(EarlierRenderers, ImageMagickReadsTheEnlargedPicture) {
             gg = colours.green(e.index + 1);
             b = colours.blue(e.index + 1);
         }
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "(%d,%d,%d)", r, gg, b);
-        EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+        render_test::expect_magick_reads(out, "21 15", 0, 0, r, gg, b);
     }
 }
 
@@ -296,15 +286,17 @@ struct RampCall {
 int32_t grd2bmpcoltab(const std::string& grid, const std::string& out, const Headers& h, RampCall& c,
                       const std::vector<int32_t>& eq, const ColourTable& t, bool single = false) {
     int32_t ierr = 99;
+    // The twin takes the same arguments with single-precision headers.
+    const auto call = [&](auto routine, const auto* rhdr) {
+        routine(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
+                h.ihdr.data(), rhdr, &c.mode, eq.empty() ? nullptr : eq.data(), &c.ncol, t.data.data(), &c.ntab,
+                c.table.data(), &ierr);
+    };
     if (single) {
         const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
-        GRD2BMPCOLTABS(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
-                       h.ihdr.data(), rhdr.data(), &c.mode, eq.empty() ? nullptr : eq.data(), &c.ncol, t.data.data(),
-                       &c.ntab, c.table.data(), &ierr);
+        call(GRD2BMPCOLTABS, rhdr.data());
     } else {
-        GRD2BMPCOLTAB(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
-                      h.ihdr.data(), h.rhdr.data(), &c.mode, eq.empty() ? nullptr : eq.data(), &c.ncol, t.data.data(),
-                      &c.ntab, c.table.data(), &ierr);
+        call(GRD2BMPCOLTAB, h.rhdr.data());
     }
     return ierr;
 }
@@ -313,21 +305,7 @@ int32_t grd2bmpcoltab(const std::string& grid, const std::string& out, const Hea
 Pixel reference_ramp_pixel(float v, float zmin, float zmax, const RampCall& c, const std::vector<int32_t>& eq,
                            const ColourTable& t) {
     if (std::isnan(v) || v <= -1e30f) return Pixel{-1, 255, 255, 255, 255};
-    const float step = (zmax - zmin) / 4095.0f;
-    int k = 0;
-    if (v <= zmin) {
-        k = 1;
-    } else if (v >= zmax) {
-        k = 4096;
-    } else {
-        const int j = static_cast<int>((v - zmin) / step) + 1;
-        if (std::abs(c.mode) == 2)
-            k = eq[j - 1];
-        else if (std::abs(c.mode) == 3)
-            k = std::min(4096, static_cast<int>(std::log10(static_cast<float>(j)) / 3.61236f * 4096.0f + 1.0f));
-        else
-            k = j;
-    }
+    int k = render_test::reference_ramp_level(v, zmin, zmax, c.mode, eq);
     if (c.mode < 0) k = 4097 - k;
     const int colour =
         std::min(static_cast<int>(static_cast<float>(c.ncol - 2) * (1.0f / 4096.0f) * static_cast<float>(k - 1)) + 3,
@@ -366,13 +344,8 @@ TEST(EarlierRenderers, ColourTablePicturesMatchTheNodeRules) {
             ASSERT_EQ(p.width, 11);
             ASSERT_EQ(p.height, 6);
             ASSERT_EQ(p.bits, 24);
-            int mismatches = 0;
-            for (int r = 0; r < 6; ++r)
-                for (int col = 0; col < 11; ++col)
-                    if (!(p.at(r, col) == reference_ramp_pixel(g.at(r, col), -5.0f, 110.0f, c, eq, colours)) &&
-                        ++mismatches <= 5)
-                        ADD_FAILURE() << "row " << r << " column " << col << " value " << g.at(r, col);
-            EXPECT_EQ(mismatches, 0);
+            render_test::expect_pixels(
+                p, [&](int r, int col) { return reference_ramp_pixel(g.at(r, col), -5.0f, 110.0f, c, eq, colours); });
             // The single-precision twin writes the same file.
             const std::string twin = dir.file("c" + std::to_string(n++) + ".bmp");
             ASSERT_EQ(grd2bmpcoltab(grid, twin, h, c, eq, colours, true), 0);

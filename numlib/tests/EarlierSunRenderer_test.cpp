@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "RenderTesting.h"
-#include "numlib/gridfile/GridHeaders.h"
 #include "numlib/imaging/GridRendering.h"
 #include "quantrel.h"
 
@@ -20,112 +19,66 @@ using render_test::ColourTable;
 using render_test::Grid;
 using render_test::Picture;
 using render_test::Pixel;
+using render_test::SunFiles;
 
-constexpr float kDummy = -1e32f;
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+using render_test::kDummy;
 
-// The caller's headers (only what GRDSUN2BMP reads) and the shading arguments.
-struct Call {
+// The caller's headers (only what GRDSUN2BMP reads) and the shading arguments,
+// lit from azimuth 60, inclination 40, contrast 1.2.
+struct Call : render_test::Light {
     std::vector<int32_t> ihdr = std::vector<int32_t>(17, 0);
     std::vector<double> rhdr = std::vector<double>(22, 0.0);
     int32_t bits = 24, rev = 1, mode = 1, ncol = 256, ntab = 0;
-    float lx, ly, lz, dmin, dmax;
-    std::vector<float> slopes;
     std::vector<float> table = std::vector<float>(3 * 4096, 0.0f);
-    Call(int32_t nx, int32_t ny, double low, double high) {
+    Call(int32_t nx, int32_t ny, double low, double high) : Light(60.0, 40.0, 1.2) {
         ihdr[0] = 2;
         ihdr[7] = nx;
         ihdr[8] = ny;
         rhdr[6] = -1e32;
         rhdr[13] = low;
         rhdr[14] = high;
-        // Light from azimuth 60, inclination 40, contrast 1.2.
-        lx = static_cast<float>(std::sin(60 * kDegree) * std::cos(40 * kDegree));
-        ly = static_cast<float>(std::cos(60 * kDegree) * std::cos(40 * kDegree));
-        lz = static_cast<float>(std::sin(40 * kDegree));
-        dmin = static_cast<float>(std::cos(140 * kDegree));
-        dmax = static_cast<float>(1.0 / 1.2);
-        for (int i = 0; i < 64; ++i) slopes.push_back(static_cast<float>(std::sin((i - 31.5) * 180.0 / 64.0 * kDegree)));
     }
 };
 
 int32_t grdsun2bmp(const std::string& grid, const std::string& sun, const std::string& out, Call& c,
                    const std::vector<int32_t>& eq, const ColourTable& colours, bool single = false) {
     int32_t ierr = 99;
+    // The twin takes the same arguments with single-precision headers.
+    const auto call = [&](auto routine, const auto* rhdr) {
+        routine(grid.data(), static_cast<int32_t>(grid.size()), sun.data(), static_cast<int32_t>(sun.size()),
+                out.data(), static_cast<int32_t>(out.size()), c.ihdr.data(), rhdr, &c.bits, &c.rev, &c.mode,
+                eq.empty() ? nullptr : eq.data(), &c.ncol, colours.data.data(), &c.lx, &c.ly, &c.lz, &c.dmin, &c.dmax,
+                c.slopes.data(), &c.ntab, c.table.data(), &ierr);
+    };
     if (single) {
         const std::vector<float> rhdr(c.rhdr.begin(), c.rhdr.end());
-        GRDSUN2BMPS(grid.data(), static_cast<int32_t>(grid.size()), sun.data(), static_cast<int32_t>(sun.size()),
-                    out.data(), static_cast<int32_t>(out.size()), c.ihdr.data(), rhdr.data(), &c.bits, &c.rev, &c.mode,
-                    eq.empty() ? nullptr : eq.data(), &c.ncol, colours.data.data(), &c.lx, &c.ly, &c.lz, &c.dmin,
-                    &c.dmax, c.slopes.data(), &c.ntab, c.table.data(), &ierr);
+        call(GRDSUN2BMPS, rhdr.data());
     } else {
-        GRDSUN2BMP(grid.data(), static_cast<int32_t>(grid.size()), sun.data(), static_cast<int32_t>(sun.size()),
-                   out.data(), static_cast<int32_t>(out.size()), c.ihdr.data(), c.rhdr.data(), &c.bits, &c.rev, &c.mode,
-                   eq.empty() ? nullptr : eq.data(), &c.ncol, colours.data.data(), &c.lx, &c.ly, &c.lz, &c.dmin,
-                   &c.dmax, c.slopes.data(), &c.ntab, c.table.data(), &ierr);
+        call(GRDSUN2BMP, c.rhdr.data());
     }
     return ierr;
 }
 
-// A grid and its gradient file made by GRDDRV.
-struct Files {
-    Grid g;
-    std::string grid, sun;
-    std::vector<int16_t> codes;  // stored rows from the north
-};
-
-Files make_files(const testsupport::TempDir& dir, const std::string& stem, int nx, int ny, uint32_t seed) {
-    Files f;
+SunFiles make_files(const testsupport::TempDir& dir, const std::string& stem, int nx, int ny, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> v(-10.0f, 110.0f);
-    f.g = Grid{nx, ny, {}};
-    for (int i = 0; i < nx * ny; ++i) f.g.south_first.push_back(i % 9 == 4 ? kDummy : v(rng));
-    f.grid = render_test::write_working_grid(dir, stem + ".grd", f.g);
-    gridfile::GridHeaderRecords h;
-    int32_t status = 0, ierr = 9;
-    GRDRDH(f.grid.data(), static_cast<int32_t>(f.grid.size()), h.iheader, h.rheader, h.cheader, 512, &status);
-    f.sun = dir.file(stem + ".sun");
-    GRDDRV(f.grid.data(), static_cast<int32_t>(f.grid.size()), h.iheader, h.rheader, f.sun.data(),
-           static_cast<int32_t>(f.sun.size()), &ierr);
-    EXPECT_EQ(ierr, 0);
-    f.codes = geosoft_test::stored_elements<int16_t>(f.sun);
-    return f;
+    Grid g{nx, ny, {}};
+    for (int i = 0; i < nx * ny; ++i) g.south_first.push_back(i % 9 == 4 ? kDummy : v(rng));
+    return render_test::write_sun_files(dir, stem, g);
 }
 
-// The node's pixel by the rules written out here.
+// The node's pixel by the rules written out in the test, over the headers'
+// display range; nodes without a value or a gradient are white or index 0.
 Pixel reference(float v, int a, int b, const Call& c, const std::vector<int32_t>& eq) {
     if (v <= -1e30f || a <= 0) return c.bits == 8 ? Pixel{0, 0, 0, 0, 255} : Pixel{-1, 255, 255, 255, 255};
-    int p = a / 4, q = b / 4;
-    if (c.rev == 2) p = 63 - p, q = 63 - q;
-    const float s = c.slopes[p], t = c.slopes[q];
-    const float d = 1.0f - (s * s) * (t * t);
-    const float u = s * std::sqrt((1.0f - t * t) / d);
-    const float w = t * std::sqrt((1.0f - s * s) / d);
-    const float n = std::sqrt(std::max(0.0f, 1.0f - u * u - w * w));
-    const float f = std::min(1.0f, std::max(0.0f, (c.lx * u + c.ly * w + c.lz * n - c.dmin) / (c.dmax - c.dmin)));
-    const int h = static_cast<int>(63.99f * f);
     const float zmin = static_cast<float>(c.rhdr[13]), zmax = static_cast<float>(c.rhdr[14]);
-    const float step = (zmax - zmin) / 4095.0f;
-    const int t0 = static_cast<int>(std::max(-1.0f, std::min(5000.0f, (v - zmin) / step)));
-    int level = t0 <= 0 ? 0 : t0 >= 4096 ? 4095 : t0;
-    if (t0 > 0 && t0 < 4096 && c.mode == 2) level = eq[t0 - 1] - 1;
-    if (t0 > 0 && t0 < 4096 && std::abs(c.mode) == 3)
-        level = std::min(static_cast<int>(std::log10(static_cast<float>(t0 + 1)) / 3.61236f * 4096.0f), 4095);
-    if (c.rev == 2) level = 4095 - level;
-    if (c.bits == 8) return Pixel{1 + level * 15 / 4096 + 15 * (h * 15 / 64), 0, 0, 0, 255};
-    float r = 0, g = 0, bl = 0, v01 = static_cast<float>(level) / 4095.0f,
-          shade = (static_cast<float>(h) - 31.5f) / 35.0f, one = 1.0f;
-    int32_t code = 5, ntab = c.ntab;
-    CLCRGB(&v01, &shade, &one, &code, &ntab, c.table.data(), &r, &g, &bl);
-    Pixel px{-1, static_cast<int>(255.0f * r), static_cast<int>(255.0f * g), static_cast<int>(255.0f * bl), 255};
-    if (px.red == 0 && px.green == 0 && px.blue == 0) px.red = px.green = px.blue = 1;
-    if (px.red == 255 && px.green == 255 && px.blue == 255) px.red = px.green = px.blue = 254;
-    return px;
+    return render_test::sun_reference_pixel(render_test::sun_reference_level(v, zmin, zmax, c.mode, c.rev, eq),
+                                            render_test::sun_reference_shade(a, b, c.rev, c), c.bits, c.ntab, c.table);
 }
 
 TEST(EarlierSunRenderer, PixelsMatchTheNodeByNodeShadingOverTheDisplayRange) {
     testsupport::TempDir dir;
-    const Files f = make_files(dir, "s", 23, 11, 5);
+    const SunFiles f = make_files(dir, "s", 23, 11, 5);
     const ColourTable colours = render_test::numbered_colours();
     const std::vector<int32_t> eq = render_test::uneven_equalisation();
     int n = 0;
@@ -160,15 +113,8 @@ TEST(EarlierSunRenderer, PixelsMatchTheNodeByNodeShadingOverTheDisplayRange) {
                             EXPECT_EQ(static_cast<uint8_t>(bytes[54 + 4 * (i - 1) + 2]), colours.red(i));
                         }
                     }
-                    int bad = 0;
-                    for (int r = 0; r < f.g.ny; ++r)
-                        for (int k = 0; k < f.g.nx; ++k) {
-                            const size_t stored = static_cast<size_t>(f.g.ny - 1 - r) * 2 * f.g.nx;
-                            const Pixel want = reference(f.g.at(r, k), f.codes[stored + k],
-                                                         f.codes[stored + f.g.nx + k], c, eq);
-                            if (!(p.at(r, k) == want) && ++bad <= 3) ADD_FAILURE() << "row " << r << " column " << k;
-                        }
-                    EXPECT_EQ(bad, 0);
+                    render_test::expect_pixels(
+                        p, [&](int r, int k) { return reference(f.g.at(r, k), f.first(r, k), f.second(r, k), c, eq); });
                     // The single-precision twin writes the same file.
                     const std::string twin = dir.file("t" + std::to_string(n) + ".bmp");
                     ASSERT_EQ(grdsun2bmp(f.grid, f.sun, twin, c, eq, colours, true), 0);
@@ -178,8 +124,8 @@ TEST(EarlierSunRenderer, PixelsMatchTheNodeByNodeShadingOverTheDisplayRange) {
 
 TEST(EarlierSunRenderer, RefusalsAndUnreadableFilesLeaveNoPicture) {
     testsupport::TempDir dir;
-    const Files f = make_files(dir, "a", 8, 6, 1);
-    const Files other = make_files(dir, "b", 7, 6, 2);
+    const SunFiles f = make_files(dir, "a", 8, 6, 1);
+    const SunFiles other = make_files(dir, "b", 7, 6, 2);
     const ColourTable colours = render_test::numbered_colours();
     const std::string cut_sun = dir.write("cut.sun", testsupport::TempDir::read(f.sun).substr(0, 700));
     struct Case {
@@ -217,7 +163,7 @@ TEST(EarlierSunRenderer, RefusalsAndUnreadableFilesLeaveNoPicture) {
 TEST(EarlierSunRenderer, ImageMagickReadsThePictures) {
     if (!oracle::program_exists("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
     testsupport::TempDir dir;
-    const Files f = make_files(dir, "m", 13, 5, 8);
+    const SunFiles f = make_files(dir, "m", 13, 5, 8);
     const ColourTable colours = render_test::numbered_colours();
     for (const int32_t bits : {8, 24}) {
         SCOPED_TRACE(bits);
@@ -225,22 +171,15 @@ TEST(EarlierSunRenderer, ImageMagickReadsThePictures) {
         c.bits = bits;
         const std::string out = dir.file("m" + std::to_string(bits) + ".bmp");
         ASSERT_EQ(grdsun2bmp(f.grid, f.sun, out, c, {}, colours), 0);
-        const auto size = oracle::run("identify -format '%w %h' '" + out + "' 2>/dev/null");
-        ASSERT_TRUE(size);
-        EXPECT_EQ(*size, "13 5");
         // The top-left pixel: the north-western node, in the 8-bit picture through colour index + 1.
-        const auto text = oracle::run("convert '" + out + "[1x1+0+0]' -alpha off -depth 8 txt:- 2>/dev/null");
-        ASSERT_TRUE(text);
-        const Pixel e = reference(f.g.at(4, 0), f.codes[0], f.codes[13], c, {});
+        const Pixel e = reference(f.g.at(4, 0), f.first(4, 0), f.second(4, 0), c, {});
         int r = e.red, g = e.green, b = e.blue;
         if (bits == 8) {
             r = colours.red(e.index + 1);
             g = colours.green(e.index + 1);
             b = colours.blue(e.index + 1);
         }
-        char expected[48];
-        std::snprintf(expected, sizeof expected, "(%d,%d,%d", r, g, b);
-        EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+        render_test::expect_magick_reads(out, "13 5", 0, 0, r, g, b);
     }
 }
 

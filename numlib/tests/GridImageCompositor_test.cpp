@@ -4,7 +4,6 @@
 // leave no picture), and the written files as ImageMagick, tiffinfo, listgeo
 // and GDAL read them.
 #include <array>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,38 +19,31 @@ namespace {
 
 using compositor_test::Args;
 using compositor_test::Flavour;
-using compositor_test::Input;
 using render_test::ColourTable;
 using render_test::Picture;
 using render_test::Pixel;
 
+// IMAGE_TO_BMP with the equalisation tables `eqtab` (null: none).
 int32_t image_to_bmp(Args& a, const std::string& files, const std::string& suns, const std::string& out,
-                     const ColourTable& colours) {
+                     const ColourTable& colours, const int32_t* eqtab) {
     int32_t spare = 0, ierr = 99;
     IMAGE_TO_BMP(files.data(), static_cast<int32_t>(files.size()), suns.data(), static_cast<int32_t>(suns.size()),
                  out.data(), static_cast<int32_t>(out.size()), &a.nx, &a.ny, &a.colstep, &a.rowstep, a.kind.data(),
                  a.coloff.data(), a.rowoff.data(), &spare, &a.background, a.rev.data(), &a.ncol, colours.data.data(),
                  &a.ntab, a.table.data(), &a.mode, &a.showall, &a.blend, &a.fmin, &a.fmax, a.stretch.data(),
-                 a.zmin.data(), a.zmax.data(), a.eqtab.data(), a.zstep.data(), a.zadd.data(), &a.lx, &a.ly, &a.lz,
-                 &a.dmin, &a.dmax, a.slopes.data(), &a.bits, &a.epsg, &spare, &ierr);
+                 a.zmin.data(), a.zmax.data(), eqtab, a.zstep.data(), a.zadd.data(), &a.lx, &a.ly, &a.lz, &a.dmin,
+                 &a.dmax, a.slopes.data(), &a.bits, &a.epsg, &spare, &ierr);
     return ierr;
 }
 
+int32_t image_to_bmp(Args& a, const std::string& files, const std::string& suns, const std::string& out,
+                     const ColourTable& colours) {
+    return image_to_bmp(a, files, suns, out, colours, a.eqtab.data());
+}
+
 // Four grids of different sizes and their gradient files.
-struct Scene {
-    testsupport::TempDir dir;
-    std::array<Input, 4> in;
-    std::string files, suns;
-    Scene() {
-        std::mt19937 rng(2024);
-        in[0] = compositor_test::make_input(dir, "one", 9, 7, -10.0f, 110.0f, rng);
-        in[1] = compositor_test::make_input(dir, "two", 14, 9, -10.0f, 110.0f, rng);
-        in[2] = compositor_test::make_input(dir, "three", 8, 13, -10.0f, 110.0f, rng);
-        in[3] = compositor_test::make_input(dir, "four", 10, 8, -5.0f, 60.0f, rng);
-        files = compositor_test::name_list({in[0].grid, in[1].grid, in[2].grid, in[3].grid});
-        suns = compositor_test::name_list({in[0].sun, in[1].sun, in[2].sun});
-    }
-    std::array<const Input*, 4> inputs() const { return {&in[0], &in[1], &in[2], &in[3]}; }
+struct Scene : compositor_test::Scene {
+    Scene() : compositor_test::Scene(2024, {{{9, 7}, {14, 9}, {8, 13}, {10, 8}}}, 7) {}
 };
 
 Flavour image_flavour(const Args& a, bool tiff) {
@@ -64,28 +56,6 @@ Flavour image_flavour(const Args& a, bool tiff) {
 
 Picture read_picture(const std::string& path, const Args& a, const Flavour& f) {
     return f.tiff ? render_test::read_tiff(path, a.nx, a.ny, f.palette_output ? 8 : 32) : render_test::read_bmp(path);
-}
-
-// Compares every pixel with the reference; returns the number of pixels with data.
-int compare_with_reference(const Picture& p, const Args& a, const Flavour& f, const std::array<const Input*, 4>& in) {
-    EXPECT_EQ(p.width, a.nx);
-    EXPECT_EQ(p.height, a.ny);
-    if (p.width != a.nx || p.height != a.ny) return 0;
-    int bad = 0, data = 0;
-    const Pixel none = compositor_test::background(a, f);
-    for (int t = 1; t <= a.ny; ++t)
-        for (int i = 1; i <= a.nx; ++i) {
-            const Pixel want = compositor_test::reference_pixel(a, f, in, t, i);
-            const Pixel& got = p.at(a.ny - t, i - 1);
-            if (!(want == none)) ++data;
-            if (!(got == want) && ++bad <= 4)
-                ADD_FAILURE() << "row " << t << " column " << i << ": got " << got.index << " (" << got.red << ", "
-                              << got.green << ", " << got.blue << ", " << got.alpha << ") wanted " << want.index
-                              << " (" << want.red << ", " << want.green << ", " << want.blue << ", " << want.alpha
-                              << ")";
-        }
-    EXPECT_EQ(bad, 0);
-    return data;
 }
 
 struct Case {
@@ -131,32 +101,15 @@ TEST(GridImageCompositor, EveryModeMatchesThePixelByPixelReference) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Args a;
-        a.mode = c.mode;
-        a.bits = c.bits;
-        a.stretch = c.stretch;
-        a.rev = c.rev;
-        a.blend = c.blend;
-        a.showall = c.showall;
-        a.ntab = c.ntab;
-        a.kind[3] = c.kind4;
-        a.background = c.background;
+        Args a = compositor_test::case_args(c);
         a.colstep = c.colstep;
         a.rowstep = c.rowstep;
-        // The colour composite needs all three grids: let them overlap more.
-        if (c.mode == 7) a.coloff = a.rowoff = {0, 0, 0, 0};
-        if (c.ntab > 0) {
-            // Red, then green, then blue along the ramp.
-            a.table[0] = 1.0f;
-            a.table[4096 + 1] = 1.0f;
-            a.table[2 * 4096 + 2] = 1.0f;
-        }
         // Level lookup: a table whose low bytes stay within the palette.
         for (int k = 0; k < 4096; ++k) a.table5()[k] = (k * 7) % 4096 % 256 < 250 ? (k * 7) % 4096 : k / 20;
         const std::string out = s.dir.file("c" + std::to_string(n++) + (c.tiff ? ".tif" : ".bmp"));
         ASSERT_EQ(image_to_bmp(a, s.files, s.suns, out, colours), 0);
         const Flavour f = image_flavour(a, c.tiff);
-        const int data = compare_with_reference(read_picture(out, a, f), a, f, s.inputs());
+        const int data = compositor_test::compare_with_reference(read_picture(out, a, f), a, f, s.inputs());
         // The lattice reaches every grid: a good share of the picture has data.
         EXPECT_GT(data, a.nx * a.ny / 4);
     }
@@ -306,21 +259,7 @@ TEST(GridImageCompositor, RefusalsAndFailuresLeaveNoPicture) {
         if (c.no_eqtab) a.stretch[0] = 2;
         // The short name is given as it stands; the others inside the test's folder.
         const std::string out = c.name.size() < 5 ? c.name : s.dir.file(c.name);
-        int32_t status = 0;
-        if (c.no_eqtab) {
-            int32_t spare = 0;
-            status = 99;
-            IMAGE_TO_BMP(c.files.data(), static_cast<int32_t>(c.files.size()), c.suns.data(),
-                         static_cast<int32_t>(c.suns.size()), out.data(), static_cast<int32_t>(out.size()), &a.nx,
-                         &a.ny, &a.colstep, &a.rowstep, a.kind.data(), a.coloff.data(), a.rowoff.data(), &spare,
-                         &a.background, a.rev.data(), &a.ncol, colours.data.data(), &a.ntab, a.table.data(), &a.mode,
-                         &a.showall, &a.blend, &a.fmin, &a.fmax, a.stretch.data(), a.zmin.data(), a.zmax.data(),
-                         nullptr, a.zstep.data(), a.zadd.data(), &a.lx, &a.ly, &a.lz, &a.dmin, &a.dmax,
-                         a.slopes.data(), &a.bits, &a.epsg, &spare, &status);
-        } else {
-            status = image_to_bmp(a, c.files, c.suns, out, colours);
-        }
-        EXPECT_EQ(status, c.expected);
+        EXPECT_EQ(image_to_bmp(a, c.files, c.suns, out, colours, c.no_eqtab ? nullptr : a.eqtab.data()), c.expected);
         EXPECT_EQ(testsupport::TempDir::read(keep), "the picture before");
     }
     EXPECT_FALSE(geosoft_test::file_exists("a.bm"));
@@ -347,12 +286,7 @@ TEST(GridImageCompositor, OutsideReadersAgreeWithTheComposites) {
             a.epsg = 32633;
             const std::string out = s.dir.file("o" + std::to_string(bits) + ext);
             ASSERT_EQ(image_to_bmp(a, s.files, s.suns, out, colours), 0);
-            const auto size = oracle::run("identify -format '%w %h' '" + out + "' 2>/dev/null");
-            ASSERT_TRUE(size);
-            EXPECT_EQ(*size, "13 10");
             // The top-left pixel.
-            const auto text = oracle::run("convert '" + out + "[1x1+0+0]' -alpha off -depth 8 txt:- 2>/dev/null");
-            ASSERT_TRUE(text);
             const Flavour f = image_flavour(a, std::string(ext) == ".tif");
             const Pixel want = compositor_test::reference_pixel(a, f, s.inputs(), 1, 1);
             int r = want.red, g = want.green, b = want.blue;
@@ -361,9 +295,7 @@ TEST(GridImageCompositor, OutsideReadersAgreeWithTheComposites) {
                 g = want.index == 0 ? 255 : colours.green(want.index);
                 b = want.index == 0 ? 255 : colours.blue(want.index);
             }
-            char expected[48];
-            std::snprintf(expected, sizeof expected, "(%d,%d,%d", r, g, b);
-            EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+            render_test::expect_magick_reads(out, "13 10", 0, 0, r, g, b);
         }
     const std::string tif = s.dir.file("o24.tif");
     if (oracle::program_exists("/usr/bin/tiffinfo")) {

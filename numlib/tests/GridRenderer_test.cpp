@@ -23,7 +23,7 @@ using render_test::Grid;
 using render_test::Picture;
 using render_test::Pixel;
 
-constexpr float kDummy = -1e32f;
+using render_test::kDummy;
 
 // The arguments of one GRID_TO_BMP call.
 struct Call {
@@ -76,12 +76,9 @@ Pixel reference_pixel(float v, const Call& c, const std::vector<int32_t>& eq, co
     return p;
 }
 
+// About one node in twenty without a value.
 Grid random_grid(int32_t nx, int32_t ny, float low, float high, std::mt19937& rng) {
-    Grid g{nx, ny, {}};
-    std::uniform_real_distribution<float> value(low, high);
-    std::uniform_int_distribution<int> pick(0, 19);
-    for (int32_t i = 0; i < nx * ny; ++i) g.south_first.push_back(pick(rng) == 0 ? kDummy : value(rng));
-    return g;
+    return render_test::random_grid(nx, ny, low, high, 20, rng);
 }
 
 Picture read_picture(const std::string& path, int w, int h, int bits) {
@@ -92,12 +89,7 @@ Picture read_picture(const std::string& path, int w, int h, int bits) {
 void expect_picture(const Picture& p, const Grid& g, const std::function<Pixel(float)>& reference) {
     ASSERT_EQ(p.width, g.nx);
     ASSERT_EQ(p.height, g.ny);
-    int mismatches = 0;
-    for (int r = 0; r < g.ny; ++r)
-        for (int col = 0; col < g.nx; ++col)
-            if (!(p.at(r, col) == reference(g.at(r, col))) && ++mismatches <= 5)
-                ADD_FAILURE() << "row " << r << " column " << col << " value " << g.at(r, col);
-    EXPECT_EQ(mismatches, 0);
+    render_test::expect_pixels(p, [&](int r, int col) { return reference(g.at(r, col)); });
 }
 
 TEST(GridToBmp, PixelsMatchTheNodeByNodeRulesForEveryModeDepthAndFileKind) {
@@ -354,18 +346,7 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
                 ASSERT_EQ(gridcoltab_to_bmp(grid, out, c, eq, colours, ntab, ramp), 0);
                 expect_picture(read_picture(out, g.nx, g.ny, 24), g, [&](float v) {
                     if (v <= -1e30f) return Pixel{-1, 255, 255, 255, 255};
-                    const float step = (c.zmax - c.zmin) / 4095.0f;
-                    int k = 0;
-                    if (v <= c.zmin) {
-                        k = 1;
-                    } else if (v >= c.zmax) {
-                        k = 4096;
-                    } else {
-                        const int j = static_cast<int>((v - c.zmin) / step) + 1;
-                        k = std::abs(mode) == 2   ? eq[j - 1]
-                            : std::abs(mode) == 3 ? std::min(4096, static_cast<int>(std::log10(static_cast<float>(j)) / 3.61236f * 4096.0f + 1.0f))
-                                                  : j;
-                    }
+                    int k = render_test::reference_ramp_level(v, c.zmin, c.zmax, mode, eq);
                     if (mode < 0) k = 4097 - k;
                     Pixel p;
                     if (ntab > 0) {
@@ -401,12 +382,7 @@ TEST(GridToBmp, OutsideReadersAgreeWithTheWrittenPictures) {
             c.zmax = 10.0f;
             c.epsg = std::string(ext) == ".tif" ? 32633 : 0;
             ASSERT_EQ(grid_to_bmp(grid, out, c, {}, colours), 0);
-            const auto size = oracle::run("identify -format '%w %h' '" + out + "' 2>/dev/null");
-            ASSERT_TRUE(size);
-            EXPECT_EQ(*size, "13 7");
             // The top-left pixel as ImageMagick reads it.
-            const auto text = oracle::run("convert '" + out + "[1x1+0+0]' -alpha off -depth 8 txt:- 2>/dev/null");
-            ASSERT_TRUE(text);
             const Pixel expected = reference_pixel(g.at(g.ny - 1, 0), c, {}, colours, std::string(ext) == ".tif");
             int r = expected.red, gg = expected.green, b = expected.blue;
             if (bits == 8) {
@@ -415,9 +391,7 @@ TEST(GridToBmp, OutsideReadersAgreeWithTheWrittenPictures) {
                 gg = i == 0 ? 255 : colours.green(i);
                 b = i == 0 ? 255 : colours.blue(i);
             }
-            char want[64];
-            std::snprintf(want, sizeof want, "(%d,%d,%d", r, gg, b);
-            EXPECT_NE(text->find(want), std::string::npos) << *text << " wanted " << want;
+            render_test::expect_magick_reads(out, "13 7", 0, 0, r, gg, b);
         }
     if (oracle::program_exists("/usr/bin/tiffinfo")) {
         const auto info = oracle::run("tiffinfo '" + dir.file("o24.tif") + "' 2>&1");

@@ -5,7 +5,6 @@
 // single-precision twin, BMPs and headers that disagree with the call refused
 // without touching the file, and the result as ImageMagick reads it.
 #include <array>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,6 @@ namespace {
 using compositor_test::Args;
 using compositor_test::Flavour;
 using compositor_test::Input;
-using render_test::Picture;
 using render_test::Pixel;
 
 constexpr char kTrailer[] = "TRAILER";
@@ -89,39 +87,26 @@ int32_t img2bmp(Args& a, int32_t palette, Headers& h, const std::string& files, 
                 const std::string& bmp, bool single = false) {
     int32_t spare = 0, ierr = 99;
     float zmin = a.zmin[0], zmax = a.zmax[0];
-    if (single) {
-        std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
-        IMG2BMPS(&a.mode, &a.showall, &a.blend, &spare, &spare, &a.background, &a.lx, &a.ly, &a.lz, &a.dmin, &a.dmax,
-                 a.slopes.data(), &a.bits, a.rev.data(), &a.ncol, &spare, &palette, &a.ntab, a.table.data(),
-                 a.kind.data(), files.data(), static_cast<int32_t>(files.size()), suns.data(),
-                 static_cast<int32_t>(suns.size()), h.ihdr.data(), rhdr.data(), &a.nx, &a.ny, &a.colstep, &a.rowstep,
-                 a.coloff.data(), a.rowoff.data(), &spare, a.stretch.data(), a.eqtab.data(), a.zstep.data(), &zmin,
-                 &zmax, a.zadd.data(), bmp.data(), static_cast<int32_t>(bmp.size()), &ierr);
-    } else {
-        IMG2BMP(&a.mode, &a.showall, &a.blend, &spare, &spare, &a.background, &a.lx, &a.ly, &a.lz, &a.dmin, &a.dmax,
+    // The twin takes the same arguments with single-precision headers.
+    const auto call = [&](auto routine, const auto* rhdr) {
+        routine(&a.mode, &a.showall, &a.blend, &spare, &spare, &a.background, &a.lx, &a.ly, &a.lz, &a.dmin, &a.dmax,
                 a.slopes.data(), &a.bits, a.rev.data(), &a.ncol, &spare, &palette, &a.ntab, a.table.data(),
                 a.kind.data(), files.data(), static_cast<int32_t>(files.size()), suns.data(),
-                static_cast<int32_t>(suns.size()), h.ihdr.data(), h.rhdr.data(), &a.nx, &a.ny, &a.colstep,
-                &a.rowstep, a.coloff.data(), a.rowoff.data(), &spare, a.stretch.data(), a.eqtab.data(),
-                a.zstep.data(), &zmin, &zmax, a.zadd.data(), bmp.data(), static_cast<int32_t>(bmp.size()), &ierr);
+                static_cast<int32_t>(suns.size()), h.ihdr.data(), rhdr, &a.nx, &a.ny, &a.colstep, &a.rowstep,
+                a.coloff.data(), a.rowoff.data(), &spare, a.stretch.data(), a.eqtab.data(), a.zstep.data(), &zmin,
+                &zmax, a.zadd.data(), bmp.data(), static_cast<int32_t>(bmp.size()), &ierr);
+    };
+    if (single) {
+        const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
+        call(IMG2BMPS, rhdr.data());
+    } else {
+        call(IMG2BMP, h.rhdr.data());
     }
     return ierr;
 }
 
-struct Scene {
-    testsupport::TempDir dir;
-    std::array<Input, 4> in;
-    std::string files, suns;
-    Scene() {
-        std::mt19937 rng(77);
-        in[0] = compositor_test::make_input(dir, "one", 10, 8, -10.0f, 110.0f, rng, 9);
-        in[1] = compositor_test::make_input(dir, "two", 13, 9, -10.0f, 110.0f, rng, 9);
-        in[2] = compositor_test::make_input(dir, "three", 9, 12, -10.0f, 110.0f, rng, 9);
-        in[3] = compositor_test::make_input(dir, "four", 11, 8, -5.0f, 60.0f, rng, 9);
-        files = compositor_test::name_list({in[0].grid, in[1].grid, in[2].grid, in[3].grid});
-        suns = compositor_test::name_list({in[0].sun, in[1].sun, in[2].sun});
-    }
-    std::array<const Input*, 4> inputs() const { return {&in[0], &in[1], &in[2], &in[3]}; }
+struct Scene : compositor_test::Scene {
+    Scene() : compositor_test::Scene(77, {{{10, 8}, {13, 9}, {9, 12}, {11, 8}}}, 9) {}
 };
 
 Flavour multi_flavour(const Args& a, int32_t palette, const Headers& h) {
@@ -166,22 +151,7 @@ TEST(MultiGridCompositor, RowsOfEveryModeMatchTheReferenceAndTheRestStays) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Args a;
-        a.mode = c.mode;
-        a.bits = c.bits;
-        a.stretch = c.stretch;
-        a.rev = c.rev;
-        a.blend = c.blend;
-        a.showall = c.showall;
-        a.ntab = c.ntab;
-        a.kind[3] = c.kind4;
-        a.background = c.background;
-        if (c.mode == 7) a.coloff = a.rowoff = {0, 0, 0, 0};
-        if (c.ntab > 0) {
-            a.table[0] = 1.0f;
-            a.table[4096 + 1] = 1.0f;
-            a.table[2 * 4096 + 2] = 1.0f;
-        }
+        Args a = compositor_test::case_args(c);
         for (int k = 0; k < 4096; ++k) a.table5()[k] = (k * 5) % 4096 / 17;
         const Flavour f = multi_flavour(a, c.palette, h);
         const std::string before = bitmap_bytes(a.nx, a.ny, f.palette_output ? 8 : 24, f.palette_output ? 256 : 0, 0);
@@ -192,16 +162,7 @@ TEST(MultiGridCompositor, RowsOfEveryModeMatchTheReferenceAndTheRestStays) {
         const size_t offset = 54 + (f.palette_output ? 1024 : 0);
         EXPECT_EQ(after.substr(0, offset), before.substr(0, offset));
         EXPECT_EQ(after.substr(after.size() - 7), kTrailer);
-        const Picture p = render_test::read_bmp(bmp);
-        int bad = 0, data = 0;
-        const Pixel none = compositor_test::background(a, f);
-        for (int t = 1; t <= a.ny; ++t)
-            for (int i = 1; i <= a.nx; ++i) {
-                const Pixel want = compositor_test::reference_pixel(a, f, s.inputs(), t, i);
-                if (!(want == none)) ++data;
-                if (!(p.at(a.ny - t, i - 1) == want) && ++bad <= 4) ADD_FAILURE() << "row " << t << " column " << i;
-            }
-        EXPECT_EQ(bad, 0);
+        const int data = compositor_test::compare_with_reference(render_test::read_bmp(bmp), a, f, s.inputs());
         EXPECT_GT(data, a.nx * a.ny / 4);
     }
 }
@@ -319,11 +280,6 @@ TEST(MultiGridCompositor, ImageMagickReadsTheRewrittenBitmap) {
         const std::string bmp = s.dir.write("i" + std::to_string(bits) + ".bmp",
                                             bitmap_bytes(a.nx, a.ny, bits, bits == 8 ? 256 : 0, 0, true));
         ASSERT_EQ(img2bmp(a, 0, h, s.files, s.suns, bmp), 0);
-        const auto size = oracle::run("identify -format '%w %h' '" + bmp + "' 2>/dev/null");
-        ASSERT_TRUE(size);
-        EXPECT_EQ(*size, "11 10");
-        const auto text = oracle::run("convert '" + bmp + "[1x1+0+9]' -alpha off -depth 8 txt:- 2>/dev/null");
-        ASSERT_TRUE(text);
         // The bottom-left pixel; in the 8-bit picture through the file's own palette.
         const Pixel want = compositor_test::reference_pixel(a, multi_flavour(a, 0, h), s.inputs(), a.ny, 1);
         int r = want.red, g = want.green, b = want.blue;
@@ -332,9 +288,7 @@ TEST(MultiGridCompositor, ImageMagickReadsTheRewrittenBitmap) {
             g = 255 - want.index;
             b = want.index;
         }
-        char expected[48];
-        std::snprintf(expected, sizeof expected, "(%d,%d,%d", r, g, b);
-        EXPECT_NE(text->find(expected), std::string::npos) << *text << " expected " << expected;
+        render_test::expect_magick_reads(bmp, "11 10", 0, 9, r, g, b);
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using render_test::Grid;
 
-constexpr float kDummy = -1e32f;
+using render_test::kDummy;
 constexpr int16_t kFalls = -1;
 constexpr int16_t kRises = -2;
 

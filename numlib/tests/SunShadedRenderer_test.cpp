@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "RenderTesting.h"
-#include "numlib/gridfile/GridHeaders.h"
 #include "numlib/imaging/GridRendering.h"
 #include "numlib/imaging/SunShadedRenderer.h"
 #include "quantrel.h"
@@ -18,26 +17,12 @@ namespace {
 
 using render_test::ColourTable;
 using render_test::Grid;
+using render_test::Light;
 using render_test::Picture;
 using render_test::Pixel;
+using render_test::SunFiles;
 
-constexpr float kDummy = -1e32f;
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
-
-// The light and slope values the grid viewer passes for an azimuth, an
-// inclination and a contrast.
-struct Light {
-    float lx, ly, lz, dmin, dmax;
-    std::vector<float> slopes;
-    Light(double azimuth, double inclination, double contrast) {
-        lx = static_cast<float>(std::sin(azimuth * kDegree) * std::cos(inclination * kDegree));
-        ly = static_cast<float>(std::cos(azimuth * kDegree) * std::cos(inclination * kDegree));
-        lz = static_cast<float>(std::sin(inclination * kDegree));
-        dmin = static_cast<float>(std::cos((180.0 - inclination) * kDegree));
-        dmax = static_cast<float>(contrast > 0 ? 1.0 / contrast : 1.0);
-        for (int i = 0; i < 64; ++i) slopes.push_back(static_cast<float>(std::sin((i - 31.5) * 180.0 / 64.0 * kDegree)));
-    }
-};
+using render_test::kDummy;
 
 TEST(SunShadedRenderer, ShadeOfAFlatNodeUnderTheViewersDefaults) {
     const Light light(90.0, 45.0, 1.0);
@@ -73,28 +58,12 @@ TEST(SunShadedRenderer, PaletteCornersAndLevels) {
     EXPECT_EQ(imaging::sun_colour_level(0, 1, 3, nullptr), 0);
 }
 
-struct SunFiles {
-    std::string grid, sun;
-    Grid g;
-    std::vector<int16_t> codes;  // stored rows from the north
-};
-
 SunFiles make_files(const testsupport::TempDir& dir, int nx, int ny, uint32_t seed) {
-    SunFiles f;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> v(0.0f, 100.0f);
-    f.g = Grid{nx, ny, {}};
-    for (int i = 0; i < nx * ny; ++i) f.g.south_first.push_back(i % 11 == 0 ? kDummy : v(rng));
-    f.grid = render_test::write_working_grid(dir, "s.grd", f.g);
-    gridfile::GridHeaderRecords h;
-    int32_t status = 0;
-    GRDRDH(f.grid.data(), static_cast<int32_t>(f.grid.size()), h.iheader, h.rheader, h.cheader, 512, &status);
-    f.sun = dir.file("s.sun");
-    int32_t ierr = 9;
-    GRDDRV(f.grid.data(), static_cast<int32_t>(f.grid.size()), h.iheader, h.rheader, f.sun.data(),
-           static_cast<int32_t>(f.sun.size()), &ierr);
-    f.codes = geosoft_test::stored_elements<int16_t>(f.sun);
-    return f;
+    Grid g{nx, ny, {}};
+    for (int i = 0; i < nx * ny; ++i) g.south_first.push_back(i % 11 == 0 ? kDummy : v(rng));
+    return render_test::write_sun_files(dir, "s", g);
 }
 
 struct SunCall {
@@ -112,33 +81,13 @@ int32_t gridsun(const SunFiles& f, const std::string& out, SunCall& c, const Lig
     return ierr;
 }
 
-// The renderer's rules node by node, the shade worked out with three square roots.
+// The renderer's rules node by node; nodes without a value or a gradient take the background.
 Pixel reference(float v, int a, int b, const SunCall& c, const Light& l, const std::vector<int32_t>& eq,
                 const std::vector<float>& table, bool tiff) {
     const int g = c.background == 1 ? 0 : 255;
     if (v <= -1e30f || a <= 0) return c.bits == 8 ? Pixel{0, 0, 0, 0, 255} : Pixel{-1, g, g, g, tiff ? 0 : 255};
-    int p = a / 4, q = b / 4;
-    if (c.rev == 2) p = 63 - p, q = 63 - q;
-    const float s = l.slopes[p], t = l.slopes[q];
-    const float d = 1.0f - (s * s) * (t * t);
-    const float u = s * std::sqrt((1.0f - t * t) / d);
-    const float w = t * std::sqrt((1.0f - s * s) / d);
-    const float n = std::sqrt(std::max(0.0f, 1.0f - u * u - w * w));
-    const float f = std::min(1.0f, std::max(0.0f, (l.lx * u + l.ly * w + l.lz * n - l.dmin) / (l.dmax - l.dmin)));
-    const int h = static_cast<int>(63.99f * f);
-    const float step = (c.zmax - c.zmin) / 4095.0f;
-    const int t0 = static_cast<int>(std::max(-1.0f, std::min(5000.0f, (v - c.zmin) / step)));
-    int level = t0 <= 0 ? 0 : t0 >= 4096 ? 4095 : c.mode == 2 ? eq[t0 - 1] - 1 : std::abs(c.mode) == 3 ? std::min(static_cast<int>(std::log10(static_cast<float>(t0 + 1)) / 3.61236f * 4096.0f), 4095) : t0;
-    if (c.rev == 2) level = 4095 - level;
-    if (c.bits == 8) return Pixel{1 + level * 15 / 4096 + 15 * (h * 15 / 64), 0, 0, 0, 255};
-    float r = 0, gg = 0, bb = 0, v01 = static_cast<float>(level) / 4095.0f, shade = (static_cast<float>(h) - 31.5f) / 35.0f,
-          one = 1.0f;
-    int32_t code = 5, ntab = c.ntab;
-    CLCRGB(&v01, &shade, &one, &code, &ntab, table.data(), &r, &gg, &bb);
-    Pixel px{-1, static_cast<int>(255.0f * r), static_cast<int>(255.0f * gg), static_cast<int>(255.0f * bb), 255};
-    if (px.red == 0 && px.green == 0 && px.blue == 0) px.red = px.green = px.blue = 1;
-    if (px.red == 255 && px.green == 255 && px.blue == 255) px.red = px.green = px.blue = 254;
-    return px;
+    return render_test::sun_reference_pixel(render_test::sun_reference_level(v, c.zmin, c.zmax, c.mode, c.rev, eq),
+                                            render_test::sun_reference_shade(a, b, c.rev, l), c.bits, c.ntab, table);
 }
 
 TEST(SunShadedRenderer, PixelsMatchTheNodeByNodeShading) {
@@ -169,15 +118,10 @@ TEST(SunShadedRenderer, PixelsMatchTheNodeByNodeShading) {
                         const bool tiff = std::string(ext) == ".tif";
                         const Picture p = tiff ? render_test::read_tiff(out, f.g.nx, f.g.ny, bits) : render_test::read_bmp(out);
                         ASSERT_EQ(p.width, f.g.nx);
-                        int bad = 0;
-                        for (int r = 0; r < f.g.ny; ++r)
-                            for (int k = 0; k < f.g.nx; ++k) {
-                                const size_t stored = static_cast<size_t>(f.g.ny - 1 - r) * 2 * f.g.nx;
-                                const Pixel want = reference(f.g.at(r, k), f.codes[stored + k], f.codes[stored + f.g.nx + k],
-                                                             c, light, eq, table, tiff);
-                                if (!(p.at(r, k) == want) && ++bad <= 3) ADD_FAILURE() << "row " << r << " column " << k;
-                            }
-                        EXPECT_EQ(bad, 0);
+                        ASSERT_EQ(p.height, f.g.ny);
+                        render_test::expect_pixels(p, [&](int r, int k) {
+                            return reference(f.g.at(r, k), f.first(r, k), f.second(r, k), c, light, eq, table, tiff);
+                        });
                     }
 }
 
@@ -192,16 +136,8 @@ TEST(SunShadedRenderer, RefusesMissingOrMismatchedGradientFiles) {
     missing.sun = dir.file("none.sun");
     EXPECT_EQ(gridsun(missing, dir.file("a.bmp"), c, light, {}, colours, table), -1);
     // The gradient file of another grid's size.
-    const std::string other_grid = render_test::write_working_grid(dir, "o.grd", Grid{7, 6, std::vector<float>(42, 1.0f)});
-    gridfile::GridHeaderRecords h;
-    int32_t status = 0, ierr = 0;
-    GRDRDH(other_grid.data(), static_cast<int32_t>(other_grid.size()), h.iheader, h.rheader, h.cheader, 512, &status);
-    const std::string other_sun = dir.file("o.sun");
-    GRDDRV(other_grid.data(), static_cast<int32_t>(other_grid.size()), h.iheader, h.rheader, other_sun.data(),
-           static_cast<int32_t>(other_sun.size()), &ierr);
-    ASSERT_EQ(ierr, 0);
     SunFiles mismatched = f;
-    mismatched.sun = other_sun;
+    mismatched.sun = render_test::write_sun_files(dir, "o", Grid{7, 6, std::vector<float>(42, 1.0f)}).sun;
     EXPECT_EQ(gridsun(mismatched, dir.file("b.bmp"), c, light, {}, colours, table), imaging::kRenderSunUnreadable);
     // A gradient file cut short.
     const std::string bytes = testsupport::TempDir::read(f.sun);
