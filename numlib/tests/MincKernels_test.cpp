@@ -333,16 +333,13 @@ def sweep(omega):
                 if q == 0:
                     V = (f(8) * (E + W + N + S) - f(2) * (NE + NW + SE + SW) - (EE + WW + NN + SS)) / f(20)
                 else:
-                    # B0..B3 placed at the quadrant's neighbours P0..P3 in the fixed
-                    # order SE, SW, NW, NE, S, N, W, E; the products added in that order.
-                    names = {1: ('SE', 'S', 'W', 'NW'), 2: ('SW', 'S', 'E', 'NE'),
-                             3: ('NW', 'N', 'E', 'SE'), 4: ('NE', 'N', 'W', 'SW')}[q]
+                    # B0..B3 weight the quadrant's neighbours P0..P3; every sum taken
+                    # left to right as written.
+                    P0, P1, P2, P3 = {1: (SE, S, W, NW), 2: (SW, S, E, NE),
+                                      3: (NW, N, E, SE), 4: (NE, N, W, SW)}[q]
                     b = rec[k]
-                    coef = {nm: f(0) for nm in ('SE', 'SW', 'NW', 'NE', 'S', 'N', 'W', 'E')}
-                    for m, nm in enumerate(names): coef[nm] = b[m]
-                    val = {'SE': SE, 'SW': SW, 'NW': NW, 'NE': NE, 'S': S, 'N': N, 'W': W, 'E': E}
-                    t = E + W + N + S - f(0.25) * (EE + WW + NN + SS) - f(0.5) * (NE + NW + SE + SW) + b[4]
-                    for nm in ('SE', 'SW', 'NW', 'NE', 'S', 'N', 'W', 'E'): t = t + coef[nm] * val[nm]
+                    t = (W + E + N + S - f(0.25) * (WW + EE + NN + SS) - f(0.5) * (NW + NE + SW + SE)
+                         + b[4] + b[0] * P0 + b[1] * P1 + b[2] * P2 + b[3] * P3)
                     V = b[5] * t
             new = old + omega * (V - old)
             u[k] = new
@@ -391,6 +388,9 @@ TEST(MincKernels, KernelSequenceMatchesANumpyReimplementationBitForBit) {
         {17, 14, 1, 512, 30, 13}, // runs to its own ending
         {10, 12, 0, 60, 3, 14},   // few points: the filling does most of the work
     };
+    // Interior constrained nodes of each quadrant over all cases: the
+    // constrained stencil's order must be tried in every quadrant.
+    int quadrant_nodes[5] = {};
     for (const KernelCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.nc) + " x " + std::to_string(c.nr));
         std::mt19937 random(c.seed);
@@ -421,6 +421,9 @@ TEST(MincKernels, KernelSequenceMatchesANumpyReimplementationBitForBit) {
         std::vector<int8_t> flag(n, 0);
         for (const Pt& q : pts) triangulation::minc_add_point(q.x, q.y, q.z, 0.0f, 0.0f, c.nc, c.nr, p, rec.data());
         triangulation::minc_node_constraints(c.setinit, c.nc, c.nr, u.data(), flag.data(), rec.data());
+        for (int32_t j = 3; j <= c.nr - 2; ++j)
+            for (int32_t i = 3; i <= c.nc - 2; ++i)
+                if (const int8_t q = flag[node(c.nc, i, j)]; q > 0) ++quadrant_nodes[q];
         triangulation::MincFillWork work;
         const int32_t status = triangulation::minc_fill_empty(c.nc, c.nr, u.data(), work);
         triangulation::MincRelaxResult r;
@@ -437,6 +440,7 @@ TEST(MincKernels, KernelSequenceMatchesANumpyReimplementationBitForBit) {
         EXPECT_EQ(values.str(), lines[1]);
         EXPECT_EQ(flags.str(), lines[2]);
     }
+    for (int q = 1; q <= 4; ++q) EXPECT_GT(quadrant_nodes[q], 0) << "quadrant " << q;
 }
 
 // A lattice with data constraints of every kind from random points.

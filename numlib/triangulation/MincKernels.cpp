@@ -56,60 +56,51 @@ constexpr int32_t kWindowPassSpacing = 8;     // the pass limit is max(NC, NR) /
 constexpr int32_t kRowFillFirst = 5;          // row fill: rows 5, 9, 13, ...
 constexpr int32_t kRowFillStep = 4;
 
-// The coefficients of an off-node data constraint as the relaxation uses
-// them, in the order its products are added: Briggs' B0..B3 go to the
-// quadrant's neighbours P0..P3, and taken in the fixed neighbour order SE, SW,
-// NW, NE, S, N, W, E the used ones are always a southern diagonal (A: SE or
-// SW), a northern diagonal (B: NW or NE), a vertical (V: S or N) and a
-// horizontal neighbour (H: W or E). Then B4 and B5.
-//   quadrant  A    B    V  H   cA  cB
-//   1         SE   NW   S  W   B0  B3
-//   2         SW   NE   S  E   B0  B3
-//   3         SE   NW   N  E   B3  B0
-//   4         SW   NE   N  W   B3  B0
-// (V carries B1 and H carries B2 in every quadrant.)
+// The record of an interior constrained node: Briggs' B0..B3, which weight
+// four of the node's neighbours P0..P3 chosen by the quadrant of the data,
+// then B4 (the data value's term) and B5 (the reciprocal of the diagonal).
+//   quadrant  P0  P1  P2  P3
+//   1         SE  S   W   NW
+//   2         SW  S   E   NE
+//   3         NW  N   E   SE
+//   4         NE  N   W   SW
+// P1 is the vertical and P2 the horizontal neighbour on the data's side; P0
+// and P3 are the two ends of one diagonal (SE-NW in the odd quadrants, SW-NE
+// in the even ones), P0 the southern end in quadrants 1 and 2 and the
+// northern end in 3 and 4.
 constexpr int kConstraintValues = 6;
-enum ConstraintEntry { kCoefA, kCoefB, kCoefV, kCoefH, kCoefB4, kCoefB5 };
+enum ConstraintEntry { kB0, kB1, kB2, kB3, kB4, kB5 };
 
-void constraint_coefficients(const float* r, int8_t q, float* c) {
-    const bool south_pair_first = q <= 2; // B0 on the southern diagonal
-    c[kCoefA] = south_pair_first ? r[0] : r[3];
-    c[kCoefB] = south_pair_first ? r[3] : r[0];
-    c[kCoefV] = r[1];
-    c[kCoefH] = r[2];
-    c[kCoefB4] = r[4];
-    c[kCoefB5] = r[5];
+// The neighbours of an interior node.
+struct Neighbours {
+    float e, w, n, s, ne, nw, se, sw, ee, ww, nn, ss;
+};
+
+// The interior stencils, every sum and difference taken left to right as
+// written here, in single precision (the lanes of BandRun::lane_step do the
+// same operations in the same order, and so give the same bits).
+// Free node:
+//   (8 (E + W + N + S) - 2 (NE + NW + SE + SW) - (EE + WW + NN + SS)) / 20
+inline float free_stencil(const Neighbours& a) {
+    return (8.0f * (a.e + a.w + a.n + a.s) - 2.0f * (a.ne + a.nw + a.se + a.sw) - (a.ee + a.ww + a.nn + a.ss)) /
+           20.0f;
 }
 
-// Which neighbour of each pair a quadrant uses.
-inline bool uses_se_nw(int8_t q) { return (q & 1) != 0; }  // A = SE, B = NW (else SW, NE)
-inline bool uses_south(int8_t q) { return q <= 2; }         // V = S (else N)
-inline bool uses_west(int8_t q) { return q == 1 || q == 4; } // H = W (else E)
-
-// The stencils (the lanes of BandRun::lane_step do the same operations in
-// the same order, and so give the same bits):
-//   near = E + W + N + S, diagonal = NE + NW + SE + SW, far = EE + WW + NN + SS
-//   free node:        (8 near - 2 diagonal - far) / 20
-//   constrained node: B5 (near - far / 4 - diagonal / 2 + B4 + cA A + cB B + cV V + cH H)
-struct Stencil {
-    float near, diagonal, far;
-
-    Stencil(float e, float w, float n, float s, float ne, float nw, float se, float sw, float ee, float ww, float nn,
-            float ss)
-        : near(e + w + n + s), diagonal(ne + nw + se + sw), far(ee + ww + nn + ss) {}
-
-    float free_value() const { return (8.0f * near - 2.0f * diagonal - far) / 20.0f; }
-
-    float constrained_value(float ca, float a, float cb, float b, float cv, float v, float ch, float h, float b4,
-                            float b5) const {
-        float sum = near - 0.25f * far - 0.5f * diagonal + b4;
-        sum = sum + ca * a;
-        sum = sum + cb * b;
-        sum = sum + cv * v;
-        sum = sum + ch * h;
-        return b5 * sum;
+// Constrained node of quadrant q with B0..B5 in b:
+//   B5 (W + E + N + S - (WW + EE + NN + SS) / 4 - (NW + NE + SW + SE) / 2
+//       + B4 + B0 P0 + B1 P1 + B2 P2 + B3 P3)
+inline float constrained_stencil(const Neighbours& a, int8_t q, const float* b) {
+    float p0, p1, p2, p3;
+    switch (q) {
+    case 1: p0 = a.se, p1 = a.s, p2 = a.w, p3 = a.nw; break;
+    case 2: p0 = a.sw, p1 = a.s, p2 = a.e, p3 = a.ne; break;
+    case 3: p0 = a.nw, p1 = a.n, p2 = a.e, p3 = a.se; break;
+    default: p0 = a.ne, p1 = a.n, p2 = a.w, p3 = a.sw; break; // 4
     }
-};
+    return b[kB5] * (a.w + a.e + a.n + a.s - 0.25f * (a.ww + a.ee + a.nn + a.ss) -
+                     0.5f * (a.nw + a.ne + a.sw + a.se) + b[kB4] + b[kB0] * p0 + b[kB1] * p1 + b[kB2] * p2 +
+                     b[kB3] * p3);
+}
 
 // The lattice of one relaxation and the factor of the current sweep.
 struct RelaxLattice {
@@ -124,16 +115,10 @@ struct RelaxLattice {
 // Stencil of an interior node (1-based position p in the lattice): free for
 // flag 0, else the constraint of quadrant q with B0..B5 in r.
 inline float interior_stencil(const float* p, std::ptrdiff_t nc, int8_t q, const float* r) {
-    const float e = p[1], w = p[-1], n = p[nc], s = p[-nc];
-    const float ne = p[nc + 1], nw = p[nc - 1], se = p[-nc + 1], sw = p[-nc - 1];
-    const float ee = p[2], ww = p[-2], nn = p[2 * nc], ss = p[-2 * nc];
-    const Stencil t(e, w, n, s, ne, nw, se, sw, ee, ww, nn, ss);
-    if (q == kMincNodeFree) return t.free_value();
-    float c[kConstraintValues];
-    constraint_coefficients(r, q, c);
-    const bool diagonal_pair = uses_se_nw(q);
-    return t.constrained_value(c[kCoefA], diagonal_pair ? se : sw, c[kCoefB], diagonal_pair ? nw : ne, c[kCoefV],
-                               uses_south(q) ? s : n, c[kCoefH], uses_west(q) ? w : e, c[kCoefB4], c[kCoefB5]);
+    const Neighbours a{.e = p[1],       .w = p[-1],      .n = p[nc],      .s = p[-nc],
+                       .ne = p[nc + 1], .nw = p[nc - 1], .se = p[-nc + 1], .sw = p[-nc - 1],
+                       .ee = p[2],      .ww = p[-2],     .nn = p[2 * nc], .ss = p[-2 * nc]};
+    return q == kMincNodeFree ? free_stencil(a) : constrained_stencil(a, q, r);
 }
 
 // Stencil of a node in the two outer rows or columns: the free-edge forms for
@@ -240,8 +225,7 @@ constexpr bool kLanes = false;
 
 // The constrained nodes of the lane steps of every band with lanes, lane by
 // lane: for each step, the four nodes' flags (one byte each), and, for a step
-// with a constrained node, the six coefficients in four lanes each (0 for the
-// other lanes).
+// with a constrained node, B0..B5 in four lanes each (0 for the other lanes).
 struct LaneTables {
     std::vector<int32_t> flags;        // per step
     std::vector<float> coefficients;   // 24 per step with a constrained node, then 24 zeros
@@ -273,7 +257,7 @@ struct LaneTables {
                     const int8_t f = g.flag[at];
                     packed |= static_cast<uint32_t>(static_cast<uint8_t>(f)) << (8 * k);
                     if (f <= 0) continue;
-                    constraint_coefficients(g.rec + at * kMincRecordValues, f, c[k]);
+                    std::copy_n(g.rec + at * kMincRecordValues, kConstraintValues, c[k]);
                     any = true;
                 }
                 flags.push_back(static_cast<int32_t>(packed));
@@ -376,10 +360,10 @@ private:
         __m128* w = window_ + tau;
         const std::ptrdiff_t nc = g_.nc;
         // The lanes' rows: row j0 + k at column tau - 2k.
-        float* p0 = row_ + tau;
+        float* node0 = row_ + tau;
         const std::ptrdiff_t next = nc - kSkew;
-        const float* below1 = p0 - nc;           // row j0 - 1 at column tau
-        const float* above1 = p0 + 3 * next + nc; // row j0 + 4 at column tau - 6
+        const float* below1 = node0 - nc;            // row j0 - 1 at column tau
+        const float* above1 = node0 + 3 * next + nc; // row j0 + 4 at column tau - 6
 
         // The lanes' flags as four integers, and the quadrant's choices.
         const __m128i zero = _mm_setzero_si128();
@@ -391,21 +375,31 @@ private:
         const __m128 q_west = _mm_castsi128_ps(
             _mm_or_si128(_mm_cmpeq_epi32(f, _mm_set1_epi32(1)), _mm_cmpeq_epi32(f, _mm_set1_epi32(4))));
 
-        // The sums of Stencil, in its order, each group of neighbours used up
-        // before the next is made (fewer values held at once).
+        // The sums of the stencils in their order, each group of neighbours
+        // used up before the next is made (fewer values held at once). Both
+        // stencils share the sums of the near and far neighbours (E + W =
+        // W + E and EE + WW = WW + EE exactly) and NE + NW of the diagonal
+        // ones, whose last two terms they add in different orders.
         const __m128 e = w[1], west = w[-1];
         const __m128 n = lanes_down(w[2], above1[0]);
         const __m128 s = lanes_up(w[-2], below1[0]);
         const __m128 near = _mm_add_ps(_mm_add_ps(_mm_add_ps(e, west), n), s);
-        const __m128 pv = choose(q_south, s, n);
-        const __m128 ph = choose(q_west, west, e);
+        const __m128 p1 = choose(q_south, s, n);
+        const __m128 p2 = choose(q_west, west, e);
         const __m128 ne = lanes_down(w[3], above1[1]);
         const __m128 nw = lanes_down(w[1], above1[-1]);
         const __m128 se = lanes_up(w[-1], below1[1]);
         const __m128 sw = lanes_up(w[-3], below1[-1]);
-        const __m128 diagonal = _mm_add_ps(_mm_add_ps(_mm_add_ps(ne, nw), se), sw);
-        const __m128 pa = choose(q_odd, se, sw);
-        const __m128 pb = choose(q_odd, nw, ne);
+        const __m128 north_pair = _mm_add_ps(ne, nw);
+        const __m128 free_diagonal = _mm_add_ps(_mm_add_ps(north_pair, se), sw);        // NE + NW + SE + SW
+        const __m128 constrained_diagonal = _mm_add_ps(_mm_add_ps(north_pair, sw), se); // NW + NE + SW + SE
+        // P0 and P3: the southern and the northern end of the quadrant's
+        // diagonal, exchanged in quadrants 3 and 4.
+        const __m128 south_end = choose(q_odd, se, sw);
+        const __m128 north_end = choose(q_odd, nw, ne);
+        const __m128 exchange = _mm_andnot_ps(q_south, _mm_xor_ps(south_end, north_end));
+        const __m128 p0 = _mm_xor_ps(south_end, exchange);
+        const __m128 p3 = _mm_xor_ps(north_end, exchange);
         const __m128 nn = _mm_shuffle_ps(w[4], _mm_unpacklo_ps(_mm_set_ss(above1[2]), _mm_set_ss(above1[nc])),
                                          _MM_SHUFFLE(1, 0, 3, 2));
         const __m128 ss = _mm_shuffle_ps(_mm_unpacklo_ps(_mm_set_ss(below1[-nc]), _mm_set_ss(below1[-2])), w[-4],
@@ -413,19 +407,21 @@ private:
         const __m128 far = _mm_add_ps(_mm_add_ps(_mm_add_ps(w[2], w[-2]), nn), ss);
 
         // Free: (8 near - 2 diagonal - far) / 20.
-        const __m128 free = _mm_div_ps(
-            _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(8.0f), near), _mm_mul_ps(_mm_set1_ps(2.0f), diagonal)), far),
-            _mm_set1_ps(20.0f));
-        // Constrained: B5 (near - far / 4 - diagonal / 2 + B4 + cA A + cB B + cV V + cH H).
+        const __m128 free = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(8.0f), near),
+                                                             _mm_mul_ps(_mm_set1_ps(2.0f), free_diagonal)),
+                                                  far),
+                                       _mm_set1_ps(20.0f));
+        // Constrained: B5 (near - far / 4 - diagonal / 2 + B4 + B0 P0 + B1 P1 + B2 P2 + B3 P3).
         const float* r = coefficient_next_;
+        auto coefficient = [r](ConstraintEntry b) { return _mm_loadu_ps(r + kBandRows * b); };
         __m128 sum = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(near, _mm_mul_ps(_mm_set1_ps(0.25f), far)),
-                                           _mm_mul_ps(_mm_set1_ps(0.5f), diagonal)),
-                                _mm_loadu_ps(r + 16));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r), pa));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 4), pb));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 8), pv));
-        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(r + 12), ph));
-        const __m128 constrained = _mm_mul_ps(_mm_loadu_ps(r + 20), sum);
+                                           _mm_mul_ps(_mm_set1_ps(0.5f), constrained_diagonal)),
+                                coefficient(kB4));
+        sum = _mm_add_ps(sum, _mm_mul_ps(coefficient(kB0), p0));
+        sum = _mm_add_ps(sum, _mm_mul_ps(coefficient(kB1), p1));
+        sum = _mm_add_ps(sum, _mm_mul_ps(coefficient(kB2), p2));
+        sum = _mm_add_ps(sum, _mm_mul_ps(coefficient(kB3), p3));
+        const __m128 constrained = _mm_mul_ps(coefficient(kB5), sum);
         coefficient_next_ += _mm_movemask_epi8(_mm_cmpgt_epi32(f, zero)) != 0 ? kConstraintValues * kBandRows : 0;
 
         const __m128 c = w[0];
@@ -434,10 +430,10 @@ private:
         const __m128 updated = choose(fixed, c, _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(g_.omega), _mm_sub_ps(v, c))));
 
         // Back into the lattice.
-        _mm_store_ss(p0, updated);
-        _mm_store_ss(p0 + next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(1, 1, 1, 1)));
-        _mm_store_ss(p0 + 2 * next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(2, 2, 2, 2)));
-        _mm_store_ss(p0 + 3 * next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_store_ss(node0, updated);
+        _mm_store_ss(node0 + next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(node0 + 2 * next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(2, 2, 2, 2)));
+        _mm_store_ss(node0 + 3 * next, _mm_shuffle_ps(updated, updated, _MM_SHUFFLE(3, 3, 3, 3)));
 
         // The largest change of each row, the later one on a tie.
         const __m128 sign = _mm_set1_ps(-0.0f);
