@@ -48,7 +48,8 @@ QUANTREL_API int32_t GET_GRID_FORMAT_NAME(const int32_t* code, char* name, int32
 QUANTREL_API int32_t ISFILEUNIX(const char* name, int32_t name_length);
 /* Byte-stream files on integer handles. FOPEN: an existing file on the lowest
  * free handle 101..1000, or -1. FCREAT: the file (created empty when missing,
- * kept when present) on handle 0; returns 0. FCLOSE: returns 0. The integer
+ * kept when present) on the lowest free handle 101..1000, or -1 when it cannot
+ * be opened or created or no handle is free. FCLOSE: returns 0. The integer
  * after the name of FOPEN and FCREAT is not read. */
 QUANTREL_API int32_t FOPEN(const char* name, int32_t name_length, const int32_t* unused);
 QUANTREL_API int32_t FCREAT(const char* name, int32_t name_length, const int32_t* unused);
