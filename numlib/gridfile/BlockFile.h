@@ -23,7 +23,7 @@ constexpr int32_t kPenMove = 3;
 // negated errno value, and -EMFILE when every handle 101 to 1000 is in use).
 namespace block_status {
 constexpr int32_t kOk = 0;
-constexpr int32_t kEndOfFile = -1;    // GETBUF: the file ends before the next whole block; PUTBUF: N <= 0
+constexpr int32_t kEndOfFile = -1;    // GETBUF: the file ends before the bytes asked for; PUTBUF: N <= 0
 constexpr int32_t kReadFailed = -2;   // GETBUF: the handle is not open or the block cannot be read
 constexpr int32_t kWriteFailed = -3;  // PUTBUF, CLOSBUFF: a block cannot be written (or flushed)
 constexpr int32_t kBadState = -4;     // POS or BLOCK below 0
@@ -45,9 +45,11 @@ int32_t put_bytes(const unsigned char* src, int32_t n, int32_t handle, int32_t& 
                   unsigned char* buf);
 
 // GETBUF: delivers the next `n` bytes into `dst`, reading block `block` into
-// `buf` when block is 0 or the buffer is used up. A failed read returns at
-// once with the bytes delivered so far and pos and block as before that read.
-// 0, kEndOfFile, kReadFailed, kBadState.
+// `buf` when block is 0 or the buffer is used up. The file's last block may be
+// short (CLOSBUFF writes only the bytes put): its bytes are delivered, and a
+// request beyond them gives kEndOfFile. A failed read, or the end of the file,
+// returns at once with the bytes delivered so far, pos and block standing
+// after them. 0, kEndOfFile, kReadFailed, kBadState.
 int32_t get_bytes(unsigned char* dst, int32_t n, int32_t handle, int32_t& pos, int32_t& block, unsigned char* buf);
 
 // CLOSBUFF: writes the whole blocks buffered, then the bytes in use of the last

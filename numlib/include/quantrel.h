@@ -307,9 +307,10 @@ QUANTREL_API void OPENBUFF(const char* name, int32_t name_length, int32_t* handl
 QUANTREL_API void PUTBUF(const int32_t* n, const void* src, const int32_t* handle, int32_t* pos, int32_t* block,
                          void* buf, int32_t* status);
 /* Delivers the next N bytes into DST, reading a block when BLOCK is 0 or BUF is
- * used up. STATUS 0; -1 the file ends before the next whole block; -2 the block
- * cannot be read; -4 POS or BLOCK below 0. After a failure DST holds the bytes
- * delivered so far and POS, BLOCK their values before the failed read. */
+ * used up; the file's last block may be short. STATUS 0; -1 the file ends
+ * before the N bytes; -2 the block cannot be read; -4 POS or BLOCK below 0.
+ * After a failure DST holds the bytes delivered so far and POS, BLOCK stand
+ * after them (their values before the failed read). */
 QUANTREL_API void GETBUF(const int32_t* n, void* dst, const int32_t* handle, int32_t* pos, int32_t* block,
                          void* buf, int32_t* status);
 /* Writes the whole blocks buffered and then the POS bytes in use of the last

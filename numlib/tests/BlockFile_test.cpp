@@ -116,34 +116,46 @@ TEST_F(BlockFile, CloseWritesOnlyTheBytesPut) {
     EXPECT_EQ(gridfile::byte_stream(gridfile::kFirstOpenHandle), nullptr);
 }
 
-TEST_F(BlockFile, RoundTripsAcrossBlockBoundariesInChunksOfEverySize) {
-    for (const int32_t chunk_size : {1, 3, 100, 4095, 4096, 4097, 10000}) {
-        SCOPED_TRACE(chunk_size);
-        const std::string path = dir.file("trip" + std::to_string(chunk_size) + ".bin");
-        const auto data = pattern(3 * kBlockBytes, static_cast<unsigned>(chunk_size));
-        BlockState w;
-        ASSERT_EQ(open(w, path), 0);
-        for (size_t at = 0; at < data.size(); at += chunk_size) {
-            const size_t n = std::min<size_t>(chunk_size, data.size() - at);
-            ASSERT_EQ(put(w, std::vector<unsigned char>(data.begin() + at, data.begin() + at + n)), 0);
-        }
-        ASSERT_EQ(close(w), 0);
-        EXPECT_EQ(std::filesystem::file_size(path), data.size());
+// Files of whole blocks and files whose last block is short, written and read
+// back in chunks of every size; a byte beyond the end is refused.
+TEST_F(BlockFile, RoundTripsFilesOfAnyLengthInChunksOfEverySize) {
+    for (const int32_t length : {3 * kBlockBytes, 5000, 1, kBlockBytes - 1, kBlockBytes + 1, 2 * kBlockBytes + 2047,
+                                 3 * kBlockBytes + kBlockBytes - 1}) {
+        for (const int32_t chunk_size : {1, 3, 100, 4095, 4096, 4097, 10000}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", chunks of " << chunk_size);
+            const std::string path = dir.file("trip" + std::to_string(length) + "_" + std::to_string(chunk_size));
+            const auto data = pattern(static_cast<size_t>(length), static_cast<unsigned>(chunk_size));
+            BlockState w;
+            ASSERT_EQ(open(w, path), 0);
+            for (size_t at = 0; at < data.size(); at += chunk_size) {
+                const size_t n = std::min<size_t>(chunk_size, data.size() - at);
+                ASSERT_EQ(put(w, std::vector<unsigned char>(data.begin() + at, data.begin() + at + n)), 0);
+            }
+            ASSERT_EQ(close(w), 0);
+            EXPECT_EQ(std::filesystem::file_size(path), data.size());
 
-        BlockState r;
-        ASSERT_EQ(open(r, path), 0);
-        std::vector<unsigned char> back;
-        for (size_t at = 0; at < data.size(); at += chunk_size) {
-            std::vector<unsigned char> chunk(std::min<size_t>(chunk_size, data.size() - at));
-            ASSERT_EQ(get(r, chunk), 0);
-            back.insert(back.end(), chunk.begin(), chunk.end());
+            BlockState r;
+            ASSERT_EQ(open(r, path), 0);
+            std::vector<unsigned char> back;
+            for (size_t at = 0; at < data.size(); at += chunk_size) {
+                std::vector<unsigned char> chunk(std::min<size_t>(chunk_size, data.size() - at));
+                ASSERT_EQ(get(r, chunk), 0) << "at byte " << at;
+                back.insert(back.end(), chunk.begin(), chunk.end());
+            }
+            EXPECT_EQ(back, data);
+            const int32_t blocks = (length + kBlockBytes - 1) / kBlockBytes;
+            EXPECT_EQ(r.block, blocks);
+            EXPECT_EQ(r.pos, length - (blocks - 1) * kBlockBytes);
+            std::vector<unsigned char> beyond(1);
+            EXPECT_EQ(get(r, beyond), status::kEndOfFile);
+            EXPECT_EQ(r.block, blocks);
+            EXPECT_EQ(r.pos, length - (blocks - 1) * kBlockBytes);
+            FCLOSE(&r.handle);
         }
-        EXPECT_EQ(back, data);
-        EXPECT_EQ(r.block, 3);
     }
 }
 
-TEST_F(BlockFile, ReadingByteByByteEndsAtTheLastWholeBlock) {
+TEST_F(BlockFile, ReadingByteByByteEndsAtTheEndOfTheFile) {
     const auto data = pattern(2 * kBlockBytes);
     BlockState s;
     ASSERT_EQ(open(s, dir.write("two.bin", std::string(data.begin(), data.end()))), 0);
@@ -156,14 +168,23 @@ TEST_F(BlockFile, ReadingByteByByteEndsAtTheLastWholeBlock) {
     EXPECT_EQ(s.block, 2); // unchanged by the failed read
     EXPECT_EQ(s.pos, kBlockBytes);
 
-    // A partial last block is not delivered either; the bytes before it are.
+    // A short last block is delivered up to its last byte; a request beyond it
+    // gives the bytes up to the end and -1, the state standing after them.
     BlockState p;
     ASSERT_EQ(open(p, dir.write("part.bin", std::string(data.begin(), data.begin() + 5000))), 0);
-    std::vector<unsigned char> many(4100, 0);
+    std::vector<unsigned char> many(5001, 0);
     EXPECT_EQ(get(p, many), status::kEndOfFile);
-    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 4096, many.begin()));
-    EXPECT_EQ(p.block, 1);
-    EXPECT_EQ(p.pos, kBlockBytes);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 5000, many.begin()));
+    EXPECT_EQ(p.block, 2);
+    EXPECT_EQ(p.pos, 904);
+    EXPECT_EQ(get(p, one), status::kEndOfFile);
+    EXPECT_EQ(p.block, 2);
+    EXPECT_EQ(p.pos, 904);
+
+    BlockState empty;
+    ASSERT_EQ(open(empty, dir.write("empty.bin", "")), 0);
+    EXPECT_EQ(get(empty, one), status::kEndOfFile);
+    EXPECT_EQ(empty.block, 0);
 }
 
 TEST_F(BlockFile, GetRightAfterOpenReadsBlockZero) {
