@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -23,6 +24,29 @@
 namespace gridfile {
 
 namespace {
+
+// Open handles whose buffer holds a block that GETBUF read rather than bytes
+// put, each with the opening it belongs to (byte_stream_opening()). CLOSBUFF
+// writes nothing back for them: those bytes are in the file already, and
+// BLOCK has moved past the block they came from.
+struct BlockFileState {
+    std::map<int32_t, uint64_t> read_buffers;
+};
+
+BlockFileState& block_file_state() {
+    static BlockFileState state;
+    return state;
+}
+
+void mark_buffer_read(int32_t handle) { block_file_state().read_buffers[handle] = byte_stream_opening(handle); }
+
+void mark_buffer_put(int32_t handle) { block_file_state().read_buffers.erase(handle); }
+
+bool buffer_holds_read_block(int32_t handle) {
+    const auto& marks = block_file_state().read_buffers;
+    const auto it = marks.find(handle);
+    return it != marks.end() && it->second != 0 && it->second == byte_stream_opening(handle);
+}
 
 // The 1-based file position of block `block`.
 int64_t block_position(int32_t block) { return static_cast<int64_t>(block) * kBlockBytes + 1; }
@@ -117,6 +141,7 @@ int32_t put_bytes(const unsigned char* src, int32_t n, int32_t handle, int32_t& 
                   unsigned char* buf) {
     if (n <= 0) return block_status::kEndOfFile;
     if (pos < 0 || block < 0) return block_status::kBadState;
+    mark_buffer_put(handle);
     if (pos >= kBlockBytes) {
         if (const int32_t status = write_whole_blocks(handle, pos, block, buf); status != block_status::kOk)
             return status;
@@ -148,6 +173,7 @@ int32_t get_bytes(unsigned char* dst, int32_t n, int32_t handle, int32_t& pos, i
         if (block == 0 || pos >= kBlockBytes) {
             const int32_t got = read_block(handle, block, buf);
             if (got < 0) return got;
+            mark_buffer_read(handle);
             ++block;
             pos = 0;
             held = got;
@@ -169,7 +195,7 @@ int32_t close_block_file(int32_t handle, int32_t& pos, int32_t& block, const uns
     int32_t status = block_status::kOk;
     if (pos < 0 || block < 0) {
         status = block_status::kBadState;
-    } else {
+    } else if (!buffer_holds_read_block(handle)) {
         int32_t written = 0;
         while (status == block_status::kOk && pos - written >= kBlockBytes) {
             if (!write_block(handle, block, buf + written, kBlockBytes)) status = block_status::kWriteFailed;
@@ -184,6 +210,7 @@ int32_t close_block_file(int32_t handle, int32_t& pos, int32_t& block, const uns
             ++block;
         }
     }
+    mark_buffer_put(handle);
     close_byte_stream(handle);
     pos = 0;
     block = 0;

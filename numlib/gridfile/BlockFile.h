@@ -3,8 +3,9 @@
 // reads a binary file as a stream of bytes that moves through its own 4096-byte
 // buffer, block k (from 0) occupying file bytes k x 4096 + 1 to (k + 1) x 4096.
 // The caller keeps the whole state (handle, bytes of the buffer in use, blocks
-// moved so far, the buffer) and passes it on every call; nothing is held here
-// between calls. Also: copies of values out of and into a caller's byte buffer,
+// moved so far, the buffer) and passes it on every call; all that is held here
+// between calls is, for each open handle, whether its buffer was last filled by
+// a GETBUF read (so that CLOSBUFF writes no read bytes back). Also: copies of values out of and into a caller's byte buffer,
 // optionally byte-reversed, and the unpacking of 12-byte plot vectors (x, y as
 // single-precision reals, a 4-byte pen code; code 3 a move).
 #include <cstdint>
@@ -54,7 +55,9 @@ int32_t get_bytes(unsigned char* dst, int32_t n, int32_t handle, int32_t& pos, i
 
 // CLOSBUFF: writes the whole blocks buffered, then the bytes in use of the last
 // one (no more: the file ends with the last byte put), closes the file and sets
-// pos = block = 0. 0, kWriteFailed (the file is closed all the same), kBadState.
+// pos = block = 0. When the buffer holds a block GETBUF read (no PUTBUF since),
+// nothing is written: the file is closed as it is. 0, kWriteFailed (the file
+// is closed all the same), kBadState.
 int32_t close_block_file(int32_t handle, int32_t& pos, int32_t& block, const unsigned char* buf);
 
 // GETBUFFPOS: the file's own 0-based byte offset (not counting buffered

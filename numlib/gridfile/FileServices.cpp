@@ -33,9 +33,17 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// The open byte-stream files, by handle.
+// One opened file: its stream, and the number of the opening (see
+// byte_stream_opening()).
+struct OpenFile {
+    FilePtr stream;
+    uint64_t opening = 0;
+};
+
+// The open byte-stream files, by handle, and the number of the last opening.
 struct FileTable {
-    std::map<int32_t, FilePtr> open;
+    std::map<int32_t, OpenFile> open;
+    uint64_t openings = 0;
 };
 
 FileTable& file_table() {
@@ -79,6 +87,19 @@ FilePtr open_or_create(const std::string& path) {
     return f;
 }
 
+// The file open on `handle`, or nullptr.
+const OpenFile* open_file(int32_t handle) {
+    const auto& open = file_table().open;
+    const auto it = open.find(handle);
+    return it == open.end() ? nullptr : &it->second;
+}
+
+// Puts `f` on `handle` as a new opening.
+void hold(int32_t handle, FilePtr f) {
+    auto& table = file_table();
+    table.open[handle] = OpenFile{std::move(f), ++table.openings};
+}
+
 // The lowest handle from 101 to 1000 not in use, or kNoHandle.
 int32_t lowest_free_handle() {
     const auto& open = file_table().open;
@@ -119,7 +140,7 @@ int32_t open_byte_stream(const std::string& path) {
     if (handle == kNoHandle) return kNoHandle;
     FilePtr f = open_existing(path);
     if (!f) return kNoHandle;
-    file_table().open[handle] = std::move(f);
+    hold(handle, std::move(f));
     return handle;
 }
 
@@ -130,7 +151,7 @@ int32_t create_byte_stream(const std::string& path) {
     if (handle == kNoHandle) return kNoHandle;
     FilePtr f = open_or_create(path);
     if (!f) return kNoHandle;
-    file_table().open[handle] = std::move(f);
+    hold(handle, std::move(f));
     return handle;
 }
 
@@ -139,9 +160,13 @@ void close_byte_stream(int32_t handle) { file_table().open.erase(handle); }
 void close_all_byte_streams() { file_table().open.clear(); }
 
 std::FILE* byte_stream(int32_t handle) {
-    auto& open = file_table().open;
-    const auto it = open.find(handle);
-    return it == open.end() ? nullptr : it->second.get();
+    const OpenFile* file = open_file(handle);
+    return file ? file->stream.get() : nullptr;
+}
+
+uint64_t byte_stream_opening(int32_t handle) {
+    const OpenFile* file = open_file(handle);
+    return file ? file->opening : 0;
 }
 
 bool read_bytes_at(int32_t handle, int64_t position, void* out, size_t count) {

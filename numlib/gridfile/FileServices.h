@@ -50,6 +50,10 @@ void close_all_byte_streams();
 
 // The stream open on `handle`, or nullptr.
 std::FILE* byte_stream(int32_t handle);
+// A number that tells this opening of `handle` from every other opening of any
+// handle in the process (a handle closed and opened again gets a new one);
+// 0 when the handle is not open.
+uint64_t byte_stream_opening(int32_t handle);
 // Positioned transfers at the 1-based byte `position` (64-bit); false when the
 // handle is not open or fewer than `count` bytes could be moved. The stream
 // then stands after the bytes transferred.

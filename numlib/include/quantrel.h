@@ -315,7 +315,8 @@ QUANTREL_API void GETBUF(const int32_t* n, void* dst, const int32_t* handle, int
                          void* buf, int32_t* status);
 /* Writes the whole blocks buffered and then the POS bytes in use of the last
  * one (the file ends with the last byte put), closes the file, POS = BLOCK = 0.
- * Value 0, or -3 when a write failed (the file is closed all the same). */
+ * After reads (GETBUF with no PUTBUF since) nothing is written. Value 0, or -3
+ * when a write failed (the file is closed all the same). */
 QUANTREL_API int32_t CLOSBUFF(const int32_t* handle, int32_t* pos, int32_t* block, const void* buf);
 /* The 0-based byte offset of the file on HANDLE, not counting buffered bytes;
  * -1 when the handle is not open. The second argument is not read. */

@@ -150,7 +150,8 @@ TEST_F(BlockFile, RoundTripsFilesOfAnyLengthInChunksOfEverySize) {
             EXPECT_EQ(get(r, beyond), status::kEndOfFile);
             EXPECT_EQ(r.block, blocks);
             EXPECT_EQ(r.pos, length - (blocks - 1) * kBlockBytes);
-            FCLOSE(&r.handle);
+            ASSERT_EQ(close(r), 0);
+            EXPECT_EQ(contents(path), data) << "reading leaves the file as it was";
         }
     }
 }
@@ -185,6 +186,70 @@ TEST_F(BlockFile, ReadingByteByByteEndsAtTheEndOfTheFile) {
     ASSERT_EQ(open(empty, dir.write("empty.bin", "")), 0);
     EXPECT_EQ(get(empty, one), status::kEndOfFile);
     EXPECT_EQ(empty.block, 0);
+}
+
+// CLOSBUFF after reads: BLOCK has moved past the block the buffer holds, and
+// those bytes are in the file already, so nothing is written back.
+TEST_F(BlockFile, CloseAfterReadsLeavesTheFileAsItWas) {
+    const std::string two_blocks = std::string(kBlockBytes, 'A') + std::string(kBlockBytes, 'B');
+    const std::string short_tail = std::string(kBlockBytes, 'A') + std::string(100, 'B');
+    struct Case {
+        const char* what;
+        const std::string& file;
+        std::vector<int32_t> reads;
+    };
+    const std::vector<Case> cases = {
+        {"10 bytes", two_blocks, {10}},
+        {"the first block exactly", two_blocks, {kBlockBytes}},
+        {"into the second block", two_blocks, {kBlockBytes + 10}},
+        {"the whole file, then beyond it", two_blocks, {2 * kBlockBytes, 1}},
+        {"into a short last block", short_tail, {kBlockBytes + 50}},
+        {"beyond a short last block", short_tail, {kBlockBytes + 101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("read.bin", c.file);
+        BlockState s;
+        ASSERT_EQ(open(s, path), 0);
+        for (const int32_t n : c.reads) {
+            std::vector<unsigned char> bytes(static_cast<size_t>(n));
+            get(s, bytes);
+        }
+        EXPECT_EQ(close(s), 0);
+        EXPECT_EQ(s.pos, 0);
+        EXPECT_EQ(s.block, 0);
+        EXPECT_EQ(gridfile::byte_stream(gridfile::kFirstOpenHandle), nullptr);
+        EXPECT_EQ(testsupport::TempDir::read(path), c.file);
+    }
+}
+
+// Bytes put after reads are written back, at their own block; a handle read
+// and closed without CLOSBUFF does not keep the next file on it from being written.
+TEST_F(BlockFile, BytesPutAfterReadsAreWrittenAndReadsMarkOnlyTheirOwnOpening) {
+    const std::string path = dir.write("mixed.bin", std::string(kBlockBytes, 'A') + std::string(kBlockBytes, 'B'));
+    BlockState s;
+    ASSERT_EQ(open(s, path), 0);
+    std::vector<unsigned char> whole_block(kBlockBytes);
+    ASSERT_EQ(get(s, whole_block), 0);
+    s.pos = 0; // the caller starts a block of its own at block 1
+    ASSERT_EQ(put(s, std::vector<unsigned char>(5, 'c')), 0);
+    ASSERT_EQ(close(s), 0);
+    EXPECT_EQ(testsupport::TempDir::read(path),
+              std::string(kBlockBytes, 'A') + "ccccc" + std::string(kBlockBytes - 5, 'B'));
+
+    BlockState r;
+    ASSERT_EQ(open(r, path), 0);
+    std::vector<unsigned char> some(10);
+    ASSERT_EQ(get(r, some), 0);
+    FCLOSE(&r.handle);
+    // The same handle, opened again; the caller fills the buffer itself.
+    BlockState w;
+    ASSERT_EQ(open(w, path), 0);
+    ASSERT_EQ(w.handle, r.handle);
+    std::memset(w.buf.data(), 'z', 3);
+    w.pos = 3;
+    ASSERT_EQ(close(w), 0);
+    EXPECT_EQ(testsupport::TempDir::read(path).substr(0, 4), "zzzA");
 }
 
 TEST_F(BlockFile, GetRightAfterOpenReadsBlockZero) {
