@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "numlib/gridfile/ByteReversal.h"
@@ -22,6 +24,29 @@
 namespace gridfile {
 
 namespace {
+
+// Open handles whose buffer holds a block that GETBUF read rather than bytes
+// put, each with the opening it belongs to (byte_stream_opening()). CLOSBUFF
+// writes nothing back for them: those bytes are in the file already, and
+// BLOCK has moved past the block they came from.
+struct BlockFileState {
+    std::map<int32_t, uint64_t> read_buffers;
+};
+
+BlockFileState& block_file_state() {
+    static BlockFileState state;
+    return state;
+}
+
+void mark_buffer_read(int32_t handle) { block_file_state().read_buffers[handle] = byte_stream_opening(handle); }
+
+void mark_buffer_put(int32_t handle) { block_file_state().read_buffers.erase(handle); }
+
+bool buffer_holds_read_block(int32_t handle) {
+    const auto& marks = block_file_state().read_buffers;
+    const auto it = marks.find(handle);
+    return it != marks.end() && it->second != 0 && it->second == byte_stream_opening(handle);
+}
 
 // The 1-based file position of block `block`.
 int64_t block_position(int32_t block) { return static_cast<int64_t>(block) * kBlockBytes + 1; }
@@ -63,6 +88,30 @@ int32_t write_whole_blocks(int32_t handle, int32_t& pos, int32_t& block, unsigne
     return status;
 }
 
+// Reads block `block` into `buf`: the bytes the file holds of it (1 to 4096;
+// fewer only for the file's last block), kEndOfFile when the file ends before
+// it, or kReadFailed.
+int32_t read_block(int32_t handle, int32_t block, unsigned char* buf) {
+    std::FILE* f = byte_stream(handle);
+    if (!f) return block_status::kReadFailed;
+    std::clearerr(f);
+    if (fseeko(f, static_cast<off_t>(block_position(block) - 1), SEEK_SET) != 0) return block_status::kReadFailed;
+    const size_t got = std::fread(buf, 1, kBlockBytes, f);
+    if (std::ferror(f)) return block_status::kReadFailed;
+    if (got == 0) return block_status::kEndOfFile;
+    return static_cast<int32_t>(got);
+}
+
+// The bytes the file now holds of block `block` (0 to 4096), or kReadFailed
+// when its size cannot be told.
+int32_t bytes_held_of_block(int32_t handle, int32_t block) {
+    std::FILE* f = byte_stream(handle);
+    struct stat info {};
+    if (!f || ::fstat(::fileno(f), &info) != 0) return block_status::kReadFailed;
+    const int64_t start = block_position(block) - 1;
+    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(info.st_size) - start, 0, kBlockBytes));
+}
+
 } // namespace
 
 int32_t open_block_file(const std::string& path, int32_t& handle, int32_t& pos, int32_t& block) {
@@ -92,6 +141,7 @@ int32_t put_bytes(const unsigned char* src, int32_t n, int32_t handle, int32_t& 
                   unsigned char* buf) {
     if (n <= 0) return block_status::kEndOfFile;
     if (pos < 0 || block < 0) return block_status::kBadState;
+    mark_buffer_put(handle);
     if (pos >= kBlockBytes) {
         if (const int32_t status = write_whole_blocks(handle, pos, block, buf); status != block_status::kOk)
             return status;
@@ -114,17 +164,26 @@ int32_t put_bytes(const unsigned char* src, int32_t n, int32_t handle, int32_t& 
 int32_t get_bytes(unsigned char* dst, int32_t n, int32_t handle, int32_t& pos, int32_t& block, unsigned char* buf) {
     if (n <= 0) return block_status::kOk;
     if (pos < 0 || block < 0) return block_status::kBadState;
+    // Bytes of the buffered block that the file holds: all 4096 but in the
+    // file's last block. Told by the read that fills the buffer, or, for a
+    // block an earlier call read, by the file's size.
+    int32_t held = -1;
     int32_t delivered = 0;
     while (delivered < n) {
         if (block == 0 || pos >= kBlockBytes) {
-            if (!read_bytes_at(handle, block_position(block), buf, kBlockBytes)) {
-                std::FILE* f = byte_stream(handle);
-                return (f && std::feof(f)) ? block_status::kEndOfFile : block_status::kReadFailed;
-            }
+            const int32_t got = read_block(handle, block, buf);
+            if (got < 0) return got;
+            mark_buffer_read(handle);
             ++block;
             pos = 0;
+            held = got;
+        } else if (held < 0) {
+            held = bytes_held_of_block(handle, block - 1);
+            if (held < 0) return held;
         }
-        const int32_t chunk = std::min(n - delivered, kBlockBytes - pos);
+        // The file ends inside the buffered block.
+        if (pos >= held) return block_status::kEndOfFile;
+        const int32_t chunk = std::min(n - delivered, held - pos);
         std::memcpy(dst + delivered, buf + pos, static_cast<size_t>(chunk));
         pos += chunk;
         delivered += chunk;
@@ -136,7 +195,7 @@ int32_t close_block_file(int32_t handle, int32_t& pos, int32_t& block, const uns
     int32_t status = block_status::kOk;
     if (pos < 0 || block < 0) {
         status = block_status::kBadState;
-    } else {
+    } else if (!buffer_holds_read_block(handle)) {
         int32_t written = 0;
         while (status == block_status::kOk && pos - written >= kBlockBytes) {
             if (!write_block(handle, block, buf + written, kBlockBytes)) status = block_status::kWriteFailed;
@@ -151,6 +210,7 @@ int32_t close_block_file(int32_t handle, int32_t& pos, int32_t& block, const uns
             ++block;
         }
     }
+    mark_buffer_put(handle);
     close_byte_stream(handle);
     pos = 0;
     block = 0;

@@ -3,8 +3,9 @@
 // reads a binary file as a stream of bytes that moves through its own 4096-byte
 // buffer, block k (from 0) occupying file bytes k x 4096 + 1 to (k + 1) x 4096.
 // The caller keeps the whole state (handle, bytes of the buffer in use, blocks
-// moved so far, the buffer) and passes it on every call; nothing is held here
-// between calls. Also: copies of values out of and into a caller's byte buffer,
+// moved so far, the buffer) and passes it on every call; all that is held here
+// between calls is, for each open handle, whether its buffer was last filled by
+// a GETBUF read (so that CLOSBUFF writes no read bytes back). Also: copies of values out of and into a caller's byte buffer,
 // optionally byte-reversed, and the unpacking of 12-byte plot vectors (x, y as
 // single-precision reals, a 4-byte pen code; code 3 a move).
 #include <cstdint>
@@ -23,7 +24,7 @@ constexpr int32_t kPenMove = 3;
 // negated errno value, and -EMFILE when every handle 101 to 1000 is in use).
 namespace block_status {
 constexpr int32_t kOk = 0;
-constexpr int32_t kEndOfFile = -1;    // GETBUF: the file ends before the next whole block; PUTBUF: N <= 0
+constexpr int32_t kEndOfFile = -1;    // GETBUF: the file ends before the bytes asked for; PUTBUF: N <= 0
 constexpr int32_t kReadFailed = -2;   // GETBUF: the handle is not open or the block cannot be read
 constexpr int32_t kWriteFailed = -3;  // PUTBUF, CLOSBUFF: a block cannot be written (or flushed)
 constexpr int32_t kBadState = -4;     // POS or BLOCK below 0
@@ -45,14 +46,18 @@ int32_t put_bytes(const unsigned char* src, int32_t n, int32_t handle, int32_t& 
                   unsigned char* buf);
 
 // GETBUF: delivers the next `n` bytes into `dst`, reading block `block` into
-// `buf` when block is 0 or the buffer is used up. A failed read returns at
-// once with the bytes delivered so far and pos and block as before that read.
-// 0, kEndOfFile, kReadFailed, kBadState.
+// `buf` when block is 0 or the buffer is used up. The file's last block may be
+// short (CLOSBUFF writes only the bytes put): its bytes are delivered, and a
+// request beyond them gives kEndOfFile. A failed read, or the end of the file,
+// returns at once with the bytes delivered so far, pos and block standing
+// after them. 0, kEndOfFile, kReadFailed, kBadState.
 int32_t get_bytes(unsigned char* dst, int32_t n, int32_t handle, int32_t& pos, int32_t& block, unsigned char* buf);
 
 // CLOSBUFF: writes the whole blocks buffered, then the bytes in use of the last
 // one (no more: the file ends with the last byte put), closes the file and sets
-// pos = block = 0. 0, kWriteFailed (the file is closed all the same), kBadState.
+// pos = block = 0. When the buffer holds a block GETBUF read (no PUTBUF since),
+// nothing is written: the file is closed as it is. 0, kWriteFailed (the file
+// is closed all the same), kBadState.
 int32_t close_block_file(int32_t handle, int32_t& pos, int32_t& block, const unsigned char* buf);
 
 // GETBUFFPOS: the file's own 0-based byte offset (not counting buffered

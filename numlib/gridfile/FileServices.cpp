@@ -5,11 +5,15 @@
 #include "numlib/gridfile/FileServices.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
@@ -22,15 +26,24 @@ namespace {
 constexpr char kBlank = ' ';
 constexpr int kCarriageReturn = '\r';
 constexpr int kLineFeed = '\n';
+constexpr mode_t kNewFilePermissions = 0666; // less the umask
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// The open byte-stream files, by handle.
+// One opened file: its stream, and the number of the opening (see
+// byte_stream_opening()).
+struct OpenFile {
+    FilePtr stream;
+    uint64_t opening = 0;
+};
+
+// The open byte-stream files, by handle, and the number of the last opening.
 struct FileTable {
-    std::map<int32_t, FilePtr> open;
+    std::map<int32_t, OpenFile> open;
+    uint64_t openings = 0;
 };
 
 FileTable& file_table() {
@@ -50,6 +63,49 @@ FilePtr open_existing(const std::string& path) {
     FilePtr f(std::fopen(path.c_str(), "r+b"));
     if (!f) f.reset(std::fopen(path.c_str(), "rb"));
     return f;
+}
+
+// Opens `path` for reading and writing, creating it empty when it does not
+// exist and keeping its contents when it does, in one step (a file that
+// appears meanwhile is never truncated); an existing file that cannot be
+// written opens for reading alone. Folders are refused.
+FilePtr open_or_create(const std::string& path) {
+    bool writable = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFilePermissions);
+    if (fd < 0 && errno != EISDIR) {
+        writable = false;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FilePtr f(::fdopen(fd, writable ? "r+b" : "rb"));
+    if (!f) ::close(fd);
+    return f;
+}
+
+// The file open on `handle`, or nullptr.
+const OpenFile* open_file(int32_t handle) {
+    const auto& open = file_table().open;
+    const auto it = open.find(handle);
+    return it == open.end() ? nullptr : &it->second;
+}
+
+// Puts `f` on `handle` as a new opening.
+void hold(int32_t handle, FilePtr f) {
+    auto& table = file_table();
+    table.open[handle] = OpenFile{std::move(f), ++table.openings};
+}
+
+// The lowest handle from 101 to 1000 not in use, or kNoHandle.
+int32_t lowest_free_handle() {
+    const auto& open = file_table().open;
+    for (int32_t handle = kFirstOpenHandle; handle <= kLastOpenHandle; ++handle)
+        if (!open.count(handle)) return handle;
+    return kNoHandle;
 }
 
 } // namespace
@@ -80,23 +136,23 @@ int32_t is_file_unix(const std::string& path) {
 
 int32_t open_byte_stream(const std::string& path) {
     if (!is_existing_file(path)) return kNoHandle;
-    auto& open = file_table().open;
-    int32_t handle = kFirstOpenHandle;
-    while (handle <= kLastOpenHandle && open.count(handle)) ++handle;
-    if (handle > kLastOpenHandle) return kNoHandle;
+    const int32_t handle = lowest_free_handle();
+    if (handle == kNoHandle) return kNoHandle;
     FilePtr f = open_existing(path);
     if (!f) return kNoHandle;
-    open[handle] = std::move(f);
+    hold(handle, std::move(f));
     return handle;
 }
 
-bool create_byte_stream(const std::string& path) {
-    close_byte_stream(kCreatedFileHandle);
-    if (path.empty()) return false;
-    FilePtr f = is_existing_file(path) ? open_existing(path) : FilePtr(std::fopen(path.c_str(), "w+b"));
-    if (!f) return false;
-    file_table().open[kCreatedFileHandle] = std::move(f);
-    return true;
+int32_t create_byte_stream(const std::string& path) {
+    if (path.empty()) return kNoHandle;
+    // The handle first: with none free, no file is created.
+    const int32_t handle = lowest_free_handle();
+    if (handle == kNoHandle) return kNoHandle;
+    FilePtr f = open_or_create(path);
+    if (!f) return kNoHandle;
+    hold(handle, std::move(f));
+    return handle;
 }
 
 void close_byte_stream(int32_t handle) { file_table().open.erase(handle); }
@@ -104,9 +160,13 @@ void close_byte_stream(int32_t handle) { file_table().open.erase(handle); }
 void close_all_byte_streams() { file_table().open.clear(); }
 
 std::FILE* byte_stream(int32_t handle) {
-    auto& open = file_table().open;
-    const auto it = open.find(handle);
-    return it == open.end() ? nullptr : it->second.get();
+    const OpenFile* file = open_file(handle);
+    return file ? file->stream.get() : nullptr;
+}
+
+uint64_t byte_stream_opening(int32_t handle) {
+    const OpenFile* file = open_file(handle);
+    return file ? file->opening : 0;
 }
 
 bool read_bytes_at(int32_t handle, int64_t position, void* out, size_t count) {
@@ -155,11 +215,8 @@ extern "C" QUANTREL_API int32_t FOPEN(const char* name, int32_t length, const in
 }
 
 extern "C" QUANTREL_API int32_t FCREAT(const char* name, int32_t length, const int32_t* /*unused*/) {
-    numlib::guarded([&] {
-        gridfile::create_byte_stream(numlib::fixed_text_in(name, length));
-        return 0;
-    });
-    return gridfile::kCreatedFileHandle;
+    return numlib::guarded([&] { return gridfile::create_byte_stream(numlib::fixed_text_in(name, length)); },
+                           gridfile::kNoHandle);
 }
 
 extern "C" QUANTREL_API int32_t FCLOSE(const int32_t* handle) {

@@ -1,7 +1,7 @@
 #pragma once
 // Byte-stream files of the numeric library, named by integer handles (the
-// library's unit numbers): FOPEN hands out the lowest free handle from 101 to
-// 1000 for an existing file, FCREAT always uses handle 0; a handle stays valid
+// library's unit numbers): FOPEN (an existing file) and FCREAT (a file created
+// when missing) hand out the lowest free handle from 101 to 1000; a handle stays valid
 // until it is closed and every routine of the library that takes an open file
 // reaches it through byte_stream(). Bytes are addressed from position 1.
 // Also: which line ending a text file uses (ISFILEUNIX) and one-line reads
@@ -29,19 +29,20 @@ constexpr int64_t kLineEndingProbeBytes = 1024;
 int32_t is_file_unix(const std::string& path);
 
 // Handles of byte-stream files.
-constexpr int32_t kCreatedFileHandle = 0;  // the one handle FCREAT uses
-constexpr int32_t kFirstOpenHandle = 101;  // FOPEN's handles: 101 to 1000
+constexpr int32_t kFirstOpenHandle = 101;  // the handles of FOPEN and FCREAT: 101 to 1000
 constexpr int32_t kLastOpenHandle = 1000;
-constexpr int32_t kNoHandle = -1;          // FOPEN: missing file, or no handle free
+constexpr int32_t kNoHandle = -1;          // FOPEN, FCREAT: the file cannot be opened, or no handle free
 
 // FOPEN: opens the existing file `path` at byte 1 for reading and writing (for
 // reading alone when it cannot be written) on the lowest free handle; kNoHandle
 // when the file does not exist, cannot be opened or all handles are in use.
 int32_t open_byte_stream(const std::string& path);
-// FCREAT: opens `path` on handle 0 at byte 1, creating it empty when it does
-// not exist and keeping its contents when it does (a file already on handle 0
-// is closed first). True when the file is open.
-bool create_byte_stream(const std::string& path);
+// FCREAT: opens `path` at byte 1 on the lowest free handle, creating it empty
+// when it does not exist and keeping its contents when it does (for reading
+// alone when it cannot be written), and returns the handle; kNoHandle when the
+// name is blank or a folder, the file cannot be opened or created, or all
+// handles are in use (no file is created then).
+int32_t create_byte_stream(const std::string& path);
 // FCLOSE: closes the file on `handle`; a handle that is not open is no error.
 void close_byte_stream(int32_t handle);
 // Closes every open handle (tests, and the library's unload).
@@ -49,6 +50,10 @@ void close_all_byte_streams();
 
 // The stream open on `handle`, or nullptr.
 std::FILE* byte_stream(int32_t handle);
+// A number that tells this opening of `handle` from every other opening of any
+// handle in the process (a handle closed and opened again gets a new one);
+// 0 when the handle is not open.
+uint64_t byte_stream_opening(int32_t handle);
 // Positioned transfers at the 1-based byte `position` (64-bit); false when the
 // handle is not open or fewer than `count` bytes could be moved. The stream
 // then stands after the bytes transferred.

@@ -331,20 +331,17 @@ std::string extension_of(const std::string& name) {
 }
 
 // A temporary name for the expanded copy of a compressed grid: in the current
-// folder, else in the folder TEMP names. 0 and `name`, or a status.
+// folder, else in the library's temporary folder (TEMP, else TMPDIR, else
+// /tmp). 0 and `name`, or a status.
 int32_t expanded_grid_name(std::string& name) {
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
     if (ec) return kNoCurrentFolder;
-    if (auto made = make_temp_file_name(here.string(), kExpandedGridPrefix)) {
-        name = *made;
-        return 0;
-    }
-    const char* temp = std::getenv("TEMP");
-    if (!temp || std::string(temp).find_first_not_of(' ') == std::string::npos) return kNoTempVariable;
-    if (auto made = make_temp_file_name(temp, kExpandedGridPrefix)) {
-        name = *made;
-        return 0;
+    for (const std::string& folder : {here.string(), temp_folder()}) {
+        if (auto made = make_temp_file_name(folder, kExpandedGridPrefix)) {
+            name = *made;
+            return 0;
+        }
     }
     return kNoTempName;
 }

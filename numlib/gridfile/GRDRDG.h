@@ -35,9 +35,8 @@ constexpr int32_t kExpansionFailed = -10001;
 constexpr int32_t kExpandedUnreadable = -10002;
 // The current folder cannot be told (compressed source).
 constexpr int32_t kNoCurrentFolder = -10900;
-// No temporary name in the current folder and TEMP is unset or blank.
-constexpr int32_t kNoTempVariable = -10901;
-// No temporary name in the TEMP folder either.
+// No temporary name in the current folder nor in the temporary folder (TEMP,
+// else TMPDIR, else /tmp).
 constexpr int32_t kNoTempName = -10902;
 } // namespace grdrdg_status
 

@@ -48,7 +48,8 @@ QUANTREL_API int32_t GET_GRID_FORMAT_NAME(const int32_t* code, char* name, int32
 QUANTREL_API int32_t ISFILEUNIX(const char* name, int32_t name_length);
 /* Byte-stream files on integer handles. FOPEN: an existing file on the lowest
  * free handle 101..1000, or -1. FCREAT: the file (created empty when missing,
- * kept when present) on handle 0; returns 0. FCLOSE: returns 0. The integer
+ * kept when present) on the lowest free handle 101..1000, or -1 when it cannot
+ * be opened or created or no handle is free. FCLOSE: returns 0. The integer
  * after the name of FOPEN and FCREAT is not read. */
 QUANTREL_API int32_t FOPEN(const char* name, int32_t name_length, const int32_t* unused);
 QUANTREL_API int32_t FCREAT(const char* name, int32_t name_length, const int32_t* unused);
@@ -306,14 +307,16 @@ QUANTREL_API void OPENBUFF(const char* name, int32_t name_length, int32_t* handl
 QUANTREL_API void PUTBUF(const int32_t* n, const void* src, const int32_t* handle, int32_t* pos, int32_t* block,
                          void* buf, int32_t* status);
 /* Delivers the next N bytes into DST, reading a block when BLOCK is 0 or BUF is
- * used up. STATUS 0; -1 the file ends before the next whole block; -2 the block
- * cannot be read; -4 POS or BLOCK below 0. After a failure DST holds the bytes
- * delivered so far and POS, BLOCK their values before the failed read. */
+ * used up; the file's last block may be short. STATUS 0; -1 the file ends
+ * before the N bytes; -2 the block cannot be read; -4 POS or BLOCK below 0.
+ * After a failure DST holds the bytes delivered so far and POS, BLOCK stand
+ * after them (their values before the failed read). */
 QUANTREL_API void GETBUF(const int32_t* n, void* dst, const int32_t* handle, int32_t* pos, int32_t* block,
                          void* buf, int32_t* status);
 /* Writes the whole blocks buffered and then the POS bytes in use of the last
  * one (the file ends with the last byte put), closes the file, POS = BLOCK = 0.
- * Value 0, or -3 when a write failed (the file is closed all the same). */
+ * After reads (GETBUF with no PUTBUF since) nothing is written. Value 0, or -3
+ * when a write failed (the file is closed all the same). */
 QUANTREL_API int32_t CLOSBUFF(const int32_t* handle, int32_t* pos, int32_t* block, const void* buf);
 /* The 0-based byte offset of the file on HANDLE, not counting buffered bytes;
  * -1 when the handle is not open. The second argument is not read. */

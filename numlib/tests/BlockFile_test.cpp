@@ -116,34 +116,47 @@ TEST_F(BlockFile, CloseWritesOnlyTheBytesPut) {
     EXPECT_EQ(gridfile::byte_stream(gridfile::kFirstOpenHandle), nullptr);
 }
 
-TEST_F(BlockFile, RoundTripsAcrossBlockBoundariesInChunksOfEverySize) {
-    for (const int32_t chunk_size : {1, 3, 100, 4095, 4096, 4097, 10000}) {
-        SCOPED_TRACE(chunk_size);
-        const std::string path = dir.file("trip" + std::to_string(chunk_size) + ".bin");
-        const auto data = pattern(3 * kBlockBytes, static_cast<unsigned>(chunk_size));
-        BlockState w;
-        ASSERT_EQ(open(w, path), 0);
-        for (size_t at = 0; at < data.size(); at += chunk_size) {
-            const size_t n = std::min<size_t>(chunk_size, data.size() - at);
-            ASSERT_EQ(put(w, std::vector<unsigned char>(data.begin() + at, data.begin() + at + n)), 0);
-        }
-        ASSERT_EQ(close(w), 0);
-        EXPECT_EQ(std::filesystem::file_size(path), data.size());
+// Files of whole blocks and files whose last block is short, written and read
+// back in chunks of every size; a byte beyond the end is refused.
+TEST_F(BlockFile, RoundTripsFilesOfAnyLengthInChunksOfEverySize) {
+    for (const int32_t length : {3 * kBlockBytes, 5000, 1, kBlockBytes - 1, kBlockBytes + 1, 2 * kBlockBytes + 2047,
+                                 3 * kBlockBytes + kBlockBytes - 1}) {
+        for (const int32_t chunk_size : {1, 3, 100, 4095, 4096, 4097, 10000}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", chunks of " << chunk_size);
+            const std::string path = dir.file("trip" + std::to_string(length) + "_" + std::to_string(chunk_size));
+            const auto data = pattern(static_cast<size_t>(length), static_cast<unsigned>(chunk_size));
+            BlockState w;
+            ASSERT_EQ(open(w, path), 0);
+            for (size_t at = 0; at < data.size(); at += chunk_size) {
+                const size_t n = std::min<size_t>(chunk_size, data.size() - at);
+                ASSERT_EQ(put(w, std::vector<unsigned char>(data.begin() + at, data.begin() + at + n)), 0);
+            }
+            ASSERT_EQ(close(w), 0);
+            EXPECT_EQ(std::filesystem::file_size(path), data.size());
 
-        BlockState r;
-        ASSERT_EQ(open(r, path), 0);
-        std::vector<unsigned char> back;
-        for (size_t at = 0; at < data.size(); at += chunk_size) {
-            std::vector<unsigned char> chunk(std::min<size_t>(chunk_size, data.size() - at));
-            ASSERT_EQ(get(r, chunk), 0);
-            back.insert(back.end(), chunk.begin(), chunk.end());
+            BlockState r;
+            ASSERT_EQ(open(r, path), 0);
+            std::vector<unsigned char> back;
+            for (size_t at = 0; at < data.size(); at += chunk_size) {
+                std::vector<unsigned char> chunk(std::min<size_t>(chunk_size, data.size() - at));
+                ASSERT_EQ(get(r, chunk), 0) << "at byte " << at;
+                back.insert(back.end(), chunk.begin(), chunk.end());
+            }
+            EXPECT_EQ(back, data);
+            const int32_t blocks = (length + kBlockBytes - 1) / kBlockBytes;
+            EXPECT_EQ(r.block, blocks);
+            EXPECT_EQ(r.pos, length - (blocks - 1) * kBlockBytes);
+            std::vector<unsigned char> beyond(1);
+            EXPECT_EQ(get(r, beyond), status::kEndOfFile);
+            EXPECT_EQ(r.block, blocks);
+            EXPECT_EQ(r.pos, length - (blocks - 1) * kBlockBytes);
+            ASSERT_EQ(close(r), 0);
+            EXPECT_EQ(contents(path), data) << "reading leaves the file as it was";
         }
-        EXPECT_EQ(back, data);
-        EXPECT_EQ(r.block, 3);
     }
 }
 
-TEST_F(BlockFile, ReadingByteByByteEndsAtTheLastWholeBlock) {
+TEST_F(BlockFile, ReadingByteByByteEndsAtTheEndOfTheFile) {
     const auto data = pattern(2 * kBlockBytes);
     BlockState s;
     ASSERT_EQ(open(s, dir.write("two.bin", std::string(data.begin(), data.end()))), 0);
@@ -156,14 +169,87 @@ TEST_F(BlockFile, ReadingByteByByteEndsAtTheLastWholeBlock) {
     EXPECT_EQ(s.block, 2); // unchanged by the failed read
     EXPECT_EQ(s.pos, kBlockBytes);
 
-    // A partial last block is not delivered either; the bytes before it are.
+    // A short last block is delivered up to its last byte; a request beyond it
+    // gives the bytes up to the end and -1, the state standing after them.
     BlockState p;
     ASSERT_EQ(open(p, dir.write("part.bin", std::string(data.begin(), data.begin() + 5000))), 0);
-    std::vector<unsigned char> many(4100, 0);
+    std::vector<unsigned char> many(5001, 0);
     EXPECT_EQ(get(p, many), status::kEndOfFile);
-    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 4096, many.begin()));
-    EXPECT_EQ(p.block, 1);
-    EXPECT_EQ(p.pos, kBlockBytes);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 5000, many.begin()));
+    EXPECT_EQ(p.block, 2);
+    EXPECT_EQ(p.pos, 904);
+    EXPECT_EQ(get(p, one), status::kEndOfFile);
+    EXPECT_EQ(p.block, 2);
+    EXPECT_EQ(p.pos, 904);
+
+    BlockState empty;
+    ASSERT_EQ(open(empty, dir.write("empty.bin", "")), 0);
+    EXPECT_EQ(get(empty, one), status::kEndOfFile);
+    EXPECT_EQ(empty.block, 0);
+}
+
+// CLOSBUFF after reads: BLOCK has moved past the block the buffer holds, and
+// those bytes are in the file already, so nothing is written back.
+TEST_F(BlockFile, CloseAfterReadsLeavesTheFileAsItWas) {
+    const std::string two_blocks = std::string(kBlockBytes, 'A') + std::string(kBlockBytes, 'B');
+    const std::string short_tail = std::string(kBlockBytes, 'A') + std::string(100, 'B');
+    struct Case {
+        const char* what;
+        const std::string& file;
+        std::vector<int32_t> reads;
+    };
+    const std::vector<Case> cases = {
+        {"10 bytes", two_blocks, {10}},
+        {"the first block exactly", two_blocks, {kBlockBytes}},
+        {"into the second block", two_blocks, {kBlockBytes + 10}},
+        {"the whole file, then beyond it", two_blocks, {2 * kBlockBytes, 1}},
+        {"into a short last block", short_tail, {kBlockBytes + 50}},
+        {"beyond a short last block", short_tail, {kBlockBytes + 101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("read.bin", c.file);
+        BlockState s;
+        ASSERT_EQ(open(s, path), 0);
+        for (const int32_t n : c.reads) {
+            std::vector<unsigned char> bytes(static_cast<size_t>(n));
+            get(s, bytes);
+        }
+        EXPECT_EQ(close(s), 0);
+        EXPECT_EQ(s.pos, 0);
+        EXPECT_EQ(s.block, 0);
+        EXPECT_EQ(gridfile::byte_stream(gridfile::kFirstOpenHandle), nullptr);
+        EXPECT_EQ(testsupport::TempDir::read(path), c.file);
+    }
+}
+
+// Bytes put after reads are written back, at their own block; a handle read
+// and closed without CLOSBUFF does not keep the next file on it from being written.
+TEST_F(BlockFile, BytesPutAfterReadsAreWrittenAndReadsMarkOnlyTheirOwnOpening) {
+    const std::string path = dir.write("mixed.bin", std::string(kBlockBytes, 'A') + std::string(kBlockBytes, 'B'));
+    BlockState s;
+    ASSERT_EQ(open(s, path), 0);
+    std::vector<unsigned char> whole_block(kBlockBytes);
+    ASSERT_EQ(get(s, whole_block), 0);
+    s.pos = 0; // the caller starts a block of its own at block 1
+    ASSERT_EQ(put(s, std::vector<unsigned char>(5, 'c')), 0);
+    ASSERT_EQ(close(s), 0);
+    EXPECT_EQ(testsupport::TempDir::read(path),
+              std::string(kBlockBytes, 'A') + "ccccc" + std::string(kBlockBytes - 5, 'B'));
+
+    BlockState r;
+    ASSERT_EQ(open(r, path), 0);
+    std::vector<unsigned char> some(10);
+    ASSERT_EQ(get(r, some), 0);
+    FCLOSE(&r.handle);
+    // The same handle, opened again; the caller fills the buffer itself.
+    BlockState w;
+    ASSERT_EQ(open(w, path), 0);
+    ASSERT_EQ(w.handle, r.handle);
+    std::memset(w.buf.data(), 'z', 3);
+    w.pos = 3;
+    ASSERT_EQ(close(w), 0);
+    EXPECT_EQ(testsupport::TempDir::read(path).substr(0, 4), "zzzA");
 }
 
 TEST_F(BlockFile, GetRightAfterOpenReadsBlockZero) {

@@ -89,28 +89,58 @@ TEST(FileServices, FopenRefusesOnceEveryHandleIsInUse) {
     gridfile::close_all_byte_streams();
 }
 
-TEST(FileServices, FcreatUsesHandleZeroCreatesMissingFilesAndKeepsExistingOnes) {
-    testsupport::TempDir dir;
+int32_t fcreat_handle(const std::string& path) {
     const int32_t unused = 0;
+    return FCREAT(path.data(), static_cast<int32_t>(path.size()), &unused);
+}
+
+TEST(FileServices, FcreatTakesAFreeHandleCreatesMissingFilesAndKeepsExistingOnes) {
+    testsupport::TempDir dir;
+    const int32_t opened = fopen_handle(dir.write("open.bin", "x"));
+    ASSERT_EQ(opened, 101);
+
     const std::string fresh = dir.file("new.bin");
-    EXPECT_EQ(FCREAT(fresh.data(), static_cast<int32_t>(fresh.size()), &unused), 0);
-    ASSERT_NE(gridfile::byte_stream(0), nullptr);
-    EXPECT_TRUE(gridfile::write_bytes_at(0, 3, "AB", 2));
-    const int32_t zero = 0;
-    FCLOSE(&zero);
-    EXPECT_EQ(testsupport::TempDir::read(fresh), "\0\0AB"s);
+    const int32_t created = fcreat_handle(fresh);
+    EXPECT_EQ(created, 102) << "the lowest handle FOPEN has not taken";
+    EXPECT_TRUE(std::filesystem::exists(fresh)) << "created empty at once";
+    EXPECT_TRUE(gridfile::write_bytes_at(created, 3, "AB", 2));
 
     const std::string kept = dir.write("kept.bin", "abcdef");
-    EXPECT_EQ(FCREAT(kept.data(), static_cast<int32_t>(kept.size()), &unused), 0);
+    const int32_t second = fcreat_handle(kept);
+    EXPECT_EQ(second, 103) << "two created files are open at once on their own handles";
     char read[3] = {};
-    EXPECT_TRUE(gridfile::read_bytes_at(0, 4, read, 3));
+    EXPECT_TRUE(gridfile::read_bytes_at(second, 4, read, 3));
     EXPECT_EQ(std::string(read, 3), "def");
-    FCLOSE(&zero);
-    EXPECT_EQ(testsupport::TempDir::read(kept), "abcdef");
+    EXPECT_TRUE(gridfile::write_bytes_at(second, 7, "g", 1));
+    EXPECT_TRUE(gridfile::write_bytes_at(created, 5, "C", 1)) << "the first file is still open";
+    FCLOSE(&created);
+    FCLOSE(&second);
+    FCLOSE(&opened);
+    EXPECT_EQ(testsupport::TempDir::read(fresh), "\0\0ABC"s);
+    EXPECT_EQ(testsupport::TempDir::read(kept), "abcdefg") << "an existing file keeps its contents";
+    EXPECT_EQ(fcreat_handle(fresh + "   "), 101) << "trailing blanks are not part of the name; freed handles return";
+    gridfile::close_all_byte_streams();
+    EXPECT_EQ(testsupport::TempDir::read(fresh), "\0\0ABC"s);
+}
 
+TEST(FileServices, FcreatReportsAFileItCannotOpenOrCreate) {
+    testsupport::TempDir dir;
     const std::string in_missing_folder = dir.file("no/such/folder.bin");
-    EXPECT_EQ(FCREAT(in_missing_folder.data(), static_cast<int32_t>(in_missing_folder.size()), &unused), 0);
-    EXPECT_EQ(gridfile::byte_stream(0), nullptr);
+    EXPECT_EQ(fcreat_handle(in_missing_folder), -1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+    EXPECT_EQ(fcreat_handle(dir.path().string()), -1) << "a folder is not a file";
+    EXPECT_EQ(fcreat_handle("   "), -1) << "a blank name";
+
+    const std::string path = dir.write("data.bin", "x");
+    for (int32_t handle = gridfile::kFirstOpenHandle; handle <= gridfile::kLastOpenHandle; ++handle)
+        ASSERT_EQ(fopen_handle(path), handle);
+    const std::string unmade = dir.file("unmade.bin");
+    EXPECT_EQ(fcreat_handle(unmade), -1) << "every handle in use";
+    EXPECT_FALSE(std::filesystem::exists(unmade)) << "no file is created without a handle for it";
+    gridfile::close_all_byte_streams();
+    EXPECT_EQ(fcreat_handle(unmade), 101);
+    gridfile::close_all_byte_streams();
+    EXPECT_TRUE(std::filesystem::exists(unmade));
 }
 
 TEST(FileServices, PositionedReadsRefuseShortAndClosedFiles) {

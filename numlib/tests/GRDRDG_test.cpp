@@ -6,9 +6,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "numlib/gridfile/BinaryLineDecoding.h"
@@ -16,6 +22,7 @@
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/include/quantrel.h"
+#include "numlib/tests/CompressedGridTesting.h"
 #include "numlib/tests/GeosoftGridTesting.h"
 #include "numlib/tests/GridConversionTesting.h"
 #include "numlib/tests/HeaderReaderTesting.h"
@@ -497,6 +504,109 @@ TEST(GRDRDG, CompressedGridConvertsToTheSameWorkingGridAsItsUncompressedTwin) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 2);
+}
+
+// Runs `body` in a child process on which folder permissions bind: run as
+// root, the child first takes the identity of the unprivileged user, since
+// root may write into any folder. The child's result, or nullopt when the
+// child could not be run or did not report.
+std::optional<int32_t> in_unprivileged_child(const std::function<int32_t()>& body) {
+    constexpr uid_t kUnprivileged = 65534; // "nobody"
+    constexpr int32_t kNotDropped = 1;
+    int channel[2];
+    if (::pipe(channel) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        int32_t result = kNotDropped;
+        const bool dropped = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 &&
+                                                  ::setuid(kUnprivileged) == 0);
+        if (dropped) result = body();
+        [[maybe_unused]] const ssize_t sent = ::write(channel[1], &result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    int32_t result = 0;
+    const ssize_t got = child > 0 ? ::read(channel[0], &result, sizeof result) : -1;
+    ::close(channel[0]);
+    int wait_status = 0;
+    if (child > 0) ::waitpid(child, &wait_status, 0);
+    if (got != static_cast<ssize_t>(sizeof result)) return std::nullopt;
+    return result;
+}
+
+TEST(GRDRDG, CompressedGridExpandsInTheTemporaryFolderWhenTheCurrentFolderIsReadOnly) {
+    // A 7 x 6 grid of 4-byte reals in two zlib blocks, and its uncompressed twin.
+    const Grid g = test_grid(7, 6);
+    const std::string rows = geosoft_test::float_bytes(stored_order(g, 1));
+    compressed_grid_test::CompressedGrid packed;
+    packed.ne = 7;
+    packed.nv = 6;
+    packed.rows_per_block = 4;
+    packed.blocks = {compressed_grid_test::zlib_block(rows.substr(0, 4 * 7 * 4)),
+                     compressed_grid_test::zlib_block(rows.substr(4 * 7 * 4))};
+    // Every other column from the second to the sixth, all rows.
+    const ConversionWindow window{100.25 + 2.5, 100.25 + 2.5 * 5, 2, -100.0, 100.0, 1};
+
+    testsupport::TempDir dir;
+    const std::string source = dir.write("packed.grd", packed.bytes());
+    const std::string twin = dir.write("twin.grd", packed.expanded(rows));
+    const Converted plain = convert(twin, dir.file("plain.grd"), window);
+    ASSERT_EQ(plain.status, 0);
+    const WorkingGrid expected = read_working_grid(dir.file("plain.grd"));
+    ASSERT_EQ(expected.header.ne, 3);
+
+    // The child works in a folder it cannot write; the scratch folder and the
+    // output folder are open to it.
+    namespace fs = std::filesystem;
+    const fs::path work = dir.path() / "work";
+    const fs::path scratch = dir.path() / "scratch";
+    const fs::path out = dir.path() / "out";
+    for (const fs::path& folder : {work, scratch, out}) fs::create_directory(folder);
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(work, fs::perms(0555));
+    fs::permissions(scratch, fs::perms(0777));
+    fs::permissions(out, fs::perms(0777));
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> temp, tmpdir;
+        int32_t status;
+    };
+    const std::vector<Case> cases = {
+        {"TEMP unset: TMPDIR", std::nullopt, scratch.string(), 0},
+        {"TEMP blank: TMPDIR", std::string(), scratch.string(), 0},
+        {"TEMP before TMPDIR", scratch.string(), work.string(), 0},
+        {"TEMP unset and TMPDIR read-only", std::nullopt, work.string(), grdrdg_status::kNoTempName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string output = (out / "w.grd").string();
+        // The environment and the current folder change in the child alone.
+        const auto status = in_unprivileged_child([&] {
+            const auto set = [](const char* name, const std::optional<std::string>& value) {
+                if (value) ::setenv(name, value->c_str(), 1);
+                else ::unsetenv(name);
+            };
+            set("TEMP", c.temp);
+            set("TMPDIR", c.tmpdir);
+            if (::chdir(work.c_str()) != 0) return int32_t{1};
+            return convert(source, output, window).status;
+        });
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, c.status);
+        if (*status == 0) {
+            const WorkingGrid got = read_working_grid(output);
+            EXPECT_EQ(got.header.ne, 3);
+            EXPECT_EQ(got.header.nv, 6);
+            EXPECT_EQ(got.values, expected.values);
+        } else {
+            EXPECT_FALSE(geosoft_test::file_exists(output));
+        }
+        fs::remove(output);
+        EXPECT_TRUE(fs::is_empty(scratch)) << "the expanded copy is removed";
+        EXPECT_TRUE(fs::is_empty(work));
+    }
 }
 
 // ---- a real GXF file against GDAL's reading --------------------------------
