@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -56,9 +58,11 @@ constexpr int32_t kWideCutsStand = 2000;
 constexpr int32_t kWideningLowestCut = 3;
 // Equalisation: counts scaled to at most this total.
 constexpr int64_t kTableScaleCount = 32000;
-// Sampled nodes beyond which the values are read again for each pass instead
-// of being kept (4-byte reals: 256 MiB).
-constexpr int64_t kKeptValuesLimit = int64_t{1} << 26;
+// Sampled nodes up to which the valid values read are kept for the later
+// passes (4-byte reals: at most 1 GiB, a grid of 16384 x 16384); beyond, or
+// when that memory cannot be had, the file is read again for each pass.
+constexpr int64_t kKeptValuesLimit = int64_t{1} << 28;
+std::atomic<int64_t> kept_values_limit{kKeptValuesLimit};
 
 enum class Kind { whole, subset, cumulative };
 
@@ -87,15 +91,23 @@ int64_t clamped_trunc(double x) {
     return static_cast<int64_t>(std::trunc(std::clamp(x, -kLimit, kLimit)));
 }
 
-// The sampled valid values of the region, read once and kept, or read again
-// on every pass when there are too many to keep.
+// The sampled valid values of the region. When the call may make more than
+// one pass they are read once and kept, the memory taken only then; a region
+// of more nodes than the limit, or memory refused, leaves them to be read
+// again on every pass. A single pass reads them as it bins them.
 class SampledValues {
 public:
-    SampledValues(const GridRowReader& rows, const Region& region) : rows_(rows), region_(region) {
-        keep_ = region.sampled_nodes() <= kKeptValuesLimit;
-        if (keep_) {
-            read([&](float v) { kept_.push_back(v); });
+    SampledValues(const GridRowReader& rows, const Region& region, bool several_passes)
+        : rows_(rows), region_(region) {
+        const int64_t nodes = region.sampled_nodes();
+        if (!several_passes || nodes > kept_values_limit.load()) return;
+        try {
+            kept_.reserve(static_cast<std::size_t>(nodes));
+        } catch (const std::bad_alloc&) {
+            return;
         }
+        keep_ = true;
+        read([&](float v) { kept_.push_back(v); });
     }
 
     template <typename Body>
@@ -215,7 +227,7 @@ int32_t run_passes(Kind kind, const std::string& name, const gridfile::GridHeade
     using gridfile::display_max;
     using gridfile::display_min;
     const GridRowReader rows(name, h);
-    const SampledValues values(rows, region);
+    const SampledValues values(rows, region, automatic);
     const int32_t bottom = kind == Kind::subset ? 1 : 2;
     const int32_t top = kind == Kind::subset ? kHistogramBins : kHistogramBins - 1;
 
@@ -331,6 +343,10 @@ Region whole_region(const gridfile::GridHeaders& h, bool thinned) {
 }
 
 } // namespace
+
+int64_t set_kept_values_limit(int64_t nodes) {
+    return kept_values_limit.exchange(nodes < 0 ? kKeptValuesLimit : nodes);
+}
 
 bool at_dummy(double value, double dummy) {
     const float magnitude = static_cast<float>(std::fabs(dummy));
