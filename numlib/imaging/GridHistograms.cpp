@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -91,31 +92,34 @@ int64_t clamped_trunc(double x) {
     return static_cast<int64_t>(std::trunc(std::clamp(x, -kLimit, kLimit)));
 }
 
-// The sampled valid values of the region. When the call may make more than
-// one pass they are read once and kept, the memory taken only then; a region
-// of more nodes than the limit, or memory refused, leaves them to be read
-// again on every pass. A single pass reads them as it bins them.
+// The sampled valid values of the region, in the order of the rows from the
+// south. The first pass reads them from the file; when the call may make more
+// than one pass they are kept as they are read (the memory taken only then)
+// and the later passes go over the kept values. A region of more nodes than
+// the limit, or one whose values find no memory, is read again for each pass.
 class SampledValues {
 public:
     SampledValues(const GridRowReader& rows, const Region& region, bool several_passes)
         : rows_(rows), region_(region) {
         const int64_t nodes = region.sampled_nodes();
-        if (!several_passes || nodes > kept_values_limit.load()) return;
-        try {
-            kept_.reserve(static_cast<std::size_t>(nodes));
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        keep_ = true;
-        read([&](float v) { kept_.push_back(v); });
+        if (several_passes && nodes <= kept_values_limit.load())
+            kept_.reset(new (std::nothrow) float[static_cast<std::size_t>(nodes)]);
     }
 
+    // Calls body(v) for every value.
     template <typename Body>
-    void for_each(Body&& body) const {
-        if (keep_) {
-            for (float v : kept_) body(v);
-        } else {
+    void for_each(Body&& body) {
+        if (!kept_) {
             read(body);
+        } else if (!all_kept_) {
+            read([&](float v) {
+                kept_[static_cast<std::size_t>(kept_count_++)] = v;
+                body(v);
+            });
+            all_kept_ = true;
+        } else {
+            const float* kept = kept_.get();
+            for (int64_t k = 0; k < kept_count_; ++k) body(kept[k]);
         }
     }
 
@@ -140,12 +144,13 @@ private:
 
     const GridRowReader& rows_;
     Region region_;
-    bool keep_ = false;
-    std::vector<float> kept_;
+    std::unique_ptr<float[]> kept_;
+    int64_t kept_count_ = 0;
+    bool all_kept_ = false;
 };
 
 // Counts the values with lo <= v <= hi into `hist`; returns how many.
-int64_t bin_values(const SampledValues& values, float lo, float hi, float w, Histogram& hist) {
+int64_t bin_values(SampledValues& values, float lo, float hi, float w, Histogram& hist) {
     hist.fill(0);
     int64_t count = 0;
     values.for_each([&](float v) {
@@ -227,7 +232,7 @@ int32_t run_passes(Kind kind, const std::string& name, const gridfile::GridHeade
     using gridfile::display_max;
     using gridfile::display_min;
     const GridRowReader rows(name, h);
-    const SampledValues values(rows, region, automatic);
+    SampledValues values(rows, region, automatic);
     const int32_t bottom = kind == Kind::subset ? 1 : 2;
     const int32_t top = kind == Kind::subset ? kHistogramBins : kHistogramBins - 1;
 
