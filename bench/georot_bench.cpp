@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "quantrel.h"
 
 namespace {
@@ -23,7 +23,6 @@ constexpr int32_t kSide = 8192;
 constexpr double kSpacing = 25.0;
 constexpr double kX0 = 500000.0;
 constexpr double kY0 = 7000000.0;
-constexpr float kDummy = -1e32f;
 // Shift of the angle-0 lattice, in cells.
 constexpr double kShiftCells = 0.37;
 
@@ -42,18 +41,10 @@ public:
         for (int32_t row = 0; row < kSide; ++row)
             for (int32_t col = 0; col < kSide; ++col)
                 data[static_cast<std::size_t>(row) * kSide + col] = static_cast<float>((row * 31 + col * 17) % 1000);
-        int32_t source = 0, ne = kSide, nv = kSide, kx = -2, transform = 0, ierr = 0;
-        double x0 = kX0, y0 = kY0, de = kSpacing, dv = kSpacing;
-        float dummy = kDummy, zmin = 0, zmax = 0;
-        GEOOUT(input_.c_str(), static_cast<int32_t>(input_.size()), &source, &ne, &nv, data.data(), &kx, &x0, &y0,
-               &de, &dv, &dummy, &transform, &zmin, &zmax, &ierr);
-        if (ierr != 0) throw std::runtime_error("GEOOUT could not write the benchmark grid");
+        bench_support::write_working_grid(input_, kSide, data, kX0, kY0, kSpacing);
 
         // Stored from the north, the grid reads as an EHdr raster through a sidecar header.
-        std::ofstream((folder_ / "input.hdr").string())
-            << "BYTEORDER I\nLAYOUT BIL\nNROWS " << kSide << "\nNCOLS " << kSide
-            << "\nNBANDS 1\nNBITS 32\nPIXELTYPE FLOAT\nSKIPBYTES 512\nULXMAP " << kX0 << "\nULYMAP "
-            << kY0 + (kSide - 1) * kSpacing << "\nXDIM " << kSpacing << "\nYDIM " << kSpacing << "\nNODATA -1e32\n";
+        bench_support::write_ehdr_sidecar((folder_ / "input.hdr").string(), kSide, kX0, kY0, kSpacing);
         netcdf_ = (folder_ / "input.nc").string();
         if (have_program("/usr/bin/gdal_translate")) {
             const std::string command =

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +31,7 @@ using bench_support::run_quietly;
 const int32_t kSide = bench_support::env_or("GRIDSTAT_BENCH_SIDE", 8192, 16);
 constexpr float kDummy = -1e32f;
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kSpacing = 25.0;
 constexpr int32_t kBins = 4096;
 constexpr float kClipPercent = 1.0f;
 
@@ -54,12 +54,7 @@ public:
                     data[static_cast<std::size_t>(row) * kSide + col] =
                         (row * 5 + col * 11) % 6007 == 0 ? kDummy : static_cast<float>(v);
                 }
-            int32_t source = 0, ne = kSide, nv = kSide, kx = -2, transform = 0, ierr = 0;
-            double x0 = 0.0, y0 = 0.0, de = 25.0, dv = 25.0;
-            float dummy = kDummy, zmin = 0, zmax = 0;
-            GEOOUT(grid_.c_str(), static_cast<int32_t>(grid_.size()), &source, &ne, &nv, data.data(), &kx, &x0, &y0,
-                   &de, &dv, &dummy, &transform, &zmin, &zmax, &ierr);
-            if (ierr != 0) throw std::runtime_error("GEOOUT could not write the benchmark grid");
+            bench_support::write_working_grid(grid_, kSide, data, 0.0, 0.0, kSpacing);
         }
         std::vector<char> cheader(16 * 512, ' ');
         int32_t status = 0;
@@ -70,10 +65,7 @@ public:
 
         // The same bytes as a raw band for GDAL: a link named .bil beside an EHdr header.
         std::filesystem::create_symlink(grid_, folder_.file("field.bil"));
-        std::ofstream hdr(folder_.file("field.hdr"));
-        hdr << "BYTEORDER I\nLAYOUT BIL\nNROWS " << kSide << "\nNCOLS " << kSide
-            << "\nNBANDS 1\nNBITS 32\nPIXELTYPE FLOAT\nSKIPBYTES 512\nULXMAP 0\nULYMAP " << (kSide - 1) * 25.0
-            << "\nXDIM 25\nYDIM 25\nNODATA -1e32\n";
+        bench_support::write_ehdr_sidecar(folder_.file("field.hdr"), kSide, 0.0, 0.0, kSpacing);
     }
 
     // The header records as GRDRDH gives them, and as GRDSTAT completes them.
