@@ -1,14 +1,21 @@
 #pragma once
 // Scaffolding the benchmark programs share: sizes taken from the environment,
 // outside programs (the peers a benchmark runs beside our routine) found and
-// run quietly, and a temporary folder for the inputs and outputs of a run.
+// run quietly, a temporary folder for the inputs and outputs of a run, and a
+// square working grid written by GEOOUT with the EHdr header through which
+// GDAL reads the same bytes.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <stdlib.h>
+
+#include "quantrel.h"
 
 namespace bench_support {
 
@@ -53,5 +60,37 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The value range GEOOUT reports for a grid it wrote.
+struct ValueRange {
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
+// Writes `values` (side x side 4-byte reals, the northern row first) through
+// GEOOUT as the working grid `path`: western column at x0, southern row at y0,
+// nodes `spacing` apart, dummy -1e32. Throws when GEOOUT fails.
+inline ValueRange write_working_grid(const std::string& path, int32_t side, std::vector<float>& values, double x0,
+                                     double y0, double spacing) {
+    int32_t source = 0, ne = side, nv = side, kx = -2, transform = 0, ierr = 0;
+    double de = spacing, dv = spacing;
+    float dummy = -1e32f;
+    ValueRange range;
+    GEOOUT(path.c_str(), static_cast<int32_t>(path.size()), &source, &ne, &nv, values.data(), &kx, &x0, &y0, &de, &dv,
+           &dummy, &transform, &range.low, &range.high, &ierr);
+    if (ierr != 0) throw std::runtime_error("GEOOUT could not write the benchmark grid");
+    return range;
+}
+
+// Writes the EHdr header `hdr` through which GDAL reads a square working grid
+// written as above (by a name of the same stem beside it) as one raw band:
+// 4-byte reals after the 512-byte header, rows from the north, dummy -1e32.
+inline void write_ehdr_sidecar(const std::string& hdr, int32_t side, double x0, double y0, double spacing) {
+    std::ofstream out(hdr);
+    out.precision(17); // coordinates of seven figures and more, in full
+    out << "BYTEORDER I\nLAYOUT BIL\nNROWS " << side << "\nNCOLS " << side
+        << "\nNBANDS 1\nNBITS 32\nPIXELTYPE FLOAT\nSKIPBYTES 512\nULXMAP " << x0 << "\nULYMAP "
+        << y0 + (side - 1) * spacing << "\nXDIM " << spacing << "\nYDIM " << spacing << "\nNODATA -1e32\n";
+}
 
 } // namespace bench_support

@@ -5,7 +5,6 @@
 // a child process in the same program (skipped when gmt is absent). GMT reads
 // the grid as a netCDF copy made once by GDAL from an EHdr sidecar header.
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -22,7 +21,6 @@ constexpr int32_t kSide = 8192;
 constexpr double kSpacing = 25.0;
 constexpr double kX0 = 500000.0;
 constexpr double kY0 = 7000000.0;
-constexpr float kDummy = -1e32f;
 // Shift of the angle-0 lattice, in cells.
 constexpr double kShiftCells = 0.37;
 
@@ -39,18 +37,10 @@ public:
         for (int32_t row = 0; row < kSide; ++row)
             for (int32_t col = 0; col < kSide; ++col)
                 data[static_cast<std::size_t>(row) * kSide + col] = static_cast<float>((row * 31 + col * 17) % 1000);
-        int32_t source = 0, ne = kSide, nv = kSide, kx = -2, transform = 0, ierr = 0;
-        double x0 = kX0, y0 = kY0, de = kSpacing, dv = kSpacing;
-        float dummy = kDummy, zmin = 0, zmax = 0;
-        GEOOUT(input_.c_str(), static_cast<int32_t>(input_.size()), &source, &ne, &nv, data.data(), &kx, &x0, &y0,
-               &de, &dv, &dummy, &transform, &zmin, &zmax, &ierr);
-        if (ierr != 0) throw std::runtime_error("GEOOUT could not write the benchmark grid");
+        bench_support::write_working_grid(input_, kSide, data, kX0, kY0, kSpacing);
 
         // Stored from the north, the grid reads as an EHdr raster through a sidecar header.
-        std::ofstream(folder_.file("input.hdr"))
-            << "BYTEORDER I\nLAYOUT BIL\nNROWS " << kSide << "\nNCOLS " << kSide
-            << "\nNBANDS 1\nNBITS 32\nPIXELTYPE FLOAT\nSKIPBYTES 512\nULXMAP " << kX0 << "\nULYMAP "
-            << kY0 + (kSide - 1) * kSpacing << "\nXDIM " << kSpacing << "\nYDIM " << kSpacing << "\nNODATA -1e32\n";
+        bench_support::write_ehdr_sidecar(folder_.file("input.hdr"), kSide, kX0, kY0, kSpacing);
         netcdf_ = folder_.file("input.nc");
         if (have_program("gdal_translate")) {
             if (!run_quietly("gdal_translate -q -of netCDF '" + input_ + "' '" + netcdf_ + "'")) netcdf_.clear();

@@ -31,12 +31,7 @@ public:
         for (int32_t row = kBorder; row < kSide - kBorder; ++row)
             for (int32_t col = kBorder; col < kSide - kBorder; ++col)
                 data[static_cast<std::size_t>(row) * kSide + col] = static_cast<float>((row * 31 + col * 17) % 1000);
-        int32_t source = 0, ne = kSide, nv = kSide, kx = -2, transform = 0, ierr = 0;
-        double x0 = 500000.0, y0 = 7000000.0, de = 25.0, dv = 25.0;
-        float dummy = kDummy, zmin = 0, zmax = 0;
-        GEOOUT(input_.c_str(), static_cast<int32_t>(input_.size()), &source, &ne, &nv, data.data(), &kx, &x0, &y0,
-               &de, &dv, &dummy, &transform, &zmin, &zmax, &ierr);
-        if (ierr != 0) throw std::runtime_error("GEOOUT could not write the benchmark grid");
+        bench_support::write_working_grid(input_, kSide, data, 500000.0, 7000000.0, 25.0);
     }
     const std::string& input() const { return input_; }
     std::string output(const char* name) const { return folder_.file(name); }

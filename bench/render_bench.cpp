@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int32_t kSide = 8192;
+constexpr double kSpacing = 25.0;
 constexpr float kDummy = -1e32f;
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kGdaldem = "/usr/bin/gdaldem";
@@ -43,19 +44,14 @@ public:
                     (row * 7 + col * 3) % 4099 == 0 ? kDummy
                                                     : static_cast<float>(400.0 * std::sin(x) * std::cos(y) + 0.01 * col);
             }
-        int32_t source = 0, ne = kSide, nv = kSide, kx = -2, transform = 0, ierr = 0;
-        double x0 = 0.0, y0 = 0.0, de = 25.0, dv = 25.0;
-        float dummy = kDummy, zmin = 0, zmax = 0;
-        GEOOUT(grid_.c_str(), static_cast<int32_t>(grid_.size()), &source, &ne, &nv, data.data(), &kx, &x0, &y0, &de,
-               &dv, &dummy, &transform, &zmin, &zmax, &ierr);
-        if (ierr != 0) throw std::runtime_error("GEOOUT could not write the benchmark grid");
-        zmin_ = zmin;
-        zmax_ = zmax;
+        const bench_support::ValueRange range = bench_support::write_working_grid(grid_, kSide, data, 0.0, 0.0, kSpacing);
+        zmin_ = range.low;
+        zmax_ = range.high;
 
         int32_t ih[17] = {};
         double rh[22] = {};
         std::vector<char> ch(16 * 512, ' ');
-        int32_t status = 0;
+        int32_t status = 0, ierr = 0;
         GRDRDH(grid_.c_str(), static_cast<int32_t>(grid_.size()), ih, rh, ch.data(), 512, &status);
         if (status != 0) throw std::runtime_error("GRDRDH could not read the benchmark grid");
         GRDDRV(grid_.c_str(), static_cast<int32_t>(grid_.size()), ih, rh, sun_.c_str(),
@@ -64,10 +60,7 @@ public:
 
         // The same bytes as a raw band for GDAL: a link named .bil beside an EHdr header.
         std::filesystem::create_symlink(grid_, output("hills.bil"));
-        std::ofstream hdr(output("hills.hdr"));
-        hdr << "BYTEORDER I\nLAYOUT BIL\nNROWS " << kSide << "\nNCOLS " << kSide
-            << "\nNBANDS 1\nNBITS 32\nPIXELTYPE FLOAT\nSKIPBYTES 512\nULXMAP 0\nULYMAP " << (kSide - 1) * 25.0
-            << "\nXDIM 25\nYDIM 25\nNODATA -1e32\n";
+        bench_support::write_ehdr_sidecar(output("hills.hdr"), kSide, 0.0, 0.0, kSpacing);
         std::ofstream ramp(output("ramp.txt"));
         ramp << zmin_ << " 0 0 255\n" << 0.5 * (zmin_ + zmax_) << " 0 255 0\n" << zmax_ << " 255 0 0\nnv 255 255 255\n";
     }

@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -56,9 +59,11 @@ constexpr int32_t kWideCutsStand = 2000;
 constexpr int32_t kWideningLowestCut = 3;
 // Equalisation: counts scaled to at most this total.
 constexpr int64_t kTableScaleCount = 32000;
-// Sampled nodes beyond which the values are read again for each pass instead
-// of being kept (4-byte reals: 256 MiB).
-constexpr int64_t kKeptValuesLimit = int64_t{1} << 26;
+// Sampled nodes up to which the valid values read are kept for the later
+// passes (4-byte reals: at most 1 GiB, a grid of 16384 x 16384); beyond, or
+// when that memory cannot be had, the file is read again for each pass.
+constexpr int64_t kKeptValuesLimit = int64_t{1} << 28;
+std::atomic<int64_t> kept_values_limit{kKeptValuesLimit};
 
 enum class Kind { whole, subset, cumulative };
 
@@ -87,23 +92,34 @@ int64_t clamped_trunc(double x) {
     return static_cast<int64_t>(std::trunc(std::clamp(x, -kLimit, kLimit)));
 }
 
-// The sampled valid values of the region, read once and kept, or read again
-// on every pass when there are too many to keep.
+// The sampled valid values of the region, in the order of the rows from the
+// south. The first pass reads them from the file; when the call may make more
+// than one pass they are kept as they are read (the memory taken only then)
+// and the later passes go over the kept values. A region of more nodes than
+// the limit, or one whose values find no memory, is read again for each pass.
 class SampledValues {
 public:
-    SampledValues(const GridRowReader& rows, const Region& region) : rows_(rows), region_(region) {
-        keep_ = region.sampled_nodes() <= kKeptValuesLimit;
-        if (keep_) {
-            read([&](float v) { kept_.push_back(v); });
-        }
+    SampledValues(const GridRowReader& rows, const Region& region, bool several_passes)
+        : rows_(rows), region_(region) {
+        const int64_t nodes = region.sampled_nodes();
+        if (several_passes && nodes <= kept_values_limit.load())
+            kept_.reset(new (std::nothrow) float[static_cast<std::size_t>(nodes)]);
     }
 
+    // Calls body(v) for every value.
     template <typename Body>
-    void for_each(Body&& body) const {
-        if (keep_) {
-            for (float v : kept_) body(v);
-        } else {
+    void for_each(Body&& body) {
+        if (!kept_) {
             read(body);
+        } else if (!all_kept_) {
+            read([&](float v) {
+                kept_[static_cast<std::size_t>(kept_count_++)] = v;
+                body(v);
+            });
+            all_kept_ = true;
+        } else {
+            const float* kept = kept_.get();
+            for (int64_t k = 0; k < kept_count_; ++k) body(kept[k]);
         }
     }
 
@@ -128,12 +144,13 @@ private:
 
     const GridRowReader& rows_;
     Region region_;
-    bool keep_ = false;
-    std::vector<float> kept_;
+    std::unique_ptr<float[]> kept_;
+    int64_t kept_count_ = 0;
+    bool all_kept_ = false;
 };
 
 // Counts the values with lo <= v <= hi into `hist`; returns how many.
-int64_t bin_values(const SampledValues& values, float lo, float hi, float w, Histogram& hist) {
+int64_t bin_values(SampledValues& values, float lo, float hi, float w, Histogram& hist) {
     hist.fill(0);
     int64_t count = 0;
     values.for_each([&](float v) {
@@ -215,7 +232,7 @@ int32_t run_passes(Kind kind, const std::string& name, const gridfile::GridHeade
     using gridfile::display_max;
     using gridfile::display_min;
     const GridRowReader rows(name, h);
-    const SampledValues values(rows, region);
+    SampledValues values(rows, region, automatic);
     const int32_t bottom = kind == Kind::subset ? 1 : 2;
     const int32_t top = kind == Kind::subset ? kHistogramBins : kHistogramBins - 1;
 
@@ -331,6 +348,10 @@ Region whole_region(const gridfile::GridHeaders& h, bool thinned) {
 }
 
 } // namespace
+
+int64_t set_kept_values_limit(int64_t nodes) {
+    return kept_values_limit.exchange(nodes < 0 ? kKeptValuesLimit : nodes);
+}
 
 bool at_dummy(double value, double dummy) {
     const float magnitude = static_cast<float>(std::fabs(dummy));

@@ -15,7 +15,8 @@
 // valid value v (above -1e30) with lo <= v <= hi goes to bin trunc((v - lo) / w)
 // + 1, at most 4096, all in single precision. The file is read once per call;
 // the passes over narrower ranges bin the values kept from that reading (a
-// grid of more than 2^26 sampled nodes is read again for each pass instead).
+// grid of more than 2^28 sampled nodes, 16384 x 16384, or one whose values
+// find no memory, is read again for each pass instead).
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,12 @@ bool at_dummy(double value, double dummy);
 struct HistogramWindow {
     double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
 };
+
+// Sets the number of sampled nodes above which the passes read the file again
+// instead of keeping its values (a negative count restores the default, 2^28)
+// and returns the previous one. Tests lower it to reach the re-reading passes
+// on small grids.
+int64_t set_kept_values_limit(int64_t nodes);
 
 // The routines on names already taken from the caller's text. HIST (4096
 // counts) and TABLE (4096 levels) are written only on success; RHDR(14) and

@@ -1,18 +1,22 @@
 #pragma once
 // Shared pieces of the grid statistics and histogram tests: a working grid
 // written from values and described by the header reader, as the callers read
-// it, and the numpy oracle reading the same file.
+// it, a grid held in memory for GEOSTAT and GEOHIST, and the numpy oracle
+// reading the same values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/GridHeaders.h"
 #include "numlib/tests/GeosoftGridTesting.h"
 #include "numlib/tests/PythonScript.h"
+#include "quantrel.h"
 #include "testsupport/TempDir.h"
 
 namespace imaging_test {
@@ -44,6 +48,43 @@ inline std::vector<double> numbers_of(const std::string& text) {
     double v = 0;
     while (in >> v) out.push_back(v);
     return out;
+}
+
+// A grid held in memory, as GEOSTAT and GEOHIST take it, with the header
+// records describing it: nx x ny values, the dummy RHDR(7), and the
+// statistics left unset (minimum above maximum) so that GEOHIST computes them.
+struct MemoryGrid {
+    gridfile::GridHeaderRecords records;
+    std::vector<float> values;
+    int32_t* ih() { return records.iheader; }
+    double* rh() { return records.rheader; }
+};
+
+inline MemoryGrid memory_grid(int32_t nx, int32_t ny, std::vector<float> values, double dummy) {
+    MemoryGrid g;
+    g.records.iheader[gridfile::column_count - 1] = nx;
+    g.records.iheader[gridfile::row_count - 1] = ny;
+    g.records.rheader[gridfile::dummy_value - 1] = dummy;
+    g.records.rheader[gridfile::z_min - 1] = 1;
+    g.records.rheader[gridfile::z_max - 1] = 0; // unset: GEOHIST computes the statistics
+    g.values = std::move(values);
+    return g;
+}
+
+// What GEOHIST hands back.
+struct HistResult {
+    std::vector<float> hist, cum;
+    float binw = -1, lo = -1, hi = -1;
+    int32_t ncount = -1, ierr = 7;
+};
+
+inline HistResult geohist(MemoryGrid& g, float fraction, int32_t nbins) {
+    HistResult r;
+    r.hist.assign(static_cast<std::size_t>(std::max(nbins, 1)), -1.0f);
+    r.cum = r.hist;
+    GEOHIST(g.values.data(), g.ih(), g.rh(), &fraction, &nbins, r.hist.data(), r.cum.data(), &r.binw, &r.lo, &r.hi,
+            &r.ncount, &r.ierr);
+    return r;
 }
 
 inline bool have_numpy() { return numlib_tests::python_has_module("numpy"); }

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "numlib/imaging/ImageWriter.h"
+#include "numlib/tests/OutsideImageReaders.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace {
 
 using namespace imaging;
+using image_oracle::gdal_summary;
+using image_oracle::magick_pixels;
 using namespace std::string_literals;
 
 constexpr int32_t kBitmap = 256;
@@ -59,12 +62,7 @@ std::vector<int32_t> table_colours() {
     return c;
 }
 
-struct Pixel {
-    int r, g, b;
-    bool operator==(const Pixel&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Pixel& p) { return out << "(" << p.r << "," << p.g << "," << p.b << ")"; }
+using Pixel = image_oracle::Rgb;
 
 Pixel table_colour(int32_t i) {
     const std::vector<int32_t> c = table_colours();
@@ -392,19 +390,6 @@ TEST_F(WrittenPictures, FilesHoldHeaderAndRowsExactly) {
     }
 }
 
-// ImageMagick's pixel listing: "x,y: (r,g,b...)" from the top-left pixel.
-std::vector<std::vector<Pixel>> magick_pixels(const std::string& file, int32_t nx, int32_t ny) {
-    std::vector<std::vector<Pixel>> rows(static_cast<size_t>(ny), std::vector<Pixel>(static_cast<size_t>(nx), {-1, -1, -1}));
-    const auto output = oracle::run("convert '" + file + "' -depth 8 txt:- 2>/dev/null");
-    if (!output) return {};
-    for (const std::string& line : oracle::lines_of(*output)) {
-        int x = 0, y = 0, r = 0, g = 0, b = 0;
-        if (std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5 && x < nx && y < ny)
-            rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = {r, g, b};
-    }
-    return rows;
-}
-
 TEST_F(WrittenPictures, ImageMagickReadsEveryPixelInItsPlace) {
     if (!have("/usr/bin/convert") || !have("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
     for (const PictureCase& c : picture_cases()) {
@@ -434,20 +419,6 @@ TEST_F(WrittenPictures, TiffinfoReadsEveryTiff) {
         EXPECT_NE(output->find(c.palette() ? "Samples/Pixel: 1" : "Samples/Pixel: 4"), std::string::npos);
         EXPECT_NE(output->find(c.palette() ? "palette color" : "RGB color"), std::string::npos);
     }
-}
-
-// What gdalinfo -json says: columns, rows, bands, the geotransform ("none"
-// without one) and the EPSG code of the coordinate system (0 without one).
-std::optional<std::string> gdal_summary(const std::string& file) {
-    const std::string script =
-        "import json, re, sys\n"
-        "d = json.load(sys.stdin)\n"
-        "gt = d.get('geoTransform')\n"
-        "ids = re.findall(r'ID\\[\"EPSG\",(\\d+)\\]', d.get('coordinateSystem', {}).get('wkt', ''))\n"
-        "print(d['size'][0], d['size'][1], len(d['bands']), ' '.join('%.3f' % v for v in gt) if gt else 'none', ids[-1] if ids else 0)\n";
-    testsupport::TempDir dir;
-    const std::string program = dir.write("summary.py", script);
-    return oracle::run("gdalinfo -json '" + file + "' 2>/dev/null | " + oracle::kPython + " " + program);
 }
 
 TEST_F(WrittenPictures, GdalReadsSizeBandsAndGeoreferencing) {

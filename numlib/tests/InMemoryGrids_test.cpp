@@ -21,24 +21,6 @@ namespace {
 using namespace imaging_test;
 using namespace gridfile;
 
-struct MemoryGrid {
-    GridHeaderRecords records;
-    std::vector<float> values;
-    int32_t* ih() { return records.iheader; }
-    double* rh() { return records.rheader; }
-};
-
-MemoryGrid memory_grid(int32_t nx, int32_t ny, std::vector<float> values, double dummy) {
-    MemoryGrid g;
-    g.records.iheader[column_count - 1] = nx;
-    g.records.iheader[row_count - 1] = ny;
-    g.records.rheader[dummy_value - 1] = dummy;
-    g.records.rheader[z_min - 1] = 1;
-    g.records.rheader[z_max - 1] = 0; // unset: GEOHIST computes the statistics
-    g.values = std::move(values);
-    return g;
-}
-
 TEST(GeoStat, WorkedCases) {
     struct Case {
         const char* what;
@@ -76,21 +58,6 @@ TEST(GeoStat, WorkedCases) {
     int32_t nvalid = 0, ndummy = 0, ierr = 7;
     GEOSTAT(nullptr, empty.ih(), empty.rh(), &nvalid, &ndummy, &ierr);
     EXPECT_EQ(ierr, imaging::kInMemoryRefused);
-}
-
-struct HistResult {
-    std::vector<float> hist, cum;
-    float binw = -1, lo = -1, hi = -1;
-    int32_t ncount = -1, ierr = 7;
-};
-
-HistResult geohist(MemoryGrid& g, float fraction, int32_t nbins) {
-    HistResult r;
-    r.hist.assign(static_cast<std::size_t>(std::max(nbins, 1)), -1.0f);
-    r.cum = r.hist;
-    GEOHIST(g.values.data(), g.ih(), g.rh(), &fraction, &nbins, r.hist.data(), r.cum.data(), &r.binw, &r.lo, &r.hi,
-            &r.ncount, &r.ierr);
-    return r;
 }
 
 TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
