@@ -138,4 +138,11 @@ ScopedFileRemoval::~ScopedFileRemoval() {
     std::filesystem::remove(path_, ec);
 }
 
+std::FILE* open_anonymous_temp_file(const std::string& prefix) {
+    const auto name = make_temp_file_name(temp_folder(), prefix);
+    if (!name) return nullptr;
+    const ScopedFileRemoval unlink_name(*name);
+    return std::fopen(name->c_str(), "w+b");
+}
+
 } // namespace gridfile

@@ -9,6 +9,7 @@
 // folder: ~scratch0000.tmp. Temporary names: a folder, the first 3 characters of
 // a prefix, 6 characters chosen by the system and ".tmp".
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,6 +53,11 @@ void MAKE_SCRATCH_NAME(char* name, int32_t name_length, int32_t* nlen, int32_t* 
 // made or the name does not fit NAME.
 int32_t MAKE_TEMP_FILE_NAME(const char* dir, int32_t dir_length, const char* prefix, int32_t prefix_length, char* name,
                             int32_t name_length);
+
+// Opens a new anonymous temporary file for reading and writing: created in
+// temp_folder() with `prefix` and unlinked at once, so no name is left in any
+// folder and the file disappears when it is closed. Null when it cannot be made.
+std::FILE* open_anonymous_temp_file(const std::string& prefix);
 
 // Removes a file when the scope ends (scratch and temporary files of one call).
 class ScopedFileRemoval {

@@ -31,6 +31,7 @@
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/GridHeaders.h"
+#include "numlib/gridfile/ScratchNames.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/imaging/GridRendering.h"
 #include "numlib/support/ExportGuard.h"
@@ -129,10 +130,11 @@ private:
     std::vector<float> north_;
 };
 
-// An anonymous temporary file (gone when closed): per row nx east, then nx north values.
+// An anonymous temporary file in the library's temporary folder (gone when
+// closed): per row nx east, then nx north values.
 class ScratchStore : public GradientStoreBase {
 public:
-    explicit ScratchStore(size_t nx) : nx_(nx), file_(std::tmpfile()) {
+    explicit ScratchStore(size_t nx) : nx_(nx), file_(gridfile::open_anonymous_temp_file("~sg")) {
         if (!file_) throw std::runtime_error("Cannot create the scratch file of the gradients");
     }
     void put(const float* east, const float* north) override {

@@ -190,6 +190,36 @@ TEST(Spln2g8, EdgeCaseStatuses) {
     }
 }
 
+// The data scratch file goes to the library's temporary folder (TEMP) and
+// leaves nothing there; a folder that cannot hold it is a status, not a grid.
+TEST(Spln2g8, ScratchFileGoesToTheTemporaryFolder) {
+    testsupport::TempDir dir;
+    auto plane = [](double x, double y) { return 0.1 * x + 0.2 * y; };
+    const std::string scratch = dir.file("scratch");
+    std::filesystem::create_directory(scratch);
+    struct Case {
+        const char* name;
+        std::string temp;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"a folder that holds it", scratch, 0},
+        {"a folder that does not exist", dir.file("no/such/folder"), triangulation::kSplnScratchFailed},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const testsupport::ScopedEnv temp("TEMP", k.temp);
+        Call c;
+        c.datafile = dir.file("points.bin");
+        c.outfile = dir.file("out.grd");
+        std::filesystem::remove(c.outfile);
+        write_points(c.datafile, random_points(50, 1000.0, 2000.0, 300.0, 200.0, plane, 3), true);
+        EXPECT_EQ(c.run(), k.status);
+        EXPECT_EQ(std::filesystem::exists(c.outfile), k.status == 0);
+        EXPECT_TRUE(std::filesystem::is_empty(scratch));
+    }
+}
+
 TEST(Spln2g8, DefaultsAreWrittenBack) {
     testsupport::TempDir dir;
     Call c;

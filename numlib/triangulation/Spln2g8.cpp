@@ -170,6 +170,12 @@ bool rotated_output_nodes(int32_t working_nodes, double d, double od, int32_t& o
     return true;
 }
 
+} // namespace
+
+SplnScratchFile open_spln_scratch_file() { return SplnScratchFile(gridfile::open_anonymous_temp_file("~sp")); }
+
+namespace {
+
 // Writes buffered records to the scratch file.
 class ScratchWriter {
 public:
@@ -491,7 +497,7 @@ int32_t spln2g8(SplineGriddingRun& run) {
     if (!(run.ody > 0.0 && run.ody <= run.dy)) run.ody = run.dy;
 
     // 5. The accepted points.
-    SplnScratchFile scratch(std::tmpfile());
+    SplnScratchFile scratch = open_spln_scratch_file();
     if (!scratch) return kSplnScratchFailed;
     SplineData data;
     if (!SPLN_READ_DATA(run, f, scratch.get(), data)) return kSplnScratchFailed;

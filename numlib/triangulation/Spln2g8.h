@@ -76,8 +76,9 @@ struct SplineGriddingRun {
 // Runs the gridding; returns IER.
 int32_t spln2g8(SplineGriddingRun& run);
 
-// The data scratch file of a run: an anonymous temporary file (std::tmpfile)
-// of records of three 4-byte reals in the machine's order: x' and y' in
+// The data scratch file of a run: an anonymous temporary file (created in the
+// library's temporary folder, TEMP, then TMPDIR, then /tmp, and unlinked at
+// once, so it disappears when it is closed) of records of three 4-byte reals in the machine's order: x' and y' in
 // working cells from node 1, and the transformed value.
 constexpr std::size_t kSplnScratchRecordFloats = 3;
 // Records moved to or from the file at once.
@@ -88,6 +89,9 @@ struct SplnScratchCloser {
     }
 };
 using SplnScratchFile = std::unique_ptr<std::FILE, SplnScratchCloser>;
+
+// Opens a new data scratch file; empty when none can be created.
+SplnScratchFile open_spln_scratch_file();
 
 // Reads the first RECORDS records of the scratch file from its start, a block
 // at a time: each(block, count) with the block's records as consecutive x', y',
