@@ -305,6 +305,15 @@ TEST_F(Trmesh8Test, AddnodRefusesBadArgumentsAndDuplicatesWithoutChanges) {
         EXPECT_EQ(m.t.lnew, before.lnew);
         EXPECT_EQ(m.x, x_before);
     }
+    // An LNEW no triangulation of N nodes can have: the lists are not trusted.
+    for (const int32_t lnew : {6, 6 * 20 - 12 + 2}) {
+        m.t.lnew = lnew;
+        int32_t lcc = 0;
+        EXPECT_EQ(m.add(21, 0.5, 0.5, 1.0, 1, 0, &lcc), -1) << lnew;
+        EXPECT_EQ(m.n, 20);
+        EXPECT_EQ(m.t.list, before.list);
+        EXPECT_EQ(m.t.lnew, lnew);
+    }
     // Collinear nodes cannot be given to ADDNOD8 (TRMESH8 refuses them), so -2
     // is checked on the location itself below.
 }
