@@ -675,7 +675,17 @@ int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y
     const auto order_storage = detail::allocate_work_array<int32_t>(nodes);
     const auto node_storage = detail::allocate_work_array<NodeRecord<T>>(nodes);
     const auto entry_storage = detail::allocate_work_array<ListEntry>(static_cast<size_t>(list.size()));
-    if (!pool || !near_storage || !order_storage || !node_storage || !entry_storage)
+    // One step of the fetches ahead of the insertions (see prefetch_ahead below).
+    struct Fetch {
+        int32_t node;  // a record fetched; 0 for an entry
+        int32_t entry; // an entry fetched
+        int32_t last;  // the list's last entry: where the walk round it stops
+        int32_t ring;  // 0: NEAR(K) and its list, 1: a neighbour and its list
+        int32_t steps; // entries left to walk (a list a swap changed may not come round)
+    };
+    constexpr size_t kMaxFetches = 1024; // far more than are ever under way; any more are dropped
+    const auto fetch_storage = detail::allocate_work_array<Fetch>(2 * kMaxFetches);
+    if (!pool || !near_storage || !order_storage || !node_storage || !entry_storage || !fetch_storage)
         return kNoWorkMemory;
     const PackedMesh<T> m{OneBased<NodeRecord<T>>(node_storage.get(), n),
                           OneBased<ListEntry>(entry_storage.get(), list.size())};
@@ -764,6 +774,62 @@ int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y
         top = to;
     };
 
+    // The work on node K stays around NEAR(K), where its location starts, and
+    // every node lies far from the one before, so each insertion would wait for
+    // memory at every step. The insertions before K fetch what K will read,
+    // starting kAhead insertions ahead with the record of NEAR(K): each
+    // insertion takes one step of every fetch under way, reading only what the
+    // step before fetched. A record brings its set and its list's last entry;
+    // an entry brings the record of its node and the next entry of the list.
+    // So NEAR(K)'s list, set and neighbours come first, then the neighbours'
+    // lists and sets and the records of their own neighbours. NEAR(K) may
+    // still change before K's turn; what was fetched is then only of less use.
+    // Nothing here changes the structure.
+    constexpr int32_t kAhead = 20;
+    Fetch* fetches = fetch_storage.get();                 // the steps of this insertion
+    Fetch* following = fetch_storage.get() + kMaxFetches; // the steps of the next one
+    size_t pending = 0;
+    // A set's first and last records (most sets take one or two cache lines).
+    const auto prefetch_set = [&](const SetRange& set) {
+        if (set.count == 0) return;
+        const Member* const members = pool.get() + set.begin;
+        __builtin_prefetch(members);
+        __builtin_prefetch(reinterpret_cast<const char*>(members + set.count) - 1);
+    };
+    const auto prefetch_ahead = [&](int32_t k) {
+        size_t queued = 0;
+        const auto queue = [&](const Fetch& f) {
+            if (queued < kMaxFetches) following[queued++] = f;
+        };
+        for (size_t i = 0; i < pending; ++i) {
+            const Fetch f = fetches[i];
+            if (f.node != 0) {
+                const NodeRecord<T>& r = m.node(f.node);
+                prefetch_set(r.set);
+                if (r.lend <= 0) continue;
+                __builtin_prefetch(&m.entry(r.lend));
+                queue(Fetch{0, r.lend, r.lend, f.ring, 8});
+            } else {
+                const ListEntry& e = m.entry(f.entry);
+                const int32_t neighbour = std::abs(e.list);
+                __builtin_prefetch(&m.node(neighbour));
+                if (f.ring == 0) queue(Fetch{neighbour, 0, 0, 1, 0});
+                if (e.lptr != f.last && f.steps > 1) {
+                    __builtin_prefetch(&m.entry(e.lptr));
+                    queue(Fetch{0, e.lptr, f.last, f.ring, f.steps - 1});
+                }
+            }
+        }
+        const int32_t target = k + kAhead;
+        if (target <= n) {
+            const int32_t start = near(target);
+            __builtin_prefetch(&m.node(start));
+            queue(Fetch{start, 0, 0, 0, 0});
+        }
+        std::swap(fetches, following);
+        pending = queued;
+        if (k < n) __builtin_prefetch(&m.node(near(k + 1))); // where the next location starts
+    };
     for (int32_t k = 4; k <= n; ++k) {
         const T xk = m.x(k);
         const T yk = m.y(k);
@@ -781,7 +847,7 @@ int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y
             lp = m.lptr(lp);
             const SetRange& s = sets(std::abs(m.list(lp)));
             room += static_cast<size_t>(s.count);
-            __builtin_prefetch(pool.get() + s.begin); // the sets are far apart: fetch them all at once
+            prefetch_set(s); // the sets are far apart: fetch them all at once
         } while (lp != lpl);
         if (top + room > capacity) compact();
         const size_t start = top;
@@ -813,7 +879,7 @@ int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y
         } while (lp != lpl);
         sets(k) = SetRange{static_cast<int32_t>(start), static_cast<int32_t>(top - start)};
         if (top > start) order[sets_in_order++] = k;
-        if (k < n) __builtin_prefetch(&m.node(near(k + 1))); // where the next location starts
+        prefetch_ahead(k);
     }
     return finish(kTriangulationOk);
 }
