@@ -19,7 +19,6 @@
 #include "numlib/include/quantrel.h"
 #include "numlib/tests/DeltriTesting.h"
 #include "numlib/triangulation/DELTRI.h"
-#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -238,7 +237,6 @@ TEST(DELTRI, GeneralPositionMatchesQhullAndIsDelaunay) {
     };
     for (const PointSetCase& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::TempDir dir;
         const DeltriRun r = run_deltri_all(c.points);
         ASSERT_EQ(r.ier, 0);
         expect_consistent_table(r, c.points);
@@ -254,7 +252,7 @@ TEST(DELTRI, GeneralPositionMatchesQhullAndIsDelaunay) {
             EXPECT_NEAR(r.x[k], c.points.x[k], 8 * std::numeric_limits<double>::epsilon() * scale);
             EXPECT_NEAR(r.y[k], c.points.y[k], 8 * std::numeric_limits<double>::epsilon() * scale);
         }
-        const auto qhull = qhull_triangles(dir, c.points);
+        const auto qhull = qhull_triangles(c.points);
         if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
         EXPECT_EQ(expect_qhull_triangles_less_reaching_ones(r, c.points, *qhull),
                   qhull->size() - static_cast<size_t>(r.ntri));
@@ -269,8 +267,7 @@ TEST(DELTRI, LongThinRegionLosesOnlyHullTriangles) {
     ASSERT_EQ(r.ier, 0);
     expect_consistent_table(r, p);
     expect_empty_circumcircles(r, p);
-    testsupport::TempDir dir;
-    const auto qhull = qhull_triangles(dir, p);
+    const auto qhull = qhull_triangles(p);
     if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
     const size_t left_out = expect_qhull_triangles_less_reaching_ones(r, p, *qhull);
     EXPECT_GT(left_out, 0u);

@@ -9,17 +9,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "numlib/include/quantrel.h"
-#include "testsupport/OracleCommand.h"
-#include "testsupport/TempDir.h"
+#include "numlib/tests/TriangulationTesting.h"
 
 namespace deltri_testing {
 
@@ -134,26 +131,11 @@ inline Points survey_line_points(int32_t lines, int32_t per_line, uint32_t seed)
 
 // qhull's Delaunay triangles of the points (qdelaunay Qt i), numbered from 1;
 // nullopt when qhull is absent or fails.
-inline std::optional<TriangleSet> qhull_triangles(const testsupport::TempDir& dir, const Points& p) {
-    if (!oracle::program_exists("/usr/bin/qdelaunay")) return std::nullopt;
-    std::string text = "2\n" + std::to_string(p.size()) + "\n";
-    char line[80];
-    for (int32_t k = 0; k < p.size(); ++k) {
-        std::snprintf(line, sizeof line, "%.17g %.17g\n", p.x[static_cast<size_t>(k)], p.y[static_cast<size_t>(k)]);
-        text += line;
-    }
-    const std::string path = dir.write("qhull_points.txt", text);
-    const auto out = oracle::run("/usr/bin/qdelaunay Qt i TI '" + path + "'");
-    if (!out) return std::nullopt;
-    std::istringstream in(*out);
-    size_t count = 0;
-    if (!(in >> count)) return std::nullopt;
+inline std::optional<TriangleSet> qhull_triangles(const Points& p) {
+    const auto qhull = triangulation_testing::qhull_triangles(p.x, p.y);
+    if (!qhull) return std::nullopt;
     TriangleSet s;
-    for (size_t k = 0; k < count; ++k) {
-        Triple t{};
-        if (!(in >> t[0] >> t[1] >> t[2])) return std::nullopt;
-        s.insert(sorted({t[0] + 1, t[1] + 1, t[2] + 1}));
-    }
+    for (const Triple& t : *qhull) s.insert(sorted(t));
     return s;
 }
 
