@@ -4,6 +4,7 @@
 // run quietly, a temporary folder for the inputs and outputs of a run, and a
 // square working grid written by GEOOUT with the EHdr header through which
 // GDAL reads the same bytes.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,13 @@ inline bool have_program(const std::string& program) {
 // Runs a shell command with its output discarded; true when it succeeds.
 inline bool run_quietly(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Seconds one run_quietly() of `command` takes, or 0 when it fails.
+inline double seconds_of_quiet_run(const std::string& command) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run_quietly(command)) return 0.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A new folder under the system's temporary folder, named from `prefix`,

@@ -81,9 +81,7 @@ std::string gdal_command(const std::string& source) {
 
 // Seconds of one GDAL conversion of `source`, or 0 when it fails.
 double one_gdal_run_seconds(const std::string& source) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run_quietly(gdal_command(source))) return 0.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench_support::seconds_of_quiet_run(gdal_command(source));
 }
 
 void convert_with_grdrdg(benchmark::State& state, const std::string& source) {

@@ -122,9 +122,8 @@ double one_gdal_run_seconds() {
         if (!bench_support::have_program("gdalinfo")) return 0.0;
         double fastest = 0.0;
         for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            if (!run_quietly(bench_grid().gdal_command())) return 0.0;
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double s = bench_support::seconds_of_quiet_run(bench_grid().gdal_command());
+            if (s == 0.0) return 0.0;
             fastest = run == 0 ? s : std::min(fastest, s);
         }
         return fastest;

@@ -83,11 +83,7 @@ BenchData& data() {
     return d;
 }
 
-double one_gmt_run_seconds() {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run_quietly(data().gmt_command())) return 0.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+double one_gmt_run_seconds() { return bench_support::seconds_of_quiet_run(data().gmt_command()); }
 
 // Root-mean-square difference of our grid (a working grid, southern row
 // first) from GMT's, as a percentage of the range of GMT's grid.

@@ -77,9 +77,8 @@ public:
     double gmt_seconds() const {
         double runs[3];
         for (double& seconds : runs) {
-            const auto start = std::chrono::steady_clock::now();
-            if (!run_quietly(gmt_command())) return 0.0;
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds = bench_support::seconds_of_quiet_run(gmt_command());
+            if (seconds == 0.0) return 0.0;
         }
         std::sort(std::begin(runs), std::end(runs));
         return runs[1];

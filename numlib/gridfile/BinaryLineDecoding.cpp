@@ -7,8 +7,6 @@
 // stored order and never scaled.
 #include "numlib/gridfile/BinaryLineDecoding.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -64,14 +62,6 @@ void convert_line(const unsigned char* raw, int64_t n, float* out, bool reverse,
         convert_elements<Raw, true>(raw, n, out, convert);
     else
         convert_elements<Raw, false>(raw, n, out, convert);
-}
-
-int64_t size_of_open_file(int32_t handle) {
-    std::FILE* f = byte_stream(handle);
-    if (!f) return -1;
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0) return -1;
-    return static_cast<int64_t>(st.st_size);
 }
 
 std::optional<int64_t> as_position(__int128 position) {
@@ -198,7 +188,7 @@ int32_t BinaryLineDecoder::read_line(int32_t handle, int64_t k, std::span<float>
     if (n_ <= 0) return 0;
     // The file must hold the whole line before the buffer grows to it: a header
     // that promises more than the file has gives a status, not a huge allocation.
-    if (!line_fits(k, size_of_open_file(handle))) return kBinaryLineReadFailed;
+    if (!line_fits(k, byte_stream_size(handle))) return kBinaryLineReadFailed;
     if (static_cast<int64_t>(values.size()) < n_)
         throw std::invalid_argument("BinaryLineDecoder::read_line: the value buffer is shorter than a line");
     const std::optional<int64_t> position = line_position(k);

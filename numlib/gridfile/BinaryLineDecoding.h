@@ -11,8 +11,9 @@
 // BinaryLineDecoder finds line k in the file, reads it in one transfer into a
 // reusable buffer and decodes the whole line: byte order, element type, dummy
 // marking (-1e32), geographic order (west to east, south to north) and the z
-// base and multiplier of the source. The grid conversion calls read_line()
-// once per selected stored line.
+// base and multiplier of the source. read_line() does both for a line of a
+// byte-stream file; the grid conversion reads the bytes of each selected stored
+// line itself (on several threads) and calls decode().
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,7 +23,7 @@
 
 namespace gridfile {
 
-// Status of BinaryLineDecoder::read_line.
+// Status of BinaryLineDecoder::read_line, and of the grid conversion's reads of a line.
 constexpr int32_t kBinaryLineReadFailed = -3000; // the line lies beyond the end of the file, or cannot be read
 
 // Format codes the decoder treats on their own (GRID_FORMAT_TABLE).

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <sys/stat.h>
 #include <system_error>
 
 #include "numlib/gridfile/ByteReversal.h"
@@ -105,11 +104,10 @@ int32_t read_block(int32_t handle, int32_t block, unsigned char* buf) {
 // The bytes the file now holds of block `block` (0 to 4096), or kReadFailed
 // when its size cannot be told.
 int32_t bytes_held_of_block(int32_t handle, int32_t block) {
-    std::FILE* f = byte_stream(handle);
-    struct stat info {};
-    if (!f || ::fstat(::fileno(f), &info) != 0) return block_status::kReadFailed;
+    const int64_t size = byte_stream_size(handle);
+    if (size < 0) return block_status::kReadFailed;
     const int64_t start = block_position(block) - 1;
-    return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(info.st_size) - start, 0, kBlockBytes));
+    return static_cast<int32_t>(std::clamp<int64_t>(size - start, 0, kBlockBytes));
 }
 
 } // namespace

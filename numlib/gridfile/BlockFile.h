@@ -5,9 +5,10 @@
 // The caller keeps the whole state (handle, bytes of the buffer in use, blocks
 // moved so far, the buffer) and passes it on every call; all that is held here
 // between calls is, for each open handle, whether its buffer was last filled by
-// a GETBUF read (so that CLOSBUFF writes no read bytes back). Also: copies of values out of and into a caller's byte buffer,
-// optionally byte-reversed, and the unpacking of 12-byte plot vectors (x, y as
-// single-precision reals, a 4-byte pen code; code 3 a move).
+// a GETBUF read (so that CLOSBUFF writes no read bytes back). Also: copies of
+// values out of and into a caller's byte buffer, optionally byte-reversed, and
+// the unpacking of 12-byte plot vectors (x, y as single-precision reals, a
+// 4-byte pen code; code 3 a move).
 #include <cstdint>
 #include <string>
 

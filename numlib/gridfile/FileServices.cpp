@@ -164,6 +164,13 @@ std::FILE* byte_stream(int32_t handle) {
     return file ? file->stream.get() : nullptr;
 }
 
+int64_t byte_stream_size(int32_t handle) {
+    std::FILE* f = byte_stream(handle);
+    struct stat info {};
+    if (!f || ::fstat(::fileno(f), &info) != 0) return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
 uint64_t byte_stream_opening(int32_t handle) {
     const OpenFile* file = open_file(handle);
     return file ? file->opening : 0;

@@ -50,6 +50,10 @@ void close_all_byte_streams();
 
 // The stream open on `handle`, or nullptr.
 std::FILE* byte_stream(int32_t handle);
+// The size in bytes of the file open on `handle`, as the system holds it (not
+// counting bytes still in the stream's buffer); -1 when the handle is not open
+// or the size cannot be told.
+int64_t byte_stream_size(int32_t handle);
 // A number that tells this opening of `handle` from every other opening of any
 // handle in the process (a handle closed and opened again gets a new one);
 // 0 when the handle is not open.
