@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "base/ByteReader.h"
@@ -233,29 +234,10 @@ int32_t geohist(const float* grid, const GridHeaders& h, float fraction, int32_t
 
 namespace {
 
-constexpr int32_t kByteBits = 8;
 // Byte values whose counts are not reported.
 constexpr int32_t kLowestByte = 0;
 constexpr int32_t kHighestByte = 255;
 constexpr int32_t kMaxChannels = 4;
-
-// The layout of a raster the routine accepts, or false.
-bool raster_mode(const GridHeaders& h, RasterLayout& mode) {
-    switch (h[format_code]) {
-    case kFormatPci:
-        switch (h[element_size]) {
-        case kPciLayoutPixel: mode = RasterLayout::pixel_records; return true;
-        case kPciLayoutLine: mode = RasterLayout::line_records; return true;
-        case kPciLayoutBand: mode = RasterLayout::band_sequential; return true;
-        case kPciLayoutFile: mode = RasterLayout::separate_files; return true;
-        default: return false;
-        }
-    case kFormatBil: mode = RasterLayout::line_records; return std::abs(h[element_size]) == kByteBits;
-    case kFormatBip: mode = RasterLayout::pixel_records; return std::abs(h[element_size]) == kByteBits;
-    case kFormatErMapper: mode = RasterLayout::line_records; return h[element_size] == kErMapperByteCells;
-    default: return false;
-    }
-}
 
 int32_t raster_step(int32_t span) {
     constexpr int32_t kSpan = 512;
@@ -270,8 +252,9 @@ int64_t truncated(double x) {
 } // namespace
 
 int32_t rashst(const std::string& name, const GridHeaders& h, const RasterWindow& window, int32_t* hist) {
-    RasterLayout mode{};
-    if (name.empty() || !raster_mode(h, mode)) return kRasterRefused;
+    const std::optional<RasterLayout> layout = byte_raster_layout(h, std::nullopt);
+    if (name.empty() || !layout) return kRasterRefused;
+    const RasterLayout mode = *layout;
     const int32_t nx = h[column_count];
     const int32_t ny = h[row_count];
     const int32_t bands = h[band_count];

@@ -1,6 +1,7 @@
 // Row reader of 8-bit raster images shared by RASHST and RAS2BMP (see RasterBands.h).
 #include "numlib/imaging/RasterBands.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -16,12 +17,45 @@ namespace {
 
 using namespace gridfile;
 
+// PCI interleaves (GRID_IHEADER element_size of a PCI raster).
+constexpr int32_t kPciLayoutPixel = 0;
+constexpr int32_t kPciLayoutLine = 1;
+constexpr int32_t kPciLayoutBand = 2;
+constexpr int32_t kPciLayoutFile = 3;
+// Sample sizes of byte rasters as GRDRDH gives them: bits for BIL and BIP,
+// bytes for ER Mapper.
+constexpr int32_t kBilBipByteBits = 8;
+constexpr int32_t kErMapperByteCells = 1;
+
 constexpr int64_t kPciBlock = 512;
 // Where a band's file name lies in its 512-byte record (0-based) and its length.
 constexpr std::size_t kBandFileNameOffset = 64;
 constexpr int32_t kBandFileNameLength = 64;
 
 } // namespace
+
+std::optional<RasterLayout> byte_raster_layout(const GridHeaders& h, std::optional<RasterLayout> other_formats) {
+    switch (h[format_code]) {
+    case kFormatErMapper:
+        if (h[element_size] != kErMapperByteCells) return std::nullopt;
+        return RasterLayout::line_records;
+    case kFormatBil:
+        if (std::abs(h[element_size]) != kBilBipByteBits) return std::nullopt;
+        return RasterLayout::line_records;
+    case kFormatBip:
+        if (std::abs(h[element_size]) != kBilBipByteBits) return std::nullopt;
+        return RasterLayout::pixel_records;
+    case kFormatPci:
+        switch (h[element_size]) {
+        case kPciLayoutPixel: return RasterLayout::pixel_records;
+        case kPciLayoutLine: return RasterLayout::line_records;
+        case kPciLayoutBand: return RasterLayout::band_sequential;
+        case kPciLayoutFile: return RasterLayout::separate_files;
+        default: return std::nullopt;
+        }
+    default: return other_formats;
+    }
+}
 
 std::optional<std::string> raster_data_file(const std::string& name, const GridHeaders& h) {
     constexpr std::string_view kErMapperHeaderExtension = ".ERS";

@@ -35,14 +35,12 @@ enum class RasterLayout {
     pixel_records,
 };
 
-// PCI interleaves (GRID_IHEADER element_size of a PCI raster).
-constexpr int32_t kPciLayoutPixel = 0;
-constexpr int32_t kPciLayoutLine = 1;
-constexpr int32_t kPciLayoutBand = 2;
-constexpr int32_t kPciLayoutFile = 3;
-
-// Element size GRDRDH gives an ER Mapper raster of byte cells.
-constexpr int32_t kErMapperByteCells = 1;
+// The layout of a raster of byte samples: PCI by its interleave (element
+// size), BIL and BIP of 8-bit samples, ER Mapper of byte cells. nullopt for
+// those formats with any other sample size; `other_formats` for every other
+// format code.
+std::optional<RasterLayout> byte_raster_layout(const gridfile::GridHeaders& h,
+                                               std::optional<RasterLayout> other_formats);
 
 // The file that holds a raster's bytes: NAME itself, or for an ER Mapper raster
 // named by its .ers header, the data file beside it; nullopt when that is missing.

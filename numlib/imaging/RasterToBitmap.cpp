@@ -47,9 +47,6 @@ constexpr int32_t kReverse = 2;
 constexpr int32_t kStepDivisor = 5;
 constexpr int32_t kIntensityBands = 4;
 constexpr int32_t kMaxPaletteEntries = 256;
-// Sample sizes of byte rasters as GRDRDH gives them: bits for BIL and BIP,
-// bytes for ER Mapper.
-constexpr int32_t kBilBipByteBits = 8;
 
 // LUT and COLOURS columns.
 constexpr int32_t kRedColumn = 1;
@@ -104,36 +101,12 @@ int32_t clamped_step(int32_t step, int32_t count) {
     return std::max(1, std::min(step, count / kStepDivisor));
 }
 
-// The layout of the raster, or nothing when the header describes no raster
-// of byte samples this routine reads.
-std::optional<RasterLayout> layout_of(const GridHeaders& h) {
-    switch (h[format_code]) {
-    case kFormatErMapper:
-        if (h[element_size] != kErMapperByteCells) return std::nullopt;
-        return RasterLayout::line_records;
-    case kFormatBil:
-        if (std::abs(h[element_size]) != kBilBipByteBits) return std::nullopt;
-        return RasterLayout::line_records;
-    case kFormatBip:
-        if (std::abs(h[element_size]) != kBilBipByteBits) return std::nullopt;
-        return RasterLayout::pixel_records;
-    case kFormatPci:
-        switch (h[element_size]) {
-        case kPciLayoutPixel: return RasterLayout::pixel_records;
-        case kPciLayoutLine: return RasterLayout::line_records;
-        case kPciLayoutBand: return RasterLayout::band_sequential;
-        case kPciLayoutFile: return RasterLayout::separate_files;
-        default: return std::nullopt;
-        }
-    default: return RasterLayout::pixel_records;
-    }
-}
-
 // Steps 3 of the outline; kRasterPictureDone or kRasterPictureRefused.
 int32_t make_plan(const RasterPictureRequest& r, Plan& plan) {
     const GridHeaders& h = r.h;
     const int32_t format = h[format_code];
-    const auto layout = layout_of(h);
+    // Formats other than the byte rasters are read as pixel records.
+    const auto layout = byte_raster_layout(h, RasterLayout::pixel_records);
     if (!layout || h[band_count] < 1 || h[header_size] < 0 || r.nbands < 1) return kRasterPictureRefused;
     plan.layout = *layout;
     plan.planar = r.outkind != kBmpOutput;

@@ -55,12 +55,7 @@ int32_t grd2bmp(const std::string& grid, const std::string& out, Headers& h, Cal
                 h.ihdr.data(), rhdr, &c.mode, &c.zmin, &c.zmax, eq.empty() ? nullptr : eq.data(), &c.ncol,
                 t.data.data(), &c.bits, &ierr);
     };
-    if (single) {
-        const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
-        call(GRD2BMPS, rhdr.data());
-    } else {
-        call(GRD2BMP, h.rhdr.data());
-    }
+    render_test::call_routine_or_twin(single, h.rhdr, GRD2BMP, GRD2BMPS, call);
     return ierr;
 }
 
@@ -292,12 +287,7 @@ int32_t grd2bmpcoltab(const std::string& grid, const std::string& out, const Hea
                 h.ihdr.data(), rhdr, &c.mode, eq.empty() ? nullptr : eq.data(), &c.ncol, t.data.data(), &c.ntab,
                 c.table.data(), &ierr);
     };
-    if (single) {
-        const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
-        call(GRD2BMPCOLTABS, rhdr.data());
-    } else {
-        call(GRD2BMPCOLTAB, h.rhdr.data());
-    }
+    render_test::call_routine_or_twin(single, h.rhdr, GRD2BMPCOLTAB, GRD2BMPCOLTABS, call);
     return ierr;
 }
 

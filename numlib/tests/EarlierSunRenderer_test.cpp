@@ -50,12 +50,7 @@ int32_t grdsun2bmp(const std::string& grid, const std::string& sun, const std::s
                 eq.empty() ? nullptr : eq.data(), &c.ncol, colours.data.data(), &c.lx, &c.ly, &c.lz, &c.dmin, &c.dmax,
                 c.slopes.data(), &c.ntab, c.table.data(), &ierr);
     };
-    if (single) {
-        const std::vector<float> rhdr(c.rhdr.begin(), c.rhdr.end());
-        call(GRDSUN2BMPS, rhdr.data());
-    } else {
-        call(GRDSUN2BMP, c.rhdr.data());
-    }
+    render_test::call_routine_or_twin(single, c.rhdr, GRDSUN2BMP, GRDSUN2BMPS, call);
     return ierr;
 }
 

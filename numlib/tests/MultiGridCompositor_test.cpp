@@ -96,12 +96,7 @@ int32_t img2bmp(Args& a, int32_t palette, Headers& h, const std::string& files, 
                 a.coloff.data(), a.rowoff.data(), &spare, a.stretch.data(), a.eqtab.data(), a.zstep.data(), &zmin,
                 &zmax, a.zadd.data(), bmp.data(), static_cast<int32_t>(bmp.size()), &ierr);
     };
-    if (single) {
-        const std::vector<float> rhdr(h.rhdr.begin(), h.rhdr.end());
-        call(IMG2BMPS, rhdr.data());
-    } else {
-        call(IMG2BMP, h.rhdr.data());
-    }
+    render_test::call_routine_or_twin(single, h.rhdr, IMG2BMP, IMG2BMPS, call);
     return ierr;
 }
 

@@ -55,6 +55,19 @@ inline int reference_ramp_level(float v, float zmin, float zmax, int mode, const
     return j;
 }
 
+// Calls call(routine, rhdr) or, when `single`, call(twin, the headers narrowed
+// to 4-byte reals): a single-precision twin takes the same arguments as its
+// routine with single-precision real headers.
+template <typename Header, typename Routine, typename Twin, typename Call>
+void call_routine_or_twin(bool single, const Header& rhdr, Routine routine, Twin twin, Call&& call) {
+    if (single) {
+        const std::vector<float> narrowed(rhdr.begin(), rhdr.end());
+        call(twin, narrowed.data());
+    } else {
+        call(routine, rhdr.data());
+    }
+}
+
 // A grid of nx x ny values given by ground rows from the south.
 struct Grid {
     int32_t nx = 0;
