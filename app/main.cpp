@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "platform/OpenGLDefaults.h"
+
 namespace {
 // The smallest main-window size, 12720 x 9885 twips at 15 twips per pixel.
 constexpr int kMinimumWidthPixels = 12720 / 15;
@@ -10,7 +12,7 @@ constexpr int kMinimumHeightPixels = 9885 / 15;
 
 int main(int argc, char** argv) {
     // One context per view, all sharing display lists and textures.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::prepare_opengl_defaults();
     QApplication app(argc, argv);
 
     QMainWindow window;

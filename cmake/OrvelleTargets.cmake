@@ -15,13 +15,20 @@ function(orvelle_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# orvelle_test_program(<name> [GUI] LIBS <libs>...): one GoogleTest program from the
-# .cpp files of the current folder's tests/. GUI programs get a main that makes a
-# QApplication first; all tests are listed at test time, so the listing runs under
-# the same display as the tests.
+# orvelle_test_program(<name> [GUI] [EVERY_TESTS_FOLDER] LIBS <libs>...): one
+# GoogleTest program from the .cpp files of the current folder's tests/, or with
+# EVERY_TESTS_FOLDER of every tests/ folder below the current folder (a program
+# whose subsystem folders each keep their own tests). GUI programs get a main that
+# sets the OpenGL defaults and makes a QApplication first; all tests are listed at
+# test time, so the listing runs under the same display as the tests.
 function(orvelle_test_program name)
-  cmake_parse_arguments(T "GUI" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS" ${ARGN})
+  if(T_EVERY_TESTS_FOLDER)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER srcs INCLUDE REGEX "/tests/[^/]+\\.cpp$")
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -1,10 +1,13 @@
 // GoogleTest main for programs whose tests create widgets or OpenGL contexts:
-// the QApplication exists before the first test and contexts share their lists.
+// the OpenGL defaults are set and the QApplication exists before the first test,
+// so every context has the program's surface format and shares its lists.
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "platform/OpenGLDefaults.h"
+
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::prepare_opengl_defaults();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -4,6 +4,7 @@
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
+#include "app/graphics/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/ProgramState.h"
@@ -129,7 +130,7 @@ DisplayOptions& display_options() {
 
 void set_display_option_start_values() { display_options() = DisplayOptions{}; }
 
-bool opengl_ready() { return QOpenGLContext::currentContext() != nullptr; }
+bool opengl_ready() { return graphics::drawing_state().gl_view_dc != 0; }
 
 void load_display_options() {
     DisplayOptions& options = display_options();
@@ -210,7 +211,9 @@ void take_display_options_request(int32_t& result) {
     result = 0;
     const EditData& request = edit_data_request();
     DisplayOptions& options = display_options();
-    const bool gl = opengl_ready();
+    // The options reach OpenGL when the main view exists and a context is current
+    // to take them (the edit makes the view's context current when it has one).
+    const bool gl = opengl_ready() && QOpenGLContext::currentContext() != nullptr;
 
     if (gl && request.value[1] != options.point_size) glPointSize(request.value[1]);
     if (gl && request.value[2] != options.line_width) glLineWidth(request.value[2]);

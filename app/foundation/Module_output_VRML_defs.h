@@ -10,10 +10,10 @@
 //
 // Booleans are Basic booleans: -1 true, 0 false.
 //
-// OpenGL is "ready" for these routines when a rendering context is current on the
-// calling thread (QOpenGLContext::currentContext()); without one no OpenGL call is
-// made and only the values change. edit_display_options makes the main view's
-// context current itself when it is given the view.
+// OpenGL is "ready" once the main view's rendering context exists (the drawing
+// state's gl_view_dc); the options reach OpenGL only then and while a context is
+// current, else only the values change. edit_display_options makes the main
+// view's context current itself when it is given the view.
 //
 // The camera aperture is saved with the other options (key "CameraApeture"), so an
 // aperture changed in the dialog is still in force at the next start.
@@ -90,7 +90,7 @@ void fill_display_options_request();
 // current OpenGL context, the options take the fields' values and are saved.
 void take_display_options_request(int32_t& result);
 
-// True when an OpenGL context is current on this thread.
+// True once the main view's OpenGL context exists (graphics::drawing_state()).
 bool opengl_ready();
 
 } // namespace Module_output_VRML_defs

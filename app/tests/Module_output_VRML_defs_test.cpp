@@ -6,20 +6,19 @@
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
 #include "app/foundation/Module_output_VRML_defs.h"
+#include "app/graphics/DrawingState.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/editcontrol/EditControl.h"
 #include "platform/ScriptedUiServices.h"
 #include "platform/SettingsStore.h"
+#include "testsupport/OffscreenGl.h"
 #include "testsupport/TempDir.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QPushButton>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
@@ -337,31 +336,30 @@ TEST_F(DisplayOptionsTest, CancelledDialogChangesAndSavesNothing) {
 // ---- OpenGL state ---------------------------------------------------------------------
 
 // A compatibility-profile context on an offscreen surface, current for its life.
-class OffscreenGl {
-public:
-    OffscreenGl() {
-        QSurfaceFormat format;
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        surface_.setFormat(format);
-        surface_.create();
-        context_.setFormat(format);
-        ready_ = surface_.isValid() && context_.create() && context_.makeCurrent(&surface_);
+// The display-options tests with the main view's context: the shared GL test
+// ground stands in for the view, and gl_view_dc says it exists.
+class DisplayOptionsGlTest : public testsupport::GlTest {
+protected:
+    void SetUp() override {
+        testsupport::GlTest::SetUp();
+        settings::state() = {};
+        program::reset_state();
+        reset_edit_data_request();
+        vrml::set_display_option_start_values();
+        graphics::reset_drawing_state();
+        graphics::drawing_state().gl_view_dc = 1;
     }
-    ~OffscreenGl() {
-        if (ready_) context_.doneCurrent();
+    void TearDown() override {
+        graphics::reset_drawing_state();
+        settings::state() = {};
+        program::reset_state();
+        reset_edit_data_request();
+        vrml::set_display_option_start_values();
+        testsupport::GlTest::TearDown();
     }
-    OffscreenGl(const OffscreenGl&) = delete;
-    OffscreenGl& operator=(const OffscreenGl&) = delete;
-
-    bool ready() const { return ready_; }
-    void make_current() { context_.makeCurrent(&surface_); }
-    void done_current() { context_.doneCurrent(); }
-
-private:
-    QOffscreenSurface surface_;
-    QOpenGLContext context_;
-    bool ready_ = false;
+    std::optional<std::string> stored(const std::string& key) const {
+        return SettingsStore().read_value(kMakerKey, key);
+    }
 };
 
 struct GlState {
@@ -394,9 +392,7 @@ void expect_gl_state(const GlState& got, const GlState& want) {
     EXPECT_EQ(got.clear_depth, want.clear_depth);
 }
 
-TEST_F(DisplayOptionsTest, ChangedOptionsReachTheCurrentOpenGlContext) {
-    OffscreenGl gl;
-    if (!gl.ready()) GTEST_SKIP() << "no OpenGL context on this display";
+TEST_F(DisplayOptionsGlTest, ChangedOptionsReachTheCurrentOpenGlContext) {
     ASSERT_TRUE(vrml::opengl_ready());
 
     // The state before the edit, set apart from every value the edit could write.
@@ -434,12 +430,11 @@ TEST_F(DisplayOptionsTest, ChangedOptionsReachTheCurrentOpenGlContext) {
     }
 }
 
-TEST_F(DisplayOptionsTest, WithoutACurrentContextOnlyTheOptionsChangeAndAreSaved) {
-    OffscreenGl gl;
-    if (!gl.ready()) GTEST_SKIP() << "no OpenGL context on this display";
+TEST_F(DisplayOptionsGlTest, WithoutTheViewsContextOnlyTheOptionsChangeAndAreSaved) {
     const GlState before{7.0f, 4.0f, {0.25f, 0.5f, 0.75f, 0.5f}, 0.5f};
     set_gl_state(before);
-    gl.done_current();
+    // The view's context released: the context stays current but is not the view's.
+    graphics::drawing_state().gl_view_dc = 0;
     ASSERT_FALSE(vrml::opengl_ready());
 
     DisplayOptions edited = edited_options();  // point size, line width and inverse video all change
@@ -450,7 +445,6 @@ TEST_F(DisplayOptionsTest, WithoutACurrentContextOnlyTheOptionsChangeAndAreSaved
     expect_options(vrml::display_options(), edited);
     EXPECT_EQ(stored("PointSize"), "3.5");
 
-    gl.make_current();
     expect_gl_state(gl_state(), before);
 }
 
