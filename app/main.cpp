@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     // One context per view, all sharing display lists and textures.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The program's title: message boxes that name no title of their own, the
+    // shared modules' included, carry it.
+    QCoreApplication::setApplicationName(QStringLiteral("Orvelle"));
 
     QMainWindow window;
     window.setWindowTitle("Model Viewer");
