@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     // One context per view, all sharing display lists and textures.
     platform::prepare_opengl_defaults();
     QApplication app(argc, argv);
+    // The program's title: message boxes that name no title of their own, the
+    // shared modules' included, carry it.
+    QCoreApplication::setApplicationName(QStringLiteral("Orvelle"));
 
     QMainWindow window;
     window.setWindowTitle("Model Viewer");

@@ -25,7 +25,7 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 QWidget* owner() { return QApplication::activeWindow(); }
 
 QString title_or_program(const std::string& title) {
-    return title.empty() ? QGuiApplication::applicationDisplayName() : qstr(title);
+    return qstr(title.empty() ? program_title() : title);
 }
 
 FileDialogResult run_file_dialog(const FileDialogRequest& request, bool save) {

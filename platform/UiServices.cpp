@@ -2,6 +2,8 @@
 // or a test installs its own.
 #include "platform/UiServices.h"
 
+#include <QGuiApplication>
+
 #include <utility>
 
 namespace platform {
@@ -53,6 +55,8 @@ int first_button(int style) {
     default: return vbOK;  // vbOKOnly, vbOKCancel
     }
 }
+
+std::string program_title() { return QGuiApplication::applicationDisplayName().toStdString(); }
 
 UiServices& ui() { return *installed(); }
 

@@ -106,6 +106,12 @@ public:
     virtual void process_events() = 0;
 };
 
+// The title of the program hosting the code: its application display name, which
+// Qt takes from the application name the program gave itself, else from its
+// executable. Message boxes given an empty title show it; code shared between
+// programs titles its boxes with it rather than with one program's name.
+std::string program_title();
+
 // The services in force. Before anything is installed this is a silent
 // implementation that answers every message box with its first button and
 // cancels every dialog, so that headless code never blocks.

@@ -51,7 +51,8 @@ const char* const kDialogFilter = "Coordinate Files (*.crd)|*.crd|All files (*.*
 const char* const kDialogInitialName = "*.crd";
 const char* const kDefaultExtension = "crd";
 
-const char* const kMessageTitle = "Orvelle";
+// The module serves the main program and the grid viewer alike: its message
+// boxes carry the title of whichever program hosts it (platform::program_title).
 const char* const kGridPointsIdentical = "The start and end grid coordinates cannot be identical";
 const char* const kMapPointsIdentical = "The start and end map coordinates cannot be identical";
 const char* const kComputeErrorPrefix = "An error occurred while calculating the transform parameters: ";
@@ -259,7 +260,7 @@ void compute_transform_from_points(double x1, double y1, double new_x1, double n
                      original_length, new_length, angle, scale}) {
         if (!std::isfinite(v)) {
             platform::ui().message_box(std::string(kComputeErrorPrefix) + kOverflowDescription,
-                                       platform::vbOKOnly, kMessageTitle);
+                                       platform::vbOKOnly, platform::program_title());
             return;
         }
     }
@@ -343,11 +344,11 @@ void read_transform_file(const std::string& path, PointTransform& transform, int
     const double* p1 = contents->first.values;
     const double* p2 = contents->second.values;
     if (distance(p1[0], p1[1], p2[0], p2[1]) < kMinimumFilePairDistance) {
-        platform::ui().message_box(kGridPointsIdentical, platform::vbOKOnly, kMessageTitle);
+        platform::ui().message_box(kGridPointsIdentical, platform::vbOKOnly, platform::program_title());
         return;
     }
     if (distance(p1[2], p1[3], p2[2], p2[3]) < kMinimumFilePairDistance) {
-        platform::ui().message_box(kMapPointsIdentical, platform::vbOKOnly, kMessageTitle);
+        platform::ui().message_box(kMapPointsIdentical, platform::vbOKOnly, platform::program_title());
         return;
     }
     compute_transform_from_points(p1[0], p1[1], p1[2], p1[3], p2[0], p2[1], p2[2], p2[3],

@@ -1,9 +1,11 @@
 #pragma once
 // Module_system_util: the colour chooser of the program's colour fields. It shows
 // the colour dialog (through platform::ui()) fully open on the given colour with
-// 16 custom colours that the process keeps from one call to the next.
+// 16 custom colours that the process keeps from one call to the next. The
+// property panel shows the same dialog with custom colours of its own.
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace Module_system_util {
 
@@ -30,5 +32,11 @@ void reset_state();
 // -1 when the user cancels or the dialog cannot be shown, and 0 at once, without a
 // dialog, while a dialog of an earlier call has not returned.
 int32_t choose_colour(int32_t initial_colour);
+
+// The same dialog for a caller that keeps its own chooser state: `dialog_open`
+// is its mark of a dialog in progress (set for the dialog's life; while it is
+// set the call answers 0 at once) and `custom_colours` the custom colours shown,
+// which take over the dialog's edits when it returns as many.
+int32_t choose_colour(int32_t initial_colour, bool& dialog_open, std::span<uint32_t> custom_colours);
 
 } // namespace Module_system_util

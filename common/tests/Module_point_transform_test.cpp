@@ -8,6 +8,8 @@
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -713,6 +715,44 @@ TEST(ModulePointTransformFile, WriteReplacesAnExistingFileAndKeepsItsPermissions
     EXPECT_EQ(testsupport::TempDir::read(path), kHeader + "\r\n0 0 100 200\r\n10 0 100 180\r\n0 1\r\n");
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// ---- message titles ---------------------------------------------------------------------------
+
+// Sets the name the hosting program gives itself for the life of a scope.
+class ScopedProgramName {
+public:
+    explicit ScopedProgramName(const char* name) : saved_(QCoreApplication::applicationName()) {
+        QCoreApplication::setApplicationName(QString::fromUtf8(name));
+    }
+    ~ScopedProgramName() { QCoreApplication::setApplicationName(saved_); }
+    ScopedProgramName(const ScopedProgramName&) = delete;
+    ScopedProgramName& operator=(const ScopedProgramName&) = delete;
+
+private:
+    QString saved_;
+};
+
+// The module titled its message boxes "Orvelle" whichever program hosted it,
+// the grid viewer's host included: each box now carries its host's title.
+TEST(ModulePointTransformDialogs, MessagesTitledOrvelleInEveryHost) {
+    testsupport::TempDir dir;
+    const std::string grid_close = dir.write("grid.crd", "h\r\n0 0 100 200\r\n0.5 0 100 180\r\n0 1\r\n");
+    const std::string map_close = dir.write("map.crd", "h\r\n0 0 100 200\r\n10 0 100.3 200.4\r\n0 1\r\n");
+    for (const char* host : {"Orvelle", "Grid Survey Viewer"}) {
+        SCOPED_TRACE(host);
+        const ScopedProgramName program(host);
+        platform::ScopedScriptedUi ui;
+        PointTransform t = scrambled();
+        int32_t result = 0;
+        mpt::read_transform_file(grid_close, t, result);
+        mpt::read_transform_file(map_close, t, result);
+        mpt::compute_transform_from_points(0, 0, std::numeric_limits<double>::infinity(), 0, 10, 0, 10, 0, 0, 1, t,
+                                           result);
+        const auto boxes = ui->calls_of(platform::ScriptedUiServices::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 3u);
+        for (const auto& box : boxes) EXPECT_EQ(box.title, host) << box.prompt;
+    }
 }
 
 // ---- choosing a file --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "common/foundation/BlankTrim.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/Module_QORVBUtils.h"
+#include "common/foundation/Module_system_util.h"
 #include "platform/UiServices.h"
 
 #include <QCheckBox>
@@ -65,9 +66,6 @@ constexpr qsizetype kReportTextLimit = 64000;
 // Pick-list item numbers beyond this select nothing (the list's 16-bit item index).
 constexpr double kMaxListIndex = 32767.0;
 constexpr double kMaxColour = 16777215.0;
-constexpr uint32_t kColourMask = 0xFFFFFF;
-constexpr int kCustomColourCount = 16;
-constexpr uint32_t kUnsetCustomColour = 0xFFFFFFFF;  // every byte 255
 
 // Field kinds.
 constexpr int32_t kNumberField = 0;
@@ -156,6 +154,27 @@ int pick_list_items(const std::string& list, QStringList& items) {
     return default_item;
 }
 
+// True when every "," of a text that passed IsNumeric groups the integer digits
+// in threes after a first group of one to three ("1,000", "12,345.5",
+// "1,234,567"). The stored-number rules take a "," between any two digits and
+// drop it, so "1,5" typed with a comma as decimal mark would silently become 15:
+// such a text is no number in a field. IsNumeric allows a "," only between
+// digits of the integer part, so the integer part is all that is looked at.
+bool proper_thousands_groups(const std::string& text) {
+    const auto first_digit = text.find_first_of("0123456789");
+    if (first_digit == std::string::npos) return true;
+    const auto end = text.find_first_not_of("0123456789,", first_digit);
+    const std::string integer_part = text.substr(first_digit, end - first_digit);
+    size_t group_start = 0;
+    for (size_t comma = integer_part.find(','); comma != std::string::npos;
+         comma = integer_part.find(',', group_start)) {
+        const size_t group = comma - group_start;
+        if (group_start == 0 ? (group < 1 || group > 3) : group != 3) return false;
+        group_start = comma + 1;
+    }
+    return group_start == 0 || integer_part.size() - group_start == 3;
+}
+
 // The number of a text that passed IsNumeric, in single precision; false when it
 // lies beyond the single-precision range. The whole text is read by the rules that
 // accepted it, thousands separators included, so "1,000" is 1000.
@@ -199,7 +218,7 @@ QString first_characters(const QString& text, qsizetype limit) {
 
 EditControl::EditControl(QWidget* parent)
     : QWidget(parent), width_twips_(kPanelWidth), height_twips_(kPanelHeight),
-      custom_colours_(kCustomColourCount, kUnsetCustomColour) {
+      custom_colours_(Module_system_util::kCustomColourCount, Module_system_util::kFirstCustomColour) {
     Text_edit = new QPlainTextEdit(this);
     Text_edit->setObjectName(QStringLiteral("Text_edit"));
     Text_edit->setGeometry(to_pixels(kTextEdit));
@@ -535,8 +554,9 @@ bool EditControl::check_row(int32_t r, std::string& failure) {
         if (!has(Text_value)) return true;
         const std::string text = Text_value[number]->text().toStdString();
         float value = 0.0f;
-        // A number beyond the single-precision range is refused like any other non-number.
-        if (!base::IsNumeric(text) || !single_value(text, value)) {
+        // A number beyond the single-precision range, or with a "," that is no
+        // thousands separator, is refused like any other non-number.
+        if (!base::IsNumeric(text) || !proper_thousands_groups(text) || !single_value(text, value)) {
             failure = kNumberFailure;
             return false;
         }
@@ -562,22 +582,9 @@ void EditControl::set_report_text(const std::string& text) { Text_edit->setPlain
 // ---- colour chooser ----------------------------------------------------------------------------
 
 int32_t EditControl::ColourSelect(int32_t DefaultColour) {
-    if (colour_busy_) return 0;
-    colour_busy_ = true;
-    int32_t result = -1;
-    try {
-        platform::ColourDialogRequest request;
-        request.initial_colour = static_cast<uint32_t>(DefaultColour);
-        request.full_open = true;
-        request.custom_colours = custom_colours_;
-        const platform::ColourDialogResult answer = platform::ui().choose_colour(request);
-        if (answer.custom_colours.size() == custom_colours_.size()) custom_colours_ = answer.custom_colours;
-        if (answer.accepted) result = static_cast<int32_t>(answer.colour & kColourMask);
-    } catch (const std::exception&) {
-        result = -1;
-    }
-    colour_busy_ = false;
-    return result;
+    // The program's colour chooser, with this panel's own custom colours and mark
+    // of an open dialog.
+    return Module_system_util::choose_colour(DefaultColour, colour_busy_, custom_colours_);
 }
 
 void EditControl::Text_colour_Click(int index) {

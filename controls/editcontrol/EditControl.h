@@ -58,7 +58,8 @@ public:
 
     // ---- dispatch interface ----------------------------------------------------
 
-    // The colour dialog, starting from DefaultColour (0xBBGGRR): the chosen colour,
+    // The colour dialog, starting from DefaultColour (0xBBGGRR; the high byte is
+    // ignored, so -1 starts on white): the chosen colour,
     // -1 when cancelled, 0 at once while a dialog of this panel is still open.
     int32_t ColourSelect(int32_t DefaultColour);
     // Forgets the fields (the field count becomes 0); the controls stay.

@@ -54,6 +54,8 @@ constexpr int32_t kTiffDirectoryOverhead = 8 + 2 + 4;
 constexpr int32_t kTiffColourBytesPerPixel = 4;  // red, green, blue, alpha
 constexpr int32_t kTiffColourSamples = 4;
 constexpr uint16_t kTiffBitsPerSample = 8;
+// Tags of every TIFF; a colour picture adds ExtraSamples, a palette one
+// ColorMap, a coordinate-system code GeoKeyDirectory.
 constexpr int32_t kTiffBaseTags = 12;
 constexpr uint32_t kTiffColourMapEntries = 256;
 constexpr uint16_t kTiffComponentScale = 257;  // 0..255 to the 16-bit 0..65535
@@ -83,6 +85,7 @@ constexpr uint16_t kRowsPerStrip = 278;
 constexpr uint16_t kStripByteCounts = 279;
 constexpr uint16_t kPlanarConfiguration = 284;
 constexpr uint16_t kColorMap = 320;
+constexpr uint16_t kExtraSamples = 338;
 constexpr uint16_t kModelPixelScale = 33550;
 constexpr uint16_t kModelTiepoint = 33922;
 constexpr uint16_t kGeoKeyDirectory = 34735;
@@ -93,6 +96,9 @@ constexpr uint32_t kPhotometricRgb = 2;
 constexpr uint32_t kPhotometricPalette = 3;
 constexpr uint32_t kChunky = 1;
 constexpr uint32_t kOneRowPerStrip = 1;
+// The fourth sample of a colour pixel is alpha that does not scale the colour:
+// transparent nodes stay transparent in readers that honour it.
+constexpr uint32_t kUnassociatedAlpha = 2;
 
 // GeoKeys: directory version 1, revision 1.0, three keys.
 constexpr uint16_t kKeyDirectoryVersion = 1;
@@ -141,7 +147,7 @@ struct TiffPlan {
 
 TiffPlan plan_tiff(bool palette, bool keys, int32_t ny) {
     TiffPlan plan;
-    plan.tags = kTiffBaseTags + (keys ? 1 : 0) + (palette ? 1 : 0);
+    plan.tags = kTiffBaseTags + (keys ? 1 : 0) + 1;  // ColorMap or ExtraSamples
     uint64_t at = static_cast<uint64_t>(kTiffDirectoryOverhead + kTiffEntryBytes * plan.tags);
     if (!palette) {
         plan.bits_block = at;
@@ -338,6 +344,7 @@ int32_t tiff_header_bytes(const PictureFormat& format, std::vector<uint8_t>& byt
                static_cast<uint32_t>(inline_strips ? strip_bytes : plan.strip_sizes));
     tiff_entry(out, kPlanarConfiguration, kShort, 1, kChunky);
     if (palette) tiff_entry(out, kColorMap, kShort, 3 * kTiffColourMapEntries, static_cast<uint32_t>(plan.colour_map));
+    if (!palette) tiff_entry(out, kExtraSamples, kShort, 1, kUnassociatedAlpha);
     tiff_entry(out, kModelPixelScale, kDouble, 3, static_cast<uint32_t>(plan.pixel_scale));
     tiff_entry(out, kModelTiepoint, kDouble, 6, static_cast<uint32_t>(plan.tie_point));
     if (keys) tiff_entry(out, kGeoKeyDirectory, kShort, 16, static_cast<uint32_t>(plan.key_block));

@@ -11,10 +11,11 @@
 // TIFF (6.0, classic): "II", 42, the one directory at byte 8; one strip per
 // row, the top (northern) row first, no padding. 8-bit pictures are palette
 // images with a 256-entry ColorMap (components scaled by 257, unused entries
-// white); 24-bit pictures are stored as 4 samples per pixel: red, green, blue,
-// alpha. ModelPixelScale and ModelTiepoint put the centre of the top-left
-// pixel on the grid's north-western node; with an EPSG code a GeoKeyDirectory
-// names the projected coordinate system (model type projected, raster type
+// white); 24-bit pictures are stored as 4 samples per pixel: red, green, blue
+// and alpha, which an ExtraSamples tag marks as unassociated alpha.
+// ModelPixelScale and ModelTiepoint put the centre of the top-left pixel on
+// the grid's north-western node; with an EPSG code a GeoKeyDirectory names
+// the projected coordinate system (model type projected, raster type
 // pixel-is-area). The directory's data blocks follow it without gaps, so the
 // block positions are fixed by the tag count and the number of rows.
 // Public documentation: Microsoft "BITMAPINFOHEADER"; Adobe TIFF 6.0; OGC GeoTIFF 1.1.

@@ -271,42 +271,47 @@ TEST(ImageWriter, BmpHeaderFieldsAndPalette) {
 TEST(ImageWriter, TiffBlocksFollowTheDirectoryAtFixedPositions) {
     const int32_t ny = 7;
     {
-        // 24-bit, no EPSG: 12 tags, the BitsPerSample block at 158, the strip
-        // sizes at 166, the pixels after 8 NY + 72 more bytes.
+        // 24-bit, no EPSG: 13 tags, ExtraSamples marking the fourth sample as
+        // unassociated alpha, the BitsPerSample block at 170, the strip sizes
+        // at 178, the pixels after 8 NY + 72 more bytes.
         std::vector<uint8_t> h;
         ASSERT_EQ(tiff_header_bytes(format_of(false, 5, ny, 0, 24, 0), h), kImageOk);
         EXPECT_EQ(std::string(h.begin(), h.begin() + 2), "II");
         EXPECT_EQ(le16(h, 2), 42u);
         EXPECT_EQ(le32(h, 4), 8u);
         const auto entries = tiff_entries(h);
-        ASSERT_EQ(entries.size(), 12u);
-        EXPECT_EQ(le32(h, 8 + 2 + 12 * 12), 0u);
-        const std::vector<uint32_t> tags = {256, 257, 258, 259, 262, 273, 277, 278, 279, 284, 33550, 33922};
+        ASSERT_EQ(entries.size(), 13u);
+        EXPECT_EQ(le32(h, 8 + 2 + 12 * 13), 0u);
+        const std::vector<uint32_t> tags = {256, 257, 258, 259, 262, 273, 277, 278, 279, 284, 338, 33550, 33922};
         for (size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(entries[i].tag, tags[i]);
-        EXPECT_EQ(entry_of(entries, 258).value, 158u);
+        EXPECT_EQ(entry_of(entries, 338).type, 3u);
+        EXPECT_EQ(entry_of(entries, 338).count, 1u);
+        EXPECT_EQ(entry_of(entries, 338).value, 2u);
+        EXPECT_EQ(entry_of(entries, 258).value, 170u);
         EXPECT_EQ(entry_of(entries, 258).count, 4u);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(le16(h, 158 + 2 * i), 8u);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(le16(h, 170 + 2 * i), 8u);
         EXPECT_EQ(entry_of(entries, 262).value, 2u);
         EXPECT_EQ(entry_of(entries, 277).value, 4u);
-        EXPECT_EQ(entry_of(entries, 279).value, 166u);
-        EXPECT_EQ(entry_of(entries, 273).value, 166u + 4u * ny);
-        const uint32_t pixels = 166 + 8 * ny + 72;
+        EXPECT_EQ(entry_of(entries, 279).value, 178u);
+        EXPECT_EQ(entry_of(entries, 273).value, 178u + 4u * ny);
+        const uint32_t pixels = 178 + 8 * ny + 72;
         EXPECT_EQ(h.size(), pixels);
         for (int32_t r = 0; r < ny; ++r) {
-            EXPECT_EQ(le32(h, 166 + 4 * r), 20u);
-            EXPECT_EQ(le32(h, 166 + 4 * ny + 4 * r), pixels + 20u * r);
+            EXPECT_EQ(le32(h, 178 + 4 * r), 20u);
+            EXPECT_EQ(le32(h, 178 + 4 * ny + 4 * r), pixels + 20u * r);
         }
-        EXPECT_EQ(entry_of(entries, 33550).value, 166u + 8u * ny);
-        EXPECT_EQ(entry_of(entries, 33922).value, 166u + 8u * ny + 24u);
+        EXPECT_EQ(entry_of(entries, 33550).value, 178u + 8u * ny);
+        EXPECT_EQ(entry_of(entries, 33922).value, 178u + 8u * ny + 24u);
     }
     {
-        // 8-bit with EPSG 32755: 14 tags, the colour map at 182, the key
-        // block last, ending with the code.
+        // 8-bit with EPSG 32755: 14 tags (no ExtraSamples), the colour map at
+        // 182, the key block last, ending with the code.
         std::vector<uint8_t> h;
         ASSERT_EQ(tiff_header_bytes(format_of(false, 5, ny, 0, 8, kEpsgUtm55S), h), kImageOk);
         const auto entries = tiff_entries(h);
         ASSERT_EQ(entries.size(), 14u);
         EXPECT_EQ(entries.back().tag, 34735u);
+        for (const Entry& e : entries) EXPECT_NE(e.tag, 338u);
         EXPECT_EQ(entry_of(entries, 320).value, 182u);
         EXPECT_EQ(entry_of(entries, 320).count, 768u);
         EXPECT_EQ(entry_of(entries, 258).value, 8u);
@@ -406,7 +411,7 @@ TEST_F(WrittenPictures, ImageMagickReadsEveryPixelInItsPlace) {
 }
 
 TEST_F(WrittenPictures, TiffinfoReadsEveryTiff) {
-    if (!have("/usr/bin/tiffinfo")) GTEST_SKIP() << "tiffinfo not installed";
+    if (!have("/usr/bin/tiffinfo") || !have("/usr/bin/gdalinfo")) GTEST_SKIP() << "tiffinfo or gdalinfo not installed";
     for (const PictureCase& c : picture_cases()) {
         if (!c.tiff()) continue;
         SCOPED_TRACE(c.name());
@@ -418,6 +423,10 @@ TEST_F(WrittenPictures, TiffinfoReadsEveryTiff) {
                   std::string::npos) << *output;
         EXPECT_NE(output->find(c.palette() ? "Samples/Pixel: 1" : "Samples/Pixel: 4"), std::string::npos);
         EXPECT_NE(output->find(c.palette() ? "palette color" : "RGB color"), std::string::npos);
+        // Neither tiffinfo nor GDAL complains (tiffinfo's notes on the GeoTIFF tags aside).
+        const auto complaints = image_oracle::tiff_reader_complaints(path(c));
+        ASSERT_TRUE(complaints) << "gdalinfo or tiffinfo fails";
+        EXPECT_EQ(*complaints, std::vector<std::string>{});
     }
 }
 

@@ -8,6 +8,9 @@
 //  - ImageMagick's identify reads every size, depth and class;
 //  - tiffinfo reads every TIFF's directory and strips; listgeo its GeoTIFF
 //    tags and keys (the EPSG code where one was asked for);
+//  - neither gdalinfo nor tiffinfo complains about any TIFF (but for
+//    tiffinfo's notes on the GeoTIFF tags), and GDAL takes the fourth band
+//    of a colour TIFF as alpha;
 //  - gdalinfo reads every size, band count, TIFF geotransform and EPSG code;
 //  - gdallocationinfo's band values (palette indexes of 8-bit pictures) and
 //    ImageMagick's colours of every pixel are the expected pixels: those of
@@ -334,6 +337,32 @@ TEST(OutsideReaders, GdalReadsSizeBandsAndGeoreferencing) {
         expected << "37 9 " << w.bands() << ' ' << (w.tiff() ? kLattice : "none") << ' ' << w.epsg << '\n';
         EXPECT_EQ(*summary, expected.str());
     }
+}
+
+// A colour TIFF carried its alpha as a fourth sample without an ExtraSamples
+// tag: both readers warned on every file and GDAL left band 4 undefined, so
+// the transparent nodes without a value were opaque in a GIS. Every TIFF the
+// routines write, palette or colour, with or without GeoKeys, must now open
+// without a complaint but tiffinfo's notes on the GeoTIFF tags, and GDAL must
+// take a colour TIFF's band 4 as alpha.
+TEST(OutsideReaders, ColourTiffAlphaWithoutExtraSamples) {
+    ASSERT_TRUE(have("/usr/bin/gdalinfo") && have("/usr/bin/tiffinfo")) << "gdal-bin and libtiff-tools are needed";
+    int tiffs = 0;
+    for (const Written& w : pictures()) {
+        if (!w.tiff()) continue;
+        SCOPED_TRACE(w.what);
+        ASSERT_EQ(w.status, 0);
+        ++tiffs;
+        const auto complaints = image_oracle::tiff_reader_complaints(w.path);
+        ASSERT_TRUE(complaints) << "gdalinfo or tiffinfo fails on " << w.path;
+        EXPECT_EQ(*complaints, std::vector<std::string>{});
+        const std::vector<std::string> expected =
+            w.bits == 8 ? std::vector<std::string>{"Palette"}
+                        : std::vector<std::string>{"Red", "Green", "Blue", "Alpha"};
+        EXPECT_EQ(image_oracle::gdal_band_interpretations(w.path), expected);
+    }
+    // 8-bit and colour pictures, with and without GeoKeys, from every routine that writes a TIFF.
+    EXPECT_EQ(tiffs, 7);
 }
 
 // The numbers listgeo prints on the line after the one holding `tag`.

@@ -94,4 +94,41 @@ inline std::vector<std::vector<std::vector<int>>> gdal_pixel_values(const std::s
     return rows;
 }
 
+// The complaints of the two usual TIFF readers about a file: every line
+// gdalinfo and tiffinfo -D (which reads every strip too) write to their error
+// streams, each after the reader's name, except tiffinfo's notes on the three
+// GeoTIFF tags that libtiff does not know itself. nullopt when either reader
+// fails on the file.
+inline std::optional<std::vector<std::string>> tiff_reader_complaints(const std::string& file) {
+    const auto geotiff_tag_note = [](const std::string& line) {
+        for (const char* tag : {"33550", "33922", "34735"})
+            if (line.find(std::string("Unknown field with tag ") + tag + " ") != std::string::npos) return true;
+        return false;
+    };
+    std::vector<std::string> complaints;
+    for (const std::string reader : {"gdalinfo", "tiffinfo -D"}) {
+        const auto errors = oracle::run(reader + " '" + file + "' 2>&1 >/dev/null");
+        if (!errors) return std::nullopt;
+        for (const std::string& line : oracle::lines_of(*errors))
+            if (reader == "gdalinfo" || !geotiff_tag_note(line)) complaints.push_back(reader + ": " + line);
+    }
+    return complaints;
+}
+
+// GDAL's colour interpretation of each band ("Red", "Palette", "Alpha",
+// "Undefined"...), band 1 first; empty when gdalinfo fails.
+inline std::vector<std::string> gdal_band_interpretations(const std::string& file) {
+    std::vector<std::string> interpretations;
+    const auto output = oracle::run("gdalinfo '" + file + "' 2>/dev/null");
+    if (!output) return interpretations;
+    const std::string key = "ColorInterp=";
+    for (const std::string& line : oracle::lines_of(*output)) {
+        const std::size_t at = line.find(key);
+        if (line.rfind("Band ", 0) != 0 || at == std::string::npos) continue;
+        const std::string rest = line.substr(at + key.size());
+        interpretations.push_back(rest.substr(0, rest.find_first_of(" ,")));
+    }
+    return interpretations;
+}
+
 } // namespace image_oracle

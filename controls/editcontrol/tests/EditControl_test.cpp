@@ -298,6 +298,36 @@ TEST(EditControlValidation, MessagesAndValuesTakenOver) {
     }
 }
 
+// A number field read "1,5", typed by a user whose decimal mark is a comma, as
+// 15 and "12,5" as 125, without a message: a "," counts only as a thousands
+// separator that groups the integer digits in threes, any other is refused.
+TEST(EditControlValidation, CommaDecimalMarkReadAsThousandsSeparator) {
+    struct CommaCase {
+        const char* entry;
+        bool taken;
+        float value;
+    };
+    const CommaCase cases[] = {
+        {"1,5", false, 0},          {"12,5", false, 0},         {"1,00", false, 0},
+        {",5", false, 0},           {"1,0000", false, 0},       {"-1,5", false, 0},
+        {"1,5E3", false, 0},        {"1,000,00", false, 0},     {"1234,567", false, 0},
+        {"1,000", true, 1000},      {"12,345.5", true, 12345.5f}, {"1,234,567", true, 1234567},
+        {"-1,000", true, -1000},    {" 100,000 ", true, 100000}, {"1,000E2", true, 100000},
+    };
+    for (const CommaCase& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ScopedScriptedUi ui;
+        EditControl panel;
+        add(panel, 0, 7.0f, "", "Cell size");
+        ASSERT_TRUE(panel.DisplayEditControls());
+        panel.Text_value[0]->setText(c.entry);
+        std::string errmsg;
+        EXPECT_EQ(panel.CheckEditValues(errmsg), c.taken);
+        EXPECT_EQ(errmsg, c.taken ? "" : "Cell size is not a valid number");
+        EXPECT_EQ(panel.FieldRow(1).cValue, c.taken ? c.value : 7.0f);
+    }
+}
+
 TEST(EditControlValidation, RowsBeforeTheFailureTakeOverAndRowsAfterKeepTheirValues) {
     ScopedScriptedUi ui;
     EditControl panel;
@@ -384,6 +414,27 @@ TEST(EditControlColour, SwatchClickRunsTheColourDialog) {
     EXPECT_EQ(other.ColourSelect(0x0000FF), -1);
     ASSERT_EQ(colour_requests(*ui).size(), 3u);
     EXPECT_EQ(colour_requests(*ui)[2].custom_colours, unset);
+}
+
+// ColourSelect copied the program's colour chooser without its mask of the
+// starting colour, so ColourSelect(-1) handed 0xFFFFFFFF to the dialog.
+TEST(EditControlColour, StartingColourHandedOverUnmasked) {
+    const struct {
+        int32_t start;
+        uint32_t handed;
+    } cases[] = {{-1, 0x00FFFFFFu}, {static_cast<int32_t>(0x80102030u), 0x00102030u}, {0x00204080, 0x00204080u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        ScopedScriptedUi ui;
+        EditControl panel;
+        platform::ColourDialogResult chosen;
+        chosen.accepted = true;
+        chosen.colour = 0xFF00FF00u;  // a high byte from the dialog does not reach the caller either
+        ui->plan_colour(chosen);
+        EXPECT_EQ(panel.ColourSelect(c.start), 0x0000FF00);
+        ASSERT_EQ(colour_requests(*ui).size(), 1u);
+        EXPECT_EQ(colour_requests(*ui)[0].initial_colour, c.handed);
+    }
 }
 
 TEST(EditControlColour, NoSecondDialogWhileOneIsOpen) {
