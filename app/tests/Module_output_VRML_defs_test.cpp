@@ -360,6 +360,9 @@ protected:
     std::optional<std::string> stored(const std::string& key) const {
         return SettingsStore().read_value(kMakerKey, key);
     }
+
+    testsupport::TempConfigHome config;
+    platform::ScopedScriptedUi ui;
 };
 
 struct GlState {

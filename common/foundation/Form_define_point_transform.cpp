@@ -2,6 +2,7 @@
 // controls built from the design table in twips, the opening and closing steps with
 // their settings, the filling and validation of the two tabs, and the button handlers.
 #include "common/foundation/Form_define_point_transform.h"
+#include "common/foundation/UTIL_numeric.h"
 
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -124,14 +125,17 @@ void show_message(const std::string& message) {
     platform::ui().message_box(message, platform::vbOKOnly, kMessageTitle);
 }
 
-// True when the box holds a number; otherwise shows the message.
+// True when the box holds a number as a user types one (a comma only as a
+// thousands separator); otherwise shows the message.
 bool numeric_or_say(const QLineEdit* box, const char* message) {
-    if (base::IsNumeric(text_of(box))) return true;
+    if (UTIL::typed_number(text_of(box))) return true;
     show_message(message);
     return false;
 }
 
-double value_of(const QLineEdit* box) { return base::Val(text_of(box)); }
+// The number of a box that passed numeric_or_say, read whole: "500,000" is 500000
+// (reading up to the first comma would silently make it 500).
+double value_of(const QLineEdit* box) { return UTIL::typed_number(text_of(box)).value_or(0.0); }
 
 // An arithmetic result beyond the range of doubles is the runtime's overflow error.
 void check_finite(std::initializer_list<double> values) {

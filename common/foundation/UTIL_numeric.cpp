@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
+#include <string>
 
 namespace UTIL {
 
@@ -42,6 +44,25 @@ std::string four_bytes_text(uint32_t bits) {
         text[i] = static_cast<char>((bits >> (24 - 8 * i)) & 0xFFu);
     }
     return text;
+}
+
+
+// True when every "," of a text that passed IsNumeric groups the integer digits
+// in threes after a first group of one to three. IsNumeric allows a "," only
+// between digits of the integer part, so the integer part is all that is looked at.
+bool proper_thousands_groups(const std::string& text) {
+    const auto first_digit = text.find_first_of("0123456789");
+    if (first_digit == std::string::npos) return true;
+    const auto end = text.find_first_not_of("0123456789,", first_digit);
+    const std::string integer_part = text.substr(first_digit, end - first_digit);
+    std::size_t group_start = 0;
+    for (std::size_t comma = integer_part.find(','); comma != std::string::npos;
+         comma = integer_part.find(',', group_start)) {
+        const std::size_t group = comma - group_start;
+        if (group_start == 0 ? (group < 1 || group > 3) : group != 3) return false;
+        group_start = comma + 1;
+    }
+    return group_start == 0 || integer_part.size() - group_start == 3;
 }
 
 } // namespace
@@ -262,6 +283,15 @@ bool is_true_text(const std::string& text) {
         return false;
     }
     return !base::text_equal_nocase(text, "NO") && !base::text_equal_nocase(text, "FALSE");
+}
+
+std::optional<double> typed_number(const std::string& text) {
+    if (!base::IsNumeric(text) || !proper_thousands_groups(text)) return std::nullopt;
+    try {
+        return base::try_CDbl(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace UTIL

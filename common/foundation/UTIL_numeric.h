@@ -13,10 +13,21 @@
 // one of two values of the same type.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace UTIL {
+
+// ---- numbers typed by the user --------------------------------------------------
+
+// The number a user typed in a box: a text IsNumeric accepts, read whole by the
+// same rules (CDbl), thousands separators included ("1,000", "12,345.5",
+// "1,234,567"). A "," that does not group the integer digits in threes after a
+// first group of one to three ("1,5", "12,5", "1,00", ",5") makes no number: the
+// stored-number rules would drop it, so a comma typed as decimal mark would
+// silently make 1,5 into 15. No number: nullopt.
+std::optional<double> typed_number(const std::string& text);
 
 // ---- byte order ---------------------------------------------------------------
 

@@ -340,6 +340,35 @@ TEST_F(FormDefinePointTransform, BoundaryValuesAreAccepted) {
     }
 }
 
+// A coordinate typed with thousands separators was read up to its first comma, so
+// an easting of "500,000" became 500 without a word; a comma typed as decimal mark
+// ("1,5") was taken as 1.
+TEST_F(FormDefinePointTransform, TypedCommaReadUpToTheFirstComma) {
+    auto form = open(from_pairs(0, 0, 100, 200, 10, 0, 100, 180), kParameters);
+    ui_->calls.clear();
+    type_into(form->Text_xorigin, "500,000");
+    type_into(form->Text_yorigin, "7,012,345.5");
+    int32_t result = -1;
+    form->unload_transform_parameters(result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(ui_->messages().empty());
+    EXPECT_EQ(form->working_transform().original_x_origin, 500000.0);
+    EXPECT_EQ(form->working_transform().original_y_origin, 7012345.5);
+    click(form->Command_cancel);
+
+    for (const char* typed : {"1,5", "12,5", "1,00", "500,00"}) {
+        SCOPED_TRACE(typed);
+        auto refused = open(from_pairs(0, 0, 100, 200, 10, 0, 100, 180), kParameters);
+        ui_->calls.clear();
+        type_into(refused->Text_rotang, typed);
+        int32_t status = 0;
+        refused->unload_transform_parameters(status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Rotation angle must be numeric"});
+        click(refused->Command_cancel);
+    }
+}
+
 // Once an overflow inside the validation was reported as success, and Done closed the
 // dialog on a transform that had not been stored.
 TEST_F(FormDefinePointTransform, RunTimeErrorInValidationIsReportedAsFailure) {

@@ -9,6 +9,7 @@
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/Module_QORVBUtils.h"
 #include "common/foundation/Module_system_util.h"
+#include "common/foundation/UTIL_numeric.h"
 #include "platform/UiServices.h"
 
 #include <QCheckBox>
@@ -154,37 +155,11 @@ int pick_list_items(const std::string& list, QStringList& items) {
     return default_item;
 }
 
-// True when every "," of a text that passed IsNumeric groups the integer digits
-// in threes after a first group of one to three ("1,000", "12,345.5",
-// "1,234,567"). The stored-number rules take a "," between any two digits and
-// drop it, so "1,5" typed with a comma as decimal mark would silently become 15:
-// such a text is no number in a field. IsNumeric allows a "," only between
-// digits of the integer part, so the integer part is all that is looked at.
-bool proper_thousands_groups(const std::string& text) {
-    const auto first_digit = text.find_first_of("0123456789");
-    if (first_digit == std::string::npos) return true;
-    const auto end = text.find_first_not_of("0123456789,", first_digit);
-    const std::string integer_part = text.substr(first_digit, end - first_digit);
-    size_t group_start = 0;
-    for (size_t comma = integer_part.find(','); comma != std::string::npos;
-         comma = integer_part.find(',', group_start)) {
-        const size_t group = comma - group_start;
-        if (group_start == 0 ? (group < 1 || group > 3) : group != 3) return false;
-        group_start = comma + 1;
-    }
-    return group_start == 0 || integer_part.size() - group_start == 3;
-}
-
-// The number of a text that passed IsNumeric, in single precision; false when it
-// lies beyond the single-precision range. The whole text is read by the rules that
-// accepted it, thousands separators included, so "1,000" is 1000.
+// The number a field's text holds, in single precision; false when it is no
+// number as a user types one (see UTIL::typed_number) or lies beyond the
+// single-precision range.
 bool single_value(const std::string& text, float& value) {
-    std::optional<double> number;
-    try {
-        number = base::try_CDbl(text);
-    } catch (const std::exception&) {
-        return false;
-    }
+    const std::optional<double> number = UTIL::typed_number(text);
     if (!number || !(std::fabs(*number) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
     value = static_cast<float>(*number);
     return true;
@@ -556,7 +531,7 @@ bool EditControl::check_row(int32_t r, std::string& failure) {
         float value = 0.0f;
         // A number beyond the single-precision range, or with a "," that is no
         // thousands separator, is refused like any other non-number.
-        if (!base::IsNumeric(text) || !proper_thousands_groups(text) || !single_value(text, value)) {
+        if (!single_value(text, value)) {
             failure = kNumberFailure;
             return false;
         }
