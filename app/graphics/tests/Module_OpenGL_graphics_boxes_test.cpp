@@ -155,8 +155,7 @@ TEST_F(BoxVrmlTest, BoundingBoxVrmlHoldsFourLoopsOverEightCorners) {
         "      }\r\n"
         "    }\r\n";
     EXPECT_EQ(text, expected);
-    const auto verdict = primitive_test::parse_with_tovrmlx3d(text);
-    EXPECT_TRUE(verdict.ok) << verdict.messages;
+    primitive_test::expect_tovrmlx3d_reads(text);
 
     // A box of no size: eight equal points.
     const std::string flat = primitive_test::vrml_of([] { mog::create_bounding_box({0.5f, 0, 0}, {0, 0, 0}); });
@@ -175,9 +174,8 @@ TEST_F(BoxVrmlTest, SolidBoxIsWrittenToAnExportAsABox) {
     EXPECT_NE(text.find("            size 1 2 3.5\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("              diffuseColor 0.0000 0.0000 1.0000 \r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("              transparency 0.2500 \r\n"), std::string::npos) << text;
-    const auto verdict = primitive_test::parse_with_tovrmlx3d(text);
-    EXPECT_TRUE(verdict.ok) << verdict.messages;
-    EXPECT_NE(verdict.rewritten.find("size 1 2 3.5"), std::string::npos) << verdict.rewritten;
+    const auto parse = primitive_test::expect_tovrmlx3d_reads(text);
+    EXPECT_NE(parse.rewritten.find("size 1 2 3.5"), std::string::npos) << parse.rewritten;
 }
 
 TEST_F(BoxVrmlTest, NothingIsWrittenWithoutOpenGlOrWhileDrawing) {

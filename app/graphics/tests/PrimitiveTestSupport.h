@@ -1,10 +1,9 @@
 #pragma once
 // What the primitive tests share: the drawing state set as the main view sets it
 // (OpenGL ready, drawing on), the VRML text a primitive writes while an export is
-// open, and tovrmlx3d's verdict on that text wrapped into a VRML 2.0 file.
+// open, and tovrmlx3d's reading of that text wrapped into a VRML 2.0 file.
 #include <GL/gl.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -12,10 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics/DrawingState.h"
+#include "app/graphics/tests/VrmlParseCheck.h"
 #include "app/mainwindow/MainViewGl.h"
 #include "testsupport/OffscreenGl.h"
-#include "testsupport/OracleCommand.h"
-#include "testsupport/TempDir.h"
 
 namespace primitive_test {
 
@@ -41,38 +39,17 @@ inline std::string vrml_of(const std::function<void()>& call) {
     s.output_file_number = 1;
     s.output_file = &file;
     call();
-    const auto colour = s.current_colour;
     s = saved;
-    s.current_colour = colour;
     return file.str();
 }
 
-struct VrmlVerdict {
-    bool ok = false;            // tovrmlx3d ran and reported no warning or error
-    std::string messages;       // what it reported on standard error
-    std::string rewritten;      // the scene as it wrote it back (classic encoding)
-};
-
-inline constexpr const char* kTovrmlx3d = "/usr/bin/tovrmlx3d";
-
-// Wraps node texts in a VRML 2.0 scene (a top-level Transform, as the export
-// command writes it) and has tovrmlx3d read and re-write it.
-inline VrmlVerdict parse_with_tovrmlx3d(const std::string& nodes) {
-    VrmlVerdict verdict;
-    testsupport::TempDir dir;
-    const std::string scene = "#VRML V2.0 utf8\r\nTransform {\r\n  children [\r\n" + nodes + "  ]\r\n}\r\n";
-    const std::string path = dir.write("scene.wrl", scene);
-    const std::string errors = dir.file("errors.txt");
-    const auto out = oracle::run(std::string(kTovrmlx3d) + " '" + path + "' --encoding classic 2>'" + errors + "'");
-    verdict.messages = testsupport::TempDir::read(errors);
-    if (!out) {
-        verdict.messages += "\n(tovrmlx3d failed to run or exited with an error)";
-        return verdict;
-    }
-    verdict.rewritten = *out;
-    verdict.ok = verdict.messages.find("Warning") == std::string::npos &&
-                 verdict.messages.find("Error") == std::string::npos;
-    return verdict;
+// tovrmlx3d reads `nodes` wrapped in a scene; the test fails unless it runs and
+// says nothing. Returns what it read, for checks of the rewritten scene.
+inline graphics_test::VrmlParse expect_tovrmlx3d_reads(const std::string& nodes) {
+    graphics_test::VrmlParse parse = graphics_test::parse_vrml_nodes(nodes);
+    EXPECT_TRUE(parse.ran) << "tovrmlx3d failed on:\n" << nodes;
+    EXPECT_EQ(parse.complaints, "") << "in:\n" << nodes;
+    return parse;
 }
 
 // An orthographic projection of the box [-h, h] in x and y (and [-h, h] in z,
