@@ -1,0 +1,122 @@
+#pragma once
+// OpenGL_display_list: the scene's item list and texture-style table, the
+// operations that create, free and initialise items, the allocation and release
+// of OpenGL display-list and texture names, and the two builders that start and
+// finish an item's record stream through the scratch item (slot 0).
+//
+// Record streams (BinaryData) are little-endian and packed; a stream begins with
+// its kind code and a finished stream ends with a 2-byte code 0. Positions in a
+// stream are 1-based: byte k is element k - 1.
+//
+// While OpenGL is not ready (no main view context) the GL-name operations do
+// nothing and the allocators give -1, and finish_item_records moves nothing.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/items/TextureStyle.h"
+#include "base/ByteWriter.h"
+#include "app/items/ThreeD_Graphic_Item.h"
+
+namespace OpenGL_display_list {
+
+// The fixed items.
+inline constexpr int32_t kScratchItem = 0;
+inline constexpr int32_t kFrameItem = 1;
+inline constexpr int32_t kLabelsItem = 2;
+inline constexpr int32_t kMajorMeshItem = 3;
+inline constexpr int32_t kMinorMeshItem = 4;
+inline constexpr int32_t kFirstModelItem = 5;
+
+// Slots of a new list and the steps of growth.
+inline constexpr int32_t kInitialLastSlot = 32;
+inline constexpr int32_t kItemListGrowth = 256;
+inline constexpr int32_t kTextureTableGrowth = 32;
+// The scratch buffer keeps at least this many bytes and grows by it.
+inline constexpr int32_t kScratchBlock = 65536;
+
+// Item kind codes that this code writes or tests.
+inline constexpr int16_t kFrameKind = 1000;
+inline constexpr int16_t kLabelsKind = 1001;
+inline constexpr int16_t kMajorMeshKind = 1002;
+inline constexpr int16_t kMinorMeshKind = 1003;
+inline constexpr int16_t kPolygonKind = 1012;
+inline constexpr int16_t kFeatureKind = 1201;
+
+// The grid-mesh display lists that the two mesh items own besides their own list
+// (-1 = not made), named as the mesh builder reports them.
+struct GridMeshLists {
+    int32_t Major_XYMesh = -1;
+    int32_t Major_YZMesh = -1;
+    int32_t Major_XZMesh = -1;
+    int32_t Minor_XYMesh = -1;
+    int32_t Minor_YZMesh = -1;
+    int32_t Minor_XZMesh = -1;
+};
+
+struct State {
+    ThreeD_Graphic_Item_List items;       // slots 0 .. last
+    std::vector<TextureStyle> textures;   // slots 0 .. texture_count
+    int32_t texture_count = 0;
+    int16_t item_list_ready = 0;
+    int32_t selected_item = -1;
+    GridMeshLists meshes;
+};
+
+State& state();
+// The list and table as the main window's initialisation makes them: slots 0 to
+// 32, every one free, and 33 empty texture slots.
+void reset_state();
+
+inline ThreeD_Graphic_Item_List& item_list() { return state().items; }
+inline ThreeD_Graphic_Item& item(int32_t slot) { return state().items.at(static_cast<size_t>(slot)); }
+
+// Frees every item in use and marks every slot free; with flag 1 creates the four
+// fixed items "Frame", "Labels", "Major Mesh" and "Minor Mesh".
+void init_graphics_list(int32_t flag);
+// A free slot from 5 up; the list grows by 256 slots when none is free. 0 on failure.
+int32_t allocate_item_slot(ThreeD_Graphic_Item_List& list);
+// Releases the slot's graphics; items above 4 are detached and marked free. Item 3
+// also deletes the three major grid-mesh lists, item 4 the three minor ones.
+void free_item(ThreeD_Graphic_Item_List& list, std::vector<TextureStyle>& textures, int32_t index);
+// Releases the item's texture slot and display list; with `reset` also its geometry.
+void delete_item_graphics(ThreeD_Graphic_Item& item, int16_t reset);
+// delete_item_graphics with reset, then the default display attributes.
+void init_item_graphics(ThreeD_Graphic_Item& item);
+// Specular intensity 1 and the shininess, emission and lighting of the item's Type.
+void init_item_lighting(ThreeD_Graphic_Item& item);
+// A free texture slot from 1 (the table grows by 32 slots when none is free); 0 on failure.
+int32_t allocate_texture_slot();
+// The Kind of the item's texture slot; 0 for a free or unnamed item or no slot.
+int32_t item_texture_kind(const ThreeD_Graphic_Item& item);
+// The texture slot of an item, nullptr when it has none.
+TextureStyle* texture_of(const ThreeD_Graphic_Item& item);
+
+// glGenLists(1); -1 while OpenGL is not ready or the call fails.
+void new_gl_list(int32_t& list);
+void delete_gl_list(int32_t list);
+// One texture name; -1 while OpenGL is not ready or the call fails.
+void new_texture(int32_t& name);
+// Unbinds and disables both texture targets, deletes a name above 0 and sets it to 0.
+void delete_texture(int32_t& name);
+
+// Starts a new stream with `code` in the scratch item (at least 65536 bytes kept).
+void start_item_records(int16_t code);
+// Moves the scratch stream into the target item; with extra 2 the stream ends with
+// a 2-byte code 0. Nothing while OpenGL is not ready.
+void finish_item_records(int32_t target, int32_t extra);
+
+// Makes room for `bytes` more bytes after the scratch item's used length,
+// growing its buffer by 65536-byte steps.
+void reserve_scratch(int32_t bytes);
+// Appends bytes, or one little-endian value, after the scratch item's used length
+// (growing the buffer as reserve_scratch does).
+void append_scratch_bytes(const uint8_t* bytes, size_t count);
+template <base::PackedNumber T>
+void append_scratch(std::type_identity_t<T> value) {
+    uint8_t encoded[sizeof(T)];
+    base::ByteWriter::encode<T>(value, encoded);
+    append_scratch_bytes(encoded, sizeof(T));
+}
+
+} // namespace OpenGL_display_list

@@ -1,0 +1,10 @@
+#include "app/modelfiles/ModelVersion.h"
+
+namespace modelfiles {
+
+std::string& ModelVersion() {
+    static std::string version = kCurrentModelVersion;
+    return version;
+}
+
+} // namespace modelfiles
