@@ -16,7 +16,7 @@
 #include "app/foundation/Module_output_VRML_defs.h"
 #include "app/graphics/DrawingState.h"
 #include "app/graphics/tests/TestPictures.h"
-#include "app/graphics/tests/VrmlParse.h"
+#include "app/graphics/tests/VrmlParseCheck.h"
 #include "app/items/OpenGL_display_list.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OffscreenGl.h"
@@ -184,7 +184,7 @@ TEST_F(TexturesGlTest, ColourTexturedMeshShowsItsTexelsThroughEitherPath) {
         OpenGL_display_list::delete_texture(name);
     }
     EXPECT_EQ(pictures[0], pictures[1]);
-    EXPECT_TRUE(graphics_tests::save_picture(pictures[0], "textured_colour_mesh.png"));
+    EXPECT_TRUE(graphics_test::save_picture(pictures[0], "textured_colour_mesh.png"));
     EXPECT_TRUE(ui->messages().empty());
 }
 
@@ -220,7 +220,7 @@ TEST_F(TexturesGlTest, ImageTexturedMeshShowsTheImageFirstRowAtTheBottom) {
     EXPECT_TRUE(near_colour(at(3 * w / 4, h / 4), {0, 255, 0}));
     EXPECT_TRUE(near_colour(at(w / 4, 3 * h / 4), {0, 0, 255}));          // second row
     EXPECT_TRUE(near_colour(at(3 * w / 4, 3 * h / 4), {255, 255, 255}));
-    EXPECT_TRUE(graphics_tests::save_picture(gl().image(), "textured_image_mesh.png"));
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "textured_image_mesh.png"));
     OpenGL_display_list::delete_texture(name);
 }
 
@@ -354,10 +354,10 @@ TEST_F(TexturedVrmlTest, UntexturedMeshInTheCurrentColour) {
         "      }\r\n"
         "    }\r\n";
     EXPECT_EQ(file.str(), expected);
-    const auto parsed = graphics_tests::parse_vrml_nodes(file.str());
+    const auto parsed = graphics_test::parse_vrml_nodes(file.str());
     ASSERT_TRUE(parsed.ran) << "tovrmlx3d (view3dscene) is needed";
     EXPECT_EQ(parsed.complaints, "");
-    EXPECT_NE(parsed.converted.find("IndexedFaceSet"), std::string::npos);
+    EXPECT_NE(parsed.rewritten.find("IndexedFaceSet"), std::string::npos);
 }
 
 TEST_F(TexturedVrmlTest, ColourTexturedMeshCarriesItsTextureColoursPerVertex) {
@@ -381,10 +381,10 @@ TEST_F(TexturedVrmlTest, ColourTexturedMeshCarriesItsTextureColoursPerVertex) {
                         "           1.0000 1.0000 1.0000 \r\n          ]\r\n"),
               std::string::npos)
         << text;
-    const auto parsed = graphics_tests::parse_vrml_nodes(text);
+    const auto parsed = graphics_test::parse_vrml_nodes(text);
     ASSERT_TRUE(parsed.ran);
     EXPECT_EQ(parsed.complaints, "");
-    EXPECT_NE(parsed.converted.find("Color"), std::string::npos);
+    EXPECT_NE(parsed.rewritten.find("Color"), std::string::npos);
 }
 
 TEST_F(TexturedVrmlTest, ImageTexturedMeshHasTheTexturedMaterialAndNoCoordinates) {
@@ -397,7 +397,7 @@ TEST_F(TexturedVrmlTest, ImageTexturedMeshHasTheTexturedMaterialAndNoCoordinates
     EXPECT_EQ(text.find("color Color"), std::string::npos);
     EXPECT_EQ(text.find("TextureCoordinate"), std::string::npos);
     EXPECT_NE(text.find("          3,2,1,0,-1,\r\n          0,1,2,3,-1\r\n"), std::string::npos);
-    const auto parsed = graphics_tests::parse_vrml_nodes(text);
+    const auto parsed = graphics_test::parse_vrml_nodes(text);
     ASSERT_TRUE(parsed.ran);
     EXPECT_EQ(parsed.complaints, "");
 }

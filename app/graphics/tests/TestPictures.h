@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-namespace graphics_tests {
+namespace graphics_test {
 
 inline std::string picture_path(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::current_path() / "test_pictures";
@@ -21,4 +21,4 @@ inline bool save_picture(const QImage& image, const std::string& name) {
     return image.save(QString::fromStdString(picture_path(name)));
 }
 
-} // namespace graphics_tests
+} // namespace graphics_test
