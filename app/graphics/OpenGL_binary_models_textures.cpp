@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/foundation/Module_output_VRML_defs.h"
-#include "app/modelfiles/ModelVersion.h"
+#include "app/modelfiles/ModelState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/UTIL_numeric.h"
 #include "platform/UiServices.h"

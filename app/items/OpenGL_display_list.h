@@ -12,6 +12,9 @@
 // nothing and the allocators give -1, and finish_item_records moves nothing.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "app/items/TextureStyle.h"
@@ -59,6 +62,7 @@ struct State {
     std::vector<TextureStyle> textures;   // slots 0 .. texture_count
     int32_t texture_count = 0;
     int16_t item_list_ready = 0;
+    int32_t attribute_pushes = 0;   // glPushAttrib calls of the display lists being made, not yet popped
     int32_t selected_item = -1;
     GridMeshLists meshes;
 };
@@ -105,6 +109,48 @@ void start_item_records(int16_t code);
 // Moves the scratch stream into the target item; with extra 2 the stream ends with
 // a 2-byte code 0. Nothing while OpenGL is not ready.
 void finish_item_records(int32_t target, int32_t extra);
+
+// Appends the packed current interpretation feature (its blob: length, type,
+// texts as a 32-bit length and ANSI bytes, position, size, angles, properties,
+// label block, vertex list of polygon sets, tessellation controls, reserved words)
+// after the item's used bytes, growing its buffer by exactly the blob's length when
+// needed. Nothing while OpenGL is not ready.
+void store_interpretation_feature(int32_t item);
+// The length of the current feature's blob.
+int32_t interpretation_feature_blob_length();
+
+// Compiles the item's records into a new display list of the item (glNumber),
+// each record drawn by its primitive. Mode 0 compiles; -1 compiles without
+// rebuilding texture colour tables. `progress` (may be empty) receives the
+// percentage of the bytes walked. Status 0 after a complete walk, -1 when the
+// walk did not start or stopped at a record it cannot read.
+void compile_item_list(ThreeD_Graphic_Item& item, int32_t mode, const std::function<void(int32_t)>& progress,
+                       int32_t& status);
+
+// ---- builders that append to the scratch item ----------------------------------
+
+// One point-array record of n single-precision vertices: code 300, or 302 followed
+// by `texture_coordinate` when that is 0 or more. With `convert` non-zero the
+// caller's vertices are first turned into display coordinates in place (an unset
+// height stays as it is). Part count, first part and name have no effect.
+void build_surface_item(int16_t convert, float texture_coordinate, int32_t part_count, int32_t first_part,
+                        int32_t vertex_count, std::span<float> vertices, const std::string& name);
+
+// The same record from a double-precision polyline (with `convert`, an unset
+// height becomes 0). Body mode (body_mode 1 with a body value above 0), which
+// turns the line into a closed body through the interpretation body builder, is
+// not available: it sets status -1 and writes nothing.
+void build_body_from_polyline(int16_t convert, float texture_coordinate, int32_t part_count, int32_t first_part,
+                              int32_t& point_count, std::span<const double> points, int32_t body_mode,
+                              float body_value, const std::string& name, int32_t& status);
+
+// One vertex-array polygon record, code 500 + c: no-normals flag (16-bit), colour
+// mode (32-bit), n, f, the vertices, c f corner numbers from 0, the normals (flag
+// 0), the colours (colour mode 1) and a 2-byte 0. Throws std::out_of_range when a
+// table is shorter than the counts.
+void append_vertex_array_record(int16_t no_normals, int32_t colour_mode, int32_t corners, int32_t vertex_count,
+                                int32_t face_count, std::span<const float> vertices, std::span<const float> normals,
+                                std::span<const float> colours, std::span<const int32_t> faces);
 
 // Makes room for `bytes` more bytes after the scratch item's used length,
 // growing its buffer by 65536-byte steps.

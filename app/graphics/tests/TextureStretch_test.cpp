@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics/DrawingState.h"
-#include "app/modelfiles/ModelVersion.h"
+#include "app/modelfiles/ModelState.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/TempDir.h"
 
