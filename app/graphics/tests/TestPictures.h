@@ -17,8 +17,11 @@ inline std::string picture_path(const std::string& name) {
     return (folder / name).string();
 }
 
+// Saved without its alpha channel: the framebuffer's cleared alpha of 0 would
+// otherwise show the background as the viewer's own.
 inline bool save_picture(const QImage& image, const std::string& name) {
-    return image.save(QString::fromStdString(picture_path(name)));
+    QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    return opaque.save(QString::fromStdString(picture_path(name)));
 }
 
 } // namespace graphics_test
