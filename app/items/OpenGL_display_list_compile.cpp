@@ -1,6 +1,7 @@
 // The display-list compiler of OpenGL_display_list, for the records the scene
-// builders of the graphics layer write: kind records, boxes (100), colours (102),
-// vertex-array meshes (500 + c) and textured vertex arrays (600 to 602). A record
+// builders of the graphics layer write: kind records, boxes (100), text labels
+// (101), colours (102), vertex-array meshes (500 + c) and textured vertex arrays
+// (600 to 602). A record
 // of any other code stops the walk (status -1) rather than be misread.
 #include "app/items/OpenGL_display_list.h"
 
@@ -14,8 +15,10 @@
 #include "app/foundation/Module_output_VRML_defs.h"
 #include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_boxes.h"
+#include "app/graphics/Module_OpenGL_graphics_labels.h"
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
 #include "app/graphics/Module_OpenGL_textures.h"
+#include "app/view3d/OpenGL_fonts.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "base/ByteReader.h"
@@ -94,6 +97,21 @@ bool vertex_array_record(base::ByteReader& in, int32_t corners, float transparen
     item.FaceCount += f;
     item.FaceCorners = corners;
     return true;
+}
+
+// A text label record (101): its height takes the vertical exaggeration; drawn
+// with the view's glyph lists, its angles about x, y and z in turn.
+void label_record(base::ByteReader& in) {
+    std::array<float, 3> position{in.f32(), in.f32(), in.f32()};
+    const float size = in.f32();
+    const std::array<float, 3> angles{in.f32(), in.f32(), in.f32()};
+    in.i32();  // the colour it was built in, carried only
+    const int32_t length = in.i32();
+    if (length < 0) throw std::out_of_range("a label of negative length");
+    const std::string text = in.raw(static_cast<size_t>(length));
+    position[2] *= view3d::world_display().VerticalExaggeration;
+    Module_OpenGL_graphics::create_text_label(OpenGL::font_list_base(), text, position, size,
+                                              Module_OpenGL_graphics::kAxisAngles, angles);
 }
 
 // A textured vertex-array record (600 to 602); its closing 2-byte 0 is read next as
@@ -175,6 +193,9 @@ void compile_item_list(ThreeD_Graphic_Item& item, int32_t mode, const std::funct
             } else if (code == 100) {
                 const std::vector<float> v = read_floats(in, 6);
                 Module_OpenGL_graphics::create_bounding_box({v[0], v[1], v[2]}, {v[3], v[4], v[5]});
+                ++item.VertexCount;
+            } else if (code == 101) {
+                label_record(in);
                 ++item.VertexCount;
             } else if (code == 102) {
                 const std::vector<float> rgb = read_floats(in, 3);

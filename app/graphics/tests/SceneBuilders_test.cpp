@@ -19,6 +19,7 @@
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/modelfiles/ModelState.h"
 #include "app/presentation/Form_VRML_state.h"
+#include "app/view3d/OpenGL_fonts.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/ByteReader.h"
 #include "controls/treeview/VBTreeView.h"
@@ -93,6 +94,7 @@ void set_world() {
 
 class SceneBuildersTest : public testsupport::GlTest {
 protected:
+    SceneBuildersTest() : testsupport::GlTest(512, 512) {}
     platform::ScopedScriptedUi ui;
     testsupport::ScopedValue<std::intptr_t> ready{graphics::drawing_state().gl_view_dc, 1};
     testsupport::ScopedValue<int16_t> inverse{Module_output_VRML_defs::display_options().inverse_video, -1};
@@ -194,6 +196,39 @@ TEST_F(SceneBuildersTest, TheFrameBoxIsDrawnWhereTheModelIs) {
     EXPECT_GT(at(0, 1.5f), 200) << "north edge";
     EXPECT_EQ(at(0, 0), 0) << "inside the box";
     EXPECT_TRUE(graphics_test::save_picture(gl().image(), "scene_frame_from_above.png"));
+}
+
+TEST_F(SceneBuildersTest, TheFrameWithItsLabelsAsAPersonSeesIt) {
+    int32_t status = 0;
+    OpenGL::Create3dFont(1, OpenGL::font_list_base(), "Arial", 36, 700, false, status);
+    ASSERT_EQ(status, 0);
+    view3d::world_display().TextSize = 0.8f;
+    Module_output_VRML_defs::create_scene_frame();
+    ASSERT_GT(item(kLabelsItem).glNumber, 0);
+    EXPECT_EQ(item(kLabelsItem).VertexCount, 16) << "every label record compiled";
+    gl().clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 30.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -9);
+    glRotatef(-55, 1, 0, 0);
+    glRotatef(-20, 0, 0, 1);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glColor3f(1, 1, 0);
+    glCallList(static_cast<GLuint>(item(kFrameItem).glNumber));
+    glColor3f(1, 1, 1);
+    glCallList(static_cast<GLuint>(item(kLabelsItem).glNumber));
+    glDisable(GL_DEPTH_TEST);
+    const QImage picture = gl().image();
+    int white = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) white += qBlue(picture.pixel(x, y)) > 200 ? 1 : 0;
+    EXPECT_GT(white, 200) << "the labels show";
+    EXPECT_TRUE(graphics_test::save_picture(picture, "scene_frame.png"));
+    OpenGL::release_3d_font(OpenGL::font_list_base());
 }
 
 TEST_F(SceneBuildersTest, TransformedFrameOfAnIdentityCoincidesWithTheSceneFrame) {
