@@ -152,6 +152,29 @@ void append_vertex_array_record(int16_t no_normals, int32_t colour_mode, int32_t
                                 int32_t face_count, std::span<const float> vertices, std::span<const float> normals,
                                 std::span<const float> colours, std::span<const int32_t> faces);
 
+// ---- polyface items ------------------------------------------------------------
+
+// Polyface modes and planes.
+inline constexpr int32_t kTriangulatePolygon = 1;   // any other mode lays a fan
+inline constexpr int32_t kVerticalPlane = 1;
+inline constexpr int32_t kNoPlane = 2;
+
+// Appends one polygon of n points (x, y, z per point, doubles; a height at or
+// below -1e30 missing) to the shared MeshBuffer: its points as new vertices and its
+// surface as new triangles. Mode 1 triangulates the outline as a constrained
+// Delaunay triangulation whose constraint curve runs from point leading + 1 to the
+// last point (TRMESH8, ADDCST8, TRLIST) and keeps the triangles inside it, which
+// the clockwise outline leaves on its right; points within 0.0001 of the start of
+// their run are removed first (the caller's points and count, and `leading`,
+// shrink); triangles touching a missing height are dropped. Any other mode lays a
+// fan from point 1. Plane: 1 vertical (x-z when |direction| > 0.5, else y-z), 2
+// removal only, other x-y. With `convert` the new single-precision vertices are
+// display coordinates. `status` is the last triangulation routine's status (left
+// as it was when none ran), or -1 after a fault ("An error occurred while creating
+// the polyface item: ").
+void build_polyface_item(int32_t mode, int32_t plane, double direction, int16_t convert, int32_t& leading,
+                         int32_t& count, std::vector<double>& points, int32_t& status);
+
 // Makes room for `bytes` more bytes after the scratch item's used length,
 // growing its buffer by 65536-byte steps.
 void reserve_scratch(int32_t bytes);
