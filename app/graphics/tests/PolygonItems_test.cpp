@@ -431,3 +431,86 @@ TEST_F(PolygonRoadGlTest, ATexturedMeshItemCompilesAndShowsItsColourTexture) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PolygonRoadGlTest, ALitColourTexturedSurfaceAsAPersonSeesIt) {
+    // A 24 x 24 surface of hills coloured by height through a 64-colour ramp.
+    constexpr int kSide = 24;
+    TextureStyle& style = OpenGL_display_list::state().textures[2];
+    style.InUse = 1;
+    style.Kind = TextureStyle::kColourTexture;
+    style.NumColours = 64;
+    for (int k = 0; k < 64; ++k) {
+        const float t = k / 63.0f;
+        const uint8_t r = static_cast<uint8_t>(255 * std::min(1.0f, 2 * t));
+        const uint8_t g = static_cast<uint8_t>(255 * (1 - std::fabs(2 * t - 1)));
+        const uint8_t b = static_cast<uint8_t>(255 * std::min(1.0f, 2 * (1 - t)));
+        style.TextureColours.insert(style.TextureColours.end(), {r, g, b, 255});
+    }
+    ThreeD_Graphic_Item& target = OpenGL_display_list::item(5);
+    target.Name = "Hills";
+    target.ChildOf = 0;
+    target.Type = 1060;
+    target.ItemTextureIndex = 2;
+    std::vector<float> vertices, normals;
+    std::vector<int32_t> faces;
+    auto& coordinates = facet_buffers().VertexTextureCoordinates;
+    coordinates.clear();
+    for (int j = 0; j <= kSide; ++j)
+        for (int i = 0; i <= kSide; ++i) {
+            const float x = i / static_cast<float>(kSide) * 2 - 1, y = j / static_cast<float>(kSide) * 2 - 1;
+            const float h = 0.25f * std::sin(3 * x) * std::cos(2.5f * y);
+            vertices.insert(vertices.end(), {x, y, h});
+            coordinates.push_back((h + 0.25f) / 0.5f);
+        }
+    for (int j = 0; j < kSide; ++j)
+        for (int i = 0; i < kSide; ++i) {
+            const int32_t a = j * (kSide + 1) + i, b = a + 1, c = a + kSide + 1, d = c + 1;
+            faces.insert(faces.end(), {a, b, d, a, d, c});
+        }
+    const int32_t nv = (kSide + 1) * (kSide + 1), nf = 2 * kSide * kSide;
+    OpenGL_display_list::start_item_records(1060);
+    generate_vrml_vertex_array(5, 3, nv, nf, 1, 0, 0, faces, vertices, normals);
+    OpenGL_display_list::finish_item_records(5, 2);
+    int32_t compiled = -1;
+    OpenGL_display_list::compile_item_list(target, 0, nullptr, compiled);
+    ASSERT_EQ(compiled, 0);
+
+    gl().clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.3, 0.3, -0.3, 0.3, 1.0, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -4.2f);
+    glRotatef(-55, 1, 0, 0);
+    glRotatef(-30, 0, 0, 1);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat direction[4] = {0.3f, -0.5f, 1.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+    glColor3f(1, 1, 1);
+    Module_OpenGL_textures::bind_colour_texture_1d(style.glTexture, style);
+    glCallList(static_cast<GLuint>(target.glNumber));
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    const QImage picture = gl().image();
+    int red = 0, blue = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            red += qRed(p) > 150 && qBlue(p) < 80 ? 1 : 0;
+            blue += qBlue(p) > 150 && qRed(p) < 80 ? 1 : 0;
+        }
+    EXPECT_GT(red, 500) << "hill tops";
+    EXPECT_GT(blue, 500) << "valleys";
+    EXPECT_TRUE(graphics_test::save_picture(picture, "textured_surface.png"));
+    OpenGL_display_list::delete_texture(style.glTexture);
+}
+
+} // namespace
