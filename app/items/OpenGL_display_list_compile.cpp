@@ -1,7 +1,7 @@
 // The display-list compiler of OpenGL_display_list, for the records the scene
 // builders of the graphics layer write: kind records, boxes (100), text labels
-// (101), colours (102), vertex-array meshes (500 + c) and textured vertex arrays
-// (600 to 602). A record
+// (101), colours (102), polylines (300, 302), vertex-array meshes (500 + c) and
+// textured vertex arrays (600 to 602). A record
 // of any other code stops the walk (status -1) rather than be misread.
 #include "app/items/OpenGL_display_list.h"
 
@@ -17,6 +17,7 @@
 #include "app/graphics/Module_OpenGL_graphics_boxes.h"
 #include "app/graphics/Module_OpenGL_graphics_labels.h"
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
+#include "app/graphics/Module_OpenGL_graphics_polylines.h"
 #include "app/graphics/Module_OpenGL_textures.h"
 #include "app/view3d/OpenGL_fonts.h"
 #include "app/view3d/WorldDisplay.h"
@@ -202,6 +203,16 @@ void compile_item_list(ThreeD_Graphic_Item& item, int32_t mode, const std::funct
                 if (apply_colour && rgb[0] >= 0) {
                     colour[0] = rgb[0], colour[1] = rgb[1], colour[2] = rgb[2];
                     if (graphics::primitive_output() == graphics::PrimitiveOutput::Draw) glColor3f(rgb[0], rgb[1], rgb[2]);
+                }
+            } else if (code == 300 || code == 302) {
+                const int32_t n = in.i32();
+                if (n < 0 || static_cast<size_t>(n) * 12 > in.remaining()) {
+                    complete = false;
+                } else {
+                    const std::vector<float> points = read_floats(in, 3 * static_cast<size_t>(n));
+                    const float value = code == 302 ? in.f32() : -1.0f;
+                    Module_OpenGL_graphics::create_polyline(n, points, value);
+                    item.VertexCount += n;
                 }
             } else if (code >= 500 && code <= 532) {
                 complete = vertex_array_record(in, code - 500, transparency, item);

@@ -245,6 +245,10 @@ TEST_F(SceneBuildersTest, TransformedFrameOfAnIdentityCoincidesWithTheSceneFrame
     EXPECT_EQ(item(labels).Type, 1001);
     EXPECT_EQ(item(frame).ChildOf, group);
     EXPECT_LT(item(frame).glNumber, 1) << "compiled when next drawn";
+    int32_t compiled = -1;
+    compile_item_list(item(frame), 0, nullptr, compiled);
+    EXPECT_EQ(compiled, 0);
+    EXPECT_EQ(item(frame).VertexCount, 2 * 5 + 4 * 2) << "every polyline compiled";
 
     const Stream s = read_stream(item(frame));
     ASSERT_EQ(s.lines.size(), 6u);
@@ -314,6 +318,48 @@ TEST_F(SceneBuildersTest, RotatedTransformEnclosesTheTurnedExtentAndTurnsTheLabe
     Module_output_Orvelle_VRML_graphics::create_model_frame(tree, 0, again, "ignored");
     EXPECT_EQ(again, frame);
     EXPECT_EQ(item(frame).Type, 0);
+}
+
+TEST_F(SceneBuildersTest, ATransformedFrameAsAPersonSeesIt) {
+    int32_t status = 0;
+    OpenGL::Create3dFont(1, OpenGL::font_list_base(), "Arial", 36, 700, false, status);
+    ASSERT_EQ(status, 0);
+    PointTransform& t = modelfiles::model_point_transform();
+    Module_point_transform::init_transform(t);
+    t.angle = 30;
+    t.original_x_origin = 1000, t.original_y_origin = 2000;
+    t.new_x_origin = 500000, t.new_y_origin = 7000000;
+    Module_point_transform::prepare_transform(t);
+    view3d::world_display().TextSize = 0.6f;
+    Module_output_VRML_defs::create_scene_frame();
+    int32_t group = -1;
+    Module_output_Orvelle_VRML_graphics::create_model_frame(tree, 0, group, "Transformed Frame");
+    const int32_t frame = OpenGL_treeview_list::find_child_by_name(tree, group, "Frame");
+    const int32_t labels = OpenGL_treeview_list::find_child_by_name(tree, group, "Labels");
+    int32_t compiled = -1;
+    compile_item_list(item(frame), 0, nullptr, compiled);
+    ASSERT_EQ(compiled, 0);
+    compile_item_list(item(labels), 0, nullptr, compiled);
+    ASSERT_EQ(compiled, 0);
+    gl().clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 30.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -11);
+    glRotatef(-40, 1, 0, 0);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glColor3f(0.4f, 0.4f, 0.4f);
+    glCallList(static_cast<GLuint>(item(kFrameItem).glNumber));
+    glColor3f(0, 1, 1);
+    glCallList(static_cast<GLuint>(item(frame).glNumber));
+    glColor3f(1, 1, 1);
+    glCallList(static_cast<GLuint>(item(labels).glNumber));
+    glDisable(GL_DEPTH_TEST);
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "transformed_frame.png"));
+    OpenGL::release_3d_font(OpenGL::font_list_base());
 }
 
 TEST_F(SceneBuildersTest, FeatureItemsGetTheirColoursSmoothingAndPackedFeature) {
