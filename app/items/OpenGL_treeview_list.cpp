@@ -20,6 +20,17 @@ void show_fault(const char* prefix, const std::exception& fault) {
     platform::ui().message_box(std::string(prefix) + fault.what(), platform::vbOKOnly, "");
 }
 
+// Node 0 stands for the tree's invisible root: its children are the top-level
+// nodes, which the control answers through NodeRoot and the sibling chain.
+int32_t first_child(const VBTreeView& tree, int32_t node) { return node == 0 ? tree.NodeRoot() : tree.NodeChild(node); }
+
+int32_t child_count(const VBTreeView& tree, int32_t node) {
+    if (node != 0) return tree.NodeChildren(node);
+    int32_t count = 0;
+    for (int32_t n = tree.NodeRoot(); n > 0; n = tree.NodeNextSibling(n)) ++count;
+    return count;
+}
+
 } // namespace
 
 int32_t node_of_item(const VBTreeView& tree, int32_t item) {
@@ -38,13 +49,13 @@ int32_t item_of_node(const VBTreeView& tree, int32_t node) {
 
 int32_t item_child_count(const VBTreeView& tree, int32_t item) {
     const int32_t node = node_of_item(tree, item);
-    return node < 0 ? 0 : tree.NodeChildren(node);
+    return node < 0 ? 0 : child_count(tree, node);
 }
 
 int32_t find_child_by_text(const VBTreeView& tree, int32_t node, const std::string& text) {
     if (node < 0) return -1;
     const std::string wanted = comparable(text);
-    for (int32_t child = tree.NodeChild(node); child > 0; child = tree.NodeNextSibling(child))
+    for (int32_t child = first_child(tree, node); child > 0; child = tree.NodeNextSibling(child))
         if (comparable(tree.NodeText(child).toStdString()) == wanted) return child;
     return -1;
 }

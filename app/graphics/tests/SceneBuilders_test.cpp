@@ -460,3 +460,34 @@ TEST(ItemRecords, StartAndFinishThroughTheScratchItem) {
 }
 
 } // namespace
+
+namespace {
+
+// The tree code reports a node the tree refuses instead of calling the new item made.
+TEST(ModelTree, ANodeTheTreeRefusesIsAFailure) {
+    platform::ScopedScriptedUi ui;
+    testsupport::ScopedValue<std::intptr_t> ready{graphics::drawing_state().gl_view_dc, 1};
+    OpenGL_display_list::reset_state();
+    OpenGL_display_list::init_graphics_list(0);
+    VBTreeView tree;
+    tree.AddNode(0, VBTreeView::rLast, "5", "Stray");  // holds the key of the first free slot
+    int32_t slot = -1, status = 0;
+    OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 1000, 0, "Frame", slot, status);
+    EXPECT_EQ(slot, 5);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0], "An error occurred while adding the item to the tree: the tree refused the node");
+
+    // A same-named child is replaced with its subtree, whatever its case and blanks.
+    int32_t first = -1, child = -1, again = -1;
+    OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 0, 0, "Models", first, status);
+    OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 1000, first, "Part", child, status);
+    ASSERT_EQ(status, 0);
+    OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 0, 0, "  MODELS ", again, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(OpenGL_display_list::item(child).ChildOf, 0) << "the old child is freed";
+    EXPECT_EQ(OpenGL_treeview_list::find_child_by_name(tree, 0, "models"), again);
+    OpenGL_display_list::reset_state();
+}
+
+} // namespace
