@@ -192,8 +192,10 @@ void compile_item_list(ThreeD_Graphic_Item& item, int32_t mode, const std::funct
                     complete = false;
                 apply_kind(kind, apply_colour);
             } else if (code == 100) {
+                // The box's height and its z extent take the vertical exaggeration.
                 const std::vector<float> v = read_floats(in, 6);
-                Module_OpenGL_graphics::create_bounding_box({v[0], v[1], v[2]}, {v[3], v[4], v[5]});
+                const float e = view3d::world_display().VerticalExaggeration;
+                Module_OpenGL_graphics::create_bounding_box({v[0], v[1], v[2] * e}, {v[3], v[4], v[5] * e});
                 ++item.VertexCount;
             } else if (code == 101) {
                 label_record(in);

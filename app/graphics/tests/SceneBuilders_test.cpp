@@ -198,6 +198,30 @@ TEST_F(SceneBuildersTest, TheFrameBoxIsDrawnWhereTheModelIs) {
     EXPECT_TRUE(graphics_test::save_picture(gl().image(), "scene_frame_from_above.png"));
 }
 
+TEST_F(SceneBuildersTest, CompiledHeightsTakeTheVerticalExaggeration) {
+    view3d::world_display().VerticalExaggeration = 2;
+    Module_output_VRML_defs::create_scene_frame();
+    gl().clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-3, 3, -3, 3, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(-90, 1, 0, 0);  // seen from the south, z up
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+    glCallList(static_cast<GLuint>(item(kFrameItem).glNumber));
+    const auto row_lit = [&](float z) {
+        const int py = static_cast<int>((z + 3) / 6 * gl().height());
+        int best = 0;
+        for (int d = -1; d <= 1; ++d) best = std::max(best, gl().pixel(gl().width() / 2, py + d)[0]);
+        return best > 200;
+    };
+    EXPECT_TRUE(row_lit(2.0f)) << "top edge at twice its height";
+    EXPECT_TRUE(row_lit(-2.0f));
+    EXPECT_FALSE(row_lit(1.0f));
+}
+
 TEST_F(SceneBuildersTest, TheFrameWithItsLabelsAsAPersonSeesIt) {
     int32_t status = 0;
     OpenGL::Create3dFont(1, OpenGL::font_list_base(), "Arial", 36, 700, false, status);
