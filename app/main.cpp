@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "app/graphics/IsosurfaceConstructor.h"
 #include "platform/OpenGLDefaults.h"
 
 namespace {
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     // The program's title: message boxes that name no title of their own, the
     // shared modules' included, carry it.
     QCoreApplication::setApplicationName(QStringLiteral("Orvelle"));
+    // The outside components the program creates by name.
+    graphics::register_isosurface_constructor();
 
     QMainWindow window;
     window.setWindowTitle("Model Viewer");
