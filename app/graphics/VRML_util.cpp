@@ -4,9 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -329,36 +326,40 @@ void weld_duplicate_vertices(std::int32_t /*mode*/, std::int32_t corners_per_ele
     // ascending key order, which numbers the distinct vertices.
     std::vector<WeldKey> groups;   // key and representative of each group, in order of appearance
     std::vector<std::int32_t> group_of(static_cast<std::size_t>(n));
-    std::size_t capacity = 16;
-    while (capacity < 2 * static_cast<std::size_t>(n)) capacity *= 2;
-    // Slot entries are group number + 1, 0 for an empty slot; calloc hands out zeroed
-    // pages without a pass over them.
-    const std::unique_ptr<std::int32_t, decltype(&std::free)> table_memory(
-        static_cast<std::int32_t*>(std::calloc(capacity, sizeof(std::int32_t))), &std::free);
-    if (!table_memory) throw std::bad_alloc();
-    std::int32_t* table = table_memory.get();
+    // The table grows with the number of groups (kept at most half full), so that
+    // for meshes with many shared corners it stays small enough to be cached.
+    // Entries are group number + 1, 0 for an empty slot.
+    std::size_t capacity = 1024;
+    std::vector<std::int32_t> table(capacity, 0);
+    auto slot_of = [&](const WeldKey& key) {
+        std::size_t slot = weld_hash(key) & (capacity - 1);
+        for (;;) {
+            const std::int32_t g = table[slot] - 1;
+            if (g < 0) return slot;
+            const WeldKey& other = groups[static_cast<std::size_t>(g)];
+            if (other.xy == key.xy && other.z == key.z) return slot;
+            slot = (slot + 1) & (capacity - 1);
+        }
+    };
     const double x1 = vertices[0], y1 = vertices[1], z1 = vertices[2];
     for (std::int32_t k = 0; k < n; ++k) {
         const std::size_t at = static_cast<std::size_t>(k) * 3;
         const WeldKey key{(static_cast<std::uint64_t>(bits_of_offset(vertices[at], x1)) << 32) |
                               bits_of_offset(vertices[at + 1], y1),
                           bits_of_offset(vertices[at + 2], z1), k};
-        std::size_t slot = weld_hash(key) & (capacity - 1);
-        for (;;) {
-            const std::int32_t g = table[slot] - 1;
-            if (g < 0) {
-                table[slot] = static_cast<std::int32_t>(groups.size()) + 1;
-                group_of[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(groups.size());
-                groups.push_back(key);
-                break;
+        std::size_t slot = slot_of(key);
+        if (table[slot] == 0) {
+            if (2 * (groups.size() + 1) > capacity) {
+                capacity *= 2;
+                table.assign(capacity, 0);
+                for (std::size_t g = 0; g < groups.size(); ++g)
+                    table[slot_of(groups[g])] = static_cast<std::int32_t>(g) + 1;
+                slot = slot_of(key);
             }
-            const WeldKey& other = groups[static_cast<std::size_t>(g)];
-            if (other.xy == key.xy && other.z == key.z) {
-                group_of[static_cast<std::size_t>(k)] = g;
-                break;
-            }
-            slot = (slot + 1) & (capacity - 1);
+            table[slot] = static_cast<std::int32_t>(groups.size()) + 1;
+            groups.push_back(key);
         }
+        group_of[static_cast<std::size_t>(k)] = table[slot] - 1;
     }
     if (groups.size() == static_cast<std::size_t>(n)) return;   // nothing merged: everything stays, in input order
 
