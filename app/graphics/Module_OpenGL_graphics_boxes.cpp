@@ -51,12 +51,7 @@ void write_bounding_box(const Corners& c) {
     vrml::line("    DEF XYZ Shape {");
     vrml::line("      appearance Appearance {");
     vrml::line("        material Material {");
-    vrml::line("          ambientIntensity 1");
-    vrml::line("          diffuseColor 0 0 0");
-    vrml::line("          specularColor 0 0 0");
-    vrml::line("          emissiveColor " + vrml::current_rgb());
-    vrml::line("          shininess 0");
-    vrml::line("          transparency 0");
+    vrml::material_fields("          ", vrml::Material::Unlit);
     vrml::line("        }");
     vrml::line("        texture NULL");
     vrml::line("        textureTransform NULL");
@@ -114,19 +109,13 @@ void draw_solid(const Corners& c) {
 // Transform at the centre, lit in the item's colour as meshes in one colour are.
 void write_solid(float cx, float cy, float cz, float sx, float sy, float sz) {
     namespace vrml = graphics::vrml;
-    const auto& colour = graphics::drawing_state().current_colour;
     vrml::line("    Transform {");
     vrml::line("      translation " + vrml::point(cx, cy, cz));
     vrml::line("      children [");
     vrml::line("        DEF XYZ Shape {");
     vrml::line("          appearance Appearance {");
     vrml::line("            material Material {");
-    vrml::line("              ambientIntensity 1");
-    vrml::line("              diffuseColor " + vrml::current_rgb());
-    vrml::line("              specularColor 0.15 0.15 0.15");
-    vrml::line("              emissiveColor 0 0 0");
-    vrml::line("              shininess 0.25");
-    vrml::line("              transparency " + vrml::colour(colour[3]));
+    vrml::material_fields("              ", vrml::Material::Lit);
     vrml::line("            }");
     vrml::line("            texture NULL");
     vrml::line("            textureTransform NULL");

@@ -87,12 +87,7 @@ void write_marker(std::int32_t kind, const std::array<float, 3>& position, const
     }
     vrml::line("      appearance Appearance {");
     vrml::line("        material Material {");
-    vrml::line("          ambientIntensity 1");
-    vrml::line("          diffuseColor 0 0 0");
-    vrml::line("          specularColor 0 0 0");
-    vrml::line("          emissiveColor " + vrml::current_rgb());
-    vrml::line("          shininess 0");
-    vrml::line("          transparency 0");
+    vrml::material_fields("          ", vrml::Material::Unlit);
     vrml::line("        }");
     vrml::line("      }");
     vrml::line("    }");

@@ -185,24 +185,10 @@ void write_mesh_vrml(std::int32_t corners_per_face, std::int32_t vertex_count, s
                      std::span<const float> colours, std::int32_t colour_mode) {
     namespace vrml = graphics::vrml;
     const bool per_vertex = colour_mode == kColourPerVertex;
-    const auto& current = graphics::drawing_state().current_colour;
     vrml::line("    DEF XYZ Shape {");
     vrml::line("      appearance Appearance {");
     vrml::line("        material Material {");
-    vrml::line("          ambientIntensity 1");
-    if (per_vertex) {
-        vrml::line("          diffuseColor 0 0 0");
-        vrml::line("          specularColor 0 0 0");
-        vrml::line("          emissiveColor 1 1 1");
-        vrml::line("          shininess 0");
-        vrml::line("          transparency 0");
-    } else {
-        vrml::line("          diffuseColor " + vrml::current_rgb());
-        vrml::line("          specularColor 0.15 0.15 0.15");
-        vrml::line("          emissiveColor 0 0 0");
-        vrml::line("          shininess 0.25");
-        vrml::line("          transparency " + vrml::colour(current[3]));
-    }
+    vrml::material_fields("          ", per_vertex ? vrml::Material::UnlitPerVertex : vrml::Material::Lit);
     vrml::line("        }");
     vrml::line("        texture NULL");
     vrml::line("        textureTransform NULL");

@@ -34,12 +34,7 @@ void write_polyline(std::int32_t count, const float* p) {
     vrml::line("DEF XYZ Shape {");
     vrml::line("  appearance Appearance {");
     vrml::line("    material Material {");
-    vrml::line("      ambientIntensity 1");
-    vrml::line("      diffuseColor 0 0 0");
-    vrml::line("      specularColor 0 0 0");
-    vrml::line("      emissiveColor " + vrml::current_rgb());
-    vrml::line("      shininess 0");
-    vrml::line("      transparency 0");
+    vrml::material_fields("      ", vrml::Material::Unlit);
     vrml::line("    }");
     vrml::line("    texture NULL");
     vrml::line("    textureTransform NULL");

@@ -89,12 +89,7 @@ void write_symbol(std::array<float, 3> position, float tilt, float dx, float dy,
     vrml::line("          }");
     vrml::line("          appearance Appearance {");
     vrml::line("            material Material {");
-    vrml::line("          ambientIntensity 1");
-    vrml::line("          diffuseColor 0 0 0");
-    vrml::line("          specularColor 0 0 0");
-    vrml::line("          emissiveColor " + vrml::current_rgb());
-    vrml::line("          shininess 0");
-    vrml::line("          transparency 0");
+    vrml::material_fields("          ", vrml::Material::Unlit);
     vrml::line("            }");
     vrml::line("          }");
     vrml::line("        }");
@@ -369,12 +364,7 @@ void write_glyph(const Glyph& g, const std::array<float, 3>& position, float wid
     }
     vrml::line("      appearance Appearance {");
     vrml::line("        material Material {");
-    vrml::line("          ambientIntensity 1");
-    vrml::line("          diffuseColor 0 0 0");
-    vrml::line("          specularColor 0 0 0");
-    vrml::line("          emissiveColor " + vrml::current_rgb());
-    vrml::line("          shininess 0");
-    vrml::line("          transparency 0");
+    vrml::material_fields("          ", vrml::Material::Unlit);
     vrml::line("        }");
     vrml::line("      }");
     vrml::line("    }");

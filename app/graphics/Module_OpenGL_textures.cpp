@@ -106,24 +106,11 @@ std::string coordinate_line(const Mesh& m, int32_t v, bool last) {
 
 void write_vrml(Dimensions dims, const Mesh& m, const TextureStyle* style) {
     using graphics::vrml::line;
-    const auto& colour = graphics::drawing_state().current_colour;
     line("    DEF XYZ Shape {");
     line("      appearance Appearance {");
     line("        material Material {");
-    line("          ambientIntensity 1");
-    if (m.texture_flag == 1) {
-        line("          diffuseColor 0 0 0");
-        line("          specularColor 0 0 0");
-        line("          emissiveColor 1 1 1");
-        line("          shininess 0");
-        line("          transparency 0");
-    } else {
-        line("          diffuseColor " + graphics::vrml::current_rgb());
-        line("          specularColor 0.15 0.15 0.15");
-        line("          emissiveColor 0 0 0");
-        line("          shininess 0.25");
-        line("          transparency " + graphics::vrml::colour(colour[3]));
-    }
+    graphics::vrml::material_fields("          ", m.texture_flag == 1 ? graphics::vrml::Material::UnlitPerVertex
+                                                                    : graphics::vrml::Material::Lit);
     line("        }");
     line("        texture NULL");
     line("        textureTransform NULL");

@@ -66,4 +66,22 @@ std::string escape_string(std::string_view text) {
     return out;
 }
 
+void material_fields(std::string_view indent, Material kind) {
+    const std::string at(indent);
+    line(at + "ambientIntensity 1");
+    if (kind == Material::Lit) {
+        line(at + "diffuseColor " + current_rgb());
+        line(at + "specularColor 0.15 0.15 0.15");
+        line(at + "emissiveColor 0 0 0");
+        line(at + "shininess 0.25");
+        line(at + "transparency " + colour(drawing_state().current_colour[3]));
+        return;
+    }
+    line(at + "diffuseColor 0 0 0");
+    line(at + "specularColor 0 0 0");
+    line(at + (kind == Material::UnlitPerVertex ? "emissiveColor 1 1 1" : "emissiveColor " + current_rgb()));
+    line(at + "shininess 0");
+    line(at + "transparency 0");
+}
+
 } // namespace graphics::vrml

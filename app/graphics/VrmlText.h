@@ -38,4 +38,13 @@ std::string fixed(double value, int decimals, bool trailing_blank);
 // A text for a VRML string, without the surrounding quotes.
 std::string escape_string(std::string_view text);
 
+// The two Material blocks a Shape's appearance holds, as their field lines
+// (ambientIntensity to transparency) at the indentation `indent`:
+//   Unlit           lines, boxes, glyphs, markers: emissive in the item's colour
+//   UnlitPerVertex  meshes with a colour per vertex: emissive 1 1 1
+//   Lit             meshes in one colour: diffuse in the item's colour, its
+//                   transparency
+enum class Material { Unlit, UnlitPerVertex, Lit };
+void material_fields(std::string_view indent, Material kind);
+
 } // namespace graphics::vrml
