@@ -52,7 +52,7 @@ inline ThreeD_Graphic_Item& make_item(std::int32_t slot, const std::string& name
     item.Expanded = -1;
     OpenGL_display_list::init_item_graphics(item);
     OpenGL_display_list::init_item_lighting(item);
-    if (parent > 0) list[static_cast<std::size_t>(parent)].NumChildren += 1;
+    if (parent > 0 && static_cast<std::size_t>(parent) < list.size()) list[static_cast<std::size_t>(parent)].NumChildren += 1;
     return item;
 }
 
