@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include "app/graphics/IsosurfaceConstructor.h"
 #include "platform/OpenGLDefaults.h"
 
 namespace {
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     // One context per view, all sharing display lists and textures.
     platform::prepare_opengl_defaults();
     QApplication app(argc, argv);
+    // The outside components the program creates by name.
+    graphics::register_isosurface_constructor();
 
     QMainWindow window;
     window.setWindowTitle("Model Viewer");

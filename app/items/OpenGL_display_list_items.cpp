@@ -31,17 +31,15 @@ struct FixedItem {
 };
 
 constexpr std::array<FixedItem, 4> kFixedItems{{
-    {"Frame", OpenGL_display_list::kFrameType, 1},
-    {"Labels", OpenGL_display_list::kLabelsType, 0},
-    {"Major Mesh", OpenGL_display_list::kMajorMeshType, 1},
-    {"Minor Mesh", OpenGL_display_list::kMinorMeshType, 0},
+    {"Frame", OpenGL_display_list::kFrameKind, 1},
+    {"Labels", OpenGL_display_list::kLabelsKind, 0},
+    {"Major Mesh", OpenGL_display_list::kMajorMeshKind, 1},
+    {"Minor Mesh", OpenGL_display_list::kMinorMeshKind, 0},
 }};
 
-void delete_grid_mesh_lists(std::array<std::int32_t, 3>& lists) {
-    for (std::int32_t& list : lists) {
-        if (list > 0) OpenGL_display_list::delete_gl_list(list);
-        list = -1;
-    }
+void delete_grid_mesh_list(std::int32_t& list) {
+    if (list > 0) OpenGL_display_list::delete_gl_list(list);
+    list = -1;
 }
 
 } // namespace
@@ -71,23 +69,27 @@ std::string trimmed_item_name(const ThreeD_Graphic_Item& item) { return base::Tr
 
 namespace OpenGL_display_list {
 
-State& state() {
-    static State s;
+namespace {
+
+State fresh_state() {
+    State s;
+    s.items.assign(static_cast<size_t>(kInitialLastSlot) + 1, ThreeD_Graphic_Item{});
+    s.append_buffer.assign(1, ThreeD_Graphic_Item{});
+    s.textures.assign(static_cast<size_t>(kInitialLastSlot) + 1, TextureStyle{});
+    s.items[0].BinaryData.assign(kScratchBlock, 0);
     return s;
 }
 
-ItemList& item_list() { return state().ThreeD_Graphic_Item_List; }
-TextureStyleTable& texture_style_table() { return state().texture_styles; }
+} // namespace
 
-void create_item_tables() {
-    State& s = state();
-    s.ThreeD_Graphic_Item_List.assign(kInitialLastSlot + 1, ThreeD_Graphic_Item{});
-    s.append_buffer.assign(1, ThreeD_Graphic_Item{});
-    s.texture_styles.assign(kInitialLastSlot + 1, TextureStyle{});
-    s.ThreeD_Graphic_Item_List[0].BinaryData.assign(kScratchMinimumBytes, 0);
-    s.item_list_ready = 0;
-    s.selected_item = -1;
+State& state() {
+    static State s = fresh_state();
+    return s;
 }
+
+void reset_state() { state() = fresh_state(); }
+
+ThreeD_Graphic_Item& item(int32_t slot) { return item_at(state().items, slot); }
 
 ThreeD_Graphic_Item& item_at(ItemList& list, std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
@@ -106,9 +108,10 @@ void init_graphics_list(std::int32_t flag) {
     try {
         s.item_list_ready = 0;
         s.selected_item = -1;
-        ItemList& list = s.ThreeD_Graphic_Item_List;
+        ItemList& list = s.items;
+        if (list.size() <= static_cast<std::size_t>(kFixedItemCount)) list.resize(static_cast<std::size_t>(kInitialLastSlot) + 1);
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].ChildOf >= 0) free_item(list, s.texture_styles, static_cast<std::int32_t>(i));
+            if (list[i].ChildOf >= 0) free_item(list, s.textures, static_cast<std::int32_t>(i));
             list[i].ChildOf = -1;
         }
         if (flag != 1) return;
@@ -164,8 +167,16 @@ void free_item(ItemList& list, TextureStyleTable& textures, std::int32_t index) 
             item.NumChildren = 0;
         }
         delete_item_graphics(item, -1);
-        if (index == 3) delete_grid_mesh_lists(state().major_grid_mesh_lists);
-        if (index == 4) delete_grid_mesh_lists(state().minor_grid_mesh_lists);
+        GridMeshLists& meshes = state().meshes;
+        if (index == kMajorMeshItem) {
+            delete_grid_mesh_list(meshes.Major_XYMesh);
+            delete_grid_mesh_list(meshes.Major_YZMesh);
+            delete_grid_mesh_list(meshes.Major_XZMesh);
+        } else if (index == kMinorMeshItem) {
+            delete_grid_mesh_list(meshes.Minor_XYMesh);
+            delete_grid_mesh_list(meshes.Minor_YZMesh);
+            delete_grid_mesh_list(meshes.Minor_XZMesh);
+        }
     } catch (const std::exception&) {
         // A failure ends the operation silently.
     }
@@ -272,6 +283,12 @@ std::int32_t allocate_texture_slot() {
         show_failure("There was an error while setting the texture index for the new item: ", e);
         return 0;
     }
+}
+
+TextureStyle* texture_of(const ThreeD_Graphic_Item& item) {
+    TextureStyleTable& table = texture_style_table();
+    if (item.ItemTextureIndex <= 0 || static_cast<std::size_t>(item.ItemTextureIndex) >= table.size()) return nullptr;
+    return &table[static_cast<std::size_t>(item.ItemTextureIndex)];
 }
 
 std::int32_t item_texture_kind(const ThreeD_Graphic_Item& item) {

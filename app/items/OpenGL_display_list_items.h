@@ -13,6 +13,7 @@
 // Every operation traps its own failures and reports them as the table of each
 // routine says; none passes one on. The GL-name operations do nothing while
 // OpenGL is not ready (graphics::drawing_state().gl_view_dc is 0).
+#include "app/items/TextureStyle.h"
 #include "app/items/ThreeD_Graphic_Item.h"
 
 #include <array>
@@ -24,44 +25,65 @@ class VBTreeView;
 
 namespace OpenGL_display_list {
 
-using ItemList = std::vector<ThreeD_Graphic_Item>;
+using ItemList = ThreeD_Graphic_Item_List;
 using TextureStyleTable = std::vector<TextureStyle>;
 
-inline constexpr std::int32_t kFirstModelItem = 5;       // slots from 5 up hold the model's items
-inline constexpr std::int32_t kFixedItemCount = 4;       // "Frame", "Labels", "Major Mesh", "Minor Mesh"
-inline constexpr std::int32_t kInitialLastSlot = 32;     // the list and the texture table start with slots 0 to 32
-inline constexpr std::int32_t kItemListGrowth = 256;
-inline constexpr std::int32_t kTextureTableGrowth = 32;
-inline constexpr std::int32_t kScratchMinimumBytes = 65536;
+// The fixed items.
+inline constexpr int32_t kScratchItem = 0;
+inline constexpr int32_t kFrameItem = 1;
+inline constexpr int32_t kLabelsItem = 2;
+inline constexpr int32_t kMajorMeshItem = 3;
+inline constexpr int32_t kMinorMeshItem = 4;
+inline constexpr int32_t kFixedItemCount = 4;
+inline constexpr int32_t kFirstModelItem = 5;
 
-// Item types with a meaning for the operations here.
-inline constexpr std::int16_t kFrameType = 1000;
-inline constexpr std::int16_t kLabelsType = 1001;
-inline constexpr std::int16_t kMajorMeshType = 1002;
-inline constexpr std::int16_t kMinorMeshType = 1003;
-inline constexpr std::int16_t kPolygonPartType = 1012;
+// Slots of a new list and the steps of growth.
+inline constexpr int32_t kInitialLastSlot = 32;
+inline constexpr int32_t kItemListGrowth = 256;
+inline constexpr int32_t kTextureTableGrowth = 32;
+// The scratch buffer keeps at least this many bytes.
+inline constexpr int32_t kScratchBlock = 65536;
+
+// Item kind codes with a meaning for the operations here.
+inline constexpr int16_t kFrameKind = 1000;
+inline constexpr int16_t kLabelsKind = 1001;
+inline constexpr int16_t kMajorMeshKind = 1002;
+inline constexpr int16_t kMinorMeshKind = 1003;
+inline constexpr int16_t kPolygonKind = 1012;
+inline constexpr int16_t kFeatureKind = 1201;
+
+// The grid-mesh display lists that the two mesh items own besides their own list
+// (-1 = not made), named as the mesh builder reports them.
+struct GridMeshLists {
+    int32_t Major_XYMesh = -1;
+    int32_t Major_YZMesh = -1;
+    int32_t Major_XZMesh = -1;
+    int32_t Minor_XYMesh = -1;
+    int32_t Minor_YZMesh = -1;
+    int32_t Minor_XZMesh = -1;
+};
 
 struct State {
-    ItemList ThreeD_Graphic_Item_List;
-    ItemList append_buffer;                // items of a model offered for appending
-    TextureStyleTable texture_styles;      // the texture-style table; its count is size() - 1
-    std::int16_t item_list_ready = 0;      // the four fixed items exist
-    std::int32_t selected_item = -1;       // item shown in the node panel; -1 none
-    // The grid-mesh display lists of the fixed items 3 ("Major Mesh") and 4 ("Minor
-    // Mesh"): XY, YZ and XZ each; 0 or less none.
-    std::array<std::int32_t, 3> major_grid_mesh_lists{-1, -1, -1};
-    std::array<std::int32_t, 3> minor_grid_mesh_lists{-1, -1, -1};
+    ThreeD_Graphic_Item_List items;       // ThreeD_Graphic_Item_List, slots 0 .. last
+    ThreeD_Graphic_Item_List append_buffer;  // items of a model offered for appending
+    TextureStyleTable textures;           // the texture-style table; its count is size() - 1
+    int16_t item_list_ready = 0;          // the four fixed items exist
+    int32_t attribute_pushes = 0;         // glPushAttrib calls of the display lists being made, not yet popped
+    int32_t selected_item = -1;           // item shown in the node panel; -1 none
+    GridMeshLists meshes;
 };
 
 State& state();
+// The tables as the main window's initialisation makes them: the item list with
+// slots 0 to 32 (every ChildOf -1), the append buffer with slot 0, the texture
+// table with slots 0 to 32 (all zero) and the scratch item's BinaryData of 65536
+// bytes. The first use of state() finds them so.
+void reset_state();
 // Shorthands for the global list and texture table.
-ItemList& item_list();
-TextureStyleTable& texture_style_table();
-
-// The start-up tables of the main window: the item list with slots 0 to 32 (every
-// ChildOf -1), the append buffer with slot 0, the texture table with slots 0 to 32
-// (all zero) and the scratch item's BinaryData of 65536 bytes.
-void create_item_tables();
+inline ThreeD_Graphic_Item_List& item_list() { return state().items; }
+inline TextureStyleTable& texture_style_table() { return state().textures; }
+// The global item at `slot`; throws std::out_of_range outside the list.
+ThreeD_Graphic_Item& item(int32_t slot);
 
 // The item at `index`; throws std::out_of_range ("Subscript out of range") outside the list.
 ThreeD_Graphic_Item& item_at(ItemList& list, std::int32_t index);
@@ -84,6 +106,8 @@ void init_item_lighting(ThreeD_Graphic_Item& item);
 std::int32_t allocate_texture_slot();
 // Kind of the item's texture slot; 0 none; -1 on failure.
 std::int32_t item_texture_kind(const ThreeD_Graphic_Item& item);
+// The texture slot of an item, nullptr when it has none.
+TextureStyle* texture_of(const ThreeD_Graphic_Item& item);
 // -1 when the item is shown and so is every ancestor, else 0.
 std::int16_t is_item_visible(const ItemList& list, std::int32_t index);
 // Leaf items at or below the index (with shown_only, only those shown themselves).

@@ -22,8 +22,8 @@ constexpr std::int32_t kShortestStreamWithRecords = 5;
 void start_item_records(std::int16_t code) {
     try {
         ThreeD_Graphic_Item& scratch = item_at(item_list(), 0);
-        if (scratch.BinaryData.size() < static_cast<std::size_t>(kScratchMinimumBytes))
-            scratch.BinaryData.assign(kScratchMinimumBytes, 0);
+        if (scratch.BinaryData.size() < static_cast<std::size_t>(kScratchBlock))
+            scratch.BinaryData.assign(kScratchBlock, 0);
         base::ByteWriter::encode<std::int16_t>(code, scratch.BinaryData.data());
         scratch.BinaryDataLength = 2;
         scratch.ReadPosition = 0;

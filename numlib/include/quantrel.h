@@ -485,6 +485,11 @@ QUANTREL_API void CUBSPL(const int32_t* n, const double* tau, double* c, const i
 /* The spline CUBSPL fitted, at X; C(1,1) at or below TAU(1) and C(1,N) at or
  * beyond TAU(N). The interval search starts from the interval found last. */
 QUANTREL_API double CUBVAL(const int32_t* n, const double* tau, const double* c, const double* x);
+/* The interval of the increasing table XT(1..LXT) that holds X: LEFT = 1 and
+ * MFLAG = -1 when X < XT(1); LEFT = LXT and MFLAG = 1 when X >= XT(LXT); else
+ * MFLAG = 0 and XT(LEFT) <= X < XT(LEFT+1). The search starts from the interval
+ * found last (shared with CUBVAL). LXT below 1 leaves LEFT and MFLAG unchanged. */
+QUANTREL_API void INTERV(const double* xt, const int32_t* lxt, const double* x, int32_t* left, int32_t* mflag);
 /* Writes OUTFILE, a Geosoft grid of NX x NY nodes from (X0, Y0) by (XINC, YINC),
  * of the input's element type and scaling: node (x, y) takes the input INFILE
  * (origin moved by -XSHIFT, -YSHIFT) at (x, y - d(x)), d the not-a-knot spline

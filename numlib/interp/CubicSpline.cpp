@@ -203,3 +203,9 @@ extern "C" QUANTREL_API double CUBVAL(const int32_t* n, const double* tau, const
     if (!n || !x) return 0.0;
     return interp::cubic_spline_value(*n, tau, c, *x);
 }
+
+extern "C" QUANTREL_API void INTERV(const double* xt, const int32_t* lxt, const double* x, int32_t* left,
+                                    int32_t* mflag) {
+    if (!xt || !lxt || !x || !left || !mflag || *lxt < 1) return;
+    interp::interval_search(xt, *lxt, *x, *left, *mflag);
+}

@@ -299,6 +299,29 @@ TEST(CubicSpline, IntervalSearchFindsTheHoldingInterval) {
     interp::reset_interval_memory();
 }
 
+TEST(CubicSpline, IntervalExportAnswersAsTheSearchAndIgnoresAnEmptyTable) {
+    const std::vector<double> xt = {0, 10, 20, 40};
+    const int32_t lxt = 4;
+    struct Case {
+        double x;
+        int32_t left;
+        int32_t mflag;
+    } cases[] = {{-1, 1, -1}, {0, 1, 0}, {15, 2, 0}, {39.9, 3, 0}, {40, 4, 1}, {100, 4, 1}};
+    for (const Case& k : cases) {
+        int32_t left = 0, mflag = 9;
+        INTERV(xt.data(), &lxt, &k.x, &left, &mflag);
+        EXPECT_EQ(left, k.left) << k.x;
+        EXPECT_EQ(mflag, k.mflag) << k.x;
+    }
+    const int32_t empty = 0;
+    const double x = 5;
+    int32_t left = 77, mflag = 77;
+    INTERV(xt.data(), &empty, &x, &left, &mflag);
+    EXPECT_EQ(left, 77);
+    EXPECT_EQ(mflag, 77);
+    interp::reset_interval_memory();
+}
+
 // SciPy's CubicSpline: 'not-a-knot', (1, slope) and (2, second derivative) ends.
 TEST(CubicSpline, AgreesWithScipy) {
     if (!numlib_tests::python_has_module("scipy")) GTEST_SKIP() << "python3 with scipy unavailable";

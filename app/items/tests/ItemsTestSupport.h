@@ -28,7 +28,7 @@ inline void fresh_scene() {
     transform_output_buffer().clear();
     mesh_buffer() = MeshBuffer{};
     line_collection() = LineCollection{};
-    OpenGL_display_list::create_item_tables();
+    OpenGL_display_list::reset_state();
     OpenGL_display_list::init_graphics_list(1);
     graphics::drawing_state().gl_view_dc = 1;
 }

@@ -1,0 +1,310 @@
+// Grid meshes of the model box: the grid positions of the worked example (major
+// every fifth line), z counted from the top, axes without a multiple of their step
+// or without a mesh, and on the GL ground the major and minor items drawn over the
+// top face read back at the major and minor lines; the mesh page of the
+// world-scale dialog and the menu command that rebuilds the meshes.
+#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/graphics/DrawingState.h"
+#include "app/graphics/tests/TestPictures.h"
+#include "app/items/OpenGL_display_list.h"
+#include "app/mainwindow/frmOpenGL_mesh.h"
+#include "app/presentation/Form_VRML.h"
+#include "app/presentation/Form_VRML_state.h"
+#include "app/view3d/WorldDisplay.h"
+#include "common/foundation/ProgramState.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/OffscreenGl.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using namespace Module_output_Orvelle_VRML_graphics;
+using OpenGL_display_list::kMajorMeshItem;
+using OpenGL_display_list::kMinorMeshItem;
+
+// Model x 0..250, y 0..200, z -100..0 at world scale 0.01: display x 0..2.5,
+// y 0..2, z -1..0.
+void set_model_box() {
+    view3d::reset_view_state();
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.WorldScale = 0.01f;
+    w.ModelMin = {0, 0, -100};
+    w.ModelMax = {250, 200, 0};
+    w.ScaledMin = {0, 0, -1};
+    w.ScaledMax = {2.5f, 2, 0};
+}
+
+void set_mesh(float x_interval, int32_t x_lines, float y_interval, int32_t y_lines, float z_interval, int32_t z_lines) {
+    auto& m = view3d::mesh_definitions();
+    m[0] = {x_interval, x_lines};
+    m[1] = {y_interval, y_lines};
+    m[2] = {z_interval, z_lines};
+}
+
+TEST(GridPositions, WorkedExampleOfTheMajorAndMinorLines) {
+    set_model_box();
+    set_mesh(100, 4, 0, 0, 0, 0);
+    const auto x = mesh_grid_axis(0);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->has_mesh);
+    ASSERT_EQ(x->positions.size(), 13u);
+    for (size_t i = 0; i < 13; ++i) {
+        EXPECT_NEAR(x->positions[i], 0.2 * static_cast<double>(i), 1e-6) << i;
+        EXPECT_EQ(x->major[i], i % 5 == 0 ? 1 : 0) << i;
+    }
+    const auto y = mesh_grid_axis(1);
+    ASSERT_TRUE(y.has_value());
+    EXPECT_FALSE(y->has_mesh);
+    EXPECT_TRUE(y->positions.empty());
+}
+
+TEST(GridPositions, ZRunsFromTheTopAndTheDisplayOffsetIsTakenOff) {
+    set_model_box();
+    view3d::world_display().DisplayOffset = {1.25f, 1.0f, -0.5f};
+    set_mesh(0, 0, 0, 0, 50, 1);  // step 0.25 down from 0 to -1
+    const auto z = mesh_grid_axis(2);
+    ASSERT_TRUE(z.has_value());
+    const std::vector<float> expected{0.5f, 0.25f, 0.0f, -0.25f, -0.5f};
+    ASSERT_EQ(z->positions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(z->positions[i], expected[i], 1e-6);
+    EXPECT_EQ(z->major, (std::vector<int32_t>{1, 0, 1, 0, 1}));
+}
+
+TEST(GridPositions, AnExtentWithoutAMultipleOfTheStepStopsTheBuild) {
+    set_model_box();
+    view3d::world_display().ScaledMin[0] = 0.05f;
+    view3d::world_display().ScaledMax[0] = 0.15f;
+    set_mesh(20, 0, 0, 0, 0, 0);  // step 0.2: no multiple between 0.05 and 0.15
+    EXPECT_FALSE(mesh_grid_axis(0).has_value());
+}
+
+class GridMeshGlTest : public testsupport::GlTest {
+protected:
+    GridMeshGlTest() : testsupport::GlTest(384, 384) {}
+    platform::ScopedScriptedUi ui;
+    testsupport::ScopedValue<std::intptr_t> ready{graphics::drawing_state().gl_view_dc, 1};
+
+    void SetUp() override {
+        testsupport::GlTest::SetUp();
+        OpenGL_display_list::reset_state();
+        OpenGL_display_list::init_graphics_list(1);
+        set_model_box();
+    }
+    void TearDown() override {
+        OpenGL_display_list::init_graphics_list(0);
+        OpenGL_display_list::reset_state();
+        testsupport::GlTest::TearDown();
+    }
+
+    void build() {
+        graphics::ScopedDisplayListMode building(1);
+        define_mesh_grid();
+    }
+
+    // Looks straight down on the top face: display x -0.25..2.75, y -0.25..2.75.
+    void top_view() {
+        gl().clear();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-0.25, 2.75, -0.25, 2.75, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glColor3f(1, 1, 1);
+    }
+    void draw_item(int32_t slot) {
+        const int32_t list = OpenGL_display_list::item(slot).glNumber;
+        ASSERT_GT(list, 0);
+        glCallList(static_cast<GLuint>(list));
+    }
+    // Lit pixels of the column at display x over display y 0.1 .. 1.9 (one pixel
+    // either side of the line's column).
+    int lit_along_column(float x) {
+        const int width = gl().width(), height = gl().height();
+        const int column = static_cast<int>((x + 0.25f) / 3.0f * static_cast<float>(width));
+        int lit = 0;
+        for (int row = static_cast<int>(0.35f / 3 * height); row < static_cast<int>(2.15f / 3 * height); ++row) {
+            int best = 0;
+            for (int dx = -1; dx <= 1; ++dx) best = std::max(best, gl().pixel(column + dx, row)[0]);
+            lit += best > 128 ? 1 : 0;
+        }
+        return lit;
+    }
+};
+
+TEST_F(GridMeshGlTest, MajorItemDrawsTheMajorLinesSolidAndMinorItemTheMinorLinesStippled) {
+    set_mesh(100, 4, 100, 4, 50, 1);
+    build();
+    const auto& m = OpenGL_display_list::state().meshes;
+    for (int32_t list : {m.Major_XYMesh, m.Minor_XYMesh, m.Major_YZMesh, m.Minor_YZMesh, m.Major_XZMesh, m.Minor_XZMesh})
+        EXPECT_GT(list, 0);
+    EXPECT_EQ(OpenGL_display_list::item(kMajorMeshItem).Show, -1);
+    EXPECT_EQ(OpenGL_display_list::item(kMinorMeshItem).Show, -1);
+    EXPECT_EQ(OpenGL_display_list::item(kMajorMeshItem).PolygonMode, 1);
+
+    const int rows = static_cast<int>(1.8f / 3 * gl().height());
+    top_view();
+    draw_item(kMajorMeshItem);
+    EXPECT_GE(lit_along_column(1.0f), rows - 2) << "a major line is solid";
+    // The major y line at y = 1 crosses the column: one pixel, no line along it.
+    EXPECT_LE(lit_along_column(0.4f), 2) << "no minor line in the major item";
+    EXPECT_EQ(lit_along_column(2.5f) > rows / 2, true) << "the box's east edge";
+
+    top_view();
+    draw_item(kMinorMeshItem);
+    EXPECT_GT(lit_along_column(0.4f), rows / 4) << "a minor line is drawn";
+    // The stipple (and every other attribute) is put back when the item ends.
+    EXPECT_EQ(glIsEnabled(GL_LINE_STIPPLE), GL_FALSE);
+    GLint pattern = 0;
+    glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+    EXPECT_EQ(pattern, 0xFFFF);
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+TEST_F(GridMeshGlTest, WithoutIntermediateLinesTheMinorItemIsHidden) {
+    set_mesh(100, 0, 100, 0, 50, 0);
+    build();
+    const auto& m = OpenGL_display_list::state().meshes;
+    EXPECT_EQ(m.Minor_XYMesh, -1);
+    EXPECT_EQ(m.Minor_YZMesh, -1);
+    EXPECT_EQ(m.Minor_XZMesh, -1);
+    EXPECT_GT(m.Major_XYMesh, 0);
+    EXPECT_EQ(OpenGL_display_list::item(kMinorMeshItem).Show, 0);
+    EXPECT_LT(OpenGL_display_list::item(kMinorMeshItem).glNumber, 1);
+}
+
+TEST_F(GridMeshGlTest, NoIntervalOrNoMultipleBuildsNothing) {
+    set_mesh(0, 0, 0, 0, 0, 0);
+    build();
+    EXPECT_EQ(OpenGL_display_list::state().meshes.Major_XYMesh, -1);
+    EXPECT_LT(OpenGL_display_list::item(kMajorMeshItem).glNumber, 1);
+
+    view3d::world_display().ScaledMin[1] = 0.05f;
+    view3d::world_display().ScaledMax[1] = 0.15f;
+    set_mesh(100, 0, 20, 0, 0, 0);
+    build();
+    EXPECT_EQ(OpenGL_display_list::state().meshes.Major_XYMesh, -1);
+
+    // Not while the primitives are not building items.
+    set_model_box();
+    set_mesh(100, 0, 0, 0, 0, 0);
+    define_mesh_grid();
+    EXPECT_EQ(OpenGL_display_list::state().meshes.Major_XYMesh, -1);
+}
+
+TEST_F(GridMeshGlTest, TheGraticuleAsAPersonSeesIt) {
+    set_mesh(100, 4, 100, 4, 50, 1);
+    build();
+    gl().clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.35, 0.35, -0.35, 0.35, 1.0, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -4.5f);
+    glRotatef(-60, 1, 0, 0);
+    glRotatef(-30, 0, 0, 1);
+    glTranslatef(-1.25f, -1.0f, 0.5f);
+    glDisable(GL_LIGHTING);
+    glColor3f(0.3f, 0.5f, 0.9f);
+    draw_item(kMinorMeshItem);
+    glColor3f(1, 1, 1);
+    draw_item(kMajorMeshItem);
+    const QImage picture = gl().image();
+    int lit = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) lit += qBlue(picture.pixel(x, y)) > 100 ? 1 : 0;
+    EXPECT_GT(lit, 1000);
+    EXPECT_TRUE(graphics_test::save_picture(picture, "grid_meshes.png"));
+}
+
+// ---- the mesh page and its menu command ------------------------------------------
+
+TEST(MeshDefinitionPage, DoneChecksEachBoxInTurnAndStoresAllSix) {
+    platform::ScopedScriptedUi ui;
+    view3d::reset_view_state();
+    set_mesh(10, 1, 20, 2, 30, 3);
+    Form_VRML_dialog dialog;
+    EXPECT_EQ(dialog.Text_major_interval[1]->text(), "20");
+    struct Case {
+        int box;  // 0..2 major, 3..5 minor
+        const char* text;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {0, "abc", "Major X interval is not valid"},
+        {4, "-1", "Minor Y interval cannot be negative"},
+        {2, "-0.5", "Major Z interval cannot be negative"},
+        {5, "", "Minor Z interval is not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ui->calls.clear();
+        QLineEdit* box = c.box < 3 ? dialog.Text_major_interval[static_cast<size_t>(c.box)]
+                                   : dialog.Text_intermediate_lines[static_cast<size_t>(c.box - 3)];
+        const QString stored = box->text();
+        box->setText(c.text);
+        EXPECT_FALSE(dialog.mesh_page_done());
+        ASSERT_EQ(ui->messages().size(), 1u);
+        EXPECT_EQ(ui->messages()[0], c.message);
+        EXPECT_EQ(box->text(), stored) << "the box shows the stored value again";
+    }
+    EXPECT_EQ(view3d::mesh_definitions()[0].MajorInterval, 10.0f);
+
+    dialog.Text_major_interval[0]->setText("250");
+    dialog.Text_intermediate_lines[0]->setText("2.5");  // rounded half to even
+    Form_VRML::state().VRMLDialogResult = 7;
+    EXPECT_TRUE(dialog.mesh_page_done());
+    EXPECT_EQ(view3d::mesh_definitions()[0].MajorInterval, 250.0f);
+    EXPECT_EQ(view3d::mesh_definitions()[0].IntermediateLines, 2);
+    EXPECT_EQ(view3d::mesh_definitions()[2].IntermediateLines, 3);
+    EXPECT_EQ(Form_VRML::state().VRMLDialogResult, 0);
+}
+
+class MeshMenuTest : public GridMeshGlTest {
+protected:
+    // Answers the modal dialog once it shows: Done or Cancel.
+    void answer_dialog(bool done, const QString& x_interval = {}) {
+        QTimer::singleShot(0, [done, x_interval] {
+            auto* dialog = qobject_cast<Form_VRML_dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (!x_interval.isEmpty()) dialog->Text_major_interval[0]->setText(x_interval);
+            (done ? dialog->Command_done : dialog->Command_cancel)->click();
+        });
+    }
+};
+
+TEST_F(MeshMenuTest, DoneRebuildsCancelKeepsAndBusyDoesNothing) {
+    set_mesh(0, 0, 0, 0, 0, 0);
+    int paints = 0;
+    answer_dialog(true, "100");
+    frmOpenGL_mesh::menu_edit_mesh_Click(nullptr, [&] { ++paints; });
+    EXPECT_EQ(Form_VRML::state().VRMLDialogMode, Form_VRML::kMeshDefinitionPage);
+    const int32_t built = OpenGL_display_list::item(kMajorMeshItem).glNumber;
+    EXPECT_GT(built, 0);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+    EXPECT_EQ(graphics::drawing_state().display_list_mode, -1);
+
+    answer_dialog(false);
+    frmOpenGL_mesh::menu_edit_mesh_Click(nullptr, [&] { ++paints; });
+    EXPECT_EQ(OpenGL_display_list::item(kMajorMeshItem).glNumber, built) << "cancel leaves the meshes";
+    EXPECT_EQ(Form_VRML::state().VRMLDialogResult, -1);
+    EXPECT_EQ(paints, 2);
+
+    program::BusyScope busy;
+    frmOpenGL_mesh::menu_edit_mesh_Click(nullptr, [&] { ++paints; });
+    EXPECT_EQ(paints, 2);
+}
+
+} // namespace

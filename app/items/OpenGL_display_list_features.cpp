@@ -1,0 +1,116 @@
+// The interpretation feature record of OpenGL_display_list: the current feature
+// packed after an item's kind code 1201 (layout in the header).
+#include "app/items/OpenGL_display_list_features.h"
+
+#include "app/foundation/Module_output_VRML_defs.h"
+#include "app/interpretation/Module_interpretation.h"
+#include "app/items/OpenGL_display_list_items.h"
+#include "app/items/OutputTransform.h"
+#include "base/ByteWriter.h"
+#include "base/Cp1252.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace OpenGL_display_list {
+
+namespace {
+
+constexpr int32_t kFixedBlobBytes = 348;
+constexpr int kStoredProperties = 4;
+
+struct BlobWriter {
+    ThreeD_Graphic_Item& item;
+
+    template <base::PackedNumber T>
+    void put(std::type_identity_t<T> value) {
+        base::ByteWriter::encode<T>(value, item.BinaryData.data() + item.BinaryDataLength);
+        item.BinaryDataLength += static_cast<int32_t>(sizeof(T));
+    }
+    void text(const std::string& ansi) {
+        put<int32_t>(static_cast<int32_t>(ansi.size()));
+        std::copy(ansi.begin(), ansi.end(), item.BinaryData.begin() + item.BinaryDataLength);
+        item.BinaryDataLength += static_cast<int32_t>(ansi.size());
+    }
+};
+
+// The eleven texts in stored order, in the ANSI code page.
+std::vector<std::string> blob_texts(const InterpretationFeature& f) {
+    std::vector<std::string> texts{base::utf8_to_cp1252(f.Description), base::utf8_to_cp1252(f.Author),
+                                   base::utf8_to_cp1252(f.Label)};
+    for (int p = 1; p <= kStoredProperties; ++p) {
+        texts.push_back(base::utf8_to_cp1252(f.PropertyName[static_cast<size_t>(p)]));
+        texts.push_back(base::utf8_to_cp1252(f.PropertyValue[static_cast<size_t>(p)]));
+    }
+    return texts;
+}
+
+int32_t blob_length(const InterpretationFeature& f, const std::vector<std::string>& texts) {
+    int64_t length = kFixedBlobBytes;
+    for (const std::string& t : texts) length += static_cast<int64_t>(t.size());
+    if (has_vertex_list(f.FeatureType)) length += 4 + 24 * static_cast<int64_t>(f.VertexCount);
+    if (length > INT32_MAX) throw std::length_error("the feature is too large to store");
+    return static_cast<int32_t>(length);
+}
+
+} // namespace
+
+int32_t interpretation_feature_blob_length() {
+    const InterpretationFeature& f = Module_interpretation::current_feature();
+    return blob_length(f, blob_texts(f));
+}
+
+void store_interpretation_feature(int32_t index) {
+    if (!Module_output_VRML_defs::opengl_ready()) return;
+    const InterpretationFeature& f = Module_interpretation::current_feature();
+    ThreeD_Graphic_Item& it = item(index);
+    const std::vector<std::string> texts = blob_texts(f);
+    const int32_t length = blob_length(f, texts);
+    const bool vertices = has_vertex_list(f.FeatureType);
+    if (vertices && f.Vertices.size() < static_cast<size_t>(6) * static_cast<size_t>(std::max(f.VertexCount, 0)))
+        throw std::out_of_range("Subscript out of range");
+    const size_t need = static_cast<size_t>(it.BinaryDataLength) + static_cast<size_t>(length);
+    if (need > it.BinaryData.size()) it.BinaryData.resize(it.BinaryData.size() + static_cast<size_t>(length), 0);
+
+    BlobWriter w{it};
+    w.put<int32_t>(length);
+    w.put<int32_t>(f.FeatureType);
+    w.text(texts[0]);
+    w.put<int32_t>(f.AnomalyClass);
+    w.text(texts[1]);
+    // A transformed copy moves the position and scales the sizes (positions and
+    // sizes only: the record holds no rotation of the model's transform).
+    const OutputTransform& out = output_transform();
+    const bool moved = out.active != 0;
+    const double scale = moved ? out.scale : 1.0;
+    w.put<double>(f.East * scale + (moved ? out.offset[0] : 0.0));
+    w.put<double>(f.North * scale + (moved ? out.offset[1] : 0.0));
+    w.put<double>(f.Top * scale + (moved ? out.offset[2] : 0.0));
+    w.text(texts[2]);
+    w.put<int32_t>(f.LineStyle);
+    w.put<double>(f.Length * scale);
+    w.put<double>(f.Width * scale);
+    w.put<double>(f.Depth * scale);
+    for (float v : {f.Dip, f.Strike, f.Plunge, f.Susceptibility, f.Density, f.Resistivity, f.Conductivity,
+                    f.Chargeability})
+        w.put<float>(v);
+    for (size_t t = 3; t < texts.size(); ++t) w.text(texts[t]);
+    w.put<int32_t>(f.LabelColour);
+    for (float v : f.SettingsBlock) w.put<float>(v);
+    if (vertices) {
+        w.put<int32_t>(f.VertexCount);
+        for (size_t v = 0; v < static_cast<size_t>(6) * static_cast<size_t>(f.VertexCount); ++v) w.put<float>(f.Vertices[v]);
+    }
+    w.put<float>(f.shellThickness);
+    w.put<int32_t>(f.numSectors);
+    w.put<int32_t>(f.numSegments);
+    w.put<float>(f.endThickness);
+    w.put<float>(f.maxTriangleSize);
+    for (int32_t v : f.ReservedWords) w.put<int32_t>(v);
+    it.ReadPosition = 0;
+}
+
+} // namespace OpenGL_display_list
