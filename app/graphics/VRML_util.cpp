@@ -200,6 +200,17 @@ struct WeldKey {
     std::int32_t vertex;   // 0-based input vertex
 };
 
+// A well-mixed hash of a welding key (the finaliser of splitmix64).
+std::size_t weld_hash(const WeldKey& key) {
+    std::uint64_t h = key.xy ^ (static_cast<std::uint64_t>(key.z) * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return static_cast<std::size_t>(h);
+}
+
 std::uint32_t bits_of_offset(double value, double origin) {
     return std::bit_cast<std::uint32_t>(static_cast<float>(value - origin));
 }
@@ -310,38 +321,67 @@ void weld_duplicate_vertices(std::int32_t /*mode*/, std::int32_t corners_per_ele
         if (elements[k] < 0 || elements[k] >= n) throw std::out_of_range(kSubscriptOutOfRange);
     }
 
-    // One key per vertex, sorted; equal keys keep their input order, so a group's
-    // first vertex is its lowest-numbered one.
-    std::vector<WeldKey> keys(static_cast<std::size_t>(n));
+    // Group the vertices by key through an open-addressing hash table: a group is
+    // represented by its first vertex in input order. Then rank the groups in
+    // ascending key order, which numbers the distinct vertices.
+    std::vector<WeldKey> groups;   // key and representative of each group, in order of appearance
+    std::vector<std::int32_t> group_of(static_cast<std::size_t>(n));
+    // The table grows with the number of groups (kept at most half full), so that
+    // for meshes with many shared corners it stays small enough to be cached.
+    // Entries are group number + 1, 0 for an empty slot.
+    std::size_t capacity = 1024;
+    std::vector<std::int32_t> table(capacity, 0);
+    auto slot_of = [&](const WeldKey& key) {
+        std::size_t slot = weld_hash(key) & (capacity - 1);
+        for (;;) {
+            const std::int32_t g = table[slot] - 1;
+            if (g < 0) return slot;
+            const WeldKey& other = groups[static_cast<std::size_t>(g)];
+            if (other.xy == key.xy && other.z == key.z) return slot;
+            slot = (slot + 1) & (capacity - 1);
+        }
+    };
     const double x1 = vertices[0], y1 = vertices[1], z1 = vertices[2];
     for (std::int32_t k = 0; k < n; ++k) {
         const std::size_t at = static_cast<std::size_t>(k) * 3;
-        keys[static_cast<std::size_t>(k)] = {
-            (static_cast<std::uint64_t>(bits_of_offset(vertices[at], x1)) << 32) | bits_of_offset(vertices[at + 1], y1),
-            bits_of_offset(vertices[at + 2], z1), k};
+        const WeldKey key{(static_cast<std::uint64_t>(bits_of_offset(vertices[at], x1)) << 32) |
+                              bits_of_offset(vertices[at + 1], y1),
+                          bits_of_offset(vertices[at + 2], z1), k};
+        std::size_t slot = slot_of(key);
+        if (table[slot] == 0) {
+            if (2 * (groups.size() + 1) > capacity) {
+                capacity *= 2;
+                table.assign(capacity, 0);
+                for (std::size_t g = 0; g < groups.size(); ++g)
+                    table[slot_of(groups[g])] = static_cast<std::int32_t>(g) + 1;
+                slot = slot_of(key);
+            }
+            table[slot] = static_cast<std::int32_t>(groups.size()) + 1;
+            groups.push_back(key);
+        }
+        group_of[static_cast<std::size_t>(k)] = table[slot] - 1;
     }
-    std::sort(keys.begin(), keys.end(), [](const WeldKey& a, const WeldKey& b) {
-        if (a.xy != b.xy) return a.xy < b.xy;
-        if (a.z != b.z) return a.z < b.z;
-        return a.vertex < b.vertex;
-    });
+    if (groups.size() == static_cast<std::size_t>(n)) return;   // nothing merged: everything stays, in input order
 
-    // Walk the sorted keys: a greater key starts a new distinct vertex, whose
-    // representative is the first vertex of its run.
-    std::vector<std::int32_t> new_number(static_cast<std::size_t>(n));
-    std::vector<std::int32_t> representative;
-    representative.reserve(static_cast<std::size_t>(n));
-    for (std::size_t j = 0; j < keys.size(); ++j) {
-        if (j == 0 || keys[j].xy != keys[j - 1].xy || keys[j].z != keys[j - 1].z)
-            representative.push_back(keys[j].vertex);
-        new_number[static_cast<std::size_t>(keys[j].vertex)] = static_cast<std::int32_t>(representative.size()) - 1;
+    std::vector<std::int32_t> by_key(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) by_key[g] = static_cast<std::int32_t>(g);
+    std::sort(by_key.begin(), by_key.end(), [&](std::int32_t a, std::int32_t b) {
+        const WeldKey& ka = groups[static_cast<std::size_t>(a)];
+        const WeldKey& kb = groups[static_cast<std::size_t>(b)];
+        return ka.xy != kb.xy ? ka.xy < kb.xy : ka.z < kb.z;
+    });
+    std::vector<std::int32_t> rank(groups.size());
+    std::vector<std::int32_t> representative(groups.size());
+    for (std::size_t r = 0; r < by_key.size(); ++r) {
+        rank[static_cast<std::size_t>(by_key[r])] = static_cast<std::int32_t>(r);
+        representative[r] = groups[static_cast<std::size_t>(by_key[r])].vertex;
     }
     const auto distinct = static_cast<std::int32_t>(representative.size());
-    if (distinct == n) return;   // nothing merged: everything stays as it was, in input order
 
-    std::vector<std::int32_t> renumbered(corner_count);
-    for (std::size_t k = 0; k < corner_count; ++k) renumbered[k] = new_number[static_cast<std::size_t>(elements[k])];
-    elements = std::move(renumbered);
+    // Corners renumbered in place: input vertex c becomes distinct vertex rank(group(c)).
+    for (std::size_t k = 0; k < group_of.size(); ++k) group_of[k] = rank[static_cast<std::size_t>(group_of[k])];
+    for (std::size_t k = 0; k < corner_count; ++k) elements[k] = group_of[static_cast<std::size_t>(elements[k])];
+    elements.resize(corner_count);
 
     std::vector<double> merged(static_cast<std::size_t>(distinct) * 3);
     for (std::size_t d = 0; d < representative.size(); ++d) {
