@@ -62,11 +62,18 @@ public:
     // A mapping of 0 bytes cannot be made. Invalid on failure.
     static MemoryMapping open_file(const std::string& path, FileDisposition disposition, int64_t size);
 
+    // Opens an existing file for reading only and maps its whole size, for readers
+    // of large files that must not change them (a read-only file opens too). Views
+    // of it are read-only: writing through one is a fault. Invalid for a missing
+    // or empty file.
+    static MemoryMapping open_file_read_only(const std::string& path);
+
     // `size` bytes of anonymous memory, zero-filled, that views can map at any
     // granularity offset (the paging-file backed mapping). Invalid on failure.
     static MemoryMapping create_anonymous(int64_t size);
 
     bool valid() const { return descriptor_ >= 0; }
+    bool read_only() const { return read_only_; }
     int64_t size() const { return size_; }
     // The descriptor behind the mapping, -1 when invalid.
     int native_handle() const { return descriptor_; }
@@ -79,10 +86,12 @@ public:
     void close();
 
 private:
-    MemoryMapping(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
+    MemoryMapping(int descriptor, int64_t size, bool read_only = false)
+        : descriptor_(descriptor), size_(size), read_only_(read_only) {}
 
     int descriptor_ = -1;
     int64_t size_ = 0;
+    bool read_only_ = false;
 };
 
 } // namespace platform
