@@ -67,4 +67,27 @@ std::int32_t to_display_coordinates(std::int32_t n, std::span<float> points) {
     return 0;
 }
 
+void transform_limits(const PointTransform& transform, double& x_min, double& x_max, double& y_min, double& y_max,
+                      double& z_min, double& z_max) {
+    const double corners[4][3] = {
+        {x_min, y_min, z_min}, {x_max, y_min, z_max}, {x_min, y_max, z_min}, {x_max, y_max, z_min}};
+    double z_top = z_max;
+    for (int i = 0; i < 4; ++i) {
+        double x = corners[i][0], y = corners[i][1], z = corners[i][2];
+        Module_point_transform::apply_transform(transform, Module_point_transform::kForward, x, y, z);
+        if (i == 0) {
+            x_min = x_max = x;
+            y_min = y_max = y;
+            z_min = z;
+            continue;
+        }
+        if (x < x_min) x_min = x;
+        if (x > x_max) x_max = x;
+        if (y < y_min) y_min = y;
+        if (y > y_max) y_max = y;
+        if (i == 1) z_top = z;
+    }
+    z_max = z_top;
+}
+
 } // namespace OpenGL_binary_models

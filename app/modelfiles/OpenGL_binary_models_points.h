@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/foundation/Module_point_transform.h"
+
 namespace OpenGL_binary_models {
 
 // Display point -> world -> the model's PointTransform (forward) -> the display
@@ -23,5 +25,13 @@ void transform_point_double(double& x, double& y, double& z);
 // OpenGL is not ready. Returns 0. Throws std::out_of_range when the array holds
 // fewer than n points.
 std::int32_t to_display_coordinates(std::int32_t n, std::span<float> points);
+
+// The model limits of a model written through `transform`: four corners of the plan
+// box passed forward, (x min, y min, z min), (x max, y min, z max), (x min, y max,
+// z min), (x max, y max, z min); the first sets all six limits, the others widen the
+// x and y limits, and the z maximum is the second corner's z. Nothing changes while
+// a scale of the transform is not positive.
+void transform_limits(const PointTransform& transform, double& x_min, double& x_max, double& y_min, double& y_max,
+                      double& z_min, double& z_max);
 
 } // namespace OpenGL_binary_models
