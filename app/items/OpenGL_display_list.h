@@ -10,4 +10,5 @@
 #include "app/items/OpenGL_display_list_dump.h"
 #include "app/items/OpenGL_display_list_features.h"
 #include "app/items/OpenGL_display_list_items.h"
+#include "app/items/OpenGL_display_list_patches.h"
 #include "app/items/OpenGL_display_list_records.h"

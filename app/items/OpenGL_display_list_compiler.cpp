@@ -138,8 +138,9 @@ bool kind_record(ThreeD_Graphic_Item& item, std::int32_t mode, std::int32_t& cod
     }
     std::int32_t status = 0;
     if (code == GraphicRecord::kFeatureEarlier || code == GraphicRecord::kFeature) {
+        // A feature that cannot be drawn has reported why; its record was read whole
+        // (a record that cannot be read throws), so the walk goes on.
         process_interpretation_item(static_cast<std::int16_t>(code), item, position, mode, status);
-        if (status < 0) return false;
     }
     if (code == GraphicRecord::kColourTexture || code == GraphicRecord::kImageTexture) {
         process_texture_data(item, position, status);
