@@ -372,7 +372,7 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
         complete = false;
     }
 
-    if (opengl_ready()) glGetError();
+    if (graphics::primitive_output() == graphics::PrimitiveOutput::Draw) glGetError();
     if (list_open) {
         glPopAttrib();
         trace("glPopAttrib " + std::to_string(--state().attribute_pushes));
