@@ -258,6 +258,12 @@ bool primitive_record(ThreeD_Graphic_Item& item, std::int32_t mode, std::int32_t
 
 } // namespace
 
+void separate_primitive_runs() {
+    if (output_transform().active != 0 || graphics::primitive_output() != graphics::PrimitiveOutput::Draw) return;
+    glPushMatrix();
+    glPopMatrix();
+}
+
 void transform_vertex_array(std::int32_t count, std::span<float> vertices) {
     const OutputTransform& out = output_transform();
     if (out.active == 0 || count <= 0) return;
@@ -352,8 +358,10 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
             }
             if (GraphicRecord::is_kind_code(code))
                 complete = kind_record(item, mode, code, position, walk);
-            else if (code >= 100)
+            else if (code >= 100) {
                 complete = primitive_record(item, mode, code, code_position, position, walk);
+                if (list_open) separate_primitive_runs();
+            }
             else
                 unknown_code(code, code_position);
             const std::int32_t percent = std::min<std::int32_t>(

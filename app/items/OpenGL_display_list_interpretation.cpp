@@ -15,6 +15,7 @@
 #include "app/interpretation/Module_interpretation.h"
 #include "app/items/GraphicRecord.h"
 #include "app/items/MeshBuffer.h"
+#include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OutputTransform.h"
 #include "app/view3d/Desaturation.h"
 #include "app/view3d/OpenGL_fonts.h"
@@ -375,9 +376,11 @@ void process_interpretation_item(std::int16_t code, ThreeD_Graphic_Item& item, s
             f.SettingsBlock[5] = 0.0f;
             f.SettingsBlock[6] = 0.0f;
         }
-        if (f.FeatureType != kPolygonSet)
+        if (f.FeatureType != kPolygonSet) {
             Module_OpenGL_graphics::create_location_marker(Module_OpenGL_graphics::kMarkerPoint, d.centre, {0, 0, 0},
                                                            -1.0f, kUnset, kUnset, kUnset);
+            separate_primitive_runs();
+        }
         {
             StippleScope stipple(f.LineStyle);
             std::int32_t body_status = 0;
