@@ -113,9 +113,13 @@ private:
 
 } // namespace
 
+std::unique_ptr<IsosurfaceConstructor> make_marching_cubes_constructor() {
+    return std::make_unique<MarchingCubesConstructor>();
+}
+
 void register_isosurface_constructor() {
-    platform::ComponentRegistry::instance().register_factory(
-        kIsosurfaceConstructorName, [] { return std::make_unique<MarchingCubesConstructor>(); });
+    platform::ComponentRegistry::instance().register_factory(kIsosurfaceConstructorName,
+                                                             [] { return make_marching_cubes_constructor(); });
     registered = true;
 }
 

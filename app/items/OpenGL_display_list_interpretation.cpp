@@ -9,6 +9,7 @@
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
 #include "app/graphics/Module_OpenGL_graphics_objects.h"
 #include "app/graphics/Module_OpenGL_graphics_spheres.h"
+#include "app/graphics/Module_OpenGL_graphics_symbols.h"
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
 #include "app/graphics/VRML_util.h"
@@ -153,6 +154,14 @@ void tube(bool horizontal, const DisplayFeature& d, float length, float start_ra
                                                   length, 2.0f * start_radius, 2.0f * end_radius, shell_thickness,
                                                   end_thickness, eccentricity, dip, strike, plunge, sectors,
                                                   segments, mesh.faces, mesh.vertices, mesh.normals, {});
+}
+
+// An orientation glyph at the reference point, turned by its angle about y and by
+// the feature's Strike and Plunge.
+void glyph(std::int32_t form, const InterpretationFeature& f, const DisplayFeature& d, float x_extent, float y_extent,
+           float z_extent, float angle, float factor, float subdivision, float start_angle, float end_angle) {
+    Module_OpenGL_graphics::create_orientation_glyph(form, d.centre, x_extent, y_extent, z_extent, angle, f.Strike,
+                                                     f.Plunge, factor, subdivision, start_angle, end_angle);
 }
 
 // Side walls (type 100) or a ribbon (type 101) between the two rows of points,
@@ -341,6 +350,31 @@ void build_body(InterpretationFeature& f, const DisplayFeature& d, float transpa
         tube(false, d, d.sz, radius, radius, 0.0f, 0.0f, eccentricity, f.Dip, f.Strike, f.Plunge, kLineSectors, 1);
         break;
     }
+    case kBox:
+        glyph(Module_OpenGL_graphics::kGlyphDippingSlab, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    case kPrism:
+        glyph(Module_OpenGL_graphics::kGlyphShearedSlab, f, d, d.sx / 2.0f, d.sy / 2.0f, d.sz / 2.0f, -f.Dip,
+              named.skew, 0.0f, 0.0f, 0.0f);
+        break;
+    case kPlate:
+        glyph(Module_OpenGL_graphics::kGlyphDippingSlab, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, f.maxTriangleSize, 0.0f,
+              0.0f);
+        break;
+    case kEdge:
+        glyph(Module_OpenGL_graphics::kGlyphTick, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    case kContact:
+        glyph(Module_OpenGL_graphics::kGlyphSegment, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    case kFault:
+        glyph(Module_OpenGL_graphics::kGlyphRectangleOrChevron, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    case kAntiform:
+    case kSynform:
+        glyph(Module_OpenGL_graphics::kGlyphArcDown, f, d, d.sx, d.sy, d.sz, f.Dip, named.eccentricity, 0.0f,
+              named.start_angle, named.end_angle);
+        break;
     case kFaultRibbon:
         ribbon(f, false, transparency);
         break;
