@@ -72,9 +72,12 @@ public:
 
     std::int32_t Compute(std::int32_t /*option*/, bool /*switch_on*/, float iso_value,
                          std::int32_t& /*extra*/) override {
-        surface_ = IsoSurfaceMesh{};
-        if (!values_loaded_ || !window_valid_) return kFailed;
-        surface_ = marching_cubes(values_, nx_, ny_, nz_, window_, iso_value);
+        if (!values_loaded_ || !window_valid_) {
+            surface_ = IsoSurfaceMesh{};
+            return kFailed;
+        }
+        // The surface's arrays keep their storage from one computation to the next.
+        marching_cubes(values_, nx_, ny_, nz_, window_, iso_value, surface_);
         return kOk;
     }
 
@@ -94,7 +97,7 @@ public:
 private:
     // Copies whole triples that fit; returns how many.
     template <class T>
-    static std::int32_t copy_out(const std::vector<T>& from, std::span<T> to) {
+    static std::int32_t copy_out(const SurfaceArray<T>& from, std::span<T> to) {
         const std::size_t triples = std::min(from.size(), to.size()) / 3;
         std::copy_n(from.begin(), triples * 3, to.begin());
         return static_cast<std::int32_t>(triples);
@@ -110,9 +113,13 @@ private:
 
 } // namespace
 
+std::unique_ptr<IsosurfaceConstructor> make_marching_cubes_constructor() {
+    return std::make_unique<MarchingCubesConstructor>();
+}
+
 void register_isosurface_constructor() {
-    platform::ComponentRegistry::instance().register_factory(
-        kIsosurfaceConstructorName, [] { return std::make_unique<MarchingCubesConstructor>(); });
+    platform::ComponentRegistry::instance().register_factory(kIsosurfaceConstructorName,
+                                                             [] { return make_marching_cubes_constructor(); });
     registered = true;
 }
 

@@ -9,6 +9,7 @@
 // of the first cell, z counted from the top (see graphics::marching_cubes).
 // Triangles are 0-based vertex numbers. Member results below 0 mean failure.
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/ComponentRegistry.h"
@@ -46,6 +47,9 @@ public:
     virtual std::int32_t GetNormals(std::int32_t which, std::span<float> normals) = 0;
     virtual std::int32_t GetTriangles(std::int32_t which, std::span<std::int32_t> triangles) = 0;
 };
+
+// A new marching-cubes constructor (what the registered factory makes).
+std::unique_ptr<IsosurfaceConstructor> make_marching_cubes_constructor();
 
 // Registers the marching-cubes constructor's factory under its name. The program
 // calls it at start-up; the iso-surface's set-up calls it when nothing has.

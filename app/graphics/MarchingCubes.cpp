@@ -1,11 +1,41 @@
 #include "app/graphics/MarchingCubes.h"
 
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <cstddef>
 #include <limits>
 #include <utility>
 
 namespace graphics {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
+void* allocate_surface_storage(std::size_t bytes) {
+    if (bytes < kHugePage) {
+        void* p = std::malloc(bytes == 0 ? 1 : bytes);
+        if (p == nullptr) throw std::bad_alloc();
+        return p;
+    }
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    madvise(p, rounded, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+    return p;
+}
+
+void free_surface_storage(void* p) noexcept { std::free(p); }
 
 namespace {
 
@@ -132,98 +162,249 @@ const CaseTable& case_table() {
 
 // ---- extraction ------------------------------------------------------------------
 
-constexpr std::int32_t kNone = -1;
-
+// The inside flags of a lattice level are kept as bits, one 64-bit word for 64
+// points of a row, so that crossings and the cubes the surface passes through are
+// found a word at a time: the x edges crossed in a row are a ^ (a >> 1), the y
+// edges between two rows a ^ b, the z edges between two levels a ^ a', and a cube
+// holds surface when any of its eight corner bits differs from its first.
+//
+// Two passes over the window: the first counts vertices and triangles, so the
+// second writes them straight into arrays of their final size.
 class Extractor {
 public:
     Extractor(std::span<const float> values, std::int32_t nx, std::int32_t ny, std::int32_t nz, float iso)
         : v_(values), nx_(nx), ny_(ny), nz_(nz), iso_(iso) {}
 
-    IsoSurfaceMesh run(const CellWindow& w) {
-        IsoSurfaceMesh mesh;
-        const std::int32_t i0 = w.west, i1 = nx_ - 1 - w.east;
-        const std::int32_t j0 = w.south, j1 = ny_ - 1 - w.north;
+    void run(const CellWindow& w, IsoSurfaceMesh& mesh) {
+        i0_ = w.west;
+        i1_ = nx_ - 1 - w.east;
+        j0_ = w.south;
+        j1_ = ny_ - 1 - w.north;
         const std::int32_t k0 = w.top, k1 = nz_ - 1 - w.bottom;
-        if (i1 - i0 < 1 || j1 - j0 < 1 || k1 - k0 < 1) return mesh;
-        mesh_ = &mesh;
-        const std::size_t plane = static_cast<std::size_t>(nx_) * ny_;
-        // Vertex numbers of the edges leaving each lattice point of two levels
-        // (x and y edges) and between them (z edges).
-        std::array<std::vector<std::int32_t>, 2> x_edges{std::vector<std::int32_t>(plane), std::vector<std::int32_t>(plane)};
-        std::array<std::vector<std::int32_t>, 2> y_edges{std::vector<std::int32_t>(plane), std::vector<std::int32_t>(plane)};
-        std::vector<std::int32_t> z_edges(plane);
-        std::array<std::vector<std::uint8_t>, 2> inside{std::vector<std::uint8_t>(plane), std::vector<std::uint8_t>(plane)};
-
-        level_edges(k0, i0, i1, j0, j1, x_edges[0], y_edges[0], inside[0]);
+        if (i1_ - i0_ < 1 || j1_ - j0_ < 1 || k1 - k0 < 1) {
+            mesh.vertices.clear();
+            mesh.normals.clear();
+            mesh.triangles.clear();
+            return;
+        }
+        width_ = i1_ - i0_ + 1;
+        words_ = static_cast<std::size_t>(width_ + 63) / 64 + 1;  // one spare word for the shifts
+        const std::size_t rows = static_cast<std::size_t>(ny_);
+        for (auto& level : bits_) level.assign(words_ * rows, 0);
         const CaseTable& table = case_table();
+
+        // Pass 1: counts.
+        std::size_t vertices = 0, triangles = 0;
+        classify(k0, 0);
+        vertices += level_crossings(0);
         for (std::int32_t k = k0; k < k1; ++k) {
             const int lo = (k - k0) & 1, hi = lo ^ 1;
-            level_edges(k + 1, i0, i1, j0, j1, x_edges[hi], y_edges[hi], inside[hi]);
-            upright_edges(k, i0, i1, j0, j1, inside[lo], inside[hi], z_edges);
-            for (std::int32_t j = j0; j < j1; ++j) {
-                for (std::int32_t i = i0; i < i1; ++i) {
-                    const std::size_t p = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nx_;
-                    const std::uint8_t configuration = static_cast<std::uint8_t>(
-                        inside[lo][p] | inside[lo][p + 1] << 1 | inside[lo][p + 1 + nx_] << 2 |
-                        inside[lo][p + nx_] << 3 | inside[hi][p] << 4 | inside[hi][p + 1] << 5 |
-                        inside[hi][p + 1 + nx_] << 6 | inside[hi][p + nx_] << 7);
-                    if (configuration == 0 || configuration == 255) continue;
-                    const std::int32_t edge_vertex[12] = {
-                        x_edges[lo][p],       y_edges[lo][p + 1], x_edges[lo][p + nx_], y_edges[lo][p],
-                        x_edges[hi][p],       y_edges[hi][p + 1], x_edges[hi][p + nx_], y_edges[hi][p],
-                        z_edges[p],           z_edges[p + 1],     z_edges[p + 1 + nx_], z_edges[p + nx_]};
-                    const auto& row = table.triangles[configuration];
-                    for (int t = 0; row[t] >= 0; ++t) mesh.triangles.push_back(edge_vertex[row[t]]);
-                }
-            }
+            classify(k + 1, hi);
+            vertices += level_crossings(hi) + upright_crossings(lo, hi);
+            for_each_cube(lo, hi, [&](std::int32_t, std::int32_t, std::uint8_t configuration) {
+                triangles += table.count[configuration];
+            });
         }
-        return mesh;
+
+        // Pass 2: the surface.
+        mesh.vertices.resize(3 * vertices);
+        mesh.normals.resize(3 * vertices);
+        mesh.triangles.resize(3 * triangles);
+        mesh_ = &mesh;
+        next_vertex_ = 0;
+        const std::size_t plane = static_cast<std::size_t>(nx_) * ny_;
+        for (auto& level : x_edges_) level.resize(plane);
+        for (auto& level : y_edges_) level.resize(plane);
+        z_edges_.resize(plane);
+        std::int32_t* triangle = mesh.triangles.data();
+        classify(k0, 0);
+        level_vertices(k0, 0);
+        for (std::int32_t k = k0; k < k1; ++k) {
+            const int lo = (k - k0) & 1, hi = lo ^ 1;
+            classify(k + 1, hi);
+            level_vertices(k + 1, hi);
+            upright_vertices(k, lo, hi);
+            const std::int32_t* xl = x_edges_[lo].data();
+            const std::int32_t* xh = x_edges_[hi].data();
+            const std::int32_t* yl = y_edges_[lo].data();
+            const std::int32_t* yh = y_edges_[hi].data();
+            const std::int32_t* ze = z_edges_.data();
+            for_each_cube(lo, hi, [&](std::int32_t i, std::int32_t j, std::uint8_t configuration) {
+                const std::size_t p = at(i, j);
+                const std::int32_t edge_vertex[12] = {xl[p], yl[p + 1], xl[p + nx_], yl[p],
+                                                      xh[p], yh[p + 1], xh[p + nx_], yh[p],
+                                                      ze[p], ze[p + 1], ze[p + 1 + nx_], ze[p + nx_]};
+                for (const std::int8_t* e = table.triangles[configuration].data(); *e >= 0; ++e)
+                    *triangle++ = edge_vertex[*e];
+            });
+        }
     }
 
 private:
-    float value(std::int32_t i, std::int32_t j, std::int32_t k) const {
-        return v_[static_cast<std::size_t>(i) + static_cast<std::size_t>(nx_) * (static_cast<std::size_t>(j) +
-                                                                              static_cast<std::size_t>(ny_) * k)];
+    std::size_t at(std::int32_t i, std::int32_t j) const {
+        return static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(nx_);
+    }
+    const float* row(std::int32_t j, std::int32_t k) const {
+        return v_.data() + static_cast<std::size_t>(nx_) * (static_cast<std::size_t>(j) + static_cast<std::size_t>(ny_) * k);
+    }
+    float value(std::int32_t i, std::int32_t j, std::int32_t k) const { return row(j, k)[i]; }
+
+    // The bits of row j of a level; bit b is lattice point i0 + b.
+    std::uint64_t* bits(int level, std::int32_t j) { return bits_[level].data() + words_ * static_cast<std::size_t>(j); }
+    const std::uint64_t* bits(int level, std::int32_t j) const {
+        return bits_[level].data() + words_ * static_cast<std::size_t>(j);
+    }
+    // Word w of a row moved down by one bit (bit b holds point b + 1).
+    static std::uint64_t next_bits(const std::uint64_t* r, std::size_t w) { return r[w] >> 1 | r[w + 1] << 63; }
+    // The valid bits of word w for `count` points of a row.
+    static std::uint64_t mask(std::size_t w, std::int32_t count) {
+        const std::int64_t first = static_cast<std::int64_t>(w) * 64;
+        if (first + 64 <= count) return ~std::uint64_t{0};
+        if (first >= count) return 0;
+        return (std::uint64_t{1} << (count - first)) - 1;
     }
 
-    // Inside flags of level k and the vertices on its x and y edges.
-    void level_edges(std::int32_t k, std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1,
-                     std::vector<std::int32_t>& x_edges, std::vector<std::int32_t>& y_edges,
-                     std::vector<std::uint8_t>& inside) {
-        for (std::int32_t j = j0; j <= j1; ++j)
-            for (std::int32_t i = i0; i <= i1; ++i)
-                inside[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nx_] = value(i, j, k) > iso_;
-        for (std::int32_t j = j0; j <= j1; ++j) {
-            for (std::int32_t i = i0; i <= i1; ++i) {
-                const std::size_t p = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nx_;
-                x_edges[p] = i < i1 && inside[p] != inside[p + 1] ? add_vertex(i, j, k, 0) : kNone;
-                y_edges[p] = j < j1 && inside[p] != inside[p + nx_] ? add_vertex(i, j, k, 1) : kNone;
+    // The inside flags (value above the iso value) of level k.
+    void classify(std::int32_t k, int level) {
+        const std::size_t used = static_cast<std::size_t>(width_ + 63) / 64;
+        for (std::int32_t j = j0_; j <= j1_; ++j) {
+            const float* values = row(j, k) + i0_;
+            std::uint64_t* r = bits(level, j);
+            std::int32_t b = 0;
+#if defined(__SSE2__)
+            const __m128 iso = _mm_set1_ps(iso_);
+            for (std::size_t w = 0; w < used; ++w) {
+                std::uint64_t word = 0;
+                const std::int32_t end = std::min<std::int32_t>(width_, static_cast<std::int32_t>(w * 64 + 64));
+                for (; b + 4 <= end; b += 4) {
+                    // Four comparisons at once; not-a-number compares false.
+                    const auto m = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(values + b), iso)));
+                    word |= m << (b & 63);
+                }
+                for (; b < end; ++b) word |= static_cast<std::uint64_t>(values[b] > iso_) << (b & 63);
+                r[w] = word;
+            }
+#else
+            for (std::size_t w = 0; w < used; ++w) {
+                std::uint64_t word = 0;
+                const std::int32_t end = std::min<std::int32_t>(width_, static_cast<std::int32_t>(w * 64 + 64));
+                for (; b < end; ++b) word |= static_cast<std::uint64_t>(values[b] > iso_) << (b & 63);
+                r[w] = word;
+            }
+#endif
+            r[used] = 0;
+        }
+    }
+
+    // The x edges crossed on level `level` (points b and b + 1 of a row differ)
+    // and its y edges crossed (rows j and j + 1 differ at point b).
+    std::size_t level_crossings(int level) const {
+        std::size_t count = 0;
+        for (std::int32_t j = j0_; j <= j1_; ++j) {
+            const std::uint64_t* a = bits(level, j);
+            for (std::size_t w = 0; w * 64 < static_cast<std::size_t>(width_); ++w) {
+                count += static_cast<std::size_t>(std::popcount((a[w] ^ next_bits(a, w)) & mask(w, width_ - 1)));
+                if (j < j1_) count += static_cast<std::size_t>(std::popcount((a[w] ^ a[w + words_]) & mask(w, width_)));
+            }
+        }
+        return count;
+    }
+
+    std::size_t upright_crossings(int lo, int hi) const {
+        std::size_t count = 0;
+        for (std::int32_t j = j0_; j <= j1_; ++j) {
+            const std::uint64_t* a = bits(lo, j);
+            const std::uint64_t* b = bits(hi, j);
+            for (std::size_t w = 0; w * 64 < static_cast<std::size_t>(width_); ++w)
+                count += static_cast<std::size_t>(std::popcount(a[w] ^ b[w]));
+        }
+        return count;
+    }
+
+    // Calls visit(i, j, configuration) for every cube of the layer between two
+    // levels that the surface passes through, in scan order.
+    template <class Visit>
+    void for_each_cube(int lo, int hi, Visit&& visit) const {
+        for (std::int32_t j = j0_; j < j1_; ++j) {
+            const std::uint64_t* a = bits(lo, j);
+            const std::uint64_t* b = bits(lo, j + 1);
+            const std::uint64_t* c = bits(hi, j);
+            const std::uint64_t* d = bits(hi, j + 1);
+            for (std::size_t w = 0; w * 64 < static_cast<std::size_t>(width_ - 1); ++w) {
+                const std::uint64_t a0 = a[w], a1 = next_bits(a, w), b0 = b[w], b1 = next_bits(b, w);
+                const std::uint64_t c0 = c[w], c1 = next_bits(c, w), d0 = d[w], d1 = next_bits(d, w);
+                std::uint64_t live = ((a0 ^ a1) | (a0 ^ b0) | (a0 ^ b1) | (a0 ^ c0) | (a0 ^ c1) | (a0 ^ d0) | (a0 ^ d1)) &
+                                     mask(w, width_ - 1);
+                while (live != 0) {
+                    const int bit = std::countr_zero(live);
+                    live &= live - 1;
+                    const auto corner = [bit](std::uint64_t word) { return static_cast<std::uint8_t>(word >> bit & 1); };
+                    const std::uint8_t configuration = static_cast<std::uint8_t>(
+                        corner(a0) | corner(a1) << 1 | corner(b1) << 2 | corner(b0) << 3 | corner(c0) << 4 |
+                        corner(c1) << 5 | corner(d1) << 6 | corner(d0) << 7);
+                    visit(i0_ + static_cast<std::int32_t>(w * 64) + bit, j, configuration);
+                }
             }
         }
     }
 
-    void upright_edges(std::int32_t k, std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1,
-                       const std::vector<std::uint8_t>& lower, const std::vector<std::uint8_t>& upper,
-                       std::vector<std::int32_t>& z_edges) {
-        for (std::int32_t j = j0; j <= j1; ++j)
-            for (std::int32_t i = i0; i <= i1; ++i) {
-                const std::size_t p = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nx_;
-                z_edges[p] = lower[p] != upper[p] ? add_vertex(i, j, k, 2) : kNone;
+    // The vertices on the x and y edges of level k, in scan order (x before y at
+    // each point). Only the entries of crossed edges are written: the table names
+    // no other edge.
+    void level_vertices(std::int32_t k, int level) {
+        std::int32_t* xe = x_edges_[level].data();
+        std::int32_t* ye = y_edges_[level].data();
+        for (std::int32_t j = j0_; j <= j1_; ++j) {
+            const std::uint64_t* a = bits(level, j);
+            for (std::size_t w = 0; w * 64 < static_cast<std::size_t>(width_); ++w) {
+                const std::uint64_t x = (a[w] ^ next_bits(a, w)) & mask(w, width_ - 1);
+                const std::uint64_t y = j < j1_ ? (a[w] ^ a[w + words_]) & mask(w, width_) : 0;
+                std::uint64_t any = x | y;
+                while (any != 0) {
+                    const int bit = std::countr_zero(any);
+                    any &= any - 1;
+                    const std::int32_t i = i0_ + static_cast<std::int32_t>(w * 64) + bit;
+                    if (x >> bit & 1) xe[at(i, j)] = add_vertex(i, j, k, 0);
+                    if (y >> bit & 1) ye[at(i, j)] = add_vertex(i, j, k, 1);
+                }
             }
+        }
+    }
+
+    // The vertices on the z edges from level k to k + 1.
+    void upright_vertices(std::int32_t k, int lo, int hi) {
+        for (std::int32_t j = j0_; j <= j1_; ++j) {
+            const std::uint64_t* a = bits(lo, j);
+            const std::uint64_t* b = bits(hi, j);
+            for (std::size_t w = 0; w * 64 < static_cast<std::size_t>(width_); ++w) {
+                std::uint64_t z = a[w] ^ b[w];
+                while (z != 0) {
+                    const int bit = std::countr_zero(z);
+                    z &= z - 1;
+                    const std::int32_t i = i0_ + static_cast<std::int32_t>(w * 64) + bit;
+                    z_edges_[at(i, j)] = add_vertex(i, j, k, 2);
+                }
+            }
+        }
     }
 
     // The gradient at a lattice point: central differences inside, one-sided at
     // the lattice's border.
     std::array<double, 3> gradient(std::int32_t i, std::int32_t j, std::int32_t k) const {
-        const auto along = [&](std::int32_t at, std::int32_t count, auto sample) {
-            if (count < 2) return 0.0;
-            if (at == 0) return static_cast<double>(sample(1)) - sample(0);
-            if (at == count - 1) return static_cast<double>(sample(at)) - sample(at - 1);
-            return (static_cast<double>(sample(at + 1)) - sample(at - 1)) / 2.0;
-        };
-        return {along(i, nx_, [&](std::int32_t a) { return value(a, j, k); }),
-                along(j, ny_, [&](std::int32_t a) { return value(i, a, k); }),
-                along(k, nz_, [&](std::int32_t a) { return value(i, j, a); })};
+        const float* p = row(j, k) + i;
+        const std::ptrdiff_t step[3] = {1, nx_, static_cast<std::ptrdiff_t>(nx_) * ny_};
+        const std::int32_t index[3] = {i, j, k}, count[3] = {nx_, ny_, nz_};
+        std::array<double, 3> g{};
+        for (int axis = 0; axis < 3; ++axis) {
+            const std::ptrdiff_t s = step[axis];
+            if (index[axis] == 0)
+                g[axis] = static_cast<double>(p[s]) - p[0];
+            else if (index[axis] == count[axis] - 1)
+                g[axis] = static_cast<double>(p[0]) - p[-s];
+            else
+                g[axis] = (static_cast<double>(p[s]) - p[-s]) / 2.0;
+        }
+        return g;
     }
 
     // The vertex on the edge from lattice point (i, j, k) one step along `axis`.
@@ -233,9 +414,12 @@ private:
         double t = (static_cast<double>(iso_) - a) / (b - a);
         if (!(t >= 0.0)) t = t < 0.0 ? 0.0 : 0.5;  // a value that is not a number meets halfway
         if (t > 1.0) t = 1.0;
-        double position[3] = {static_cast<double>(i), static_cast<double>(j), static_cast<double>(k)};
+        const std::size_t at = 3 * static_cast<std::size_t>(next_vertex_);
+        double* position = mesh_->vertices.data() + at;
+        position[0] = i;
+        position[1] = j;
+        position[2] = k;
         position[axis] += t;
-        mesh_->vertices.insert(mesh_->vertices.end(), position, position + 3);
 
         const auto ga = gradient(i, j, k);
         const auto gb = gradient(i1, j1, k1);
@@ -250,23 +434,38 @@ private:
             n[0] = n[1] = n[2] = 0.0;
             n[axis] = b > a ? 1.0 : -1.0;
         }
-        mesh_->normals.push_back(static_cast<float>(n[0]));
-        mesh_->normals.push_back(static_cast<float>(n[1]));
-        mesh_->normals.push_back(static_cast<float>(n[2]));
-        return static_cast<std::int32_t>(mesh_->vertices.size() / 3 - 1);
+        float* normal = mesh_->normals.data() + at;
+        for (int c = 0; c < 3; ++c) normal[c] = static_cast<float>(n[c]);
+        return next_vertex_++;
     }
 
     std::span<const float> v_;
     std::int32_t nx_, ny_, nz_;
     float iso_;
+    std::int32_t i0_ = 0, i1_ = 0, j0_ = 0, j1_ = 0, width_ = 0;
+    std::size_t words_ = 0;
+    // Inside bits of two levels, and the vertex numbers of the x and y edges
+    // leaving each lattice point of the two levels and of the z edges between them.
+    std::array<std::vector<std::uint64_t>, 2> bits_;
+    std::array<std::vector<std::int32_t>, 2> x_edges_;
+    std::array<std::vector<std::int32_t>, 2> y_edges_;
+    std::vector<std::int32_t> z_edges_;
     IsoSurfaceMesh* mesh_ = nullptr;
+    std::int32_t next_vertex_ = 0;
 };
 
 } // namespace
 
+void marching_cubes(std::span<const float> values, std::int32_t nx, std::int32_t ny, std::int32_t nz,
+                    const CellWindow& window, float iso, IsoSurfaceMesh& surface) {
+    Extractor(values, nx, ny, nz, iso).run(window, surface);
+}
+
 IsoSurfaceMesh marching_cubes(std::span<const float> values, std::int32_t nx, std::int32_t ny, std::int32_t nz,
                               const CellWindow& window, float iso) {
-    return Extractor(values, nx, ny, nz, iso).run(window);
+    IsoSurfaceMesh surface;
+    marching_cubes(values, nx, ny, nz, window, iso, surface);
+    return surface;
 }
 
 std::int32_t marching_cubes_case_triangles(std::uint8_t configuration) {

@@ -28,8 +28,11 @@
 //    (b - a) x (c - a) points along the normal).
 // Vertices, then triangles, are numbered in scan order (x fastest, then y, then
 // z), so a result is the same on every run.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace graphics {
@@ -39,10 +42,52 @@ struct CellWindow {
     std::int32_t west = 0, east = 0, south = 0, north = 0, top = 0, bottom = 0;
 };
 
+// Storage for the large result arrays: blocks of 2 MiB and more are aligned to
+// 2 MiB and offered to the kernel as huge pages (a surface of millions of
+// triangles then needs hundreds of page faults, not hundreds of thousands), and
+// elements are left uninitialised on resize, since every one is written.
+template <class T>
+class SurfaceAllocator {
+public:
+    using value_type = T;
+    SurfaceAllocator() = default;
+    template <class U>
+    SurfaceAllocator(const SurfaceAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t) noexcept;
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const SurfaceAllocator&, const SurfaceAllocator&) { return true; }
+};
+
+template <class T>
+using SurfaceArray = std::vector<T, SurfaceAllocator<T>>;
+
+// Raw storage of at least `bytes`, and its release (by the same size).
+void* allocate_surface_storage(std::size_t bytes);
+void free_surface_storage(void* p) noexcept;
+
+template <class T>
+T* SurfaceAllocator<T>::allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocate_surface_storage(n * sizeof(T)));
+}
+
+template <class T>
+void SurfaceAllocator<T>::deallocate(T* p, std::size_t) noexcept {
+    free_surface_storage(p);
+}
+
 struct IsoSurfaceMesh {
-    std::vector<double> vertices;          // x, y, z per vertex, cell-index units
-    std::vector<float> normals;            // unit, per vertex, toward higher values
-    std::vector<std::int32_t> triangles;   // 3 per triangle, 0-based vertex numbers
+    SurfaceArray<double> vertices;         // x, y, z per vertex, cell-index units
+    SurfaceArray<float> normals;           // unit, per vertex, toward higher values
+    SurfaceArray<std::int32_t> triangles;  // 3 per triangle, 0-based vertex numbers
     std::size_t vertex_count() const { return vertices.size() / 3; }
     std::size_t triangle_count() const { return triangles.size() / 3; }
 };
@@ -52,6 +97,9 @@ struct IsoSurfaceMesh {
 // that leaves fewer than 2 cells along an axis gives an empty surface.
 IsoSurfaceMesh marching_cubes(std::span<const float> values, std::int32_t nx, std::int32_t ny, std::int32_t nz,
                               const CellWindow& window, float iso);
+// The same into `surface`, whose arrays keep their storage from call to call.
+void marching_cubes(std::span<const float> values, std::int32_t nx, std::int32_t ny, std::int32_t nz,
+                    const CellWindow& window, float iso, IsoSurfaceMesh& surface);
 
 // The number of triangles the table gives each of the 256 corner configurations
 // (bit c set when corner c is inside; corners 0..3 the lower face (0,0,0),

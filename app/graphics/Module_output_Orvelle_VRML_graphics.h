@@ -62,6 +62,57 @@ void define_mesh_grid();
 void create_grid_meshes(bool x_flag, float xmin, float xmax, bool y_flag, float ymin, float ymax, bool z_flag,
                         float zmin, float zmax, const GridAxis& x, const GridAxis& y, const GridAxis& z);
 
+// ---- polygon items ----------------------------------------------------------------
+
+// Work arrays of create_polygon, kept between calls (the callers do not overlap).
+struct PolygonWork {
+    std::vector<double> X, Y;   // indices 0 .. their size - 1
+    std::vector<float> Z;
+    std::vector<double> points; // x, y, z of point 1, then of point 2, ...
+};
+PolygonWork& polygon_work();
+
+// A filled polygon from a closed outline (mode 1, the only mode): the outline is
+// prepared in place (Module_triangulate.check_polygon_validity: closing point
+// dropped, order made clockwise, a straight first corner removed, n lowered),
+// heights at or below -1e30 become -1e32, and the outline is triangulated into the
+// shared MeshBuffer by the polyface builder (x-y plane, no leading points), in
+// display coordinates for the item compiler's feature drawing (record code below
+// 0) and in world coordinates for the conversion to facet bodies (record code 0).
+// `vertices_out` and `faces_out` receive the vertices and triangles appended;
+// status the builder's (0 success). Fewer than 2 points: nothing, status 0. The
+// body flag, thickness, options and name are carried for the callers and have no
+// effect. A fault shows "An error occured while creating the polygon: ", sets
+// faces_out 0 and status -1.
+void create_polygon(int32_t mode, int32_t reserved, int32_t body_flag, float thickness, int16_t record_code,
+                    int32_t& n, std::vector<double>& x, std::vector<double>& y, std::vector<float>& z, int32_t option1,
+                    int32_t option2, const std::string& name, int32_t& vertices_out, int32_t& faces_out,
+                    int32_t& status);
+
+// ---- facet vertex arrays ----------------------------------------------------------
+
+// The shared per-vertex tables that the mesh builders fill beside the caller's
+// vertices and faces, and the room those tables were sized with.
+struct FacetBuffers {
+    int32_t FacetVertexCapacity = 0;
+    int32_t FacetFaceCapacity = 0;
+    std::vector<float> VertexColours;             // red, green, blue per vertex
+    std::vector<float> VertexTextureCoordinates;  // one (colour texture) or two per vertex
+};
+FacetBuffers& facet_buffers();
+
+// Appends a mesh (c corners per face) to the scratch item as one vertex-array
+// record: the vertices and faces tables are trimmed to the mesh's size, normals are
+// computed when none of the right size are given (or released with `no_normals`),
+// and the record is textured (600) when the item's texture style has kind 1 or 2,
+// else plain (500 + c). Every face corner is checked against nv first. Nothing is
+// appended with nv below 3 or nf below 1. With `release` the faces and vertices
+// tables are released at the end, also after a fault ("An error occurred in
+// generate_vrml_vertex_array: ").
+void generate_vrml_vertex_array(int32_t item, int32_t corners, int32_t nv, int32_t nf, int32_t per_vertex,
+                                int16_t no_normals, int16_t release, std::vector<int32_t>& faces,
+                                std::vector<float>& vertices, std::vector<float>& normals);
+
 // ---- facet-model file chooser ----------------------------------------------------
 
 inline constexpr const char* kFacetModelTitle = "Select the Facet model file to create";

@@ -8,6 +8,7 @@
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/modelfiles/OpenGL_binary_models_records.h"
 #include "app/presentation/Form_VRML_state.h"
+#include "app/view3d/OpenGL_rgb.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 
@@ -106,8 +107,9 @@ void create_interpretation_graphic(VBTreeView& tree, int32_t feature, int32_t pa
     if (colour_saved && saved_rgb[0] >= 0) {
         it.RGB = saved_rgb;
     } else {
-        it.RGB = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour / 256) & 0xFF) / 255.0f,
-                  static_cast<float>((colour / 65536) & 0xFF) / 255.0f};
+        it.RGB = {static_cast<float>(OpenGL::red_of_rgb(colour)) / 255.0f,
+                  static_cast<float>(OpenGL::green_of_rgb(colour)) / 255.0f,
+                  static_cast<float>(OpenGL::blue_of_rgb(colour)) / 255.0f};
     }
     it.AmbientRGB = it.SpecularRGB = it.EmmissiveRGB = it.RGB;
     it.BackRGB = {kBackColour, kBackColour, kBackColour};

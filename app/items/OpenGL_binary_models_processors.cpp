@@ -7,6 +7,7 @@
 #include "app/graphics/Module_OpenGL_graphics_labels.h"
 #include "app/graphics/Module_OpenGL_graphics_markers.h"
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
+#include "app/graphics/Module_OpenGL_graphics_polylines.h"
 #include "app/graphics/Module_OpenGL_textures.h"
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/graphics/VRML_util.h"
@@ -454,12 +455,12 @@ void process_binary_arrays(std::int16_t code, std::int32_t kind, ThreeD_Graphic_
                 lines.point_colours[first + i] = colour[i % 3];
             }
             lines.point_count += n;
+            Module_OpenGL_graphics::create_polyline(n, points, value);
         } else if (n >= 3) {
             std::vector<std::int32_t> face(count);
             for (std::size_t i = 0; i < count; ++i) face[i] = static_cast<std::int32_t>(i);
             Module_OpenGL_graphics::vertex3D(-1, n, n, 1, face, points, {}, {}, 0, 0.0f);
         }
-        (void)value;
     } catch (const RecordError&) {
         throw;
     } catch (const std::exception& e) {

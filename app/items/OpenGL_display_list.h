@@ -7,7 +7,14 @@
 // the interpretation-feature records (OpenGL_display_list_features.h), the patch and
 // polyface builders (OpenGL_display_list_patches.h) and the item list dump.
 #include "app/items/OpenGL_display_list_compiler.h"
+#include "app/items/OpenGL_display_list_drawing.h"
 #include "app/items/OpenGL_display_list_dump.h"
 #include "app/items/OpenGL_display_list_features.h"
+#include "app/items/OpenGL_display_list_interpretation.h"
 #include "app/items/OpenGL_display_list_items.h"
+#include "app/items/OpenGL_display_list_naming.h"
+#include "app/items/OpenGL_display_list_patches.h"
+#include "app/items/OpenGL_display_list_processors.h"
 #include "app/items/OpenGL_display_list_records.h"
+#include "app/items/OpenGL_display_list_symbols.h"
+#include "app/items/OpenGL_display_list_textures.h"

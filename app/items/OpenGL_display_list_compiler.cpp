@@ -138,8 +138,9 @@ bool kind_record(ThreeD_Graphic_Item& item, std::int32_t mode, std::int32_t& cod
     }
     std::int32_t status = 0;
     if (code == GraphicRecord::kFeatureEarlier || code == GraphicRecord::kFeature) {
+        // A feature that cannot be drawn has reported why; its record was read whole
+        // (a record that cannot be read throws), so the walk goes on.
         process_interpretation_item(static_cast<std::int16_t>(code), item, position, mode, status);
-        if (status < 0) return false;
     }
     if (code == GraphicRecord::kColourTexture || code == GraphicRecord::kImageTexture) {
         process_texture_data(item, position, status);
@@ -257,6 +258,12 @@ bool primitive_record(ThreeD_Graphic_Item& item, std::int32_t mode, std::int32_t
 
 } // namespace
 
+void separate_primitive_runs() {
+    if (output_transform().active != 0 || graphics::primitive_output() != graphics::PrimitiveOutput::Draw) return;
+    glPushMatrix();
+    glPopMatrix();
+}
+
 void transform_vertex_array(std::int32_t count, std::span<float> vertices) {
     const OutputTransform& out = output_transform();
     if (out.active == 0 || count <= 0) return;
@@ -351,8 +358,10 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
             }
             if (GraphicRecord::is_kind_code(code))
                 complete = kind_record(item, mode, code, position, walk);
-            else if (code >= 100)
+            else if (code >= 100) {
                 complete = primitive_record(item, mode, code, code_position, position, walk);
+                if (list_open) separate_primitive_runs();
+            }
             else
                 unknown_code(code, code_position);
             const std::int32_t percent = std::min<std::int32_t>(
@@ -371,7 +380,7 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
         complete = false;
     }
 
-    if (opengl_ready()) glGetError();
+    if (graphics::primitive_output() == graphics::PrimitiveOutput::Draw) glGetError();
     if (list_open) {
         glPopAttrib();
         trace("glPopAttrib " + std::to_string(--state().attribute_pushes));

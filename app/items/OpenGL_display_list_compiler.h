@@ -52,6 +52,14 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
 // std::out_of_range when the array is shorter than the count.
 void transform_vertex_array(std::int32_t count, std::span<float> vertices);
 
+// Ends the current run of primitives in the display list being recorded (a matrix
+// push and pop, which change nothing drawn). Mesa's software rasteriser crashes
+// when a display list whose recorded vertices mix points with lines is replayed in
+// selection mode, as every pick replays the items; a state change between the
+// records' primitives keeps them apart. Does nothing unless OpenGL calls are being
+// made.
+void separate_primitive_runs();
+
 // Releases every item's display list and compiles again what needs it.
 void compile_all_items(items::ProgressBar* progress_bar, const VBTreeView* tree);
 

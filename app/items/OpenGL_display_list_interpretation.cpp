@@ -8,11 +8,15 @@
 #include "app/graphics/Module_OpenGL_graphics_markers.h"
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
 #include "app/graphics/Module_OpenGL_graphics_objects.h"
+#include "app/graphics/Module_OpenGL_graphics_spheres.h"
+#include "app/graphics/Module_OpenGL_graphics_symbols.h"
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
 #include "app/graphics/VRML_util.h"
 #include "app/interpretation/Module_interpretation.h"
 #include "app/items/GraphicRecord.h"
 #include "app/items/MeshBuffer.h"
+#include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OutputTransform.h"
 #include "app/view3d/Desaturation.h"
 #include "app/view3d/OpenGL_fonts.h"
@@ -24,6 +28,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -151,6 +156,14 @@ void tube(bool horizontal, const DisplayFeature& d, float length, float start_ra
                                                   segments, mesh.faces, mesh.vertices, mesh.normals, {});
 }
 
+// An orientation glyph at the reference point, turned by its angle about y and by
+// the feature's Strike and Plunge.
+void glyph(std::int32_t form, const InterpretationFeature& f, const DisplayFeature& d, float x_extent, float y_extent,
+           float z_extent, float angle, float factor, float subdivision, float start_angle, float end_angle) {
+    Module_OpenGL_graphics::create_orientation_glyph(form, d.centre, x_extent, y_extent, z_extent, angle, f.Strike,
+                                                     f.Plunge, factor, subdivision, start_angle, end_angle);
+}
+
 // Side walls (type 100) or a ribbon (type 101) between the two rows of points,
 // with facet normals, through vertex3D.
 void ribbon(const InterpretationFeature& f, bool closed, float transparency) {
@@ -190,6 +203,47 @@ void ribbon(const InterpretationFeature& f, bool closed, float transparency) {
     mesh.face_rows = 3;
     VRML_util::generate_facet_normals(nv, nf, mesh.faces, mesh.vertices, mesh.normals);
     Module_OpenGL_graphics::vertex3D(0, 3, nv, nf, mesh.faces, mesh.vertices, mesh.normals, {}, 0, transparency);
+}
+
+// Polygon set: the two end faces, each filled from its row of points, and the side
+// walls between them. The status of the polygon routine comes back (-1: it failed
+// and reported why).
+void polygon_set(const InterpretationFeature& f, float transparency, std::int32_t& status) {
+    const std::int32_t m = f.VertexCount;
+    if (m < 1) throw std::invalid_argument("a polygon set needs vertices");
+    const std::size_t size = static_cast<std::size_t>(m);
+    MeshBuffer& mesh = mesh_buffer();
+    for (std::int32_t k = 1; k <= 2; ++k) {
+        mesh.vertex_count = 0;
+        mesh.face_count = 0;
+        line_collection().point_count = 0;
+        std::vector<double> x(size), y(size);
+        std::vector<float> z(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::size_t at = static_cast<std::size_t>(k - 1) + 2 * i;
+            x[i] = f.East + f.Vertices.at(at);
+            y[i] = f.North + f.Vertices.at(at + 2 * size);
+            z[i] = static_cast<float>(f.Top + f.Vertices.at(at + 4 * size));
+        }
+        std::int32_t n = m;
+        std::int32_t vertices_out = 0;
+        std::int32_t faces_out = 0;
+        Module_output_Orvelle_VRML_graphics::create_polygon(1, 0, 0, 0.0f, -1, n, x, y, z, 1, 1, "", vertices_out,
+                                                            faces_out, status);
+        if (status == -1) return;
+        if (mesh.vertex_count > 0 && mesh.face_count > 0) {
+            const std::size_t nv = 3 * static_cast<std::size_t>(mesh.vertex_count);
+            mesh.normals.assign(std::max(mesh.normals.size(), nv), 0.0f);
+            std::fill(mesh.normals.begin(), mesh.normals.begin() + static_cast<std::ptrdiff_t>(nv), 0.0f);
+            VRML_util::generate_facet_normals(mesh.vertex_count, mesh.face_count, mesh.faces, mesh.vertices,
+                                              mesh.normals);
+            if (k == 2)
+                for (std::size_t i = 0; i < nv; ++i) mesh.normals[i] = -mesh.normals[i];
+            Module_OpenGL_graphics::vertex3D(0, 3, mesh.vertex_count, mesh.face_count, mesh.faces, mesh.vertices,
+                                             mesh.normals, {}, 0, transparency);
+        }
+    }
+    ribbon(f, true, transparency);
 }
 
 void eight_corner_body(const InterpretationFeature& f, float exaggeration) {
@@ -259,9 +313,28 @@ private:
     bool active_;
 };
 
-void build_body(InterpretationFeature& f, const DisplayFeature& d, float transparency) {
+// An ellipsoid of the three extents through the sphere routine, drawn at once.
+void ellipsoid(const InterpretationFeature& f, const DisplayFeature& d, float size_x, float size_y, float size_z) {
+    MeshBuffer& mesh = mesh_buffer();
+    std::int32_t vertex_count = 0;
+    std::int32_t facet_count = 0;
+    Module_OpenGL_graphics::create_sphere(0, -1, d.centre, size_x, size_y, size_z, f.shellThickness * d.scale, f.Dip,
+                                          f.Strike, f.Plunge, f.numSectors, f.numSegments, vertex_count, facet_count,
+                                          mesh.vertices, mesh.faces, mesh.normals, {});
+}
+
+void build_body(InterpretationFeature& f, const DisplayFeature& d, float transparency, std::int32_t& status) {
     const NamedValues named = named_values(f);
     switch (f.FeatureType) {
+    case kPolygonSet:
+        polygon_set(f, transparency, status);
+        break;
+    case kSphere:
+        ellipsoid(f, d, d.sy, d.sy, d.sy);
+        break;
+    case kEllipsoid:
+        ellipsoid(f, d, d.sx, d.sy, d.sz);
+        break;
     case kLine:
         tube(true, d, d.sy, static_cast<float>(f.Width * d.scale), static_cast<float>(f.Width * d.scale), 0.0f, 0.0f,
              1.0f, f.Dip, f.Strike, 0.0f, kLineSectors, 1);
@@ -277,6 +350,31 @@ void build_body(InterpretationFeature& f, const DisplayFeature& d, float transpa
         tube(false, d, d.sz, radius, radius, 0.0f, 0.0f, eccentricity, f.Dip, f.Strike, f.Plunge, kLineSectors, 1);
         break;
     }
+    case kBox:
+        glyph(Module_OpenGL_graphics::kGlyphDippingSlab, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    case kPrism:
+        glyph(Module_OpenGL_graphics::kGlyphShearedSlab, f, d, d.sx / 2.0f, d.sy / 2.0f, d.sz / 2.0f, -f.Dip,
+              named.skew, 0.0f, 0.0f, 0.0f);
+        break;
+    case kPlate:
+        glyph(Module_OpenGL_graphics::kGlyphDippingSlab, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, f.maxTriangleSize, 0.0f,
+              0.0f);
+        break;
+    case kEdge:
+        glyph(Module_OpenGL_graphics::kGlyphTick, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    case kContact:
+        glyph(Module_OpenGL_graphics::kGlyphSegment, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    case kFault:
+        glyph(Module_OpenGL_graphics::kGlyphRectangleOrChevron, f, d, d.sx, d.sy, d.sz, f.Dip, 0.0f, 0.0f, 0.0f, 0.0f);
+        break;
+    case kAntiform:
+    case kSynform:
+        glyph(Module_OpenGL_graphics::kGlyphArcDown, f, d, d.sx, d.sy, d.sz, f.Dip, named.eccentricity, 0.0f,
+              named.start_angle, named.end_angle);
+        break;
     case kFaultRibbon:
         ribbon(f, false, transparency);
         break;
@@ -312,12 +410,19 @@ void process_interpretation_item(std::int16_t code, ThreeD_Graphic_Item& item, s
             f.SettingsBlock[5] = 0.0f;
             f.SettingsBlock[6] = 0.0f;
         }
-        if (f.FeatureType != kPolygonSet)
+        if (f.FeatureType != kPolygonSet) {
             Module_OpenGL_graphics::create_location_marker(Module_OpenGL_graphics::kMarkerPoint, d.centre, {0, 0, 0},
                                                            -1.0f, kUnset, kUnset, kUnset);
+            separate_primitive_runs();
+        }
         {
             StippleScope stipple(f.LineStyle);
-            build_body(f, d, item.Transparency);
+            std::int32_t body_status = 0;
+            build_body(f, d, item.Transparency, body_status);
+            if (body_status == -1) {
+                status = -1;
+                return;
+            }
         }
         if (labelled && f.FeatureType != kPolygonSet) draw_label(f, d);
         status = 0;

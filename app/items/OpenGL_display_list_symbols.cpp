@@ -2,6 +2,10 @@
 #include "app/items/OpenGL_display_list_symbols.h"
 
 #include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_OpenGL_graphics_symbols.h"
+#include "app/graphics/Module_OpenGL_utils.h"
+#include "app/items/MeshBuffer.h"
+#include "app/mainwindow/MainViewGl.h"
 #include "app/items/GraphicRecord.h"
 #include "app/items/OutputTransform.h"
 #include "app/modelfiles/ModelState.h"
@@ -15,7 +19,53 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
+// Values below this add the symbol to the shared mesh; others draw it by itself.
+constexpr float kSeparateSymbolValue = -99990.0f;
+
 bool opengl_ready() { return graphics::drawing_state().gl_view_dc != 0; }
+
+// The unit symbol stretched to the width and length, turned about the horizontal
+// axis (y, -x, 0) by the dip and hung from the start point, appended to the
+// MeshBuffer with its normals turned alike and the current colour.
+void add_to_mesh(const mainwindow::SymbolMesh& unit, const std::array<double, 3>& start, float dip, float x, float y,
+                 double width, double length) {
+    MeshBuffer& mesh = mesh_buffer();
+    const std::size_t v0 = static_cast<std::size_t>(mesh.vertex_count);
+    const std::size_t f0 = static_cast<std::size_t>(mesh.face_count);
+    const std::size_t nv = static_cast<std::size_t>(unit.vertex_count);
+    const std::size_t nf = static_cast<std::size_t>(unit.facet_count);
+    reserve_columns(mesh.vertices, 3, v0 + nv);
+    reserve_columns(mesh.normals, 3, v0 + nv);
+    reserve_columns(mesh.colours, 3, v0 + nv);
+    reserve_columns(mesh.faces, 3, f0 + nf);
+    mesh.face_rows = 3;
+    const auto& colour = graphics::drawing_state().current_colour;
+    for (std::size_t i = 0; i < nv; ++i) {
+        const float* u = unit.vertices.data() + 3 * i;
+        const float* n = unit.normals.data() + 3 * i;
+        double px = 0.0, py = 0.0, pz = 0.0;
+        Module_OpenGL_utils::rotate_point_about_axis(dip, y, -x, 0.0, u[0] * width, u[1] * width, u[2] * length, px,
+                                                     py, pz);
+        double nx = 0.0, ny = 0.0, nz = 0.0;
+        Module_OpenGL_utils::rotate_point_about_axis(dip, y, -x, 0.0, n[0], n[1], n[2], nx, ny, nz);
+        float* v = mesh.vertices.data() + 3 * (v0 + i);
+        v[0] = static_cast<float>(start[0] - px);
+        v[1] = static_cast<float>(start[1] - py);
+        v[2] = static_cast<float>(start[2] - pz);
+        float* m = mesh.normals.data() + 3 * (v0 + i);
+        m[0] = static_cast<float>(nx);
+        m[1] = static_cast<float>(ny);
+        m[2] = static_cast<float>(nz);
+        float* c = mesh.colours.data() + 3 * (v0 + i);
+        c[0] = colour[0];
+        c[1] = colour[1];
+        c[2] = colour[2];
+    }
+    for (std::size_t i = 0; i < 3 * nf; ++i)
+        mesh.faces[3 * f0 + i] = unit.facets[i] + static_cast<std::int32_t>(v0);
+    mesh.vertex_count += static_cast<std::int32_t>(nv);
+    mesh.face_count += static_cast<std::int32_t>(nf);
+}
 
 } // namespace
 
@@ -72,8 +122,18 @@ void process_oriented_symbol_records(std::int32_t /*mode*/, std::int16_t code, T
     const SymbolAxis axis = symbol_axis(dip, y, x, length, tip);
     const double r = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
     if (draw == 0 || !(width > 0.0) || !(r > 0.0)) return;
-    (void)axis;
-    (void)value;
+    x = static_cast<float>(x / r);
+    y = static_cast<float>(y / r);
+    const mainwindow::SymbolMesh& unit = mainwindow::main_view_gl().symbol_mesh;
+    if (value >= kSeparateSymbolValue) {
+        Module_OpenGL_graphics::draw_oriented_symbol(
+            {static_cast<float>(axis.start[0]), static_cast<float>(axis.start[1]), static_cast<float>(axis.start[2])},
+            dip, x, y, length, width, value);
+    } else {
+        add_to_mesh(unit, axis.start, dip, x, y, width, length);
+    }
+    item.VertexCount += unit.vertex_count;
+    item.FaceCount += unit.facet_count;
 }
 
 } // namespace OpenGL_display_list

@@ -160,21 +160,23 @@ void update_tree_item(VBTreeView& tree, ItemList& items, std::int16_t type, std:
         const std::int32_t parent_node = parent_item < 1 ? 0 : node_of_item(tree, parent_item);
         const std::int32_t existing = find_child_by_text(tree, parent_node, name);
         if (existing > 0) {
-            const std::int32_t replaced_items = 1 + [&] {
-                std::int32_t below = 0;
-                for (std::int32_t n = first_child_node(tree, existing); n > 0;
-                     n = next_node_in_subtree(tree, existing, n))
-                    ++below;
-                return below;
-            }();
+            // What goes with the replaced node: the items below it, and whether any of
+            // them holds geometry. Replacing an empty leaf loses nothing; anything
+            // more is told to the user.
+            std::int32_t below = 0;
+            bool geometry = node_has_graphics(tree, items, existing) != 0;
+            for (std::int32_t n = first_child_node(tree, existing); n > 0; n = next_node_in_subtree(tree, existing, n)) {
+                ++below;
+                geometry = geometry || node_has_graphics(tree, items, n) != 0;
+            }
             const std::string label = tree.NodeText(existing).toStdString();
             tree.DeleteNode(existing);
             validate_model_tree_list(tree, items);
-            platform::ui().message_box("The existing item \"" + label + "\" was replaced by the new item" +
-                                           (replaced_items > 1
-                                                ? " (with the " + std::to_string(replaced_items - 1) + " items below it)"
-                                                : std::string()),
-                                       platform::vbOKOnly, "");
+            if (below > 0 || geometry)
+                platform::ui().message_box("The existing item \"" + label + "\" was replaced by the new item" +
+                                               (below > 0 ? " (with the " + std::to_string(below) + " items below it)"
+                                                          : std::string()),
+                                           platform::vbOKOnly, "");
         }
         slot = OpenGL_display_list::allocate_item_slot(items);
         if (slot == 0) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/graphics/Module_OpenGL_graphics_objects.h"
 #include "platform/UiServices.h"
 
 namespace mainwindow {
@@ -45,6 +46,14 @@ void release_sphere_display_list() {
     MainViewGl& s = main_view_gl();
     if (s.sphere_display_list != 0) glDeleteLists(s.sphere_display_list, 1);
     s.sphere_display_list = 0;
+}
+
+void make_symbol_mesh() {
+    constexpr std::int32_t kSegments = 12;
+    SymbolMesh& mesh = main_view_gl().symbol_mesh;
+    Module_OpenGL_graphics::create_graphic_object(1, 0, 0, mesh.vertex_count, mesh.facet_count, {0.0f, 0.0f, 0.0f},
+                                                  1.0f, 2.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, kSegments, 1,
+                                                  mesh.facets, mesh.vertices, mesh.normals, mesh.colours);
 }
 
 } // namespace mainwindow

@@ -4,8 +4,20 @@
 // sphere that sphere markers call. The main view sets them when its context is
 // created and clears them when the context is released.
 #include <cstdint>
+#include <vector>
 
 namespace mainwindow {
+
+// The unit rod of the oriented symbols: a closed cylinder along +z from z = 0 to
+// z = 1, radius 1, 12 segments, one stack.
+struct SymbolMesh {
+    std::int32_t facet_count = 0;
+    std::int32_t vertex_count = 0;
+    std::vector<std::int32_t> facets;  // 3 per facet, 0-based vertex numbers
+    std::vector<float> vertices;       // 3 per vertex
+    std::vector<float> normals;        // 3 per vertex
+    std::vector<float> colours;
+};
 
 struct MainViewGl {
     // Non-zero while the main view's rendering context exists.
@@ -13,6 +25,7 @@ struct MainViewGl {
     // Display list of a sphere of radius 1 round the origin, with normals and no
     // texture coordinates of its own; 0 while none exists.
     std::uint32_t sphere_display_list = 0;
+    SymbolMesh symbol_mesh;
 };
 
 MainViewGl& main_view_gl();
@@ -30,5 +43,8 @@ int make_sphere_display_list();
 
 // Deletes the sphere list, if any (the release of the main view's context).
 void release_sphere_display_list();
+
+// Builds symbol_mesh (build only: nothing is drawn or written).
+void make_symbol_mesh();
 
 } // namespace mainwindow

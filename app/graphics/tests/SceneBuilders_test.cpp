@@ -198,6 +198,30 @@ TEST_F(SceneBuildersTest, TheFrameBoxIsDrawnWhereTheModelIs) {
     EXPECT_TRUE(graphics_test::save_picture(gl().image(), "scene_frame_from_above.png"));
 }
 
+TEST_F(SceneBuildersTest, CompiledHeightsTakeTheVerticalExaggeration) {
+    view3d::world_display().VerticalExaggeration = 2;
+    Module_output_VRML_defs::create_scene_frame();
+    gl().clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-3, 3, -3, 3, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(-90, 1, 0, 0);  // seen from the south, z up
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+    glCallList(static_cast<GLuint>(item(kFrameItem).glNumber));
+    const auto row_lit = [&](float z) {
+        const int py = static_cast<int>((z + 3) / 6 * gl().height());
+        int best = 0;
+        for (int d = -1; d <= 1; ++d) best = std::max(best, gl().pixel(gl().width() / 2, py + d)[0]);
+        return best > 200;
+    };
+    EXPECT_TRUE(row_lit(2.0f)) << "top edge at twice its height";
+    EXPECT_TRUE(row_lit(-2.0f));
+    EXPECT_FALSE(row_lit(1.0f));
+}
+
 TEST_F(SceneBuildersTest, TheFrameWithItsLabelsAsAPersonSeesIt) {
     int32_t status = 0;
     OpenGL::Create3dFont(1, OpenGL::font_list_base(), "Arial", 36, 700, false, status);
@@ -245,6 +269,10 @@ TEST_F(SceneBuildersTest, TransformedFrameOfAnIdentityCoincidesWithTheSceneFrame
     EXPECT_EQ(item(labels).Type, 1001);
     EXPECT_EQ(item(frame).ChildOf, group);
     EXPECT_LT(item(frame).glNumber, 1) << "compiled when next drawn";
+    int32_t compiled = -1;
+    compile_item_list(item(frame), 0, nullptr, compiled);
+    EXPECT_EQ(compiled, 0);
+    EXPECT_EQ(item(frame).VertexCount, 2 * 5 + 4 * 2) << "every polyline compiled";
 
     const Stream s = read_stream(item(frame));
     ASSERT_EQ(s.lines.size(), 6u);
@@ -314,6 +342,48 @@ TEST_F(SceneBuildersTest, RotatedTransformEnclosesTheTurnedExtentAndTurnsTheLabe
     Module_output_Orvelle_VRML_graphics::create_model_frame(tree, 0, again, "ignored");
     EXPECT_EQ(again, frame);
     EXPECT_EQ(item(frame).Type, 0);
+}
+
+TEST_F(SceneBuildersTest, ATransformedFrameAsAPersonSeesIt) {
+    int32_t status = 0;
+    OpenGL::Create3dFont(1, OpenGL::font_list_base(), "Arial", 36, 700, false, status);
+    ASSERT_EQ(status, 0);
+    PointTransform& t = modelfiles::model_point_transform();
+    Module_point_transform::init_transform(t);
+    t.angle = 30;
+    t.original_x_origin = 1000, t.original_y_origin = 2000;
+    t.new_x_origin = 500000, t.new_y_origin = 7000000;
+    Module_point_transform::prepare_transform(t);
+    view3d::world_display().TextSize = 0.6f;
+    Module_output_VRML_defs::create_scene_frame();
+    int32_t group = -1;
+    Module_output_Orvelle_VRML_graphics::create_model_frame(tree, 0, group, "Transformed Frame");
+    const int32_t frame = OpenGL_treeview_list::find_child_by_name(tree, group, "Frame");
+    const int32_t labels = OpenGL_treeview_list::find_child_by_name(tree, group, "Labels");
+    int32_t compiled = -1;
+    compile_item_list(item(frame), 0, nullptr, compiled);
+    ASSERT_EQ(compiled, 0);
+    compile_item_list(item(labels), 0, nullptr, compiled);
+    ASSERT_EQ(compiled, 0);
+    gl().clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 30.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -11);
+    glRotatef(-40, 1, 0, 0);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glColor3f(0.4f, 0.4f, 0.4f);
+    glCallList(static_cast<GLuint>(item(kFrameItem).glNumber));
+    glColor3f(0, 1, 1);
+    glCallList(static_cast<GLuint>(item(frame).glNumber));
+    glColor3f(1, 1, 1);
+    glCallList(static_cast<GLuint>(item(labels).glNumber));
+    glDisable(GL_DEPTH_TEST);
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "transformed_frame.png"));
+    OpenGL::release_3d_font(OpenGL::font_list_base());
 }
 
 TEST_F(SceneBuildersTest, FeatureItemsGetTheirColoursSmoothingAndPackedFeature) {
@@ -411,6 +481,40 @@ TEST(ItemRecords, StartAndFinishThroughTheScratchItem) {
     finish_item_records(8, 2);
     EXPECT_EQ(item(8).BinaryDataLength, 0);
     reset_state();
+}
+
+} // namespace
+
+namespace {
+
+// The tree code reports a node the tree refuses instead of calling the new item made.
+TEST(ModelTree, ANodeTheTreeRefusesIsAFailure) {
+    platform::ScopedScriptedUi ui;
+    testsupport::ScopedValue<std::intptr_t> ready{graphics::drawing_state().gl_view_dc, 1};
+    OpenGL_display_list::reset_state();
+    OpenGL_display_list::init_graphics_list(0);
+    VBTreeView tree;
+    tree.AddNode(0, VBTreeView::rLast, "5", "Stray");  // holds the key of the first free slot
+    int32_t slot = -1, status = 0;
+    OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 1000, 0, "Frame", slot, status);
+    EXPECT_EQ(slot, -1);  // the item that got no node is not left behind
+    EXPECT_LT(OpenGL_display_list::item(5).ChildOf, 0);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0],
+              "An error occurred while adding the item to the tree: the tree did not take the node of \"Frame\"");
+
+    // A same-named child is replaced with its subtree, whatever its case and blanks.
+    tree.Clear();
+    int32_t first = -1, child = -1, again = -1;
+    OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 0, 0, "Models", first, status);
+    OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 1000, first, "Part", child, status);
+    ASSERT_EQ(status, 0);
+    OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 0, 0, "  MODELS ", again, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(OpenGL_display_list::item(child).ChildOf, 0) << "the old child is freed";
+    EXPECT_EQ(OpenGL_treeview_list::find_child_by_name(tree, 0, "models"), again);
+    OpenGL_display_list::reset_state();
 }
 
 } // namespace
