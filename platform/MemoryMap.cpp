@@ -134,7 +134,13 @@ MemoryMapping MemoryMapping::create_anonymous(int64_t size) {
     return MemoryMapping(descriptor, size);
 }
 
-MemoryView MemoryMapping::map_view(int64_t offset, int64_t length) const {
+MemoryView MemoryMapping::map_view(int64_t offset, int64_t length) const { return map(offset, length, 0); }
+
+MemoryView MemoryMapping::map_view_populated(int64_t offset, int64_t length) const {
+    return map(offset, length, MAP_POPULATE);
+}
+
+MemoryView MemoryMapping::map(int64_t offset, int64_t length, int flags) const {
     if (descriptor_ < 0) {
         record_error(EBADF);
         return {};
@@ -145,7 +151,7 @@ MemoryView MemoryMapping::map_view(int64_t offset, int64_t length) const {
         return {};
     }
     const int protection = read_only_ ? PROT_READ : PROT_READ | PROT_WRITE;
-    void* data = ::mmap(nullptr, static_cast<std::size_t>(length), protection, MAP_SHARED,
+    void* data = ::mmap(nullptr, static_cast<std::size_t>(length), protection, MAP_SHARED | flags,
                         descriptor_, static_cast<off_t>(offset));
     if (data == MAP_FAILED) {
         record_error(errno);

@@ -82,10 +82,15 @@ public:
     // recorded) when the offset is not a multiple of the granularity, the length
     // is below 1, the view would pass the mapping's end or the system refuses.
     MemoryView map_view(int64_t offset, int64_t length) const;
+    // The same, with every page of the view brought in at once (one system call in
+    // place of a fault per page), for a reader that goes through the whole view.
+    MemoryView map_view_populated(int64_t offset, int64_t length) const;
 
     void close();
 
 private:
+    MemoryView map(int64_t offset, int64_t length, int flags) const;
+
     MemoryMapping(int descriptor, int64_t size, bool read_only = false)
         : descriptor_(descriptor), size_(size), read_only_(read_only) {}
 

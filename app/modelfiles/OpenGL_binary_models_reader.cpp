@@ -1,6 +1,9 @@
 // The binary model reader: a whole file read apart from the model, then handed over.
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -54,6 +57,17 @@ struct Section {
 };
 
 [[noreturn]] void corrupt_item_list() { throw ModelFileError(kCorruptItemList); }
+
+// Asks for transparent huge pages over the whole pages of a large buffer not yet
+// written: far fewer page faults when hundreds of MB are copied into it.
+void advise_large_pages(void* data, std::size_t size) {
+    constexpr std::size_t kWorthIt = std::size_t{8} << 20;
+    if (size < kWorthIt) return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // One axis of the current frame-mesh layout.
 modelfiles::FrameMeshAxis read_mesh_axis(base::ByteReader& in, int axis_index) {
@@ -138,8 +152,12 @@ void read_after_frame(std::span<const std::uint8_t> bytes, base::ByteReader& in,
         if (static_cast<std::size_t>(std::max(length, 0)) > in.remaining())
             throw ModelFileError(std::string(kReadErrorPrefix) + kFileIsCorrupted);
         if (length > 0) {
-            // One copy from the mapped file into the item's own buffer.
+            // One copy from the mapped file into the item's own buffer, which is
+            // given large pages where the system has them.
             const std::uint8_t* data = bytes.data() + in.position();
+            item.BinaryData = std::vector<std::uint8_t>();
+            item.BinaryData.reserve(static_cast<std::size_t>(length));
+            advise_large_pages(item.BinaryData.data(), static_cast<std::size_t>(length));
             item.BinaryData.assign(data, data + length);
             in.skip(static_cast<std::size_t>(length));
             if (length == 2) item.BinaryDataLength = 0;
@@ -369,7 +387,7 @@ void read_binary_model(const std::string& path, std::int32_t mode, ThreeD_Graphi
             if (error == EINVAL) throw ModelFileError(kNotAModelFile);  // an empty file
             throw ModelFileError(std::string(kReadErrorPrefix) + platform::system_error_text(error));
         }
-        const platform::MemoryView view = mapping.map_view(0, mapping.size());
+        const platform::MemoryView view = mapping.map_view_populated(0, mapping.size());
         if (!view.mapped())
             throw ModelFileError(std::string(kReadErrorPrefix) + platform::system_error_text(platform::last_system_error()));
         const std::span<const std::uint8_t> bytes(view.data(), static_cast<std::size_t>(view.size()));

@@ -60,6 +60,9 @@ TEST(MemoryMap, ReadOnlyMappingsOpenFilesWithoutWriteAccessAndLeaveThemAlone) {
     ASSERT_TRUE(view.mapped());
     EXPECT_EQ(std::memcmp(view.data(), "read me", 7), 0);
     EXPECT_EQ(fs::file_size(path), 7u);
+    MemoryView populated = mapping.map_view_populated(0, 7);
+    ASSERT_TRUE(populated.mapped());
+    EXPECT_EQ(std::memcmp(populated.data(), "read me", 7), 0);
 
     // Missing and empty files cannot be mapped.
     EXPECT_FALSE(MemoryMapping::open_file_read_only(dir.file("missing.bin")).valid());
