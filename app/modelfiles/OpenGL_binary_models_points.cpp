@@ -51,7 +51,7 @@ void transform_point(float& x, float& y, float& z) {
 
 void transform_point_double(double& x, double& y, double& z) { through_point_transform(x, y, z); }
 
-std::int32_t to_display_coordinates(std::int32_t n, std::span<float> points) {
+std::int32_t points_to_display_coordinates(std::int32_t n, std::span<float> points) {
     if (graphics::drawing_state().gl_view_dc == 0 || n <= 0) return 0;
     const std::size_t count = static_cast<std::size_t>(n);
     if (points.size() < 3 * count) throw std::out_of_range("Subscript out of range");

@@ -24,7 +24,11 @@ void transform_point_double(double& x, double& y, double& z);
 // while a transformed copy is made, through the output transform. Nothing while
 // OpenGL is not ready. Returns 0. Throws std::out_of_range when the array holds
 // fewer than n points.
-std::int32_t to_display_coordinates(std::int32_t n, std::span<float> points);
+std::int32_t points_to_display_coordinates(std::int32_t n, std::span<float> points);
+// The same, under the name the item builders call it by.
+inline std::int32_t to_display_coordinates(std::int32_t n, std::span<float> points) {
+    return points_to_display_coordinates(n, points);
+}
 
 // The model limits of a model written through `transform`: four corners of the plan
 // box passed forward, (x min, y min, z min), (x max, y min, z max), (x min, y max,

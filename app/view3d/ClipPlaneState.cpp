@@ -35,10 +35,10 @@ void reset_clip_planes(std::int16_t which) {
     if (which == 0 || which == 2) span_axis(s.left_right, 0);
     if (which == 0 || which == 3) span_axis(s.top_bottom, 2);
     if (which == 0 || which == 4) {
-        view3d::WorldDisplay& w = view3d::world_display();
-        if (w.ViewDistance == 0.0f) w.ViewDistance = view3d::kFallbackViewDistance;
+        const float distance = view3d::world_display().ViewDistance;
+        const double far = 2.0 * (distance != 0.0f ? distance : view3d::kFallbackViewDistance);
         s.near_far.lower_limit = s.near_far.clip_min = 1.0;
-        s.near_far.upper_limit = s.near_far.clip_max = 2.0 * w.ViewDistance;
+        s.near_far.upper_limit = s.near_far.clip_max = far;
     }
     if (which == 0 || which == 5) {
         s.section.clip_min = s.section.lower_limit;

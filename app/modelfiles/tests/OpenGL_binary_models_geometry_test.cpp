@@ -118,12 +118,12 @@ TEST_F(DisplayMappingTest, PointsBecomeDisplayCoordinatesAndMissingHeightsStay) 
     w.WorldScale = 0.5f;
     w.DisplayOffset = {1, 1, 1};
     std::vector<float> points{110, 220, -1e32f, 102, 204, 8};
-    to_display_coordinates(2, points);
+    points_to_display_coordinates(2, points);
     EXPECT_EQ(points, (std::vector<float>{4, 9, -1e32f, 0, 1, 3}));
     std::vector<float> untouched{110, 220, 5};
-    to_display_coordinates(0, untouched);
+    points_to_display_coordinates(0, untouched);
     graphics::drawing_state().gl_view_dc = 0;
-    to_display_coordinates(1, untouched);
+    points_to_display_coordinates(1, untouched);
     EXPECT_EQ(untouched, (std::vector<float>{110, 220, 5}));
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
+#include "app/graphics/tests/TestPictures.h"
 #include "app/foundation/EditDataRequest.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/view3d/OpenGL_fonts.h"
@@ -83,6 +84,22 @@ TEST_F(MainWindowFilesTest, OpeningAModelNamesItAndWritesItsMeshBesideIt) {
     EXPECT_EQ(Module_UBC_model_defs::state().mesh_file, mesh);
     EXPECT_EQ(Module_UBC_model_defs::state().UBCMesh.nx, 4);
     EXPECT_EQ(Module_UBC_model_defs::state().UBCMesh.nodes_z(4), -300.0);
+}
+
+// The window as a user sees it after opening a model: the tree panel holds the
+// model's items, the caption names the file (the picture is left for a look).
+TEST_F(MainWindowFilesTest, TheOpenedModelShowsInTheWindowsTree) {
+    form->resize(900, 600);
+    form->show();
+    open(model_path);
+    form->TreeView_display_list->Expand(5, true);
+    QApplication::processEvents();
+    const QImage picture = form->grab().toImage();
+    EXPECT_TRUE(graphics_test::save_picture(picture, "main_window_model_open.png"));
+    EXPECT_EQ(form->TreeView_display_list->NodeCount(), 9);
+    EXPECT_TRUE(form->TreeView_display_list->isVisible());
+    EXPECT_GT(form->TreeView_display_list->width(), 100);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Model Viewer : model.bin");
 }
 
 // A file that is not a model, dropped on the window or chosen to open, is refused
@@ -246,6 +263,40 @@ TEST_F(MainWindowFilesTest, TheVrmlSceneHoldsTheShownItemsAndParses) {
     EXPECT_FALSE(fs::exists(partial));
     EXPECT_EQ(graphics::drawing_state().output_file_number, 0);
     EXPECT_EQ(graphics::drawing_state().output_file, nullptr);
+}
+
+TEST_F(MainWindowFilesTest, AppendWhileTheOpeningDemoShowsOpensTheModel) {
+    form->opening_demo = true;
+    ui->plan_open_file(chosen(model_path));
+    form->menu_read_binary_model_Click(1);
+    EXPECT_FALSE(form->opening_demo);
+    EXPECT_EQ(caption(), "Model Viewer : model.bin");
+    EXPECT_EQ(modelfiles::model_file_state().current_model_path, model_path);
+    // A cancelled dialog changes nothing.
+    form->menu_read_binary_model_Click(0);
+    EXPECT_EQ(caption(), "Model Viewer : model.bin");
+}
+
+// After the world scale changed, the model's file is read again into the new scale.
+TEST_F(MainWindowFilesTest, AReReadInAChangedWorldScaleRewritesEveryItemIntoIt) {
+    open(model_path);
+    view3d::world_display().WorldScale = 0.2f;  // twice the file's 0.1
+    const view3d::WorldDisplay frame = view3d::world_display();
+    ui->calls.clear();
+    std::int32_t status = 0;
+    form->read_3d_model(model_path, 2, status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).size(), 1u);
+    EXPECT_EQ(view3d::world_display().WorldScale, 0.2f);
+    EXPECT_EQ(view3d::world_display().DisplayOffset, frame.DisplayOffset);
+    EXPECT_EQ(modelfiles::model_point_transform().angle, 0.0);  // the re-read model has no transform
+    const ThreeD_Graphic_Item& notes = item_list()[9];
+    base::ByteReader in(notes.BinaryData.data(), static_cast<std::size_t>(notes.BinaryDataLength));
+    in.skip(2 + 14 + 2);
+    // x: 4 x 2 + (0 x 2 - 0); y: 2 x 2 + (5 x 2 - 5); z: 3 x 2 + (-10 x 2 + 10)
+    EXPECT_FLOAT_EQ(in.f32(), 8.0f);
+    EXPECT_FLOAT_EQ(in.f32(), 9.0f);
+    EXPECT_FLOAT_EQ(in.f32(), -4.0f);
 }
 
 TEST_F(MainWindowFilesTest, RecentFilesReopenAndMoveToTheTop) {
