@@ -27,7 +27,7 @@ double peak_rss_megabytes() {
 }
 
 void make_model(std::int64_t items) {
-    OpenGL_display_list::create_item_tables();
+    OpenGL_display_list::reset_state();
     OpenGL_display_list::init_graphics_list(1);
     auto& list = OpenGL_display_list::item_list();
     list.resize(static_cast<std::size_t>(items) + 5);
@@ -68,6 +68,6 @@ void BM_build_and_validate_model_tree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["peak_rss_MB"] = peak_rss_megabytes();
 }
-BENCHMARK(BM_build_and_validate_model_tree)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_build_and_validate_model_tree)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -134,17 +134,24 @@ void load_model_tree_list(VBTreeView& tree, ItemList& items) {
 
 void validate_model_tree_list(VBTreeView& tree, ItemList& items) {
     try {
+        // Each node's item is read from its key once; the items that have a node are
+        // marked on the way, so that no item is looked up by its key afterwards.
         const std::int32_t count = tree.NodeCount();
+        std::vector<std::int32_t> item_by_node(static_cast<std::size_t>(count) + 1, -1);
+        for (std::int32_t n = 1; n <= count; ++n) item_by_node[static_cast<std::size_t>(n)] = item_of_node(tree, n);
+        std::vector<char> has_node(items.size(), 0);
         for (std::int32_t n = 1; n <= count; ++n) {
-            ThreeD_Graphic_Item& item = OpenGL_display_list::item_at(items, item_of_node(tree, n));
+            const std::int32_t index = item_by_node[static_cast<std::size_t>(n)];
+            ThreeD_Graphic_Item& item = OpenGL_display_list::item_at(items, index);
+            has_node[static_cast<std::size_t>(index)] = 1;
             item.NumChildren = tree.NodeChildren(n);
             item.PathName = "\\" + tree.NodeFullPath(n).toString().toStdString();
             const std::int32_t parent = tree.NodeParent(n);
-            item.ChildOf = parent > 0 ? item_of_node(tree, parent) : 0;
+            item.ChildOf = parent > 0 && parent <= count ? item_by_node[static_cast<std::size_t>(parent)] : 0;
         }
         for (std::size_t i = OpenGL_display_list::kFirstModelItem; i < items.size(); ++i) {
             if (items[i].ChildOf < 0) continue;
-            if (node_of_item(tree, static_cast<std::int32_t>(i)) <= 0)
+            if (has_node[i] == 0)
                 OpenGL_display_list::free_item(items, OpenGL_display_list::texture_style_table(),
                                                static_cast<std::int32_t>(i));
         }

@@ -4,11 +4,13 @@
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/tests/RecordFixtures.h"
 
+#include "app/graphics/tests/VrmlParseCheck.h"
 #include "app/interpretation/Module_interpretation.h"
 #include "app/items/MeshBuffer.h"
 #include "app/items/OutputTransform.h"
 #include "app/modelfiles/ModelState.h"
 #include "app/view3d/Desaturation.h"
+#include "app/view3d/OpenGL_fonts.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/ByteReader.h"
 #include "common/foundation/Module_point_transform.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -251,6 +254,53 @@ TEST_F(CompilerTest, DamagedRecordsStopTheWalkWithTheItemsName) {
 }
 
 // ---- the compiler's modes ---------------------------------------------------------------
+
+// ---- no OpenGL: the VRML export ---------------------------------------------------------
+
+TEST_F(CompilerTest, WithoutOpenGLTheRecordsBecomeVrmlAndNoListIsMade) {
+    const Bytes records = fixtures::stream(
+        1012, {fixtures::colour(0.5f, 0.25f, 1), fixtures::box_outline({1, 2, 3}, {4, 5, 6}),
+               fixtures::label({1, 2, 3}, 2, {0, 0, 90}, "Label"), fixtures::point_marker(30, {1, 1, 1}),
+               fixtures::sphere_marker(2, {2, 2, 2}), fixtures::marker(202, {1, 1, 1}, {1, 1, 1}),
+               fixtures::cell(204, unit_cell()), fixtures::graphic_object({1, 2, 3}, {4, 1, 1, 1}, {0, 0, 0}, 1, 12),
+               fixtures::point_array(300, {0, 0, 0, 1, 1, 1, 2, 0, 1}), fixtures::polygon_record(404, kColouredQuad),
+               fixtures::vertex_array_record(503, kTriangle)});
+    ThreeD_Graphic_Item& it = item_with(records);
+    it.glNumber = 0;
+    std::ostringstream out;
+    graphics::DrawingState& d = graphics::drawing_state();
+    OpenGL::font_list_base()[0] = 1;  // labels are written as text only
+    std::int32_t result = -1;
+    {
+        graphics::ScopedDisplayListMode export_mode(0);
+        d.output_file_number = 1;
+        d.output_file = &out;
+        compile_item_list(it, 0, nullptr, result);
+        d.output_file = nullptr;
+        d.output_file_number = 0;
+    }
+    OpenGL::font_list_base()[0] = 0;
+    EXPECT_TRUE(ui->messages().empty()) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(it.glNumber, 0);
+    EXPECT_FALSE(glIsList(1));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The item's colour is the current colour of the text.
+    EXPECT_EQ(d.current_colour[1], 0.25f);
+    const std::string vrml = out.str();
+    for (const char* node : {"IndexedLineSet", "Text", "PointSet", "Sphere", "Box", "IndexedFaceSet"})
+        EXPECT_NE(vrml.find(node), std::string::npos) << node;
+    const graphics_test::VrmlParse parse = graphics_test::parse_vrml_nodes(vrml);
+    EXPECT_TRUE(parse.ran);
+    EXPECT_EQ(parse.complaints, "");
+    // Without an export, the same walk writes nothing and draws nothing.
+    {
+        graphics::ScopedDisplayListMode convert_mode(0);
+        compile_item_list(it, 0, nullptr, result);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(it.glNumber, 0);
+}
 
 TEST_F(CompilerTest, AStreamOfItsKindCodeAloneIsNotCompiled) {
     ThreeD_Graphic_Item& it = item_with(fixtures::code(1012));
