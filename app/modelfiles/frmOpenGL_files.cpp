@@ -21,6 +21,7 @@
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/modelfiles/ModelAppend.h"
 #include "app/modelfiles/ModelState.h"
+#include "app/modelfiles/KeptItemShifts.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/ViewRecord.h"
@@ -90,9 +91,13 @@ void frmOpenGL::menu_read_binary_model_Click(int index) {
 
 void frmOpenGL::load_binary_file(std::int32_t append, const std::string& path, std::int32_t& status) {
     try {
+        // The display is reset for the model to come; the one in memory gets its
+        // item shifts back should the read fail.
+        const modelfiles::KeptItemShifts shifts;
         reset_frmopenGL_display();
         program::BusyScope busy;
         read_3d_model(path, append, status);
+        if (status < 0) shifts.put_back();
         if (status >= 0) {
             // An append brings items into the model; the model keeps its own file.
             if (append != 1) {
@@ -137,7 +142,6 @@ void frmOpenGL::read_3d_model(const std::string& path, std::int32_t append, std:
                     [this] { return Form_ChatSynchroniseModel::show_append_selection(this); }, status);
         } else {
             trace("init openGL");
-            OpenGL::reset_view_state();
             OpenGL_binary_models::read_binary_model(path, append, OpenGL_display_list::item_list(),
                                                     *TreeView_display_list, &progress_bar(), status);
             // A re-read in a changed world scale leaves the model without a transform.

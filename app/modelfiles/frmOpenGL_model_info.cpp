@@ -14,6 +14,7 @@
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_dump.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
+#include "app/modelfiles/KeptItemShifts.h"
 #include "app/modelfiles/ModelState.h"
 #include "app/modelfiles/ModelStatusReport.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -47,6 +48,7 @@ void frmOpenGL::show_recent_files() {
 void frmOpenGL::menu_file_list_Click(int index) {
     backup_ticks = 0;
     Timer_model_backup->stop();
+    const modelfiles::KeptItemShifts shifts;
     reset_frmopenGL_display();
     const std::vector<std::string>& list = OpenGL::recent_files();
     {
@@ -56,6 +58,7 @@ void frmOpenGL::menu_file_list_Click(int index) {
                 const std::string path = list[static_cast<std::size_t>(index)];
                 std::int32_t status = 0;
                 read_3d_model(path, 0, status);
+                if (status < 0) shifts.put_back();
                 if (status >= 0) {
                     if (index > 0) OpenGL::add_recent_file(path, kSettingsSection, OpenGL::recent_files(), this);
                     modelfiles::model_file_state().current_model_path = path;

@@ -107,6 +107,7 @@ TEST_F(MainWindowFilesTest, TheOpenedModelShowsInTheWindowsTree) {
 TEST_F(MainWindowFilesTest, ARefusedFileLeavesTheOpenModelAsItWas) {
     open(model_path);
     const Snapshot before = snapshot(*form->TreeView_display_list);
+    ASSERT_EQ(item_list()[7].Shift[0], 2.5f);
     const std::string text = folder.write("notes.txt", "Survey notes, not a model.\r\n");
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(text))});
@@ -114,6 +115,7 @@ TEST_F(MainWindowFilesTest, ARefusedFileLeavesTheOpenModelAsItWas) {
     form->Form_OLEDragDrop(dropped);
     EXPECT_EQ(ui->messages(), (std::vector<std::string>{OpenGL_binary_models::kNotAModelFile}));
     EXPECT_TRUE(snapshot(*form->TreeView_display_list) == before);
+    EXPECT_EQ(item_list()[7].Shift[0], 2.5f);  // the item's display shift is the model's too
     EXPECT_EQ(caption(), "Model Viewer : model.bin");
     EXPECT_EQ(modelfiles::model_file_state().current_model_path, model_path);
     EXPECT_FALSE(fs::exists(folder.file("notes.msh")));
