@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/graphics/OpenGL_binary_models_textures.h"
 #include "app/items/OpenGL_display_list_textures.h"
 #include "app/items/OutputTransform.h"
 #include "app/modelfiles/OpenGL_binary_models_image_data.h"
@@ -275,6 +276,29 @@ TEST_F(ModelWriterTest, ColourTextureSettingsAreRefreshedInPlaceBeforeSaving) {
         OpenGL_display_list::release_texture_slot(notes);
     }
     EXPECT_EQ(OpenGL_binary_models::colour_texture_record_bytes(236), 17640);
+}
+
+// A model read from an older file is saved as "2.006", whose colour textures keep
+// palette entry 0 apart from the ramp. For a linear ramp without clipping, normal or
+// inverted, both rules give the same texture table, so such models keep their look.
+TEST_F(ModelWriterTest, LinearColourTexturesLookTheSameUnderTheCurrentVersion) {
+    TextureStyle style;
+    style.Kind = TextureStyle::kColourTexture;
+    style.NumColours = 5;
+    style.Colours = {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40, 0, 0, 0, 50, 0, 0, 0};
+    style.ValueMin = 0;
+    style.ValueMax = 1;
+    style.ClipMin = 0;
+    style.ClipMax = 1;
+    for (const std::int32_t invert : {1, 2}) {
+        style.InvertColours = invert;
+        modelfiles::ModelVersion() = "2.003";
+        OpenGL_binary_models::update_vertex1d(style);
+        const std::vector<std::uint8_t> older = style.TextureColours;
+        modelfiles::ModelVersion() = "2.006";
+        OpenGL_binary_models::update_vertex1d(style);
+        EXPECT_EQ(style.TextureColours, older) << "invert " << invert;
+    }
 }
 
 } // namespace
