@@ -1,8 +1,8 @@
 // The main program: Qt application set-up, then the main window.
 #include <QApplication>
-#include <QMainWindow>
 
 #include "app/graphics/IsosurfaceConstructor.h"
+#include "app/mainwindow/frmOpenGL.h"
 #include "platform/OpenGLDefaults.h"
 
 namespace {
@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
     // The outside components the program creates by name.
     graphics::register_isosurface_constructor();
 
-    QMainWindow window;
-    window.setWindowTitle("Model Viewer");
+    frmOpenGL window;
     window.resize(kMinimumWidthPixels, kMinimumHeightPixels);
     window.show();
     return app.exec();

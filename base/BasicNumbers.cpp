@@ -680,6 +680,37 @@ std::string print_form(float value)
     return Str(value) + " ";
 }
 
+std::string Str_round_trip(double value)
+{
+    if (!std::isfinite(value))
+        return Str(value);
+    Decimal d;
+    if (value != 0) {
+        // The shortest scientific text that reads back to the same double.
+        std::array<char, 64> buffer{};
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                          std::chars_format::scientific);
+        const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+        const std::size_t e = text.find('e');
+        for (char c : text.substr(0, e))
+            if (c != '.')
+                d.digits += c;
+        int exponent = 0;
+        std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+        d.point = exponent + 1;
+        d.negative = value < 0;
+        strip_trailing_zeros(d.digits);
+    }
+    // The exponent switch stays where Str puts it, so that the texts of values
+    // Str already shows exactly are the same.
+    return (d.negative ? "-" : " ") + general_digits(d, double_digits, false);
+}
+
+std::string print_form_round_trip(double value)
+{
+    return Str_round_trip(value) + " ";
+}
+
 double Val(std::string_view text)
 {
     std::size_t i = 0;

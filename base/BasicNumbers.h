@@ -114,6 +114,14 @@ std::string CStr(T value)
 std::string print_form(double value);
 std::string print_form(float value);
 
+// Str's layout with as many significant digits as the double needs to be read
+// back by Val to the same bits (the shortest such text, up to 17 digits): for
+// stored doubles that must survive a text file unchanged. Exponent form at the
+// same magnitudes as Str ("1E+15", "1.5E-05"); infinities and NaN as in Str.
+std::string Str_round_trip(double value);
+// Str_round_trip(value) followed by one blank, as `Print #` lays a number out.
+std::string print_form_round_trip(double value);
+
 // ---- Text to number -----------------------------------------------------
 
 // Val(text): the number at the start of the text. Blanks, tabs and line

@@ -69,13 +69,15 @@ MemoryMapping::~MemoryMapping() {
 }
 
 MemoryMapping::MemoryMapping(MemoryMapping&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), size_(std::exchange(other.size_, 0)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)), size_(std::exchange(other.size_, 0)),
+      read_only_(std::exchange(other.read_only_, false)) {}
 
 MemoryMapping& MemoryMapping::operator=(MemoryMapping&& other) noexcept {
     if (this != &other) {
         close();
         descriptor_ = std::exchange(other.descriptor_, -1);
         size_ = std::exchange(other.size_, 0);
+        read_only_ = std::exchange(other.read_only_, false);
     }
     return *this;
 }
@@ -102,6 +104,18 @@ MemoryMapping MemoryMapping::open_file(const std::string& path, FileDisposition 
     return MemoryMapping(descriptor, mapping_size);
 }
 
+MemoryMapping MemoryMapping::open_file_read_only(const std::string& path) {
+    const int descriptor = open_system_file(path, FileAccess::read, FileDisposition::open_existing);
+    if (descriptor < 0) return {};
+    const int64_t file_size = system_file_size(descriptor);
+    if (file_size < 1) {
+        if (file_size == 0) record_error(EINVAL);
+        close_system_file(descriptor);
+        return {};
+    }
+    return MemoryMapping(descriptor, file_size, true);
+}
+
 MemoryMapping MemoryMapping::create_anonymous(int64_t size) {
     if (size < 1) {
         record_error(EINVAL);
@@ -120,7 +134,13 @@ MemoryMapping MemoryMapping::create_anonymous(int64_t size) {
     return MemoryMapping(descriptor, size);
 }
 
-MemoryView MemoryMapping::map_view(int64_t offset, int64_t length) const {
+MemoryView MemoryMapping::map_view(int64_t offset, int64_t length) const { return map(offset, length, 0); }
+
+MemoryView MemoryMapping::map_view_populated(int64_t offset, int64_t length) const {
+    return map(offset, length, MAP_POPULATE);
+}
+
+MemoryView MemoryMapping::map(int64_t offset, int64_t length, int flags) const {
     if (descriptor_ < 0) {
         record_error(EBADF);
         return {};
@@ -130,7 +150,8 @@ MemoryView MemoryMapping::map_view(int64_t offset, int64_t length) const {
         record_error(EINVAL);
         return {};
     }
-    void* data = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED,
+    const int protection = read_only_ ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* data = ::mmap(nullptr, static_cast<std::size_t>(length), protection, MAP_SHARED | flags,
                         descriptor_, static_cast<off_t>(offset));
     if (data == MAP_FAILED) {
         record_error(errno);
@@ -143,6 +164,7 @@ void MemoryMapping::close() {
     if (descriptor_ >= 0) close_system_file(descriptor_);
     descriptor_ = -1;
     size_ = 0;
+    read_only_ = false;
 }
 
 } // namespace platform

@@ -62,11 +62,18 @@ public:
     // A mapping of 0 bytes cannot be made. Invalid on failure.
     static MemoryMapping open_file(const std::string& path, FileDisposition disposition, int64_t size);
 
+    // Opens an existing file for reading only and maps its whole size, for readers
+    // of large files that must not change them (a read-only file opens too). Views
+    // of it are read-only: writing through one is a fault. Invalid for a missing
+    // or empty file.
+    static MemoryMapping open_file_read_only(const std::string& path);
+
     // `size` bytes of anonymous memory, zero-filled, that views can map at any
     // granularity offset (the paging-file backed mapping). Invalid on failure.
     static MemoryMapping create_anonymous(int64_t size);
 
     bool valid() const { return descriptor_ >= 0; }
+    bool read_only() const { return read_only_; }
     int64_t size() const { return size_; }
     // The descriptor behind the mapping, -1 when invalid.
     int native_handle() const { return descriptor_; }
@@ -75,14 +82,21 @@ public:
     // recorded) when the offset is not a multiple of the granularity, the length
     // is below 1, the view would pass the mapping's end or the system refuses.
     MemoryView map_view(int64_t offset, int64_t length) const;
+    // The same, with every page of the view brought in at once (one system call in
+    // place of a fault per page), for a reader that goes through the whole view.
+    MemoryView map_view_populated(int64_t offset, int64_t length) const;
 
     void close();
 
 private:
-    MemoryMapping(int descriptor, int64_t size) : descriptor_(descriptor), size_(size) {}
+    MemoryView map(int64_t offset, int64_t length, int flags) const;
+
+    MemoryMapping(int descriptor, int64_t size, bool read_only = false)
+        : descriptor_(descriptor), size_(size), read_only_(read_only) {}
 
     int descriptor_ = -1;
     int64_t size_ = 0;
+    bool read_only_ = false;
 };
 
 } // namespace platform

@@ -19,30 +19,24 @@ Corners corners_of(float cx, float cy, float cz, float sx, float sy, float sz) {
     return {cx - sx / 2.0f, cx + sx / 2.0f, cy - sy / 2.0f, cy + sy / 2.0f, cz - sz / 2.0f, cz + sz / 2.0f};
 }
 
+// The twelve edges as one block of separate segments: the two faces' loops, then
+// the four uprights. (Line loops followed by separate lines in one display list
+// crash Mesa's software rasteriser when the list is replayed in selection mode, so
+// the loops are written out as segments.)
 void draw_bounding_box(const Corners& c) {
-    glBegin(GL_LINE_LOOP);
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    glVertex3f(c.x0, c.y0, c.z1);
-    glVertex3f(c.x1, c.y0, c.z1);
-    glVertex3f(c.x1, c.y1, c.z1);
-    glVertex3f(c.x0, c.y1, c.z1);
-    glEnd();
-    glBegin(GL_LINE_LOOP);
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    glVertex3f(c.x0, c.y0, c.z0);
-    glVertex3f(c.x1, c.y0, c.z0);
-    glVertex3f(c.x1, c.y1, c.z0);
-    glVertex3f(c.x0, c.y1, c.z0);
-    glEnd();
+    const float loop[4][2] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x1, c.y1}, {c.x0, c.y1}};
     glBegin(GL_LINES);
-    glVertex3f(c.x0, c.y0, c.z0);
-    glVertex3f(c.x0, c.y0, c.z1);
-    glVertex3f(c.x1, c.y0, c.z0);
-    glVertex3f(c.x1, c.y0, c.z1);
-    glVertex3f(c.x0, c.y1, c.z0);
-    glVertex3f(c.x0, c.y1, c.z1);
-    glVertex3f(c.x1, c.y1, c.z0);
-    glVertex3f(c.x1, c.y1, c.z1);
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    for (const float z : {c.z1, c.z0}) {
+        for (int i = 0; i < 4; ++i) {
+            glVertex3f(loop[i][0], loop[i][1], z);
+            glVertex3f(loop[(i + 1) % 4][0], loop[(i + 1) % 4][1], z);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        glVertex3f(loop[i][0], loop[i][1], c.z0);
+        glVertex3f(loop[i][0], loop[i][1], c.z1);
+    }
     glEnd();
 }
 

@@ -1,23 +1,19 @@
 // The interpretation feature record of OpenGL_display_list: the current feature
-// packed after an item's kind code 1201.
-//
-// Blob layout (little-endian, packed; a text is a 32-bit length n and n ANSI bytes):
-//   length L (32-bit, this field included), type (32-bit), description, anomaly class
-//   (32-bit), author, East, North, Top (doubles), label, line style (32-bit), Length,
-//   Width, Depth (doubles), Dip, Strike, Plunge, susceptibility, density,
-//   resistivity, conductivity, chargeability (singles; resistivity before
-//   conductivity), four property name and value texts, label colour (32-bit), the
-//   32-word settings block, for types 100 to 102 the vertex count and the vertex
-//   table (all x, then all y, then all z), shell thickness, sectors, segments, end
-//   thickness, maximum triangle size, and 14 reserved words.
-//   L = 348 + the eleven text lengths (+ 4 + 24 m for types 100 to 102).
-#include "app/items/OpenGL_display_list.h"
-
-#include <algorithm>
+// packed after an item's kind code 1201 (layout in the header).
+#include "app/items/OpenGL_display_list_features.h"
 
 #include "app/foundation/Module_output_VRML_defs.h"
 #include "app/interpretation/Module_interpretation.h"
+#include "app/items/OpenGL_display_list_items.h"
+#include "app/items/OutputTransform.h"
+#include "base/ByteWriter.h"
 #include "base/Cp1252.h"
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace OpenGL_display_list {
 
@@ -85,14 +81,19 @@ void store_interpretation_feature(int32_t index) {
     w.text(texts[0]);
     w.put<int32_t>(f.AnomalyClass);
     w.text(texts[1]);
-    w.put<double>(f.East);
-    w.put<double>(f.North);
-    w.put<double>(f.Top);
+    // A transformed copy moves the position and scales the sizes (positions and
+    // sizes only: the record holds no rotation of the model's transform).
+    const OutputTransform& out = output_transform();
+    const bool moved = out.active != 0;
+    const double scale = moved ? out.scale : 1.0;
+    w.put<double>(f.East * scale + (moved ? out.offset[0] : 0.0));
+    w.put<double>(f.North * scale + (moved ? out.offset[1] : 0.0));
+    w.put<double>(f.Top * scale + (moved ? out.offset[2] : 0.0));
     w.text(texts[2]);
     w.put<int32_t>(f.LineStyle);
-    w.put<double>(f.Length);
-    w.put<double>(f.Width);
-    w.put<double>(f.Depth);
+    w.put<double>(f.Length * scale);
+    w.put<double>(f.Width * scale);
+    w.put<double>(f.Depth * scale);
     for (float v : {f.Dip, f.Strike, f.Plunge, f.Susceptibility, f.Density, f.Resistivity, f.Conductivity,
                     f.Chargeability})
         w.put<float>(v);

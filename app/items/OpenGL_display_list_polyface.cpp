@@ -2,7 +2,7 @@
 // MeshBuffer, triangulated by the numeric library as a constrained Delaunay
 // triangulation whose constraint curve is the polygon itself, so that a concave
 // outline is filled without spilling over its edges.
-#include "app/items/OpenGL_display_list.h"
+#include "app/items/OpenGL_display_list_patches.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,11 +13,6 @@
 #include "app/view3d/WorldDisplay.h"
 #include "platform/UiServices.h"
 #include "quantrel.h"
-
-MeshBuffer& mesh_buffer() {
-    static MeshBuffer buffer;
-    return buffer;
-}
 
 namespace OpenGL_display_list {
 
@@ -54,6 +49,7 @@ void vertex_room(MeshBuffer& m, int32_t columns) {
 }
 
 void face_room(MeshBuffer& m, int32_t columns) {
+    m.face_rows = 3;
     const size_t size = 3 * static_cast<size_t>(columns);
     if (m.faces.size() < size) m.faces.resize(size, 0);
     m.face_capacity = std::max(m.face_capacity, columns);

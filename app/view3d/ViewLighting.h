@@ -12,6 +12,7 @@
 namespace view3d {
 
 // Built-in lighting values.
+inline constexpr float kDefaultLightmodelAmbientIntensity = 0.0f;
 inline constexpr float kDefaultAmbientIntensity = 0.14f;
 inline constexpr float kDefaultDiffuseIntensity = 0.72f;
 inline constexpr float kDefaultSpecularIntensity = 0.3f;
@@ -19,6 +20,8 @@ inline constexpr float kDefaultLightAzimuth = 0.0f;       // degrees from +y tow
 inline constexpr float kDefaultLightInclination = 90.0f;  // degrees above the x-y plane
 
 struct ViewLighting {
+    // Not given to OpenGL: kept in the settings and the model files.
+    float LightmodelAmbientIntensity = kDefaultLightmodelAmbientIntensity;  // 0..1
     float LightAmbientIntensity = kDefaultAmbientIntensity;    // 0..1
     float LightDiffuseIntensity = kDefaultDiffuseIntensity;    // 0..1
     float LightSpecularIntensity = kDefaultSpecularIntensity;  // 0..1

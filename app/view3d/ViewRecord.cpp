@@ -7,4 +7,9 @@ ViewRecord& current_view() {
     return view;
 }
 
+ViewSize& view_size() {
+    static ViewSize size;
+    return size;
+}
+
 } // namespace view3d

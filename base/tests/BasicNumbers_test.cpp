@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -362,6 +363,49 @@ TEST(BasicNumbersTest, StrAndCStr)
     EXPECT_EQ(base::CStr(std::int64_t{-9223372036854775807 - 1}), "-9223372036854775808");
     EXPECT_EQ(base::print_form(0.5), " .5 ");
     EXPECT_EQ(base::print_form(-3.0f), "-3 ");
+}
+
+// Stored doubles written with the round-trip form come back to the same bits
+// through Val; values Str shows exactly keep Str's text.
+TEST(BasicNumbersTest, StrRoundTripGivesBackTheSameDouble)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, " 0"},
+        {0.5, " .5"},
+        {-0.25, "-.25"},
+        {100.0, " 100"},
+        {0.1, " .1"},
+        {1.0 / 3.0, " .3333333333333333"},          // 16 digits: 15 would read back 1 ulp off
+        {2.0 / 3.0, " .6666666666666666"},
+        {-123456.789012345678, "-123456.78901234567"},  // 17 significant digits (Python repr agrees)
+        {1e15, " 1E+15"},                           // Str's exponent switch
+        {1.2345678901234567e-5, " 1.2345678901234568E-05"},
+        {5e-324, " 5E-324"},                        // the smallest subnormal
+        {1.7976931348623157e308, " 1.7976931348623157E+308"},
+        {0.30000000000000004, " .30000000000000004"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = base::Str_round_trip(c.value);
+        EXPECT_EQ(text, c.text) << c.value;
+        const double back = base::Val(text);
+        EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << text;
+        EXPECT_EQ(base::print_form_round_trip(c.value), text + " ");
+    }
+    // Doubles of every magnitude read back exactly.
+    std::uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        const double back = base::Val(base::Str_round_trip(value));
+        ASSERT_EQ(std::memcmp(&back, &value, sizeof back), 0) << base::Str_round_trip(value);
+    }
+    EXPECT_EQ(base::Str_round_trip(std::numeric_limits<double>::infinity()), " 1.#INF");
 }
 
 TEST(BasicNumbersTest, ValReadsTheLeadingNumber)

@@ -30,6 +30,10 @@ struct State {
     // True while a window fills its own controls from code; their change, click
     // and tab handlers return at once.
     int16_t controls_filling = kFalse;
+    // True while the main window fills its node-property panel; the panel's control
+    // handlers ignore their events meanwhile. The model-tree builder clears it after
+    // reporting a failure.
+    int16_t node_panel_filling = kFalse;
     DialogPlacement next_dialog_placement;
 };
 

@@ -175,6 +175,9 @@ public:
     void setNodeTag(int32_t iNode, const QString& value);
 
     // ---- Navigation (node indexes, 0 for none) ------------------------------------
+// Node 0 stands for the tree's invisible root in NodeChild and NodeChildren: its
+// first child is the first top-level node and its children are the top-level
+// nodes. Every other member answers node 0 like no node.
 
     int32_t NodeRoot() const;
     int32_t NodeParent(int32_t iNode) const;
@@ -195,6 +198,7 @@ public:
     bool NodeExpandedOnce(int32_t iNode) const;
     // The number of live nodes.
     int32_t NodeCount() const;
+    // Direct children of the node; of node 0 the number of top-level nodes.
     int32_t NodeChildren(int32_t iNode) const;
     // Labels from the top-level node down to the node, joined by PathSeparator;
     // an invalid QVariant for no node.

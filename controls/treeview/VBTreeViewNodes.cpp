@@ -212,6 +212,8 @@ int32_t VBTreeView::NodeParent(int32_t iNode) const {
 }
 
 int32_t VBTreeView::NodeChild(int32_t iNode) const {
+    // Node 0 is the invisible root: its first child is the first top-level node.
+    if (iNode == 0) return tree_ ? node_of(tree_->topLevelItem(0)) : 0;
     const NativeTreeItem* item = node_item(iNode);
     return item ? node_of(item->child(0)) : 0;
 }
@@ -293,6 +295,7 @@ bool VBTreeView::NodeExpandedOnce(int32_t iNode) const {
 }
 
 int32_t VBTreeView::NodeChildren(int32_t iNode) const {
+    if (iNode == 0) return tree_ ? tree_->topLevelItemCount() : 0;
     const NativeTreeItem* item = node_item(iNode);
     return item ? item->childCount() : 0;
 }

@@ -48,6 +48,28 @@ TEST(MemoryMap, SizeZeroTakesTheFilesSize) {
     EXPECT_EQ(std::memcmp(view.data(), "12345", 5), 0);
 }
 
+TEST(MemoryMap, ReadOnlyMappingsOpenFilesWithoutWriteAccessAndLeaveThemAlone) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("model.bin", "read me");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    MemoryMapping mapping = MemoryMapping::open_file_read_only(path);
+    ASSERT_TRUE(mapping.valid()) << platform::system_error_text(platform::last_system_error());
+    EXPECT_TRUE(mapping.read_only());
+    EXPECT_EQ(mapping.size(), 7);
+    MemoryView view = mapping.map_view(0, 7);
+    ASSERT_TRUE(view.mapped());
+    EXPECT_EQ(std::memcmp(view.data(), "read me", 7), 0);
+    EXPECT_EQ(fs::file_size(path), 7u);
+    MemoryView populated = mapping.map_view_populated(0, 7);
+    ASSERT_TRUE(populated.mapped());
+    EXPECT_EQ(std::memcmp(populated.data(), "read me", 7), 0);
+
+    // Missing and empty files cannot be mapped.
+    EXPECT_FALSE(MemoryMapping::open_file_read_only(dir.file("missing.bin")).valid());
+    EXPECT_EQ(platform::last_system_error(), ENOENT);
+    EXPECT_FALSE(MemoryMapping::open_file_read_only(dir.write("empty.bin", "")).valid());
+}
+
 TEST(MemoryMap, CreateAlwaysEmptiesTheFileFirst) {
     testsupport::TempDir dir;
     const std::string path = dir.write("old.bin", "old contents");

@@ -382,6 +382,21 @@ TEST_F(PolygonRoadGlTest, AnOutlineBecomesAFilledItemThatDrawsAndExports) {
     EXPECT_NE(parsed.rewritten.find("IndexedFaceSet"), std::string::npos);
 }
 
+// A colour-texture record (1301) of the style's table after the scratch stream's
+// kind code: a textured item carries its texture in its own records, ahead of the
+// geometry that reads one texture position per vertex.
+void append_colour_texture_record(const TextureStyle& style) {
+    using OpenGL_display_list::append_scratch;
+    append_scratch<int16_t>(1301);
+    append_scratch<int32_t>(TextureStyle::kColourTexture);
+    for (int i = 0; i < 64; ++i) append_scratch<int32_t>(0);  // the 256 reserved bytes
+    append_scratch<int32_t>(style.NumColours);
+    OpenGL_display_list::append_scratch_bytes(style.TextureColours.data(), style.TextureColours.size());
+    for (double v : {0.0, 1.0, 0.0, 1.0}) append_scratch<double>(v);
+    for (int32_t v : {0, 0, 1, 1}) append_scratch<int32_t>(v);
+    for (int i = 0; i < TextureStyle::kEqualisationLevels; ++i) append_scratch<float>(0.0f);
+}
+
 TEST_F(PolygonRoadGlTest, ATexturedMeshItemCompilesAndShowsItsColourTexture) {
     // A 2 x 1 display-unit strip of 4 triangles whose texture position runs 0..1 in x.
     TextureStyle& style = OpenGL_display_list::state().textures[3];
@@ -399,11 +414,17 @@ TEST_F(PolygonRoadGlTest, ATexturedMeshItemCompilesAndShowsItsColourTexture) {
     std::vector<float> normals;
     facet_buffers().VertexTextureCoordinates = {0, 0.5f, 1, 0, 0.5f, 1};
     OpenGL_display_list::start_item_records(1060);
+    append_colour_texture_record(style);
     generate_vrml_vertex_array(5, 3, 6, 4, 1, 0, 0, faces, vertices, normals);
     OpenGL_display_list::finish_item_records(5, 2);
     int32_t compiled = -1;
-    OpenGL_display_list::compile_item_list(target, 0, nullptr, compiled);
+    // Mode -1 keeps the texture slot's table as the record gives it (no stretch).
+    const std::vector<uint8_t> table = style.TextureColours;
+    OpenGL_display_list::compile_item_list(target, -1, nullptr, compiled);
     ASSERT_EQ(compiled, 0);
+    ASSERT_NE(OpenGL_display_list::texture_of(target), nullptr);
+    TextureStyle& drawn = *OpenGL_display_list::texture_of(target);
+    drawn.TextureColours = table;
 
     gl().clear();
     glMatrixMode(GL_PROJECTION);
@@ -413,7 +434,7 @@ TEST_F(PolygonRoadGlTest, ATexturedMeshItemCompilesAndShowsItsColourTexture) {
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     glColor3f(1, 1, 1);
-    Module_OpenGL_textures::bind_colour_texture_1d(style.glTexture, style);
+    Module_OpenGL_textures::bind_colour_texture_1d(drawn.glTexture, drawn);
     glCallList(static_cast<GLuint>(target.glNumber));
     glBindTexture(GL_TEXTURE_1D, 0);
     glDisable(GL_TEXTURE_1D);
@@ -427,7 +448,7 @@ TEST_F(PolygonRoadGlTest, ATexturedMeshItemCompilesAndShowsItsColourTexture) {
     EXPECT_GT(at(1.25f)[2], 240);
     EXPECT_GT(at(1.75f)[0] + at(1.75f)[1], 480);
     EXPECT_TRUE(graphics_test::save_picture(gl().image(), "textured_mesh_item.png"));
-    OpenGL_display_list::delete_texture(style.glTexture);
+    OpenGL_display_list::delete_texture(drawn.glTexture);
 }
 
 } // namespace
@@ -471,11 +492,16 @@ TEST_F(PolygonRoadGlTest, ALitColourTexturedSurfaceAsAPersonSeesIt) {
         }
     const int32_t nv = (kSide + 1) * (kSide + 1), nf = 2 * kSide * kSide;
     OpenGL_display_list::start_item_records(1060);
+    append_colour_texture_record(style);
     generate_vrml_vertex_array(5, 3, nv, nf, 1, 0, 0, faces, vertices, normals);
     OpenGL_display_list::finish_item_records(5, 2);
     int32_t compiled = -1;
-    OpenGL_display_list::compile_item_list(target, 0, nullptr, compiled);
+    const std::vector<uint8_t> table = style.TextureColours;
+    OpenGL_display_list::compile_item_list(target, -1, nullptr, compiled);
     ASSERT_EQ(compiled, 0);
+    ASSERT_NE(OpenGL_display_list::texture_of(target), nullptr);
+    TextureStyle& drawn = *OpenGL_display_list::texture_of(target);
+    drawn.TextureColours = table;
 
     gl().clear();
     glMatrixMode(GL_PROJECTION);
@@ -494,7 +520,7 @@ TEST_F(PolygonRoadGlTest, ALitColourTexturedSurfaceAsAPersonSeesIt) {
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_NORMALIZE);
     glColor3f(1, 1, 1);
-    Module_OpenGL_textures::bind_colour_texture_1d(style.glTexture, style);
+    Module_OpenGL_textures::bind_colour_texture_1d(drawn.glTexture, drawn);
     glCallList(static_cast<GLuint>(target.glNumber));
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_LIGHTING);
@@ -510,7 +536,7 @@ TEST_F(PolygonRoadGlTest, ALitColourTexturedSurfaceAsAPersonSeesIt) {
     EXPECT_GT(red, 500) << "hill tops";
     EXPECT_GT(blue, 500) << "valleys";
     EXPECT_TRUE(graphics_test::save_picture(picture, "textured_surface.png"));
-    OpenGL_display_list::delete_texture(style.glTexture);
+    OpenGL_display_list::delete_texture(drawn.glTexture);
 }
 
 } // namespace

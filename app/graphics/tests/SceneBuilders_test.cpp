@@ -497,12 +497,15 @@ TEST(ModelTree, ANodeTheTreeRefusesIsAFailure) {
     tree.AddNode(0, VBTreeView::rLast, "5", "Stray");  // holds the key of the first free slot
     int32_t slot = -1, status = 0;
     OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 1000, 0, "Frame", slot, status);
-    EXPECT_EQ(slot, 5);
+    EXPECT_EQ(slot, -1);  // the item that got no node is not left behind
+    EXPECT_LT(OpenGL_display_list::item(5).ChildOf, 0);
     EXPECT_EQ(status, -1);
     ASSERT_EQ(ui->messages().size(), 1u);
-    EXPECT_EQ(ui->messages()[0], "An error occurred while adding the item to the tree: the tree refused the node");
+    EXPECT_EQ(ui->messages()[0],
+              "An error occurred while adding the item to the tree: the tree did not take the node of \"Frame\"");
 
     // A same-named child is replaced with its subtree, whatever its case and blanks.
+    tree.Clear();
     int32_t first = -1, child = -1, again = -1;
     OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 0, 0, "Models", first, status);
     OpenGL_treeview_list::update_tree_item(tree, OpenGL_display_list::item_list(), 1000, first, "Part", child, status);

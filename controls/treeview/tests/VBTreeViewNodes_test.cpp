@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <functional>
+#include <string>
 
 using treetest::Access;
 using treetest::outline;
@@ -59,11 +60,36 @@ TEST(VBTreeViewNodes, WalksAnswerNodeIndexesAndZeroAtTheEdges) {
     EXPECT_EQ(tree.NodeRoot(), 1);
     for (const Case& c : cases) {
         EXPECT_EQ(c.member(tree, c.node), c.expected) << c.walk << " of " << c.node;
-        // Indexes that are no node answer 0.
-        for (int32_t bad : {0, -1, 7}) EXPECT_EQ(c.member(tree, bad), 0) << c.walk << " of " << bad;
+        // Indexes that are no node answer 0 (node 0 is the root only for child and children).
+        for (int32_t bad : {0, -1, 7}) {
+            if (bad == 0 && (c.walk == std::string("child") || c.walk == std::string("children"))) continue;
+            EXPECT_EQ(c.member(tree, bad), 0) << c.walk << " of " << bad;
+        }
     }
     VBTreeView empty;
     EXPECT_EQ(empty.NodeRoot(), 0);
+}
+
+TEST(VBTreeViewNodes, NodeZeroIsTheInvisibleRootOfTheTopLevelNodes) {
+    VBTreeView tree;
+    EXPECT_EQ(tree.NodeChild(0), 0);
+    EXPECT_EQ(tree.NodeChildren(0), 0);
+    build_sample(tree);
+    EXPECT_EQ(tree.NodeChild(0), 1);
+    EXPECT_EQ(tree.NodeChildren(0), 2);
+    // A node put first at the top level becomes the root's first child; a
+    // deletion renumbers and the root follows.
+    const int32_t g = tree.AddNode(0, VBTreeView::rfirst, "g", "G");
+    EXPECT_EQ(tree.NodeChild(0), g);
+    EXPECT_EQ(tree.NodeChildren(0), 3);
+    tree.DeleteNode(g);
+    tree.DeleteNode(1);
+    EXPECT_EQ(tree.NodeChildren(0), 1);
+    EXPECT_EQ(tree.NodeChild(0), tree.GetKeyNode("f"));
+    EXPECT_EQ(tree.NodeParent(tree.NodeChild(0)), 0);
+    tree.Clear();
+    EXPECT_EQ(tree.NodeChild(0), 0);
+    EXPECT_EQ(tree.NodeChildren(0), 0);
 }
 
 TEST(VBTreeViewNodes, DisplayOrderWalksFollowExpansion) {

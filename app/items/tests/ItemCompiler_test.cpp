@@ -1,0 +1,435 @@
+// The display-list compiler and its record processors: every record family read
+// and written back through the transformed copy, scaled copies, bounds-checked
+// reading of damaged records, and the compiler's modes.
+#include "app/items/OpenGL_display_list.h"
+#include "app/items/tests/RecordFixtures.h"
+
+#include "app/graphics/tests/VrmlParseCheck.h"
+#include "app/interpretation/Module_interpretation.h"
+#include "app/items/MeshBuffer.h"
+#include "app/items/OutputTransform.h"
+#include "app/modelfiles/ModelState.h"
+#include "app/view3d/Desaturation.h"
+#include "app/view3d/OpenGL_fonts.h"
+#include "app/view3d/WorldDisplay.h"
+#include "base/ByteReader.h"
+#include "common/foundation/Module_point_transform.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/OffscreenGl.h"
+
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using namespace OpenGL_display_list;
+using fixtures::Bytes;
+using fixtures::Mesh;
+
+// Three triangles' worth of small meshes.
+const Mesh kTriangle{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {0, 0, 1, 0, 0, 1, 0, 0, 1}, {}};
+const Mesh kColouredQuad{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0},
+                         {0, 1, 2, 3},
+                         {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},
+                         {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0}};
+
+std::array<float, 24> unit_cell() {
+    return {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+}
+
+class CompilerTest : public testsupport::GlTest {
+protected:
+    void SetUp() override {
+        testsupport::GlTest::SetUp();
+        itemstest::fresh_scene();
+        view3d::reset_view_state();
+        view3d::desaturation() = view3d::Desaturation{};
+        Module_interpretation::reset_state();
+        modelfiles::ModelVersion() = modelfiles::kCurrentModelVersion;
+        Module_point_transform::init_transform(modelfiles::model_point_transform());
+    }
+    void TearDown() override {
+        init_graphics_list(0);
+        output_transform() = OutputTransform{};
+        graphics::reset_drawing_state();
+        testsupport::GlTest::TearDown();
+    }
+
+    ThreeD_Graphic_Item& item_with(const Bytes& bytes, std::int16_t type = 1012) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Test item", 0, type);
+        itemstest::set_geometry(it, bytes);
+        return it;
+    }
+
+    // The item's records written through the output transform: the copy.
+    std::vector<std::uint8_t> transformed_copy(ThreeD_Graphic_Item& it, double scale, std::array<double, 3> offset,
+                                               std::int32_t& result) {
+        OutputTransform& t = output_transform();
+        t.active = -1;
+        t.scale = scale;
+        t.offset = offset;
+        transform_output_buffer().assign(static_cast<std::size_t>(it.BinaryDataLength), 0xEE);
+        compile_item_list(it, 0, nullptr, result);
+        t.active = 0;
+        return transform_output_buffer();
+    }
+
+    platform::ScopedScriptedUi ui;
+};
+
+template <class T>
+T at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return base::ByteReader::decode<T>(bytes.data() + offset);
+}
+
+// A feature record (1201 and its blob) as the feature writer packs it.
+Bytes feature_record(std::int32_t type) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f = InterpretationFeature{};
+    f.FeatureType = type;
+    f.Description = "Target";
+    f.Label = "T1";
+    f.East = 1000;
+    f.North = 2000;
+    f.Top = -50;
+    f.Length = 10;
+    f.Width = 4;
+    f.Depth = 2;
+    f.SettingsBlock[0] = 2.5f;
+    f.SettingsBlock[4] = -1e32f;
+    ThreeD_Graphic_Item& scratch = item(0);
+    start_item_records(1201);
+    store_interpretation_feature(0);
+    Bytes b;
+    b.raw(std::string(scratch.BinaryData.begin() + 2, scratch.BinaryData.begin() + scratch.BinaryDataLength));
+    return fixtures::code(1201).append(b);
+}
+
+// ---- every record family through the copy -----------------------------------------
+
+TEST_F(CompilerTest, AnIdentityCopyRewritesEveryRecordFamilyByteForByte) {
+    const std::vector<std::uint8_t> ramp{0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255};
+    const Bytes records = fixtures::stream(
+        1012, {fixtures::box_outline({1, 2, 3}, {4, 5, 6}), fixtures::label({1, 2, 3}, 2, {0, 0, 90}, "Label"),
+               fixtures::colour(0.5f, 0.25f, 1), fixtures::point_marker(30, {1, 1, 1}),
+               fixtures::sphere_marker(2, {2, 2, 2}), fixtures::valued_marker(1, {3, 3, 3}, 0.5f),
+               fixtures::marker(202, {1, 1, 1}, {1, 1, 1}), fixtures::marker(203, {2, 1, 1}, {1, 2, 1}),
+               fixtures::cell(204, unit_cell()), fixtures::marker(205, {1, 1, 1}, {1, 1, 1}, {10, 20, 30}),
+               fixtures::marker(206, {1, 1, 1}, {1, 1, 1}, {10, 20, 30}),
+               fixtures::graphic_object({1, 2, 3}, {4, 1, 1, 1}, {0, 0, 0}, 1, 12),
+               fixtures::marker(212, {1, 1, 1}, {1, 1, 1}, {}, 0.25f), fixtures::marker(213, {1, 1, 1}, {1, 1, 1}, {}, 0.5f),
+               fixtures::cell(214, unit_cell(), 0.75f),
+               fixtures::marker(215, {1, 1, 1}, {1, 1, 1}, {1, 2, 3}, 0.1f),
+               fixtures::marker(216, {1, 1, 1}, {1, 1, 1}, {1, 2, 3}, 0.2f),
+               fixtures::point_array(300, {0, 0, 0, 1, 1, 1}), fixtures::point_array(301, {0, 0, 0, 1, 0, 0, 0, 1, 0}),
+               fixtures::point_array(302, {0, 0, 0, 2, 2, 2}, 0.5f), fixtures::polygon_record(200, kTriangle),
+               fixtures::polygon_record(404, kColouredQuad), fixtures::vertex_array_record(503, kTriangle),
+               fixtures::vertex_array_record(504, kColouredQuad), fixtures::code(1010).i32(4),
+               fixtures::colour_texture(ramp), fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1),
+               fixtures::image_texture(2, 1, {1, 2, 3, 4, 5, 6}, 0, true), feature_record(2)});
+    ThreeD_Graphic_Item& it = item_with(records);
+    std::int32_t result = -1;
+    const std::vector<std::uint8_t> copy = transformed_copy(it, 1.0, {0, 0, 0}, result);
+    EXPECT_TRUE(ui->messages().empty()) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(copy, records.data());
+    EXPECT_EQ(it.glNumber, -1);  // no display list touched under the transform
+}
+
+TEST_F(CompilerTest, AScaledCopyMovesPositionsScalesSizesAndKeepsTheRest) {
+    // 202 at (1, 1, 1) of size 1; 103 (size as stored); 101 (size scaled); 207 with a
+    // side count of -3 (written as 12); 503 (vertices moved, colours as stored while
+    // desaturation is on); 104 (length and width scaled, tip moved).
+    view3d::desaturation().DesaturationPercent = 1.0f;
+    view3d::desaturation().DesaturationMode = 1;
+    const Bytes symbol = Bytes().i16(104).f32(0.0f).f32(0.8f).f32(0.6f).f64(0.5).f64(3.0).floats({1, 2, 3});
+    const Bytes records = fixtures::stream(
+        1012, {fixtures::marker(202, {1, 1, 1}, {1, 1, 1}), fixtures::point_marker(30, {1, 2, 3}),
+               fixtures::label({1, 1, 1}, 2, {0, 0, 0}, "A"),
+               fixtures::graphic_object({1, 1, 1}, {1, 2, 3, 4}, {5, 6, 7}, 0, -3),
+               fixtures::vertex_array_record(504, kColouredQuad), symbol});
+    ThreeD_Graphic_Item& it = item_with(records);
+    std::int32_t result = -1;
+    const std::vector<std::uint8_t> copy = transformed_copy(it, 2.0, {10, 20, 0}, result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(copy.size(), records.size());
+    std::size_t p = 2 + 2;  // the 202 record's position
+    EXPECT_EQ(at<float>(copy, p), 12.0f);
+    EXPECT_EQ(at<float>(copy, p + 4), 22.0f);
+    EXPECT_EQ(at<float>(copy, p + 8), 2.0f);
+    EXPECT_EQ(at<float>(copy, p + 12), 2.0f);  // size
+    p = 2 + 26;  // the 103 record
+    EXPECT_EQ(at<std::int32_t>(copy, p + 2), 30);
+    EXPECT_EQ(at<float>(copy, p + 6), 12.0f);
+    EXPECT_EQ(at<float>(copy, p + 14), 6.0f);
+    p += 18;  // the 101 record
+    EXPECT_EQ(at<float>(copy, p + 14), 4.0f);
+    p += 38 + 1;  // the 207 record
+    EXPECT_EQ(at<float>(copy, p + 14), 2.0f);   // s1 scaled
+    EXPECT_EQ(at<float>(copy, p + 30), 5.0f);   // a1 kept
+    EXPECT_EQ(at<std::int32_t>(copy, p + 42), 0);
+    EXPECT_EQ(at<std::int32_t>(copy, p + 46), 12);
+    p += 50;  // the 504 record
+    EXPECT_EQ(at<float>(copy, p + 16 + 12), 12.0f);  // vertex 2's x: 1 * 2 + 10
+    const std::size_t colours = p + 16 + 48 + 16 + 48;
+    EXPECT_EQ(at<float>(copy, colours + 0), 1.0f);   // red of vertex 1 as stored
+    EXPECT_EQ(at<float>(copy, colours + 16), 1.0f);  // green of vertex 2 as stored
+    p = records.size() - 2 - 46 + 4;  // the 104 record
+    EXPECT_EQ(at<double>(copy, p + 14), 1.0);   // width 0.5 doubled
+    EXPECT_EQ(at<double>(copy, p + 22), 6.0);   // length 3 doubled
+    EXPECT_EQ(at<float>(copy, p + 30), 12.0f);  // tip 2 x 1 + 10
+}
+
+TEST_F(CompilerTest, UnderThePointTransformPositionsTurnWithTheModelAndSizesStay) {
+    PointTransform& t = modelfiles::model_point_transform();
+    t.angle = 90.0;  // a quarter turn clockwise
+    Module_point_transform::prepare_transform(t);
+    OutputTransform& out = output_transform();
+    out.uses_point_transform = -1;
+    out.output_origin = {0, 0, 0};
+    out.output_centre = {0, 0, 0};
+    const Bytes records = fixtures::stream(
+        1012, {fixtures::marker(202, {1, 0, 5}, {1, 2, 3}), fixtures::label({0, 1, 0}, 2, {0, 0, 30}, "N")});
+    ThreeD_Graphic_Item& it = item_with(records);
+    std::int32_t result = -1;
+    const std::vector<std::uint8_t> copy = transformed_copy(it, 1.0, {0, 0, 0}, result);
+    ASSERT_EQ(result, 0);
+    // (1, 0) turned a quarter clockwise is (0, -1); heights stay.
+    EXPECT_NEAR(at<float>(copy, 4), 0.0f, 1e-6);
+    EXPECT_NEAR(at<float>(copy, 8), -1.0f, 1e-6);
+    EXPECT_EQ(at<float>(copy, 12), 5.0f);
+    EXPECT_EQ(at<float>(copy, 16), 1.0f);  // sizes kept
+    const std::size_t label = 2 + 26;
+    EXPECT_NEAR(at<float>(copy, label + 2), 1.0f, 1e-6);
+    EXPECT_EQ(at<float>(copy, label + 14), 2.0f);       // size kept under the PointTransform
+    EXPECT_EQ(at<float>(copy, label + 26), 30.0f - 90.0f);  // the label turns about z with the model
+}
+
+// ---- damaged records ---------------------------------------------------------------------
+
+TEST_F(CompilerTest, DamagedRecordsStopTheWalkWithTheItemsName) {
+    Mesh bad_index = kTriangle;
+    bad_index.faces = {0, 1, 7};
+    const Bytes mismatched_texture = [] {
+        Bytes b = fixtures::textured_record(kTriangle, {0, 0.5f, 1, 0, 0.5f, 1}, 2);  // two per vertex ...
+        return b;
+    }();
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"an unknown code", fixtures::stream(1012, {fixtures::code(150).i32(1)})},
+        {"a colour record cut short", fixtures::code(1012).append(Bytes().i16(102).f32(1).f32(1))},
+        {"a marker cut short", fixtures::code(1012).append(Bytes().i16(202).floats({1, 1, 1, 1, 1}))},
+        {"too many vertices", fixtures::stream(1012, {Bytes().i16(503).i16(-1).i32(0).i32(5000000).i32(1)})},
+        {"no faces", fixtures::stream(1012, {Bytes().i16(503).i16(-1).i32(0).i32(3).i32(0)})},
+        {"a face beyond its vertices", fixtures::stream(1012, {fixtures::vertex_array_record(503, bad_index)})},
+        {"a polygon block past the data",
+         fixtures::code(1012).append(Bytes().i16(403).i16(0).i32(0).i32(1000).i32(1).floats({0, 0, 0}))},
+        {"a label longer than the data", fixtures::stream(1012, {Bytes().i16(101).floats({0, 0, 0, 1, 0, 0, 0}).i32(0).i32(1000).raw("ab")})},
+        {"a negative point count", fixtures::stream(1012, {Bytes().i16(300).i32(-1)})},
+        {"a point array past the data", fixtures::stream(1012, {Bytes().i16(302).i32(2).floats({1, 2, 3})})},
+        {"texture coordinates the item's texture does not read",
+         fixtures::stream(1012, {fixtures::colour_texture({0, 0, 0, 255}), mismatched_texture})},
+        {"a colour table past the data", fixtures::stream(1012, {Bytes().i16(1301).i32(1).i32(100000).i32(1)})},
+        {"a sub-kind out of range", fixtures::stream(1010, {}).i32(40000)},
+    };
+    for (const auto& c : cases) {
+        ui->calls.clear();
+        ThreeD_Graphic_Item& it = item_with(c.bytes);
+        std::int32_t result = 0;
+        compile_item_list(it, 0, nullptr, result);
+        EXPECT_EQ(result, -1) << c.what;
+        ASSERT_EQ(ui->messages().size(), 1u) << c.what;
+        EXPECT_EQ(ui->messages()[0].rfind("An error occurred while processing the binary item " + it.Name + ": ", 0), 0u)
+            << c.what << ": " << ui->messages()[0];
+        // The list was closed and no OpenGL error was left behind.
+        EXPECT_EQ(state().attribute_pushes, 0) << c.what;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+    }
+}
+
+// ---- the compiler's modes ---------------------------------------------------------------
+
+// ---- no OpenGL: the VRML export ---------------------------------------------------------
+
+TEST_F(CompilerTest, WithoutOpenGLTheRecordsBecomeVrmlAndNoListIsMade) {
+    const Bytes records = fixtures::stream(
+        1012, {fixtures::colour(0.5f, 0.25f, 1), fixtures::box_outline({1, 2, 3}, {4, 5, 6}),
+               fixtures::label({1, 2, 3}, 2, {0, 0, 90}, "Label"), fixtures::point_marker(30, {1, 1, 1}),
+               fixtures::sphere_marker(2, {2, 2, 2}), fixtures::marker(202, {1, 1, 1}, {1, 1, 1}),
+               fixtures::cell(204, unit_cell()), fixtures::graphic_object({1, 2, 3}, {4, 1, 1, 1}, {0, 0, 0}, 1, 12),
+               fixtures::point_array(300, {0, 0, 0, 1, 1, 1, 2, 0, 1}), fixtures::polygon_record(404, kColouredQuad),
+               fixtures::vertex_array_record(503, kTriangle)});
+    ThreeD_Graphic_Item& it = item_with(records);
+    it.glNumber = 0;
+    std::ostringstream out;
+    graphics::DrawingState& d = graphics::drawing_state();
+    OpenGL::font_list_base()[0] = 1;  // labels are written as text only
+    std::int32_t result = -1;
+    {
+        graphics::ScopedDisplayListMode export_mode(0);
+        d.output_file_number = 1;
+        d.output_file = &out;
+        compile_item_list(it, 0, nullptr, result);
+        d.output_file = nullptr;
+        d.output_file_number = 0;
+    }
+    OpenGL::font_list_base()[0] = 0;
+    EXPECT_TRUE(ui->messages().empty()) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(it.glNumber, 0);
+    EXPECT_FALSE(glIsList(1));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The item's colour is the current colour of the text.
+    EXPECT_EQ(d.current_colour[1], 0.25f);
+    const std::string vrml = out.str();
+    for (const char* node : {"IndexedLineSet", "Text", "PointSet", "Sphere", "Box", "IndexedFaceSet"})
+        EXPECT_NE(vrml.find(node), std::string::npos) << node;
+    const graphics_test::VrmlParse parse = graphics_test::parse_vrml_nodes(vrml);
+    EXPECT_TRUE(parse.ran);
+    EXPECT_EQ(parse.complaints, "");
+    // Without an export, the same walk writes nothing and draws nothing.
+    {
+        graphics::ScopedDisplayListMode convert_mode(0);
+        compile_item_list(it, 0, nullptr, result);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(it.glNumber, 0);
+}
+
+TEST_F(CompilerTest, AStreamOfItsKindCodeAloneIsNotCompiled) {
+    ThreeD_Graphic_Item& it = item_with(fixtures::code(1012));
+    it.glNumber = 77;
+    std::int32_t result = 0;
+    compile_item_list(it, 0, nullptr, result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(it.glNumber, 77);
+}
+
+TEST_F(CompilerTest, AnItemWithoutColourIsCompiledInWhiteAndKeepsIt) {
+    ThreeD_Graphic_Item& it = item_with(fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)}));
+    it.RGB = {-1.0f, 0.2f, 0.2f};
+    it.Transparency = 0.25f;
+    {
+        graphics::ScopedDisplayListMode no_lists(0);
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(it.glNumber, -1);  // no list without drawing
+        EXPECT_EQ(graphics::drawing_state().current_colour, (std::array<float, 4>{1, 1, 1, 1}));
+    }
+    EXPECT_EQ(it.RGB, (std::array<float, 3>{1, 1, 1}));
+    std::int32_t result = -1;
+    compile_item_list(it, 0, nullptr, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_GT(it.glNumber, 0);
+    EXPECT_TRUE(glIsList(static_cast<GLuint>(it.glNumber)));
+    EXPECT_EQ(it.VertexCount, 3);
+    EXPECT_EQ(it.FaceCount, 1);
+}
+
+TEST_F(CompilerTest, ASubKindRecordNamesTheItemsTypeOnlyWhenCompiling) {
+    const Bytes records = fixtures::code(1010).i32(4).append(fixtures::colour(1, 0, 0)).i16(0);
+    const struct {
+        std::int32_t mode;
+        bool copying;
+        std::int16_t type;
+    } cases[] = {{0, false, 1015}, {1, false, 1012}, {0, true, 1012}};
+    for (const auto& c : cases) {
+        ThreeD_Graphic_Item& it = item_with(records);
+        std::int32_t result = -1;
+        if (c.copying) {
+            transformed_copy(it, 1.0, {0, 0, 0}, result);
+        } else {
+            graphics::ScopedDisplayListMode mode(c.mode > 0 ? 0 : -1);
+            compile_item_list(it, c.mode, nullptr, result);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(it.Type, c.type) << c.mode << " " << c.copying;
+    }
+}
+
+TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
+    Mesh six{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0}, {0, 1, 2, 3, 4, 5}, {}, {}};
+    Mesh four{{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3}, {}, {}};
+    const struct {
+        const char* what;
+        Bytes records;
+    } cases[] = {
+        {"vertex arrays", fixtures::stream(1012, {fixtures::vertex_array_record(503, four),
+                                                  fixtures::vertex_array_record(503, six)})},
+        {"polygon records", fixtures::stream(1012, {fixtures::polygon_record(403, four),
+                                                    fixtures::polygon_record(403, six)})},
+    };
+    for (const auto& c : cases) {
+        ThreeD_Graphic_Item& it = item_with(c.records);
+        graphics::ScopedDisplayListMode gather(0);
+        std::int32_t result = -1;
+        compile_item_list(it, 1, nullptr, result);
+        ASSERT_EQ(result, 0) << c.what;
+        const MeshBuffer& m = mesh_buffer();
+        EXPECT_EQ(m.vertex_count, 10) << c.what;
+        EXPECT_EQ(m.face_count, 4) << c.what;
+        EXPECT_EQ(std::vector<std::int32_t>(m.faces.begin() + 6, m.faces.begin() + 12),
+                  (std::vector<std::int32_t>{4, 5, 6, 7, 8, 9}))
+            << c.what;
+        EXPECT_EQ(m.vertices[3 * 4 + 0], 0.0f);
+        EXPECT_EQ(m.vertices[3 * 9 + 0], 2.0f);
+    }
+    // Drawn one by one, the buffer holds the last mesh alone.
+    ThreeD_Graphic_Item& it = item_with(cases[0].records);
+    std::int32_t result = -1;
+    compile_item_list(it, 0, nullptr, result);
+    EXPECT_EQ(mesh_buffer().vertex_count, 6);
+}
+
+TEST_F(CompilerTest, TheBusyFlagIsGivenBackAsTheCallerHadIt) {
+    ThreeD_Graphic_Item& it = item_with(fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)}));
+    std::int32_t result = -1;
+    {
+        program::BusyScope caller;
+        compile_item_list(it, 0, nullptr, result);
+        EXPECT_EQ(program::state().busy_flag, program::kTrue);
+    }
+    compile_item_list(it, 0, nullptr, result);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+TEST_F(CompilerTest, RecompilingATexturedItemNeverLeavesTextureSlotsBehind) {
+    ThreeD_Graphic_Item& it =
+        item_with(fixtures::stream(1012, {fixtures::colour_texture({0, 0, 0, 255, 255, 255, 255, 255}),
+                                          fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1)}));
+    graphics::ScopedDisplayListMode no_lists(0);
+    for (int pass = 0; pass < 3; ++pass) {
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+    }
+    int in_use = 0;
+    for (const TextureStyle& slot : texture_style_table()) in_use += slot.InUse != 0 ? 1 : 0;
+    EXPECT_EQ(in_use, 1);
+    ASSERT_NE(texture_of(it), nullptr);
+    EXPECT_EQ(texture_of(it)->Kind, 1);
+    EXPECT_EQ(texture_of(it)->NumColours, 2);
+}
+
+TEST_F(CompilerTest, EachLabelMarkerAndCellCountsOneAndPointArraysTheirPoints) {
+    ThreeD_Graphic_Item& it = item_with(fixtures::stream(
+        1012, {fixtures::point_marker(20, {0, 0, 0}), fixtures::marker(202, {0, 0, 0}, {1, 1, 1}),
+               fixtures::cell(204, unit_cell()), fixtures::label({0, 0, 0}, 1, {0, 0, 0}, "x"),
+               fixtures::point_array(300, {0, 0, 0, 1, 1, 1, 2, 2, 2})}));
+    std::int32_t result = -1;
+    compile_item_list(it, 0, nullptr, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(it.VertexCount, 4 + 3);
+    const LineCollection& lines = line_collection();
+    EXPECT_EQ(lines.line_count, 1);
+    EXPECT_EQ(lines.point_count, 3);
+}
+
+} // namespace

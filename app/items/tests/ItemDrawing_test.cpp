@@ -1,0 +1,398 @@
+// Drawing items on the shared GL ground: a small scene of every record kind built,
+// mirrored in the model tree, compiled, drawn and picked by its pick names; the
+// colour, material, shift, texture, clip-plane and section rules of the item
+// drawing, read back from the pixels.
+#include "app/items/OpenGL_display_list.h"
+#include "app/items/tests/RecordFixtures.h"
+#include "app/items/tests/TreeTestModel.h"
+
+#include "app/graphics/tests/TestPictures.h"
+#include "app/interpretation/Module_interpretation.h"
+#include "app/items/OpenGL_treeview_list.h"
+#include "app/mainwindow/MainViewGl.h"
+#include "app/modelfiles/ModelState.h"
+#include "app/view3d/OpenGL_fonts.h"
+#include "app/view3d/SceneDrawState.h"
+#include "app/view3d/WorldDisplay.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/OffscreenGl.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace OpenGL_display_list;
+using fixtures::Bytes;
+using fixtures::Mesh;
+
+// A square of side 2s centred at (cx, cy) at height z, as a two-triangle mesh.
+Mesh square(float cx, float cy, float s, float z = 0.0f) {
+    return {{cx - s, cy - s, z, cx + s, cy - s, z, cx + s, cy + s, z, cx - s, cy + s, z},
+            {0, 1, 2, 0, 2, 3},
+            {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},
+            {}};
+}
+
+class ItemDrawingTest : public testsupport::GlTest {
+protected:
+    void SetUp() override {
+        testsupport::GlTest::SetUp();
+        itemstest::fresh_scene();
+        view3d::reset_view_state();
+        view3d::reset_scene_draw_state();
+        view3d::scene_draw_state().drawing_dc = graphics::drawing_state().gl_view_dc;
+        item_drawing_state() = ItemDrawingState{};
+        Module_interpretation::reset_state();
+        modelfiles::ModelVersion() = modelfiles::kCurrentModelVersion;
+        window = std::make_unique<QWidget>();
+        tree = new VBTreeView(window.get());
+    }
+    void TearDown() override {
+        reset_clip_planes();
+        init_graphics_list(0);
+        window.reset();
+        OpenGL::release_3d_font(OpenGL::font_list_base());
+        graphics::reset_drawing_state();
+        testsupport::GlTest::TearDown();
+    }
+
+    // A view from above of x, y in -10..10.
+    void top_view() {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-10, 10, -10, 10, -50, 50);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // The pixel at model point (x, y) of the top view.
+    std::array<int, 4> pixel_at(float x, float y) {
+        return gl().pixel(static_cast<int>((x + 10) / 20 * gl().width()), static_cast<int>((y + 10) / 20 * gl().height()));
+    }
+
+    std::int32_t draw(std::int32_t index) {
+        std::int32_t status = 7;
+        OGL_draw_graphic_list_item(index, nullptr, tree, status);
+        return status;
+    }
+
+    ThreeD_Graphic_Item& make(std::int32_t slot, const std::string& name, const Bytes& stream, std::int16_t type = 1013,
+                              std::int32_t parent = 0) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, parent, type);
+        itemstest::set_geometry(it, stream);
+        it.UseLighting = 0;
+        return it;
+    }
+
+    platform::ScopedScriptedUi ui;
+    std::unique_ptr<QWidget> window;
+    VBTreeView* tree = nullptr;
+};
+
+// ---- a scene of every record kind -------------------------------------------------------
+
+TEST_F(ItemDrawingTest, ASceneOfEveryRecordKindIsCompiledDrawnPickedAndMirrored) {
+    std::int32_t font_status = 0;
+    OpenGL::Create3dFont(1, OpenGL::font_list_base(), "Arial", 36, 700, false, font_status);
+    ASSERT_EQ(font_status, 0);
+    ASSERT_EQ(mainwindow::make_sphere_display_list(), 0);
+    view3d::world_display().WorldScale = 1.0f;
+
+    make(5, "Models", fixtures::code(0), 0);
+    struct Placed {
+        std::int32_t slot;
+        const char* name;
+        float x, y;  // a point the item covers in the top view
+    };
+    const std::array<float, 24> cube{-9, 5, 0, -5, 5, 0, -5, 9, 0, -9, 9, 0, -9, 5, 1, -5, 5, 1, -5, 9, 1, -9, 9, 1};
+    Mesh textured = square(7, 7, 2);
+    textured.normals.clear();
+    make(6, "Mesh", fixtures::stream(1013, {fixtures::colour(1, 0, 0), fixtures::vertex_array_record(503, square(-7, -7, 2))}), 1013, 5);
+    Mesh quad = square(-1, -7, 1.5f);
+    quad.faces = {0, 1, 2, 3};
+    make(7, "Polygon record", fixtures::stream(1013, {fixtures::polygon_record(404, quad)}), 1013, 5);
+    make(8, "Markers", fixtures::stream(1013, {fixtures::marker(202, {5, -7, 0}, {3, 3, 3}),
+                                               fixtures::point_marker(20, {9, -5, 0}),
+                                               fixtures::marker(100, {5, -3, 0}, {2, 2, 2})}), 1013, 5);
+    // Sphere markers call the unit-sphere list, which GLU builds of fans and strips;
+    // Mesa 22.3 crashes replaying such a list in selection mode, so the sphere item
+    // is drawn but left out of the pick pass below.
+    make(16, "Spheres", fixtures::stream(1013, {fixtures::marker(203, {8.5f, -8.5f, 0}, {2, 2, 2})}), 1013, 5);
+    make(9, "Cell", fixtures::stream(1013, {fixtures::cell(204, cube)}), 1013, 5);
+    make(10, "Lines", fixtures::stream(1050, {fixtures::point_array(300, {-9, -1, 0, -5, -1, 0, -5, 1, 0})}), 1050, 5);
+    make(11, "Filled", fixtures::stream(1013, {fixtures::point_array(301, {-3, -1, 0, 1, -1, 0, 1, 2, 0, -3, 2, 0})}), 1013, 5);
+    make(12, "Tube", fixtures::stream(1013, {fixtures::graphic_object({4, 0, 0}, {2, 3, 3, 1}, {0, 0, 0}, 0, 12)}), 1013, 5);
+    make(13, "Label", fixtures::stream(1001, {fixtures::label({-9, 3, 0}, 2, {0, 0, 0}, "Hi")}), 1001, 5);
+    make(14, "Textured", fixtures::stream(1060, {fixtures::colour_texture({0, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}),
+                                                fixtures::textured_record(textured, {0.5f, 0.5f, 0.5f, 0.5f}, 1)}), 1060, 5);
+    // An interpretation sphere of diameter 4 at (0, 7).
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f = InterpretationFeature{};
+    f.FeatureType = 1;
+    f.East = 0;
+    f.North = 7;
+    f.Top = 0;
+    f.Length = 4;
+    f.numSectors = 16;
+    f.numSegments = 16;
+    f.SettingsBlock[4] = -1e32f;
+    itemstest::make_item(15, "Feature", 5, 1201).UseLighting = 0;
+    start_item_records(1201);
+    store_interpretation_feature(0);
+    finish_item_records(15, 2);
+
+    OpenGL_treeview_list::load_model_tree_list(*tree, item_list());
+    EXPECT_EQ(treemodel::outline(*tree),
+              "Frame,Labels,Major Mesh,Minor Mesh,Models(Mesh,Polygon record,Markers,Cell,Lines,Filled,Tube,Label,"
+              "Textured,Feature,Spheres)");
+
+    const std::vector<Placed> placed{{6, "Mesh", -7, -7},     {7, "Polygon record", -1, -7}, {8, "Markers", 5, -7},
+                                     {9, "Cell", -7, 7},      {10, "Lines", -7, -1},        {11, "Filled", -1, 0.5f},
+                                     {12, "Tube", 4, 1},      {14, "Textured", 7, 7},       {15, "Feature", 0, 7},
+                                     {16, "Spheres", 8.5f, -8.5f}};
+    gl().clear();
+    top_view();
+    for (std::int32_t i = 6; i <= 16; ++i) EXPECT_EQ(draw(i), 0) << i;
+    EXPECT_TRUE(ui->messages().empty()) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    for (std::int32_t i = 6; i <= 16; ++i) EXPECT_GT(item(i).glNumber, 0) << i;
+    for (const Placed& p : placed) {
+        const auto px = pixel_at(p.x, p.y);
+        EXPECT_GT(px[0] + px[1] + px[2], 150) << p.name;
+    }
+    EXPECT_EQ(pixel_at(-7, -7)[0], 255);  // the mesh took its colour record's red
+    EXPECT_EQ(pixel_at(-7, -7)[1], 0);
+    EXPECT_GT(pixel_at(7, 7)[1], 200);    // the textured square: the middle of its green ramp
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "scene_of_every_record_kind.png"));
+
+    // Picking: each item loads its node's pick name; a pick window over the tube
+    // hits the tube's name only.
+    view3d::scene_draw_state().pick_pass = true;
+    int hits = 0;
+    const std::vector<std::uint32_t> records = gl().select(
+        [&] {
+            GLint viewport[4];
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            gluPickMatrix((4.0 + 10) / 20 * gl().width(), (1.0 + 10) / 20 * gl().height(), 3, 3, viewport);
+            glOrtho(-10, 10, -10, 10, -50, 50);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glPushName(0);
+            for (std::int32_t i = 6; i <= 15; ++i) draw(i);
+        },
+        hits);
+    view3d::scene_draw_state().pick_pass = false;
+    ASSERT_EQ(hits, 1);
+    ASSERT_EQ(records.size(), 4u);
+    const std::uint32_t name = records[3];
+    EXPECT_EQ(static_cast<std::int32_t>(name), tree->GetKeyNode("12") + kPickNameBase);
+    EXPECT_EQ(OpenGL_treeview_list::item_of_node(*tree, static_cast<std::int32_t>(name) - kPickNameBase), 12);
+    mainwindow::release_sphere_display_list();
+}
+
+// ---- the drawing rules --------------------------------------------------------------------
+
+TEST_F(ItemDrawingTest, ColoursContrastWithTheBackgroundAndTexturesDrawWhite) {
+    const struct {
+        std::array<float, 3> rgb;
+        bool black_background;
+        std::array<int, 3> seen;
+    } cases[] = {
+        {{1, 1, 1}, false, {0, 0, 0}},     // white on white: black
+        {{0, 0, 0}, true, {255, 255, 255}},  // black on black: white
+        {{-1, 0, 0}, true, {255, 255, 255}},  // no colour on black: white
+        {{-1, 0, 0}, false, {0, 0, 0}},       // no colour on white: black
+        {{1, 1, 0.5f}, false, {255, 255, 128}},
+    };
+    for (const auto& c : cases) {
+        ThreeD_Graphic_Item& it = make(5, "Square", fixtures::stream(1012, {fixtures::vertex_array_record(503, square(0, 0, 5))}), 1012);
+        it.RGB = c.rgb;
+        view3d::scene_draw_state().black_background = c.black_background;
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        top_view();
+        ASSERT_EQ(draw(5), 0);
+        const auto px = pixel_at(0, 0);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(px[static_cast<std::size_t>(k)], c.seen[static_cast<std::size_t>(k)], 2);
+    }
+    glClearColor(0, 0, 0, 0);
+}
+
+TEST_F(ItemDrawingTest, ShiftsOfTheAncestorsAddUpAndMaterialsStayForItemsThatKeepThem) {
+    // Squares standing in the x-z plane, seen from the side: x to the right, z up.
+    const Mesh standing{{-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1}, {0, 1, 2, 0, 2, 3}, {}, {}};
+    Mesh standing_right = standing;
+    for (std::size_t i = 0; i < standing_right.vertices.size(); i += 3) standing_right.vertices[i] += 6;
+    make(5, "Parent", fixtures::code(0), 0).Shift[0] = 3.0f;
+    ThreeD_Graphic_Item& child = make(6, "Child", fixtures::stream(1013, {fixtures::vertex_array_record(503, standing)}), 1013, 5);
+    child.Shift[0] = 2.0f;
+    ThreeD_Graphic_Item& follower =
+        make(7, "Follower", fixtures::stream(1013, {fixtures::vertex_array_record(503, standing_right)}), 1013);
+    follower.UseOnlyDiffuseColour = -1;
+    gl().clear();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, -50, 50);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(-90, 1, 0, 0);
+    ASSERT_EQ(draw(6), 0);  // compiled and drawn once
+    ASSERT_EQ(draw(7), 0);
+    // Drawn again with materials that are not set: the child repairs its own, the
+    // follower keeps the child's polygon mode and its own unset value.
+    child.shininess = -5.0f;
+    child.PolygonMode = 1;
+    follower.shininess = -5.0f;
+    gl().clear();
+    GLint depth_before = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_before);
+    ASSERT_EQ(draw(6), 0);
+    ASSERT_EQ(draw(7), 0);
+    GLint depth_after = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_after);
+    EXPECT_EQ(depth_after, depth_before);
+    EXPECT_EQ(child.shininess, 64.0f);
+    EXPECT_EQ(follower.shininess, -5.0f);
+    GLint modes[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    EXPECT_EQ(modes[0], GL_LINE);
+    // The child's outline stands between z = 4 and 6 (lifted by 3 + 2), nothing at z 0.
+    const QImage picture = gl().image();
+    const auto lit_rows = [&](float z0, float z1, int column_x0, int column_x1) {
+        int lit = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            const float z = 10.0f - 20.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(picture.height());
+            if (z < z0 || z > z1) continue;
+            for (int x = column_x0; x < column_x1; ++x) lit += qRed(picture.pixel(x, y)) > 200 ? 1 : 0;
+        }
+        return lit;
+    };
+    const int w = picture.width();
+    EXPECT_GT(lit_rows(3.8f, 6.2f, 0, w / 2), 20);
+    EXPECT_EQ(lit_rows(-1.5f, 1.5f, 0, w / 2), 0);
+    // The follower, unshifted and in lines: its outline only, its middle dark.
+    EXPECT_GT(lit_rows(-1.2f, 1.2f, w / 2, w), 20);
+    // (6.5, -0.5) lies inside the follower, off its edges and its diagonal.
+    EXPECT_EQ(qRed(picture.pixel(static_cast<int>((6.5f + 10) / 20 * w),
+                                 static_cast<int>((10.0f + 0.5f) / 20 * picture.height()))),
+              0);
+}
+
+TEST_F(ItemDrawingTest, ClipPlanesCutOnlyValuesInsideTheModelLimits) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.ModelMin = {-10, -10, -10};
+    w.ModelMax = {10, 10, 10};
+    view3d::SceneDrawState& view = view3d::scene_draw_state();
+    const struct {
+        double front;
+        bool plane_on;
+    } cases[] = {{-10.0, false}, {-9.9, false}, {-9.89, true}, {0.0, true}};
+    for (const auto& c : cases) {
+        reset_clip_planes();
+        view.front_back = {c.front, 10.0, 1.0f};
+        view.left_right = {-10.0, 10.0, 1.0f};
+        view.bottom_top = {-10.0, 10.0, 1.0f};
+        std::int32_t status = 0;
+        set_clip_planes(status);
+        EXPECT_TRUE(item_drawing_state().clip_planes_set);
+        EXPECT_EQ(item_drawing_state().clip_plane_enabled[0], c.plane_on) << c.front;
+        EXPECT_EQ(glIsEnabled(GL_CLIP_PLANE0) == GL_TRUE, c.plane_on) << c.front;
+        for (int p = 1; p < 8; ++p) EXPECT_FALSE(item_drawing_state().clip_plane_enabled[static_cast<std::size_t>(p)]);
+    }
+    // The plane at y = 0 keeps the half of the square north of it.
+    make(5, "Square", fixtures::stream(1012, {fixtures::vertex_array_record(503, square(0, 0, 5))}), 1012);
+    gl().clear();
+    top_view();
+    ASSERT_EQ(draw(5), 0);
+    EXPECT_GT(pixel_at(0, 3)[0], 200);
+    EXPECT_EQ(pixel_at(0, -3)[0], 0);
+    reset_clip_planes();
+    EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
+    // Six planes only: the section pair is never set.
+    view.max_clip_planes = 6;
+    view.section_pair = {5.0, 6.0, 1.0f};
+    view.section_minimum = 0.0;
+    view.section_maximum = 100.0;
+    std::int32_t status = 0;
+    set_clip_planes(status);
+    EXPECT_FALSE(item_drawing_state().clip_plane_enabled[6]);
+    view.max_clip_planes = 8;
+    set_clip_planes(status);
+    EXPECT_TRUE(item_drawing_state().clip_plane_enabled[6]);
+    EXPECT_TRUE(item_drawing_state().clip_plane_enabled[7]);
+    reset_clip_planes();
+}
+
+TEST_F(ItemDrawingTest, InASectionWindowFrameTypesUseTheSlabAndOthersTheWindowsProjection) {
+    view3d::SceneDrawState& view = view3d::scene_draw_state();
+    view.section_dc = 42;
+    view.drawing_dc = 42;
+    view.section.half_thickness = 1.0f;
+    view.section.view_distance = 20.0f;
+    view.section.half_width = 5.0f;
+    view.section.half_height = 5.0f;
+    view.section.centre = {0, 0, 0};
+    view.section.cosine = 0.0;  // looking along +y from -y... eye at (0, -20, 0)
+    view.section.sine = 1.0;
+    view.section.viewport_width = static_cast<std::int16_t>(gl().width());
+    view.section.viewport_height = static_cast<std::int16_t>(gl().height());
+    // A square standing in the x-z plane at y = 0, seen through the slab; through the
+    // window's own (top) projection it is an edge.
+    const Mesh standing{{-2, 0, -2, 2, 0, -2, 2, 0, 2, -2, 0, 2}, {0, 1, 2, 0, 2, 3}, {}, {}};
+    make(5, "Frame like", fixtures::stream(1002, {fixtures::vertex_array_record(503, standing)}), 1002);
+    make(6, "Surface", fixtures::stream(1014, {fixtures::vertex_array_record(503, standing)}), 1014);
+    for (const auto& [index, through_slab] : std::vector<std::pair<std::int32_t, bool>>{{5, true}, {6, false}}) {
+        gl().clear();
+        top_view();
+        glViewport(0, 0, gl().width(), gl().height());
+        ASSERT_EQ(draw(index), 0);
+        EXPECT_FALSE(item_drawing_state().section_projection_pushed);
+        int lit = 0;
+        const QImage picture = gl().image();
+        for (int y = 0; y < picture.height(); y += 4)
+            for (int x = 0; x < picture.width(); x += 4) lit += qRed(picture.pixel(x, y)) > 100 ? 1 : 0;
+        if (through_slab)
+            EXPECT_GT(lit, 400) << "the face seen square-on";
+        else
+            EXPECT_LT(lit, 100) << "the face seen edge-on from above";
+    }
+}
+
+TEST_F(ItemDrawingTest, AFailingDrawingLeavesNoMatrixPushedAndNoTextureEnabled) {
+    // An image texture whose pixels lie beyond the item's bytes cannot be bound.
+    ThreeD_Graphic_Item& it = make(5, "Image", fixtures::stream(1060, {fixtures::image_texture(2, 1, {1, 2, 3, 4, 5, 6}, 0),
+                                                                       fixtures::vertex_array_record(503, square(0, 0, 1))}),
+                                   1060);
+    it.Shift[0] = 1.0f;
+    std::int32_t result = -1;
+    compile_item_list(it, 0, nullptr, result);
+    ASSERT_EQ(result, 0);
+    texture_of(it)->ImageHeight = 1000;  // now the image runs past the bytes
+    top_view();
+    GLint depth_before = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_before);
+    EXPECT_EQ(draw(5), -1);
+    GLint depth_after = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_after);
+    EXPECT_EQ(depth_after, depth_before);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(ItemDrawingTest, AnItemWithoutGeometryOrWhoseCompileFailsDrawsNothingAndSucceeds) {
+    make(5, "Empty", fixtures::code(0), 0);
+    EXPECT_EQ(draw(5), 0);
+    make(6, "Damaged", fixtures::stream(1012, {fixtures::code(150)}), 1012);
+    EXPECT_EQ(draw(6), 0);
+    ASSERT_EQ(ui->messages().size(), 1u);  // the compiler's own report
+}
+
+} // namespace

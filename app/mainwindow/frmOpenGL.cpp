@@ -1,0 +1,179 @@
+// The main window's construction: controls, menus and their connections, the
+// progress bar as the item code drives it, and the view and panel hooks.
+#include "app/mainwindow/frmOpenGL.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "app/items/OpenGL_display_list.h"
+#include "app/items/OpenGL_treeview_list.h"
+#include "app/items/ProgressBar.h"
+#include "app/view3d/ClipPlaneState.h"
+#include "common/foundation/ProgramState.h"
+#include "controls/treeview/VBTreeView.h"
+
+namespace {
+
+// The periodic backup's interval.
+constexpr int kBackupIntervalMs = 60000;
+// Width of the model tree panel beside the view, pixels.
+constexpr int kTreePanelWidth = 280;
+
+} // namespace
+
+// The main progress bar behind the item code's interface.
+class frmOpenGL::WindowProgressBar final : public items::ProgressBar {
+public:
+    explicit WindowProgressBar(frmOpenGL& window) : window_(window) {}
+    void set_value(std::int32_t value) override { window_.ProgressBar_openGL->setValue(value); }
+    void set_maximum(std::int32_t maximum) override { window_.ProgressBar_openGL->setMaximum(maximum); }
+    void set_visible(bool visible) override { window_.ProgressBar_openGL->setVisible(visible); }
+    void set_wait_pointer(bool wait) override {
+        if (wait)
+            window_.setCursor(Qt::WaitCursor);
+        else
+            window_.setCursor(Qt::CrossCursor);
+    }
+    void refresh_window() override { window_.update(); }
+
+private:
+    frmOpenGL& window_;
+};
+
+frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make_unique<WindowProgressBar>(*this)) {
+    setWindowTitle(kCaption);
+    setAcceptDrops(true);
+    build_controls();
+    build_menus();
+    connect_menus();
+    OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
+}
+
+frmOpenGL::~frmOpenGL() = default;
+
+items::ProgressBar& frmOpenGL::progress_bar() { return *progress_; }
+
+void frmOpenGL::build_controls() {
+    auto* splitter = new QSplitter(this);
+    // The 3D view takes the left part; until it is placed here a plain widget holds it.
+    auto* view = new QWidget(splitter);
+    view->setObjectName("view3d");
+    TreeView_display_list = new VBTreeView(splitter);
+    TreeView_display_list->setObjectName("TreeView_display_list");
+    TreeView_display_list->setCheckBoxes(true);
+    splitter->addWidget(view);
+    splitter->addWidget(TreeView_display_list);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({width() - kTreePanelWidth, kTreePanelWidth});
+    setCentralWidget(splitter);
+
+    // The tree of a model being appended is never shown.
+    VBTreeView_append_model = new VBTreeView(this);
+    VBTreeView_append_model->setObjectName("VBTreeView_append_model");
+    VBTreeView_append_model->hide();
+
+    Label_status = new QLabel(this);
+    ProgressBar_openGL = new QProgressBar(this);
+    ProgressBar_openGL->setRange(0, 100);
+    ProgressBar_openGL->setVisible(false);
+    statusBar()->addWidget(Label_status, 1);
+    statusBar()->addPermanentWidget(ProgressBar_openGL, 1);
+
+    Timer_model_backup = new QTimer(this);
+    Timer_model_backup->setInterval(kBackupIntervalMs);
+}
+
+void frmOpenGL::build_menus() {
+    menu_file = menuBar()->addMenu("&File");
+    menu_read_binary_model[0] = menu_file->addAction("Open Model");
+    menu_read_binary_model[1] = menu_file->addAction("Append Model");
+    menu_read_binary_model[1]->setEnabled(false);
+    menu_file->addSeparator();
+    menu_save_model[0] = menu_file->addAction("Save Model");
+    menu_save_model[1] = menu_file->addAction("Export &VRML Model");
+    menu_file->addSeparator();
+    menu_save_display_list = menu_file->addAction("Save Display List");
+    menu_read_display_list = menu_file->addAction("Read Display List");
+    menu_save_viewpoint = menu_file->addAction("&Save Viewpoint");
+    menu_read_viewpoint = menu_file->addAction("&Read Viewpoint");
+    menu_file_list_separator = menu_file->addSeparator();
+    menu_file_list_separator->setVisible(false);
+    for (QAction*& entry : menu_file_list) {
+        entry = menu_file->addAction(QString());
+        entry->setVisible(false);
+    }
+
+    menu_edit = menuBar()->addMenu("&Edit");
+    menu_edit_documentation = menu_edit->addAction("&Documentation");
+    menu_transform = menu_edit->addMenu("Coordinate Transform");
+    menu_enable_transform = menu_transform->addAction("Enable");
+    menu_enable_transform->setCheckable(true);
+
+    menu_help = menuBar()->addMenu("&Help");
+    menu_model_status = menu_help->addAction("Model Stats");
+    menu_print_tree_list = menu_help->addAction("Print Tree List");
+    menu_save_empty_model = menu_help->addAction("Save empty model");
+}
+
+void frmOpenGL::connect_menus() {
+    for (int i = 0; i < 2; ++i) {
+        connect(menu_read_binary_model[static_cast<std::size_t>(i)], &QAction::triggered, this,
+                [this, i] { menu_read_binary_model_Click(i); });
+        connect(menu_save_model[static_cast<std::size_t>(i)], &QAction::triggered, this,
+                [this, i] { menu_save_model_Click(i); });
+    }
+    for (int i = 0; i < static_cast<int>(menu_file_list.size()); ++i)
+        connect(menu_file_list[static_cast<std::size_t>(i)], &QAction::triggered, this,
+                [this, i] { menu_file_list_Click(i); });
+    connect(menu_save_empty_model, &QAction::triggered, this, &frmOpenGL::menu_save_empty_model_Click);
+    connect(menu_save_display_list, &QAction::triggered, this, &frmOpenGL::menu_save_display_list_Click);
+    connect(menu_read_display_list, &QAction::triggered, this, &frmOpenGL::menu_read_display_list_Click);
+    connect(menu_save_viewpoint, &QAction::triggered, this, &frmOpenGL::menu_save_viewpoint_Click);
+    connect(menu_read_viewpoint, &QAction::triggered, this, &frmOpenGL::menu_read_viewpoint_Click);
+    connect(menu_model_status, &QAction::triggered, this, &frmOpenGL::menu_model_status_Click);
+    connect(menu_print_tree_list, &QAction::triggered, this, &frmOpenGL::menu_print_tree_list_Click);
+    connect(menu_edit_documentation, &QAction::triggered, this, &frmOpenGL::menu_edit_documentation_Click);
+}
+
+// ---- hooks of the view and the panels ---------------------------------------------
+
+void frmOpenGL::Form_Paint() {
+    if (program::state().busy_flag != program::kFalse || isMinimized()) return;
+    if (QWidget* view = centralWidget()) view->update();
+}
+
+void frmOpenGL::Form_Resize() { resize_display_list(); }
+
+void frmOpenGL::reset_frmopenGL_display() {
+    program::BusyScope busy;
+    OpenGL::reset_clip_planes(0);
+    for (ThreeD_Graphic_Item& item : OpenGL_display_list::item_list()) item.Shift[0] = 0.0f;
+    statusBar()->show();
+    resize_display_list();
+}
+
+void frmOpenGL::OGL_TreeView_List_reset_form_display() {
+    OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
+}
+
+void frmOpenGL::resize_display_list() { TreeView_display_list->updateGeometry(); }
+
+// ---- dropping files ------------------------------------------------------------------
+
+void frmOpenGL::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void frmOpenGL::dropEvent(QDropEvent* event) {
+    Form_OLEDragDrop(*event->mimeData());
+    event->acceptProposedAction();
+}

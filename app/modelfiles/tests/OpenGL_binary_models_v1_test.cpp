@@ -1,0 +1,163 @@
+// Version-1 model files: a stream of blocks after the frame, each turned into an
+// item of the current record layouts; saved again in the current layout.
+#include "app/modelfiles/OpenGL_binary_models_v1.h"
+
+#include "app/modelfiles/OpenGL_binary_models_reader.h"
+#include "app/modelfiles/OpenGL_binary_models_writer.h"
+#include "app/modelfiles/tests/ModelFileFixtures.h"
+
+namespace {
+
+using namespace modelfixture;
+using OpenGL_display_list::item_list;
+using itemstest::Bytes;
+
+// A surface sub-record after its code: no normals, no colours, one triangle.
+Bytes triangle_surface(float x) {
+    Bytes b;
+    b.i16(1).i32(0).i32(3).i32(1);
+    b.floats({x, 0, 0, x + 1, 0, 0, x, 1, 0});  // vertices
+    b.floats({0, 0, 1, 0, 0, 1, 0, 0, 1});      // normals, always present
+    b.ints({0, 1, 2}).i16(0);
+    return b;
+}
+
+Bytes label(float x, const std::string& text) {
+    Bytes b;
+    b.i16(101).floats({x, 0, 0, 2.0f, 45.0f}).i32(0x0000FF).i32(static_cast<std::int32_t>(text.size())).raw(text);
+    return b;
+}
+
+// One block of every kind the import converts; `ends` receives the offset at which
+// each block ends.
+std::string version1_file(std::vector<std::size_t>* ends = nullptr) {
+    std::vector<Bytes> blocks(12);
+    blocks[0].i16(1000).i16(102).floats({1, 0, 0}).i16(100).floats({0, 0, 0, 10, 10, 10});
+    blocks[0].append(label(1, "N")).i16(0);
+    blocks[1].i16(1001).i16(102).floats({0, 1, 0}).append(label(2, "Top")).i16(77).append(label(3, "E")).i16(0);
+    blocks[2].i16(1020).i16(102).floats({0.5f, 0.5f, 0.5f}).i16(400).append(triangle_surface(0)).i16(0);
+    blocks[3].i16(1010).i32(0).i16(400).append(triangle_surface(5)).i16(1).i16(400).append(triangle_surface(6)).i16(0);
+    blocks[4].i16(1100).i16(104).ints({0, 1, 2}).f64(0.5).f64(25.0).floats({1, 2, 3}).i16(0);
+    blocks[5].i16(1100).i16(102).floats({0, 0, 1}).i16(104).ints({1, 1, 1}).f64(1.0).f64(5.0).floats({4, 5, 6}).i16(0);
+    blocks[6].i16(1110).append(label(7, "DH1")).i16(0);
+    blocks[7].i16(1040).i16(301).i32(4).floats({0, 0, 0, 10, 0, 1, 10, 10, 2, 0, 10, 3});
+    blocks[7].i16(300).i32(3).floats({0, 0, 0, 1, 1, 1, 2, 2, 2}).i16(0);
+    blocks[8].i16(1070).i16(400).append(triangle_surface(8)).i16(102).floats({1, 1, 1});
+    blocks[8].i16(400).append(triangle_surface(9)).i16(0);
+    blocks[9].i16(1080).i16(103).i32(60).floats({1, 2, 3}).i16(0);
+    blocks.resize(10);
+    std::string file = write(sample_model("1.000"));
+    for (const Bytes& b : blocks) {
+        file += std::string(b.data().begin(), b.data().end());
+        if (ends) ends->push_back(file.size());
+    }
+    return file;
+}
+
+class Version1Test : public ModelFileTest {
+protected:
+    std::int32_t read(const std::string& bytes) {
+        std::int32_t status = 99;
+        OpenGL_binary_models::read_binary_model(folder.write("v1.bin", bytes), 0, item_list(), *tree, nullptr, status);
+        return status;
+    }
+    const ThreeD_Graphic_Item& named(const std::string& name) {
+        for (const ThreeD_Graphic_Item& item : item_list())
+            if (item.ChildOf >= 0 && trimmed_item_name(item) == name) return item;
+        throw std::runtime_error("no item " + name);
+    }
+    std::vector<std::uint8_t> data(const ThreeD_Graphic_Item& item) {
+        return {item.BinaryData.begin(), item.BinaryData.begin() + item.BinaryDataLength};
+    }
+};
+
+TEST_F(Version1Test, EveryBlockBecomesAnItemOfTheModelTree) {
+    ASSERT_EQ(read(version1_file()), 0) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(modelfiles::ModelVersion(), "1.000");
+    EXPECT_EQ(outline(*tree),
+              "Frame,Labels,Major Mesh,Minor Mesh,Facet Model,Inversion Model,Drillholes(Drillhole Trace,"
+              "Drillhole Top Labels),Contour,Triangulated Surface,Model Sections(Section 1,Section 2),Observed Data");
+    // The frame's colour and its box and label records.
+    EXPECT_EQ(named("Frame").RGB, (std::array<float, 3>{1, 0, 0}));
+    const auto frame_bytes = data(named("Frame"));
+    base::ByteReader frame(frame_bytes);
+    EXPECT_EQ(frame.i16(), 1000);
+    EXPECT_EQ(frame.i16(), 100);
+    frame.skip(24);
+    EXPECT_EQ(frame.i16(), 101);
+    // A code the label stream does not know is passed over alone.
+    const auto label_bytes = data(named("Labels"));
+    base::ByteReader labels(label_bytes);
+    labels.skip(2);
+    EXPECT_EQ(labels.i16(), 101);
+    labels.skip(36 + 3);
+    EXPECT_EQ(labels.i16(), 101);
+    // A 1010 block with n = 0 is an inversion model of type 1011 whose records
+    // start with the code 1010 and the four bytes of n.
+    const ThreeD_Graphic_Item& inversion = named("Inversion Model");
+    EXPECT_EQ(inversion.Type, 1011);
+    const auto model_bytes = data(inversion);
+    base::ByteReader model(model_bytes);
+    EXPECT_EQ(model.i16(), 1010);
+    EXPECT_EQ(model.i32(), 0);
+    EXPECT_EQ(model.i16(), 503);
+    EXPECT_EQ(named("Facet Model").RGB, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(named("Facet Model").Type, 1020);
+    EXPECT_EQ(named("Drillholes").Type, 1100);
+    EXPECT_EQ(named("Section 2").TransparencyInList, -1);
+    EXPECT_GT(named("Triangulated Surface").BinaryDataLength, 0);
+    const auto observed_bytes = data(named("Observed Data"));
+    base::ByteReader observed(observed_bytes);
+    observed.skip(2);
+    EXPECT_EQ(observed.i16(), 103);
+    EXPECT_EQ(observed.i32(), 3);  // the size in twentieths
+    // Records end with a closing code 0.
+    for (const char* name : {"Facet Model", "Contour", "Section 1", "Drillhole Trace"}) {
+        const std::vector<std::uint8_t> bytes = data(named(name));
+        ASSERT_GE(bytes.size(), 4u) << name;
+        EXPECT_EQ(bytes[bytes.size() - 1], 0) << name;
+        EXPECT_EQ(bytes[bytes.size() - 2], 0) << name;
+    }
+
+    // Saved, the model reads back as a current file with the same items.
+    const ThreeD_Graphic_Item_List first = item_list();
+    const std::string path = folder.file("saved.bin");
+    ASSERT_EQ(OpenGL_binary_models::write_binary_model(1, path, 0, *tree), 0);
+    std::int32_t status = 0;
+    OpenGL_binary_models::read_binary_model(path, 0, item_list(), *tree, nullptr, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(modelfiles::ModelVersion(), "2.006");
+    std::vector<std::string> before, after;
+    for (const auto& it : first)
+        if (it.ChildOf >= 0) before.push_back(it.PathName + "#" + std::to_string(it.BinaryDataLength));
+    for (const auto& it : item_list())
+        if (it.ChildOf >= 0) after.push_back(it.PathName + "#" + std::to_string(it.BinaryDataLength));
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(Version1Test, AFrameWithoutBlocksGivesTheFixedItems) {
+    ASSERT_EQ(read(write(sample_model("1.000"))), 0);
+    EXPECT_EQ(outline(*tree), "Frame,Labels,Major Mesh,Minor Mesh");
+}
+
+TEST_F(Version1Test, UnknownKindsAndCutBlocksAreRefusedAndTheModelKept) {
+    ASSERT_EQ(read(write(sample_model())), 0);
+    const Snapshot before = snapshot(*tree);
+    const std::string file = version1_file();
+    ui->calls.clear();
+    EXPECT_EQ(read(write(sample_model("1.000")) + std::string("\x39\x05\x00\x00", 4)), -1);  // kind 1337
+    EXPECT_EQ(ui->messages().back(), OpenGL_binary_models::kCorruptFile);
+    EXPECT_TRUE(snapshot(*tree) == before);
+    // A file cut inside a block is refused; one cut between blocks is a shorter model.
+    std::vector<std::size_t> ends;
+    version1_file(&ends);
+    const std::size_t stream = write(sample_model("1.000")).size();
+    for (std::size_t cut = stream + 1; cut < file.size(); ++cut) {
+        if (std::find(ends.begin(), ends.end(), cut) != ends.end()) continue;
+        ui->calls.clear();
+        ASSERT_EQ(read(file.substr(0, cut)), -1) << "cut at " << cut;
+        ASSERT_TRUE(snapshot(*tree) == before) << "cut at " << cut;
+    }
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// Compiling one mesh item of 5 x 10^6 vertices (a 2236 x 2236 grid: 4,999,696
+// vertices with normals, 9,990,450 triangles) from its graphic record (a 503
+// vertex-array record, as the builders write it) into its display list with
+// OpenGL_display_list::compile_item_list, beside a bare upload of the same
+// vertices, normals and faces into one buffer object (glBufferData and three
+// glBufferSubData, then glFinish) in the same run. The compile rows report
+// "vs_bare", their time over the bare upload's (a new buffer object, its storage
+// allocated and first touched) measured right after them, and "vs_copy", over the
+// copy of the same bytes into a buffer object's existing storage (medians of five),
+// and "peak_rss_MB", the process's peak resident memory so far (it only grows:
+// run one row per process, --benchmark_filter=..., to read each row's own peak).
+// Rows: the list compiled through vertex arrays (display option "VertexArray" on)
+// and in immediate mode (the option off, the default); the walk of the record
+// without OpenGL (display_list_mode 0: the scene model's own share); the bare
+// uploads alone. A record the processors refuse prints its message.
+#include <GL/gl.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "MeshBenchSurface.h"
+#include "app/foundation/Module_output_VRML_defs.h"
+#include "app/graphics/DrawingState.h"
+#include "app/graphics/VRML_util.h"
+#include "app/items/OpenGL_display_list.h"
+#include "bench/glmain/GlBenchMain.h"
+#include "platform/ScriptedUiServices.h"
+
+namespace {
+
+constexpr int kSide = 2236;  // the largest grid within the processors' 4 999 999 vertices
+constexpr int kBareRounds = 5;
+
+double peak_rss_megabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+const bench_mesh::Surface& surface() {
+    static const bench_mesh::Surface s = [] {
+        bench_mesh::Surface m = bench_mesh::grid_surface(kSide);
+        VRML_util::generate_facet_normals(m.vertex_count, m.triangle_count, m.triangles, m.vertices, m.normals);
+        return m;
+    }();
+    return s;
+}
+
+// Item 5 holding the surface as one 503 record, written by the record builders.
+ThreeD_Graphic_Item& mesh_item() {
+    const auto& s = surface();
+    graphics::drawing_state().gl_view_dc = 1;
+    OpenGL_display_list::init_graphics_list(1);
+    auto& list = OpenGL_display_list::item_list();
+    ThreeD_Graphic_Item& it = list[5];
+    it.set_name("Mesh");
+    it.Type = 1013;
+    it.ChildOf = 0;
+    it.Show = -1;
+    OpenGL_display_list::init_item_graphics(it);
+    OpenGL_display_list::init_item_lighting(it);
+    OpenGL_display_list::start_item_records(1013);
+    OpenGL_display_list::append_vertex_array_record(0, 0, 3, s.vertex_count, s.triangle_count, s.vertices, s.normals,
+                                                    {}, s.triangles);
+    OpenGL_display_list::finish_item_records(5, 2);
+    return it;
+}
+
+void release_list(ThreeD_Graphic_Item& it) {
+    OpenGL_display_list::delete_gl_list(it.glNumber);
+    it.glNumber = 0;
+}
+
+struct BareTimes {
+    double fresh = 0.0;  // a new buffer object each time: its storage is allocated and first touched
+    double copy = 0.0;   // into the storage of a buffer object that already holds the data
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The vertices, the normals and the faces uploaded into one buffer object, then
+// glFinish; the median of kBareRounds rounds of each kind.
+BareTimes bare_upload_seconds() {
+    const auto& s = surface();
+    QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+    const auto vertex_bytes = static_cast<GLsizeiptr>(s.vertices.size() * sizeof(float));
+    const auto face_bytes = static_cast<GLsizeiptr>(s.triangles.size() * sizeof(std::int32_t));
+    const auto upload = [&] {
+        f->glBufferSubData(GL_ARRAY_BUFFER, 0, vertex_bytes, s.vertices.data());
+        f->glBufferSubData(GL_ARRAY_BUFFER, vertex_bytes, vertex_bytes, s.normals.data());
+        f->glBufferSubData(GL_ARRAY_BUFFER, 2 * vertex_bytes, face_bytes, s.triangles.data());
+        glFinish();
+    };
+    std::vector<double> fresh, copy;
+    for (int k = 0; k < kBareRounds; ++k) {
+        GLuint buffer = 0;
+        const auto start = std::chrono::steady_clock::now();
+        f->glGenBuffers(1, &buffer);
+        f->glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        f->glBufferData(GL_ARRAY_BUFFER, 2 * vertex_bytes + face_bytes, nullptr, GL_STATIC_DRAW);
+        upload();
+        fresh.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto again = std::chrono::steady_clock::now();
+        upload();
+        copy.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count());
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        f->glDeleteBuffers(1, &buffer);
+    }
+    return {median(fresh), median(copy)};
+}
+
+void compile(benchmark::State& state, std::int16_t vertex_array) {
+    bench::gl_ground().make_current();
+    auto& options = Module_output_VRML_defs::display_options();
+    const auto saved = options;
+    options.vertex_array = vertex_array;
+    options.vertex_array_max = 0;
+    platform::ScopedScriptedUi ui;
+    ThreeD_Graphic_Item& it = mesh_item();
+    double seconds = 0.0;
+    std::int32_t result = 0;
+    for (auto _ : state) {
+        release_list(it);
+        const auto start = std::chrono::steady_clock::now();
+        OpenGL_display_list::compile_item_list(it, 0, nullptr, result);
+        glFinish();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (result != 0 || it.glNumber < 1) {
+            for (const std::string& m : ui->messages()) std::fprintf(stderr, "%s\n", m.c_str());
+            state.SkipWithError("the item did not compile");
+        }
+    }
+    const double compiled = seconds / static_cast<double>(state.iterations());
+    release_list(it);
+    const BareTimes bare = bare_upload_seconds();
+    options = saved;
+
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(surface().vertex_count));
+    state.counters["record_MB"] = static_cast<double>(it.BinaryDataLength) / (1024.0 * 1024.0);
+    state.counters["bare_ms"] = bare.fresh * 1e3;
+    state.counters["copy_ms"] = bare.copy * 1e3;
+    state.counters["vs_bare"] = compiled / bare.fresh;
+    state.counters["vs_copy"] = compiled / bare.copy;
+    state.counters["peak_rss_MB"] = peak_rss_megabytes();
+    OpenGL_display_list::init_graphics_list(0);
+    graphics::reset_drawing_state();
+}
+
+void BM_CompileMeshItemVertexArrays(benchmark::State& state) { compile(state, -1); }
+void BM_CompileMeshItemImmediate(benchmark::State& state) { compile(state, 0); }
+
+// The walk of the record alone: the same compile with display_list_mode 0, so
+// that the primitives issue no OpenGL call (what the scene model's own code costs).
+void BM_WalkMeshItemWithoutOpenGL(benchmark::State& state) {
+    bench::gl_ground().make_current();
+    platform::ScopedScriptedUi ui;
+    ThreeD_Graphic_Item& it = mesh_item();
+    graphics::drawing_state().display_list_mode = 0;
+    std::int32_t result = 0;
+    for (auto _ : state) {
+        OpenGL_display_list::compile_item_list(it, 0, nullptr, result);
+        if (result != 0) state.SkipWithError("the item's records did not read");
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(surface().vertex_count));
+    state.counters["peak_rss_MB"] = peak_rss_megabytes();
+    OpenGL_display_list::init_graphics_list(0);
+    graphics::reset_drawing_state();
+}
+
+void BM_BareBufferUpload(benchmark::State& state) {
+    bench::gl_ground().make_current();
+    surface();
+    BareTimes last;
+    for (auto _ : state) last = bare_upload_seconds();
+    state.counters["bare_ms"] = last.fresh * 1e3;
+    state.counters["copy_ms"] = last.copy * 1e3;
+    state.counters["peak_rss_MB"] = peak_rss_megabytes();
+}
+
+BENCHMARK(BM_CompileMeshItemVertexArrays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CompileMeshItemImmediate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WalkMeshItemWithoutOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareBufferUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace

@@ -1,0 +1,73 @@
+// Building and validating the model tree from the item list: one pass over the
+// list into a real tree control, then the validation that rewrites every item's
+// parent, child count and path from the tree. Models of 50 000 and 100 000 items
+// in three levels (folders of 1000, groups of 100, leaves); the time should grow
+// linearly with the item count. The counter peak_rss_MB is the process's peak
+// resident memory after the runs of that size (it only grows, so run one size
+// per process to read each size's own peak: --benchmark_filter=.../50000).
+#include "app/graphics/DrawingState.h"
+#include "app/items/OpenGL_display_list_items.h"
+#include "app/items/OpenGL_treeview_list.h"
+#include "controls/treeview/VBTreeView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+double peak_rss_megabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+void make_model(std::int64_t items) {
+    OpenGL_display_list::reset_state();
+    OpenGL_display_list::init_graphics_list(1);
+    auto& list = OpenGL_display_list::item_list();
+    list.resize(static_cast<std::size_t>(items) + 5);
+    std::int32_t folder = 0;
+    std::int32_t group = 0;
+    for (std::int32_t i = 5; i < static_cast<std::int32_t>(list.size()); ++i) {
+        ThreeD_Graphic_Item& item = list[static_cast<std::size_t>(i)];
+        const std::int32_t k = i - 5;
+        if (k % 1000 == 0) {
+            item.ChildOf = 0;
+            folder = i;
+        } else if (k % 100 == 0) {
+            item.ChildOf = folder;
+            group = i;
+        } else {
+            item.ChildOf = group;
+        }
+        item.set_name("Item " + std::to_string(i));
+        item.Show = -1;
+        item.Expanded = k % 1000 == 0 ? -1 : 0;
+        item.BinaryDataLength = 2;
+    }
+}
+
+void BM_build_and_validate_model_tree(benchmark::State& state) {
+    graphics::drawing_state().gl_view_dc = 0;
+    make_model(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = std::make_unique<VBTreeView>();
+        state.ResumeTiming();
+        OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+        benchmark::DoNotOptimize(tree->NodeCount());
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["peak_rss_MB"] = peak_rss_megabytes();
+}
+BENCHMARK(BM_build_and_validate_model_tree)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+} // namespace
