@@ -1,7 +1,7 @@
 #pragma once
 // Where the GL tests leave the pictures of their scenes for a person to look at:
-// the folder "test_pictures" under the folder the test program runs in (the build
-// folder under CTest).
+// the folder "test_pictures" beside the built programs, wherever the tests are run
+// from (never in the source tree).
 #include <QImage>
 #include <QString>
 
@@ -11,7 +11,7 @@
 namespace graphics_test {
 
 inline std::string picture_path(const std::string& name) {
-    const std::filesystem::path folder = std::filesystem::current_path() / "test_pictures";
+    const std::filesystem::path folder = std::filesystem::path(ORVELLE_BIN_DIR) / "test_pictures";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     return (folder / name).string();
