@@ -38,6 +38,18 @@ std::optional<std::string> run(const std::string& command_line) {
     return output;
 }
 
+bool python_has_module(const std::string& module) {
+    if (!program_exists(kPython)) return false;
+    return run(std::string(kPython) + " -c 'import " + module + "' 2>/dev/null").has_value();
+}
+
+std::optional<std::string> run_python(const testsupport::TempDir& dir, const std::string& script,
+                                      const std::string& arguments) {
+    if (!program_exists(kPython)) return std::nullopt;
+    const std::string path = dir.write("oracle_script.py", script);
+    return run(std::string(kPython) + " '" + path + "' " + arguments);
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

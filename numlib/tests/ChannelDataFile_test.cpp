@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "numlib/triangulation/ChannelDataFile.h"
 
 namespace {
@@ -24,7 +24,7 @@ bool write_points(const testsupport::TempDir& dir, const std::string& path, bool
                                "with open(sys.argv[1], 'wb') as f:\n"
                                "    for p in pts: f.write(struct.pack(fmt, *p))\n"
                                "    f.write(b'\\x01' * " + std::to_string(tail) + ")\n";
-    return numlib_tests::run_python(dir, script, "'" + path + "'").has_value();
+    return oracle::run_python(dir, script, "'" + path + "'").has_value();
 }
 
 TEST(ChannelDataFile, ReadsRecordsOfBothWidthsAndIgnoresAnIncompleteTail) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "numlib/tests/ByteSamples.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
 
@@ -129,7 +129,7 @@ TEST(CompressionOracle, StreamsAndChecksumsAgreeWithPythonZlib) {
     int32_t status = 0;
     const auto ours = compressed(source, 4000, status);
     ASSERT_EQ(status, kZlibOk);
-    const auto out = numlib_tests::run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import sys, zlib
 ours, source, noise = (bytes.fromhex(a) for a in sys.argv[1:4])
 print(zlib.decompress(ours) == source)

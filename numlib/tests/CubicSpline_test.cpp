@@ -12,7 +12,7 @@
 
 #include "numlib/include/quantrel.h"
 #include "numlib/interp/CubicSpline.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -324,7 +324,7 @@ TEST(CubicSpline, IntervalExportAnswersAsTheSearchAndIgnoresAnEmptyTable) {
 
 // SciPy's CubicSpline: 'not-a-knot', (1, slope) and (2, second derivative) ends.
 TEST(CubicSpline, AgreesWithScipy) {
-    if (!numlib_tests::python_has_module("scipy")) GTEST_SKIP() << "python3 with scipy unavailable";
+    if (!oracle::python_has_module("scipy")) GTEST_SKIP() << "python3 with scipy unavailable";
     testsupport::TempDir dir;
     const std::string script = R"PY(
 import sys
@@ -373,7 +373,7 @@ print("\n".join(out))
         input << '\n';
     }
     const std::string data = dir.write("queries.txt", input.str());
-    const auto output = numlib_tests::run_python(dir, script, "'" + data + "'");
+    const auto output = oracle::run_python(dir, script, "'" + data + "'");
     ASSERT_TRUE(output.has_value());
     std::istringstream lines(*output);
     for (const Query& q : queries) {

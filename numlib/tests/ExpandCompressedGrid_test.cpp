@@ -19,7 +19,6 @@
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/tests/CompressedGridTesting.h"
 #include "numlib/tests/GeosoftGridTesting.h"
-#include "numlib/tests/PythonScript.h"
 #include "quantrel.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -267,7 +266,7 @@ TEST(ExpandCompressedGrid, DamagedFilesFailAndLeaveNoOutput) {
 }
 
 TEST(ExpandCompressedGrid, MatchesPythonZlibOracle) {
-    if (!numlib_tests::python_has_module("zlib")) GTEST_SKIP() << "no Python zlib";
+    if (!oracle::python_has_module("zlib")) GTEST_SKIP() << "no Python zlib";
     testsupport::TempDir dir;
     const std::string script = R"PY(
 import struct, sys, zlib
@@ -296,7 +295,7 @@ print('done')
 )PY";
     const std::string in = dir.file("py.grd");
     const std::string expected = dir.file("py_expected.grd");
-    const auto ran = numlib_tests::run_python(dir, script, "'" + in + "' '" + expected + "'");
+    const auto ran = oracle::run_python(dir, script, "'" + in + "' '" + expected + "'");
     ASSERT_TRUE(ran.has_value());
     const std::string out = dir.file("out.grd");
     ASSERT_EQ(expand_export(in, out), kExpandOk);

@@ -15,7 +15,6 @@
 #include "numlib/gridfile/GeoOutI2.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/tests/GeosoftGridTesting.h"
-#include "numlib/tests/PythonScript.h"
 #include "quantrel.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -82,7 +81,7 @@ struct Call {
 };
 
 TEST(GeoOutI2, StoredValuesAndRangeMatchNumpy) {
-    if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "no numpy";
+    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "no numpy";
     const Grid g = sample_grid(6, 5);
     std::vector<int16_t> source = g.by_output_rows;
     source[3] = 77;      // the caller's dummy
@@ -119,7 +118,7 @@ out[~valid] = -32767
 print(' '.join(str(x) for x in out))
 print(float(out[valid].astype(np.float32).min()), float(out[valid].astype(np.float32).max()))
 )PY";
-        const auto printed = numlib_tests::run_python(dir, script, std::to_string(transform) + " 77 " + values.str());
+        const auto printed = oracle::run_python(dir, script, std::to_string(transform) + " 77 " + values.str());
         ASSERT_TRUE(printed.has_value());
         std::istringstream in(*printed);
         std::vector<int16_t> expected(source.size());

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/ByteWriter.h"
-#include "numlib/tests/PythonScript.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -134,7 +133,7 @@ inline bool have_python() { return oracle::program_exists(oracle::kPython); }
 // its output.
 inline std::optional<std::string> python(const testsupport::TempDir& dir, const std::string& script,
                                          const std::string& arguments = {}) {
-    return numlib_tests::run_python(dir, script, arguments + " 2>/dev/null");
+    return oracle::run_python(dir, script, arguments + " 2>/dev/null");
 }
 
 // The folder of the maker's own Geosoft grids, when present.

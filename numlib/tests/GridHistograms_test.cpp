@@ -82,7 +82,7 @@ print(' '.join(str(c) for c in np.bincount(b, minlength=4096)))
     for (int v : {g.i(gridfile::column_count), g.i(gridfile::row_count), c1, c2, r1, r2, sx, sy})
         args += " " + std::to_string(v);
     args += " " + number(g.r(display_min)) + " " + number(g.r(display_max));
-    const auto out = numlib_tests::run_python(dir, script, args);
+    const auto out = oracle::run_python(dir, script, args);
     EXPECT_TRUE(out);
     std::vector<int32_t> hist;
     if (out)

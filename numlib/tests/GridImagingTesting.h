@@ -15,7 +15,7 @@
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/GridHeaders.h"
 #include "numlib/tests/GeosoftGridTesting.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
 
@@ -87,6 +87,6 @@ inline HistResult geohist(MemoryGrid& g, float fraction, int32_t nbins) {
     return r;
 }
 
-inline bool have_numpy() { return numlib_tests::python_has_module("numpy"); }
+inline bool have_numpy() { return oracle::python_has_module("numpy"); }
 
 } // namespace imaging_test

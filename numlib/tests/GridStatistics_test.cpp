@@ -171,7 +171,7 @@ TEST(GridStatistics, LargeOffsetAgreesWithNumpy) {
     TestGrid g = make_grid(dir, "mag.grd", nx, ny, magnetic_values(nx * ny, 11, 17), -2);
     const Stats s = grdstat(g, g.path);
     ASSERT_EQ(s.ierr, 0);
-    const auto out = numlib_tests::run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import sys, numpy as np
 v = np.fromfile(sys.argv[1], dtype='<f4', offset=512).astype(np.float64)
 ok = v > -1e30
@@ -208,7 +208,7 @@ band, lo, hi, mean, std = open(sys.argv[1]).read().split()[:5]
 m = {e.get('key'): e.text for e in et.parse(sys.argv[2]).iter('MDI')}
 print(lo, hi, mean, std, m['STATISTICS_VALID_PERCENT'])
 )";
-    const auto out = numlib_tests::run_python(dir, script, dir.file("mag.stx") + " " + g.path + ".aux.xml");
+    const auto out = oracle::run_python(dir, script, dir.file("mag.stx") + " " + g.path + ".aux.xml");
     ASSERT_TRUE(out);
     const auto n = numbers_of(*out);
     ASSERT_EQ(n.size(), 5u);

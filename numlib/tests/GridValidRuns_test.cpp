@@ -18,7 +18,7 @@
 
 #include "numlib/gridfile/GridValidRuns.h"
 #include "numlib/tests/GeosoftGridTesting.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -518,8 +518,8 @@ std::vector<OracleAnswer> split_answers(const std::string& text) {
 }
 
 TEST_F(GridValidRuns, RandomGridsAgreeWithNumpyAndFloodFill) {
-    if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "python3 with numpy is absent";
-    const bool have_scipy = numlib_tests::python_has_module("scipy");
+    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "python3 with numpy is absent";
+    const bool have_scipy = oracle::python_has_module("scipy");
     testsupport::TempDir dir;
     std::mt19937 rng(20261213);
     constexpr int kTrials = 60;
@@ -535,7 +535,7 @@ TEST_F(GridValidRuns, RandomGridsAgreeWithNumpyAndFloodFill) {
              << g.l.col_offset << ' ' << g.l.row_offset << '\n';
     }
     const std::string list_path = dir.write("grids.txt", list.str());
-    const auto answer = numlib_tests::run_python(dir, kRunsOracle, "'" + list_path + "'");
+    const auto answer = oracle::run_python(dir, kRunsOracle, "'" + list_path + "'");
     ASSERT_TRUE(answer.has_value());
     const std::vector<OracleAnswer> answers = split_answers(*answer);
     ASSERT_EQ(answers.size(), grids.size());

@@ -13,7 +13,6 @@
 #include "numlib/gridfile/FileServices.h"
 #include "numlib/gridfile/GridHeaders.h"
 #include "numlib/gridfile/HeaderReaders.h"
-#include "numlib/tests/PythonScript.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -100,7 +99,7 @@ nd = d["bands"][0].get("noDataValue")
 print(cols, rows, repr(float(gt[0])), repr(float(gt[1])), repr(float(gt[3])), repr(float(gt[5])),
       "none" if nd is None else repr(float(nd)))
 )";
-    const std::optional<std::string> out = numlib_tests::run_python(dir, kScript, "'" + path + "' 2>/dev/null");
+    const std::optional<std::string> out = oracle::run_python(dir, kScript, "'" + path + "' 2>/dev/null");
     if (!out) return std::nullopt;
     std::istringstream in(*out);
     OracleGrid g;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "numlib/gridfile/IbmFloat.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
 
@@ -232,7 +232,7 @@ TEST(IbmFloatOracle, IbmToSingleAgreesWithTheExactValueOfRandomWords) {
     std::ostringstream list;
     for (const uint32_t w : words) list << hex_text(w) << '\n';
     const std::string data = dir.write("words.txt", list.str());
-    const auto out = numlib_tests::run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import math, struct, sys
 for line in open(sys.argv[1]):
     b = bytes.fromhex(line.strip())
@@ -265,7 +265,7 @@ for line in open(sys.argv[1]):
 // segyio writes SEG-Y format-1 samples through its own IEEE-to-IBM conversion,
 // and reads them back through its own IBM-to-IEEE conversion.
 TEST(IbmFloatOracle, BothDirectionsAgreeWithSegyio) {
-    if (!numlib_tests::python_has_module("segyio")) GTEST_SKIP() << "python3-segyio is not installed";
+    if (!oracle::python_has_module("segyio")) GTEST_SKIP() << "python3-segyio is not installed";
     testsupport::TempDir dir;
     std::vector<float> values = random_singles(4000, 17);
     for (float& v : values) // keep to the normal range, where both libraries are exact about their rules
@@ -275,7 +275,7 @@ TEST(IbmFloatOracle, BothDirectionsAgreeWithSegyio) {
     std::memcpy(raw.data(), values.data(), raw.size());
     const std::string input = dir.write("values.f32", raw);
     const std::string segy = dir.file("values.sgy");
-    const auto out = numlib_tests::run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import sys, numpy as np, segyio
 from segyio import _segyio
 values = np.fromfile(sys.argv[1], dtype='<f4')

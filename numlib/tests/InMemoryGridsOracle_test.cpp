@@ -132,7 +132,7 @@ TEST(InMemoryGridsAgainstNumpy, StatisticsAndHistogramsOfOffsetGridsWithDummies)
         std::snprintf(number, sizeof number, " %.17g %d", c.dummy, c.nbins);
         arguments += number;
         for (float f : c.fractions) arguments += " " + std::to_string(f);
-        const auto out = numlib_tests::run_python(dir, kOracle, arguments);
+        const auto out = oracle::run_python(dir, kOracle, arguments);
         ASSERT_TRUE(out) << "the numpy script failed";
         const std::vector<double> numpy = numbers_of(*out);
         const std::size_t per_fraction = 4 + 2 * static_cast<std::size_t>(c.nbins);

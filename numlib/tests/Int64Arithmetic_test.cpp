@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
 
@@ -180,7 +180,7 @@ TEST(Int64ArithmeticOracle, SizeNumbersAgreeWithPythonOnRandomCounts) {
     std::ostringstream list;
     for (const int64_t v : values) list << v << '\n';
     const std::string data = dir.write("values.txt", list.str());
-    const auto out = numlib_tests::run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import sys
 for line in open(sys.argv[1]):
     v = int(line)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace numlib_tests {
@@ -33,7 +33,7 @@ inline std::optional<std::vector<double>> scipy_linear_interpolation(
     }
     const std::string nodes_path = dir.write("nodes.txt", nodes);
     const std::string queries_path = dir.write("queries.txt", queries);
-    const auto out = run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import sys
 import numpy as np
 from scipy.interpolate import LinearNDInterpolator

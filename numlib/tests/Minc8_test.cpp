@@ -18,7 +18,6 @@
 
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/tests/MincTesting.h"
-#include "numlib/tests/PythonScript.h"
 #include "numlib/triangulation/Minc8.h"
 #include "numlib/triangulation/MincRunState.h"
 #include "numlib/triangulation/MincStages.h"

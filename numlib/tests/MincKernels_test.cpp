@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "numlib/tests/PythonScript.h"
 #include "numlib/triangulation/MincKernels.h"
 #include "testsupport/OracleCommand.h"
 
@@ -381,7 +380,7 @@ struct KernelCase {
 };
 
 TEST(MincKernels, KernelSequenceMatchesANumpyReimplementationBitForBit) {
-    if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "numpy is not available";
+    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy is not available";
     const KernelCase cases[] = {
         {12, 10, 1, 40, 25, 11},  // coarse-stage style: values set at constrained nodes
         {20, 17, 0, 20, 60, 12},  // block style, check interval 5
@@ -411,7 +410,7 @@ TEST(MincKernels, KernelSequenceMatchesANumpyReimplementationBitForBit) {
         for (const Pt& q : pts) input << hex_bits(q.x) << ' ' << hex_bits(q.y) << ' ' << hex_bits(q.z) << '\n';
         testsupport::TempDir dir;
         const std::string path = dir.write("input.txt", input.str());
-        const auto printed = numlib_tests::run_python(dir, kKernelOracle, "'" + path + "'");
+        const auto printed = oracle::run_python(dir, kKernelOracle, "'" + path + "'");
         ASSERT_TRUE(printed.has_value());
         const auto lines = oracle::lines_of(*printed);
         ASSERT_GE(lines.size(), 3u);

@@ -14,7 +14,6 @@
 
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/WorkingGridFile.h"
-#include "numlib/tests/PythonScript.h"
 #include "numlib/triangulation/MincMask.h"
 #include "numlib/triangulation/MincRunState.h"
 #include "testsupport/OracleCommand.h"
@@ -156,7 +155,7 @@ for r in m: print(' '.join(str(v) for v in r))
 )PY";
 
 TEST(MincMask, WindowPassesMatchABruteForceCount) {
-    if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "numpy is not available";
+    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy is not available";
     struct Case {
         int32_t nxr, nyr, l, k;
         unsigned seed;
@@ -178,7 +177,7 @@ TEST(MincMask, WindowPassesMatchABruteForceCount) {
             input << '\n';
         }
         const std::string path = dir.write("mask.txt", input.str());
-        const auto printed = numlib_tests::run_python(dir, kWindowOracle, "'" + path + "'");
+        const auto printed = oracle::run_python(dir, kWindowOracle, "'" + path + "'");
         ASSERT_TRUE(printed.has_value());
         auto w = work_for(st);
         triangulation::minc_remove_isolated(st, w);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "numlib/include/quantrel.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST(Reordr, EqualKeysEndInTheOrderOfEachSort) {
 }
 
 TEST(Reordr, SortedValuesAgreeWithNumpy) {
-    if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "numpy absent";
+    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy absent";
     std::mt19937 rng(12);
     std::uniform_int_distribution<int> level(0, 400); // many equal keys
     std::normal_distribution<double> noise(0, 1e3);
@@ -99,7 +99,7 @@ TEST(Reordr, SortedValuesAgreeWithNumpy) {
         text += line;
     }
     const std::string path = dir.write("keys.txt", text);
-    const auto out = numlib_tests::run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import sys
 import numpy as np
 a = np.loadtxt(sys.argv[1])

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "numlib/gridfile/Segy.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
 
@@ -201,7 +201,7 @@ TEST(Segy, StartPositionsTheFileOnceAndAddsTheGapBeforeEachTrace) {
 }
 
 TEST(Segy, ATraceFileWrittenBySegyioReadsBackItsSamples) {
-    if (!numlib_tests::python_has_module("segyio")) GTEST_SKIP() << "python3-segyio is not installed";
+    if (!oracle::python_has_module("segyio")) GTEST_SKIP() << "python3-segyio is not installed";
     testsupport::TempDir dir;
     struct Case {
         int segyio_format;
@@ -213,7 +213,7 @@ TEST(Segy, ATraceFileWrittenBySegyioReadsBackItsSamples) {
         const std::string path = dir.file("t" + std::to_string(c.segyio_format) + ".sgy");
         // 4 traces of 50 samples: sample i of trace t is (t * 100 + i) * scale.
         const auto out =
-            numlib_tests::run_python(dir, R"(
+            oracle::run_python(dir, R"(
 import sys, numpy as np, segyio
 fmt, kind = int(sys.argv[2]), sys.argv[3]
 scale = 0.25 if kind == 'float32' else (-3 if kind == 'int32' else 7)

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "numlib/triangulation/SplineCoverageMask.h"
 #include "numlib/triangulation/Spln2g8.h"
 
@@ -178,7 +178,7 @@ print(''.join(str(v) for v in mask(nx, ny, pts, rx, ry).ravel()))
 )PY";
 
 TEST(SplineCoverageMask, AgreesWithLiteralTranscription) {
-    if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "numpy is absent";
+    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy is absent";
     testsupport::TempDir dir;
     struct Case {
         int nx, ny, rx, ry, points;
@@ -205,7 +205,7 @@ TEST(SplineCoverageMask, AgreesWithLiteralTranscription) {
         text.precision(9);
         for (const auto& p : pts) text << p.first << ' ' << p.second << '\n';
         const std::string file = dir.write("points.txt", text.str());
-        const auto out = numlib_tests::run_python(dir, kMaskScript,
+        const auto out = oracle::run_python(dir, kMaskScript,
                                                   std::to_string(c.nx) + " " + std::to_string(c.ny) + " " +
                                                       std::to_string(c.rx) + " " + std::to_string(c.ry) + " '" + file +
                                                       "'");

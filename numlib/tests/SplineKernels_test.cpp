@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "numlib/triangulation/Spln2g8.h"
 #include "numlib/triangulation/SplineKernels.h"
 
@@ -378,7 +378,7 @@ def relax(lam, A, B, c, omega, tol, clamp):
 )PY";
 
 TEST(SplineKernels, AgreeWithNumpyReimplementation) {
-    if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "numpy is absent";
+    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy is absent";
     testsupport::TempDir dir;
     // An odd number of lattice rows: the sweep solves rows in pairs and the last alone.
     const int32_t nx = 7, ny = 5;
@@ -417,7 +417,7 @@ TEST(SplineKernels, AgreeWithNumpyReimplementation) {
                                "diag = np.diag(S)\n"
                                "for block in (A.ravel(), B, c, [n], fine, coef, diag):\n"
                                "    print(' '.join(repr(float(v)) for v in block))\n";
-    const auto out = numlib_tests::run_python(dir, script);
+    const auto out = oracle::run_python(dir, script);
     ASSERT_TRUE(out.has_value());
     const auto lines = oracle::lines_of(*out);
     ASSERT_EQ(lines.size(), 7u);

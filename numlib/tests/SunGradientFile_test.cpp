@@ -184,7 +184,7 @@ TEST(SunGradientFile, RefusalsAndUnreadableGrids) {
 // numpy's central differences, averaged over the three rows as the full block
 // does, rank the interior nodes as the codes do (codes fall as the component rises).
 TEST(SunGradientFile, CodesFollowNumpyGradients) {
-    if (!numlib_tests::python_has_module("numpy")) GTEST_SKIP() << "numpy not available";
+    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy not available";
     testsupport::TempDir dir;
     constexpr int nx = 40, ny = 30;
     Grid g{nx, ny, {}};
@@ -208,7 +208,7 @@ for r in range(1, ny - 1):
         gn = gy[r, c-1:c+2].mean()
         print(r, c, repr(ge), repr(gn))
 )";
-    const auto out = numlib_tests::run_python(dir, script, "'" + grid + "'");
+    const auto out = oracle::run_python(dir, script, "'" + grid + "'");
     ASSERT_TRUE(out);
     const auto rows = sun_rows(sun, nx);
     ASSERT_EQ(rows.size(), static_cast<size_t>(ny));

@@ -15,7 +15,7 @@
 #include "numlib/include/quantrel.h"
 #include "numlib/tests/DeltriTesting.h"
 #include "numlib/tests/LinearInterpolationOracle.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "numlib/triangulation/TRIVAL.h"
 #include "testsupport/TempDir.h"
 
@@ -148,7 +148,7 @@ TEST(TRIVAL, ReproducesAPlaneInsideAndBeyondTheTriangulation) {
 }
 
 TEST(TRIVAL, AgreesWithScipyLinearInterpolation) {
-    if (!numlib_tests::python_has_module("scipy.interpolate")) GTEST_SKIP() << "SciPy absent";
+    if (!oracle::python_has_module("scipy.interpolate")) GTEST_SKIP() << "SciPy absent";
     const Points p = uniform_points(1500, 51, -2.0, 1.0, 4.0, 3.0);
     const DeltriRun run = run_deltri_all(p);
     ASSERT_EQ(run.ier, 0);

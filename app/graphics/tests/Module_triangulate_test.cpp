@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "numlib/tests/TriangulationTesting.h"
 #include "platform/ScriptedUiServices.h"
 #include "quantrel.h"
@@ -310,7 +310,7 @@ TEST(PolygonChecks, ArraysShorterThanTheCountAreTrapped) {
 }
 
 TEST(PolygonChecks, OrientationAgreesWithShapely) {
-    ASSERT_TRUE(numlib_tests::python_has_module("shapely")) << "python3-shapely is needed";
+    ASSERT_TRUE(oracle::python_has_module("shapely")) << "python3-shapely is needed";
     std::mt19937 rng(42);
     std::uniform_real_distribution<double> angle_step(0.1, 1.2), radius(10, 100);
     std::ostringstream script;
@@ -333,7 +333,7 @@ TEST(PolygonChecks, OrientationAgreesWithShapely) {
         script << "]).is_ccw else 1)\n";
     }
     testsupport::TempDir dir;
-    const auto out = numlib_tests::run_python(dir, script.str());
+    const auto out = oracle::run_python(dir, script.str());
     ASSERT_TRUE(out.has_value());
     std::istringstream in(*out);
     for (size_t i = 0; i < ours.size(); ++i) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/TempDir.h"
 
@@ -222,7 +222,7 @@ TEST_F(FacetNormalsTest, AreaWeightedSumsAgreeWithNumpy) {
     for (auto f : facets) data << f << ' ';
     data << '\n';
     const std::string input = dir.write("mesh.txt", data.str());
-    const auto out = numlib_tests::run_python(dir, R"PY(
+    const auto out = oracle::run_python(dir, R"PY(
 import sys, numpy as np
 lines = open(sys.argv[1]).read().split("\n")
 v = np.array(lines[0].split(), dtype=np.float32).astype(np.float64).reshape(-1, 3)
@@ -341,7 +341,7 @@ TEST(VertexWelding, GroupsAndOrderAgreeWithNumpyUniqueOverTheBitPatterns) {
     data.precision(17);
     for (double v : input) data << v << ' ';
     const std::string path = dir.write("vertices.txt", data.str());
-    const auto out = numlib_tests::run_python(dir, R"PY(
+    const auto out = oracle::run_python(dir, R"PY(
 import sys, numpy as np
 v = np.array(open(sys.argv[1]).read().split(), dtype=np.float64).reshape(-1, 3)
 keys = (v - v[0]).astype(np.float32).view(np.uint32)
@@ -521,7 +521,7 @@ TEST_F(DrapeTest, BilinearTopographyAgreesWithScipy) {
     testsupport::TempDir dir;
     const std::string g = dir.write("grid.txt", grid.str());
     const std::string p = dir.write("points.txt", points.str());
-    const auto out = numlib_tests::run_python(dir, R"PY(
+    const auto out = oracle::run_python(dir, R"PY(
 import sys, numpy as np
 from scipy.interpolate import RegularGridInterpolator
 t = np.array(open(sys.argv[1]).read().split(), dtype=np.float32).astype(np.float64).reshape(4, 3)
