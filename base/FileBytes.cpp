@@ -147,20 +147,59 @@ void sync_folder(const std::filesystem::path& target)
     }
 }
 
-// Syncs, closes and renames a finished temporary file over the target.
-void finish_temp(Descriptor& fd, const std::filesystem::path& temp, const std::filesystem::path& target)
+// Syncs and closes a finished temporary file; on failure removes it and throws.
+void sync_temp(Descriptor& fd, const std::filesystem::path& temp, const std::filesystem::path& target)
 {
     if (::fsync(fd.get()) != 0 || fd.close() != 0) {
         const int error = errno;
+        fd.reset();
         ::unlink(temp.c_str());
         throw FileError(target, "Cannot write the file " + quoted(target) + ": " + system_reason(error), error);
     }
+}
+
+// Renames a synced temporary file over the target; on failure removes it and throws.
+void rename_temp(const std::filesystem::path& temp, const std::filesystem::path& target)
+{
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         throw FileError(target, "Cannot replace the file " + quoted(target) + ": " + system_reason(error), error);
     }
     sync_folder(target);
+}
+
+// Syncs, closes and renames a finished temporary file over the target.
+void finish_temp(Descriptor& fd, const std::filesystem::path& temp, const std::filesystem::path& target)
+{
+    sync_temp(fd, temp, target);
+    rename_temp(temp, target);
+}
+
+// Copies the whole content of `source` (when it exists) to the descriptor.
+void copy_existing_content(const std::filesystem::path& source, int fd)
+{
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return;
+        throw FileError(source, "Cannot open the file " + quoted(source) + ": " + system_reason(error), error);
+    }
+    std::vector<char> chunk(read_chunk);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), chunk.data(), chunk.size());
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            throw FileError(source, "Cannot read the file " + quoted(source) + ": " + system_reason(error), error);
+        }
+        if (n == 0)
+            return;
+        if (const int error = write_all(fd, chunk.data(), static_cast<std::size_t>(n)); error != 0)
+            throw FileError(source, "Cannot write the file " + quoted(source) + ": " + system_reason(error), error);
+    }
 }
 
 } // namespace
@@ -272,11 +311,20 @@ private:
     int error_ = 0;
 };
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(real_target(target))
+AtomicFile::AtomicFile(std::filesystem::path target, AtomicStart start) : target_(real_target(target))
 {
     const int fd = create_temp_beside(target_, temp_);
     buffer_ = std::make_unique<Buffer>(fd);
     stream_ = std::make_unique<std::ostream>(buffer_.get());
+    if (start == AtomicStart::existing_content) {
+        try {
+            copy_existing_content(target_, fd);
+        } catch (...) {
+            discard();
+            committed_ = true;
+            throw;
+        }
+    }
 }
 
 AtomicFile::~AtomicFile()
@@ -290,9 +338,9 @@ std::ostream& AtomicFile::stream()
     return *stream_;
 }
 
-void AtomicFile::commit()
+void AtomicFile::prepare()
 {
-    if (committed_)
+    if (committed_ || prepared_)
         return;
     buffer_->flush_out();
     if (buffer_->error() != 0 || stream_->bad()) {
@@ -304,14 +352,75 @@ void AtomicFile::commit()
                             (error != 0 ? system_reason(error) : std::string("output failed")),
                         error);
     }
+    try {
+        sync_temp(buffer_->descriptor(), temp_, target_);
+    } catch (...) {
+        committed_ = true;
+        throw;
+    }
+    prepared_ = true;
+}
+
+void AtomicFile::rename_over_target()
+{
     committed_ = true;
-    finish_temp(buffer_->descriptor(), temp_, target_);
+    rename_temp(temp_, target_);
+}
+
+void AtomicFile::commit()
+{
+    if (committed_)
+        return;
+    prepare();
+    rename_over_target();
+}
+
+void commit_together(AtomicFile& first, AtomicFile& second)
+{
+    try {
+        first.prepare();
+        second.prepare();
+    } catch (...) {
+        first.discard();
+        first.committed_ = true;
+        second.discard();
+        second.committed_ = true;
+        throw;
+    }
+    // Keep the first target's earlier file under a second name while the pair
+    // is renamed, so that a failed second rename can put it back.
+    const std::filesystem::path kept = first.temp_.string() + ".kept";
+    struct stat st {};
+    const bool existed = ::lstat(first.target_.c_str(), &st) == 0;
+    const bool keeping = existed && ::link(first.target_.c_str(), kept.c_str()) == 0;
+    try {
+        first.rename_over_target();
+    } catch (...) {
+        if (keeping)
+            ::unlink(kept.c_str());
+        second.discard();
+        second.committed_ = true;
+        throw;
+    }
+    try {
+        second.rename_over_target();
+    } catch (...) {
+        if (keeping)
+            ::rename(kept.c_str(), first.target_.c_str());
+        else if (!existed)
+            ::unlink(first.target_.c_str());
+        sync_folder(first.target_);
+        throw;
+    }
+    if (keeping)
+        ::unlink(kept.c_str());
 }
 
 void AtomicFile::discard() noexcept
 {
     buffer_->descriptor().reset();
-    ::unlink(temp_.c_str());
+    if (!prepared_ || !committed_)
+        ::unlink(temp_.c_str());
 }
 
 // ---- PositionedAtomicFile --------------------------------------------------

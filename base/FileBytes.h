@@ -51,19 +51,31 @@ void write_file_atomic(const std::filesystem::path& path, std::span<const std::u
 void write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                        unsigned new_file_permissions = kNewFileShared);
 
+// What the temporary file of an AtomicFile holds before the first write.
+enum class AtomicStart {
+    empty,             // nothing: the target is replaced by what is written
+    existing_content,  // a copy of the target as it is (nothing when it does not
+                       // exist): what is written is added after its end
+};
+
 // Streaming form for large outputs: write to stream(), then commit(). If the
 // object is destroyed without a successful commit() the temporary file is
 // removed and the target is left as it was.
 class AtomicFile {
 public:
-    // Creates the temporary file next to `target`; throws FileError.
-    explicit AtomicFile(std::filesystem::path target);
+    // Creates the temporary file next to `target` (with the target's present
+    // content when `start` asks for it); throws FileError.
+    explicit AtomicFile(std::filesystem::path target, AtomicStart start = AtomicStart::empty);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     std::ostream& stream();
-    // Flushes, syncs and renames the temporary file over the target. Throws
+    // Flushes and syncs the temporary file without renaming it. Throws
+    // FileError if any write failed; the temporary file is then removed and
+    // the target is left as it was.
+    void prepare();
+    // prepare(), then renames the temporary file over the target. Throws
     // FileError if any write failed or the rename fails.
     void commit();
 
@@ -71,15 +83,27 @@ public:
     const std::filesystem::path& target() const { return target_; }
 
 private:
+    friend void commit_together(AtomicFile& first, AtomicFile& second);
     class Buffer;
     void discard() noexcept;
+    // Renames the prepared temporary file over the target.
+    void rename_over_target();
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
     std::unique_ptr<Buffer> buffer_;
     std::unique_ptr<std::ostream> stream_;
+    bool prepared_ = false;
     bool committed_ = false;
 };
+
+// Commits two files that belong together (a point file and the triangle file
+// that numbers its points) so that neither is replaced alone: both temporary
+// files are flushed and synced before either is renamed, and a failure there
+// removes both and leaves both targets as they were. Should the second rename
+// fail after the first, the first target is put back as it was (its earlier
+// file, or no file) before the FileError is thrown.
+void commit_together(AtomicFile& first, AtomicFile& second);
 
 // Random-access form, for outputs written at computed positions: write_at()
 // and resize() work on a temporary file beside the target; commit() syncs it and
