@@ -17,6 +17,7 @@
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/ProgressBar.h"
+#include "app/modelfiles/Module_DXF_defs.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
@@ -52,6 +53,8 @@ private:
 frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make_unique<WindowProgressBar>(*this)) {
     setWindowTitle(kCaption);
     setAcceptDrops(true);
+    // The DXF exports look colour numbers up in this table.
+    Module_DXF_defs::init_dxf_colour_table();
     build_controls();
     build_menus();
     connect_menus();
