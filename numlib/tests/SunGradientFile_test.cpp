@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "RenderTesting.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/GridHeaders.h"
