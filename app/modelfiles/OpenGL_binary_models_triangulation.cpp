@@ -91,15 +91,21 @@ class EdgeIndex {
 public:
     explicit EdgeIndex(std::size_t expected) {
         std::size_t size = 16;
-        while (size < 2 * expected) size *= 2;
+        int bits = 4;
+        while (size < 2 * expected) {
+            size *= 2;
+            ++bits;
+        }
         keys_.assign(size, kEmpty);
         values_.assign(size, 0);
         mask_ = size - 1;
+        shift_ = 64 - bits;
     }
     // The number of the edge between a and b; `fresh` tells whether it is new.
     std::int32_t find_or_add(std::uint32_t a, std::uint32_t b, std::int32_t next, bool& fresh) {
         const std::uint64_t key = a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
-        std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask_;
+        // Fibonacci hashing: the top bits of the product.
+        std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
         for (;;) {
             if (keys_[slot] == key) {
                 fresh = false;
@@ -120,6 +126,7 @@ private:
     std::vector<std::uint64_t> keys_;
     std::vector<std::int32_t> values_;
     std::size_t mask_ = 0;
+    int shift_ = 60;
 };
 
 } // namespace
@@ -142,6 +149,7 @@ Bt2Edges bt2_edge_list(const std::vector<std::int32_t>& triangles) {
     Bt2Edges result;
     std::vector<std::int32_t> edge_of(triangle_edges);
     std::vector<std::int32_t> first_use;  // ends in the direction of first use
+    first_use.reserve(triangle_edges + 6);  // a closed surface has 1.5 edges per triangle
     EdgeIndex index(triangle_edges / 2 + 1);
     for (std::size_t t = 0; t < triangle_edges; t += 3) {
         for (std::size_t k = 0; k < 3; ++k) {
