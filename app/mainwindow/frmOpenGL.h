@@ -26,6 +26,10 @@ class QProgressBar;
 class QTimer;
 class VBTreeView;
 
+namespace view3d {
+class OpenGLView;
+}
+
 namespace items {
 class ProgressBar;
 }
@@ -117,6 +121,9 @@ public:
     QProgressBar* ProgressBar_openGL = nullptr;
     QLabel* Label_status = nullptr;
     QTimer* Timer_model_backup = nullptr;              // the periodic model backup
+
+    // ---- the 3D view (app/view3d) ---------------------------------------------------
+    view3d::OpenGLView* OpenGL_view = nullptr;         // the main 3D view, left of the tree panel
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
