@@ -85,15 +85,20 @@ void PaintDisplay(std::int32_t& hits) {
     view3d::ViewRendering& rs = view3d::view_rendering();
     if (vi.painting || graphics::drawing_state().gl_view_dc == 0) return;
     vi.painting = true;
-    view3d::scene_draw_state().drawing_dc = graphics::drawing_state().gl_view_dc;
+    view3d::SceneDrawState& scene = view3d::scene_draw_state();
+    scene.drawing_dc = graphics::drawing_state().gl_view_dc;
+    scene.pick_pass = vi.pick_pass;
+    scene.black_background = rs.black_background;
     struct PaintingScope {
         ~PaintingScope() { view3d::view_interaction().painting = false; }
     } painting_scope;
 
+    // The background is cleared opaque: the view's framebuffer is composed into
+    // the window, where a clear alpha would let the window's own colour through.
     if (rs.black_background)
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     else
-        glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
 
     const Eyes eyes = eyes_to_draw();
     for (std::int32_t eye = eyes.first; eye <= eyes.last; eye += 2) {

@@ -60,8 +60,8 @@ TEST(AviWriter, FramesOfOddWidthAreReadBackByFfprobeAndFfmpeg) {
     EXPECT_NE(probe->find("r_frame_rate=10/1"), std::string::npos) << *probe;
     for (int i = 0; i < 3; ++i) {
         const std::string png = folder.file("frame" + std::to_string(i) + ".png");
-        ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + path + " -vf select=eq(n\\," + std::to_string(i) +
-                                ") -frames:v 1 " + png).has_value());
+        ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + path + " -vf 'select=eq(n\\," + std::to_string(i) +
+                                ")' -frames:v 1 " + png).has_value());
         const QImage image(QString::fromStdString(png));
         ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
         const QColor c = image.pixelColor(kWidth - 1, 0);

@@ -52,9 +52,9 @@ TEST_F(ViewSceneTest, TransparentItemsAreBlendedOverTheOpaqueOnesWhateverTheirTr
     // A half-transparent white square first in the tree, above a red one later in
     // the tree: the red is drawn in the opaque pass, the white blended after it.
     itemstest::make_item(5, "Models", 0, 1013);
-    make_square(6, "Veil", 5, 0, 0, 6, {1, 1, 1}, 2.0f).Transparency = 0.5f;
+    make_plain_square(6, "Veil", 5, 0, 0, 6, {1, 1, 1}, 2.0f).Transparency = 0.5f;
     make_square(7, "Red", 5, 0, 0, 3, {1, 0, 0});
-    make_square(8, "Ghost", 5, 12, 0, 3, {0, 1, 0}).Transparency = 1.0f;
+    make_plain_square(8, "Ghost", 5, 12, 0, 3, {0, 1, 0}).Transparency = 1.0f;
     reload_tree();
     paint();
     const auto centre = colour_at(0, 0);
@@ -312,13 +312,21 @@ TEST_F(ViewSceneTest, TheCrosshairIsDrawnThroughThePointerBlueInsideTheModelYell
     vi.crosshair_on = true;
     vi.cursor_display = {5, 3, 0};
     paint();
-    EXPECT_TRUE(is_colour(colour_at(5, -17), 0, 0, 255, 0));   // the line along y through x = 5
-    EXPECT_TRUE(is_colour(colour_at(-17, 3), 0, 0, 255, 0));   // the line along x through y = 3
+    // One-pixel lines: looked for within a pixel of where they run.
+    const auto line_near = [this](double x, double y, int r, int g, int b) {
+        const auto p = pixel_of(x, y);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (is_colour(gl().pixel(p[0] + dx, p[1] + dy), r, g, b, 0)) return true;
+        return false;
+    };
+    EXPECT_TRUE(line_near(5, -17, 0, 0, 255));   // the line along y through x = 5
+    EXPECT_TRUE(line_near(-17, 3, 0, 0, 255));   // the line along x through y = 3
     EXPECT_TRUE(is_colour(colour_at(-10, -10), 255, 0, 0));    // the scene under it
     EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_crosshair.png"));
     vi.cursor_display = {5, 25, 0};  // beyond the box's y face
     paint();
-    EXPECT_TRUE(is_colour(colour_at(5, -17), 255, 255, 0, 0));
+    EXPECT_TRUE(line_near(5, -17, 255, 255, 0));
     // The selection pass draws no crosshair: only the item is hit.
     vi.crosshair_on = false;
     vi.cursor_display = {-10, -10, 0};

@@ -83,6 +83,16 @@ protected:
         it.UseLighting = 0;
         return it;
     }
+    // A square in the item's own colour (no colour record), which carries the
+    // item's transparency.
+    ThreeD_Graphic_Item& make_plain_square(std::int32_t slot, const std::string& name, std::int32_t parent, float cx,
+                                           float cy, float s, std::array<float, 3> rgb, float z = 0.0f) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, parent, 1013);
+        itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::vertex_array_record(503, square(cx, cy, s, z))}));
+        it.RGB = rgb;
+        it.UseLighting = 0;
+        return it;
+    }
 
     // Models(5) [Red(6) at (-10, -10), Green(7) at (10, -10), Group(8) [Blue(9) at
     // (-10, 10)]], Yellow(10) at (10, 10): squares of side 8.

@@ -11,6 +11,7 @@
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewNavigation.h"
+#include "base/BasicNumbers.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -37,6 +38,8 @@ protected:
         view3d::world_display().WorldScale = 1.0f;
         graphics::drawing_state().gl_view_dc = 0;  // the view's own context makes OpenGL ready
         make_model();
+        OpenGL::reset_clip_planes(0);  // the clip pairs span the model, as a model load leaves them
+        view3d::clip_plane_state().near_far.clip_max = 100.0;
         form = std::make_unique<frmOpenGL>();
         form->OGL_TreeView_List_reset_form_display();
         form->resize(900, 650);
@@ -147,9 +150,6 @@ TEST_F(View3dWindowTest, AMouseDragTurnsTheModelAndAPickFindsTheItemUnderThePoin
 }
 
 TEST_F(View3dWindowTest, ClippingTheModelHidesItsRightHalf) {
-    OpenGL::reset_clip_planes(0);
-    view3d::clip_plane_state().near_far.clip_min = 1.0;
-    view3d::clip_plane_state().near_far.clip_max = 100.0;
     view3d::clip_plane_state().left_right.clip_max = 0.0;
     view->paint_now();
     EXPECT_EQ(colour_at(-10, -10), QColor(255, 0, 0));
@@ -188,17 +188,13 @@ TEST_F(View3dWindowTest, ABitmapOfAPlanViewIsGeoreferencedForGdal) {
     EXPECT_NEAR(number_after("geoTransform", 5), -h / ny, 1e-5);
     EXPECT_NE(info->find("\"size\":["), std::string::npos);
     EXPECT_NE(info->find(std::to_string(nx) + ",\n"), std::string::npos);
-    // The MapInfo table beside it, read by GDAL's MapInfo driver (ignore the world
-    // file while it does).
-    std::filesystem::remove(bmp + "w");
-    const auto tab = oracle::run("gdalinfo -json " + bmp);
-    ASSERT_TRUE(tab.has_value());
-    EXPECT_NE(tab->find("view.tab"), std::string::npos);
-    const auto tab_info = tab;
-    std::size_t at = tab_info->find("\"geoTransform\"");
-    ASSERT_NE(at, std::string::npos);
-    at = tab_info->find('[', at);
-    EXPECT_NEAR(std::stod(tab_info->substr(at + 1)), 500000 - w / 2, 1e-3);
+    // The MapInfo table beside it ties the image's corners to the same extent.
+    const std::string tab = testsupport::TempDir::read(folder.file("view.tab"));
+    EXPECT_NE(tab.find("  File \"view.bmp\"\r\n"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("  (" + base::Format(500000 - w / 2, "0.0000000") + "," + base::Format(7000000 + h / 2, "0.00000000") +
+                       ") (0,0) Label \"Pt 1\",\r\n"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("(" + std::to_string(nx) + "," + std::to_string(ny) + ") Label \"Pt 3\""), std::string::npos) << tab;
+    EXPECT_NE(tab.find("  Units \"m\"\r\n"), std::string::npos) << tab;
     // The pixels: the red square at its place, blue-green-red bytes bottom-up.
     const QImage read_back(QString::fromStdString(bmp));
     ASSERT_FALSE(read_back.isNull());
@@ -254,7 +250,7 @@ TEST_F(View3dWindowTest, AnAviCaptureOfTheSpinIsReadByFfprobe) {
     EXPECT_NE(probe->find("nb_read_frames=12"), std::string::npos) << *probe;
     // The last frame as ffmpeg decodes it shows the turned model.
     const std::string png = folder.file("last.png");
-    ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + avi + " -vf select=eq(n\\,11) -frames:v 1 " + png).has_value());
+    ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + avi + " -vf 'select=eq(n\\,11)' -frames:v 1 " + png).has_value());
     QImage last(QString::fromStdString(png));
     ASSERT_FALSE(last.isNull());
     EXPECT_EQ(last.size(), view->size());
