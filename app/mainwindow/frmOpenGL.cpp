@@ -20,6 +20,7 @@
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewToolbar.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
 
@@ -75,6 +76,8 @@ void frmOpenGL::build_controls() {
     TreeView_display_list->setObjectName("TreeView_display_list");
     TreeView_display_list->setCheckBoxes(true);
     view3d::view_rendering().model_tree = TreeView_display_list;
+    Toolbar_openGL = view3d::make_view_toolbar(this, OpenGL_view->toolbar_actions());
+    addToolBar(Toolbar_openGL);
     splitter->addWidget(view);
     splitter->addWidget(TreeView_display_list);
     splitter->setStretchFactor(0, 1);

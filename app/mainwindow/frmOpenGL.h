@@ -24,6 +24,7 @@ class QMenu;
 class QMimeData;
 class QProgressBar;
 class QTimer;
+class QToolBar;
 class VBTreeView;
 
 namespace view3d {
@@ -124,6 +125,7 @@ public:
 
     // ---- the 3D view (app/view3d) ---------------------------------------------------
     view3d::OpenGLView* OpenGL_view = nullptr;         // the main 3D view, left of the tree panel
+    QToolBar* Toolbar_openGL = nullptr;                // the view's tool buttons
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -22,6 +22,11 @@
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewLighting.h"
 #include "app/view3d/ViewNavigation.h"
+#include "app/view3d/ViewToolbar.h"
+#include "app/view3d/OpenGL_image_output.h"
+#include "app/modelfiles/ModelState.h"
+#include "base/BasicNumbers.h"
+#include <filesystem>
 #include "common/foundation/ProgramState.h"
 #include "platform/UiServices.h"
 
@@ -102,6 +107,7 @@ OpenGLView::OpenGLView(QWidget* parent)
         Timer_3D->start();
     };
     actions_->beep = [] { QApplication::beep(); };
+    actions_->snapshot = [this](std::int32_t format, bool) { screen_snapshot(format); };
     actions_->now_ms = [this] { return static_cast<std::int32_t>(clock_->elapsed()); };
 }
 
@@ -191,6 +197,50 @@ std::int32_t OpenGLView::pick(double x, double y, std::int32_t none) {
             update();
         });
     return ipos;
+}
+
+ToolbarActions OpenGLView::toolbar_actions() {
+    ToolbarActions a;
+    a.paint = [this] { Form_Paint(); };
+    a.snapshot = [this] { screen_snapshot(0); };
+    a.start_animation = [this] { actions_->start_animation(); };
+    return a;
+}
+
+std::string OpenGLView::screen_snapshot(std::int32_t format) {
+    if (!ready_) return "";
+    program::BusyScope busy;
+    namespace fs = std::filesystem;
+    const std::string model = modelfiles::model_file_state().current_model_path;
+    fs::path folder = snapshot_folder;
+    if (folder.empty()) folder = model.empty() ? fs::current_path() : fs::path(model).parent_path();
+    const std::string base = model.empty() ? "orvelle" : fs::path(model).stem().string();
+    const std::string ext = format == 1 ? ".jpg" : ".bmp";
+    fs::path file;
+    for (int k = 1;; ++k) {
+        file = folder / (base + "_" + base::Format_integer(k, "000") + ext);
+        if (!fs::exists(file)) break;
+    }
+    std::string error;
+    bool ok = false;
+    {
+        CurrentScope scope(*this);
+        std::int32_t hits = 0;
+        OpenGL::PaintDisplay(hits);
+        if (format == 1) {
+            ok = grabFramebuffer().save(QString::fromStdString(file.string()), "JPG", 100);
+            if (!ok) error = "the JPEG file " + file.string() + " could not be written";
+        } else {
+            std::int32_t nx = 0, ny = 0;
+            ok = OpenGL::save_view_bmp(view_rendering().viewport, file.string(), nx, ny, error);
+        }
+    }
+    if (!ok) {
+        platform::ui().message_box("An error occurred while exporting the display: " + error, platform::vbOKOnly, "");
+        return "";
+    }
+    QApplication::beep();
+    return file.string();
 }
 
 void OpenGLView::Form_Paint() {

@@ -18,6 +18,7 @@ class QTimer;
 namespace view3d {
 
 struct ViewActions;
+struct ToolbarActions;
 
 class OpenGLView : public QOpenGLWidget {
     Q_OBJECT
@@ -59,6 +60,17 @@ public:
     // the spin turns once per frame and each frame is written; the capture ends
     // with "AVI export complete" when the file is complete.
     bool start_avi_capture(const std::string& path, std::int32_t frames, std::int32_t frames_per_second);
+
+    // A snapshot of the view in the snapshot folder (the model file's folder, or
+    // the current folder): the model file's base name (or "orvelle"), "_", the
+    // first free three-digit number, ".bmp" for format 0 or ".jpg" for 1. Returns
+    // the file written, "" after a failure (shown as "An error occurred while
+    // exporting the display: ...").
+    std::string screen_snapshot(std::int32_t format);
+    std::string snapshot_folder;
+
+    // The tool buttons' requests of this view.
+    ToolbarActions toolbar_actions();
 
     // The Paint event: repaints unless busy.
     void Form_Paint();

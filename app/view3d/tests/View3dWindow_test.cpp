@@ -274,4 +274,43 @@ TEST_F(View3dWindowTest, ACaptureStoppedByEscapeIsStillAFinishedFile) {
     EXPECT_NE(probe->find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << *probe;
 }
 
+TEST_F(View3dWindowTest, F5WritesANumberedBitmapSnapshotOfTheView) {
+    testsupport::ScopedCurrentFolder here(folder.path());
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_F5);
+    const std::string second = folder.file("orvelle_002.bmp");
+    ASSERT_TRUE(std::filesystem::exists(folder.file("orvelle_001.bmp")));
+    ASSERT_TRUE(std::filesystem::exists(second));
+    const auto identify = oracle::run("identify -format '%m %w %h' " + second);
+    ASSERT_TRUE(identify.has_value());
+    EXPECT_EQ(*identify, "BMP3 " + std::to_string(view->width()) + " " + std::to_string(view->height()));
+    const QImage shot(QString::fromStdString(second));
+    EXPECT_EQ(shot.pixelColor(pixel_of(10, -10)), QColor(0, 255, 0));
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+TEST(View3dStereo, StereoAskedOfAMonoDisplayIsReportedAndTheViewRunsInMono) {
+    platform::ScopedScriptedUi ui;
+    itemstest::fresh_scene();
+    graphics::drawing_state().gl_view_dc = 0;
+    view3dtest::fresh_view(100, 100);
+    view3d::stereo_settings().start_in_stereo = true;
+    {
+        view3d::OpenGLView view;
+        view.resize(200, 150);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.opengl_ready(); }, 5000));
+        EXPECT_FALSE(view3d::view_rendering().hardware_stereo);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Stereo display mode could not be enabled"});
+        // Anaglyph stereo still paints both eyes.
+        view3d::stereo_settings().stereo_on = true;
+        view3d::stereo_settings().anaglyph_mode = view3d::kAnaglyphRedCyan;
+        view.paint_now();
+        EXPECT_FALSE(view3d::view_interaction().painting);
+    }
+    view3d::stereo_settings() = view3d::StereoSettings{};
+    OpenGL_display_list::init_graphics_list(0);
+    graphics::reset_drawing_state();
+}
+
 } // namespace
