@@ -6,6 +6,9 @@
 
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_view_setup.h"
+#include "app/view3d/ViewNavigation.h"
+#include "app/view3d/ViewScales.h"
+#include "app/graphics/Module_OpenGL_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +338,52 @@ TEST_F(ViewSceneTest, TheCrosshairIsDrawnThroughThePointerBlueInsideTheModelYell
     vi.pick_x = p[0];
     vi.pick_y = height() - p[1];
     EXPECT_EQ(pick_at(), OpenGL_display_list::kPickNameBase + node(6));
+}
+
+TEST_F(ViewSceneTest, TheVerticalExaggerationScalesTheItemShiftsAndRefusesSmallValues) {
+    make_sample_model();
+    item(6).Shift[0] = 3.0f;
+    view3d::world_display().VerticalExaggeration = 2.0f;
+    int beeps = 0;
+    const auto beep = [&beeps] { ++beeps; };
+    struct Case {
+        std::optional<std::string> answer;
+        bool taken;
+        float exaggeration;
+        float shift;
+        int beeps;
+    };
+    for (const Case& c : std::vector<Case>{{"4", true, 4.0f, 6.0f, 0},
+                                           {"0.09", false, 4.0f, 6.0f, 1},
+                                           {"abc", false, 4.0f, 6.0f, 2},
+                                           {"", false, 4.0f, 6.0f, 2},
+                                           {std::nullopt, false, 4.0f, 6.0f, 2},
+                                           {"0.1", true, 0.1f, 0.15f, 2}}) {
+        ui->plan_input(c.answer);
+        EXPECT_EQ(view3d::menu_vertical_scale(tree, beep), c.taken) << c.answer.value_or("(cancel)");
+        EXPECT_FLOAT_EQ(view3d::world_display().VerticalExaggeration, c.exaggeration);
+        EXPECT_NEAR(item(6).Shift[0], c.shift, 1e-6);
+        EXPECT_EQ(beeps, c.beeps);
+    }
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+TEST(RotationAxis, TheSpinTurnsAboutTheGivenAxisByTheSignedIncrement) {
+    platform::ScopedScriptedUi ui;
+    view3dtest::fresh_view(100, 100);
+    namespace U = Module_OpenGL_utils;
+    ASSERT_TRUE(view3d::set_rotation_axis(90.0, 0.0, -2.0));  // about +x (east), the other way
+    U::Quaternion spin = view3d::view_interaction().spin_quaternion;
+    double angle = 0.0;
+    U::Vector axis{};
+    U::quaternion_to_axis_angle(spin, angle, axis);
+    EXPECT_NEAR(angle, 2.0 / 57.29577951, 1e-9);
+    EXPECT_NEAR(axis[0], -1.0, 1e-9);  // a negative turn about +x is a positive one about -x
+    EXPECT_EQ(view3d::rotation_increment(), 2.0);
+    const auto before = view3d::view_interaction().spin_quaternion;
+    EXPECT_FALSE(view3d::set_rotation_axis(0.0, 0.0, 0.0005));
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The Frame rotation increment is invalid"});
+    EXPECT_EQ(view3d::view_interaction().spin_quaternion, before);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewLighting.h"
+#include "common/foundation/ProgramState.h"
 #include "app/view3d/WorldDisplay.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"
