@@ -57,6 +57,7 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     setAcceptDrops(true);
     build_controls();
     build_menus();
+    build_view_menus();
     connect_menus();
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
 }

@@ -313,4 +313,50 @@ TEST(View3dStereo, StereoAskedOfAMonoDisplayIsReportedAndTheViewRunsInMono) {
     graphics::reset_drawing_state();
 }
 
+TEST_F(View3dWindowTest, SaveBitmapAsksForTheEnlargementAndReportsOnlyAFinishedFile) {
+    struct Case {
+        std::string answer;
+        bool saved;
+        std::string message_start;
+        int factor;  // of the view's size
+    };
+    const std::vector<Case> cases{{"2.5", true, "BMP export complete", 2},  // halves go to the even number
+                                  {"1", true, "BMP export complete", 1},
+                                  {"0", false, "the entered value is must be positive", 0},
+                                  {"100000", false, "An error occurred while saving the image: The image enlargement can be at most", 0}};
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string bmp = folder.file("saved" + std::to_string(k++) + ".bmp");
+        const std::size_t before = ui->messages().size();
+        ui->plan_save_file({true, bmp, 1});
+        ui->plan_input(c.answer);
+        EXPECT_EQ(form->menu_save_bmp_Click(), c.saved) << c.answer;
+        ASSERT_EQ(ui->messages().size(), before + 1) << c.answer;
+        EXPECT_EQ(ui->messages()[before].rfind(c.message_start, 0), 0u) << ui->messages()[before];
+        EXPECT_EQ(std::filesystem::exists(bmp), c.saved) << c.answer;
+        if (c.saved) {
+            const auto identify = oracle::run("identify -format '%w %h' " + bmp);
+            ASSERT_TRUE(identify.has_value());
+            EXPECT_EQ(*identify, std::to_string(c.factor * view->width()) + " " + std::to_string(c.factor * view->height()));
+        }
+        EXPECT_EQ(program::state().busy_flag, program::kFalse);
+    }
+    // The dialog's title and filter.
+    const auto saves = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+    ASSERT_FALSE(saves.empty());
+    EXPECT_EQ(saves[0].title, "Select the BMP file to create");
+}
+
+TEST_F(View3dWindowTest, TheViewMenuTurnsTheViewToAStandardDirection) {
+    form->menu_view_direction_Click(OpenGL::kFront);
+    const auto& r = view3d::current_view().Rotation;
+    EXPECT_NEAR(r[0], std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(r[3], std::sqrt(0.5), 1e-9);
+    view->paint_now();
+    // Seen from the front the flat squares are edge-on: the middle row of the view is
+    // where they lie, the rest is background.
+    const QImage image = view->grabFramebuffer();
+    EXPECT_EQ(image.pixelColor(view->width() / 2, view->height() / 4), QColor(0, 0, 0));
+}
+
 } // namespace
