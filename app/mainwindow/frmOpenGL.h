@@ -128,6 +128,7 @@ public:
     QToolBar* Toolbar_openGL = nullptr;                // the view's tool buttons
     QMenu* menu_view = nullptr;                        // view directions, scales, image output
     QAction* menu_save_bmp = nullptr;                  // "Save Bitmap"
+    std::array<QLabel*, 6> StatusBar_viewer_position{};  // the viewer's position and direction
     // (app/view3d/frmOpenGL_view.cpp)
     void build_view_menus();
     void menu_view_direction_Click(int index);         // 0 Top, 1 Bottom, 2 Front, 3 Back, 4 Left, 5 Right

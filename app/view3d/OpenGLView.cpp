@@ -176,6 +176,7 @@ void OpenGLView::resizeGL(int w, int h) {
 void OpenGLView::paintGL() {
     std::int32_t hits = 0;
     OpenGL::PaintDisplay(hits);
+    if (!view_interaction().animating) emit viewerPanelsChanged();
 }
 
 std::int32_t OpenGLView::paint_now() {

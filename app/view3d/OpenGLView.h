@@ -83,6 +83,8 @@ public:
 
 signals:
     void viewChanged();
+    // A normal paint wrote new texts of the viewer-position panels.
+    void viewerPanelsChanged();
 
 protected:
     void initializeGL() override;

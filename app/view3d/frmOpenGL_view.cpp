@@ -4,6 +4,8 @@
 #include "app/mainwindow/frmOpenGL.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QToolBar>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -24,7 +26,11 @@
 #include "platform/UiServices.h"
 
 void frmOpenGL::build_view_menus() {
-    menu_view = menuBar()->addMenu("&View");
+    menu_view = new QMenu("&View", this);
+    if (menu_help != nullptr)
+        menuBar()->insertMenu(menu_help->menuAction(), menu_view);
+    else
+        menuBar()->addMenu(menu_view);
     static constexpr const char* kDirections[] = {"Top", "Bottom", "Front", "Back", "Left", "Right"};
     QMenu* directions = menu_view->addMenu("View Direction");
     for (int i = 0; i < 6; ++i) {
@@ -47,6 +53,32 @@ void frmOpenGL::build_view_menus() {
     menu_view->addSeparator();
     menu_save_bmp = menu_view->addAction("Save Bitmap");
     connect(menu_save_bmp, &QAction::triggered, this, &frmOpenGL::menu_save_bmp_Click);
+
+    // The viewer-position bar below the tool buttons: six panels the view set-up
+    // writes after every paint.
+    addToolBarBreak();
+    auto* bar = new QToolBar(this);
+    bar->setObjectName("StatusBar_viewer_position");
+    bar->setMovable(false);
+    static constexpr const char* kKeys[] = {"Viewer X coordinate", "Viewer Y coordinate", "Viewer Z coordinate",
+                                            "Distance from Centre of Model", "Azimuth from Centre of Model",
+                                            "Inclination from Centre of Model"};
+    for (std::size_t i = 0; i < StatusBar_viewer_position.size(); ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(kKeys[i]);
+        panel->setToolTip(kKeys[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(110);
+        bar->addWidget(panel);
+        StatusBar_viewer_position[i] = panel;
+    }
+    addToolBar(bar);
+    connect(OpenGL_view, &view3d::OpenGLView::viewerPanelsChanged, this, [this] {
+        const auto& texts = view3d::view_rendering().viewer_panels;
+        for (std::size_t i = 0; i < StatusBar_viewer_position.size(); ++i)
+            StatusBar_viewer_position[i]->setText(QString::fromStdString(texts[i]));
+    });
 }
 
 void frmOpenGL::menu_view_direction_Click(int index) {

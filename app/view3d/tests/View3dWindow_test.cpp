@@ -16,6 +16,7 @@
 #include "testsupport/TempDir.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -115,6 +116,11 @@ TEST_F(View3dWindowTest, TheWindowPaintsTheModelAndItsScreenshotShowsIt) {
     const QColor seen = window.pixelColor(in_window * window.devicePixelRatio());
     EXPECT_EQ(seen, QColor(255, 0, 0));
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    // The viewer-position panels: straight above the view centre at the distance.
+    EXPECT_EQ(form->StatusBar_viewer_position[2]->text(), "50.0");
+    EXPECT_EQ(form->StatusBar_viewer_position[3]->text(), "50.0");
+    EXPECT_EQ(form->StatusBar_viewer_position[5]->text(), "90.0");
+    EXPECT_EQ(form->StatusBar_viewer_position[0]->objectName(), "Viewer X coordinate");
 }
 
 TEST_F(View3dWindowTest, AMouseDragTurnsTheModelAndAPickFindsTheItemUnderThePointer) {
