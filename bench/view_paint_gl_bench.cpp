@@ -1,7 +1,7 @@
 // Timing of the 3D view's paint pipeline on the offscreen ground (1024 x 768):
-//   PaintFacetItem/N   one paint (projection, camera, lights, traversal, item
-//                      drawing) of a model holding one facet item of about N
-//                      triangles; "vs_bare" is its time over a bare glDrawElements
+//   PaintFacetItem/S/C one paint (projection, camera, lights, traversal, item
+//                      drawing) of a model holding one facet item of C records
+//                      of an S x S grid (10^6 and 10^7 triangles); "vs_bare" is its time over a bare glDrawElements
 //                      of the same triangles from one vertex and one index buffer
 //                      under the same camera, "fps" the paints per second
 //   Traversal10000     the two-pass traversal of a tree of 10,000 one-triangle
@@ -45,19 +45,26 @@ double seconds_of(const auto& work, int rounds) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
-// A model item's geometry stream: a facet record (vertex array, triangles) of the
-// surface in a plain item colour.
-std::vector<std::uint8_t> facet_stream(const bench_mesh::Surface& s) {
+// Height step between the copies of the surface in one item.
+constexpr float kCopyStep = 0.05f;
+
+// A model item's geometry stream: `copies` facet records (vertex array,
+// triangles) of the surface, each a little above the last (a record holds at
+// most 5 million vertices), in a plain item colour.
+std::vector<std::uint8_t> facet_stream(const bench_mesh::Surface& s, int copies) {
     base::ByteWriter w;
     w.i16(1013);
-    w.i16(503);
-    w.i16(-1);
-    w.i32(0);
-    w.i32(s.vertex_count);
-    w.i32(s.triangle_count);
-    for (float v : s.vertices) w.f32(v * 20.0f);
-    for (std::int32_t t : s.triangles) w.i32(t);
-    w.i16(0);
+    for (int c = 0; c < copies; ++c) {
+        w.i16(503);
+        w.i16(-1);
+        w.i32(0);
+        w.i32(s.vertex_count);
+        w.i32(s.triangle_count);
+        for (std::size_t i = 0; i < s.vertices.size(); ++i)
+            w.f32(s.vertices[i] * 20.0f + (i % 3 == 2 ? kCopyStep * static_cast<float>(c) : 0.0f));
+        for (std::int32_t t : s.triangles) w.i32(t);
+        w.i16(0);
+    }
     w.i16(0);
     return w.take();
 }
@@ -120,7 +127,8 @@ struct Scene {
 // The surface's triangles from buffers, drawn under the paint's last matrices.
 class BareMesh {
 public:
-    explicit BareMesh(const bench_mesh::Surface& s) : f_(QOpenGLContext::currentContext()->functions()), count_(s.triangles.size()) {
+    BareMesh(const bench_mesh::Surface& s, int copies)
+        : f_(QOpenGLContext::currentContext()->functions()), count_(s.triangles.size()), copies_(copies) {
         std::vector<float> scaled(s.vertices);
         for (float& v : scaled) v *= 20.0f;
         f_->glGenBuffers(2, buffers_);
@@ -140,7 +148,12 @@ public:
         f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count_), GL_UNSIGNED_INT, nullptr);
+        for (int c = 0; c < copies_; ++c) {
+            glPushMatrix();
+            glTranslatef(0.0f, 0.0f, kCopyStep * static_cast<float>(c));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count_), GL_UNSIGNED_INT, nullptr);
+            glPopMatrix();
+        }
         glDisableClientState(GL_VERTEX_ARRAY);
         f_->glBindBuffer(GL_ARRAY_BUFFER, 0);
         f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -151,22 +164,24 @@ private:
     QOpenGLFunctions* f_;
     GLuint buffers_[2] = {0, 0};
     std::size_t count_;
+    int copies_;
 };
 
 void BM_PaintFacetItem(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
+    const int copies = static_cast<int>(state.range(1));
     Scene scene;
     bench_mesh::Surface s = bench_mesh::grid_surface(side);
-    add_item(5, 0, facet_stream(s));
+    add_item(5, 0, facet_stream(s, copies));
     scene.load();
     scene.paint();  // compiles the item's list
     double seconds = 0.0;
     for (auto _ : state) seconds += seconds_of([&] { scene.paint(); }, 1);
     const double paint = seconds / static_cast<double>(state.iterations());
-    BareMesh bare(s);
+    BareMesh bare(s, copies);
     bare.draw();
-    const double bare_seconds = seconds_of([&] { bare.draw(); }, 5);
-    state.counters["triangles"] = s.triangle_count;
+    const double bare_seconds = seconds_of([&] { bare.draw(); }, 3);
+    state.counters["triangles"] = static_cast<double>(s.triangle_count) * copies;
     state.counters["fps"] = 1.0 / paint;
     state.counters["bare_ms"] = bare_seconds * 1e3;
     state.counters["vs_bare"] = paint / bare_seconds;
@@ -213,7 +228,7 @@ void BM_Traversal10000(benchmark::State& state) {
 void BM_PickFacetItem(benchmark::State& state) {
     Scene scene;
     bench_mesh::Surface s = bench_mesh::grid_surface(bench_mesh::kMillionTriangleSide);
-    add_item(5, 0, facet_stream(s));
+    add_item(5, 0, facet_stream(s, 1));
     scene.load();
     scene.paint();
     const double paint = seconds_of([&] { scene.paint(); }, 5);
@@ -235,8 +250,8 @@ void BM_PickFacetItem(benchmark::State& state) {
     state.counters["vs_paint"] = pick / paint;
 }
 
-// 708^2 points: about 10^6 triangles; 2237^2: about 10^7.
-BENCHMARK(BM_PaintFacetItem)->Arg(bench_mesh::kMillionTriangleSide)->Arg(2237)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// 708^2 points once: about 10^6 triangles; 1119^2 points four times: about 10^7.
+BENCHMARK(BM_PaintFacetItem)->Args({bench_mesh::kMillionTriangleSide, 1})->Args({1119, 4})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Traversal10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PickFacetItem)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

@@ -8,6 +8,8 @@
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewScales.h"
+#include "app/view3d/Desaturation.h"
+#include "app/view3d/OpenGL_rgb.h"
 #include "app/graphics/Module_OpenGL_utils.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +386,35 @@ TEST(RotationAxis, TheSpinTurnsAboutTheGivenAxisByTheSignedIncrement) {
     EXPECT_FALSE(view3d::set_rotation_axis(0.0, 0.0, 0.0005));
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"The Frame rotation increment is invalid"});
     EXPECT_EQ(view3d::view_interaction().spin_quaternion, before);
+}
+
+TEST_F(ViewSceneTest, DesaturationRemixesTheItemColoursForTheGlasses) {
+    make_sample_model();
+    paint();
+    EXPECT_TRUE(is_colour(colour_at(10, -10), 0, 255, 0));
+    // Red/blue glasses: green is folded into red and blue.
+    EXPECT_TRUE(view3d::turn_desaturation_on(1, tree));
+    EXPECT_FALSE(view3d::turn_desaturation_on(1, tree));  // already on: no second compile
+    paint();
+    // Pure green becomes 0.375 red, 1 green, 0.375 blue.
+    EXPECT_TRUE(is_colour(colour_at(10, -10), 96, 255, 96, 1));
+    EXPECT_TRUE(view3d::turn_desaturation_off(tree));
+    EXPECT_FALSE(view3d::turn_desaturation_off(tree));
+    paint();
+    EXPECT_TRUE(is_colour(colour_at(10, -10), 0, 255, 0));
+    EXPECT_EQ(view3d::desaturation().DesaturationMode, 0);
+}
+
+TEST(PackedColours, BytesOfPackedRgbValues) {
+    struct Case {
+        std::int32_t value;
+        int r, g, b;
+    };
+    for (const Case c : {Case{16711935, 255, 0, 255}, Case{0, 0, 0, 0}, Case{static_cast<std::int32_t>(0x8000000F), 15, 1, 1}}) {
+        EXPECT_EQ(OpenGL::red_of_rgb(c.value), c.r) << c.value;
+        EXPECT_EQ(OpenGL::green_of_rgb(c.value), c.g) << c.value;
+        EXPECT_EQ(OpenGL::blue_of_rgb(c.value), c.b) << c.value;
+    }
 }
 
 } // namespace
