@@ -1,6 +1,7 @@
 #include "app/view3d/OpenGLView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -240,8 +241,18 @@ std::string OpenGLView::screen_snapshot(std::int32_t format) {
         platform::ui().message_box("An error occurred while exporting the display: " + error, platform::vbOKOnly, "");
         return "";
     }
+    if (on_snapshot) {
+        fs::path stem = file;
+        on_snapshot(stem.replace_extension().string());
+    }
     QApplication::beep();
     return file.string();
+}
+
+void OpenGLView::copy_to_clipboard() {
+    if (!ready_) return;
+    const QImage image = grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+    QGuiApplication::clipboard()->setImage(image);
 }
 
 void OpenGLView::Form_Paint() {

@@ -68,6 +68,12 @@ public:
     // exporting the display: ...").
     std::string screen_snapshot(std::int32_t format);
     std::string snapshot_folder;
+    // Called with the file name, without its extension, of every snapshot written
+    // (the window writes the viewpoint file beside it).
+    std::function<void(const std::string&)> on_snapshot;
+
+    // Copies the view to the clipboard as a bitmap.
+    void copy_to_clipboard();
 
     // The tool buttons' requests of this view.
     ToolbarActions toolbar_actions();

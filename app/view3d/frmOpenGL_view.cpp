@@ -51,6 +51,9 @@ void frmOpenGL::build_view_menus() {
         Form_Paint();
     });
     menu_view->addSeparator();
+    connect(menu_view->addAction("Copy"), &QAction::triggered, this, [this] { OpenGL_view->copy_to_clipboard(); });
+    // A snapshot keeps the viewpoint it was taken from beside it.
+    OpenGL_view->on_snapshot = [this](const std::string& stem) { write_viewpoint(stem + ".vpt"); };
     menu_save_bmp = menu_view->addAction("Save Bitmap");
     connect(menu_save_bmp, &QAction::triggered, this, &frmOpenGL::menu_save_bmp_Click);
 

@@ -16,6 +16,7 @@
 #include "testsupport/TempDir.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -292,6 +293,13 @@ TEST_F(View3dWindowTest, F5WritesANumberedBitmapSnapshotOfTheView) {
     EXPECT_EQ(*identify, "BMP3 " + std::to_string(view->width()) + " " + std::to_string(view->height()));
     const QImage shot(QString::fromStdString(second));
     EXPECT_EQ(shot.pixelColor(pixel_of(10, -10)), QColor(0, 255, 0));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("orvelle_002.vpt")));  // the viewpoint beside it
+    // Copy puts the same picture on the clipboard.
+    view->copy_to_clipboard();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), view->size());
+    EXPECT_EQ(copied.pixelColor(pixel_of(10, -10)), QColor(0, 255, 0));
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
 }
 
