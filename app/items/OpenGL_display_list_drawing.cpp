@@ -319,9 +319,9 @@ void set_clip_planes(std::int32_t& /*status*/) {
         const auto inside_high = [](double value, double limit, float step) {
             return value < limit - step * kClipStepFraction;
         };
-        const view3d::ClipPair& fb = view.front_back;
-        const view3d::ClipPair& lr = view.left_right;
-        const view3d::ClipPair& bt = view.bottom_top;
+        const view3d::SceneClipPair& fb = view.front_back;
+        const view3d::SceneClipPair& lr = view.left_right;
+        const view3d::SceneClipPair& bt = view.bottom_top;
         if (inside_low(fb.low, w.ModelMin[1], fb.step)) set_plane(0, 0, 1, 0, -(display(1, fb.low) - kClipPlaneNudge));
         if (inside_high(fb.high, w.ModelMax[1], fb.step)) set_plane(1, 0, -1, 0, display(1, fb.high) + kClipPlaneNudge);
         if (inside_low(lr.low, w.ModelMin[0], lr.step)) set_plane(2, 1, 0, 0, -(display(0, lr.low) - kClipPlaneNudge));
@@ -331,7 +331,7 @@ void set_clip_planes(std::int32_t& /*status*/) {
         if (view.max_clip_planes >= 8) {
             const double c = view.section.cosine;
             const double sn = view.section.sine;
-            const view3d::ClipPair& sp = view.section_pair;
+            const view3d::SceneClipPair& sp = view.section_pair;
             const auto plane_point = [&](double v, double& x, double& y) {
                 x = display(0, view.section_start[0] + c * v) - kClipPlaneNudge;
                 y = display(1, view.section_start[1] - sn * v) - kClipPlaneNudge;

@@ -19,6 +19,9 @@
 #include "app/items/ProgressBar.h"
 #include "app/modelfiles/Module_DXF_defs.h"
 #include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/OpenGLView.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewToolbar.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
 
@@ -57,22 +60,28 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     Module_DXF_defs::init_dxf_colour_table();
     build_controls();
     build_menus();
+    build_view_menus();
     connect_menus();
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
 }
 
-frmOpenGL::~frmOpenGL() = default;
+frmOpenGL::~frmOpenGL() {
+    if (view3d::view_rendering().model_tree == TreeView_display_list) view3d::view_rendering().model_tree = nullptr;
+}
 
 items::ProgressBar& frmOpenGL::progress_bar() { return *progress_; }
 
 void frmOpenGL::build_controls() {
     auto* splitter = new QSplitter(this);
-    // The 3D view takes the left part; until it is placed here a plain widget holds it.
-    auto* view = new QWidget(splitter);
-    view->setObjectName("view3d");
+    // The 3D view takes the left part.
+    OpenGL_view = new view3d::OpenGLView(splitter);
+    auto* view = OpenGL_view;
     TreeView_display_list = new VBTreeView(splitter);
     TreeView_display_list->setObjectName("TreeView_display_list");
     TreeView_display_list->setCheckBoxes(true);
+    view3d::view_rendering().model_tree = TreeView_display_list;
+    Toolbar_openGL = view3d::make_view_toolbar(this, OpenGL_view->toolbar_actions());
+    addToolBar(Toolbar_openGL);
     splitter->addWidget(view);
     splitter->addWidget(TreeView_display_list);
     splitter->setStretchFactor(0, 1);
@@ -151,7 +160,7 @@ void frmOpenGL::connect_menus() {
 
 void frmOpenGL::Form_Paint() {
     if (program::state().busy_flag != program::kFalse || isMinimized()) return;
-    if (QWidget* view = centralWidget()) view->update();
+    if (OpenGL_view != nullptr) OpenGL_view->Form_Paint();
 }
 
 void frmOpenGL::Form_Resize() { resize_display_list(); }

@@ -24,7 +24,12 @@ class QMenu;
 class QMimeData;
 class QProgressBar;
 class QTimer;
+class QToolBar;
 class VBTreeView;
+
+namespace view3d {
+class OpenGLView;
+}
 
 namespace items {
 class ProgressBar;
@@ -117,6 +122,19 @@ public:
     QProgressBar* ProgressBar_openGL = nullptr;
     QLabel* Label_status = nullptr;
     QTimer* Timer_model_backup = nullptr;              // the periodic model backup
+
+    // ---- the 3D view (app/view3d) ---------------------------------------------------
+    view3d::OpenGLView* OpenGL_view = nullptr;         // the main 3D view, left of the tree panel
+    QToolBar* Toolbar_openGL = nullptr;                // the view's tool buttons
+    QMenu* menu_view = nullptr;                        // view directions, scales, image output
+    QAction* menu_save_bmp = nullptr;                  // "Save Bitmap"
+    std::array<QLabel*, 6> StatusBar_viewer_position{};  // the viewer's position and direction
+    // (app/view3d/frmOpenGL_view.cpp)
+    void build_view_menus();
+    void menu_view_direction_Click(int index);         // 0 Top, 1 Bottom, 2 Front, 3 Back, 4 Left, 5 Right
+    // The view as a BMP (enlarged n times when asked), georeferenced when it looks
+    // along an axis; true after "BMP export complete".
+    bool menu_save_bmp_Click();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -7,6 +7,8 @@
 //                        view's "All" and "Red/Cyan") leave colours unchanged
 #include <cstdint>
 
+class VBTreeView;
+
 namespace view3d {
 
 struct Desaturation {
@@ -15,5 +17,13 @@ struct Desaturation {
 };
 
 Desaturation& desaturation();
+
+// Desaturation on for the glasses of `mode` (1 red/blue, 2 red/green): the items
+// are compiled again with the remixed colours. Nothing when it is already on in
+// that mode. Returns true when the items were compiled.
+bool turn_desaturation_on(std::int32_t mode, const VBTreeView* tree);
+// Desaturation off (the items compiled again with their own colours); nothing
+// when it is already off.
+bool turn_desaturation_off(const VBTreeView* tree);
 
 } // namespace view3d

@@ -27,7 +27,7 @@ struct SectionSlab {
 };
 
 // One pair of clip values along an axis (model units), inside the model's limits.
-struct ClipPair {
+struct SceneClipPair {
     double low = 0.0;    // front, left, bottom; the section pair's first value
     double high = 0.0;   // back, right, top; the section pair's second value
     float step = 0.0f;   // the step of the pair's sliders
@@ -40,10 +40,10 @@ struct SceneDrawState {
     bool pick_pass = false;              // the selection pass of a pick
     bool black_background = true;
     SectionSlab section;
-    ClipPair front_back;                 // along y
-    ClipPair left_right;                 // along x
-    ClipPair bottom_top;                 // along z
-    ClipPair section_pair;               // along the section line, from its start
+    SceneClipPair front_back;                 // along y
+    SceneClipPair left_right;                 // along x
+    SceneClipPair bottom_top;                 // along z
+    SceneClipPair section_pair;               // along the section line, from its start
     double section_minimum = 0.0;        // limits of the section pair's values
     double section_maximum = 0.0;
     std::array<double, 2> section_start{};  // the section's start point x, y (model units)

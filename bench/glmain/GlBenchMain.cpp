@@ -1,6 +1,6 @@
 #include "bench/glmain/GlBenchMain.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -20,7 +20,8 @@ testsupport::OffscreenGl& gl_ground() { return *ground; }
 
 int main(int argc, char** argv) {
     platform::prepare_opengl_defaults();
-    QGuiApplication app(argc, argv);
+    // A widget application: the view benchmarks walk a model tree, a widget.
+    QApplication app(argc, argv);
     bench::ground = std::make_unique<testsupport::OffscreenGl>(bench::kWidth, bench::kHeight);
     if (!bench::ground->ready()) {
         std::fprintf(stderr, "no OpenGL context: %s\n", bench::ground->why().c_str());

@@ -1,6 +1,6 @@
 #pragma once
 // The OpenGL ground of the GL benchmarks (bench/*_gl_bench.cpp): their main makes
-// a QGuiApplication with the program's OpenGL defaults and one offscreen context
+// a QApplication with the program's OpenGL defaults and one offscreen context
 // with a framebuffer object, current for every benchmark.
 #include "testsupport/OffscreenGl.h"
 

@@ -1,0 +1,47 @@
+#pragma once
+// The frame counters of an animation capture and its open AVI file. A capture
+// turns the view by spin_quaternion once per frame, paints, reads the frame back
+// from the framebuffer the view draws into and appends it to the AVI file; after
+// the last frame the file is finalised and "AVI export complete" is shown only
+// when the whole file was written. A capture ended early (a reset, Esc, closing)
+// is finalised with the frames it has.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/view3d/AviWriter.h"
+
+namespace view3d {
+
+inline constexpr std::int32_t kDefaultPauseFrame = 10000;
+
+struct AnimationCapture {
+    std::int32_t last_frame_time = 0;
+    bool avi_recording = false;
+    bool movie_playing = false;
+    std::int32_t frame_index = 0;
+    std::int32_t frame_count = 0;
+    std::int32_t extra_frames = 0;
+    std::int32_t pause_frame = kDefaultPauseFrame;
+    bool capture_paused = false;
+    std::int32_t frames_per_second = 25;
+    AviWriter avi;
+    std::string avi_path;
+};
+
+AnimationCapture& animation_capture();
+
+// Opens the AVI file for frames of width x height; false with the reason shown as
+// "An error occurred while starting the AVI capture: ...".
+bool begin_avi_capture(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t frames,
+                       std::int32_t frames_per_second);
+
+// Reads the current view (context current, just painted) of `viewport` and
+// appends it. False (the capture ended with a message) when the write failed.
+bool capture_view_frame(const std::array<std::int32_t, 4>& viewport);
+
+// Finalises an open capture. With `report`, shows "AVI export complete" when the
+// file is complete, or the reason it is not.
+bool end_avi_capture(bool report);
+
+} // namespace view3d

@@ -1,0 +1,73 @@
+#pragma once
+// A writer of uncompressed AVI files: one video stream of 24-bit DIB frames.
+//
+// Layout (RIFF, little-endian; every chunk is a fourcc, a 32-bit size, the data
+// padded to an even length):
+//   RIFF 'AVI '
+//     LIST 'hdrl'
+//       'avih'  main header (56 bytes): frame time in microseconds, flags
+//               (has index), total frames, one stream, width, height
+//       LIST 'strl'
+//         'strh' stream header (56 bytes): 'vids', handler 'DIB ', rate/scale
+//                frames per second, length in frames, the frame rectangle
+//         'strf' the frame format: a 40-byte BITMAPINFOHEADER, 24 bits, no
+//                compression, positive height (rows bottom-up)
+//     LIST 'movi'  one '00db' chunk per frame: the rows bottom-up, each padded
+//                  to a multiple of 4 bytes (the DIB layout)
+//     'idx1'   per frame: '00db', key-frame flag 0x10, offset from the 'movi'
+//              fourcc, size
+// (Microsoft's "AVI RIFF File Reference" documents these structures.)
+//
+// The file is written under a temporary name beside the target and renamed only
+// when finish() has written the index and the final counts, so a failed or
+// abandoned capture never leaves a half-written file in place of a good one.
+// Every write is checked; the first failure is kept in error().
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace view3d {
+
+class AviWriter {
+public:
+    AviWriter() = default;
+    ~AviWriter();
+    AviWriter(const AviWriter&) = delete;
+    AviWriter& operator=(const AviWriter&) = delete;
+
+    // Starts the file `path` for frames of width x height at `frames_per_second`.
+    bool open(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t frames_per_second);
+    // Appends one frame: height rows bottom-up, each 3 x width bytes (blue, green,
+    // red) padded to a multiple of 4, i.e. frame_bytes() bytes.
+    bool write_frame(const std::uint8_t* pixels, std::size_t size);
+    // Writes the index and the counts and gives the file its name. False, and no
+    // file at `path` changed, when anything failed.
+    bool finish();
+    // Drops an unfinished file.
+    void abandon();
+
+    bool is_open() const { return file_ != nullptr; }
+    std::int32_t frame_count() const { return static_cast<std::int32_t>(sizes_.size()); }
+    std::size_t frame_bytes() const;
+    const std::string& error() const { return error_; }
+
+private:
+    bool put(const void* data, std::size_t size);
+    bool put_u32(std::uint32_t v);
+    bool put_fourcc(const char* code);
+    bool patch_u32(long offset, std::uint32_t v);
+    bool fail(const std::string& what);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string temp_path_;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::vector<std::uint32_t> sizes_;
+    std::vector<std::uint32_t> offsets_;  // from the 'movi' fourcc
+    long riff_size_at_ = 0, total_frames_at_ = 0, length_at_ = 0, movi_size_at_ = 0, movi_start_ = 0;
+    std::string error_;
+};
+
+} // namespace view3d

@@ -1,0 +1,119 @@
+#pragma once
+// The main 3D view: the OpenGL surface of the main window. It makes the view's
+// rendering context (compatibility profile, sharing display lists and textures
+// with every other context of the program), sets the drawing state the
+// primitives read, builds the outline font and the unit sphere, paints through
+// the paint pipeline, picks with a selection pass, and turns mouse and key events
+// into the view's navigation.
+#include <QOpenGLWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QElapsedTimer;
+class QTimer;
+
+namespace view3d {
+
+struct ViewActions;
+struct ToolbarActions;
+
+class OpenGLView : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    explicit OpenGLView(QWidget* parent = nullptr);
+    ~OpenGLView() override;
+
+    // Face and fallback face of the outline font of the text labels.
+    static constexpr const char* kFontFace = "Arial";
+    static constexpr const char* kFallbackFontFace = "Microsoft Sans Serif";
+    static constexpr int kFontHeight = 36;
+    static constexpr int kFontWeight = 700;
+
+    // True once initializeGL made the context and set the drawing state.
+    bool opengl_ready() const { return ready_; }
+
+    // Makes the view's context current for compiles and texture uploads outside
+    // a paint; the previous context is made current again at the end of the scope.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(OpenGLView& view);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        OpenGLView& view_;
+    };
+
+    // Paints the view at once into its framebuffer (hits as PaintDisplay leaves
+    // them); the picture shows at the next swap.
+    std::int32_t paint_now();
+    // Picks at (x, y) in view pixels (y from the top); returns the chosen name,
+    // `none` when nothing was hit.
+    std::int32_t pick(double x, double y, std::int32_t none = 0);
+
+    // Starts an animation capture of `frames` frames into the AVI file `path`:
+    // the spin turns once per frame and each frame is written; the capture ends
+    // with "AVI export complete" when the file is complete.
+    bool start_avi_capture(const std::string& path, std::int32_t frames, std::int32_t frames_per_second);
+
+    // A snapshot of the view in the snapshot folder (the model file's folder, or
+    // the current folder): the model file's base name (or "orvelle"), "_", the
+    // first free three-digit number, ".bmp" for format 0 or ".jpg" for 1. Returns
+    // the file written, "" after a failure (shown as "An error occurred while
+    // exporting the display: ...").
+    std::string screen_snapshot(std::int32_t format);
+    std::string snapshot_folder;
+    // Called with the file name, without its extension, of every snapshot written
+    // (the window writes the viewpoint file beside it).
+    std::function<void(const std::string&)> on_snapshot;
+
+    // Copies the view to the clipboard as a bitmap.
+    void copy_to_clipboard();
+
+    // The tool buttons' requests of this view.
+    ToolbarActions toolbar_actions();
+
+    // The Paint event: repaints unless busy.
+    void Form_Paint();
+
+    // The actions the navigation handlers ask of the view.
+    const ViewActions& actions() const { return *actions_; }
+
+    // Called after each frame of the spin, and by the animation capture.
+    std::function<void()> on_frame;
+
+signals:
+    void viewChanged();
+    // A normal paint wrote new texts of the viewer-position panels.
+    void viewerPanelsChanged();
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void release_gl();
+    void animation_step();
+    void capture_step();
+
+    bool ready_ = false;
+    std::unique_ptr<ViewActions> actions_;
+    QTimer* Timer_3D = nullptr;       // paces the spin
+    std::unique_ptr<QElapsedTimer> clock_;
+    qint64 last_step_ms_ = -1;
+};
+
+// Converts a Qt key to the view's key code (0 for keys the view does not know).
+int view_key_code(int qt_key);
+
+} // namespace view3d

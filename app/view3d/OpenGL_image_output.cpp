@@ -1,0 +1,169 @@
+#include "app/view3d/OpenGL_image_output.h"
+
+#include <QImage>
+#include <QOpenGLFramebufferObject>
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_OpenGL_graphics_capture.h"
+#include "app/view3d/MapInfoRasterTab.h"
+#include "app/view3d/OpenGL_paint.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/view3d/WorldDisplay.h"
+#include "base/BasicNumbers.h"
+
+namespace OpenGL {
+
+namespace {
+
+namespace G = Module_OpenGL_graphics;
+
+// Near-zero sine or cosine of a view that looks along an axis.
+constexpr double kAxisTolerance = 0.001;
+
+bool write_whole_file(const std::string& fname, const std::vector<std::uint8_t>& head,
+                      const std::vector<std::uint8_t>& body, std::string& error) {
+    const std::string temp = fname + ".part";
+    errno = 0;
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr) {
+        error = "Failed to create " + temp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
+              std::fwrite(body.data(), 1, body.size(), f) == body.size();
+    if (!ok) error = "Failed to write " + temp + ": " + std::strerror(errno != 0 ? errno : EIO);
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = "Failed to write " + temp + ": " + std::strerror(errno != 0 ? errno : EIO);
+    }
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temp, fname, ec);
+        if (ec) {
+            ok = false;
+            error = "Failed to rename " + temp + " to " + fname + ": " + ec.message();
+        }
+    }
+    if (!ok) std::filesystem::remove(temp, ec);
+    return ok;
+}
+
+} // namespace
+
+bool save_view_bmp(const std::array<std::int32_t, 4>& viewport, const std::string& fname, std::int32_t& nx,
+                   std::int32_t& ny, std::string& error) {
+    if (graphics::drawing_state().gl_view_dc == 0) {
+        error = "OpenGL is not ready";
+        return false;
+    }
+    G::read_frame_buffer(viewport, nx, ny, 1);
+    G::FrameCapture& capture = G::frame_capture();
+    const bool ok = write_whole_file(fname, G::frame_bitmap_headers(), capture.frame_pixels, error);
+    capture.frame_pixels.assign(2, 0);
+    return ok;
+}
+
+std::int32_t largest_enlargement(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    GLint renderbuffer = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    const std::int64_t side = std::min<std::int64_t>({renderbuffer, dims[0], dims[1]});
+    std::int64_t n = std::min(side / width, side / height);
+    while (n > 1) {
+        const std::uint64_t row = (static_cast<std::uint64_t>(n * width) * 3 + 3) / 4 * 4;
+        // The framebuffer (4 bytes a pixel, plus depth) and the read-back rows.
+        const std::uint64_t bytes = row * static_cast<std::uint64_t>(n * height) +
+                                    8ull * static_cast<std::uint64_t>(n * width) * static_cast<std::uint64_t>(n * height);
+        if (bytes <= kMaxImageBytes) break;
+        --n;
+    }
+    return static_cast<std::int32_t>(std::max<std::int64_t>(n, 1));
+}
+
+bool save_enlarged_view_bmp(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
+                            std::string& error) {
+    view3d::ViewSize& size = view3d::view_size();
+    const view3d::ViewSize saved = size;
+    const std::int32_t largest = largest_enlargement(saved.view_width, saved.view_height);
+    if (n < 1 || n > largest) {
+        error = "The image enlargement can be at most " + std::to_string(largest) + " for this view";
+        return false;
+    }
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    auto fbo = std::make_unique<QOpenGLFramebufferObject>(n * saved.view_width, n * saved.view_height, format);
+    if (!fbo->isValid() || !fbo->bind()) {
+        error = "The enlarged image could not be rendered";
+        return false;
+    }
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.image_output_running = true;
+    size.view_width = static_cast<std::int16_t>(n * saved.view_width);
+    size.view_height = static_cast<std::int16_t>(n * saved.view_height);
+    std::int32_t hits = 0;
+    PaintDisplay(hits);
+    const bool ok = save_view_bmp({0, 0, size.view_width, size.view_height}, fname, nx, ny, error);
+    fbo->release();
+    size = saved;
+    vi.image_output_running = false;
+    return ok;
+}
+
+bool georeference_view_image(const std::string& fname, std::int32_t nx, std::int32_t ny) {
+    const view3d::ViewRecord& view = view3d::current_view();
+    const view3d::ViewRendering& rs = view3d::view_rendering();
+    if (rs.perspective || nx <= 0 || ny <= 0) return false;
+    const double sa = std::sin(view.Azimuth), ca = std::cos(view.Azimuth);
+    const double si = std::sin(view.Inclination), ci = std::cos(view.Inclination);
+    const bool along_axis = (std::fabs(sa) < kAxisTolerance || std::fabs(ca) < kAxisTolerance) &&
+                            (std::fabs(ci) < kAxisTolerance || std::fabs(si) < kAxisTolerance);
+    if (!along_axis) return false;
+    const double scale = view3d::world_display().WorldScale;
+    const double w = 2.0 * view.HalfWidth / scale;
+    const double h = 2.0 * view.HalfHeight / scale;
+    const double px = w / nx;
+    const double py = h / ny;
+    double cx = 0.0, cy = 0.0;
+    if (std::fabs(si) >= kAxisTolerance) {
+        cx = rs.viewer_world[0];
+        cy = rs.viewer_world[1];
+    } else if (std::fabs(sa) >= kAxisTolerance) {
+        cx = rs.viewer_world[1];
+        cy = rs.viewer_world[2];
+    } else {
+        cx = rs.viewer_world[0];
+        cy = rs.viewer_world[2];
+    }
+    // A world file places the centre of the top-left pixel, half a pixel inside the
+    // image's corner (the table below ties the corners themselves).
+    std::ofstream world(fname + "w", std::ios::binary | std::ios::trunc);
+    world << base::Format(px, "0.00000") << "\r\n0\r\n0\r\n" << base::Format(-py, "0.00000") << "\r\n"
+          << base::Format(cx - w / 2.0 + px / 2.0, "0.00000") << "\r\n"
+          << base::Format(cy + h / 2.0 - py / 2.0, "0.00000") << "\r\n";
+    world.close();
+    if (!world) return false;
+    const double incl = view.Inclination;
+    const bool mirror = incl < -1.0 || (incl >= -1.0 && incl <= 1.0 &&
+                                        ((std::fabs(sa) >= kAxisTolerance && sa >= 0.0) ||
+                                         (std::fabs(sa) < kAxisTolerance && ca <= 0.0)));
+    if (mirror) {
+        QImage image(QString::fromStdString(fname));
+        if (!image.isNull()) image.mirrored(true, false).save(QString::fromStdString(fname), "BMP");
+    }
+    return Module_projections::write_mapinfo_raster_tab(fname, 0, cx - w / 2.0, cx + w / 2.0, nx, cy - h / 2.0,
+                                                        cy + h / 2.0, ny, "", true);
+}
+
+} // namespace OpenGL

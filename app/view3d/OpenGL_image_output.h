@@ -1,0 +1,39 @@
+#pragma once
+// Image output of the main 3D view: the view as a 24-bit BMP (read back from the
+// framebuffer the view draws into, never from a front buffer), an enlarged BMP
+// rendered into a framebuffer object n times the view's size, and the world file
+// (.bmpw) and MapInfo table (.tab) of a view that looks along an axis in
+// orthographic projection.
+//
+// A BMP is written under a temporary name and renamed over the target only when
+// every byte was written, so a failure never leaves a short file in place of a
+// good one; the functions return false with the reason in `error`.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace OpenGL {
+
+// The largest image the enlarged output allocates, bytes.
+inline constexpr std::uint64_t kMaxImageBytes = 512ull * 1024 * 1024;
+
+// Writes the pixels of `viewport` of the framebuffer bound for reading as a BMP.
+bool save_view_bmp(const std::array<std::int32_t, 4>& viewport, const std::string& fname, std::int32_t& nx,
+                   std::int32_t& ny, std::string& error);
+
+// The largest enlargement of a view of width x height that the framebuffer
+// limits and kMaxImageBytes allow (at least 1 while OpenGL is ready).
+std::int32_t largest_enlargement(std::int32_t width, std::int32_t height);
+
+// Paints the main view n times larger into a framebuffer object (context current)
+// and writes it as a BMP. n above largest_enlargement fails with a message text.
+bool save_enlarged_view_bmp(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
+                            std::string& error);
+
+// The georeference of an image of the current view, nx x ny pixels: when the view
+// is orthographic and looks along an axis, writes the world file (fname + "w"),
+// mirrors the image where the view looks from behind, and writes the MapInfo
+// table; returns false without writing anything for any other view.
+bool georeference_view_image(const std::string& fname, std::int32_t nx, std::int32_t ny);
+
+} // namespace OpenGL

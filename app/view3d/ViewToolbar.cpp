@@ -1,0 +1,207 @@
+#include "app/view3d/ViewToolbar.h"
+
+#include <QAction>
+#include <QToolBar>
+
+#include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/Desaturation.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewNavigation.h"
+#include "common/foundation/ProgramState.h"
+
+namespace view3d {
+
+const std::array<ToolbarButton, kToolbarButtons> kToolbarButtonTable{{
+    {"Select", "Standard display mode"},
+    {"Scale View", "Zoom in or out using mouse"},
+    {"Zoom Out", "Zoom out"},
+    {"Zoom In", "Zoom in"},
+    {"Pan View", "Pan using mouse"},
+    {"Rotate View", "Start animation"},
+    {"Get Surface Coordinate", "Determine surface coordinate"},
+    {"Light Position", "Change illumination direction"},
+    {"Crosshair", "Start/stop 3D crosshair"},
+    {"Drillhole", "Click to add a drillhole to the model"},
+    {"Fault", "Click to add a fault to the model"},
+    {"StereoMode", "Start/Stop Stereo mode"},
+    {"Snapshot", "Take a snapshot of the current screen"},
+    {"Collaboration cursor", ""},
+    {"Annotation", "Annotate image"},
+    {"Identify", "Identify an item in the display"},
+    {"Perspective", "Toggle perspective mode"},
+}};
+
+namespace {
+
+void call(const std::function<void()>& f) {
+    if (f) f();
+}
+
+void set_busy(bool on) { program::state().busy_flag = on ? program::kTrue : program::kFalse; }
+
+// Repaints with busy lowered for the paint, as a button does in the middle of its work.
+void paint_unbusy(const ToolbarActions& actions) {
+    set_busy(false);
+    call(actions.paint);
+    set_busy(true);
+}
+
+void press_only(int index) {
+    ToolbarState& t = toolbar_state();
+    t.value[1] = 0;
+    t.value[static_cast<std::size_t>(index)] = 1;
+}
+
+void leave_tool(const ToolbarActions& actions) {
+    clear_animation_flags();
+    clip_plane_state().active_member = -1;
+    ViewInteraction& vi = view_interaction();
+    vi.rubber_line_shown = false;
+    vi.section_identify = false;
+    reset_frmopenGL_toolbar(actions);
+}
+
+} // namespace
+
+ToolbarState& toolbar_state() {
+    static ToolbarState state;
+    return state;
+}
+
+int toolbar_index(const std::string& key) {
+    for (int i = 0; i < kToolbarButtons; ++i)
+        if (key == kToolbarButtonTable[static_cast<std::size_t>(i)].key) return i + 1;
+    return 0;
+}
+
+void reset_frmopenGL_toolbar(const ToolbarActions& actions) {
+    ToolbarState& t = toolbar_state();
+    for (int i = 2; i <= kToolbarButtons; ++i) t.value[static_cast<std::size_t>(i)] = 0;
+    t.value[1] = 1;
+    ViewInteraction& vi = view_interaction();
+    if (vi.crosshair_on) {
+        vi.crosshair_on = false;
+        vi.crosshair_depth = 0.0;
+        vi.crosshair_fixed = false;
+        paint_unbusy(actions);
+    }
+    if (vi.section_identify) {
+        vi.section_pointer_stale = vi.plan_pointer_stale = true;
+        vi.section_identify = false;
+    }
+    vi.mouse_mode = kModeSelect;
+}
+
+void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& actions) {
+    ViewInteraction& vi = view_interaction();
+    StereoSettings& stereo = stereo_settings();
+    set_busy(true);
+    if (key == "Select") {
+        leave_tool(actions);
+        vi.panning = false;
+    } else if (key == "Scale View" || key == "Pan View" || key == "Rotate View") {
+        leave_tool(actions);
+        const int index = toolbar_index(key);
+        vi.mouse_mode = key == "Scale View" ? kModeScaleView : key == "Pan View" ? kModePanView : kModeRotateView;
+        press_only(index);
+        if (key == "Rotate View") vi.drag_start_time = -1;
+    } else if (key == "Zoom In" || key == "Zoom Out") {
+        vi.mouse_mode = key == "Zoom In" ? kModeZoomIn : kModeZoomOut;
+    } else if (key == "Get Surface Coordinate") {
+        clear_animation_flags();
+        clip_plane_state().active_member = -1;
+        vi.rubber_line_shown = false;
+        vi.section_identify = false;
+        stereo.stereo_on = false;
+        desaturation() = Desaturation{};
+        reset_frmopenGL_toolbar(actions);
+        vi.mouse_mode = kModeSurfaceCoordinate;
+        press_only(toolbar_index(key));
+        vi.marker_kind = 0;
+        vi.marker_shown = false;
+    } else if (key == "Light Position") {
+        leave_tool(actions);
+        vi.panning = false;
+        call(actions.show_lighting);
+    } else if (key == "Crosshair") {
+        const bool was_on = vi.crosshair_on;
+        reset_frmopenGL_toolbar(actions);
+        if (!was_on) vi.crosshair_on = true;
+        vi.crosshair_depth = 0.0;
+        vi.crosshair_fixed = false;
+        paint_unbusy(actions);
+    } else if (key == "StereoMode") {
+        clear_animation_flags();
+        vi.rubber_line_shown = vi.panning = vi.section_identify = false;
+        vi.mouse_mode = kModeSelect;
+        stereo.stereo_on = !stereo.stereo_on;
+        if (stereo.stereo_on) {
+            if (stereo.eye_separation < 0.0f) stereo.eye_separation = kDefaultEyeSeparation;
+            const ClipPair& nf = clip_plane_state().near_far;
+            if (stereo.focal_distance <= 0.0f) stereo.focal_distance = current_view().Distance;
+            if (nf.clip_min / 5.0 >= stereo.focal_distance || stereo.focal_distance > nf.clip_max)
+                stereo.focal_distance = static_cast<float>(nf.clip_max);
+        }
+        toolbar_state().value[static_cast<std::size_t>(toolbar_index(key))] = stereo.stereo_on ? 1 : 0;
+    } else if (key == "Snapshot") {
+        call(actions.snapshot);
+    } else if (key == "Perspective") {
+        ViewRendering& rs = view_rendering();
+        rs.perspective = !rs.perspective;
+        toolbar_state().value[static_cast<std::size_t>(toolbar_index(key))] = rs.perspective ? 1 : 0;
+        paint_unbusy(actions);
+    } else if (key == "Identify") {
+        clear_animation_flags();
+        clip_plane_state().active_member = -1;
+        vi.rubber_line_shown = vi.panning = false;
+        reset_frmopenGL_toolbar(actions);
+        press_only(toolbar_index(key));
+        vi.mouse_mode = kModeIdentify;
+        vi.section_identify = true;
+        vi.section_pointer_stale = vi.plan_pointer_stale = true;
+    } else if (key == "Collaboration cursor") {
+        if (vi.mouse_mode != kModeCollaboration) {
+            leave_tool(actions);
+            vi.mouse_mode = kModeCollaboration;
+        }
+        press_only(toolbar_index(key));
+    }
+    set_busy(false);
+    if (vi.animating)
+        call(actions.start_animation);
+    else if (stereo.stereo_on)
+        call(actions.paint);
+}
+
+QToolBar* make_view_toolbar(QWidget* parent, const ToolbarActions& actions) {
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName("Toolbar_openGL");
+    std::vector<QAction*> buttons;
+    for (const ToolbarButton& b : kToolbarButtonTable) {
+        QAction* a = bar->addAction(QString::fromUtf8(b.key));
+        a->setObjectName(QString::fromUtf8(b.key));
+        a->setToolTip(QString::fromUtf8(b.tooltip));
+        a->setCheckable(true);
+        buttons.push_back(a);
+    }
+    const auto show_values = [buttons] {
+        for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setChecked(toolbar_state().value[i + 1] != 0);
+    };
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const std::string key = kToolbarButtonTable[i].key;
+        QObject::connect(buttons[i], &QAction::triggered, bar, [key, actions, show_values] {
+            if (program::state().busy_flag != program::kFalse) {
+                show_values();
+                return;
+            }
+            Toolbar_openGL_ButtonClick(key, actions);
+            show_values();
+        });
+    }
+    toolbar_state().value[1] = 1;
+    toolbar_state().value[static_cast<std::size_t>(toolbar_index("Perspective"))] = view_rendering().perspective ? 1 : 0;
+    show_values();
+    return bar;
+}
+
+} // namespace view3d

@@ -1,0 +1,147 @@
+// The 3D view's commands of the main window: the View menu (standard view
+// directions, vertical exaggeration, rotation axis, clip-plane reset, quaternion
+// axes) and the bitmap output of the view.
+#include "app/mainwindow/frmOpenGL.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolBar>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <exception>
+
+#include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/OpenGLView.h"
+#include "app/view3d/OpenGL_image_output.h"
+#include "app/view3d/OpenGL_paint.h"
+#include "app/view3d/OpenGL_view_reset.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewOverlays.h"
+#include "app/view3d/ViewScales.h"
+#include "app/view3d/ViewToolbar.h"
+#include "base/BasicNumbers.h"
+#include "common/foundation/ProgramState.h"
+#include "platform/UiServices.h"
+
+void frmOpenGL::build_view_menus() {
+    menu_view = new QMenu("&View", this);
+    if (menu_help != nullptr)
+        menuBar()->insertMenu(menu_help->menuAction(), menu_view);
+    else
+        menuBar()->addMenu(menu_view);
+    static constexpr const char* kDirections[] = {"Top", "Bottom", "Front", "Back", "Left", "Right"};
+    QMenu* directions = menu_view->addMenu("View Direction");
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = directions->addAction(kDirections[i]);
+        connect(a, &QAction::triggered, this, [this, i] { menu_view_direction_Click(i); });
+    }
+    connect(menu_view->addAction("Vertical Exaggeration"), &QAction::triggered, this, [this] {
+        if (view3d::menu_vertical_scale(TreeView_display_list, [] {})) Form_Paint();
+    });
+    QAction* quaternion = menu_view->addAction("Quaternion");
+    quaternion->setCheckable(true);
+    connect(quaternion, &QAction::toggled, this, [this](bool on) {
+        OpenGL::overlay_settings().show_quaternion = on;
+        Form_Paint();
+    });
+    connect(menu_view->addAction("Reset Clip Planes"), &QAction::triggered, this, [this] {
+        OpenGL::reset_clip_planes(0);
+        Form_Paint();
+    });
+    menu_view->addSeparator();
+    connect(menu_view->addAction("Copy"), &QAction::triggered, this, [this] { OpenGL_view->copy_to_clipboard(); });
+    // A snapshot keeps the viewpoint it was taken from beside it.
+    OpenGL_view->on_snapshot = [this](const std::string& stem) { write_viewpoint(stem + ".vpt"); };
+    menu_save_bmp = menu_view->addAction("Save Bitmap");
+    connect(menu_save_bmp, &QAction::triggered, this, &frmOpenGL::menu_save_bmp_Click);
+
+    // The viewer-position bar below the tool buttons: six panels the view set-up
+    // writes after every paint.
+    addToolBarBreak();
+    auto* bar = new QToolBar(this);
+    bar->setObjectName("StatusBar_viewer_position");
+    bar->setMovable(false);
+    static constexpr const char* kKeys[] = {"Viewer X coordinate", "Viewer Y coordinate", "Viewer Z coordinate",
+                                            "Distance from Centre of Model", "Azimuth from Centre of Model",
+                                            "Inclination from Centre of Model"};
+    for (std::size_t i = 0; i < StatusBar_viewer_position.size(); ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(kKeys[i]);
+        panel->setToolTip(kKeys[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(110);
+        bar->addWidget(panel);
+        StatusBar_viewer_position[i] = panel;
+    }
+    addToolBar(bar);
+    connect(OpenGL_view, &view3d::OpenGLView::viewerPanelsChanged, this, [this] {
+        const auto& texts = view3d::view_rendering().viewer_panels;
+        for (std::size_t i = 0; i < StatusBar_viewer_position.size(); ++i)
+            StatusBar_viewer_position[i]->setText(QString::fromStdString(texts[i]));
+    });
+}
+
+void frmOpenGL::menu_view_direction_Click(int index) {
+    if (OpenGL::reset_view(index, 0)) {
+        view3d::reset_frmopenGL_toolbar(OpenGL_view->toolbar_actions());
+        Form_Paint();
+    }
+}
+
+bool frmOpenGL::menu_save_bmp_Click() {
+    if (program::state().busy_flag != program::kFalse || OpenGL_view == nullptr || !OpenGL_view->opengl_ready())
+        return false;
+    bool done = false;
+    {
+        program::BusyScope busy;
+        OpenGL::reset_mouse_mode();
+        try {
+            platform::FileDialogRequest request;
+            request.title = "Select the BMP file to create";
+            request.initial_name = "*.bmp";
+            request.default_extension = "bmp";
+            request.filter = {{"BMP Files (*.bmp)", "*.bmp"}, {"All files (*.*)", "*.*"}};
+            request.overwrite_prompt = true;
+            const platform::FileDialogResult file = platform::ui().save_file(request);
+            if (!file.accepted || file.path.empty()) return false;
+            const std::optional<std::string> answer =
+                platform::ui().input_box("Enter desired image enlargement", "Image size enlargement", "1");
+            if (!answer || answer->empty() || !base::IsNumeric(*answer)) return false;
+            const double value = base::Val(*answer);
+            if (!(value > 0.0)) {
+                platform::ui().message_box("the entered value is must be positive", platform::vbOKOnly, "");
+                return false;
+            }
+            const std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>(base::Round(std::min(value, 1e6))));
+            std::int32_t nx = 0, ny = 0;
+            std::string error;
+            bool ok = false;
+            {
+                view3d::OpenGLView::CurrentScope scope(*OpenGL_view);
+                if (n > 1) {
+                    ok = OpenGL::save_enlarged_view_bmp(n, file.path, nx, ny, error);
+                } else {
+                    std::int32_t hits = 0;
+                    OpenGL::PaintDisplay(hits);
+                    ok = OpenGL::save_view_bmp(view3d::view_rendering().viewport, file.path, nx, ny, error);
+                }
+            }
+            if (!ok) {
+                platform::ui().message_box("An error occurred while saving the image: " + error, platform::vbOKOnly, "");
+                return false;
+            }
+            OpenGL::georeference_view_image(file.path, nx, ny);
+            done = true;
+        } catch (const std::exception& e) {
+            platform::ui().message_box(std::string("An error occurred while saving the image: ") + e.what(),
+                                       platform::vbOKOnly, "");
+            return false;
+        }
+    }
+    Form_Paint();
+    platform::ui().message_box("BMP export complete", platform::vbOKOnly, "");
+    return done;
+}

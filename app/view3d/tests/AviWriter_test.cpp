@@ -1,0 +1,93 @@
+// The AVI writer: files of solid-coloured frames read back by ffprobe and decoded
+// by ffmpeg, and writes that fail leaving no file behind.
+#include "app/view3d/AviWriter.h"
+
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using view3d::AviWriter;
+
+// A frame of one colour: rows bottom-up, blue-green-red, padded to 4 bytes.
+std::vector<std::uint8_t> solid_frame(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = pixels.data() + static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x) * 3;
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    return pixels;
+}
+
+TEST(AviWriter, FramesOfOddWidthAreReadBackByFfprobeAndFfmpeg) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("frames.avi");
+    AviWriter avi;
+    constexpr int kWidth = 37, kHeight = 21;  // rows need padding
+    ASSERT_TRUE(avi.open(path, kWidth, kHeight, 10)) << avi.error();
+    EXPECT_FALSE(std::filesystem::exists(path));  // only the temporary file so far
+    const std::array<std::array<std::uint8_t, 3>, 3> colours{{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
+    for (const auto& c : colours) {
+        const auto frame = solid_frame(kWidth, kHeight, c[0], c[1], c[2]);
+        ASSERT_TRUE(avi.write_frame(frame.data(), frame.size())) << avi.error();
+    }
+    // A frame of the wrong size is refused.
+    const std::vector<std::uint8_t> wrong(10, 0);
+    EXPECT_FALSE(avi.write_frame(wrong.data(), wrong.size()));
+    ASSERT_TRUE(avi.finish()) << avi.error();
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+
+    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                   "stream=codec_name,width,height,nb_frames,nb_read_frames,r_frame_rate "
+                                   "-of default=noprint_wrappers=1 " + path);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_NE(probe->find("codec_name=rawvideo"), std::string::npos) << *probe;
+    EXPECT_NE(probe->find("width=37"), std::string::npos) << *probe;
+    EXPECT_NE(probe->find("height=21"), std::string::npos) << *probe;
+    EXPECT_NE(probe->find("nb_frames=3"), std::string::npos) << *probe;
+    EXPECT_NE(probe->find("nb_read_frames=3"), std::string::npos) << *probe;
+    EXPECT_NE(probe->find("r_frame_rate=10/1"), std::string::npos) << *probe;
+    for (int i = 0; i < 3; ++i) {
+        const std::string png = folder.file("frame" + std::to_string(i) + ".png");
+        ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + path + " -vf 'select=eq(n\\," + std::to_string(i) +
+                                ")' -frames:v 1 " + png).has_value());
+        const QImage image(QString::fromStdString(png));
+        ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+        const QColor c = image.pixelColor(kWidth - 1, 0);
+        EXPECT_EQ(c, QColor(colours[static_cast<std::size_t>(i)][0], colours[static_cast<std::size_t>(i)][1],
+                            colours[static_cast<std::size_t>(i)][2])) << i;
+    }
+}
+
+TEST(AviWriter, AFailedOrAbandonedCaptureLeavesTheOldFileUntouched) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("keep.avi");
+    { std::ofstream(path) << "an older movie"; }
+    {
+        AviWriter avi;
+        ASSERT_TRUE(avi.open(path, 8, 8, 25));
+        const auto frame = solid_frame(8, 8, 1, 2, 3);
+        ASSERT_TRUE(avi.write_frame(frame.data(), frame.size()));
+    }  // destroyed unfinished
+    EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+
+    AviWriter avi;
+    EXPECT_FALSE(avi.open(folder.file("no/such/folder/x.avi"), 8, 8, 25));
+    EXPECT_NE(avi.error().find("Failed to create"), std::string::npos) << avi.error();
+    EXPECT_FALSE(avi.open(path, 0, 8, 25));
+    EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+}
+
+} // namespace

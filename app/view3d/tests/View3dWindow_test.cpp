@@ -1,0 +1,376 @@
+// The 3D view in the main window under Xvfb: a model of several items opened in
+// the window, painted, turned by a mouse drag, picked, clipped, and written as a
+// BMP with its world file and MapInfo table (read by gdalinfo) and as an AVI
+// capture (read by ffprobe); the whole window's picture is kept for a person to
+// look at.
+#include "app/view3d/tests/View3dTestScene.h"
+
+#include "app/graphics/Module_OpenGL_utils.h"
+#include "app/mainwindow/frmOpenGL.h"
+#include "app/view3d/AnimationCapture.h"
+#include "app/view3d/OpenGLView.h"
+#include "app/view3d/OpenGL_image_output.h"
+#include "app/view3d/ViewNavigation.h"
+#include "base/BasicNumbers.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using view3dtest::kDistance;
+
+class View3dWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        itemstest::fresh_scene();
+        view3d::reset_scene_draw_state();
+        OpenGL_display_list::item_drawing_state() = OpenGL_display_list::ItemDrawingState{};
+        view3dtest::fresh_view(100, 100);
+        view3d::world_display().WorldScale = 1.0f;
+        graphics::drawing_state().gl_view_dc = 0;  // the view's own context makes OpenGL ready
+        make_model();
+        OpenGL::reset_clip_planes(0);  // the clip pairs span the model, as a model load leaves them
+        view3d::clip_plane_state().near_far.clip_max = 100.0;
+        form = std::make_unique<frmOpenGL>();
+        form->OGL_TreeView_List_reset_form_display();
+        form->resize(900, 650);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->OpenGL_view->opengl_ready(); }, 5000))
+            << "the 3D view got no OpenGL context";
+        view = form->OpenGL_view;
+        view->paint_now();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        form.reset();
+        OpenGL_display_list::init_graphics_list(0);
+        graphics::reset_drawing_state();
+    }
+
+    static ThreeD_Graphic_Item& square(std::int32_t slot, const std::string& name, std::int32_t parent, float cx,
+                                       float cy, std::array<float, 3> rgb) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, parent, 1013);
+        itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::colour(rgb[0], rgb[1], rgb[2]),
+                                                            fixtures::vertex_array_record(503, view3dtest::square(cx, cy, 4))}));
+        it.UseLighting = 0;
+        return it;
+    }
+    static void make_model() {
+        itemstest::make_item(5, "Models", 0, 1013);
+        square(6, "Red", 5, -10, -10, {1, 0, 0});
+        square(7, "Green", 5, 10, -10, {0, 1, 0});
+        square(8, "Blue", 5, -10, 10, {0, 0, 1});
+        square(9, "Yellow", 0, 10, 10, {1, 1, 0});
+        view3d::WorldDisplay& w = view3d::world_display();
+        w.ModelMin = {-20, -20, -1};
+        w.ModelMax = {20, 20, 1};
+    }
+
+    // Pixel (x from the left, y from the top) of model point (x, y, 0) seen from above.
+    QPoint pixel_of(double x, double y) const {
+        const double half = std::tan(22.5 * 0.017453292) * kDistance;  // of the view's height
+        const int w = view3d::view_size().view_width, h = view3d::view_size().view_height;
+        return {static_cast<int>(std::lround(w / 2.0 + x / half * h / 2.0)),
+                static_cast<int>(std::lround(h / 2.0 - y / half * h / 2.0))};
+    }
+    QColor colour_at(double x, double y) {
+        const QImage image = view->grabFramebuffer();
+        return image.pixelColor(pixel_of(x, y));
+    }
+    std::int32_t node(std::int32_t item) const {
+        return OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, item);
+    }
+    void send_mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(p), view->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+
+    platform::ScopedScriptedUi ui;
+    std::unique_ptr<frmOpenGL> form;
+    view3d::OpenGLView* view = nullptr;
+    testsupport::TempDir folder;
+};
+
+TEST_F(View3dWindowTest, TheWindowPaintsTheModelAndItsScreenshotShowsIt) {
+    EXPECT_EQ(view3d::view_size().view_width, view->width());
+    EXPECT_EQ(view3d::view_size().view_height, view->height());
+    EXPECT_EQ(colour_at(-10, -10), QColor(255, 0, 0));
+    EXPECT_EQ(colour_at(10, -10), QColor(0, 255, 0));
+    EXPECT_EQ(colour_at(-10, 10), QColor(0, 0, 255));
+    EXPECT_EQ(colour_at(10, 10), QColor(255, 255, 0));
+    const QImage window = form->grab().toImage();
+    EXPECT_TRUE(graphics_test::save_picture(window, "view3d_main_window.png"));
+    // The window's picture holds the view at its place in the window.
+    const QPoint in_window = view->mapTo(form.get(), pixel_of(-10, -10));
+    const QColor seen = window.pixelColor(in_window * window.devicePixelRatio());
+    EXPECT_EQ(seen, QColor(255, 0, 0));
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    // The viewer-position panels: straight above the view centre at the distance.
+    EXPECT_EQ(form->StatusBar_viewer_position[2]->text(), "50.0");
+    EXPECT_EQ(form->StatusBar_viewer_position[3]->text(), "50.0");
+    EXPECT_EQ(form->StatusBar_viewer_position[5]->text(), "90.0");
+    EXPECT_EQ(form->StatusBar_viewer_position[0]->objectName(), "Viewer X coordinate");
+}
+
+TEST_F(View3dWindowTest, AMouseDragTurnsTheModelAndAPickFindsTheItemUnderThePointer) {
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    const QPoint to = centre + QPoint(60, 0);
+    send_mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    QTest::qWait(600);  // a slow release: no spin
+    send_mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    const double w = view->width(), h = view->height();
+    Module_OpenGL_utils::Quaternion expected{};
+    Module_OpenGL_utils::trackball_rotation((2.0 * centre.x() - w) / w, (h - 2.0 * centre.y()) / h,
+                                            (2.0 * to.x() - w) / w, (h - 2.0 * to.y()) / h, expected);
+    const auto& r = view3d::current_view().Rotation;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)], 1e-9);
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    EXPECT_GT(std::fabs(r[1]), 0.05);  // a sideways drag turns about the y axis
+    const QImage turned = view->grabFramebuffer();
+    EXPECT_TRUE(graphics_test::save_picture(turned, "view3d_after_drag.png"));
+
+    // Back to the view from above, then pick each square at its pixel.
+    view3d::current_view().Rotation = {0, 0, 0, 1};
+    view->paint_now();
+    for (const auto& [item, x, y] : std::vector<std::tuple<std::int32_t, double, double>>{
+             {6, -10, -10}, {7, 10, -10}, {8, -10, 10}, {9, 10, 10}}) {
+        const QPoint p = pixel_of(x, y);
+        EXPECT_EQ(view->pick(p.x(), p.y()), OpenGL_display_list::kPickNameBase + node(item)) << item;
+        EXPECT_NEAR(view3d::view_interaction().pick_world[0], x, 0.3);
+        EXPECT_NEAR(view3d::view_interaction().pick_world[1], y, 0.3);
+    }
+    const QPoint empty = pixel_of(0, 0);
+    EXPECT_EQ(view->pick(empty.x(), empty.y(), -1), -1);
+}
+
+TEST_F(View3dWindowTest, ClippingTheModelHidesItsRightHalf) {
+    view3d::clip_plane_state().left_right.clip_max = 0.0;
+    view->paint_now();
+    EXPECT_EQ(colour_at(-10, -10), QColor(255, 0, 0));
+    EXPECT_EQ(colour_at(10, -10), QColor(0, 0, 0));
+    EXPECT_EQ(colour_at(10, 10), QColor(0, 0, 0));
+}
+
+TEST_F(View3dWindowTest, ABitmapOfAPlanViewIsGeoreferencedForGdal) {
+    view3d::view_rendering().perspective = false;
+    view3d::world_display().WorldOrigin = {500000, 7000000, 0};
+    view->paint_now();
+    const std::string bmp = folder.file("view.bmp");
+    std::int32_t nx = 0, ny = 0;
+    std::string error;
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        ASSERT_TRUE(OpenGL::save_view_bmp(view3d::view_rendering().viewport, bmp, nx, ny, error)) << error;
+    }
+    EXPECT_EQ(nx, view->width());
+    EXPECT_EQ(ny, view->height());
+    ASSERT_TRUE(OpenGL::georeference_view_image(bmp, nx, ny));
+    const auto info = oracle::run("gdalinfo -json " + bmp);
+    ASSERT_TRUE(info.has_value());
+    const double w = 2.0 * view3d::current_view().HalfWidth;
+    const double h = 2.0 * view3d::current_view().HalfHeight;
+    // The view centre is the world origin; gdal gives the image's corner and pixel size.
+    const auto number_after = [&info](const std::string& key, int nth) {
+        std::size_t at = info->find("\"" + key + "\"");
+        at = info->find('[', at);
+        for (int i = 0; i < nth; ++i) at = info->find(',', at + 1);
+        return std::stod(info->substr(at + 1));
+    };
+    EXPECT_NEAR(number_after("geoTransform", 0), 500000 - w / 2, 1e-3);
+    EXPECT_NEAR(number_after("geoTransform", 1), w / nx, 1e-5);
+    EXPECT_NEAR(number_after("geoTransform", 3), 7000000 + h / 2, 1e-3);
+    EXPECT_NEAR(number_after("geoTransform", 5), -h / ny, 1e-5);
+    EXPECT_NE(info->find("\"size\":["), std::string::npos);
+    EXPECT_NE(info->find(std::to_string(nx) + ",\n"), std::string::npos);
+    // The MapInfo table beside it ties the image's corners to the same extent.
+    const std::string tab = testsupport::TempDir::read(folder.file("view.tab"));
+    EXPECT_NE(tab.find("  File \"view.bmp\"\r\n"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("  (" + base::Format(500000 - w / 2, "0.0000000") + "," + base::Format(7000000 + h / 2, "0.00000000") +
+                       ") (0,0) Label \"Pt 1\",\r\n"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("(" + std::to_string(nx) + "," + std::to_string(ny) + ") Label \"Pt 3\""), std::string::npos) << tab;
+    EXPECT_NE(tab.find("  Units \"m\"\r\n"), std::string::npos) << tab;
+    // The pixels: the red square at its place, blue-green-red bytes bottom-up.
+    const QImage read_back(QString::fromStdString(bmp));
+    ASSERT_FALSE(read_back.isNull());
+    const QImage framebuffer = view->grabFramebuffer();
+    EXPECT_EQ(read_back.pixelColor(pixel_of(-10, -10)), framebuffer.pixelColor(pixel_of(-10, -10)));
+    EXPECT_EQ(read_back.pixelColor(pixel_of(-10, -10)), QColor(255, 0, 0));
+}
+
+TEST_F(View3dWindowTest, AnEnlargedBitmapIsBoundedAndPaintedAtTheLargerSize) {
+    const std::string bmp = folder.file("big.bmp");
+    std::int32_t nx = 0, ny = 0;
+    std::string error;
+    view3d::OpenGLView::CurrentScope scope(*view);
+    ASSERT_TRUE(OpenGL::save_enlarged_view_bmp(2, bmp, nx, ny, error)) << error;
+    EXPECT_EQ(nx, 2 * view->width());
+    EXPECT_EQ(ny, 2 * view->height());
+    EXPECT_EQ(view3d::view_size().view_width, view->width());  // the view keeps its size
+    const auto identify = oracle::run("identify -format '%w %h' " + bmp);
+    ASSERT_TRUE(identify.has_value());
+    EXPECT_EQ(*identify, std::to_string(nx) + " " + std::to_string(ny));
+    const QImage big(QString::fromStdString(bmp));
+    const QPoint p = pixel_of(10, 10);
+    EXPECT_EQ(big.pixelColor(2 * p.x(), 2 * p.y()), QColor(255, 255, 0));
+    // Past the largest enlargement: refused with the limit, and no file is written.
+    const std::int32_t largest = OpenGL::largest_enlargement(view->width(), view->height());
+    EXPECT_GE(largest, 2);
+    EXPECT_FALSE(OpenGL::save_enlarged_view_bmp(largest + 1, folder.file("huge.bmp"), nx, ny, error));
+    EXPECT_NE(error.find(std::to_string(largest)), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("huge.bmp")));
+}
+
+TEST_F(View3dWindowTest, AnAviCaptureOfTheSpinIsReadByFfprobe) {
+    namespace U = Module_OpenGL_utils;
+    U::Vector axis{0, 0, 1, 0};
+    U::axis_angle_to_quaternion(axis, 0.1, view3d::view_interaction().spin_quaternion);
+    const std::string avi = folder.file("spin.avi");
+    ASSERT_TRUE(view->start_avi_capture(avi, 12, 25));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::view_interaction().animating; }, 20000));
+    EXPECT_EQ(view3d::animation_capture().frame_index, 12);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"AVI export complete"});
+    // Twelve steps of 0.1 radians about z.
+    U::Quaternion q = view3d::current_view().Rotation;
+    double angle = 0.0;
+    U::quaternion_to_axis_angle(q, angle, axis);
+    EXPECT_NEAR(angle, 1.2, 1e-6);
+    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                   "stream=codec_name,width,height,nb_read_frames -of default=noprint_wrappers=1 " +
+                                   avi);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_NE(probe->find("codec_name=rawvideo"), std::string::npos) << *probe;
+    EXPECT_NE(probe->find("width=" + std::to_string(view->width())), std::string::npos) << *probe;
+    EXPECT_NE(probe->find("height=" + std::to_string(view->height())), std::string::npos) << *probe;
+    EXPECT_NE(probe->find("nb_read_frames=12"), std::string::npos) << *probe;
+    // The last frame as ffmpeg decodes it shows the turned model.
+    const std::string png = folder.file("last.png");
+    ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + avi + " -vf 'select=eq(n\\,11)' -frames:v 1 " + png).has_value());
+    QImage last(QString::fromStdString(png));
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(last.size(), view->size());
+    EXPECT_EQ(last.pixelColor(view->width() / 2, view->height() / 2), QColor(0, 0, 0));
+}
+
+TEST_F(View3dWindowTest, ACaptureStoppedByEscapeIsStillAFinishedFile) {
+    const std::string avi = folder.file("stopped.avi");
+    namespace U = Module_OpenGL_utils;
+    U::Vector axis{0, 1, 0, 0};
+    U::axis_angle_to_quaternion(axis, 0.01, view3d::view_interaction().spin_quaternion);
+    ASSERT_TRUE(view->start_avi_capture(avi, 100000, 25));
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 10000));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    EXPECT_FALSE(view3d::animation_capture().avi_recording);
+    const std::int32_t frames = view3d::animation_capture().frame_index;
+    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                   "stream=nb_read_frames -of default=noprint_wrappers=1 " + avi);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_NE(probe->find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << *probe;
+}
+
+TEST_F(View3dWindowTest, F5WritesANumberedBitmapSnapshotOfTheView) {
+    testsupport::ScopedCurrentFolder here(folder.path());
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_F5);
+    const std::string second = folder.file("orvelle_002.bmp");
+    ASSERT_TRUE(std::filesystem::exists(folder.file("orvelle_001.bmp")));
+    ASSERT_TRUE(std::filesystem::exists(second));
+    const auto identify = oracle::run("identify -format '%m %w %h' " + second);
+    ASSERT_TRUE(identify.has_value());
+    EXPECT_EQ(*identify, "BMP3 " + std::to_string(view->width()) + " " + std::to_string(view->height()));
+    const QImage shot(QString::fromStdString(second));
+    EXPECT_EQ(shot.pixelColor(pixel_of(10, -10)), QColor(0, 255, 0));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("orvelle_002.vpt")));  // the viewpoint beside it
+    // Copy puts the same picture on the clipboard.
+    view->copy_to_clipboard();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.size(), view->size());
+    EXPECT_EQ(copied.pixelColor(pixel_of(10, -10)), QColor(0, 255, 0));
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+TEST(View3dStereo, StereoAskedOfAMonoDisplayIsReportedAndTheViewRunsInMono) {
+    platform::ScopedScriptedUi ui;
+    itemstest::fresh_scene();
+    graphics::drawing_state().gl_view_dc = 0;
+    view3dtest::fresh_view(100, 100);
+    view3d::stereo_settings().start_in_stereo = true;
+    {
+        view3d::OpenGLView view;
+        view.resize(200, 150);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.opengl_ready(); }, 5000));
+        EXPECT_FALSE(view3d::view_rendering().hardware_stereo);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Stereo display mode could not be enabled"});
+        // Anaglyph stereo still paints both eyes.
+        view3d::stereo_settings().stereo_on = true;
+        view3d::stereo_settings().anaglyph_mode = view3d::kAnaglyphRedCyan;
+        view.paint_now();
+        EXPECT_FALSE(view3d::view_interaction().painting);
+    }
+    view3d::stereo_settings() = view3d::StereoSettings{};
+    OpenGL_display_list::init_graphics_list(0);
+    graphics::reset_drawing_state();
+}
+
+TEST_F(View3dWindowTest, SaveBitmapAsksForTheEnlargementAndReportsOnlyAFinishedFile) {
+    struct Case {
+        std::string answer;
+        bool saved;
+        std::string message_start;
+        int factor;  // of the view's size
+    };
+    const std::vector<Case> cases{{"2.5", true, "BMP export complete", 2},  // halves go to the even number
+                                  {"1", true, "BMP export complete", 1},
+                                  {"0", false, "the entered value is must be positive", 0},
+                                  {"100000", false, "An error occurred while saving the image: The image enlargement can be at most", 0}};
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string bmp = folder.file("saved" + std::to_string(k++) + ".bmp");
+        const std::size_t before = ui->messages().size();
+        ui->plan_save_file({true, bmp, 1});
+        ui->plan_input(c.answer);
+        EXPECT_EQ(form->menu_save_bmp_Click(), c.saved) << c.answer;
+        ASSERT_EQ(ui->messages().size(), before + 1) << c.answer;
+        EXPECT_EQ(ui->messages()[before].rfind(c.message_start, 0), 0u) << ui->messages()[before];
+        EXPECT_EQ(std::filesystem::exists(bmp), c.saved) << c.answer;
+        if (c.saved) {
+            const auto identify = oracle::run("identify -format '%w %h' " + bmp);
+            ASSERT_TRUE(identify.has_value());
+            EXPECT_EQ(*identify, std::to_string(c.factor * view->width()) + " " + std::to_string(c.factor * view->height()));
+        }
+        EXPECT_EQ(program::state().busy_flag, program::kFalse);
+    }
+    // The dialog's title and filter.
+    const auto saves = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+    ASSERT_FALSE(saves.empty());
+    EXPECT_EQ(saves[0].title, "Select the BMP file to create");
+}
+
+TEST_F(View3dWindowTest, TheViewMenuTurnsTheViewToAStandardDirection) {
+    form->menu_view_direction_Click(OpenGL::kFront);
+    const auto& r = view3d::current_view().Rotation;
+    EXPECT_NEAR(r[0], std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(r[3], std::sqrt(0.5), 1e-9);
+    view->paint_now();
+    // Seen from the front the flat squares are edge-on: the middle row of the view is
+    // where they lie, the rest is background.
+    const QImage image = view->grabFramebuffer();
+    EXPECT_EQ(image.pixelColor(view->width() / 2, view->height() / 4), QColor(0, 0, 0));
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// Timing of the 3D view's paint pipeline on the offscreen ground (1024 x 768):
+//   PaintFacetItem/S/C one paint (projection, camera, lights, traversal, item
+//                      drawing) of a model holding one facet item of C records
+//                      of an S x S grid (10^6 and 10^7 triangles); "vs_bare" is its time over a bare glDrawElements
+//                      of the same triangles from one vertex and one index buffer
+//                      under the same camera, "fps" the paints per second
+//   Traversal10000     the two-pass traversal of a tree of 10,000 one-triangle
+//                      items; "vs_flat" over calling the same display lists in a
+//                      flat loop
+//   PickFacetItem      one selection pass (a pick) over the 10^6-triangle model;
+//                      "vs_paint" over one normal paint of it
+#include <GL/gl.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "MeshBenchSurface.h"
+#include "app/graphics/DrawingState.h"
+#include "app/items/OpenGL_display_list.h"
+#include "app/items/OpenGL_display_list_drawing.h"
+#include "app/items/OpenGL_treeview_list.h"
+#include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/OpenGL_paint.h"
+#include "app/view3d/OpenGL_pick.h"
+#include "app/view3d/OpenGL_view_reset.h"
+#include "app/view3d/SceneDrawState.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/view3d/WorldDisplay.h"
+#include "base/ByteWriter.h"
+#include "bench/glmain/GlBenchMain.h"
+#include "common/foundation/ProgramState.h"
+#include "controls/treeview/VBTreeView.h"
+
+namespace {
+
+double seconds_of(const auto& work, int rounds) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < rounds; ++k) work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+// Height step between the copies of the surface in one item.
+constexpr float kCopyStep = 0.05f;
+
+// A model item's geometry stream: `copies` facet records (vertex array,
+// triangles) of the surface, each a little above the last (a record holds at
+// most 5 million vertices), in a plain item colour.
+std::vector<std::uint8_t> facet_stream(const bench_mesh::Surface& s, int copies) {
+    base::ByteWriter w;
+    w.i16(1013);
+    for (int c = 0; c < copies; ++c) {
+        w.i16(503);
+        w.i16(-1);
+        w.i32(0);
+        w.i32(s.vertex_count);
+        w.i32(s.triangle_count);
+        for (std::size_t i = 0; i < s.vertices.size(); ++i)
+            w.f32(s.vertices[i] * 20.0f + (i % 3 == 2 ? kCopyStep * static_cast<float>(c) : 0.0f));
+        for (std::int32_t t : s.triangles) w.i32(t);
+        w.i16(0);
+    }
+    w.i16(0);
+    return w.take();
+}
+
+ThreeD_Graphic_Item& add_item(std::int32_t slot, std::int32_t parent, std::vector<std::uint8_t> bytes) {
+    auto& list = OpenGL_display_list::item_list();
+    if (list.size() <= static_cast<std::size_t>(slot)) list.resize(static_cast<std::size_t>(slot) + 1);
+    ThreeD_Graphic_Item& item = list[static_cast<std::size_t>(slot)];
+    item.set_name("Item " + std::to_string(slot));
+    item.Type = 1013;
+    item.ChildOf = parent;
+    item.Show = -1;
+    OpenGL_display_list::init_item_graphics(item);
+    OpenGL_display_list::init_item_lighting(item);
+    item.UseLighting = 0;
+    item.RGB = {0.8f, 0.7f, 0.3f};
+    if (parent > 0) list[static_cast<std::size_t>(parent)].NumChildren += 1;
+    item.BinaryDataLength = static_cast<std::int32_t>(bytes.size());
+    item.BinaryData = std::move(bytes);
+    item.ReadPosition = 0;
+    return item;
+}
+
+// The view over a fresh item list and tree, looking down from 50 at the ground's size.
+struct Scene {
+    Scene() {
+        bench::gl_ground().make_current();
+        program::reset_state();
+        OpenGL_display_list::reset_state();
+        OpenGL_display_list::init_graphics_list(1);
+        graphics::drawing_state().gl_view_dc = 1;
+        view3d::reset_scene_draw_state();
+        view3d::reset_view_interaction();
+        view3d::reset_view_state();
+        view3d::world_display().ViewDistance = 50.0f;
+        OpenGL::reset_view_state();
+        view3d::view_size() = {static_cast<std::int16_t>(bench::gl_ground().width()),
+                               static_cast<std::int16_t>(bench::gl_ground().height())};
+        view3d::clip_plane_state().near_far.clip_min = 1.0;
+        view3d::clip_plane_state().near_far.clip_max = 100.0;
+        tree = std::make_unique<VBTreeView>();
+        view3d::view_rendering().model_tree = tree.get();
+        glEnable(GL_DEPTH_TEST);
+    }
+    ~Scene() {
+        view3d::view_rendering().model_tree = nullptr;
+        OpenGL_display_list::init_graphics_list(0);
+        graphics::reset_drawing_state();
+    }
+    void load() { OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list()); }
+    std::int32_t paint() {
+        std::int32_t hits = 0;
+        OpenGL::PaintDisplay(hits);
+        glFinish();
+        return hits;
+    }
+    std::unique_ptr<VBTreeView> tree;
+};
+
+// The surface's triangles from buffers, drawn under the paint's last matrices.
+class BareMesh {
+public:
+    BareMesh(const bench_mesh::Surface& s, int copies)
+        : f_(QOpenGLContext::currentContext()->functions()), count_(s.triangles.size()), copies_(copies) {
+        std::vector<float> scaled(s.vertices);
+        for (float& v : scaled) v *= 20.0f;
+        f_->glGenBuffers(2, buffers_);
+        f_->glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+        f_->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scaled.size() * sizeof(float)), scaled.data(), GL_STATIC_DRAW);
+        f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        f_->glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.triangles.size() * sizeof(std::int32_t)),
+                         s.triangles.data(), GL_STATIC_DRAW);
+        f_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    ~BareMesh() { f_->glDeleteBuffers(2, buffers_); }
+    void draw() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glColor3f(0.8f, 0.7f, 0.3f);
+        f_->glBindBuffer(GL_ARRAY_BUFFER, buffers_[0]);
+        f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[1]);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        for (int c = 0; c < copies_; ++c) {
+            glPushMatrix();
+            glTranslatef(0.0f, 0.0f, kCopyStep * static_cast<float>(c));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count_), GL_UNSIGNED_INT, nullptr);
+            glPopMatrix();
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        f_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glFinish();
+    }
+
+private:
+    QOpenGLFunctions* f_;
+    GLuint buffers_[2] = {0, 0};
+    std::size_t count_;
+    int copies_;
+};
+
+void BM_PaintFacetItem(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    const int copies = static_cast<int>(state.range(1));
+    Scene scene;
+    bench_mesh::Surface s = bench_mesh::grid_surface(side);
+    add_item(5, 0, facet_stream(s, copies));
+    scene.load();
+    scene.paint();  // compiles the item's list
+    double seconds = 0.0;
+    for (auto _ : state) seconds += seconds_of([&] { scene.paint(); }, 1);
+    const double paint = seconds / static_cast<double>(state.iterations());
+    BareMesh bare(s, copies);
+    bare.draw();
+    const double bare_seconds = seconds_of([&] { bare.draw(); }, 3);
+    state.counters["triangles"] = static_cast<double>(s.triangle_count) * copies;
+    state.counters["fps"] = 1.0 / paint;
+    state.counters["bare_ms"] = bare_seconds * 1e3;
+    state.counters["vs_bare"] = paint / bare_seconds;
+}
+
+void BM_Traversal10000(benchmark::State& state) {
+    constexpr int kItems = 10000;
+    Scene scene;
+    add_item(5, 0, {});
+    for (int i = 0; i < kItems; ++i) {
+        base::ByteWriter w;
+        const float x = static_cast<float>(i % 100) * 0.4f - 20.0f, y = static_cast<float>(i / 100) * 0.4f - 20.0f;
+        w.i16(1013);
+        w.i16(503);
+        w.i16(-1);
+        w.i32(0);
+        w.i32(3);
+        w.i32(1);
+        for (float v : {x, y, 0.0f, x + 0.3f, y, 0.0f, x, y + 0.3f, 0.0f}) w.f32(v);
+        for (std::int32_t t : {0, 1, 2}) w.i32(t);
+        w.i16(0);
+        w.i16(0);
+        add_item(6 + i, 5, w.take());
+    }
+    scene.load();
+    scene.paint();
+    double seconds = 0.0;
+    for (auto _ : state) seconds += seconds_of([&] { scene.paint(); }, 1);
+    const double paint = seconds / static_cast<double>(state.iterations());
+    // The same lists called in a flat loop under the same camera.
+    std::vector<GLuint> lists;
+    for (int i = 0; i < kItems; ++i) lists.push_back(static_cast<GLuint>(OpenGL_display_list::item_list()[static_cast<std::size_t>(6 + i)].glNumber));
+    const double flat = seconds_of(
+        [&] {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            for (GLuint l : lists) glCallList(l);
+            glFinish();
+        },
+        20);
+    state.counters["flat_ms"] = flat * 1e3;
+    state.counters["vs_flat"] = paint / flat;
+}
+
+void BM_PickFacetItem(benchmark::State& state) {
+    Scene scene;
+    bench_mesh::Surface s = bench_mesh::grid_surface(bench_mesh::kMillionTriangleSide);
+    add_item(5, 0, facet_stream(s, 1));
+    scene.load();
+    scene.paint();
+    const double paint = seconds_of([&] { scene.paint(); }, 5);
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.pick_x = bench::gl_ground().width() / 2.0;
+    vi.pick_y = bench::gl_ground().height() / 2.0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        seconds += seconds_of(
+            [&] {
+                vi.pick_pass = true;
+                benchmark::DoNotOptimize(scene.paint());
+                vi.pick_pass = false;
+            },
+            1);
+    }
+    const double pick = seconds / static_cast<double>(state.iterations());
+    state.counters["paint_ms"] = paint * 1e3;
+    state.counters["vs_paint"] = pick / paint;
+}
+
+// 708^2 points once: about 10^6 triangles; 1119^2 points four times: about 10^7.
+BENCHMARK(BM_PaintFacetItem)->Args({bench_mesh::kMillionTriangleSide, 1})->Args({1119, 4})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Traversal10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PickFacetItem)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
