@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -52,6 +53,8 @@ constexpr int kBlock = 4;
 constexpr int64_t kPopulateFactor = 1024;
 // Point lists at least this long are shared among threads.
 constexpr int32_t kParallelFrom = 20000;
+// Rows of one band of the visiting order of long lists.
+constexpr int32_t kRowsPerBand = 4;
 
 bool transforms(int32_t mode) { return mode == kLogTransform || mode == kSignedLogTransform; }
 
@@ -319,14 +322,34 @@ int32_t geo_cell_interpolation(const CellGridSource& grid, int32_t& mode, int32_
     const double west = l.x0 - 0.5 * l.dx, east = l.xmax + 0.5 * l.dx;
     const double south = l.y0 - 0.5 * l.dy, north = l.ymax + 0.5 * l.dy;
     // Each point's value depends on that point alone (the block cache only saves
-    // reads), so long lists are shared among threads, each with its own cache,
-    // with the same results as one thread.
+    // reads), so long lists are visited band of rows by band of rows, which keeps
+    // the rows they read in the processor's caches, and shared among threads,
+    // each with its own cache: the results are those of one thread in order.
+    const auto inside = [&](int32_t k) { return x[k] >= west && x[k] <= east && y[k] >= south && y[k] <= north; };
+    std::vector<int32_t> order;
+    if (n >= kParallelFrom) {
+        // A counting sort of the points by the band of their nearest row.
+        const int32_t bands = (l.ny + kRowsPerBand - 1) / kRowsPerBand + 1;
+        const auto band_of = [&](int32_t k) {
+            const double q = std::clamp((y[k] - south) / l.dy, 0.0, static_cast<double>(l.ny));
+            return static_cast<int32_t>(q) / kRowsPerBand;
+        };
+        std::vector<int32_t> start(static_cast<std::size_t>(bands) + 1, 0);
+        for (int32_t k = 0; k < n; ++k)
+            if (inside(k)) ++start[static_cast<std::size_t>(band_of(k)) + 1];
+        for (int32_t b = 0; b < bands; ++b) start[static_cast<std::size_t>(b) + 1] += start[static_cast<std::size_t>(b)];
+        order.resize(static_cast<std::size_t>(start.back()));
+        for (int32_t k = 0; k < n; ++k)
+            if (inside(k)) order[static_cast<std::size_t>(start[static_cast<std::size_t>(band_of(k))]++)] = k;
+    }
+    const int32_t count = order.empty() && n < kParallelFrom ? n : static_cast<int32_t>(order.size());
 #pragma omp parallel if (n >= kParallelFrom)
     {
         BlockCache cache;
 #pragma omp for schedule(static)
-        for (int32_t k = 0; k < n; ++k) {
-            if (!(x[k] >= west && x[k] <= east && y[k] >= south && y[k] <= north)) continue;
+        for (int32_t m = 0; m < count; ++m) {
+            const int32_t k = order.empty() ? m : order[static_cast<std::size_t>(m)];
+            if (!inside(k)) continue;
             try {
                 z[k] = value_at(x[k], y[k], l, reader, cache, effective_mode);
             } catch (...) {
