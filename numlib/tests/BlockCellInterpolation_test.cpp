@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "numlib/interp/CubicSpline.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
 
@@ -162,7 +162,7 @@ f = RegularGridInterpolator((zc[::-1], yc, xc), v[::-1, :, :], method="linear")
 out = f(np.column_stack([pts[:, 2], pts[:, 1], pts[:, 0]]))
 print("\n".join(repr(float(q)) for q in out))
 )PY";
-    const auto out = numlib_tests::run_python(dir, script, "'" + data + "'");
+    const auto out = oracle::run_python(dir, script, "'" + data + "'");
     ASSERT_TRUE(out.has_value()) << "scipy oracle did not run";
     std::istringstream lines(*out);
     for (const auto& p : points) {

@@ -12,7 +12,7 @@
 
 #include "numlib/include/quantrel.h"
 #include "numlib/interp/CubicSpline.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -109,7 +109,7 @@ dec = np.searchsorted(-t[::-1], -q, side="left")   # count of reversed (descendi
 print(" ".join(str(int(v)) for v in inc))
 print(" ".join(str(int(v)) for v in dec))
 )PY";
-    const auto out = numlib_tests::run_python(dir, script, "'" + data + "'");
+    const auto out = oracle::run_python(dir, script, "'" + data + "'");
     ASSERT_TRUE(out.has_value()) << "numpy oracle did not run";
     std::istringstream lines(*out);
     std::string inc_line, dec_line;
@@ -225,7 +225,7 @@ for k in range(0, len(lim), 2):
     out.append("%r %r" % (float(s.integrate(a, b)), float(moment.integrate(a, b))))
 print("\n".join(out))
 )PY";
-    const auto out = numlib_tests::run_python(dir, script, "'" + data + "'");
+    const auto out = oracle::run_python(dir, script, "'" + data + "'");
     ASSERT_TRUE(out.has_value()) << "scipy oracle did not run";
     const auto c = fitted(tau, y);
     std::istringstream lines(*out);

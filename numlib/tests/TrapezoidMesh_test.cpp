@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "numlib/interp/TrapezoidMesh.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
 
@@ -182,7 +182,7 @@ for line in open(sys.argv[1]):
 for p in points:
     print(" ".join("%d,%d" % (j, i) for j, i, poly in cells if poly.covers(p)) or "none")
 )PY";
-    const auto out = numlib_tests::run_python(dir, script, "'" + data + "'");
+    const auto out = oracle::run_python(dir, script, "'" + data + "'");
     ASSERT_TRUE(out.has_value()) << "shapely oracle did not run";
     std::istringstream lines(*out);
     int32_t j = 0, i = 0;
