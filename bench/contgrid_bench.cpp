@@ -63,7 +63,8 @@ public:
         return "gmt grdcontour '" + grid_ + "=gd' -C'" + file("levels.txt") + "' -D'" + file("gmt.bin") + "' -bo3d";
     }
     std::string gdal_command() const {
-        return "gdal_contour -q -a elev -fl" + gdal_levels_ + " '" + grid_ + "' '" + file("gdal_lines") + "' -f \"ESRI Shapefile\" -overwrite";
+        return "rm -f '" + file("gdal_lines") + "'.* && gdal_contour -q -a elev -f \"ESRI Shapefile\" -fl" + gdal_levels_ +
+               " '" + grid_ + "' '" + file("gdal_lines.shp") + "'";
     }
 
 private:

@@ -119,26 +119,29 @@ void ContourLevelTracer::bring_window_to(int32_t row) {
     window_row_ = row;
 }
 
-// Whether the column run holding cell (c, row) starts (upper) or ends (lower) at row.
-static void column_run_ends(const ContouringState& state, int32_t c, int32_t row, bool& starts, bool& ends) {
-    const auto& list = state.column_runs[static_cast<std::size_t>(c)];
-    auto it = std::upper_bound(list.begin(), list.end(), row,
-                               [](int32_t r, const ColumnRun& run) { return r < run.first_row; });
-    starts = ends = false;
-    if (it == list.begin()) return;
-    --it;
-    if (row > it->last_row) return;
-    starts = it->first_row == row;
-    ends = it->last_row == row;
-}
-
-void ContourLevelTracer::set_boundary_marks(const CellRun& run) {
-    for (int32_t c = run.first; c <= run.last; ++c) {
-        bool starts = false, ends = false;
-        column_run_ends(state_, c, run.row, starts, ends);
-        upper_mark_[c] = starts;
-        lower_mark_[c] = ends;
-    }
+// Boundary marks of every run cell of `row`: the column run holding cell
+// (c, row) starts at this row when cell (c, row - 1) belongs to no run, and
+// ends here when cell (c, row + 1) belongs to none. Computed once per row from
+// the runs of the rows above and below.
+void ContourLevelTracer::set_row_marks(int32_t row) {
+    if (marked_row_ == row) return;
+    marked_row_ = row;
+    auto runs_of = [&](int32_t r, auto&& body) {
+        if (r < 1 || r >= static_cast<int32_t>(row_first_run_.size())) return;
+        const int32_t first = row_first_run_[r];
+        if (first < 0) return;
+        for (std::size_t k = static_cast<std::size_t>(first); k < state_.runs.size() && state_.runs[k].row == r; ++k)
+            body(state_.runs[k]);
+    };
+    runs_of(row, [&](const CellRun& run) {
+        for (int32_t c = run.first; c <= run.last; ++c) upper_mark_[c] = lower_mark_[c] = 1;
+    });
+    runs_of(row - 1, [&](const CellRun& run) {
+        for (int32_t c = run.first; c <= run.last; ++c) upper_mark_[c] = 0;
+    });
+    runs_of(row + 1, [&](const CellRun& run) {
+        for (int32_t c = run.first; c <= run.last; ++c) lower_mark_[c] = 0;
+    });
 }
 
 void ContourLevelTracer::extend_run_ends(int32_t row) {
@@ -154,11 +157,9 @@ void ContourLevelTracer::extend_run_ends(int32_t row) {
             if (w(l + 2, slot) == dummy_) w(l + 2, slot) = 2 * w(l + 1, slot) - w(l, slot);
         }
         for (int32_t c = f; c <= l; ++c) {
-            bool starts = false, ends = false;
-            column_run_ends(state_, c, row, starts, ends);
             for (int32_t column = c; column <= c + 1; ++column) {
-                if (starts && w(column, 1) == dummy_) w(column, 1) = 2 * w(column, 2) - w(column, 3);
-                if (ends && w(column, 4) == dummy_) w(column, 4) = 2 * w(column, 3) - w(column, 2);
+                if (upper_mark_[c] && w(column, 1) == dummy_) w(column, 1) = 2 * w(column, 2) - w(column, 3);
+                if (lower_mark_[c] && w(column, 4) == dummy_) w(column, 4) = 2 * w(column, 3) - w(column, 2);
             }
         }
     }
@@ -324,6 +325,7 @@ void ContourLevelTracer::contour_level(float level) {
     std::fill(window_.begin(), window_.end(), dummy_);
     window_row_ = 0;
     extended_row_ = 0;
+    marked_row_ = 0;
     if (state_.runs.empty()) return;
     bring_window_to(state_.runs.front().row);
 
@@ -331,7 +333,7 @@ void ContourLevelTracer::contour_level(float level) {
         if (!(run.min < level && level <= run.max + eps_)) continue;
         row_ = run.row;
         bring_window_to(run.row);
-        set_boundary_marks(run);
+        set_row_marks(run.row);
         extend_run_ends(run.row);
         const int32_t r = run.row, f = run.first, l = run.last;
         if (w(f, 2) * w(f, 3) < 0) trace_piece(run, f, kEast);

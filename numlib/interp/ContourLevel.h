@@ -56,7 +56,7 @@ private:
     void load_slot(int32_t slot, int32_t row);
     void bring_window_to(int32_t row);
     void extend_run_ends(int32_t row);
-    void set_boundary_marks(const CellRun& run);
+    void set_row_marks(int32_t row);
     int64_t edge_key(int32_t grid_row, int32_t column) const;
     float vertical_crossing(int32_t column) ;
     float horizontal_crossing(int32_t slot, int32_t column);
@@ -75,9 +75,10 @@ private:
     std::vector<float> row_buffer_;
     int32_t window_row_ = 0;         // r of the rows held (slot 2 = row r), 0 when none
     int32_t extended_row_ = 0;       // the row whose run ends were last extended
+    int32_t marked_row_ = 0;         // the row whose boundary marks are set
     std::vector<unsigned char> upper_state_, lower_state_; // per column 1..NX+1
     std::vector<double> upper_pos_, lower_pos_;
-    std::vector<unsigned char> upper_mark_, lower_mark_;    // per cell column of the current run
+    std::vector<unsigned char> upper_mark_, lower_mark_;    // per cell column of the current row's runs
     std::vector<int32_t> row_first_run_;                    // first run of each row, -1 when none
     int32_t row_ = 0;                                       // r of the run being traced
 };
