@@ -65,6 +65,7 @@ ContourLevelTracer::ContourLevelTracer(const ContouringState& state, std::functi
     lower_mark_.assign(stride_, 0);
     row_first_run_.assign(static_cast<std::size_t>(ny) + 2, -1);
     for (std::size_t k = state.runs.size(); k-- > 0;) row_first_run_[state.runs[k].row] = static_cast<int32_t>(k);
+    list_row_marks();
 }
 
 void ContourLevelTracer::load_slot(int32_t slot, int32_t row) {
@@ -93,12 +94,10 @@ void ContourLevelTracer::bring_window_to(int32_t row) {
     if (held != 0 && row == held + 1) {
         std::copy(window_.begin() + static_cast<std::ptrdiff_t>(stride_), window_.end(), window_.begin());
         load_slot(4, row + 2);
-        for (std::size_t c = 0; c < stride_; ++c) {
-            upper_state_[c] = lower_state_[c];
-            upper_pos_[c] = lower_pos_[c];
-            lower_state_[c] = kNoCrossing;
-            lower_pos_[c] = 0.0;
-        }
+        // Lower edges become upper edges; a position is read only where its state is stored.
+        std::swap(upper_state_, lower_state_);
+        std::swap(upper_pos_, lower_pos_);
+        std::fill(lower_state_.begin(), lower_state_.end(), kNoCrossing);
     } else {
         // Rows r-1 .. r+2: those already held move, the others are read.
         std::vector<float> old(window_);
@@ -121,27 +120,48 @@ void ContourLevelTracer::bring_window_to(int32_t row) {
 
 // Boundary marks of every run cell of `row`: the column run holding cell
 // (c, row) starts at this row when cell (c, row - 1) belongs to no run, and
-// ends here when cell (c, row + 1) belongs to none. Computed once per row from
-// the runs of the rows above and below.
-void ContourLevelTracer::set_row_marks(int32_t row) {
-    if (marked_row_ == row) return;
-    marked_row_ = row;
+// ends here when cell (c, row + 1) belongs to none. They do not depend on the
+// level: the marked cells of each row are listed once (boundary cells only),
+// and a row's marks are set from its list when the tracing reaches it.
+void ContourLevelTracer::list_row_marks() {
+    std::vector<unsigned char> covered_above(stride_, 0), covered_below(stride_, 0);
     auto runs_of = [&](int32_t r, auto&& body) {
-        if (r < 1 || r >= static_cast<int32_t>(row_first_run_.size())) return;
+        if (r < 1 || r > ny_) return;
         const int32_t first = row_first_run_[r];
         if (first < 0) return;
         for (std::size_t k = static_cast<std::size_t>(first); k < state_.runs.size() && state_.runs[k].row == r; ++k)
             body(state_.runs[k]);
     };
-    runs_of(row, [&](const CellRun& run) {
-        for (int32_t c = run.first; c <= run.last; ++c) upper_mark_[c] = lower_mark_[c] = 1;
-    });
-    runs_of(row - 1, [&](const CellRun& run) {
-        for (int32_t c = run.first; c <= run.last; ++c) upper_mark_[c] = 0;
-    });
-    runs_of(row + 1, [&](const CellRun& run) {
-        for (int32_t c = run.first; c <= run.last; ++c) lower_mark_[c] = 0;
-    });
+    mark_first_.assign(static_cast<std::size_t>(ny_) + 2, 0);
+    mark_columns_.clear();
+    for (int32_t row = 1; row <= ny_; ++row) {
+        mark_first_[row] = static_cast<int64_t>(mark_columns_.size());
+        if (row_first_run_[row] < 0) continue;
+        runs_of(row - 1, [&](const CellRun& run) { std::fill(&covered_above[run.first], &covered_above[run.last] + 1, 1); });
+        runs_of(row + 1, [&](const CellRun& run) { std::fill(&covered_below[run.first], &covered_below[run.last] + 1, 1); });
+        runs_of(row, [&](const CellRun& run) {
+            for (int32_t c = run.first; c <= run.last; ++c) {
+                const unsigned char flags = (covered_above[c] ? 0 : 1) | (covered_below[c] ? 0 : 2);
+                if (flags) mark_columns_.push_back(c * 4 + flags);
+            }
+        });
+        runs_of(row - 1, [&](const CellRun& run) { std::fill(&covered_above[run.first], &covered_above[run.last] + 1, 0); });
+        runs_of(row + 1, [&](const CellRun& run) { std::fill(&covered_below[run.first], &covered_below[run.last] + 1, 0); });
+    }
+    mark_first_[static_cast<std::size_t>(ny_) + 1] = static_cast<int64_t>(mark_columns_.size());
+}
+
+void ContourLevelTracer::set_row_marks(int32_t row) {
+    if (marked_row_ == row) return;
+    if (marked_row_ != 0)
+        for (int64_t k = mark_first_[marked_row_]; k < mark_first_[marked_row_ + 1]; ++k)
+            upper_mark_[mark_columns_[k] / 4] = lower_mark_[mark_columns_[k] / 4] = 0;
+    marked_row_ = row;
+    for (int64_t k = mark_first_[row]; k < mark_first_[row + 1]; ++k) {
+        const int32_t c = mark_columns_[k] / 4, flags = mark_columns_[k] % 4;
+        upper_mark_[c] = flags & 1;
+        lower_mark_[c] = (flags & 2) != 0;
+    }
 }
 
 void ContourLevelTracer::extend_run_ends(int32_t row) {
@@ -156,11 +176,13 @@ void ContourLevelTracer::extend_run_ends(int32_t row) {
             if (w(f - 1, slot) == dummy_) w(f - 1, slot) = 2 * w(f, slot) - w(f + 1, slot);
             if (w(l + 2, slot) == dummy_) w(l + 2, slot) = 2 * w(l + 1, slot) - w(l, slot);
         }
-        for (int32_t c = f; c <= l; ++c) {
-            for (int32_t column = c; column <= c + 1; ++column) {
-                if (upper_mark_[c] && w(column, 1) == dummy_) w(column, 1) = 2 * w(column, 2) - w(column, 3);
-                if (lower_mark_[c] && w(column, 4) == dummy_) w(column, 4) = 2 * w(column, 3) - w(column, 2);
-            }
+    }
+    // Column runs that start or end at this row: the outer rows above and below.
+    for (int64_t k = mark_first_[row]; k < mark_first_[row + 1]; ++k) {
+        const int32_t c = mark_columns_[k] / 4, flags = mark_columns_[k] % 4;
+        for (int32_t column = c; column <= c + 1; ++column) {
+            if ((flags & 1) && w(column, 1) == dummy_) w(column, 1) = 2 * w(column, 2) - w(column, 3);
+            if ((flags & 2) && w(column, 4) == dummy_) w(column, 4) = 2 * w(column, 3) - w(column, 2);
         }
     }
 }
@@ -325,6 +347,9 @@ void ContourLevelTracer::contour_level(float level) {
     std::fill(window_.begin(), window_.end(), dummy_);
     window_row_ = 0;
     extended_row_ = 0;
+    if (marked_row_ != 0)
+        for (int64_t k = mark_first_[marked_row_]; k < mark_first_[marked_row_ + 1]; ++k)
+            upper_mark_[mark_columns_[k] / 4] = lower_mark_[mark_columns_[k] / 4] = 0;
     marked_row_ = 0;
     if (state_.runs.empty()) return;
     bring_window_to(state_.runs.front().row);

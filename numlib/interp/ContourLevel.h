@@ -56,6 +56,7 @@ private:
     void load_slot(int32_t slot, int32_t row);
     void bring_window_to(int32_t row);
     void extend_run_ends(int32_t row);
+    void list_row_marks();
     void set_row_marks(int32_t row);
     int64_t edge_key(int32_t grid_row, int32_t column) const;
     float vertical_crossing(int32_t column) ;
@@ -81,6 +82,8 @@ private:
     std::vector<unsigned char> upper_mark_, lower_mark_;    // per cell column of the current row's runs
     std::vector<int32_t> row_first_run_;                    // first run of each row, -1 when none
     int32_t row_ = 0;                                       // r of the run being traced
+    std::vector<int64_t> mark_first_;   // per row, the first of its entries in mark_columns_
+    std::vector<int32_t> mark_columns_; // 4 c + flags (1 upper mark, 2 lower mark) of marked run cells
 };
 
 } // namespace interp
