@@ -292,8 +292,7 @@ TEST(GridContouring, LinesEndOnTheBoundaryOfAHole) {
 
 TEST(GridContouring, SmallAreasGiveNoRunAndNoLine) {
     testsupport::TempDir dir;
-    // Valid only in a 3 x 2 block of nodes: 2 cells, one row of 2 usable columns... one run of 2 cells
-    // exists; a block of 2 x 2 nodes (one cell) gives none.
+    // Valid only in a block of 2 x 2 nodes: one cell, no run of 2 cells, no line.
     Grid one_cell(6, 6, [](int i, int j) { return (i >= 2 && i <= 3 && j >= 2 && j <= 3) ? float(i + j) : kDummy; });
     const std::string path = one_cell.write(dir, "g.grd");
     Headers h = read_headers(path);
