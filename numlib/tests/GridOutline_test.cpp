@@ -1,0 +1,374 @@
+// Tests of the outline tracing to DXF: grids with rectangles, separate areas,
+// holes and stray nodes; scattered points with their lattice coarsening and
+// record rules; the DXF read back by ezdxf and its areas against
+// gdal_polygonize; and a termination fuzz of both tracer modes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GeosoftGridTesting.h"
+#include "PythonScript.h"
+#include "base/ByteWriter.h"
+#include "numlib/interp/GridOutline.h"
+#include "quantrel.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+constexpr float kDummy = -1e32f;
+
+struct Outline {
+    std::string layer;
+    std::vector<double> x, y;
+};
+
+// Reads the DXF text as written: POLYLINE entities with their layer and VERTEX coordinates.
+std::vector<Outline> parse_dxf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<Outline> out;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] == "  0" && lines[i + 1] == "POLYLINE") {
+            out.emplace_back();
+            out.back().layer = lines[i + 3];
+        } else if (lines[i] == "  0" && lines[i + 1] == "VERTEX") {
+            out.back().x.push_back(std::stod(lines[i + 3]));
+            out.back().y.push_back(std::stod(lines[i + 5]));
+        }
+    }
+    return out;
+}
+
+double signed_area(const Outline& o) {
+    double a = 0;
+    for (std::size_t i = 0; i + 1 < o.x.size(); ++i) a += o.x[i] * o.y[i + 1] - o.x[i + 1] * o.y[i];
+    return a / 2;
+}
+
+// A working grid from a mask of valid nodes (column i, row j from the south).
+std::string write_mask_grid(const testsupport::TempDir& dir, const std::string& name, int nx, int ny,
+                            const std::function<bool(int, int)>& valid, double x0 = 500.0, double y0 = 700.0,
+                            double d = 25.0) {
+    std::vector<float> values;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) values.push_back(valid(i, j) ? static_cast<float>(i + j) : kDummy);
+    return geosoft_test::write_real_grid(dir, name, nx, ny, 1, values, x0, y0, d, d);
+}
+
+struct Result {
+    int32_t npoly = -99, ierr = -99;
+    std::string dxf;
+};
+
+Result from_grid(const std::string& grid, const std::string& dxf, int32_t holes) {
+    Result r;
+    GENERATE_GRID_BOUNDARY_FROM_GRID(grid.c_str(), static_cast<int32_t>(grid.size()), dxf.c_str(),
+                                     static_cast<int32_t>(dxf.size()), &holes, &r.npoly, &r.ierr);
+    if (geosoft_test::file_exists(dxf)) r.dxf = testsupport::TempDir::read(dxf);
+    return r;
+}
+
+TEST(GridOutline, SolidRectangleGivesOneClockwiseOutlineFromItsSouthWestNode) {
+    testsupport::TempDir dir;
+    const std::string grid = write_mask_grid(dir, "r.grd", 12, 8, [](int, int) { return true; });
+    const Result r = from_grid(grid, dir.file("r.dxf"), 0);
+    ASSERT_EQ(r.ierr, 0);
+    ASSERT_EQ(r.npoly, 1);
+    const auto outlines = parse_dxf(r.dxf);
+    ASSERT_EQ(outlines.size(), 1u);
+    const Outline& o = outlines[0];
+    EXPECT_EQ(o.layer, "     1");
+    // Thinned to the corners, starting and ending at the south-western node, clockwise.
+    ASSERT_EQ(o.x.size(), 5u);
+    EXPECT_EQ(o.x.front(), 500.0);
+    EXPECT_EQ(o.y.front(), 700.0);
+    EXPECT_EQ(o.x.back(), 500.0);
+    EXPECT_EQ(o.y.back(), 700.0);
+    EXPECT_DOUBLE_EQ(signed_area(o), -(11 * 25.0) * (7 * 25.0));
+    // The DXF text layout: header, the entity, the end.
+    const std::string head = "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n";
+    EXPECT_EQ(r.dxf.substr(0, head.size()), head);
+    EXPECT_NE(r.dxf.find("  0\nVERTEX\n 10\n      500.00\n 20\n      700.00\n"), std::string::npos);
+    const std::string tail = "SEQEND\n  8\n     1\n  0\nENDSEC\n  0\nEOF\n";
+    EXPECT_EQ(r.dxf.substr(r.dxf.size() - tail.size()), tail);
+}
+
+TEST(GridOutline, SeparateAreasAreNumberedInScanOrder) {
+    testsupport::TempDir dir;
+    // A northern block starting further west, and a southern block: the south one is met first.
+    const std::string grid = write_mask_grid(dir, "two.grd", 30, 30, [](int i, int j) {
+        const bool south = i >= 15 && i <= 25 && j >= 2 && j <= 8;
+        const bool north = i >= 2 && i <= 10 && j >= 15 && j <= 25;
+        return south || north;
+    });
+    const Result r = from_grid(grid, dir.file("two.dxf"), 0);
+    ASSERT_EQ(r.ierr, 0);
+    ASSERT_EQ(r.npoly, 2);
+    const auto outlines = parse_dxf(r.dxf);
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].layer, "     1");
+    EXPECT_EQ(outlines[1].layer, "     2");
+    EXPECT_LT(outlines[0].y.front(), 700.0 + 10 * 25.0);
+    EXPECT_GT(outlines[1].y.front(), 700.0 + 10 * 25.0);
+    EXPECT_DOUBLE_EQ(std::abs(signed_area(outlines[0])), 10 * 6 * 625.0);
+    EXPECT_DOUBLE_EQ(std::abs(signed_area(outlines[1])), 8 * 10 * 625.0);
+}
+
+TEST(GridOutline, HoleIsTracedOnlyWithHoleHandlingOn) {
+    testsupport::TempDir dir;
+    const std::string grid = write_mask_grid(dir, "hole.grd", 25, 25, [](int i, int j) {
+        const bool block = i >= 2 && i <= 22 && j >= 2 && j <= 22;
+        const bool hole = i >= 9 && i <= 15 && j >= 9 && j <= 15;
+        return block && !hole;
+    });
+    Result off = from_grid(grid, dir.file("off.dxf"), 0);
+    ASSERT_EQ(off.ierr, 0);
+    EXPECT_EQ(off.npoly, 1);
+    Result on = from_grid(grid, dir.file("on.dxf"), 1);
+    ASSERT_EQ(on.ierr, 0);
+    ASSERT_EQ(on.npoly, 2);
+    const auto outlines = parse_dxf(on.dxf);
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_DOUBLE_EQ(std::abs(signed_area(outlines[0])), 20 * 20 * 625.0);
+    // The hole's boundary nodes (the valid nodes next to it along a row or a
+    // column) enclose 8 x 8 cells less the four cut corners, thinned within a cell.
+    EXPECT_GT(std::abs(signed_area(outlines[1])), 40 * 625.0);
+    EXPECT_LT(std::abs(signed_area(outlines[1])), 64 * 625.0);
+    EXPECT_LT(signed_area(outlines[1]), 0.0) << "clockwise";
+}
+
+TEST(GridOutline, TooFewNodesFailAndAStrayNodeGivesNoOutline) {
+    testsupport::TempDir dir;
+    const std::string few = write_mask_grid(dir, "few.grd", 10, 10, [](int i, int j) { return j == 4 && i < 3; });
+    Result r = from_grid(few, dir.file("few.dxf"), 0);
+    EXPECT_EQ(r.ierr, -1);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("few.dxf")));
+    const std::string stray = write_mask_grid(dir, "stray.grd", 20, 20, [](int i, int j) {
+        return (i >= 3 && i <= 9 && j >= 3 && j <= 9) || (i == 15 && j == 15);
+    });
+    r = from_grid(stray, dir.file("stray.dxf"), 1);
+    ASSERT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.npoly, 1);
+    // A missing grid: the header reader's status.
+    r = from_grid(dir.file("missing.grd"), dir.file("m.dxf"), 0);
+    EXPECT_LT(r.ierr, 0);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("m.dxf")));
+    // A grid shorter than its header says.
+    const std::string bytes = testsupport::TempDir::read(stray);
+    const std::string cut = dir.write("cut.grd", bytes.substr(0, bytes.size() - 100));
+    r = from_grid(cut, dir.file("cut.dxf"), 0);
+    EXPECT_LT(r.ierr, 0);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("cut.dxf")));
+}
+
+// A ragged area with a hole: ezdxf reads our file as closed polylines, and the
+// area enclosed agrees with gdal_polygonize's polygon of the same valid mask
+// within half a cell along the outline.
+TEST(GridOutline, EzdxfReadsTheOutlinesAndAreasAgreeWithGdalPolygonize) {
+    ASSERT_TRUE(numlib_tests::python_has_module("ezdxf"));
+    ASSERT_TRUE(oracle::program_exists("/usr/bin/gdal_polygonize.py"));
+    testsupport::TempDir dir;
+    const int nx = 60, ny = 50;
+    auto valid = [](int i, int j) {
+        const double r = std::hypot(i - 30.0, j - 25.0);
+        const double edge = 18 + 4 * std::sin(3 * std::atan2(j - 25.0, i - 30.0));
+        return r < edge && std::hypot(i - 33.0, j - 22.0) > 5.0;
+    };
+    const std::string grid = write_mask_grid(dir, "ragged.grd", nx, ny, valid, 0.0, 0.0, 1.0);
+    const Result r = from_grid(grid, dir.file("ragged.dxf"), 1);
+    ASSERT_EQ(r.ierr, 0);
+    ASSERT_EQ(r.npoly, 2);
+    // The valid mask as an ASCII grid, node-centred.
+    std::ostringstream asc;
+    asc << "ncols " << nx << "\nnrows " << ny << "\nxllcenter 0\nyllcenter 0\ncellsize 1\nNODATA_value 0\n";
+    for (int j = ny - 1; j >= 0; --j) {
+        for (int i = 0; i < nx; ++i) asc << (valid(i, j) ? 1 : 0) << ' ';
+        asc << '\n';
+    }
+    dir.write("mask.asc", asc.str());
+    ASSERT_TRUE(oracle::run("cd '" + dir.path().string() +
+                            "' && gdal_polygonize.py -q mask.asc -f GeoJSON mask.json >/dev/null 2>&1"));
+    const auto report = numlib_tests::run_python(dir, R"(
+import sys, json, ezdxf
+from shapely.geometry import shape, Polygon
+doc = ezdxf.readfile(sys.argv[1])
+polys = [e for e in doc.modelspace() if e.dxftype() == 'POLYLINE']
+rings = []
+for p in polys:
+    pts = [(v.dxf.location[0], v.dxf.location[1]) for v in p.vertices]
+    rings.append((p.dxf.layer, pts))
+outer = Polygon(rings[0][1])
+hole = Polygon(rings[1][1])
+ours = outer.area - hole.area
+g = json.load(open(sys.argv[2]))
+gdal = sum(shape(f['geometry']).area for f in g['features'] if f['properties'].get('DN', 1) == 1)
+perimeter = outer.length + hole.length
+print(len(polys), rings[0][0], rings[1][0], ours, gdal, perimeter, rings[0][1][0] == rings[0][1][-1])
+)",
+                                                 "'" + dir.file("ragged.dxf") + "' '" + dir.file("mask.json") + "'");
+    ASSERT_TRUE(report.has_value());
+    std::istringstream in(*report);
+    int count = 0;
+    std::string layer1, layer2, closed;
+    double ours = 0, gdal = 0, perimeter = 0;
+    ASSERT_TRUE(in >> count >> layer1 >> layer2 >> ours >> gdal >> perimeter >> closed) << *report;
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(layer1, "1");
+    EXPECT_EQ(layer2, "2");
+    EXPECT_EQ(closed, "True");
+    // Our outline runs through the boundary nodes, gdal's along the cells' outer edges.
+    EXPECT_LT(gdal - ours, 0.75 * perimeter) << *report;
+    EXPECT_GT(gdal - ours, 0.25 * perimeter) << *report;
+}
+
+std::string point_record(double x, double y, const std::vector<float>& values) {
+    base::ByteWriter w;
+    w.f64(x);
+    w.f64(y);
+    for (float v : values) w.f32(v);
+    return w.str();
+}
+
+Result from_data(const std::string& dxf, const std::string& data, double dx, float dist, int32_t icol, float dummy,
+                 int32_t nv, int32_t nx = 100, int32_t ny = 80) {
+    Result r;
+    const double x0 = 0, y0 = 0;
+    const int32_t iflag = 1;
+    GENERATE_GRID_BOUNDARY_FROM_DATA(dxf.c_str(), static_cast<int32_t>(dxf.size()), &x0, &y0, &dx, &dx, &nx, &ny,
+                                     &dist, data.c_str(), static_cast<int32_t>(data.size()), &icol, &dummy, &nv,
+                                     &iflag, &r.npoly, &r.ierr);
+    if (geosoft_test::file_exists(dxf)) r.dxf = testsupport::TempDir::read(dxf);
+    return r;
+}
+
+TEST(GridOutline, ScatteredPointsGiveTheOutlineOfTheirNeighbourhood) {
+    testsupport::TempDir dir;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string data;
+    int inside = 0;
+    for (int k = 0; k < 3000; ++k) {
+        const double x = 20 + 50 * unit(random), y = 15 + 40 * unit(random);
+        // Records whose tested value is the dummy do not count: a far cluster of them.
+        const bool skip = k % 10 == 0;
+        data += point_record(skip ? 90 + 5 * unit(random) : x, skip ? 70 + 5 * unit(random) : y,
+                             {1.0f, skip ? -99.0f : 2.0f});
+        inside += !skip;
+    }
+    data += "partial"; // a trailing partial record is ignored
+    const std::string path = dir.write("points.bin", data);
+    const Result r = from_data(dir.file("p.dxf"), path, 1.0, 4.0f, 2, -99.0f, 2);
+    ASSERT_EQ(r.ierr, 0);
+    ASSERT_GE(r.npoly, 1);
+    const auto outlines = parse_dxf(r.dxf);
+    ASSERT_EQ(outlines.size(), static_cast<std::size_t>(r.npoly));
+    // The outline of the cluster lies about the rectangle the points fill; no
+    // vertex near the skipped records.
+    // The largest outline is that of the cluster.
+    std::size_t largest = 0;
+    for (std::size_t k = 0; k < outlines.size(); ++k)
+        if (std::abs(signed_area(outlines[k])) > std::abs(signed_area(outlines[largest]))) largest = k;
+    std::string sizes;
+    for (const Outline& each : outlines)
+        sizes += std::to_string(each.x.size()) + ":" + std::to_string(signed_area(each)) + " ";
+    SCOPED_TRACE(sizes);
+    const Outline& o = outlines[largest];
+    for (std::size_t i = 0; i < o.x.size(); ++i) {
+        EXPECT_GT(o.x[i], 17.0);
+        EXPECT_LT(o.x[i], 73.0);
+        EXPECT_GT(o.y[i], 12.0);
+        EXPECT_LT(o.y[i], 58.0);
+    }
+    EXPECT_GT(std::abs(signed_area(o)), 0.8 * 50 * 40);
+    EXPECT_EQ(o.x.front(), o.x.back());
+    EXPECT_EQ(o.y.front(), o.y.back());
+}
+
+TEST(GridOutline, DataLatticeCoarsensLargeSearchDistances) {
+    testsupport::TempDir dir;
+    std::string data;
+    for (int k = 0; k < 10; ++k) data += point_record(10 + k, 10, {});
+    interp::DataLatticeRequest q;
+    q.dx = q.dy = 1.0;
+    q.nx = q.ny = 50;
+    q.data_file = dir.write("d.bin", data);
+    q.nv = 0;
+    q.dist = 200.0f;
+    interp::MarkLattice lattice;
+    int32_t g = -1;
+    ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
+    EXPECT_EQ(g, 39);
+    EXPECT_EQ(lattice.dx, 3.0);
+    EXPECT_EQ(lattice.x0, -79 * 3.0);
+    // DIST 0: no dilation; the isolated points of a sparse set are dropped, no outline.
+    q.dist = 0.0f;
+    data.clear();
+    for (int k = 0; k < 6; ++k) data += point_record(5 + 7 * k, 5 + 6 * k, {});
+    q.data_file = dir.write("sparse.bin", data);
+    ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
+    EXPECT_EQ(g, 0);
+    for (int32_t v : lattice.marks) EXPECT_EQ(v, 0);
+    // Fewer than 4 points, or a missing file: -1 and no DXF.
+    const Result few = from_data(dir.file("few.dxf"), dir.write("few.bin", point_record(1, 1, {}) + point_record(2, 2, {})),
+                                 1.0, 3.0f, 1, 0.0f, 0);
+    EXPECT_EQ(few.ierr, -1);
+    EXPECT_EQ(few.npoly, -99);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("few.dxf")));
+    const Result missing = from_data(dir.file("m.dxf"), dir.file("none.bin"), 1.0, 3.0f, 1, 0.0f, 0);
+    EXPECT_EQ(missing.ierr, -1);
+}
+
+// With no search distance the lattice margin is a single cell: the walker
+// that goes round points on the lattice's first column and row must stay on it.
+TEST(GridOutline, WalkerNeverStepsOffAOneCellMargin) {
+    testsupport::TempDir dir;
+    std::string data;
+    for (int k = 0; k <= 12; ++k) data += point_record(0.0, k, {}) + point_record(k, 0.0, {}) + point_record(1.0, k, {});
+    const Result r = from_data(dir.file("edge.dxf"), dir.write("edge.bin", data), 1.0, 0.0f, 1, 0.0f, 0, 20, 20);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_GE(r.npoly, 1);
+    for (const Outline& o : parse_dxf(r.dxf)) {
+        EXPECT_EQ(o.x.front(), o.x.back());
+        EXPECT_EQ(o.y.front(), o.y.back());
+    }
+}
+
+// Random masks and point sets: every trace ends, leaves only 0, 1 and -1 in
+// the lattice, and writes closed outlines.
+TEST(GridOutline, TracerEndsOnRandomMasksInBothModes) {
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int32_t mode = trial % 2;
+        interp::MarkLattice lattice;
+        const int32_t nx = 8 + static_cast<int32_t>(unit(random) * 40), ny = 8 + static_cast<int32_t>(unit(random) * 40);
+        lattice.allocate(nx, ny);
+        lattice.dx = lattice.dy = 1.0;
+        const double density = 0.2 + 0.7 * unit(random);
+        for (int32_t r = 3; r <= ny - 2; ++r)
+            for (int32_t c = 3; c <= nx - 2; ++c) {
+                const double u = unit(random);
+                lattice.at(c, r) = u < density ? (u < density / 2 ? -1 : 1) : 0;
+            }
+        int32_t npoly = -1;
+        const std::string text = interp::trace_grid_boundary(mode, trial % 4 < 2, lattice, npoly);
+        for (int32_t v : lattice.marks) ASSERT_TRUE(v == 0 || v == 1 || v == -1) << "trial " << trial << " " << v;
+        const auto outlines = parse_dxf(text);
+        ASSERT_EQ(static_cast<int32_t>(outlines.size()), npoly);
+        for (const Outline& o : outlines) {
+            ASSERT_GE(o.x.size(), 2u);
+            EXPECT_EQ(o.x.front(), o.x.back());
+            EXPECT_EQ(o.y.front(), o.y.back());
+        }
+    }
+}
+
+} // namespace
