@@ -1046,6 +1046,114 @@ QUANTREL_API void MINC(const char* outfile, int32_t outfile_length, const float*
  * for hosts that want every run to start from the same state. */
 QUANTREL_API void RESET_MINC_STATE(void);
 
+/* ---- grid processing: subsets, masks, resampling, header edit ---- */
+
+/* Statuses shared by the routines of this block: 0 done; -1 refused (a blank
+ * name, a window under 5 x 5 nodes, ranges that do not overlap, a mask the
+ * point sampler refuses); -2 an input, mask or grid to update that is missing,
+ * unreadable, not a working grid of the size its header arrays give, or shorter
+ * than they say (nothing written, no file created); -3 the output could not be
+ * written (any old file of that name is left as it was); -4 the memory needed
+ * could not be had (nothing written). New grids appear under their names only
+ * when complete. */
+
+/* Window X1..X2, Y1..Y2 (in and out) of the working grid INNAME (IHDR, RHDR as
+ * GRDRDH fills them) copied into the new working grid OUTNAME; a side given
+ * empty (X2 <= X1, Y2 <= Y1) is replaced by the extent of the valid nodes and
+ * returned. GRDLOAD: IHDR(8) x IHDR(9) 4-byte values of the grid file NAME from
+ * byte 513 into VALUES in file order (RHDR not used). */
+QUANTREL_API void GRDSUB(const char* inname, int32_t inname_length, const int32_t* ihdr, const double* rhdr,
+                         const char* outname, int32_t outname_length, double* x1, double* x2, double* y1, double* y2,
+                         int32_t* ierr);
+QUANTREL_API void GRDSUBS(const char* inname, int32_t inname_length, const int32_t* ihdr, float* rhdr,
+                          const char* outname, int32_t outname_length, float* x1, float* x2, float* y1, float* y2,
+                          int32_t* ierr);
+QUANTREL_API void GRDLOAD(const char* name, int32_t name_length, const int32_t* ihdr, const double* rhdr,
+                          float* values, int32_t* ierr);
+QUANTREL_API void GRDLOADS(const char* name, int32_t name_length, const int32_t* ihdr, float* rhdr, float* values,
+                           int32_t* ierr);
+
+/* Header edit in place: DX, DY, X0, Y0 written as 8-byte reals at bytes 21, 29,
+ * 37 and 45 of the grid file NAME, nothing else touched. -2 when NAME does not
+ * exist (it is not created) or is shorter than a 512-byte header. GRDMODIFYS
+ * widens its single-precision values. */
+QUANTREL_API void GRDMODIFY(const char* name, int32_t name_length, const double* x0, const double* dx,
+                            const double* y0, const double* dy, int32_t* ierr);
+QUANTREL_API void GRDMODIFYS(const char* name, int32_t name_length, const float* x0, const float* dx,
+                             const float* y0, const float* dy, int32_t* ierr);
+
+/* Window of the working grid INNAME (as GRDSUB; GRDRESAMPS does not return
+ * replaced sides) written as OUTNAME with spacings DXN, DYN: copied node for
+ * node when both equal the input's, else each node evaluated with GRDVALD
+ * (-1e32 beyond half a spacing outside the input; IERR the sampler's status,
+ * -1 for a grid it refuses, whose output is then all -1e32). */
+QUANTREL_API void GRDRESAMP(const char* inname, int32_t inname_length, const int32_t* ihdr, const double* rhdr,
+                            const char* outname, int32_t outname_length, double* x1, double* x2, double* y1,
+                            double* y2, const double* dxn, const double* dyn, int32_t* ierr);
+QUANTREL_API void GRDRESAMPS(const char* inname, int32_t inname_length, const int32_t* ihdr, const float* rhdr,
+                             const char* outname, int32_t outname_length, const float* x1, const float* x2,
+                             const float* y1, const float* y2, const float* dxn, const float* dyn, int32_t* ierr);
+
+/* Polygon masks in place on the working grid NAME (IHDR(6), (8), (9); RHDR(1),
+ * (3), (5), (6), (7) dummy, (8) fill value): MODE 0 inside := dummy, 1 outside
+ * := dummy, 2 inside := RHDR(8), 3 outside := RHDR(8), other modes nothing;
+ * inside by INPOLY8 on the edge table (N signed edge count, TOL); only rows with
+ * a change are rewritten; rows of any length. GRID_MASK grows (D > 0) or
+ * shrinks (D < 0) the polygon by D when |D| > RHDR(5)/100. */
+QUANTREL_API void GRDMSK(const char* name, int32_t name_length, const int32_t* ihdr, const double* rhdr,
+                         const int32_t* mode, const int32_t* n, const double* table, const float* tol, int32_t* ierr);
+QUANTREL_API void GRDMSKS(const char* name, int32_t name_length, const int32_t* ihdr, float* rhdr,
+                          const int32_t* mode, const int32_t* n, const double* table, const float* tol,
+                          int32_t* ierr);
+QUANTREL_API void GRID_MASK(const char* name, int32_t name_length, const int32_t* ihdr, const double* rhdr,
+                            const int32_t* mode, const float* d, const int32_t* n, const double* table,
+                            const float* tol, int32_t* ierr);
+
+/* Grid-by-grid masks in place. GRDMSK2: the nodes of NAME where the prepared
+ * mask MASKNAME (MASKIHDR, MASKRHDR as GRDRDH fills them) has no value become
+ * the dummy; MODE 0 samples at the node's y, other modes at its y below its
+ * column's top, MODE 2 after marking each mask row's valid span (marks in
+ * every row, the southern one too, become dummies). GRDMSKOP: each node set to
+ * the dummy by OP on the mask value m: 0 (and codes other than 1-3) no value,
+ * 1 a value, 2 no value or m < MASKRHDR(14), 3 no value or m > MASKRHDR(15);
+ * rows outside the mask's y range blanked whole but for OP 1. IERR the last
+ * GRDVALD status; -1 for blank names, ranges that do not overlap strictly or
+ * a mask GRDVALD refuses (the grid is then unchanged). */
+QUANTREL_API void GRDMSK2(const int32_t* mode, const char* name, int32_t name_length, const int32_t* ihdr,
+                          const double* rhdr, const char* maskname, int32_t maskname_length, const int32_t* maskihdr,
+                          const double* maskrhdr, int32_t* ierr);
+QUANTREL_API void GRDMSK2S(const int32_t* mode, const char* name, int32_t name_length, const int32_t* ihdr,
+                           const float* rhdr, const char* maskname, int32_t maskname_length,
+                           const int32_t* maskihdr, const float* maskrhdr, int32_t* ierr);
+QUANTREL_API void GRDMSKOP(const int32_t* op, const char* name, int32_t name_length, const int32_t* ihdr,
+                           const double* rhdr, const char* maskname, int32_t maskname_length,
+                           const int32_t* maskihdr, const double* maskrhdr, int32_t* ierr);
+QUANTREL_API void GRDMSKOPS(const int32_t* op, const char* name, int32_t name_length, const int32_t* ihdr,
+                            const float* rhdr, const char* maskname, int32_t maskname_length,
+                            const int32_t* maskihdr, const float* maskrhdr, int32_t* ierr);
+
+/* Contour masks: the contour file INNAME copied to OUTNAME without the line
+ * points of an unwanted area, lines cut there (runs under 5 points dropped).
+ * CONTMSK: MODE 1 drops points outside the polygon (INPOLY8 on absolute
+ * coordinates, INPOLY on the stored ones of a file with a 16-byte extent), 2
+ * those inside, other modes none. CONTMSKOP: OP on the value v of the working
+ * grid GRIDNAME at each point (GEOVAL): 1 drops points with a value, 2 without
+ * one or v < RHDR(14), 3 without one or v > RHDR(15), other codes those
+ * without one; STATUS then GEOVAL's last status. CONTMSKG(S): OP 0. Lines of
+ * any length; a missing input is not created (-2). */
+QUANTREL_API void CONTMSK(const char* inname, int32_t inname_length, const char* outname, int32_t outname_length,
+                          const int32_t* mode, const int32_t* n, const double* table, const float* tol,
+                          int32_t* status);
+QUANTREL_API void CONTMSKOP(const int32_t* op, const char* inname, int32_t inname_length, const char* outname,
+                            int32_t outname_length, const char* gridname, int32_t gridname_length,
+                            const int32_t* ihdr, const double* rhdr, int32_t* status);
+QUANTREL_API void CONTMSKG(const char* inname, int32_t inname_length, const char* outname, int32_t outname_length,
+                           const char* gridname, int32_t gridname_length, const int32_t* ihdr, const double* rhdr,
+                           int32_t* status);
+QUANTREL_API void CONTMSKGS(const char* inname, int32_t inname_length, const char* outname, int32_t outname_length,
+                            const char* gridname, int32_t gridname_length, const int32_t* ihdr, const float* rhdr,
+                            int32_t* status);
+
 #ifdef __cplusplus
 }
 #endif
