@@ -1046,6 +1046,100 @@ QUANTREL_API void MINC(const char* outfile, int32_t outfile_length, const float*
  * for hosts that want every run to start from the same state. */
 QUANTREL_API void RESET_MINC_STATE(void);
 
+/* ---- grid processing: stitching, extension, filling, padding, levels, detrending ---- */
+
+/* Values of a working grid at the points (X(k), Y(k)), k = 1..|N|, from the
+ * 3 x 3 nodes around each point's nearest node: the quadratic through them when
+ * all nine are valid, else the first linear, bilinear or planar rule whose nodes
+ * are valid. MODE 0 reads the working-grid file NAME (positions by
+ * GRID_ELEMENT_POSITION from IHEADER); any other MODE takes GRID (NY rows of NX
+ * values, the northern row first when IHEADER(6) is -2). IHEADER(14), (15) give
+ * NX, NY; RHEADER(17..22) the extent and spacings. A negative N interpolates in
+ * log10 and returns powers of ten. A point outside the grid widened by half a
+ * spacing, on a dummy nearest node, or served by no rule gets -1e32. STATUS 0;
+ * -1 a blank NAME in mode 0 (VALUES untouched) or format code 4, 5 or 6
+ * (VALUES -1e32); -2 mode 0 and NAME cannot be opened (VALUES -1e32).
+ * GRDVALDS takes RHEADER in single precision; GRDVAL also X, Y and the offsets,
+ * and tests NAME in every mode. */
+QUANTREL_API void GRDVALD(const int32_t* mode, const char* name, int32_t name_length, const int32_t* iheader,
+                          const double* rheader, const float* grid, const int32_t* n, const double* x,
+                          const double* y, float* values, int32_t* status);
+QUANTREL_API void GRDVALDS(const int32_t* mode, const char* name, int32_t name_length, const int32_t* iheader,
+                           const float* rheader, const float* grid, const int32_t* n, const double* x,
+                           const double* y, float* values, int32_t* status);
+QUANTREL_API void GRDVAL(const int32_t* mode, const char* name, int32_t name_length, const int32_t* iheader,
+                         const float* rheader, const float* grid, const int32_t* n, const float* x, const float* y,
+                         float* values, int32_t* status);
+
+/* Least-squares plane z = A + B x + C y of the working grid NAME, x = (column-1)
+ * DX, y = (row-1) DY counted from the south for storage sense 1 and (NY-row+1) DY
+ * for any other. OPTION 1 fits every valid node, 0 the two ends of every row
+ * and column of the valid area (GRID_DETREND always 0). MEAN: the mean of the
+ * valid values. A degenerate fit gives the mean of the fitted values with B = C
+ * = 0. When OUTNAME is not blank it receives the grid less the plane (dummies
+ * kept) and "<file name up to its first '.', less '_QRtmp'>_trend.grd" beside it
+ * the plane at every node; both appear only when complete. STATUS 0; -1 no
+ * valid node (MEAN 0) or none in the fit (MEAN, A = MEAN, B = C = 0), nothing
+ * written; -999 NAME's header unreadable or NAME cannot be opened; -998 / -997
+ * the detrended / trend grid cannot be made; -996 NAME holds fewer values than
+ * its header says or is not of 4-byte reals; -995 an output could not be
+ * written; or GEOCLONE's negative status. */
+QUANTREL_API void GRID_DETREND_PLANE(const int32_t* option, const char* name, int32_t name_length,
+                                     const char* outname, int32_t outname_length, float* mean, float* a, float* b,
+                                     float* c, int32_t* status);
+QUANTREL_API void GRID_DETREND(const char* name, int32_t name_length, const char* outname, int32_t outname_length,
+                               float* mean, float* a, float* b, float* c, int32_t* status);
+
+/* Fills every dummy node of a working grid from a pyramid of level grids (each
+ * level every other node of the one below, edges pushed outward, the top level
+ * the mean of level 1; each dummy then takes the cubic-convolution value of the
+ * level above). NAME (IHEADER, RHEADER as GRDRDH filled them) lies on a lattice
+ * of NX x NY nodes at column offset IOFF and row offset JOFF. INMEM (bit 0):
+ * the values come from GRID (NX x NY, row 1 first), which receives the filled
+ * lattice too. OUTNAME not blank: the filled grid goes there (made complete or
+ * not at all) with ZMIN, ZMAX in its header, NAME unchanged; blank: NAME's rows
+ * are rewritten in place (it must hold NX x NY values). Level grids that do not
+ * fit in memory live in the temporary folder and are removed. NFILL: dummies
+ * replaced over all levels. IERR 0; -1 NX or NY of 3 or less, offsets outside
+ * the lattice, or no valid node; -999 NAME cannot be opened; -998 OUTNAME cannot
+ * be made; -996 NAME shorter than its layout; -995 a write failed; -994 no
+ * storage for a level. With fewer than two valid nodes on level 1 every dummy
+ * takes level 1's mean (level 0's when level 1 has none). */
+QUANTREL_API void GRDMIPMAP(const char* name, int32_t name_length, const int32_t* iheader, const double* rheader,
+                            const int32_t* nx, const int32_t* ny, const int32_t* ioff, const int32_t* joff,
+                            const int32_t* inmem, float* grid, const char* outname, int32_t outname_length,
+                            float* zmin, float* zmax, int32_t* nfill, int32_t* ierr);
+
+/* Copies the working grid open on the library handle INUNIT (NX x NY, EXTENT
+ * = x min, x max, y min, y max, spacings DX, DY) onto a lattice of NXOUT x NYOUT
+ * nodes in the new working grid OUTNAME (storage sense KX), the input IOFF
+ * columns east of the lattice's west edge and JOFF rows north of its south edge
+ * in either storage sense, and fills its dummy nodes whenever it holds any:
+ * interior holes by weighted 5 x 5 means grown inward; with MODE non-zero every
+ * other node too, grown outward a ring per sweep and blended toward FILL (a
+ * FILL below -1e30 is replaced by, and returns, the mean of the valid input
+ * values), until none is left or past LIMIT passes (0: no limit). ZMIN, ZMAX:
+ * the range of the valid input values, stored with their mean in the header,
+ * DUMMY as its median. NFILL grows by the nodes the averaging sweeps fill.
+ * IERR 0; -1 no valid input value (ZMIN = ZMAX = 0, no output) or sizes and
+ * offsets that do not fit; -996 the input cannot be read; -998 OUTNAME cannot be
+ * made; -995 a write failed. OUTNAME appears only when complete. */
+QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
+                         const double* extent, const double* dx, const double* dy, const float* dummy,
+                         const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
+                         const int32_t* joff, const char* outname, int32_t outname_length, float* zmin, float* zmax,
+                         float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr);
+
+/* Fills the dummy nodes of the grid NAME into the new working grid OUTNAME on the
+ * same lattice: METHOD 0 fills the interior holes only (GRDEXT, LIMIT passed
+ * on), any other METHOD every dummy (GRDMIPMAP). ZMIN, ZMAX: the range of the
+ * filled grid, also stored in OUTNAME's header. The ninth argument is not read.
+ * NFILL: the nodes filled. IERR: GRDRDH's negative status when NAME's header
+ * cannot be read, -999 NAME cannot be opened, else GRDEXT's or GRDMIPMAP's. */
+QUANTREL_API void GRID_FILL(const char* name, int32_t name_length, const char* outname, int32_t outname_length,
+                            const int32_t* method, const int32_t* limit, float* zmin, float* zmax,
+                            const int32_t* unused, int32_t* nfill, int32_t* ierr);
+
 /* ---- grid processing: subsets, masks, resampling, header edit ---- */
 
 /* Statuses shared by the routines of this block: 0 done; -1 refused (a blank
