@@ -1046,6 +1046,198 @@ QUANTREL_API void MINC(const char* outfile, int32_t outfile_length, const float*
  * for hosts that want every run to start from the same state. */
 QUANTREL_API void RESET_MINC_STATE(void);
 
+/* ---- interpolation: splines, cells, trapezoids, grid values ---- */
+
+/* RINTERV: INTERV over the non-increasing table XT(1..LXT), from a remembered
+ * interval of its own: LEFT = 1, MFLAG = -1 when X >= XT(1); LEFT = LXT,
+ * MFLAG = 1 when X < XT(LXT); else MFLAG = 0 and XT(LEFT) > X >= XT(LEFT+1).
+ * LXT below 1 leaves LEFT and MFLAG unchanged. */
+QUANTREL_API void RINTERV(const double* xt, const int32_t* lxt, const double* x, int32_t* left, int32_t* mflag);
+/* The integral from A to B of the spline CUBSPL fitted, its first and last
+ * pieces extended beyond TAU(1) and TAU(N); A > B gives minus the integral from
+ * B to A; N below 2 gives 0. The interval search is shared with CUBVAL. */
+QUANTREL_API double CUBINT(const int32_t* n, const double* tau, const double* c, const double* a, const double* b);
+/* The moment integral from A to B: of (x - TAU(i)) times the spline, i the piece
+ * that holds x; otherwise as CUBINT. Note the argument order (TAU, C, N). */
+QUANTREL_API double CUBINT2(const double* tau, const double* c, const int32_t* n, const double* a, const double* b);
+
+/* Quadratic interpolation of the grid GRID (IHDR(8) values per row, IHDR(9)
+ * rows from the south; lattice RHDR(1..6)) through the 3 x 3 nodes around each
+ * point (X(k), Y(k)), k = 1..|N|, with linear forms near missing nodes (below
+ * -1e30); a negative N interpolates base-10 logarithms (0 or less as -8).
+ * Z(k) = -1e32 outside the node extent widened by half a spacing, next to a
+ * missing node, or where no form applies. STATUS 0, or -1 when IHDR(8) or
+ * IHDR(9) is below 1 (nothing done). GEOVALS: RHDR in single precision. */
+QUANTREL_API void GEOVAL(const float* grid, const int32_t* iheader, const double* rheader, const int32_t* n,
+                         const double* x, const double* y, float* z, int32_t* status);
+QUANTREL_API void GEOVALS(const float* grid, const int32_t* iheader, const float* rheader, const int32_t* n,
+                          const double* x, const double* y, float* z, int32_t* status);
+
+/* Block-model value at (X, Y, Z) (Z an elevation) on a rectilinear mesh of
+ * NX x NY x NZ cells: boundaries XB(NX+1), YB(NY+1) increasing and ZB(NZ+1)
+ * decreasing from the top; centres XC, YC, ZC; values V(NX, NY, NZ), x fastest,
+ * layer 1 on top, missing below -1e30; PX1..PZ2 padding cells (low x, high x,
+ * low y, high y, top, bottom) around the core. CORE 1 or more serves only
+ * points of the core. MODE 0 the containing cell's value, 1 interpolated,
+ * other values interpolated on transformed values. VALUE -1e32 where nothing
+ * can be given. Argument 16 is not read.
+ * BICUBIC_CELL_INTERPOLATION: Catmull-Rom through the 4 x 4 x 4 cell centres
+ * (transform asinh), within 0.001 of the mesh; IX, IY, IZ the containing cell; a
+ * missing containing cell gives its own stored value.
+ * BILINEAR_CELL_INTERPOLATION: linear between the 8 surrounding centres
+ * (transform log10, 0 or less as -8), missing corners bridged by the mean
+ * gradient of the complete edges from the base corner (-1e32 without it);
+ * points on XB(NX+1), YB(NY+1), ZB(1) or beyond and missing cells are not
+ * served; IX, IY, IZ the lower centres.
+ * BICUBIC_CELL_INTERPOLATION_OLD: the single-precision cubic on ln (0 or less
+ * as -8), located on the centres. A single cell along an axis gives that
+ * cell's value along it. */
+QUANTREL_API void BICUBIC_CELL_INTERPOLATION(const int32_t* mode, const int32_t* core, const double* x,
+                                             const double* y, const double* z, const int32_t* nx, const int32_t* ny,
+                                             const int32_t* nz, const double* xb, const double* yb, const double* zb,
+                                             const double* xc, const double* yc, const double* zc, const float* v,
+                                             const void* unused, const int32_t* px1, const int32_t* px2,
+                                             const int32_t* py1, const int32_t* py2, const int32_t* pz1,
+                                             const int32_t* pz2, int32_t* ix, int32_t* iy, int32_t* iz, float* value);
+QUANTREL_API void BILINEAR_CELL_INTERPOLATION(const int32_t* mode, const int32_t* core, const double* x,
+                                              const double* y, const double* z, const int32_t* nx, const int32_t* ny,
+                                              const int32_t* nz, const double* xb, const double* yb, const double* zb,
+                                              const double* xc, const double* yc, const double* zc, const float* v,
+                                              const void* unused, const int32_t* px1, const int32_t* px2,
+                                              const int32_t* py1, const int32_t* py2, const int32_t* pz1,
+                                              const int32_t* pz2, int32_t* ix, int32_t* iy, int32_t* iz,
+                                              float* value);
+QUANTREL_API void BICUBIC_CELL_INTERPOLATION_OLD(const int32_t* mode, const int32_t* core, const double* x,
+                                                 const double* y, const double* z, const int32_t* nx,
+                                                 const int32_t* ny, const int32_t* nz, const double* xb,
+                                                 const double* yb, const double* zb, const double* xc,
+                                                 const double* yc, const double* zc, const float* v,
+                                                 const void* unused, const int32_t* px1, const int32_t* px2,
+                                                 const int32_t* py1, const int32_t* py2, const int32_t* pz1,
+                                                 const int32_t* pz2, int32_t* ix, int32_t* iy, int32_t* iz,
+                                                 float* value);
+
+/* Cline's spline under tension through (X(i), C(1,i)), i = 1..N, X strictly
+ * increasing; C is 3 x N: C(2,i) receives the fitted curve's second-derivative
+ * terms, C(3,1) the scaled tension |SIGMA| (N-1) / (X(N) - X(1)) for TCUBVAL,
+ * the rest of row 3 working values. ISLPSW: 0 both end slopes SLP1, SLPN
+ * given, 1 only SLP1, 2 only SLPN, 3 neither (missing slopes estimated). SIGMA
+ * 0 gives the cubic spline, large values approach the polyline. IERR 0; 1 N
+ * below 2; 2 X not strictly increasing (C then partly written). */
+QUANTREL_API void TCUBSPL(const int32_t* n, const double* x, double* c, const double* slp1, const double* slpn,
+                          const int32_t* islpsw, const double* sigma, int32_t* ierr);
+/* The curve TCUBSPL fitted, at T; beyond X(1) and X(N) the end intervals'
+ * formulas are extended. The interval search starts from the one found last. */
+QUANTREL_API double TCUBVAL(const int32_t* n, const double* x, const double* c, const double* t);
+
+/* Trapezoid meshes: NX x NY quadrilateral cells on the nodes NODES(NX+1, NY+1, 2)
+ * (plane 1 x, plane 2 y); cell (J, I) has corners (J, I), (J+1, I), (J, I+1),
+ * (J+1, I+1). TABLE(NX+1, NY+1, 6) holds per segment of the row lines (planes
+ * 1, 3, 5) and column lines (planes 2, 4, 6) the line a x + b y + c, the signed
+ * distance, positive right of the segment's direction.
+ * CNVTRAPEZOID builds TABLE and TOL (10 times the first power of ten lost when
+ * added to the largest corner coordinate, 1000 at most); a segment of length 0
+ * keeps its entries. INTRAPEZOID: -1 when (X, Y) lies in cell (J, I) or within
+ * TOL of it, else 0 (XS, YS, NODES, SINA, COSA not read). FINDTRAPEZOID: the cell
+ * that holds (X, Y) in J, I (-1, -1 for none), trying the cell given first,
+ * then the candidates the bounds tables XS(NX+1, 4), YS(NY+1, 4) (columns 3, 4:
+ * range of the rotated abscissa u of each column line / ordinate w of each row
+ * line, u = (X - X(1,1)) COSA - (Y - Y(1,1)) SINA, w = (X - X(1,1)) SINA +
+ * (Y - Y(1,1)) COSA) allow, column by column; builds the tables when TOL <= 0
+ * or TABLE(1,1,1) and TABLE(1,1,3) are both 0. */
+QUANTREL_API void CNVTRAPEZOID(const int32_t* nx, const int32_t* ny, const double* nodes, double* table,
+                               double* tol);
+QUANTREL_API int32_t INTRAPEZOID(const double* x, const double* y, const int32_t* j, const int32_t* i,
+                                 const int32_t* nx, const int32_t* ny, const double* xs, const double* ys,
+                                 const double* nodes, const double* table, const double* sina, const double* cosa,
+                                 const double* tol);
+QUANTREL_API void FINDTRAPEZOID(const double* x, const double* y, int32_t* j, int32_t* i, const int32_t* nx,
+                                const int32_t* ny, const double* xs, const double* ys, const double* nodes,
+                                double* table, const double* sina, const double* cosa, double* tol);
+
+/* Samples a block model (the mesh of BICUBIC_CELL_INTERPOLATION, topography T
+ * on the mesh nodes, optionally carried by a trapezoid mesh when TRAP = 1)
+ * along the plane MODE names into GRID(NE, NV) (rows from the south): -1 the
+ * topography; 0 / 1 vertical sections at column IX / row IY; 2 plan at layer
+ * IZ; 3 plan LEVEL below the topography; 4 rotated section (ORIGIN, ORIENT
+ * elements 3..6, LEVEL the offset); 10-14 the same in the flattened model
+ * (OFFSET), 20-24 in the stretched model (BASE, SPAN). Output node (i, j) lies
+ * at XMIN + (i - 0.5) DX, YMAX - (j - 0.5) DY. SMOOTH 1 bilinear topography;
+ * CUBIC 1 BICUBIC_CELL_INTERPOLATION, else BILINEAR_CELL_INTERPOLATION with
+ * MODE = VMODE (SMOOTH and CUBIC below 1: the cell values). Nodes without a
+ * value hold -1e32; ZMIN, ZMAX the range. NAME not blank: written by GEOOUT
+ * (storage sense 1, origin XMIN + DX/2, YMIN + DY/2). STATUS: -1 refused (a
+ * fixed IX, IY, IZ outside the mesh; a MODE the table lacks; TRAP = 1 with MODE
+ * 0, 10, 20, 4, 14, 24; nothing written), else GEOOUT's status (0 without NAME).
+ * Arguments 4, 15, 35, 36 and 38 are not read. MOD2GRDS: arguments 3-8 single. */
+QUANTREL_API void MOD2GRD(const int32_t* ne, const int32_t* nv, const double* xmin, const double* xmax,
+                          const double* dx, const double* ymin, const double* ymax, const double* dy,
+                          const int32_t* nx, const int32_t* ny, const int32_t* nz, const double* xb, const double* yb,
+                          const double* zb, const void* unused15, const double* xc, const double* yc,
+                          const double* zc, const float* v, const float* t, const int32_t* mode,
+                          const int32_t* smooth, const int32_t* vmode, const int32_t* cubic, int32_t* ix,
+                          int32_t* iy, int32_t* iz, const int32_t* px1, const int32_t* px2, const int32_t* py1,
+                          const int32_t* py2, const int32_t* pz1, const int32_t* pz2, const float* offset,
+                          const void* unused35, const void* unused36, const float* level, const void* unused38,
+                          const float* base, const float* span, const int32_t* trap, const double* xs,
+                          const double* ys, const double* nodes, double* table, const double* sina,
+                          const double* cosa, double* tol, const double* origin, const double* orient, float* zmin,
+                          float* zmax, float* grid, const char* name, int32_t name_length, int32_t* status);
+QUANTREL_API void MOD2GRDS(const int32_t* ne, const int32_t* nv, const float* xmin, const float* xmax,
+                           const float* dx, const float* ymin, const float* ymax, const float* dy, const int32_t* nx,
+                           const int32_t* ny, const int32_t* nz, const double* xb, const double* yb, const double* zb,
+                           const void* unused15, const double* xc, const double* yc, const double* zc, const float* v,
+                           const float* t, const int32_t* mode, const int32_t* smooth, const int32_t* vmode,
+                           const int32_t* cubic, int32_t* ix, int32_t* iy, int32_t* iz, const int32_t* px1,
+                           const int32_t* px2, const int32_t* py1, const int32_t* py2, const int32_t* pz1,
+                           const int32_t* pz2, const float* offset, const void* unused35, const void* unused36,
+                           const float* level, const void* unused38, const float* base, const float* span,
+                           const int32_t* trap, const double* xs, const double* ys, const double* nodes,
+                           double* table, const double* sina, const double* cosa, double* tol, const double* origin,
+                           const double* orient, float* zmin, float* zmax, float* grid, const char* name,
+                           int32_t name_length, int32_t* status);
+
+/* Grid values at N points (X(k), Y(k)) by Catmull-Rom cubics over the 4 x 4
+ * nodes around the node at or below-left of each point, GRID holding rows of
+ * IHDR(8) values (storage sense IHDR(6) = -2: the northern row first, row
+ * NROW-1-j from the start); neighbours outside columns 0..NCOL-1 and rows
+ * 0..NROW-1 count as missing and are replaced from the inner nodes. Z(k) =
+ * -1e32 outside the node extent widened by half a spacing or at a missing
+ * node; a point within 0.001 (|fx| + |fy|) of its node takes the node. STATUS
+ * -1 when IHDR(8) or IHDR(9) is below 1, else left as the caller set it.
+ * ...S: RHDR, X, Y in single precision. ...D: the array's own dimensions, the
+ * fractions and weights in double precision. */
+QUANTREL_API void BICUBIC_GRID_INTERPOLATION(const float* grid, const int32_t* iheader, const double* rheader,
+                                             const int32_t* ncol, const int32_t* nrow, const int32_t* n,
+                                             const double* x, const double* y, float* z, int32_t* status);
+QUANTREL_API void BICUBIC_GRID_INTERPOLATIONS(const float* grid, const int32_t* iheader, const float* rheader,
+                                              const int32_t* ncol, const int32_t* nrow, const int32_t* n,
+                                              const float* x, const float* y, float* z, int32_t* status);
+QUANTREL_API void BICUBIC_GRID_INTERPOLATIOND(const float* grid, const int32_t* iheader, const double* rheader,
+                                              const int32_t* n, const double* x, const double* y, float* z,
+                                              int32_t* status);
+/* The same on the working grid's lattice (IHDR(14), IHDR(15), RHDR(17..22)),
+ * from the array GRID (NCOL values per row, NROW rows) when SOURCE is not 0,
+ * else from the working-grid file NAME (element 513 + 4 (row NXw + col)). A
+ * blank NAME (or one beginning with a NUL) gives STATUS -1 whatever SOURCE is;
+ * a file that cannot be opened STATUS -2 (never created), a file too short for
+ * the lattice -3 (Z -1e32); otherwise STATUS is left as the caller set it.
+ * ...S: RHDR, X, Y in single precision. */
+QUANTREL_API void BICUBIC_GEO_INTERPOLATION(const int32_t* source, const char* name, int32_t name_length,
+                                            const int32_t* iheader, const double* rheader, const int32_t* ncol,
+                                            const int32_t* nrow, const float* grid, const int32_t* n,
+                                            const double* x, const double* y, float* z, int32_t* status);
+QUANTREL_API void BICUBIC_GEO_INTERPOLATIONS(const int32_t* source, const char* name, int32_t name_length,
+                                             const int32_t* iheader, const float* rheader, const int32_t* ncol,
+                                             const int32_t* nrow, const float* grid, const int32_t* n, const float* x,
+                                             const float* y, float* z, int32_t* status);
+
+/* (C1, C2, C3) = (A1, A2, A3) x (B1, B2, B3) and LEN its length. */
+QUANTREL_API void VECCROSS(const double* a1, const double* a2, const double* a3, const double* b1, const double* b2,
+                           const double* b3, double* c1, double* c2, double* c3, double* len);
+
+/* ---- end of interpolation block ---- */
+
 /* ---- grid processing: stitching, extension, filling, padding, levels, detrending ---- */
 
 /* Values of a working grid at the points (X(k), Y(k)), k = 1..|N|, from the

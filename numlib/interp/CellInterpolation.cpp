@@ -21,6 +21,11 @@
 #include <cmath>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/ByteReader.h"
 #include "base/FileBytes.h"
 #include "numlib/gridfile/GeosoftGrid.h"
@@ -43,6 +48,10 @@ constexpr float kLogOfNonPositive = -18.0f;
 constexpr double kOnNodeTolerance = static_cast<double>(0.01f);
 constexpr int32_t kInMemorySouthFirstExcept = gridfile::kNorthRowFirst; // in memory only -2 stores north first
 constexpr int kBlock = 4;
+// A file read for at least one point per this many nodes is mapped in whole at once.
+constexpr int64_t kPopulateFactor = 1024;
+// Point lists at least this long are shared among threads.
+constexpr int32_t kParallelFrom = 20000;
 
 bool transforms(int32_t mode) { return mode == kLogTransform || mode == kSignedLogTransform; }
 
@@ -64,11 +73,47 @@ struct Lattice {
     }
 };
 
+// A grid file mapped read-only for the length of one call, so that the nodes
+// of a whole target lattice cost memory reads instead of one system call each.
+// With `populate` the whole file is brought in at once (worth it when the
+// points will touch most of it). Empty when the file cannot be mapped: the
+// reader then reads node by node.
+class MappedFile {
+public:
+    MappedFile(const std::string& path, bool populate) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                             MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
+            if (p != MAP_FAILED) {
+                data_ = static_cast<const std::uint8_t*>(p);
+                size_ = st.st_size;
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedFile() {
+        if (data_) ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const std::uint8_t* data() const { return data_; }
+    int64_t size() const { return size_; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    int64_t size_ = 0;
+};
+
 // Reads node (c, r) (1-based, r = 1 the southern row) of the grid.
 class NodeReader {
 public:
-    NodeReader(const CellGridSource& g, const Lattice& l, const gridfile::GridFileReader* file)
-        : g_(g), l_(l), file_(file) {}
+    NodeReader(const CellGridSource& g, const Lattice& l, const gridfile::GridFileReader* file,
+               const MappedFile* mapped)
+        : g_(g), l_(l), file_(file), mapped_(mapped && mapped->data() ? mapped : nullptr) {}
 
     float node(int32_t c, int32_t r) const {
         if (g_.in_memory) {
@@ -78,6 +123,11 @@ public:
         const int64_t position =
             gridfile::GRID_ELEMENT_POSITION(g_.iheader[IH::storage_sense - 1], g_.iheader[IH::header_size - 1],
                                             g_.iheader[IH::element_size - 1], l_.nx, l_.ny, r, c);
+        if (mapped_) {
+            // A node the file does not hold counts as missing.
+            if (position < 1 || position - 1 + static_cast<int64_t>(sizeof(float)) > mapped_->size()) return kNoValue;
+            return base::ByteReader::decode<float>(mapped_->data() + (position - 1));
+        }
         std::uint8_t bytes[sizeof(float)];
         try {
             file_->read_at(position - 1, bytes, sizeof bytes);
@@ -99,6 +149,7 @@ private:
     const CellGridSource& g_;
     const Lattice& l_;
     const gridfile::GridFileReader* file_;
+    const MappedFile* mapped_;
 };
 
 bool missing(float v) { return v < kMissingBelow; }
@@ -250,23 +301,38 @@ int32_t geo_cell_interpolation(const CellGridSource& grid, int32_t& mode, int32_
 
     // 2. The file, opened for this call only.
     std::optional<gridfile::GridFileReader> file;
+    std::optional<MappedFile> mapped;
     if (!grid.in_memory) {
         try {
             file.emplace(grid.name);
         } catch (const base::FileError&) {
             return kCellFileUnreadable;
         }
+        // Points that will visit a good part of the grid: map it whole at once.
+        const bool populate = static_cast<int64_t>(n) * kPopulateFactor >= static_cast<int64_t>(l.nx) * l.ny;
+        mapped.emplace(grid.name, populate);
     }
-    const NodeReader reader(grid, l, file ? &*file : nullptr);
+    const NodeReader reader(grid, l, file ? &*file : nullptr, mapped ? &*mapped : nullptr);
     const int32_t effective_mode = transforms(mode) ? mode : kNoTransform;
 
     // 3. Every point of the served area.
     const double west = l.x0 - 0.5 * l.dx, east = l.xmax + 0.5 * l.dx;
     const double south = l.y0 - 0.5 * l.dy, north = l.ymax + 0.5 * l.dy;
-    BlockCache cache;
-    for (int32_t k = 0; k < n; ++k) {
-        if (!(x[k] >= west && x[k] <= east && y[k] >= south && y[k] <= north)) continue;
-        z[k] = value_at(x[k], y[k], l, reader, cache, effective_mode);
+    // Each point's value depends on that point alone (the block cache only saves
+    // reads), so long lists are shared among threads, each with its own cache,
+    // with the same results as one thread.
+#pragma omp parallel if (n >= kParallelFrom)
+    {
+        BlockCache cache;
+#pragma omp for schedule(static)
+        for (int32_t k = 0; k < n; ++k) {
+            if (!(x[k] >= west && x[k] <= east && y[k] >= south && y[k] <= north)) continue;
+            try {
+                z[k] = value_at(x[k], y[k], l, reader, cache, effective_mode);
+            } catch (...) {
+                z[k] = kNoValue; // a read the system refused: no value for the point
+            }
+        }
     }
     return status;
 }

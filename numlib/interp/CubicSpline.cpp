@@ -14,9 +14,12 @@ IntervalMemory& interval_memory() {
 
 void reset_interval_memory() { interval_memory() = IntervalMemory{}; }
 
-void interval_search(const double* xt_first, int32_t lxt, double x, int32_t& left, int32_t& mflag) {
-    const numlib::OneBased<const double> xt(xt_first, lxt);
-    int32_t& remembered = interval_memory().increasing;
+namespace {
+
+// de Boor's search over a non-decreasing table read through `xt` (1-based),
+// starting from and updating `remembered`.
+template <typename Table>
+void search_from(const Table& xt, int32_t lxt, double x, int32_t& remembered, int32_t& left, int32_t& mflag) {
     int32_t ilo = remembered;
     int32_t ihi = ilo + 1;
 
@@ -76,6 +79,41 @@ void interval_search(const double* xt_first, int32_t lxt, double x, int32_t& lef
         return answer(1, kBelowTable);
     }
     bisect();
+}
+
+// A remembered index outside 1.. (never set so by the searches, but a table
+// may have shrunk to nothing in between) starts again from 1.
+void keep_valid(int32_t& remembered) {
+    if (remembered < 1) remembered = 1;
+}
+
+} // namespace
+
+void interval_search(const double* xt_first, int32_t lxt, double x, int32_t& left, int32_t& mflag) {
+    const numlib::OneBased<const double> xt(xt_first, lxt);
+    int32_t& remembered = interval_memory().increasing;
+    keep_valid(remembered);
+    search_from(xt, lxt, x, remembered, left, mflag);
+}
+
+void reverse_interval_search(const double* xt_first, int32_t lxt, double x, int32_t& left, int32_t& mflag) {
+    const numlib::OneBased<const double> table(xt_first, lxt);
+    // Element k of the reversed table is XT(LXT + 1 - k): non-decreasing.
+    const auto reversed = [&](int32_t k) { return table(lxt + 1 - k); };
+    int32_t& remembered = interval_memory().decreasing;
+    keep_valid(remembered);
+    int32_t l = 1, flag = kInsideTable;
+    search_from(reversed, lxt, x, remembered, l, flag);
+    if (flag == kBelowTable) {
+        left = lxt;
+        mflag = kAtOrBeyondEnd;
+    } else if (flag == kAtOrBeyondEnd) {
+        left = 1;
+        mflag = kBelowTable;
+    } else {
+        left = lxt - l;
+        mflag = kInsideTable;
+    }
 }
 
 void cubic_spline_fit(int32_t n, const double* tau_first, double* c_first, int32_t ibcbeg, int32_t ibcend) {
@@ -191,6 +229,53 @@ double cubic_spline_value(int32_t n, const double* tau_first, const double* c_fi
     return ((c(4, piece) * h / 3.0 + c(3, piece)) * h / 2.0 + c(2, piece)) * h + c(1, piece);
 }
 
+namespace {
+
+// Piece of X for the integrals: the interval search over TAU(1..N-1), not
+// clamped (below TAU(1) piece 1, at or beyond TAU(N-1) piece N-1).
+int32_t piece_of(int32_t n, const double* tau_first, double x) {
+    int32_t piece = 1, mflag = kInsideTable;
+    interval_search(tau_first, n - 1, x, piece, mflag);
+    return piece;
+}
+
+// The integral from A to B of the spline extended by its end pieces, with
+// `primitive(i, t)` the antiderivative of piece i at t = x - TAU(i) (0 at t = 0).
+template <typename Primitive>
+double integral(int32_t n, const double* tau_first, double a, double b, Primitive primitive) {
+    const numlib::OneBased<const double> tau(tau_first, n);
+    // A is located before B.
+    const int32_t pa = piece_of(n, tau_first, a);
+    const int32_t pb = piece_of(n, tau_first, b);
+    if (a > b && pa != pb) {
+        // The integral from B to A, negated.
+        double sum = primitive(pa, a - tau(pa)) - primitive(pb, b - tau(pb));
+        for (int32_t i = pb; i < pa; ++i) sum += primitive(i, tau(i + 1) - tau(i));
+        return -sum;
+    }
+    double sum = primitive(pb, b - tau(pb)) - primitive(pa, a - tau(pa));
+    for (int32_t i = pa; i < pb; ++i) sum += primitive(i, tau(i + 1) - tau(i));
+    return sum;
+}
+
+} // namespace
+
+double cubic_spline_integral(int32_t n, const double* tau_first, const double* c_first, double a, double b) {
+    if (n < 2 || !tau_first || !c_first) return 0.0;
+    const numlib::OneBased2D<const double> c(c_first, 4, n);
+    return integral(n, tau_first, a, b, [&](int32_t i, double t) {
+        return t * (c(1, i) + t * (c(2, i) / 2.0 + t * (c(3, i) / 6.0 + t * c(4, i) / 24.0)));
+    });
+}
+
+double cubic_spline_moment(int32_t n, const double* tau_first, const double* c_first, double a, double b) {
+    if (n < 2 || !tau_first || !c_first) return 0.0;
+    const numlib::OneBased2D<const double> c(c_first, 4, n);
+    return integral(n, tau_first, a, b, [&](int32_t i, double t) {
+        return t * t * (c(1, i) / 2.0 + t * (c(2, i) / 3.0 + t * (c(3, i) / 8.0 + t * c(4, i) / 30.0)));
+    });
+}
+
 } // namespace interp
 
 extern "C" QUANTREL_API void CUBSPL(const int32_t* n, const double* tau, double* c, const int32_t* ibcbeg,
@@ -208,4 +293,22 @@ extern "C" QUANTREL_API void INTERV(const double* xt, const int32_t* lxt, const 
                                     int32_t* mflag) {
     if (!xt || !lxt || !x || !left || !mflag || *lxt < 1) return;
     interp::interval_search(xt, *lxt, *x, *left, *mflag);
+}
+
+extern "C" QUANTREL_API void RINTERV(const double* xt, const int32_t* lxt, const double* x, int32_t* left,
+                                     int32_t* mflag) {
+    if (!xt || !lxt || !x || !left || !mflag || *lxt < 1) return;
+    interp::reverse_interval_search(xt, *lxt, *x, *left, *mflag);
+}
+
+extern "C" QUANTREL_API double CUBINT(const int32_t* n, const double* tau, const double* c, const double* a,
+                                      const double* b) {
+    if (!n || !a || !b) return 0.0;
+    return interp::cubic_spline_integral(*n, tau, c, *a, *b);
+}
+
+extern "C" QUANTREL_API double CUBINT2(const double* tau, const double* c, const int32_t* n, const double* a,
+                                       const double* b) {
+    if (!n || !a || !b) return 0.0;
+    return interp::cubic_spline_moment(*n, tau, c, *a, *b);
 }

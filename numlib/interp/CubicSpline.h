@@ -41,6 +41,11 @@ void reset_interval_memory();
 // otherwise XT(LEFT) <= X < XT(LEFT+1) and kInsideTable. LXT must be at least 1.
 void interval_search(const double* xt, int32_t lxt, double x, int32_t& left, int32_t& mflag);
 
+// The same search over the non-increasing table XT(1..LXT), from its own
+// remembered interval: X >= XT(1) gives (1, kBelowTable); X < XT(LXT) gives
+// (LXT, kAtOrBeyondEnd); otherwise XT(LEFT) > X >= XT(LEFT+1) and kInsideTable.
+void reverse_interval_search(const double* xt, int32_t lxt, double x, int32_t& left, int32_t& mflag);
+
 // Fits the spline through (TAU(i), C(1,i)), i = 1..N (TAU strictly increasing),
 // with end conditions IBCBEG and IBCEND, overwriting rows 2 to 4 of C. With
 // fewer than 2 points C is left as it is.
@@ -49,5 +54,12 @@ void cubic_spline_fit(int32_t n, const double* tau, double* c, int32_t ibcbeg, i
 // The fitted spline at X: C(1,1) at or below TAU(1), C(1,N) at or beyond TAU(N)
 // (not extrapolated). N of 1 gives C(1,1); N below 1 gives 0.
 double cubic_spline_value(int32_t n, const double* tau, const double* c, double x);
+
+// The integral from A to B of the fitted spline, its end pieces extended beyond
+// TAU(1) and TAU(N); A > B gives minus the integral from B to A. 0 when N < 2.
+double cubic_spline_integral(int32_t n, const double* tau, const double* c, double a, double b);
+// The moment integral: over [A, B] of (x - TAU(i)) times the spline, i the
+// piece that holds x; otherwise as cubic_spline_integral.
+double cubic_spline_moment(int32_t n, const double* tau, const double* c, double a, double b);
 
 } // namespace interp

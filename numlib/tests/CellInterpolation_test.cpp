@@ -201,6 +201,33 @@ TEST(CellInterpolation, PointsOfOneCellGiveWhatEachGivesAlone) {
     for (std::size_t k = 0; k < x.size(); ++k) EXPECT_EQ(together[k], g.sample1(x[k], y[k])) << k;
 }
 
+// Long lists are shared among threads and the file is mapped: the values are
+// still those of each point asked for alone, from memory and from the file.
+TEST(CellInterpolation, LongPointListsGiveWhatEachPointGivesAlone) {
+    testsupport::TempDir dir;
+    TestGrid g(40, 30, smooth);
+    g.at(12, 9) = kEmpty;
+    g.at(30, 20) = kEmpty;
+    std::vector<double> x, y;
+    for (int k = 0; k < 30000; ++k) {
+        x.push_back(g.x0 - 6.0 + std::fmod(k * 7.31, 40.0 * g.dx));
+        y.push_back(g.y0 - 11.0 + std::fmod(k * 3.77, 30.0 * g.dy));
+    }
+    const auto together = g.sample(x, y);
+    const std::string path =
+        geosoft_test::write_real_grid(dir, "long.grd", g.nx, g.ny, 1, g.south_first, g.x0, g.y0, g.dx, g.dy);
+    GridHeaderRecords read;
+    ASSERT_EQ(gridfile::read_grid_header(path, read.view()), 0);
+    TestGrid from_file = g;
+    from_file.records = read;
+    const auto from_disk = from_file.sample(x, y, 1, nullptr, path);
+    for (std::size_t k = 0; k < x.size(); k += 97) {
+        EXPECT_EQ(together[k], g.sample1(x[k], y[k])) << k;
+        EXPECT_EQ(from_disk[k], together[k]) << k;
+    }
+    EXPECT_EQ(from_disk, together);
+}
+
 TEST(CellInterpolation, StorageSensesAndFileSourceAgree) {
     testsupport::TempDir dir;
     TestGrid g(9, 7, smooth);

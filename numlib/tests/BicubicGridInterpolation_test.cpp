@@ -1,0 +1,208 @@
+// BICUBIC_GRID_INTERPOLATION(S, D) and BICUBIC_GEO_INTERPOLATION(S): linear
+// grids reproduced, an independent evaluation in the Catmull-Rom weight form,
+// the node and served-area rules, the repair of missing neighbours, storage
+// senses, the file source against the array, and the refusals.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GeosoftGridTesting.h"
+#include "numlib/gridfile/GridHeaders.h"
+#include "quantrel.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+constexpr float kEmpty = -1e32f;
+
+struct Grid {
+    int32_t nx, ny;
+    double x0 = 50.0, y0 = 80.0, dx = 4.0, dy = 2.5;
+    std::vector<float> v; // south row first
+    gridfile::GridHeaderRecords h;
+
+    Grid(int32_t columns, int32_t rows, double (*f)(double, double)) : nx(columns), ny(rows) {
+        for (int32_t r = 0; r < ny; ++r)
+            for (int32_t c = 0; c < nx; ++c) v.push_back(static_cast<float>(f(x0 + c * dx, y0 + r * dy)));
+        auto view = h.view();
+        view[gridfile::column_count] = nx;
+        view[gridfile::row_count] = ny;
+        view[gridfile::work_column_count] = nx;
+        view[gridfile::work_row_count] = ny;
+        view[gridfile::storage_sense] = 1;
+        const double e[6] = {x0, x0 + (nx - 1) * dx, y0, y0 + (ny - 1) * dy, dx, dy};
+        for (int k = 0; k < 6; ++k) {
+            h.rheader[k] = e[k];
+            h.rheader[16 + k] = e[k];
+        }
+    }
+    float& at(int32_t c, int32_t r) { return v[static_cast<std::size_t>(r * nx + c)]; }
+    std::vector<float> north_first() const {
+        std::vector<float> out;
+        for (int32_t r = ny - 1; r >= 0; --r) out.insert(out.end(), v.begin() + r * nx, v.begin() + (r + 1) * nx);
+        return out;
+    }
+    std::vector<float> grid(const std::vector<double>& xs, const std::vector<double>& ys, const float* data = nullptr,
+                            int32_t* status_out = nullptr) const {
+        std::vector<float> z(xs.size(), 5.0f);
+        const int32_t n = static_cast<int32_t>(xs.size());
+        int32_t status = 33;
+        BICUBIC_GRID_INTERPOLATION(data ? data : v.data(), h.iheader, h.rheader, &nx, &ny, &n, xs.data(), ys.data(),
+                                   z.data(), &status);
+        if (status_out) *status_out = status;
+        return z;
+    }
+    std::vector<float> grid_d(const std::vector<double>& xs, const std::vector<double>& ys) const {
+        std::vector<float> z(xs.size());
+        const int32_t n = static_cast<int32_t>(xs.size());
+        int32_t status = 0;
+        BICUBIC_GRID_INTERPOLATIOND(v.data(), h.iheader, h.rheader, &n, xs.data(), ys.data(), z.data(), &status);
+        return z;
+    }
+    std::vector<float> geo(int32_t source, const std::string& name, const std::vector<double>& xs,
+                           const std::vector<double>& ys, int32_t* status_out = nullptr,
+                           const float* data = nullptr) const {
+        std::vector<float> z(xs.size(), 5.0f);
+        const int32_t n = static_cast<int32_t>(xs.size());
+        int32_t status = 33;
+        BICUBIC_GEO_INTERPOLATION(&source, name.data(), static_cast<int32_t>(name.size()), h.iheader, h.rheader, &nx,
+                                  &ny, data ? data : v.data(), &n, xs.data(), ys.data(), z.data(), &status);
+        if (status_out) *status_out = status;
+        return z;
+    }
+};
+
+double plane(double x, double y) { return 2.0 + 0.3 * x - 0.7 * y; }
+double wavy(double x, double y) { return std::sin(x / 9.0) + std::cos(y / 6.0) * 2.0; }
+
+std::array<double, 4> weights(double t) {
+    return {-0.5 * t * t * t + t * t - 0.5 * t, 1.5 * t * t * t - 2.5 * t * t + 1,
+            -1.5 * t * t * t + 2 * t * t + 0.5 * t, 0.5 * t * t * t - 0.5 * t * t};
+}
+
+TEST(BicubicGridInterpolation, LinearGridAndWeightForm) {
+    const Grid lin(8, 7, plane);
+    const Grid g(8, 7, wavy);
+    std::mt19937 random(2);
+    std::uniform_real_distribution<double> cx(1.0, 5.99), cy(1.0, 4.99);
+    std::vector<double> xs, ys;
+    for (int k = 0; k < 200; ++k) {
+        xs.push_back(g.x0 + cx(random) * g.dx);
+        ys.push_back(g.y0 + cy(random) * g.dy);
+    }
+    const auto zl = lin.grid(xs, ys), zg = g.grid(xs, ys), zd = g.grid_d(xs, ys);
+    const auto zf = g.geo(1, "in memory", xs, ys);
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        EXPECT_NEAR(zl[k], plane(xs[k], ys[k]), 2e-4);
+        const double qx = (xs[k] - g.x0) / g.dx, qy = (ys[k] - g.y0) / g.dy;
+        const int i = static_cast<int>(qx), j = static_cast<int>(qy);
+        const auto wx = weights(qx - i), wy = weights(qy - j);
+        double expected = 0.0;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                expected += wy[r] * wx[c] * Grid(g).at(i - 1 + c, j - 1 + r);
+        EXPECT_NEAR(zg[k], expected, 2e-5);
+        EXPECT_NEAR(zd[k], expected, 2e-6);
+        EXPECT_NEAR(zf[k], expected, 2e-6);
+    }
+}
+
+TEST(BicubicGridInterpolation, NodesServedAreaAndMissingNeighbours) {
+    Grid g(6, 5, wavy);
+    g.at(2, 2) = -1e31f;
+    const double on_x = g.x0 + 3 * g.dx, on_y = g.y0 + 1 * g.dy;
+    const auto z = g.grid({on_x + 0.0001, g.x0 - 0.51 * g.dx, g.x0 - 0.49 * g.dx, g.x0 + 2.5 * g.dx,
+                           g.x0 + 2.0 * g.dx},
+                          {on_y, g.y0, g.y0, g.y0 + 2.5 * g.dy, g.y0 + 2.0 * g.dy});
+    EXPECT_EQ(z[0], g.at(3, 1));
+    EXPECT_EQ(z[1], kEmpty);
+    EXPECT_NE(z[2], kEmpty);
+    EXPECT_EQ(z[3], kEmpty);    // its node (2, 2) is missing
+    EXPECT_EQ(z[4], -1e31f);    // on the missing node: its stored value
+    // A missing neighbour (column i+2 of row j) takes column i+1's value.
+    Grid h(6, 5, wavy), repaired(6, 5, wavy);
+    h.at(4, 2) = -1e31f;
+    repaired.at(4, 2) = repaired.at(3, 2);
+    const std::vector<double> px{h.x0 + 2.4 * h.dx}, py{h.y0 + 2.3 * h.dy};
+    EXPECT_EQ(h.grid(px, py), repaired.grid(px, py));
+    EXPECT_EQ(h.geo(1, "x", px, py), repaired.geo(1, "x", px, py));
+}
+
+TEST(BicubicGridInterpolation, StorageSenseAndFileSourceAgree) {
+    testsupport::TempDir dir;
+    Grid g(9, 6, wavy);
+    std::vector<double> xs, ys;
+    for (int k = 0; k < 60; ++k) {
+        xs.push_back(g.x0 - 1.5 + k * 0.61);
+        ys.push_back(g.y0 - 1.0 + k * 0.23);
+    }
+    const auto reference = g.geo(1, "array", xs, ys);
+    const std::string south = geosoft_test::write_real_grid(dir, "south.grd", g.nx, g.ny, 1, g.v, g.x0, g.y0, g.dx, g.dy);
+    EXPECT_EQ(g.geo(0, south, xs, ys), reference);
+    const auto north = g.north_first();
+    Grid n = g;
+    n.h.iheader[gridfile::storage_sense - 1] = -2;
+    EXPECT_EQ(n.geo(1, "array", xs, ys, nullptr, north.data()), reference);
+    const std::string north_path =
+        geosoft_test::write_real_grid(dir, "north.grd", g.nx, g.ny, -2, north, g.x0, g.y0, g.dx, g.dy);
+    EXPECT_EQ(n.geo(0, north_path, xs, ys), reference);
+    EXPECT_EQ(n.grid(xs, ys, north.data()), g.grid(xs, ys));
+}
+
+TEST(BicubicGridInterpolation, RefusalsAndFileFaults) {
+    testsupport::TempDir dir;
+    Grid g(4, 4, plane);
+    const std::vector<double> xs{g.x0 + 1.5 * g.dx}, ys{g.y0 + 1.5 * g.dy};
+    int32_t status = 0;
+    // Blank names, whatever the source.
+    g.geo(1, "   ", xs, ys, &status);
+    EXPECT_EQ(status, -1);
+    g.geo(0, std::string("\0abc", 4), xs, ys, &status);
+    EXPECT_EQ(status, -1);
+    // A missing file is reported, never created.
+    const std::string missing = dir.file("absent.grd");
+    auto z = g.geo(0, missing, xs, ys, &status);
+    EXPECT_EQ(status, -2);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(z[0], kEmpty);
+    // A file shorter than its lattice.
+    std::vector<float> few(5, 1.0f);
+    const std::string short_path = geosoft_test::write_real_grid(dir, "short.grd", 4, 4, 1, few);
+    z = g.geo(0, short_path, xs, ys, &status);
+    EXPECT_EQ(status, -3);
+    EXPECT_EQ(z[0], kEmpty);
+    // No columns.
+    g.h.iheader[gridfile::column_count - 1] = 0;
+    g.grid(xs, ys, nullptr, &status);
+    EXPECT_EQ(status, -1);
+    // Success leaves the caller's status.
+    Grid ok(4, 4, plane);
+    ok.grid(xs, ys, nullptr, &status);
+    EXPECT_EQ(status, 33);
+}
+
+TEST(BicubicGridInterpolation, SinglePrecisionTwins) {
+    const Grid g(7, 6, wavy);
+    std::vector<double> xs{g.x0 + 2.25 * g.dx, g.x0 + 4.75 * g.dx}, ys{g.y0 + 1.5 * g.dy, g.y0 + 3.125 * g.dy};
+    std::vector<float> fx(xs.begin(), xs.end()), fy(ys.begin(), ys.end());
+    float rh[gridfile::kRHeaderSize];
+    for (int k = 0; k < gridfile::kRHeaderSize; ++k) rh[k] = static_cast<float>(g.h.rheader[k]);
+    std::vector<float> z(2), zg(2);
+    const int32_t n = 2, one = 1;
+    int32_t status = 0;
+    BICUBIC_GRID_INTERPOLATIONS(g.v.data(), g.h.iheader, rh, &g.nx, &g.ny, &n, fx.data(), fy.data(), z.data(), &status);
+    const std::string name = "x";
+    BICUBIC_GEO_INTERPOLATIONS(&one, name.data(), 1, g.h.iheader, rh, &g.nx, &g.ny, g.v.data(), &n, fx.data(),
+                               fy.data(), zg.data(), &status);
+    const auto wide = g.grid(xs, ys);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(z[k], wide[k], 1e-5);
+        EXPECT_NEAR(zg[k], wide[k], 1e-5);
+    }
+}
+
+} // namespace

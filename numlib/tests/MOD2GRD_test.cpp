@@ -1,0 +1,276 @@
+// MOD2GRD: the refusals, plans and sections by cell value and by the cell
+// interpolators, the core tolerance, the topography modes, the search below
+// the topography past missing layers, the stretched and flattened models, a
+// trapezoid carrier that reproduces the rectilinear result, and the grid file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GeosoftGridTesting.h"
+#include "numlib/interp/CubicSpline.h"
+#include "quantrel.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+constexpr float kEmpty = -1e32f;
+
+// A model of 10 m cells: x from 0, y from 0, z down from 100.
+struct Model {
+    int32_t nx, ny, nz;
+    std::vector<double> xb, yb, zb, xc, yc, zc;
+    std::vector<float> v, t;
+    int32_t pad[6] = {0, 0, 0, 0, 0, 0};
+    // The trapezoid carrier.
+    std::vector<double> xs, ys, nodes, table;
+    double sina = 0.0, cosa = 1.0, tol = 0.0;
+
+    Model(int32_t cx, int32_t cy, int32_t cz) : nx(cx), ny(cy), nz(cz) {
+        for (int32_t k = 0; k <= nx; ++k) xb.push_back(10.0 * k);
+        for (int32_t k = 0; k <= ny; ++k) yb.push_back(10.0 * k);
+        for (int32_t k = 0; k <= nz; ++k) zb.push_back(100.0 - 10.0 * k);
+        for (int32_t k = 0; k < nx; ++k) xc.push_back(10.0 * k + 5.0);
+        for (int32_t k = 0; k < ny; ++k) yc.push_back(10.0 * k + 5.0);
+        for (int32_t k = 0; k < nz; ++k) zc.push_back(95.0 - 10.0 * k);
+        v.assign(static_cast<std::size_t>(nx * ny * nz), 0.0f);
+        for (int32_t k = 1; k <= nz; ++k)
+            for (int32_t j = 1; j <= ny; ++j)
+                for (int32_t i = 1; i <= nx; ++i) at(i, j, k) = static_cast<float>(100 * k + 10 * j + i);
+        t.assign(static_cast<std::size_t>((nx + 1) * (ny + 1)), 100.0f);
+        // The carrier: the mesh's own rectangles.
+        nodes.assign(static_cast<std::size_t>((nx + 1) * (ny + 1) * 2), 0.0);
+        table.assign(static_cast<std::size_t>((nx + 1) * (ny + 1) * 6), 0.0);
+        for (int32_t i = 0; i <= ny; ++i)
+            for (int32_t j = 0; j <= nx; ++j) {
+                nodes[static_cast<std::size_t>(i * (nx + 1) + j)] = xb[static_cast<std::size_t>(j)];
+                nodes[static_cast<std::size_t>((nx + 1) * (ny + 1) + i * (nx + 1) + j)] = yb[static_cast<std::size_t>(i)];
+            }
+        xs.assign(static_cast<std::size_t>((nx + 1) * 4), 0.0);
+        ys.assign(static_cast<std::size_t>((ny + 1) * 4), 0.0);
+        for (int32_t j = 0; j <= nx; ++j) xs[static_cast<std::size_t>(2 * (nx + 1) + j)] = xs[static_cast<std::size_t>(3 * (nx + 1) + j)] = xb[static_cast<std::size_t>(j)];
+        for (int32_t i = 0; i <= ny; ++i) ys[static_cast<std::size_t>(2 * (ny + 1) + i)] = ys[static_cast<std::size_t>(3 * (ny + 1) + i)] = yb[static_cast<std::size_t>(i)];
+    }
+    float& at(int32_t i, int32_t j, int32_t k) { return v[static_cast<std::size_t>(((k - 1) * ny + (j - 1)) * nx + (i - 1))]; }
+    float& topo(int32_t j, int32_t k) { return t[static_cast<std::size_t>((k - 1) * (nx + 1) + (j - 1))]; }
+};
+
+struct Call {
+    int32_t ne = 4, nv = 3;
+    double xmin = 0, xmax = 0, dx = 10, ymin = 0, ymax = 30, dy = 10;
+    int32_t mode = 2, smooth = 0, vmode = 1, cubic = 0, ix = 1, iy = 1, iz = 1, trap = 0;
+    float offset = 0, level = 0, base = 0, span = 0;
+    double origin[3] = {0, 0, 0}, orient[6] = {0, 0, 0, 0, 1, 1};
+    std::string name;
+    float zmin = 0, zmax = 0;
+    int32_t status = 99;
+    std::vector<float> grid;
+
+    // Runs MOD2GRD; the grid is returned north row first (row j = 1 first) for reading.
+    std::vector<float> run(Model& m) {
+        grid.assign(static_cast<std::size_t>(ne * nv), 12345.0f);
+        MOD2GRD(&ne, &nv, &xmin, &xmax, &dx, &ymin, &ymax, &dy, &m.nx, &m.ny, &m.nz, m.xb.data(), m.yb.data(),
+                m.zb.data(), nullptr, m.xc.data(), m.yc.data(), m.zc.data(), m.v.data(), m.t.data(), &mode, &smooth,
+                &vmode, &cubic, &ix, &iy, &iz, &m.pad[0], &m.pad[1], &m.pad[2], &m.pad[3], &m.pad[4], &m.pad[5],
+                &offset, nullptr, nullptr, &level, nullptr, &base, &span, &trap, m.xs.data(), m.ys.data(),
+                m.nodes.data(), m.table.data(), &m.sina, &m.cosa, &m.tol, origin, orient, &zmin, &zmax, grid.data(),
+                name.data(), static_cast<int32_t>(name.size()), &status);
+        std::vector<float> north_first;
+        for (int32_t j = 1; j <= nv; ++j)
+            for (int32_t i = 1; i <= ne; ++i) north_first.push_back(grid[static_cast<std::size_t>((nv - j) * ne + i - 1)]);
+        return north_first;
+    }
+    float node(int32_t i, int32_t j) const { return grid[static_cast<std::size_t>((nv - j) * ne + i - 1)]; }
+};
+
+TEST(MOD2GRD, RefusedRequestsWriteNothing) {
+    testsupport::TempDir dir;
+    Model m(4, 3, 5);
+    struct Case {
+        int32_t mode, ix, iy, iz, trap;
+    };
+    for (const Case c : {Case{0, 0, 1, 1, 0}, Case{0, 5, 1, 1, 0}, Case{1, 1, 0, 1, 0}, Case{2, 1, 1, 6, 0},
+                         Case{5, 1, 1, 1, 0}, Case{15, 1, 1, 1, 0}, Case{25, 1, 1, 1, 0}, Case{0, 1, 1, 1, 1},
+                         Case{14, 1, 1, 1, 1}, Case{3, 1, 1, 0, 1}, Case{10, 9, 1, 1, 0}}) {
+        Call call;
+        call.mode = c.mode;
+        call.ix = c.ix;
+        call.iy = c.iy;
+        call.iz = c.iz;
+        call.trap = c.trap;
+        call.name = dir.file("refused.grd");
+        call.run(m);
+        EXPECT_EQ(call.status, -1) << "mode " << c.mode;
+        EXPECT_EQ(call.grid[0], 12345.0f) << "mode " << c.mode;
+        EXPECT_FALSE(std::filesystem::exists(call.name));
+    }
+    interp::reset_interval_memory();
+}
+
+TEST(MOD2GRD, PlanAtLayerTakesTheCellValues) {
+    Model m(4, 3, 5);
+    Call call;
+    call.iz = 3;
+    const auto g = call.run(m);
+    EXPECT_EQ(call.status, 0);
+    for (int32_t j = 1; j <= 3; ++j)
+        for (int32_t i = 1; i <= 4; ++i) EXPECT_EQ(call.node(i, j), m.at(i, 4 - j, 3)) << i << " " << j;
+    EXPECT_EQ(call.zmin, m.at(1, 1, 3));
+    EXPECT_EQ(call.zmax, m.at(4, 3, 3));
+    interp::reset_interval_memory();
+}
+
+TEST(MOD2GRD, CoreToleranceOfTheLocatingTests) {
+    Model m(4, 3, 5);
+    Call call;
+    call.ne = 3;
+    call.nv = 1;
+    call.dx = 20.0;
+    call.xmin = -10.008;      // first node at x = -0.008, within 0.01 of the mesh
+    call.ymax = 20.0;
+    call.dy = 10.0;           // y = 15
+    auto g = call.run(m);
+    EXPECT_EQ(g[0], m.at(1, 2, 1));
+    call.xmin = -10.02;       // first node at x = -0.02: outside
+    g = call.run(m);
+    EXPECT_EQ(g[0], kEmpty);
+    EXPECT_EQ(g[1], m.at(2, 2, 1));
+    interp::reset_interval_memory();
+}
+
+TEST(MOD2GRD, SectionsInterpolateALinearModel) {
+    Model m(8, 6, 8);
+    auto f = [](double x, double y, double z) { return 1.0 + 0.1 * x + 0.2 * y + 0.05 * z; };
+    for (int32_t k = 1; k <= 8; ++k)
+        for (int32_t j = 1; j <= 6; ++j)
+            for (int32_t i = 1; i <= 8; ++i) m.at(i, j, k) = static_cast<float>(f(m.xc[i - 1], m.yc[j - 1], m.zc[k - 1]));
+    for (int32_t cubic : {0, 1}) {
+        // A section at row 3: x across, elevation up.
+        Call call;
+        call.mode = 1;
+        call.iy = 3;
+        call.smooth = 1;
+        call.cubic = cubic;
+        // Nodes whose 64 neighbouring cells lie inside the mesh: x 17..57, elevations 70..40.
+        call.ne = 5;
+        call.nv = 4;
+        call.xmin = 12.0;
+        call.ymax = 75.0;
+        call.dy = 10.0;
+        call.run(m);
+        for (int32_t i = 1; i <= call.ne; ++i)
+            for (int32_t j = 1; j <= call.nv; ++j) {
+                const double x = call.xmin + (i - 0.5) * call.dx, z = call.ymax - (j - 0.5) * call.dy;
+                EXPECT_NEAR(call.node(i, j), f(x, m.yc[2], z), 1e-4) << "cubic " << cubic << " " << x << " " << z;
+            }
+    }
+    interp::reset_interval_memory();
+}
+
+TEST(MOD2GRD, TopographyAndThePlanBelowIt) {
+    Model m(4, 4, 6);
+    for (int32_t k = 1; k <= 5; ++k)
+        for (int32_t j = 1; j <= 5; ++j) m.topo(j, k) = static_cast<float>(90.0 - 2.0 * (j - 1) - 1.0 * (k - 1));
+    Call call;
+    call.mode = -1;
+    call.ne = 8;
+    call.nv = 8;
+    call.dx = 5.0;
+    call.dy = 5.0;
+    call.ymax = 40.0;
+    call.run(m);
+    for (int32_t i = 1; i <= 8; ++i)
+        for (int32_t j = 1; j <= 8; ++j) {
+            const double x = (i - 0.5) * 5.0, y = 40.0 - (j - 0.5) * 5.0;
+            EXPECT_NEAR(call.node(i, j), 90.0 - 0.2 * x - 0.1 * y, 1e-4);
+        }
+    // Air in the two top layers: 5 m below a flat topography at 100 lies in
+    // layer 1 (missing), the search moves to layer 2 (missing), then layer 3.
+    Model air(4, 4, 6);
+    for (int32_t j = 1; j <= 4; ++j)
+        for (int32_t i = 1; i <= 4; ++i) air.at(i, j, 1) = air.at(i, j, 2) = -1e31f;
+    Call below;
+    below.mode = 3;
+    below.level = -5.0f;
+    below.ne = 4;
+    below.nv = 4;
+    below.ymax = 40.0;
+    below.run(air);
+    EXPECT_EQ(below.node(2, 2), air.at(2, 3, 3));
+    // Three missing layers: no value.
+    for (int32_t j = 1; j <= 4; ++j)
+        for (int32_t i = 1; i <= 4; ++i) air.at(i, j, 3) = -1e31f;
+    below.run(air);
+    EXPECT_EQ(below.node(2, 2), kEmpty);
+    interp::reset_interval_memory();
+}
+
+TEST(MOD2GRD, StretchedAndFlattenedPlans) {
+    Model m(4, 4, 6);
+    for (float& h : m.t) h = 95.0f;
+    // Stretched plan at elevation LEVEL with SPAN 0: f = 1, z = ZB(1) - (s - LEVEL) = 100 - (95 - 72) = 77: layer 3.
+    Call call;
+    call.mode = 22;
+    call.level = 72.0f;
+    call.ne = 4;
+    call.nv = 4;
+    call.ymax = 40.0;
+    call.run(m);
+    EXPECT_EQ(call.node(1, 1), m.at(1, 4, 3));
+    // Flattened plan: z = LEVEL - s + OFFSET = 72 - 95 + 80 = 57: layer 5.
+    call.mode = 12;
+    call.offset = 80.0f;
+    call.run(m);
+    EXPECT_EQ(call.node(3, 2), m.at(3, 3, 5));
+    // At the model level ZB(1) + LEVEL = 100 - 15 = 85: layer 2.
+    call.mode = 13;
+    call.level = -15.0f;
+    call.run(m);
+    EXPECT_EQ(call.node(2, 4), m.at(2, 1, 2));
+    interp::reset_interval_memory();
+}
+
+TEST(MOD2GRD, TrapezoidCarrierOfTheMeshItselfGivesTheSamePlans) {
+    Model m(5, 4, 4);
+    for (int32_t smooth : {0, 1}) {
+        Call rect;
+        rect.iz = 2;
+        rect.smooth = smooth;
+        rect.ne = 10;
+        rect.nv = 8;
+        rect.dx = 5.0;
+        rect.dy = 5.0;
+        rect.ymax = 40.0;
+        const auto a = rect.run(m);
+        Call trap = rect;
+        trap.trap = 1;
+        const auto b = trap.run(m);
+        EXPECT_EQ(trap.status, 0);
+        EXPECT_GT(m.tol, 0.0);
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-3) << "smooth " << smooth << " node " << k;
+    }
+    interp::reset_interval_memory();
+}
+
+TEST(MOD2GRD, WritesTheGridFile) {
+    testsupport::TempDir dir;
+    Model m(4, 3, 5);
+    Call call;
+    call.iz = 4;
+    call.ymin = 0.0;
+    call.name = dir.file("plan.grd");
+    call.run(m);
+    ASSERT_EQ(call.status, 0);
+    const auto stored = geosoft_test::stored_elements<float>(call.name);
+    ASSERT_EQ(stored.size(), 12u);
+    // Storage sense 1: the southern row first.
+    EXPECT_EQ(stored[0], m.at(1, 1, 4));
+    EXPECT_EQ(stored[11], m.at(4, 3, 4));
+    EXPECT_EQ(geosoft_test::field<double>(call.name, 36), 5.0); // X0 = XMIN + DX/2
+    EXPECT_EQ(call.zmin, m.at(1, 1, 4));
+    interp::reset_interval_memory();
+}
+
+} // namespace
