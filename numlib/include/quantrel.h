@@ -1046,6 +1046,89 @@ QUANTREL_API void MINC(const char* outfile, int32_t outfile_length, const float*
  * for hosts that want every run to start from the same state. */
 QUANTREL_API void RESET_MINC_STATE(void);
 
+/* ---- polygons, outlines and contours ---- */
+
+/* Polygon edge table. N in: the vertex count of X, Y (its sign a flag carried
+ * through); out: the stored edge count K with the entry sign, or 0 when the
+ * polygon gave 2 edges or fewer. TABLE holds 5 (|N| + 1) reals: per edge A, B,
+ * C (A x + B y + C = 0, (A, B) the unit normal to the right), LO, HI (the y
+ * range, or the x range of a flat edge, |A| <= TOL, stored as A = 0, B = 1),
+ * then XMIN, XMAX, YMIN, YMAX. Zero-length edges are skipped. */
+QUANTREL_API void CNVPOL(int32_t* n, double* table, const float* x, const float* y, const float* tol);
+QUANTREL_API void CNVPOL8(int32_t* n, double* table, const double* x, const double* y, const float* tol);
+QUANTREL_API void CNVPOLD(int32_t* n, double* table, const double* x, const double* y, const double* tol);
+/* Logical (-1 true, 0 false): the point lies inside the polygon of the table
+ * (non-zero winding rule; within TOL of the outline counts as inside); a
+ * negative N inverts the answer. */
+QUANTREL_API int32_t INPOLY(const float* x, const float* y, const int32_t* n, const double* table,
+                            const float* tol);
+QUANTREL_API int32_t INPOLY8(const double* x, const double* y, const int32_t* n, const double* table,
+                             const float* tol);
+/* Logical: the point lies on the outline within TOL (sign of N not used). */
+QUANTREL_API int32_t ONPOLY(const float* x, const float* y, const int32_t* n, const double* table,
+                            const float* tol);
+QUANTREL_API int32_t ONPOLY8(const double* x, const double* y, const int32_t* n, const double* table,
+                             const float* tol);
+/* Distance of the point from the outline. */
+QUANTREL_API float DSTPOLY(const int32_t* n, const double* table, const float* x, const float* y);
+QUANTREL_API double DSTPOLY8(const int32_t* n, const double* table, const double* x, const double* y);
+/* The pieces of the segment (X1, Y1)-(X2, Y2) inside the polygon: NOUT points in
+ * XOUT, YOUT (room for |N| + 2), consecutive pairs ordered from (X1, Y1). */
+QUANTREL_API void POLLIN(const int32_t* n, const double* table, const float* tol, const float* x1,
+                         const float* y1, const float* x2, const float* y2, int32_t* nout, float* xout,
+                         float* yout);
+QUANTREL_API void POLLIN8(const int32_t* n, const double* table, const float* tol, const double* x1,
+                          const double* y1, const double* x2, const double* y2, int32_t* nout, double* xout,
+                          double* yout);
+/* Logical: I >= 0. */
+QUANTREL_API int32_t LOGTST(const int32_t* i);
+
+/* Contours the working grid NAME (IHDR, RHDR as GRDRDH filled them: storage
+ * sense, columns, rows, node extent, spacings, dummy) at the NLEVELS levels
+ * LEVELS into the contour file OUTNAME (header "QOR_V3.0  ", the grid's node
+ * extent, per line a header with the level's 10-character label and its x, y,
+ * steepness points as offsets from the x and y minimum, an end record). Every
+ * level inside the grid's value range is contoured, in the order given. The
+ * file is written under a temporary name and renamed when complete. Function
+ * value: 0 done; -1 NAME blank; -2 the grid is missing or shorter than IHDR
+ * says; -3 OUTNAME cannot be written; -4 no columns or rows; -5 no memory. On
+ * failure no contour file is made or changed. CONTGRIDS takes RHDR in single
+ * precision. */
+QUANTREL_API int32_t CONTGRID(const char* name, int32_t name_length, const int32_t* ihdr, const double* rhdr,
+                              const char* outname, int32_t outname_length, const int32_t* nlevels,
+                              const float* levels);
+QUANTREL_API int32_t CONTGRIDS(const char* name, int32_t name_length, const int32_t* ihdr, const float* rhdr,
+                               const char* outname, int32_t outname_length, const int32_t* nlevels,
+                               const float* levels);
+
+/* Outline of the area within DIST of the points of the binary file DATANAME
+ * (records X, Y as 8-byte reals, then NV 4-byte reals; a record whose value
+ * ICOL equals DUMMY is skipped) on the lattice of NX x NY nodes at X0, Y0 with
+ * spacings DX, DY (coarsened until DIST is at most 50 cells), written as
+ * closed POLYLINEs to the ASCII DXF file DXFNAME (made only when an outline is
+ * found). IFLAG is accepted and not used. NPOLY: outlines written (set only
+ * when tracing ran). IERR 0; -1 fewer than 4 points on the lattice or no
+ * memory; -3 the DXF cannot be written; -4 a spacing not above 0 or no node. */
+QUANTREL_API void GENERATE_GRID_BOUNDARY_FROM_DATA(const char* dxfname, int32_t dxfname_length, const double* x0,
+                                                   const double* y0, const double* dx, const double* dy,
+                                                   const int32_t* nx, const int32_t* ny, const float* dist,
+                                                   const char* dataname, int32_t dataname_length,
+                                                   const int32_t* icol, const float* dummy, const int32_t* nv,
+                                                   const int32_t* iflag, int32_t* npoly, int32_t* ierr);
+/* Outlines of the valid nodes of the grid GRIDNAME as closed, thinned
+ * POLYLINEs in the ASCII DXF file DXFNAME, clockwise; HOLES 1 also traces the
+ * boundaries of holes and islands inside an outline. NPOLY: outlines written.
+ * IERR 0; GRDRDH's negative status; -1 fewer than 4 valid nodes or no memory;
+ * -2 the rows cannot be read (short file, not 4-byte reals); -3 the DXF cannot
+ * be written; -4 no usable lattice. */
+QUANTREL_API void GENERATE_GRID_BOUNDARY_FROM_GRID(const char* gridname, int32_t gridname_length, const char* dxfname,
+                                                   int32_t dxfname_length, const int32_t* holes, int32_t* npoly,
+                                                   int32_t* ierr);
+
+/* Copies the built-in stroke font (95 glyphs, space to tilde, 5052 bytes of
+ * step codes and zero fill) into BUF, which holds at least 5052 bytes. */
+QUANTREL_API void FONTDEF(unsigned char* buf);
+
 /* ---- interpolation: splines, cells, trapezoids, grid values ---- */
 
 /* RINTERV: INTERV over the non-increasing table XT(1..LXT), from a remembered

@@ -1,0 +1,344 @@
+// Tests of the polygon edge table and its readers: the table's rows, the
+// inside test's winding and vertex rules, the sign flag, outline and distance
+// tests, segment clipping, and random outlines against shapely.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PythonScript.h"
+#include "numlib/interp/PolygonEdgeTable.h"
+#include "quantrel.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+struct Table {
+    int32_t n = 0;
+    std::vector<double> rows;
+};
+
+Table build8(std::vector<double> x, std::vector<double> y, float tol = 1e-5f, int32_t sign = 1) {
+    Table t;
+    t.n = sign * static_cast<int32_t>(x.size());
+    t.rows.assign(5 * (x.size() + 1), -7.0);
+    CNVPOL8(&t.n, t.rows.data(), x.data(), y.data(), &tol);
+    return t;
+}
+
+bool inside(const Table& t, double x, double y, float tol = 1e-5f) {
+    return INPOLY8(&x, &y, &t.n, t.rows.data(), &tol) == -1;
+}
+
+const std::vector<double> kSquareX{0, 10, 10, 0};
+const std::vector<double> kSquareY{0, 0, 10, 10};
+
+TEST(PolygonEdgeTable, RowsHoldUnitNormalLineRangeAndBox) {
+    // Anticlockwise triangle with one flat edge.
+    const Table t = build8({0, 4, 0}, {0, 0, 3});
+    ASSERT_EQ(t.n, 3);
+    // Edge 1: (0,0) -> (4,0), flat: A = 0, B = 1, C = C/B, x range.
+    EXPECT_DOUBLE_EQ(t.rows[0], 0.0);
+    EXPECT_DOUBLE_EQ(t.rows[1], 1.0);
+    EXPECT_DOUBLE_EQ(t.rows[2], 0.0);
+    EXPECT_DOUBLE_EQ(t.rows[3], 0.0);
+    EXPECT_DOUBLE_EQ(t.rows[4], 4.0);
+    // Edge 2: (4,0) -> (0,3), length 5: A = 3/5, B = 4/5, C = (0*0 - 4*3)/5.
+    EXPECT_DOUBLE_EQ(t.rows[5], 0.6);
+    EXPECT_DOUBLE_EQ(t.rows[6], 0.8);
+    EXPECT_DOUBLE_EQ(t.rows[7], -2.4);
+    EXPECT_DOUBLE_EQ(t.rows[8], 0.0);
+    EXPECT_DOUBLE_EQ(t.rows[9], 3.0);
+    // Right-hand normal: the outside point (4, 3) has a positive s for edge 2.
+    EXPECT_GT(0.6 * 4 + 0.8 * 3 - 2.4, 0.0);
+    // Bounding-box row.
+    EXPECT_DOUBLE_EQ(t.rows[15], 0.0);
+    EXPECT_DOUBLE_EQ(t.rows[16], 4.0);
+    EXPECT_DOUBLE_EQ(t.rows[17], 0.0);
+    EXPECT_DOUBLE_EQ(t.rows[18], 3.0);
+}
+
+TEST(PolygonEdgeTable, FlatEdgeOffOriginStoresItsLineThroughXZero) {
+    // The edge (2,5) -> (8,5.001) is flat for a tolerance of 0.01: y = -C/B with C, B as first computed.
+    const std::vector<double> x{2, 8, 5}, y{5, 5.001, 9};
+    Table t = build8(x, y, 0.01f);
+    ASSERT_EQ(t.n, 3);
+    const double length = std::hypot(6.0, 0.001);
+    const double b = (2.0 - 8.0) / length, c = (5.0 * 8.0 - 2.0 * 5.001) / length;
+    EXPECT_EQ(t.rows[0], 0.0);
+    EXPECT_EQ(t.rows[1], 1.0);
+    EXPECT_DOUBLE_EQ(t.rows[2], c / b);
+    EXPECT_EQ(t.rows[3], 2.0);
+    EXPECT_EQ(t.rows[4], 8.0);
+}
+
+TEST(PolygonEdgeTable, ClosedAndOpenListsGiveTheSameTable) {
+    Table open = build8(kSquareX, kSquareY);
+    Table closed = build8({0, 10, 10, 0, 0}, {0, 0, 10, 10, 0});
+    ASSERT_EQ(open.n, 4);
+    ASSERT_EQ(closed.n, 4);
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(open.rows[i], closed.rows[i]) << i;
+    // A repeated vertex is dropped as well.
+    Table repeated = build8({0, 10, 10, 10, 0}, {0, 0, 10, 10, 10});
+    ASSERT_EQ(repeated.n, 4);
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(open.rows[i], repeated.rows[i]) << i;
+}
+
+TEST(PolygonEdgeTable, DegenerateCountsGiveZero) {
+    struct Case {
+        std::vector<double> x, y;
+        int32_t expected;
+    };
+    const std::vector<Case> cases{
+        {{0, 1, 0}, {0, 0, 1}, 3},
+        {{0, 1, 1}, {0, 0, 0}, 0},   // two vertices coincide: 2 edges
+        {{}, {}, 0},                 // count 0
+        {{5}, {5}, 0},               // one vertex
+        {{0, 3}, {0, 4}, 0},         // a line: 2 edges
+    };
+    for (const Case& c : cases) {
+        Table t = build8(c.x, c.y);
+        EXPECT_EQ(t.n, c.expected) << c.x.size();
+    }
+    // The single-precision builder and the double-tolerance builder agree.
+    std::vector<float> xf{0, 10, 10, 0}, yf{0, 0, 10, 10};
+    std::vector<double> t1(25), t2(25);
+    int32_t n1 = -4, n2 = -4;
+    const float tol = 1e-5f;
+    const double tol8 = 1e-5f;
+    CNVPOL(&n1, t1.data(), xf.data(), yf.data(), &tol);
+    CNVPOLD(&n2, t2.data(), kSquareX.data(), kSquareY.data(), &tol8);
+    EXPECT_EQ(n1, -4);
+    EXPECT_EQ(n2, -4);
+    EXPECT_EQ(t1, t2);
+}
+
+TEST(PolygonEdgeTable, NegativeCountInvertsInsideButNotOnOutline) {
+    const Table t = build8(kSquareX, kSquareY, 1e-5f, -1);
+    ASSERT_EQ(t.n, -4);
+    const float tol = 1e-3f;
+    struct Case {
+        double x, y;
+        bool inside, on;
+    };
+    const std::vector<Case> cases{{5, 5, false, false}, {10, 5, false, true}, {5, 0, false, true},
+                                  {20, 5, true, false},  {-1, -1, true, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(INPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &tol) == -1, c.inside) << c.x << "," << c.y;
+        EXPECT_EQ(ONPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &tol) == -1, c.on) << c.x << "," << c.y;
+        const float xf = static_cast<float>(c.x), yf = static_cast<float>(c.y);
+        EXPECT_EQ(INPOLY(&xf, &yf, &t.n, t.rows.data(), &tol) == -1, c.inside);
+        EXPECT_EQ(ONPOLY(&xf, &yf, &t.n, t.rows.data(), &tol) == -1, c.on);
+    }
+    // Logical values are all bits set or none.
+    const double x = 20, y = 5;
+    EXPECT_EQ(INPOLY8(&x, &y, &t.n, t.rows.data(), &tol), -1);
+}
+
+TEST(PolygonEdgeTable, PointOnFlatEdgeIsOnTheOutline) {
+    const Table t = build8(kSquareX, kSquareY);
+    const float tol = 1e-4f;
+    const double x = 3.5, y = 10.0;
+    EXPECT_EQ(INPOLY8(&x, &y, &t.n, t.rows.data(), &tol), -1);
+    EXPECT_EQ(ONPOLY8(&x, &y, &t.n, t.rows.data(), &tol), -1);
+    // Just above the exact box, within the tolerance margin: not on the outline (no tolerance on the box).
+    const double above = 10.00005;
+    EXPECT_EQ(ONPOLY8(&x, &above, &t.n, t.rows.data(), &tol), 0);
+}
+
+TEST(PolygonEdgeTable, PointsLevelWithVerticesFollowTheHalfOpenRule) {
+    // The area between a zigzag floor and y = 10; the floor's vertices (2, 4) and
+    // (6, 6) stand above both neighbours, (4, 2) below both; (0, 0) and (8, 0)
+    // are corners. Points level with vertices, away from the outline.
+    const Table t = build8({0, 2, 4, 6, 8, 8, 0}, {0, 4, 2, 6, 0, 10, 10});
+    ASSERT_EQ(t.n, 7);
+    struct Case {
+        double x, y;
+        bool inside;
+    };
+    const std::vector<Case> cases{
+        {1.0, 4.0, true},  {3.0, 4.0, true},  {5.5, 4.0, false}, {7.0, 4.0, true},  {9.0, 4.0, false},
+        {-1.0, 4.0, false}, {1.0, 6.0, true}, {5.0, 6.0, true},  {7.0, 6.0, true},  {9.0, 6.0, false},
+        {-1.0, 6.0, false}, {0.5, 2.0, true}, {3.0, 2.0, false}, {5.0, 2.0, false}, {7.5, 2.0, true},
+        {9.0, 2.0, false},  {4.0, 0.0, false}, {4.0, 10.5, false}, {4.0, 9.99, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inside(t, c.x, c.y), c.inside) << c.x << "," << c.y;
+}
+
+TEST(PolygonEdgeTable, PentagramCentreIsInsideByNonZeroWinding) {
+    std::vector<double> x, y;
+    for (int k = 0; k < 5; ++k) {
+        const double angle = M_PI / 2 + k * 4 * M_PI / 5; // one stroke: every second point of a pentagon
+        x.push_back(10 * std::cos(angle));
+        y.push_back(10 * std::sin(angle));
+    }
+    const Table t = build8(x, y);
+    ASSERT_EQ(t.n, 5);
+    EXPECT_TRUE(inside(t, 0.1, 0.2));
+    // A point inside one of the star's arms (winding 1) is inside too; one outside the star is not.
+    EXPECT_TRUE(inside(t, 0.0, 7.0));
+    EXPECT_FALSE(inside(t, 5.0, 8.0));
+    // Even-odd (shapely's view of this self-crossing ring) would call the centre outside.
+}
+
+TEST(PolygonEdgeTable, DistanceToVerticesEdgesAndBeyondEdgeEnds) {
+    const Table t = build8({0, 10, 4}, {0, 0, 8});
+    ASSERT_EQ(t.n, 3);
+    struct Case {
+        double x, y, expected;
+    };
+    const std::vector<Case> cases{
+        {0, 0, 0.0},
+        {10, 0, 0.0},
+        {4, 8, 0.0},
+        {5, -3, 3.0},                        // below the flat edge
+        {-3, -4, 5.0},                       // beyond the end (0, 0) of two edges
+        {13, -4, 5.0},                       // beyond (10, 0)
+        {4, 11, 3.0},                        // above the apex: distance to the apex, not to an edge's line
+        {5, 2, 2.0},                         // inside: nearest is the flat edge
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(DSTPOLY8(&t.n, t.rows.data(), &c.x, &c.y), c.expected, 1e-12) << c.x << "," << c.y;
+        const float xf = static_cast<float>(c.x), yf = static_cast<float>(c.y);
+        EXPECT_NEAR(DSTPOLY(&t.n, t.rows.data(), &xf, &yf), c.expected, 1e-5) << c.x << "," << c.y;
+    }
+}
+
+struct Clip {
+    int32_t n = 0;
+    std::vector<double> x, y;
+};
+
+Clip clip8(const Table& t, double x1, double y1, double x2, double y2, float tol = 1e-5f) {
+    Clip c;
+    c.x.assign(std::abs(t.n) + 2, 0.0);
+    c.y.assign(std::abs(t.n) + 2, 0.0);
+    POLLIN8(&t.n, t.rows.data(), &tol, &x1, &y1, &x2, &y2, &c.n, c.x.data(), c.y.data());
+    c.x.resize(c.n);
+    c.y.resize(c.n);
+    return c;
+}
+
+TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
+    const Table square = build8(kSquareX, kSquareY);
+    // Across the square from the east: entry at x = 10 first.
+    Clip c = clip8(square, 15, 5, -5, 5);
+    ASSERT_EQ(c.n, 2);
+    EXPECT_DOUBLE_EQ(c.x[0], 10.0);
+    EXPECT_DOUBLE_EQ(c.x[1], 0.0);
+    EXPECT_DOUBLE_EQ(c.y[0], 5.0);
+    // Starting inside: P1 first.
+    c = clip8(square, 5, 5, 5, 20);
+    ASSERT_EQ(c.n, 2);
+    EXPECT_DOUBLE_EQ(c.y[0], 5.0);
+    EXPECT_DOUBLE_EQ(c.y[1], 10.0);
+    // Wholly inside: P1 and P2.
+    c = clip8(square, 2, 2, 8, 3);
+    ASSERT_EQ(c.n, 2);
+    EXPECT_DOUBLE_EQ(c.x[1], 8.0);
+    // Missing the box, or shorter than the tolerance: nothing.
+    EXPECT_EQ(clip8(square, 20, 20, 30, 30).n, 0);
+    EXPECT_EQ(clip8(square, 5, 5, 5, 5.000001, 1e-3f).n, 0);
+    // Through a vertex into the polygon: the two coincident crossings merge into one piece.
+    const Table diamond = build8({0, 5, 10, 5}, {5, 0, 5, 10});
+    c = clip8(diamond, -5, 5, 15, 5);
+    ASSERT_EQ(c.n, 2);
+    EXPECT_NEAR(c.x[0], 0.0, 1e-12);
+    EXPECT_NEAR(c.x[1], 10.0, 1e-12);
+    // A concave outline gives two pieces.
+    const Table u = build8({0, 10, 10, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 2, 2, 10, 10});
+    c = clip8(u, -1, 6, 11, 6);
+    ASSERT_EQ(c.n, 4);
+    EXPECT_NEAR(c.x[0], 0.0, 1e-12);
+    EXPECT_NEAR(c.x[1], 3.0, 1e-12);
+    EXPECT_NEAR(c.x[2], 7.0, 1e-12);
+    EXPECT_NEAR(c.x[3], 10.0, 1e-12);
+    // The single-precision twin agrees.
+    const float tol = 1e-5f, x1 = -1, y1 = 6, x2 = 11, y2 = 6;
+    int32_t nout = 0;
+    std::vector<float> xo(10), yo(10);
+    POLLIN(&u.n, u.rows.data(), &tol, &x1, &y1, &x2, &y2, &nout, xo.data(), yo.data());
+    ASSERT_EQ(nout, 4);
+    EXPECT_NEAR(xo[1], 3.0f, 1e-5);
+    EXPECT_NEAR(xo[2], 7.0f, 1e-5);
+}
+
+TEST(PolygonEdgeTable, LogicalSignTest) {
+    for (const auto& [value, expected] : std::vector<std::pair<int32_t, int32_t>>{{0, -1}, {5, -1}, {-1, 0}, {-99, 0}})
+        EXPECT_EQ(LOGTST(&value), expected) << value;
+}
+
+// Star-shaped random outlines (simple polygons) and random points: inside and
+// distance against shapely, with points kept away from the outline.
+TEST(PolygonEdgeTable, RandomOutlinesAgreeWithShapely) {
+    ASSERT_TRUE(numlib_tests::python_has_module("shapely")) << "python3-shapely is an oracle of these tests";
+    testsupport::TempDir dir;
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::ostringstream data;
+    data.precision(17);
+    struct Polygon {
+        std::vector<double> x, y;
+        std::vector<std::pair<double, double>> points;
+    };
+    std::vector<Polygon> polygons;
+    for (int p = 0; p < 20; ++p) {
+        Polygon poly;
+        const int vertices = 3 + static_cast<int>(unit(random) * 30);
+        std::vector<double> angles;
+        for (int k = 0; k < vertices; ++k) angles.push_back(unit(random) * 2 * M_PI);
+        std::sort(angles.begin(), angles.end());
+        const bool clockwise = p % 2 == 1;
+        for (int k = 0; k < vertices; ++k) {
+            const double angle = clockwise ? -angles[k] : angles[k];
+            const double radius = 20 + 80 * unit(random);
+            poly.x.push_back(500 + radius * std::cos(angle));
+            poly.y.push_back(-300 + radius * std::sin(angle));
+        }
+        for (int k = 0; k < 200; ++k) poly.points.emplace_back(380 + 240 * unit(random), -420 + 240 * unit(random));
+        data << poly.x.size();
+        for (size_t k = 0; k < poly.x.size(); ++k) data << ' ' << poly.x[k] << ' ' << poly.y[k];
+        data << '\n' << poly.points.size();
+        for (const auto& [px, py] : poly.points) data << ' ' << px << ' ' << py;
+        data << '\n';
+        polygons.push_back(std::move(poly));
+    }
+    const std::string path = dir.write("polygons.txt", data.str());
+    const auto out = numlib_tests::run_python(dir, R"(
+import sys
+from shapely.geometry import Polygon, Point
+lines = open(sys.argv[1]).read().split('\n')
+for i in range(0, len(lines) - 1, 2):
+    v = [float(t) for t in lines[i].split()[1:]]
+    ring = Polygon(list(zip(v[0::2], v[1::2])))
+    p = [float(t) for t in lines[i + 1].split()[1:]]
+    for x, y in zip(p[0::2], p[1::2]):
+        pt = Point(x, y)
+        print(1 if ring.contains(pt) else 0, repr(ring.exterior.distance(pt)))
+)",
+                                              "'" + path + "'");
+    ASSERT_TRUE(out.has_value());
+    std::istringstream answers(*out);
+    int compared = 0;
+    for (const Polygon& poly : polygons) {
+        const Table t = build8(poly.x, poly.y);
+        ASSERT_EQ(t.n, static_cast<int32_t>(poly.x.size()));
+        for (const auto& [px, py] : poly.points) {
+            int contains = 0;
+            double distance = 0;
+            ASSERT_TRUE(answers >> contains >> distance);
+            const double ours = DSTPOLY8(&t.n, t.rows.data(), &px, &py);
+            EXPECT_NEAR(ours, distance, 1e-6 * (1 + distance)) << px << "," << py;
+            if (distance < 1e-3) continue; // on the outline: the tolerance rule decides
+            EXPECT_EQ(inside(t, px, py), contains == 1) << px << "," << py;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3000);
+}
+
+} // namespace
