@@ -1,0 +1,43 @@
+#pragma once
+// GRDMSK, GRDMSKS and GRID_MASK: the nodes of a working grid blanked or
+// overwritten in place by whether they lie inside a polygon edge table.
+//
+// The inside test is the library's INPOLY8, answered row by row: for the y of
+// one grid row the edges that can cross it or hold a node on the outline are
+// picked out once, and every node of the row is tested against those alone.
+// The answer is the one INPOLY8 gives for the node (the same comparisons on the
+// same values), at a cost that follows the edges near the row, not all of them.
+#include <cstdint>
+#include <vector>
+
+namespace gridproc {
+
+class RowPolygonTest {
+public:
+    // `n` the signed edge count, `table` the edge table, `tol` the tolerance.
+    RowPolygonTest(int32_t n, const double* table, float tol);
+
+    // Picks out the edges for nodes at this y.
+    void set_row(double y);
+    // INPOLY8's answer for (x, y of the row): true inside.
+    bool inside(double x) const;
+
+private:
+    struct Edge {
+        double a, b, c, lo, hi;
+    };
+    int32_t n_;
+    const double* table_;
+    double tol_;
+    bool empty_;
+    double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0;
+    std::vector<Edge> edges_;
+    double y_ = 0;
+    bool row_outside_ = true;
+    bool row_in_box_ = false;
+    std::vector<const Edge*> outline_y_;  // range tested on y, y within it
+    std::vector<const Edge*> outline_x_;  // range tested on x
+    std::vector<const Edge*> crossing_;   // counted edges
+};
+
+} // namespace gridproc
