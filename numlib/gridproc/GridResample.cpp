@@ -127,7 +127,7 @@ int32_t grid_resample(const std::string& inname, const int32_t* ihdr, const doub
                     values = reinterpret_cast<const float*>(mapped->data() + gridfile::kGeosoftHeaderBytes);
                 }
                 std::vector<double> xs(static_cast<std::size_t>(nxn));
-                std::vector<double> ys(static_cast<std::size_t>(nxn));
+                std::vector<int32_t> row_status;
                 for (int32_t k = 0; k < nxn; ++k) xs[static_cast<std::size_t>(k)] = ox + k * dxn;
                 const std::int64_t out_row = std::int64_t{4} * nxn;
                 const std::int64_t per_block = std::max<std::int64_t>(1, gridfile::lines_per_block(out_row));
@@ -136,18 +136,24 @@ int32_t grid_resample(const std::string& inname, const int32_t* ihdr, const doub
                 for (std::int64_t first = 0; first < nyn; first += per_block) {
                     const std::int64_t count = std::min<std::int64_t>(per_block, nyn - first);
                     block.assign(static_cast<std::size_t>(count * nxn), -1e32f);
+                    // The rows of a block are independent: each is one GRDVALD call on
+                    // its own coordinates, results and status.
+                    row_status.assign(static_cast<std::size_t>(count), kDone);
+#pragma omp parallel for schedule(dynamic, 4) if (count > 1 && nxn >= 256)
                     for (std::int64_t l = 0; l < count; ++l) {
                         const std::int64_t stored = first + l; // 0-based output file row
                         const std::int64_t m = out_kx == gridfile::kNorthRowFirst ? nyn - 1 - stored : stored;
-                        const double y = oy + static_cast<double>(m) * dyn;
-                        std::fill(ys.begin(), ys.end(), y);
+                        const std::vector<double> row_ys(static_cast<std::size_t>(nxn), oy + static_cast<double>(m) * dyn);
                         float* row = block.data() + l * nxn;
                         const int32_t mode = 1;
+                        int32_t row_ierr = kDone;
                         GRDVALD(&mode, inname.c_str(), static_cast<int32_t>(inname.size()), ihdr, rhdr,
-                                values ? values : row, &nxn, xs.data(), ys.data(), row, &status);
-                        for (int32_t k = 0; k < nxn; ++k)
-                            if (counts(row[k])) stats.take(row[k]);
+                                values ? values : row, &nxn, xs.data(), row_ys.data(), row, &row_ierr);
+                        row_status[static_cast<std::size_t>(l)] = row_ierr;
                     }
+                    status = row_status.back();
+                    for (const float v : block)
+                        if (counts(v)) stats.take(v);
                     out.write_at(gridfile::kGeosoftHeaderBytes + first * out_row, block.data(),
                                  static_cast<std::size_t>(count * out_row));
                     if (mapped) {
