@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "numlib/gridproc/ContourMask.h"
+#include "numlib/gridproc/GridPolygonMask.h"
 #include "numlib/gridproc/SubsetMaskSupport.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
@@ -19,6 +20,9 @@ int32_t polygon_contour_mask(const std::string& inname, const std::string& outna
     if (!is_existing_file(inname)) return kInputUnreadable;
     // INPOLY's logical answer is -1 inside, 0 outside; a point goes when it is 1 - MODE.
     const int32_t drop_answer = 1 - mode;
+    // Absolute coordinates are tested through an edge index by bands of y,
+    // which answers as INPOLY8 does.
+    const PointPolygonTest test(n, table, tol);
     return mask_contours(inname, outname, [&](std::vector<ContourPoint>& points, bool offsets, double xmin, double ymin) {
         int32_t dropped = 0;
         for (ContourPoint& p : points) {
@@ -26,7 +30,7 @@ int32_t polygon_contour_mask(const std::string& inname, const std::string& outna
             if (offsets) {
                 const double x = xmin + static_cast<double>(p.x);
                 const double y = ymin + static_cast<double>(p.y);
-                answer = INPOLY8(&x, &y, &n, table, &tol);
+                answer = test.inside(x, y) ? -1 : 0;
             } else {
                 answer = INPOLY(&p.x, &p.y, &n, table, &tol);
             }

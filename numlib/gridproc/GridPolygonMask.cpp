@@ -80,6 +80,78 @@ bool RowPolygonTest::inside(double x) const {
     return in != invert;
 }
 
+PointPolygonTest::PointPolygonTest(int32_t n, const double* table, float tol)
+    : n_(n), table_(table), tol_(static_cast<double>(tol)), empty_(n == 0 || !table) {
+    if (empty_) return;
+    const int32_t k = n < 0 ? -n : n;
+    edges_.resize(static_cast<std::size_t>(k));
+    for (int32_t i = 0; i < k; ++i) {
+        const double* row = table + 5 * static_cast<std::size_t>(i);
+        edges_[static_cast<std::size_t>(i)] = Edge{row[0], row[1], row[2], row[3], row[4]};
+    }
+    const double* box = table + 5 * static_cast<std::size_t>(k);
+    xmin_ = box[0];
+    xmax_ = box[1];
+    ymin_ = box[2];
+    ymax_ = box[3];
+    bands_ = std::max<int32_t>(1, std::min<int32_t>(4096, k / 2));
+    band_origin_ = ymin_;
+    band_height_ = (ymax_ - ymin_) / bands_;
+    if (!(band_height_ > 0) || !std::isfinite(band_height_)) {
+        bands_ = 1;
+        band_height_ = 1.0;
+    }
+    by_band_.resize(static_cast<std::size_t>(bands_));
+    for (int32_t i = 0; i < k; ++i) {
+        const Edge& e = edges_[static_cast<std::size_t>(i)];
+        if (std::fabs(e.a) < tol_ || !(e.lo <= e.hi)) {
+            on_x_.push_back(i);
+            continue;
+        }
+        const int32_t b0 = band_of(e.lo), b1 = band_of(e.hi);
+        for (int32_t b = b0; b <= b1; ++b) by_band_[static_cast<std::size_t>(b)].push_back(i);
+    }
+}
+
+int32_t PointPolygonTest::band_of(double y) const {
+    const double q = std::floor((y - band_origin_) / band_height_);
+    if (!(q >= 0)) return 0;
+    if (q >= bands_ - 1) return bands_ - 1;
+    return static_cast<int32_t>(q);
+}
+
+bool PointPolygonTest::inside(double x, double y) const {
+    if (empty_) {
+        const float tol = static_cast<float>(tol_);
+        return (INPOLY8(&x, &y, &n_, table_, &tol) & 1) != 0;
+    }
+    const bool invert = n_ < 0;
+    if (x < xmin_ - tol_ || x > xmax_ + tol_ || y < ymin_ - tol_ || y > ymax_ + tol_) return invert;
+    const std::vector<int32_t>& near = by_band_[static_cast<std::size_t>(band_of(y))];
+    if (xmin_ <= x && x <= xmax_ && ymin_ <= y && y <= ymax_) {
+        for (const std::vector<int32_t>* list : {&near, &on_x_}) {
+            for (const int32_t i : *list) {
+                const Edge& e = edges_[static_cast<std::size_t>(i)];
+                const double v = std::fabs(e.a) < tol_ ? x : y;
+                if (std::fabs(e.a * x + e.b * y + e.c) <= tol_ && e.lo <= v && v <= e.hi) return !invert;
+            }
+        }
+    }
+    int32_t right = 0, left = 0;
+    for (const std::vector<int32_t>* list : {&near, &on_x_}) {
+        for (const int32_t i : *list) {
+            const Edge& e = edges_[static_cast<std::size_t>(i)];
+            if (!(std::fabs(e.a) > tol_) || !(e.lo <= y && y < e.hi)) continue;
+            if (e.a * x + e.b * y + e.c > tol_)
+                ++right;
+            else
+                ++left;
+        }
+    }
+    const int32_t difference = right - left;
+    return (difference != 0 && difference % 2 == 0) != invert;
+}
+
 namespace {
 
 // Which nodes a mode changes and to what.

@@ -40,4 +40,31 @@ private:
     std::vector<const Edge*> crossing_;   // counted edges
 };
 
+// INPOLY8's answer for points at any position, from an index of the edges by
+// bands of y: a point is tested against the edges whose y range holds the
+// point's band (and the few whose range lies on x), with INPOLY8's own
+// comparisons, so the answer is INPOLY8's at a cost that follows the edges
+// near the point.
+class PointPolygonTest {
+public:
+    PointPolygonTest(int32_t n, const double* table, float tol);
+    bool inside(double x, double y) const;
+
+private:
+    struct Edge {
+        double a, b, c, lo, hi;
+    };
+    int32_t n_;
+    const double* table_;
+    double tol_;
+    bool empty_;
+    double xmin_ = 0, xmax_ = 0, ymin_ = 0, ymax_ = 0;
+    std::vector<Edge> edges_;
+    double band_origin_ = 0, band_height_ = 1;
+    int32_t bands_ = 1;
+    std::vector<std::vector<int32_t>> by_band_;  // edges whose y range meets the band
+    std::vector<int32_t> on_x_;                  // edges whose range is tested on x
+    int32_t band_of(double y) const;
+};
+
 } // namespace gridproc

@@ -157,6 +157,30 @@ TEST(GridPolygonMask, RowTestGivesInpoly8sAnswerOnPolygonsFullOfTies) {
     }
 }
 
+TEST(GridPolygonMask, BandIndexGivesInpoly8sAnswerAtAnyPoint) {
+    std::mt19937 rng(8);
+    std::uniform_int_distribution<int> coord(0, 12);
+    std::uniform_real_distribution<double> anywhere(-2.0, 14.0);
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<double> x, y;
+        const int count = 3 + trial % 40;
+        for (int k = 0; k < count; ++k) {
+            x.push_back(coord(rng));
+            y.push_back(k % 3 == 0 && k > 0 ? y.back() : coord(rng));
+        }
+        const float tol = trial % 3 == 0 ? 0.0f : (trial % 3 == 1 ? 1e-6f : 0.5f);
+        const Polygon p = make_polygon(x, y, trial % 4 == 0, tol);
+        const gridproc::PointPolygonTest test(p.n, p.table.data(), tol);
+        for (int k = 0; k < 2000; ++k) {
+            // Half the points on the half-lattice (ties), half anywhere.
+            const double xx = k % 2 ? anywhere(rng) : std::round(anywhere(rng) * 2) / 2;
+            const double yy = k % 2 ? anywhere(rng) : std::round(anywhere(rng) * 2) / 2;
+            const bool want = (INPOLY8(&xx, &yy, &p.n, p.table.data(), &tol) & 1) != 0;
+            ASSERT_EQ(test.inside(xx, yy), want) << "trial " << trial << " at " << xx << "," << yy;
+        }
+    }
+}
+
 TEST(GridPolygonMask, ModesThatChangeNothingLeaveTheFileAsItWas) {
     testsupport::TempDir dir;
     const int nx = 20, ny = 15;
