@@ -1321,6 +1321,208 @@ QUANTREL_API void GENERATE_GRID_BOUNDARY_FROM_GRID(const char* gridname, int32_t
  * step codes and zero fill) into BUF, which holds at least 5052 bytes. */
 QUANTREL_API void FONTDEF(unsigned char* buf);
 
+/* ---- grid processing: stitching, extension, filling, padding, levels, detrending ---- */
+
+/* Values of a working grid at the points (X(k), Y(k)), k = 1..|N|, from the
+ * 3 x 3 nodes around each point's nearest node: the quadratic through them when
+ * all nine are valid, else the first linear, bilinear or planar rule whose nodes
+ * are valid. MODE 0 reads the working-grid file NAME (positions by
+ * GRID_ELEMENT_POSITION from IHEADER); any other MODE takes GRID (NY rows of NX
+ * values, the northern row first when IHEADER(6) is -2). IHEADER(14), (15) give
+ * NX, NY; RHEADER(17..22) the extent and spacings. A negative N interpolates in
+ * log10 and returns powers of ten. A point outside the grid widened by half a
+ * spacing, on a dummy nearest node, or served by no rule gets -1e32. STATUS 0;
+ * -1 a blank NAME in mode 0 (VALUES untouched) or format code 4, 5 or 6
+ * (VALUES -1e32); -2 mode 0 and NAME cannot be opened (VALUES -1e32).
+ * GRDVALDS takes RHEADER in single precision; GRDVAL also X, Y and the offsets,
+ * and tests NAME in every mode. */
+QUANTREL_API void GRDVALD(const int32_t* mode, const char* name, int32_t name_length, const int32_t* iheader,
+                          const double* rheader, const float* grid, const int32_t* n, const double* x,
+                          const double* y, float* values, int32_t* status);
+QUANTREL_API void GRDVALDS(const int32_t* mode, const char* name, int32_t name_length, const int32_t* iheader,
+                           const float* rheader, const float* grid, const int32_t* n, const double* x,
+                           const double* y, float* values, int32_t* status);
+QUANTREL_API void GRDVAL(const int32_t* mode, const char* name, int32_t name_length, const int32_t* iheader,
+                         const float* rheader, const float* grid, const int32_t* n, const float* x, const float* y,
+                         float* values, int32_t* status);
+
+/* Least-squares plane z = A + B x + C y of the working grid NAME, x = (column-1)
+ * DX, y = (row-1) DY counted from the south for storage sense 1 and (NY-row+1) DY
+ * for any other. OPTION 1 fits every valid node, 0 the two ends of every row
+ * and column of the valid area (GRID_DETREND always 0). MEAN: the mean of the
+ * valid values. A degenerate fit gives the mean of the fitted values with B = C
+ * = 0. When OUTNAME is not blank it receives the grid less the plane (dummies
+ * kept) and "<file name up to its first '.', less '_QRtmp'>_trend.grd" beside it
+ * the plane at every node; both appear only when complete. STATUS 0; -1 no
+ * valid node (MEAN 0) or none in the fit (MEAN, A = MEAN, B = C = 0), nothing
+ * written; -999 NAME's header unreadable or NAME cannot be opened; -998 / -997
+ * the detrended / trend grid cannot be made; -996 NAME holds fewer values than
+ * its header says or is not of 4-byte reals; -995 an output could not be
+ * written; or GEOCLONE's negative status. */
+QUANTREL_API void GRID_DETREND_PLANE(const int32_t* option, const char* name, int32_t name_length,
+                                     const char* outname, int32_t outname_length, float* mean, float* a, float* b,
+                                     float* c, int32_t* status);
+QUANTREL_API void GRID_DETREND(const char* name, int32_t name_length, const char* outname, int32_t outname_length,
+                               float* mean, float* a, float* b, float* c, int32_t* status);
+
+/* Fills every dummy node of a working grid from a pyramid of level grids (each
+ * level every other node of the one below, edges pushed outward, the top level
+ * the mean of level 1; each dummy then takes the cubic-convolution value of the
+ * level above). NAME (IHEADER, RHEADER as GRDRDH filled them) lies on a lattice
+ * of NX x NY nodes at column offset IOFF and row offset JOFF. INMEM (bit 0):
+ * the values come from GRID (NX x NY, row 1 first), which receives the filled
+ * lattice too. OUTNAME not blank: the filled grid goes there (made complete or
+ * not at all) with ZMIN, ZMAX in its header, NAME unchanged; blank: NAME's rows
+ * are rewritten in place (it must hold NX x NY values). Level grids that do not
+ * fit in memory live in the temporary folder and are removed. NFILL: dummies
+ * replaced over all levels. IERR 0; -1 NX or NY of 3 or less, offsets outside
+ * the lattice, or no valid node; -999 NAME cannot be opened; -998 OUTNAME cannot
+ * be made; -996 NAME shorter than its layout; -995 a write failed; -994 no
+ * storage for a level. With fewer than two valid nodes on level 1 every dummy
+ * takes level 1's mean (level 0's when level 1 has none). */
+QUANTREL_API void GRDMIPMAP(const char* name, int32_t name_length, const int32_t* iheader, const double* rheader,
+                            const int32_t* nx, const int32_t* ny, const int32_t* ioff, const int32_t* joff,
+                            const int32_t* inmem, float* grid, const char* outname, int32_t outname_length,
+                            float* zmin, float* zmax, int32_t* nfill, int32_t* ierr);
+
+/* Copies the working grid open on the library handle INUNIT (NX x NY, EXTENT
+ * = x min, x max, y min, y max, spacings DX, DY) onto a lattice of NXOUT x NYOUT
+ * nodes in the new working grid OUTNAME (storage sense KX), the input IOFF
+ * columns east of the lattice's west edge and JOFF rows north of its south edge
+ * in either storage sense, and fills its dummy nodes whenever it holds any:
+ * interior holes by weighted 5 x 5 means grown inward; with MODE non-zero every
+ * other node too, grown outward a ring per sweep and blended toward FILL (a
+ * FILL below -1e30 is replaced by, and returns, the mean of the valid input
+ * values), until none is left or past LIMIT passes (0: no limit). ZMIN, ZMAX:
+ * the range of the valid input values, stored with their mean in the header,
+ * DUMMY as its median. NFILL grows by the nodes the averaging sweeps fill.
+ * IERR 0; -1 no valid input value (ZMIN = ZMAX = 0, no output) or sizes and
+ * offsets that do not fit; -996 the input cannot be read; -998 OUTNAME cannot be
+ * made; -995 a write failed. OUTNAME appears only when complete. */
+QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
+                         const double* extent, const double* dx, const double* dy, const float* dummy,
+                         const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
+                         const int32_t* joff, const char* outname, int32_t outname_length, float* zmin, float* zmax,
+                         float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr);
+
+/* Fills the dummy nodes of the grid NAME into the new working grid OUTNAME on the
+ * same lattice: METHOD 0 fills the interior holes only (GRDEXT, LIMIT passed
+ * on), any other METHOD every dummy (GRDMIPMAP). ZMIN, ZMAX: the range of the
+ * filled grid, also stored in OUTNAME's header. The ninth argument is not read.
+ * NFILL: the nodes filled. IERR: GRDRDH's negative status when NAME's header
+ * cannot be read, -999 NAME cannot be opened, else GRDEXT's or GRDMIPMAP's. */
+QUANTREL_API void GRID_FILL(const char* name, int32_t name_length, const char* outname, int32_t outname_length,
+                            const int32_t* method, const int32_t* limit, float* zmin, float* zmax,
+                            const int32_t* unused, int32_t* nfill, int32_t* ierr);
+
+/* ---- grid processing: subsets, masks, resampling, header edit ---- */
+
+/* Statuses shared by the routines of this block: 0 done; -1 refused (a blank
+ * name, a window under 5 x 5 nodes, ranges that do not overlap, a mask the
+ * point sampler refuses); -2 an input, mask or grid to update that is missing,
+ * unreadable, not a working grid of the size its header arrays give, or shorter
+ * than they say (nothing written, no file created); -3 the output could not be
+ * written (any old file of that name is left as it was); -4 the memory needed
+ * could not be had (nothing written). New grids appear under their names only
+ * when complete. */
+
+/* Window X1..X2, Y1..Y2 (in and out) of the working grid INNAME (IHDR, RHDR as
+ * GRDRDH fills them) copied into the new working grid OUTNAME; a side given
+ * empty (X2 <= X1, Y2 <= Y1) is replaced by the extent of the valid nodes and
+ * returned. GRDLOAD: IHDR(8) x IHDR(9) 4-byte values of the grid file NAME from
+ * byte 513 into VALUES in file order (RHDR not used). */
+QUANTREL_API void GRDSUB(const char* inname, int32_t inname_length, const int32_t* ihdr, const double* rhdr,
+                         const char* outname, int32_t outname_length, double* x1, double* x2, double* y1, double* y2,
+                         int32_t* ierr);
+QUANTREL_API void GRDSUBS(const char* inname, int32_t inname_length, const int32_t* ihdr, float* rhdr,
+                          const char* outname, int32_t outname_length, float* x1, float* x2, float* y1, float* y2,
+                          int32_t* ierr);
+QUANTREL_API void GRDLOAD(const char* name, int32_t name_length, const int32_t* ihdr, const double* rhdr,
+                          float* values, int32_t* ierr);
+QUANTREL_API void GRDLOADS(const char* name, int32_t name_length, const int32_t* ihdr, float* rhdr, float* values,
+                           int32_t* ierr);
+
+/* Header edit in place: DX, DY, X0, Y0 written as 8-byte reals at bytes 21, 29,
+ * 37 and 45 of the grid file NAME, nothing else touched. -2 when NAME does not
+ * exist (it is not created) or is shorter than a 512-byte header. GRDMODIFYS
+ * widens its single-precision values. */
+QUANTREL_API void GRDMODIFY(const char* name, int32_t name_length, const double* x0, const double* dx,
+                            const double* y0, const double* dy, int32_t* ierr);
+QUANTREL_API void GRDMODIFYS(const char* name, int32_t name_length, const float* x0, const float* dx,
+                             const float* y0, const float* dy, int32_t* ierr);
+
+/* Window of the working grid INNAME (as GRDSUB; GRDRESAMPS does not return
+ * replaced sides) written as OUTNAME with spacings DXN, DYN: copied node for
+ * node when both equal the input's, else each node evaluated with GRDVALD
+ * (-1e32 beyond half a spacing outside the input; IERR the sampler's status,
+ * -1 for a grid it refuses, whose output is then all -1e32). */
+QUANTREL_API void GRDRESAMP(const char* inname, int32_t inname_length, const int32_t* ihdr, const double* rhdr,
+                            const char* outname, int32_t outname_length, double* x1, double* x2, double* y1,
+                            double* y2, const double* dxn, const double* dyn, int32_t* ierr);
+QUANTREL_API void GRDRESAMPS(const char* inname, int32_t inname_length, const int32_t* ihdr, const float* rhdr,
+                             const char* outname, int32_t outname_length, const float* x1, const float* x2,
+                             const float* y1, const float* y2, const float* dxn, const float* dyn, int32_t* ierr);
+
+/* Polygon masks in place on the working grid NAME (IHDR(6), (8), (9); RHDR(1),
+ * (3), (5), (6), (7) dummy, (8) fill value): MODE 0 inside := dummy, 1 outside
+ * := dummy, 2 inside := RHDR(8), 3 outside := RHDR(8), other modes nothing;
+ * inside by INPOLY8 on the edge table (N signed edge count, TOL); only rows with
+ * a change are rewritten; rows of any length. GRID_MASK grows (D > 0) or
+ * shrinks (D < 0) the polygon by D when |D| > RHDR(5)/100. */
+QUANTREL_API void GRDMSK(const char* name, int32_t name_length, const int32_t* ihdr, const double* rhdr,
+                         const int32_t* mode, const int32_t* n, const double* table, const float* tol, int32_t* ierr);
+QUANTREL_API void GRDMSKS(const char* name, int32_t name_length, const int32_t* ihdr, float* rhdr,
+                          const int32_t* mode, const int32_t* n, const double* table, const float* tol,
+                          int32_t* ierr);
+QUANTREL_API void GRID_MASK(const char* name, int32_t name_length, const int32_t* ihdr, const double* rhdr,
+                            const int32_t* mode, const float* d, const int32_t* n, const double* table,
+                            const float* tol, int32_t* ierr);
+
+/* Grid-by-grid masks in place. GRDMSK2: the nodes of NAME where the prepared
+ * mask MASKNAME (MASKIHDR, MASKRHDR as GRDRDH fills them) has no value become
+ * the dummy; MODE 0 samples at the node's y, other modes at its y below its
+ * column's top, MODE 2 after marking each mask row's valid span (marks in
+ * every row, the southern one too, become dummies). GRDMSKOP: each node set to
+ * the dummy by OP on the mask value m: 0 (and codes other than 1-3) no value,
+ * 1 a value, 2 no value or m < MASKRHDR(14), 3 no value or m > MASKRHDR(15);
+ * rows outside the mask's y range blanked whole but for OP 1. IERR the last
+ * GRDVALD status; -1 for blank names, ranges that do not overlap strictly or
+ * a mask GRDVALD refuses (the grid is then unchanged). */
+QUANTREL_API void GRDMSK2(const int32_t* mode, const char* name, int32_t name_length, const int32_t* ihdr,
+                          const double* rhdr, const char* maskname, int32_t maskname_length, const int32_t* maskihdr,
+                          const double* maskrhdr, int32_t* ierr);
+QUANTREL_API void GRDMSK2S(const int32_t* mode, const char* name, int32_t name_length, const int32_t* ihdr,
+                           const float* rhdr, const char* maskname, int32_t maskname_length,
+                           const int32_t* maskihdr, const float* maskrhdr, int32_t* ierr);
+QUANTREL_API void GRDMSKOP(const int32_t* op, const char* name, int32_t name_length, const int32_t* ihdr,
+                           const double* rhdr, const char* maskname, int32_t maskname_length,
+                           const int32_t* maskihdr, const double* maskrhdr, int32_t* ierr);
+QUANTREL_API void GRDMSKOPS(const int32_t* op, const char* name, int32_t name_length, const int32_t* ihdr,
+                            const float* rhdr, const char* maskname, int32_t maskname_length,
+                            const int32_t* maskihdr, const float* maskrhdr, int32_t* ierr);
+
+/* Contour masks: the contour file INNAME copied to OUTNAME without the line
+ * points of an unwanted area, lines cut there (runs under 5 points dropped).
+ * CONTMSK: MODE 1 drops points outside the polygon (INPOLY8 on absolute
+ * coordinates, INPOLY on the stored ones of a file with a 16-byte extent), 2
+ * those inside, other modes none. CONTMSKOP: OP on the value v of the working
+ * grid GRIDNAME at each point (GEOVAL): 1 drops points with a value, 2 without
+ * one or v < RHDR(14), 3 without one or v > RHDR(15), other codes those
+ * without one; STATUS then GEOVAL's last status. CONTMSKG(S): OP 0. Lines of
+ * any length; a missing input is not created (-2). */
+QUANTREL_API void CONTMSK(const char* inname, int32_t inname_length, const char* outname, int32_t outname_length,
+                          const int32_t* mode, const int32_t* n, const double* table, const float* tol,
+                          int32_t* status);
+QUANTREL_API void CONTMSKOP(const int32_t* op, const char* inname, int32_t inname_length, const char* outname,
+                            int32_t outname_length, const char* gridname, int32_t gridname_length,
+                            const int32_t* ihdr, const double* rhdr, int32_t* status);
+QUANTREL_API void CONTMSKG(const char* inname, int32_t inname_length, const char* outname, int32_t outname_length,
+                           const char* gridname, int32_t gridname_length, const int32_t* ihdr, const double* rhdr,
+                           int32_t* status);
+QUANTREL_API void CONTMSKGS(const char* inname, int32_t inname_length, const char* outname, int32_t outname_length,
+                            const char* gridname, int32_t gridname_length, const int32_t* ihdr, const float* rhdr,
+                            int32_t* status);
+
 #ifdef __cplusplus
 }
 #endif

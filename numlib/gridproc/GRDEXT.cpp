@@ -1,0 +1,483 @@
+// Grid extension and dummy filling (GRDEXT).
+//
+// Outline:
+//   1. Place the input on the output lattice (in memory when it fits the
+//      memory budget, else in the output file, row by row) and build the
+//      valid-run tables: the gap runs of every row and column, whether each
+//      reaches the lattice edge, and a state per node (negative: outer dummy,
+//      1: interior hole, 0: valid or settled).
+//   2. Write the header (statistics of the input values) and the rows.
+//   3. When the lattice holds a dummy, fill: sweeps run over the rows forward
+//      and backward in turn. With MODE != 0 the first sweep extrapolates
+//      linearly one node into every border gap longer than two nodes. Each
+//      averaging sweep computes the candidates of every row (the ends and
+//      inner nodes of gap runs next to data, and with MODE != 0 every outer
+//      node next to data and every recently filled node) as a weighted mean
+//      over the 5 x 5 nodes of the sweep-start values, weights 2^-(|di|+|dj|)
+//      flattened by the ramp T as the passes go on, blended toward FILL in the
+//      margin. Holes settle at once; margin nodes are smoothed again for a
+//      count-down of sweeps. The fill ends when no dummy is left (or, MODE 0,
+//      no hole), or past the pass limit.
+#include "numlib/gridproc/GRDEXT.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "numlib/gridfile/FileServices.h"
+#include "numlib/gridfile/GeosoftGrid.h"
+#include "numlib/gridfile/GridValidRuns.h"
+#include "numlib/gridproc/GridProcStatus.h"
+#include "numlib/gridproc/MemoryBudget.h"
+#include "numlib/gridproc/OutputGrid.h"
+#include "numlib/support/ExportGuard.h"
+#include "numlib/support/FixedText.h"
+#include "quantrel.h"
+
+namespace gridproc {
+
+namespace {
+
+constexpr std::int64_t kHeaderBytes = 512;
+constexpr int32_t kStartCountDown = 16; // B at the start
+constexpr int32_t kLastCountDown = 32;  // B grows to this
+constexpr int32_t kSettlePasses = 25;   // passes after the hole phase until K drops to 1
+
+bool valid(float v) { return v > kDummyBound; }
+
+// The extended grid: in memory, or the rows of the output file.
+class Lattice {
+public:
+    Lattice(int32_t nx, int32_t ny, bool in_memory, OutputGrid& file)
+        : nx_(nx), ny_(ny), in_memory_(in_memory), file_(file) {
+        if (in_memory_) data_.assign(std::size_t(nx) * ny, kDummyValue);
+    }
+    int32_t nx() const { return nx_; }
+    int32_t ny() const { return ny_; }
+    bool in_memory() const { return in_memory_; }
+    std::vector<float>& data() { return data_; }
+    std::int64_t offset(int32_t c, int32_t r) const {
+        return kHeaderBytes + (std::int64_t(r - 1) * nx_ + (c - 1)) * 4;
+    }
+    // Node (column c, stored row r), 1-based.
+    float get(int32_t c, int32_t r) {
+        if (in_memory_) return data_[std::size_t(r - 1) * nx_ + (c - 1)];
+        float v = kDummyValue;
+        if (!file_.read_at(offset(c, r), &v, 4)) failed_ = true;
+        return v;
+    }
+    void set(int32_t c, int32_t r, float v) {
+        if (in_memory_) {
+            data_[std::size_t(r - 1) * nx_ + (c - 1)] = v;
+            return;
+        }
+        if (!file_.write_at(offset(c, r), &v, 4)) failed_ = true;
+    }
+    void read_row(int32_t r, float* out) {
+        if (in_memory_) {
+            std::copy_n(data_.data() + std::size_t(r - 1) * nx_, nx_, out);
+            return;
+        }
+        if (!file_.read_at(offset(1, r), out, std::size_t(nx_) * 4)) failed_ = true;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    int32_t nx_, ny_;
+    bool in_memory_;
+    OutputGrid& file_;
+    std::vector<float> data_;
+    bool failed_ = false;
+};
+
+// The five-row window of the sweep-start values around the row being processed.
+class Window {
+public:
+    Window(Lattice& g) : g_(g), rows_(5, std::vector<float>(std::size_t(g.nx()), kDummyValue)), at_(5, 0) {}
+    // Takes the copy of row r (dummies outside the lattice) when it enters.
+    void enter(int32_t r) {
+        const int slot = ((r % 5) + 5) % 5;
+        at_[slot] = r;
+        if (r < 1 || r > g_.ny())
+            std::fill(rows_[slot].begin(), rows_[slot].end(), kDummyValue);
+        else
+            g_.read_row(r, rows_[slot].data());
+    }
+    // Value of (c, r) in the window; dummy outside the lattice.
+    float get(int32_t c, int32_t r) const {
+        if (c < 1 || c > g_.nx() || r < 1 || r > g_.ny()) return kDummyValue;
+        const int slot = ((r % 5) + 5) % 5;
+        return rows_[slot][std::size_t(c - 1)];
+    }
+
+private:
+    Lattice& g_;
+    std::vector<std::vector<float>> rows_;
+    std::vector<int32_t> at_;
+};
+
+struct Candidate {
+    int32_t column;
+    int32_t kind; // 0 interior, 1 first node of a gap run, 2 last node
+    int32_t run;  // gap-run index for kinds 1 and 2
+};
+
+struct FillState {
+    int64_t d = 0;   // dummies left in the lattice
+    int64_t h = 0;   // dummies left in interior holes
+    int32_t k = 2;   // least valid 3 x 3 neighbours for a node to be computed
+    int32_t b = kStartCountDown;
+    int32_t p = 0;
+    float t = 0.0f;
+    bool hole_phase = true;
+    int32_t p2 = 0;
+};
+
+// The fill on the tables of the last valid-run scan.
+void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass_limit, int32_t& nfill) {
+    gridfile::ValidRunTables& tab = gridfile::valid_run_tables();
+    const int32_t nx = g.nx(), ny = g.ny();
+    const bool margin = req.mode != 0;
+    FillState s;
+    for (int32_t r = 1; r <= ny; ++r)
+        for (int32_t c = 1; c <= nx; ++c) {
+            const int8_t st = tab.cell(c, r);
+            if (st != 0) ++s.d;
+            if (st == gridfile::kHoleCell) ++s.h;
+        }
+    // Ramp T(k) = min((k - 1) step, 1), k = 1 .. M; beyond M it is 1.
+    const int32_t n = std::max(nx, ny);
+    const float step = 2.0f / float(n);
+    const int32_t m = n / 2 + 1;
+    std::vector<float> ramp(std::size_t(m) + 1, 1.0f);
+    for (int32_t k = 1; k <= m; ++k) ramp[std::size_t(k)] = std::min(float(k - 1) * step, 1.0f);
+    auto T = [&](int32_t k) { return k >= 1 && k <= m ? ramp[std::size_t(k)] : 1.0f; };
+    // Weights 2^-(|di| + |dj|) of the 5 x 5 neighbourhood.
+    float w5[5][5];
+    for (int di = -2; di <= 2; ++di)
+        for (int dj = -2; dj <= 2; ++dj) w5[di + 2][dj + 2] = std::ldexp(1.0f, -(std::abs(di) + std::abs(dj)));
+
+    Window window(g);
+    std::vector<int32_t> mark(std::size_t(nx) + 1, 0);
+    std::vector<Candidate> list;
+    list.reserve(std::size_t(nx));
+    std::vector<float> row(static_cast<std::size_t>(nx));
+    const bool extrapolate_first = margin;
+    // A bound no fill reaches (the margin grows a ring per sweep, then settles
+    // within the count-down), so that no input can keep the sweeps going.
+    const int64_t sweep_bound = 4 * (int64_t(nx) + ny) + 4 * kLastCountDown + kSettlePasses;
+    for (int32_t sweep = 1; sweep <= sweep_bound; ++sweep) {
+        const bool forward = sweep % 2 == 1;
+        const bool extrapolation = extrapolate_first && sweep == 1;
+        int64_t filled = 0, computed = 0;
+        const int32_t first = forward ? 1 : ny, dir = forward ? 1 : -1;
+        // The two rows ahead of the first enter the window before it.
+        window.enter(first - 2 * dir);
+        window.enter(first - dir);
+        window.enter(first);
+        window.enter(first + dir);
+        for (int32_t r = first; r >= 1 && r <= ny; r += dir) {
+            window.enter(r + 2 * dir);
+            std::fill(mark.begin(), mark.end(), 0);
+            if (extrapolation) {
+                // Linear extrapolation one node into the border gaps of the row ...
+                const gridfile::RunPair range = tab.row_gap_range_at(r);
+                if (range.set())
+                    for (int32_t gi = range.first; gi <= range.last; ++gi) {
+                        gridfile::RunPair& gap = tab.row_gaps[std::size_t(gi - 1)];
+                        if (!tab.row_gap_is_exterior(gi) || gap.first > gap.last || gap.last - gap.first <= 2) continue;
+                        auto extend = [&](int32_t c, int32_t ca, int32_t cb) {
+                            const float a = g.get(ca, r), bv = g.get(cb, r);
+                            g.set(c, r, valid(bv) ? 2 * a - bv : a);
+                            --s.d;
+                            tab.cell(c, r) = int8_t(s.b + 2);
+                            mark[std::size_t(c)] = 1;
+                        };
+                        const int32_t f = gap.first, l = gap.last;
+                        if (f > 2) {
+                            extend(f, f - 1, f - 2);
+                            ++gap.first;
+                        }
+                        if (l <= nx - 2) {
+                            extend(l, l + 1, l + 2);
+                            --gap.last;
+                        }
+                    }
+                // ... and into the border gaps of the columns that start or end at this row.
+                for (int32_t c = 1; c <= nx; ++c) {
+                    if (mark[std::size_t(c)] || !tab.column_run_range_at(c).set() || tab.cell(c, r) >= 2) continue;
+                    const gridfile::RunPair crange = tab.column_gap_range_at(c);
+                    if (!crange.set()) continue;
+                    for (int32_t gi = crange.first; gi <= crange.last; ++gi) {
+                        const gridfile::RunPair gap = tab.column_gap(gi);
+                        if (!tab.column_gap_is_exterior(gi) || gap.last - gap.first <= 2) continue;
+                        int32_t ra = 0, rb = 0;
+                        if (gap.first == r && r > 2) {
+                            ra = r - 1;
+                            rb = r - 2;
+                        } else if (gap.last == r && r <= ny - 2) {
+                            ra = r + 1;
+                            rb = r + 2;
+                        } else {
+                            continue;
+                        }
+                        const float a = g.get(c, ra), bv = g.get(c, rb);
+                        g.set(c, r, valid(bv) ? 2 * a - bv : a);
+                        --s.d;
+                        tab.cell(c, r) = int8_t(s.b + 2);
+                        mark[std::size_t(c)] = 1;
+                        break;
+                    }
+                }
+                continue;
+            }
+            // Candidates of the row.
+            list.clear();
+            const bool allow_border = !(s.hole_phase && !margin);
+            const gridfile::RunPair range = tab.row_gap_range_at(r);
+            if (tab.row_run_range_at(r).set() && range.set()) {
+                for (int32_t gi = range.first; gi <= range.last; ++gi) {
+                    const gridfile::RunPair gap = tab.row_gap(gi);
+                    if (gap.first > gap.last) continue; // emptied
+                    if (tab.row_gap_is_exterior(gi) && !allow_border) continue;
+                    const int32_t f = gap.first, l = gap.last;
+                    if (!valid(g.get(f, r)) && !mark[std::size_t(f)] && (f > 1 || f == l)) {
+                        list.push_back({f, 1, gi});
+                        mark[std::size_t(f)] = 1;
+                    }
+                    if (l > f && !valid(g.get(l, r)) && !mark[std::size_t(l)] && l < nx) {
+                        list.push_back({l, 2, gi});
+                        mark[std::size_t(l)] = 1;
+                    }
+                    for (int32_t c = f + 1; c < l; ++c) {
+                        if (mark[std::size_t(c)] || valid(g.get(c, r))) continue;
+                        if ((r >= 2 && valid(g.get(c, r - 1))) || (r < ny && valid(g.get(c, r + 1)))) {
+                            list.push_back({c, 0, 0});
+                            mark[std::size_t(c)] = 1;
+                        }
+                    }
+                }
+            }
+            if (margin) {
+                for (int32_t c = 1; c <= nx; ++c) {
+                    if (mark[std::size_t(c)]) continue;
+                    const int8_t st = tab.cell(c, r);
+                    const bool outer_dummy = st < 0 && !valid(window.get(c, r));
+                    if (!outer_dummy && st < 2) continue;
+                    bool neighbour = false;
+                    for (int di = -1; di <= 1 && !neighbour; ++di)
+                        for (int dj = -1; dj <= 1; ++dj)
+                            if ((di || dj) && valid(window.get(c + dj, r + di))) {
+                                neighbour = true;
+                                break;
+                            }
+                    if (!neighbour) continue;
+                    list.push_back({c, 0, 0});
+                    mark[std::size_t(c)] = 1;
+                }
+            }
+            // Compute them from the window.
+            bool changed = false;
+            for (const Candidate& cand : list) {
+                const int32_t c = cand.column;
+                int8_t& st = tab.cell(c, r);
+                double wsum = 0.0, vsum = 0.0;
+                int32_t count = 0, q = 1;
+                const float self = window.get(c, r);
+                if (valid(self) && st >= 2) {
+                    wsum = 1.0;
+                    vsum = self;
+                    count = 1;
+                    q = s.hole_phase ? 1 : std::min(s.p, m);
+                }
+                const float tq = T(q);
+                for (int di = -2; di <= 2; ++di)
+                    for (int dj = -2; dj <= 2; ++dj) {
+                        if (!di && !dj) continue;
+                        const float v = window.get(c + dj, r + di);
+                        if (!valid(v)) continue;
+                        const float w = w5[di + 2][dj + 2];
+                        const float wp = tq * (1.0f - w) + w;
+                        vsum += double(v) * wp;
+                        wsum += wp;
+                        if (std::abs(di) <= 1 && std::abs(dj) <= 1) ++count;
+                    }
+                if (count < s.k) continue;
+                float value = static_cast<float>(vsum / wsum);
+                if (!valid(g.get(c, r))) {
+                    ++filled;
+                    if (st == gridfile::kHoleCell) {
+                        --s.h;
+                        st = 0;
+                    }
+                    if (s.t > 0.0f) value = fill * s.t + (1.0f - s.t) * value;
+                }
+                g.set(c, r, value);
+                changed = true;
+                ++computed;
+                if (st < 0)
+                    st = int8_t(s.b + 2);
+                else if (st >= 2)
+                    st = st - 1 <= 2 ? 0 : int8_t(st - 1);
+                if (cand.kind == 1) ++tab.row_gaps[std::size_t(cand.run - 1)].first;
+                if (cand.kind == 2) --tab.row_gaps[std::size_t(cand.run - 1)].last;
+            }
+            if (changed && !g.in_memory() && g.failed()) return;
+        }
+        if (extrapolation) {
+            s.p = 1;
+            continue;
+        }
+        // After an averaging sweep.
+        s.d -= filled;
+        if (computed == 0) {
+            if (s.d <= 0 || s.k == 1) break; // nothing more can be reached
+            s.k = 1;
+        }
+        nfill += int32_t(filled);
+        if (s.hole_phase && s.h <= 0) {
+            if (!margin) break;
+            s.hole_phase = false;
+            s.p2 = s.p;
+        }
+        if (!s.hole_phase) {
+            if (s.d <= 0) break;
+            if (pass_limit > 0 && s.p > pass_limit) break;
+            if (s.p - s.p2 >= kSettlePasses) s.k = 1;
+        }
+        ++s.p;
+        if (s.b < kLastCountDown) ++s.b;
+        s.t = T(s.p);
+        if (g.failed()) break;
+    }
+}
+
+} // namespace
+
+int32_t grdext(const ExtendRequest& req, ExtendResult& result) {
+    const int32_t nx = req.nx, ny = req.ny, nxout = req.nxout, nyout = req.nyout;
+    if (nx < 1 || ny < 1 || req.ioff < 0 || req.joff < 0 || req.ioff + nx > nxout || req.joff + ny > nyout)
+        return kArgumentsRefused;
+    std::FILE* in = gridfile::byte_stream(req.inunit);
+    if (!in) return kInputShort;
+    std::fflush(in);
+    // The input's rows lie south of the JOFF rows in either storage sense.
+    const int32_t stored_joff = req.kx == 1 ? req.joff : nyout - ny - req.joff;
+    const bool in_memory = std::int64_t(nxout) * nyout * 4 + std::int64_t(nx) * ny * 4 <= grid_memory_budget();
+
+    // Valid runs.
+    gridfile::ValidRunSummary sum;
+    const gridfile::ValidRunLattice lat{nxout, nyout, req.ioff, stored_joff};
+    std::vector<float> input;
+    int32_t runs = 0;
+    auto read_input_row = [&](int32_t i, float* out) {
+        return gridfile::read_bytes_at(req.inunit, kHeaderBytes + 1 + std::int64_t(i - 1) * nx * 4, out,
+                                       std::size_t(nx) * 4);
+    };
+    if (in_memory) {
+        input.resize(std::size_t(nx) * ny);
+        for (int32_t i = 1; i <= ny; ++i)
+            if (!read_input_row(i, input.data() + std::size_t(i - 1) * nx)) return kInputShort;
+        runs = gridfile::grid_valid_runs(input, nx, ny, lat, sum);
+    } else {
+        const std::string path = "/proc/self/fd/" + std::to_string(::fileno(in));
+        runs = gridfile::grid_valid_runs(std::filesystem::path(path), lat, sum);
+    }
+    struct Release {
+        ~Release() { gridfile::release_valid_run_tables(); }
+    } release;
+    if (runs != gridfile::kValidRunsOk) return runs == gridfile::kValidRunsNoMemory ? kNoMemory : kInputShort;
+    if (sum.valid_count == 0) {
+        result.zmin = result.zmax = 0.0f;
+        return kNoValidNode;
+    }
+    result.zmin = sum.zmin;
+    result.zmax = sum.zmax;
+
+    OutputGrid out(req.outname);
+    gridfile::GeosoftHeader h;
+    h.ne = nxout;
+    h.nv = nyout;
+    h.kx = req.kx;
+    h.x0 = req.extent[0] - req.ioff * req.dx;
+    h.y0 = req.extent[2] - req.joff * req.dy;
+    h.de = req.dx;
+    h.dv = req.dy;
+    h.zmin = sum.zmin;
+    h.zmax = sum.zmax;
+    h.zmean = sum.zmean;
+    h.zmed = req.median;
+    if (out.create(h) != kDone) return kFirstOutputFailed;
+    Lattice g(nxout, nyout, in_memory, out);
+    std::vector<float> row(static_cast<std::size_t>(nxout));
+    for (int32_t i = 1; i <= ny; ++i) {
+        if (in_memory) {
+            std::copy_n(input.data() + std::size_t(i - 1) * nx, nx,
+                        g.data().data() + std::size_t(i - 1 + stored_joff) * nxout + req.ioff);
+            continue;
+        }
+        std::fill(row.begin(), row.end(), kDummyValue);
+        if (!read_input_row(i, row.data() + req.ioff)) return kInputShort;
+        if (!out.write_at(g.offset(1, i + stored_joff), row.data(), row.size() * 4)) return kOutputWriteFailed;
+    }
+    if (!in_memory) {
+        std::fill(row.begin(), row.end(), kDummyValue);
+        for (int32_t r = 1; r <= nyout; ++r)
+            if ((r <= stored_joff || r > stored_joff + ny) && !out.write_at(g.offset(1, r), row.data(), row.size() * 4))
+                return kOutputWriteFailed;
+    }
+    input = {};
+    result.fill = result.fill < kDummyBound ? sum.zmean : result.fill;
+    const bool lattice_has_dummy = sum.dummy_count > 0 || nxout > nx || nyout > ny;
+    if (lattice_has_dummy) {
+        const int32_t pass_limit = req.mode != 0 ? req.limit : std::max(nxout, nyout);
+        fill_lattice(g, req, result.fill, pass_limit, result.nfill);
+    }
+    if (g.failed()) return kOutputWriteFailed;
+    if (in_memory && !out.write_at(kHeaderBytes, g.data().data(), g.data().size() * 4)) return kOutputWriteFailed;
+    return out.commit() ? kDone : kOutputWriteFailed;
+}
+
+} // namespace gridproc
+
+extern "C" {
+
+QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
+                         const double* extent, const double* dx, const double* dy, const float* dummy,
+                         const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
+                         const int32_t* joff, const char* outname, int32_t outname_length, float* zmin, float* zmax,
+                         float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr) {
+    gridproc::ExtendResult result;
+    result.fill = *fill;
+    result.nfill = *nfill;
+    *ierr = numlib::guarded([&] {
+        gridproc::ExtendRequest req;
+        req.inunit = *inunit;
+        req.kx = *kx;
+        req.nx = *nx;
+        req.ny = *ny;
+        std::copy_n(extent, 4, req.extent);
+        req.dx = *dx;
+        req.dy = *dy;
+        req.limit = *limit;
+        req.nxout = *nxout;
+        req.nyout = *nyout;
+        req.ioff = *ioff;
+        req.joff = *joff;
+        req.outname = numlib::fixed_text_in(outname, outname_length);
+        req.mode = *mode;
+        req.median = *dummy;
+        return gridproc::grdext(req, result);
+    });
+    *zmin = result.zmin;
+    *zmax = result.zmax;
+    *fill = result.fill;
+    *nfill = result.nfill;
+}
+
+} // extern "C"

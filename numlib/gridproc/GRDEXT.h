@@ -1,0 +1,36 @@
+#pragma once
+// Grid extension: a working grid copied onto a lattice that may be larger (the
+// input at a column and row offset inside it), and its dummy nodes replaced by
+// values grown from the valid nodes: interior holes always, and with a non-zero
+// MODE every other dummy of the lattice too, the margin fading toward a level.
+#include <cstdint>
+#include <string>
+
+namespace gridproc {
+
+struct ExtendRequest {
+    int32_t inunit = 0;          // library handle of the input working grid
+    int32_t kx = 1;              // storage sense of the output
+    int32_t nx = 0, ny = 0;      // input columns and rows
+    double extent[4] = {};       // x min, x max, y min, y max of the input
+    double dx = 1.0, dy = 1.0;
+    int32_t limit = 0;           // largest pass of the margin fill (MODE != 0), 0 none
+    int32_t nxout = 0, nyout = 0;
+    int32_t ioff = 0, joff = 0;  // lattice columns west of and rows south of the input
+    std::string outname;
+    int32_t mode = 0;            // 0: interior holes only
+    float median = -1e32f;       // stored as the output header's median
+};
+
+struct ExtendResult {
+    float zmin = 0.0f, zmax = 0.0f; // range of the valid input values (0 when none)
+    float fill = 0.0f;              // in: the margin level (below -1e30: the mean); out: the level used
+    int32_t nfill = 0;              // increased by the nodes the averaging sweeps fill
+};
+
+// GRDEXT. Statuses: 0; kNoValidNode (no valid input value, no output);
+// kArgumentsRefused (sizes, offsets); kInputShort (the input cannot be read);
+// kFirstOutputFailed; kOutputWriteFailed. The output appears only when complete.
+int32_t grdext(const ExtendRequest& req, ExtendResult& result);
+
+} // namespace gridproc

@@ -1,0 +1,38 @@
+#pragma once
+// A whole file mapped read-only into memory, for the grid-processing routines
+// that read many small runs of values at scattered positions (values at
+// points): one mapping replaces a positioned read per node.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+namespace gridproc {
+
+class MappedFile {
+public:
+    // Maps `path`; ok() is false when it cannot be opened or mapped. An empty
+    // file maps to no bytes and is ok().
+    explicit MappedFile(const std::filesystem::path& path);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return ok_; }
+    std::int64_t size() const { return size_; }
+
+    // Copies `count` bytes from the 0-based byte `offset`; false (nothing
+    // copied) when the range lies outside the file.
+    bool read_at(std::int64_t offset, void* out, std::size_t count) const {
+        if (offset < 0 || offset + static_cast<std::int64_t>(count) > size_) return false;
+        std::memcpy(out, data_ + offset, count);
+        return true;
+    }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::int64_t size_ = 0;
+    bool ok_ = false;
+};
+
+} // namespace gridproc

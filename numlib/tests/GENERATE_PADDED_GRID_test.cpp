@@ -1,0 +1,121 @@
+// Padded grid generation: the plane taken off and recorded in the header,
+// the margin filled, the raised-cosine taper (corners weighted by both bands,
+// outermost nodes at the target), memory and row modes giving the same file,
+// and the failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "numlib/gridproc/GENERATE_PADDED_GRID.h"
+#include "numlib/gridproc/GRID_DETREND_PLANE.h"
+#include "numlib/gridproc/GridProcStatus.h"
+#include "numlib/gridproc/MemoryBudget.h"
+#include "numlib/tests/GridProcTesting.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using gridproc_test::kDummy;
+using gridproc_test::Lattice;
+
+gridproc::PaddingRequest request(const std::string& in, const std::string& out) {
+    gridproc::PaddingRequest r;
+    r.name = in;
+    r.outname = out;
+    r.co = 3;
+    r.ro = 2;
+    r.nxp = 16;
+    r.nyp = 12;
+    return r;
+}
+
+TEST(GENERATE_PADDED_GRID, PlaneComesOffAndGoesIntoTheHeader) {
+    testsupport::TempDir dir;
+    for (int32_t kx : {1, -2}) {
+        const Lattice l{9, 7, 1000.0, 2000.0, 10.0, 5.0, kx};
+        std::vector<float> ground;
+        for (int j = 1; j <= l.ny; ++j)
+            for (int i = 1; i <= l.nx; ++i)
+                ground.push_back(float(4.0 + 0.25 * (i - 1) * l.dx + 0.5 * gridproc::plane_y(kx, j, l.ny, l.dy)));
+        ground[20] = kDummy;
+        const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+        auto req = request(in, dir.file("pad.grd"));
+        req.mode = 1;
+        req.a = 4.0f;
+        req.b = 0.25f;
+        req.c = 0.5f;
+        req.mean = 33.0f;
+        ASSERT_EQ(gridproc::generate_padded_grid(req), 0) << kx;
+        Lattice padded{16, 12, 1000.0 - 30.0, 2000.0 - 10.0, 10.0, 5.0, kx};
+        const auto out = gridproc_test::read_ground(req.outname, padded);
+        for (float v : out) EXPECT_NEAR(v, 0.0f, 1e-4);
+        EXPECT_EQ(geosoft_test::field<float>(req.outname, 160), 0.25f);
+        EXPECT_EQ(geosoft_test::field<float>(req.outname, 164), 0.5f);
+        EXPECT_EQ(geosoft_test::field<float>(req.outname, 168), 4.0f);
+        EXPECT_EQ(geosoft_test::field<float>(req.outname, 172), 33.0f);
+        EXPECT_EQ(geosoft_test::field<int32_t>(req.outname, 184), 1);
+        EXPECT_EQ(geosoft_test::field<double>(req.outname, 36), 970.0);
+        EXPECT_EQ(geosoft_test::field<int32_t>(req.outname, 16), kx);
+    }
+}
+
+TEST(GENERATE_PADDED_GRID, TaperTowardTheMeanWeighsCornersByBothBands) {
+    testsupport::TempDir dir;
+    const Lattice l{9, 7};
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, std::vector<float>(63, 10.0f));
+    auto req = request(in, dir.file("pad.grd"));
+    req.mode = 2;
+    req.mean = 4.0f;
+    req.taper = 1;
+    req.taper_width = 3;
+    req.a = 1.0f; // not taken off in mode 2, still recorded
+    ASSERT_EQ(gridproc::generate_padded_grid(req), 0);
+    const Lattice padded{16, 12};
+    const auto out = gridproc_test::read_ground(req.outname, padded);
+    const int32_t m1 = std::max(3, 3 - 3 + 4), m2 = std::max(3, 2 - 3 + 4);
+    const float w1 = gridproc::padding_taper_weight(2, m1), w2 = gridproc::padding_taper_weight(2, m2);
+    EXPECT_EQ(out[0], 4.0f);                                  // outermost: the target
+    EXPECT_EQ(out[15], 4.0f);
+    EXPECT_NEAR(out[16 + 1], 4.0f + w2 * w1 * 6.0f, 1e-5);   // both bands
+    EXPECT_NEAR(out[5 * 16 + 1], 4.0f + w1 * 6.0f, 1e-5);    // column band only
+    EXPECT_NEAR(out[5 * 16 + 8], 10.0f, 1e-5);               // untouched middle
+    EXPECT_EQ(geosoft_test::field<float>(req.outname, 168), 1.0f);
+}
+
+TEST(GENERATE_PADDED_GRID, RowModeWritesTheSameFileAsMemory) {
+    testsupport::TempDir dir;
+    const Lattice l{9, 7, 0.0, 0.0, 1.0, 1.0, -2};
+    auto ground = gridproc_test::ground_values(l, [](double x, double y) { return float(std::sin(x) + y * y); });
+    ground[30] = ground[31] = kDummy;
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    auto req = request(in, dir.file("mem.grd"));
+    req.taper = 1;
+    req.taper_width = 2;
+    req.b = 0.1f;
+    ASSERT_EQ(gridproc::generate_padded_grid(req), 0);
+    {
+        gridproc::ScopedGridMemoryBudget none(0);
+        req.outname = dir.file("rows.grd");
+        ASSERT_EQ(gridproc::generate_padded_grid(req), 0);
+    }
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("mem.grd")), testsupport::TempDir::read(dir.file("rows.grd")));
+}
+
+TEST(GENERATE_PADDED_GRID, FailuresLeaveTheOutputAsItWas) {
+    testsupport::TempDir dir;
+    const std::string existing = dir.write("pad.grd", "keep me");
+    auto req = request(dir.file("missing.grd"), existing);
+    EXPECT_EQ(gridproc::generate_padded_grid(req), gridproc::kInputUnusable);
+    EXPECT_EQ(testsupport::TempDir::read(existing), "keep me");
+    const Lattice l{3, 3};
+    req.name = gridproc_test::write_grid(dir, "small.grd", l, std::vector<float>(9, 1.0f));
+    req.co = req.ro = 0;
+    req.nxp = req.nyp = 3;
+    EXPECT_EQ(gridproc::generate_padded_grid(req), gridproc::kArgumentsRefused); // the pyramid's refusal
+    EXPECT_EQ(testsupport::TempDir::read(existing), "keep me");
+    req.nxp = 2; // the data do not fit
+    EXPECT_EQ(gridproc::generate_padded_grid(req), gridproc::kArgumentsRefused);
+    EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+// Grid extension and dummy filling: the edge cases as a table, the single-node
+// hole's pure weights, the offsets in both storage senses, memory and row modes
+// bit-equal, and GRID_FILL by both methods.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "numlib/gridfile/FileServices.h"
+#include "numlib/gridproc/GRDEXT.h"
+#include "numlib/gridproc/GRID_FILL.h"
+#include "numlib/gridproc/GridProcStatus.h"
+#include "numlib/gridproc/MemoryBudget.h"
+#include "numlib/tests/GridProcTesting.h"
+#include "quantrel.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using gridproc_test::kDummy;
+using gridproc_test::Lattice;
+
+struct Extended {
+    int32_t status = 9;
+    gridproc::ExtendResult result;
+    std::vector<float> ground; // the output in ground order
+};
+
+Extended extend(const testsupport::TempDir& dir, const Lattice& in, const std::vector<float>& ground, int32_t mode,
+                int32_t nxout, int32_t nyout, int32_t ioff, int32_t joff, int32_t limit = 0,
+                float fill = kDummy) {
+    const std::string path = gridproc_test::write_grid(dir, "in.grd", in, ground);
+    const int32_t unit = gridfile::open_byte_stream(path);
+    gridproc::ExtendRequest req;
+    req.inunit = unit;
+    req.kx = in.kx;
+    req.nx = in.nx;
+    req.ny = in.ny;
+    req.extent[0] = in.x0;
+    req.extent[2] = in.y0;
+    req.dx = in.dx;
+    req.dy = in.dy;
+    req.nxout = nxout;
+    req.nyout = nyout;
+    req.ioff = ioff;
+    req.joff = joff;
+    req.limit = limit;
+    req.mode = mode;
+    req.outname = dir.file("out.grd");
+    Extended e;
+    e.result.fill = fill;
+    e.status = gridproc::grdext(req, e.result);
+    gridfile::close_byte_stream(unit);
+    if (e.status == 0) {
+        Lattice out = in;
+        out.nx = nxout;
+        out.ny = nyout;
+        e.ground = gridproc_test::read_ground(req.outname, out);
+    }
+    return e;
+}
+
+// A 9 x 8 grid with a two-node interior hole and a dummy corner touching the edge.
+std::vector<float> holed(const Lattice& l) {
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(10 + x + 2 * y); });
+    g[3 * 9 + 4] = kDummy;
+    g[3 * 9 + 5] = kDummy;
+    g[7 * 9 + 8] = kDummy; // north-east corner
+    g[7 * 9 + 7] = kDummy;
+    return g;
+}
+
+TEST(GRDEXT, EdgeCases) {
+    testsupport::TempDir dir;
+    const Lattice l{9, 8};
+    const auto full = gridproc_test::ground_values(l, [](double x, double y) { return float(x * y); });
+    // A full grid on its own lattice is copied, the fill not run.
+    Extended e = extend(dir, l, full, 1, 9, 8, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.ground, full);
+    EXPECT_EQ(e.result.nfill, 0);
+    // Mode 0: the hole is filled, the dummies joined to the edge stay.
+    const auto g = holed(l);
+    e = extend(dir, l, g, 0, 9, 8, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.result.nfill, 2);
+    EXPECT_NEAR(e.ground[3 * 9 + 4], 10 + 4 + 6, 0.6);
+    EXPECT_NEAR(e.ground[3 * 9 + 5], 10 + 5 + 6, 0.6);
+    EXPECT_EQ(e.ground[7 * 9 + 8], kDummy);
+    EXPECT_EQ(e.ground[7 * 9 + 7], kDummy);
+    // FILL below -1e30 comes back as the mean; the header holds the input's statistics.
+    float mean = 0;
+    int count = 0;
+    for (float v : g)
+        if (v > -1e30f) {
+            mean += v;
+            ++count;
+        }
+    EXPECT_NEAR(e.result.fill, mean / count, 1e-3);
+    EXPECT_EQ(geosoft_test::field<float>(dir.file("out.grd"), 160), 10.0f);
+    EXPECT_EQ(geosoft_test::field<float>(dir.file("out.grd"), 164), float(10 + 6 + 14)); // (7, 8) is a dummy
+    // Mode 0 without an interior hole changes nothing.
+    auto edge_only = full;
+    edge_only[0] = kDummy;
+    e = extend(dir, l, edge_only, 0, 9, 8, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.ground, edge_only);
+    EXPECT_EQ(e.result.nfill, 0);
+    // Mode 1, no limit: every node of a padded lattice gets a value.
+    e = extend(dir, l, g, 1, 16, 14, 3, 2);
+    ASSERT_EQ(e.status, 0);
+    for (float v : e.ground) EXPECT_GT(v, -1e30f);
+    // A small limit leaves the far corners of the lattice empty.
+    e = extend(dir, l, g, 1, 40, 40, 15, 15, 2);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.ground[0], kDummy);
+    EXPECT_GT(e.ground[std::size_t(15) * 40 + 14], -1e30f);
+    // No valid value: -1 and no output.
+    std::filesystem::remove(dir.file("out.grd"));
+    e = extend(dir, l, std::vector<float>(72, kDummy), 1, 9, 8, 0, 0);
+    EXPECT_EQ(e.status, gridproc::kNoValidNode);
+    EXPECT_EQ(e.result.zmin, 0.0f);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("out.grd")));
+    EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
+}
+
+TEST(GRDEXT, SingleNodeHoleTakesThePureWeightedMeanOfItsNeighbours) {
+    testsupport::TempDir dir;
+    const Lattice l{7, 7};
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> v(0.0f, 10.0f);
+    std::vector<float> g(49);
+    for (float& x : g) x = v(rng);
+    g[3 * 7 + 3] = kDummy;
+    double vs = 0, ws = 0;
+    for (int di = -2; di <= 2; ++di)
+        for (int dj = -2; dj <= 2; ++dj) {
+            if (!di && !dj) continue;
+            const double w = std::ldexp(1.0, -(std::abs(di) + std::abs(dj)));
+            vs += w * g[(3 + di) * 7 + 3 + dj];
+            ws += w;
+        }
+    const Extended e = extend(dir, l, g, 0, 7, 7, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.result.nfill, 1);
+    EXPECT_NEAR(e.ground[24], vs / ws, 1e-5);
+}
+
+TEST(GRDEXT, RowOffsetLiesSouthOfTheDataInBothStorageSenses) {
+    testsupport::TempDir dir;
+    for (int32_t kx : {1, -2}) {
+        const Lattice l{4, 4, 50.0, 80.0, 1.0, 2.0, kx};
+        const auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x + y); });
+        const Extended e = extend(dir, l, g, 0, 6, 7, 1, 2);
+        ASSERT_EQ(e.status, 0) << kx;
+        // Input ground row 1 lies at lattice ground row 3, column 2.
+        EXPECT_EQ(e.ground[2 * 6 + 1], g[0]) << kx;
+        EXPECT_EQ(e.ground[5 * 6 + 4], g[15]) << kx;
+        EXPECT_EQ(e.ground[0], kDummy);
+        EXPECT_EQ(geosoft_test::field<double>(dir.file("out.grd"), 44), 80.0 - 2 * 2.0);
+        EXPECT_EQ(geosoft_test::field<double>(dir.file("out.grd"), 36), 50.0 - 1.0);
+    }
+}
+
+TEST(GRDEXT, RowModeGivesTheSameGridAsMemory) {
+    testsupport::TempDir dir;
+    const Lattice l{23, 17, 0.0, 0.0, 1.0, 1.0, -2};
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> v(-5.0f, 5.0f);
+    std::vector<float> g(std::size_t(l.nx) * l.ny);
+    for (int r = 0; r < l.ny; ++r)
+        for (int c = 0; c < l.nx; ++c)
+            g[r * l.nx + c] = ((c - 11) * (c - 11) + (r - 8) * (r - 8) < 12) || c > 20 || rng() % 9 == 0 ? kDummy : v(rng);
+    for (int32_t mode : {0, 1}) {
+        const Extended mem = extend(dir, l, g, mode, 32, 24, 4, 3);
+        Extended rows;
+        {
+            gridproc::ScopedGridMemoryBudget none(0);
+            rows = extend(dir, l, g, mode, 32, 24, 4, 3);
+        }
+        ASSERT_EQ(mem.status, 0);
+        ASSERT_EQ(rows.status, 0);
+        EXPECT_EQ(mem.result.nfill, rows.result.nfill);
+        EXPECT_EQ(mem.ground, rows.ground) << "mode " << mode;
+    }
+}
+
+TEST(GRID_FILL, BothMethodsReturnAndStoreTheFilledRange) {
+    testsupport::TempDir dir;
+    const Lattice l{9, 8};
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, holed(l));
+    for (int32_t method : {0, 1}) {
+        const std::string out = dir.file("f" + std::to_string(method) + ".grd");
+        float zmin = 9, zmax = 9;
+        int32_t nfill = 0, ierr = 9, limit = 0, unused = 12345;
+        GRID_FILL(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &method, &limit, &zmin, &zmax,
+                  &unused, &nfill, &ierr);
+        ASSERT_EQ(ierr, 0) << method;
+        const auto filled = gridproc_test::read_ground(out, l);
+        float lo = 1e32f, hi = -1e32f;
+        int dummies = 0;
+        for (float v : filled) {
+            if (v < -1e30f) {
+                ++dummies;
+                continue;
+            }
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        EXPECT_EQ(dummies, method == 0 ? 2 : 0);
+        EXPECT_EQ(nfill, method == 0 ? 2 : 4);
+        EXPECT_EQ(zmin, lo);
+        EXPECT_EQ(zmax, hi);
+        EXPECT_EQ(geosoft_test::field<float>(out, 160), lo);
+        EXPECT_EQ(geosoft_test::field<float>(out, 164), hi);
+    }
+    float zmin, zmax;
+    int32_t nfill, ierr, method = 1, limit = 0, unused = 0;
+    const std::string missing = dir.file("missing.grd"), out = dir.file("m.grd");
+    GRID_FILL(missing.data(), int32_t(missing.size()), out.data(), int32_t(out.size()), &method, &limit, &zmin, &zmax,
+              &unused, &nfill, &ierr);
+    EXPECT_LT(ierr, 0);
+    EXPECT_FALSE(geosoft_test::file_exists(missing));
+    EXPECT_FALSE(geosoft_test::file_exists(out));
+}
+
+} // namespace

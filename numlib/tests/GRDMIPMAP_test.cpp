@@ -1,0 +1,163 @@
+// Level-grid gap filling: the 4 x 4 example, grids without dummies, the fill
+// count over levels, memory and level-file modes bit-equal in both storage
+// senses, writing back in place with the array, and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "numlib/gridproc/GRDMIPMAP.h"
+#include "numlib/gridproc/GridProcStatus.h"
+#include "numlib/gridproc/MemoryBudget.h"
+#include "numlib/tests/GridProcTesting.h"
+#include "quantrel.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using gridproc_test::Headers;
+using gridproc_test::kDummy;
+using gridproc_test::Lattice;
+
+struct MipmapRun {
+    int32_t ierr = 9;
+    int32_t nfill = -1;
+};
+
+MipmapRun mipmap(const std::string& in, const std::string& out, Headers& h, int32_t inmem = 0, float* grid = nullptr) {
+    MipmapRun r;
+    int32_t nx = h.ih()[7], ny = h.ih()[8], zero = 0;
+    float zmin = 1.0f, zmax = 2.0f;
+    GRDMIPMAP(in.data(), int32_t(in.size()), h.ih(), h.rh(), &nx, &ny, &zero, &zero, &inmem, grid, out.data(),
+              int32_t(out.size()), &zmin, &zmax, &r.nfill, &r.ierr);
+    return r;
+}
+
+TEST(GRDMIPMAP, LevelCounts) {
+    EXPECT_EQ(gridproc::mipmap_level_count(100, 60), 5);
+    EXPECT_EQ(gridproc::mipmap_level_count(4, 4), 1);
+    EXPECT_EQ(gridproc::mipmap_level_count(5, 4), 1);
+    EXPECT_EQ(gridproc::mipmap_level_count(3, 100), 0);
+}
+
+TEST(GRDMIPMAP, FourByFourExampleFillsFourteenNodesWithTheLevelOneMean) {
+    testsupport::TempDir dir;
+    const Lattice l{4, 4};
+    std::vector<float> ground(16, kDummy);
+    ground[0] = 2.0f;       // (1, 1)
+    ground[2 * 4 + 2] = 8.0f; // (3, 3)
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    Headers h(in);
+    const std::string out = dir.file("out.grd");
+    const MipmapRun r = mipmap(in, out, h);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.nfill, 14);
+    const auto filled = gridproc_test::read_ground(out, l);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(filled[k], k == 0 ? 2.0f : k == 10 ? 8.0f : 5.0f) << k;
+    // The header carries the caller's range; the input is unchanged.
+    EXPECT_EQ(geosoft_test::field<float>(out, 160), 1.0f);
+    EXPECT_EQ(geosoft_test::field<float>(out, 164), 2.0f);
+    EXPECT_EQ(gridproc_test::read_ground(in, l), ground);
+}
+
+TEST(GRDMIPMAP, GridWithoutDummiesIsCopiedAndASingleHoleCountsOncePerLevel) {
+    testsupport::TempDir dir;
+    const Lattice l{9, 9, 10.0, 20.0, 1.0, 1.0, 1};
+    auto ground = gridproc_test::ground_values(l, [](double x, double y) { return float(x * 0.5 + y); });
+    std::string in = gridproc_test::write_grid(dir, "full.grd", l, ground);
+    Headers full(in);
+    MipmapRun r = mipmap(in, dir.file("full_out.grd"), full);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.nfill, 0);
+    EXPECT_EQ(gridproc_test::read_ground(dir.file("full_out.grd"), l), ground);
+    // Node (5, 5) lies on level-1 node (3, 3): a dummy on levels 0 and 1.
+    ground[4 * 9 + 4] = kDummy;
+    in = gridproc_test::write_grid(dir, "hole.grd", l, ground);
+    Headers hole(in);
+    r = mipmap(in, dir.file("hole_out.grd"), hole);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.nfill, 2);
+    const auto filled = gridproc_test::read_ground(dir.file("hole_out.grd"), l);
+    EXPECT_GT(filled[40], -1e30f);
+    EXPECT_NEAR(filled[40], 14.0f * 0.5f + 24.0f, 1.0f);
+}
+
+// A grid with scattered holes and a dummy margin; the level files are forced
+// by a zero memory budget and must give the same bytes as memory.
+TEST(GRDMIPMAP, LevelFilesAndMemoryGiveTheSameGridInBothStorageSenses) {
+    testsupport::TempDir dir, temp;
+    testsupport::ScopedEnv temp_env("TEMP", temp.path().string());
+    for (int32_t kx : {1, -2}) {
+        const Lattice l{57, 43, 0.0, 0.0, 3.0, 2.0, kx};
+        std::mt19937 rng(kx == 1 ? 1 : 2);
+        std::uniform_real_distribution<float> val(-50.0f, 50.0f);
+        std::vector<float> ground(std::size_t(l.nx) * l.ny);
+        for (int r = 0; r < l.ny; ++r)
+            for (int c = 0; c < l.nx; ++c) {
+                const bool hole = (c > 10 && c < 20 && r > 5 && r < 15) || c > 50 || r < 3 || (rng() % 13 == 0);
+                ground[r * l.nx + c] = hole ? kDummy : val(rng);
+            }
+        ground[100] = -1e31f; // a dummy by the -1e30 bound
+        const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+        Headers h(in);
+        const MipmapRun in_memory = mipmap(in, dir.file("mem.grd"), h);
+        MipmapRun by_file;
+        {
+            gridproc::ScopedGridMemoryBudget none(0);
+            by_file = mipmap(in, dir.file("file.grd"), h);
+        }
+        EXPECT_EQ(in_memory.ierr, 0);
+        EXPECT_EQ(by_file.ierr, 0);
+        EXPECT_EQ(in_memory.nfill, by_file.nfill);
+        EXPECT_EQ(testsupport::TempDir::read(dir.file("mem.grd")), testsupport::TempDir::read(dir.file("file.grd")));
+        const auto filled = gridproc_test::read_ground(dir.file("mem.grd"), l);
+        for (std::size_t k = 0; k < filled.size(); ++k) {
+            EXPECT_GT(filled[k], -1e30f) << k;
+            if (ground[k] > -1e30f) EXPECT_EQ(filled[k], ground[k]);
+        }
+        // No level file is left in the temporary folder, and none in the grid's.
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+        EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
+    }
+}
+
+TEST(GRDMIPMAP, WritingBackInPlaceFillsTheFileAndTheArray) {
+    testsupport::TempDir dir;
+    const Lattice l{12, 10, 0.0, 0.0, 1.0, 1.0, -2};
+    auto ground = gridproc_test::ground_values(l, [](double x, double y) { return float(x - y); });
+    for (int k : {13, 14, 50, 51, 62, 119}) ground[k] = kDummy;
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    const std::string header_before = testsupport::TempDir::read(in).substr(0, 512);
+    Headers h(in);
+    // The array holds the rows as the file's ground order gives them, row 1 first.
+    std::vector<float> grid = ground;
+    const MipmapRun r = mipmap(in, "", h, -1, grid.data());
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_GE(r.nfill, 6); // six on level 0, and their coarser nodes
+    const auto filled = gridproc_test::read_ground(in, l);
+    EXPECT_EQ(testsupport::TempDir::read(in).substr(0, 512), header_before);
+    EXPECT_EQ(filled, grid);
+    for (float v : filled) EXPECT_GT(v, -1e30f);
+}
+
+TEST(GRDMIPMAP, Refusals) {
+    testsupport::TempDir dir;
+    const Lattice small{3, 8};
+    std::string in = gridproc_test::write_grid(dir, "small.grd", small, std::vector<float>(24, 1.0f));
+    Headers hs(in);
+    EXPECT_EQ(mipmap(in, dir.file("o.grd"), hs).ierr, gridproc::kArgumentsRefused);
+    const Lattice l{6, 6};
+    in = gridproc_test::write_grid(dir, "empty.grd", l, std::vector<float>(36, kDummy));
+    Headers he(in);
+    EXPECT_EQ(mipmap(in, dir.file("o.grd"), he).ierr, gridproc::kArgumentsRefused);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+    in = gridproc_test::write_grid(dir, "short.grd", l, std::vector<float>(36, 1.0f));
+    Headers hshort(in);
+    std::filesystem::resize_file(in, 512 + 50);
+    EXPECT_EQ(mipmap(in, dir.file("o.grd"), hshort).ierr, gridproc::kInputShort);
+    EXPECT_EQ(mipmap(dir.file("missing.grd"), dir.file("o.grd"), he).ierr, gridproc::kInputUnusable);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("missing.grd")));
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// GRDRESAMP and GRDRESAMPS: the same-spacing copy against GRDSUB, quadratics
+// reproduced at half spacing, smooth data near gmt grdsample, the storage
+// sense kept, and a grid the point sampler refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "numlib/tests/GridSubsetTesting.h"
+
+namespace {
+
+using namespace geosoft_test;
+using namespace gridproc_test;
+
+int32_t resample(const std::string& in, const Headers& h, const std::string& out, double& x1, double& x2, double& y1,
+                 double& y2, double dxn, double dyn) {
+    int32_t ierr = 77;
+    GRDRESAMP(in.c_str(), static_cast<int32_t>(in.size()), h.ihdr, h.rhdr, out.c_str(),
+              static_cast<int32_t>(out.size()), &x1, &x2, &y1, &y2, &dxn, &dyn, &ierr);
+    return ierr;
+}
+
+double quadratic(double x, double y) { return 3.0 + 0.02 * x - 0.05 * y + 0.001 * x * x - 0.002 * x * y + 0.0015 * y * y; }
+
+TEST(GridResample, SameSpacingCopiesAsTheSubsetDoes) {
+    testsupport::TempDir dir;
+    const int nx = 25, ny = 21;
+    std::vector<float> map(static_cast<std::size_t>(nx) * ny);
+    for (int i = 0; i < nx * ny; ++i) map[i] = i % 7 == 0 ? -1e32f : static_cast<float>(i) * 0.25f;
+    for (int32_t kx : {1, -2}) {
+        const std::string in = write_map_grid(dir, "in.grd", nx, ny, kx, map, 100, 200, 5, 4);
+        const Headers h = read_headers(in);
+        double a1 = 112, a2 = 190, b1 = 209, b2 = 260;
+        double s1 = a1, s2 = a2, t1 = b1, t2 = b2;
+        ASSERT_EQ(resample(in, h, dir.file("r.grd"), a1, a2, b1, b2, 5, 4), 0);
+        int32_t ierr = 0;
+        const std::string sub = dir.file("s.grd");
+        GRDSUB(in.c_str(), static_cast<int32_t>(in.size()), h.ihdr, h.rhdr, sub.c_str(), static_cast<int32_t>(sub.size()),
+               &s1, &s2, &t1, &t2, &ierr);
+        ASSERT_EQ(ierr, 0);
+        const std::string r = testsupport::TempDir::read(dir.file("r.grd"));
+        const std::string s = testsupport::TempDir::read(sub);
+        EXPECT_EQ(r.substr(512), s.substr(512));
+        EXPECT_EQ(r.substr(0, 156), s.substr(0, 156));
+        EXPECT_EQ(field<int32_t>(dir.file("r.grd"), 16), kx);
+    }
+}
+
+TEST(GridResample, HalfSpacingReproducesAQuadratic) {
+    testsupport::TempDir dir;
+    const int nx = 30, ny = 24;
+    const double x0 = 10, y0 = 20, dx = 2, dy = 3;
+    std::vector<float> map(static_cast<std::size_t>(nx) * ny);
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) map[r * nx + c] = static_cast<float>(quadratic(x0 + c * dx, y0 + r * dy));
+    for (int32_t kx : {1, -2}) {
+        const std::string in = write_map_grid(dir, "in.grd", nx, ny, kx, map, x0, y0, dx, dy);
+        const Headers h = read_headers(in);
+        double a1 = 0, a2 = 0, b1 = 0, b2 = 0; // the whole grid, from its valid nodes
+        const std::string out = dir.file("out.grd");
+        ASSERT_EQ(resample(in, h, out, a1, a2, b1, b2, dx / 2, dy / 2), 0);
+        EXPECT_EQ(a2, x0 + (nx - 1) * dx);
+        EXPECT_EQ(field<int32_t>(out, 8), 2 * nx);
+        EXPECT_EQ(field<int32_t>(out, 12), 2 * ny);
+        EXPECT_EQ(field<int32_t>(out, 16), kx);
+        EXPECT_EQ(field<double>(out, 20), dx / 2);
+        const auto got = read_map(out);
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(4 * nx * ny));
+        float lo = 1e30f, hi = -1e30f;
+        for (int m = 0; m < 2 * ny; ++m)
+            for (int k = 0; k < 2 * nx; ++k) {
+                const float v = got[m * 2 * nx + k];
+                const double want = quadratic(x0 + k * dx / 2, y0 + m * dy / 2);
+                EXPECT_NEAR(v, want, 2e-4 * std::max(1.0, std::fabs(want))) << k << "," << m;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        EXPECT_EQ(field<int32_t>(out, 156), 4 * nx * ny);
+        EXPECT_EQ(field<float>(out, 160), lo);
+        EXPECT_EQ(field<float>(out, 164), hi);
+    }
+}
+
+TEST(GridResample, SmoothDataComesCloseToGmtGrdsample) {
+    ASSERT_TRUE(have("gmt"));
+    testsupport::TempDir dir;
+    const std::string nc = dir.file("in.nc");
+    ASSERT_TRUE(oracle::run("cd '" + dir.path().string() + "' && gmt grdmath -R0/100/0/80 -I1 X 0.05 MUL SIN Y 0.07 MUL COS MUL 100 MUL = '" +
+                            nc + "' 2>/dev/null"));
+    // Its nodes as raw 4-byte reals, northern row first: our input grid.
+    const std::string raw = dir.file("in.bin");
+    ASSERT_TRUE(oracle::run("gmt grd2xyz '" + nc + "' -ZTLf > '" + raw + "'"));
+    const std::string in = write_grid(dir, "in.grd", [] {
+        RawHeader h;
+        h.ne = 101;
+        h.nv = 81;
+        h.kx = -2;
+        return h;
+    }(), testsupport::TempDir::read(raw));
+    const Headers h = read_headers(in);
+    ASSERT_EQ(h.status, 0);
+    double a1 = 0, a2 = 100, b1 = 0, b2 = 80;
+    const std::string out = dir.file("out.grd");
+    ASSERT_EQ(resample(in, h, out, a1, a2, b1, b2, 0.5, 0.5), 0);
+    ASSERT_EQ(field<int32_t>(out, 8), 202);
+    ASSERT_EQ(field<int32_t>(out, 12), 162);
+    const std::string gnc = dir.file("gmt.nc");
+    const std::string graw = dir.file("gmt.bin");
+    ASSERT_TRUE(oracle::run("gmt grdsample '" + nc + "' -I0.5 -G'" + gnc + "' && gmt grd2xyz '" + gnc + "' -ZTLf > '" +
+                            graw + "'"));
+    const auto theirs = stored_elements<float>(graw, 0); // 201 x 161, northern row first
+    ASSERT_EQ(theirs.size(), 201u * 161u);
+    const auto ours = read_map(out);
+    double worst = 0;
+    for (int m = 0; m < 161; ++m)
+        for (int k = 0; k < 201; ++k)
+            worst = std::max(worst, std::fabs(static_cast<double>(ours[m * 202 + k]) - theirs[(160 - m) * 201 + k]));
+    EXPECT_LT(worst, 0.2); // amplitude 100: quadratic against GMT's bicubic
+}
+
+TEST(GridResample, RefusedGridsAndSinglePrecision) {
+    testsupport::TempDir dir;
+    const int nx = 12, ny = 10;
+    std::vector<float> map(static_cast<std::size_t>(nx) * ny, 1.0f);
+    const std::string in = write_map_grid(dir, "in.grd", nx, ny, 1, map, 0, 0, 1, 1);
+    Headers h = read_headers(in);
+    const std::string out = dir.file("out.grd");
+    double a1 = 1, a2 = 9, b1 = 1, b2 = 8;
+    EXPECT_EQ(resample("  ", h, out, a1, a2, b1, b2, 0.5, 0.5), -1);
+    double c1 = 1, c2 = 3, d1 = 1, d2 = 8;
+    EXPECT_EQ(resample(in, h, out, c1, c2, d1, d2, 0.5, 0.5), -1);
+    EXPECT_FALSE(file_exists(out));
+    EXPECT_EQ(resample(dir.file("missing.grd"), h, out, a1, a2, b1, b2, 0.5, 0.5), -2);
+    EXPECT_FALSE(file_exists(out));
+
+    // A raster format code: the output holds only -1e32 and IERR is -1.
+    Headers raster = h;
+    raster.ihdr[0] = 5;
+    EXPECT_EQ(resample(in, raster, out, a1, a2, b1, b2, 0.5, 0.5), -1);
+    const auto got = read_map(out);
+    ASSERT_EQ(got.size(), 18u * 16u); // columns 2..10 and rows 2..9 at half spacing
+    for (float v : got) EXPECT_EQ(v, -1e32f);
+
+    // GRDRESAMPS does not return a replaced side.
+    float rs[22];
+    for (int i = 0; i < 22; ++i) rs[i] = static_cast<float>(h.rhdr[i]);
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0, dxn = 2, dyn = 2;
+    int32_t ierr = 9;
+    GRDRESAMPS(in.c_str(), static_cast<int32_t>(in.size()), h.ihdr, rs, out.c_str(), static_cast<int32_t>(out.size()),
+               &x1, &x2, &y1, &y2, &dxn, &dyn, &ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(x2, 0.0f);
+    EXPECT_EQ(field<int32_t>(out, 8), 6);
+}
+
+} // namespace
