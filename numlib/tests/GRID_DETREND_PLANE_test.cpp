@@ -10,7 +10,7 @@
 #include "numlib/gridproc/GRID_DETREND_PLANE.h"
 #include "numlib/gridproc/GridProcStatus.h"
 #include "numlib/tests/GridProcTesting.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "quantrel.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -67,7 +67,7 @@ TEST(GRID_DETREND_PLANE, ExactPlaneInBothStorageSensesAndBothOptions) {
 }
 
 TEST(GRID_DETREND_PLANE, AllNodesFitAgreesWithNumpyLeastSquares) {
-    ASSERT_TRUE(numlib_tests::python_has_module("numpy"));
+    ASSERT_TRUE(oracle::python_has_module("numpy"));
     testsupport::TempDir dir;
     const Lattice l{40, 30, 0.0, 0.0, 25.0, 25.0, -2};
     std::mt19937 rng(11);
@@ -87,7 +87,7 @@ TEST(GRID_DETREND_PLANE, AllNodesFitAgreesWithNumpyLeastSquares) {
     const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
     const Call r = detrend(1, in, "");
     ASSERT_EQ(r.status, 0);
-    const auto out = numlib_tests::run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import sys, numpy as np
 d = np.loadtxt(sys.argv[1])
 A = np.c_[np.ones(len(d)), d[:, 0], d[:, 1]]

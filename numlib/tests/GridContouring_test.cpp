@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "GeosoftGridTesting.h"
-#include "PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "numlib/interp/ContourFile.h"
 #include "numlib/interp/GridContouring.h"
 #include "quantrel.h"
@@ -131,7 +131,7 @@ TEST(GridContouring, NoLevelGivesHeaderExtentAndEndOnly) {
     const std::string bytes = testsupport::TempDir::read(out);
     ASSERT_EQ(bytes.size(), 100u);
     // Independent reading of the records with Python's struct.
-    const auto text = numlib_tests::run_python(dir, R"(
+    const auto text = oracle::run_python(dir, R"(
 import struct, sys
 b = open(sys.argv[1], 'rb').read()
 print(struct.unpack('<iiii10si', b[0:30]))
@@ -377,7 +377,7 @@ TEST(GridContouring, SinglePrecisionHeaderTwinGivesTheSameFile) {
 TEST(GridContouring, SmoothGridAgreesWithGdalContourAndGmt) {
     ASSERT_TRUE(oracle::program_exists("/usr/bin/gdal_contour"));
     ASSERT_TRUE(oracle::program_exists("/usr/bin/gmt"));
-    ASSERT_TRUE(numlib_tests::python_has_module("shapely"));
+    ASSERT_TRUE(oracle::python_has_module("shapely"));
     testsupport::TempDir dir;
     const int nx = 120, ny = 100;
     auto f = [](int i, int j) {
@@ -410,7 +410,7 @@ TEST(GridContouring, SmoothGridAgreesWithGdalContourAndGmt) {
                             " | awk '{print $1, \"C\"}' > levels.txt && gmt grdcontour smooth.asc=gd -Clevels.txt "
                             "-Dgmt.txt >/dev/null 2>&1"));
 
-    const auto report = numlib_tests::run_python(dir, R"(
+    const auto report = oracle::run_python(dir, R"(
 import struct, sys, csv
 from shapely import wkt
 from shapely.geometry import Point

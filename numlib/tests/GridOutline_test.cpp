@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "GeosoftGridTesting.h"
-#include "PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "base/ByteWriter.h"
 #include "numlib/interp/GridOutline.h"
 #include "quantrel.h"
@@ -173,7 +173,7 @@ TEST(GridOutline, TooFewNodesFailAndAStrayNodeGivesNoOutline) {
 // area enclosed agrees with gdal_polygonize's polygon of the same valid mask
 // within half a cell along the outline.
 TEST(GridOutline, EzdxfReadsTheOutlinesAndAreasAgreeWithGdalPolygonize) {
-    ASSERT_TRUE(numlib_tests::python_has_module("ezdxf"));
+    ASSERT_TRUE(oracle::python_has_module("ezdxf"));
     ASSERT_TRUE(oracle::program_exists("/usr/bin/gdal_polygonize.py"));
     testsupport::TempDir dir;
     const int nx = 60, ny = 50;
@@ -196,7 +196,7 @@ TEST(GridOutline, EzdxfReadsTheOutlinesAndAreasAgreeWithGdalPolygonize) {
     dir.write("mask.asc", asc.str());
     ASSERT_TRUE(oracle::run("cd '" + dir.path().string() +
                             "' && gdal_polygonize.py -q mask.asc -f GeoJSON mask.json >/dev/null 2>&1"));
-    const auto report = numlib_tests::run_python(dir, R"(
+    const auto report = oracle::run_python(dir, R"(
 import sys, json, ezdxf
 from shapely.geometry import shape, Polygon
 doc = ezdxf.readfile(sys.argv[1])

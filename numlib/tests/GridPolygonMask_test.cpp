@@ -12,7 +12,7 @@
 
 #include "numlib/gridproc/GridPolygonMask.h"
 #include "numlib/tests/GridSubsetTesting.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ std::vector<std::pair<bool, double>> shapely_nodes(const testsupport::TempDir& d
     s << "    pt = Point(" << x0 << " + c * " << dx << ", " << y0 << " + r * " << dy << ")\n";
     s << "    out.append('%d %.17g' % (poly.contains(pt), poly.exterior.distance(pt)))\n";
     s << "print('\\n'.join(out))\n";
-    const auto text = numlib_tests::run_python(dir, s.str());
+    const auto text = oracle::run_python(dir, s.str());
     std::vector<std::pair<bool, double>> nodes;
     if (!text) return nodes;
     std::istringstream in(*text);
@@ -95,7 +95,7 @@ std::vector<float> ramp(int nx, int ny) {
 }
 
 TEST(GridPolygonMask, EveryModeAgreesWithShapelyInBothStorageSenses) {
-    ASSERT_TRUE(numlib_tests::python_has_module("shapely"));
+    ASSERT_TRUE(oracle::python_has_module("shapely"));
     testsupport::TempDir dir;
     const int nx = 61, ny = 47;
     const double x0 = 500.0, y0 = 800.0, dx = 10.0, dy = 12.0;
@@ -227,7 +227,7 @@ TEST(GridPolygonMask, NegativeCountAndOutlineNodes) {
 }
 
 TEST(GridPolygonMask, BufferGrowsAndShrinksAsShapelyMeasures) {
-    ASSERT_TRUE(numlib_tests::python_has_module("shapely"));
+    ASSERT_TRUE(oracle::python_has_module("shapely"));
     testsupport::TempDir dir;
     const int nx = 40, ny = 36;
     const double dx = 5.0, dy = 5.0;

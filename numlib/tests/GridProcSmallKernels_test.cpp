@@ -11,7 +11,7 @@
 #include "numlib/gridproc/GRID_RELAX_FILL.h"
 #include "numlib/gridproc/READ_DXF_POLYLINE.h"
 #include "numlib/tests/GridProcTesting.h"
-#include "numlib/tests/PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST(GRID_RELAX_FILL, BorderDummiesKeepTheFillValue) {
 // ezdxf writes R12 POLYLINE entities; our reader must give their vertices.
 std::string ezdxf_polyline(const testsupport::TempDir& dir, const std::string& name, const std::string& points,
                            bool closed) {
-    const auto out = numlib_tests::run_python(dir, "import ezdxf, sys\n"
+    const auto out = oracle::run_python(dir, "import ezdxf, sys\n"
                                                    "doc = ezdxf.new('R12')\n"
                                                    "msp = doc.modelspace()\n"
                                                    "msp.add_line((0, 0), (5, 5))\n"
@@ -131,7 +131,7 @@ std::string ezdxf_polyline(const testsupport::TempDir& dir, const std::string& n
 }
 
 TEST(READ_DXF_POLYLINE, ReadsTheFirstPolylineThatEzdxfWrites) {
-    ASSERT_TRUE(numlib_tests::python_has_module("ezdxf"));
+    ASSERT_TRUE(oracle::python_has_module("ezdxf"));
     testsupport::TempDir dir;
     const std::string open = ezdxf_polyline(dir, "open.dxf", "[(1.5, 2), (10, 2.25), (10, 20), (-3.125, 20)]", false);
     std::vector<double> x(10, 0), y(10, 0);

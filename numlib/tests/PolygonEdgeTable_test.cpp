@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "PythonScript.h"
+#include "testsupport/OracleCommand.h"
 #include "numlib/interp/PolygonEdgeTable.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
@@ -275,7 +275,7 @@ TEST(PolygonEdgeTable, LogicalSignTest) {
 // Star-shaped random outlines (simple polygons) and random points: inside and
 // distance against shapely, with points kept away from the outline.
 TEST(PolygonEdgeTable, RandomOutlinesAgreeWithShapely) {
-    ASSERT_TRUE(numlib_tests::python_has_module("shapely")) << "python3-shapely is an oracle of these tests";
+    ASSERT_TRUE(oracle::python_has_module("shapely")) << "python3-shapely is an oracle of these tests";
     testsupport::TempDir dir;
     std::mt19937 random(1234);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -308,7 +308,7 @@ TEST(PolygonEdgeTable, RandomOutlinesAgreeWithShapely) {
         polygons.push_back(std::move(poly));
     }
     const std::string path = dir.write("polygons.txt", data.str());
-    const auto out = numlib_tests::run_python(dir, R"(
+    const auto out = oracle::run_python(dir, R"(
 import sys
 from shapely.geometry import Polygon, Point
 lines = open(sys.argv[1]).read().split('\n')
