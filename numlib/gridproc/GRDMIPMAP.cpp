@@ -217,8 +217,10 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
 
     // The input file: needed for reading (unless in memory) and for writing back.
     const bool write_back = req.outname.empty();
+    // In memory without names the filled grid goes to the array alone.
+    const bool array_only = req.in_memory && write_back && req.name.empty();
     Fd input;
-    if (!req.in_memory || write_back) {
+    if (!req.in_memory || (write_back && !array_only)) {
         input.fd = ::open(req.name.c_str(), (write_back ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         if (input.fd < 0) return kInputUnusable;
         const std::int64_t size = ::lseek(input.fd, 0, SEEK_END);
@@ -424,8 +426,9 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
                     filled_max = std::max(filled_max, row[j]);
                 }
             const std::int64_t pos = gridfile::GRID_ELEMENT_POSITION(kx, int32_t(kHeaderBytes), 4, nx, ny, i, 1) - 1;
-            const bool written = out ? out->write_at(pos, row.data(), std::size_t(nx) * 4)
-                                     : pwrite_all(input.fd, row.data(), std::size_t(nx) * 4, pos);
+            const bool written = out          ? out->write_at(pos, row.data(), std::size_t(nx) * 4)
+                                 : array_only ? true
+                                              : pwrite_all(input.fd, row.data(), std::size_t(nx) * 4, pos);
             if (!written) return kOutputWriteFailed;
             if (req.in_memory) std::copy_n(row.data(), nx, req.grid + std::size_t(i - 1) * nx);
         }
