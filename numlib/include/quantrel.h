@@ -1089,6 +1089,15 @@ QUANTREL_API void GRID_DETREND_PLANE(const int32_t* option, const char* name, in
                                      float* c, int32_t* status);
 QUANTREL_API void GRID_DETREND(const char* name, int32_t name_length, const char* outname, int32_t outname_length,
                                float* mean, float* a, float* b, float* c, int32_t* status);
+/* The earlier edge-node form: NAME's own header is copied to OUTNAME (the
+ * detrended grid) and to "<OUTNAME's file name up to its first '.'>_detrend.grd"
+ * (the plane at the valid nodes, dummies kept); a grid stored from the top is
+ * written from the bottom with storage sense 1. The fit takes the two ends of
+ * every row and the column ends between them, each node once. STATUS as
+ * GRID_DETREND_PLANE's (-998 OUTNAME, -997 the plane grid cannot be made). */
+QUANTREL_API void GRID_DETREND_OLD(const char* name, int32_t name_length, const char* outname,
+                                   int32_t outname_length, float* mean, float* a, float* b, float* c,
+                                   int32_t* status);
 
 /* Fills every dummy node of a working grid from a pyramid of level grids (each
  * level every other node of the one below, edges pushed outward, the top level
