@@ -95,30 +95,50 @@ private:
     bool failed_ = false;
 };
 
-// The five-row window of the sweep-start values around the row being processed.
+// The sweep-start values of the rows around the row being processed (r - 2 ..
+// r + 2). From a file the five rows are copied as they enter the window; in
+// memory a row is copied only just before the sweep first changes it, and every
+// other row is read from the grid, where it still holds its sweep-start values.
+// Both give the same values.
 class Window {
 public:
-    Window(Lattice& g) : g_(g), rows_(5, std::vector<float>(std::size_t(g.nx()), kDummyValue)), at_(5, 0) {}
-    // Takes the copy of row r (dummies outside the lattice) when it enters.
+    explicit Window(Lattice& g) : g_(g), eager_(!g.in_memory()) {
+        for (auto& r : rows_) r.assign(std::size_t(g.nx()), kDummyValue);
+    }
+    void start_sweep() { std::fill(std::begin(at_), std::end(at_), 0); }
+    // Row r enters the window (file: copied now).
     void enter(int32_t r) {
-        const int slot = ((r % 5) + 5) % 5;
+        if (!eager_) return;
+        const int slot = slot_of(r, 5);
         at_[slot] = r;
         if (r < 1 || r > g_.ny())
             std::fill(rows_[slot].begin(), rows_[slot].end(), kDummyValue);
         else
             g_.read_row(r, rows_[slot].data());
     }
+    // Row r is about to be changed by the sweep (memory: keep its sweep-start values).
+    void before_change(int32_t r) {
+        if (eager_) return;
+        const int slot = slot_of(r, 3);
+        if (at_[slot] == r) return;
+        at_[slot] = r;
+        g_.read_row(r, rows_[slot].data());
+    }
     // Value of (c, r) in the window; dummy outside the lattice.
-    float get(int32_t c, int32_t r) const {
+    float get(int32_t c, int32_t r) {
         if (c < 1 || c > g_.nx() || r < 1 || r > g_.ny()) return kDummyValue;
-        const int slot = ((r % 5) + 5) % 5;
-        return rows_[slot][std::size_t(c - 1)];
+        if (eager_) return rows_[slot_of(r, 5)][std::size_t(c - 1)];
+        const int slot = slot_of(r, 3);
+        if (at_[slot] == r) return rows_[slot][std::size_t(c - 1)];
+        return g_.get(c, r);
     }
 
 private:
+    static int slot_of(int32_t r, int m) { return ((r % m) + m) % m; }
     Lattice& g_;
-    std::vector<std::vector<float>> rows_;
-    std::vector<int32_t> at_;
+    bool eager_;
+    std::vector<float> rows_[5];
+    int32_t at_[5] = {};
 };
 
 struct Candidate {
@@ -164,6 +184,12 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
 
     Window window(g);
     std::vector<int32_t> mark(std::size_t(nx) + 1, 0);
+    std::vector<int32_t> marked; // the columns marked in the current row
+    marked.reserve(std::size_t(nx));
+    auto set_mark = [&](int32_t c) {
+        mark[std::size_t(c)] = 1;
+        marked.push_back(c);
+    };
     std::vector<Candidate> list;
     list.reserve(std::size_t(nx));
     std::vector<float> row(static_cast<std::size_t>(nx));
@@ -177,13 +203,15 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
         int64_t filled = 0, computed = 0;
         const int32_t first = forward ? 1 : ny, dir = forward ? 1 : -1;
         // The two rows ahead of the first enter the window before it.
+        window.start_sweep();
         window.enter(first - 2 * dir);
         window.enter(first - dir);
         window.enter(first);
         window.enter(first + dir);
         for (int32_t r = first; r >= 1 && r <= ny; r += dir) {
             window.enter(r + 2 * dir);
-            std::fill(mark.begin(), mark.end(), 0);
+            for (int32_t c : marked) mark[std::size_t(c)] = 0;
+            marked.clear();
             if (extrapolation) {
                 // Linear extrapolation one node into the border gaps of the row ...
                 const gridfile::RunPair range = tab.row_gap_range_at(r);
@@ -196,7 +224,7 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                             g.set(c, r, valid(bv) ? 2 * a - bv : a);
                             --s.d;
                             tab.cell(c, r) = int8_t(s.b + 2);
-                            mark[std::size_t(c)] = 1;
+                            set_mark(c);
                         };
                         const int32_t f = gap.first, l = gap.last;
                         if (f > 2) {
@@ -230,7 +258,7 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                         g.set(c, r, valid(bv) ? 2 * a - bv : a);
                         --s.d;
                         tab.cell(c, r) = int8_t(s.b + 2);
-                        mark[std::size_t(c)] = 1;
+                        set_mark(c);
                         break;
                     }
                 }
@@ -248,17 +276,17 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                     const int32_t f = gap.first, l = gap.last;
                     if (!valid(g.get(f, r)) && !mark[std::size_t(f)] && (f > 1 || f == l)) {
                         list.push_back({f, 1, gi});
-                        mark[std::size_t(f)] = 1;
+                        set_mark(f);
                     }
                     if (l > f && !valid(g.get(l, r)) && !mark[std::size_t(l)] && l < nx) {
                         list.push_back({l, 2, gi});
-                        mark[std::size_t(l)] = 1;
+                        set_mark(l);
                     }
                     for (int32_t c = f + 1; c < l; ++c) {
                         if (mark[std::size_t(c)] || valid(g.get(c, r))) continue;
                         if ((r >= 2 && valid(g.get(c, r - 1))) || (r < ny && valid(g.get(c, r + 1)))) {
                             list.push_back({c, 0, 0});
-                            mark[std::size_t(c)] = 1;
+                            set_mark(c);
                         }
                     }
                 }
@@ -278,7 +306,7 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                             }
                     if (!neighbour) continue;
                     list.push_back({c, 0, 0});
-                    mark[std::size_t(c)] = 1;
+                    set_mark(c);
                 }
             }
             // Compute them from the window.
@@ -317,6 +345,7 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                     }
                     if (s.t > 0.0f) value = fill * s.t + (1.0f - s.t) * value;
                 }
+                window.before_change(r);
                 g.set(c, r, value);
                 changed = true;
                 ++computed;

@@ -217,8 +217,10 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
 
     // The input file: needed for reading (unless in memory) and for writing back.
     const bool write_back = req.outname.empty();
+    // In memory without names the filled grid goes to the array alone.
+    const bool array_only = req.in_memory && write_back && req.name.empty();
     Fd input;
-    if (!req.in_memory || write_back) {
+    if (!req.in_memory || (write_back && !array_only)) {
         input.fd = ::open(req.name.c_str(), (write_back ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         if (input.fd < 0) return kInputUnusable;
         const std::int64_t size = ::lseek(input.fd, 0, SEEK_END);
@@ -396,24 +398,27 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
             source.rheader = above->rheader;
             source.array = above->in_memory ? above->data.data() : nullptr;
         }
-        for (int32_t j = 0; j < lv.nx; ++j) xs[j] = lv.xmin + j * lv.dx;
+        std::vector<int32_t> holes;
+        holes.reserve(std::size_t(lv.nx));
         for (int32_t i = 1; i <= lv.ny; ++i) {
-            if (above) {
-                std::fill_n(ys.data(), lv.nx, lv.row_y(i, kx));
-                int32_t mode = interp::kNoTransform;
-                interp::geo_cell_interpolation(source, mode, lv.nx, xs.data(), ys.data(), interpolated.data(), 0);
-            } else {
-                std::fill_n(interpolated.data(), lv.nx, mean);
-            }
             const bool ok = n == 0 ? level0_row(i, row.data()) : lv.read_row(i, row.data());
             if (!ok) return kInputShort;
-            bool changed = false;
+            // Only the dummies of the row take interpolated values: sample just those.
+            holes.clear();
             for (int32_t j = 0; j < lv.nx; ++j)
-                if (is_dummy(row[j])) {
-                    row[j] = interpolated[j];
-                    ++result.nfill;
-                    changed = true;
-                }
+                if (is_dummy(row[j])) holes.push_back(j);
+            const bool changed = !holes.empty();
+            if (changed && above) {
+                const int32_t count = int32_t(holes.size());
+                for (int32_t h = 0; h < count; ++h) xs[h] = lv.xmin + holes[h] * lv.dx;
+                std::fill_n(ys.data(), count, lv.row_y(i, kx));
+                int32_t mode = interp::kNoTransform;
+                interp::geo_cell_interpolation(source, mode, count, xs.data(), ys.data(), interpolated.data(), 0);
+                for (int32_t h = 0; h < count; ++h) row[holes[h]] = interpolated[h];
+            } else if (changed) {
+                for (int32_t j : holes) row[j] = mean;
+            }
+            result.nfill += int32_t(holes.size());
             if (n >= 1) {
                 if (changed && !lv.write_row(i, row.data())) return kOutputWriteFailed;
                 continue;
@@ -424,8 +429,9 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
                     filled_max = std::max(filled_max, row[j]);
                 }
             const std::int64_t pos = gridfile::GRID_ELEMENT_POSITION(kx, int32_t(kHeaderBytes), 4, nx, ny, i, 1) - 1;
-            const bool written = out ? out->write_at(pos, row.data(), std::size_t(nx) * 4)
-                                     : pwrite_all(input.fd, row.data(), std::size_t(nx) * 4, pos);
+            const bool written = out          ? out->write_at(pos, row.data(), std::size_t(nx) * 4)
+                                 : array_only ? true
+                                              : pwrite_all(input.fd, row.data(), std::size_t(nx) * 4, pos);
             if (!written) return kOutputWriteFailed;
             if (req.in_memory) std::copy_n(row.data(), nx, req.grid + std::size_t(i - 1) * nx);
         }

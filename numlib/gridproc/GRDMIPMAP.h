@@ -17,7 +17,8 @@ namespace gridproc {
 
 // The caller's view of one call (GRDMIPMAP's arguments).
 struct MipmapRequest {
-    std::string name;                 // working grid read (unless in_memory) and written when outname is blank
+    std::string name;                 // working grid read (unless in_memory) and written when outname is blank;
+                                      // blank with in_memory and a blank outname: the array alone is filled
     const int32_t* iheader = nullptr; // GRID_IHEADER of name: 5, 6, 7, 8, 9 are read
     const double* rheader = nullptr;  // GRID_RHEADER of name: 1, 3, 5, 6 are read
     int32_t nx = 0, ny = 0;           // the level-0 lattice

@@ -31,4 +31,10 @@ std::string trend_name(const std::string& out, const char* suffix);
 // GRID_DETREND_PLANE. `fit` is updated as the status allows (GridProcStatus.h).
 int32_t grid_detrend_plane(int32_t option, const std::string& name, const std::string& outname, PlaneFit& fit);
 
+// GRID_DETREND_OLD: the edge-node fit of the earlier form, its own file
+// handling (header copied, a top-first grid written bottom-first), the plane at
+// the valid nodes into "<output up to its first '.'>_detrend.grd". Statuses as
+// grid_detrend_plane's.
+int32_t grid_detrend_old(const std::string& name, const std::string& outname, PlaneFit& fit);
+
 } // namespace gridproc

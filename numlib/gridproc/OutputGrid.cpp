@@ -45,6 +45,10 @@ int32_t OutputGrid::create(const gridfile::GeosoftHeader& h) {
     return write_at(0, bytes.data(), bytes.size()) ? kDone : kOutputWriteFailed;
 }
 
+int32_t OutputGrid::create_empty() {
+    return make_temporary() && open_temporary() ? kDone : kOutputWriteFailed;
+}
+
 bool OutputGrid::write_at(std::int64_t offset, const void* data, std::size_t count) {
     if (fd_ < 0) return false;
     const char* p = static_cast<const char*>(data);

@@ -24,6 +24,8 @@ public:
     // Makes the temporary file with the header `h` (written by the working-grid
     // header rules) and opens it: 0 or kOutputWriteFailed.
     int32_t create(const gridfile::GeosoftHeader& h);
+    // Makes the temporary file empty and opens it: 0 or kOutputWriteFailed.
+    int32_t create_empty();
     // Writes bytes at the 0-based `offset`; false when the write failed.
     bool write_at(std::int64_t offset, const void* data, std::size_t count);
     // Reads bytes back at the 0-based `offset`; false when short.

@@ -1364,6 +1364,15 @@ QUANTREL_API void GRID_DETREND_PLANE(const int32_t* option, const char* name, in
                                      float* c, int32_t* status);
 QUANTREL_API void GRID_DETREND(const char* name, int32_t name_length, const char* outname, int32_t outname_length,
                                float* mean, float* a, float* b, float* c, int32_t* status);
+/* The earlier edge-node form: NAME's own header is copied to OUTNAME (the
+ * detrended grid) and to "<OUTNAME's file name up to its first '.'>_detrend.grd"
+ * (the plane at the valid nodes, dummies kept); a grid stored from the top is
+ * written from the bottom with storage sense 1. The fit takes the two ends of
+ * every row and the column ends between them, each node once. STATUS as
+ * GRID_DETREND_PLANE's (-998 OUTNAME, -997 the plane grid cannot be made). */
+QUANTREL_API void GRID_DETREND_OLD(const char* name, int32_t name_length, const char* outname,
+                                   int32_t outname_length, float* mean, float* a, float* b, float* c,
+                                   int32_t* status);
 
 /* Fills every dummy node of a working grid from a pyramid of level grids (each
  * level every other node of the one below, edges pushed outward, the top level
@@ -1414,6 +1423,30 @@ QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t
 QUANTREL_API void GRID_FILL(const char* name, int32_t name_length, const char* outname, int32_t outname_length,
                             const int32_t* method, const int32_t* limit, float* zmin, float* zmax,
                             const int32_t* unused, int32_t* nfill, int32_t* ierr);
+
+/* Stitches the working grids GRID1 (IHDR1, RHDR1) and GRID2 (IHDR2, RHDR2)
+ * along the seam (XSEAM, YSEAM)(1..NSEAM) onto the lattice XMIN..XMAX by DX
+ * (NX columns), YMIN..YMAX by DY (NY rows), written to GRDOUT (southern row
+ * first): grid 1 on the seam's right, grid 2 on its left, blended over FEATHER
+ * on grid 2's side; within FEATHER + MARGIN of the seam the seam decides, beyond
+ * it grid 1 where it has data. ADJUST 0 brings grid 1 to grid 2 by the mean
+ * offset of the gap-filled grids along the seam, 1 the reverse. Beside it:
+ * "<BASENAME's file name up to its last '.'>_mismatch.dat", the differences along
+ * the seam. A seam whose ends lie within DX is closed: point 2 is appended and
+ * NSEAM raised by one (the arrays must hold NSEAM + 1). IERR 0, or -1 for every
+ * failure: NSEAM < 2, FEATHER <= 0, DX or DY <= 0, ADJUST not 0 or 1, XMAX or
+ * YMAX not on the lattice, FEATHER + MARGIN < 2 DX, a window outside the lattice
+ * or narrower than FEATHER, a seam shorter than about three cells, fewer than 10
+ * nodes or seam samples where both grids have values, a failed gap fill or
+ * write, and SMOOTH > 0 (the correction surface needs the transform engine,
+ * not yet part of the library). GRDOUT appears only when complete. */
+QUANTREL_API void GRIDSTITCH(const char* basename, int32_t basename_length, const char* grid1, int32_t grid1_length,
+                             const int32_t* ihdr1, const double* rhdr1, const char* grid2, int32_t grid2_length,
+                             const int32_t* ihdr2, const double* rhdr2, const float* smooth, const int32_t* adjust,
+                             const float* feather, const float* margin, int32_t* nseam, double* xseam, double* yseam,
+                             const char* grdout, int32_t grdout_length, const double* xmin, const double* xmax,
+                             const double* dx, const int32_t* nx, const double* ymin, const double* ymax,
+                             const double* dy, const int32_t* ny, int32_t* ierr);
 
 /* ---- grid processing: subsets, masks, resampling, header edit ---- */
 

@@ -203,3 +203,47 @@ TEST(GRID_DETREND_PLANE, MissingAndShortInputsFailWithoutOutputs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GRID_DETREND_OLD, ExactPlaneIsWrittenBottomFirstWithThePlaneAtValidNodes) {
+    testsupport::TempDir dir;
+    const Lattice l{10, 8, 0.0, 0.0, 4.0, 3.0, -2};
+    std::vector<float> ground;
+    // This form counts rows by their place in the file: the northern row, stored
+    // first, lies at y = NY dy, so ground row r (from the south) at r dy.
+    for (int r = 1; r <= l.ny; ++r)
+        for (int c = 1; c <= l.nx; ++c) ground.push_back(float(7.0 + 0.3 * (c - 1) * l.dx - 0.2 * r * l.dy));
+    for (int k : {0, 9, 33, 79}) ground[k] = kDummy;
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    const std::string out = dir.file("old.out.grd");
+    float mean = 0, a = 0, b = 0, c = 0;
+    int32_t status = 9;
+    GRID_DETREND_OLD(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &mean, &a, &b, &c, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(a, 7.0, 1e-3);
+    EXPECT_NEAR(b, 0.3, 1e-5);
+    EXPECT_NEAR(c, -0.2, 1e-5);
+    EXPECT_EQ(geosoft_test::field<int32_t>(out, 16), 1);
+    Lattice bottom_first = l;
+    bottom_first.kx = 1;
+    const auto detrended = gridproc_test::read_ground(out, bottom_first);
+    const auto plane = gridproc_test::read_ground(dir.file("old_detrend.grd"), bottom_first);
+    for (std::size_t k = 0; k < ground.size(); ++k) {
+        if (ground[k] == kDummy) {
+            EXPECT_EQ(detrended[k], kDummy);
+            EXPECT_EQ(plane[k], kDummy);
+        } else {
+            EXPECT_NEAR(detrended[k], 0.0f, 1e-3);
+            EXPECT_NEAR(plane[k], ground[k], 1e-3);
+        }
+    }
+    // A missing input: -999 and nothing made.
+    const std::string missing = dir.file("missing.grd"), out2 = dir.file("o2.grd");
+    GRID_DETREND_OLD(missing.data(), int32_t(missing.size()), out2.data(), int32_t(out2.size()), &mean, &a, &b, &c,
+                     &status);
+    EXPECT_EQ(status, gridproc::kInputUnusable);
+    EXPECT_FALSE(geosoft_test::file_exists(out2));
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// Grid stitching: two grids that differ by a constant join without a step,
+// the side file along the seam, closed seams, and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "numlib/gridproc/GRIDSTITCH.h"
+#include "numlib/tests/GridProcTesting.h"
+#include "quantrel.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using gridproc_test::Headers;
+using gridproc_test::kDummy;
+using gridproc_test::Lattice;
+
+float surface(double x, double y) { return float(50.0 + 0.1 * x + 0.05 * y + 3.0 * std::sin(x / 40.0)); }
+
+struct Stitch {
+    testsupport::TempDir dir;
+    std::string g1, g2;
+    std::unique_ptr<Headers> h1, h2;
+    Lattice out{61, 41, 0.0, 0.0, 5.0, 5.0, 1};
+
+    Stitch() {
+        // Grid 1: east of x = 120, 5 higher; grid 2: everywhere, on another lattice.
+        const Lattice l1{30, 45, 110.0, -10.0, 5.0, 5.0, -2};
+        auto v1 = gridproc_test::ground_values(l1, [](double x, double y) { return surface(x, y) + 5.0f; });
+        for (int r = 0; r < l1.ny; ++r) v1[std::size_t(r) * l1.nx] = kDummy; // a dummy column at its west edge
+        const Lattice l2{45, 30, -10.0, -10.0, 7.5, 7.5, 1};
+        const auto v2 = gridproc_test::ground_values(l2, surface);
+        g1 = gridproc_test::write_grid(dir, "g1.grd", l1, v1);
+        g2 = gridproc_test::write_grid(dir, "g2.grd", l2, v2);
+        h1 = std::make_unique<Headers>(g1);
+        h2 = std::make_unique<Headers>(g2);
+    }
+    int32_t run(std::vector<double>& xs, std::vector<double>& ys, int32_t& n, float feather = 20.0f,
+                float smooth = 0.0f, int32_t adjust = 0, double xmax = 300.0) {
+        const std::string base = dir.file("st.out.grd"), outname = dir.file("stitched.grd");
+        xs.resize(std::size_t(n) + 1);
+        ys.resize(std::size_t(n) + 1);
+        float margin = 10.0f;
+        double xmin = out.x0, ymin = out.y0, ymax = 200.0, d = 5.0;
+        int32_t ierr = 9;
+        GRIDSTITCH(base.data(), int32_t(base.size()), g1.data(), int32_t(g1.size()), h1->ih(), h1->rh(), g2.data(),
+                   int32_t(g2.size()), h2->ih(), h2->rh(), &smooth, &adjust, &feather, &margin, &n, xs.data(),
+                   ys.data(), outname.data(), int32_t(outname.size()), &xmin, &xmax, &d, &out.nx, &ymin, &ymax, &d,
+                   &out.ny, &ierr);
+        return ierr;
+    }
+};
+
+TEST(GRIDSTITCH, GridsThatDifferByAConstantJoinWithoutAStep) {
+    Stitch s;
+    std::vector<double> xs = {150.0, 150.0, 160.0}, ys = {-20.0, 100.0, 220.0};
+    int32_t n = 3;
+    ASSERT_EQ(s.run(xs, ys, n), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_NEAR(gridproc::stitch_window().offset, 5.0f, 0.05f);
+    const auto out = gridproc_test::read_ground(s.dir.file("stitched.grd"), s.out);
+    int checked = 0;
+    for (int r = 0; r < s.out.ny; ++r)
+        for (int c = 0; c < s.out.nx; ++c) {
+            const double x = c * 5.0, y = r * 5.0;
+            const float v = out[std::size_t(r) * s.out.nx + c];
+            if (x > 130 && x < 160 && y < 190) {
+                ASSERT_GT(v, -1e30f) << x << "," << y;
+            }
+            if (v < -1e30f) continue;
+            EXPECT_NEAR(v, surface(x, y), 0.3) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 2000);
+    // The header: southern row first, statistics unknown.
+    EXPECT_EQ(geosoft_test::field<int32_t>(s.dir.file("stitched.grd"), 16), 1);
+    EXPECT_EQ(geosoft_test::field<float>(s.dir.file("stitched.grd"), 160), -1e32f);
+    // The mismatch list beside the base name, its stem cut at the last dot.
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[0], "Num,X,Y,grid1,grid2,grid1-grid2\r");
+    EXPECT_EQ(lines[1].substr(0, 6), "     1");
+    EXPECT_EQ(lines[1].size(), 6u + 10 + 10 + 36 + 1);
+    EXPECT_NEAR(std::stod(lines[5].substr(50, 12)), 0.0, 0.2);
+}
+
+TEST(GRIDSTITCH, ClosedSeamComesBackOnePointLonger) {
+    Stitch s;
+    std::vector<double> xs = {140.0, 240.0, 240.0, 140.0, 140.0 + 2.0}, ys = {20.0, 20.0, 150.0, 150.0, 21.0};
+    int32_t n = 5;
+    ASSERT_EQ(s.run(xs, ys, n), 0);
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(xs[5], 240.0);
+    EXPECT_EQ(ys[5], 20.0);
+}
+
+TEST(GRIDSTITCH, RefusalsWriteNothing) {
+    struct Case {
+        const char* what;
+        std::vector<double> xs, ys;
+        float feather, smooth;
+        int32_t adjust;
+        double xmax;
+    };
+    const std::vector<Case> cases = {
+        {"one seam point", {150.0}, {0.0}, 20.0f, 0.0f, 0, 300.0},
+        {"feather 0", {150.0, 150.0}, {0.0, 200.0}, 0.0f, 0.0f, 0, 300.0},
+        {"adjust 2", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 2, 300.0},
+        {"xmax off the lattice", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 301.0},
+        {"seam of two cells", {150.0, 150.0}, {0.0, 10.0}, 20.0f, 0.0f, 0, 300.0},
+        {"correction surface", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 50.0f, 0, 300.0},
+    };
+    for (const Case& c : cases) {
+        Stitch s;
+        auto xs = c.xs, ys = c.ys;
+        int32_t n = int32_t(xs.size());
+        EXPECT_EQ(s.run(xs, ys, n, c.feather, c.smooth, c.adjust, c.xmax), -1) << c.what;
+        EXPECT_FALSE(geosoft_test::file_exists(s.dir.file("stitched.grd"))) << c.what;
+        EXPECT_FALSE(geosoft_test::file_exists(s.dir.file("st.out_mismatch.dat"))) << c.what;
+        EXPECT_EQ(geosoft_test::temporary_files_in(s.dir.path()), 0) << c.what;
+    }
+}
+
+} // namespace
