@@ -62,6 +62,9 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     build_menus();
     build_view_menus();
     connect_menus();
+    // Start-up, shell menus, the view and the start buttons (frmOpenGL_shell.cpp).
+    build_shell_menus();
+    connect_shell_menus();
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
 }
 

@@ -22,7 +22,15 @@ class QDropEvent;
 class QLabel;
 class QMenu;
 class QMimeData;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QSlider;
+class QKeyEvent;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class QToolBar;
 class VBTreeView;
@@ -98,6 +106,154 @@ public:
     // Captions the recent-file entries of the File menu from the list.
     void show_recent_files();
 
+
+    // ==== start-up, settings, OpenGL, opening demo, shell commands and shutdown ====
+    // (app/mainwindow/frmOpenGL_startup.cpp, frmOpenGL_settings.cpp, frmOpenGL_opengl.cpp,
+    // frmOpenGL_demo.cpp, frmOpenGL_backup.cpp, frmOpenGL_shell.cpp, frmOpenGL_shutdown.cpp)
+    static constexpr const char* kStartCaption = "3D Model Viewer";
+    static constexpr const char* kStartCaptionPrefix = "3D Model Viewer : ";
+    static constexpr const char* kModelFormatVersion = "2.006";
+
+    // The window's Load handler: brings the system up with the process's command
+    // line (the arguments joined by blanks), then shows the opening demo or the
+    // model it names.
+    void Form_Load(const std::string& command_line);
+    // The start-up values, the settings that override them and the model tables.
+    void init_Orvelle();
+    // OpenGL set-up on the main window, its fixed state, the demo's model frame
+    // and the release at shutdown.
+    void frmOpenGL_init(std::int16_t& stereo_request);
+    void init_GL_state();
+    void set_default_openGL_scale();
+    void unload_opengl();
+    // The opening demo: a textured globe ringed by the banner text.
+    void generate_world_demo();
+    // The driver status report of Help > openGL Status.
+    void GetGLInfo();
+    std::string gl_info_report();
+    // The working folder and the periodic model backup.
+    void set_working_directory(std::int32_t& status);
+    void Timer_model_backup_Timer();
+    // The Unload handler; `cancel` set keeps the window open.
+    void Form_Unload(bool& cancel);
+    // Shell menu commands.
+    void menu_debug_Click();
+    void menu_display_options_Click(int index);
+    void menu_about_Click();
+    void menu_whats_new_Click();
+    void reset_translations();
+    void menu_reset_translations_Click();
+    void menu_reset_tree_list_Click();
+    void menu_change_working_directory_Click();
+    void menu_opengl_status_Click();
+    void menu_exit_Click();
+    // Menus of windows not in this program yet: they say so.
+    void menu_not_available_Click(const std::string& what);
+
+    std::int16_t last_key_code = 0;      // the key the key handler last left unconsumed
+    std::int16_t stereo_request = 0;     // -1: the user chose stereo at start-up
+    std::int32_t startup_status = 0;
+
+    QMenu* menu_options = nullptr;
+    QMenu* menu_snapshot = nullptr;
+    QAction* menu_debug = nullptr;
+    std::array<QAction*, 2> menu_display_options{};   // "&Display", "&Lighting"
+    std::array<QAction*, 5> menu_snapshot_def{};      // 0, 1 area; 3, 4 format (2 a separator)
+    QAction* menu_about = nullptr;
+    QAction* menu_whats_new = nullptr;
+    QAction* menu_opengl_status = nullptr;
+    QAction* menu_reset_translations = nullptr;
+    QAction* menu_reset_tree_list = nullptr;
+    QAction* menu_change_working_directory = nullptr;
+    QAction* menu_exit = nullptr;
+    std::array<QPushButton*, 2> Command_start_stereo{};  // 0 standard, 1 stereo
+    QWidget* view_widget = nullptr;      // the 3-D view in the window's left part
+    // ==== end of start-up block ====
+
+    // ==== the right-hand panel: model tree and node property frame ====
+    // (app/mainwindow/frmOpenGL_panel.cpp)
+    static constexpr std::uint32_t kLightGrey = 12632256;  // the swatch of an item without a colour
+    // The current item (0 or below: none) is OpenGL_display_list::state().selected_item.
+    std::int32_t current_item() const;
+    std::int32_t NodeType(std::int32_t node) const;
+    void Treeview_display_list_process_node_click(std::int32_t item, std::int32_t node);
+    void display_node_information();
+    void TreeView_display_list_NodeClick(std::int32_t node);
+    void TreeView_display_list_NodeCheck(std::int32_t node);
+    void TreeView_display_list_Collapse(std::int32_t node);
+    void TreeView_display_list_AfterLabelEdit(std::int32_t node, std::int16_t* cancel, QString* new_string);
+    void TreeView_display_list_MouseDown(std::int16_t button, std::int32_t x, std::int32_t y);
+    void TreeView_display_list_MouseMove(std::int16_t button, std::int32_t x, std::int32_t y);
+    void TreeView_display_list_DragOver();
+    void TreeView_display_list_DragDrop();
+    void Text_item_name_Change();
+    void Text_item_colour_Click();
+    void Text_transparency_Change();
+    void Combo_polygon_mode_Click();
+    void Check_smooth_mode_Click();
+    void Text_translate_Change();
+    void Slider_translate_Scroll();
+    void Slider_node_emmissive_intensity_Change();
+    void Slider_node_shininess_Change();
+    void Combo_material_Click();
+    void Command_hide_node_Click();
+
+    QWidget* Picture_display_list = nullptr;
+    QGroupBox* Frame_node_display = nullptr;
+    QLineEdit* Text_item_name = nullptr;
+    QPushButton* Command_hide_node = nullptr;
+    QComboBox* Combo_polygon_mode = nullptr;
+    QCheckBox* Check_smooth_mode = nullptr;
+    QPushButton* Text_item_colour = nullptr;
+    QLineEdit* Text_transparency = nullptr;
+    QLineEdit* Text_translate = nullptr;
+    QSlider* Slider_translate = nullptr;
+    QSlider* Slider_node_emmissive_intensity = nullptr;
+    QSlider* Slider_node_shininess = nullptr;
+    QComboBox* Combo_material = nullptr;
+    VBTreeView* VBTreeView_copy_node = nullptr;        // scratch tree of the node moves
+    std::int32_t drag_source_node = 0;
+    std::int32_t drop_node = 0;
+    bool dragging = false;
+    std::int32_t drag_x = 0;
+    std::int32_t drag_y = 0;
+    // Item operations and the tree's popup menu (app/mainwindow/frmOpenGL_item_operations.cpp).
+    void Command_delete_item_Click();
+    void Command_move_item_Click(int index);
+    void mnuCreateNode_Click(int index);
+    void mnuExportNode_Click();
+    void mnuToggle_Click(int index);
+    void mnuTextureParent_Click(int index);
+    // Colours every leaf below the current item by a chosen style (frmOpenGL_child_colours.cpp).
+    void apply_cyclic_styles();
+    QGroupBox* Frame_item_operations = nullptr;
+    QPushButton* Command_delete_item = nullptr;
+    std::array<QPushButton*, 3> Command_move_item{};   // Move, Up, Down
+    QMenu* mnuPopUp = nullptr;
+    std::array<QAction*, 3> mnuCreateNode{};
+    QAction* mnuExportNode = nullptr;
+    std::array<QAction*, 11> mnuToggle{};
+    std::array<QAction*, 2> mnuTextureParent{};
+    // The lighting frame and the material commands (app/mainwindow/frmOpenGL_lighting.cpp).
+    void display_lighting_options();
+    void lighting_control_changed();
+    void Command_define_material_Click();
+    QGroupBox* Frame_lighting = nullptr;
+    QCheckBox* Check_Two_Sided_Lighting = nullptr;
+    QCheckBox* Check_Light_Follows_Viewer = nullptr;
+    QPushButton* Command_hide_lighting = nullptr;
+    QSlider* Slider_lightmodel_ambient_intensity = nullptr;
+    QSlider* Slider_light_ambient_intensity = nullptr;
+    QSlider* Slider_light_diffuse_intensity = nullptr;
+    QSlider* Slider_light_specular_intensity = nullptr;
+    QSlider* Slider_sun_azimuth = nullptr;
+    QSlider* Slider_sun_inclination = nullptr;
+    QPushButton* Command_save_defaults = nullptr;
+    QPushButton* Command_load_defaults = nullptr;
+    QPushButton* Command_restore_standard_lighting = nullptr;
+    QPushButton* Command_define_material = nullptr;
+    // ==== end of right-hand panel block ====
+
     // ---- controls ---------------------------------------------------------------
     QMenu* menu_file = nullptr;
     QMenu* menu_edit = nullptr;
@@ -137,6 +293,8 @@ public:
     bool menu_save_bmp_Click();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -146,6 +304,14 @@ private:
     void build_controls();
     void build_menus();
     void connect_menus();
+    void build_shell_menus();
+    void build_display_list_panel();
+    void connect_display_list_panel();
+    void build_item_operations();
+    void build_lighting_frame();
+    void repaint_view();
+    void reselect_current_node();
+    void connect_shell_menus();
 
     std::unique_ptr<WindowProgressBar> progress_;
 };

@@ -3,6 +3,7 @@
 // on the property-edit panel, and acting on the dialog once a modal show has opened it.
 #include "app/foundation/Form_utility_edit_control.h"
 #include "controls/editcontrol/EditControl.h"
+#include "testsupport/ModalDialogDriver.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -37,25 +38,9 @@ Control* row_control(const EditControl& panel, const std::vector<Control*>& set,
 }
 
 // Runs `action` on the Edit Data dialog as soon as the event loop of its modal show
-// runs; the action is expected to close it. Should no such dialog be open, or should
-// it still be open after the action, the test fails and the dialog is closed, so
-// that the modal show always returns.
+// runs; the action is expected to close it (testsupport::when_modal_opens).
 inline void when_edit_data_opens(std::function<void(Form_utility_edit_control&)> action) {
-    QTimer::singleShot(0, [action = std::move(action)] {
-        auto* form = qobject_cast<Form_utility_edit_control*>(QApplication::activeModalWidget());
-        if (form) {
-            action(*form);
-            if (form->isVisible()) {
-                ADD_FAILURE() << "the Edit Data dialog is still open";
-                form->done(0);
-            }
-            return;
-        }
-        ADD_FAILURE() << "no Edit Data dialog was open";
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* other = qobject_cast<Form_utility_edit_control*>(window)) other->done(0);
-        }
-    });
+    testsupport::when_modal_opens<Form_utility_edit_control>(std::move(action), "the Edit Data dialog");
 }
 
 } // namespace edit_data_test

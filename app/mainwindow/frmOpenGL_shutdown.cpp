@@ -1,0 +1,80 @@
+// The main window's Unload handler: every other window is closed through its own
+// close path (so it saves its settings and removes its temporary files), OpenGL is
+// released, and the display options and the user's settings are written back.
+#include "app/mainwindow/frmOpenGL.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include <filesystem>
+
+#include "app/foundation/Module_GDI_decalres.h"
+#include "app/foundation/Module_output_VRML_defs.h"
+#include "app/mainwindow/ItemSceneView.h"
+#include "app/mainwindow/MainWindowState.h"
+#include "base/BasicNumbers.h"
+#include "common/foundation/Module_API_utilities.h"
+#include "platform/UiServices.h"
+
+namespace {
+
+void store(const std::string& key, const std::string& value) {
+    using namespace Module_API_utilities;
+    std::int32_t status = 0;
+    save_setting(state().settings_tree, kApplication, frmOpenGL::kSettingsSection, key, value, status);
+}
+
+} // namespace
+
+namespace mainwindow {
+
+// The eight scale-bar values as stored, joined by single blanks.
+std::string scale_bar_text(const ScaleBar& bar) {
+    return base::Format(bar.location, "0") + " " + base::Format(bar.horizontal_length, "0.0") + " " +
+           base::Format(bar.vertical_length, "0.0") + " " + base::Format(bar.units, "0") + " " +
+           base::Format(bar.label_size, "0.0") + " " + base::Format(bar.x_offset, "0.0") + " " +
+           base::Format(bar.z_offset, "0.0") + " " + base::Format(bar.colour, "0");
+}
+
+} // namespace mainwindow
+
+void frmOpenGL::Form_Unload(bool& cancel) {
+    cancel = false;
+    // The other windows, each through its own close path.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible()) window->close();
+    platform::ui().process_events();
+
+    if (auto* scene = dynamic_cast<mainwindow::ItemSceneView*>(view_widget)) scene->stop_animation();
+    unload_opengl();
+    platform::ui().process_events();
+
+    Module_output_VRML_defs::save_display_options();
+    const mainwindow::ShellState& shell = mainwindow::shell_state();
+    std::error_code error;
+    store("WorkingDirectory", std::filesystem::current_path(error).string());
+    store("EyeSeparation", base::Format(shell.eye_separation, "0.0"));
+    store("FocalLength", base::Format(shell.focal_length, "0.0"));
+    store("DigitiseDataPointSize", base::Format(shell.digitised_point_size, "0.0000"));
+    store("DigitiseDataPointColour", base::Format(shell.digitised_point_colour, "0"));
+    store("DigitiseDataSnapDistance", base::Format(shell.snap_distance, "0.00"));
+    store("OrvellePointSize", base::Format(shell.point_size_3d, "0.0000"));
+    store("OrvellePointColour", base::Format(shell.point_colour_3d, "0"));
+    store("OrvelleTransparency", base::Format(shell.point_transparency_3d, "0.000"));
+    store("DigitiseStepDistance", base::Format(shell.digitise_step_distance, "0.00"));
+    const double twips_x = Module_GDI_decalres::twips_per_pixel_x() > 0 ? Module_GDI_decalres::twips_per_pixel_x() : 15.0;
+    const double twips_y = Module_GDI_decalres::twips_per_pixel_y() > 0 ? Module_GDI_decalres::twips_per_pixel_y() : 15.0;
+    store("FormSize", base::Format(width() * twips_x, "0") + ";" + base::Format(height() * twips_y, "0"));
+    store("SnapshotArea", shell.snapshot_model_only != 0 ? "Yes" : "No");
+    store("SnapshotFormat", base::Format(shell.snapshot_format, "0"));
+    store("ScalebarFormat", mainwindow::scale_bar_text(shell.scale_bar));
+}
+
+void frmOpenGL::closeEvent(QCloseEvent* event) {
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel)
+        event->ignore();
+    else
+        event->accept();
+}

@@ -1,0 +1,253 @@
+// The right-hand panel on a model read at start-up: a node click makes its item
+// current and fills the property frame; each control of the frame changes the
+// item it shows; the material list copies a material into it; the tree's check
+// boxes show and hide items.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/foundation/EditDataRequest.h"
+#include "app/mainwindow/OpenGLMaterials.h"
+#include "app/mainwindow/tests/MainWindowTestSupport.h"
+#include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/tests/EditDataDialogDriver.h"
+#include "controls/treeview/VBTreeView.h"
+
+namespace {
+
+using namespace mainwindow_test;
+
+class Panel : public StartedProgramTest {
+protected:
+    void SetUp() override {
+        StartedProgramTest::SetUp();
+        const std::string path = data.write("model.bin", modelfixture::write(modelfixture::sample_model()));
+        form = &start(path);
+        // The model's first item with graphics.
+        auto& list = OpenGL_display_list::item_list();
+        for (std::int32_t i = 5; i < static_cast<std::int32_t>(list.size()); ++i)
+            if (list[static_cast<std::size_t>(i)].ChildOf >= 0 && list[static_cast<std::size_t>(i)].BinaryDataLength > 0) {
+                index = i;
+                break;
+            }
+        ASSERT_GT(index, 4);
+        node = OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, index);
+        ASSERT_GT(node, 4);
+        form->Treeview_display_list_process_node_click(index, node);
+    }
+    ThreeD_Graphic_Item& item() { return OpenGL_display_list::item_list()[static_cast<std::size_t>(index)]; }
+
+    testsupport::TempDir data;
+    frmOpenGL* form = nullptr;
+    std::int32_t index = 0;
+    std::int32_t node = 0;
+};
+
+TEST_F(Panel, ANodeClickMakesItsItemCurrentAndFillsTheFrame) {
+    EXPECT_EQ(form->current_item(), index);
+    EXPECT_TRUE(form->Frame_node_display->isVisible());
+    EXPECT_EQ(form->Text_item_name->text().toStdString(), base::Trim(item().Name));
+    EXPECT_EQ(form->Text_transparency->text().toStdString(), base::Format(item().Transparency, "0.000"));
+    EXPECT_EQ(form->Combo_polygon_mode->currentIndex(), item().PolygonMode);
+    EXPECT_EQ(form->NodeType(node), 4);
+    EXPECT_EQ(form->NodeType(1), 1);
+    EXPECT_EQ(form->NodeType(0), 0);
+    EXPECT_EQ(item().Show, -1);  // drawn once without it, then shown again
+    form->Command_hide_node->click();
+    EXPECT_FALSE(form->Frame_node_display->isVisible());
+}
+
+TEST_F(Panel, TheFrameControlsChangeTheCurrentItem) {
+    form->Text_transparency->setText("0.5");
+    EXPECT_EQ(item().Transparency, 0.5f);
+    form->Text_transparency->setText("1.5");
+    form->Text_transparency->setText("abc");
+    EXPECT_EQ(item().Transparency, 0.5f);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The transparency must be between 0 and 1"});
+
+    form->Combo_polygon_mode->setCurrentIndex(1);
+    form->Combo_polygon_mode_Click();
+    EXPECT_EQ(item().PolygonMode, 1);
+    form->Check_smooth_mode->click();
+    EXPECT_EQ(item().SmoothMode, form->Check_smooth_mode->isChecked() ? 1 : 0);
+    form->Slider_node_shininess->setValue(100);
+    EXPECT_EQ(item().shininess, 100.0f);
+    form->Slider_node_emmissive_intensity->setValue(100);
+    EXPECT_EQ(item().EmmissiveIntensity, 0.5f);
+    form->Text_item_name->setText("Renamed");
+    EXPECT_EQ(base::Trim(item().Name), "Renamed");
+    EXPECT_EQ(form->TreeView_display_list->NodeText(node).toStdString(), "Renamed");
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+}
+
+TEST_F(Panel, TheShiftSliderAdaptsItsRange) {
+    form->item_shift_range = 10.0f;
+    form->Slider_translate->setValue(50);
+    EXPECT_FLOAT_EQ(item().Shift[0], -2.5f);
+    EXPECT_FLOAT_EQ(form->item_shift_range, 10.0f * 50.0f / 59.0f);
+    EXPECT_EQ(form->Slider_translate->value(), 59);
+    // Typing an offset puts the thumb where the fill would.
+    form->Text_translate->setText(QString::number(3.0 / view3d::world_display().WorldScale));
+    EXPECT_FLOAT_EQ(item().Shift[0], 3.0f);
+    EXPECT_EQ(form->Slider_translate->value(), base::CInt(-3.0 / form->item_shift_range * 200.0));
+}
+
+TEST_F(Panel, TheColourSwatchSetsEveryColourOfTheItemAndGreyRemovesIt) {
+    ui->plan_colour({true, 0x0000FF, {}});
+    form->Text_item_colour->click();
+    EXPECT_EQ(item().RGB, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(item().AmbientRGB, item().RGB);
+    EXPECT_EQ(item().BackRGB, item().RGB);
+    ui->plan_colour({true, frmOpenGL::kLightGrey, {}});
+    form->Text_item_colour->click();
+    EXPECT_EQ(item().RGB, (std::array<float, 3>{-1.0f, -1.0f, -1.0f}));
+}
+
+TEST_F(Panel, TheMaterialListCopiesAPredefinedMaterialIntoTheItem) {
+    ASSERT_EQ(form->Combo_material->count(), 28);
+    EXPECT_EQ(form->Combo_material->itemText(8).toStdString(), "CHROME");
+    form->Combo_material->setCurrentIndex(8);
+    form->Combo_material_Click();
+    EXPECT_FLOAT_EQ(item().AmbientRGB[0], 0.75f);
+    EXPECT_FLOAT_EQ(item().RGB[1], 0.4f);
+    EXPECT_FLOAT_EQ(item().SpecularRGB[2], 0.774597f);
+    EXPECT_FLOAT_EQ(item().shininess, 76.8f);
+}
+
+TEST_F(Panel, ACheckBoxShowsOrHidesItsItem) {
+    form->TreeView_display_list->setNodeChecked(node, false);
+    form->TreeView_display_list_NodeCheck(node);
+    EXPECT_EQ(item().Show, 0);
+    form->TreeView_display_list->setNodeChecked(node, true);
+    form->TreeView_display_list_NodeCheck(node);
+    EXPECT_EQ(item().Show, -1);
+}
+
+TEST_F(Panel, DroppingOnNoNodeOrAFixedItemSourceChangesNothing) {
+    const std::string before = form->TreeView_display_list->NodeText(node).toStdString();
+    const std::int32_t count = form->TreeView_display_list->NodeCount();
+    form->drag_source_node = 2;
+    form->TreeView_display_list_DragDrop();
+    form->drag_source_node = node;
+    QCursor::setPos(0, 0);  // over no node
+    form->TreeView_display_list_DragDrop();
+    EXPECT_EQ(form->TreeView_display_list->NodeCount(), count);
+    EXPECT_EQ(form->TreeView_display_list->NodeText(node).toStdString(), before);
+}
+
+// The model's "Model" container: the first item with children.
+std::int32_t container_item() {
+    auto& list = OpenGL_display_list::item_list();
+    for (std::int32_t i = 5; i < static_cast<std::int32_t>(list.size()); ++i)
+        if (list[static_cast<std::size_t>(i)].ChildOf >= 0 && list[static_cast<std::size_t>(i)].NumChildren > 0) return i;
+    return 0;
+}
+
+TEST_F(Panel, TogglesWalkEveryNodeBelowTheCurrentItem) {
+    const std::int32_t container = container_item();
+    ASSERT_GT(container, 4);
+    form->Treeview_display_list_process_node_click(
+        container, OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, container));
+    const std::int32_t mode = item().PolygonMode;
+    for (int i = 0; i < 3; ++i) form->mnuToggle[1]->trigger();
+    EXPECT_EQ(item().PolygonMode, mode);
+    form->mnuToggle[1]->trigger();
+    EXPECT_EQ(item().PolygonMode, mode + 1 > 2 ? 0 : mode + 1);
+    form->mnuToggle[8]->trigger();  // Turn All Off
+    EXPECT_EQ(item().Show, 0);
+    EXPECT_FALSE(form->TreeView_display_list->NodeChecked(node));
+    form->mnuToggle[0]->trigger();  // Toggle Display
+    EXPECT_EQ(item().Show, -1);
+    ui->plan_input(std::string("2"));
+    const float transparency = item().Transparency;
+    form->mnuToggle[3]->trigger();
+    EXPECT_EQ(item().Transparency, transparency);
+    ui->plan_input(std::string("0.25"));
+    form->mnuToggle[3]->trigger();
+    EXPECT_EQ(item().Transparency, 0.25f);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+TEST_F(Panel, DeletingAsksFirstAndFixedItemsCannotBeMoved) {
+    const std::int32_t count = form->TreeView_display_list->NodeCount();
+    const std::string name = base::Trim(item().Name);
+    form->TreeView_display_list->setSelectedNode(node);
+    ui->plan_message_answer(platform::vbNo);
+    form->Command_delete_item->click();
+    EXPECT_EQ(form->TreeView_display_list->NodeCount(), count);
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_delete_item->click();
+    EXPECT_EQ(form->TreeView_display_list->NodeCount(), count - 1);
+    EXPECT_EQ(item().ChildOf, -1);
+    EXPECT_EQ(ui->messages()[0], "Confirm deletion of the current item: " + name);
+    form->TreeView_display_list->setSelectedNode(2);
+    form->Command_move_item[1]->click();
+    EXPECT_EQ(ui->messages().back(), "Annotation items cannot be moved");
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+TEST_F(Panel, ColouringChildNodesRampsFromBlueToRedOverTheLeaves) {
+    const std::int32_t container = container_item();
+    form->Treeview_display_list_process_node_click(
+        container, OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, container));
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t top = OpenGL_treeview_list::node_of_item(tree, container);
+    ASSERT_GE(OpenGL_treeview_list::count_leaf_items(tree, 0, top), 2);
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Select the Child Node Colour Style");
+        edit_data_request().value[1] = 0.0f;
+        dialog.done(0);
+    });
+    form->mnuToggle[5]->trigger();
+    auto& list = OpenGL_display_list::item_list();
+    const std::int32_t first = OpenGL_treeview_list::first_leaf_node(tree, top);
+    std::int32_t last = first;
+    for (std::int32_t n = first; n > 0; n = OpenGL_treeview_list::next_leaf_node(tree, top, n)) last = n;
+    const auto& blue = list[static_cast<std::size_t>(OpenGL_treeview_list::item_of_node(tree, first))];
+    const auto& red = list[static_cast<std::size_t>(OpenGL_treeview_list::item_of_node(tree, last))];
+    EXPECT_GT(blue.RGB[2], blue.RGB[0]);
+    EXPECT_GT(red.RGB[0], red.RGB[2]);
+    EXPECT_LE(std::max({blue.RGB[0], blue.RGB[1], blue.RGB[2]}), 0.6f + 1e-6f);
+    EXPECT_EQ(blue.BackRGB, blue.RGB);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+TEST(Materials, ThePredefinedTableAndTheLightingDefaults) {
+    mainwindow::init_openGL_materials();
+    const auto& table = mainwindow::material_table();
+    EXPECT_EQ(table[1].Name, "EMERALD");
+    EXPECT_FLOAT_EQ(table[1].Ambient[1], 0.5235f);
+    EXPECT_FLOAT_EQ(table[1].Diffuse[3], 0.55f);
+    EXPECT_FLOAT_EQ(table[1].shininess, 76.8f);
+    EXPECT_FLOAT_EQ(table[9].Ambient[0], 0.75f);
+    EXPECT_FLOAT_EQ(table[9].Diffuse[3], 1.0f);
+    EXPECT_FLOAT_EQ(table[19].shininess, 120.0f);
+    EXPECT_EQ(table[28].Name, "COOL WHITE");
+
+    testsupport::TempConfigHome settings;
+    mainwindow::load_orvelle_lighting_defaults();
+    view3d::ViewLighting& l = view3d::view_lighting();
+    EXPECT_EQ(l.LightAmbientIntensity, 0.14f);
+    EXPECT_EQ(l.LightDiffuseIntensity, 0.72f);
+    EXPECT_EQ(l.LightDirectionInclination, 90.0f);
+    EXPECT_EQ(l.TwoSidedLighting, -1);
+    store("openGLLightDiffuseIntensity", "-0.5");
+    store("openGLLightSpecularIntensity", "1.5");
+    store("TwoSidedLighting", "yes");
+    mainwindow::load_orvelle_lighting_defaults();
+    EXPECT_EQ(l.LightDiffuseIntensity, 0.72f);
+    EXPECT_EQ(l.LightSpecularIntensity, 1.5f);
+    EXPECT_EQ(l.TwoSidedLighting, 0);
+    l.LightDirectionAzimuth = 45.5f;
+    mainwindow::save_lighting_defaults();
+    EXPECT_EQ(stored("LightDirectionAzimuth"), "45.50");
+    EXPECT_EQ(stored("TwoSidedLighting"), "No");
+    EXPECT_EQ(stored("LightFollowsViewer"), "Yes");
+    view3d::view_lighting() = view3d::ViewLighting{};
+}
+
+} // namespace

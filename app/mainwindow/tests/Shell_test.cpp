@@ -1,0 +1,207 @@
+// The shell around the model: the about box, the system-files window, the driver
+// status report, the menus of windows still to come, resetting the item shifts,
+// the periodic backup and the shutdown of every other window.
+#include <QAction>
+#include <QTimer>
+#include <QMenu>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <fstream>
+
+#include "app/foundation/EditDataRequest.h"
+#include "app/mainwindow/Form_find_file.h"
+#include "app/mainwindow/ModelBackup.h"
+#include "app/mainwindow/frmAbout.h"
+#include "app/mainwindow/tests/MainWindowTestSupport.h"
+#include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/tests/EditDataDialogDriver.h"
+#include "testsupport/ModalDialogDriver.h"
+
+namespace {
+
+using namespace mainwindow_test;
+namespace fs = std::filesystem;
+
+class Shell : public StartedProgramTest {};
+
+TEST_F(Shell, TheAboutBoxShowsTheVersionAndSaysSystemInformationIsUnavailable) {
+    frmOpenGL& form = start("");
+    bool opened = false;
+    testsupport::when_modal_opens<frmAbout>(
+        [&](frmAbout& about) {
+            opened = true;
+            EXPECT_EQ(about.lblVersion->text().toStdString(), "Version 1.0.0");
+            EXPECT_EQ(about.lblTitle->text().toStdString(), "Orvelle");
+            about.Command_SystemInfo->click();
+            about.Command_Done->click();
+        },
+        "the about box");
+    form.menu_about->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"System Information Is Unavailable At This Time"});
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+    // The placement asked for stays for the next Edit Data dialog.
+    EXPECT_EQ(program::state().next_dialog_placement.requested, program::kTrue);
+}
+
+TEST_F(Shell, TheSystemFilesWindowReportsOurLibrariesAndFindsAFileOnThePath) {
+    // The program's folder is the built programs' folder, where the libraries lie.
+    platform::set_program_file_override(std::string(ORVELLE_BIN_DIR) + "/orvelle");
+    frmOpenGL& form = start("");
+    testsupport::TempDir bin;
+    bin.write("tool.sh", "echo");
+    testsupport::ScopedEnv path("PATH", bin.path().string());
+    bool opened = false;
+    std::string report;
+    testsupport::when_modal_opens<Form_find_file>(
+        [&](Form_find_file& window) {
+            opened = true;
+            EXPECT_EQ(window.Text_CWD->text().toStdString(), work.path().string());
+            window.Text_file_name->setText(" tool.sh ");
+            window.Command_find_file_in_path[0]->click();
+            EXPECT_EQ(window.Text_file_path->text().toStdString(), bin.file("tool.sh"));
+            window.Command_find_file_in_path[1]->click();
+            window.Command_find_file_in_path[1]->click();
+            report = window.RichText_file_path->toPlainText().toStdString();
+            window.Command_done->click();
+        },
+        "the system-files window");
+    form.menu_whats_new->trigger();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(report.rfind("System files for orvelle Version 1.0.0 Date: ", 0), 0u) << report.substr(0, 80);
+    EXPECT_NE(report.find("QOR DLL version "), std::string::npos);
+    // The numeric library is loaded in this process; it is reported so and never test-loaded.
+    EXPECT_NE(report.find("Quantrel.dll    Path:  "), std::string::npos) << report;
+    EXPECT_NE(report.find("libquantrel.so Version:  N/A Size:  "), std::string::npos) << report;
+    EXPECT_NE(report.find(" DLL is loaded"), std::string::npos);
+    EXPECT_NE(report.find("Program Modules for orvelle"), std::string::npos);
+    // One report, however often it is asked for.
+    EXPECT_EQ(report.find("System files for", 1), std::string::npos);
+    EXPECT_FALSE(fs::exists("D:"));
+}
+
+TEST_F(Shell, TheDriverStatusReportNamesTheRendererAndTheLimits) {
+    frmOpenGL& form = start("");
+    const std::string report = form.gl_info_report();
+    for (const char* line : {"Vendor: ", "Renderer: ", "Depth Bits: ", "Double Buffer: ", "Stereo Enabled: No",
+                             "Eye Separation: 20\r\n", "Focal Length: 160\r\n", "Max Clip Planes: ", "Extensions: "})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+    bool shown = false;
+    edit_data_test::when_edit_data_opens([&](Form_utility_edit_control& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "openGL driver status");
+        dialog.done(0);
+    });
+    form.menu_opengl_status->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(Shell, MenusOfWindowsStillToComeSaySo) {
+    frmOpenGL& form = start("");
+    int later = 0;
+    for (QAction* top : form.menuBar()->actions()) {
+        if (!top->menu() || (top->text() != "&View" && top->text() != "&Tools")) continue;
+        for (QAction* entry : top->menu()->actions()) {
+            entry->trigger();
+            ++later;
+        }
+    }
+    EXPECT_EQ(later, 7);
+    ASSERT_EQ(ui->messages().size(), 7u);
+    EXPECT_EQ(ui->messages()[0], "The Section window is not available yet");
+}
+
+TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {
+    frmOpenGL& form = start("");
+    auto& list = OpenGL_display_list::item_list();
+    list[2].Shift[0] = 4.0f;
+    form.item_shift_range = 9.0f;
+    {
+        program::BusyScope busy;
+        form.menu_reset_translations->trigger();
+    }
+    EXPECT_EQ(list[2].Shift[0], 4.0f);
+    form.menu_reset_translations->trigger();
+    EXPECT_EQ(list[2].Shift[0], 0.0f);
+    EXPECT_EQ(form.item_shift_range, 1.0f);
+}
+
+TEST_F(Shell, TheWorkingFolderChangesOnlyWhenAFolderIsAccepted) {
+    frmOpenGL& form = start("");
+    testsupport::TempDir other;
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        program::state().dialog_result = program::kDialogCancelled;
+        dialog.done(0);
+    });
+    std::int32_t status = 5;
+    form.set_working_directory(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(fs::current_path(), work.path());
+    edit_data_test::when_edit_data_opens([&](Form_utility_edit_control& dialog) {
+        edit_data_request().text[1] = other.path().string();
+        dialog.done(0);
+    });
+    form.set_working_directory(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fs::current_path(), other.path());
+    EXPECT_EQ(stored("WorkingDirectory"), other.path().string());
+}
+
+TEST_F(Shell, TheBackupIsWrittenOnTheFifthIdleTickAndNeverOverAFileNotOurs) {
+    testsupport::TempDir data;
+    const std::string path = data.write("model.bin", modelfixture::write(modelfixture::sample_model()));
+    frmOpenGL& form = start(path);
+    mainwindow::shell_state().model_changed = -1;
+    const std::string backup = data.file("current.bin");
+    for (int tick = 0; tick < 4; ++tick) form.Timer_model_backup_Timer();
+    {
+        program::BusyScope busy;
+        form.Timer_model_backup_Timer();
+    }
+    EXPECT_FALSE(fs::exists(backup));
+    form.Timer_model_backup_Timer();
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_GT(fs::file_size(backup), 100u);
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+    EXPECT_TRUE(form.Timer_model_backup->isActive());
+    // Our own backup is replaced by the next one.
+    mainwindow::shell_state().model_changed = -1;
+    for (int tick = 0; tick < 5; ++tick) form.Timer_model_backup_Timer();
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+
+    // A "current.bin" of the user's own stays as it is; the backup goes to the temporary folder.
+    testsupport::TempDir temp;
+    testsupport::TempDir mine;
+    const std::string own = mine.write("current.bin", "the user's file");
+    EXPECT_EQ(mainwindow::backup_target(mine.path().string(), temp.path().string()), temp.file("current.bin"));
+    std::ofstream(temp.file("current.bin")) << "another file";
+    EXPECT_EQ(mainwindow::backup_target(mine.path().string(), temp.path().string()), "");
+    EXPECT_EQ(testsupport::TempDir::read(own), "the user's file");
+    EXPECT_EQ(mainwindow::backup_target(data.path().string(), temp.path().string()), backup);
+}
+
+TEST_F(Shell, ShutdownClosesEveryOtherWindowThroughItsClosePath) {
+    class Watched : public QWidget {
+    public:
+        bool* closed;
+        explicit Watched(bool* flag) : closed(flag) {}
+        void closeEvent(QCloseEvent* event) override {
+            *closed = true;
+            QWidget::closeEvent(event);
+        }
+    };
+    start("");
+    bool closed = false;
+    Watched other(&closed);
+    other.show();
+    close();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(stored("FormSize") == Module_API_utilities::kNoValue);
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+// The program's start-up run in-process: the opening globe without a model, a
+// model named on the command line, a model that cannot be read, the "DEBUG" trace,
+// the command-line rules, and the settings read at start-up and written back at
+// shutdown.
+#include <QAction>
+#include <QTimer>
+#include <QMenu>
+#include <QStatusBar>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/graphics/tests/TestPictures.h"
+#include "app/mainwindow/tests/MainWindowTestSupport.h"
+#include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "base/BasicNumbers.h"
+#include "controls/treeview/VBTreeView.h"
+
+namespace {
+
+using namespace mainwindow_test;
+namespace fs = std::filesystem;
+
+std::string top_level_names(VBTreeView& tree) {
+    std::string names;
+    for (std::int32_t node = 1; node <= tree.NodeCount(); ++node) {
+        if (tree.NodeParent(node) != 0) continue;
+        if (!names.empty()) names += ",";
+        names += base::Trim(tree.NodeText(node).toStdString());
+    }
+    return names;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(CommandLine, QuotesBlanksAndTheDebugWord) {
+    struct Case {
+        const char* line;
+        const char* path;
+        bool debug;
+    };
+    const Case cases[] = {
+        {"\"/data/my model.bin\"", "/data/my model.bin", false},
+        {"  /data/a.bin  ", "/data/a.bin", false},
+        {"DEBUG", "", true},
+        {"dEbUg /data/a.bin", "/data/a.bin", true},
+        {"\"debug\" \"/data/x y.bin\"", "/data/x y.bin", true},
+        {"", "", false},
+        {"/data/DEBUG.bin", "/data/DEBUG.bin", false},
+    };
+    for (const Case& c : cases) {
+        bool debug = !c.debug;
+        EXPECT_EQ(mainwindow::model_path_of_command_line(c.line, debug), c.path) << c.line;
+        EXPECT_EQ(debug, c.debug) << c.line;
+    }
+}
+
+class StartUp : public StartedProgramTest {};
+
+TEST_F(StartUp, WithoutAModelTheOpeningGlobeTurnsInTheView) {
+    frmOpenGL& form = start("");
+    EXPECT_NE(graphics::drawing_state().gl_view_dc, 0);
+    EXPECT_TRUE(form.opening_demo);
+    EXPECT_EQ(top_level_names(*form.TreeView_display_list), "Text,Globe");
+    EXPECT_FALSE(form.Picture_display_list->isVisible());
+    EXPECT_TRUE(form.menu_file->isEnabled());
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+    const std::string resolution = stored("ImageResolution");
+    ASSERT_TRUE(base::IsNumeric(resolution)) << resolution;
+    EXPECT_GE(std::stoi(resolution), 1024);
+    auto* view = dynamic_cast<mainwindow::ItemSceneView*>(form.view_widget);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->animating());
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+
+    form.resize(900, 700);
+    const QImage picture = view_picture();
+    ASSERT_FALSE(picture.isNull());
+    graphics_test::save_picture(picture, "opening_globe.png");
+    // The globe fills the middle of a black view with its oceans and lands; the
+    // banner ring shows in gold.
+    const PictureContent content = picture_content(picture, qRgb(0, 0, 0));
+    EXPECT_GT(content.drawn, picture.width() * picture.height() / 10);
+    EXPECT_GE(content.colours, 6);
+    const QRgb centre = picture.pixel(picture.width() / 2, picture.height() / 2);
+    EXPECT_GT(qRed(centre) + qGreen(centre) + qBlue(centre), 60);
+}
+
+TEST_F(StartUp, AModelOnTheCommandLineIsReadAndShownWithItsTree) {
+    testsupport::TempDir data;
+    const std::string path = data.write("model.bin", modelfixture::write(modelfixture::sample_model()));
+    frmOpenGL& form = start("\"" + path + "\"");
+    EXPECT_EQ(caption(), "Model Viewer : model.bin");
+    EXPECT_FALSE(form.opening_demo);
+    EXPECT_EQ(fs::current_path(), data.path());
+    EXPECT_TRUE(form.TreeView_display_list->isVisible());
+    EXPECT_TRUE(form.Picture_display_list->isVisible());
+    EXPECT_TRUE(form.statusBar()->isVisible());
+    EXPECT_EQ(top_level_names(*form.TreeView_display_list), "Frame,Labels,Major Mesh,Minor Mesh,Model,Notes");
+    EXPECT_EQ(modelfiles::model_file_state().current_model_path, path);
+    EXPECT_EQ(stored("MRU1"), path);
+    EXPECT_TRUE(form.Timer_model_backup->isActive());
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+TEST_F(StartUp, AModelThatCannotBeReadFallsBackToTheGlobe) {
+    const std::string path = work.file("missing.bin");
+    frmOpenGL& form = start(path);
+    EXPECT_EQ(caption(), "Model Viewer : missing.bin");
+    EXPECT_TRUE(form.opening_demo);
+    EXPECT_EQ(top_level_names(*form.TreeView_display_list), "Text,Globe");
+    EXPECT_FALSE(form.Picture_display_list->isVisible());
+}
+
+TEST_F(StartUp, DebugOnTheCommandLineWritesTheTraceInTheWorkingFolder) {
+    store("WorkingDirectory", work.path().string());
+    frmOpenGL& form = start("Debug");
+    const std::string trace = read_text(work.file("Orvelle.debug"));
+    EXPECT_EQ(trace.rfind("Debug for orvelle started at : ", 0), 0u) << trace.substr(0, 80);
+    EXPECT_NE(trace.find("Start orvelle 1.0.0 "), std::string::npos);
+    EXPECT_NE(trace.find("Start Demo"), std::string::npos);
+    EXPECT_NE(trace.find("Done frmOpenGL_init"), std::string::npos);
+    EXPECT_NE(trace.find("End Form Load"), std::string::npos);
+    EXPECT_TRUE(form.menu_debug->isChecked());
+    // The menu then switches it off first.
+    form.menu_debug_Click();
+    EXPECT_EQ(Module_debug::state().debug_level, 0);
+    EXPECT_FALSE(form.menu_debug->isChecked());
+    EXPECT_EQ(ui->messages().back(), "Debug turned off. Log file is: " + work.file("Orvelle.debug"));
+}
+
+TEST_F(StartUp, StoredValuesOverrideTheBuiltInOnesByTheirRules) {
+    testsupport::TempDir files;
+    const std::string kept = files.write("kept.bin", "x");
+    store("EyeSeparation", "wide");
+    store("OrvelleTransparency", "1.5");
+    store("DigitiseDataPointColour", "-1");
+    store("OrvellePointColour", "255.5");
+    store("ScalebarFormat", "3 10 x 2");
+    store("SnapshotArea", "no");
+    store("SnapshotFormat", "1");
+    store("MRU1", files.file("gone.bin"));
+    store("MRU2", kept);
+    frmOpenGL& form = start("");
+    const mainwindow::ShellState& shell = mainwindow::shell_state();
+    EXPECT_EQ(shell.eye_separation, 20.0f);  // the opening demo's own value
+    EXPECT_EQ(shell.focal_length, 160.0f);
+    EXPECT_EQ(shell.point_transparency_3d, 1.0f);
+    EXPECT_EQ(shell.digitised_point_colour, mainwindow::kBlue);
+    EXPECT_EQ(shell.point_colour_3d, 256);
+    EXPECT_EQ(shell.scale_bar.location, 3);
+    EXPECT_EQ(shell.scale_bar.horizontal_length, 10.0f);
+    EXPECT_EQ(shell.scale_bar.vertical_length, 2.0f);
+    EXPECT_EQ(shell.scale_bar.units, 0);
+    EXPECT_EQ(shell.snapshot_model_only, 0);
+    EXPECT_TRUE(form.menu_snapshot_def[1]->isChecked());
+    EXPECT_TRUE(form.menu_snapshot_def[4]->isChecked());
+    ASSERT_EQ(OpenGL::recent_files().size(), 1u);
+    EXPECT_EQ(OpenGL::recent_files()[0], kept);
+    EXPECT_EQ(form.menu_file_list[0]->text().toStdString(), "1: " + kept);
+    EXPECT_FALSE(form.menu_file_list[1]->isVisible());
+}
+
+TEST_F(StartUp, AFocalLengthThatIsNotANumberMeansNoneAndRecentFilesStopAtAGap) {
+    testsupport::TempDir files;
+    store("FocalLength", "far");
+    store("MRU2", files.write("b.bin", "x"));
+    // With a model: the opening demo would set the demo's own stereo values.
+    const std::string model = files.write("model.bin", modelfixture::write(modelfixture::sample_model()));
+    start(model);
+    std::erase(OpenGL::recent_files(), model);  // the model just read
+    EXPECT_EQ(mainwindow::shell_state().focal_length, 0.0f);
+    EXPECT_TRUE(OpenGL::recent_files().empty());
+}
+
+TEST_F(StartUp, SettingsWrittenAtShutdownAreReadAtTheNextStart) {
+    frmOpenGL& form = start("");
+    mainwindow::ShellState& shell = mainwindow::shell_state();
+    shell.eye_separation = 25.0f;
+    shell.point_transparency_3d = 0.25f;
+    shell.digitised_point_size = 0.5f;
+    shell.scale_bar = {2, 7.5f, 3.0f, 1, 2.5f, 1.0f, -1.0f, 255};
+    shell.snapshot_model_only = 0;
+    form.resize(1000, 800);
+    close();
+    EXPECT_EQ(stored("EyeSeparation"), "25.0");
+    EXPECT_EQ(stored("OrvelleTransparency"), "0.250");
+    EXPECT_EQ(stored("DigitiseDataPointSize"), "0.5000");
+    EXPECT_EQ(stored("ScalebarFormat"), "2 7.5 3.0 1 2.5 1.0 -1.0 255");
+    EXPECT_EQ(stored("SnapshotArea"), "No");
+    EXPECT_EQ(stored("FormSize"), "15000;12000");
+    EXPECT_EQ(stored("WorkingDirectory"), work.path().string());
+    EXPECT_EQ(graphics::drawing_state().gl_view_dc, 0);
+
+    fresh_process_state();
+    testsupport::TempDir data;
+    frmOpenGL& again = start(data.write("model.bin", modelfixture::write(modelfixture::sample_model())));
+    EXPECT_EQ(shell.eye_separation, 25.0f);
+    EXPECT_EQ(shell.point_transparency_3d, 0.25f);
+    EXPECT_EQ(shell.digitised_point_size, 0.5f);
+    EXPECT_EQ(shell.scale_bar.location, 2);
+    EXPECT_EQ(shell.scale_bar.horizontal_length, 7.5f);
+    EXPECT_EQ(shell.scale_bar.z_offset, -1.0f);
+    EXPECT_EQ(shell.scale_bar.colour, 255);
+    EXPECT_EQ(shell.snapshot_model_only, 0);
+    EXPECT_EQ(again.width(), 1000);
+    EXPECT_EQ(again.height(), 800);
+}
+
+TEST_F(StartUp, ASizeNotAboveTheMinimumGivesTheMinimum) {
+    for (const char* size : {"12720;20000", "20000;9885", "100;100", "abc;12000"}) {
+        store("FormSize", size);
+        frmOpenGL& form = start("");
+        EXPECT_EQ(form.width(), 848) << size;
+        EXPECT_EQ(form.height(), 659) << size;
+        close();
+        fresh_process_state();
+    }
+}
+
+} // namespace
