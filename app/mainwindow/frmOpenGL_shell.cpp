@@ -5,6 +5,10 @@
 // program does not have yet.
 #include "app/mainwindow/frmOpenGL.h"
 
+#include <QOpenGLWidget>
+
+#include "app/view3d/OpenGLView.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,7 +24,6 @@
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/mainwindow/Form_find_file.h"
-#include "app/mainwindow/ItemSceneView.h"
 #include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/frmAbout.h"
 #include "common/foundation/ProgramState.h"
@@ -119,11 +122,7 @@ void frmOpenGL::build_shell_menus() {
     build_lighting_frame();
 
     // The 3-D view in the window's left part.
-    if (auto* splitter = qobject_cast<QSplitter*>(centralWidget())) {
-        view_widget = new mainwindow::ItemSceneView;
-        QWidget* placeholder = splitter->replaceWidget(0, view_widget);
-        delete placeholder;
-    }
+    view_widget = OpenGL_view;
 }
 
 void frmOpenGL::connect_shell_menus() {

@@ -10,7 +10,7 @@
 
 #include "app/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_output_VRML_defs.h"
-#include "app/mainwindow/ItemSceneView.h"
+#include "app/view3d/OpenGLView.h"
 #include "app/mainwindow/MainWindowState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -45,7 +45,7 @@ void frmOpenGL::Form_Unload(bool& cancel) {
         if (window != this && window->isVisible()) window->close();
     platform::ui().process_events();
 
-    if (auto* scene = dynamic_cast<mainwindow::ItemSceneView*>(view_widget)) scene->stop_animation();
+    if (OpenGL_view) OpenGL_view->stop_animation();
     unload_opengl();
     platform::ui().process_events();
 

@@ -20,12 +20,13 @@
 #include "app/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
 #include "app/items/OpenGL_display_list.h"
-#include "app/mainwindow/ItemSceneView.h"
 #include "app/mainwindow/Kestrin_Init.h"
 #include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/OrvelleStartup.h"
 #include "app/modelfiles/ModelState.h"
+#include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_view_reset.h"
+#include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewRecord.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
@@ -246,7 +247,10 @@ void frmOpenGL::Form_Load(const std::string& command_line) {
     Form_Paint();
     if (demo) {
         shell.animating = -1;
-        if (auto* scene = dynamic_cast<mainwindow::ItemSceneView*>(view_widget)) scene->start_animation();
+        if (OpenGL_view) {
+            view3d::view_interaction().spin_quaternion = shell.spin;
+            OpenGL_view->start_animation();
+        }
     }
 }
 

@@ -112,6 +112,12 @@ OpenGLView::OpenGLView(QWidget* parent)
     actions_->now_ms = [this] { return static_cast<std::int32_t>(clock_->elapsed()); };
 }
 
+void OpenGLView::start_animation() { actions_->start_animation(); }
+
+void OpenGLView::stop_animation() { Timer_3D->stop(); }
+
+bool OpenGLView::animating() const { return Timer_3D->isActive(); }
+
 OpenGLView::~OpenGLView() {
     makeCurrent();
     release_gl();

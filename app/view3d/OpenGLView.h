@@ -81,6 +81,12 @@ public:
     // The Paint event: repaints unless busy.
     void Form_Paint();
 
+    // The spin of the animation loop: turns the view by the view interaction's
+    // spin quaternion on the loop's timer until stopped.
+    void start_animation();
+    void stop_animation();
+    bool animating() const;
+
     // The actions the navigation handlers ask of the view.
     const ViewActions& actions() const { return *actions_; }
 

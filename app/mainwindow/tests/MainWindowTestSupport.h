@@ -18,7 +18,7 @@
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "base/BasicNumbers.h"
-#include "app/mainwindow/ItemSceneView.h"
+#include "app/view3d/OpenGLView.h"
 #include "app/mainwindow/Kestrin_Init.h"
 #include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
@@ -83,7 +83,7 @@ protected:
     std::string caption() const { return window->windowTitle().toStdString(); }
     // The picture the view shows now.
     QImage view_picture() {
-        auto* view = dynamic_cast<mainwindow::ItemSceneView*>(window->view_widget);
+        auto* view = dynamic_cast<view3d::OpenGLView*>(window->view_widget);
         if (!view) return {};
         QApplication::processEvents();
         return view->grabFramebuffer();

@@ -74,7 +74,7 @@ TEST_F(StartUp, WithoutAModelTheOpeningGlobeTurnsInTheView) {
     const std::string resolution = stored("ImageResolution");
     ASSERT_TRUE(base::IsNumeric(resolution)) << resolution;
     EXPECT_GE(std::stoi(resolution), 1024);
-    auto* view = dynamic_cast<mainwindow::ItemSceneView*>(form.view_widget);
+    auto* view = dynamic_cast<view3d::OpenGLView*>(form.view_widget);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->animating());
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
