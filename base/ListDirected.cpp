@@ -361,12 +361,16 @@ void ListDirectedReader::read_targets(const std::vector<Target>& targets)
     Scan scan{*this, {}, 0, false, 0, {}, 1};
     scan.next_record();
     for (const Target& target : targets) {
-        const Token t = scan.next_token();
-        if (t.kind == Token::Kind::slash)
-            return;
-        if (t.kind == Token::Kind::value)
-            scan.store(target, t);
-        ++scan.item;
+        Target element = target;
+        for (std::size_t k = 0; k < target.count; ++k) {
+            element.object = static_cast<char*>(target.object) + k * target.stride;
+            const Token t = scan.next_token();
+            if (t.kind == Token::Kind::slash)
+                return;
+            if (t.kind == Token::Kind::value)
+                scan.store(element, t);
+            ++scan.item;
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -77,12 +78,17 @@ public:
 
 private:
     enum class Kind { integer, real64, real32, logical, text };
+    // One item, or `count` items of one kind `stride` bytes apart (the
+    // elements of a contiguous array of reals: a target per array, not per
+    // element, however long the array).
     struct Target {
         Kind kind;
         void* object;
         void (*store_integer)(void*, std::int64_t);
         std::int64_t min;
         std::int64_t max;
+        std::size_t count = 1;
+        std::size_t stride = 0;
     };
     struct Scan;
 
@@ -110,8 +116,17 @@ private:
             targets.push_back({Kind::real32, &item, nullptr, 0, 0});
         } else if constexpr (std::is_same_v<U, std::string>) {
             targets.push_back({Kind::text, &item, nullptr, 0, 0});
+        } else if constexpr (std::ranges::contiguous_range<U> &&
+                             (std::is_same_v<std::remove_cv_t<std::ranges::range_value_t<U>>, float> ||
+                              std::is_same_v<std::remove_cv_t<std::ranges::range_value_t<U>>, double>)) {
+            // A contiguous array of reals: one target for all its elements.
+            using E = std::remove_cv_t<std::ranges::range_value_t<U>>;
+            const std::size_t count = std::ranges::size(item);
+            if (count > 0)
+                targets.push_back({std::is_same_v<E, double> ? Kind::real64 : Kind::real32,
+                                   static_cast<void*>(std::ranges::data(item)), nullptr, 0, 0, count, sizeof(E)});
         } else {
-            // A span, vector, array or C array: one item per element.
+            // A span, vector, array or C array of other items: one item per element.
             for (auto& element : item)
                 add(targets, element);
         }

@@ -1,10 +1,11 @@
 // Decoding of the stored lines of binary grid files: where line k starts, one
 // read of the whole line, and the element conversions done over the whole line
-// (byte order, element type, dummies, geographic order, z base and multiplier).
+// (byte order, element type, dummies, geographic order). The z base and
+// multiplier are left to the caller.
 // Element kinds: 0 unsigned integer, 1 signed integer, 2 IEEE real, 4 Vulcan
 // double (little-endian bytes). ER Mapper integers keep their stored values (as
 // every other reader of the format takes them); ER Mapper rows are taken in
-// stored order and never scaled.
+// stored order.
 #include "numlib/gridfile/BinaryLineDecoding.h"
 
 #include <algorithm>
@@ -15,8 +16,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "base/ByteReader.h"
+#include "base/FileBytes.h"
 #include "numlib/gridfile/ByteReversal.h"
-#include "numlib/gridfile/FileServices.h"
+#include "numlib/gridfile/WorkingGridFile.h"
 
 namespace gridfile {
 
@@ -161,16 +164,17 @@ BinaryLineDecoder::BinaryLineDecoder(const int32_t* iheader, const double* rhead
 
     dummy_ = rh(dummy_value);
     tolerance_ = tolerance;
-    z_base_ = rh(z_base);
-    z_multiplier_ = rh(z_multiplier);
-    scale_threshold_ = layout_.by_columns ? kColumnScaleThreshold : kBinaryRowScaleThreshold;
 }
 
 std::optional<int64_t> BinaryLineDecoder::line_position(int64_t k) const {
     const __int128 line = static_cast<__int128>(k) - 1;
     if (er_mapper_) {
         // Band-interleaved by line: each line of the file holds one band's row.
-        return as_position((line * bands_ + band_ - 1) * line_bytes_ + header_bytes_ + 1);
+        // The record number is checked before it is multiplied, so that the
+        // product stays within 128 bits (each factor within 64).
+        const __int128 record = line * bands_ + band_ - 1;
+        if (record > kLargestPosition || record < -kLargestPosition) return std::nullopt;
+        return as_position(record * line_bytes_ + header_bytes_ + 1);
     }
     if (geosoft_records_) {
         const __int128 record = static_cast<__int128>(element_bytes_) * n_ + 2 * kRecordMarkerBytes;
@@ -184,17 +188,24 @@ bool BinaryLineDecoder::line_fits(int64_t k, int64_t file_size) const {
     return position && file_size >= 0 && *position - 1 <= file_size && read_bytes_ <= file_size - (*position - 1);
 }
 
-int32_t BinaryLineDecoder::read_line(int32_t handle, int64_t k, std::span<float> values) {
+int32_t BinaryLineDecoder::read_line(const GridFileReader& file, int64_t k, std::vector<unsigned char>& raw,
+                                     std::span<float> values) const {
     if (n_ <= 0) return 0;
     // The file must hold the whole line before the buffer grows to it: a header
     // that promises more than the file has gives a status, not a huge allocation.
-    if (!line_fits(k, byte_stream_size(handle))) return kBinaryLineReadFailed;
+    if (!line_fits(k, file.size())) return kBinaryLineReadFailed;
     if (static_cast<int64_t>(values.size()) < n_)
         throw std::invalid_argument("BinaryLineDecoder::read_line: the value buffer is shorter than a line");
-    const std::optional<int64_t> position = line_position(k);
-    raw_.resize(static_cast<size_t>(read_bytes_));
-    if (!read_bytes_at(handle, *position, raw_.data(), raw_.size())) return kBinaryLineReadFailed;
-    decode(raw_, values);
+    const auto bytes = static_cast<size_t>(read_bytes_);
+    if (raw.size() < bytes) raw.resize(bytes);
+    try {
+        file.read_at(*line_position(k) - 1, raw.data(), bytes);
+    } catch (const base::FileError&) {
+        return kBinaryLineReadFailed;
+    } catch (const base::ShortRead&) {
+        return kBinaryLineReadFailed;
+    }
+    decode(std::span<unsigned char>(raw.data(), bytes), values);
     return 0;
 }
 
@@ -214,9 +225,7 @@ void BinaryLineDecoder::decode(std::span<unsigned char> raw, std::span<float> va
     float* out = values.data();
     convert(bytes, out);
     if (reverse_values_) std::reverse(out, out + n_);
-    const std::span<float> line = values.first(static_cast<size_t>(n_));
-    mark_dummies(line, dummy_, tolerance_);
-    if (!er_mapper_) apply_z_scale(line, z_base_, z_multiplier_, scale_threshold_);
+    mark_dummies(values.first(static_cast<size_t>(n_)), dummy_, tolerance_);
 }
 
 void BinaryLineDecoder::convert(const unsigned char* raw, float* out) const {

@@ -8,12 +8,13 @@
 // a DTED post), possibly byte-reversed, and a line may carry lead and trail bytes
 // (record markers, DTED checksums) or, in Geopak rows, one extra element before
 // every group of 64 values.
-// BinaryLineDecoder finds line k in the file, reads it in one transfer into a
-// reusable buffer and decodes the whole line: byte order, element type, dummy
-// marking (-1e32), geographic order (west to east, south to north) and the z
-// base and multiplier of the source. read_line() does both for a line of a
-// byte-stream file; the grid conversion reads the bytes of each selected stored
-// line itself (on several threads) and calls decode().
+// BinaryLineDecoder finds line k in the file, reads it in one transfer into the
+// caller's buffer and decodes the whole line: byte order, element type, dummy
+// marking (-1e32) and geographic order (west to east, south to north). The
+// values come back as stored: the z base and multiplier of the source are the
+// caller's to apply (apply_z_scale), with one rule for every storage order.
+// The grid conversion reads and decodes the selected stored lines with
+// read_line() on several threads, each with its own buffer.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,6 +23,8 @@
 #include "numlib/gridfile/GridHeaders.h"
 
 namespace gridfile {
+
+class GridFileReader;
 
 // Status of BinaryLineDecoder::read_line, and of the grid conversion's reads of a line.
 constexpr int32_t kBinaryLineReadFailed = -3000; // the line lies beyond the end of the file, or cannot be read
@@ -50,10 +53,10 @@ std::optional<StorageLayout> storage_layout(int32_t sense);
 double dummy_tolerance(double dummy);
 
 // The z base and multiplier apply when |multiplier - 1| or |base| exceeds a
-// threshold that depends on how the conversion traverses the grid.
+// threshold: one for binary sources and one for text sources, whatever the
+// storage order.
 constexpr double kBinaryRowScaleThreshold = 1e-6;
 constexpr double kTextRowScaleThreshold = static_cast<double>(1e-6f);
-constexpr double kColumnScaleThreshold = static_cast<double>(0.01f);
 
 // Every value whose single-precision value, widened, lies closer than
 // `tolerance` to `dummy` becomes -1e32.
@@ -67,7 +70,7 @@ void apply_z_scale(std::span<float> values, double base, double multiplier, doub
 class BinaryLineDecoder {
 public:
     // `iheader` and `rheader` are the GRID_IHEADER and GRID_RHEADER that the
-    // header reader filled; `tolerance` is dummy_tolerance(RHDR(7)).
+    // header reader filled (their z base and multiplier are not read); `tolerance` is dummy_tolerance(RHDR(7)).
     // `machine_order` is set for the expanded copy of a compressed Geosoft grid,
     // whose elements are already in the machine's byte order although the
     // element size is negative. A storage sense outside +-1 to +-4 is read as
@@ -86,11 +89,14 @@ public:
     // True when a file of `file_size` bytes holds the whole of stored line k.
     bool line_fits(int64_t k, int64_t file_size) const;
 
-    // Reads stored line k from the byte-stream file open on `handle` and puts
-    // its values_per_line() values into `values` in geographic order: 0, or
-    // kBinaryLineReadFailed when the file does not hold the whole line.
-    // `values` must hold at least values_per_line() elements.
-    int32_t read_line(int32_t handle, int64_t k, std::span<float> values);
+    // Reads stored line k from `file` into `raw` (grown to bytes_per_read()
+    // when shorter) and decodes its values_per_line() values into `values` in
+    // geographic order: 0, or kBinaryLineReadFailed when the file does not hold
+    // the whole line (checked before `raw` grows) or cannot be read. `values`
+    // must hold at least values_per_line() elements. Lines may be read on
+    // several threads at once, each with its own `raw`.
+    int32_t read_line(const GridFileReader& file, int64_t k, std::vector<unsigned char>& raw,
+                      std::span<float> values) const;
 
     // Decodes one line's bytes as read from the file (bytes_per_read() of
     // them; modified in place by the byte reversal) into `values`.
@@ -130,10 +136,6 @@ private:
     bool geosoft_records_ = false;
     double dummy_ = kDummy;
     double tolerance_ = 0.0;
-    double z_base_ = 0.0;
-    double z_multiplier_ = 1.0;
-    double scale_threshold_ = kBinaryRowScaleThreshold;
-    std::vector<unsigned char> raw_; // the line as read, reused from line to line
 };
 
 } // namespace gridfile

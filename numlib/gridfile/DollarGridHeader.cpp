@@ -13,6 +13,7 @@
 // are stored from the south. No-data is -1e32.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -151,11 +152,15 @@ int32_t read_dollar_grid_header(const HeaderSource& source, const GridHeaders& h
     const int32_t width = h[element_size];
     if (width < 1 || width > 3) return kDollarGridBadWidth;
     const double levels = kLevels[width - 1];
-    // Level k stands for k x (highest - lowest) / L + lowest; a flat grid (lowest
-    // equal to highest) gets an infinite multiplier, which puts every level at
-    // the lowest value.
+    // Level k stands for k x (highest - lowest) / L + lowest. A flat grid
+    // (lowest equal to highest, or a range too narrow to divide by) would get
+    // an infinite multiplier; the largest finite one in its place puts every
+    // level at the lowest value all the same (k / multiplier is then far below
+    // what single precision keeps) and leaves no infinity in the header.
     h[z_base] = h[z_min];
     h[z_multiplier] = levels / (h[z_max] - h[z_min]);
+    if (std::isinf(h[z_multiplier]))
+        h[z_multiplier] = std::copysign(std::numeric_limits<double>::max(), h[z_multiplier]);
     h[z_mean] = kDummy;
     h[z_std_dev] = kDummy;
     return 0;

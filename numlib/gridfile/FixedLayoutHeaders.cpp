@@ -16,8 +16,9 @@
 //   22 GMT native    892-byte header of the "=bf" float grid (read by the detection)
 //   23 Newmont       485-byte header: spacings (5, 9), counts (int2 at 13, 15), x of
 //                    the first node (17), y of the northern row (21)
-// Fields are little-endian except in $$BINARY$$. Every count is checked, and the file
-// must hold the header and the values the counts describe.
+// Fields are little-endian except in $$BINARY$$. Every count is checked, the file
+// must hold the header and the values the counts describe, and the extents,
+// spacings and z multiplier must be finite numbers.
 #include "numlib/gridfile/FixedLayoutHeaders.h"
 
 #include <bit>
@@ -338,9 +339,9 @@ int32_t read_newmont(ByteRangeFile& file, const GridHeaders& h) {
 
 } // namespace
 
-int32_t read_fixed_layout_header(const HeaderSource& source, const GridHeaders& h) {
-    ByteRangeFile file(source.path);
-    if (!file.is_open()) return kFixedLayoutShortHeader;
+namespace {
+
+int32_t read_member(ByteRangeFile& file, const GridHeaders& h) {
     switch (h[format_code]) {
     case kFormatDollarBinary: return read_dollar_binary(file, h);
     case kFormatGeosolutions: return read_geosolutions(file, h);
@@ -352,6 +353,15 @@ int32_t read_fixed_layout_header(const HeaderSource& source, const GridHeaders& 
     case kFormatNewmont: return read_newmont(file, h);
     default: return kFixedLayoutBadCount;
     }
+}
+
+} // namespace
+
+int32_t read_fixed_layout_header(const HeaderSource& source, const GridHeaders& h) {
+    ByteRangeFile file(source.path);
+    if (!file.is_open()) return kFixedLayoutShortHeader;
+    if (const int32_t status = read_member(file, h); status != 0) return status;
+    return geometry_is_finite(h) ? 0 : kFixedLayoutNotFinite;
 }
 
 } // namespace gridfile

@@ -15,5 +15,8 @@ constexpr int32_t kFixedLayoutBadCount = -2029;
 // (Geodass/NST: the values would leave less than the header's own fields, or a
 // header longer than the record can hold).
 constexpr int32_t kFixedLayoutShortData = -2030;
+// An extent, a spacing or the z multiplier is not a finite number (NaN or an
+// infinity stored in the header, or an extent that overflows when worked out).
+constexpr int32_t kFixedLayoutNotFinite = -2031;
 
 } // namespace gridfile

@@ -8,21 +8,25 @@
 //     stored line at a time (BinaryLineDecoder), text formats line by line
 //     (TextGridReader); a compressed Geosoft grid is first expanded into a
 //     temporary grid;
-//  4. the output is begun under a temporary name with its 512-byte header;
-//  5. the stored lines are visited in file order: rows are made in blocks
+//  4. the declared grid is checked against the file: a header that declares
+//     more nodes than the file can hold is refused before any buffer is
+//     taken (kGridLargerThanFile);
+//  5. the output is begun under a temporary name with its 512-byte header;
+//  6. the stored lines are visited in file order: rows are made in blocks
 //     of adjacent output rows (binary lines read and decoded on several
 //     threads), and each finished block is counted into the statistics and
 //     written while the next ones are made, its write-back to disk started at
 //     once (RowPipeline); columns are gathered and transposed in tiles into
 //     the in-memory output;
-//  6. the statistics of the values written complete the header, and the
+//  7. the statistics of the values written complete the header, and the
 //     output is synced and renamed over OUTFILE.
 // Whatever runs in parallel, the values and statistics are those of one pass
 // in file order: lines are decoded independently of each other, and the sums
 // are taken in file order on one thread.
 // The z base and multiplier of the source are applied here, after the line
-// readers, with one threshold whatever the storage order (ER Mapper, $$GRID$$
-// and ZMap sources excepted, whose readers settle their own values).
+// readers, which deliver the stored values: one threshold for binary and one
+// for text sources, whatever the storage order (ER Mapper and ZMap values are
+// taken as stored; $$GRID$$ codes are turned into values by their reader).
 #include "numlib/gridfile/GRDRDG.h"
 
 
@@ -100,6 +104,29 @@ constexpr int64_t kHeaderMaximum = static_cast<int64_t>(geosoft_field::IZMAX);
 constexpr int64_t kHeaderMean = static_cast<int64_t>(geosoft_field::IZMEA);
 constexpr int64_t kHeaderDeviation = static_cast<int64_t>(geosoft_field::ZVAR);
 
+// The work counters behind conversion_work().
+struct WorkCounters {
+    std::atomic<int64_t> value_bytes{0};
+    std::atomic<int64_t> lines_read{0};
+};
+
+WorkCounters& work_counters() {
+    static WorkCounters counters;
+    return counters;
+}
+
+void count_value_bytes(size_t bytes) {
+    work_counters().value_bytes.fetch_add(static_cast<int64_t>(bytes), std::memory_order_relaxed);
+}
+
+// Grows `buffer` to at least `count` elements, counting what it takes.
+template <typename T>
+void grow(std::vector<T>& buffer, size_t count) {
+    if (buffer.size() >= count) return;
+    count_value_bytes((count - buffer.size()) * sizeof(T));
+    buffer.resize(count);
+}
+
 bool is_raster_image(int32_t code) { return code == kFormatPci || code == kFormatBil || code == kFormatBip; }
 
 bool is_plain_binary(int32_t code) {
@@ -174,6 +201,9 @@ public:
     virtual ~LineSource() = default;
     // Passes over what precedes the first stored line: 0 or a status.
     virtual int32_t begin() = 0;
+    // After begin(): whether the file can hold `lines` stored lines, checked
+    // before anything is allocated for them.
+    virtual bool fits(int64_t lines) const = 0;
     // Stored line k (file order, from 1) into `values`, in geographic order.
     virtual int32_t read(int64_t k, std::span<float> values, LineScratch& scratch) = 0;
     // True when every stored line must be read, selected or not (text read in order).
@@ -202,23 +232,22 @@ public:
     bool reads_every_line() const override { return false; }
     bool reads_in_parallel() const override { return true; }
 
+    // Line positions grow with k: the first and the last line fitting, all do.
+    // A file that cannot be opened fails at its first line, as it always did.
+    bool fits(int64_t lines) const override {
+        if (lines_.values_per_line() <= 0 || !file_) return true;
+        return lines_.line_fits(1, file_->size()) && lines_.line_fits(lines, file_->size());
+    }
+
     int32_t read(int64_t k, std::span<float> values, LineScratch& scratch) override {
         if (lines_.values_per_line() <= 0) return 0;
         // The file must hold the whole line before the buffer grows to it: a
         // header that promises more than the file has gives a status, not a
         // huge allocation.
         if (!file_ || !lines_.line_fits(k, file_->size())) return kBinaryLineReadFailed;
-        const auto bytes = static_cast<size_t>(lines_.bytes_per_read());
-        if (scratch.bytes.size() < bytes) scratch.bytes.resize(bytes);
-        try {
-            file_->read_at(*lines_.line_position(k) - 1, scratch.bytes.data(), bytes);
-        } catch (const base::FileError&) {
-            return kBinaryLineReadFailed;
-        } catch (const base::ShortRead&) {
-            return kBinaryLineReadFailed;
-        }
-        lines_.decode(std::span<unsigned char>(scratch.bytes.data(), bytes), values);
-        return 0;
+        work_counters().lines_read.fetch_add(1, std::memory_order_relaxed);
+        grow(scratch.bytes, static_cast<size_t>(lines_.bytes_per_read()));
+        return lines_.read_line(*file_, k, scratch.bytes, values);
     }
 
 private:
@@ -231,9 +260,13 @@ public:
     TextSource(const std::string& path, const int32_t* iheader, const double* rheader, double tolerance)
         : reader_(path, is_file_unix(path), iheader, rheader, tolerance) {}
     int32_t begin() override { return reader_.pass_header(); }
+    bool fits(int64_t lines) const override { return reader_.fits_in_rest_of_file(lines); }
     bool reads_every_line() const override { return true; }
     bool reads_in_parallel() const override { return false; }
-    int32_t read(int64_t k, std::span<float> values, LineScratch&) override { return reader_.read_line(k, values); }
+    int32_t read(int64_t k, std::span<float> values, LineScratch&) override {
+        work_counters().lines_read.fetch_add(1, std::memory_order_relaxed);
+        return reader_.read_line(k, values);
+    }
 
 private:
     TextGridReader reader_;
@@ -293,14 +326,15 @@ struct Statistics {
         dummies += static_cast<int64_t>(values.size()) - summary.valid;
         // The sums run in order through every value, a dummy adding zero: the
         // sums start at +0 and so never are -0, which is the only value that
-        // adding +0 would change.
+        // adding +0 would change. Squares are taken in double precision (exact
+        // for single-precision values), so a value above 1.8e19 does not
+        // overflow to an infinite deviation.
         double s = sum;
         double s2 = sum_of_squares;
         for (const float v : values) {
-            const float counted = is_valid(v) ? v : 0.0f;
-            const float square = counted * counted;
-            s += static_cast<double>(counted);
-            s2 += static_cast<double>(square);
+            const double counted = is_valid(v) ? static_cast<double>(v) : 0.0;
+            s += counted;
+            s2 += counted * counted;
         }
         sum = s;
         sum_of_squares = s2;
@@ -369,11 +403,10 @@ int32_t open_source(const std::string& infile, const GridHeaders& h, double tole
     std::array<double, kRHeaderSize> rh{};
     std::copy_n(h.iheader(), kIHeaderSize, ih.begin());
     std::copy_n(h.rheader(), kRHeaderSize, rh.begin());
-    // Scaling is done after reading (ZScale), so most readers get base 0, multiplier 1.
-    const auto unscaled = [&] {
-        c.scale = ZScale{true, rh[z_base - 1], rh[z_multiplier - 1], kBinaryRowScaleThreshold};
-        rh[z_base - 1] = 0.0;
-        rh[z_multiplier - 1] = 1.0;
+    // The line readers deliver the stored values; the source's z base and
+    // multiplier are applied here (ZScale), one threshold per kind of source.
+    const auto scaled = [&](double threshold) {
+        c.scale = ZScale{true, h[z_base], h[z_multiplier], threshold};
     };
 
     if (code == kFormatErMapper) {
@@ -384,8 +417,8 @@ int32_t open_source(const std::string& infile, const GridHeaders& h, double tole
     }
     if (code == kFormatGeosoft) {
         const bool compressed = h[header_size] == kGeosoftHeaderBytes && h[element_size] < 0;
+        scaled(kBinaryRowScaleThreshold);
         if (!compressed) {
-            unscaled();
             c.source = std::make_unique<BinarySource>(infile, ih.data(), rh.data(), tolerance, false);
             return 0;
         }
@@ -393,7 +426,6 @@ int32_t open_source(const std::string& infile, const GridHeaders& h, double tole
         if (const int32_t status = expanded_grid_name(temporary); status != 0) return status;
         c.expanded.emplace(temporary);
         if (expand_compressed_grid(infile, temporary) != kExpandOk) return kExpansionFailed;
-        unscaled();
         auto source = std::make_unique<BinarySource>(temporary, ih.data(), rh.data(), tolerance, true);
         {
             ByteStream probe(temporary);
@@ -404,26 +436,23 @@ int32_t open_source(const std::string& infile, const GridHeaders& h, double tole
     }
     if (code == kFormatSurfer6) {
         if (h[element_size] < 1) return kFormatNotConvertible;
-        unscaled();
         if (h[element_size] == 1) {
-            c.scale.threshold = kTextRowScaleThreshold;
+            scaled(kTextRowScaleThreshold);
             c.source = std::make_unique<TextSource>(infile, ih.data(), rh.data(), tolerance);
         } else {
+            scaled(kBinaryRowScaleThreshold);
             c.source = std::make_unique<BinarySource>(infile, ih.data(), rh.data(), tolerance, false);
         }
         return 0;
     }
     if (is_plain_binary(code)) {
-        unscaled();
+        scaled(kBinaryRowScaleThreshold);
         c.source = std::make_unique<BinarySource>(infile, ih.data(), rh.data(), tolerance, false);
         return 0;
     }
     if (is_text(code)) {
         // $$GRID$$ codes carry their own scaling, ZMap values take none.
-        if (code == kFormatGxf || code == kFormatArcInfo) {
-            unscaled();
-            c.scale.threshold = kTextRowScaleThreshold;
-        }
+        if (code == kFormatGxf || code == kFormatArcInfo) scaled(kTextRowScaleThreshold);
         c.source = std::make_unique<TextSource>(infile, ih.data(), rh.data(), tolerance);
         return 0;
     }
@@ -536,8 +565,9 @@ public:
             std::min<int64_t>(wide_rows ? kWideRowBlocksInFlight : kRowBlocksInFlight, block_count_)));
         for (size_t b = 0; b < ring_.size(); ++b) {
             RowBlock& block = ring_[b];
-            block.memory = std::make_unique<LargeBuffer>(static_cast<size_t>(rows_per_block_) * ncols_ *
-                                                             sizeof(float) + kPageBytes);
+            const size_t block_bytes = static_cast<size_t>(rows_per_block_) * ncols_ * sizeof(float) + kPageBytes;
+            count_value_bytes(block_bytes);
+            block.memory = std::make_unique<LargeBuffer>(block_bytes);
             block.summaries.resize(static_cast<size_t>(rows_per_block_));
             block.statuses.resize(static_cast<size_t>(rows_per_block_));
             block.errors.resize(static_cast<size_t>(rows_per_block_));
@@ -634,7 +664,7 @@ private:
     int32_t make_row(RowBlock& block, int64_t q, LineScratch& scratch) {
         if (!parallel_ && c_.source->reads_every_line()) {
             // Lines that are not selected are read too, in order (one worker only).
-            if (scratch.line.size() < line_values_) scratch.line.resize(line_values_);
+            grow(scratch.line, line_values_);
             for (; next_line_ < visits_.line_of(q); ++next_line_) {
                 if (const int32_t status = c_.source->read(next_line_, scratch.line, scratch); status != 0)
                     return status;
@@ -644,7 +674,7 @@ private:
         float* row = block.values + static_cast<size_t>(visits_.output_row_of(q) - block.first_row) * ncols_;
         std::span<float> line(row, ncols_);
         if (!whole_lines_) {
-            if (scratch.line.size() < line_values_) scratch.line.resize(line_values_);
+            grow(scratch.line, line_values_);
             line = std::span<float>(scratch.line.data(), line_values_);
         }
         if (const int32_t status = c_.source->read(visits_.line_of(q), line, scratch); status != 0) return status;
@@ -733,7 +763,7 @@ private:
     int32_t read_to_end() {
         if (parallel_ || !c_.source->reads_every_line()) return 0;
         LineScratch scratch;
-        scratch.line.resize(line_values_);
+        grow(scratch.line, line_values_);
         for (; next_line_ <= ny_; ++next_line_) {
             if (const int32_t status = c_.source->read(next_line_, scratch.line, scratch); status != 0) return status;
         }
@@ -774,11 +804,15 @@ int32_t convert_columns(Conversion& c, const WindowSelection& s, int32_t nx, Gri
                         Statistics& stats) {
     const size_t ncols = static_cast<size_t>(s.ncols);
     const size_t nrows = static_cast<size_t>(s.nrows);
-    const LargeBuffer memory(ncols * nrows * sizeof(float) + kPageBytes);
+    const size_t grid_bytes = ncols * nrows * sizeof(float) + kPageBytes;
+    count_value_bytes(grid_bytes);
+    const LargeBuffer memory(grid_bytes);
     float* const grid = values_for(memory, kGeosoftHeaderBytes);
     std::fill_n(grid, ncols * nrows, kDummyValue);
-    std::vector<float> line(static_cast<size_t>(c.line_values));
-    std::vector<float> tile(kTransposeTileColumns * nrows);
+    std::vector<float> line;
+    grow(line, static_cast<size_t>(c.line_values));
+    std::vector<float> tile;
+    grow(tile, kTransposeTileColumns * nrows);
     std::vector<size_t> tile_column(kTransposeTileColumns);
     LineScratch scratch;
     size_t gathered = 0;
@@ -849,6 +883,10 @@ int32_t convert(const std::string& infile, const std::string& outfile, const Gri
     out_header.de = s.xinc * dx;
     out_header.dv = s.yinc * dy;
 
+    // The declared grid must fit in the file before anything is taken for it.
+    if (const int32_t status = c.source->begin(); status != 0) return status;
+    if (!c.source->fits(c.by_columns ? h[column_count] : h[row_count])) return kGridLargerThanFile;
+
     std::optional<GridFileWriter> out;
     try {
         out.emplace(outfile);
@@ -858,7 +896,6 @@ int32_t convert(const std::string& infile, const std::string& outfile, const Gri
         return kOutputUnwritable;
     }
 
-    if (const int32_t status = c.source->begin(); status != 0) return status;
     h[z_min] = 1e32;
     h[z_max] = -1e32;
     h[display_min] = 1e32;
@@ -950,6 +987,15 @@ int32_t select_window(const GridHeaders& h, const ConversionWindow& window, Wind
 int32_t convert_to_working_grid(const std::string& infile, const std::string& outfile, const GridHeaders& h,
                                 ConversionWindow& window) {
     return convert(infile, outfile, h, window);
+}
+
+ConversionWork conversion_work() {
+    return ConversionWork{work_counters().value_bytes.load(), work_counters().lines_read.load()};
+}
+
+void reset_conversion_work() {
+    work_counters().value_bytes = 0;
+    work_counters().lines_read = 0;
 }
 
 } // namespace gridfile

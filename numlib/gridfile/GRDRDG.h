@@ -29,6 +29,11 @@ constexpr int32_t kRefused = -1;
 constexpr int32_t kFormatNotConvertible = -11;
 // The output cannot be created, written or put in place.
 constexpr int32_t kOutputUnwritable = -12;
+// The header declares more nodes than the file can hold: a binary stored line
+// takes its values times the element size (with its markers), a text value at
+// least one character (fewer only through a format's repeat codes). Refused
+// before any buffer is taken or any line read.
+constexpr int32_t kGridLargerThanFile = -13;
 // A compressed Geosoft grid could not be expanded.
 constexpr int32_t kExpansionFailed = -10001;
 // The expanded copy of a compressed grid cannot be opened.
@@ -67,6 +72,15 @@ int32_t select_window(const GridHeaders& h, const ConversionWindow& window, Wind
 // extension, then that name with ".erm", then with ".dat"; nothing when none is
 // a file.
 std::optional<std::string> er_mapper_data_file(const std::string& name);
+
+// The work done by the conversions of this process since the last reset, so
+// that a test can bound what a refused file costs by the work done.
+struct ConversionWork {
+    int64_t value_bytes = 0; // bytes of value buffers taken: row blocks, stored lines, the column grid
+    int64_t lines_read = 0;  // stored lines read from sources
+};
+ConversionWork conversion_work();
+void reset_conversion_work();
 
 // Converts `infile` (described by `h` as the header reader filled it) into the
 // working grid `outfile`; fills the output fields of `h` and, for a whole-grid

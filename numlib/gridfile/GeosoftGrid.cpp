@@ -194,8 +194,14 @@ float GRID_ELEMENT_VALUE(int32_t col0, int32_t row0, int32_t es, int32_t kx, int
                          const int16_t* short_grid) {
     return element_value(col0, row0, es, kx, in_memory, nx, ny, real_grid, short_grid,
                          [file](int64_t offset, uint8_t* out, std::size_t count) {
-                             if (!file) return false;
-                             file->read_at(offset, out, count);
+                             if (!file || offset < 0) return false;
+                             try {
+                                 file->read_at(offset, out, count);
+                             } catch (const base::ShortRead&) {
+                                 return false;
+                             } catch (const base::FileError&) {
+                                 return false;
+                             }
                              return true;
                          });
 }

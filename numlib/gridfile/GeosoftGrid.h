@@ -141,8 +141,9 @@ std::int64_t GRID_ELEMENT_POSITION(int32_t kx, int32_t header_bytes, int32_t es,
 float GRID_ELEMENT_VALUE(int32_t col0, int32_t row0, int32_t es, int32_t kx, int32_t in_memory, int32_t unit,
                          int32_t nx, int32_t ny, const float* real_grid, const int16_t* short_grid);
 
-// The same element read from a GridFileReader instead of a library handle
-// (null: -1e32). A read beyond the file throws base::ShortRead.
+// The same element read from a GridFileReader instead of a library handle,
+// with the same failure rule: a null reader or an element that cannot be read
+// gives -1e32.
 float GRID_ELEMENT_VALUE(int32_t col0, int32_t row0, int32_t es, int32_t kx, int32_t in_memory,
                          const GridFileReader* file, int32_t nx, int32_t ny, const float* real_grid,
                          const int16_t* short_grid);

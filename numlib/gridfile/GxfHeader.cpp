@@ -33,8 +33,10 @@ constexpr int32_t kGxfBadRwsep = -2704;     // #RWSEPARATION unreadable, zero or
 constexpr int32_t kGxfBadRotation = -2705;  // #ROTATION unreadable
 constexpr int32_t kGxfBadSense = -2706;     // #SENSE unreadable or not a storage sense
 constexpr int32_t kGxfBadGtype = -2707;     // #GTYPE unreadable
-constexpr int32_t kGxfBadXorigin = -2708;   // #XORIGIN unreadable
-constexpr int32_t kGxfBadYorigin = -2709;   // #YORIGIN unreadable
+constexpr int32_t kGxfBadXorigin = -2708;   // #XORIGIN unreadable or not finite, or the eastern edge it
+                                            // gives with the spacing not a finite number
+constexpr int32_t kGxfBadYorigin = -2709;   // #YORIGIN unreadable or not finite, or the northern edge it
+                                            // gives with the spacing not a finite number
 constexpr int32_t kGxfBadZmin = -2710;      // #ZMINIMUM unreadable
 constexpr int32_t kGxfBadZmax = -2711;      // #ZMAXIMUM unreadable
 constexpr int32_t kGxfBadTransform = -2712; // #TRANSFORM line without scale and offset, or scale 0
@@ -157,6 +159,8 @@ int32_t finish_header(const GridHeaders& h, bool z_min_given, bool z_max_given) 
     }
     h[x_max] = h[x_min] + (h[column_count] - 1) * h[x_spacing];
     h[y_max] = h[y_min] + (h[row_count] - 1) * h[y_spacing];
+    if (!std::isfinite(h[x_max])) return kGxfBadXorigin;
+    if (!std::isfinite(h[y_max])) return kGxfBadYorigin;
     // Only limits the file gave are transformed: the unset marker stays unset.
     if (z_min_given) h[z_min] = h[z_min] / h[z_multiplier] + h[z_base];
     if (z_max_given) h[z_max] = h[z_max] / h[z_multiplier] + h[z_base];

@@ -3,6 +3,7 @@
 // is recognised and the records are preset. Each reader opens what it needs
 // itself (the grid file, or its companion header), fills the records and returns
 // 0, or its own negative status. Files are closed before a reader returns.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,15 @@ inline void summary_is_dummy(const GridHeaders& h) {
     h[z_max] = h[dummy_value];
     h[z_mean] = h[dummy_value];
     h[z_std_dev] = h[dummy_value];
+}
+
+// True when the extents, the spacings and the z multiplier are all finite
+// numbers; a reader refuses a header where one is not (NaN or an infinity in a
+// stored field, or an extent or spacing that overflows when worked out).
+inline bool geometry_is_finite(const GridHeaders& h) {
+    for (const RH e : {x_min, x_max, y_min, y_max, x_spacing, y_spacing, z_multiplier})
+        if (!std::isfinite(h[e])) return false;
+    return true;
 }
 
 int32_t read_ermapper_header(const HeaderSource& source, const GridHeaders& h);        // 1

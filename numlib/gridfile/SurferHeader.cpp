@@ -28,12 +28,15 @@ namespace {
 // Statuses of read_surfer_header.
 constexpr int32_t kSurferFileMissing = -2001;   // the file cannot be opened
 constexpr int32_t kSurfer7Unusable = -2019;     // Surfer 7: no usable "GRID" section before "DATA", a
-                                                // section that runs past the end of the file, or a
-                                                // "DATA" section shorter than the grid
+                                                // section that runs past the end of the file, a
+                                                // "DATA" section shorter than the grid, or an extent
+                                                // that is not a finite number
 constexpr int32_t kSurfer6TextIncomplete = -2020; // Surfer 6 text: a header line missing, short or
-                                                  // unreadable, or fewer than 2 nodes per row or column
+                                                  // unreadable, fewer than 2 nodes per row or column,
+                                                  // or an extent or spacing that is not a finite number
 constexpr int32_t kSurfer6BinaryShort = -2021;  // Surfer 6 binary: the header or the values end early,
-                                                // or fewer than 2 nodes per row or column
+                                                // fewer than 2 nodes per row or column, or an extent
+                                                // or spacing that is not a finite number
 
 constexpr std::string_view kSurfer6BinaryId = "DSBB";
 constexpr std::string_view kSurfer7Id = "DSRB";
@@ -103,7 +106,8 @@ int32_t read_surfer6_binary(std::ifstream& in, const GridHeaders& h) {
                            int64_t{h[column_count]} * h[row_count] * kSurfer6BinaryElementBytes;
     if (needed > size) return kSurfer6BinaryShort;
     set_surfer6(h, static_cast<int32_t>(kSurfer6BinaryHeaderBytes), kSurfer6BinaryElementBytes);
-    return 0;
+    // Finite extents can still be too far apart for a finite spacing.
+    return geometry_is_finite(h) ? 0 : kSurfer6BinaryShort;
 }
 
 // Each of the four lines after "DSAA" gives its two values; a line that ends
@@ -123,7 +127,8 @@ int32_t read_surfer6_text(const std::string& path, const GridHeaders& h) {
         !all_finite(h[x_min], h[x_max], h[y_min], h[y_max]))
         return kSurfer6TextIncomplete;
     set_surfer6(h, kSurfer6TextHeaderLines, kSurfer6TextElementSize);
-    return 0;
+    // Finite extents can still be too far apart for a finite spacing.
+    return geometry_is_finite(h) ? 0 : kSurfer6TextIncomplete;
 }
 
 // Surfer 7: walks the sections by their tags and lengths, from the "DSRB"
@@ -150,7 +155,7 @@ int32_t read_surfer7(std::ifstream& in, const GridHeaders& h) {
             if ((needed <= int64_t{UINT32_MAX} && stated < needed) || body + needed > size || body > INT32_MAX)
                 return kSurfer7Unusable;
             h[header_size] = static_cast<int32_t>(body);
-            return 0;
+            return geometry_is_finite(h) ? 0 : kSurfer7Unusable;
         }
         if (length < 0 || body + length > size) return kSurfer7Unusable;
         if (name == kGridTag) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <istream>
@@ -58,6 +59,9 @@ constexpr char kDollarGridDummyChar = 'z';
 constexpr char kDollarGridRepeat = '~';
 constexpr int kDollarGridRepeatOffset = 31;
 constexpr int32_t kDollarGridLargestWidth = 3;
+// The most values one "~c" repeat (two characters) stands for.
+constexpr int64_t kDollarGridLongestRepeat = 255 - kDollarGridRepeatOffset;
+constexpr int64_t kDollarGridRepeatChars = 2;
 
 // GXF compressed codes: base 90 from '%' (0) to '~' (89); "!..." a dummy; '"'... a repeat.
 constexpr int kGxfDigitZero = '%';
@@ -66,6 +70,8 @@ constexpr char kGxfDummyChar = '!';
 constexpr char kGxfRepeatChar = '"';
 constexpr int32_t kGxfLargestWidth = 4;
 constexpr int32_t kGxfDummyCode = -1;
+// A GXF repeat is the marker, the count and the value, each as wide as a value.
+constexpr int64_t kGxfRepeatCodes = 3;
 
 // ZMap values beyond this magnitude are dummies.
 constexpr double kZmapLargestValue = 1e20;
@@ -211,6 +217,8 @@ int32_t stored_line_status(int64_t k) {
 struct TextGridLines::Impl {
     std::ifstream in;
     int32_t terminator;
+    int64_t file_size = 0;  // bytes of the file when it was opened
+    int64_t taken = 0;      // bytes read from the file into `block` so far
     std::vector<char> block;
     size_t pos = 0;
     size_t end = 0;
@@ -226,7 +234,11 @@ struct TextGridLines::Impl {
     Impl(const std::string& path, int32_t line_end)
         : in(path, std::ios::binary), terminator(line_end),
           fallback_buffer([this](std::string& out) { return take_line(out); }), fallback_stream(&fallback_buffer),
-          fallback_reader(fallback_stream) {}
+          fallback_reader(fallback_stream) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec) file_size = static_cast<int64_t>(size);
+    }
 
     bool fill() {
         if (!in.is_open()) return false;
@@ -234,7 +246,15 @@ struct TextGridLines::Impl {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         pos = 0;
         end = static_cast<size_t>(in.gcount());
+        taken += static_cast<int64_t>(end);
         return end > 0;
+    }
+
+    std::optional<int64_t> bytes_left() const {
+        if (!in.is_open()) return std::nullopt;
+        int64_t left = std::max<int64_t>(file_size - taken, 0) + static_cast<int64_t>(end - pos);
+        for (const std::string& line : queue) left += static_cast<int64_t>(line.size()) + 1;
+        return left;
     }
 
     bool too_long(const std::string& text) {
@@ -391,6 +411,8 @@ bool TextGridLines::read_values(std::span<float> values) { return impl_->read_va
 
 int64_t TextGridLines::line_number() const { return impl_->line; }
 
+std::optional<int64_t> TextGridLines::bytes_left() const { return impl_->bytes_left(); }
+
 // ---- $$GRID$$ rows ----
 
 std::optional<int64_t> dollar_grid_code(std::string_view code) {
@@ -519,7 +541,6 @@ TextGridReader::TextGridReader(const std::string& path, int32_t terminator, cons
     tolerance_ = tolerance;
     z_base_ = rh(z_base);
     z_multiplier_ = rh(z_multiplier);
-    scale_threshold_ = by_columns_ ? kColumnScaleThreshold : kTextRowScaleThreshold;
     zmap_per_line_ = ih(row_lead_bytes);
     zmap_width_ = std::min<int64_t>(ih(row_trail_bytes), kZmapLargestField);
     zmap_first_column_ = ih(first_value_column);
@@ -556,6 +577,36 @@ int32_t TextGridReader::pass_header() {
     return 0;
 }
 
+int64_t TextGridReader::least_line_bytes() const {
+    const int64_t n = std::max<int64_t>(n_, 0);
+    switch (kind_) {
+    case Kind::gxf_compressed: {
+        // Each character of a repeat group stands for at most (90^w - 1) / 3w
+        // values, more than a plain value of w characters does.
+        const int64_t width = std::clamp<int64_t>(nchar_, 1, kGxfLargestWidth);
+        int64_t longest = 1;
+        for (int64_t i = 0; i < width; ++i) longest *= kGxfBase;
+        longest -= 1;
+        return (n * kGxfRepeatCodes * width + longest - 1) / longest;
+    }
+    case Kind::dollar_grid:
+        // Packed lines hold whole values; otherwise "~c" stands for up to 224.
+        if (header_lines_ == kDollarGridPackedHeaderLines) return n;
+        return (n * kDollarGridRepeatChars + kDollarGridLongestRepeat - 1) / kDollarGridLongestRepeat;
+    case Kind::plain:
+    case Kind::gxf_plain:
+    case Kind::zmap: return n;
+    }
+    return n;
+}
+
+bool TextGridReader::fits_in_rest_of_file(int64_t lines) const {
+    const std::optional<int64_t> left = lines_.bytes_left();
+    if (!left) return true;
+    const __int128 needed = static_cast<__int128>(std::max<int64_t>(lines, 0)) * least_line_bytes();
+    return needed <= *left;
+}
+
 int32_t TextGridReader::read_line(int64_t k, std::span<float> values) {
     if (n_ <= 0) return 0;
     if (static_cast<int64_t>(values.size()) < n_)
@@ -579,7 +630,6 @@ int32_t TextGridReader::read_plain(int64_t k, std::span<float> line) {
     if (!lines_.read_values(line)) return stored_line_status(k);
     for (float& v : line) v = finite_or_dummy(v);
     mark_dummies(line, dummy_, tolerance_);
-    apply_z_scale(line, z_base_, z_multiplier_, scale_threshold_);
     return 0;
 }
 
@@ -588,7 +638,6 @@ int32_t TextGridReader::read_gxf_compressed(int64_t k, std::span<float> line) {
     if (read_gxf_compressed_values(lines_, n_, nchar_, codes_) != 0) return stored_line_status(k);
     for (size_t i = 0; i < line.size(); ++i) line[i] = codes_[i] < 0 ? kDummyValue : static_cast<float>(codes_[i]);
     if (by_columns_) mark_dummies(line, dummy_, tolerance_);
-    apply_z_scale(line, z_base_, z_multiplier_, scale_threshold_);
     return 0;
 }
 

@@ -64,6 +64,9 @@ public:
     bool read_values(std::span<float> values);
     // Lines read so far.
     int64_t line_number() const;
+    // Bytes of the file not yet handed out as lines (a line end counted for
+    // each line cut but not handed out); nothing when the file is not open.
+    std::optional<int64_t> bytes_left() const;
 
 private:
     struct Impl;
@@ -110,8 +113,19 @@ public:
     // ZMap, at the first stored line for the others).
     int32_t pass_header();
 
+    // Whether what is left of the file after pass_header() can hold `lines`
+    // stored lines: false when it is shorter than the fewest bytes that many
+    // lines take (least_line_bytes() each). A file that is not open fits: its
+    // first stored line fails as it always did.
+    bool fits_in_rest_of_file(int64_t lines) const;
+    // The fewest bytes one stored line of values_per_line() values takes: a
+    // byte per value, except where a repeat code lets a few characters stand
+    // for many values (compressed GXF, $$GRID$$ rows with repeats).
+    int64_t least_line_bytes() const;
+
     // Reads stored line k into `values` (at least values_per_line() elements)
-    // in geographic order, dummies -1e32: 0, stored_line_status(k), or for
+    // in geographic order, dummies -1e32, the values as stored (the caller
+    // applies the z base and multiplier; $$GRID$$ codes become their values): 0, stored_line_status(k), or for
     // ZMap -(number of the line in the file) when a data line cannot be read.
     int32_t read_line(int64_t k, std::span<float> values);
 
@@ -132,9 +146,8 @@ private:
     bool reverse_values_ = false;
     double dummy_ = kDummy;
     double tolerance_ = 0.0;
-    double z_base_ = 0.0;
+    double z_base_ = 0.0;       // $$GRID$$ codes: code / multiplier + base
     double z_multiplier_ = 1.0;
-    double scale_threshold_ = 0.0;
     // ZMap fields and the reader's place in the current line.
     int64_t zmap_per_line_ = 0;
     int64_t zmap_width_ = 0;

@@ -30,7 +30,12 @@ QUANTREL_API int32_t QOR_DLL_VERSION(int32_t* bits, int32_t* major, int32_t* min
 /* Grid header reader. NAME is the grid file's path; GRID_IHEADER 17 integers,
  * GRID_RHEADER 22 reals, GRID_CHEADER 16 texts of 512 characters (CHEADER must
  * hold all 8192 characters; its length argument, that of one element, is not
- * read). STATUS 0 on success, negative on failure. */
+ * read). STATUS 0 on success, negative on failure. A header whose extents,
+ * spacings or z multiplier are not finite numbers is refused with its reader's
+ * bad-header status: -2031 for the fixed-layout binary formats ($$BINARY$$,
+ * Geosolutions, Encom, Geopak, Geodass/NST, Vulcan, GMT, Newmont), -2020 / -2021
+ * / -2019 for Surfer 6 text / Surfer 6 binary / Surfer 7, -2024 / -2026 for
+ * $$GRID$$ records 2 / 3, -2703 / -2704 / -2708 / -2709 for GXF. */
 QUANTREL_API void GRDRDH(const char* name, int32_t name_length, int32_t* iheader, double* rheader,
                          char* cheader, int32_t cheader_length, int32_t* status);
 /* GRDRDH with GRID_RHEADER in single precision. */
@@ -344,7 +349,18 @@ QUANTREL_API void RDPLTVEC(int32_t* offset, const void* buffer, const int32_t* o
  * 0, multiplier 1): the window X1..X2, Y1..Y2 thinned to every XINC-th column
  * and YINC-th row (a step below 1: the whole grid, and the window and steps
  * come back as the grid's extent and 1, 1). On success IHEADER(14..17) and
- * RHEADER(10..15, 17..22) describe the output. STATUS 0, or negative. */
+ * RHEADER(10..15, 17..22) describe the output. STATUS 0, or negative: -1
+ * refused (blank name, raster image, a window that covers no node, no memory);
+ * -11 a format that cannot be converted; -12 the output cannot be written;
+ * -13 the header declares more nodes than the file can hold (a binary line
+ * takes its values times the element size, a text value at least one
+ * character, fewer only through a format's repeat codes), refused before any
+ * buffer is taken or line read; -3000 a binary line cannot be read; -1000 - k
+ * stored text line k cannot be read (ZMap: minus the number of the file's line,
+ * -1001 also a ZMap header that cannot be read);
+ * -27 a GXF file without "#GRID"; -10001 / -10002 a compressed grid cannot be
+ * expanded / its expanded copy opened; -10900 / -10902 no current folder / no
+ * temporary name. A failed conversion leaves OUTFILE as it was. */
 QUANTREL_API void GRDRDG(const char* infile, int32_t infile_length, const char* outfile, int32_t outfile_length,
                          int32_t* iheader, double* rheader, double* x1, double* x2, int32_t* xinc, double* y1,
                          double* y2, int32_t* yinc, int32_t* status);

@@ -1,7 +1,7 @@
 // Stored lines of binary grids: element types and byte orders (Python's struct
 // as the encoder), ER Mapper, Geopak, Vulcan and record-framed lines, storage
-// senses, dummies, z scaling, byte positions and short files; a Surfer 6
-// binary grid written by GDAL read back row by row.
+// senses, dummies, z scaling left to the caller, byte positions and short
+// files; a Surfer 6 binary grid written by GDAL read back row by row.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "numlib/gridfile/BinaryLineDecoding.h"
-#include "numlib/gridfile/FileServices.h"
 #include "numlib/gridfile/GridHeaders.h"
+#include "numlib/gridfile/WorkingGridFile.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -238,48 +238,64 @@ TEST(BinaryLineDecoding, DummyToleranceIsTwiceTheSinglePrecisionGap) {
     EXPECT_LT(gridfile::dummy_tolerance(std::numeric_limits<float>::max()), std::numeric_limits<double>::infinity());
 }
 
-TEST(BinaryLineDecoding, ScalingThresholdDependsOnTheTraversal) {
+// The decoder gives the stored values whatever the storage order: the z base
+// and multiplier are applied by the caller with one rule. A column threshold
+// of 1 % in the decoder once left a multiplier of 1.005 unapplied to columns.
+TEST(BinaryLineDecoding, DecoderLeavesTheZBaseAndMultiplierToTheCallerInEveryStorageOrder) {
+    for (const int32_t sense : {1, -2, 3, -4, -1, 2, -3, 4}) {
+        for (const double multiplier : {1.005, 2.0}) {
+            SCOPED_TRACE(testing::Message() << "sense " << sense << " multiplier " << multiplier);
+            Grid grid(2, 4, 2, 1, 1, sense);
+            grid.h[gridfile::z_multiplier] = multiplier;
+            grid.h[gridfile::z_base] = 10.0;
+            std::vector<unsigned char> raw;
+            append(raw, 100.0f);
+            EXPECT_EQ(decode(grid, raw), (std::vector<float>{100.0f}));
+        }
+    }
+}
+
+TEST(BinaryLineDecoding, ZScaleAppliesAboveItsThresholdOnly) {
     struct Case {
-        int32_t sense;
-        double multiplier, base;
+        double threshold, multiplier, base;
         float expected; // stored 100
     };
     const std::vector<Case> cases = {
-        {1, 1.005, 0.0, static_cast<float>(100.0 / 1.005)}, // rows: threshold 1e-6
-        {-1, 1.005, 0.0, 100.0f},                          // columns: threshold 0.01
-        {-1, 1.02, 0.0, static_cast<float>(100.0 / 1.02)},
-        {1, 1.0000005, 0.0, 100.0f},
-        {1, 1.0, 0.5, 100.5f},
-        {2, 1.0, 0.005, 100.0f},
-        {2, 2.0, 10.0, 60.0f},
+        {gridfile::kBinaryRowScaleThreshold, 1.005, 0.0, static_cast<float>(100.0 / 1.005)},
+        {gridfile::kBinaryRowScaleThreshold, 1.0000005, 0.0, 100.0f},
+        {gridfile::kBinaryRowScaleThreshold, 1.0, 0.5, 100.5f},
+        {gridfile::kBinaryRowScaleThreshold, 1.0, 5e-7, 100.0f},
+        {gridfile::kBinaryRowScaleThreshold, 2.0, 10.0, 60.0f},
+        {gridfile::kTextRowScaleThreshold, 1.005, 0.0, static_cast<float>(100.0 / 1.005)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "sense " << c.sense << " multiplier " << c.multiplier << " base " << c.base);
-        Grid grid(2, 4, 2, 1, 1, c.sense);
-        grid.h[gridfile::z_multiplier] = c.multiplier;
-        grid.h[gridfile::z_base] = c.base;
-        std::vector<unsigned char> raw;
-        append(raw, 100.0f);
-        EXPECT_EQ(decode(grid, raw), (std::vector<float>{c.expected}));
+        SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " multiplier " << c.multiplier << " base "
+                                        << c.base);
+        std::vector<float> values{100.0f};
+        gridfile::apply_z_scale(values, c.base, c.multiplier, c.threshold);
+        EXPECT_EQ(values, (std::vector<float>{c.expected}));
     }
 }
 
 TEST(BinaryLineDecoding, ScalingLeavesDummiesAndTurnsNonFiniteResultsIntoDummies) {
     Grid grid(12, 2, 1, 3, 1);
     grid.h[gridfile::dummy_value] = -9999.0;
-    grid.h[gridfile::z_multiplier] = 0.0; // a Geopak header is taken as stored
     std::vector<unsigned char> raw;
     append(raw, int16_t{0});
     for (int16_t v : {int16_t{-9999}, int16_t{0}, int16_t{5}}) append(raw, v);
-    EXPECT_EQ(decode(grid, raw), (std::vector<float>{kDummy, kDummy, kDummy}));
+    std::vector<float> values = decode(grid, raw);
+    EXPECT_EQ(values, (std::vector<float>{kDummy, 0.0f, 5.0f}));
+    // A multiplier of 0 (a Geopak header taken as stored) gives no finite value.
+    gridfile::apply_z_scale(values, 0.0, 0.0, gridfile::kBinaryRowScaleThreshold);
+    EXPECT_EQ(values, (std::vector<float>{kDummy, kDummy, kDummy}));
 
     Grid scaled(2, 2, 1, 2, 1);
     scaled.h[gridfile::dummy_value] = -32767.0;
-    scaled.h[gridfile::z_multiplier] = 10.0;
-    scaled.h[gridfile::z_base] = 100.0;
     raw.clear();
     for (int16_t v : {int16_t{-32767}, int16_t{25}}) append(raw, v);
-    EXPECT_EQ(decode(scaled, raw), (std::vector<float>{kDummy, 102.5f}));
+    values = decode(scaled, raw);
+    gridfile::apply_z_scale(values, 100.0, 10.0, gridfile::kBinaryRowScaleThreshold);
+    EXPECT_EQ(values, (std::vector<float>{kDummy, 102.5f}));
 }
 
 // DTED posts are signed magnitudes: read as two's-complement integers, a
@@ -344,13 +360,11 @@ TEST(BinaryLineDecoding, PositionsThatDoNotFitIn64BitsAreRefused) {
 
 class BinaryLineFile : public testing::Test {
 protected:
-    void TearDown() override { gridfile::close_all_byte_streams(); }
-    int32_t open(const std::string& bytes, const std::string& name = "grid.bin") {
-        const int32_t handle = gridfile::open_byte_stream(dir.write(name, bytes));
-        EXPECT_GE(handle, gridfile::kFirstOpenHandle);
-        return handle;
+    gridfile::GridFileReader open(const std::string& bytes, const std::string& name = "grid.bin") {
+        return gridfile::GridFileReader(dir.write(name, bytes));
     }
     testsupport::TempDir dir;
+    std::vector<unsigned char> raw; // the line buffer the reads reuse
 };
 
 // A 4 x 3 map grid, value 10 x column + row (1-based, row 1 the southern),
@@ -377,12 +391,12 @@ TEST_F(BinaryLineFile, EverySenseGivesTheMapGrid) {
         grid.h[gridfile::header_size] = header;
         grid.h[gridfile::row_lead_bytes] = lead;
         grid.h[gridfile::row_trail_bytes] = trail;
-        const int32_t handle = open(std::string(file.begin(), file.end()), "sense" + std::to_string(sense + 4));
+        const gridfile::GridFileReader reader = open(std::string(file.begin(), file.end()), "sense" + std::to_string(sense + 4));
         BinaryLineDecoder d = grid.decoder();
         ASSERT_EQ(d.values_per_line(), per_line);
         std::vector<float> values(per_line);
         for (int k = 1; k <= lines; ++k) {
-            ASSERT_EQ(d.read_line(handle, k, values), 0);
+            ASSERT_EQ(d.read_line(reader, k, raw, values), 0);
             const int line = layout.lines_from_far_end ? lines - k + 1 : k;
             for (int i = 1; i <= per_line; ++i)
                 EXPECT_EQ(values[i - 1], layout.by_columns ? map(line, i) : map(i, line)) << "line " << k;
@@ -395,22 +409,22 @@ TEST_F(BinaryLineFile, ShortFileGivesReadFailureAtTheFirstMissingLine) {
     grid.h[gridfile::header_size] = 8;
     std::vector<unsigned char> file(8, 0);
     for (float v : {1.f, 2.f, 3.f, 4.f, 5.f}) append(file, v); // line 2 is cut short
-    const int32_t handle = open(std::string(file.begin(), file.end()));
+    const gridfile::GridFileReader reader = open(std::string(file.begin(), file.end()));
     BinaryLineDecoder d = grid.decoder();
     std::vector<float> values(3);
-    EXPECT_EQ(d.read_line(handle, 1, values), 0);
+    EXPECT_EQ(d.read_line(reader, 1, raw, values), 0);
     EXPECT_EQ(values, (std::vector<float>{1.f, 2.f, 3.f}));
-    EXPECT_EQ(d.read_line(handle, 2, values), gridfile::kBinaryLineReadFailed);
-    EXPECT_EQ(d.read_line(handle, 3, values), gridfile::kBinaryLineReadFailed);
-    EXPECT_EQ(d.read_line(gridfile::kNoHandle, 1, values), gridfile::kBinaryLineReadFailed);
+    EXPECT_EQ(d.read_line(reader, 2, raw, values), gridfile::kBinaryLineReadFailed);
+    EXPECT_EQ(d.read_line(reader, 3, raw, values), gridfile::kBinaryLineReadFailed);
 }
 
 TEST_F(BinaryLineFile, HugeLineInASmallFileIsRefusedBeforeAnyBuffer) {
     Grid grid(14, 8, 2, std::numeric_limits<int32_t>::max(), 2);
-    const int32_t handle = open(std::string(1000, '\0'));
+    const gridfile::GridFileReader reader = open(std::string(1000, '\0'));
     BinaryLineDecoder d = grid.decoder();
     std::vector<float> none;
-    EXPECT_EQ(d.read_line(handle, 1, none), gridfile::kBinaryLineReadFailed);
+    EXPECT_EQ(d.read_line(reader, 1, raw, none), gridfile::kBinaryLineReadFailed);
+    EXPECT_TRUE(raw.empty());
     EXPECT_FALSE(d.line_fits(1, 1000));
 }
 
@@ -437,12 +451,11 @@ TEST_F(BinaryLineFile, SurferBinaryWrittenByGdalMatchesGdalXyz) {
     Grid grid(13, 4, 2, 5, 3, 1);
     grid.h[gridfile::header_size] = 56;
     grid.h[gridfile::dummy_value] = static_cast<double>(1.70141e38f);
-    const int32_t handle = gridfile::open_byte_stream(grd);
-    ASSERT_GE(handle, gridfile::kFirstOpenHandle);
+    const gridfile::GridFileReader reader(grd);
     BinaryLineDecoder d = grid.decoder();
     std::vector<float> row(5);
     for (int k = 1; k <= 3; ++k) {
-        ASSERT_EQ(d.read_line(handle, k, row), 0);
+        ASSERT_EQ(d.read_line(reader, k, raw, row), 0);
         const auto north_first = static_cast<size_t>(3 - k) * 5;
         EXPECT_EQ(row, std::vector<float>(expected.begin() + north_first, expected.begin() + north_first + 5))
             << "row " << k;

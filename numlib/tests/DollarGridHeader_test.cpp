@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,14 +136,16 @@ TEST(DollarGridHeader, CodedLevels) {
         EXPECT_EQ(r.records.h[z_min], c.base);
     }
 
-    // A flat grid: every level stands for the lowest value.
+    // A flat grid: every level stands for the lowest value, through a finite
+    // multiplier (the largest there is) rather than an infinite one.
     Layout flat;
     flat.lowest = "7";
     flat.highest = "7";
     const Read r = read_text(dir, dollar_grid(flat));
     ASSERT_EQ(r.status, 0);
-    EXPECT_TRUE(std::isinf(r.records.h[z_multiplier]));
-    EXPECT_EQ(123.0 / r.records.h[z_multiplier] + r.records.h[z_base], 7.0);
+    EXPECT_EQ(r.records.h[z_multiplier], std::numeric_limits<double>::max());
+    for (const double level : {0.0, 123.0, 249999.0})
+        EXPECT_EQ(static_cast<float>(level / r.records.h[z_multiplier] + r.records.h[z_base]), 7.0f);
 }
 
 TEST(DollarGridHeader, FieldsAndExtraLines) {

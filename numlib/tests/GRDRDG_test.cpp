@@ -205,6 +205,27 @@ TEST(GRDRDG, StatisticsGoToTheRecordsAndTheOutputHeader) {
     EXPECT_EQ(geosoft_test::field<double>(output, 176), h[z_std_dev]);
 }
 
+// The squares of the running statistics were once taken in single precision:
+// one value above about 1.8e19 made the standard deviation +inf, status 0.
+TEST(GRDRDG, ValuesAboveSinglePrecisionSquaresGiveAFiniteDeviation) {
+    testsupport::TempDir dir;
+    const Grid g{2, 3, {3e19f, -3e19f, 1e19f, -1e19f, 2e19f, -2e19f}};
+    double sum2 = 0.0;
+    for (const float v : g.values) sum2 += static_cast<double>(v) * v;
+    const double expected = std::sqrt(sum2 / 6.0); // the mean is 0
+    for (const int32_t kx : {1, -1}) {
+        SCOPED_TRACE(kx);
+        const std::string output = dir.file("w" + std::to_string(kx) + ".grd");
+        const Converted c = convert(geosoft_source(dir, "g" + std::to_string(kx) + ".grd", g, kx), output);
+        ASSERT_EQ(c.status, 0);
+        GridHeaders h = const_cast<GridHeaderRecords&>(c.records).view();
+        EXPECT_EQ(h[z_mean], 0.0);
+        ASSERT_TRUE(std::isfinite(h[z_std_dev]));
+        EXPECT_NEAR(h[z_std_dev], expected, 1e-12 * expected);
+        EXPECT_EQ(geosoft_test::field<double>(output, 176), h[z_std_dev]);
+    }
+}
+
 TEST(GRDRDG, AllDummyGridHasDummyStatistics) {
     testsupport::TempDir dir;
     Grid g = test_grid(5, 4);
@@ -220,16 +241,18 @@ TEST(GRDRDG, AllDummyGridHasDummyStatistics) {
     EXPECT_EQ(geosoft_test::field<float>(output, 172), -1e32f);
 }
 
+// With base 0, a multiplier of 1.005 lies below the 1 % threshold that
+// column-stored grids once had: only one rule for both orders scales both.
 TEST(GRDRDG, ZMultiplierAppliesAlikeToRowAndColumnStoredGrids) {
     testsupport::TempDir dir;
     const Grid g = test_grid(7, 5);
     Grid expected = g;
     for (float& v : expected.values)
-        if (!is_dummy(v)) v = static_cast<float>(static_cast<double>(v) / 1.005 + 10.0);
+        if (!is_dummy(v)) v = static_cast<float>(static_cast<double>(v) / 1.005);
     for (int32_t kx : {1, -1}) {
         SCOPED_TRACE(kx);
         const std::string output = dir.file("w" + std::to_string(kx) + ".grd");
-        const Converted c = convert(geosoft_source(dir, "g" + std::to_string(kx) + ".grd", g, kx, 1.005, 10.0), output);
+        const Converted c = convert(geosoft_source(dir, "g" + std::to_string(kx) + ".grd", g, kx, 1.005, 0.0), output);
         ASSERT_EQ(c.status, 0);
         expect_window(output, expected, WindowSelection{1, 7, 1, 5, 1, 1, 7, 5}, 0.0);
     }
@@ -254,7 +277,7 @@ TEST(GRDRDG, FailuresLeaveNoOutput) {
         GridHeaders h = r.view();
         ASSERT_EQ(read_grid_header(good, h), 0); // the description of the complete file
         ConversionWindow w;
-        EXPECT_EQ(convert_to_working_grid(cut, output, h, w), kBinaryLineReadFailed);
+        EXPECT_EQ(convert_to_working_grid(cut, output, h, w), grdrdg_status::kGridLargerThanFile);
     }
     {
         SCOPED_TRACE("ArcInfo grid ending early at row 7");
@@ -282,7 +305,7 @@ TEST(GRDRDG, FailuresLeaveNoOutput) {
         GridHeaders h = r.view();
         ASSERT_EQ(read_grid_header(good, h), 0);
         ConversionWindow w;
-        EXPECT_EQ(convert_to_working_grid(cut, older, h, w), kBinaryLineReadFailed);
+        EXPECT_EQ(convert_to_working_grid(cut, older, h, w), grdrdg_status::kGridLargerThanFile);
         EXPECT_EQ(testsupport::TempDir::read(older), "older contents");
     }
 }
@@ -335,7 +358,7 @@ TEST(GRDRDG, GridsOfManyBlocksGiveTheValuesAndStatisticsOfOnePassInFileOrder) {
                 if (valid == 0 || v > hi) hi = v;
                 ++valid;
                 sum += v;
-                sum2 += static_cast<double>(v * v);
+                sum2 += static_cast<double>(v) * v;
             }
         }
         const std::string output = dir.file("w" + std::to_string(kx) + ".grd");
@@ -362,8 +385,8 @@ TEST(GRDRDG, GridsOfManyBlocksGiveTheValuesAndStatisticsOfOnePassInFileOrder) {
         expect_window(output, g, expected, 0.0);
     }
 
-    // A source cut short in a late block fails there, and the output it was
-    // to replace stays as it was; no temporary file is left.
+    // A source cut short in a late block is refused before the first block,
+    // and the output it was to replace stays as it was; no temporary file is left.
     const std::string good = dir.file("big1.grd");
     const std::string bytes = testsupport::TempDir::read(good);
     const std::string cut = dir.write("cut.grd", bytes.substr(0, bytes.size() * 9 / 10));
@@ -372,7 +395,7 @@ TEST(GRDRDG, GridsOfManyBlocksGiveTheValuesAndStatisticsOfOnePassInFileOrder) {
     GridHeaders h = r.view();
     ASSERT_EQ(read_grid_header(good, h), 0);
     ConversionWindow whole;
-    EXPECT_EQ(convert_to_working_grid(cut, older, h, whole), kBinaryLineReadFailed);
+    EXPECT_EQ(convert_to_working_grid(cut, older, h, whole), grdrdg_status::kGridLargerThanFile);
     EXPECT_EQ(testsupport::TempDir::read(older), "older contents");
     EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
 }
@@ -477,8 +500,9 @@ TEST(GRDRDG, MakersIncompleteGridIsNotConverted) {
     testsupport::TempDir dir;
     const std::string output = dir.file("w.grd");
     const Converted c = convert((*folder / "incomplete_grid.grd").string(), output);
-    // Refused by the header reader, or by the conversion at its first missing line.
-    EXPECT_TRUE(c.header_status < 0 || c.status == kBinaryLineReadFailed) << c.header_status << " " << c.status;
+    // Refused by the header reader, or by the conversion as larger than its file.
+    EXPECT_TRUE(c.header_status < 0 || c.status == grdrdg_status::kGridLargerThanFile)
+        << c.header_status << " " << c.status;
     EXPECT_FALSE(geosoft_test::file_exists(output));
 }
 

@@ -297,7 +297,9 @@ TEST(GridElementValue, FileAndMemoryFormsAgreeOnEveryElementOfBothSizesAndSenses
     }
 }
 
-TEST(GridElementValue, AnElementBeyondTheFileIsEmptyThroughAHandleAndAnErrorThroughAReader) {
+// One failure rule for both forms: the reader form once threw base::ShortRead
+// where the handle form gave the dummy.
+TEST(GridElementValue, AnElementBeyondTheFileIsTheDummyThroughAHandleAndThroughAReader) {
     testsupport::TempDir dir;
     const std::string path = write_real_grid(dir, "cut.grd", 4, 4, 1, {1, 2, 3, 4});
     const int32_t unit = FOPEN(path.c_str(), static_cast<int32_t>(path.size()), nullptr);
@@ -305,7 +307,14 @@ TEST(GridElementValue, AnElementBeyondTheFileIsEmptyThroughAHandleAndAnErrorThro
     EXPECT_EQ(gridfile::GRID_ELEMENT_VALUE(0, 3, 4, 1, 0, unit, 4, 4, nullptr, nullptr), -1e32f);
     FCLOSE(&unit);
     const gridfile::GridFileReader file(path);
-    EXPECT_THROW(gridfile::GRID_ELEMENT_VALUE(0, 3, 4, 1, 0, &file, 4, 4, nullptr, nullptr), base::ShortRead);
+    EXPECT_EQ(gridfile::GRID_ELEMENT_VALUE(0, 0, 4, 1, 0, &file, 4, 4, nullptr, nullptr), 1.0f);
+    float value = 0.0f;
+    EXPECT_NO_THROW(value = gridfile::GRID_ELEMENT_VALUE(0, 3, 4, 1, 0, &file, 4, 4, nullptr, nullptr));
+    EXPECT_EQ(value, -1e32f);
+    EXPECT_EQ(gridfile::GRID_ELEMENT_VALUE(0, 3, 2, 1, 0, &file, 4, 4, nullptr, nullptr), -1e32f);
+    EXPECT_EQ(gridfile::GRID_ELEMENT_VALUE(0, 0, 4, 1, 0, static_cast<const gridfile::GridFileReader*>(nullptr), 4, 4,
+                                           nullptr, nullptr),
+              -1e32f);
 }
 
 TEST(WorkingGridHelpers, WrittenGridsReadBackByGroundRowWhateverTheStorageSense) {

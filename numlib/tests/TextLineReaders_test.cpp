@@ -112,14 +112,15 @@ TEST_F(TextLineReaders, GxfCompressedValues) {
     }
 }
 
-TEST_F(TextLineReaders, GxfCompressedRowsStartOnNewLinesAndAreScaled) {
+// The z base and multiplier are the conversion's to apply: the reader gives the stored codes.
+TEST_F(TextLineReaders, GxfCompressedRowsStartOnNewLinesAndComeBackAsStored) {
     TextGrid grid(3, 3, 2, 1, 0, 2);
     grid.h[gridfile::z_multiplier] = 2.0;
     grid.h[gridfile::z_base] = 100.0;
     grid.h[gridfile::dummy_value] = 1.0; // row-mode compressed values take no dummy test
     const Reading r = read_all(file("#POINTS\n3\n#ROWS\n2\n#GTYPE\n2\n#GRID\n%&!!%'%(%)\n%*%+%,\n"), grid);
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.lines, (Rows{{100.5f, kDummy, 101.0f}, {102.5f, 103.0f, 103.5f}}));
+    EXPECT_EQ(r.lines, (Rows{{1.0f, kDummy, 2.0f}, {5.0f, 6.0f, 7.0f}}));
 }
 
 TEST_F(TextLineReaders, GxfHeaderWithoutGridLineAndTruncatedData) {
@@ -131,11 +132,11 @@ TEST_F(TextLineReaders, GxfHeaderWithoutGridLineAndTruncatedData) {
     EXPECT_EQ(r.lines, (Rows{{0.0f, 1.0f}}));
 }
 
-TEST_F(TextLineReaders, GxfPlainColumnsAreReversedTestedForDummiesAndScaledAboveOnePercent) {
+TEST_F(TextLineReaders, GxfPlainColumnsAreReversedTestedForDummiesAndNotScaled) {
     // Sense 2: columns from the west, each north to south.
     TextGrid grid(3, 2, 3, 2, 0, 0);
     grid.h[gridfile::dummy_value] = -99.0;
-    grid.h[gridfile::z_multiplier] = 1.005; // below the column threshold
+    grid.h[gridfile::z_multiplier] = 2.0; // applied by the conversion, not here
     const Reading r = read_all(file("#GRID\n1 2\n-99\n4 NaN 6\n"), grid);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.lines, (Rows{{kDummy, 2.0f, 1.0f}, {6.0f, kDummy, 4.0f}}));
@@ -286,12 +287,12 @@ TEST_F(TextLineReaders, NullValuesAndNonFiniteNumbersAreDummiesNotEarlierValues)
     EXPECT_EQ(r.lines, (Rows{{1, 2, 3}, {4, kDummy, kDummy}}));
 }
 
-TEST_F(TextLineReaders, SurferTextSkipsFiveLinesWhateverTheyHoldAndScalesRows) {
+TEST_F(TextLineReaders, SurferTextSkipsFiveLinesWhateverTheyHoldAndGivesTheStoredValues) {
     TextGrid grid(13, 2, 2, 1, 99, 1);
-    grid.h[gridfile::z_base] = 10.0;
+    grid.h[gridfile::z_base] = 10.0; // applied by the conversion, not here
     const Reading r = read_all(file("DSAA\n1 2 3\n\nanything\n5\n1 2\n\n3\n4\n"), grid);
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.lines, (Rows{{11, 12}, {13, 14}}));
+    EXPECT_EQ(r.lines, (Rows{{1, 2}, {3, 4}}));
 }
 
 TEST(StoredLineStatus, IsMinusOneThousandMinusKWithin32Bits) {
