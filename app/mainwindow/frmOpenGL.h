@@ -127,6 +127,8 @@ public:
     view3d::OpenGLView* OpenGL_view = nullptr;         // the main 3D view, left of the tree panel
     QToolBar* Toolbar_openGL = nullptr;                // the view's tool buttons
     QMenu* menu_view = nullptr;                        // view directions, scales, image output
+    QMenu* menu_display = nullptr;                     // "Display": the scale bar
+    QAction* menu_edit_scalebar = nullptr;             // "Scale Bar"
     QAction* menu_save_bmp = nullptr;                  // "Save Bitmap"
     std::array<QLabel*, 6> StatusBar_viewer_position{};  // the viewer's position and direction
     // (app/view3d/frmOpenGL_view.cpp)

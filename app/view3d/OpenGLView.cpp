@@ -1,4 +1,5 @@
 #include "app/view3d/OpenGLView.h"
+#include "app/view3d/ScaleBar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -149,6 +150,7 @@ void OpenGLView::initializeGL() {
             platform::ui().message_box("The program was unable to create the font outlines", platform::vbOKOnly, "");
     }
     if (mainwindow::main_view_gl().sphere_display_list == 0) mainwindow::make_sphere_display_list();
+    make_scale_bar_cylinder();
 
     if (current_view().Distance == 0.0f) OpenGL::reset_view_state();
     if (clip_plane_state().near_far.clip_max <= 0.0) OpenGL::reset_clip_planes(4);
@@ -163,6 +165,7 @@ void OpenGLView::release_gl() {
     if (animation_capture().avi_recording) end_avi_capture(false);
     OpenGL::release_3d_font(OpenGL::font_list_base());
     mainwindow::release_sphere_display_list();
+    release_scale_bar_cylinder();
     graphics::drawing_state().gl_view_dc = 0;
     mainwindow::main_view_gl().gl_view_rc = 0;
     ready_ = false;

@@ -18,10 +18,12 @@
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ScaleBar.h"
 #include "app/view3d/ViewOverlays.h"
 #include "app/view3d/ViewScales.h"
 #include "app/view3d/ViewToolbar.h"
 #include "base/BasicNumbers.h"
+#include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/UiServices.h"
 
@@ -49,6 +51,33 @@ void frmOpenGL::build_view_menus() {
     connect(menu_view->addAction("Reset Clip Planes"), &QAction::triggered, this, [this] {
         OpenGL::reset_clip_planes(0);
         Form_Paint();
+    });
+    // The scale bar: its settings come from the last run and go back at shutdown;
+    // the check mark only shows a bar set up through the dialog in this run.
+    menu_display = new QMenu("Display", this);
+    menuBar()->insertMenu(menu_view->menuAction(), menu_display);
+    menu_edit_scalebar = menu_display->addAction("Scale Bar");
+    menu_edit_scalebar->setCheckable(true);
+    menu_edit_scalebar->setChecked(false);
+    {
+        namespace settings = Module_API_utilities;
+        const std::string stored = settings::get_setting(settings::state().settings_tree, settings::kApplication,
+                                                         kSettingsSection, view3d::kScalebarFormatKey, "");
+        view3d::read_scalebar_format(stored, view3d::scale_bar_settings());
+    }
+    connect(this, &QObject::destroyed, [] {
+        namespace settings = Module_API_utilities;
+        std::int32_t status = 0;
+        settings::save_setting(settings::state().settings_tree, settings::kApplication, kSettingsSection,
+                               view3d::kScalebarFormatKey, view3d::scalebar_format_text(view3d::scale_bar_settings()),
+                               status);
+    });
+    connect(menu_edit_scalebar, &QAction::triggered, this, [this] {
+        // The action toggled its own mark on the click; the handler decides it.
+        const bool was_checked = !menu_edit_scalebar->isChecked();
+        const bool now_checked = view3d::menu_edit_scalebar_Click(was_checked, this);
+        menu_edit_scalebar->setChecked(now_checked);
+        if (was_checked) Form_Paint();
     });
     menu_view->addSeparator();
     connect(menu_view->addAction("Copy"), &QAction::triggered, this, [this] { OpenGL_view->copy_to_clipboard(); });
