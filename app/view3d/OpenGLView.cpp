@@ -1,5 +1,6 @@
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ScaleBar.h"
+#include "app/view3d/ViewTools.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -111,6 +112,14 @@ OpenGLView::OpenGLView(QWidget* parent)
     actions_->beep = [] { QApplication::beep(); };
     actions_->snapshot = [this](std::int32_t format, bool) { screen_snapshot(format); };
     actions_->now_ms = [this] { return static_cast<std::int32_t>(clock_->elapsed()); };
+    actions_->pick = [this] {
+        const ViewInteraction& vi = view_interaction();
+        return pick(vi.pick_x, vi.pick_y, 0);
+    };
+    // The rubber line shows over the last picture: the widget composes its own
+    // framebuffer, so in place of a line drawn into a front buffer the paint that
+    // follows draws the line, in exclusive-or, after the scene.
+    actions_->draw_rubber_line = [this] { update(); };
 }
 
 OpenGLView::~OpenGLView() {
@@ -180,6 +189,12 @@ void OpenGLView::resizeGL(int w, int h) {
 void OpenGLView::paintGL() {
     std::int32_t hits = 0;
     OpenGL::PaintDisplay(hits);
+    const ViewInteraction& vi = view_interaction();
+    if (vi.rubber_line_shown && vi.mouse_mode == kModeSurfaceCoordinate) {
+        const ViewSize& size = view_size();
+        draw_rubber_line_gl(vi.rubber_line, size.view_width, size.view_height);
+        end_rubber_line_gl();
+    }
     if (!view_interaction().animating) emit viewerPanelsChanged();
 }
 

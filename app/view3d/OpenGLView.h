@@ -83,6 +83,8 @@ public:
 
     // The actions the navigation handlers ask of the view.
     const ViewActions& actions() const { return *actions_; }
+    // The window fills in what the clicking tools need of it (tree, status bar).
+    ViewActions& window_actions() { return *actions_; }
 
     // Called after each frame of the spin, and by the animation capture.
     std::function<void()> on_frame;
