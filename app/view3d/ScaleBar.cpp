@@ -141,18 +141,21 @@ void plot_to_display_cm(std::int32_t scale_factor, std::int32_t panels_across, s
     glPushMatrix();
     glLoadIdentity();
     gluLookAt(0.0, -D, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+    // The depth test goes back on at the end (the view always draws with it).
+    const bool depth_test = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
     struct Restore {
+        bool depth_test;
         ~Restore() {
             glMatrixMode(GL_MODELVIEW);
             glPopMatrix();
-            glEnable(GL_DEPTH_TEST);
+            if (depth_test) glEnable(GL_DEPTH_TEST);
             glDisable(GL_COLOR_MATERIAL);
         }
-    } restore;
+    } restore{depth_test};
 
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());

@@ -53,6 +53,7 @@ protected:
     }
     void TearDown() override {
         mainwindow::release_sphere_display_list();
+        glDisable(GL_DEPTH_TEST);  // the end of a rubber line switched it on
         ViewSceneTest::TearDown();
     }
     // Full blue in the pixel (x, y from the bottom) or the rows next to it: lines
