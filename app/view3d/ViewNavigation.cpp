@@ -6,6 +6,7 @@
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/CursorReadout.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewTools.h"
@@ -149,6 +150,7 @@ void view_mouse_move(int button, int /*shift*/, float x, float y, const ViewActi
     const int mode = vi.mouse_mode;
     if (mode == kModeSelect || mode == kModeZoomIn || mode == kModeZoomOut || mode == kModeSurfaceCoordinate) {
         OpenGL::unproject_cursor(x, view_y);
+        if (mode != kModeSurfaceCoordinate) display_coords(actions);
         if (mode == kModeSurfaceCoordinate) {
             if (button != 0) rubber_line_move(x, view_y, actions);
             return;
