@@ -1,6 +1,11 @@
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ScaleBar.h"
 #include "app/view3d/ViewTools.h"
+#include "app/view3d/CursorReadout.h"
+#include "app/view3d/OpenGL_pick.h"
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 
 #include <QApplication>
 #include <QClipboard>
@@ -120,6 +125,21 @@ OpenGLView::OpenGLView(QWidget* parent)
     // framebuffer, so in place of a line drawn into a front buffer the paint that
     // follows draws the line, in exclusive-or, after the scene.
     actions_->draw_rubber_line = [this] { update(); };
+
+    Picture_world = new QLabel(this);
+    Picture_world->setObjectName("Picture_world");
+    Picture_world->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Picture_world->hide();
+    still_ = std::make_unique<QImage>();
+    still_picture_ = std::make_unique<CollaborationPicture>();
+    still_picture_->image = still_.get();
+    still_picture_->show_picture = [this] {
+        *still_ = grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        Picture_world->setGeometry(0, 0, still_->width(), still_->height());
+        Picture_world->setPixmap(QPixmap::fromImage(*still_));
+        Picture_world->show();
+    };
+    still_picture_->changed = [this] { Picture_world->setPixmap(QPixmap::fromImage(*still_)); };
 }
 
 OpenGLView::~OpenGLView() {
@@ -275,23 +295,50 @@ void OpenGLView::copy_to_clipboard() {
 
 void OpenGLView::Form_Paint() {
     if (program::state().busy_flag != program::kFalse) return;
+    hide_still();
     update();
+}
+
+void OpenGLView::hide_still() {
+    if (!still_picture_->shown) return;
+    Picture_world->hide();
+    still_picture_->shown = false;
 }
 
 void OpenGLView::mousePressEvent(QMouseEvent* event) {
     const QPointF p = event->position();
+    if (view_interaction().mouse_mode == kModeCollaboration) {
+        if (program::state().busy_flag != program::kFalse) return;
+        program::BusyScope busy;
+        set_slave_cursor_line_mode(event->button() == Qt::LeftButton ? 1 : 2, *still_picture_);
+        return;
+    }
     view_mouse_down(button_of(event->button()), shift_of(event->modifiers()), static_cast<float>(p.x()),
                     static_cast<float>(p.y()), *actions_);
 }
 
 void OpenGLView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position();
+    if (view_interaction().mouse_mode == kModeCollaboration) {
+        if (!ready_ || program::state().busy_flag != program::kFalse) return;
+        {
+            program::BusyScope busy;
+            display_slave_cursor(static_cast<float>(p.x()), static_cast<float>(p.y()), *still_picture_);
+        }
+        OpenGL::unproject_cursor(p.x(), p.y());
+        display_coords(*actions_);
+        return;
+    }
     view_mouse_move(buttons_of(event->buttons()), shift_of(event->modifiers()), static_cast<float>(p.x()),
                     static_cast<float>(p.y()), *actions_);
 }
 
 void OpenGLView::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF p = event->position();
+    if (view_interaction().mouse_mode == kModeCollaboration) {
+        if (ready_ && program::state().busy_flag == program::kFalse) set_slave_cursor_line_mode(-1, *still_picture_);
+        return;
+    }
     view_mouse_up(button_of(event->button()), shift_of(event->modifiers()), static_cast<float>(p.x()),
                   static_cast<float>(p.y()), *actions_);
     emit viewChanged();

@@ -442,4 +442,27 @@ TEST_F(View3dWindowTest, TheScaleBarMenuSetsTheBarUpAndAClickWhileCheckedHidesIt
     view3d::scale_bar_settings() = view3d::ScaleBarSettings{};
 }
 
+TEST_F(View3dWindowTest, TheCollaborationCursorDrawsOnAStillOfTheViewUntilTheNextPaint) {
+    ASSERT_NE(view->Picture_world, nullptr);
+    EXPECT_FALSE(view->Picture_world->isVisible());
+    view3d::view_interaction().mouse_mode = view3d::kModeCollaboration;
+    const QImage before = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QPoint red = pixel_of(-10, -10);
+    send_mouse(QEvent::MouseMove, red, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(view->Picture_world->isVisible());
+    const QImage still = view->Picture_world->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(still.size(), before.size());
+    // The crosshair's arm five pixels right of the pointer, the scene beside it as it was.
+    EXPECT_NE(still.pixel(red + QPoint(5, 0)), before.pixel(red + QPoint(5, 0)));
+    EXPECT_EQ(still.pixel(red + QPoint(5, 5)), before.pixel(red + QPoint(5, 5)));
+    EXPECT_TRUE(graphics_test::save_picture(form->grab().toImage(), "view3d_window_collaboration.png"));
+    // The cursor's world position in the panels.
+    EXPECT_NEAR(base::Val(form->StatusBar_openGL[0]->text().toStdString()), -10.0, 0.3);
+    EXPECT_NEAR(base::Val(form->StatusBar_openGL[1]->text().toStdString()), -10.0, 0.3);
+    // A paint request hides the still.
+    view->Form_Paint();
+    EXPECT_FALSE(view->Picture_world->isVisible());
+    view3d::view_interaction().mouse_mode = view3d::kModeSelect;
+}
+
 } // namespace
