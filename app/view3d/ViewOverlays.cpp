@@ -9,6 +9,7 @@
 #include "app/sections/SectionState.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewIsosurface.h"
 #include "app/view3d/WorldDisplay.h"
 #include "controls/treeview/VBTreeView.h"
 
@@ -142,10 +143,21 @@ void display_cursor_location(std::int32_t window, std::int32_t mode) {
         p = c.p;
         colour = c.outside ? std::array<float, 3>{1, 1, 0} : std::array<float, 3>{0, 0, 1};
     }
-    glDisable(GL_LIGHTING);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    glColor3f(colour[0], colour[1], colour[2]);
+    if (mode == kOverlayIsosurface) {
+        // The preview is lit, in its own colour.
+        const std::int32_t c = view3d::view_isosurface().isosurface_colour;
+        glEnable(GL_LIGHTING);
+        glColor3f(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+                  static_cast<float>((c >> 16) & 0xFF) / 255.0f);
+        glEnable(GL_COLOR_MATERIAL);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glShadeModel(GL_SMOOTH);
+    } else {
+        glDisable(GL_LIGHTING);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        glColor3f(colour[0], colour[1], colour[2]);
+    }
     struct EndState {
         ~EndState() {
             glDisable(GL_COLOR_MATERIAL);
@@ -205,6 +217,7 @@ void display_cursor_location(std::int32_t window, std::int32_t mode) {
         glEnd();
         break;
     }
+    case kOverlayIsosurface: view3d::draw_isosurface(); break;
     case kOverlaySectionBox: draw_section_box(); break;
     case kOverlayDigitised: draw_digitised_data(window); break;
     case kOverlaySectionCursor:
@@ -429,6 +442,9 @@ void paint_view_overlays() {
     const view3d::ViewInteraction& vi = view3d::view_interaction();
     const sections::SectionWindowsState& windows = sections::section_windows();
     if (!vi.pick_pass) {
+        const view3d::ViewIsosurface& iso = view3d::view_isosurface();
+        if (iso.isosurface_shown != 0 && iso.isosurface_vertex_count > 0 && iso.isosurface_triangle_count > 0)
+            display_cursor_location(0, kOverlayIsosurface);
         if (windows.section_open && windows.section_cursor_shown && vi.pointer_window != 0)
             display_cursor_location(0, kOverlaySectionCursor);
         if (vi.crosshair_on && vi.pointer_window == 0) display_cursor_location(0, kOverlayCrosshair);

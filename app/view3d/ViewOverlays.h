@@ -20,6 +20,7 @@ enum OverlayMode : std::int32_t {
     kOverlayDigitised = 6,
     kOverlaySectionWindowCursor = 7,
     kOverlayPlanWindowCursor = 8,
+    kOverlayIsosurface = 9,
 };
 
 // Pick names of the digitised data, above every item name (N the tree's node

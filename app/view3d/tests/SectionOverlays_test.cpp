@@ -6,6 +6,7 @@
 #include "app/mainwindow/MainViewGl.h"
 #include "app/sections/SectionState.h"
 #include "app/view3d/OpenGL_pick.h"
+#include "app/view3d/ViewIsosurface.h"
 #include "app/view3d/ViewOverlays.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,32 @@ TEST_F(SectionOverlayTest, ASurfaceShowsFacesAndEdgesAndPicksFacesAndBoundaryEdg
     pts.add_point({0, 0, 0, 12, 0, 0});
     paint();
     EXPECT_TRUE(colour_near(0, 0, 0, 255, 0, 0));
+}
+
+TEST_F(SectionOverlayTest, TheIsosurfacePreviewIsDrawnLitInItsColourOnlyWithTrianglesToDraw) {
+    view3d::ViewIsosurface& iso = view3d::view_isosurface();
+    iso = view3d::ViewIsosurface{};
+    struct Clear {
+        ~Clear() { view3d::view_isosurface() = view3d::ViewIsosurface{}; }
+    } clear;
+    iso.isosurface_shown = -1;
+    iso.isosurface_vertices = {-10, -10, 0, 10, -10, 0, 0, 10, 0};
+    iso.isosurface_normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    iso.isosurface_triangles = {0, 1, 2};
+    iso.isosurface_vertex_count = 3;
+    iso.isosurface_colour = 0x0000FF;  // red
+    paint();  // no triangles counted yet
+    EXPECT_EQ(gl().pixel(pixel_of(0, -2)[0], pixel_of(0, -2)[1])[0], 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    iso.isosurface_triangle_count = 1;
+    paint();
+    const auto p = gl().pixel(pixel_of(0, -2)[0], pixel_of(0, -2)[1]);
+    EXPECT_GT(p[0], 20);  // lit red: the default lights leave it dim
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_isosurface_preview.png"));
 }
 
 } // namespace
