@@ -92,6 +92,12 @@ std::string scale_bar_value_text(double model_length, std::int32_t units) {
     return t;
 }
 
+ScaleBarLabels scale_bar_labels(const ScaleBarSettings& s, double display_scale, double vertical_exaggeration) {
+    const double e = vertical_exaggeration != 0.0 ? vertical_exaggeration : 1.0;
+    return {scale_bar_value_text(static_cast<double>(s.bar_length) / display_scale, s.units),
+            scale_bar_value_text(static_cast<double>(s.bar_height) / e / display_scale, s.units)};
+}
+
 std::uint32_t make_scale_bar_cylinder() {
     if (cylinder_list() != 0) return cylinder_list();
     const GLuint list = glGenLists(1);
@@ -192,18 +198,17 @@ void plot_to_display_cm(std::int32_t scale_factor, std::int32_t panels_across, s
     glPopMatrix();
 
     const float size = s.label_size;
+    const ScaleBarLabels labels = scale_bar_labels(s, w.WorldScale, w.VerticalExaggeration);
     const double label_z = lower ? bz - 2.0 : bz + 1.0;
     label("0", left ? bx - 1.0 : bx, label_z, size);
     const std::string unit = s.units == kScaleBarKilometres ? "km" : "m";
     if (L > 0.0) {
-        const std::string value = scale_bar_value_text(static_cast<double>(s.bar_length) / w.WorldScale, s.units);
+        const std::string& value = labels.horizontal;
         label(value, left ? bx + L - 1.0 : bx - L, label_z, size);
         if (s.units > 0) label(unit, left ? bx + L / 2.0 - size / 2.0 : bx - L / 2.0 + size / 2.0, label_z, size);
     }
     if (H > 0.0) {
-        const double e = w.VerticalExaggeration != 0.0f ? w.VerticalExaggeration : 1.0f;
-        const std::string value =
-            scale_bar_value_text(static_cast<double>(s.bar_height) / e / w.WorldScale, s.units);
+        const std::string& value = labels.vertical;
         const double n = static_cast<double>(value.size());
         const double vx = left ? bx - 1.0 - 2.0 * n / size / 1.1 : bx + 0.5;
         label(value, vx, lower ? bz + H : bz - H, size);

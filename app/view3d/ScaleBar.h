@@ -50,6 +50,14 @@ void read_scalebar_format(const std::string& text, ScaleBarSettings& s);
 // to two decimals without trailing ".00" or a single trailing "0"; else whole metres.
 std::string scale_bar_value_text(double model_length, std::int32_t units);
 
+// The value labels of the two bars: the horizontal bar's model length is
+// bar_length / display scale, the vertical bar's bar_height / vertical
+// exaggeration / display scale.
+struct ScaleBarLabels {
+    std::string horizontal, vertical;
+};
+ScaleBarLabels scale_bar_labels(const ScaleBarSettings& s, double display_scale, double vertical_exaggeration);
+
 // Draws the bar into the current context with the current projection and
 // viewport. A normal paint passes 1, 1, 1, 0, 0; a panelled image the factor by
 // which the image is larger than the view, the panels across and down and the

@@ -33,6 +33,19 @@ TEST(ScaleBarText, LabelsFollowTheUnitsAndDropTrailingZeros) {
         EXPECT_EQ(view3d::scale_bar_value_text(c.metres, c.units), c.text) << c.metres << " " << c.units;
 }
 
+TEST(ScaleBarText, TheVerticalLabelIsDividedByTheVerticalExaggeration) {
+    view3d::ScaleBarSettings s;
+    s.bar_length = 5.0f;
+    s.bar_height = 2.0f;
+    s.units = view3d::kScaleBarMetres;
+    auto labels = view3d::scale_bar_labels(s, 0.005, 1.0);
+    EXPECT_EQ(labels.horizontal, "1000");
+    EXPECT_EQ(labels.vertical, "400");
+    labels = view3d::scale_bar_labels(s, 0.005, 2.0);
+    EXPECT_EQ(labels.horizontal, "1000");
+    EXPECT_EQ(labels.vertical, "200");
+}
+
 TEST(ScaleBarSetting, TheStoredTextRoundTripsAndStopsAtTheFirstFieldThatIsNotANumber) {
     view3d::ScaleBarSettings s;
     s.location = 4;
