@@ -63,8 +63,9 @@ void view_mouse_down(int button, int shift, float x, float y, const ViewActions&
     vi.down_x = x;
     vi.down_y = view_y;
     ViewRecord& view = current_view();
+    if (digitising_click(button, shift, x, view_y, actions)) return;
     if (vi.mouse_mode == kModeSurfaceCoordinate || vi.mouse_mode == kModeIdentify) {
-        tool_mouse_down(x, view_y, actions);
+        tool_mouse_down(x, view_y, actions, button, shift);
         return;
     }
     if (vi.mouse_mode == kModeSelect && vi.crosshair_on && crosshair_click(button, actions)) return;

@@ -26,6 +26,8 @@ struct ViewActions {
     std::function<void(int panel)> status_changed;            // panel 1..4 of status_text was written
     std::function<void()> draw_rubber_line;                   // shows rubber_line over the last picture
     std::function<void()> create_interpretation_feature;      // a new feature at the crosshair
+    // One digitising step of the main view at pick_x, pick_y (button, shift).
+    std::function<void(int button, int shift)> digitise_step;
 };
 
 inline constexpr int kLeftButton = 1;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/sections/SectionState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/UTIL_numeric.h"
@@ -35,10 +36,16 @@ void select_picked_node(std::int32_t ipos, const ViewActions& actions) {
 
 } // namespace
 
-void tool_mouse_down(float x, float view_y, const ViewActions& actions) {
+void tool_mouse_down(float x, float view_y, const ViewActions& actions, int button, int shift) {
     ViewInteraction& vi = view_interaction();
     vi.pick_x = x;
     vi.pick_y = view_y;
+    if (vi.mouse_mode == kModeIdentify && sections::digitising_state().snap_holes_shown &&
+        sections::section_windows().digitise_open) {
+        if (actions.digitise_step) actions.digitise_step(button, shift);
+        call(actions.paint_display);
+        return;
+    }
     const std::int32_t ipos = do_pick(actions);
     set_status(1, base::Format(vi.pick_world[0], "0.00"), actions);
     set_status(2, base::Format(vi.pick_world[1], "0.00"), actions);
@@ -110,6 +117,18 @@ void tool_mouse_up(float x, float view_y, const ViewActions& actions) {
         }
     }
     call(actions.paint_display);
+}
+
+bool digitising_click(int button, int shift, float x, float view_y, const ViewActions& actions) {
+    ViewInteraction& vi = view_interaction();
+    const sections::DigitisingState& ds = sections::digitising_state();
+    if (shift != kShiftMask || ds.digitising_active == 0 || ds.digitising_paused) return false;
+    if (vi.mouse_mode == kModeSurfaceCoordinate || vi.mouse_mode == kModeIdentify) return false;
+    vi.pick_x = x;
+    vi.pick_y = view_y;
+    if (actions.digitise_step) actions.digitise_step(button, shift);
+    call(actions.paint_display);
+    return true;
 }
 
 bool crosshair_click(int button, const ViewActions& actions) {

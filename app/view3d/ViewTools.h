@@ -24,8 +24,13 @@ inline constexpr float kRubberLineThreshold = 2.0f;
 // A measured line no longer than this shows no distance.
 inline constexpr double kShortestMeasure = 1.0;
 
-// A press in mode 7 or 8.
-void tool_mouse_down(float x, float view_y, const ViewActions& actions);
+// A press in mode 7 or 8. In Identify, with the snapping drill holes shown and
+// the section-digitise window open, the press is a digitising step instead.
+void tool_mouse_down(float x, float view_y, const ViewActions& actions, int button = kLeftButton, int shift = 0);
+// A Shift press (Shift alone) while digitising is active and not paused, in any
+// mode but 7 and 8: one digitising step at the press, then a redraw; returns true
+// when it took the press (no drag starts).
+bool digitising_click(int button, int shift, float x, float view_y, const ViewActions& actions);
 // A move in mode 7 with a button held: starts or moves the rubber line.
 void rubber_line_move(float x, float view_y, const ViewActions& actions);
 // A release in mode 7: measures when a rubber line was drawn; else nothing.

@@ -4,6 +4,7 @@
 #include "app/view3d/tests/View3dTestScene.h"
 
 #include "app/mainwindow/MainViewGl.h"
+#include "app/sections/SectionState.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewTools.h"
@@ -50,8 +51,10 @@ protected:
         };
         view3d::view_interaction().mouse_mode = view3d::kModeSurfaceCoordinate;
         ASSERT_EQ(mainwindow::make_sphere_display_list(), 0);
+        sections::reset_section_state();
     }
     void TearDown() override {
+        sections::reset_section_state();
         mainwindow::release_sphere_display_list();
         glDisable(GL_DEPTH_TEST);  // the end of a rubber line switched it on
         ViewSceneTest::TearDown();
@@ -251,6 +254,45 @@ TEST_F(ViewToolsTest, ACrosshairClickFixesAndFreesItAndARightClickStartsAFeature
     view3d::view_mouse_down(view3d::kRightButton, 0, 50, 50, actions);
     EXPECT_EQ(features, 1);
     EXPECT_FALSE(vi.scaling);  // the press ended there
+}
+
+TEST_F(ViewToolsTest, AShiftPressWhileDigitisingIsADigitisingStepAndStartsNoDrag) {
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    std::vector<std::array<double, 2>> steps;
+    actions.digitise_step = [&steps](int, int) {
+        steps.push_back({view3d::view_interaction().pick_x, view3d::view_interaction().pick_y});
+    };
+    vi.mouse_mode = view3d::kModeSelect;
+    sections::digitising_state().digitising_active = 1;
+    view3d::view_mouse_down(view3d::kLeftButton, view3d::kShiftMask, 30, 40, actions);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], (std::array<double, 2>{30, 40}));
+    EXPECT_FALSE(vi.panning);  // Shift would otherwise pan
+    EXPECT_FALSE(vi.rotating);
+    EXPECT_EQ(paints, 1);
+    // Paused, Shift with Ctrl, or not digitising: the ordinary press.
+    sections::digitising_state().digitising_paused = true;
+    view3d::view_mouse_down(view3d::kLeftButton, view3d::kShiftMask, 30, 40, actions);
+    EXPECT_TRUE(vi.panning);
+    vi.panning = false;
+    sections::digitising_state().digitising_paused = false;
+    view3d::view_mouse_down(view3d::kLeftButton, view3d::kShiftMask | view3d::kCtrlMask, 30, 40, actions);
+    EXPECT_TRUE(vi.panning);
+    vi.panning = false;
+    EXPECT_EQ(steps.size(), 1u);
+    // Identify with the snapping holes shown and the digitiser open: a step, no pick.
+    vi.mouse_mode = view3d::kModeIdentify;
+    sections::digitising_state().snap_holes_shown = true;
+    sections::section_windows().digitise_open = true;
+    int picks = 0;
+    actions.pick = [&picks] { return ++picks; };
+    view3d::view_mouse_down(view3d::kLeftButton, 0, 50, 60, actions);
+    EXPECT_EQ(steps.size(), 2u);
+    EXPECT_EQ(picks, 0);
+    sections::section_windows().digitise_open = false;
+    view3d::view_mouse_down(view3d::kLeftButton, 0, 50, 60, actions);
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(steps.size(), 2u);
 }
 
 } // namespace
