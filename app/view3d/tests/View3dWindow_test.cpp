@@ -102,6 +102,7 @@ protected:
         QApplication::sendEvent(view, &event);
     }
 
+    testsupport::TempConfigHome config_home;  // the window reads and writes its settings here
     platform::ScopedScriptedUi ui;
     std::unique_ptr<frmOpenGL> form;
     view3d::OpenGLView* view = nullptr;
