@@ -10,6 +10,7 @@
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ScaleBar.h"
+#include "common/foundation/Module_API_utilities.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewNavigation.h"
@@ -436,6 +437,18 @@ TEST_F(View3dWindowTest, TheScaleBarMenuSetsTheBarUpAndAClickWhileCheckedHidesIt
     bool white = false;
     for (int dy = -2; dy <= 2; ++dy) white = white || shown.pixelColor(x, y + dy) == QColor(255, 255, 255);
     EXPECT_TRUE(white);
+    // The settings go back at shutdown and come again at the next start, without
+    // the check mark.
+    namespace settings = Module_API_utilities;
+    form.reset();
+    EXPECT_EQ(settings::get_setting(settings::state().settings_tree, settings::kApplication,
+                                    frmOpenGL::kSettingsSection, view3d::kScalebarFormatKey, ""),
+              "2 5.0 2.0 0 2.0 0.0 0.0 0");
+    view3d::scale_bar_settings() = view3d::ScaleBarSettings{};
+    form = std::make_unique<frmOpenGL>();
+    EXPECT_EQ(view3d::scale_bar_settings().location, view3d::kScaleBarLowerRight);
+    EXPECT_FALSE(form->menu_edit_scalebar->isChecked());
+    form->menu_edit_scalebar->setChecked(true);
     // Checked: the click hides the bar without a dialog.
     form->menu_edit_scalebar->trigger();
     EXPECT_FALSE(form->menu_edit_scalebar->isChecked());
