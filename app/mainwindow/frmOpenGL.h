@@ -283,8 +283,11 @@ public:
     view3d::OpenGLView* OpenGL_view = nullptr;         // the main 3D view, left of the tree panel
     QToolBar* Toolbar_openGL = nullptr;                // the view's tool buttons
     QMenu* menu_view = nullptr;                        // view directions, scales, image output
+    QMenu* menu_display = nullptr;                     // "Display": the scale bar
+    QAction* menu_edit_scalebar = nullptr;             // "Scale Bar"
     QAction* menu_save_bmp = nullptr;                  // "Save Bitmap"
     std::array<QLabel*, 6> StatusBar_viewer_position{};  // the viewer's position and direction
+    std::array<QLabel*, 4> StatusBar_openGL{};         // the clicking tools' results, panels 1 to 4
     // (app/view3d/frmOpenGL_view.cpp)
     void build_view_menus();
     void menu_view_direction_Click(int index);         // 0 Top, 1 Bottom, 2 Front, 3 Back, 4 Left, 5 Right

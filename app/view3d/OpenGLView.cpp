@@ -1,4 +1,11 @@
 #include "app/view3d/OpenGLView.h"
+#include "app/view3d/ScaleBar.h"
+#include "app/view3d/ViewTools.h"
+#include "app/view3d/CursorReadout.h"
+#include "app/view3d/OpenGL_pick.h"
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 
 #include <QApplication>
 #include <QClipboard>
@@ -110,6 +117,29 @@ OpenGLView::OpenGLView(QWidget* parent)
     actions_->beep = [] { QApplication::beep(); };
     actions_->snapshot = [this](std::int32_t format, bool) { screen_snapshot(format); };
     actions_->now_ms = [this] { return static_cast<std::int32_t>(clock_->elapsed()); };
+    actions_->pick = [this] {
+        const ViewInteraction& vi = view_interaction();
+        return pick(vi.pick_x, vi.pick_y, 0);
+    };
+    // The rubber line shows over the last picture: the widget composes its own
+    // framebuffer, so in place of a line drawn into a front buffer the paint that
+    // follows draws the line, in exclusive-or, after the scene.
+    actions_->draw_rubber_line = [this] { update(); };
+
+    Picture_world = new QLabel(this);
+    Picture_world->setObjectName("Picture_world");
+    Picture_world->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Picture_world->hide();
+    still_ = std::make_unique<QImage>();
+    still_picture_ = std::make_unique<CollaborationPicture>();
+    still_picture_->image = still_.get();
+    still_picture_->show_picture = [this] {
+        *still_ = grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        Picture_world->setGeometry(0, 0, still_->width(), still_->height());
+        Picture_world->setPixmap(QPixmap::fromImage(*still_));
+        Picture_world->show();
+    };
+    still_picture_->changed = [this] { Picture_world->setPixmap(QPixmap::fromImage(*still_)); };
 }
 
 void OpenGLView::start_animation() { actions_->start_animation(); }
@@ -155,6 +185,7 @@ void OpenGLView::initializeGL() {
             platform::ui().message_box("The program was unable to create the font outlines", platform::vbOKOnly, "");
     }
     if (mainwindow::main_view_gl().sphere_display_list == 0) mainwindow::make_sphere_display_list();
+    make_scale_bar_cylinder();
 
     if (current_view().Distance == 0.0f) OpenGL::reset_view_state();
     if (clip_plane_state().near_far.clip_max <= 0.0) OpenGL::reset_clip_planes(4);
@@ -169,6 +200,7 @@ void OpenGLView::release_gl() {
     if (animation_capture().avi_recording) end_avi_capture(false);
     OpenGL::release_3d_font(OpenGL::font_list_base());
     mainwindow::release_sphere_display_list();
+    release_scale_bar_cylinder();
     graphics::drawing_state().gl_view_dc = 0;
     mainwindow::main_view_gl().gl_view_rc = 0;
     ready_ = false;
@@ -183,6 +215,12 @@ void OpenGLView::resizeGL(int w, int h) {
 void OpenGLView::paintGL() {
     std::int32_t hits = 0;
     OpenGL::PaintDisplay(hits);
+    const ViewInteraction& vi = view_interaction();
+    if (vi.rubber_line_shown && vi.mouse_mode == kModeSurfaceCoordinate) {
+        const ViewSize& size = view_size();
+        draw_rubber_line_gl(vi.rubber_line, size.view_width, size.view_height);
+        end_rubber_line_gl();
+    }
     if (!view_interaction().animating) emit viewerPanelsChanged();
 }
 
@@ -263,23 +301,50 @@ void OpenGLView::copy_to_clipboard() {
 
 void OpenGLView::Form_Paint() {
     if (program::state().busy_flag != program::kFalse) return;
+    hide_still();
     update();
+}
+
+void OpenGLView::hide_still() {
+    if (!still_picture_->shown) return;
+    Picture_world->hide();
+    still_picture_->shown = false;
 }
 
 void OpenGLView::mousePressEvent(QMouseEvent* event) {
     const QPointF p = event->position();
+    if (view_interaction().mouse_mode == kModeCollaboration) {
+        if (program::state().busy_flag != program::kFalse) return;
+        program::BusyScope busy;
+        set_slave_cursor_line_mode(event->button() == Qt::LeftButton ? 1 : 2, *still_picture_);
+        return;
+    }
     view_mouse_down(button_of(event->button()), shift_of(event->modifiers()), static_cast<float>(p.x()),
                     static_cast<float>(p.y()), *actions_);
 }
 
 void OpenGLView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position();
+    if (view_interaction().mouse_mode == kModeCollaboration) {
+        if (!ready_ || program::state().busy_flag != program::kFalse) return;
+        {
+            program::BusyScope busy;
+            display_slave_cursor(static_cast<float>(p.x()), static_cast<float>(p.y()), *still_picture_);
+        }
+        OpenGL::unproject_cursor(p.x(), p.y());
+        display_coords(*actions_);
+        return;
+    }
     view_mouse_move(buttons_of(event->buttons()), shift_of(event->modifiers()), static_cast<float>(p.x()),
                     static_cast<float>(p.y()), *actions_);
 }
 
 void OpenGLView::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF p = event->position();
+    if (view_interaction().mouse_mode == kModeCollaboration) {
+        if (ready_ && program::state().busy_flag == program::kFalse) set_slave_cursor_line_mode(-1, *still_picture_);
+        return;
+    }
     view_mouse_up(button_of(event->button()), shift_of(event->modifiers()), static_cast<float>(p.x()),
                   static_cast<float>(p.y()), *actions_);
     emit viewChanged();

@@ -13,12 +13,15 @@
 #include <string>
 
 class QElapsedTimer;
+class QImage;
+class QLabel;
 class QTimer;
 
 namespace view3d {
 
 struct ViewActions;
 struct ToolbarActions;
+struct CollaborationPicture;
 
 class OpenGLView : public QOpenGLWidget {
     Q_OBJECT
@@ -89,6 +92,12 @@ public:
 
     // The actions the navigation handlers ask of the view.
     const ViewActions& actions() const { return *actions_; }
+    // The window fills in what the clicking tools need of it (tree, status bar).
+    ViewActions& window_actions() { return *actions_; }
+
+    // The still of the view the collaboration cursor draws on, shown over the view
+    // from the first pointer move in that tool until the next paint request.
+    QLabel* Picture_world = nullptr;
 
     // Called after each frame of the spin, and by the animation capture.
     std::function<void()> on_frame;
@@ -109,6 +118,7 @@ protected:
 
 private:
     void release_gl();
+    void hide_still();
     void animation_step();
     void capture_step();
 
@@ -117,6 +127,8 @@ private:
     QTimer* Timer_3D = nullptr;       // paces the spin
     std::unique_ptr<QElapsedTimer> clock_;
     qint64 last_step_ms_ = -1;
+    std::unique_ptr<QImage> still_;
+    std::unique_ptr<CollaborationPicture> still_picture_;
 };
 
 // Converts a Qt key to the view's key code (0 for keys the view does not know).

@@ -14,6 +14,7 @@
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ScaleBar.h"
 #include "app/view3d/ViewOverlays.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/UiServices.h"
@@ -105,7 +106,8 @@ void PaintDisplay(std::int32_t& hits) {
         std::int32_t this_eye = eye;
         set_view_transform(this_eye);
         OGL_Render_Display();
-        if (!vi.pick_pass) paint_view_overlays();
+        paint_view_overlays();
+        if (!vi.pick_pass && view3d::scale_bar_settings().location > 0) view3d::plot_to_display_cm(1, 1, 1, 0, 0);
         if (overlay_painter()) overlay_painter()(eye);
         glFlush();
         if (eyes.first == eyes.last) break;

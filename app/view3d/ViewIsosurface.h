@@ -22,6 +22,7 @@ struct ViewIsosurface {
     std::int32_t isosurface_triangle_count = 0;
     std::vector<std::int32_t> isosurface_triangles;    // 3 per triangle, 0-based vertex numbers
     std::int32_t isosurface_extra = 0;                 // handed to the constructor's Compute
+    std::int32_t isosurface_colour = 0xFFFFFF;         // packed RGB (red in the low byte) of the preview
 };
 
 ViewIsosurface& view_isosurface();

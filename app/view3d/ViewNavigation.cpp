@@ -6,8 +6,10 @@
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/CursorReadout.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewTools.h"
 #include "common/foundation/ProgramState.h"
 
 namespace view3d {
@@ -61,6 +63,12 @@ void view_mouse_down(int button, int shift, float x, float y, const ViewActions&
     vi.down_x = x;
     vi.down_y = view_y;
     ViewRecord& view = current_view();
+    if (digitising_click(button, shift, x, view_y, actions)) return;
+    if (vi.mouse_mode == kModeSurfaceCoordinate || vi.mouse_mode == kModeIdentify) {
+        tool_mouse_down(x, view_y, actions, button, shift);
+        return;
+    }
+    if (vi.mouse_mode == kModeSelect && vi.crosshair_on && crosshair_click(button, actions)) return;
     switch (button) {
     case kMiddleButton:
         if (vi.mouse_mode == kModeSelect) start_pan(vi);
@@ -143,7 +151,11 @@ void view_mouse_move(int button, int /*shift*/, float x, float y, const ViewActi
     const int mode = vi.mouse_mode;
     if (mode == kModeSelect || mode == kModeZoomIn || mode == kModeZoomOut || mode == kModeSurfaceCoordinate) {
         OpenGL::unproject_cursor(x, view_y);
-        if (mode == kModeSurfaceCoordinate) return;
+        if (mode != kModeSurfaceCoordinate) display_coords(actions);
+        if (mode == kModeSurfaceCoordinate) {
+            if (button != 0) rubber_line_move(x, view_y, actions);
+            return;
+        }
         if (vi.crosshair_on && !vi.crosshair_fixed) call(actions.paint);
     }
     const double w = size.view_width != 0 ? size.view_width : 100;
@@ -186,6 +198,7 @@ void view_mouse_up(int button, int shift, float x, float y, const ViewActions& a
     ViewInteraction& vi = view_interaction();
     if (graphics::drawing_state().gl_view_dc == 0) return;
     const float view_y = y - vi.top_panel_height;
+    if (vi.mouse_mode == kModeSurfaceCoordinate) tool_mouse_up(x, view_y, actions);
     if (vi.rotating && vi.drag_start_time != -1 && vi.mouse_mode == kModeSelect) {
         const std::int32_t now = actions.now_ms ? actions.now_ms() : 0;
         // The clock wraps: the difference is taken in unsigned arithmetic.

@@ -19,6 +19,15 @@ struct ViewActions {
     std::function<void()> beep;
     std::function<void(std::int32_t format, bool whole_window)> snapshot;  // F5 (0 bitmap), F6 (1 JPEG)
     std::function<std::int32_t()> now_ms;   // millisecond clock
+    // The clicking tools' needs of the window.
+    std::function<std::int32_t()> pick;     // picks at pick_x, pick_y; the chosen name, 0 for none
+    std::function<std::int32_t()> tree_node_count;
+    std::function<void(std::int32_t node)> select_tree_node;  // focus when shown, select, scroll into view
+    std::function<void(int panel)> status_changed;            // panel 1..4 of status_text was written
+    std::function<void()> draw_rubber_line;                   // shows rubber_line over the last picture
+    std::function<void()> create_interpretation_feature;      // a new feature at the crosshair
+    // One digitising step of the main view at pick_x, pick_y (button, shift).
+    std::function<void(int button, int shift)> digitise_step;
 };
 
 inline constexpr int kLeftButton = 1;

@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <exception>
@@ -18,11 +19,15 @@
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ScaleBar.h"
+#include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewOverlays.h"
 #include "app/view3d/ViewScales.h"
 #include "app/view3d/ViewToolbar.h"
 #include "base/BasicNumbers.h"
+#include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/ProgramState.h"
+#include "controls/treeview/VBTreeView.h"
 #include "platform/UiServices.h"
 
 void frmOpenGL::build_view_menus() {
@@ -49,6 +54,57 @@ void frmOpenGL::build_view_menus() {
     connect(menu_view->addAction("Reset Clip Planes"), &QAction::triggered, this, [this] {
         OpenGL::reset_clip_planes(0);
         Form_Paint();
+    });
+    // The clicking tools' panels on the bottom bar and their reach into the tree.
+    static constexpr const char* kToolPanels[] = {"X Coordinate", "Y Coordinate", "Z Coordinate",
+                                                  "Model upload progress"};
+    for (std::size_t i = 0; i < StatusBar_openGL.size(); ++i) {
+        auto* panel = new QLabel(kToolPanels[i], this);
+        panel->setObjectName(QString("StatusBar_openGL_%1").arg(i + 1));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setMinimumWidth(100);
+        statusBar()->addPermanentWidget(panel);
+        StatusBar_openGL[i] = panel;
+    }
+    view3d::ViewActions& tools = OpenGL_view->window_actions();
+    tools.status_changed = [this](int panel) {
+        StatusBar_openGL[static_cast<std::size_t>(panel - 1)]->setText(
+            QString::fromStdString(view3d::view_interaction().status_text[static_cast<std::size_t>(panel - 1)]));
+    };
+    tools.tree_node_count = [this] { return TreeView_display_list->NodeCount(); };
+    tools.select_tree_node = [this](std::int32_t node) {
+        if (TreeView_display_list->isVisible()) TreeView_display_list->setFocus();
+        TreeView_display_list->setSelectedNode(node);
+        TreeView_display_list->EnsureVisible(node);
+    };
+
+    // The scale bar: its settings come from the last run and go back at shutdown;
+    // the check mark only shows a bar set up through the dialog in this run.
+    menu_display = new QMenu("Display", this);
+    menuBar()->insertMenu(menu_view->menuAction(), menu_display);
+    menu_edit_scalebar = menu_display->addAction("Scale Bar");
+    menu_edit_scalebar->setCheckable(true);
+    menu_edit_scalebar->setChecked(false);
+    {
+        namespace settings = Module_API_utilities;
+        const std::string stored = settings::get_setting(settings::state().settings_tree, settings::kApplication,
+                                                         kSettingsSection, view3d::kScalebarFormatKey, "");
+        view3d::read_scalebar_format(stored, view3d::scale_bar_settings());
+    }
+    connect(this, &QObject::destroyed, [] {
+        namespace settings = Module_API_utilities;
+        std::int32_t status = 0;
+        settings::save_setting(settings::state().settings_tree, settings::kApplication, kSettingsSection,
+                               view3d::kScalebarFormatKey, view3d::scalebar_format_text(view3d::scale_bar_settings()),
+                               status);
+    });
+    connect(menu_edit_scalebar, &QAction::triggered, this, [this] {
+        // The action toggled its own mark on the click; the handler decides it.
+        const bool was_checked = !menu_edit_scalebar->isChecked();
+        const bool now_checked = view3d::menu_edit_scalebar_Click(was_checked, this);
+        menu_edit_scalebar->setChecked(now_checked);
+        if (was_checked) Form_Paint();
     });
     menu_view->addSeparator();
     connect(menu_view->addAction("Copy"), &QAction::triggered, this, [this] { OpenGL_view->copy_to_clipboard(); });

@@ -9,6 +9,9 @@
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/OpenGLView.h"
+#include "app/view3d/ScaleBar.h"
+#include "common/foundation/Module_API_utilities.h"
+#include "app/tests/EditDataDialogDriver.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewNavigation.h"
 #include "base/BasicNumbers.h"
@@ -16,7 +19,10 @@
 #include "testsupport/TempDir.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QMenu>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -97,6 +103,7 @@ protected:
         QApplication::sendEvent(view, &event);
     }
 
+    testsupport::TempConfigHome config_home;  // the window reads and writes its settings here
     platform::ScopedScriptedUi ui;
     std::unique_ptr<frmOpenGL> form;
     view3d::OpenGLView* view = nullptr;
@@ -371,6 +378,105 @@ TEST_F(View3dWindowTest, TheViewMenuTurnsTheViewToAStandardDirection) {
     // where they lie, the rest is background.
     const QImage image = view->grabFramebuffer();
     EXPECT_EQ(image.pixelColor(view->width() / 2, view->height() / 4), QColor(0, 0, 0));
+}
+
+TEST_F(View3dWindowTest, SurfaceCoordinateClicksFillTheStatusBarAndSelectTheItemInTheTree) {
+    EXPECT_EQ(form->StatusBar_openGL[0]->text(), "X Coordinate");
+    EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Model upload progress");
+    view3d::view_interaction().mouse_mode = view3d::kModeSurfaceCoordinate;
+    const QPoint green = pixel_of(10, -10);
+    send_mouse(QEvent::MouseButtonPress, green, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(QEvent::MouseButtonRelease, green, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(base::Val(form->StatusBar_openGL[0]->text().toStdString()), 10.0, 0.3);
+    EXPECT_NEAR(base::Val(form->StatusBar_openGL[1]->text().toStdString()), -10.0, 0.3);
+    EXPECT_EQ(form->TreeView_display_list->SelectedNode(), node(7));
+    // A drag from Green to Yellow measures about 20 units due north.
+    const QPoint yellow = pixel_of(10, 10);
+    send_mouse(QEvent::MouseButtonPress, green, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(QEvent::MouseMove, green + QPoint(0, -10), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(view3d::view_interaction().rubber_line_shown);
+    send_mouse(QEvent::MouseMove, yellow, Qt::NoButton, Qt::LeftButton);
+    send_mouse(QEvent::MouseButtonRelease, yellow, Qt::LeftButton, Qt::NoButton);
+    const std::string dist = form->StatusBar_openGL[0]->text().toStdString();
+    ASSERT_EQ(dist.rfind("Dist: ", 0), 0u) << dist;
+    EXPECT_NEAR(base::Val(dist.substr(6)), 20.0, 0.5);
+    EXPECT_EQ(form->StatusBar_openGL[1]->text().left(6), "Azim: ");
+    EXPECT_NEAR(view3d::view_interaction().measure_azimuth, 0.0, 1.5);
+    EXPECT_EQ(form->TreeView_display_list->SelectedNode(), node(9));
+    // A click on empty space.
+    const QPoint empty = pixel_of(0, 0);
+    send_mouse(QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(form->StatusBar_openGL[0]->text(), "No Pick");
+    EXPECT_EQ(form->StatusBar_openGL[1]->text(), "");
+    EXPECT_FALSE(view3d::view_interaction().marker_shown);
+}
+
+TEST_F(View3dWindowTest, TheScaleBarMenuSetsTheBarUpAndAClickWhileCheckedHidesIt) {
+    view3d::scale_bar_settings() = view3d::ScaleBarSettings{};
+    ASSERT_NE(form->menu_edit_scalebar, nullptr);
+    EXPECT_EQ(form->menu_display->title(), "Display");
+    EXPECT_FALSE(form->menu_edit_scalebar->isChecked());
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Specify the Scale Bar location and size");
+        QComboBox* location = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Combo_value, 1);
+        ASSERT_NE(location, nullptr);
+        location->setCurrentIndex(2);  // Lower Right
+        dialog.Command_done_Click();
+    });
+    form->menu_edit_scalebar->trigger();
+    EXPECT_TRUE(form->menu_edit_scalebar->isChecked());
+    EXPECT_EQ(view3d::scale_bar_settings().location, view3d::kScaleBarLowerRight);
+    view->paint_now();
+    const QImage shown = view->grabFramebuffer();
+    EXPECT_TRUE(graphics_test::save_picture(form->grab().toImage(), "view3d_window_scale_bar.png"));
+    // The horizontal bar runs left from five units inside the lower right corner.
+    const double k = view->height() / 2.0 / (std::tan(22.5 * 0.017453292) * kDistance);
+    const int y = view->height() - static_cast<int>(std::lround(20 + 5 * k));
+    const int x = view->width() - static_cast<int>(std::lround(7.5 * k));
+    bool white = false;
+    for (int dy = -2; dy <= 2; ++dy) white = white || shown.pixelColor(x, y + dy) == QColor(255, 255, 255);
+    EXPECT_TRUE(white);
+    // The settings go back at shutdown and come again at the next start, without
+    // the check mark.
+    namespace settings = Module_API_utilities;
+    form.reset();
+    EXPECT_EQ(settings::get_setting(settings::state().settings_tree, settings::kApplication,
+                                    frmOpenGL::kSettingsSection, view3d::kScalebarFormatKey, ""),
+              "2 5.0 2.0 0 2.0 0.0 0.0 0");
+    view3d::scale_bar_settings() = view3d::ScaleBarSettings{};
+    form = std::make_unique<frmOpenGL>();
+    EXPECT_EQ(view3d::scale_bar_settings().location, view3d::kScaleBarLowerRight);
+    EXPECT_FALSE(form->menu_edit_scalebar->isChecked());
+    form->menu_edit_scalebar->setChecked(true);
+    // Checked: the click hides the bar without a dialog.
+    form->menu_edit_scalebar->trigger();
+    EXPECT_FALSE(form->menu_edit_scalebar->isChecked());
+    EXPECT_EQ(view3d::scale_bar_settings().location, view3d::kScaleBarNone);
+    view3d::scale_bar_settings() = view3d::ScaleBarSettings{};
+}
+
+TEST_F(View3dWindowTest, TheCollaborationCursorDrawsOnAStillOfTheViewUntilTheNextPaint) {
+    ASSERT_NE(view->Picture_world, nullptr);
+    EXPECT_FALSE(view->Picture_world->isVisible());
+    view3d::view_interaction().mouse_mode = view3d::kModeCollaboration;
+    const QImage before = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QPoint red = pixel_of(-10, -10);
+    send_mouse(QEvent::MouseMove, red, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(view->Picture_world->isVisible());
+    const QImage still = view->Picture_world->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(still.size(), before.size());
+    // The crosshair's arm five pixels right of the pointer, the scene beside it as it was.
+    EXPECT_NE(still.pixel(red + QPoint(5, 0)), before.pixel(red + QPoint(5, 0)));
+    EXPECT_EQ(still.pixel(red + QPoint(5, 5)), before.pixel(red + QPoint(5, 5)));
+    EXPECT_TRUE(graphics_test::save_picture(form->grab().toImage(), "view3d_window_collaboration.png"));
+    // The cursor's world position in the panels.
+    EXPECT_NEAR(base::Val(form->StatusBar_openGL[0]->text().toStdString()), -10.0, 0.3);
+    EXPECT_NEAR(base::Val(form->StatusBar_openGL[1]->text().toStdString()), -10.0, 0.3);
+    // A paint request hides the still.
+    view->Form_Paint();
+    EXPECT_FALSE(view->Picture_world->isVisible());
+    view3d::view_interaction().mouse_mode = view3d::kModeSelect;
 }
 
 } // namespace

@@ -1,0 +1,246 @@
+// The section overlays of the 3D view, painted from above on the GL ground: the
+// section box and the section and plan windows' outlines, the section cursor, and
+// the digitised points and surface with their pick names.
+#include "app/view3d/tests/View3dTestScene.h"
+
+#include "app/mainwindow/MainViewGl.h"
+#include "app/sections/SectionState.h"
+#include "app/view3d/OpenGL_pick.h"
+#include "app/view3d/ViewIsosurface.h"
+#include "app/view3d/ViewOverlays.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using view3dtest::ViewSceneTest;
+
+class SectionOverlayTest : public ViewSceneTest {
+protected:
+    void SetUp() override {
+        ViewSceneTest::SetUp();
+        sections::reset_section_state();
+        OpenGL::overlay_settings() = OpenGL::OverlaySettings{};
+        ASSERT_EQ(mainwindow::make_sphere_display_list(), 0);
+    }
+    void TearDown() override {
+        sections::reset_section_state();
+        mainwindow::release_sphere_display_list();
+        ViewSceneTest::TearDown();
+    }
+    // Pixel (from the bottom) of display point (x, y, z) seen from above at the
+    // view distance.
+    std::array<int, 2> pixel_at(double x, double y, double z) const {
+        const double k = view3dtest::kDistance / (view3dtest::kDistance - z);
+        return pixel_of(x * k, y * k);
+    }
+    bool colour_near(double x, double y, double z, int r, int g, int b, int reach = 1) {
+        const auto p = pixel_at(x, y, z);
+        for (int dx = -reach; dx <= reach; ++dx)
+            for (int dy = -reach; dy <= reach; ++dy) {
+                const auto c = gl().pixel(p[0] + dx, p[1] + dy);
+                if (std::abs(c[0] - r) <= 10 && std::abs(c[1] - g) <= 10 && std::abs(c[2] - b) <= 10) return true;
+            }
+        return false;
+    }
+    std::int32_t pick_at(double x, double y) {
+        const auto p = pixel_of(x, y);
+        view3d::ViewInteraction& vi = view3d::view_interaction();
+        vi.pick_x = p[0];
+        vi.pick_y = height() - p[1];
+        std::int32_t ipos = -7;
+        OpenGL::pick_display(
+            ipos,
+            [] {
+                std::int32_t hits = 0;
+                OpenGL::PaintDisplay(hits);
+                return hits;
+            },
+            [] {
+                std::int32_t hits = 0;
+                OpenGL::PaintDisplay(hits);
+            });
+        return ipos;
+    }
+    // A line from (-10, 0) to (10, 0), 3 to its left and 2 to its right, from -5 to 5.
+    static void east_west_section() {
+        sections::SectionDefinition& sd = sections::section_definition();
+        sd.X1 = -10;
+        sd.X2 = 10;
+        sd.DirX = 1;
+        sd.DirY = 0;
+        sd.Length = 20;
+        sd.LeftThickness = 3;
+        sd.RightThickness = 2;
+        sd.Top = 5;
+        sd.Bottom = -5;
+        sd.VisibleLength = 10;
+        sd.VisibleHeight = 4;
+    }
+};
+
+TEST_F(SectionOverlayTest, TheSectionBoxIsRedOnTheRightYellowOnTheLeftAndGreenAcross) {
+    east_west_section();
+    sections::section_definition().SectionViewShown = 1;
+    paint();
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_section_box.png"));
+    // The right-hand normal of an eastward line points south.
+    EXPECT_TRUE(colour_near(0, -2, 5, 255, 0, 0));
+    EXPECT_TRUE(colour_near(0, 3, 5, 255, 255, 0));
+    EXPECT_TRUE(colour_near(10, 0.5, 5, 0, 255, 0));
+    EXPECT_TRUE(colour_near(-10, 0.5, 5, 0, 255, 0));
+    EXPECT_FALSE(colour_near(0, 0, 0, 255, 0, 255, 2));  // zoom 1: no window outline
+
+    // The section window zoomed: its rectangle in magenta; the plan window's
+    // footprint in grey only while that window is open.
+    sections::SectionDefinition& sd = sections::section_definition();
+    sd.Zoom = 2;
+    sd.PlanWidth = 16;
+    paint();
+    EXPECT_TRUE(colour_near(0, 0, 2, 255, 0, 255));
+    EXPECT_FALSE(colour_near(0, 4, 0, 153, 153, 153));
+    sections::section_windows().plan_open = true;
+    paint();
+    EXPECT_TRUE(colour_near(0, 4, 0, 153, 153, 153));
+    EXPECT_TRUE(colour_near(0, -4, 0, 153, 153, 153));
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_section_box_zoomed.png"));
+
+    // A top not above the bottom draws no box; the outline still shows.
+    sd.Top = -5;
+    paint();
+    EXPECT_FALSE(colour_near(0, -2, 5, 255, 0, 0, 2));
+    EXPECT_FALSE(colour_near(0, -2, -5, 255, 0, 0, 2));
+    EXPECT_TRUE(colour_near(0, 0, 2, 255, 0, 255));
+    // No display flag: nothing at all.
+    sd.Top = 5;
+    sd.SectionViewShown = 0;
+    paint();
+    EXPECT_FALSE(colour_near(0, 0, 2, 255, 0, 255, 2));
+    EXPECT_FALSE(colour_near(0, -2, 5, 255, 0, 0, 2));
+}
+
+TEST_F(SectionOverlayTest, TheSectionCursorRunsAlongAndAcrossTheLineThroughThePointer) {
+    east_west_section();
+    view3d::world_display().ScaledRange = {36, 36, 20};
+    view3d::world_display().LargestRange = 8;  // lines reach 20 each way
+    sections::section_windows().section_open = true;
+    sections::section_windows().section_cursor_shown = true;
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.pointer_window = 1;
+    vi.cursor_display = {4, 6, 0};
+    paint();
+    EXPECT_TRUE(colour_near(-12, 6, 0, 0, 0, 255));   // along the line
+    EXPECT_TRUE(colour_near(4, -12, 0, 0, 0, 255));   // across it
+    EXPECT_FALSE(colour_near(-12, 0, 0, 0, 0, 255));
+    // Outside the display box: yellow.
+    vi.cursor_display = {4, 19, 0};  // the box ends at 18
+    paint();
+    EXPECT_TRUE(colour_near(-12, 19, 0, 255, 255, 0));
+    // The pointer back in the main view: no section cursor.
+    vi.pointer_window = 0;
+    paint();
+    EXPECT_FALSE(colour_near(-12, 19, 0, 255, 255, 0));
+}
+
+TEST_F(SectionOverlayTest, DigitisedPointsAreSpheresAndTheSelectedOneIsRedAndTwiceTheSize) {
+    sections::section_windows().section_open = true;
+    sections::DigitisingState& ds = sections::digitising_state();
+    ds.digitising_active = 1;
+    ds.point_size = 1.5f;
+    sections::DigitisedPointSet& pts = sections::digitised_points();
+    pts.add_point({0, 0, 0, -10, -10, 0});
+    pts.add_point({0, 0, 0, 10, -10, 0});
+    pts.selected_point = 2;
+    paint();
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_digitised_points.png"));
+    // The start colour &HFF0000 is blue.
+    EXPECT_TRUE(colour_near(-10, -10, 0, 0, 0, 255, 0));
+    EXPECT_FALSE(colour_near(-10 + 2.2, -10, 0, 0, 0, 255, 0));
+    EXPECT_TRUE(colour_near(10, -10, 0, 255, 0, 0, 0));
+    EXPECT_TRUE(colour_near(10 + 2.2, -10, 0, 255, 0, 0, 0));  // radius 3
+    // A digitised colour of 0 draws blue too; a colour of its own is used.
+    ds.colour = 0x00FF00;
+    paint();
+    EXPECT_TRUE(colour_near(-10, -10, 0, 0, 255, 0, 0));
+    // The points are picked together under the overlay's name.
+    EXPECT_EQ(pick_at(-10, -10), OpenGL::kOverlayDigitised);
+    // A drill-hole pick or the section window closed: nothing.
+    sections::section_windows().section_select = sections::kSelectDrillhole;
+    paint();
+    EXPECT_FALSE(colour_near(-10, -10, 0, 0, 255, 0, 1));
+}
+
+TEST_F(SectionOverlayTest, ASurfaceShowsFacesAndEdgesAndPicksFacesAndBoundaryEdgesByName) {
+    // An item in a corner: the tree's nodes come before the overlay's names.
+    make_square(6, "Corner", 0, 18, 18, 1, {1, 1, 1});
+    reload_tree();
+    sections::section_windows().section_open = true;
+    sections::DigitisingState& ds = sections::digitising_state();
+    ds.digitising_active = 1;
+    ds.digitise_action = sections::kDigitiseSurface;
+    ds.point_size = 0.3f;
+    sections::DigitisedPointSet& pts = sections::digitised_points();
+    pts.add_point({0, 0, 0, -12, -12, 0});
+    pts.add_point({0, 0, 0, 12, -12, 0});
+    pts.add_point({0, 0, 0, 0, 12, 0});
+    pts.add_face({1, 2, 3, 0, 0, 0}, {0, 0, 1});
+    pts.selected_face = 1;
+    pts.selected_edge = 3;
+    glEnable(GL_DEPTH_TEST);  // as the view draws
+    struct DepthOff {
+        ~DepthOff() { glDisable(GL_DEPTH_TEST); }
+    } depth_off;
+    paint();
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_digitised_surface.png"));
+    // The yellow back sheet lies a hundredth of the display scale along the face
+    // normal, so from the normal's side it covers the cyan face; with the normal
+    // turned away the cyan face is in front.
+    EXPECT_TRUE(colour_near(0, -2, 0, 255, 255, 0, 0));
+    EXPECT_TRUE(colour_near(0, -12, 0, 0, 255, 0));      // boundary edge 1-2
+    EXPECT_TRUE(colour_near(-6, 0, 0, 255, 0, 0));       // the selected edge 3-1
+    pts.face_normals[1] = {0, 0, -1};
+    paint();
+    EXPECT_TRUE(colour_near(0, -2, 0, 0, 255, 255, 0));
+    const std::int32_t N = tree->NodeCount();
+    // A general pick finds the boundary edge's name; a repeat pass the face's.
+    sections::section_windows().section_select = sections::kSelectGeneral;
+    EXPECT_EQ(pick_at(0, -12), N + 2000 + 3 * 1 + 1 - 1);
+    EXPECT_EQ(pick_at(6, 0), N + 2000 + 3 * 1 + 2 - 1);
+    sections::section_windows().section_select = sections::kSelectRepeat;
+    EXPECT_EQ(pick_at(0, -2), N + 2000 + 1);
+    // Two points of a surface: the red line between them.
+    sections::section_windows().section_select = sections::kSelectNone;
+    pts.clear();
+    pts.add_point({0, 0, 0, -12, 0, 0});
+    pts.add_point({0, 0, 0, 12, 0, 0});
+    paint();
+    EXPECT_TRUE(colour_near(0, 0, 0, 255, 0, 0));
+}
+
+TEST_F(SectionOverlayTest, TheIsosurfacePreviewIsDrawnLitInItsColourOnlyWithTrianglesToDraw) {
+    view3d::ViewIsosurface& iso = view3d::view_isosurface();
+    iso = view3d::ViewIsosurface{};
+    struct Clear {
+        ~Clear() { view3d::view_isosurface() = view3d::ViewIsosurface{}; }
+    } clear;
+    iso.isosurface_shown = -1;
+    iso.isosurface_vertices = {-10, -10, 0, 10, -10, 0, 0, 10, 0};
+    iso.isosurface_normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    iso.isosurface_triangles = {0, 1, 2};
+    iso.isosurface_vertex_count = 3;
+    iso.isosurface_colour = 0x0000FF;  // red
+    paint();  // no triangles counted yet
+    EXPECT_EQ(gl().pixel(pixel_of(0, -2)[0], pixel_of(0, -2)[1])[0], 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    iso.isosurface_triangle_count = 1;
+    paint();
+    const auto p = gl().pixel(pixel_of(0, -2)[0], pixel_of(0, -2)[1]);
+    EXPECT_GT(p[0], 20);  // lit red: the default lights leave it dim
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_isosurface_preview.png"));
+}
+
+} // namespace
