@@ -121,22 +121,30 @@ bool streaming_fill(const PaddedRows& g, int32_t fc, int32_t lc, int32_t fr, int
         }
         if (!any_row) break;
     }
-    // Out to the border: the visited rows sideways, then the first and last rows up and down.
-    std::vector<float> row(static_cast<std::size_t>(nxp));
+    // Out to the border: the visited rows sideways, then the first and last rows
+    // up and down. Only dummies take the copies: data within two nodes of the
+    // lattice's edge stay as they are.
+    std::vector<float> row(static_cast<std::size_t>(nxp)), edge(static_cast<std::size_t>(nxp));
     for (int32_t r = fr + 2; r <= lr - 2; ++r) {
         if (!g.read(r, row.data())) return false;
-        for (int32_t c = 1; c <= fc + 1; ++c) row[std::size_t(c - 1)] = row[std::size_t(fc + 1)];
-        for (int32_t c = lc - 1; c <= nxp; ++c) row[std::size_t(c - 1)] = row[std::size_t(lc - 3)];
+        for (int32_t c = 1; c <= fc + 1; ++c)
+            if (!above(row[std::size_t(c - 1)])) row[std::size_t(c - 1)] = row[std::size_t(fc + 1)];
+        for (int32_t c = lc - 1; c <= nxp; ++c)
+            if (!above(row[std::size_t(c - 1)])) row[std::size_t(c - 1)] = row[std::size_t(lc - 3)];
         if (!g.write(r, row.data())) return false;
     }
     if (fr + 2 > lr - 2) return true;
-    if (!g.read(fr + 2, row.data())) return false;
-    for (int32_t r = 1; r <= fr + 1; ++r)
-        if (!g.write(r, row.data())) return false;
-    if (!g.read(lr - 2, row.data())) return false;
-    for (int32_t r = lr - 1; r <= nyp; ++r)
-        if (!g.write(r, row.data())) return false;
-    return true;
+    auto copy_rows = [&](int32_t from, int32_t r0, int32_t r1) {
+        if (!g.read(from, edge.data())) return false;
+        for (int32_t r = r0; r <= r1; ++r) {
+            if (!g.read(r, row.data())) return false;
+            for (int32_t c = 0; c < nxp; ++c)
+                if (!above(row[std::size_t(c)])) row[std::size_t(c)] = edge[std::size_t(c)];
+            if (!g.write(r, row.data())) return false;
+        }
+        return true;
+    };
+    return copy_rows(fr + 2, 1, fr + 1) && copy_rows(lr - 2, lr - 1, nyp);
 }
 
 } // namespace

@@ -124,6 +124,36 @@ TEST(GENERATE_PADDED_GRID_V2, StreamingFillGivesTheSameBytesFromMemoryAndFile) {
     }
 }
 
+// Data reaching the lattice's edge: the streaming fill computes the hole as
+// the kernel mean of its 24 neighbours and copies its edges out only into
+// dummies, so the data next to the border survive.
+TEST(GENERATE_PADDED_GRID_V2, StreamingFillKeepsDataAtTheBorderAndFillsTheHole) {
+    testsupport::TempDir dir;
+    const Lattice l{9, 9, 0.0, 0.0, 1.0, 1.0, 1};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x * x - 3 * y); });
+    g[4 * 9 + 4] = kDummy;
+    double s = 0, w = 0;
+    for (int a = -2; a <= 2; ++a)
+        for (int b = -2; b <= 2; ++b) {
+            if (!a && !b) continue;
+            const double k = 1.0 / (1 + a * a + b * b);
+            s += k * g[std::size_t((4 + a) * 9 + 4 + b)];
+            w += k;
+        }
+    Padded p;
+    {
+        gridproc::ScopedGridMemoryBudget none(0);
+        p = pad(dir, l, g, 2, 0, 0, 9, 9, 2);
+    }
+    ASSERT_EQ(p.status, 0);
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        if (k == 40)
+            EXPECT_NEAR(p.ground[k], s / w, 1e-4);
+        else
+            EXPECT_EQ(p.ground[k], g[k]) << k;
+    }
+}
+
 TEST(GENERATE_PADDED_GRID_V2, TaperTakesTheEdgesToZero) {
     testsupport::TempDir dir;
     const Lattice l{12, 9, 0.0, 0.0, 2.0, 1.0, 1};
