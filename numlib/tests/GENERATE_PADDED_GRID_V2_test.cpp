@@ -154,6 +154,23 @@ TEST(GENERATE_PADDED_GRID_V2, StreamingFillKeepsDataAtTheBorderAndFillsTheHole) 
     }
 }
 
+// The edge samples, seen through their mean: row 1 (five 1s) gives its two
+// run ends and one sample per column run starting there (7); row 2's single
+// cell gives none; row 3 (10 10 _ _ 20) gives the ends of its two runs, the
+// one-cell run twice, and the three column runs starting there (10 10 20 20
+// 10 10 20). Mean 107 / 14.
+TEST(GENERATE_PADDED_GRID_V2, EdgeSamplesFollowTheRunsOfTheData) {
+    testsupport::TempDir dir;
+    const Lattice l{5, 3, 0.0, 0.0, 1.0, 1.0, 1};
+    const std::vector<float> g{1, 1, 1, 1, 1, kDummy, kDummy, 100, kDummy, kDummy, 10, 10, kDummy, kDummy, 20};
+    const Padded p = pad(dir, l, g, 2, 2, 2, 9, 7, 2);
+    ASSERT_EQ(p.status, 0);
+    EXPECT_NEAR(p.result.mean, 107.0f / 14.0f, 1e-5);
+    EXPECT_EQ(p.result.zmin, 1.0f);
+    EXPECT_EQ(p.result.zmax, 100.0f);
+    EXPECT_EQ(geosoft_test::field<float>(dir.file("pad.grd"), 172), p.result.mean);
+}
+
 TEST(GENERATE_PADDED_GRID_V2, TaperTakesTheEdgesToZero) {
     testsupport::TempDir dir;
     const Lattice l{12, 9, 0.0, 0.0, 2.0, 1.0, 1};
