@@ -38,6 +38,32 @@ float padding_taper_weight(int32_t k, int32_t m) {
     return 0.5f * (1.0f - std::cos(float(k - 1) * kTaperPi / float(m)));
 }
 
+bool taper_padded_rows(int32_t nxp, int32_t nyp, int32_t width, int32_t co, int32_t ro, int32_t mode, float mean,
+                       const std::function<float*(int32_t)>& row_of,
+                       const std::function<bool(int32_t, const float*)>& put_row) {
+    const int32_t m1 = std::max(width, co - width + 4);
+    const int32_t m2 = std::max(width, ro - width + 4);
+    auto change = [&](float& v, float w) { v = mode <= 1 ? w * v : mean + w * (v - mean); };
+    for (int32_t r = 1; r <= nyp; ++r) {
+        float* values = row_of(r);
+        if (!values) return false;
+        for (int32_t k = 1; k <= std::min(m1, nxp); ++k) {
+            const float w = padding_taper_weight(k, m1);
+            change(values[k - 1], w);
+            change(values[nxp - k], w);
+        }
+        std::optional<float> wr;
+        if (r <= m2)
+            wr = padding_taper_weight(r, m2);
+        else if (r >= nyp - m2 + 1)
+            wr = padding_taper_weight(nyp - r + 1, m2);
+        if (wr)
+            for (int32_t k = 0; k < nxp; ++k) change(values[k], *wr);
+        if (!put_row(r, values)) return false;
+    }
+    return true;
+}
+
 int32_t generate_padded_grid(const PaddingRequest& req) {
     gridfile::GridHeaderRecords in;
     const gridfile::GridHeaders h = in.view();
@@ -128,30 +154,9 @@ int32_t generate_padded_grid(const PaddingRequest& req) {
     // The pyramid's array holds the rows as GRID_ELEMENT_POSITION counts them from the south.
     if (const int32_t s = grdmipmap(fill, filled); s != kDone) return s;
 
-    if (req.taper == 1) {
-        const int32_t m1 = std::max(req.taper_width, co - req.taper_width + 4);
-        const int32_t m2 = std::max(req.taper_width, ro - req.taper_width + 4);
-        auto change = [&](float& v, float w) {
-            v = req.mode <= 1 ? w * v : req.mean + w * (v - req.mean);
-        };
-        for (int32_t r = 1; r <= nyp; ++r) {
-            float* values = row_of(r);
-            if (!values) return kOutputWriteFailed;
-            for (int32_t k = 1; k <= std::min(m1, nxp); ++k) {
-                const float w = padding_taper_weight(k, m1);
-                change(values[k - 1], w);
-                change(values[nxp - k], w);
-            }
-            std::optional<float> wr;
-            if (r <= m2)
-                wr = padding_taper_weight(r, m2);
-            else if (r >= nyp - m2 + 1)
-                wr = padding_taper_weight(nyp - r + 1, m2);
-            if (wr)
-                for (int32_t k = 0; k < nxp; ++k) change(values[k], *wr);
-            if (!put_row(r, values)) return kOutputWriteFailed;
-        }
-    }
+    if (req.taper == 1 &&
+        !taper_padded_rows(nxp, nyp, req.taper_width, co, ro, req.mode, req.mean, row_of, put_row))
+        return kOutputWriteFailed;
     header.zmin = req.b;
     header.zmax = req.c;
     header.zmed = req.a;

@@ -6,6 +6,7 @@
 // the plane recorded in the padded grid's header (ZMIN = B, ZMAX = C, ZMED = A,
 // ZMEAN = the mean, PRCS = the mode).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace gridproc {
@@ -25,6 +26,15 @@ struct PaddingRequest {
 
 // The raised-cosine weights w(1) = 0, w(k) = (1 - cos((k - 1) pi / m)) / 2.
 float padding_taper_weight(int32_t k, int32_t m);
+
+// The raised-cosine taper of a padded grid's borders over M1 = max(W, CO - W +
+// 4) columns and M2 = max(W, RO - W + 4) rows from each edge, toward 0 in
+// modes 0 and 1 and toward the mean above. Rows come from row_of(r) (1 =
+// south; nullptr on a failed read) and go back through put_row. False when a
+// row cannot be read or written.
+bool taper_padded_rows(int32_t nxp, int32_t nyp, int32_t width, int32_t co, int32_t ro, int32_t mode, float mean,
+                       const std::function<float*(int32_t)>& row_of,
+                       const std::function<bool(int32_t, const float*)>& put_row);
 
 // GENERATE_PADDED_GRID: 0; kInputUnusable when the input's header cannot be
 // read or the input opened; kArgumentsRefused when the data do not fit the

@@ -78,6 +78,13 @@ public:
         }
         if (!file_.write_at(offset(c, r), &v, 4)) failed_ = true;
     }
+    void write_row(int32_t r, const float* in) {
+        if (in_memory_) {
+            std::copy_n(in, nx_, data_.data() + std::size_t(r - 1) * nx_);
+            return;
+        }
+        if (!file_.write_at(offset(1, r), in, std::size_t(nx_) * 4)) failed_ = true;
+    }
     void read_row(int32_t r, float* out) {
         if (in_memory_) {
             std::copy_n(data_.data() + std::size_t(r - 1) * nx_, nx_, out);
@@ -386,6 +393,132 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
     }
 }
 
+// The earlier fill (GRDEXT_V1), on the tables of the last valid-run scan and
+// the bounding box of the valid input. It works on rows only (the row above,
+// the row and the row below), so memory and file give the same grid.
+void fill_lattice_v1(Lattice& g, const ExtendRequest& req, const gridfile::ValidRunSummary& box, float fill,
+                     int32_t& nfill) {
+    gridfile::ValidRunTables& tab = gridfile::valid_run_tables();
+    const int32_t nx = g.nx(), ny = g.ny();
+    const int32_t limit = req.limit;
+    std::vector<float> rows[3]; // the row before, the row, the row after, as the sweep sees them
+    for (auto& r : rows) r.assign(std::size_t(nx), kDummyValue);
+    std::vector<float>& row = rows[1];
+
+    // MODE < 0: everything farther than LIMIT beyond the data takes FILL first.
+    if (req.mode < 0) {
+        const int32_t r0 = box.min_row - limit, r1 = box.max_row + limit;
+        const int32_t c0 = box.min_col - limit, c1 = box.max_col + limit;
+        for (int32_t r = 1; r <= ny; ++r) {
+            g.read_row(r, row.data());
+            bool changed = false;
+            for (int32_t c = 1; c <= nx; ++c)
+                if (r < r0 || r > r1 || c < c0 || c > c1) {
+                    row[std::size_t(c - 1)] = fill;
+                    changed = true;
+                }
+            if (changed) g.write_row(r, row.data());
+        }
+    }
+
+    const int32_t most = std::max(nx, ny);
+    const int32_t sweeps = req.mode < 0 ? most : (limit > 0 ? limit : most);
+    std::vector<float> none(static_cast<std::size_t>(nx), kDummyValue);
+    for (int32_t n = 1; n <= sweeps && !g.failed(); ++n) {
+        const bool forward = n % 2 == 1;
+        const bool left_to_right = n % 4 == 1 || n % 4 == 2;
+        const int32_t first = forward ? 1 : ny, dir = forward ? 1 : -1;
+        int64_t filled = 0;
+        rows[0] = none;
+        g.read_row(first, rows[1].data());
+        for (int32_t r = first; r >= 1 && r <= ny; r += dir) {
+            const int32_t next = r + dir;
+            if (next >= 1 && next <= ny)
+                g.read_row(next, rows[2].data());
+            else
+                rows[2] = none;
+            bool changed = false;
+            for (int32_t step = 0; step < nx; ++step) {
+                const int32_t c = left_to_right ? step + 1 : nx - step;
+                if (valid(row[std::size_t(c - 1)])) continue;
+                double sum = 0.0;
+                int32_t edges = 0, diagonals = 0;
+                for (int a = 0; a < 3; ++a)
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        if ((a == 1 && dc == 0) || c + dc < 1 || c + dc > nx) continue;
+                        const float v = rows[a][std::size_t(c + dc - 1)];
+                        if (!valid(v)) continue;
+                        sum += v;
+                        if (a == 1 || dc == 0)
+                            ++edges;
+                        else
+                            ++diagonals;
+                    }
+                if (edges == 0 || diagonals == 0) continue;
+                row[std::size_t(c - 1)] = float(sum / double(edges + diagonals));
+                ++filled;
+                changed = true;
+            }
+            if (changed) g.write_row(r, row.data());
+            std::swap(rows[0], rows[1]);
+            std::swap(rows[1], rows[2]);
+        }
+        nfill += int32_t(filled);
+        if (filled == 0) break;
+    }
+
+    if (req.mode == 0) {
+        // Only what lies within the spans of the valid input stays filled.
+        std::vector<int32_t> col_first(std::size_t(nx) + 1, 0), col_last(std::size_t(nx) + 1, 0);
+        for (int32_t c = 1; c <= nx; ++c) {
+            const gridfile::RunPair range = tab.column_run_range_at(c);
+            if (!range.set()) continue;
+            col_first[std::size_t(c)] = tab.column_run(range.first).first;
+            col_last[std::size_t(c)] = tab.column_run(range.last).last;
+        }
+        for (int32_t r = 1; r <= ny; ++r) {
+            const gridfile::RunPair range = tab.row_run_range_at(r);
+            const int32_t f = range.set() ? tab.row_run(range.first).first : nx + 1;
+            const int32_t l = range.set() ? tab.row_run(range.last).last : 0;
+            g.read_row(r, row.data());
+            bool changed = false;
+            for (int32_t c = 1; c <= nx; ++c) {
+                const bool outside = c < f || c > l ||
+                                     (col_first[std::size_t(c)] > 0 &&
+                                      (r < col_first[std::size_t(c)] || r > col_last[std::size_t(c)]));
+                float& v = row[std::size_t(c - 1)];
+                if (!outside || v == kDummyValue) continue;
+                if (valid(v)) --nfill; // a node the sweeps filled
+                v = kDummyValue;
+                changed = true;
+            }
+            if (changed) g.write_row(r, row.data());
+        }
+    } else if (req.mode < 0 && limit > 0) {
+        // Raised-cosine taper to FILL over the outer LIMIT rows and columns.
+        auto edge_weight = [&](int32_t i) { // i = 1 .. limit from an edge
+            return float(0.5 * (1.0 - std::cos(double(i - 1) * 3.1415926 / double(limit))));
+        };
+        auto weight = [&](int32_t i, int32_t count) {
+            float w = 1.0f;
+            if (i <= limit) w *= edge_weight(i);
+            if (count - i + 1 <= limit) w *= edge_weight(count - i + 1);
+            return w;
+        };
+        for (int32_t r = 1; r <= ny; ++r) {
+            const float wr = weight(r, ny);
+            g.read_row(r, row.data());
+            for (int32_t c = 1; c <= nx; ++c) {
+                float& v = row[std::size_t(c - 1)];
+                const float wc = weight(c, nx);
+                if (wc != 1.0f) v = wc * v + (1.0f - wc) * fill;
+                if (wr != 1.0f) v = wr * v + (1.0f - wr) * fill;
+            }
+            g.write_row(r, row.data());
+        }
+    }
+}
+
 } // namespace
 
 int32_t grdext(const ExtendRequest& req, ExtendResult& result) {
@@ -461,15 +594,24 @@ int32_t grdext(const ExtendRequest& req, ExtendResult& result) {
                 return kOutputWriteFailed;
     }
     input = {};
-    result.fill = result.fill < kDummyBound ? sum.zmean : result.fill;
+    result.fill = req.earlier_fill || result.fill < kDummyBound ? sum.zmean : result.fill;
     const bool lattice_has_dummy = sum.dummy_count > 0 || nxout > nx || nyout > ny;
-    if (lattice_has_dummy) {
+    if (lattice_has_dummy && req.earlier_fill) {
+        result.nfill = 0;
+        fill_lattice_v1(g, req, sum, result.fill, result.nfill);
+    } else if (lattice_has_dummy) {
         const int32_t pass_limit = req.mode != 0 ? req.limit : std::max(nxout, nyout);
         fill_lattice(g, req, result.fill, pass_limit, result.nfill);
     }
     if (g.failed()) return kOutputWriteFailed;
     if (in_memory && !out.write_at(kHeaderBytes, g.data().data(), g.data().size() * 4)) return kOutputWriteFailed;
     return out.commit() ? kDone : kOutputWriteFailed;
+}
+
+int32_t grdext_v1(const ExtendRequest& req, ExtendResult& result) {
+    ExtendRequest earlier = req;
+    earlier.earlier_fill = true;
+    return grdext(earlier, result);
 }
 
 } // namespace gridproc
@@ -502,6 +644,40 @@ QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t
         req.mode = *mode;
         req.median = *dummy;
         return gridproc::grdext(req, result);
+    });
+    *zmin = result.zmin;
+    *zmax = result.zmax;
+    *fill = result.fill;
+    *nfill = result.nfill;
+}
+
+
+QUANTREL_API void GRDEXT_V1(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
+                         const double* extent, const double* dx, const double* dy, const float* dummy,
+                         const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
+                         const int32_t* joff, const char* outname, int32_t outname_length, float* zmin, float* zmax,
+                         float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr) {
+    gridproc::ExtendResult result;
+    result.fill = *fill;
+    result.nfill = *nfill;
+    *ierr = numlib::guarded([&] {
+        gridproc::ExtendRequest req;
+        req.inunit = *inunit;
+        req.kx = *kx;
+        req.nx = *nx;
+        req.ny = *ny;
+        std::copy_n(extent, 4, req.extent);
+        req.dx = *dx;
+        req.dy = *dy;
+        req.limit = *limit;
+        req.nxout = *nxout;
+        req.nyout = *nyout;
+        req.ioff = *ioff;
+        req.joff = *joff;
+        req.outname = numlib::fixed_text_in(outname, outname_length);
+        req.mode = *mode;
+        req.median = *dummy;
+        return gridproc::grdext_v1(req, result);
     });
     *zmin = result.zmin;
     *zmax = result.zmax;

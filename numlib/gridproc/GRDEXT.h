@@ -20,6 +20,7 @@ struct ExtendRequest {
     std::string outname;
     int32_t mode = 0;            // 0: interior holes only
     float median = -1e32f;       // stored as the output header's median
+    bool earlier_fill = false;   // the earlier fill (grdext_v1)
 };
 
 struct ExtendResult {
@@ -32,5 +33,20 @@ struct ExtendResult {
 // kArgumentsRefused (sizes, offsets); kInputShort (the input cannot be read);
 // kFirstOutputFailed; kOutputWriteFailed. The output appears only when complete.
 int32_t grdext(const ExtendRequest& req, ExtendResult& result);
+
+// GRDEXT_V1: the same placement, header and statuses with the earlier fill.
+// FILL always becomes the mean of the valid input values and NFILL restarts at
+// 0 when the fill runs. Sweep n visits the rows forward when n is odd and
+// backward when even, the columns left to right when n mod 4 is 1 or 2 and
+// right to left otherwise, and fills in place every dummy with at least one
+// valid edge neighbour and one valid diagonal neighbour by the plain mean of
+// its valid eight neighbours; a sweep that fills nothing ends it. At most
+// max(NXOUT, NYOUT) sweeps for MODE < 0, else LIMIT (0: max(NXOUT, NYOUT)).
+// MODE 0 then puts back the dummies outside the span of valid input nodes of
+// each row and column (and the rows without one), taking each filled node so
+// undone off NFILL. MODE < 0 first sets every node farther than LIMIT beyond
+// the valid input's bounding box to FILL, and afterwards tapers the outer
+// LIMIT rows and columns to FILL with raised-cosine weights.
+int32_t grdext_v1(const ExtendRequest& req, ExtendResult& result);
 
 } // namespace gridproc

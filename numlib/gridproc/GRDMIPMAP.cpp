@@ -277,6 +277,96 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
     double level1_sum = 0.0;
     std::int64_t level1_count = 0;
     std::vector<float> below(static_cast<std::size_t>(nx)), row(static_cast<std::size_t>(nx));
+    // The smoothing form's 3 x 3 weights of level k, summing to 1.
+    auto block_weights = [](int32_t k, double w[3][3]) {
+        const double binomial[3] = {0.125, 0.25, 0.125};
+        double sum = 0.0;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                w[a][b] = k <= 2 ? binomial[a] * binomial[b] * 4.0 : 1.0;
+                sum += w[a][b];
+            }
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) w[a][b] /= sum;
+    };
+    std::vector<float> block_rows[3];
+    for (auto& b : block_rows) b.resize(std::size_t(nx));
+    // The smoothing form's row: each node the weighted mean of the 3 x 3 block
+    // of the level below centred on its row r and column 2j-1, when all nine
+    // nodes exist and are valid.
+    auto smooth_block_row = [&](int32_t k, int32_t r) {
+        const Level& prev = levels[std::size_t(k - 1)];
+        const Level& lv = levels[std::size_t(k)];
+        if (r < 2 || r > prev.ny - 1) return true;
+        for (int a = 0; a < 3; ++a) {
+            const bool ok = k == 1 ? level0_row(r - 1 + a, block_rows[a].data())
+                                   : prev.read_row(r - 1 + a, block_rows[a].data());
+            if (!ok) return false;
+        }
+        double w[3][3];
+        block_weights(k, w);
+        for (int32_t j = 2; j <= lv.nx && 2 * j <= prev.nx; ++j) {
+            double sum = 0.0;
+            bool complete = true;
+            for (int a = 0; a < 3 && complete; ++a)
+                for (int b = 0; b < 3; ++b) {
+                    const float v = block_rows[a][std::size_t(2 * j - 3 + b)];
+                    if (is_dummy(v)) {
+                        complete = false;
+                        break;
+                    }
+                    sum += w[a][b] * v;
+                }
+            if (complete) row[std::size_t(j - 1)] = float(sum);
+        }
+        return true;
+    };
+    // The smoothing form's pass over level k: a dummy whose valid neighbours
+    // weigh at least half the centre weight takes their weighted mean. The pass
+    // reads a window of the rows as they were before it.
+    auto smoothing_pass = [&](int32_t k) {
+        Level& lv = levels[std::size_t(k)];
+        double w[3][3];
+        block_weights(k, w);
+        std::vector<float> window[3];
+        for (auto& b : window) b.assign(std::size_t(lv.nx), kDummyValue);
+        std::vector<float> made(static_cast<std::size_t>(lv.nx));
+        if (!lv.read_row(1, window[1].data())) return false;
+        for (int32_t i = 1; i <= lv.ny; ++i) {
+            if (i < lv.ny) {
+                if (!lv.read_row(i + 1, window[2].data())) return false;
+            } else {
+                std::fill(window[2].begin(), window[2].end(), kDummyValue);
+            }
+            bool changed = false;
+            for (int32_t j = 1; j <= lv.nx; ++j) {
+                const float centre = window[1][std::size_t(j - 1)];
+                made[std::size_t(j - 1)] = centre;
+                if (!is_dummy(centre)) continue;
+                double sum = 0.0, weight = 0.0;
+                for (int a = 0; a < 3; ++a) {
+                    const int32_t ri = i - 1 + a;
+                    if (ri < 1 || ri > lv.ny) continue;
+                    for (int b = 0; b < 3; ++b) {
+                        const int32_t cj = j - 1 + b;
+                        if (cj < 1 || cj > lv.nx || (a == 1 && b == 1)) continue;
+                        const float v = window[a][std::size_t(cj - 1)];
+                        if (is_dummy(v)) continue;
+                        sum += w[a][b] * v;
+                        weight += w[a][b];
+                    }
+                }
+                if (weight > 0.0 && weight >= 0.5 * w[1][1]) {
+                    made[std::size_t(j - 1)] = float(sum / weight);
+                    changed = true;
+                }
+            }
+            if (changed && !lv.write_row(i, made.data())) return false;
+            std::swap(window[0], window[1]);
+            std::swap(window[1], window[2]);
+        }
+        return true;
+    };
     for (int32_t k = 1; k <= levels_planned; ++k) {
         const Level& prev = levels[std::size_t(k - 1)];
         Level& lv = levels[std::size_t(k)];
@@ -295,7 +385,9 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
             // The row of level k-1 at this row's y.
             const int32_t r = kx == 1 ? 2 * i - 1 : prev.ny - 2 * (lv.ny - i);
             std::fill_n(row.data(), lv.nx, kDummyValue);
-            if (r >= 1 && r <= prev.ny) {
+            if (req.smoothed_levels) {
+                if (!smooth_block_row(k, r)) return kInputShort;
+            } else if (r >= 1 && r <= prev.ny) {
                 const bool ok = k == 1 ? level0_row(r, below.data()) : prev.read_row(r, below.data());
                 if (!ok) return kInputShort;
                 for (int32_t j = 1; j <= lv.nx && 2 * j - 1 <= prev.nx; ++j) row[j - 1] = below[2 * j - 2];
@@ -317,6 +409,10 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
             top = k - 1;
             levels.resize(std::size_t(k)); // drops level k and its file
             break;
+        }
+        if (req.smoothed_levels) {
+            if (!smoothing_pass(k)) return kOutputWriteFailed;
+            continue;
         }
         // Push the edges outward: columns first, then rows; two nodes on level 1.
         for (int32_t j = 1; j <= lv.nx; ++j) {
@@ -361,9 +457,23 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
     const float mean = static_cast<float>(mean_sum / double(mean_count));
     if (top >= 1) {
         Level& lt = levels[std::size_t(top)];
-        const std::vector<float> constant(std::size_t(lt.nx), mean);
-        for (int32_t i = 1; i <= lt.ny; ++i)
-            if (!lt.write_row(i, constant.data())) return kOutputWriteFailed;
+        if (req.smoothed_levels) {
+            // The smoothing form keeps the top level's values: only its dummies take the mean.
+            for (int32_t i = 1; i <= lt.ny; ++i) {
+                if (!lt.read_row(i, row.data())) return kInputShort;
+                bool changed = false;
+                for (int32_t j = 0; j < lt.nx; ++j)
+                    if (is_dummy(row[std::size_t(j)])) {
+                        row[std::size_t(j)] = mean;
+                        changed = true;
+                    }
+                if (changed && !lt.write_row(i, row.data())) return kOutputWriteFailed;
+            }
+        } else {
+            const std::vector<float> constant(std::size_t(lt.nx), mean);
+            for (int32_t i = 1; i <= lt.ny; ++i)
+                if (!lt.write_row(i, constant.data())) return kOutputWriteFailed;
+        }
     }
 
     // The output.
@@ -448,6 +558,12 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
         if (!out->commit()) return kOutputWriteFailed;
     }
     return kDone;
+}
+
+int32_t grdmipmap_v2(const MipmapRequest& req, MipmapResult& result) {
+    MipmapRequest smoothed = req;
+    smoothed.smoothed_levels = true;
+    return grdmipmap(smoothed, result);
 }
 
 } // namespace gridproc

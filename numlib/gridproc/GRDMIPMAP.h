@@ -30,6 +30,9 @@ struct MipmapRequest {
     // When set, the output header gets the filled grid's range instead, and
     // zmin, zmax come back holding it.
     bool store_filled_range = false;
+    // When set, the levels are built by smoothing instead of sampling (see
+    // grdmipmap_v2).
+    bool smoothed_levels = false;
 };
 
 struct MipmapResult {
@@ -43,6 +46,17 @@ struct MipmapResult {
 // header says; kFirstOutputFailed (-998) the output cannot be made;
 // kOutputWriteFailed (-995); kNoMemory (-994) not even the rows fit.
 int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result);
+
+// The smoothing form: node (j, i) of level k is the weighted mean of the 3 x 3
+// block of level k-1 centred on node (2j-1, 2i-1) (binomial weights 1/16,
+// 1/8, 1/4 on levels 1 and 2, the 1/9 box above), made only when all nine
+// block nodes exist and are valid. Each level then gets one smoothing pass in
+// place of the edge push: a dummy whose valid neighbours carry at least half
+// the centre weight takes their weighted mean. The top level keeps its valid
+// values and only its dummies take the level-1 mean (also when the build stops
+// early, so that no dummy can reach the finest grid). The fill down is the
+// same as grdmipmap's. Statuses as grdmipmap's.
+int32_t grdmipmap_v2(const MipmapRequest& req, MipmapResult& result);
 
 // Number of halvings until a count reaches 3 or less: 100 x 60 gives 5, 4 x 4 gives 1.
 int32_t mipmap_level_count(int32_t nx, int32_t ny);

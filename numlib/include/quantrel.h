@@ -1430,6 +1430,26 @@ QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t
                          const int32_t* joff, const char* outname, int32_t outname_length, float* zmin, float* zmax,
                          float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr);
 
+/* GRDEXT's earlier form: the same arguments, placement, header and statuses,
+ * with its own fill. FILL always returns the mean of the valid input values;
+ * NFILL restarts at 0 when the fill runs. Each sweep (rows forward, then
+ * backward; columns left to right for two sweeps, then right to left for two)
+ * fills in place every dummy node with a valid edge neighbour and a valid
+ * diagonal neighbour by the plain mean of its valid eight neighbours, until a
+ * sweep fills nothing or after max(NXOUT, NYOUT) sweeps for MODE < 0, else
+ * LIMIT (0: max(NXOUT, NYOUT)). MODE 0 then sets back to dummy every node
+ * outside the span of valid input nodes of its row or column (and every row
+ * without one), taking each filled node so undone off NFILL. MODE < 0 first
+ * sets every node more than LIMIT rows or columns beyond the valid input's
+ * bounding box to FILL, and after the sweeps tapers the outer LIMIT rows and
+ * columns to FILL with weights 0.5 (1 - cos((i - 1) pi / LIMIT)), so the edge
+ * rows and columns hold FILL. */
+QUANTREL_API void GRDEXT_V1(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
+                            const double* extent, const double* dx, const double* dy, const float* dummy,
+                            const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
+                            const int32_t* joff, const char* outname, int32_t outname_length, float* zmin,
+                            float* zmax, float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr);
+
 /* Fills the dummy nodes of the grid NAME into the new working grid OUTNAME on the
  * same lattice: METHOD 0 fills the interior holes only (GRDEXT, LIMIT passed
  * on), any other METHOD every dummy (GRDMIPMAP). ZMIN, ZMAX: the range of the

@@ -1,0 +1,204 @@
+// Padded grid by front growth: the edge plane of planar data found exactly and
+// taken off, leaving a zero grid; data kept as they are in mode 2 with no
+// dummy left; the streaming fill giving the same bytes from memory and from
+// the file; the taper to 0 at the edges; and the refusals with no output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "numlib/gridfile/FileServices.h"
+#include "numlib/gridproc/GENERATE_PADDED_GRID_V2.h"
+#include "numlib/gridproc/GridProcStatus.h"
+#include "numlib/gridproc/MemoryBudget.h"
+#include "numlib/tests/GridProcTesting.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using gridproc_test::kDummy;
+using gridproc_test::Lattice;
+
+struct Padded {
+    int32_t status = 9;
+    gridproc::FrontPaddingResult result;
+    std::vector<float> ground;
+    std::string bytes;
+};
+
+Padded pad(const testsupport::TempDir& dir, const Lattice& l, const std::vector<float>& ground, int32_t mode,
+           int32_t co, int32_t ro, int32_t nxp, int32_t nyp, int32_t n, int32_t taper = 0) {
+    const std::string path = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    const int32_t unit = gridfile::open_byte_stream(path);
+    gridproc::FrontPaddingRequest req;
+    req.inunit = unit;
+    req.kx = 1;
+    req.nx = l.nx;
+    req.ny = l.ny;
+    req.x0 = l.x0;
+    req.y0 = l.y0;
+    req.dx = l.dx;
+    req.dy = l.dy;
+    req.taper = taper;
+    req.n = n;
+    req.co = co;
+    req.ro = ro;
+    req.nxp = nxp;
+    req.nyp = nyp;
+    req.outname = dir.file("pad.grd");
+    req.mode = mode;
+    Padded p;
+    p.status = gridproc::generate_padded_grid_v2(req, p.result);
+    gridfile::close_byte_stream(unit);
+    if (p.status == 0) {
+        Lattice out = l;
+        out.nx = nxp;
+        out.ny = nyp;
+        p.ground = gridproc_test::read_ground(req.outname, out);
+        p.bytes = testsupport::TempDir::read(req.outname);
+    }
+    return p;
+}
+
+std::vector<float> planar_with_holes(const Lattice& l) {
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(3.0 + 0.5 * x - 0.25 * y); });
+    for (int k : {30, 31, 45, 46, 47, 60}) g[std::size_t(k)] = kDummy;
+    return g;
+}
+
+TEST(GENERATE_PADDED_GRID_V2, EdgePlaneOfPlanarDataIsExactAndComesOff) {
+    testsupport::TempDir dir;
+    const Lattice l{12, 9, 0.0, 0.0, 2.0, 1.0, 1};
+    const Padded p = pad(dir, l, planar_with_holes(l), 0, 5, 4, 24, 18, 3);
+    ASSERT_EQ(p.status, 0);
+    EXPECT_NEAR(p.result.a, 3.0f, 1e-4);
+    EXPECT_NEAR(p.result.b, 0.5f, 1e-5);
+    EXPECT_NEAR(p.result.c, -0.25f, 1e-5);
+    const std::string out = dir.file("pad.grd");
+    EXPECT_EQ(geosoft_test::field<float>(out, 160), p.result.b);
+    EXPECT_EQ(geosoft_test::field<float>(out, 164), p.result.c);
+    EXPECT_EQ(geosoft_test::field<float>(out, 168), p.result.a);
+    EXPECT_EQ(geosoft_test::field<float>(out, 172), p.result.mean);
+    for (float v : p.ground) EXPECT_NEAR(v, 0.0f, 1e-4);
+}
+
+TEST(GENERATE_PADDED_GRID_V2, ModeTwoKeepsTheDataAndLeavesNoDummy) {
+    testsupport::TempDir dir;
+    const Lattice l{10, 8, 0.0, 0.0, 1.0, 1.0, 1};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(std::sin(x) + y * y * 0.1); });
+    g[23] = kDummy;
+    const Padded p = pad(dir, l, g, 2, 4, 3, 20, 16, 2);
+    ASSERT_EQ(p.status, 0);
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 20; ++c) {
+            const float v = p.ground[std::size_t(r) * 20 + c];
+            EXPECT_GT(v, -1e30f);
+            const int i = c - 4, j = r - 3;
+            if (i >= 0 && i < 10 && j >= 0 && j < 8 && g[std::size_t(j) * 10 + i] > -1e30f)
+                EXPECT_EQ(v, g[std::size_t(j) * 10 + i]);
+        }
+}
+
+// A budget that holds the padded grid but not the front fill's work storage
+// runs the streaming fill in memory; no budget runs it through the file.
+TEST(GENERATE_PADDED_GRID_V2, StreamingFillGivesTheSameBytesFromMemoryAndFile) {
+    const Lattice l{11, 9, 0.0, 0.0, 1.0, 1.0, 1};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x * 0.3 - y + 2); });
+    g[40] = kDummy;
+    g[41] = kDummy;
+    for (int32_t mode : {0, 2}) {
+        testsupport::TempDir d1, d2;
+        Padded mem, file;
+        {
+            gridproc::ScopedGridMemoryBudget grid_only(std::int64_t(21) * 17 * 4);
+            mem = pad(d1, l, g, mode, 5, 4, 21, 17, 3, 1);
+        }
+        {
+            gridproc::ScopedGridMemoryBudget none(0);
+            file = pad(d2, l, g, mode, 5, 4, 21, 17, 3, 1);
+        }
+        ASSERT_EQ(mem.status, 0);
+        ASSERT_EQ(file.status, 0);
+        EXPECT_TRUE(mem.bytes == file.bytes) << mode;
+        for (float v : file.ground) EXPECT_GT(v, -1e30f);
+    }
+}
+
+// Data reaching the lattice's edge: the streaming fill computes the hole as
+// the kernel mean of its 24 neighbours and copies its edges out only into
+// dummies, so the data next to the border survive.
+TEST(GENERATE_PADDED_GRID_V2, StreamingFillKeepsDataAtTheBorderAndFillsTheHole) {
+    testsupport::TempDir dir;
+    const Lattice l{9, 9, 0.0, 0.0, 1.0, 1.0, 1};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x * x - 3 * y); });
+    g[4 * 9 + 4] = kDummy;
+    double s = 0, w = 0;
+    for (int a = -2; a <= 2; ++a)
+        for (int b = -2; b <= 2; ++b) {
+            if (!a && !b) continue;
+            const double k = 1.0 / (1 + a * a + b * b);
+            s += k * g[std::size_t((4 + a) * 9 + 4 + b)];
+            w += k;
+        }
+    Padded p;
+    {
+        gridproc::ScopedGridMemoryBudget none(0);
+        p = pad(dir, l, g, 2, 0, 0, 9, 9, 2);
+    }
+    ASSERT_EQ(p.status, 0);
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        if (k == 40)
+            EXPECT_NEAR(p.ground[k], s / w, 1e-4);
+        else
+            EXPECT_EQ(p.ground[k], g[k]) << k;
+    }
+}
+
+// The edge samples, seen through their mean: row 1 (five 1s) gives its two
+// run ends and one sample per column run starting there (7); row 2's single
+// cell gives none; row 3 (10 10 _ _ 20) gives the ends of its two runs, the
+// one-cell run twice, and the three column runs starting there (10 10 20 20
+// 10 10 20). Mean 107 / 14.
+TEST(GENERATE_PADDED_GRID_V2, EdgeSamplesFollowTheRunsOfTheData) {
+    testsupport::TempDir dir;
+    const Lattice l{5, 3, 0.0, 0.0, 1.0, 1.0, 1};
+    const std::vector<float> g{1, 1, 1, 1, 1, kDummy, kDummy, 100, kDummy, kDummy, 10, 10, kDummy, kDummy, 20};
+    const Padded p = pad(dir, l, g, 2, 2, 2, 9, 7, 2);
+    ASSERT_EQ(p.status, 0);
+    EXPECT_NEAR(p.result.mean, 107.0f / 14.0f, 1e-5);
+    EXPECT_EQ(p.result.zmin, 1.0f);
+    EXPECT_EQ(p.result.zmax, 100.0f);
+    EXPECT_EQ(geosoft_test::field<float>(dir.file("pad.grd"), 172), p.result.mean);
+}
+
+TEST(GENERATE_PADDED_GRID_V2, TaperTakesTheEdgesToZero) {
+    testsupport::TempDir dir;
+    const Lattice l{12, 9, 0.0, 0.0, 2.0, 1.0, 1};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(std::cos(x) * y); });
+    const Padded p = pad(dir, l, g, 1, 6, 6, 24, 21, 4, 1);
+    ASSERT_EQ(p.status, 0);
+    for (int c = 0; c < 24; ++c) {
+        EXPECT_EQ(p.ground[std::size_t(c)], 0.0f);
+        EXPECT_EQ(p.ground[std::size_t(20) * 24 + c], 0.0f);
+    }
+    for (int r = 0; r < 21; ++r) {
+        EXPECT_EQ(p.ground[std::size_t(r) * 24], 0.0f);
+        EXPECT_EQ(p.ground[std::size_t(r) * 24 + 23], 0.0f);
+    }
+}
+
+TEST(GENERATE_PADDED_GRID_V2, RefusalsWriteNothing) {
+    testsupport::TempDir dir;
+    const Lattice l{6, 5};
+    std::vector<float> sparse(30, kDummy);
+    for (int k : {0, 7, 14, 21}) sparse[std::size_t(k)] = 1.0f;
+    Padded p = pad(dir, l, sparse, 0, 2, 2, 10, 9, 2);
+    EXPECT_EQ(p.status, gridproc::kNoValidNode);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("pad.grd")));
+    p = pad(dir, l, std::vector<float>(30, 1.0f), 0, 5, 2, 10, 9, 2); // 5 + 6 columns do not fit in 10
+    EXPECT_EQ(p.status, gridproc::kArgumentsRefused);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("pad.grd")));
+    EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
+}
+
+} // namespace
