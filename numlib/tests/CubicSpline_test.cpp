@@ -324,7 +324,7 @@ TEST(CubicSpline, IntervalExportAnswersAsTheSearchAndIgnoresAnEmptyTable) {
 
 // SciPy's CubicSpline: 'not-a-knot', (1, slope) and (2, second derivative) ends.
 TEST(CubicSpline, AgreesWithScipy) {
-    if (!oracle::python_has_module("scipy")) GTEST_SKIP() << "python3 with scipy unavailable";
+    ASSERT_TRUE(oracle::python_has_module("scipy")) << "python3 with scipy unavailable";
     testsupport::TempDir dir;
     const std::string script = R"PY(
 import sys

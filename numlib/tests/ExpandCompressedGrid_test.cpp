@@ -266,7 +266,7 @@ TEST(ExpandCompressedGrid, DamagedFilesFailAndLeaveNoOutput) {
 }
 
 TEST(ExpandCompressedGrid, MatchesPythonZlibOracle) {
-    if (!oracle::python_has_module("zlib")) GTEST_SKIP() << "no Python zlib";
+    ASSERT_TRUE(oracle::python_has_module("zlib")) << "no Python zlib";
     testsupport::TempDir dir;
     const std::string script = R"PY(
 import struct, sys, zlib

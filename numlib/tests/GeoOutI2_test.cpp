@@ -81,7 +81,7 @@ struct Call {
 };
 
 TEST(GeoOutI2, StoredValuesAndRangeMatchNumpy) {
-    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "no numpy";
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "no numpy";
     const Grid g = sample_grid(6, 5);
     std::vector<int16_t> source = g.by_output_rows;
     source[3] = 77;      // the caller's dummy

@@ -518,7 +518,7 @@ std::vector<OracleAnswer> split_answers(const std::string& text) {
 }
 
 TEST_F(GridValidRuns, RandomGridsAgreeWithNumpyAndFloodFill) {
-    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "python3 with numpy is absent";
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "python3 with numpy is absent";
     const bool have_scipy = oracle::python_has_module("scipy");
     testsupport::TempDir dir;
     std::mt19937 rng(20261213);

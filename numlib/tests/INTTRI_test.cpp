@@ -285,7 +285,7 @@ TEST_F(InterpolationTest, BothFamiliesReproduceAPlane) {
 }
 
 TEST_F(InterpolationTest, AgreesWithScipyInsideTheHull) {
-    if (!oracle::python_has_module("scipy.interpolate")) GTEST_SKIP() << "SciPy absent";
+    ASSERT_TRUE(oracle::python_has_module("scipy.interpolate")) << "SciPy absent";
     std::vector<double> x, y;
     random_points(1500, 33, x, y, 4.6e5, 7.1e6, 3000, 2000);
     std::vector<double> z(x.size());

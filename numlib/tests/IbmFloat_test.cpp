@@ -265,7 +265,7 @@ for line in open(sys.argv[1]):
 // segyio writes SEG-Y format-1 samples through its own IEEE-to-IBM conversion,
 // and reads them back through its own IBM-to-IEEE conversion.
 TEST(IbmFloatOracle, BothDirectionsAgreeWithSegyio) {
-    if (!oracle::python_has_module("segyio")) GTEST_SKIP() << "python3-segyio is not installed";
+    ASSERT_TRUE(oracle::python_has_module("segyio")) << "python3-segyio is not installed";
     testsupport::TempDir dir;
     std::vector<float> values = random_singles(4000, 17);
     for (float& v : values) // keep to the normal range, where both libraries are exact about their rules

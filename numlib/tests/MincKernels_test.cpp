@@ -380,7 +380,7 @@ struct KernelCase {
 };
 
 TEST(MincKernels, KernelSequenceMatchesANumpyReimplementationBitForBit) {
-    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy is not available";
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "numpy is not available";
     const KernelCase cases[] = {
         {12, 10, 1, 40, 25, 11},  // coarse-stage style: values set at constrained nodes
         {20, 17, 0, 20, 60, 12},  // block style, check interval 5

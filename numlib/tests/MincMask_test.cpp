@@ -155,7 +155,7 @@ for r in m: print(' '.join(str(v) for v in r))
 )PY";
 
 TEST(MincMask, WindowPassesMatchABruteForceCount) {
-    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy is not available";
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "numpy is not available";
     struct Case {
         int32_t nxr, nyr, l, k;
         unsigned seed;

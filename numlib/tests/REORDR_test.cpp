@@ -85,7 +85,7 @@ TEST(Reordr, EqualKeysEndInTheOrderOfEachSort) {
 }
 
 TEST(Reordr, SortedValuesAgreeWithNumpy) {
-    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy absent";
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "numpy absent";
     std::mt19937 rng(12);
     std::uniform_int_distribution<int> level(0, 400); // many equal keys
     std::normal_distribution<double> noise(0, 1e3);

@@ -201,7 +201,7 @@ TEST(Segy, StartPositionsTheFileOnceAndAddsTheGapBeforeEachTrace) {
 }
 
 TEST(Segy, ATraceFileWrittenBySegyioReadsBackItsSamples) {
-    if (!oracle::python_has_module("segyio")) GTEST_SKIP() << "python3-segyio is not installed";
+    ASSERT_TRUE(oracle::python_has_module("segyio")) << "python3-segyio is not installed";
     testsupport::TempDir dir;
     struct Case {
         int segyio_format;

@@ -178,7 +178,7 @@ print(''.join(str(v) for v in mask(nx, ny, pts, rx, ry).ravel()))
 )PY";
 
 TEST(SplineCoverageMask, AgreesWithLiteralTranscription) {
-    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy is absent";
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "numpy is absent";
     testsupport::TempDir dir;
     struct Case {
         int nx, ny, rx, ry, points;

@@ -378,7 +378,7 @@ def relax(lam, A, B, c, omega, tol, clamp):
 )PY";
 
 TEST(SplineKernels, AgreeWithNumpyReimplementation) {
-    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy is absent";
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "numpy is absent";
     testsupport::TempDir dir;
     // An odd number of lattice rows: the sweep solves rows in pairs and the last alone.
     const int32_t nx = 7, ny = 5;

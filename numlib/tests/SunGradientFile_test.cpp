@@ -184,7 +184,7 @@ TEST(SunGradientFile, RefusalsAndUnreadableGrids) {
 // numpy's central differences, averaged over the three rows as the full block
 // does, rank the interior nodes as the codes do (codes fall as the component rises).
 TEST(SunGradientFile, CodesFollowNumpyGradients) {
-    if (!oracle::python_has_module("numpy")) GTEST_SKIP() << "numpy not available";
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "numpy not available";
     testsupport::TempDir dir;
     constexpr int nx = 40, ny = 30;
     Grid g{nx, ny, {}};

@@ -148,7 +148,7 @@ TEST(TRIVAL, ReproducesAPlaneInsideAndBeyondTheTriangulation) {
 }
 
 TEST(TRIVAL, AgreesWithScipyLinearInterpolation) {
-    if (!oracle::python_has_module("scipy.interpolate")) GTEST_SKIP() << "SciPy absent";
+    ASSERT_TRUE(oracle::python_has_module("scipy.interpolate")) << "SciPy absent";
     const Points p = uniform_points(1500, 51, -2.0, 1.0, 4.0, 3.0);
     const DeltriRun run = run_deltri_all(p);
     ASSERT_EQ(run.ier, 0);
