@@ -113,21 +113,7 @@ TEST_F(ViewSceneTest, APaintRequestWhilePaintingOrBeforeOpenGlIsReadyDrawsNothin
 // ---- picking and unprojection ------------------------------------------------------
 
 // Picks at (pick_x, pick_y) through the selection pass and a repaint.
-std::int32_t pick_at(std::int32_t none = -7) {
-    std::int32_t ipos = none;
-    OpenGL::pick_display(
-        ipos,
-        [] {
-            std::int32_t hits = 0;
-            OpenGL::PaintDisplay(hits);
-            return hits;
-        },
-        [] {
-            std::int32_t hits = 0;
-            OpenGL::PaintDisplay(hits);
-        });
-    return ipos;
-}
+std::int32_t pick_at(std::int32_t none = -7) { return view3dtest::pick_through_paint(none); }
 
 TEST_F(ViewSceneTest, KnownItemsArePickedAtKnownPixelsWithTheirCoordinates) {
     make_sample_model();

@@ -48,19 +48,7 @@ protected:
         view3d::ViewInteraction& vi = view3d::view_interaction();
         vi.pick_x = p[0];
         vi.pick_y = height() - p[1];
-        std::int32_t ipos = -7;
-        OpenGL::pick_display(
-            ipos,
-            [] {
-                std::int32_t hits = 0;
-                OpenGL::PaintDisplay(hits);
-                return hits;
-            },
-            [] {
-                std::int32_t hits = 0;
-                OpenGL::PaintDisplay(hits);
-            });
-        return ipos;
+        return view3dtest::pick_through_paint(-7);
     }
     // A line from (-10, 0) to (10, 0), 3 to its left and 2 to its right, from -5 to 5.
     static void east_west_section() {

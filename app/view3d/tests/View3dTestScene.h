@@ -37,6 +37,24 @@ inline fixtures::Mesh square(float cx, float cy, float s, float z = 0.0f) {
             {}};
 }
 
+// Picks at the view interaction's pick position through the selection pass and a
+// repaint, as the view does; `none` when nothing is hit.
+inline std::int32_t pick_through_paint(std::int32_t none) {
+    std::int32_t ipos = none;
+    OpenGL::pick_display(
+        ipos,
+        [] {
+            std::int32_t hits = 0;
+            OpenGL::PaintDisplay(hits);
+            return hits;
+        },
+        [] {
+            std::int32_t hits = 0;
+            OpenGL::PaintDisplay(hits);
+        });
+    return ipos;
+}
+
 // Puts every record of the view back to its start, with the view looking straight
 // down from kDistance and the near/far pair 1..100.
 inline void fresh_view(int width, int height) {

@@ -22,21 +22,7 @@ class ViewToolsTest : public ViewSceneTest {
 protected:
     void SetUp() override {
         ViewSceneTest::SetUp();
-        actions.pick = [] {
-            std::int32_t ipos = 0;
-            OpenGL::pick_display(
-                ipos,
-                [] {
-                    std::int32_t hits = 0;
-                    OpenGL::PaintDisplay(hits);
-                    return hits;
-                },
-                [] {
-                    std::int32_t hits = 0;
-                    OpenGL::PaintDisplay(hits);
-                });
-            return ipos;
-        };
+        actions.pick = [] { return view3dtest::pick_through_paint(0); };
         actions.paint = [this] {
             ++paints;
             paint();
