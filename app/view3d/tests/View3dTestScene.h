@@ -10,6 +10,7 @@
 #include "app/items/tests/RecordFixtures.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGL_paint.h"
+#include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
