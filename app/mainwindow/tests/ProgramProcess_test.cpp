@@ -1,8 +1,12 @@
 // The built program run as the user runs it: a separate process on the test's
 // display with a model file on its command line. Its window is found by its title
-// with xwininfo and photographed with ImageMagick's import; the view must show
-// the model.
+// with xwininfo and photographed from the X server by this test (a plain image
+// read of the window, no server grab: a grab while the program is still making
+// its OpenGL context would hold both programs); the view must show the model.
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <signal.h>
 #include <spawn.h>
@@ -76,7 +80,6 @@ std::string window_titled(const std::string& title) {
 
 TEST(ProgramProcess, StartsWithTheModelOfItsCommandLineTitledAndPainted) {
     ASSERT_TRUE(oracle::program_exists("/usr/bin/xwininfo"));
-    ASSERT_TRUE(oracle::program_exists("/usr/bin/import"));
     testsupport::TempConfigHome settings;
     testsupport::TempDir data;
     const std::string model = data.write("model.bin", modelfixture::write(modelfixture::sample_model()));
@@ -97,9 +100,11 @@ TEST(ProgramProcess, StartsWithTheModelOfItsCommandLineTitledAndPainted) {
     QImage picture;
     for (int attempt = 0; attempt < 20 && content.drawn == 0; ++attempt) {
         std::this_thread::sleep_for(500ms);
-        if (!oracle::run("import -window " + id + " png:" + shot)) continue;
-        picture.load(QString::fromStdString(shot));
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        picture = screen->grabWindow(static_cast<WId>(std::stoull(id, nullptr, 16))).toImage();
         if (picture.isNull()) continue;
+        picture.save(QString::fromStdString(shot));
         const QImage view = picture.copy(0, picture.height() / 8, picture.width() / 2, picture.height() * 3 / 4);
         content = picture_content(view, qRgb(0, 0, 0));
     }
