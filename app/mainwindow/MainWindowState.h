@@ -31,17 +31,6 @@ inline constexpr std::array<double, 4> kDefaultRotation{0.2489549, 0.3898014, 0.
 inline constexpr std::array<double, 4> kDefaultSpin{3.05735e-05, 0.001235923, 0.0007130951, 0.9999989};
 
 // The eight values of the scale bar, in their stored order.
-struct ScaleBar {
-    std::int32_t location = 0;            // 0 none
-    float horizontal_length = 5.0f;
-    float vertical_length = 2.0f;
-    std::int32_t units = 0;               // 0 none
-    float label_size = 2.0f;
-    float x_offset = 0.0f;
-    float z_offset = 0.0f;
-    std::int32_t colour = 0;
-};
-
 struct ShellState {
     float digitised_point_size = 0.1f;
     std::int32_t digitised_point_colour = kBlue;
@@ -53,7 +42,6 @@ struct ShellState {
     float eye_separation = kDefaultEyeSeparation;
     float focal_length = kDefaultViewDistance;
     std::int32_t eye_view = 0;            // 0 "Stereo", 1 "Left", 2 "Right"
-    ScaleBar scale_bar;
     std::int16_t logo_shown = 0;
     std::int16_t snapshot_model_only = -1;
     std::int32_t snapshot_format = 0;     // 0 BMP, other JPEG

@@ -1,6 +1,7 @@
 // The start-up values of the main window and the settings that override them
 // (read at start-up, written back at shutdown), and the recent-files entries of
 // the File menu filled from the settings.
+#include "app/view3d/ScaleBar.h"
 #include "app/mainwindow/frmOpenGL.h"
 
 #include <QAction>
@@ -107,21 +108,9 @@ void frmOpenGL::init_Orvelle() {
         read_positive("DigitiseStepDistance", shell.digitise_step_distance);
         if (base::text_equal_nocase(setting("SnapshotArea"), "NO")) shell.snapshot_model_only = 0;
         if (const auto v = number(setting("SnapshotFormat"))) shell.snapshot_format = base::CLng(*v);
-        if (std::string line = setting("ScalebarFormat"); !missing(line)) {
-            mainwindow::ScaleBar& bar = shell.scale_bar;
-            std::int32_t* integers[] = {&bar.location, nullptr, nullptr, &bar.units, nullptr, nullptr, nullptr, &bar.colour};
-            float* reals[] = {nullptr, &bar.horizontal_length, &bar.vertical_length, nullptr, &bar.label_size,
-                              &bar.x_offset, &bar.z_offset, nullptr};
-            for (int field = 0; field < 8; ++field) {
-                const std::string token = Module_QORVBUtils::next_token(line);
-                if (!base::IsNumeric(token)) break;
-                const double value = base::CDbl(token);
-                if (integers[field])
-                    *integers[field] = base::CLng(value);
-                else
-                    *reals[field] = static_cast<float>(value);
-            }
-        }
+        // The scale bar's settings belong to the view, which draws it.
+        if (std::string line = setting("ScalebarFormat"); !missing(line))
+            view3d::read_scalebar_format(line, view3d::scale_bar_settings());
         menu_snapshot_def[0]->setChecked(shell.snapshot_model_only != 0);
         menu_snapshot_def[1]->setChecked(shell.snapshot_model_only == 0);
         menu_snapshot_def[3]->setChecked(shell.snapshot_format == 0);

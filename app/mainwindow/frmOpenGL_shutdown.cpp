@@ -1,6 +1,7 @@
 // The main window's Unload handler: every other window is closed through its own
 // close path (so it saves its settings and removes its temporary files), OpenGL is
 // released, and the display options and the user's settings are written back.
+#include "app/view3d/ScaleBar.h"
 #include "app/mainwindow/frmOpenGL.h"
 
 #include <QApplication>
@@ -25,18 +26,6 @@ void store(const std::string& key, const std::string& value) {
 }
 
 } // namespace
-
-namespace mainwindow {
-
-// The eight scale-bar values as stored, joined by single blanks.
-std::string scale_bar_text(const ScaleBar& bar) {
-    return base::Format(bar.location, "0") + " " + base::Format(bar.horizontal_length, "0.0") + " " +
-           base::Format(bar.vertical_length, "0.0") + " " + base::Format(bar.units, "0") + " " +
-           base::Format(bar.label_size, "0.0") + " " + base::Format(bar.x_offset, "0.0") + " " +
-           base::Format(bar.z_offset, "0.0") + " " + base::Format(bar.colour, "0");
-}
-
-} // namespace mainwindow
 
 void frmOpenGL::Form_Unload(bool& cancel) {
     cancel = false;
@@ -67,7 +56,7 @@ void frmOpenGL::Form_Unload(bool& cancel) {
     store("FormSize", base::Format(width() * twips_x, "0") + ";" + base::Format(height() * twips_y, "0"));
     store("SnapshotArea", shell.snapshot_model_only != 0 ? "Yes" : "No");
     store("SnapshotFormat", base::Format(shell.snapshot_format, "0"));
-    store("ScalebarFormat", mainwindow::scale_bar_text(shell.scale_bar));
+    store("ScalebarFormat", view3d::scalebar_format_text(view3d::scale_bar_settings()));
 }
 
 void frmOpenGL::closeEvent(QCloseEvent* event) {

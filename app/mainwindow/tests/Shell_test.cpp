@@ -2,6 +2,7 @@
 // status report, the menus of windows still to come, resetting the item shifts,
 // the periodic backup and the shutdown of every other window.
 #include <QAction>
+#include <QStringList>
 #include <QTimer>
 #include <QMenu>
 #include <QCloseEvent>
@@ -106,7 +107,11 @@ TEST_F(Shell, MenusOfWindowsStillToComeSaySo) {
     int later = 0;
     for (QAction* top : form.menuBar()->actions()) {
         if (!top->menu() || (top->text() != "&View" && top->text() != "&Tools")) continue;
+        // The View menu also holds the view's own commands (the standard directions).
+        static const QStringList kLater = {"&Section", "&Plan View", "&Interpretation", "&Modelling",
+                                           "&Block Models", "Mo&vie Maker", "&Grid Viewer"};
         for (QAction* entry : top->menu()->actions()) {
+            if (!kLater.contains(entry->text())) continue;
             entry->trigger();
             ++later;
         }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/view3d/ScaleBar.h"
 #include "app/graphics/tests/TestPictures.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
@@ -154,10 +155,10 @@ TEST_F(StartUp, StoredValuesOverrideTheBuiltInOnesByTheirRules) {
     EXPECT_EQ(shell.point_transparency_3d, 1.0f);
     EXPECT_EQ(shell.digitised_point_colour, mainwindow::kBlue);
     EXPECT_EQ(shell.point_colour_3d, 256);
-    EXPECT_EQ(shell.scale_bar.location, 3);
-    EXPECT_EQ(shell.scale_bar.horizontal_length, 10.0f);
-    EXPECT_EQ(shell.scale_bar.vertical_length, 2.0f);
-    EXPECT_EQ(shell.scale_bar.units, 0);
+    EXPECT_EQ(view3d::scale_bar_settings().location, 3);
+    EXPECT_EQ(view3d::scale_bar_settings().bar_length, 10.0f);
+    EXPECT_EQ(view3d::scale_bar_settings().bar_height, 2.0f);
+    EXPECT_EQ(view3d::scale_bar_settings().units, 0);
     EXPECT_EQ(shell.snapshot_model_only, 0);
     EXPECT_TRUE(form.menu_snapshot_def[1]->isChecked());
     EXPECT_TRUE(form.menu_snapshot_def[4]->isChecked());
@@ -185,7 +186,7 @@ TEST_F(StartUp, SettingsWrittenAtShutdownAreReadAtTheNextStart) {
     shell.eye_separation = 25.0f;
     shell.point_transparency_3d = 0.25f;
     shell.digitised_point_size = 0.5f;
-    shell.scale_bar = {2, 7.5f, 3.0f, 1, 2.5f, 1.0f, -1.0f, 255};
+    view3d::scale_bar_settings() = {2, 7.5f, 3.0f, 1, 2.5f, 1.0f, -1.0f, 255};
     shell.snapshot_model_only = 0;
     form.resize(1000, 800);
     close();
@@ -204,10 +205,10 @@ TEST_F(StartUp, SettingsWrittenAtShutdownAreReadAtTheNextStart) {
     EXPECT_EQ(shell.eye_separation, 25.0f);
     EXPECT_EQ(shell.point_transparency_3d, 0.25f);
     EXPECT_EQ(shell.digitised_point_size, 0.5f);
-    EXPECT_EQ(shell.scale_bar.location, 2);
-    EXPECT_EQ(shell.scale_bar.horizontal_length, 7.5f);
-    EXPECT_EQ(shell.scale_bar.z_offset, -1.0f);
-    EXPECT_EQ(shell.scale_bar.colour, 255);
+    EXPECT_EQ(view3d::scale_bar_settings().location, 2);
+    EXPECT_EQ(view3d::scale_bar_settings().bar_length, 7.5f);
+    EXPECT_EQ(view3d::scale_bar_settings().z_offset, -1.0f);
+    EXPECT_EQ(view3d::scale_bar_settings().colour, 255);
     EXPECT_EQ(shell.snapshot_model_only, 0);
     EXPECT_EQ(again.width(), 1000);
     EXPECT_EQ(again.height(), 800);
