@@ -411,7 +411,7 @@ TEST_F(WrittenPictures, ImageMagickReadsEveryPixelInItsPlace) {
 }
 
 TEST_F(WrittenPictures, TiffinfoReadsEveryTiff) {
-    if (!have("/usr/bin/tiffinfo") || !have("/usr/bin/gdalinfo")) GTEST_SKIP() << "tiffinfo or gdalinfo not installed";
+    ASSERT_TRUE(have("/usr/bin/tiffinfo") && have("/usr/bin/gdalinfo")) << "tiffinfo or gdalinfo not installed";
     for (const PictureCase& c : picture_cases()) {
         if (!c.tiff()) continue;
         SCOPED_TRACE(c.name());

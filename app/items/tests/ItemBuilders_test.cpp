@@ -1,7 +1,6 @@
-// The builders of new item geometry (Part 2.111), the interpretation-feature
-// record (Part 2.110), triangulated surface patches (Part 2.112) and oriented
-// symbol records (Part 2.108), headless: the bytes they write, the MeshBuffer they
-// fill and the records they read back.
+// The builders of new item geometry, the interpretation-feature record,
+// triangulated surface patches and oriented symbol records, headless: the bytes
+// they write, the MeshBuffer they fill and the records they read back.
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/tests/RecordFixtures.h"
 
@@ -60,7 +59,7 @@ protected:
     }
 };
 
-// ---- Part 2.111: marker, point-array and vertex-array records -----------------------
+// ---- marker, point-array and vertex-array records -----------------------
 
 TEST_F(BuilderTest, AMarkerRecordIsEighteenBytesAndTwentyTwoWithItsValue) {
     start_item_records(1012);
@@ -259,7 +258,7 @@ TEST_F(BuilderTest, LongBuildsGrowTheScratchBufferGeometrically) {
     EXPECT_LE(sizes.size(), 6u);  // 65536 up to 720 002 bytes in doublings
 }
 
-// ---- Part 2.110: the interpretation-feature record ---------------------------------
+// ---- the interpretation-feature record ---------------------------------
 
 class FeatureRecordTest : public BuilderTest {
 protected:
@@ -520,7 +519,7 @@ TEST_F(FeatureRecordTest, ABlobLongerThanTheItemsBytesIsRefused) {
     EXPECT_THROW(Module_interpretation::unpack_interpretation_feature(1201, it, position), RecordError);
 }
 
-// ---- Part 2.112: surface patches -----------------------------------------------------
+// ---- surface patches -----------------------------------------------------
 
 using Corner = std::array<float, 3>;
 using Face = std::array<Corner, 3>;
@@ -715,7 +714,7 @@ TEST_F(PatchTest, NothingIsBuiltBeforeOpenGLIsReady) {
     EXPECT_EQ(mesh_buffer().face_count, 0);
 }
 
-// ---- Part 2.108: oriented symbols -----------------------------------------------------
+// ---- oriented symbols -----------------------------------------------------
 
 TEST(SymbolAxisTest, DipZeroPointsStraightDownFromTheTip) {
     const SymbolAxis a = symbol_axis(0.0f, 0.6f, 0.8f, 2.0, {10, 20, 30});

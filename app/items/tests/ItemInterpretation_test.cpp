@@ -1,4 +1,4 @@
-// Interpretation feature items turned into geometry (Part 2.109): the VRML text the
+// Interpretation feature items turned into geometry: the VRML text the
 // primitives write for a feature while a model is exported tells where the point,
 // the body and the label went; the OpenGL state left after drawing tells what the
 // line style and the label colour set.
