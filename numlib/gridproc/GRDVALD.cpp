@@ -21,6 +21,7 @@
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/GridHeaders.h"
 #include "numlib/gridproc/MappedFile.h"
+#include "numlib/interp/GridCellValue.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
 #include "quantrel.h"
@@ -294,15 +295,13 @@ int32_t sample_points(const PointGrid& g, const T* rh, int32_t n, const T* x, co
         }
         if (!block_ok) continue;
         if (bl.mask == 0x1ff) {
-            const T wx[3] = {u * (u - 1) / 2, 1 - u * u, u * (u + 1) / 2};
-            const T wy[3] = {v * (v - 1) / 2, 1 - v * v, v * (v + 1) / 2};
-            double sum = 0.0;
-            for (int r = 0; r < 3; ++r) {
-                double row = 0.0;
-                for (int c = 0; c < 3; ++c) row += static_cast<double>(wx[c]) * bl.b[c + 3 * r];
-                sum += static_cast<double>(wy[r]) * row;
-            }
-            result = static_cast<float>(sum);
+            // The Lagrange weights in the routine's own precision, summed over the
+            // block (a row buffer of three columns, centred on column 2).
+            const T tx[3] = {u * (u - 1) / 2, 1 - u * u, u * (u + 1) / 2};
+            const T ty[3] = {v * (v - 1) / 2, 1 - v * v, v * (v + 1) / 2};
+            const double wx[3] = {tx[0], tx[1], tx[2]};
+            const double wy[3] = {ty[0], ty[1], ty[2]};
+            result = interp::GRDVAL_CELL_VALUE(bl.b, 3, 2, wx, wy);
         } else if (const std::optional<double> r = fallback<T>(bl, u, v)) {
             result = static_cast<float>(*r);
         } else {

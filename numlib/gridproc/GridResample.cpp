@@ -6,20 +6,19 @@
 // being reopened for every row; the rows already passed are released from the
 // mapping as the output moves north, so the memory held stays near the rows in
 // use.
-#include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <memory>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 #include "base/ByteReader.h"
 #include "base/FileBytes.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/gridproc/GridSubset.h"
+#include "numlib/gridproc/MappedFile.h"
 #include "numlib/gridproc/SubsetMaskSupport.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
@@ -29,41 +28,12 @@ namespace gridproc {
 
 namespace {
 
-// A read-only mapping of a whole file.
-class MappedInput {
-public:
-    explicit MappedInput(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) throw base::FileError(path, path + ": cannot be opened", errno);
-        const off_t end = ::lseek(fd_, 0, SEEK_END);
-        if (end <= 0) throw base::FileError(path, path + ": empty or unreadable", errno);
-        size_ = static_cast<std::size_t>(end);
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (p == MAP_FAILED) throw base::FileError(path, path + ": cannot be mapped", errno);
-        data_ = static_cast<const std::uint8_t*>(p);
-    }
-    ~MappedInput() {
-        if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    MappedInput(const MappedInput&) = delete;
-    MappedInput& operator=(const MappedInput&) = delete;
-
-    const std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    // Drops the pages of bytes [from, to) from memory (they are read again if touched).
-    void release(std::size_t from, std::size_t to) const {
-        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t first = (from + page - 1) / page * page;
-        const std::size_t last = to / page * page;
-        if (last > first) ::madvise(const_cast<std::uint8_t*>(data_) + first, last - first, MADV_DONTNEED);
-    }
-
-private:
-    int fd_ = -1;
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
+// The input mapped read-only, or a FileError naming it (an empty input is unreadable).
+std::unique_ptr<MappedFile> map_input(const std::string& path) {
+    auto mapped = std::make_unique<MappedFile>(path);
+    if (!mapped->ok() || mapped->size() <= 0) throw base::FileError(path, path + ": empty or unreadable", errno);
+    return mapped;
+}
 
 // Number of output nodes along one axis: the window's count at the input's own
 // spacing, else the window's length divided by the new spacing, truncated.
@@ -121,9 +91,9 @@ int32_t grid_resample(const std::string& inname, const int32_t* ihdr, const doub
             if (same_spacing) {
                 stats = copy_window(in, *window, out_kx, out, counts);
             } else {
-                std::unique_ptr<MappedInput> mapped;
+                std::unique_ptr<MappedFile> mapped;
                 if (sampled) {
-                    mapped = std::make_unique<MappedInput>(inname);
+                    mapped = map_input(inname);
                     values = reinterpret_cast<const float*>(mapped->data() + gridfile::kGeosoftHeaderBytes);
                 }
                 std::vector<double> xs(static_cast<std::size_t>(nxn));

@@ -1,5 +1,7 @@
 #include "numlib/gridproc/MappedFile.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,6 +29,14 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
     }
     ::close(fd);
     ok_ = true;
+}
+
+void MappedFile::release(std::size_t from, std::size_t to) const {
+    if (!data_) return;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t first = (from + page - 1) / page * page;
+    const std::size_t last = std::min(to, static_cast<std::size_t>(size_)) / page * page;
+    if (last > first) ::madvise(const_cast<std::uint8_t*>(data_) + first, last - first, MADV_DONTNEED);
 }
 
 MappedFile::~MappedFile() {

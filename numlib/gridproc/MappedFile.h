@@ -20,6 +20,11 @@ public:
 
     bool ok() const { return ok_; }
     std::int64_t size() const { return size_; }
+    const std::uint8_t* data() const { return data_; }
+
+    // Drops the whole pages of bytes [from, to) from memory (they are read
+    // again from the file if touched).
+    void release(std::size_t from, std::size_t to) const;
 
     // Copies `count` bytes from the 0-based byte `offset`; false (nothing
     // copied) when the range lies outside the file.
