@@ -20,7 +20,7 @@
 
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/GridHeaders.h"
-#include "numlib/gridproc/MappedFile.h"
+#include "numlib/support/MappedFile.h"
 #include "numlib/interp/GridCellValue.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
@@ -57,7 +57,7 @@ public:
     // Opens the file in file mode; false when it cannot be mapped.
     bool open() {
         if (g_.mode != 0) return true;
-        file_ = std::make_unique<MappedFile>(g_.name);
+        file_ = std::make_unique<numlib::MappedFile>(g_.name);
         if (!file_->ok()) return false;
         // The data of the grid: the header and NX x NY elements, cut to the file.
         const std::int64_t element_bytes = short_ ? 2 : 4;
@@ -100,7 +100,7 @@ private:
     const PointGrid& g_;
     bool short_;
     int32_t nx_ = 0, ny_ = 0, kx_ = 1, header_bytes_ = 512, es_ = 4;
-    std::unique_ptr<MappedFile> file_;
+    std::unique_ptr<numlib::MappedFile> file_;
     std::int64_t data_end_ = 0;
 };
 

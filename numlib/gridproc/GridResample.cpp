@@ -18,7 +18,7 @@
 #include "base/FileBytes.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/gridproc/GridSubset.h"
-#include "numlib/gridproc/MappedFile.h"
+#include "numlib/support/MappedFile.h"
 #include "numlib/gridproc/SubsetMaskSupport.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
@@ -29,8 +29,8 @@ namespace gridproc {
 namespace {
 
 // The input mapped read-only, or a FileError naming it (an empty input is unreadable).
-std::unique_ptr<MappedFile> map_input(const std::string& path) {
-    auto mapped = std::make_unique<MappedFile>(path);
+std::unique_ptr<numlib::MappedFile> map_input(const std::string& path) {
+    auto mapped = std::make_unique<numlib::MappedFile>(path);
     if (!mapped->ok() || mapped->size() <= 0) throw base::FileError(path, path + ": empty or unreadable", errno);
     return mapped;
 }
@@ -91,7 +91,7 @@ int32_t grid_resample(const std::string& inname, const int32_t* ihdr, const doub
             if (same_spacing) {
                 stats = copy_window(in, *window, out_kx, out, counts);
             } else {
-                std::unique_ptr<MappedFile> mapped;
+                std::unique_ptr<numlib::MappedFile> mapped;
                 if (sampled) {
                     mapped = map_input(inname);
                     values = reinterpret_cast<const float*>(mapped->data() + gridfile::kGeosoftHeaderBytes);

@@ -22,11 +22,6 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/ByteReader.h"
 #include "base/FileBytes.h"
 #include "numlib/gridfile/GeosoftGrid.h"
@@ -34,6 +29,7 @@
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
+#include "numlib/support/MappedFile.h"
 #include "quantrel.h"
 
 namespace interp {
@@ -76,46 +72,11 @@ struct Lattice {
     }
 };
 
-// A grid file mapped read-only for the length of one call, so that the nodes
-// of a whole target lattice cost memory reads instead of one system call each.
-// With `populate` the whole file is brought in at once (worth it when the
-// points will touch most of it). Empty when the file cannot be mapped: the
-// reader then reads node by node.
-class MappedFile {
-public:
-    MappedFile(const std::string& path, bool populate) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-            void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                             MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
-            if (p != MAP_FAILED) {
-                data_ = static_cast<const std::uint8_t*>(p);
-                size_ = st.st_size;
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile() {
-        if (data_) ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    const std::uint8_t* data() const { return data_; }
-    int64_t size() const { return size_; }
-
-private:
-    const std::uint8_t* data_ = nullptr;
-    int64_t size_ = 0;
-};
-
 // Reads node (c, r) (1-based, r = 1 the southern row) of the grid.
 class NodeReader {
 public:
     NodeReader(const CellGridSource& g, const Lattice& l, const gridfile::GridFileReader* file,
-               const MappedFile* mapped)
+               const numlib::MappedFile* mapped)
         : g_(g), l_(l), file_(file), mapped_(mapped && mapped->data() ? mapped : nullptr) {}
 
     float node(int32_t c, int32_t r) const {
@@ -152,7 +113,7 @@ private:
     const CellGridSource& g_;
     const Lattice& l_;
     const gridfile::GridFileReader* file_;
-    const MappedFile* mapped_;
+    const numlib::MappedFile* mapped_;
 };
 
 bool missing(float v) { return v < kMissingBelow; }
@@ -304,7 +265,7 @@ int32_t geo_cell_interpolation(const CellGridSource& grid, int32_t& mode, int32_
 
     // 2. The file, opened for this call only.
     std::optional<gridfile::GridFileReader> file;
-    std::optional<MappedFile> mapped;
+    std::optional<numlib::MappedFile> mapped;
     if (!grid.in_memory) {
         try {
             file.emplace(grid.name);

@@ -1,19 +1,20 @@
 #pragma once
-// A whole file mapped read-only into memory, for the grid-processing routines
-// that read many small runs of values at scattered positions (values at
-// points): one mapping replaces a positioned read per node.
+// A whole file mapped read-only into memory, for the routines that read many
+// small runs of values at scattered positions (values at points, resampling):
+// one mapping replaces a positioned read per node.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 
-namespace gridproc {
+namespace numlib {
 
 class MappedFile {
 public:
     // Maps `path`; ok() is false when it cannot be opened or mapped. An empty
-    // file maps to no bytes and is ok().
-    explicit MappedFile(const std::filesystem::path& path);
+    // file maps to no bytes and is ok(). With `populate` the whole file is
+    // brought in at once (worth it when the reads will touch most of it).
+    explicit MappedFile(const std::filesystem::path& path, bool populate = false);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
@@ -40,4 +41,4 @@ private:
     bool ok_ = false;
 };
 
-} // namespace gridproc
+} // namespace numlib

@@ -1,4 +1,4 @@
-#include "numlib/gridproc/MappedFile.h"
+#include "numlib/support/MappedFile.h"
 
 #include <algorithm>
 
@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace gridproc {
+namespace numlib {
 
-MappedFile::MappedFile(const std::filesystem::path& path) {
+MappedFile::MappedFile(const std::filesystem::path& path, bool populate) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st {};
@@ -19,7 +19,8 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
     }
     size_ = static_cast<std::int64_t>(st.st_size);
     if (size_ > 0) {
-        void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ,
+                         MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
         if (p == MAP_FAILED) {
             ::close(fd);
             size_ = 0;
@@ -43,4 +44,4 @@ MappedFile::~MappedFile() {
     if (data_) ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
 }
 
-} // namespace gridproc
+} // namespace numlib
