@@ -1,12 +1,14 @@
 // The built program run as the user runs it: a separate process on the test's
 // display with a model file on its command line. Its window is found by its title
-// with xwininfo and photographed from the X server by this test (a plain image
-// read of the window, no server grab: a grab while the program is still making
-// its OpenGL context would hold both programs); the view must show the model.
+// with xwininfo, raised and photographed from the X server by this test (a plain
+// image read of the window, no server grab: a grab while the program is still
+// making its OpenGL context would hold both programs); the view must show the
+// model.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -98,11 +101,19 @@ TEST(ProgramProcess, StartsWithTheModelOfItsCommandLineTitledAndPainted) {
     const std::string shot = graphics_test::picture_path("orvelle_process_model.png");
     PictureContent content;
     QImage picture;
-    for (int attempt = 0; attempt < 20 && content.drawn == 0; ++attempt) {
+    // A loaded machine can take many seconds to start the program and paint: up to a minute.
+    for (int attempt = 0; attempt < 120 && content.drawn == 0; ++attempt) {
         std::this_thread::sleep_for(500ms);
         QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
-        picture = screen->grabWindow(static_cast<WId>(std::stoull(id, nullptr, 16))).toImage();
+        // Other tests' windows share the display at the same place: raise the
+        // program's window first, since a covered part of a window reads back black.
+        const WId window = static_cast<WId>(std::stoull(id, nullptr, 16));
+        if (const std::unique_ptr<QWindow> foreign{QWindow::fromWinId(window)}) {
+            foreign->raise();
+            QGuiApplication::sync();
+        }
+        picture = screen->grabWindow(window).toImage();
         if (picture.isNull()) continue;
         picture.save(QString::fromStdString(shot));
         const QImage view = picture.copy(0, picture.height() / 8, picture.width() / 2, picture.height() * 3 / 4);
