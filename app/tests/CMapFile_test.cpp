@@ -193,7 +193,7 @@ TEST_F(CMapFileTest, WritingPastTheEndGrowsTheFileInGranularityBlocksOfZeros) {
     ASSERT_TRUE(map.UnMapFile());
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), 4 * g);
 
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     const auto read = python_read(path, {"<i@" + std::to_string(2 * g), "<q@" + std::to_string(3 * g + 8)});
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0], std::to_string(0x01020304));
@@ -279,7 +279,7 @@ TEST_F(CMapFileTest, WithoutAViewReadsFailAndLeaveTheOffsetWhileAFailedLookupAdv
 }
 
 TEST_F(CMapFileTest, FileModeUsesTheLowWordAndReadsOnFromTheRecordedPosition) {
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     const std::string path = dir.file("filemode.bin");
     python_write(path, 32, {"<iii@0=7,8,9", "<d@16=2.5"});
     CMapFile map;
@@ -406,7 +406,7 @@ TEST_F(CMapFileTest, MatricesRoundTripRowByRowAndInChunksOfWholeRows) {
     EXPECT_EQ(ints(1, 1), bits);
     ASSERT_TRUE(map.UnMapFile());
 
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     const int64_t row3col7 = (int64_t{2} * nx + 6) * 4;
     const auto read = python_read(path, {"<f@" + std::to_string(row3col7)});
     ASSERT_EQ(read.size(), 2u);
@@ -435,7 +435,7 @@ TEST_F(CMapFileTest, GetSngMatrixWithRowsLongerThanTwiceTheViewReadsOneRowAtATim
 // ---- against Python's mmap and struct -------------------------------------------
 
 TEST_F(CMapFileTest, ValuesWrittenThroughViewsAreWhatPythonReads) {
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     const std::string path = dir.file("oracle.bin");
     const int64_t far = 70000001;  // beyond the first view: the file grows
     {
@@ -481,7 +481,7 @@ TEST_F(CMapFileTest, ValuesWrittenThroughViewsAreWhatPythonReads) {
 }
 
 TEST_F(CMapFileTest, ValuesPythonWritesAreReadInBothModes) {
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     const std::string path = dir.file("fromPython.bin");
     python_write(path, 3 * g, {"<d@3=1.25e-7", "<h@" + std::to_string(g - 1) + "=-32768",
                                "<4f@" + std::to_string(2 * g + 4) + "=1.5,-2.25,1e30,7",
@@ -515,7 +515,7 @@ TEST_F(CMapFileTest, ValuesPythonWritesAreReadInBothModes) {
 }
 
 TEST_F(CMapFileTest, DestroyingTheObjectDetachesAndKeepsTheData) {
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     const std::string path = dir.file("destroy.bin");
     {
         CMapFile map;
@@ -703,7 +703,7 @@ TEST_F(CMapFileTest, DescriptorWritesAndReadsRoundTrip) {
     EXPECT_EQ(map.ReadSingleArray(-1, 1, back), -1);
     map.CloseFile(in);
 
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     const auto read = python_read(path, {"<6f3s@0"});
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0], "1.0 2.0 3.0 21.0 22.0 31.0 454e44");

@@ -133,7 +133,7 @@ TEST(CMemoryStatus, FailedReadingLeavesZerosAndReturnsFalse) {
 
 TEST(CMemoryStatus, TotalsAgreeWithFree) {
     const auto free = oracle::free_figures();
-    if (!free) GTEST_SKIP() << "free is not available";
+    if (!free) FAIL() << "free is not available";
     CMemoryStatus status;
     EXPECT_EQ(status.Total(CMemoryStatus::kPhysicalMemory), static_cast<int64_t>(free->mem_total));
     EXPECT_EQ(status.Total(CMemoryStatus::kPagingFile), static_cast<int64_t>(free->swap_total));

@@ -120,7 +120,7 @@ TEST_F(ModuleDebugTest, LinesAreWrittenInWindows1252) {
     write_debug_trace(kAppendLine, "\xE4\xB8\xAD");  // not in the code page
     write_debug_trace(kAppendLine, "\xE9t\xE9");     // not UTF-8: each stray byte is a '?'
 
-    if (!oracle::program_exists(kPython)) GTEST_SKIP() << "no " << kPython;
+    if (!oracle::program_exists(kPython)) FAIL() << "no " << kPython;
     const std::string script = dir.write("encode.py",
                                          "import sys\n"
                                          "text = open(sys.argv[1], encoding='utf-8').read()\n"

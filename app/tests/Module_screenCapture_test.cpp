@@ -116,7 +116,7 @@ TEST(ModuleScreenCaptureTest, ThreeDViewInsideTheWindowIsCaptured) {
     view->setGeometry(0, 20, 100, 60);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
-    if (!view->isValid()) GTEST_SKIP() << "no OpenGL context on this display";
+    if (!view->isValid()) FAIL() << "no OpenGL context on this display";
 
     const QImage picture = sc::capture_window(&window, true, 0, 10, 100, 70);
     EXPECT_EQ(picture.pixel(50, 5), kBlue);

@@ -258,7 +258,7 @@ std::string oracle_pixel(const std::string& path, int x, int y) {
 
 TEST(cDIBSectionTest, SavedBitmapIsReadByImageMagick) {
     if (!oracle::program_exists(kIdentify) || !oracle::program_exists(kConvert))
-        GTEST_SKIP() << "ImageMagick is not installed";
+        FAIL() << "ImageMagick is not installed";
     testsupport::TempDir dir;
     QImage picture(5, 3, QImage::Format_RGB32);  // rows of 15 bytes padded to 16
     picture.fill(qRgb(0x10, 0x20, 0x30));

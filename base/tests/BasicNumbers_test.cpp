@@ -271,12 +271,12 @@ TEST(BasicNumbersTest, FormatIgnoresTheCLocale)
     testsupport::TempDir dir;
     const std::string build = "localedef -i de_DE -f UTF-8 " + dir.file("de_DE.UTF-8") + " >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0)
-        GTEST_SKIP() << "cannot build a de_DE locale with localedef";
+        FAIL() << "cannot build a de_DE locale with localedef";
     testsupport::ScopedEnv locpath("LOCPATH", dir.path().string());
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "the de_DE locale cannot be selected";
+        FAIL() << "the de_DE locale cannot be selected";
     std::array<char, 16> check{};
     std::snprintf(check.data(), check.size(), "%.1f", 1.5);
     const std::string format = base::Format(1234.5, "#,##0.00");

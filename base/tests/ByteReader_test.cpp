@@ -205,7 +205,7 @@ TEST(ByteWriterTest, PatchesEarlierValuesWithinWhatWasWritten)
 TEST(ByteWriterTest, ImagesMatchPythonStruct)
 {
     if (std::system("/usr/bin/python3 -c 'import struct' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "/usr/bin/python3 is not available";
+        FAIL() << "/usr/bin/python3 is not available";
     testsupport::TempDir dir;
     const std::string out = dir.file("struct.bin");
     const std::string script =

@@ -46,7 +46,7 @@ TEST(Cp1252Test, AllBytesRoundTripThroughUtf8)
 TEST(Cp1252Test, TableMatchesPythonCodec)
 {
     if (std::system("/usr/bin/python3 -c 'import codecs' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "/usr/bin/python3 is not available";
+        FAIL() << "/usr/bin/python3 is not available";
     testsupport::TempDir dir;
     const std::string out = dir.file("table.txt");
     const std::string script = dir.write(

@@ -305,7 +305,7 @@ std::string ours(const std::string& kind, const char* descriptor, std::uint64_t 
 TEST_F(GfortranOracle, EveryFieldMatchesGfortran)
 {
     if (!have_gfortran())
-        GTEST_SKIP() << "gfortran is not installed";
+        FAIL() << "gfortran is not installed";
     testsupport::TempDir dir;
     const std::string source = dir.write("oracle.f90", oracle_program);
     const std::string program = dir.file("oracle");

@@ -307,7 +307,7 @@ std::string our_output(const std::string& data, const std::vector<Read>& plan)
 TEST(ListDirectedTest, MatchesGfortranOnTheSameData)
 {
     if (std::system("gfortran --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "gfortran is not installed";
+        FAIL() << "gfortran is not installed";
     testsupport::TempDir dir;
     const std::string program = dir.file("ldoracle");
     const std::string source = dir.write("ldoracle.f90", oracle_program);

@@ -120,7 +120,7 @@ TEST(SwapInt16Bytes, KnownValues) {
 }
 
 TEST(SwapInt16Bytes, MatchesPythonStructOnEveryValue) {
-    if (!oracle::program_exists(oracle::kPython)) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!oracle::program_exists(oracle::kPython)) FAIL() << "no " << oracle::kPython;
     const auto out = oracle::run(std::string(oracle::kPython) +
                                  " -c \"import struct\nfor v in range(-32768, 32768):"
                                  " print(struct.unpack('<h', struct.pack('>h', v))[0])\"");
@@ -175,7 +175,7 @@ const std::vector<std::string> kOraclePaths = {
 };
 
 TEST(PathTexts, AgreeWithPythonNtpath) {
-    if (!oracle::program_exists(oracle::kPython)) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!oracle::program_exists(oracle::kPython)) FAIL() << "no " << oracle::kPython;
     testsupport::TempDir dir;
     std::string listing;
     for (const std::string& p : kOraclePaths) listing += p + "\n";

@@ -440,7 +440,7 @@ TEST(ModulePointTransform, InvertByPointPairsSwapsThePairs) {
 // degree, so cct gets the angle that factor really gives.
 TEST(ModulePointTransform, AgreesWithCctHelmert) {
     const std::string cct = "/usr/bin/cct";
-    if (!oracle::program_exists(cct)) GTEST_SKIP() << "no " << cct;
+    if (!oracle::program_exists(cct)) FAIL() << "no " << cct;
     struct Case {
         double angle, scale, ox, oy, nx, ny;
     };

@@ -169,7 +169,7 @@ TEST(UTILNumericBytes, AgreeWithPythonStruct) {
         body << "print(hx(d('" << h << "')), struct.pack('<d', d('" << h << "')).hex())\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), kByteOrderValues.size());
     for (size_t i = 0; i < kByteOrderValues.size(); ++i) {
         const double v = kByteOrderValues[i];
@@ -198,7 +198,7 @@ TEST(UTILNumericBytes, SwapLongAgreesWithPythonStruct) {
         body << "print(struct.unpack('<i', struct.pack('>i', " << v << "))[0])\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(UTIL::swap_bytes_long(values[i]), std::stol((*lines)[i])) << values[i];
@@ -230,7 +230,7 @@ TEST(UTILNumericBytes, FourBytesTextAgreesWithPythonStruct) {
         body << "print(four(f('" << bits_hex(c.value) << "'), f('" << bits_hex(c.scale) << "')))\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -282,7 +282,7 @@ TEST(UTILNumericAngles, VectorAngleAgreesWithPythonAtan2) {
         body << "print(hx(math.atan2(d('" << bits_hex(c.dy) << "'), d('" << bits_hex(dx) << "'))))\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         double dx = cases[i].dx;
@@ -337,7 +337,7 @@ TEST(UTILNumericAngles, SegmentDirectionAgreesWithPythonBearing) {
              << bits_hex(c.y2 - c.y1) << "')))))\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -390,7 +390,7 @@ TEST(UTILNumericAngles, MeanAngleAgreesWithPythonCircularMean) {
                 "math.cos(a) + math.cos(b)))))\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         const double ours = UTIL::mean_angle_degrees(cases[i].a, cases[i].b);
@@ -429,7 +429,7 @@ TEST(UTILNumericAngles, ArcSineAndCosineAgreeWithPython) {
         body << "print(hx(math.asin(d('" << h << "'))), hx(math.acos(d('" << h << "'))))\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         std::istringstream in((*lines)[i]);
@@ -469,7 +469,7 @@ TEST(UTILNumericAngles, PointLineDistanceAgreesWithPythonCrossProduct) {
                 "math.hypot(v[2]-v[0], v[3]-v[1])))\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -502,7 +502,7 @@ TEST(UTILNumericValues, LogarithmsAgreeWithPython) {
              << "hx(math.log2(abs(f('" << bits_hex(single) << "')))))\n";
     }
     auto lines = run_python(body.str());
-    if (!lines) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!lines) FAIL() << "no " << oracle::kPython;
     ASSERT_EQ(lines->size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         std::istringstream in((*lines)[i]);

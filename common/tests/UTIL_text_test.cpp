@@ -96,7 +96,7 @@ TEST(LineReaders, AccentedLettersKeptByTheCharacterReader) {
 // Every byte from 128 to 255 that Windows-1252 defines comes back as Python's
 // cp1252 codec reads it, from both readers.
 TEST(LineReaders, UpperBytesReadAsWindows1252LikePython) {
-    if (!oracle::program_exists(oracle::kPython)) GTEST_SKIP() << "no " << oracle::kPython;
+    if (!oracle::program_exists(oracle::kPython)) FAIL() << "no " << oracle::kPython;
     const std::string undefined = "\x81\x8D\x8F\x90\x9D";
     std::string bytes;
     for (int b = 128; b < 256; ++b)

@@ -121,7 +121,8 @@ void expect_constrained_delaunay(const Constrained<T>& c, const std::string& wha
         }
     }
 
-    if (!general_position || !cgal_available()) return;
+    if (!general_position) return;
+    ASSERT_TRUE(cgal_available()) << "CGAL (libcgal-dev) is not installed";
     std::vector<double> xd(c.s.x.begin(), c.s.x.end());
     std::vector<double> yd(c.s.y.begin(), c.s.y.end());
     const auto cdt = cgal_constrained_delaunay(xd, yd, arcs);

@@ -177,7 +177,7 @@ std::string header_lines_of(const std::string& path) {
 // header and the raw values of GDAL's EHdr output, compared with gdalinfo.
 TEST(ArcInfoHeader, MatchesGdal) {
     if (!header_test::have_program("gdal_translate") || !header_test::have_program("gdal_create"))
-        GTEST_SKIP() << "GDAL is not installed";
+        FAIL() << "GDAL is not installed";
     struct Case {
         const char* name;
         std::string create;

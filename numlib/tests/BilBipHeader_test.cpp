@@ -175,7 +175,7 @@ void expect_like_gdal(const std::string& grid, int32_t code, const header_test::
 
 TEST(BilBipHeader, GdalEhdrRastersMatchGdalinfo) {
     if (!header_test::have_program("gdal_translate") || !header_test::have_program("gdalinfo"))
-        GTEST_SKIP() << "GDAL not installed";
+        FAIL() << "GDAL not installed";
     testsupport::TempDir dir;
     std::string asc = "ncols 20\nnrows 10\nxllcorner 500000\nyllcorner 7000000\ncellsize 25\nNODATA_value -9999\n";
     for (int r = 0; r < 10; ++r) {
@@ -204,7 +204,7 @@ TEST(BilBipHeader, GdalEhdrRastersMatchGdalinfo) {
 }
 
 TEST(BilBipHeader, BipRasterMatchesGdalinfo) {
-    if (!header_test::have_program("gdalinfo")) GTEST_SKIP() << "GDAL not installed";
+    if (!header_test::have_program("gdalinfo")) FAIL() << "GDAL not installed";
     testsupport::TempDir dir;
     // Three bands of 5 x 4 two-byte values, pixel-interleaved.
     const std::string grid = dir.write("rgb.bip", std::string(5 * 4 * 3 * 2, '\x01'));

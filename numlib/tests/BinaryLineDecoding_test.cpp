@@ -112,7 +112,7 @@ TEST(BinaryLineDecoding, ElementKindsSignsAndByteOrders) {
 // Python's struct packs each row; the decoder must give back the values that
 // struct reads from the same bytes, rounded to single precision.
 TEST(BinaryLineDecoding, RowsPackedByPythonStructDecodeToTheirValues) {
-    if (!oracle::program_exists(oracle::kPython)) GTEST_SKIP() << "python3 absent";
+    if (!oracle::program_exists(oracle::kPython)) FAIL() << "python3 absent";
     const char* script = R"PY(
 import struct
 cases = [('<b', [-128, -1, 0, 1, 127]), ('<B', [0, 1, 128, 255]),
@@ -432,7 +432,7 @@ TEST_F(BinaryLineFile, HugeLineInASmallFileIsRefusedBeforeAnyBuffer) {
 // the south, blank 1.70141e38) from an ArcInfo grid; the rows read back as
 // GDAL's own XYZ listing of the same grid.
 TEST_F(BinaryLineFile, SurferBinaryWrittenByGdalMatchesGdalXyz) {
-    if (!oracle::program_exists("/usr/bin/gdal_translate")) GTEST_SKIP() << "gdal_translate absent";
+    if (!oracle::program_exists("/usr/bin/gdal_translate")) FAIL() << "gdal_translate absent";
     const std::string asc = dir.write("g.asc",
                                       "ncols 5\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n"
                                       "1 2 3 4 5.5\n-9999 7 -8.25 9 10\n11 12 13 -9999 1e6\n");

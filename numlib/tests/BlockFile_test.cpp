@@ -302,7 +302,7 @@ TEST_F(BlockFile, FailedWritesAreReported) {
     {
         // Files may not grow beyond one block while the writes run.
         testsupport::FileSizeLimit limit(kBlockBytes);
-        if (!limit.active()) GTEST_SKIP() << "file size limit cannot be set";
+        if (!limit.active()) FAIL() << "file size limit cannot be set";
         first = put(s, pattern(kBlockBytes));
         second = put(s, pattern(kBlockBytes));
         block_after_failure = s.block;

@@ -62,7 +62,7 @@ const std::vector<double> kDoubles = {0.0, 1.0, -2.5, -1e32, 6.02214076e23, 3.14
 
 TEST(ByteReversal, TwoByteRoutinesReadBigEndianBytesAsPythonWritesThem) {
     const auto packed = packed_by_python(">h", texts(kShorts));
-    if (packed.size() != kShorts.size()) GTEST_SKIP() << "no Python struct";
+    if (packed.size() != kShorts.size()) FAIL() << "no Python struct";
     for (size_t k = 0; k < kShorts.size(); ++k) {
         const int16_t stored = from_hex<int16_t>(packed[k]);
         int16_t operand = stored;
@@ -76,7 +76,7 @@ TEST(ByteReversal, TwoByteRoutinesReadBigEndianBytesAsPythonWritesThem) {
 TEST(ByteReversal, FourByteRoutinesReadBigEndianBytesAsPythonWritesThem) {
     const auto ints = packed_by_python(">i", texts(kInts));
     const auto floats = packed_by_python(">f", texts(kFloats));
-    if (ints.size() != kInts.size() || floats.size() != kFloats.size()) GTEST_SKIP() << "no Python struct";
+    if (ints.size() != kInts.size() || floats.size() != kFloats.size()) FAIL() << "no Python struct";
     for (size_t k = 0; k < kInts.size(); ++k) {
         const int32_t stored = from_hex<int32_t>(ints[k]);
         int32_t operand = stored;
@@ -98,7 +98,7 @@ TEST(ByteReversal, FourByteRoutinesReadBigEndianBytesAsPythonWritesThem) {
 
 TEST(ByteReversal, EightByteRoutinesReadBigEndianBytesAsPythonWritesThem) {
     const auto packed = packed_by_python(">d", texts(kDoubles));
-    if (packed.size() != kDoubles.size()) GTEST_SKIP() << "no Python struct";
+    if (packed.size() != kDoubles.size()) FAIL() << "no Python struct";
     for (size_t k = 0; k < kDoubles.size(); ++k) {
         const double stored = from_hex<double>(packed[k]);
         double operand = stored;
@@ -116,7 +116,7 @@ TEST(ByteReversal, ArrayRoutinesReverseEachElementAndKeepTheirOrder) {
     const auto doubles = packed_by_python(">d", texts(kDoubles));
     if (shorts.size() != kShorts.size() || ints.size() != kInts.size() || floats.size() != kFloats.size() ||
         doubles.size() != kDoubles.size())
-        GTEST_SKIP() << "no Python struct";
+        FAIL() << "no Python struct";
 
     std::vector<int16_t> a2;
     for (const auto& h : shorts) a2.push_back(from_hex<int16_t>(h));
@@ -184,7 +184,7 @@ TEST(VulcanBinary, DecodesIeeeDoublesInEitherByteOrderAsPythonWritesThem) {
     const auto big = packed_by_python(">d", values);
     const auto little = packed_by_python("<d", values);
     const auto expected = packed_by_python("=d", values);
-    if (big.size() != values.size() || little.size() != values.size()) GTEST_SKIP() << "no Python struct";
+    if (big.size() != values.size() || little.size() != values.size()) FAIL() << "no Python struct";
     for (size_t k = 0; k < values.size(); ++k) {
         const double wanted = from_hex<double>(expected[k]);
         const auto bytes_of = [](const std::string& hex) {

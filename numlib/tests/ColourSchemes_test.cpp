@@ -356,7 +356,7 @@ TEST(ColourSchemes, ColormapShadedGreyFacingTheLightIsBrightest) {
 }
 
 TEST(ColourSchemes, ColormapShadedGreyAgreesWithASurfaceNormalModelInPython) {
-    if (!oracle::program_exists(oracle::kPython)) GTEST_SKIP() << "python3 not available";
+    if (!oracle::program_exists(oracle::kPython)) FAIL() << "python3 not available";
     testsupport::TempDir dir;
     // The facet whose slope angles have the sines t and u has the normal
     // (tan a, tan b, 1) normalised; its brightness under the light is the

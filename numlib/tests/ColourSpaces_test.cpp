@@ -210,7 +210,7 @@ for line in open(sys.argv[1]):
         h6 -= 6.0
     print('%.9f %.9f %.9f' % (h6, s, l))
 )");
-    if (!lines) GTEST_SKIP() << "python3 not available";
+    if (!lines) FAIL() << "python3 not available";
     const std::vector<Rgb> colours = sample_colours();
     ASSERT_EQ(lines->size(), colours.size());
     for (size_t i = 0; i < colours.size(); ++i) {
@@ -235,7 +235,7 @@ for line in open(sys.argv[1]):
     h, l, s = (min(max(float(x), 0.0), 1.0) for x in line.split())
     print('%.9f %.9f %.9f' % colorsys.hls_to_rgb(h, l, s))
 )");
-    if (!lines) GTEST_SKIP() << "python3 not available";
+    if (!lines) FAIL() << "python3 not available";
     const std::vector<Rgb> colours = sample_colours();
     ASSERT_EQ(lines->size(), colours.size());
     for (size_t i = 0; i < colours.size(); ++i) {
@@ -272,7 +272,7 @@ for line in open(sys.argv[1]):
     py = sum(a * b for a, b in zip(off, ey))
     print('%.9f %.9f %.9f %.9f' % (v, s, math.cos(math.atan2(py, px)), math.sin(math.atan2(py, px))))
 )");
-    if (!lines) GTEST_SKIP() << "python3 not available";
+    if (!lines) FAIL() << "python3 not available";
     const std::vector<Rgb> colours = sample_colours();
     ASSERT_EQ(lines->size(), colours.size());
     for (size_t i = 0; i < colours.size(); ++i) {

@@ -137,7 +137,7 @@ print(zlib.compress(source).hex())
 print(zlib.crc32(noise), zlib.crc32(noise[100:], zlib.crc32(noise[:100])), zlib.crc32(b''))
 )",
                                               hex(ours) + " " + hex(source) + " " + hex(noise));
-    if (!out) GTEST_SKIP() << "no Python";
+    if (!out) FAIL() << "no Python";
     std::istringstream lines(*out);
     std::string decoded, theirs;
     std::getline(lines, decoded);

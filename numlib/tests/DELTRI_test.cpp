@@ -253,7 +253,7 @@ TEST(DELTRI, GeneralPositionMatchesQhullAndIsDelaunay) {
             EXPECT_NEAR(r.y[k], c.points.y[k], 8 * std::numeric_limits<double>::epsilon() * scale);
         }
         const auto qhull = qhull_triangles(c.points);
-        if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+        if (!qhull) FAIL() << "qdelaunay absent or failed";
         EXPECT_EQ(expect_qhull_triangles_less_reaching_ones(r, c.points, *qhull),
                   qhull->size() - static_cast<size_t>(r.ntri));
     }
@@ -268,7 +268,7 @@ TEST(DELTRI, LongThinRegionLosesOnlyHullTriangles) {
     expect_consistent_table(r, p);
     expect_empty_circumcircles(r, p);
     const auto qhull = qhull_triangles(p);
-    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    if (!qhull) FAIL() << "qdelaunay absent or failed";
     const size_t left_out = expect_qhull_triangles_less_reaching_ones(r, p, *qhull);
     EXPECT_GT(left_out, 0u);
     double ours = 0.0, hull = 0.0;

@@ -245,7 +245,7 @@ TEST(EarlierRenderers, SinglePrecisionTwinWritesTheSamePicture) {
 }
 
 TEST(EarlierRenderers, ImageMagickReadsTheEnlargedPicture) {
-    if (!oracle::program_exists("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!oracle::program_exists("/usr/bin/identify")) FAIL() << "ImageMagick not installed";
     testsupport::TempDir dir;
     std::mt19937 rng(9);
     const Grid g = random_grid(7, 5, rng);

@@ -156,7 +156,7 @@ TEST(EarlierSunRenderer, RefusalsAndUnreadableFilesLeaveNoPicture) {
 }
 
 TEST(EarlierSunRenderer, ImageMagickReadsThePictures) {
-    if (!oracle::program_exists("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!oracle::program_exists("/usr/bin/identify")) FAIL() << "ImageMagick not installed";
     testsupport::TempDir dir;
     const SunFiles f = make_files(dir, "m", 13, 5, 8);
     const ColourTable colours = render_test::numbered_colours();

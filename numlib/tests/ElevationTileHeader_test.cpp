@@ -273,7 +273,7 @@ TEST(ElevationTileHeader, TilesReadThroughGrdrdh) {
 
 TEST(ElevationTileHeader, GdalTilesMatchGdalinfo) {
     if (!header_test::have_program("gdal_translate") || !header_test::have_program("gdalinfo"))
-        GTEST_SKIP() << "GDAL not installed";
+        FAIL() << "GDAL not installed";
     testsupport::TempDir dir;
     // A one-degree 1201 x 1201 source with node positions from 6 E, 45 N.
     dir.write("src.bil", std::string(static_cast<size_t>(kSrtm3Bytes), '\0'));

@@ -299,7 +299,7 @@ TEST(ErMapperHeader, DataFileShorterThanTheHeaderSays) {
 // Headers that GDAL's ERS driver writes, compared with what gdalinfo reports.
 TEST(ErMapperHeader, MatchesGdal) {
     if (!header_test::have_program("gdal_translate") || !header_test::have_program("gdal_create"))
-        GTEST_SKIP() << "GDAL is not installed";
+        FAIL() << "GDAL is not installed";
     struct Case {
         const char* name;
         std::string create;  // gdal_create options

@@ -327,7 +327,7 @@ std::optional<std::vector<double>> expected_values(const std::filesystem::path& 
 TEST(ExpandCompressedGrid, RealCompressedGridsExpandToTheirValues) {
     const auto folder = geosoft_test::real_grid_folder();
     if (!folder) GTEST_SKIP() << "no real Geosoft grids";
-    if (!oracle::program_exists("/usr/bin/ncdump")) GTEST_SKIP() << "no ncdump";
+    if (!oracle::program_exists("/usr/bin/ncdump")) FAIL() << "no ncdump";
     testsupport::TempDir dir;
 
     const std::string big = dir.file("om.grd");

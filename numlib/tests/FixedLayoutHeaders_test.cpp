@@ -183,7 +183,7 @@ TEST(FixedLayoutHeaders, TruncatedFilesAndBadCounts) {
 // GMT native float grids: the detection takes the counts and extent; the reader
 // sets the layout and checks the file holds the values.
 TEST(FixedLayoutHeaders, GmtNativeGridMatchesGrdinfo) {
-    if (!header_test::have_program("gmt")) GTEST_SKIP() << "GMT not installed";
+    if (!header_test::have_program("gmt")) FAIL() << "GMT not installed";
     testsupport::TempDir dir;
     const std::string nc = dir.file("g.nc");
     const std::string grid = dir.file("native.grd");

@@ -252,7 +252,7 @@ class GdalAndGmtGrids : public ::testing::TestWithParam<OracleCase> {};
 TEST_P(GdalAndGmtGrids, ConvertToTheValuesTheToolsRead) {
     const OracleCase& c = GetParam();
     if (!tool_present(c.writer) || !tool_present(c.reader) || !geosoft_test::have_python())
-        GTEST_SKIP() << "GDAL, GMT or python unavailable";
+        FAIL() << "GDAL, GMT or python unavailable";
     testsupport::TempDir dir;
     std::optional<testsupport::ScopedEnv> setting;
     if (c.gdal_env) setting.emplace(c.gdal_env, "TRUE");

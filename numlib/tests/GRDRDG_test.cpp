@@ -464,7 +464,7 @@ TEST(GRDRDG, MakersGeosoftGridsGiveTheirExpectedValues) {
     const auto folder = geosoft_test::real_grid_folder();
     if (!folder) GTEST_SKIP() << "no real Geosoft grids";
     const auto expected = expected_om_grid(*folder);
-    if (!expected) GTEST_SKIP() << "ncdump unavailable";
+    if (!expected) FAIL() << "ncdump unavailable";
     testsupport::TempDir dir;
     for (const char* name : {"om_byte.grd", "om_short.grd", "om_long.grd", "om_float.grd", "om_double.grd",
                              "om_order.grd", "om_rotate.grd", "om_compress.grd"}) {
@@ -638,7 +638,7 @@ TEST(GRDRDG, CompressedGridExpandsInTheTemporaryFolderWhenTheCurrentFolderIsRead
 TEST(GRDRDG, RealGxfFileMatchesGdalsReading) {
     const auto folder = geosoft_test::real_grid_folder();
     if (!folder) GTEST_SKIP() << "no real grids";
-    if (!header_test::have_program("gdal_translate")) GTEST_SKIP() << "gdal_translate unavailable";
+    if (!header_test::have_program("gdal_translate")) FAIL() << "gdal_translate unavailable";
     testsupport::TempDir dir;
     const std::string gxf = (*folder / "mag5001.gxf").string();
     const auto oracle = gdal_values(dir, gxf, 132, 148);
@@ -681,7 +681,7 @@ TEST(GRDRDG, ZmapColumnsAreReadInOrderAndTransposed) {
 }
 
 TEST(GRDRDG, ErMapperIntegerGridKeepsItsValues) {
-    if (!header_test::have_program("gdal_translate")) GTEST_SKIP() << "gdal_translate unavailable";
+    if (!header_test::have_program("gdal_translate")) FAIL() << "gdal_translate unavailable";
     testsupport::TempDir dir;
     const std::string arc = dir.write("i.asc", "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
                                                "12345 -12345 7\n1 2 3000\n");
@@ -696,13 +696,13 @@ TEST(GRDRDG, ErMapperIntegerGridKeepsItsValues) {
 }
 
 TEST(GRDRDG, EhdrBilRasterIsRefused) {
-    if (!header_test::have_program("gdal_translate")) GTEST_SKIP() << "gdal_translate unavailable";
+    if (!header_test::have_program("gdal_translate")) FAIL() << "gdal_translate unavailable";
     testsupport::TempDir dir;
     const std::string arc = dir.write("b.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n");
     const std::string bil = dir.file("b.bil");
     ASSERT_TRUE(header_test::make_fixture("gdal_translate -q -of EHdr -ot Byte '" + arc + "' '" + bil + "'"));
     const Converted c = convert(bil, dir.file("w.grd"));
-    if (c.header_status != 0) GTEST_SKIP() << "the header reader does not describe this .bil";
+    if (c.header_status != 0) FAIL() << "the header reader does not describe this .bil";
     EXPECT_EQ(c.status, grdrdg_status::kRefused);
 }
 

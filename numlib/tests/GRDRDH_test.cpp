@@ -222,7 +222,7 @@ TEST(GRDRDH, ArcInfoGridAgreesWithGdalAndGetsTheDummyForItsMissingStatistics) {
     for (RH e : {z_min, z_max, z_mean, z_std_dev, display_min, display_max}) EXPECT_EQ(r.rheader[e - 1], -9999.0) << e;
 
     if (!oracle::program_exists("/usr/bin/gdalinfo") || !oracle::program_exists(oracle::kPython))
-        GTEST_SKIP() << "no gdalinfo";
+        FAIL() << "no gdalinfo";
     // gdalinfo gives the cell-edge origin; node positions lie half a cell inside.
     const auto out = oracle::run("/usr/bin/gdalinfo -json '" + path + "' | " + oracle::kPython +
                                  " -c \"import json,sys; j=json.load(sys.stdin); g=j['geoTransform']; b=j['bands'][0];"

@@ -333,7 +333,7 @@ TEST(GeoOutI2, RefusedCallsLeaveNoFile) {
 }
 
 TEST(GeoOutI2, GdalReadsTheValuesThroughAnEhdrDescription) {
-    if (!oracle::program_exists("/usr/bin/gdal_translate")) GTEST_SKIP() << "no GDAL";
+    if (!oracle::program_exists("/usr/bin/gdal_translate")) FAIL() << "no GDAL";
     testsupport::TempDir dir;
     const Grid g = sample_grid(5, 3);
     std::vector<int16_t> source = g.by_output_rows;

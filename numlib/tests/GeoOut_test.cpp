@@ -271,7 +271,7 @@ TEST(GeoOut, SinglePrecisionTwinWritesTheSameFileAsTheDoubleForm) {
 // GDAL reads the working grid through an ESRI .hdr sidecar that skips the
 // 512-byte header; every node must come back at its place with its value.
 TEST(GeoOut, GdalReadsTheWrittenGridNodeByNode) {
-    if (!header_test::have_program("gdal_translate")) GTEST_SKIP() << "GDAL is absent";
+    if (!header_test::have_program("gdal_translate")) FAIL() << "GDAL is absent";
     testsupport::TempDir dir;
     constexpr int32_t ne = 37, nv = 23;
     std::mt19937 random(20240611);

@@ -452,7 +452,7 @@ bool run(const std::string& command) { return oracle::run(command + " 2>/dev/nul
 
 TEST(GeoRot, AngleZeroAgreesWithGmtGrdsample) {
     if (!oracle::program_exists("/usr/bin/gmt") || !oracle::program_exists("/usr/bin/gdal_translate"))
-        GTEST_SKIP() << "gmt or gdal_translate is absent";
+        FAIL() << "gmt or gdal_translate is absent";
     testsupport::TempDir dir;
     const Input in(15, 11, wavy);
     // Stored from the north, as an EHdr raster lies, so a sidecar header can describe the same file.

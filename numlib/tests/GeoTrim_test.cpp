@@ -59,7 +59,7 @@ struct Border {
 };
 
 TEST(GeoTrim, AgreesWithNumpyOnGridsWithEmptyBorders) {
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     testsupport::TempDir dir;
     struct Type {
         int32_t es, sf;

@@ -64,7 +64,7 @@ TEST(GeoFlip, TurnsAQuarterCounterClockwiseWhateverTheStorageSense) {
 
 // numpy's rot90 of the ground grid (rows from the north) is the flipped grid's stored rows.
 TEST(GeoFlip, AgreesWithNumpyRot90ForEveryElementSize) {
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     testsupport::TempDir dir;
     struct Case {
         int32_t es, sf, ne, nv, kx;
@@ -197,7 +197,7 @@ TEST(GeoValid, ARewriteThatCannotFinishLeavesTheOriginalIntact) {
     {
         // Room for the header and a little data only: the temporary file's writes fail.
         testsupport::FileSizeLimit limit(2048);
-        if (!limit.active()) GTEST_SKIP() << "cannot lower the file size limit";
+        if (!limit.active()) FAIL() << "cannot lower the file size limit";
         EXPECT_EQ(geovalid(path), kWholeGridCannotWrite);
     }
     EXPECT_EQ(testsupport::TempDir::read(path), before);

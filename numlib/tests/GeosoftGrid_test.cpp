@@ -108,7 +108,7 @@ TEST(GeosoftHeaderRoutines, WriteThenReadKeepsEveryFieldUnderTheWritersRules) {
 }
 
 TEST(GeosoftHeaderRoutines, PythonStructReadsTheFieldsAtTheirPublishedPositions) {
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     testsupport::TempDir dir;
     HeaderArgs w;
     w.es = 2;

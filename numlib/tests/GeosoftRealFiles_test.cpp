@@ -82,7 +82,7 @@ protected:
 
 TEST_F(GeosoftRealFiles, EveryUncompressedGridReadsWithTheExpectedGeometryAndValues) {
     const auto expected = expected_values(folder);
-    if (expected.empty()) GTEST_SKIP() << "ncdump is absent or om_expected.nc unreadable";
+    if (expected.empty()) FAIL() << "ncdump is absent or om_expected.nc unreadable";
     for (const auto& f : kUncompressed) {
         SCOPED_TRACE(f.name);
         header_test::PresetRecords r(kFormatGeosoft);
@@ -218,7 +218,7 @@ TEST_F(GeosoftRealFiles, CloningCopiesWhatItCanHoldFaithfullyAndRefusesTheRest) 
 }
 
 TEST_F(GeosoftRealFiles, WholeGridRoutinesAgreeWithNumpyOnTheRealGrid) {
-    if (!have_python()) GTEST_SKIP() << "no python3";
+    if (!have_python()) FAIL() << "no python3";
     testsupport::TempDir dir;
     const std::string grid = path("om_float.grd");
     GridLimits limits;

@@ -203,7 +203,7 @@ TEST(GridHistogram, RefusalsAndFaults) {
 // Clipping: the final range lies inside the statistics' range, never inverted,
 // and the histogram over it is numpy's.
 TEST(GridHistogram, ClippedHistogramsMatchNumpy) {
-    if (!have_numpy()) GTEST_SKIP() << "numpy is not installed";
+    if (!have_numpy()) FAIL() << "numpy is not installed";
     testsupport::TempDir dir;
     const int32_t nx = 300, ny = 200;
     std::vector<float> values = noisy(nx * ny, 50000.0f, 4.0f, 3);
@@ -231,7 +231,7 @@ TEST(GridHistogram, ClippedHistogramsMatchNumpy) {
 // far outliers is narrowed; the thinned histogram is numpy's, and the table
 // rises from 1 to 4096 as the scaled cumulative count.
 TEST(GridCumulativeHistogram, PassesTableAndNumpy) {
-    if (!have_numpy()) GTEST_SKIP() << "numpy is not installed";
+    if (!have_numpy()) FAIL() << "numpy is not installed";
     testsupport::TempDir dir;
     {
         std::vector<float> even(10000);
@@ -279,7 +279,7 @@ TEST(GridCumulativeHistogram, ThinsToAtMost513NodesPerAxis) {
 }
 
 TEST(GridHistogramSubset, CountsOnlyTheWindowAndMatchesNumpy) {
-    if (!have_numpy()) GTEST_SKIP() << "numpy is not installed";
+    if (!have_numpy()) FAIL() << "numpy is not installed";
     testsupport::TempDir dir;
     const int32_t nx = 1500, ny = 40;
     std::vector<float> values = noisy(nx * ny, 10.0f, 2.0f, 4);

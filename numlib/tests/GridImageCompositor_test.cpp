@@ -270,7 +270,7 @@ TEST(GridImageCompositor, RefusalsAndFailuresLeaveNoPicture) {
 // the TIFF directory (tiffinfo), and the georeferencing of the output lattice
 // (listgeo, GDAL).
 TEST(GridImageCompositor, OutsideReadersAgreeWithTheComposites) {
-    if (!oracle::program_exists("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!oracle::program_exists("/usr/bin/identify")) FAIL() << "ImageMagick not installed";
     Scene s;
     const ColourTable colours = render_test::numbered_colours();
     for (const int32_t bits : {8, 24})

@@ -366,7 +366,7 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
 // What an outside reader makes of the pictures: ImageMagick's size and pixels,
 // tiffinfo's directory and GDAL's georeferencing.
 TEST(GridToBmp, OutsideReadersAgreeWithTheWrittenPictures) {
-    if (!oracle::program_exists("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!oracle::program_exists("/usr/bin/identify")) FAIL() << "ImageMagick not installed";
     testsupport::TempDir dir;
     std::mt19937 rng(3);
     const Grid g = random_grid(13, 7, 0.0f, 10.0f, rng);

@@ -165,7 +165,7 @@ std::vector<float> magnetic_values(int32_t n, int seed, int dummies_every) {
 }
 
 TEST(GridStatistics, LargeOffsetAgreesWithNumpy) {
-    if (!have_numpy()) GTEST_SKIP() << "numpy is not installed";
+    if (!have_numpy()) FAIL() << "numpy is not installed";
     testsupport::TempDir dir;
     const int32_t nx = 701, ny = 433;
     TestGrid g = make_grid(dir, "mag.grd", nx, ny, magnetic_values(nx * ny, 11, 17), -2);
@@ -190,7 +190,7 @@ print(repr(x.min()), repr(x.max()), repr(x.mean()), repr(x.std()), int(ok.sum())
 }
 
 TEST(GridStatistics, AgreesWithGdalinfoStatsThroughAnEhdrSidecar) {
-    if (!oracle::program_exists("/usr/bin/gdalinfo") || !have_numpy()) GTEST_SKIP() << "gdalinfo is not installed";
+    if (!oracle::program_exists("/usr/bin/gdalinfo") || !have_numpy()) FAIL() << "gdalinfo is not installed";
     testsupport::TempDir dir;
     const int32_t nx = 257, ny = 190;
     TestGrid g = make_grid(dir, "mag.grd", nx, ny, magnetic_values(nx * ny, 5, 23), 1);
@@ -201,7 +201,7 @@ TEST(GridStatistics, AgreesWithGdalinfoStatsThroughAnEhdrSidecar) {
     // The EHdr driver keeps the statistics in mag.stx (band, minimum, maximum,
     // mean, standard deviation, 10 decimals) and the valid share in mag.grd.aux.xml.
     if (!oracle::run("/usr/bin/gdalinfo -stats '" + g.path + "' >/dev/null 2>&1"))
-        GTEST_SKIP() << "gdalinfo could not read the grid";
+        FAIL() << "gdalinfo could not read the grid";
     const std::string script = R"(
 import sys, xml.etree.ElementTree as et
 band, lo, hi, mean, std = open(sys.argv[1]).read().split()[:5]

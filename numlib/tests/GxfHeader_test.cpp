@@ -198,7 +198,7 @@ TEST(GxfHeader, ReadsUsgsGrid) {
 
 // GDAL's GXF reader on row-wise hand-made files.
 TEST(GxfHeader, MatchesGdal) {
-    if (!header_test::have_program("gdalinfo")) GTEST_SKIP() << "GDAL is not installed";
+    if (!header_test::have_program("gdalinfo")) FAIL() << "GDAL is not installed";
     testsupport::TempDir dir;
     const std::vector<std::string> files = {
         "#POINTS\n4\n#ROWS\n3\n#PTSEPARATION\n25\n#RWSEPARATION\n30\n#XORIGIN\n1000\n#YORIGIN\n2000\n"

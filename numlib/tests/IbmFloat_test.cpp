@@ -250,7 +250,7 @@ for line in open(sys.argv[1]):
         print('ff800000' if v < 0 else '7f800000')
 )",
                                               "'" + data + "'");
-    if (!out) GTEST_SKIP() << "no Python";
+    if (!out) FAIL() << "no Python";
     std::istringstream lines(*out);
     size_t i = 0;
     for (std::string line; std::getline(lines, line); ++i) {
@@ -286,7 +286,7 @@ words = np.frombuffer(bytes.fromhex(sys.argv[3]), dtype=np.float32).copy()
 print(_segyio.native(words, 1).astype('<f4').tobytes().hex())
 )",
                                               "'" + input + "' '" + segy + "' 41100000C264000040199999");
-    if (!out) GTEST_SKIP() << "segyio could not run";
+    if (!out) FAIL() << "segyio could not run";
     std::istringstream lines(*out);
     std::string written, read_back;
     std::getline(lines, written);

@@ -189,7 +189,7 @@ TEST(ImageMosaic, SplitsNamesAtCarriageReturns) {
 TEST(ImageMosaic, OraclesReadThePicture) {
     const bool identify = oracle::program_exists("/usr/bin/identify");
     const bool gdal = oracle::program_exists("/usr/bin/gdalinfo");
-    if (!identify && !gdal) GTEST_SKIP() << "neither identify nor gdalinfo installed";
+    if (!identify && !gdal) FAIL() << "neither identify nor gdalinfo installed";
     testsupport::TempDir dir;
     Picture p;
     p.nx = 5;

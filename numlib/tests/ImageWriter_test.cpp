@@ -396,7 +396,7 @@ TEST_F(WrittenPictures, FilesHoldHeaderAndRowsExactly) {
 }
 
 TEST_F(WrittenPictures, ImageMagickReadsEveryPixelInItsPlace) {
-    if (!have("/usr/bin/convert") || !have("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!have("/usr/bin/convert") || !have("/usr/bin/identify")) FAIL() << "ImageMagick not installed";
     for (const PictureCase& c : picture_cases()) {
         SCOPED_TRACE(c.name());
         const auto size = oracle::run("identify -format '%w %h' '" + path(c) + "' 2>/dev/null");
@@ -431,7 +431,7 @@ TEST_F(WrittenPictures, TiffinfoReadsEveryTiff) {
 }
 
 TEST_F(WrittenPictures, GdalReadsSizeBandsAndGeoreferencing) {
-    if (!have("/usr/bin/gdalinfo") || !have(oracle::kPython)) GTEST_SKIP() << "gdalinfo or python3 not installed";
+    if (!have("/usr/bin/gdalinfo") || !have(oracle::kPython)) FAIL() << "gdalinfo or python3 not installed";
     for (const PictureCase& c : picture_cases()) {
         SCOPED_TRACE(c.name());
         const auto summary = gdal_summary(path(c));
@@ -450,7 +450,7 @@ TEST_F(WrittenPictures, GdalReadsSizeBandsAndGeoreferencing) {
 }
 
 TEST_F(WrittenPictures, ListgeoReadsTheGeoTiffTagsAndKeys) {
-    if (!have("/usr/bin/listgeo")) GTEST_SKIP() << "listgeo (geotiff-bin) not installed";
+    if (!have("/usr/bin/listgeo")) FAIL() << "listgeo (geotiff-bin) not installed";
     for (const PictureCase& c : picture_cases()) {
         if (!c.tiff()) continue;
         SCOPED_TRACE(c.name());
@@ -471,7 +471,7 @@ TEST_F(WrittenPictures, ListgeoReadsTheGeoTiffTagsAndKeys) {
 
 TEST(ImageWriter, WideTiffIsReadByTiffinfoAndGdal) {
     if (!have("/usr/bin/tiffinfo") || !have("/usr/bin/gdalinfo") || !have(oracle::kPython))
-        GTEST_SKIP() << "tiffinfo, gdalinfo or python3 not installed";
+        FAIL() << "tiffinfo, gdalinfo or python3 not installed";
     testsupport::TempDir dir;
     const PictureCase c{".tif", 8, 70000, 2, kEpsgUtm55S};
     ASSERT_EQ(write_pattern(dir.file(c.name()), c), kImageOk);
@@ -497,7 +497,7 @@ TEST(ImageWriter, ExplicitPaletteWithoutBackgroundEntry) {
     ASSERT_EQ(writer.write_row(row), kImageOk);
     ASSERT_EQ(writer.write_row(row), kImageOk);
     ASSERT_EQ(writer.finish(), kImageOk);
-    if (!have("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!have("/usr/bin/convert")) FAIL() << "ImageMagick not installed";
     const auto rows = magick_pixels(dir.file("three.bmp"), 2, 2);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], Pixel({70, 80, 90}));

@@ -16,7 +16,7 @@
 //    ImageMagick's colours of every pixel are the expected pixels: those of
 //    the compositors' and the mosaic's pixel references, and otherwise those
 //    of the picture writer's layout as the test's own readers take them.
-// Each check is skipped when its program is missing.
+// Each check fails when its program is missing (scripts/install-deps installs them all).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -294,7 +294,7 @@ const std::vector<Written>& pictures() {
 }
 
 TEST(OutsideReaders, IdentifyReadsEverySizeDepthAndClass) {
-    if (!have("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!have("/usr/bin/identify")) FAIL() << "ImageMagick not installed";
     for (const Written& w : pictures()) {
         SCOPED_TRACE(w.what);
         ASSERT_EQ(w.status, 0);
@@ -310,7 +310,7 @@ TEST(OutsideReaders, IdentifyReadsEverySizeDepthAndClass) {
 }
 
 TEST(OutsideReaders, TiffinfoReadsEveryTiffAndItsStrips) {
-    if (!have("/usr/bin/tiffinfo")) GTEST_SKIP() << "tiffinfo not installed";
+    if (!have("/usr/bin/tiffinfo")) FAIL() << "tiffinfo not installed";
     for (const Written& w : pictures()) {
         if (!w.tiff()) continue;
         SCOPED_TRACE(w.what);
@@ -327,7 +327,7 @@ TEST(OutsideReaders, TiffinfoReadsEveryTiffAndItsStrips) {
 }
 
 TEST(OutsideReaders, GdalReadsSizeBandsAndGeoreferencing) {
-    if (!have("/usr/bin/gdalinfo") || !have(oracle::kPython)) GTEST_SKIP() << "gdalinfo or python3 not installed";
+    if (!have("/usr/bin/gdalinfo") || !have(oracle::kPython)) FAIL() << "gdalinfo or python3 not installed";
     for (const Written& w : pictures()) {
         SCOPED_TRACE(w.what);
         ASSERT_EQ(w.status, 0);
@@ -382,7 +382,7 @@ std::vector<double> numbers_after(const std::string& text, const std::string& ta
 }
 
 TEST(OutsideReaders, ListgeoReadsTheGeoTiffTagsAndKeys) {
-    if (!have("/usr/bin/listgeo")) GTEST_SKIP() << "listgeo (geotiff-bin) not installed";
+    if (!have("/usr/bin/listgeo")) FAIL() << "listgeo (geotiff-bin) not installed";
     for (const Written& w : pictures()) {
         if (!w.tiff()) continue;
         SCOPED_TRACE(w.what);
@@ -419,7 +419,7 @@ std::vector<int> band_values(const Written& w, const Pixel& p) {
 TEST(OutsideReaders, GdalAndImageMagickReadTheExpectedPixels) {
     const bool gdal = have("/usr/bin/gdallocationinfo") && have("/usr/bin/gdalinfo") && have(oracle::kPython);
     const bool magick = have("/usr/bin/convert");
-    if (!gdal && !magick) GTEST_SKIP() << "neither GDAL nor ImageMagick installed";
+    if (!gdal && !magick) FAIL() << "neither GDAL nor ImageMagick installed";
     for (const Written& w : pictures()) {
         SCOPED_TRACE(w.what);
         ASSERT_EQ(w.status, 0);

@@ -115,7 +115,7 @@ int differences(const std::vector<float>& got, const std::vector<double>& want, 
 }
 
 TEST(InMemoryGridsAgainstNumpy, StatisticsAndHistogramsOfOffsetGridsWithDummies) {
-    if (!have_numpy()) GTEST_SKIP() << "numpy is not installed";
+    if (!have_numpy()) FAIL() << "numpy is not installed";
     const std::vector<Case> cases = {
         {"magnetic field near 58000 nT, hundredths of a nT", 58000.0, 0.01, -1e32, 64, {1.0f}},
         {"magnetic field near 58000 nT, tenths of a nT", 58000.0, 0.05, -1e32, 64, {1.0f, 0.9f}},

@@ -193,7 +193,7 @@ for line in open(sys.argv[1]):
         print('%s|%d bytes' % (dec, v))
 )",
                                               "'" + data + "'");
-    if (!out) GTEST_SKIP() << "no Python";
+    if (!out) FAIL() << "no Python";
     std::istringstream lines(*out);
     size_t i = 0;
     for (std::string line; std::getline(lines, line); ++i) {

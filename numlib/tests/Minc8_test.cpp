@@ -452,7 +452,7 @@ std::vector<float> ground_values(const gridfile::WorkingGrid& g) {
 }
 
 TEST(Minc8, AgreesWithGmtSurfaceOnSmoothData) {
-    if (!oracle::program_exists("/usr/bin/gmt")) GTEST_SKIP() << "GMT is not installed";
+    if (!oracle::program_exists("/usr/bin/gmt")) FAIL() << "GMT is not installed";
     testsupport::TempDir dir;
     testsupport::ScopedCurrentFolder here(dir.path());
     const auto points = random_points(4000, 100.0, 100.0, 8, 100.0);

@@ -263,7 +263,7 @@ TEST(MultiGridCompositor, CallsThatDisagreeWithTheFilesLeaveTheBitmapAsItWas) {
 }
 
 TEST(MultiGridCompositor, ImageMagickReadsTheRewrittenBitmap) {
-    if (!oracle::program_exists("/usr/bin/identify")) GTEST_SKIP() << "ImageMagick not installed";
+    if (!oracle::program_exists("/usr/bin/identify")) FAIL() << "ImageMagick not installed";
     Scene s;
     Headers h(s.in);
     for (const int32_t bits : {8, 24}) {

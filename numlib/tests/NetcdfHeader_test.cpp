@@ -314,7 +314,7 @@ void expect_records(const GridHeaders& h, const Expected& e) {
 }
 
 TEST(NetcdfHeader, LayoutsFromCdlReadTheSameInBothOffsetSizes) {
-    if (!header_test::have_program("ncgen")) GTEST_SKIP() << "ncgen is not installed";
+    if (!header_test::have_program("ncgen")) FAIL() << "ncgen is not installed";
     testsupport::TempDir dir;
     int n = 0;
     for (const CdlCase& c : cdl_cases()) {
@@ -334,7 +334,7 @@ TEST(NetcdfHeader, LayoutsFromCdlReadTheSameInBothOffsetSizes) {
 }
 
 TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
-    if (!header_test::have_program("ncgen")) GTEST_SKIP() << "ncgen is not installed";
+    if (!header_test::have_program("ncgen")) FAIL() << "ncgen is not installed";
     const std::string small = coards_cdl(3, 2, kCoards, "", "", "", kSmallData);
     std::string three_dims = "netcdf g {\ndimensions:\n x = 3 ;\n y = 2 ;\n t = 2 ;\nvariables:\n"
                              " float z(t, y, x) ;\n :Conventions = \"COARDS\" ;\n}\n";
@@ -400,7 +400,7 @@ double first_sum(const GridHeaders& h) {
 }
 
 TEST(NetcdfHeader, GdalFilesMatchGdalinfo) {
-    if (!header_test::have_program("gdal_translate")) GTEST_SKIP() << "GDAL is not installed";
+    if (!header_test::have_program("gdal_translate")) FAIL() << "GDAL is not installed";
     testsupport::TempDir dir;
     const std::string asc = sum_grid_asc(dir, 11, 6, 0, 0, 1);
     const struct {
@@ -441,7 +441,7 @@ TEST(NetcdfHeader, GdalFilesMatchGdalinfo) {
 }
 
 TEST(NetcdfHeader, GmtFilesMatchGrdinfo) {
-    if (!header_test::have_program("gmt")) GTEST_SKIP() << "GMT is not installed";
+    if (!header_test::have_program("gmt")) FAIL() << "GMT is not installed";
     testsupport::TempDir dir;
     const struct {
         const char* name;
@@ -719,7 +719,7 @@ TEST(NetcdfHeader, MissingFileGivesAStatus) {
 // The whole path through GRDRDH
 
 TEST(NetcdfHeader, GrdrdhReadsGdalAndGmtNetcdfGrids) {
-    if (!header_test::have_program("gdal_translate")) GTEST_SKIP() << "GDAL is not installed";
+    if (!header_test::have_program("gdal_translate")) FAIL() << "GDAL is not installed";
     testsupport::TempDir dir;
     const std::string asc = sum_grid_asc(dir, 11, 6, 500000.3, 4000000, 0.5);
     std::vector<std::string> files;

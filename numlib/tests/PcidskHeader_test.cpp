@@ -159,7 +159,7 @@ TEST(PcidskHeader, HandBuiltPolynomialGivesNodePositions) {
     EXPECT_EQ(h[header_size], (2 + 2 + 1 + 8 - 1) * 512);
 
     // GDAL reads the same polynomial segment.
-    if (!header_test::have_program("gdalinfo")) GTEST_SKIP() << "gdalinfo not installed";
+    if (!header_test::have_program("gdalinfo")) FAIL() << "gdalinfo not installed";
     const auto g = header_test::gdal_grid(dir, dir.file("poly.pix"));
     ASSERT_TRUE(g.has_value());
     header_test::expect_grid_matches(h, *g);
@@ -356,7 +356,7 @@ TEST(PcidskHeader, CoefficientFieldsFollowFortranInput) {
 // GDAL-written databases: every interleaving and data type GDAL offers.
 TEST(PcidskHeader, GdalDatabasesMatchGdalinfoAndLocateTheirData) {
     if (!header_test::have_program("gdal_translate") || !header_test::have_program("gdalinfo"))
-        GTEST_SKIP() << "GDAL not installed";
+        FAIL() << "GDAL not installed";
     testsupport::TempDir dir;
     constexpr int kColumns = 20, kRows = 10;
     std::string asc = "ncols 20\nnrows 10\nxllcorner 500000\nyllcorner 7000000\ncellsize 25\nNODATA_value -9999\n";

@@ -339,7 +339,7 @@ bool make_rasters(const TempDir& dir, std::vector<std::pair<Source, Raster>>& ou
 }
 
 TEST(RasterToBitmap, EveryRasterKindMatchesGdalsReadInBmpAndPlanarOutput) {
-    if (!have("gdal_translate") || !have("identify")) GTEST_SKIP() << "GDAL or ImageMagick not installed";
+    if (!have("gdal_translate") || !have("identify")) FAIL() << "GDAL or ImageMagick not installed";
     TempDir dir;
     std::vector<std::pair<Source, Raster>> rasters;
     ASSERT_TRUE(make_rasters(dir, rasters));
@@ -410,7 +410,7 @@ TEST(RasterToBitmap, EveryRasterKindMatchesGdalsReadInBmpAndPlanarOutput) {
 // COLOURS for the cube) padded with black, so that ImageMagick and GDAL accept
 // every index the pixels take.
 TEST(RasterToBitmap, EightBitPalettesCoverEveryIndexThePixelsTake) {
-    if (!have("gdal_translate") || !have("identify")) GTEST_SKIP() << "GDAL or ImageMagick not installed";
+    if (!have("gdal_translate") || !have("identify")) FAIL() << "GDAL or ImageMagick not installed";
     TempDir dir;
     Raster raster;
     raster.path = dir.file("h.bil");
@@ -632,7 +632,7 @@ TEST(RasterToBitmap, SinglePrecisionTwinGivesTheSameFile) {
 // One file per band: names come from the band records (text b + 1) and are
 // opened only in the raster's own folder.
 TEST(RasterToBitmap, BandFilesAreOpenedOnlyInTheRastersFolder) {
-    if (!have("gdal_translate")) GTEST_SKIP() << "GDAL not installed";
+    if (!have("gdal_translate")) FAIL() << "GDAL not installed";
     TempDir outer;
     const std::string src = write_source(outer);
     std::filesystem::create_directory(outer.path() / "sub");

@@ -224,7 +224,7 @@ with segyio.open(sys.argv[1], ignore_geometry=True) as f:
     print(f.bin[segyio.BinField.Format], len(f.trace), f.samples.size)
 )",
                                      "'" + path + "' " + std::to_string(c.segyio_format) + " " + c.numpy_type);
-        if (!out) GTEST_SKIP() << "segyio could not run";
+        if (!out) FAIL() << "segyio could not run";
         std::istringstream check(*out);
         int format_field = 0, traces = 0, samples = 0;
         check >> format_field >> traces >> samples;

@@ -513,7 +513,7 @@ TEST(Spln2g8, RotatedRunAgreesWithTheSamePointsRotatedByHand) {
 bool run(const std::string& command) { return oracle::run(command + " 2>/dev/null").has_value(); }
 
 TEST(Spln2g8, AgreesWithGmtSurfaceOnSmoothData) {
-    if (!oracle::program_exists("/usr/bin/gmt")) GTEST_SKIP() << "gmt is absent";
+    if (!oracle::program_exists("/usr/bin/gmt")) FAIL() << "gmt is absent";
     testsupport::TempDir dir;
     auto smooth = [](double x, double y) {
         return 100.0 * std::sin((x - 1000.0) / 90.0) * std::cos((y - 2000.0) / 70.0) + 0.1 * (x - 1000.0);
@@ -560,7 +560,7 @@ TEST(Spln2g8, AgreesWithGmtSurfaceOnSmoothData) {
 }
 
 TEST(Spln2g8, GdalReadsTheOutputThroughAnEhdrSidecar) {
-    if (!oracle::program_exists("/usr/bin/gdal_translate")) GTEST_SKIP() << "gdal_translate is absent";
+    if (!oracle::program_exists("/usr/bin/gdal_translate")) FAIL() << "gdal_translate is absent";
     testsupport::TempDir dir;
     auto wave = [](double x, double y) { return std::sin((x - 1000.0) / 60.0) + (y - 2000.0) / 100.0; };
     Call c;

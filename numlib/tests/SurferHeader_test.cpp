@@ -88,7 +88,7 @@ const double kSurfer6Blank = static_cast<double>(std::bit_cast<float>(uint32_t{0
 
 TEST(SurferHeader, Surfer6BlankValue) {
     EXPECT_EQ(kSurfer6Blank, 1.701410009187828e38);
-    if (!oracle::program_exists(oracle::kPython)) GTEST_SKIP() << "no Python";
+    if (!oracle::program_exists(oracle::kPython)) FAIL() << "no Python";
     const auto out = oracle::run(std::string(oracle::kPython) +
                                  " -c \"import struct; print(repr(struct.unpack('<f', struct.pack('<f', 1.70141e38))[0]))\"");
     ASSERT_TRUE(out.has_value());
@@ -253,7 +253,7 @@ TEST(SurferHeader, BrokenFilesAreRefused) {
 // gdalinfo and gmt grdinfo.
 TEST(SurferHeader, MatchesGdalAndGmt) {
     if (!header_test::have_program("gdal_translate") || !header_test::have_program("gdal_create"))
-        GTEST_SKIP() << "GDAL is not installed";
+        FAIL() << "GDAL is not installed";
     testsupport::TempDir dir;
     const std::string tif = dir.file("base.tif");
     ASSERT_TRUE(header_test::make_fixture("gdal_create -of GTiff -outsize 6 4 -ot Float32 -burn 5 "
@@ -295,7 +295,7 @@ TEST(SurferHeader, MatchesGdalAndGmt) {
         }
     }
 
-    if (!header_test::have_program("gmt")) GTEST_SKIP() << "GMT is not installed";
+    if (!header_test::have_program("gmt")) FAIL() << "GMT is not installed";
     const std::string nc = dir.file("in.nc");
     const std::string sf = dir.file("gmt.grd");
     ASSERT_TRUE(header_test::make_fixture("gmt grdmath -R0/30/-20/20 -I10/5 X Y ADD = '" + nc + "'"));

@@ -276,7 +276,7 @@ TEST_F(Triangulate8Test, NodesOutsideTheHullAndFarFromVerticesAreBlank) {
     // (qhull's) lies nearer than 30; nodes on an arc whose two triangles
     // disagree are not checked.
     const auto qhull = triangulation_testing::qhull_triangles(px, py);
-    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    if (!qhull) FAIL() << "qdelaunay absent or failed";
     const auto far_from_vertices = [&](double x, double y) -> std::optional<bool> {
         std::optional<bool> far;
         for (const auto& tri : *qhull) {
@@ -434,7 +434,7 @@ std::map<std::pair<int, int>, double> xyz_nodes(const std::string& text, double 
 
 TEST_F(Triangulate8Test, AgreesWithGdalGridLinear) {
     if (!oracle::program_exists("/usr/bin/gdal_grid") || !oracle::program_exists("/usr/bin/gdal_translate"))
-        GTEST_SKIP() << "GDAL absent";
+        FAIL() << "GDAL absent";
     const double x0 = 500000, y0 = 7000000, dx = 10, dy = 10;
     const int32_t nx = 120, ny = 90;
     std::mt19937 rng(77);

@@ -129,7 +129,7 @@ TEST_F(Trmesh8Test, RandomPointsGiveQhullsTrianglesInTheCallersNumbering) {
     EXPECT_EQ(check_structure(m.t, m.n, x, y), std::vector<std::string>{});
     EXPECT_LE(worst_incircle(m.t, m.n, x, y), 1e-12L);
     const auto qhull = qhull_triangles(x, y);
-    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    if (!qhull) FAIL() << "qdelaunay absent or failed";
     EXPECT_EQ(triangles_of(m.t, m.n), *qhull);
 }
 
@@ -238,7 +238,7 @@ TEST_F(Trmesh8Test, AddnodAppendsInsideAndOutsideTheHullLikeQhull) {
     EXPECT_EQ(check_structure(m.t, m.n, m.xs(), m.ys()), std::vector<std::string>{});
     EXPECT_LE(worst_incircle(m.t, m.n, m.xs(), m.ys()), 1e-12L);
     const auto qhull = qhull_triangles(m.xs(), m.ys());
-    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    if (!qhull) FAIL() << "qdelaunay absent or failed";
     EXPECT_EQ(triangles_of(m.t, m.n), *qhull);
 }
 

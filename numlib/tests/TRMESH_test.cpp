@@ -202,7 +202,7 @@ TEST_F(TrmeshTest, RandomPointsGiveQhullsTriangles) {
     EXPECT_EQ(check_structure(m.t, m.n, m.xs(), m.ys()), std::vector<std::string>{});
     EXPECT_LE(worst_incircle(m.t, m.n, m.xs(), m.ys()), 1e-5L);
     const auto qhull = qhull_triangles(m.xs(), m.ys());
-    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    if (!qhull) FAIL() << "qdelaunay absent or failed";
     EXPECT_EQ(triangles_of(m.t, m.n), *qhull);
 }
 
@@ -324,7 +324,7 @@ TEST_F(TrmeshTest, AddnodOutsideTheHullKeepsItConvex) {
     }
     EXPECT_LE(worst_incircle(m.t, m.n, m.xs(), m.ys()), 1e-5L);
     const auto qhull = qhull_triangles(m.xs(), m.ys());
-    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    if (!qhull) FAIL() << "qdelaunay absent or failed";
     EXPECT_EQ(triangles_of(m.t, m.n), *qhull);
 }
 

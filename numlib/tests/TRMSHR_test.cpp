@@ -177,7 +177,7 @@ TEST_F(TrmshrTest, AStrongShearNeedsSeveralPassesAndEndsDelaunay) {
     EXPECT_EQ(check_structure(r.t, 108, x, y), std::vector<std::string>{});
     EXPECT_LE(worst_incircle(r.t, 108, x, y), 1e-12L);
     const auto qhull = qhull_triangles(x, y);
-    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    if (!qhull) FAIL() << "qdelaunay absent or failed";
     EXPECT_EQ(triangles_of(r.t, 108), *qhull);
 }
 
@@ -200,7 +200,7 @@ TEST_F(TrmshrTest, JitteredLatticeGivesQhullsTriangles) {
     for (int32_t k = 1; k <= nx * ny; ++k) hull_nodes += neighbours_of(r.t, k).back() < 0;
     EXPECT_LT(hull_nodes, 2 * (nx + ny) - 4) << "some lattice boundary nodes were closed off";
     const auto qhull = qhull_triangles(x, y);
-    if (!qhull) GTEST_SKIP() << "qdelaunay absent or failed";
+    if (!qhull) FAIL() << "qdelaunay absent or failed";
     EXPECT_EQ(triangles_of(r.t, nx * ny), *qhull);
 }
 

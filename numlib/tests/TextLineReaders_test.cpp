@@ -304,7 +304,7 @@ TEST(StoredLineStatus, IsMinusOneThousandMinusKWithin32Bits) {
 // GDAL writes the same grid as Surfer text (rows from the south, blank lines
 // between rows, blank 1.70141e38) and as an XYZ listing (northern row first).
 TEST_F(TextLineReaders, SurferTextWrittenByGdalMatchesGdalXyz) {
-    if (!oracle::program_exists("/usr/bin/gdal_translate")) GTEST_SKIP() << "gdal_translate absent";
+    if (!oracle::program_exists("/usr/bin/gdal_translate")) FAIL() << "gdal_translate absent";
     std::string asc = "ncols 12\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 12; ++col)

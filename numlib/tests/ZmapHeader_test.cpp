@@ -254,7 +254,7 @@ std::optional<double> first_field(const std::string& path, const GridHeaders& h)
 }
 
 TEST(ZmapHeader, GdalGridsMatchGdalinfo) {
-    if (!header_test::have_program("gdal_translate")) GTEST_SKIP() << "GDAL is not installed";
+    if (!header_test::have_program("gdal_translate")) FAIL() << "GDAL is not installed";
     testsupport::ScopedEnv point(kPixelIsPoint, "TRUE");
     testsupport::TempDir dir;
     const struct {

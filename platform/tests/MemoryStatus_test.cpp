@@ -70,7 +70,7 @@ TEST(MemoryStatus, RefusesARecordWithoutItsLength) {
 
 TEST(MemoryStatus, ReadingAgreesWithFree) {
     const auto free = oracle::free_figures();
-    if (!free) GTEST_SKIP() << "free is not available";
+    if (!free) FAIL() << "free is not available";
     MemoryStatusRecord status;
     ASSERT_TRUE(platform::read_memory_status(status));
     EXPECT_EQ(status.length, platform::kMemoryStatusRecordLength);

@@ -335,7 +335,7 @@ TEST(VBTreeViewNodes, HitTestReadsTheCursorNotItsArguments) {
     QWidget* area = treetest::viewport(tree);
     const QPoint on_label = treetest::label_point(tree, 2);
     QCursor::setPos(area->mapToGlobal(on_label));
-    if (area->mapFromGlobal(QCursor::pos()) != on_label) GTEST_SKIP() << "the display does not move the cursor";
+    if (area->mapFromGlobal(QCursor::pos()) != on_label) FAIL() << "the display does not move the cursor";
     EXPECT_EQ(tree.HitTest(0, 0), 2);
     EXPECT_EQ(tree.HitTest(9999, -5, false), 2);
     const QPoint right_of_label(area->width() - 2, on_label.y());
