@@ -443,6 +443,33 @@ TEST_F(ClipStereoStripTest, AClipSliderCutsTheItemsOutOfThePictureAndTheResetBri
     EXPECT_EQ(view3d::clip_plane_state().active_member, -1);
 }
 
+TEST_F(ClipStereoStripTest, TheSectionPairKeepsTheSlabItsSlidersShowOnTheLeftOfTheSectionLine) {
+    ASSERT_GE(view3d::scene_draw_state().max_clip_planes, 8);
+    // A section running east along y = 0: its left side is the north.
+    sections::SectionDefinition& s = sections::section_definition();
+    s.X1 = -20;
+    s.X2 = 20;
+    s.DirX = 1;
+    s.Length = 40;
+    form->menu_clip_plane[4]->trigger();
+    const view3d::ClipPair& sec = view3d::clip_plane_state().section;
+    ASSERT_EQ(sec.step_count, 8);  // steps of 5 from -20 (south edge) to 20 (north edge)
+    drag(strip->Slider_clip_min, 4);  // the section's left limit on the line
+    EXPECT_EQ(sec.clip_min, 0.0);
+    QImage shown = picture();
+    EXPECT_EQ(shown.pixelColor(pixel_of(-10, 10)), QColor(0, 0, 255));
+    EXPECT_EQ(shown.pixelColor(pixel_of(10, 10)), QColor(255, 255, 255));
+    EXPECT_EQ(shown.pixelColor(pixel_of(-10, -10)), QColor(0, 0, 0));
+    EXPECT_EQ(shown.pixelColor(pixel_of(10, -10)), QColor(0, 0, 0));
+    drag(strip->Slider_clip_max, 6);  // the right limit 10 north of the line
+    EXPECT_EQ(sec.clip_max, 10.0);
+    shown = picture();
+    EXPECT_TRUE(graphics_test::save_picture(shown, "view3d_clip_strip_section_slab.png"));
+    EXPECT_EQ(shown.pixelColor(pixel_of(-10, 8)), QColor(0, 0, 255));
+    EXPECT_EQ(shown.pixelColor(pixel_of(-10, 12)), QColor(0, 0, 0));
+    EXPECT_EQ(shown.pixelColor(pixel_of(-10, -10)), QColor(0, 0, 0));
+}
+
 TEST_F(ClipStereoStripTest, KeysOnTheClipControlsGoToTheViewFirst) {
     form->menu_clip_plane[1]->trigger();
     strip->Slider_clip_max->setFocus();
