@@ -2,8 +2,8 @@
 // What the clip-plane strip of the main window does to the clip state: choosing a
 // pair, configuring the strip for it, the two sliders with the tie between them,
 // the typed bounds and the resets. The handlers read and write the strip's
-// controls through ClipStripControls, so the same code runs behind the real
-// sliders and text boxes and behind a test's.
+// controls through ClipStripControls, which the strip's sliders, text boxes and
+// tie box implement.
 //
 // Every handler returns at once while the busy flag is set, and holds it while it
 // writes to the strip, so that the notifications its own writes raise return at
