@@ -329,22 +329,21 @@ void set_clip_planes(std::int32_t& /*status*/) {
         if (inside_high(bt.high, w.ModelMax[2], bt.step)) set_plane(4, 0, 0, -1, display(2, bt.high) + kClipPlaneNudge);
         if (inside_low(bt.low, w.ModelMin[2], bt.step)) set_plane(5, 0, 0, 1, -(display(2, bt.low) - kClipPlaneNudge));
         if (view.max_clip_planes >= 8) {
-            const double c = view.section.cosine;
-            const double sn = view.section.sine;
+            // The section pair keeps the points whose signed distance from the section
+            // line, along section_normal, lies between its two values: the same sense
+            // in which the sliders measure them.
+            const double nx = view.section_normal[0];
+            const double ny = view.section_normal[1];
             const view3d::SceneClipPair& sp = view.section_pair;
-            const auto plane_point = [&](double v, double& x, double& y) {
-                x = display(0, view.section_start[0] + c * v) - kClipPlaneNudge;
-                y = display(1, view.section_start[1] - sn * v) - kClipPlaneNudge;
+            const auto plane_offset = [&](double v) {
+                const double x = display(0, view.section_start[0] + nx * v);
+                const double y = display(1, view.section_start[1] + ny * v);
+                return nx * x + ny * y;
             };
-            double x = 0.0, y = 0.0;
-            if (inside_low(sp.low, view.section_minimum, sp.step)) {
-                plane_point(sp.low, x, y);
-                set_plane(6, c, -sn, 0, -(c * x - sn * y));
-            }
-            if (inside_high(sp.high, view.section_maximum, sp.step)) {
-                plane_point(sp.high, x, y);
-                set_plane(7, -c, sn, 0, c * x - sn * y);
-            }
+            if (inside_low(sp.low, view.section_minimum, sp.step))
+                set_plane(6, nx, ny, 0, -(plane_offset(sp.low) - kClipPlaneNudge));
+            if (inside_high(sp.high, view.section_maximum, sp.step))
+                set_plane(7, -nx, -ny, 0, plane_offset(sp.high) + kClipPlaneNudge);
         }
     }
     s.clip_planes_set = true;

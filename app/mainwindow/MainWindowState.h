@@ -39,8 +39,6 @@ struct ShellState {
     std::int32_t point_colour_3d = kBlue;
     float point_transparency_3d = 0.0f;
     float digitise_step_distance = 10.0f;
-    float eye_separation = kDefaultEyeSeparation;
-    float focal_length = kDefaultViewDistance;
     std::int32_t eye_view = 0;            // 0 "Stereo", 1 "Left", 2 "Right"
     std::int16_t logo_shown = 0;
     std::int16_t snapshot_model_only = -1;

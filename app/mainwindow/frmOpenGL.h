@@ -37,6 +37,7 @@ class VBTreeView;
 
 namespace view3d {
 class OpenGLView;
+class ClipStereoStrip;
 }
 
 namespace items {
@@ -317,4 +318,17 @@ private:
     void connect_shell_menus();
 
     std::unique_ptr<WindowProgressBar> progress_;
+
+public:
+    // ---- clip planes and stereo controls (app/view3d/frmOpenGL_clip_stereo.cpp) -----
+    // The strip on the toolbar row, the "&Clip Planes" menu and its "Reset..." submenu.
+    void build_clip_stereo_controls();
+    void menu_clip_plane_Click(int index);     // 0 Front/Back .. 4 Section, 5 step, 6 near/far
+    void menu_reset_clipping_Click(int index);  // 0 All, 1 Front/Back .. 5 Section
+    view3d::ClipStereoStrip* Strip_clip_stereo = nullptr;
+    QToolBar* Toolbar_clip_stereo = nullptr;   // the row holding the strip, shown while any of it is
+    QMenu* menu_clip_planes_main = nullptr;
+    std::array<QAction*, 7> menu_clip_plane{};
+    QMenu* menu_reset_clipping_planes = nullptr;
+    std::array<QAction*, 6> menu_reset_clipping{};
 };

@@ -20,6 +20,7 @@
 #include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/WorldPicture.h"
 #include "app/view3d/OpenGL_fonts.h"
+#include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewRecord.h"
 #include "app/view3d/WorldDisplay.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -226,8 +227,8 @@ void frmOpenGL::generate_world_demo() {
         shell.base_distance = 125.0f;
         shell.near_clip = 1.0f;
         shell.far_clip = 250.0f;
-        shell.focal_length = mainwindow::kDefaultViewDistance;
-        shell.eye_separation = mainwindow::kDefaultEyeSeparation;
+        view3d::stereo_settings().focal_distance = mainwindow::kDefaultViewDistance;
+        view3d::stereo_settings().eye_separation = mainwindow::kDefaultEyeSeparation;
         shell.spin = mainwindow::kDefaultSpin;
         view3d::ViewRecord& view = view3d::current_view();
         view.Distance = mainwindow::kDefaultViewDistance;

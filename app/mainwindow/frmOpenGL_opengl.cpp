@@ -27,6 +27,7 @@
 #include "app/mainwindow/MainWindowState.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGL_fonts.h"
+#include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewRecord.h"
 #include "app/view3d/WorldDisplay.h"
 #include "common/foundation/ProgramState.h"
@@ -242,12 +243,13 @@ std::string frmOpenGL::gl_info_report() {
     line(std::string("Stereo Buffers: ") + yes_no(gl_boolean(GL_STEREO)));
     const mainwindow::ShellState& shell = mainwindow::shell_state();
     line(std::string("Stereo Enabled: ") + yes_no(shell.stereo_enabled != 0));
-    line(std::string("Stereo On: ") + yes_no(shell.stereo_on != 0));
+    const view3d::StereoSettings& stereo = view3d::stereo_settings();
+    line(std::string("Stereo On: ") + yes_no(stereo.stereo_on));
     const auto whole = [](double value) { return std::to_string(static_cast<long long>(std::llround(value))); };
-    line("Eye Separation: " + whole(shell.eye_separation));
-    line("Focal Length: " + whole(shell.focal_length));
-    line("Eye View: " + std::to_string(shell.eye_view));
-    line("Anaglyptic Separation: " + std::to_string(shell.anaglyph_separation));
+    line("Eye Separation: " + whole(stereo.eye_separation));
+    line("Focal Length: " + whole(stereo.focal_distance));
+    line("Eye View: " + std::to_string(stereo.stereo_view));
+    line("Anaglyptic Separation: " + std::to_string(stereo.anaglyph_mode));
     line("Camera Apeture: " + whole(Module_output_VRML_defs::display_options().camera_aperture));
     line("glgDepthBias: " + gl_integer(GL_DEPTH_BIAS));
     line("glgDepthRANGE: " + gl_integer(GL_DEPTH_RANGE));

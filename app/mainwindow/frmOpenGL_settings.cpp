@@ -20,6 +20,7 @@
 #include "app/mainwindow/OpenGLMaterials.h"
 #include "app/modelfiles/ModelState.h"
 #include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewLighting.h"
 #include "app/view3d/ViewRecord.h"
 #include "app/view3d/WorldDisplay.h"
@@ -85,8 +86,8 @@ void frmOpenGL::init_Orvelle() {
         view.PanZ = mainwindow::kDefaultPan[2];
         view.Rotation = mainwindow::kDefaultRotation;
         view3d::view_lighting().LightFollowsViewer = -1;
-        shell.focal_length = view.Distance;
-        shell.eye_separation = mainwindow::kDefaultEyeSeparation;
+        view3d::stereo_settings().focal_distance = view.Distance;
+        view3d::stereo_settings().eye_separation = mainwindow::kDefaultEyeSeparation;
 
         mainwindow::load_orvelle_lighting_defaults();
         trace("Get Program defaults");
@@ -94,10 +95,10 @@ void frmOpenGL::init_Orvelle() {
 
         // Settings that override the built-in values.
         if (const std::string v = setting("EyeSeparation"); !missing(v))
-            shell.eye_separation = base::IsNumeric(v) ? static_cast<float>(base::CDbl(v)) : 20.0f;
+            view3d::stereo_settings().eye_separation = base::IsNumeric(v) ? static_cast<float>(base::CDbl(v)) : 20.0f;
         trace("Get the FocalLength");
         if (const std::string v = setting("FocalLength"); !missing(v))
-            shell.focal_length = base::IsNumeric(v) ? static_cast<float>(base::CDbl(v)) : 0.0f;
+            view3d::stereo_settings().focal_distance = base::IsNumeric(v) ? static_cast<float>(base::CDbl(v)) : 0.0f;
         read_positive("DigitiseDataPointSize", shell.digitised_point_size);
         read_colour("DigitiseDataPointColour", shell.digitised_point_colour);
         read_positive("DigitiseDataSnapDistance", shell.snap_distance);

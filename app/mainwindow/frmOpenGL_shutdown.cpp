@@ -12,6 +12,7 @@
 #include "app/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_output_VRML_defs.h"
 #include "app/view3d/OpenGLView.h"
+#include "app/view3d/ViewInteraction.h"
 #include "app/mainwindow/MainWindowState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -42,8 +43,8 @@ void frmOpenGL::Form_Unload(bool& cancel) {
     const mainwindow::ShellState& shell = mainwindow::shell_state();
     std::error_code error;
     store("WorkingDirectory", std::filesystem::current_path(error).string());
-    store("EyeSeparation", base::Format(shell.eye_separation, "0.0"));
-    store("FocalLength", base::Format(shell.focal_length, "0.0"));
+    store("EyeSeparation", base::Format(view3d::stereo_settings().eye_separation, "0.0"));
+    store("FocalLength", base::Format(view3d::stereo_settings().focal_distance, "0.0"));
     store("DigitiseDataPointSize", base::Format(shell.digitised_point_size, "0.0000"));
     store("DigitiseDataPointColour", base::Format(shell.digitised_point_colour, "0"));
     store("DigitiseDataSnapDistance", base::Format(shell.snap_distance, "0.00"));

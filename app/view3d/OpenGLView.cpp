@@ -166,6 +166,7 @@ void OpenGLView::initializeGL() {
     if (stereo.start_in_stereo && !view_rendering().hardware_stereo)
         platform::ui().message_box("Stereo display mode could not be enabled", platform::vbInformation, "");
     stereo.anaglyph_mode = kAnaglyphNone;
+    stereo.stereo_on = false;
 
     GLint planes = 0;
     glGetIntegerv(GL_MAX_CLIP_PLANES, &planes);

@@ -10,6 +10,7 @@
 #include "app/graphics/Module_OpenGL_graphics_lighting.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_drawing.h"
+#include "app/sections/SectionState.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/SceneDrawState.h"
@@ -70,6 +71,11 @@ void take_clip_values() {
     take(scene.section_pair, clip.section);
     scene.section_minimum = clip.section.lower_limit;
     scene.section_maximum = clip.section.upper_limit;
+    // The section pair's values are signed distances from the section line, positive
+    // to the left of its direction.
+    const sections::SectionDefinition& section = sections::section_definition();
+    scene.section_start = {section.X1, section.Y1};
+    scene.section_normal = {-section.DirY, section.DirX};
 }
 
 } // namespace

@@ -48,6 +48,9 @@ struct SceneDrawState {
     double section_maximum = 0.0;
     std::array<double, 2> section_start{};  // the section's start point x, y (model units)
     std::int32_t max_clip_planes = 6;    // GL_MAX_CLIP_PLANES of the implementation
+    // The unit plan direction in which the section pair's values grow (to the left of
+    // the section line), from section_start on the line.
+    std::array<double, 2> section_normal{0.0, 1.0};
 };
 
 SceneDrawState& scene_draw_state();

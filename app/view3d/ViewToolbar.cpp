@@ -4,6 +4,7 @@
 #include <QToolBar>
 
 #include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/ClipStereoStrip.h"
 #include "app/view3d/Desaturation.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewNavigation.h"
@@ -90,6 +91,7 @@ void reset_frmopenGL_toolbar(const ToolbarActions& actions) {
         vi.section_identify = false;
     }
     vi.mouse_mode = kModeSelect;
+    if (strip_hooks().toolbar_reset) strip_hooks().toolbar_reset();
 }
 
 void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& actions) {
@@ -143,6 +145,7 @@ void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& ac
                 stereo.focal_distance = static_cast<float>(nf.clip_max);
         }
         toolbar_state().value[static_cast<std::size_t>(toolbar_index(key))] = stereo.stereo_on ? 1 : 0;
+        if (strip_hooks().stereo_switched) strip_hooks().stereo_switched();
     } else if (key == "Snapshot") {
         call(actions.snapshot);
     } else if (key == "Perspective") {

@@ -25,6 +25,7 @@
 #include "app/mainwindow/OrvelleStartup.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/modelfiles/ModelState.h"
+#include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewLighting.h"
 #include "app/view3d/WorldDisplay.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -65,6 +66,7 @@ protected:
         modelfiles::reset_model_state();
         view3d::reset_view_state();
         view3d::view_lighting() = view3d::ViewLighting{};
+        view3d::stereo_settings() = view3d::StereoSettings{};
         program::reset_state();
         Module_output_VRML_defs::set_display_option_start_values();
     }

@@ -150,8 +150,8 @@ TEST_F(StartUp, StoredValuesOverrideTheBuiltInOnesByTheirRules) {
     store("MRU2", kept);
     frmOpenGL& form = start("");
     const mainwindow::ShellState& shell = mainwindow::shell_state();
-    EXPECT_EQ(shell.eye_separation, 20.0f);  // the opening demo's own value
-    EXPECT_EQ(shell.focal_length, 160.0f);
+    EXPECT_EQ(view3d::stereo_settings().eye_separation, 20.0f);  // the opening demo's own value
+    EXPECT_EQ(view3d::stereo_settings().focal_distance, 160.0f);
     EXPECT_EQ(shell.point_transparency_3d, 1.0f);
     EXPECT_EQ(shell.digitised_point_colour, mainwindow::kBlue);
     EXPECT_EQ(shell.point_colour_3d, 256);
@@ -176,14 +176,14 @@ TEST_F(StartUp, AFocalLengthThatIsNotANumberMeansNoneAndRecentFilesStopAtAGap) {
     const std::string model = files.write("model.bin", modelfixture::write(modelfixture::sample_model()));
     start(model);
     std::erase(OpenGL::recent_files(), model);  // the model just read
-    EXPECT_EQ(mainwindow::shell_state().focal_length, 0.0f);
+    EXPECT_EQ(view3d::stereo_settings().focal_distance, 0.0f);
     EXPECT_TRUE(OpenGL::recent_files().empty());
 }
 
 TEST_F(StartUp, SettingsWrittenAtShutdownAreReadAtTheNextStart) {
     frmOpenGL& form = start("");
     mainwindow::ShellState& shell = mainwindow::shell_state();
-    shell.eye_separation = 25.0f;
+    view3d::stereo_settings().eye_separation = 25.0f;
     shell.point_transparency_3d = 0.25f;
     shell.digitised_point_size = 0.5f;
     view3d::scale_bar_settings() = {2, 7.5f, 3.0f, 1, 2.5f, 1.0f, -1.0f, 255};
@@ -202,7 +202,7 @@ TEST_F(StartUp, SettingsWrittenAtShutdownAreReadAtTheNextStart) {
     fresh_process_state();
     testsupport::TempDir data;
     frmOpenGL& again = start(data.write("model.bin", modelfixture::write(modelfixture::sample_model())));
-    EXPECT_EQ(shell.eye_separation, 25.0f);
+    EXPECT_EQ(view3d::stereo_settings().eye_separation, 25.0f);
     EXPECT_EQ(shell.point_transparency_3d, 0.25f);
     EXPECT_EQ(shell.digitised_point_size, 0.5f);
     EXPECT_EQ(view3d::scale_bar_settings().location, 2);
