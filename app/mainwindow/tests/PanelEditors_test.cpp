@@ -15,6 +15,7 @@
 
 #include "app/blockmodel/Module_UBC_model_defs_lookup.h"
 #include "app/foundation/EditDataRequest.h"
+#include "app/graphics/tests/TestPictures.h"
 #include "app/items/tests/RecordFixtures.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
@@ -23,6 +24,7 @@
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewRecord.h"
 #include "controls/treeview/VBTreeView.h"
+#include "testsupport/OracleCommand.h"
 
 namespace {
 
@@ -202,6 +204,8 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
     drag_splitter(2, -4000);
     EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
     EXPECT_NEAR(style().ClipMax, 0.5, 1e-9);
+    // For a person to look at: the window with the frame after the drags.
+    graphics_test::save_picture(form->grab().toImage(), "panel_texture_frame.png");
 }
 
 TEST_F(PanelEditors, ControlsChangeNothingWhileFillingOrWhenTheParentHoldsTheStyle) {
@@ -392,6 +396,62 @@ TEST_F(PanelEditors, TheItemButtonsControlARunningMovieCapture) {
     EXPECT_EQ(form->Command_delete_item->text().toStdString(), "Delete");
     EXPECT_EQ(form->Command_move_item[0]->toolTip().toStdString(),
               "Move the currently selected item to a new parent node");
+}
+
+// The 3DFACE corners of a DXF file as ezdxf reads them, with its audit.
+constexpr const char* kReadDxfFaces = R"PY(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print('audit', len(doc.audit().errors))
+for e in doc.modelspace():
+    if e.dxftype() == '3DFACE':
+        print(' | '.join('%.2f %.2f %.2f' % tuple(e.dxf.get('vtx%d' % i)) for i in range(3)))
+)PY";
+
+TEST_F(PanelEditors, ExportNodeWritesTheNodesFacetsInWorldCoordinates) {
+    // One item: the file chosen. The triangle's display corners (0,0,0), (10,0,0),
+    // (0,10,0) go back to the world through the model's frame: origin (1000, 2000,
+    // 0), 0.1 display units per model unit, display centre (0, 5, -10).
+    click_item(textured);
+    const std::string single = (data.path() / "triangle.dxf").string();
+    ui->plan_save_file({true, single, 1});
+    form->mnuExportNode->trigger();
+    EXPECT_EQ(ui->messages().back(), "Node export complete");
+    const auto read = oracle::run_python(data, kReadDxfFaces, "'" + single + "'");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(oracle::lines_of(*read), (std::vector<std::string>{
+                                          "audit 0",
+                                          "1000.00 2050.00 -100.00 | 1100.00 2050.00 -100.00 | 1000.00 2150.00 -100.00",
+                                      }));
+
+    // A node: one file per shown item with facets, in folders that follow the tree.
+    click_item(item_named("Model"));
+    ui->plan_save_file({true, (data.path() / "model.dxf").string(), 1});
+    ui->plan_message_answer(platform::vbNo);  // not combined
+    form->mnuExportNode->trigger();
+    const std::filesystem::path per_item = data.path() / "Model" / "Textured.dxf";
+    ASSERT_TRUE(std::filesystem::exists(per_item)) << testing::PrintToString(ui->messages());
+    const auto faces = oracle::run_python(data, kReadDxfFaces, "'" + per_item.string() + "'");
+    ASSERT_TRUE(faces.has_value());
+    EXPECT_EQ(oracle::lines_of(*faces).size(), 2u);
+    EXPECT_EQ(ui->messages().back(), "Node export complete");
+
+    // Combined: one drawing for the whole node.
+    const std::string combined = (data.path() / "combined.dxf").string();
+    ui->plan_save_file({true, combined, 1});
+    ui->plan_message_answer(platform::vbYes);
+    form->mnuExportNode->trigger();
+    const auto merged = oracle::run_python(data, kReadDxfFaces, "'" + combined + "'");
+    ASSERT_TRUE(merged.has_value());
+    EXPECT_EQ(oracle::lines_of(*merged).size(), 2u);
+    EXPECT_EQ(oracle::lines_of(*merged).at(0), "audit 0");
+
+    // Cancelling the file dialog writes nothing and says nothing more.
+    const std::size_t said = ui->messages().size();
+    ui->plan_save_file({false, "", 1});
+    form->mnuExportNode->trigger();
+    EXPECT_EQ(ui->messages().size(), said);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
 } // namespace
