@@ -102,7 +102,10 @@ void frmOpenGL::menu_view_lookup_table_Click() {
         const Module_UBC_model_defs::LookupEntry& entry = table.lookup_entries[static_cast<std::size_t>(k)];
         auto* cell = new QTableWidgetItem(QString::fromStdString(base::Trim(entry.code)));
         const int colour = entry.colour;
-        cell->setBackground(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+        const QColor back(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+        cell->setBackground(back);
+        // The code stays readable on dark and light colours alike.
+        cell->setForeground(back.lightness() < 128 ? Qt::white : Qt::black);
         Grid_lookup_table->setItem(k - 1, 0, cell);
     }
 }

@@ -265,6 +265,8 @@ TEST_F(LookupPanel, TheDisplayMenuListsTheTableOnItsColours) {
     ui->plan_open_file({true, lookup_file(7), 1});
     form->menu_view_lookup_table->trigger();
     ASSERT_EQ(form->Grid_lookup_table->rowCount(), 7);
+    QApplication::processEvents();
+    graphics_test::save_picture(form->grab().toImage(), "panel_lookup_table.png");
     EXPECT_LT(form->Grid_lookup_table->columnWidth(0),
               form->Grid_lookup_table->width() - 2 * form->Grid_lookup_table->frameWidth() - 10);
 
