@@ -204,6 +204,17 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
     drag_splitter(2, -4000);
     EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
     EXPECT_NEAR(style().ClipMax, 0.5, 1e-9);
+    // A window as wide as the range stays the range whichever way it is pushed.
+    style().ClipMin = 0.0;
+    style().ClipMax = 1.0;
+    form->fill_texture_colour_frame();
+    drag_splitter(2, 30);
+    EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
+    EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+    style().ClipMin = 0.0;
+    style().ClipMax = 0.5;
+    form->fill_texture_colour_frame();
+
     // For a person to look at: the window with the frame after the drags.
     graphics_test::save_picture(form->grab().toImage(), "panel_texture_frame.png");
 }
