@@ -18,6 +18,7 @@
 
 class QAction;
 class QDragEnterEvent;
+class QTableWidget;
 class QDropEvent;
 class QLabel;
 class QMenu;
@@ -43,6 +44,11 @@ class ClipStereoStrip;
 namespace items {
 class ProgressBar;
 }
+
+namespace OpenGL_display_list {
+class TexturePanel;
+}
+struct TextureStyle;
 
 class frmOpenGL : public QMainWindow {
     Q_OBJECT
@@ -331,4 +337,71 @@ public:
     std::array<QAction*, 7> menu_clip_plane{};
     QMenu* menu_reset_clipping_planes = nullptr;
     std::array<QAction*, 6> menu_reset_clipping{};
+    // ==== the right-hand panel: lookup table, texture colour style, tree editors ====
+    // The colour lookup-table frame (app/mainwindow/frmOpenGL_lookup_table.cpp).
+    void get_lookup_table(std::int32_t& status);
+    void menu_view_lookup_table_Click();
+    void Command_hide_lookup_Click();
+    QAction* menu_view_lookup_table = nullptr;         // Display > "&Colour Lookup Table"
+    QGroupBox* Frame_lookup = nullptr;
+    QPushButton* Command_hide_lookup = nullptr;
+    QTableWidget* Grid_lookup_table = nullptr;
+
+    // The texture colour-style frame and its colour-bar splitters
+    // (app/mainwindow/frmOpenGL_texture_colour.cpp). Positions and x are twips of
+    // the colour bar (splitters: of the splitter itself).
+    static constexpr double kSplitterSizeTwips = 150.0;
+    static constexpr int kSplitterRebuildMs = 50;
+    void fill_texture_colour_frame();                  // the frame for the current item, as the fill shows it
+    void Check_invert_texture_colour_Click();
+    void Check_texture_clip_min_Click();
+    void Check_texture_clip_max_Click();
+    void Combo_grid_image_style_Click();
+    void Picture_texture_colour_bar_MouseMove(double x);
+    void Image_splitter_grav_MouseDown(int index, double x);
+    void Image_splitter_grav_MouseMove(int index, double x);
+    void Image_splitter_grav_MouseUp(int index);
+    void Timer_image_splitter_Timer();
+    double splitter_left(int index) const;             // Left of Image_splitter_grav(index)
+    double colour_bar_scale_width() const;             // ScaleWidth of Picture_texture_colour_bar
+    QGroupBox* Frame_texture_colour = nullptr;
+    QComboBox* Combo_grid_image_style = nullptr;
+    QCheckBox* Check_invert_texture_colour = nullptr;
+    QCheckBox* Check_texture_clip_min = nullptr;
+    QCheckBox* Check_texture_clip_max = nullptr;
+    QWidget* Picture_texture_colour_bar = nullptr;
+    std::array<QWidget*, 3> Image_splitter_grav{};
+    QLineEdit* Text_texture_min = nullptr;
+    QLineEdit* Text_texture_max = nullptr;
+    QTimer* Timer_image_splitter = nullptr;
+    bool splitter_dragging = false;
+    double splitter_start_x = 0.0;
+    int splitter_dragged = -1;
+
+    // Tree events beyond clicks and drags (app/mainwindow/frmOpenGL_tree_events.cpp).
+    void TreeView_display_list_NodeDblClick(std::int32_t node);
+    void TreeView_display_list_BeforeLabelEdit(std::int32_t node);
+    void TreeView_display_list_KeyDown(std::int16_t& key_code, std::int16_t shift);
+    void TreeView_display_list_KeyPress(std::int16_t key_ascii);
+    std::string old_item_name;                         // the name a label edit started from
+
+    // The item buttons as the controls of a movie frame capture
+    // (app/mainwindow/frmOpenGL_capture_buttons.cpp).
+    void set_capture_button_roles(bool capturing);     // captions and tooltips of either role
+    bool movie_capture_running() const;
+    // The click of item button `button` (0 Delete, 1 Move, 2 Up, 3 Down) in its
+    // capture role; false when no capture runs.
+    bool capture_button_Click(int button);
+
+private:
+    void build_lookup_frame();
+    void build_texture_colour_frame();
+    void connect_tree_events();
+    TextureStyle* guarded_texture_style();
+    void rebuild_texture(TextureStyle& style);
+    void show_texture_style_in_frame(TextureStyle& style);
+    void place_splitter(int index, double left);
+    void resume_movie_capture();
+    std::shared_ptr<OpenGL_display_list::TexturePanel> texture_panel_;
+    std::array<double, 3> splitter_left_{-75.0, -75.0, -75.0};
 };

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/blockmodel/Module_UBC_model_defs_lookup.h"
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/mainwindow/MainWindowState.h"
+#include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/UiServices.h"
@@ -59,10 +61,16 @@ void frmOpenGL::apply_cyclic_styles() {
     request.value[1] = 0.0f;
     if (Form_utility_edit_control::show_edit_data(program::kDialogDone, this) != program::kDialogDone) return;
     const int style = static_cast<int>(request.value[1]);
+    Module_UBC_model_defs::LookupTable& lookup = Module_UBC_model_defs::current_lookup_table();
     if (style == 2) {
-        // Lookup tables by name need the lookup-table panel.
-        menu_not_available_Click("Lookup table");
-        return;
+        if (lookup.lookup_entry_count > 0 &&
+            platform::ui().message_box("Use currently loaded lookup?", platform::vbYesNo, "") != platform::vbYes)
+            lookup.lookup_entry_count = 0;
+        if (lookup.lookup_entry_count == 0) {
+            std::int32_t status = 0;
+            get_lookup_table(status);
+            if (status < 0) return;
+        }
     }
     float t = style == 1 ? 1.0f : 0.0f;
     const float step = style == 0 ? 1.0f / static_cast<float>(leaves - 1)
@@ -75,7 +83,18 @@ void frmOpenGL::apply_cyclic_styles() {
             if (index < 1 || index >= static_cast<std::int32_t>(list.size())) continue;
             ThreeD_Graphic_Item& item = list[static_cast<std::size_t>(index)];
             std::array<float, 3> colour = parent_colour;
-            if (step != 0.0f) {
+            if (style == 2) {
+                colour = item.RGB;
+                const std::string name = base::UCase(base::Trim(item.Name));
+                for (std::int32_t k = 1; k <= lookup.lookup_entry_count; ++k) {
+                    const Module_UBC_model_defs::LookupEntry& entry = lookup.lookup_entries[static_cast<std::size_t>(k)];
+                    if (base::UCase(entry.code) != name) continue;
+                    colour = {static_cast<float>(entry.colour & 0xFF) / 255.0f,
+                              static_cast<float>((entry.colour >> 8) & 0xFF) / 255.0f,
+                              static_cast<float>((entry.colour >> 16) & 0xFF) / 255.0f};
+                    break;
+                }
+            } else if (step != 0.0f) {
                 const float shade = 0.0f, contrast = 1.0f;
                 const std::int32_t code = 2, table_size = 0;
                 const float table = 0.0f;

@@ -17,10 +17,12 @@
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
+#include "app/interpretation/Module_interpretation_export.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/OutputTransform.h"
 #include "app/mainwindow/MainWindowState.h"
+#include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
@@ -91,9 +93,13 @@ void frmOpenGL::build_item_operations() {
     }
 }
 
-void frmOpenGL::Command_delete_item_Click() { mnuCreateNode_Click(1); }
+void frmOpenGL::Command_delete_item_Click() {
+    if (capture_button_Click(0)) return;
+    mnuCreateNode_Click(1);
+}
 
 void frmOpenGL::Command_move_item_Click(int index) {
+    if (capture_button_Click(index + 1)) return;
     VBTreeView& tree = *TreeView_display_list;
     const std::int32_t node = tree.SelectedNode();
     QString key;
@@ -201,7 +207,18 @@ void frmOpenGL::mnuCreateNode_Click(int index) {
     setCursor(Qt::CrossCursor);
 }
 
-void frmOpenGL::mnuExportNode_Click() { menu_not_available_Click("Interpretation export"); }
+void frmOpenGL::mnuExportNode_Click() {
+    if (program::state().busy_flag != program::kFalse) return;
+    OpenGL::reset_mouse_mode();
+    const std::int32_t selected = TreeView_display_list->SelectedNode();
+    if (selected <= 0) return;
+    {
+        program::BusyScope busy;
+        std::int32_t status = 0;
+        Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, current_item(), status);
+        setCursor(Qt::CrossCursor);
+    }
+}
 
 void frmOpenGL::mnuToggle_Click(int index) {
     if (program::state().busy_flag != program::kFalse || current_item() < 1) return;

@@ -124,6 +124,7 @@ void frmOpenGL::display_lighting_options() {
     Picture_display_list->setVisible(true);
     Frame_lighting->setVisible(true);
     Frame_node_display->setVisible(false);
+    if (Frame_lookup) Frame_lookup->setVisible(false);
     resize_display_list();
 }
 

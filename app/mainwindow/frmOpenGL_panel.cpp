@@ -397,8 +397,10 @@ void frmOpenGL::display_node_information() {
         Slider_node_shininess->setValue(std::min(round_even(item->shininess), Slider_node_shininess->maximum()));
         Combo_material->setCurrentIndex(-1);
     }
+    fill_texture_colour_frame();
     Frame_node_display->setVisible(true);
     if (Frame_lighting) Frame_lighting->setVisible(false);
+    if (Frame_lookup) Frame_lookup->setVisible(false);
     resize_display_list();
 }
 

@@ -120,6 +120,9 @@ void frmOpenGL::build_shell_menus() {
     connect_display_list_panel();
     build_item_operations();
     build_lighting_frame();
+    build_lookup_frame();
+    build_texture_colour_frame();
+    connect_tree_events();
 
     // The 3-D view in the window's left part.
     view_widget = OpenGL_view;

@@ -1,5 +1,6 @@
 #include "app/view3d/OpenGL_view_reset.h"
 
+#include "app/blockmodel/Module_UBC_model_defs_lookup.h"
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/ViewInteraction.h"
@@ -30,6 +31,9 @@ void reset_view_state() {
     vi.cursor_display = {0.0, 0.0, 0.0};
     vi.crosshair_depth = 0.0;
     vi.crosshair_on = vi.crosshair_fixed = false;
+    // The loaded colour lookup table is forgotten.
+    Module_UBC_model_defs::current_lookup_table().lookup_entry_count = 0;
+    Module_UBC_model_defs::current_lookup_table().lookup_group_count = 0;
 }
 
 void reset_mouse_mode() {

@@ -1,0 +1,133 @@
+// Code and colour lookup tables: both file layouts, the colour letters, and the
+// files the reader refuses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/blockmodel/Module_UBC_model_defs_lookup.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using Module_UBC_model_defs::LookupTable;
+using Module_UBC_model_defs::lookup_colour_of_letters;
+using Module_UBC_model_defs::read_lookup_table;
+
+constexpr std::int32_t kRed = 255;
+constexpr std::int32_t kGreen = 256 * 255;
+constexpr std::int32_t kBlue = 65536 * 255;
+
+class LookupTableFile : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& bytes) {
+        const std::string path = (folder.path() / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::int32_t read(std::string path) {
+        std::int32_t status = 99;
+        read_lookup_table(path, table, status);
+        return status;
+    }
+    std::string code(int k) const { return table.lookup_entries.at(static_cast<std::size_t>(k)).code; }
+    std::int32_t colour(int k) const { return table.lookup_entries.at(static_cast<std::size_t>(k)).colour; }
+
+    testsupport::TempDir folder;
+    platform::ScopedScriptedUi ui;
+    LookupTable table;
+};
+
+TEST(LookupColourLetters, TheLetterNotation) {
+    struct Case {
+        const char* field;
+        std::int32_t colour;
+    };
+    const Case cases[] = {
+        {"R255G128B0", 255 + 256 * 128}, {"RGB", kRed + kGreen + kBlue}, {"RB", kRed + kBlue},
+        {"B200", 65536 * 200},           {"", 0},                        {"CMY", 0},
+        {"R128", 128},                   {"G", kGreen},                  {"rgb", 0},
+        {"G100R50", 0},                  {"R300", kRed},                 {"X9G", kGreen},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lookup_colour_of_letters(c.field), c.colour) << c.field;
+}
+
+TEST_F(LookupTableFile, TheHeaderLayoutTakesField1AsCodeAndField8AsColour) {
+    const std::string path = write("rocks.csv",
+                                   "\xEF\xBB\xBF" "CODE,DESCRIPTION,A,B,C,D,E,COLOUR\r\n"
+                                   "GRANITE,,,,,,,R255G0B0\r\n"
+                                   "\"SHALE STONE\",x,,,,,,B255\r\n"
+                                   "SHALE STONE,,,,,,RGB,G\r\n"
+                                   "   \r\n"
+                                   "\r\n"
+                                   "Sand\r\n");
+    ASSERT_EQ(read(path), 0);
+    ASSERT_EQ(table.lookup_entry_count, 5);
+    EXPECT_EQ(code(1), "GRANITE");
+    EXPECT_EQ(colour(1), kRed);
+    EXPECT_EQ(code(2), "SHALE STONE");
+    EXPECT_EQ(colour(2), kBlue);
+    // Unquoted, a blank ends the code and the colour comes from the seventh field.
+    EXPECT_EQ(code(3), "SHALE");
+    EXPECT_EQ(colour(3), kRed + kGreen + kBlue);
+    // A line of blanks is an entry with an empty code; an empty line is none.
+    EXPECT_EQ(code(4), "");
+    EXPECT_EQ(colour(4), 0);
+    EXPECT_EQ(code(5), "Sand");
+    EXPECT_EQ(colour(5), 0);
+    EXPECT_EQ(table.lookup_groups.at(0).name, "Ungrouped");
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+TEST_F(LookupTableFile, TheCountedLayoutsWithExtraFieldsAndGroups) {
+    ASSERT_EQ(read(write("plain.lkp", "3\n255 SAND\n65280 CLAY\n16711680 SHALE STONE\n")), 0);
+    ASSERT_EQ(table.lookup_entry_count, 3);
+    EXPECT_EQ(code(1), "SAND");
+    EXPECT_EQ(colour(1), kRed);
+    EXPECT_EQ(colour(2), kGreen);
+    EXPECT_EQ(code(3), "SHALE STONE");
+    EXPECT_EQ(colour(3), kBlue);
+    EXPECT_FLOAT_EQ(table.lookup_entries[1].extra_value_1, 1.0f);
+
+    ASSERT_EQ(read(write("grouped.lkp", "2 3 1\n255 7 0.5 2.5 3.5 1 Red rock\n65280 2 1 1 1 0 Clay\n"
+                                       "0 1 ignored\n4 0 Sediments\n")),
+              0);
+    EXPECT_EQ(table.lookup_group_count, 1);
+    EXPECT_EQ(code(1), "Red rock");
+    EXPECT_EQ(table.lookup_entries[1].extra_number, 7);
+    EXPECT_FLOAT_EQ(table.lookup_entries[1].extra_value_3, 3.5f);
+    EXPECT_EQ(table.lookup_entries[1].group, 1);
+    EXPECT_EQ(table.lookup_groups[0].name, "Ungrouped");
+    EXPECT_EQ(table.lookup_groups[1].name, "Sediments");
+    EXPECT_EQ(table.lookup_groups[1].number, 4);
+    EXPECT_EQ(table.lookup_groups[1].flag, 0);
+    EXPECT_EQ(table.lookup_groups.size(), 33u);
+}
+
+TEST_F(LookupTableFile, RefusedFilesLeaveNoTable) {
+    // An invalid first line of a counted file: no message.
+    for (const char* first : {"3 0\n1 A\n2 B\n3 C\n", "x\n", "0\n", "2 3 -1\n1 A\n2 B\n"}) {
+        EXPECT_EQ(read(write("bad.lkp", first)), -1) << first;
+        EXPECT_EQ(table.lookup_entry_count, 0);
+        EXPECT_EQ(table.lookup_group_count, 0);
+    }
+    EXPECT_TRUE(ui->messages().empty());
+    // Fewer entry lines than declared: the read error, the lines read kept.
+    EXPECT_EQ(read(write("short.lkp", "3\n255 SAND\n")), -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind(Module_UBC_model_defs::kLookupReadError, 0), 0u) << ui->messages()[0];
+    EXPECT_EQ(code(1), "SAND");
+    // A header without entries is a read error too.
+    EXPECT_EQ(read(write("empty.csv", "CODE,COLOR\n\n")), -1);
+    EXPECT_EQ(ui->messages().size(), 2u);
+    // A missing file clears the caller's path.
+    std::string missing = (folder.path() / "none.lkp").string();
+    std::int32_t status = 0;
+    read_lookup_table(missing, table, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(missing.empty());
+}
+
+} // namespace

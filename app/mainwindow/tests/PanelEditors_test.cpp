@@ -1,0 +1,470 @@
+// The right-hand panel's editors on a model with a colour-textured surface: the
+// texture colour-style frame and its splitters, the lookup-table frame and the
+// child colouring by name, the tree's double click and keys, and the item buttons
+// as the controls of a movie capture.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <fstream>
+
+#include "app/blockmodel/Module_UBC_model_defs_lookup.h"
+#include "app/foundation/EditDataRequest.h"
+#include "app/graphics/tests/TestPictures.h"
+#include "app/items/tests/RecordFixtures.h"
+#include "app/mainwindow/tests/MainWindowTestSupport.h"
+#include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/tests/EditDataDialogDriver.h"
+#include "app/view3d/AnimationCapture.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewRecord.h"
+#include "controls/treeview/VBTreeView.h"
+#include "testsupport/OracleCommand.h"
+
+namespace {
+
+using namespace mainwindow_test;
+
+// A 256-entry blue-to-red colour table.
+std::vector<std::uint8_t> ramp() {
+    std::vector<std::uint8_t> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.insert(colours.end(), {static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i), 255});
+    return colours;
+}
+
+// The sample model with "Textured" (a triangle drawn with a colour texture, value
+// range 0 to 1, display limits 0.25 to 0.75) as the last child of "Model", and an
+// interpretation feature "Feature" at the top level.
+modelfixture::Model textured_model() {
+    modelfixture::Model m = modelfixture::sample_model();
+    const fixtures::Mesh triangle{{0, 0, 0, 10, 0, 0, 0, 10, 0}, {0, 1, 2}, {}, {}};
+    modelfixture::Item textured;
+    textured.name = "Textured";
+    textured.parent = 5;
+    textured.data = fixtures::stream(1012, {fixtures::colour_texture(ramp()),
+                                            fixtures::textured_record(triangle, {0.0f, 0.5f, 1.0f}, 1)})
+                        .data();
+    modelfixture::Item feature;
+    feature.name = "Feature";
+    feature.type = 1200;
+    m.items[4].children += 1;  // Model
+    m.items.push_back(textured);
+    m.items.push_back(feature);
+    return m;
+}
+
+std::int32_t item_named(const std::string& name) {
+    auto& list = OpenGL_display_list::item_list();
+    for (std::int32_t i = 1; i < static_cast<std::int32_t>(list.size()); ++i)
+        if (list[static_cast<std::size_t>(i)].ChildOf >= 0 && base::Trim(list[static_cast<std::size_t>(i)].Name) == name)
+            return i;
+    return 0;
+}
+
+class PanelEditors : public StartedProgramTest {
+protected:
+    void SetUp() override {
+        StartedProgramTest::SetUp();
+        form = &start(data.write("model.bin", modelfixture::write(textured_model())));
+        form->resize(1200, 900);
+        QApplication::processEvents();
+        textured = item_named("Textured");
+        ASSERT_GT(textured, 4);
+    }
+    void click_item(std::int32_t index) {
+        const std::int32_t node = OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, index);
+        ASSERT_GT(node, 0);
+        form->Treeview_display_list_process_node_click(index, node);
+        QApplication::processEvents();
+    }
+    ThreeD_Graphic_Item& item(std::int32_t index) { return OpenGL_display_list::item_list()[static_cast<std::size_t>(index)]; }
+    TextureStyle& style() {
+        return OpenGL_display_list::texture_style_table()[static_cast<std::size_t>(item(textured).ItemTextureIndex)];
+    }
+    // A left-button drag of splitter `index` by dx pixels.
+    void drag_splitter(int index, int dx) {
+        QWidget* grip = form->Image_splitter_grav[static_cast<std::size_t>(index)];
+        const QPointF start(grip->width() / 2.0, grip->height() / 2.0);
+        const QPointF end = start + QPointF(dx, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, start, grip->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(grip, &press);
+        QMouseEvent move(QEvent::MouseMove, end, grip->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grip, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, end, grip->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(grip, &release);
+        // The texture is rebuilt once the splitter timer has run out.
+        QTest::qWait(3 * frmOpenGL::kSplitterRebuildMs);
+    }
+    // The value a splitter Left stands for.
+    double value_at(double left) const {
+        const double W = form->colour_bar_scale_width();
+        return (left + 75.0) / (W - 30.0);
+    }
+    double twips_per_pixel() const { return form->colour_bar_scale_width() / form->Picture_texture_colour_bar->width(); }
+
+    testsupport::TempDir data;
+    frmOpenGL* form = nullptr;
+    std::int32_t textured = 0;
+};
+
+TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
+    click_item(textured);
+    ASSERT_EQ(OpenGL_display_list::item_texture_kind(item(textured)), 1);
+    ASSERT_TRUE(form->Frame_texture_colour->isVisible());
+    EXPECT_TRUE(form->Frame_texture_colour->isEnabled());
+    EXPECT_EQ(form->Text_texture_min->text().toStdString(), "0.25");
+    EXPECT_EQ(form->Text_texture_max->text().toStdString(), "0.75");
+    EXPECT_EQ(form->Image_splitter_grav[0]->toolTip().toStdString(), "0.25");
+    const double W = form->colour_bar_scale_width();
+    EXPECT_NEAR(form->splitter_left(0), 0.25 * (W - 30) - 75, 1e-9);
+    EXPECT_NEAR(form->splitter_left(1), 0.75 * (W - 30) - 75, 1e-9);
+    EXPECT_NEAR(form->splitter_left(2), 0.5 * (W - 30) - 75, 1e-9);
+    EXPECT_EQ(form->Combo_grid_image_style->currentIndex(), 0);
+    EXPECT_TRUE(form->Check_invert_texture_colour->isChecked() == false);
+    EXPECT_TRUE(form->mnuTextureParent[0]->isEnabled());
+    EXPECT_FALSE(form->mnuTextureParent[1]->isEnabled());
+    // The bar's tooltip gives the value under the pointer.
+    form->Picture_texture_colour_bar_MouseMove(15.0);
+    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "0.00");
+    form->Picture_texture_colour_bar_MouseMove(W - 15.0);
+    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "1.00");
+
+    click_item(item_named("Patch"));
+    EXPECT_FALSE(form->Frame_texture_colour->isVisible());
+    EXPECT_FALSE(form->mnuTextureParent[0]->isEnabled());
+}
+
+TEST_F(PanelEditors, EachControlOfTheFrameChangesTheStyleAndRebuildsTheTexture) {
+    click_item(textured);
+    ASSERT_FALSE(style().TextureColours.empty());
+    const std::vector<std::uint8_t> normal = style().TextureColours;
+    struct Case {
+        QCheckBox* box;
+        std::function<std::int32_t()> field;
+        std::int32_t on;   // after the first click
+        std::int32_t off;  // after the second
+    };
+    const Case cases[] = {
+        {form->Check_invert_texture_colour, [this] { return style().InvertColours; }, 2, 1},
+        {form->Check_texture_clip_min, [this] { return style().ClipBelowMin; }, 1, 0},
+        {form->Check_texture_clip_max, [this] { return style().ClipAboveMax; }, 0, 1},  // stored on
+    };
+    for (const Case& c : cases) {
+        c.box->click();
+        EXPECT_EQ(c.field(), c.on) << c.box->toolTip().toStdString();
+        EXPECT_NE(style().TextureColours, normal) << c.box->toolTip().toStdString();
+        c.box->click();
+        EXPECT_EQ(c.field(), c.off);
+        EXPECT_EQ(style().TextureColours, normal);
+    }
+    // Reversed: the first entry of the ramp's colours now ends the table.
+    form->Check_invert_texture_colour->click();
+    const std::vector<std::uint8_t>& reversed = style().TextureColours;
+    EXPECT_EQ(reversed[4 * 1 + 0], normal[normal.size() - 4 + 0]);
+    form->Check_invert_texture_colour->click();
+
+    form->Combo_grid_image_style->setCurrentIndex(2);
+    form->Combo_grid_image_style_Click();
+    EXPECT_EQ(style().StretchMode, 3);
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+}
+
+TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
+    click_item(textured);
+    const double t = twips_per_pixel();
+    // The lower limit: 20 pixels right.
+    const double left0 = form->splitter_left(0);
+    drag_splitter(0, 20);
+    EXPECT_NEAR(style().ClipMin, value_at(left0 + 20 * t), 1e-9);
+    EXPECT_EQ(style().ClipMax, 0.75);
+    // The splitters were placed anew from the limits.
+    EXPECT_NEAR(form->splitter_left(0), left0 + 20 * t, 1e-6);
+    EXPECT_EQ(form->Text_texture_min->text().toStdString(), base::Format(style().ClipMin, "0.00"));
+
+    // The lower limit cannot pass the upper: it stops its width and 60 twips short.
+    drag_splitter(0, 2000);
+    EXPECT_NEAR(style().ClipMin, value_at(form->splitter_left(1) - 150.0 - 60.0), 1e-9);
+    // The upper limit dragged past the end stops at the range maximum.
+    drag_splitter(1, 4000);
+    EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+
+    // The middle splitter moves both and keeps the window's width; against the
+    // lower end the minimum is pinned to the range minimum.
+    style().ClipMin = 0.25;
+    style().ClipMax = 0.75;
+    form->fill_texture_colour_frame();
+    drag_splitter(2, -4000);
+    EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
+    EXPECT_NEAR(style().ClipMax, 0.5, 1e-9);
+    // A window as wide as the range stays the range whichever way it is pushed.
+    style().ClipMin = 0.0;
+    style().ClipMax = 1.0;
+    form->fill_texture_colour_frame();
+    drag_splitter(2, 30);
+    EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
+    EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+    style().ClipMin = 0.0;
+    style().ClipMax = 0.5;
+    form->fill_texture_colour_frame();
+
+    // For a person to look at: the window with the frame after the drags.
+    graphics_test::save_picture(form->grab().toImage(), "panel_texture_frame.png");
+}
+
+TEST_F(PanelEditors, ControlsChangeNothingWhileFillingOrWhenTheParentHoldsTheStyle) {
+    click_item(textured);
+    {
+        program::FillingScope filling;
+        form->Check_texture_clip_min->click();
+        form->Image_splitter_grav_MouseDown(0, 0.0);
+        form->Image_splitter_grav_MouseMove(0, 600.0);
+    }
+    EXPECT_EQ(style().ClipBelowMin, 0);
+    EXPECT_FALSE(form->splitter_dragging);
+    EXPECT_EQ(style().ClipMin, 0.25);
+
+    // Sharing the style with the parent ("Model") hands the frame to the parent.
+    form->mnuTextureParent[0]->trigger();
+    const std::int32_t model = item(textured).ChildOf;
+    EXPECT_EQ(item(model).ItemTextureIndex, item(textured).ItemTextureIndex);
+    click_item(model);
+    click_item(textured);
+    EXPECT_FALSE(form->Frame_texture_colour->isEnabled());
+    EXPECT_EQ(form->Frame_texture_colour->toolTip().toStdString(), "Texture defined by parent node");
+    EXPECT_TRUE(form->mnuTextureParent[1]->isEnabled());
+    form->Check_texture_clip_max->setChecked(true);
+    form->Check_texture_clip_max_Click();
+    EXPECT_EQ(style().ClipAboveMax, 1);  // as the fixture stored it: unchanged
+    form->Check_texture_clip_max->setChecked(false);
+    form->Check_texture_clip_max_Click();
+    EXPECT_EQ(style().ClipAboveMax, 1);
+    form->mnuTextureParent[1]->trigger();
+    EXPECT_EQ(item(model).ItemTextureIndex, -1);
+}
+
+class LookupPanel : public PanelEditors {
+protected:
+    std::string lookup_file(int entries) {
+        std::string text = std::to_string(entries) + "\n";
+        for (int k = 1; k <= entries; ++k) text += std::to_string(k * 40) + " CODE" + std::to_string(k) + "\n";
+        return data.write("table" + std::to_string(entries) + ".lkp", text);
+    }
+};
+
+TEST_F(LookupPanel, TheDisplayMenuListsTheTableOnItsColours) {
+    ASSERT_NE(form->menu_view_lookup_table, nullptr);
+    EXPECT_EQ(form->menu_view_lookup_table->text().toStdString(), "&Colour Lookup Table");
+    ui->plan_open_file({true, lookup_file(6), 1});
+    form->menu_view_lookup_table->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->Frame_lookup->isVisible());
+    EXPECT_FALSE(form->Frame_node_display->isVisible());
+    ASSERT_EQ(form->Grid_lookup_table->rowCount(), 6);
+    EXPECT_EQ(form->Grid_lookup_table->item(1, 0)->text().toStdString(), "CODE2");
+    EXPECT_EQ(form->Grid_lookup_table->item(1, 0)->background().color(), QColor(80, 0, 0));
+    EXPECT_EQ(form->Grid_lookup_table->columnWidth(0),
+              form->Grid_lookup_table->width() - 2 * form->Grid_lookup_table->frameWidth());
+
+    ui->plan_open_file({true, lookup_file(7), 1});
+    form->menu_view_lookup_table->trigger();
+    ASSERT_EQ(form->Grid_lookup_table->rowCount(), 7);
+    QApplication::processEvents();
+    graphics_test::save_picture(form->grab().toImage(), "panel_lookup_table.png");
+    EXPECT_LT(form->Grid_lookup_table->columnWidth(0),
+              form->Grid_lookup_table->width() - 2 * form->Grid_lookup_table->frameWidth() - 10);
+
+    // Cancelling the file dialog keeps the table and the panel.
+    ui->plan_open_file({false, "", 1});
+    form->menu_view_lookup_table->trigger();
+    EXPECT_EQ(Module_UBC_model_defs::current_lookup_table().lookup_entry_count, 7);
+    EXPECT_EQ(form->Grid_lookup_table->rowCount(), 7);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile).at(0).file.title, "Select the Assay field lookup file");
+    form->Command_hide_lookup->click();
+    EXPECT_FALSE(form->Frame_lookup->isVisible());
+}
+
+TEST_F(LookupPanel, ChildNodesColouredByNameFromTheLookupTable) {
+    ui->plan_open_file({true, data.write("rocks.lkp", "2\n255 patch\n65280 Elsewhere\n"), 1});
+    form->menu_view_lookup_table->trigger();
+    const std::int32_t model = item_named("Model");
+    const std::int32_t markers = item_named("Markers");
+    const std::array<float, 3> markers_colour = item(markers).RGB;
+    click_item(model);
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        edit_data_request().value[1] = 2.0f;  // "Lookup Table using Name"
+        dialog.done(0);
+    });
+    ui->plan_message_answer(platform::vbYes);  // use the table loaded
+    form->mnuToggle[5]->trigger();
+    const ThreeD_Graphic_Item& patch = item(item_named("Patch"));
+    EXPECT_EQ(patch.RGB, (std::array<float, 3>{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(patch.BackRGB, patch.RGB);
+    // No entry of its name: its colour stays and fills the other colours.
+    EXPECT_EQ(item(markers).RGB, markers_colour);
+    EXPECT_EQ(item(markers).AmbientRGB, markers_colour);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Use currently loaded lookup?"});
+
+    // Answering No forgets the table; cancelling the new choice ends the command.
+    item(item_named("Patch")).RGB = {0.5f, 0.5f, 0.5f};
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        edit_data_request().value[1] = 2.0f;
+        dialog.done(0);
+    });
+    ui->plan_message_answer(platform::vbNo);
+    ui->plan_open_file({false, "", 1});
+    form->mnuToggle[5]->trigger();
+    EXPECT_EQ(item(item_named("Patch")).RGB, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+TEST_F(PanelEditors, ADoubleClickOpensTheEditorOfItsKindAndKeysReachTheView) {
+    const std::int32_t feature = item_named("Feature");
+    ASSERT_GT(feature, 4);
+    VBTreeView& tree = *form->TreeView_display_list;
+    emit tree.NodeDblClick(OpenGL_treeview_list::node_of_item(tree, item_named("Patch")));
+    EXPECT_TRUE(ui->messages().empty());
+    emit tree.NodeDblClick(OpenGL_treeview_list::node_of_item(tree, feature));
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The Interpretation feature editor window is not available yet"});
+
+    // The left arrow turns the view and is consumed; S is left for the window.
+    const auto rotation = view3d::current_view().Rotation;
+    std::int16_t code = 37;
+    std::int16_t shift = 0;
+    emit tree.KeyDown(&code, &shift);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(view3d::current_view().Rotation, rotation);
+    std::int16_t ascii = 83;
+    emit tree.KeyPress(&ascii);
+    EXPECT_EQ(form->last_key_code, 83);
+}
+
+TEST_F(PanelEditors, TheItemButtonsControlARunningMovieCapture) {
+    view3d::AnimationCapture& capture = view3d::animation_capture();
+    capture.avi_recording = true;
+    capture.frame_count = 100;
+    capture.frame_index = 10;
+    capture.extra_frames = 0;
+    form->set_capture_button_roles(true);
+    EXPECT_EQ(form->Command_delete_item->text().toStdString(), "Pause");
+    EXPECT_EQ(form->Command_move_item[2]->toolTip().toStdString(), "Stop movie frame capture");
+    const std::int32_t nodes = form->TreeView_display_list->NodeCount();
+
+    form->Command_delete_item->click();  // Pause
+    EXPECT_TRUE(capture.capture_paused);
+    EXPECT_FALSE(form->Command_delete_item->isEnabled());
+    EXPECT_TRUE(form->Command_move_item[0]->isEnabled());
+
+    // Extend: nothing for 0 or letters, the count for a number.
+    for (const char* answer : {"0", "abc", ""}) {
+        ui->plan_input(std::string(answer));
+        form->Command_move_item[1]->click();
+        EXPECT_EQ(capture.frame_count, 100) << answer;
+    }
+    ui->plan_input(std::string("150"));
+    form->Command_move_item[1]->click();
+    EXPECT_EQ(capture.frame_count, 150);
+    EXPECT_TRUE(capture.capture_paused);
+
+    // Stop answered No: still paused.
+    ui->plan_message_answer(platform::vbNo);
+    form->Command_move_item[2]->click();
+    EXPECT_TRUE(capture.capture_paused);
+    EXPECT_EQ(capture.frame_index, 10);
+
+    // Resume with a negative count: to the end of the capture.
+    ui->plan_input(std::string("-3"));
+    form->Command_move_item[0]->click();
+    EXPECT_FALSE(capture.capture_paused);
+    EXPECT_EQ(capture.extra_frames, 0);
+    EXPECT_EQ(capture.pause_frame, 150);
+    EXPECT_TRUE(view3d::view_interaction().animating);
+    EXPECT_TRUE(form->Command_delete_item->isEnabled());
+    EXPECT_FALSE(form->Command_move_item[1]->isEnabled());
+
+    // Resume for 5 extra frames, then Stop: the loop's last frame is next.
+    form->Command_delete_item->click();
+    ui->plan_input(std::string("5"));
+    form->Command_move_item[0]->click();
+    EXPECT_EQ(capture.pause_frame, 15);
+    form->Command_delete_item->click();
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_move_item[2]->click();
+    EXPECT_EQ(capture.frame_index, capture.frame_count);
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"Terminate the AVI capture?", "Terminate the AVI capture?"}));
+    // None of it touched the tree.
+    EXPECT_EQ(form->TreeView_display_list->NodeCount(), nodes);
+
+    capture.avi_recording = false;
+    form->OpenGL_view->stop_animation();
+    view3d::view_interaction().animating = false;
+    form->set_capture_button_roles(false);
+    EXPECT_EQ(form->Command_delete_item->text().toStdString(), "Delete");
+    EXPECT_EQ(form->Command_move_item[0]->toolTip().toStdString(),
+              "Move the currently selected item to a new parent node");
+}
+
+// The 3DFACE corners of a DXF file as ezdxf reads them, with its audit.
+constexpr const char* kReadDxfFaces = R"PY(
+import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+print('audit', len(doc.audit().errors))
+for e in doc.modelspace():
+    if e.dxftype() == '3DFACE':
+        print(' | '.join('%.2f %.2f %.2f' % tuple(e.dxf.get('vtx%d' % i)) for i in range(3)))
+)PY";
+
+TEST_F(PanelEditors, ExportNodeWritesTheNodesFacetsInWorldCoordinates) {
+    // One item: the file chosen. The triangle's display corners (0,0,0), (10,0,0),
+    // (0,10,0) go back to the world through the model's frame: origin (1000, 2000,
+    // 0), 0.1 display units per model unit, display centre (0, 5, -10).
+    click_item(textured);
+    const std::string single = (data.path() / "triangle.dxf").string();
+    ui->plan_save_file({true, single, 1});
+    form->mnuExportNode->trigger();
+    EXPECT_EQ(ui->messages().back(), "Node export complete");
+    const auto read = oracle::run_python(data, kReadDxfFaces, "'" + single + "'");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(oracle::lines_of(*read), (std::vector<std::string>{
+                                          "audit 0",
+                                          "1000.00 2050.00 -100.00 | 1100.00 2050.00 -100.00 | 1000.00 2150.00 -100.00",
+                                      }));
+
+    // A node: one file per shown item with facets, in folders that follow the tree.
+    click_item(item_named("Model"));
+    ui->plan_save_file({true, (data.path() / "model.dxf").string(), 1});
+    ui->plan_message_answer(platform::vbNo);  // not combined
+    form->mnuExportNode->trigger();
+    const std::filesystem::path per_item = data.path() / "Model" / "Textured.dxf";
+    ASSERT_TRUE(std::filesystem::exists(per_item)) << testing::PrintToString(ui->messages());
+    const auto faces = oracle::run_python(data, kReadDxfFaces, "'" + per_item.string() + "'");
+    ASSERT_TRUE(faces.has_value());
+    EXPECT_EQ(oracle::lines_of(*faces).size(), 2u);
+    EXPECT_EQ(ui->messages().back(), "Node export complete");
+
+    // Combined: one drawing for the whole node.
+    const std::string combined = (data.path() / "combined.dxf").string();
+    ui->plan_save_file({true, combined, 1});
+    ui->plan_message_answer(platform::vbYes);
+    form->mnuExportNode->trigger();
+    const auto merged = oracle::run_python(data, kReadDxfFaces, "'" + combined + "'");
+    ASSERT_TRUE(merged.has_value());
+    EXPECT_EQ(oracle::lines_of(*merged).size(), 2u);
+    EXPECT_EQ(oracle::lines_of(*merged).at(0), "audit 0");
+
+    // Cancelling the file dialog writes nothing and says nothing more.
+    const std::size_t said = ui->messages().size();
+    ui->plan_save_file({false, "", 1});
+    form->mnuExportNode->trigger();
+    EXPECT_EQ(ui->messages().size(), said);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+} // namespace
