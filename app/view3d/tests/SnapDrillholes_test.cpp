@@ -304,6 +304,19 @@ protected:
         return gl().pixel(static_cast<int>(std::lround((x + 10.0) / 30.0 * gl().width())),
                           static_cast<int>(std::lround((z + 25.0) / 30.0 * gl().height())));
     }
+    // A red upright square across the section line, x 2..8, z -20..-2.
+    ThreeD_Graphic_Item& upright_item(std::int32_t slot, const std::string& name, std::int32_t parent) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, parent, 1013);
+        const fixtures::Mesh mesh{{2, 0, -20, 8, 0, -20, 8, 0, -2, 2, 0, -2},
+                                  {0, 1, 2, 0, 2, 3},
+                                  {0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0},
+                                  {}};
+        // In the item's own colour, which carries its transparency.
+        itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::vertex_array_record(503, mesh)}));
+        it.RGB = {1, 0, 0};
+        it.UseLighting = 0;
+        return it;
+    }
     testsupport::TempDir dir;
 };
 
@@ -359,6 +372,54 @@ TEST_F(SnapDrawTest, AHoleSwitchedOffOrFarFromTheCursorIsNotDrawn) {
     OpenGL::paint_section_window(OpenGL::kSectionWindow);
     EXPECT_EQ(pixel_xz(10, -5)[2], 255);
     EXPECT_EQ(pixel_xz(0, -5)[2], 0);
+}
+
+// With the traces shown, the section window redraws the shown geology items half
+// transparent over the holes; an item whose branch is hidden stays hidden.
+TEST_F(SnapDrawTest, ShownGeologyItemsAreRedrawnHalfTransparentButNotThoseOfAHiddenBranch) {
+    itemstest::make_item(5, "Geology", 0, 1013).PathName = "\\Geology";
+    upright_item(6, "Rock", 5).PathName = "\\Geology\\Rock";
+    reload_tree();
+    OpenGL::paint_section_window(OpenGL::kSectionWindow);
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_section_snap_geology.png"));
+    const auto red = pixel_xz(5, -10);
+    EXPECT_GT(red[0], 100);
+    EXPECT_LT(red[0], 250);  // blended at transparency 0.3
+    EXPECT_EQ(item(6).Transparency, 0.0f);  // put back after the redraw
+
+    item(5).Show = 0;
+    OpenGL::paint_section_window(OpenGL::kSectionWindow);
+    EXPECT_EQ(pixel_xz(5, -10)[0], 0);
+}
+
+// Main view: a pick among the digitised data draws none of the scene, a drill-hole
+// pick only the holes.
+TEST_F(SnapDrawTest, TheMainViewDrawsOnlyWhatADigitisingPickPicksAmong) {
+    make_square(5, "Red", 0, 0, 0, 4, {1, 0, 0});
+    reload_tree();
+    paint();
+    EXPECT_EQ(colour_at(2, 2)[0], 255);
+    sections::section_windows().section_select = sections::kSelectDigitisedLine;
+    paint();
+    EXPECT_EQ(colour_at(2, 2)[0], 0);
+    sections::section_windows().section_select = sections::kSelectNone;
+    sections::digitising_state().snap_apply_to_main = true;
+    paint();
+    EXPECT_EQ(colour_at(2, 2)[0], 0);  // the traces replace the scene
+}
+
+// The pan of the main view does not move the section windows' scene.
+TEST_F(SnapDrawTest, TheSectionWindowsDrawWithoutTheMainViewsPan) {
+    sections::digitising_state().snap_traces_shown = false;
+    upright_item(5, "Rock", 0);
+    reload_tree();
+    OpenGL::paint_section_window(OpenGL::kSectionWindow);
+    EXPECT_EQ(pixel_xz(5, -10)[0], 255);
+    const QImage before = gl().image();
+    view3d::current_view().PanX = 7.0f;
+    view3d::current_view().PanZ = -3.0f;
+    OpenGL::paint_section_window(OpenGL::kSectionWindow);
+    EXPECT_EQ(gl().image(), before);
 }
 
 } // namespace
