@@ -227,6 +227,49 @@ TEST_F(SectionPaintTest, OnePanelOfAnEnlargedSectionImageDrawsItsPartOfTheBox) {
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
+TEST_F(SectionPaintTest, TheCursorCrossFollowsThePointerInTheSectionWindowsOnly) {
+    sections::section_windows().section_cursor_shown = true;
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.pointer_window = OpenGL::kSectionWindow;
+    vi.cursor_world = {0, 0, 2};
+    view3d::world_display().LargestRange = 40;
+    paint_kind(OpenGL::kSectionWindow);
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_section_window_cursor.png"));
+    const auto on_line = section_pixel(-2, 2);
+    EXPECT_GT(on_line[0] + on_line[1] + on_line[2], 200);  // the cross's line along the section
+    // And its upright line, on the pixel column either side of x = 0.
+    const int row = static_cast<int>(17.0 / 20.0 * gl().height());
+    const auto left = gl().pixel(gl().width() / 2 - 1, row), right = gl().pixel(gl().width() / 2, row);
+    EXPECT_GT(left[0] + left[1] + right[0] + right[1], 200);
+    EXPECT_TRUE(is(section_pixel(-2, 6), 0, 0, 0));
+    // Not while a drag turns the main view, nor during a digitising pick.
+    vi.rotating = true;
+    paint_kind(OpenGL::kSectionWindow);
+    EXPECT_TRUE(is(section_pixel(-2, 2), 0, 0, 0));
+}
+
+TEST_F(SectionPaintTest, TheDrawingAreaStartsAboveTheWindowsBottomBar) {
+    sections::SectionWindowsState& w = sections::section_windows();
+    const std::int16_t offset = 32;
+    const std::int16_t height = static_cast<std::int16_t>(gl().height() - offset);
+    std::int32_t hits = 0;
+    OpenGL::PaintSection(OpenGL::kSectionWindow, kSectionHandle, w.section_viewport, gl().width(), height, offset,
+                         w.section_modelview, w.section_projection, 1, 0, 0, 0, 0, hits);
+    EXPECT_EQ(w.section_viewport, (std::array<std::int32_t, 4>{0, offset, gl().width(), height}));
+    // The red square's middle (x -10, z 0) is half the area's height above the bar.
+    EXPECT_TRUE(is(gl().pixel(gl().width() / 4, offset + height / 2), 255, 0, 0));
+    view3d::view_interaction().pick_pass = true;
+    view3d::view_interaction().pick_x = gl().width() / 4.0;
+    view3d::view_interaction().pick_y = height / 2.0;
+    OpenGL::PaintSection(OpenGL::kSectionWindow, kSectionHandle, w.section_viewport, gl().width(), height, offset,
+                         w.section_modelview, w.section_projection, 1, 0, 0, 0, 0, hits);
+    view3d::view_interaction().pick_pass = false;
+    EXPECT_EQ(w.section_viewport, (std::array<std::int32_t, 4>{0, 0, gl().width(), height}));
+    ASSERT_GE(hits, 1);
+    const auto& buffer = view3d::view_rendering().select_buffer;
+    EXPECT_EQ(OpenGL::choose_pick_record(buffer.data(), buffer.size(), hits).name, 1000 + node(5));
+}
+
 TEST_F(SectionPaintTest, NothingIsPaintedBeforeOpenGLIsReady) {
     graphics::drawing_state().gl_view_dc = 0;
     gl().clear();
