@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/foundation/Module_debug.h"
 #include "app/graphics/DrawingState.h"
 #include "app/sections/SectionState.h"
 #include "app/view3d/ClipPlaneState.h"
@@ -18,6 +19,7 @@
 #include "app/view3d/ViewOverlays.h"
 #include "app/view3d/ViewRecord.h"
 #include "app/view3d/WorldDisplay.h"
+#include "base/BasicNumbers.h"
 
 namespace OpenGL {
 
@@ -149,6 +151,8 @@ void PaintSection(std::int32_t iWin, std::intptr_t win_hDC, std::array<std::int3
         if (rs.select_mode_active) {
             glRenderMode(GL_RENDER);
             rs.select_mode_active = false;
+            if (vi.pick_pass && Module_debug::state().debug_level > 0)
+                Module_debug::write_debug_trace(Module_debug::kAppendLine, "glRenderMode is already GL_SELECT");
         }
         if (!drawing_into_framebuffer_object()) glDrawBuffer(GL_BACK);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -166,6 +170,10 @@ void PaintSection(std::int32_t iWin, std::intptr_t win_hDC, std::array<std::int3
             viewport = {0, 0, winwid, winhgt};
             glViewport(0, winHgtOffset, winwid, winhgt);
             gluPickMatrix(vi.pick_x, winhgt - vi.pick_y, kPickRegion, kPickRegion, viewport.data());
+            if (Module_debug::state().debug_level > 0)
+                Module_debug::write_debug_trace(Module_debug::kAppendLine, "pick position: " +
+                                                                               base::Format(vi.pick_x, "0.0") + " " +
+                                                                               base::Format(vi.pick_y, "0.0"));
         } else {
             viewport = {0, winHgtOffset, winwid, winhgt};
             glLoadIdentity();

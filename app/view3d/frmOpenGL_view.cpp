@@ -18,6 +18,7 @@
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_section_start.h"
+#include "app/view3d/SectionView.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ScaleBar.h"
@@ -150,6 +151,8 @@ void frmOpenGL::build_view_menus() {
             OpenGL::start_section_view(mode, this);
         });
     }
+    // The section windows draw with the main view's lists: they go with it.
+    connect(this, &QObject::destroyed, [] { view3d::close_section_view_windows(); });
 }
 
 void frmOpenGL::menu_view_direction_Click(int index) {
