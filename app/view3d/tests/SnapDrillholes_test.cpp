@@ -374,6 +374,21 @@ TEST_F(SnapDrawTest, AHoleSwitchedOffOrFarFromTheCursorIsNotDrawn) {
     EXPECT_EQ(pixel_xz(0, -5)[2], 0);
 }
 
+// A drawing failure (here a chosen field the dataset does not have) is shown once,
+// not on every repaint, and a new file shows it again.
+TEST_F(SnapDrawTest, ADrawingFailureIsShownOncePerDataset) {
+    sections::digitising_state().snap_to_field = true;
+    sections::digitising_state().snap_field = 5;
+    OpenGL::paint_section_window(OpenGL::kSectionWindow);
+    OpenGL::paint_section_window(OpenGL::kSectionWindow);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while displaying the snapping drillholes: ", 0), 0u);
+    std::int32_t ierr = 0;
+    OpenGL::read_snap_drillholes(dir.file("h.3dd"), ierr);
+    OpenGL::paint_section_window(OpenGL::kSectionWindow);
+    EXPECT_EQ(ui->messages().size(), 2u);
+}
+
 // With the traces shown, the section window redraws the shown geology items half
 // transparent over the holes; an item whose branch is hidden stays hidden.
 TEST_F(SnapDrawTest, ShownGeologyItemsAreRedrawnHalfTransparentButNotThoseOfAHiddenBranch) {
