@@ -79,6 +79,18 @@ struct DigitisingState {
     std::int32_t colour = 0xFF0000;       // "Object Colour", packed RGB (blue)
     float snap_distance = 25.0f;
     bool snap_holes_shown = false;
+    // Snapping choices of the digitiser window, read when the snapping drill holes
+    // are drawn.
+    bool snap_to_field = false;              // "Snap to interval using field"
+    std::int32_t snap_field = 0;             // chosen field, 0 none
+    std::int32_t snap_field_categories = 0;  // that field's category count (0: a numeric field)
+    std::int32_t snap_value = 0;             // chosen category value, 1-based, 0 none
+    std::int32_t snap_value_colour = 0;      // its packed RGB colour
+    std::int32_t snap_operator = 0;          // numeric fields: 0 at or above the threshold, 1 at or below
+    float snap_threshold = 0.0f;
+    bool snap_traces_shown = false;          // "Display drillhole snapping traces"
+    bool snap_apply_to_main = false;         // "Apply to Orvelle": the traces in the 3-D view too
+    std::string snap_file_path;              // the drill-hole snapping file last read
 };
 
 // Section select state of a digitising pick.
@@ -96,6 +108,19 @@ struct SectionWindowsState {
     bool section_defined = false;
     std::int32_t section_select = kSelectNone;
     bool section_cursor_shown = false;
+    bool section_minimised = false, plan_minimised = false, slave_minimised = false;
+    // The windows' drawing handles, recorded when they load (0 until then).
+    std::intptr_t section_dc = 0, plan_dc = 0, slave_dc = 0;
+    // Drawing areas in pixels; bottom_offset is the height of the window's bottom
+    // status bar below the area.
+    struct DrawingArea {
+        std::int16_t width = 0, height = 0, bottom_offset = 0;
+    };
+    DrawingArea section_area, plan_area;  // the slave section uses the section's
+    // Viewport and matrices of the last paint (the slave section shares the section's).
+    std::array<std::int32_t, 4> section_viewport{}, plan_viewport{};
+    std::array<double, 16> section_modelview{}, section_projection{};
+    std::array<double, 16> plan_modelview{}, plan_projection{};
 };
 
 SectionDefinition& section_definition();

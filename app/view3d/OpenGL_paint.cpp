@@ -17,6 +17,9 @@
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ScaleBar.h"
 #include "app/view3d/ViewOverlays.h"
+#include "app/sections/SectionState.h"
+#include "app/view3d/OpenGL_snap_drillholes.h"
+#include "app/view3d/SectionView.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/UiServices.h"
 
@@ -91,6 +94,8 @@ void PaintDisplay(std::int32_t& hits) {
     view3d::ViewInteraction& vi = view3d::view_interaction();
     view3d::ViewRendering& rs = view3d::view_rendering();
     if (vi.painting || graphics::drawing_state().gl_view_dc == 0) return;
+    // The open section windows follow every repaint of the main view.
+    if (!vi.pick_pass) view3d::repaint_section_view_windows();
     vi.painting = true;
     view3d::SceneDrawState& scene = view3d::scene_draw_state();
     scene.drawing_dc = graphics::drawing_state().gl_view_dc;
@@ -135,9 +140,24 @@ void PaintDisplay(std::int32_t& hits) {
 void OGL_Render_Display() {
     if (graphics::drawing_state().gl_view_dc == 0) return;
     const view3d::ViewRendering& rs = view3d::view_rendering();
-    if (rs.startup_complete) {
+    // The pan belongs to the main view: the section windows draw without it.
+    const bool main_view = view3d::scene_draw_state().drawing_dc == graphics::drawing_state().gl_view_dc;
+    if (rs.startup_complete && main_view) {
         const view3d::ViewRecord& view = view3d::current_view();
         glTranslatef(view.PanX, view.PanY, view.PanZ);
+    }
+    if (rs.startup_complete) {
+        // A digitising pick draws only what it picks among: the snapping drill
+        // holes, or nothing of the scene when it picks the digitised data.
+        const std::int32_t select = sections::section_windows().section_select;
+        const sections::DigitisingState& ds = sections::digitising_state();
+        if (select == sections::kSelectDrillhole ||
+            (select == sections::kSelectNone && sections::section_windows().digitise_open && ds.snap_traces_shown &&
+             ds.snap_apply_to_main)) {
+            draw_snap_drillholes();
+            return;
+        }
+        if (select == sections::kSelectDigitisedLine || select == sections::kSelectRepeat) return;
     }
     Module_OpenGL_graphics::set_lighting();
     OGL_draw_scene_graph();

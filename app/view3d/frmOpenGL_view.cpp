@@ -17,6 +17,8 @@
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/OpenGL_paint.h"
+#include "app/view3d/OpenGL_section_start.h"
+#include "app/view3d/SectionView.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ScaleBar.h"
@@ -138,6 +140,19 @@ void frmOpenGL::build_view_menus() {
         for (std::size_t i = 0; i < StatusBar_viewer_position.size(); ++i)
             StatusBar_viewer_position[i]->setText(QString::fromStdString(texts[i]));
     });
+
+    // The section view: where its line comes from, by the item chosen.
+    QMenu* section_start = menu_view->addMenu("Define Section Window");
+    section_start->setObjectName("menu_view_section_start");
+    static constexpr const char* kSectionStarts[] = {"New", "From digitised line", "From oblique baseline", "Existing"};
+    for (std::int16_t i = 0; i < 4; ++i) {
+        connect(section_start->addAction(kSectionStarts[i]), &QAction::triggered, this, [this, i] {
+            std::int16_t mode = i;
+            OpenGL::start_section_view(mode, this);
+        });
+    }
+    // The section windows draw with the main view's lists: they go with it.
+    connect(this, &QObject::destroyed, [] { view3d::close_section_view_windows(); });
 }
 
 void frmOpenGL::menu_view_direction_Click(int index) {
