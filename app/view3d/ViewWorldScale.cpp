@@ -14,6 +14,7 @@
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/presentation/Form_VRML.h"
 #include "app/presentation/Form_VRML_state.h"
+#include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/Desaturation.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/ViewInteraction.h"
@@ -146,11 +147,16 @@ bool menu_edit_scale(QWidget* parent, const VBTreeView* tree) {
         return false;
     }
 
-    // The model keeps its place on the screen while its world coordinates change.
+    // The model keeps its place on the screen while its world coordinates change;
+    // the clip planes, held in world coordinates, stay where they cut it.
+    ClipPlaneState& clips = clip_plane_state();
+    ClipPair* const pairs[3] = {&clips.left_right, &clips.front_back, &clips.top_bottom};
     for (std::size_t a = 0; a < 3; ++a) {
         const double moved = w.WorldOrigin[a] - before.WorldOrigin[a];
         w.ModelMin[a] += moved;
         w.ModelMax[a] += moved;
+        for (double* value : {&pairs[a]->lower_limit, &pairs[a]->upper_limit, &pairs[a]->clip_min, &pairs[a]->clip_max})
+            *value += moved;
     }
     w.ViewLimits = {w.ModelMin[0], w.ModelMax[0], w.ModelMin[1], w.ModelMax[1]};
     rescale_limits(w);

@@ -19,7 +19,6 @@ namespace view3d {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 // Limits of the direction request's fields.
 constexpr float kLeastDistance = 1.0f;
 constexpr float kAzimuthLimit = 360.0f;
@@ -35,6 +34,11 @@ double panel_number_value(const std::string& text) {
 }
 
 std::array<double, 4> rotation_from_angles(double azimuth, double inclination) {
+    // The view's camera sits on the rotation's z axis (the eye at Distance x R z):
+    // a quarter turn about x puts it south of the centre (azimuth 0), a turn of -A
+    // about the vertical brings it round to azimuth A and a turn of -I about the
+    // horizontal axis (cos A, -sin A, 0) across its line of sight lifts it to
+    // inclination I. Each turn is applied after the ones before.
     namespace U = Module_OpenGL_utils;
     U::Quaternion rotation{0.0, 0.0, 0.0, 1.0};
     const auto append = [&rotation](U::Vector axis, double angle) {
@@ -43,8 +47,8 @@ std::array<double, 4> rotation_from_angles(double azimuth, double inclination) {
         U::multiply_quaternions(rotation, turn, rotation, 1);
     };
     append({1.0, 0.0, 0.0, 0.0}, 90.0 / kRadianDegrees);
-    append({0.0, 0.0, 1.0, 0.0}, -(azimuth + kPi));
-    if (inclination != 0.0) append({-std::cos(azimuth), std::sin(azimuth), 0.0, 0.0}, -inclination);
+    append({0.0, 0.0, 1.0, 0.0}, -azimuth);
+    if (inclination != 0.0) append({std::cos(azimuth), -std::sin(azimuth), 0.0, 0.0}, -inclination);
     return rotation;
 }
 

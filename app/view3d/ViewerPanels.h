@@ -15,8 +15,10 @@
 //                     distance scales the viewing distance by its ratio to the
 //                     offered one. Either way the view rotation is rebuilt from the
 //                     azimuth A and inclination I: a quarter turn about x, a turn
-//                     of -(A + pi) about z and, when I is not 0, a turn of -I about
-//                     (-cos A, sin A, 0). The pan and the view scale do not change.
+//                     of -A about z and, when I is not 0, a turn of -I about
+//                     (cos A, -sin A, 0), each after the ones before, so that the
+//                     panels show again what was typed. The pan and the view scale
+//                     do not change.
 #include <array>
 #include <string>
 
