@@ -6,10 +6,12 @@
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/graphics/Module_isosurface.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewIsosurface.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
@@ -44,6 +46,19 @@ bool menu_vertical_scale(const VBTreeView* tree, const std::function<void()>& be
             if (index <= 0 || static_cast<std::size_t>(index) >= items.size()) continue;
             float& shift = items[static_cast<std::size_t>(index)].Shift[0];
             shift = shift / old_value * w.VerticalExaggeration;
+        }
+    }
+    // A shown iso-surface is built again at the new exaggeration.
+    ViewIsosurface& surface = view_isosurface();
+    if (surface.isosurface_shown != 0) {
+        try {
+            std::int32_t status = 0;
+            Module_isosurface::create_isosurface(-1, surface.isosurface_value, surface.isosurface_vertex_count,
+                                                 surface.isosurface_vertices, surface.isosurface_normals,
+                                                 surface.isosurface_triangle_count, surface.isosurface_triangles,
+                                                 surface.isosurface_extra, status);
+        } catch (const std::exception&) {
+            // The surface keeps what it had; the command goes on to the repaint.
         }
     }
     return true;

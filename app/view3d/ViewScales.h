@@ -3,7 +3,8 @@
 //   menu_vertical_scale   asks "Enter vertical exaggeration factor"; a value of
 //                         0.1 or more is taken, the items are compiled again and
 //                         every item's vertical shift scaled by new / old, so
-//                         shifted items keep their place on the exaggerated model
+//                         shifted items keep their place on the exaggerated model,
+//                         and a shown iso-surface is built again
 //   set_rotation_axis     the spin of the animation about the axis of the given
 //                         azimuth and elevation (degrees, in the model) by the
 //                         increment (degrees, its sign the direction)

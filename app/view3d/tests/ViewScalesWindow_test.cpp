@@ -193,6 +193,7 @@ TEST_F(ViewScalesWindowTest, APlotScaleChangeRescalesTheModelInMemoryWithItsUnsa
         EXPECT_EQ(dialog.windowTitle(), Form_VRML_dialog::kWorldScaleCaption);
         EXPECT_EQ(dialog.Text_plot_scale->text(), "100");
         EXPECT_EQ(dialog.Text_origin[1]->text(), "2000");
+        EXPECT_TRUE(graphics_test::save_picture(dialog.grab().toImage(), "view_scales_world_scale_dialog.png"));
         dialog.Text_plot_scale->setText("50");
         dialog.Text_origin[0]->setText("1010");
         dialog.Command_done_Click();
@@ -280,7 +281,10 @@ TEST_F(ViewScalesWindowTest, AnOriginChangeAloneMovesTheLimitsButNoItemAndCancel
     EXPECT_EQ(w.ScaledMin, before.ScaledMin);
     EXPECT_EQ(w.WorldScale, before.WorldScale);
 
-    // Done with only the origin changed: no rescale, no question, items untouched.
+    // Done with only the origin changed: no rescale, no question, items untouched;
+    // the exaggeration the dialog puts back to 1 takes the item shifts with it.
+    w.VerticalExaggeration = 2.0f;
+    OpenGL_display_list::item(7).Shift[0] = 3.0f;
     testsupport::when_modal_opens<Form_VRML_dialog>([](Form_VRML_dialog& dialog) {
         dialog.Text_origin[1]->setText("-500");
         dialog.Command_done_Click();
@@ -292,6 +296,9 @@ TEST_F(ViewScalesWindowTest, AnOriginChangeAloneMovesTheLimitsButNoItemAndCancel
     EXPECT_FLOAT_EQ(w.ScaledMin[1], -20.0f);
     EXPECT_EQ(OpenGL_display_list::item(6).BinaryData, red_bytes);
     EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).empty());
+    EXPECT_FLOAT_EQ(w.VerticalExaggeration, 1.0f);
+    EXPECT_FLOAT_EQ(OpenGL_display_list::item(7).Shift[0], 1.5f);
+    EXPECT_GT(OpenGL_display_list::item(6).glNumber, 0) << "compiled again";
 
     // A plot scale of 0 is refused and the dialog stays open.
     testsupport::when_modal_opens<Form_VRML_dialog>([this](Form_VRML_dialog& dialog) {
@@ -529,6 +536,7 @@ TEST_F(ViewScalesWindowTest, RegenerateFrameBuildsTheLatticeAndCancelLeavesItAlo
     testsupport::when_modal_opens<Form_VRML_dialog>([](Form_VRML_dialog& dialog) {
         const std::array<const char*, 3> mins{"0", "7", "-60"}, maxs{"5000", "7", "0"}, sizes{"100", "0", "25"},
             counts{"10", "0", "4"};
+        EXPECT_TRUE(graphics_test::save_picture(dialog.grab().toImage(), "view_scales_block_mesh_dialog.png"));
         for (std::size_t a = 0; a < 3; ++a) {
             dialog.Text_mesh_min[a]->setText(mins[a]);
             dialog.Text_mesh_max[a]->setText(maxs[a]);
