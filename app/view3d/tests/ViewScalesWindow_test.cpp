@@ -174,6 +174,11 @@ TEST_F(ViewScalesWindowTest, APlotScaleChangeRescalesTheModelInMemoryWithItsUnsa
     w.DisplayOffset = {2, -3, 1};
     w.VerticalExaggeration = 2.0f;
     view3d::stereo_settings().stereo_on = true;
+    PointTransform& transform = modelfiles::model_point_transform();
+    transform.angle = 30;
+    transform.new_x_origin = 500;
+    Module_point_transform::prepare_transform(transform);
+    const PointTransform kept_transform = transform;
     const std::string path = save_model();
     const std::vector<std::uint8_t> saved = file_bytes(path);
     ASSERT_FALSE(saved.empty());
@@ -245,6 +250,7 @@ TEST_F(ViewScalesWindowTest, APlotScaleChangeRescalesTheModelInMemoryWithItsUnsa
     // The shift follows the scale (x 2) and the exaggeration going back to 1 (/ 2).
     EXPECT_FLOAT_EQ(OpenGL_display_list::item(7).Shift[0], 3.0f);
     EXPECT_EQ(file_bytes(path), saved) << "the model's file is neither read nor written";
+    EXPECT_EQ(transform, kept_transform) << "the model keeps its point transform";
     EXPECT_EQ(modelfiles::model_file_state().current_model_path, path);
 
     // The view shows the rescaled model: the yellow square in the picture.
