@@ -124,7 +124,15 @@ protected:
         Module_point_transform::init_transform(modelfiles::model_point_transform());
         view3d::reset_view_state();
         view3d::stereo_settings() = view3d::StereoSettings{};
+        view3d::rotation_increment() = kStartRotationIncrement;
+        view3d::reset_view_interaction();
+        Form_VRML::reset_state();
+        reset_edit_data_request();
+        mainwindow::reset_shell_state();
     }
+
+    // The rotation increment of the arrow keys at program start, degrees.
+    static constexpr double kStartRotationIncrement = 0.25;
 
     static ThreeD_Graphic_Item& square(std::int32_t slot, const std::string& name, std::int32_t parent, float cx,
                                        float cy, std::array<float, 3> rgb, float z = 0.0f) {
