@@ -67,6 +67,7 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     connect_shell_menus();
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
     build_clip_stereo_controls();
+    build_scale_commands();
 }
 
 frmOpenGL::~frmOpenGL() {

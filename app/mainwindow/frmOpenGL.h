@@ -393,6 +393,27 @@ public:
     // capture role; false when no capture runs.
     bool capture_button_Click(int button);
 
+    // ---- view scales, rotation axis, viewer panels, mesh and transform editing ----
+    // (app/view3d/frmOpenGL_scales.cpp)
+    void build_scale_commands();
+    void menu_vertical_scale_Click();
+    void menu_edit_scale_Click();
+    void Command_SetAxis_Click();
+    void menu_regenerate_frame_Click();
+    void menu_define_transform_Click();
+    void menu_panel_show_Click(int index);                 // 0 Show All, 1 Show None
+    void StatusBar_viewer_position_PanelClick(int panel);   // panels 1 to 6
+    // Hover help: the key of panel `panel` (1-based) of the viewer bar (viewer true)
+    // or of the bottom bar in panel 4 of the bottom bar.
+    void status_bar_hover(bool viewer, int panel);
+    QAction* menu_vertical_scale = nullptr;                 // Edit > "&Vertical Scale"
+    QAction* menu_edit_scale = nullptr;                     // Edit > "&World Origin and Plot Scale"
+    QAction* menu_regenerate_frame = nullptr;               // Edit > "Regenerate Frame"
+    QAction* menu_define_transform = nullptr;               // Edit > Coordinate Transform > "Define"
+    QMenu* menu_panels = nullptr;                           // Options > "Panels"
+    std::array<QAction*, 2> menu_panel_show{};              // "Show All", "Show None"
+    QPushButton* Command_SetAxis = nullptr;                 // "Set Axis" of the item operations
+
 private:
     void build_lookup_frame();
     void build_texture_colour_frame();

@@ -226,6 +226,8 @@ bool set_frame_change(const StoredFrame& file) {
     return out.active != 0 && (std::fabs(ratio - 1.0) > kRewriteScaleTolerance || beyond(kRewriteOffsetTolerance));
 }
 
+} // namespace
+
 // Rewrites every item's records through the output transform into the current frame.
 void rewrite_items(ThreeD_Graphic_Item_List& items) {
     view3d::world_display().VerticalExaggeration = 1.0f;
@@ -243,6 +245,8 @@ void rewrite_items(ThreeD_Graphic_Item_List& items) {
         item.glNumber = -1;
     }
 }
+
+namespace {
 
 // Takes over the frame, frame mesh, transform and light intensities of a new model.
 void take_model_frame(const ModelFileContents& c) {

@@ -96,6 +96,12 @@ void read_item_headers(base::ByteReader& in, std::string_view version, std::int6
 void read_binary_model(const std::string& path, std::int32_t mode, ThreeD_Graphic_Item_List& items, VBTreeView& tree,
                        items::ProgressBar* progress_bar, std::int32_t& status);
 
+// Rewrites the records of every item in use (slots 1 up) through the active output
+// transform, with the vertical exaggeration set to 1 first. The items must own no
+// display list or texture: each is left with none (glNumber -1). Throws
+// ModelFileError when an item's records cannot be walked.
+void rewrite_items(ThreeD_Graphic_Item_List& items);
+
 // Replaces `target` by `fresh`, releasing the display lists and textures of the
 // items `target` held (the main list's through init_graphics_list).
 void replace_item_list(ThreeD_Graphic_Item_List& target, ThreeD_Graphic_Item_List&& fresh);

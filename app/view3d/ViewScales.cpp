@@ -1,12 +1,17 @@
 #include "app/view3d/ViewScales.h"
 
 #include <cmath>
+#include <exception>
 
+#include "app/foundation/EditDataRequest.h"
+#include "app/foundation/Form_utility_edit_control.h"
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/graphics/Module_isosurface.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewIsosurface.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
@@ -43,6 +48,19 @@ bool menu_vertical_scale(const VBTreeView* tree, const std::function<void()>& be
             shift = shift / old_value * w.VerticalExaggeration;
         }
     }
+    // A shown iso-surface is built again at the new exaggeration.
+    ViewIsosurface& surface = view_isosurface();
+    if (surface.isosurface_shown != 0) {
+        try {
+            std::int32_t status = 0;
+            Module_isosurface::create_isosurface(-1, surface.isosurface_value, surface.isosurface_vertex_count,
+                                                 surface.isosurface_vertices, surface.isosurface_normals,
+                                                 surface.isosurface_triangle_count, surface.isosurface_triangles,
+                                                 surface.isosurface_extra, status);
+        } catch (const std::exception&) {
+            // The surface keeps what it had; the command goes on to the repaint.
+        }
+    }
     return true;
 }
 
@@ -59,6 +77,51 @@ bool set_rotation_axis(double azimuth_degrees, double elevation_degrees, double 
     U::rotate_vector_by_quaternion(current_view().Rotation, axis, turned, -1.0);
     U::axis_angle_to_quaternion(turned, increment_degrees / kRadianDegrees, view_interaction().spin_quaternion);
     return true;
+}
+
+void spin_axis_in_model(double& azimuth_degrees, double& elevation_degrees) {
+    namespace U = Module_OpenGL_utils;
+    U::Quaternion spin = view_interaction().spin_quaternion;
+    double angle = 0.0;
+    U::Vector axis{};
+    U::quaternion_to_axis_angle(spin, angle, axis);
+    U::Vector in_model{};
+    U::rotate_vector_by_quaternion(current_view().Rotation, axis, in_model, 1.0);
+    double elevation = 0.0, azimuth = 0.0;
+    U::vector_to_azimuth_elevation(in_model, elevation, azimuth);
+    azimuth_degrees = base::Round(azimuth * kRadianDegrees, 1);
+    elevation_degrees = base::Round(elevation * kRadianDegrees, 1);
+}
+
+bool Command_SetAxis_Click(QWidget* parent) {
+    try {
+        double azimuth = 0.0, elevation = 0.0;
+        spin_axis_in_model(azimuth, elevation);
+        EditDataRequest& request = edit_data_request();
+        request.caption = "Specify the rotation axis for animation";
+        request.mode = EditDataRequest::kFourFields;
+        static constexpr const char* kLabels[] = {"", "Axis azimuth (degrees)", "Axis elevation (degrees)",
+                                                  "Rotation increment (degrees per frame)", "Not used"};
+        for (int i = 1; i <= 4; ++i) {
+            request.kind[static_cast<std::size_t>(i)] = EditDataRequest::kNumber;
+            request.label[static_cast<std::size_t>(i)] = kLabels[i];
+            request.text[static_cast<std::size_t>(i)].clear();
+            request.info[static_cast<std::size_t>(i)].clear();
+            request.minimum[static_cast<std::size_t>(i)] = EditDataRequest::kNoLimit;
+            request.maximum[static_cast<std::size_t>(i)] = EditDataRequest::kNoLimit;
+        }
+        request.value[1] = static_cast<float>(azimuth);
+        request.value[2] = static_cast<float>(elevation);
+        request.value[3] = static_cast<float>(rotation_increment());
+        request.value[4] = 0.0f;
+        if (Form_utility_edit_control::show_edit_data(program::kDialogCancelled, parent) != program::kDialogDone)
+            return false;
+        return set_rotation_axis(request.value[1], request.value[2], request.value[3]);
+    } catch (const std::exception& e) {
+        platform::ui().message_box(std::string("An error occurred while generating the rotation axis: ") + e.what(),
+                                   platform::vbOKOnly, "");
+        return false;
+    }
 }
 
 } // namespace view3d
