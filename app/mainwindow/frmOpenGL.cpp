@@ -66,6 +66,8 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     build_shell_menus();
     connect_shell_menus();
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
+    // The Animate button joins the item-operations panel, the AVI commands the Edit menu.
+    build_animation_controls();
 }
 
 frmOpenGL::~frmOpenGL() {

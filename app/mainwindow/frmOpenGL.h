@@ -317,4 +317,21 @@ private:
     void connect_shell_menus();
 
     std::unique_ptr<WindowProgressBar> progress_;
+
+public:
+    // ---- the animation loop and the AVI capture (app/view3d/frmOpenGL_animation.cpp) ----
+    // The Animate button, the Edit menu's "Save to AVI" and "Create Movie", and the
+    // capture roles of the item-operations buttons (Pause, Resume, Extend, Stop).
+    void build_animation_controls();
+    void Command_animate_Click();
+    void menu_save_AVI_Click();
+    void menu_create_movie_Click();
+    // The roles of the item-operations buttons: 0 normal, 1 capturing, 2 paused.
+    void set_capture_button_roles(int roles);
+    // True when a capture is open and the click of an item-operations button
+    // (0 Delete/Pause, 1 Move/Resume, 2 Up/Extend, 3 Down/Stop) went to it.
+    bool capture_button_click(int button);
+    QPushButton* Command_animate = nullptr;            // "Animate" / "Stop"
+    QAction* menu_save_AVI = nullptr;                  // "Save to AVI"
+    QAction* menu_create_movie = nullptr;              // "Create Movie"
 };
