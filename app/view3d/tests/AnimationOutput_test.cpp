@@ -115,6 +115,13 @@ protected:
             },
             30000);
     }
+    // Pixel (x from the left, y from the top) of model point (x, y, 0) seen from above.
+    QPoint pixel_of(double x, double y) const {
+        const double half = std::tan(22.5 * 0.017453292) * view3dtest::kDistance;  // of the view's height
+        const int w = view->width(), h = view->height();
+        return {static_cast<int>(std::lround(w / 2.0 + x / half * h / 2.0)),
+                static_cast<int>(std::lround(h / 2.0 - y / half * h / 2.0))};
+    }
     std::string panel(int i) const { return form->StatusBar_viewer_position[static_cast<std::size_t>(i)]->text().toStdString(); }
     void spin_about_z(double radians) {
         U::Vector axis{0, 0, 1, 0};
@@ -198,6 +205,15 @@ TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeRea
     EXPECT_EQ(panel(0), "Frame 30 of 30");
     EXPECT_EQ(panel(1), "Time: 2.000");
     EXPECT_EQ(probe(avi), expected_probe(30));
+    // Frame 17 as ffmpeg decodes it is the view after 18 steps: half a turn, the
+    // red square where the yellow one stood.
+    const std::string png = folder.file("frame17.png");
+    ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + avi + " -vf 'select=eq(n\\,17)' -frames:v 1 " + png).has_value());
+    const QImage half_turn(QString::fromStdString(png));
+    ASSERT_EQ(half_turn.size(), view->size());
+    EXPECT_TRUE(graphics_test::save_picture(half_turn, "view3d_avi_frame17.png"));
+    EXPECT_EQ(half_turn.pixelColor(pixel_of(10, 10)), QColor(255, 0, 0));
+    EXPECT_EQ(half_turn.pixelColor(pixel_of(-10, -10)), QColor(255, 255, 0));
     EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
     EXPECT_TRUE(form->Command_animate->isEnabled());
@@ -367,8 +383,7 @@ TEST_F(AnimationOutputTest, SnapshotsOfTheModelAreaAndOfTheWholeWindowAreReadByI
     const QImage shot(QString::fromStdString(whole));
     EXPECT_TRUE(graphics_test::save_picture(shot, "view3d_whole_window_snapshot.png"));
     const QImage area(QString::fromStdString(model));
-    const QPoint red_at(view->width() / 2 - static_cast<int>(10.0 / (std::tan(22.5 * 0.017453292) * 50.0) * view->height() / 2.0),
-                        view->height() / 2 + static_cast<int>(10.0 / (std::tan(22.5 * 0.017453292) * 50.0) * view->height() / 2.0));
+    const QPoint red_at = pixel_of(-10, -10);
     EXPECT_EQ(area.pixelColor(red_at), QColor(255, 0, 0));
     EXPECT_EQ(shot.pixelColor(red_at + at), QColor(255, 0, 0));
     EXPECT_NE(shot.pixelColor(2, 2), QColor(0, 0, 0));
