@@ -84,8 +84,9 @@ public:
     // The Paint event: repaints unless busy.
     void Form_Paint();
 
-    // The spin of the animation loop: turns the view by the view interaction's
-    // spin quaternion on the loop's timer until stopped.
+    // The animation loop: start_animation arms its one-shot 100 ms start, after
+    // which a pacing timer runs one pass at a time (a spin, a capture or a movie,
+    // AnimationLoop.h) until `animating` is cleared or a capture pauses.
     void start_animation();
     void stop_animation();
     bool animating() const;
