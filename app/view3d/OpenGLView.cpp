@@ -291,8 +291,10 @@ void OpenGLView::copy_to_clipboard() {
 }
 
 void OpenGLView::Form_Paint() {
-    if (program::state().busy_flag != program::kFalse || repaint_pending()) return;
+    if (program::state().busy_flag != program::kFalse) return;
     hide_still();
+    // A deferred repaint is pending: it paints.
+    if (repaint_pending()) return;
     // A run asked to start at the next paint (a movie) starts now; its loop paints.
     ViewInteraction& vi = view_interaction();
     if (vi.animating && vi.animation_paused) {

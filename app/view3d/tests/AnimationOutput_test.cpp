@@ -489,4 +489,42 @@ TEST_F(AnimationOutputTest, AnEnlargedPlanViewBitmapIsGeoreferencedForGdalAtItsO
     EXPECT_LT(std::stod(*differing), 0.01 * sx * sy) << *differing;
 }
 
+TEST_F(AnimationOutputTest, ThePanelledWriterGivesTheImageOfTheEnlargedFramebufferPanelByPanel) {
+    const std::string panelled = folder.file("panelled.bmp");
+    const std::string whole = folder.file("whole.bmp");
+    std::int32_t nx = 0, ny = 0, wx = 0, wy = 0;
+    std::string error;
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        ASSERT_TRUE(OpenGL::save_panelled_view_bmp(3, panelled, nx, ny, error)) << error;
+        ASSERT_TRUE(OpenGL::save_enlarged_view_bmp(3, whole, wx, wy, error)) << error;
+    }
+    EXPECT_EQ(OpenGL::output_panel().n, 1);  // later paints show the whole view again
+    EXPECT_EQ(nx, 3 * view->width());
+    EXPECT_EQ(ny, 3 * view->height());
+    EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + panelled).value_or(""),
+              "BMP3 " + std::to_string(nx) + " " + std::to_string(ny));
+    // Every panel in its place: ImageMagick finds the two images all but equal
+    // (anti-aliasing aside, at most the squares' edges may differ).
+    const auto differing = oracle::run("compare -metric AE -fuzz 10% " + whole + " " + panelled + " null: 2>&1 || true");
+    ASSERT_TRUE(differing.has_value());
+    EXPECT_LT(std::stod(*differing), 0.005 * nx * ny) << *differing;
+    const QImage big(QString::fromStdString(panelled));
+    EXPECT_TRUE(graphics_test::save_picture(big, "view3d_panelled_x3.png"));
+    for (const auto& [x, y, colour] : std::vector<std::tuple<double, double, QColor>>{
+             {-10, -10, QColor(255, 0, 0)}, {10, -10, QColor(0, 255, 0)}, {-10, 10, QColor(0, 0, 255)},
+             {10, 10, QColor(255, 255, 0)}, {0, 0, QColor(0, 0, 0)}}) {
+        const QPoint p = pixel_of(x, y);
+        EXPECT_EQ(big.pixelColor(3 * p.x() + 1, 3 * p.y() + 1), colour) << x << " " << y;
+    }
+    // Past the largest enlargement: refused with the limit, and no file.
+    const std::int32_t largest = OpenGL::largest_panelled_enlargement(view->width(), view->height());
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        EXPECT_FALSE(OpenGL::save_panelled_view_bmp(largest + 1, folder.file("huge.bmp"), nx, ny, error));
+    }
+    EXPECT_NE(error.find(std::to_string(largest)), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(folder.file("huge.bmp")));
+}
+
 } // namespace
