@@ -13,6 +13,7 @@
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/AnimationLoop.h"
 #include "app/view3d/OpenGLView.h"
+#include "app/view3d/ScaleBar.h"
 #include "app/view3d/OpenGL_export_display.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewNavigation.h"
@@ -48,6 +49,7 @@ protected:
         view3dtest::fresh_view(100, 100);
         view3d::world_display().WorldScale = 1.0f;
         view3d::reset_animation_capture();
+        view3d::scale_bar_settings() = view3d::ScaleBarSettings{};
         graphics::drawing_state().gl_view_dc = 0;
         make_model();
         OpenGL::reset_clip_planes(0);
@@ -490,6 +492,12 @@ TEST_F(AnimationOutputTest, AnEnlargedPlanViewBitmapIsGeoreferencedForGdalAtItsO
 }
 
 TEST_F(AnimationOutputTest, ThePanelledWriterGivesTheImageOfTheEnlargedFramebufferPanelByPanel) {
+    // A scale bar in the lower right corner: the panels draw their parts of one bar.
+    view3d::ScaleBarSettings& bar = view3d::scale_bar_settings();
+    bar.location = view3d::kScaleBarLowerRight;
+    bar.bar_length = 5.0f;
+    bar.bar_height = 2.0f;
+    view->paint_now();
     const std::string panelled = folder.file("panelled.bmp");
     const std::string whole = folder.file("whole.bmp");
     std::int32_t nx = 0, ny = 0, wx = 0, wy = 0;
@@ -517,6 +525,7 @@ TEST_F(AnimationOutputTest, ThePanelledWriterGivesTheImageOfTheEnlargedFramebuff
         const QPoint p = pixel_of(x, y);
         EXPECT_EQ(big.pixelColor(3 * p.x() + 1, 3 * p.y() + 1), colour) << x << " " << y;
     }
+    bar = view3d::ScaleBarSettings{};
     // Past the largest enlargement: refused with the limit, and no file.
     const std::int32_t largest = OpenGL::largest_panelled_enlargement(view->width(), view->height());
     {
