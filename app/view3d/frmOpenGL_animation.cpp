@@ -71,6 +71,8 @@ void frmOpenGL::build_animation_controls() {
             StatusBar_viewer_position[static_cast<std::size_t>(panel - 1)]->setText(QString::fromStdString(text));
     };
     hooks.buttons = [this](view3d::CaptureButtonRoles roles) {
+        if (roles == view3d::CaptureButtonRoles::Normal && !view3d::view_interaction().animating)
+            Command_animate->setText("Animate");
         set_capture_button_roles(roles == view3d::CaptureButtonRoles::Normal      ? kRolesNormal
                                  : roles == view3d::CaptureButtonRoles::Capturing ? kRolesCapturing
                                                                                   : kRolesPaused);

@@ -219,6 +219,7 @@ TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeRea
     EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
     EXPECT_TRUE(form->Command_animate->isEnabled());
+    EXPECT_EQ(form->Command_animate->text(), "Animate");
     EXPECT_EQ(form->Command_delete_item->toolTip(), "Delete the currently selected item");
     // Thirty steps of 10 degrees about z: 300 degrees.
     const auto& r = view3d::current_view().Rotation;
