@@ -9,6 +9,7 @@
 
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/modelfiles/ModelState.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/AnimationLoop.h"
@@ -535,6 +536,24 @@ TEST_F(AnimationOutputTest, ThePanelledWriterGivesTheImageOfTheEnlargedFramebuff
     }
     EXPECT_NE(error.find(std::to_string(largest)), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(folder.file("huge.bmp")));
+}
+
+TEST_F(AnimationOutputTest, SnapshotsBesideAModelAreNamedAfterItAndNumberedPerExtension) {
+    const fs::path models = folder.path() / "models";
+    fs::create_directory(models);
+    for (const char* existing : {"3dmodel_001.bmp", "3dmodel_002.bmp"}) folder.write(std::string("models/") + existing, "x");
+    std::string& model = modelfiles::model_file_state().current_model_path;
+    const std::string saved = model;
+    model = (models / "3dmodel.bin").string();
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_F6);
+    model = saved;
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    for (const char* written : {"3dmodel_003.bmp", "3dmodel_003.vpt", "3dmodel_001.jpg", "3dmodel_001.vpt"})
+        EXPECT_TRUE(fs::exists(models / written)) << written;
+    EXPECT_EQ(testsupport::TempDir::read((models / "3dmodel_001.bmp").string()), "x");  // never overwritten
+    EXPECT_EQ(oracle::run("identify -format '%m' " + (models / "3dmodel_001.jpg").string()).value_or(""), "JPEG");
+    EXPECT_EQ(view->snapshot_folder, models.string() + "/");
 }
 
 } // namespace
