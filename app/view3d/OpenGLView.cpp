@@ -374,8 +374,10 @@ bool OpenGLView::start_avi_capture(const std::string& path, std::int32_t frames,
 void OpenGLView::install_animation_hooks() {
     AnimationHooks& hooks = animation_hooks();
     hooks.paint = [this] {
-        if (animation_capture().avi_recording && ready_) {
-            // The frame to write is painted now; the widget shows it at its next
+        const AnimationCapture& c = animation_capture();
+        if ((c.avi_recording || c.movie_playing) && ready_) {
+            // A counted run paints each frame now (a capture then reads it back),
+            // so that no frame goes by unpainted; the widget shows it at its next
             // composition.
             CurrentScope scope(*this);
             std::int32_t hits = 0;
