@@ -233,11 +233,17 @@ void OpenGLView::resizeGL(int w, int h) {
     ViewSize& size = view_size();
     size.view_width = static_cast<std::int16_t>(w > 0 ? w : 100);
     size.view_height = static_cast<std::int16_t>(h > 0 ? h : 100);
+    frame_painted_ = false;  // a new framebuffer holds nothing yet
     // The window lays itself out and repaints once the resizing has stopped.
     request_repaint();
 }
 
 void OpenGLView::paintGL() {
+    if (frame_painted_) {
+        // The animation loop has just painted this frame into the framebuffer.
+        frame_painted_ = false;
+        return;
+    }
     std::int32_t hits = 0;
     OpenGL::PaintDisplay(hits);
     const ViewInteraction& vi = view_interaction();
@@ -292,6 +298,7 @@ void OpenGLView::copy_to_clipboard() {
 
 void OpenGLView::Form_Paint() {
     if (program::state().busy_flag != program::kFalse) return;
+    frame_painted_ = false;  // what is asked for is painted afresh
     hide_still();
     // A deferred repaint is pending: it paints.
     if (repaint_pending()) return;
@@ -382,6 +389,7 @@ void OpenGLView::install_animation_hooks() {
             CurrentScope scope(*this);
             std::int32_t hits = 0;
             OpenGL::PaintDisplay(hits);
+            frame_painted_ = isVisible();
         }
         update();
         if (on_frame) on_frame();

@@ -161,6 +161,9 @@ private:
     QTimer* Timer_pass = nullptr;     // paces the passes of the loop
     QTimer* Timer_repaint = nullptr;  // the deferred repaint
     int deferred_repaints_ = 0;
+    // The loop painted the framebuffer for the frame in hand: the widget's next
+    // paint only shows it.
+    bool frame_painted_ = false;
 };
 
 // Converts a Qt key to the view's key code (0 for keys the view does not know).
