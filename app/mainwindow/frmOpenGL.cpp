@@ -68,6 +68,8 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
     build_clip_stereo_controls();
     build_scale_commands();
+    // The Animate button joins the item-operations panel, the AVI commands the Edit menu.
+    build_animation_controls();
 }
 
 frmOpenGL::~frmOpenGL() {

@@ -385,14 +385,6 @@ public:
     void TreeView_display_list_KeyPress(std::int16_t key_ascii);
     std::string old_item_name;                         // the name a label edit started from
 
-    // The item buttons as the controls of a movie frame capture
-    // (app/mainwindow/frmOpenGL_capture_buttons.cpp).
-    void set_capture_button_roles(bool capturing);     // captions and tooltips of either role
-    bool movie_capture_running() const;
-    // The click of item button `button` (0 Delete, 1 Move, 2 Up, 3 Down) in its
-    // capture role; false when no capture runs.
-    bool capture_button_Click(int button);
-
     // ---- view scales, rotation axis, viewer panels, mesh and transform editing ----
     // (app/view3d/frmOpenGL_scales.cpp)
     void build_scale_commands();
@@ -414,6 +406,22 @@ public:
     std::array<QAction*, 2> menu_panel_show{};              // "Show All", "Show None"
     QPushButton* Command_SetAxis = nullptr;                 // "Set Axis" of the item operations
 
+    // ---- the animation loop and the AVI capture (app/view3d/frmOpenGL_animation.cpp) ----
+    // The Animate button, the Edit menu's "Save to AVI" and "Create Movie", and the
+    // capture roles of the item-operations buttons (Pause, Resume, Extend, Stop).
+    void build_animation_controls();
+    void Command_animate_Click();
+    void menu_save_AVI_Click();
+    void menu_create_movie_Click();
+    // The roles of the item-operations buttons: 0 normal, 1 capturing, 2 paused.
+    void set_capture_button_roles(int roles);
+    // True when a capture is open and the click of an item-operations button
+    // (0 Delete/Pause, 1 Move/Resume, 2 Up/Extend, 3 Down/Stop) went to it.
+    bool capture_button_click(int button);
+    QPushButton* Command_animate = nullptr;            // "Animate" / "Stop"
+    QAction* menu_save_AVI = nullptr;                  // "Save to AVI"
+    QAction* menu_create_movie = nullptr;              // "Create Movie"
+
 private:
     void build_lookup_frame();
     void build_texture_colour_frame();
@@ -422,7 +430,6 @@ private:
     void rebuild_texture(TextureStyle& style);
     void show_texture_style_in_frame(TextureStyle& style);
     void place_splitter(int index, double left);
-    void resume_movie_capture();
     std::shared_ptr<OpenGL_display_list::TexturePanel> texture_panel_;
     std::array<double, 3> splitter_left_{-75.0, -75.0, -75.0};
 };

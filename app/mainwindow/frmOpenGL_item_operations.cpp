@@ -94,12 +94,12 @@ void frmOpenGL::build_item_operations() {
 }
 
 void frmOpenGL::Command_delete_item_Click() {
-    if (capture_button_Click(0)) return;
+    if (capture_button_click(0)) return;  // Pause while a capture is open
     mnuCreateNode_Click(1);
 }
 
 void frmOpenGL::Command_move_item_Click(int index) {
-    if (capture_button_Click(index + 1)) return;
+    if (capture_button_click(index + 1)) return;  // Resume, Extend, Stop while a capture is open
     VBTreeView& tree = *TreeView_display_list;
     const std::int32_t node = tree.SelectedNode();
     QString key;

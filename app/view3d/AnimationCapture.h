@@ -44,4 +44,8 @@ bool capture_view_frame(const std::array<std::int32_t, 4>& viewport);
 // file is complete, or the reason it is not.
 bool end_avi_capture(bool report);
 
+// Puts the counters and flags back to their start values, dropping a capture
+// still open without a file (tests).
+void reset_animation_capture();
+
 } // namespace view3d

@@ -20,7 +20,9 @@
 #include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/MainViewGl.h"
+#include "app/mainwindow/MainWindowState.h"
 #include "app/view3d/AnimationCapture.h"
+#include "app/view3d/AnimationLoop.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGL_fonts.h"
 #include "app/view3d/OpenGL_paint.h"
@@ -45,7 +47,10 @@ namespace {
 // Interval of the spin's timer, ms: the spin turns by its angle per 10 ms of
 // elapsed time, so the pace sets only the frame rate.
 constexpr int kSpinIntervalMs = 10;
-constexpr double kSpinAngleTimeMs = 10.0;
+// The loop starts this long after it is asked to.
+constexpr int kAnimationStartMs = 100;
+// A deferred repaint comes this long after the last request.
+constexpr int kDeferredRepaintMs = 100;
 
 int button_of(Qt::MouseButton b) {
     switch (b) {
@@ -104,18 +109,25 @@ OpenGLView::OpenGLView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     clock_->start();
+    // Timer_3D is the one-shot start of the loop; Timer_pass paces its passes.
     Timer_3D = new QTimer(this);
-    Timer_3D->setInterval(kSpinIntervalMs);
-    connect(Timer_3D, &QTimer::timeout, this, &OpenGLView::animation_step);
+    Timer_3D->setSingleShot(true);
+    Timer_3D->setInterval(kAnimationStartMs);
+    connect(Timer_3D, &QTimer::timeout, this, &OpenGLView::Timer_3D_Timer);
+    Timer_pass = new QTimer(this);
+    connect(Timer_pass, &QTimer::timeout, this, &OpenGLView::animation_step);
+    install_animation_hooks();
+    Timer_repaint = new QTimer(this);
+    Timer_repaint->setSingleShot(true);
+    Timer_repaint->setInterval(kDeferredRepaintMs);
+    connect(Timer_repaint, &QTimer::timeout, this, &OpenGLView::Timer_repaint_Timer);
+    Timer_repaint->start();
 
     actions_->paint = [this] { Form_Paint(); };
     actions_->paint_display = [this] { repaint(); };
-    actions_->start_animation = [this] {
-        last_step_ms_ = -1;
-        Timer_3D->start();
-    };
+    actions_->start_animation = [this] { start_animation(); };
     actions_->beep = [] { QApplication::beep(); };
-    actions_->snapshot = [this](std::int32_t format, bool) { screen_snapshot(format); };
+    actions_->snapshot = [this](std::int32_t format, bool whole_window) { screen_snapshot(format, !whole_window); };
     actions_->now_ms = [this] { return static_cast<std::int32_t>(clock_->elapsed()); };
     actions_->pick = [this] {
         const ViewInteraction& vi = view_interaction();
@@ -142,13 +154,24 @@ OpenGLView::OpenGLView(QWidget* parent)
     still_picture_->changed = [this] { Picture_world->setPixmap(QPixmap::fromImage(*still_)); };
 }
 
-void OpenGLView::start_animation() { actions_->start_animation(); }
+void OpenGLView::start_animation() {
+    Timer_3D->start(kAnimationStartMs);
+    if (animation_hooks().animate_caption) animation_hooks().animate_caption("Stop");
+}
 
-void OpenGLView::stop_animation() { Timer_3D->stop(); }
+void OpenGLView::stop_animation() {
+    Timer_3D->stop();
+    Timer_pass->stop();
+}
 
-bool OpenGLView::animating() const { return Timer_3D->isActive(); }
+bool OpenGLView::animating() const { return Timer_3D->isActive() || Timer_pass->isActive(); }
 
 OpenGLView::~OpenGLView() {
+    AnimationHooks& hooks = animation_hooks();
+    hooks.paint = nullptr;
+    hooks.write_frame = nullptr;
+    hooks.now_ms = nullptr;
+    hooks.start_animation = nullptr;
     makeCurrent();
     release_gl();
     doneCurrent();
@@ -196,7 +219,7 @@ void OpenGLView::initializeGL() {
 
 void OpenGLView::release_gl() {
     if (!ready_) return;
-    Timer_3D->stop();
+    stop_animation();
     // A capture still open when the view goes is finalised with its frames.
     if (animation_capture().avi_recording) end_avi_capture(false);
     OpenGL::release_3d_font(OpenGL::font_list_base());
@@ -211,9 +234,17 @@ void OpenGLView::resizeGL(int w, int h) {
     ViewSize& size = view_size();
     size.view_width = static_cast<std::int16_t>(w > 0 ? w : 100);
     size.view_height = static_cast<std::int16_t>(h > 0 ? h : 100);
+    frame_painted_ = false;  // a new framebuffer holds nothing yet
+    // The window lays itself out and repaints once the resizing has stopped.
+    request_repaint();
 }
 
 void OpenGLView::paintGL() {
+    if (frame_painted_) {
+        // The animation loop has just painted this frame into the framebuffer.
+        frame_painted_ = false;
+        return;
+    }
     std::int32_t hits = 0;
     OpenGL::PaintDisplay(hits);
     const ViewInteraction& vi = view_interaction();
@@ -249,50 +280,16 @@ std::int32_t OpenGLView::pick(double x, double y, std::int32_t none) {
 ToolbarActions OpenGLView::toolbar_actions() {
     ToolbarActions a;
     a.paint = [this] { Form_Paint(); };
-    a.snapshot = [this] { screen_snapshot(0); };
+    a.snapshot = [this] {
+        // The Snapshot menu's choices of format and area.
+        const mainwindow::ShellState& shell = mainwindow::shell_state();
+        screen_snapshot(shell.snapshot_format == 1 ? 1 : 0, shell.snapshot_model_only != 0);
+    };
     a.start_animation = [this] { actions_->start_animation(); };
     return a;
 }
 
-std::string OpenGLView::screen_snapshot(std::int32_t format) {
-    if (!ready_) return "";
-    program::BusyScope busy;
-    namespace fs = std::filesystem;
-    const std::string model = modelfiles::model_file_state().current_model_path;
-    fs::path folder = snapshot_folder;
-    if (folder.empty()) folder = model.empty() ? fs::current_path() : fs::path(model).parent_path();
-    const std::string base = model.empty() ? "orvelle" : fs::path(model).stem().string();
-    const std::string ext = format == 1 ? ".jpg" : ".bmp";
-    fs::path file;
-    for (int k = 1;; ++k) {
-        file = folder / (base + "_" + base::Format_integer(k, "000") + ext);
-        if (!fs::exists(file)) break;
-    }
-    std::string error;
-    bool ok = false;
-    {
-        CurrentScope scope(*this);
-        std::int32_t hits = 0;
-        OpenGL::PaintDisplay(hits);
-        if (format == 1) {
-            ok = grabFramebuffer().save(QString::fromStdString(file.string()), "JPG", 100);
-            if (!ok) error = "the JPEG file " + file.string() + " could not be written";
-        } else {
-            std::int32_t nx = 0, ny = 0;
-            ok = OpenGL::save_view_bmp(view_rendering().viewport, file.string(), nx, ny, error);
-        }
-    }
-    if (!ok) {
-        platform::ui().message_box("An error occurred while exporting the display: " + error, platform::vbOKOnly, "");
-        return "";
-    }
-    if (on_snapshot) {
-        fs::path stem = file;
-        on_snapshot(stem.replace_extension().string());
-    }
-    QApplication::beep();
-    return file.string();
-}
+std::string OpenGLView::screen_snapshot(std::int32_t format) { return screen_snapshot(format, true); }
 
 void OpenGLView::copy_to_clipboard() {
     if (!ready_) return;
@@ -302,7 +299,17 @@ void OpenGLView::copy_to_clipboard() {
 
 void OpenGLView::Form_Paint() {
     if (program::state().busy_flag != program::kFalse) return;
+    frame_painted_ = false;  // what is asked for is painted afresh
     hide_still();
+    // A deferred repaint is pending: it paints.
+    if (repaint_pending()) return;
+    // A run asked to start at the next paint (a movie) starts now; its loop paints.
+    ViewInteraction& vi = view_interaction();
+    if (vi.animating && vi.animation_paused) {
+        vi.animation_paused = false;
+        start_animation();
+        return;
+    }
     update();
 }
 
@@ -368,62 +375,63 @@ bool OpenGLView::start_avi_capture(const std::string& path, std::int32_t frames,
     if (!ready_ || frames <= 0) return false;
     const ViewSize& size = view_size();
     if (!begin_avi_capture(path, size.view_width, size.view_height, frames, frames_per_second)) return false;
-    view_interaction().animating = true;
-    actions_->start_animation();
+    start_capture_run();
     return true;
 }
 
-void OpenGLView::capture_step() {
-    ViewInteraction& vi = view_interaction();
-    AnimationCapture& capture = animation_capture();
-    namespace U = Module_OpenGL_utils;
-    // One spin step per frame, whatever the time a frame takes.
-    U::Quaternion turned{};
-    U::multiply_quaternions(vi.spin_quaternion, current_view().Rotation, turned, 0);
-    current_view().Rotation = turned;
-    bool ok = false;
-    {
+void OpenGLView::install_animation_hooks() {
+    AnimationHooks& hooks = animation_hooks();
+    hooks.paint = [this] {
+        const AnimationCapture& c = animation_capture();
+        if ((c.avi_recording || c.movie_playing) && ready_) {
+            // A counted run paints each frame now (a capture then reads it back),
+            // so that no frame goes by unpainted; the widget shows it at its next
+            // composition.
+            CurrentScope scope(*this);
+            std::int32_t hits = 0;
+            OpenGL::PaintDisplay(hits);
+            frame_painted_ = isVisible();
+        }
+        update();
+        if (on_frame) on_frame();
+    };
+    hooks.write_frame = [this] {
+        if (!ready_) return false;
         CurrentScope scope(*this);
-        std::int32_t hits = 0;
-        OpenGL::PaintDisplay(hits);
-        ok = capture_view_frame(view_rendering().viewport);
-    }
-    update();
-    if (on_frame) on_frame();
-    if (!ok || capture.frame_index >= capture.frame_count) {
-        if (ok) end_avi_capture(true);
-        vi.animating = false;
-        vi.animation_paused = false;
-        Timer_3D->stop();
-    }
+        return capture_view_frame(view_rendering().viewport);
+    };
+    hooks.now_ms = [this] { return static_cast<std::int32_t>(clock_->elapsed()); };
+    hooks.start_animation = [this] { start_animation(); };
+}
+
+void OpenGLView::Timer_3D_Timer() {
+    Timer_3D->stop();
+    animation_capture().last_frame_time = static_cast<std::int32_t>(clock_->elapsed());
+    const AnimationCapture& c = animation_capture();
+    // A counted run writes or shows a frame every pass; a free spin turns by the
+    // time elapsed, so a short pause between passes keeps it off a busy core.
+    Timer_pass->start(c.avi_recording || c.movie_playing ? 0 : kSpinIntervalMs);
 }
 
 void OpenGLView::animation_step() {
-    ViewInteraction& vi = view_interaction();
-    if (!vi.animating) {
-        Timer_3D->stop();
+    if (animate_pass() != PassOutcome::Running) Timer_pass->stop();
+}
+
+void OpenGLView::request_repaint() { Timer_repaint->start(kDeferredRepaintMs); }
+
+bool OpenGLView::repaint_pending() const { return Timer_repaint->isActive(); }
+
+void OpenGLView::Timer_repaint_Timer() {
+    Timer_repaint->stop();
+    QWidget* top = window();
+    if (top != nullptr && top->isMinimized()) return;
+    if (program::state().busy_flag != program::kFalse) {
+        Timer_repaint->start(kDeferredRepaintMs);  // try again once the operation is over
         return;
     }
-    if (animation_capture().avi_recording) {
-        capture_step();
-        return;
-    }
-    const qint64 now = clock_->elapsed();
-    const qint64 elapsed = last_step_ms_ < 0 ? 0 : now - last_step_ms_;
-    last_step_ms_ = now;
-    if (elapsed <= 0) return;  // no turn when no time has passed
-    namespace U = Module_OpenGL_utils;
-    U::Quaternion spin = vi.spin_quaternion;
-    double angle = 0.0;
-    U::Vector axis{};
-    U::quaternion_to_axis_angle(spin, angle, axis);
-    U::Quaternion step{};
-    U::axis_angle_to_quaternion(axis, angle * static_cast<double>(elapsed) / kSpinAngleTimeMs, step);
-    U::Quaternion turned{};
-    U::multiply_quaternions(step, current_view().Rotation, turned, 0);
-    current_view().Rotation = turned;
-    update();
-    if (on_frame) on_frame();
+    ++deferred_repaints_;
+    if (on_deferred_layout) on_deferred_layout();
+    Form_Paint();
 }
 
 } // namespace view3d

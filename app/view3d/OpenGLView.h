@@ -84,8 +84,9 @@ public:
     // The Paint event: repaints unless busy.
     void Form_Paint();
 
-    // The spin of the animation loop: turns the view by the view interaction's
-    // spin quaternion on the loop's timer until stopped.
+    // The animation loop: start_animation arms its one-shot 100 ms start, after
+    // which a pacing timer runs one pass at a time (a spin, a capture or a movie,
+    // AnimationLoop.h) until `animating` is cleared or a capture pauses.
     void start_animation();
     void stop_animation();
     bool animating() const;
@@ -120,15 +121,49 @@ private:
     void release_gl();
     void hide_still();
     void animation_step();
-    void capture_step();
 
     bool ready_ = false;
     std::unique_ptr<ViewActions> actions_;
-    QTimer* Timer_3D = nullptr;       // paces the spin
+    QTimer* Timer_3D = nullptr;       // the one-shot start of the animation loop
     std::unique_ptr<QElapsedTimer> clock_;
-    qint64 last_step_ms_ = -1;
     std::unique_ptr<QImage> still_;
     std::unique_ptr<CollaborationPicture> still_picture_;
+
+public:
+    // ---- the animation loop's timers and the deferred repaint -----------------
+    // Timer_repaint: a one-shot 100 ms repaint, restarted by every request (and by
+    // every resize), so a burst of requests gives one paint; while another
+    // operation is busy it tries again 100 ms later. Form_Paint waits for it
+    // while it is pending.
+    void request_repaint();
+    bool repaint_pending() const;
+    // Paints made by the deferred repaint so far.
+    int deferred_repaint_count() const { return deferred_repaints_; }
+    // The window lays itself out again before a deferred repaint.
+    std::function<void()> on_deferred_layout;
+
+    // The picture of the window that holds the view: the model area (the view's
+    // place in the window) when doClientOnly, else the whole window, taken from
+    // the widgets' own rendering (never read back from the screen). With a file
+    // name it is saved as JPEG (nFormat 1) or as a 24-bit BMP; a failure shows
+    // "An error occurred while exporting the display: ..." and leaves no file.
+    // False after a failure.
+    bool export_display(bool doClientOnly, std::int32_t nFormat, const std::string& fname, QImage* picSave);
+    // One numbered snapshot (nFormat 0 BMP, 1 JPEG) of the model area or of the
+    // whole window; "" when none was written.
+    std::string screen_snapshot(std::int32_t nFormat, bool doClientOnly);
+
+private:
+    void install_animation_hooks();
+    void Timer_3D_Timer();
+    void Timer_repaint_Timer();
+    bool snapshot_folder_ready();
+    QTimer* Timer_pass = nullptr;     // paces the passes of the loop
+    QTimer* Timer_repaint = nullptr;  // the deferred repaint
+    int deferred_repaints_ = 0;
+    // The loop painted the framebuffer for the frame in hand: the widget's next
+    // paint only shows it.
+    bool frame_painted_ = false;
 };
 
 // Converts a Qt key to the view's key code (0 for keys the view does not know).

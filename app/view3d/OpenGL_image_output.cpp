@@ -20,6 +20,7 @@
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
+#include "base/FileBytes.h"
 
 namespace OpenGL {
 
@@ -119,6 +120,115 @@ bool save_enlarged_view_bmp(std::int32_t n, const std::string& fname, std::int32
     size = saved;
     vi.image_output_running = false;
     return ok;
+}
+
+OutputPanel& output_panel() {
+    static OutputPanel panel;
+    return panel;
+}
+
+void apply_output_panel() {
+    const OutputPanel& p = output_panel();
+    if (p.n <= 1) return;
+    // Normalised device x in [-1 + 2(ix-1)/n, -1 + 2 ix/n] onto [-1, 1], and y the same.
+    const double n = p.n;
+    const GLdouble m[16] = {n, 0, 0, 0, 0, n, 0, 0, 0, 0, 1, 0, n + 1 - 2.0 * p.ix, n + 1 - 2.0 * p.iy, 0, 1};
+    glMultMatrixd(m);
+}
+
+std::int32_t largest_panelled_enlargement(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    constexpr std::uint64_t kLargestImage = 0xFFFFFFFFull - 54;  // the BMP's 32-bit file size
+    constexpr std::uint64_t kLargestSide = 0x7FFFFFFFull;
+    std::uint64_t n = 1;
+    for (;;) {
+        const std::uint64_t next = n + 1;
+        const std::uint64_t row = (next * static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+        const std::uint64_t band = row * static_cast<std::uint64_t>(height);
+        if (next * width > kLargestSide || next * height > kLargestSide || band * next > kLargestImage ||
+            band > kMaxImageBytes)
+            break;
+        n = next;
+    }
+    return static_cast<std::int32_t>(n);
+}
+
+bool save_panelled_view_bmp(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
+                            std::string& error) {
+    const view3d::ViewSize& size = view3d::view_size();
+    const std::int32_t w = size.view_width, h = size.view_height;
+    const std::int32_t largest = largest_panelled_enlargement(w, h);
+    if (n < 1 || n > largest) {
+        error = "The image enlargement can be at most " + std::to_string(largest) + " for this view";
+        return false;
+    }
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    auto fbo = std::make_unique<QOpenGLFramebufferObject>(w, h, format);
+    if (!fbo->isValid() || !fbo->bind()) {
+        error = "The enlarged image could not be rendered";
+        return false;
+    }
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    OutputPanel& panel = output_panel();
+    const OutputPanel saved_panel = panel;
+    vi.image_output_running = true;
+    bool ok = true;
+    try {
+        const std::uint64_t big_row = (3ull * n * w + 3) / 4 * 4;
+        const std::uint64_t image_size = big_row * h * n;
+        // The headers of the whole image, from those of one panel.
+        std::int32_t pw = 0, ph = 0;
+        G::read_frame_buffer({0, 0, w, h}, pw, ph, 1);
+        std::vector<std::uint8_t> head = G::frame_bitmap_headers();
+        const auto put32 = [&head](std::size_t at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) head[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        };
+        put32(2, static_cast<std::uint32_t>(image_size + head.size()));
+        put32(18, static_cast<std::uint32_t>(n * w));
+        put32(22, static_cast<std::uint32_t>(n * h));
+        put32(34, static_cast<std::uint32_t>(image_size));
+        base::AtomicFile file(fname);
+        file.stream().write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        const std::uint64_t panel_row = (3ull * w + 3) / 4 * 4;
+        std::vector<std::uint8_t> band(static_cast<std::size_t>(big_row * h), 0);
+        for (std::int32_t iy = 1; iy <= n && ok; ++iy) {
+            for (std::int32_t ix = 1; ix <= n && ok; ++ix) {
+                panel = {n, ix, iy};
+                std::int32_t hits = 0;
+                PaintDisplay(hits);
+                G::read_frame_buffer({0, 0, w, h}, pw, ph, 1);
+                const std::vector<std::uint8_t>& pixels = G::frame_capture().frame_pixels;
+                if (pw != w || ph != h || pixels.size() < panel_row * h) {
+                    error = "A panel of the enlarged image could not be read";
+                    ok = false;
+                    break;
+                }
+                for (std::int32_t k = 0; k < h; ++k)
+                    std::memcpy(band.data() + k * big_row + static_cast<std::uint64_t>(ix - 1) * 3 * w,
+                                pixels.data() + k * panel_row, static_cast<std::size_t>(3 * w));
+            }
+            if (ok) file.stream().write(reinterpret_cast<const char*>(band.data()), static_cast<std::streamsize>(band.size()));
+        }
+        if (ok) file.commit();
+        nx = n * w;
+        ny = n * h;
+    } catch (const std::exception& e) {
+        error = e.what();
+        ok = false;
+    }
+    panel = saved_panel;
+    G::frame_capture().frame_pixels.assign(2, 0);
+    fbo->release();
+    vi.image_output_running = false;
+    return ok;
+}
+
+bool save_opengl_as_panelled_bmp(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
+                                 std::string& error) {
+    const view3d::ViewSize& size = view3d::view_size();
+    if (n <= largest_enlargement(size.view_width, size.view_height)) return save_enlarged_view_bmp(n, fname, nx, ny, error);
+    return save_panelled_view_bmp(n, fname, nx, ny, error);
 }
 
 bool georeference_view_image(const std::string& fname, std::int32_t nx, std::int32_t ny) {

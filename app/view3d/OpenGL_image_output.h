@@ -30,6 +30,38 @@ std::int32_t largest_enlargement(std::int32_t width, std::int32_t height);
 bool save_enlarged_view_bmp(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
                             std::string& error);
 
+// The panel of the view volume that paints project onto the whole viewport:
+// the view's width and height are each cut into n equal parts and part (ix, iy),
+// counted from 1 at the left and the bottom, fills the viewport. n = 1 (the
+// default) is the whole view.
+struct OutputPanel {
+    std::int32_t n = 1;
+    std::int32_t ix = 1;
+    std::int32_t iy = 1;
+};
+OutputPanel& output_panel();
+// Multiplies the current (projection) matrix by the panel's enlargement; nothing
+// for the whole view. The view set-up calls it after loading the identity.
+void apply_output_panel();
+
+// The largest enlargement the panelled writer takes for a view of width x
+// height: the BMP's sizes must fit its 32-bit fields and one band of n panels
+// must fit kMaxImageBytes.
+std::int32_t largest_panelled_enlargement(std::int32_t width, std::int32_t height);
+
+// Paints the main view n x n times, one panel of its view volume at a time at
+// the view's own size, into a framebuffer object (context current), and streams
+// the image n times as wide and high into a BMP one band of panels at a time.
+// Bands go from the bottom, panels within a band from the left.
+bool save_panelled_view_bmp(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
+                            std::string& error);
+
+// The view n times enlarged: in one framebuffer object while the limits allow
+// (largest_enlargement), else panel by panel (largest_panelled_enlargement);
+// past both, false with the largest enlargement in the message.
+bool save_opengl_as_panelled_bmp(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
+                                 std::string& error);
+
 // The georeference of an image of the current view, nx x ny pixels: when the view
 // is orthographic and looks along an axis, writes the world file (fname + "w"),
 // mirrors the image where the view looks from behind, and writes the MapInfo

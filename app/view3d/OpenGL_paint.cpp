@@ -13,6 +13,7 @@
 #include "app/sections/SectionState.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGL_view_setup.h"
+#include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ScaleBar.h"
@@ -118,7 +119,14 @@ void PaintDisplay(std::int32_t& hits) {
         set_view_transform(this_eye);
         OGL_Render_Display();
         paint_view_overlays();
-        if (!vi.pick_pass && view3d::scale_bar_settings().location > 0) view3d::plot_to_display_cm(1, 1, 1, 0, 0);
+        if (!vi.pick_pass && view3d::scale_bar_settings().location > 0) {
+            // One panel of an enlarged image draws only its part of the one bar.
+            const OutputPanel& panel = output_panel();
+            if (panel.n > 1)
+                view3d::plot_to_display_cm(panel.n, panel.n, panel.n, panel.ix, panel.iy);
+            else
+                view3d::plot_to_display_cm(1, 1, 1, 0, 0);
+        }
         if (overlay_painter()) overlay_painter()(eye);
         glFlush();
         if (eyes.first == eyes.last) break;

@@ -9,6 +9,7 @@
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/modelfiles/ModelState.h"
 #include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
@@ -155,6 +156,7 @@ void set_view_transform(std::int32_t& eye) {
     } else {
         glLoadIdentity();
         glViewport(0, 0, width, height);
+        OpenGL::apply_output_panel();  // one panel of an enlarged image, else nothing
     }
 
     const Camera camera = view_camera();

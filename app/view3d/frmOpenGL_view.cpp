@@ -193,7 +193,7 @@ bool frmOpenGL::menu_save_bmp_Click() {
             {
                 view3d::OpenGLView::CurrentScope scope(*OpenGL_view);
                 if (n > 1) {
-                    ok = OpenGL::save_enlarged_view_bmp(n, file.path, nx, ny, error);
+                    ok = OpenGL::save_opengl_as_panelled_bmp(n, file.path, nx, ny, error);
                 } else {
                     std::int32_t hits = 0;
                     OpenGL::PaintDisplay(hits);

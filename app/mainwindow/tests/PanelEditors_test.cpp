@@ -352,7 +352,7 @@ TEST_F(PanelEditors, TheItemButtonsControlARunningMovieCapture) {
     capture.frame_count = 100;
     capture.frame_index = 10;
     capture.extra_frames = 0;
-    form->set_capture_button_roles(true);
+    form->set_capture_button_roles(1);  // capturing
     EXPECT_EQ(form->Command_delete_item->text().toStdString(), "Pause");
     EXPECT_EQ(form->Command_move_item[2]->toolTip().toStdString(), "Stop movie frame capture");
     const std::int32_t nodes = form->TreeView_display_list->NodeCount();
@@ -405,7 +405,7 @@ TEST_F(PanelEditors, TheItemButtonsControlARunningMovieCapture) {
     capture.avi_recording = false;
     form->OpenGL_view->stop_animation();
     view3d::view_interaction().animating = false;
-    form->set_capture_button_roles(false);
+    form->set_capture_button_roles(0);  // normal
     EXPECT_EQ(form->Command_delete_item->text().toStdString(), "Delete");
     EXPECT_EQ(form->Command_move_item[0]->toolTip().toStdString(),
               "Move the currently selected item to a new parent node");

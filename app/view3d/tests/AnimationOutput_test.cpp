@@ -1,0 +1,559 @@
+// The animation loop and the image output of the main window under Xvfb: an AVI
+// capture set up from the Edit menu and shaped by the Pause, Resume, Extend and
+// Stop buttons (the files read by ffprobe), a paused capture finalised by a tool
+// reset, a movie run driven by its hooks, the deferred repaint coalescing
+// requests, snapshots of the model area and of the whole window (read by
+// ImageMagick), a georeferenced enlarged bitmap (read by gdalinfo), and a
+// read-only snapshot folder.
+#include "app/view3d/tests/View3dTestScene.h"
+
+#include "app/graphics/Module_OpenGL_utils.h"
+#include "app/mainwindow/frmOpenGL.h"
+#include "app/modelfiles/ModelState.h"
+#include "app/tests/EditDataDialogDriver.h"
+#include "app/view3d/AnimationCapture.h"
+#include "app/view3d/AnimationLoop.h"
+#include "app/view3d/OpenGLView.h"
+#include "app/view3d/ScaleBar.h"
+#include "app/view3d/OpenGL_export_display.h"
+#include "app/view3d/OpenGL_image_output.h"
+#include "app/view3d/ViewNavigation.h"
+#include "base/BasicNumbers.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace U = Module_OpenGL_utils;
+
+class AnimationOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        itemstest::fresh_scene();
+        view3d::reset_scene_draw_state();
+        OpenGL_display_list::item_drawing_state() = OpenGL_display_list::ItemDrawingState{};
+        view3dtest::fresh_view(100, 100);
+        view3d::world_display().WorldScale = 1.0f;
+        view3d::reset_animation_capture();
+        view3d::scale_bar_settings() = view3d::ScaleBarSettings{};
+        graphics::drawing_state().gl_view_dc = 0;
+        make_model();
+        OpenGL::reset_clip_planes(0);
+        view3d::clip_plane_state().near_far.clip_max = 100.0;
+        form = std::make_unique<frmOpenGL>();
+        form->OGL_TreeView_List_reset_form_display();
+        form->resize(900, 650);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->OpenGL_view->opengl_ready(); }, 5000))
+            << "the 3D view got no OpenGL context";
+        view = form->OpenGL_view;
+        view->paint_now();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        form.reset();
+        view3d::reset_animation_capture();
+        OpenGL_display_list::init_graphics_list(0);
+        graphics::reset_drawing_state();
+    }
+
+    static void make_model() {
+        itemstest::make_item(5, "Models", 0, 1013);
+        const std::array<std::tuple<std::int32_t, float, float, std::array<float, 3>>, 4> squares{
+            {{6, -10, -10, {1, 0, 0}}, {7, 10, -10, {0, 1, 0}}, {8, -10, 10, {0, 0, 1}}, {9, 10, 10, {1, 1, 0}}}};
+        for (const auto& [slot, cx, cy, rgb] : squares) {
+            ThreeD_Graphic_Item& it = itemstest::make_item(slot, "Square", 5, 1013);
+            itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::colour(rgb[0], rgb[1], rgb[2]),
+                                                                fixtures::vertex_array_record(503, view3dtest::square(cx, cy, 4))}));
+            it.UseLighting = 0;
+        }
+        view3d::WorldDisplay& w = view3d::world_display();
+        w.ModelMin = {-20, -20, -1};
+        w.ModelMax = {20, 20, 1};
+    }
+
+    // ffprobe's reading of an AVI: codec, size and the frames it decodes.
+    static std::string probe(const std::string& avi) {
+        const auto out = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                     "stream=codec_name,width,height,nb_read_frames -of default=noprint_wrappers=1 " +
+                                     avi);
+        return out.value_or("ffprobe failed");
+    }
+    std::string expected_probe(int frames) const {
+        return "codec_name=rawvideo\nwidth=" + std::to_string(view->width()) + "\nheight=" +
+               std::to_string(view->height()) + "\nnb_read_frames=" + std::to_string(frames) + "\n";
+    }
+    std::vector<std::string> captions() const {
+        std::vector<std::string> out{form->Command_delete_item->text().toStdString()};
+        for (QPushButton* b : form->Command_move_item) out.push_back(b->text().toStdString());
+        return out;
+    }
+    std::vector<bool> enabled() const {
+        std::vector<bool> out{form->Command_delete_item->isEnabled()};
+        for (QPushButton* b : form->Command_move_item) out.push_back(b->isEnabled());
+        return out;
+    }
+    // Waits until the loop has stopped at a pause (or the capture ended).
+    bool wait_until_paused() const {
+        return QTest::qWaitFor(
+            [this] {
+                const auto& c = view3d::animation_capture();
+                return !c.avi_recording || (c.capture_paused && !view->animating());
+            },
+            30000);
+    }
+    // Pixel (x from the left, y from the top) of model point (x, y, 0) seen from above.
+    QPoint pixel_of(double x, double y) const {
+        const double half = std::tan(22.5 * 0.017453292) * view3dtest::kDistance;  // of the view's height
+        const int w = view->width(), h = view->height();
+        return {static_cast<int>(std::lround(w / 2.0 + x / half * h / 2.0)),
+                static_cast<int>(std::lround(h / 2.0 - y / half * h / 2.0))};
+    }
+    std::string panel(int i) const { return form->StatusBar_viewer_position[static_cast<std::size_t>(i)]->text().toStdString(); }
+    void spin_about_z(double radians) {
+        U::Vector axis{0, 0, 1, 0};
+        U::axis_angle_to_quaternion(axis, radians, view3d::view_interaction().spin_quaternion);
+    }
+
+    testsupport::TempConfigHome config_home;
+    platform::ScopedScriptedUi ui;
+    std::unique_ptr<frmOpenGL> form;
+    view3d::OpenGLView* view = nullptr;
+    testsupport::TempDir folder;
+};
+
+TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeReadsEveryFrame) {
+    const std::string avi = folder.file("turn.avi");
+    // The axis straight up, 10 degrees a frame, 15 frames a second.
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Specify the rotation axis for AVI capture");
+        const char* values[] = {"0", "90", "10", "15"};
+        for (int row = 1; row <= 4; ++row) {
+            QLineEdit* box = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, row);
+            ASSERT_NE(box, nullptr) << row;
+            box->setText(values[row - 1]);
+        }
+        dialog.Command_done_Click();
+    });
+    ui->plan_save_file({true, avi, 1});
+    ui->plan_input("20");
+    form->menu_save_AVI->trigger();
+    const auto inputs = ui->calls_of(platform::ScriptedUiServices::Kind::InputBox);
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0].title, "Total Frames in AVI");
+    EXPECT_EQ(inputs[0].prompt, "The number of frames is 36 and the play duration is 2.4 seconds");
+    EXPECT_EQ(inputs[0].default_text, "36");
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(view3d::animation_capture().frame_count, 20);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Pause", "Resume", "Extend", "Stop"}));
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_FALSE(form->Command_animate->isEnabled());
+
+    // Pause after a few frames: the loop stops after the frame in hand.
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 20000));
+    form->Command_delete_item->click();
+    ASSERT_TRUE(wait_until_paused());
+    const std::int32_t paused_at = view3d::animation_capture().frame_index;
+    ASSERT_LT(paused_at, 20);
+    EXPECT_EQ(panel(0), "Paused at Frame " + std::to_string(paused_at) + " of 20");
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true, true}));
+    QTest::qWait(200);
+    EXPECT_EQ(view3d::animation_capture().frame_index, paused_at);  // nothing written while paused
+
+    // Extend: 0 and an empty answer change nothing; 30 is taken.
+    for (const char* answer : {"0", "", "-4"}) {
+        ui->plan_input(std::string(answer));
+        form->Command_move_item[1]->click();
+        EXPECT_EQ(view3d::animation_capture().frame_count, 20) << answer;
+    }
+    ui->plan_input("30");
+    form->Command_move_item[1]->click();
+    EXPECT_EQ(view3d::animation_capture().frame_count, 30);
+    const auto extend = ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).back();
+    EXPECT_EQ(extend.title, "Extend AVI captue");
+    EXPECT_EQ(extend.prompt, "Enter the required number of frames");
+
+    // Resume for 5 frames: it pauses again 5 frames on.
+    ui->plan_input("5");
+    form->Command_move_item[0]->click();
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
+    ASSERT_TRUE(wait_until_paused());
+    EXPECT_EQ(view3d::animation_capture().frame_index, paused_at + 5);
+    EXPECT_EQ(panel(0), "Paused at Frame " + std::to_string(paused_at + 5) + " of 30");
+    const auto resume = ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).back();
+    EXPECT_EQ(resume.title, "Resume AVI captue");
+    EXPECT_EQ(resume.prompt, "Enter the required number of extra frames to capture");
+
+    // Resume with a negative count runs to the end.
+    ui->plan_input("-3");
+    form->Command_move_item[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000));
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"AVI export complete"});
+    EXPECT_EQ(panel(0), "Frame 30 of 30");
+    EXPECT_EQ(panel(1), "Time: 2.000");
+    EXPECT_EQ(probe(avi), expected_probe(30));
+    // Frame 17 as ffmpeg decodes it is the view after 18 steps: half a turn, the
+    // red square where the yellow one stood.
+    const std::string png = folder.file("frame17.png");
+    ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + avi + " -vf 'select=eq(n\\,17)' -frames:v 1 " + png).has_value());
+    const QImage half_turn(QString::fromStdString(png));
+    ASSERT_EQ(half_turn.size(), view->size());
+    EXPECT_TRUE(graphics_test::save_picture(half_turn, "view3d_avi_frame17.png"));
+    EXPECT_EQ(half_turn.pixelColor(pixel_of(10, 10)), QColor(255, 0, 0));
+    EXPECT_EQ(half_turn.pixelColor(pixel_of(-10, -10)), QColor(255, 255, 0));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_TRUE(form->Command_animate->isEnabled());
+    EXPECT_EQ(form->Command_animate->text(), "Animate");
+    EXPECT_EQ(form->Command_delete_item->toolTip(), "Delete the currently selected item");
+    // Thirty steps of 10 degrees about z: 300 degrees.
+    const auto& r = view3d::current_view().Rotation;
+    EXPECT_NEAR(std::fabs(r[3]), std::fabs(std::cos(150.0 / 57.29577951)), 1e-6);
+    EXPECT_NEAR(std::fabs(r[2]), std::sin(150.0 / 57.29577951), 1e-6);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+TEST_F(AnimationOutputTest, AviSetupCancelledOrRefusedSaysSoAndOpensNoCapture) {
+    struct Case {
+        std::string increment;
+        bool file_chosen;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases{{"0.0005", true, {"The Frame rotation increment is invalid", "AVI setup failed"}},
+                                  {"2", false, {"AVI setup failed"}}};
+    for (const Case& c : cases) {
+        const std::size_t before = ui->messages().size();
+        edit_data_test::when_edit_data_opens([&c](Form_utility_edit_control& dialog) {
+            QLineEdit* box = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, 3);
+            ASSERT_NE(box, nullptr);
+            box->setText(QString::fromStdString(c.increment));
+            dialog.Command_done_Click();
+        });
+        ui->plan_save_file({c.file_chosen, folder.file("never.avi"), 1});
+        form->menu_save_AVI->trigger();
+        const std::vector<std::string> all = ui->messages();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.messages);
+        EXPECT_FALSE(view3d::animation_capture().avi_recording);
+        EXPECT_FALSE(fs::exists(folder.file("never.avi")));
+        EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+    }
+}
+
+TEST_F(AnimationOutputTest, StopAnsweredNoGoesOnAndYesClosesAFileOfTheFramesWritten) {
+    spin_about_z(0.05);
+    const std::string avi = folder.file("stopped.avi");
+    ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 2; }, 20000));
+    form->Command_delete_item->click();
+    ASSERT_TRUE(wait_until_paused());
+    const std::int32_t written = view3d::animation_capture().frame_index;
+    ui->plan_message_answer(platform::vbNo);
+    form->Command_move_item[2]->click();
+    EXPECT_TRUE(view3d::animation_capture().avi_recording);
+    EXPECT_TRUE(view3d::animation_capture().capture_paused);
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_move_item[2]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 20000));
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"Terminate the AVI capture?", "Terminate the AVI capture?",
+                                                        "AVI export complete"}));
+    EXPECT_EQ(probe(avi), expected_probe(written));
+}
+
+TEST_F(AnimationOutputTest, APausedCaptureEndedByAToolResetIsFinalisedAndReadable) {
+    spin_about_z(0.05);
+    const std::string avi = folder.file("reset.avi");
+    ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 2; }, 20000));
+    form->Command_delete_item->click();
+    ASSERT_TRUE(wait_until_paused());
+    const std::int32_t written = view3d::animation_capture().frame_index;
+    // A standard view direction resets the tools, and with them the capture.
+    form->menu_view_direction_Click(OpenGL::kTop);
+    EXPECT_FALSE(view3d::animation_capture().avi_recording);
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"AVI export complete"});
+    EXPECT_EQ(probe(avi), expected_probe(written));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
+    // Resume now acts on the tree again: no capture question.
+    form->Command_move_item[0]->click();
+    EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).empty());
+}
+
+TEST_F(AnimationOutputTest, AMovieRunShowsItsFramesAndRestoresTheViewWithoutAnExportMessage) {
+    int applied = 0, restored = 0;
+    view3d::AnimationHooks& hooks = view3d::animation_hooks();
+    hooks.apply_movie_frame = [&applied] { ++applied; };
+    hooks.restore_movie_view = [&restored] { ++restored; };
+    view3d::start_movie_run(12, 6);
+    EXPECT_EQ(form->Command_animate->text(), "Stop");
+    form->Form_Paint();  // the paint starts the run
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().movie_playing; }, 20000));
+    hooks.apply_movie_frame = nullptr;
+    hooks.restore_movie_view = nullptr;
+    EXPECT_EQ(applied, 12);
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(panel(0), "Frame 12 of 12");
+    EXPECT_EQ(panel(1), "Time: 2.000");
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_FALSE(view3d::view_interaction().animating);
+}
+
+TEST_F(AnimationOutputTest, TheAnimateButtonStartsAndStopsTheSpin) {
+    spin_about_z(0.01);
+    const auto before = view3d::current_view().Rotation;
+    form->Command_animate->click();
+    EXPECT_EQ(form->Command_animate->text(), "Stop");
+    ASSERT_TRUE(QTest::qWaitFor([&before] { return view3d::current_view().Rotation != before; }, 5000));
+    form->Command_animate->click();
+    EXPECT_EQ(form->Command_animate->text(), "Animate");
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    QTest::qWait(100);
+    EXPECT_FALSE(view->animating());
+    const auto stopped = view3d::current_view().Rotation;
+    QTest::qWait(100);
+    EXPECT_EQ(view3d::current_view().Rotation, stopped);
+}
+
+TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWaitsWhileBusy) {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->repaint_pending(); }, 2000));
+    QTest::qWait(300);
+    QSignalSpy paints(view, &QOpenGLWidget::frameSwapped);
+    const int deferred = view->deferred_repaint_count();
+    for (int i = 0; i < 5; ++i) {
+        view->request_repaint();
+        form->Form_Paint();  // waits for the pending repaint
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(view->repaint_pending());
+    QTest::qWait(400);
+    EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
+    EXPECT_EQ(paints.count(), 1);
+
+    {
+        program::BusyScope busy;
+        view->request_repaint();
+        QTest::qWait(350);
+        EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
+        EXPECT_TRUE(view->repaint_pending());  // armed again while busy
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->deferred_repaint_count() == deferred + 2; }, 1000));
+    QTest::qWait(200);
+    EXPECT_EQ(paints.count(), 2);
+}
+
+TEST_F(AnimationOutputTest, SnapshotsOfTheModelAreaAndOfTheWholeWindowAreReadByImageMagick) {
+    testsupport::ScopedCurrentFolder here(folder.path());
+    QTest::keyClick(view, Qt::Key_F5);                      // the model area, BMP
+    QTest::keyClick(view, Qt::Key_F5, Qt::ShiftModifier);   // the whole window, BMP
+    QTest::keyClick(view, Qt::Key_F6, Qt::ShiftModifier);   // the whole window, JPEG
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    const std::string model = folder.file("orvelle_001.bmp");
+    const std::string whole = folder.file("orvelle_002.bmp");
+    const std::string jpeg = folder.file("orvelle_001.jpg");
+    for (const std::string& f : {model, whole, jpeg}) ASSERT_TRUE(fs::exists(f)) << f;
+    for (const char* vpt : {"orvelle_001.vpt", "orvelle_002.vpt"}) EXPECT_TRUE(fs::exists(folder.file(vpt))) << vpt;
+    const QString window_size = QString("%1 %2").arg(form->width()).arg(form->height());
+    EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + model).value_or(""),
+              "BMP3 " + std::to_string(view->width()) + " " + std::to_string(view->height()));
+    EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + whole).value_or(""), "BMP3 " + window_size.toStdString());
+    EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + jpeg).value_or(""), "JPEG " + window_size.toStdString());
+    EXPECT_EQ(panel(0), jpeg);
+    // The model area is the view's part of the whole window, pixel for pixel.
+    const QPoint at = view->mapTo(form.get(), QPoint(0, 0));
+    const std::string crop = std::to_string(view->width()) + "x" + std::to_string(view->height()) + "+" +
+                             std::to_string(at.x()) + "+" + std::to_string(at.y());
+    const auto differing = oracle::run("compare -metric AE " + model + " '" + whole + "[" + crop + "]' null: 2>&1 || true");
+    ASSERT_TRUE(differing.has_value());
+    EXPECT_EQ(*differing, "0");
+    // The whole window shows the menus and panels around the view: its left
+    // column above the view is not the view's black.
+    const QImage shot(QString::fromStdString(whole));
+    EXPECT_TRUE(graphics_test::save_picture(shot, "view3d_whole_window_snapshot.png"));
+    const QImage area(QString::fromStdString(model));
+    const QPoint red_at = pixel_of(-10, -10);
+    EXPECT_EQ(area.pixelColor(red_at), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(red_at + at), QColor(255, 0, 0));
+    EXPECT_NE(shot.pixelColor(2, 2), QColor(0, 0, 0));
+    // The JPEG's pixels are close to the bitmap's.
+    const auto jpeg_error = oracle::run("compare -metric RMSE " + whole + " " + jpeg + " null: 2>&1 || true");
+    ASSERT_TRUE(jpeg_error.has_value());
+    const std::size_t open = jpeg_error->find('(');
+    ASSERT_NE(open, std::string::npos) << *jpeg_error;
+    EXPECT_LT(std::stod(jpeg_error->substr(open + 1)), 0.05) << *jpeg_error;
+}
+
+TEST_F(AnimationOutputTest, AReadOnlySnapshotFolderAsksForAnotherAndLeavesNoFile) {
+    const fs::path locked = folder.path() / "locked";
+    const fs::path also_locked = folder.path() / "also_locked";
+    const fs::path open_folder = folder.path() / "open";
+    for (const fs::path& p : {locked, also_locked, open_folder}) fs::create_directory(p);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(also_locked, fs::status(locked).permissions());
+    EXPECT_TRUE(view3d::folder_is_read_only(locked.string()));
+    EXPECT_FALSE(view3d::folder_is_read_only(open_folder.string()));
+    testsupport::ScopedCurrentFolder here(locked);
+
+    // A chosen folder that is read-only too: refused, nothing written.
+    std::string caption;
+    std::string offered;
+    const auto choose = [&caption, &offered](const fs::path& chosen) {
+        edit_data_test::when_edit_data_opens([&caption, &offered, chosen](Form_utility_edit_control& dialog) {
+            caption = dialog.windowTitle().toStdString();
+            offered = dialog.Text_directory->text().toStdString();
+            dialog.Text_directory->setText(QString::fromStdString(chosen.string()));
+            dialog.Command_done_Click();
+        });
+    };
+    choose(also_locked);
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"The screen snapshots cannot be saved in the current directory",
+                                                        "The specified directory is read-only and cannot be used"}));
+    EXPECT_EQ(caption, "Select the location in which the snapshots should be saved");
+    EXPECT_EQ(offered, locked.string());
+    EXPECT_TRUE(view->snapshot_folder.empty());
+    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_TRUE(fs::is_empty(also_locked));
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+    EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
+
+    // A writable folder is taken and kept for the next snapshots.
+    choose(open_folder);
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_EQ(view->snapshot_folder, open_folder.string() + "/");
+    EXPECT_TRUE(fs::exists(open_folder / "orvelle_001.bmp"));
+    EXPECT_TRUE(fs::exists(open_folder / "orvelle_002.bmp"));
+    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_EQ(ui->messages().size(), 3u);
+
+    for (const fs::path& p : {locked, also_locked, open_folder}) fs::permissions(p, fs::perms::owner_all);
+}
+
+TEST_F(AnimationOutputTest, AnEnlargedPlanViewBitmapIsGeoreferencedForGdalAtItsOwnPixelSize) {
+    view3d::view_rendering().perspective = false;
+    view3d::world_display().WorldOrigin = {500000, 7000000, 0};
+    view->paint_now();
+    const std::string bmp = folder.file("plan_x3.bmp");
+    ui->plan_save_file({true, bmp, 1});
+    ui->plan_input("3");
+    ASSERT_TRUE(form->menu_save_bmp_Click());
+    const int nx = 3 * view->width(), ny = 3 * view->height();
+    EXPECT_EQ(oracle::run("identify -format '%w %h' " + bmp).value_or(""), std::to_string(nx) + " " + std::to_string(ny));
+    const auto info = oracle::run("gdalinfo " + bmp);
+    ASSERT_TRUE(info.has_value());
+    const double w = 2.0 * view3d::current_view().HalfWidth;
+    const double h = 2.0 * view3d::current_view().HalfHeight;
+    const std::size_t origin = info->find("Origin = (");
+    const std::size_t size = info->find("Pixel Size = (");
+    ASSERT_NE(origin, std::string::npos) << *info;
+    ASSERT_NE(size, std::string::npos) << *info;
+    double ox = 0, oy = 0, px = 0, py = 0;
+    ASSERT_EQ(std::sscanf(info->c_str() + origin, "Origin = (%lf,%lf)", &ox, &oy), 2);
+    ASSERT_EQ(std::sscanf(info->c_str() + size, "Pixel Size = (%lf,%lf)", &px, &py), 2);
+    EXPECT_NEAR(ox, 500000 - w / 2, 1e-3);
+    EXPECT_NEAR(oy, 7000000 + h / 2, 1e-3);
+    EXPECT_NEAR(px, w / nx, 1e-5);
+    EXPECT_NEAR(py, -h / ny, 1e-5);
+    EXPECT_TRUE(fs::exists(folder.file("plan_x3.bmpw")));
+    EXPECT_TRUE(fs::exists(folder.file("plan_x3.tab")));
+    // Shrunk back to the view's size the enlarged image is the view's picture.
+    const std::string small = folder.file("small.bmp");
+    std::int32_t sx = 0, sy = 0;
+    std::string error;
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        std::int32_t hits = 0;
+        OpenGL::PaintDisplay(hits);
+        ASSERT_TRUE(OpenGL::save_view_bmp(view3d::view_rendering().viewport, small, sx, sy, error)) << error;
+    }
+    // One pixel of each 3 x 3 block (ImageMagick's point sampling).
+    const std::string sampled = folder.file("sampled.bmp");
+    ASSERT_TRUE(oracle::run("convert " + bmp + " -sample " + std::to_string(sx) + "x" + std::to_string(sy) + "! " +
+                            sampled).has_value());
+    const auto differing = oracle::run("compare -metric AE -fuzz 20% " + small + " " + sampled + " null: 2>&1 || true");
+    ASSERT_TRUE(differing.has_value());
+    EXPECT_LT(std::stod(*differing), 0.01 * sx * sy) << *differing;
+}
+
+TEST_F(AnimationOutputTest, ThePanelledWriterGivesTheImageOfTheEnlargedFramebufferPanelByPanel) {
+    // A scale bar in the lower right corner: the panels draw their parts of one bar.
+    view3d::ScaleBarSettings& bar = view3d::scale_bar_settings();
+    bar.location = view3d::kScaleBarLowerRight;
+    bar.bar_length = 5.0f;
+    bar.bar_height = 2.0f;
+    view->paint_now();
+    const std::string panelled = folder.file("panelled.bmp");
+    const std::string whole = folder.file("whole.bmp");
+    std::int32_t nx = 0, ny = 0, wx = 0, wy = 0;
+    std::string error;
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        ASSERT_TRUE(OpenGL::save_panelled_view_bmp(3, panelled, nx, ny, error)) << error;
+        ASSERT_TRUE(OpenGL::save_enlarged_view_bmp(3, whole, wx, wy, error)) << error;
+    }
+    EXPECT_EQ(OpenGL::output_panel().n, 1);  // later paints show the whole view again
+    EXPECT_EQ(nx, 3 * view->width());
+    EXPECT_EQ(ny, 3 * view->height());
+    EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + panelled).value_or(""),
+              "BMP3 " + std::to_string(nx) + " " + std::to_string(ny));
+    // Every panel in its place: ImageMagick finds the two images all but equal
+    // (anti-aliasing aside, at most the squares' edges may differ).
+    const auto differing = oracle::run("compare -metric AE -fuzz 10% " + whole + " " + panelled + " null: 2>&1 || true");
+    ASSERT_TRUE(differing.has_value());
+    EXPECT_LT(std::stod(*differing), 0.005 * nx * ny) << *differing;
+    const QImage big(QString::fromStdString(panelled));
+    EXPECT_TRUE(graphics_test::save_picture(big, "view3d_panelled_x3.png"));
+    for (const auto& [x, y, colour] : std::vector<std::tuple<double, double, QColor>>{
+             {-10, -10, QColor(255, 0, 0)}, {10, -10, QColor(0, 255, 0)}, {-10, 10, QColor(0, 0, 255)},
+             {10, 10, QColor(255, 255, 0)}, {0, 0, QColor(0, 0, 0)}}) {
+        const QPoint p = pixel_of(x, y);
+        EXPECT_EQ(big.pixelColor(3 * p.x() + 1, 3 * p.y() + 1), colour) << x << " " << y;
+    }
+    bar = view3d::ScaleBarSettings{};
+    // Past the largest enlargement: refused with the limit, and no file.
+    const std::int32_t largest = OpenGL::largest_panelled_enlargement(view->width(), view->height());
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        EXPECT_FALSE(OpenGL::save_panelled_view_bmp(largest + 1, folder.file("huge.bmp"), nx, ny, error));
+    }
+    EXPECT_NE(error.find(std::to_string(largest)), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(folder.file("huge.bmp")));
+}
+
+TEST_F(AnimationOutputTest, SnapshotsBesideAModelAreNamedAfterItAndNumberedPerExtension) {
+    const fs::path models = folder.path() / "models";
+    fs::create_directory(models);
+    for (const char* existing : {"3dmodel_001.bmp", "3dmodel_002.bmp"}) folder.write(std::string("models/") + existing, "x");
+    std::string& model = modelfiles::model_file_state().current_model_path;
+    const std::string saved = model;
+    model = (models / "3dmodel.bin").string();
+    QTest::keyClick(view, Qt::Key_F5);
+    QTest::keyClick(view, Qt::Key_F6);
+    model = saved;
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    for (const char* written : {"3dmodel_003.bmp", "3dmodel_003.vpt", "3dmodel_001.jpg", "3dmodel_001.vpt"})
+        EXPECT_TRUE(fs::exists(models / written)) << written;
+    EXPECT_EQ(testsupport::TempDir::read((models / "3dmodel_001.bmp").string()), "x");  // never overwritten
+    EXPECT_EQ(oracle::run("identify -format '%m' " + (models / "3dmodel_001.jpg").string()).value_or(""), "JPEG");
+    EXPECT_EQ(view->snapshot_folder, models.string() + "/");
+}
+
+} // namespace
