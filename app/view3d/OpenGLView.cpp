@@ -260,6 +260,8 @@ std::int32_t OpenGLView::paint_now() {
     std::int32_t hits = 0;
     CurrentScope scope(*this);
     OpenGL::PaintDisplay(hits);
+    // The viewer panels show the view this paint set up, as after a widget paint.
+    if (!view_interaction().animating) emit viewerPanelsChanged();
     return hits;
 }
 
