@@ -96,6 +96,16 @@ bool out_of_date(const VBTreeView& tree, const SceneDrawList& list) {
     return false;
 }
 
+// True when drawing `b` after `a` needs no settings applied: the same colour,
+// lighting and material (the list and the shift are each item's own).
+bool same_drawing_state(const OpenGL_display_list::ItemDrawingSettings& a,
+                        const OpenGL_display_list::ItemDrawingSettings& b) {
+    OpenGL_display_list::ItemDrawingSettings c = b;
+    c.list = a.list;
+    c.shift = a.shift;
+    return a == c;
+}
+
 // The entry's settings as the item stands now; direct drawing only for an item
 // with a display list and no texture.
 void refresh(SceneDrawEntry& entry, bool black_background) {
@@ -126,6 +136,7 @@ bool draw_scene_from_list() {
     if (!list.enabled) return false;
     if (out_of_date(*tree, list)) build(*tree, list);
     list.black_background = scene.black_background;
+    list.settings_applied = 0;
 
     // The settings in force from the last item drawn directly; nullptr after an
     // item drawn the whole way (which leaves its own state).
@@ -150,7 +161,10 @@ bool draw_scene_from_list() {
             continue;
         }
         const OpenGL_display_list::ItemDrawingSettings& s = entry.settings;
-        if (applied == nullptr || !(*applied == s)) OpenGL_display_list::apply_item_drawing(s);
+        if (applied == nullptr || !same_drawing_state(*applied, s)) {
+            OpenGL_display_list::apply_item_drawing(s);
+            list.settings_applied += 1;
+        }
         applied = &s;
         if (s.shift != 0.0f) {
             glPushMatrix();

@@ -49,6 +49,7 @@ struct SceneDrawList {
     std::int32_t transparent_count = 0;       // pass 0's count: pass 1 runs when above 0
     std::vector<SceneDrawDecision> decisions;
     std::uint64_t builds = 0;                 // how often the list was built
+    std::int32_t settings_applied = 0;        // settings applied by the last paint's opaque pass
     // Cleared: normal paints walk the tree too (the two ways compared in tests).
     bool enabled = true;
 };

@@ -86,6 +86,9 @@ TEST_F(SceneDrawListTest, TheFlatListPaintsTheSamePixelsAsTheTreeWalk) {
         const QImage flat = paint_picture(true);
         ASSERT_FALSE(flat.isNull()) << c.name;
         EXPECT_TRUE(flat == walked) << c.name;
+        // Settings are applied once for each of Frame, Red, Lit and Yellow, and
+        // three times for the row of six equal cells, whose line cell breaks the run.
+        EXPECT_EQ(OpenGL::scene_draw_list().settings_applied, 7) << c.name;
         EXPECT_TRUE(graphics_test::save_picture(flat, std::string("view3d_flat_list_") + c.name + ".png"));
         // The picture shows the scene: red under half a veil (white, or black on
         // the white background), the hidden group's blue absent, the fixed frame
