@@ -212,6 +212,7 @@ TEST_F(ToolbarWidgetsTest, MovingOverTheToolbarShowsTheButtonsKeyInPanel4) {
         QApplication::sendEvent(widget, &move);
         EXPECT_EQ(form->StatusBar_openGL[3]->text().toStdString(), key);
     }
+    EXPECT_TRUE(graphics_test::save_picture(form->grab().toImage(), "view3d_toolbar_key_hint.png"));
     // The rule: the last button whose left edge lies left of x; past the last
     // button, the last one.
     const std::vector<int> lefts{0, 30, 70};
