@@ -8,10 +8,10 @@
 // the item drawn just before.
 //
 // The list is built again when the tree changed (its change count), when the item
-// list changed size or the background colour changed, or when any visited item's
-// transparency class changed. Every paint resolves each entry's settings afresh
-// (colour, material, lighting, shift, display list): a changed entry takes its new
-// settings in place. Picks and the section windows walk the tree as before.
+// list changed size, or when any visited item's transparency class changed. Every
+// paint resolves each entry's settings afresh (colour against the background,
+// material, lighting, shift, display list): a changed entry takes its new settings
+// in place. Picks and the section windows walk the tree as before.
 #include <cstdint>
 #include <vector>
 
@@ -40,7 +40,7 @@ struct SceneDrawList {
     const VBTreeView* tree = nullptr;
     std::uint64_t tree_changes = 0;
     std::size_t item_count = 0;
-    bool black_background = true;
+    bool black_background = true;             // the background of the last paint
     std::vector<SceneDrawEntry> opaque;       // pass 0, in tree order
     std::vector<SceneDrawEntry> transparent;  // pass 1, in tree order
     // The clip planes switch on before opaque[clip_at] (clip_at == opaque.size():
