@@ -4,9 +4,11 @@
 //                      of an S x S grid (10^6 and 10^7 triangles); "vs_bare" is its time over a bare glDrawElements
 //                      of the same triangles from one vertex and one index buffer
 //                      under the same camera, "fps" the paints per second
-//   Traversal10000     the two-pass traversal of a tree of 10,000 one-triangle
-//                      items; "vs_flat" over calling the same display lists in a
-//                      flat loop
+//   Traversal10000     a paint of a tree of 10,000 one-triangle items (drawn from
+//                      the flat draw list); "vs_flat" over calling the same
+//                      display lists in a flat loop, timed in turn with the
+//                      paints; "list_builds" how often the timed paints built
+//                      the draw list again (0: never)
 //   PickFacetItem      one selection pass (a pick) over the 10^6-triangle model;
 //                      "vs_paint" over one normal paint of it
 #include <GL/gl.h>
@@ -29,6 +31,7 @@
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_view_reset.h"
+#include "app/view3d/SceneDrawList.h"
 #include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/WorldDisplay.h"
@@ -208,19 +211,28 @@ void BM_Traversal10000(benchmark::State& state) {
     }
     scene.load();
     scene.paint();
-    double seconds = 0.0;
-    for (auto _ : state) seconds += seconds_of([&] { scene.paint(); }, 1);
-    const double paint = seconds / static_cast<double>(state.iterations());
-    // The same lists called in a flat loop under the same camera.
+    const std::uint64_t builds = OpenGL::scene_draw_list().builds;
+    // The same lists called in a flat loop under the same camera, timed in turn
+    // with the paints so that a drift of the machine's speed moves both alike.
     std::vector<GLuint> lists;
     for (int i = 0; i < kItems; ++i) lists.push_back(static_cast<GLuint>(OpenGL_display_list::item_list()[static_cast<std::size_t>(6 + i)].glNumber));
-    const double flat = seconds_of(
-        [&] {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            for (GLuint l : lists) glCallList(l);
-            glFinish();
-        },
-        20);
+    const auto flat_loop = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (GLuint l : lists) glCallList(l);
+        glFinish();
+    };
+    double seconds = 0.0, flat_seconds = 0.0;
+    for (auto _ : state) {
+        seconds += seconds_of([&] { scene.paint(); }, 1);
+        state.PauseTiming();
+        flat_seconds += seconds_of(flat_loop, 1);
+        state.ResumeTiming();
+    }
+    const double paint = seconds / static_cast<double>(state.iterations());
+    const double flat = flat_seconds / static_cast<double>(state.iterations());
+    // The flat draw list is built once, before the timed paints.
+    state.counters["list_builds"] = static_cast<double>(OpenGL::scene_draw_list().builds - builds);
+    state.counters["settings_applied"] = OpenGL::scene_draw_list().settings_applied;
     state.counters["flat_ms"] = flat * 1e3;
     state.counters["vs_flat"] = paint / flat;
 }

@@ -170,7 +170,9 @@ void OGL_draw_graphic_list_item(std::int32_t index, items::ProgressBar* progress
         }
 
         stage = 1;
-        const float shift = vertical_shift(list, index);
+        ItemDrawingSettings settings;
+        resolve_item_drawing(index, view.black_background, settings);
+        const float shift = settings.shift;
         if (shift != 0.0f) {
             stage = 2;
             glPushMatrix();
@@ -178,64 +180,10 @@ void OGL_draw_graphic_list_item(std::int32_t index, items::ProgressBar* progress
             glTranslatef(0.0f, 0.0f, shift);
         }
 
-        stage = 3;
-        std::array<float, 3> colour = item.RGB;
-        const bool black = view.black_background;
-        if ((colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f && black) ||
-            (colour[0] == 1.0f && colour[1] == 1.0f && colour[2] == 1.0f && !black))
-            colour[0] = -1.0f;
-        const std::int32_t kind = item_texture_kind(item);
-        if (kind > 0) {
-            stage = 4;
-            colour = {1.0f, 1.0f, 1.0f};
-        } else if (colour[0] < 0.0f || colour[1] < 0.0f || colour[2] < 0.0f) {
-            stage = 5;
-            colour = black ? std::array<float, 3>{1.0f, 1.0f, 1.0f} : std::array<float, 3>{0.0f, 0.0f, 0.0f};
-        }
         stage = 6;
-        const float alpha = 1.0f - item.Transparency;
-        glColor4f(colour[0], colour[1], colour[2], alpha);
-        if (item.UseLighting == 1) {
-            stage = 7;
-            glEnable(GL_LIGHTING);
-        } else {
-            stage = 8;
-            glDisable(GL_LIGHTING);
-        }
-
-        if (item.UseOnlyDiffuseColour >= 0) {
-            stage = 9;
-            if (item.Type == 1020 || item.Type == 1012)
-                glDisable(GL_COLOR_MATERIAL);
-            else
-                glEnable(GL_COLOR_MATERIAL);
-            const GLenum face = item.UseBackColour != 0 ? GL_FRONT : GL_FRONT_AND_BACK;
-            if (item.AmbientIntensity < 0.0f) item.AmbientIntensity = 1.0f;
-            if (item.DiffuseIntensity < 0.0f) item.DiffuseIntensity = 1.0f;
-            if (item.SpecularIntensity < 0.0f) item.SpecularIntensity = 1.0f;
-            if (item.EmmissiveIntensity < 0.0f) item.EmmissiveIntensity = 0.0f;
-            if (item.shininess < 0.0f) item.shininess = 64.0f;
-            s.ambient = {item.AmbientRGB[0], item.AmbientRGB[1], item.AmbientRGB[2], alpha};
-            s.diffuse = {colour[0], colour[1], colour[2], alpha};
-            s.specular = {item.SpecularRGB[0], item.SpecularRGB[1], item.SpecularRGB[2], alpha};
-            s.emission = {item.EmmissiveRGB[0] * item.EmmissiveIntensity, item.EmmissiveRGB[1] * item.EmmissiveIntensity,
-                          item.EmmissiveRGB[2] * item.EmmissiveIntensity, alpha};
-            s.shininess = {item.shininess, 0.0f, 0.0f, 0.0f};
-            stage = 10;
-            glMaterialfv(face, GL_AMBIENT, s.ambient.data());
-            glMaterialfv(face, GL_DIFFUSE, s.diffuse.data());
-            glMaterialfv(face, GL_SPECULAR, s.specular.data());
-            glMaterialfv(face, GL_EMISSION, s.emission.data());
-            glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, s.shininess.data());
-            if (item.UseBackColour == 1) {
-                s.diffuse = {1.0f, 0.0f, 0.0f, alpha};
-                glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, s.diffuse.data());
-            }
-            stage = 11;
-            glPolygonMode(GL_FRONT_AND_BACK, item.PolygonMode == 0 ? GL_POINT : item.PolygonMode == 1 ? GL_LINE : GL_FILL);
-            stage = 12;
-            glShadeModel(item.SmoothMode == 1 ? GL_SMOOTH : GL_FLAT);
-        }
+        apply_item_drawing(settings);
+        const std::int32_t kind = settings.texture_kind;
+        const float alpha = settings.colour[3];
 
         const GLuint list_name = static_cast<GLuint>(item.glNumber);
         if (kind < 1) {
@@ -360,4 +308,80 @@ void reset_clip_planes() {
     s.clip_planes_set = false;
 }
 
+void resolve_item_drawing(std::int32_t index, bool black_background, ItemDrawingSettings& settings) {
+    ItemList& list = item_list();
+    ThreeD_Graphic_Item& item = item_at(list, index);
+    settings = ItemDrawingSettings{};
+    settings.list = item.glNumber;
+    settings.shift = vertical_shift(list, index);
+    // A colour that would vanish into the background is drawn in the contrasting
+    // one; a textured item is drawn white under its texture.
+    std::array<float, 3> colour = item.RGB;
+    const bool black = black_background;
+    if ((colour[0] == 0.0f && colour[1] == 0.0f && colour[2] == 0.0f && black) ||
+        (colour[0] == 1.0f && colour[1] == 1.0f && colour[2] == 1.0f && !black))
+        colour[0] = -1.0f;
+    // Only an item with a texture slot can have a texture kind (and the kind's own
+    // test reads the item's name).
+    settings.texture_kind = item.ItemTextureIndex > 0 && item.ChildOf >= 0 ? item_texture_kind(item) : 0;
+    if (settings.texture_kind > 0)
+        colour = {1.0f, 1.0f, 1.0f};
+    else if (colour[0] < 0.0f || colour[1] < 0.0f || colour[2] < 0.0f)
+        colour = black ? std::array<float, 3>{1.0f, 1.0f, 1.0f} : std::array<float, 3>{0.0f, 0.0f, 0.0f};
+    const float alpha = 1.0f - item.Transparency;
+    settings.colour = {colour[0], colour[1], colour[2], alpha};
+    settings.lighting = item.UseLighting == 1;
+    settings.material = item.UseOnlyDiffuseColour >= 0;
+    if (!settings.material) return;
+    settings.colour_material = !(item.Type == 1020 || item.Type == 1012);
+    settings.front_only = item.UseBackColour != 0;
+    if (item.AmbientIntensity < 0.0f) item.AmbientIntensity = 1.0f;
+    if (item.DiffuseIntensity < 0.0f) item.DiffuseIntensity = 1.0f;
+    if (item.SpecularIntensity < 0.0f) item.SpecularIntensity = 1.0f;
+    if (item.EmmissiveIntensity < 0.0f) item.EmmissiveIntensity = 0.0f;
+    if (item.shininess < 0.0f) item.shininess = 64.0f;
+    settings.ambient = {item.AmbientRGB[0], item.AmbientRGB[1], item.AmbientRGB[2], alpha};
+    settings.diffuse = {colour[0], colour[1], colour[2], alpha};
+    settings.specular = {item.SpecularRGB[0], item.SpecularRGB[1], item.SpecularRGB[2], alpha};
+    settings.emission = {item.EmmissiveRGB[0] * item.EmmissiveIntensity, item.EmmissiveRGB[1] * item.EmmissiveIntensity,
+                         item.EmmissiveRGB[2] * item.EmmissiveIntensity, alpha};
+    settings.shininess = item.shininess;
+    settings.red_back = item.UseBackColour == 1;
+    settings.polygon_mode = item.PolygonMode == 0 ? GL_POINT : item.PolygonMode == 1 ? GL_LINE : GL_FILL;
+    settings.shade_model = item.SmoothMode == 1 ? GL_SMOOTH : GL_FLAT;
+}
+
+void apply_item_drawing(const ItemDrawingSettings& settings) {
+    ItemDrawingState& s = item_drawing_state();
+    const std::array<float, 4>& c = settings.colour;
+    glColor4f(c[0], c[1], c[2], c[3]);
+    if (settings.lighting)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+    if (!settings.material) return;
+    if (settings.colour_material)
+        glEnable(GL_COLOR_MATERIAL);
+    else
+        glDisable(GL_COLOR_MATERIAL);
+    const GLenum face = settings.front_only ? GL_FRONT : GL_FRONT_AND_BACK;
+    s.ambient = settings.ambient;
+    s.diffuse = settings.diffuse;
+    s.specular = settings.specular;
+    s.emission = settings.emission;
+    s.shininess = {settings.shininess, 0.0f, 0.0f, 0.0f};
+    glMaterialfv(face, GL_AMBIENT, s.ambient.data());
+    glMaterialfv(face, GL_DIFFUSE, s.diffuse.data());
+    glMaterialfv(face, GL_SPECULAR, s.specular.data());
+    glMaterialfv(face, GL_EMISSION, s.emission.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, s.shininess.data());
+    if (settings.red_back) {
+        s.diffuse = {1.0f, 0.0f, 0.0f, c[3]};
+        glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, s.diffuse.data());
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(settings.polygon_mode));
+    glShadeModel(static_cast<GLenum>(settings.shade_model));
+}
+
 } // namespace OpenGL_display_list
+

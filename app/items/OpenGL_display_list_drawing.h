@@ -47,6 +47,35 @@ ItemDrawingState& item_drawing_state();
 void OGL_draw_graphic_list_item(std::int32_t index, items::ProgressBar* progress_bar, const VBTreeView* tree,
                                 std::int32_t& status);
 
+// The drawing settings one item's drawing applies before its list is called,
+// resolved from the item, its ancestors' shifts and the background. Two items with
+// equal settings leave the same drawing state: an item's list restores every
+// attribute it changes, so a run of items with equal settings needs them applied
+// once.
+struct ItemDrawingSettings {
+    std::int32_t list = 0;                // the item's display list (glNumber)
+    std::int32_t texture_kind = 0;        // 0 none, else the item's texture kind
+    float shift = 0.0f;                   // vertical display shift with the ancestors'
+    std::array<float, 4> colour{};        // current colour, alpha = 1 - transparency
+    bool lighting = false;
+    bool material = false;                // the material block below is applied
+    bool colour_material = false;
+    bool front_only = false;              // the material goes to the front faces only
+    bool red_back = false;                // back faces red
+    std::array<float, 4> ambient{}, diffuse{}, specular{}, emission{};
+    float shininess = 0.0f;
+    std::int32_t polygon_mode = 0;        // GL_POINT, GL_LINE or GL_FILL
+    std::int32_t shade_model = 0;         // GL_SMOOTH or GL_FLAT
+    bool operator==(const ItemDrawingSettings&) const = default;
+};
+
+// Resolves item `index`'s settings; the item's unset intensities and shininess
+// take their defaults on the way, as its drawing does. Throws for an index outside
+// the list.
+void resolve_item_drawing(std::int32_t index, bool black_background, ItemDrawingSettings& settings);
+// Applies the colour, lighting and material of `settings` (not the shift).
+void apply_item_drawing(const ItemDrawingSettings& settings);
+
 // Loads and enables the user clip planes whose values lie inside the model's limits
 // (planes 6 and 7, the section pair, only with 8 clip planes or more), while the
 // main view is drawn; sets the clip-planes-set flag in any case. status is not written.

@@ -33,6 +33,7 @@
 #include "app/view3d/ViewLighting.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewToolbar.h"
+#include "app/view3d/ViewPointer.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/modelfiles/ModelState.h"
 #include "base/BasicNumbers.h"
@@ -108,6 +109,7 @@ OpenGLView::OpenGLView(QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
+    set_view_pointer_applier([this](ViewPointer p) { setCursor(view_cursor(p)); });
     clock_->start();
     // Timer_3D is the one-shot start of the loop; Timer_pass paces its passes.
     Timer_3D = new QTimer(this);
@@ -172,6 +174,7 @@ OpenGLView::~OpenGLView() {
     hooks.write_frame = nullptr;
     hooks.now_ms = nullptr;
     hooks.start_animation = nullptr;
+    set_view_pointer_applier({});
     makeCurrent();
     release_gl();
     doneCurrent();
@@ -288,6 +291,23 @@ ToolbarActions OpenGLView::toolbar_actions() {
         screen_snapshot(shell.snapshot_format == 1 ? 1 : 0, shell.snapshot_model_only != 0);
     };
     a.start_animation = [this] { actions_->start_animation(); };
+    a.still_shown = [this] { return still_picture_->shown; };
+    a.collaboration_still = [this] {
+        if (still_picture_->show_picture) still_picture_->show_picture();
+        still_picture_->shown = true;
+    };
+    a.create_interpretation_feature = [this] {
+        if (actions_->create_interpretation_feature) actions_->create_interpretation_feature();
+    };
+    a.annotate = [this] {
+        if (actions_->annotate) actions_->annotate();
+    };
+    a.show_key_hint = [this](const std::string& key) {
+        std::string& panel = view_interaction().status_text[3];
+        if (panel == key) return;
+        panel = key;
+        if (actions_->status_changed) actions_->status_changed(4);
+    };
     return a;
 }
 

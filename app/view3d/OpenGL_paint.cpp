@@ -14,6 +14,7 @@
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/OpenGL_image_output.h"
+#include "app/view3d/SceneDrawList.h"
 #include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ScaleBar.h"
@@ -177,6 +178,8 @@ void OGL_draw_scene_graph() {
     // clip-planes-set flag.
     OpenGL_display_list::reset_clip_planes();
     if (view3d::scene_draw_state().drawing_dc == graphics::drawing_state().gl_view_dc) take_clip_values();
+    // A normal paint of the main view draws from the flat draw list.
+    if (draw_scene_from_list()) return;
     std::int32_t transparent_count = 0;
     std::int32_t status = 0;
     OGL_draw_binary_tree_list(kOpaquePass, 0, transparent_count, status);
@@ -216,22 +219,7 @@ void OGL_draw_binary_tree_list(std::int32_t pass, std::int32_t node, std::int32_
 
     if (children == 0) {
         if (record <= 0) return;
-        if (pass == kTransparentPass) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        }
-        std::int32_t item_status = 0;
-        try {
-            OpenGL_display_list::OGL_draw_graphic_list_item(record, nullptr, tree, item_status);
-        } catch (const std::exception& e) {
-            item_status = -1;
-            report_paint_error(e.what());
-        }
-        if (pass == kTransparentPass) glDisable(GL_BLEND);
-        if (item_status < 0) {
-            // The failed item is skipped; the rest of the scene is still drawn.
-            report_paint_error("item " + std::to_string(record) + " could not be drawn");
-        }
+        draw_scene_leaf(pass, record);
         return;
     }
     for (std::int32_t child = tree->NodeChild(node); child > 0; child = tree->NodeNextSibling(child)) {
@@ -260,4 +248,25 @@ void apply_surface_material(float specular, float shininess, float emissive_r, f
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
 }
 
+void draw_scene_leaf(std::int32_t pass, std::int32_t record) {
+    const VBTreeView* tree = view3d::view_rendering().model_tree;
+    if (pass == kTransparentPass) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    std::int32_t item_status = 0;
+    try {
+        OpenGL_display_list::OGL_draw_graphic_list_item(record, nullptr, tree, item_status);
+    } catch (const std::exception& e) {
+        item_status = -1;
+        report_paint_error(e.what());
+    }
+    if (pass == kTransparentPass) glDisable(GL_BLEND);
+    if (item_status < 0) {
+        // The failed item is skipped; the rest of the scene is still drawn.
+        report_paint_error("item " + std::to_string(record) + " could not be drawn");
+    }
+}
+
 } // namespace OpenGL
+

@@ -46,4 +46,9 @@ void set_overlay_painter(OverlayPainter painter);
 // next failures are only kept until clear_paint_error (a new model).
 void clear_paint_error();
 
+// Draws one leaf of the traversal (record index `record`) in `pass`: blended in the
+// transparent pass; a failure is reported once and the item skipped.
+void draw_scene_leaf(std::int32_t pass, std::int32_t record);
+
 } // namespace OpenGL
+

@@ -28,6 +28,7 @@ struct ViewActions {
     std::function<void()> create_interpretation_feature;      // a new feature at the crosshair
     // One digitising step of the main view at pick_x, pick_y (button, shift).
     std::function<void(int button, int shift)> digitise_step;
+    std::function<void()> annotate;  // the annotation editor
 };
 
 inline constexpr int kLeftButton = 1;

@@ -1,13 +1,21 @@
 #include "app/view3d/ViewToolbar.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QToolBar>
 
+#include "app/foundation/Module_GDI_decalres.h"
+#include "app/foundation/Module_debug.h"
+#include "app/interpretation/Form_3D_interp_state.h"
+#include "app/items/OpenGL_display_list.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/ClipStereoStrip.h"
+#include "app/view3d/CursorReadout.h"
 #include "app/view3d/Desaturation.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewNavigation.h"
+#include "app/view3d/ViewPointer.h"
 #include "common/foundation/ProgramState.h"
 
 namespace view3d {
@@ -36,6 +44,10 @@ namespace {
 
 void call(const std::function<void()>& f) {
     if (f) f();
+}
+
+void trace(const std::string& line) {
+    if (Module_debug::state().debug_level > 0) Module_debug::write_debug_trace(Module_debug::kAppendLine, line);
 }
 
 void set_busy(bool on) { program::state().busy_flag = on ? program::kTrue : program::kFalse; }
@@ -90,6 +102,7 @@ void reset_frmopenGL_toolbar(const ToolbarActions& actions) {
         vi.section_pointer_stale = vi.plan_pointer_stale = true;
         vi.section_identify = false;
     }
+    set_view_pointer(ViewPointer::Crosshair);
     vi.mouse_mode = kModeSelect;
     if (strip_hooks().toolbar_reset) strip_hooks().toolbar_reset();
 }
@@ -98,16 +111,22 @@ void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& ac
     ViewInteraction& vi = view_interaction();
     StereoSettings& stereo = stereo_settings();
     set_busy(true);
+    // A still of the collaboration cursor goes with a repaint of the view.
+    if (actions.still_shown && actions.still_shown()) paint_unbusy(actions);
     if (key == "Select") {
         leave_tool(actions);
         vi.panning = false;
     } else if (key == "Scale View" || key == "Pan View" || key == "Rotate View") {
         leave_tool(actions);
         const int index = toolbar_index(key);
+        set_view_pointer(key == "Scale View" ? ViewPointer::Dolly
+                         : key == "Pan View" ? ViewPointer::Pan
+                                             : ViewPointer::Rotate);
         vi.mouse_mode = key == "Scale View" ? kModeScaleView : key == "Pan View" ? kModePanView : kModeRotateView;
         press_only(index);
         if (key == "Rotate View") vi.drag_start_time = -1;
     } else if (key == "Zoom In" || key == "Zoom Out") {
+        set_view_pointer(key == "Zoom In" ? ViewPointer::ZoomIn : ViewPointer::ZoomOut);
         vi.mouse_mode = key == "Zoom In" ? kModeZoomIn : kModeZoomOut;
     } else if (key == "Get Surface Coordinate") {
         clear_animation_flags();
@@ -117,10 +136,37 @@ void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& ac
         stereo.stereo_on = false;
         desaturation() = Desaturation{};
         reset_frmopenGL_toolbar(actions);
+        set_view_pointer(ViewPointer::Crosshair);
         vi.mouse_mode = kModeSurfaceCoordinate;
         press_only(toolbar_index(key));
         vi.marker_kind = 0;
         vi.marker_shown = false;
+        if (Module_debug::state().debug_level > 0) {
+            trace("Button Pressed: Get Surface Coordinate");
+            std::int32_t status = 0;
+            OpenGL_display_list::check_item_list(OpenGL_display_list::item_list(), 0, status);
+            if (status == -1) trace("DisplayList corrupted");
+        }
+    } else if (key == "Drillhole" || key == "Fault") {
+        clear_animation_flags();
+        clip_plane_state().active_member = -1;
+        vi.rubber_line_shown = false;
+        vi.section_identify = false;
+        call(actions.hide_move_interpretation);
+        reset_frmopenGL_toolbar(actions);
+        Form_3D_interp::State& editor = Form_3D_interp::state();
+        editor.item_index = -1;
+        if (editor.mode > Form_3D_interp::kClosed) {
+            call(actions.close_feature_editor);
+            editor.mode = Form_3D_interp::kClosed;
+        }
+        set_busy(false);
+        editor.mode = key == "Drillhole" ? Form_3D_interp::kQuickDrillhole : Form_3D_interp::kQuickFault;
+        call(actions.create_interpretation_feature);
+    } else if (key == "Annotation") {
+        reset_frmopenGL_toolbar(actions);
+        paint_unbusy(actions);
+        call(actions.annotate);
     } else if (key == "Light Position") {
         leave_tool(actions);
         vi.panning = false;
@@ -160,12 +206,20 @@ void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& ac
         reset_frmopenGL_toolbar(actions);
         press_only(toolbar_index(key));
         vi.mouse_mode = kModeIdentify;
+        set_view_pointer(ViewPointer::ArrowQuestion);
         vi.section_identify = true;
         vi.section_pointer_stale = vi.plan_pointer_stale = true;
     } else if (key == "Collaboration cursor") {
         if (vi.mouse_mode != kModeCollaboration) {
             leave_tool(actions);
+            set_view_pointer(ViewPointer::Collaboration);
             vi.mouse_mode = kModeCollaboration;
+            // A fresh still of the view, with no cursor on it yet.
+            call(actions.collaboration_still);
+            CollaborationCursor& c = collaboration_cursor();
+            c.band_x0 = kBandUnset;
+            c.cursor_drawn = 0;
+            c.band_active = 0;
         }
         press_only(toolbar_index(key));
     }
@@ -175,6 +229,48 @@ void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& ac
     else if (stereo.stereo_on)
         call(actions.paint);
 }
+
+int toolbar_hint_button(float x_twips, const std::vector<int>& left_pixels, float twips_per_pixel) {
+    const int count = static_cast<int>(left_pixels.size());
+    int i = 1;
+    while (i < count && static_cast<float>(left_pixels[static_cast<std::size_t>(i)]) * twips_per_pixel < x_twips) ++i;
+    return i;
+}
+
+namespace {
+
+// Shows the key of the button under the pointer while it moves over the toolbar
+// (over the buttons themselves too, which take the moves first).
+class KeyHintFilter : public QObject {
+public:
+    KeyHintFilter(QToolBar* bar, std::vector<QAction*> buttons, ToolbarActions actions)
+        : QObject(bar), bar_(bar), buttons_(std::move(buttons)), actions_(std::move(actions)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseMove || !actions_.show_key_hint) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        const QPoint at = widget->mapTo(bar_, static_cast<QMouseEvent*>(event)->position().toPoint());
+        std::vector<int> lefts;
+        for (QAction* a : buttons_) {
+            QWidget* button = bar_->widgetForAction(a);
+            lefts.push_back(button != nullptr ? button->geometry().left() : 0);
+        }
+        float twips = Module_GDI_decalres::twips_per_pixel_x();
+        if (!(twips > 0.0f)) twips = 15.0f;
+        const int i = toolbar_hint_button(static_cast<float>(at.x()) * twips, lefts, twips);
+        actions_.show_key_hint(kToolbarButtonTable[static_cast<std::size_t>(i - 1)].key);
+        return false;
+    }
+
+private:
+    QToolBar* bar_;
+    std::vector<QAction*> buttons_;
+    ToolbarActions actions_;
+};
+
+} // namespace
 
 QToolBar* make_view_toolbar(QWidget* parent, const ToolbarActions& actions) {
     auto* bar = new QToolBar(parent);
@@ -204,6 +300,14 @@ QToolBar* make_view_toolbar(QWidget* parent, const ToolbarActions& actions) {
     toolbar_state().value[1] = 1;
     toolbar_state().value[static_cast<std::size_t>(toolbar_index("Perspective"))] = view_rendering().perspective ? 1 : 0;
     show_values();
+    auto* hint = new KeyHintFilter(bar, buttons, actions);
+    bar->setMouseTracking(true);
+    bar->installEventFilter(hint);
+    for (QAction* a : buttons)
+        if (QWidget* button = bar->widgetForAction(a)) {
+            button->setMouseTracking(true);
+            button->installEventFilter(hint);
+        }
     return bar;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QToolBar;
 class QWidget;
@@ -34,6 +35,17 @@ struct ToolbarActions {
     std::function<void()> snapshot;         // screen_snapshot with the Snapshot menu's choices
     std::function<void()> start_animation;
     std::function<void()> show_lighting;    // the lighting frame of the right-hand panel
+    // The collaboration cursor's still picture: whether it is shown, and taking a
+    // new still of the view and showing it over the view.
+    std::function<bool()> still_shown;
+    std::function<void()> collaboration_still;
+    // The interpretation feature editor: close it, and open it on a new feature
+    // (create_interpretation_feature) in the mode the button set.
+    std::function<void()> close_feature_editor;
+    std::function<void()> create_interpretation_feature;
+    std::function<void()> hide_move_interpretation;  // the move-interpretation frame
+    std::function<void()> annotate;                  // the annotation editor
+    std::function<void(const std::string&)> show_key_hint;  // panel 4 of the bottom status bar
 };
 
 // The index (1-based) of the button with `key`, 0 when none has it.
@@ -45,6 +57,11 @@ void reset_frmopenGL_toolbar(const ToolbarActions& actions);
 
 // The button with `key` clicked.
 void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& actions);
+
+// The key hint: the button under x (twips from the toolbar's left edge) given the
+// buttons' left edges in pixels, in their order; moving past the last button
+// gives the last one. 1-based.
+int toolbar_hint_button(float x_twips, const std::vector<int>& left_pixels, float twips_per_pixel);
 
 // The toolbar widget: one checkable action per button, named by its key, whose
 // check state follows toolbar_state() after every click.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/interpretation/Form_3D_interp_state.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_image_output.h"
@@ -153,6 +154,13 @@ void frmOpenGL::build_view_menus() {
     }
     // The section windows draw with the main view's lists: they go with it.
     connect(this, &QObject::destroyed, [] { view3d::close_section_view_windows(); });
+    // The windows the tool buttons and the crosshair's right click open: until
+    // they exist the request says so, and the feature editor stays closed.
+    tools.create_interpretation_feature = [this] {
+        menu_not_available_Click("Interpretation feature");
+        Form_3D_interp::state().mode = Form_3D_interp::kClosed;
+    };
+    tools.annotate = [this] { menu_not_available_Click("Annotation"); };
 }
 
 void frmOpenGL::menu_view_direction_Click(int index) {

@@ -147,11 +147,17 @@ int32_t VBTreeView::NodeIndexOfItem(int32_t hItem) const {
 
 QString VBTreeView::folded_key(const QString& key) { return key.toCaseFolded(); }
 
+void VBTreeView::note_change() const {
+    static uint64_t changes = 0;
+    change_count_ = ++changes;
+}
+
 // ---- adding nodes -------------------------------------------------------------------
 
 NativeTreeItem* VBTreeView::insert_native_item(int32_t hRelative, int32_t relation, int32_t param,
                                                const QString& text, int32_t image, int32_t selected_image,
                                                bool plus_button) {
+    note_change();
     NativeTreeItem* relative = nullptr;
     if (hRelative != 0) {
         relative = node_item(hRelative);
@@ -244,6 +250,7 @@ int32_t VBTreeView::AddNode(int32_t hRelative, int32_t Relation, const QString& 
 // ---- deleting nodes -----------------------------------------------------------------
 
 void VBTreeView::report_deleted_subtree(QTreeWidgetItem* item) {
+    note_change();
     for (int i = 0; i < item->childCount(); ++i) report_deleted_subtree(item->child(i));
     if (item->type() != NativeTreeItem::kType) return;
     const auto* node = static_cast<NativeTreeItem*>(item);
@@ -283,6 +290,7 @@ bool VBTreeView::DeleteNode(int32_t iNode) {
 }
 
 void VBTreeView::CompactNodeTable() {
+    note_change();
     for (int32_t i = node_count_; i >= 1; --i) {
         const NodeEntry& entry = node_table_[static_cast<size_t>(i)];
         if (entry.item != 0 || entry.key.isEmpty()) continue;
@@ -306,6 +314,7 @@ void VBTreeView::CompactNodeTable() {
 
 void VBTreeView::Clear() {
     try {
+        note_change();
         if (!tree_) return;
         {
             NestingScope change(structural_change_);

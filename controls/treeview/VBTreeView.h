@@ -278,6 +278,11 @@ public:
     // The tree widget inside the control (for placing it in focus chains and tests).
     QTreeWidget* nativeTree() const;
 
+    // A count that grows with every change of the tree's nodes (added, deleted,
+    // renumbered, sorted, checked, relabelled): hosts keep caches built from the
+    // tree and compare it to know when to build them again.
+    uint64_t ChangeCount() const { return change_count_; }
+
 signals:
     void Click();
     void NodeClick(int32_t hNode);
@@ -435,4 +440,9 @@ private:
     bool insert_after_ = false;
     bool side_shown_ = false;
     uint32_t hover_start_ = 0;
+
+    // ChangeCount's count: a process-wide sequence, so that no two trees ever
+    // report the same count.
+    mutable uint64_t change_count_ = 0;
+    void note_change() const;
 };

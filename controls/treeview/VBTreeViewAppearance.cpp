@@ -126,6 +126,7 @@ void VBTreeView::setCheckBoxes(bool value) {
     Branwick::guarded([&] {
         if (!tree_) return;
         check_boxes_ = value;
+        note_change();
         if (value) {
             for (NativeTreeItem* item : std::as_const(items_))
                 if (item->state_image == 0) item->state_image = 1;

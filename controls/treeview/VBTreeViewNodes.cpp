@@ -41,6 +41,7 @@ void for_each_below(QTreeWidgetItem* item, const std::function<void(NativeTreeIt
 } // namespace
 
 void VBTreeView::update_item(const QTreeWidgetItem* item) const {
+    note_change();
     if (tree_) tree_->update_item(item);
 }
 
@@ -366,6 +367,7 @@ void VBTreeView::SortChildren(int32_t iNode, bool SortAllLevels) {
     try {
         NativeTreeItem* item = node_item(iNode);
         if (!item) return;
+        note_change();
         item->sortChildren(0, Qt::AscendingOrder);
         if (SortAllLevels)
             for_each_below(item, [](NativeTreeItem* child) { child->sortChildren(0, Qt::AscendingOrder); });
