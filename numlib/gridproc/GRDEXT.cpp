@@ -140,47 +140,32 @@ private:
 };
 
 // The sweep-start values of the rows around the row being processed (r - 2 ..
-// r + 2). From a file the five rows are copied as they enter the window; in
-// memory a row is copied only just before the sweep first changes it, and every
-// other row is read from the grid, where it still holds its sweep-start values.
-// Both give the same values.
+// r + 2). From a file the five rows are copied as they enter the window. In
+// memory the grid itself holds them: the sweep keeps the new values of a row
+// back until the rows that read it are done (see fill_lattice).
 class Window {
 public:
     explicit Window(Lattice& g) : g_(g), eager_(!g.in_memory()) {
-        for (auto& r : rows_) r.assign(std::size_t(g.nx()), kDummyValue);
+        if (eager_)
+            for (auto& r : rows_) r.assign(std::size_t(g.nx()), kDummyValue);
     }
-    void start_sweep() { std::fill(std::begin(at_), std::end(at_), 0); }
     // Row r enters the window (file: copied now).
     void enter(int32_t r) {
         if (!eager_) return;
-        const int slot = slot_of(r, 5);
-        at_[slot] = r;
+        const int slot = slot_of(r);
         if (r < 1 || r > g_.ny())
             std::fill(rows_[slot].begin(), rows_[slot].end(), kDummyValue);
         else
             g_.read_row(r, rows_[slot].data());
     }
-    // Row r is about to be changed by the sweep (memory: keep its sweep-start values).
-    void before_change(int32_t r) {
-        if (eager_) return;
-        const int slot = slot_of(r, 3);
-        if (at_[slot] == r) return;
-        at_[slot] = r;
-        g_.read_row(r, rows_[slot].data());
-    }
-    // The window's rows r - 2 .. r + 2 (null outside the lattice) for the
-    // computation of row r: in memory row r is kept first, so that its own
-    // changes do not show through; the other rows do not change meanwhile.
+    // The window's rows r - 2 .. r + 2 (null outside the lattice).
     void rows_around(int32_t r, const float* out[5]) {
-        before_change(r);
         for (int d = -2; d <= 2; ++d) {
             const int32_t q = r + d;
             if (q < 1 || q > g_.ny())
                 out[d + 2] = nullptr;
             else if (eager_)
-                out[d + 2] = rows_[slot_of(q, 5)].data();
-            else if (at_[slot_of(q, 3)] == q)
-                out[d + 2] = rows_[slot_of(q, 3)].data();
+                out[d + 2] = rows_[slot_of(q)].data();
             else
                 out[d + 2] = g_.data() + std::size_t(q - 1) * std::size_t(g_.nx());
         }
@@ -188,18 +173,15 @@ public:
     // Value of (c, r) in the window; dummy outside the lattice.
     float get(int32_t c, int32_t r) {
         if (c < 1 || c > g_.nx() || r < 1 || r > g_.ny()) return kDummyValue;
-        if (eager_) return rows_[slot_of(r, 5)][std::size_t(c - 1)];
-        const int slot = slot_of(r, 3);
-        if (at_[slot] == r) return rows_[slot][std::size_t(c - 1)];
+        if (eager_) return rows_[slot_of(r)][std::size_t(c - 1)];
         return g_.get(c, r);
     }
 
 private:
-    static int slot_of(int32_t r, int m) { return ((r % m) + m) % m; }
+    static int slot_of(int32_t r) { return ((r % 5) + 5) % 5; }
     Lattice& g_;
     bool eager_;
     std::vector<float> rows_[5];
-    int32_t at_[5] = {};
 };
 
 struct Candidate {
@@ -362,6 +344,26 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
         if (kind == 1) ++tab.row_gaps[std::size_t(run - 1)].first;
         if (kind == 2) --tab.row_gaps[std::size_t(run - 1)].last;
     };
+    // In memory the new values of a row are held back until the sweep has
+    // computed the two rows after it (the last that read its sweep-start
+    // values). Meanwhile the candidates of the next row need to know only
+    // which nodes of this row were computed (a computed node is valid).
+    const bool held_back = g.in_memory();
+    struct Held {
+        int32_t row = 0;
+        std::vector<std::pair<int32_t, float>> values;
+    };
+    Held held[3];
+    auto put_held = [&](Held& h) {
+        for (const auto& [c, v] : h.values) g.set(c, h.row, v);
+        h.values.clear();
+        h.row = 0;
+    };
+    std::vector<uint8_t> computed_before(std::size_t(nx) + 2, 0); // nodes of row `row_before` computed this sweep
+    int32_t row_before = 0;
+    const auto now_valid = [&](int32_t c, int32_t q) {
+        return valid(g.get(c, q)) || (held_back && q == row_before && computed_before[std::size_t(c)]);
+    };
     // A bound no fill reaches (the margin grows a ring per sweep, then settles
     // within the count-down), so that no input can keep the sweeps going.
     const int64_t sweep_bound = 4 * (int64_t(nx) + ny) + 4 * kLastCountDown + kSettlePasses;
@@ -377,7 +379,6 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
         later_weights = ramp_weights(T(std::min(s.p, m)));
         const int32_t first = forward ? 1 : ny, dir = forward ? 1 : -1;
         // The two rows ahead of the first enter the window before it.
-        window.start_sweep();
         window.enter(first - 2 * dir);
         window.enter(first - dir);
         window.enter(first);
@@ -470,7 +471,7 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                     const gridfile::RunPair gap = tab.row_gap(gi);
                     if (!(gap.first < c && c < gap.last) || (tab.row_gap_is_exterior(gi) && !allow_border)) continue;
                     if (mark[std::size_t(c)] || valid(g.get(c, r))) continue;
-                    if ((r >= 2 && valid(g.get(c, r - 1))) || (r < ny && valid(g.get(c, r + 1)))) {
+                    if ((r >= 2 && now_valid(c, r - 1)) || (r < ny && now_valid(c, r + 1))) {
                         list.push_back({c, 0, 0});
                         set_mark(c);
                         near[kept++] = c;
@@ -528,16 +529,38 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                     }
                     if (s.t > 0.0f) value = fill * s.t + (1.0f - s.t) * value;
                 }
-                g.set(c, r, value);
+                if (held_back)
+                    held[std::size_t(((r % 3) + 3) % 3)].values.push_back({c, value});
+                else
+                    g.set(c, r, value);
                 changed = true;
                 ++computed;
                 settle(st, cand.kind, cand.run);
+            }
+            if (held_back) {
+                // Row r's values wait; those of row r - 2 (in sweep order) go in.
+                Held& here = held[std::size_t(((r % 3) + 3) % 3)];
+                here.row = r;
+                for (const auto& hv : held[std::size_t((((r - dir) % 3) + 3) % 3)].values)
+                    computed_before[std::size_t(hv.first)] = 0;
+                for (const auto& hv : here.values) computed_before[std::size_t(hv.first)] = 1;
+                row_before = r;
+                Held& old = held[std::size_t((((r - 2 * dir) % 3) + 3) % 3)];
+                if (old.row != 0) put_held(old);
             }
             if (changed && !g.in_memory() && g.failed()) return;
         }
         if (extrapolation) {
             s.p = 1;
             continue;
+        }
+        if (held_back) {
+            for (Held& h : held)
+                if (h.row != 0) {
+                    for (const auto& hv : h.values) computed_before[std::size_t(hv.first)] = 0;
+                    put_held(h);
+                }
+            row_before = 0;
         }
         std::swap(front, next_front);
         // After an averaging sweep.
