@@ -17,7 +17,9 @@
 //      flattened by the ramp T as the passes go on, blended toward FILL in the
 //      margin. Holes settle at once; margin nodes are smoothed again for a
 //      count-down of sweeps. The fill ends when no dummy is left (or, MODE 0,
-//      no hole), or past the pass limit.
+//      no hole), or past the pass limit. A sweep looks only at the fill
+//      front (per-row lists of the nodes that can be candidates), so its cost
+//      follows the front, not the lattice.
 #include "numlib/gridproc/GRDEXT.h"
 
 #include <fcntl.h>
