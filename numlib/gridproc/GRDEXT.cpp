@@ -249,14 +249,22 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
     // leaves its list and comes back when a node beside it is filled; values
     // only ever turn valid and states change only when a node is computed, so
     // no candidate is missed. Built at the first averaging sweep.
+    // The margin lists come in two parts: the nodes carried from the sweep
+    // before, in column order as they were visited, and the nodes added by
+    // fills, in any order; a row merges the two when it comes.
     std::vector<std::vector<int32_t>> beside(std::size_t(ny) + 1), front(std::size_t(ny) + 1),
-        next_front(std::size_t(ny) + 1);
+        next_front(std::size_t(ny) + 1), added(std::size_t(ny) + 1), next_added(std::size_t(ny) + 1);
+    std::vector<int32_t> merged;
     auto data_row = [&](int32_t r) { return tab.row_run_range_at(r).set() && tab.row_gap_range_at(r).set(); };
+    // A node just filled joins next_front, with the outer dummies beside it
+    // (a valid neighbour is a candidate only while recently filled, and then
+    // it is on its list already).
     auto filled_node = [&](int32_t c, int32_t r) {
         if (margin)
             for (int32_t q = std::max(r - 1, 1); q <= std::min(r + 1, ny); ++q)
                 for (int32_t cc = std::max(c - 1, 1); cc <= std::min(c + 1, nx); ++cc)
-                    next_front[std::size_t(q)].push_back(cc);
+                    if ((q == r && cc == c) || (tab.cell(cc, q) < 0 && !valid(g.get(cc, q))))
+                        next_added[std::size_t(q)].push_back(cc);
         if (r > 1 && data_row(r - 1)) beside[std::size_t(r - 1)].push_back(c);
         if (r < ny && data_row(r + 1)) beside[std::size_t(r + 1)].push_back(c);
     };
@@ -484,10 +492,16 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
             // ... and in the margin the outer dummies next to a valid node and
             // the nodes filled recently.
             if (margin) {
-                std::vector<int32_t>& now = front[std::size_t(r)];
+                std::vector<int32_t>& carried = front[std::size_t(r)];
+                std::vector<int32_t>& more = added[std::size_t(r)];
                 std::vector<int32_t>& next = next_front[std::size_t(r)];
-                sorted(now);
-                for (const int32_t c : now) {
+                std::sort(more.begin(), more.end());
+                merged.resize(carried.size() + more.size());
+                std::merge(carried.begin(), carried.end(), more.begin(), more.end(), merged.begin());
+                merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+                carried.clear();
+                more.clear();
+                for (const int32_t c : merged) {
                     if (mark[std::size_t(c)]) {
                         next.push_back(c);
                         continue;
@@ -507,7 +521,6 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                     set_mark(c);
                     next.push_back(c);
                 }
-                now.clear();
             }
             // Compute them from the window.
             const float* around[5] = {};
@@ -565,6 +578,7 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
             row_before = 0;
         }
         std::swap(front, next_front);
+        std::swap(added, next_added);
         // After an averaging sweep.
         s.d -= filled;
         if (computed == 0) {
