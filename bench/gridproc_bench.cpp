@@ -5,8 +5,10 @@
 //   GRID_FILL, both methods, 8 % holes       vs gdal_fillnodata -md 300
 //   GRID_DETREND_PLANE with its two outputs  vs gmt grdtrend -N3 -T -D
 //   GRDEXT, MODE 1, padded by a quarter      vs gdal_fillnodata -md 600 on the padded raster
+//   GRIDSTITCH of two grids of that size overlapping by half, offset only (no peer)
 // The peers read the same bytes through an EHdr sidecar (GDAL) or a netCDF
 // copy made once by GDAL (GMT).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -46,6 +48,24 @@ public:
                 const bool hole = (cr / 64 + cc / 64) % 3 == 0 && (r - cr) * (r - cr) + (c - cc) * (c - cc) < 600;
                 holed[std::size_t(r) * n + c] = hole ? -1e32f : v;
             }
+        // The holed grid on the padded lattice of the GRDEXT run, for the peer.
+        const int32_t pad = n / 8, np = n + 2 * pad;
+        std::vector<float> padded(std::size_t(np) * np, -1e32f);
+        for (int32_t r = 0; r < n; ++r)
+            std::copy_n(holed.data() + std::size_t(r) * n, n, padded.data() + std::size_t(r + pad) * np + pad);
+        padded_ = folder_.file("padded.grd");
+        bench_support::write_working_grid(padded_, np, padded, kX0 - pad * kSpacing, kY0 - pad * kSpacing, kSpacing);
+        bench_support::write_ehdr_sidecar(folder_.file("padded.hdr"), np, kX0 - pad * kSpacing, kY0 - pad * kSpacing,
+                                          kSpacing);
+        padded = {};
+        // The second grid of the stitch: the smooth surface, 3 higher, half a grid east.
+        std::vector<float> east(std::size_t(n) * n);
+        for (int32_t r = 0; r < n; ++r)
+            for (int32_t c = 0; c < n; ++c)
+                east[std::size_t(r) * n + c] = float(100.0 * std::sin((c + n / 2) / 300.0) * std::cos(r / 200.0) +
+                                                     0.01 * (c + n / 2) - 0.02 * r + 3.0);
+        east_ = folder_.file("east.grd");
+        bench_support::write_working_grid(east_, n, east, kX0 + (n / 2) * kSpacing, kY0, kSpacing);
         smooth_ = folder_.file("smooth.grd");
         holed_ = folder_.file("holed.grd");
         bench_support::write_working_grid(smooth_, n, smooth, kX0, kY0, kSpacing);
@@ -57,6 +77,8 @@ public:
             if (!run_quietly("gdal_translate -q -of netCDF '" + smooth_ + "' '" + smooth_nc_ + "'")) smooth_nc_.clear();
             holed_tif_ = folder_.file("holed.tif");
             if (!run_quietly("gdal_translate -q '" + holed_ + "' '" + holed_tif_ + "'")) holed_tif_.clear();
+            padded_tif_ = folder_.file("padded.tif");
+            if (!run_quietly("gdal_translate -q '" + padded_ + "' '" + padded_tif_ + "'")) padded_tif_.clear();
         }
         // Random points and the same points as a binary file for grdtrack.
         std::uniform_real_distribution<double> ux(kX0, kX0 + (n - 1) * kSpacing), uy(kY0, kY0 + (n - 1) * kSpacing);
@@ -71,7 +93,7 @@ public:
         }
     }
     bench_support::TempFolder folder_;
-    std::string smooth_, holed_, smooth_nc_, holed_tif_;
+    std::string smooth_, holed_, smooth_nc_, holed_tif_, padded_, padded_tif_, east_;
     std::vector<double> x_, y_;
 };
 
@@ -180,5 +202,48 @@ void BM_GRDEXT_pad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GRDEXT_pad)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_peer_gdal_fillnodata_padded(benchmark::State& state) {
+    const auto& g = grids();
+    if ((!have_program("gdal_fillnodata.py") && !have_program("gdal_fillnodata")) || g.padded_tif_.empty()) {
+        state.SkipWithError("gdal_fillnodata or the padded raster is missing");
+        return;
+    }
+    const std::string prog = have_program("gdal_fillnodata") ? "gdal_fillnodata" : "gdal_fillnodata.py";
+    const std::string cmd =
+        prog + " -q -md 600 '" + g.padded_tif_ + "' '" + g.folder_.file("gdal_padded_filled.tif") + "'";
+    for (auto _ : state)
+        if (!run_quietly(cmd)) state.SkipWithError("gdal_fillnodata failed");
+}
+BENCHMARK(BM_peer_gdal_fillnodata_padded)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The smooth grid (west) and the raised one (east) overlap over half their
+// width; the seam runs north-south through the middle of the overlap. SMOOTH
+// is 0: the stitch levels by the mean offset and feathers, with no correction
+// surface.
+void BM_GRIDSTITCH(benchmark::State& state) {
+    const auto& g = grids();
+    const int32_t n = side();
+    int32_t ih1[17], ih2[17], status = 0;
+    double rh1[22], rh2[22];
+    char ch[16 * 512];
+    GRDRDH(g.smooth_.c_str(), int32_t(g.smooth_.size()), ih1, rh1, ch, 512, &status);
+    GRDRDH(g.east_.c_str(), int32_t(g.east_.size()), ih2, rh2, ch, 512, &status);
+    const std::string base = g.folder_.file("stitch.grd"), out = g.folder_.file("stitched.grd");
+    const double xmid = kX0 + (n / 2 + n / 4) * kSpacing;
+    float smooth = 0.0f, feather = float(20 * kSpacing), margin = float(10 * kSpacing);
+    int32_t adjust = 1, nx = n + n / 2, ny = n;
+    double xmin = kX0, xmax = kX0 + (nx - 1) * kSpacing, ymin = kY0, ymax = kY0 + (ny - 1) * kSpacing, d = kSpacing;
+    for (auto _ : state) {
+        int32_t nseam = 2, ierr = 0;
+        double xs[3] = {xmid, xmid, 0.0}, ys[3] = {kY0 - 10 * kSpacing, kY0 + (n + 10) * kSpacing, 0.0};
+        GRIDSTITCH(base.c_str(), int32_t(base.size()), g.smooth_.c_str(), int32_t(g.smooth_.size()), ih1, rh1,
+                   g.east_.c_str(), int32_t(g.east_.size()), ih2, rh2, &smooth, &adjust, &feather, &margin, &nseam, xs,
+                   ys, out.c_str(), int32_t(out.size()), &xmin, &xmax, &d, &nx, &ymin, &ymax, &d, &ny, &ierr);
+        if (ierr != 0) state.SkipWithError("GRIDSTITCH failed");
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(nx) * ny);
+}
+BENCHMARK(BM_GRIDSTITCH)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -2,9 +2,9 @@
 // padded lattice; make the padded file full of dummies with the valid input
 // values at the offsets; fit the plane to the edge samples of the data (the
 // ends of every row run, and each cell where a column run begins or ends) and
-// take it off in modes 0 and 1; fill every dummy (the front fill in memory,
-// else the streaming fill, whose rows come through a window of old values in
-// either storage); taper; write the final header; rename into place.
+// take it off in modes 0 and 1; fill every dummy by the front fill, which
+// works through the rows of the grid in memory or of the file alike, so both
+// give the same grid; taper; write the final header; rename into place.
 #include "numlib/gridproc/GENERATE_PADDED_GRID_V2.h"
 
 #include <algorithm>
@@ -58,94 +58,6 @@ struct PaddedRows {
         return out.write_at(offset(r), src, std::size_t(nxp) * 4);
     }
 };
-
-// The streaming fill: passes over the widened extents of the data, each dummy
-// next to a value taking the kernel mean of the values in its 5 x 5 window
-// from before the pass; then the extents' edges copied out to the border.
-bool streaming_fill(const PaddedRows& g, int32_t fc, int32_t lc, int32_t fr, int32_t lr, int32_t n) {
-    const int32_t nxp = g.nxp, nyp = g.nyp;
-    float kernel[5][5];
-    for (int a = -2; a <= 2; ++a)
-        for (int b = -2; b <= 2; ++b) kernel[a + 2][b + 2] = 1.0f / float(1 + a * a + b * b);
-    auto widen = [&](int32_t by) {
-        fc = std::max(fc - by, 1);
-        lc = std::min(lc + by, nxp);
-        fr = std::max(fr - by, 1);
-        lr = std::min(lr + by, nyp);
-    };
-    widen(2);
-    const int32_t pass_limit = std::max(nxp, nyp) + 1;
-    std::vector<float> window[5], made(static_cast<std::size_t>(nxp));
-    for (auto& w : window) w.resize(std::size_t(nxp));
-    auto slot = [](int32_t r) { return ((r % 5) + 5) % 5; };
-    for (int32_t pass = 1; pass <= pass_limit; ++pass) {
-        if (pass <= n - 2) widen(1);
-        bool any_row = false;
-        const int32_t r0 = fr + 2, r1 = lr - 2;
-        for (int32_t r = r0 - 2; r <= std::min(r0 + 1, nyp); ++r)
-            if (r >= 1 && !g.read(r, window[slot(r)].data())) return false;
-        for (int32_t r = r0; r <= r1; ++r) {
-            if (r + 2 <= nyp && !g.read(r + 2, window[slot(r + 2)].data())) return false;
-            const std::vector<float>& cur = window[slot(r)];
-            made = cur;
-            bool changed = false;
-            for (int32_t c = fc + 2; c <= lc - 2; ++c) {
-                if (above(cur[std::size_t(c - 1)])) continue;
-                bool next_to = false;
-                for (int32_t dr = -1; dr <= 1 && !next_to; ++dr)
-                    for (int32_t dc = -1; dc <= 1; ++dc)
-                        if ((dr || dc) && r + dr >= 1 && r + dr <= nyp && c + dc >= 1 && c + dc <= nxp &&
-                            above(window[slot(r + dr)][std::size_t(c + dc - 1)])) {
-                            next_to = true;
-                            break;
-                        }
-                if (!next_to) continue;
-                double sum = 0.0, wsum = 0.0;
-                for (int32_t dr = -2; dr <= 2; ++dr) {
-                    if (r + dr < 1 || r + dr > nyp) continue;
-                    for (int32_t dc = -2; dc <= 2; ++dc) {
-                        if (c + dc < 1 || c + dc > nxp) continue;
-                        const float v = window[slot(r + dr)][std::size_t(c + dc - 1)];
-                        if (!above(v)) continue;
-                        sum += double(kernel[dr + 2][dc + 2]) * v;
-                        wsum += kernel[dr + 2][dc + 2];
-                    }
-                }
-                made[std::size_t(c - 1)] = float(sum / wsum);
-                changed = true;
-            }
-            if (changed) {
-                if (!g.write(r, made.data())) return false;
-                any_row = true;
-            }
-        }
-        if (!any_row) break;
-    }
-    // Out to the border: the visited rows sideways, then the first and last rows
-    // up and down. Only dummies take the copies: data within two nodes of the
-    // lattice's edge stay as they are.
-    std::vector<float> row(static_cast<std::size_t>(nxp)), edge(static_cast<std::size_t>(nxp));
-    for (int32_t r = fr + 2; r <= lr - 2; ++r) {
-        if (!g.read(r, row.data())) return false;
-        for (int32_t c = 1; c <= fc + 1; ++c)
-            if (!above(row[std::size_t(c - 1)])) row[std::size_t(c - 1)] = row[std::size_t(fc + 1)];
-        for (int32_t c = lc - 1; c <= nxp; ++c)
-            if (!above(row[std::size_t(c - 1)])) row[std::size_t(c - 1)] = row[std::size_t(lc - 3)];
-        if (!g.write(r, row.data())) return false;
-    }
-    if (fr + 2 > lr - 2) return true;
-    auto copy_rows = [&](int32_t from, int32_t r0, int32_t r1) {
-        if (!g.read(from, edge.data())) return false;
-        for (int32_t r = r0; r <= r1; ++r) {
-            if (!g.read(r, row.data())) return false;
-            for (int32_t c = 0; c < nxp; ++c)
-                if (!above(row[std::size_t(c)])) row[std::size_t(c)] = edge[std::size_t(c)];
-            if (!g.write(r, row.data())) return false;
-        }
-        return true;
-    };
-    return copy_rows(fr + 2, 1, fr + 1) && copy_rows(lr - 2, lr - 1, nyp);
-}
 
 } // namespace
 
@@ -280,11 +192,15 @@ int32_t generate_padded_grid_v2(const FrontPaddingRequest& req, FrontPaddingResu
     }
 
     // The fill.
+    // One fill through the rows, wherever they are: its node states and
+    // confidences stay in memory when they fit beside the grid.
     const float fill = req.mode <= 1 ? 0.0f : result.mean;
-    bool filled = false;
-    if (in_memory) filled = grid_weighted_front_fill(nxp, nyp, grid.data(), req.n, fill) == kDone;
-    if (!filled && !streaming_fill(g, sum.min_col, sum.max_col, sum.min_row, sum.max_row, req.n))
-        return kOutputWriteFailed;
+    const std::int64_t grid_bytes = in_memory ? std::int64_t(nxp) * nyp * 4 : 0;
+    FrontFillRows fill_rows(
+        nxp, nyp, [&](int32_t r, float* v) { return g.read(r, v); },
+        [&](int32_t r, const float* v) { return g.write(r, v); },
+        grid_bytes + front_fill_work_bytes(nxp, nyp) <= grid_memory_budget());
+    if (const int32_t s = front_fill_rows(fill_rows, req.n, fill); s != kDone) return s;
 
     if (req.taper == 1) {
         auto row_of = [&](int32_t r) -> float* { return g.read(r, row.data()) ? row.data() : nullptr; };

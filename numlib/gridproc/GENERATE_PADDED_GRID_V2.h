@@ -1,9 +1,9 @@
 #pragma once
 // The padded grid made by front growth: the valid input values placed in a
 // larger lattice, a plane fitted to the edge of the data (and taken off in
-// modes 0 and 1), every dummy grown from the data by kernel-weighted means
-// (in memory the confidence-weighted front fill, else a streaming fill through
-// the file), an optional raised-cosine taper, and the plane recorded in the
+// modes 0 and 1), every dummy grown from the data by the confidence-weighted
+// front fill (the same passes whether the padded grid is held in memory or
+// worked through its file), an optional raised-cosine taper, and the plane recorded in the
 // header (ZMIN = B, ZMAX = C, ZMED = A, ZMEAN = the mean, PRCS = the mode).
 // Rows lie from the south in both input and output.
 #include <cstdint>

@@ -17,15 +17,22 @@
 //      flattened by the ramp T as the passes go on, blended toward FILL in the
 //      margin. Holes settle at once; margin nodes are smoothed again for a
 //      count-down of sweeps. The fill ends when no dummy is left (or, MODE 0,
-//      no hole), or past the pass limit.
+//      no hole), or past the pass limit. A sweep looks only at the fill
+//      front (per-row lists of the nodes that can be candidates), so its cost
+//      follows the front, not the lattice.
 #include "numlib/gridproc/GRDEXT.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,44 +57,76 @@ constexpr int32_t kSettlePasses = 25;   // passes after the hole phase until K d
 
 bool valid(float v) { return v > kDummyBound; }
 
+// Anonymous memory for a whole grid, aligned to and advised for transparent
+// huge pages, so that first touching tens of megabytes costs a few hundred
+// page faults instead of tens of thousands.
+class GridMemory {
+public:
+    explicit GridMemory(std::size_t count) {
+        if (count == 0) return;
+        mapped_ = count * sizeof(float) + kHugePage;
+        void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        base_ = p;
+        const auto at = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+        data_ = reinterpret_cast<float*>(at);
+        ::madvise(data_, count * sizeof(float), MADV_HUGEPAGE);
+    }
+    ~GridMemory() {
+        if (base_) ::munmap(base_, mapped_);
+    }
+    GridMemory(const GridMemory&) = delete;
+    GridMemory& operator=(const GridMemory&) = delete;
+    float* get() const { return data_; }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    void* base_ = nullptr;
+    std::size_t mapped_ = 0;
+    float* data_ = nullptr;
+};
+
 // The extended grid: in memory, or the rows of the output file.
 class Lattice {
 public:
+    // In memory the nodes are left unset: the caller places the input and
+    // sets the rest to dummies.
     Lattice(int32_t nx, int32_t ny, bool in_memory, OutputGrid& file)
         : nx_(nx), ny_(ny), in_memory_(in_memory), file_(file) {
-        if (in_memory_) data_.assign(std::size_t(nx) * ny, kDummyValue);
+        if (in_memory_) data_ = std::make_unique<GridMemory>(std::size_t(nx) * std::size_t(ny));
     }
     int32_t nx() const { return nx_; }
     int32_t ny() const { return ny_; }
     bool in_memory() const { return in_memory_; }
-    std::vector<float>& data() { return data_; }
+    float* data() { return data_ ? data_->get() : nullptr; }
+    std::size_t size() const { return std::size_t(nx_) * std::size_t(ny_); }
     std::int64_t offset(int32_t c, int32_t r) const {
         return kHeaderBytes + (std::int64_t(r - 1) * nx_ + (c - 1)) * 4;
     }
     // Node (column c, stored row r), 1-based.
     float get(int32_t c, int32_t r) {
-        if (in_memory_) return data_[std::size_t(r - 1) * nx_ + (c - 1)];
+        if (in_memory_) return data()[std::size_t(r - 1) * nx_ + (c - 1)];
         float v = kDummyValue;
         if (!file_.read_at(offset(c, r), &v, 4)) failed_ = true;
         return v;
     }
     void set(int32_t c, int32_t r, float v) {
         if (in_memory_) {
-            data_[std::size_t(r - 1) * nx_ + (c - 1)] = v;
+            data()[std::size_t(r - 1) * nx_ + (c - 1)] = v;
             return;
         }
         if (!file_.write_at(offset(c, r), &v, 4)) failed_ = true;
     }
     void write_row(int32_t r, const float* in) {
         if (in_memory_) {
-            std::copy_n(in, nx_, data_.data() + std::size_t(r - 1) * nx_);
+            std::copy_n(in, nx_, data() + std::size_t(r - 1) * nx_);
             return;
         }
         if (!file_.write_at(offset(1, r), in, std::size_t(nx_) * 4)) failed_ = true;
     }
     void read_row(int32_t r, float* out) {
         if (in_memory_) {
-            std::copy_n(data_.data() + std::size_t(r - 1) * nx_, nx_, out);
+            std::copy_n(data() + std::size_t(r - 1) * nx_, nx_, out);
             return;
         }
         if (!file_.read_at(offset(1, r), out, std::size_t(nx_) * 4)) failed_ = true;
@@ -98,54 +137,53 @@ private:
     int32_t nx_, ny_;
     bool in_memory_;
     OutputGrid& file_;
-    std::vector<float> data_;
+    std::unique_ptr<GridMemory> data_;
     bool failed_ = false;
 };
 
 // The sweep-start values of the rows around the row being processed (r - 2 ..
-// r + 2). From a file the five rows are copied as they enter the window; in
-// memory a row is copied only just before the sweep first changes it, and every
-// other row is read from the grid, where it still holds its sweep-start values.
-// Both give the same values.
+// r + 2). From a file the five rows are copied as they enter the window. In
+// memory the grid itself holds them: the sweep keeps the new values of a row
+// back until the rows that read it are done (see fill_lattice).
 class Window {
 public:
     explicit Window(Lattice& g) : g_(g), eager_(!g.in_memory()) {
-        for (auto& r : rows_) r.assign(std::size_t(g.nx()), kDummyValue);
+        if (eager_)
+            for (auto& r : rows_) r.assign(std::size_t(g.nx()), kDummyValue);
     }
-    void start_sweep() { std::fill(std::begin(at_), std::end(at_), 0); }
     // Row r enters the window (file: copied now).
     void enter(int32_t r) {
         if (!eager_) return;
-        const int slot = slot_of(r, 5);
-        at_[slot] = r;
+        const int slot = slot_of(r);
         if (r < 1 || r > g_.ny())
             std::fill(rows_[slot].begin(), rows_[slot].end(), kDummyValue);
         else
             g_.read_row(r, rows_[slot].data());
     }
-    // Row r is about to be changed by the sweep (memory: keep its sweep-start values).
-    void before_change(int32_t r) {
-        if (eager_) return;
-        const int slot = slot_of(r, 3);
-        if (at_[slot] == r) return;
-        at_[slot] = r;
-        g_.read_row(r, rows_[slot].data());
+    // The window's rows r - 2 .. r + 2 (null outside the lattice).
+    void rows_around(int32_t r, const float* out[5]) {
+        for (int d = -2; d <= 2; ++d) {
+            const int32_t q = r + d;
+            if (q < 1 || q > g_.ny())
+                out[d + 2] = nullptr;
+            else if (eager_)
+                out[d + 2] = rows_[slot_of(q)].data();
+            else
+                out[d + 2] = g_.data() + std::size_t(q - 1) * std::size_t(g_.nx());
+        }
     }
     // Value of (c, r) in the window; dummy outside the lattice.
     float get(int32_t c, int32_t r) {
         if (c < 1 || c > g_.nx() || r < 1 || r > g_.ny()) return kDummyValue;
-        if (eager_) return rows_[slot_of(r, 5)][std::size_t(c - 1)];
-        const int slot = slot_of(r, 3);
-        if (at_[slot] == r) return rows_[slot][std::size_t(c - 1)];
+        if (eager_) return rows_[slot_of(r)][std::size_t(c - 1)];
         return g_.get(c, r);
     }
 
 private:
-    static int slot_of(int32_t r, int m) { return ((r % m) + m) % m; }
+    static int slot_of(int32_t r) { return ((r % 5) + 5) % 5; }
     Lattice& g_;
     bool eager_;
     std::vector<float> rows_[5];
-    int32_t at_[5] = {};
 };
 
 struct Candidate {
@@ -201,6 +239,141 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
     list.reserve(std::size_t(nx));
     std::vector<float> row(static_cast<std::size_t>(nx));
     const bool extrapolate_first = margin;
+
+    // The fill front, so that a sweep looks only at nodes that can be
+    // candidates. beside[r]: dummies of a data row with a valid node directly
+    // above or below, checked again against the current values when row r
+    // comes. front[r] (the sweep under way) and next_front[r] (the next
+    // sweep), in the margin: recently filled nodes and outer dummies next to a
+    // valid node, checked again against the window. A node whose check fails
+    // leaves its list and comes back when a node beside it is filled; values
+    // only ever turn valid and states change only when a node is computed, so
+    // no candidate is missed. Built at the first averaging sweep.
+    // The margin lists come in two parts: the nodes carried from the sweep
+    // before, in column order as they were visited, and the nodes added by
+    // fills, in any order; a row merges the two when it comes.
+    std::vector<std::vector<int32_t>> beside(std::size_t(ny) + 1), front(std::size_t(ny) + 1),
+        next_front(std::size_t(ny) + 1), added(std::size_t(ny) + 1), next_added(std::size_t(ny) + 1);
+    std::vector<int32_t> merged;
+    auto data_row = [&](int32_t r) { return tab.row_run_range_at(r).set() && tab.row_gap_range_at(r).set(); };
+    // A node just filled joins next_front, with the outer dummies beside it
+    // (a valid neighbour is a candidate only while recently filled, and then
+    // it is on its list already).
+    auto filled_node = [&](int32_t c, int32_t r) {
+        if (margin)
+            for (int32_t q = std::max(r - 1, 1); q <= std::min(r + 1, ny); ++q)
+                for (int32_t cc = std::max(c - 1, 1); cc <= std::min(c + 1, nx); ++cc)
+                    if ((q == r && cc == c) || (tab.cell(cc, q) < 0 && !valid(g.get(cc, q))))
+                        next_added[std::size_t(q)].push_back(cc);
+        if (r > 1 && data_row(r - 1)) beside[std::size_t(r - 1)].push_back(c);
+        if (r < ny && data_row(r + 1)) beside[std::size_t(r + 1)].push_back(c);
+    };
+    bool fronts_built = false;
+    auto build_fronts = [&] {
+        // Rows r - 1, r, r + 1 (dummies beyond the lattice): in place in
+        // memory, else copies read from the file.
+        std::vector<float> copies[3], none(std::size_t(nx), kDummyValue);
+        for (auto& v : copies) v.resize(std::size_t(nx));
+        auto row_at = [&](int32_t q) -> const float* {
+            if (q < 1 || q > ny) return none.data();
+            if (g.in_memory()) return g.data() + std::size_t(q - 1) * std::size_t(nx);
+            std::vector<float>& v = copies[std::size_t(q % 3)];
+            g.read_row(q, v.data());
+            return v.data();
+        };
+        const float* above = none.data();
+        const float* here = row_at(1);
+        for (int32_t r = 1; r <= ny; ++r) {
+            const float* below = row_at(r + 1);
+            auto at = [&](const float* v, int32_t c) { return c >= 1 && c <= nx && valid(v[c - 1]); };
+            const bool data = data_row(r);
+            for (int32_t c = 1; c <= nx; ++c) {
+                const bool dummy = !valid(here[c - 1]);
+                if (data && dummy && (at(above, c) || at(below, c))) beside[std::size_t(r)].push_back(c);
+                if (!margin) continue;
+                const int8_t st = tab.cell(c, r);
+                if (!(st < 0 && dummy) && st < 2) continue;
+                if (at(above, c - 1) || at(above, c) || at(above, c + 1) || at(here, c - 1) || at(here, c + 1) ||
+                    at(below, c - 1) || at(below, c) || at(below, c + 1))
+                    front[std::size_t(r)].push_back(c);
+            }
+            above = here;
+            here = below;
+        }
+    };
+    auto sorted = [](std::vector<int32_t>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    // The sum of one candidate over its 5 x 5 neighbourhood in the window
+    // (rows r - 2 .. r + 2 as `around`, null beyond the lattice): its own value
+    // first when it is re-smoothed (valid, state 2 or more), then the valid
+    // neighbours in the order of the offsets with the ramped weights. A dummy
+    // adds -0.0, which leaves every sum as it is, so the loop does not branch
+    // on it. Returns the count of valid nodes among the nine nearest.
+    const auto ramp_weights = [&](float tq) {
+        std::array<double, 25> wp{};
+        for (int di = 0; di < 5; ++di)
+            for (int dj = 0; dj < 5; ++dj) {
+                const float w = w5[di][dj];
+                wp[std::size_t(di * 5 + dj)] = double(tq * (1.0f - w) + w);
+            }
+        return wp;
+    };
+    std::array<double, 25> first_weights{}, later_weights{}; // ramp index 1; min(p, M) after the hole phase
+    const auto weigh = [&](const float* const around[5], int32_t c, bool resmooth, double& vsum, double& wsum) {
+        int32_t count = 0;
+        const std::array<double, 25>* wp = &first_weights;
+        if (resmooth) {
+            wsum = 1.0;
+            vsum = around[2][c - 1];
+            count = 1;
+            if (!s.hole_phase) wp = &later_weights;
+        }
+        for (int di = -2; di <= 2; ++di) {
+            const float* p = around[di + 2];
+            for (int dj = -2; dj <= 2; ++dj) {
+                if (!di && !dj) continue;
+                const int32_t cc = c + dj;
+                const float v = p && cc >= 1 && cc <= nx ? p[cc - 1] : kDummyValue;
+                const bool ok = valid(v);
+                const double w = (*wp)[std::size_t((di + 2) * 5 + dj + 2)];
+                vsum += ok ? double(v) * w : -0.0;
+                wsum += ok ? w : -0.0;
+                count += int32_t(ok && std::abs(di) <= 1 && std::abs(dj) <= 1);
+            }
+        }
+        return count;
+    };
+    // State and gap run of a computed candidate.
+    const auto settle = [&](int8_t& st, int32_t kind, int32_t run) {
+        if (st < 0)
+            st = int8_t(s.b + 2);
+        else if (st >= 2)
+            st = st - 1 <= 2 ? 0 : int8_t(st - 1);
+        if (kind == 1) ++tab.row_gaps[std::size_t(run - 1)].first;
+        if (kind == 2) --tab.row_gaps[std::size_t(run - 1)].last;
+    };
+    // In memory the new values of a row are held back until the sweep has
+    // computed the two rows after it (the last that read its sweep-start
+    // values). Meanwhile the candidates of the next row need to know only
+    // which nodes of this row were computed (a computed node is valid).
+    const bool held_back = g.in_memory();
+    struct Held {
+        int32_t row = 0;
+        std::vector<std::pair<int32_t, float>> values;
+    };
+    Held held[3];
+    auto put_held = [&](Held& h) {
+        for (const auto& [c, v] : h.values) g.set(c, h.row, v);
+        h.values.clear();
+        h.row = 0;
+    };
+    std::vector<uint8_t> computed_before(std::size_t(nx) + 2, 0); // nodes of row `row_before` computed this sweep
+    int32_t row_before = 0;
+    const auto now_valid = [&](int32_t c, int32_t q) {
+        return valid(g.get(c, q)) || (held_back && q == row_before && computed_before[std::size_t(c)]);
+    };
     // A bound no fill reaches (the margin grows a ring per sweep, then settles
     // within the count-down), so that no input can keep the sweeps going.
     const int64_t sweep_bound = 4 * (int64_t(nx) + ny) + 4 * kLastCountDown + kSettlePasses;
@@ -208,9 +381,14 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
         const bool forward = sweep % 2 == 1;
         const bool extrapolation = extrapolate_first && sweep == 1;
         int64_t filled = 0, computed = 0;
+        if (!extrapolation && !fronts_built) {
+            build_fronts();
+            fronts_built = true;
+        }
+        first_weights = ramp_weights(T(1));
+        later_weights = ramp_weights(T(std::min(s.p, m)));
         const int32_t first = forward ? 1 : ny, dir = forward ? 1 : -1;
         // The two rows ahead of the first enter the window before it.
-        window.start_sweep();
         window.enter(first - 2 * dir);
         window.enter(first - dir);
         window.enter(first);
@@ -271,11 +449,12 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                 }
                 continue;
             }
-            // Candidates of the row.
+            // Candidates of the row: the ends of its gaps and the dummies
+            // beside the data along them ...
             list.clear();
             const bool allow_border = !(s.hole_phase && !margin);
-            const gridfile::RunPair range = tab.row_gap_range_at(r);
-            if (tab.row_run_range_at(r).set() && range.set()) {
+            if (data_row(r)) {
+                const gridfile::RunPair range = tab.row_gap_range_at(r);
                 for (int32_t gi = range.first; gi <= range.last; ++gi) {
                     const gridfile::RunPair gap = tab.row_gap(gi);
                     if (gap.first > gap.last) continue; // emptied
@@ -289,18 +468,44 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                         list.push_back({l, 2, gi});
                         set_mark(l);
                     }
-                    for (int32_t c = f + 1; c < l; ++c) {
-                        if (mark[std::size_t(c)] || valid(g.get(c, r))) continue;
-                        if ((r >= 2 && valid(g.get(c, r - 1))) || (r < ny && valid(g.get(c, r + 1)))) {
-                            list.push_back({c, 0, 0});
-                            set_mark(c);
-                        }
+                }
+                // A dummy strictly inside an allowed gap with a valid node above
+                // or below stays on the list; any other leaves it.
+                std::vector<int32_t>& near = beside[std::size_t(r)];
+                sorted(near);
+                std::size_t kept = 0;
+                int32_t gi = range.first;
+                for (const int32_t c : near) {
+                    while (gi <= range.last && tab.row_gap(gi).last < c) ++gi;
+                    if (gi > range.last) break;
+                    const gridfile::RunPair gap = tab.row_gap(gi);
+                    if (!(gap.first < c && c < gap.last) || (tab.row_gap_is_exterior(gi) && !allow_border)) continue;
+                    if (mark[std::size_t(c)] || valid(g.get(c, r))) continue;
+                    if ((r >= 2 && now_valid(c, r - 1)) || (r < ny && now_valid(c, r + 1))) {
+                        list.push_back({c, 0, 0});
+                        set_mark(c);
+                        near[kept++] = c;
                     }
                 }
+                near.resize(kept);
             }
+            // ... and in the margin the outer dummies next to a valid node and
+            // the nodes filled recently.
             if (margin) {
-                for (int32_t c = 1; c <= nx; ++c) {
-                    if (mark[std::size_t(c)]) continue;
+                std::vector<int32_t>& carried = front[std::size_t(r)];
+                std::vector<int32_t>& more = added[std::size_t(r)];
+                std::vector<int32_t>& next = next_front[std::size_t(r)];
+                std::sort(more.begin(), more.end());
+                merged.resize(carried.size() + more.size());
+                std::merge(carried.begin(), carried.end(), more.begin(), more.end(), merged.begin());
+                merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+                carried.clear();
+                more.clear();
+                for (const int32_t c : merged) {
+                    if (mark[std::size_t(c)]) {
+                        next.push_back(c);
+                        continue;
+                    }
                     const int8_t st = tab.cell(c, r);
                     const bool outer_dummy = st < 0 && !valid(window.get(c, r));
                     if (!outer_dummy && st < 2) continue;
@@ -314,37 +519,24 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                     if (!neighbour) continue;
                     list.push_back({c, 0, 0});
                     set_mark(c);
+                    next.push_back(c);
                 }
             }
             // Compute them from the window.
+            const float* around[5] = {};
+            if (!list.empty()) window.rows_around(r, around);
             bool changed = false;
             for (const Candidate& cand : list) {
                 const int32_t c = cand.column;
                 int8_t& st = tab.cell(c, r);
-                double wsum = 0.0, vsum = 0.0;
-                int32_t count = 0, q = 1;
-                const float self = window.get(c, r);
-                if (valid(self) && st >= 2) {
-                    wsum = 1.0;
-                    vsum = self;
-                    count = 1;
-                    q = s.hole_phase ? 1 : std::min(s.p, m);
-                }
-                const float tq = T(q);
-                for (int di = -2; di <= 2; ++di)
-                    for (int dj = -2; dj <= 2; ++dj) {
-                        if (!di && !dj) continue;
-                        const float v = window.get(c + dj, r + di);
-                        if (!valid(v)) continue;
-                        const float w = w5[di + 2][dj + 2];
-                        const float wp = tq * (1.0f - w) + w;
-                        vsum += double(v) * wp;
-                        wsum += wp;
-                        if (std::abs(di) <= 1 && std::abs(dj) <= 1) ++count;
-                    }
+                const float self = around[2][c - 1];
+                const bool resmooth = valid(self) && st >= 2;
+                double vsum = 0.0, wsum = 0.0;
+                const int32_t count = weigh(around, c, resmooth, vsum, wsum);
                 if (count < s.k) continue;
                 float value = static_cast<float>(vsum / wsum);
                 if (!valid(g.get(c, r))) {
+                    filled_node(c, r);
                     ++filled;
                     if (st == gridfile::kHoleCell) {
                         --s.h;
@@ -352,16 +544,24 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
                     }
                     if (s.t > 0.0f) value = fill * s.t + (1.0f - s.t) * value;
                 }
-                window.before_change(r);
-                g.set(c, r, value);
+                if (held_back)
+                    held[std::size_t(((r % 3) + 3) % 3)].values.push_back({c, value});
+                else
+                    g.set(c, r, value);
                 changed = true;
                 ++computed;
-                if (st < 0)
-                    st = int8_t(s.b + 2);
-                else if (st >= 2)
-                    st = st - 1 <= 2 ? 0 : int8_t(st - 1);
-                if (cand.kind == 1) ++tab.row_gaps[std::size_t(cand.run - 1)].first;
-                if (cand.kind == 2) --tab.row_gaps[std::size_t(cand.run - 1)].last;
+                settle(st, cand.kind, cand.run);
+            }
+            if (held_back) {
+                // Row r's values wait; those of row r - 2 (in sweep order) go in.
+                Held& here = held[std::size_t(((r % 3) + 3) % 3)];
+                here.row = r;
+                for (const auto& hv : held[std::size_t((((r - dir) % 3) + 3) % 3)].values)
+                    computed_before[std::size_t(hv.first)] = 0;
+                for (const auto& hv : here.values) computed_before[std::size_t(hv.first)] = 1;
+                row_before = r;
+                Held& old = held[std::size_t((((r - 2 * dir) % 3) + 3) % 3)];
+                if (old.row != 0) put_held(old);
             }
             if (changed && !g.in_memory() && g.failed()) return;
         }
@@ -369,6 +569,16 @@ void fill_lattice(Lattice& g, const ExtendRequest& req, float fill, int32_t pass
             s.p = 1;
             continue;
         }
+        if (held_back) {
+            for (Held& h : held)
+                if (h.row != 0) {
+                    for (const auto& hv : h.values) computed_before[std::size_t(hv.first)] = 0;
+                    put_held(h);
+                }
+            row_before = 0;
+        }
+        std::swap(front, next_front);
+        std::swap(added, next_added);
         // After an averaging sweep.
         s.d -= filled;
         if (computed == 0) {
@@ -532,9 +742,13 @@ int32_t grdext(const ExtendRequest& req, ExtendResult& result) {
     const int32_t stored_joff = req.kx == 1 ? req.joff : nyout - ny - req.joff;
     const bool in_memory = std::int64_t(nxout) * nyout * 4 + std::int64_t(nx) * ny * 4 <= grid_memory_budget();
 
-    // Valid runs.
+    // Valid runs. In memory the input is read once: straight into the lattice
+    // when the lattice is the input's, else into a copy placed afterwards.
     gridfile::ValidRunSummary sum;
     const gridfile::ValidRunLattice lat{nxout, nyout, req.ioff, stored_joff};
+    OutputGrid out(req.outname);
+    Lattice g(nxout, nyout, in_memory, out);
+    const bool same_lattice = nx == nxout && ny == nyout;
     std::vector<float> input;
     int32_t runs = 0;
     auto read_input_row = [&](int32_t i, float* out) {
@@ -542,10 +756,14 @@ int32_t grdext(const ExtendRequest& req, ExtendResult& result) {
                                        std::size_t(nx) * 4);
     };
     if (in_memory) {
-        input.resize(std::size_t(nx) * ny);
+        float* data = g.data();
+        if (!same_lattice) {
+            input.resize(std::size_t(nx) * ny);
+            data = input.data();
+        }
         for (int32_t i = 1; i <= ny; ++i)
-            if (!read_input_row(i, input.data() + std::size_t(i - 1) * nx)) return kInputShort;
-        runs = gridfile::grid_valid_runs(input, nx, ny, lat, sum);
+            if (!read_input_row(i, data + std::size_t(i - 1) * nx)) return kInputShort;
+        runs = gridfile::grid_valid_runs(std::span<const float>(data, std::size_t(nx) * ny), nx, ny, lat, sum);
     } else {
         const std::string path = "/proc/self/fd/" + std::to_string(::fileno(in));
         runs = gridfile::grid_valid_runs(std::filesystem::path(path), lat, sum);
@@ -561,7 +779,6 @@ int32_t grdext(const ExtendRequest& req, ExtendResult& result) {
     result.zmin = sum.zmin;
     result.zmax = sum.zmax;
 
-    OutputGrid out(req.outname);
     gridfile::GeosoftHeader h;
     h.ne = nxout;
     h.nv = nyout;
@@ -575,12 +792,13 @@ int32_t grdext(const ExtendRequest& req, ExtendResult& result) {
     h.zmean = sum.zmean;
     h.zmed = req.median;
     if (out.create(h) != kDone) return kFirstOutputFailed;
-    Lattice g(nxout, nyout, in_memory, out);
     std::vector<float> row(static_cast<std::size_t>(nxout));
+    if (in_memory && !same_lattice) std::fill_n(g.data(), g.size(), kDummyValue);
     for (int32_t i = 1; i <= ny; ++i) {
         if (in_memory) {
-            std::copy_n(input.data() + std::size_t(i - 1) * nx, nx,
-                        g.data().data() + std::size_t(i - 1 + stored_joff) * nxout + req.ioff);
+            if (!same_lattice)
+                std::copy_n(input.data() + std::size_t(i - 1) * nx, nx,
+                            g.data() + std::size_t(i - 1 + stored_joff) * nxout + req.ioff);
             continue;
         }
         std::fill(row.begin(), row.end(), kDummyValue);
@@ -604,7 +822,20 @@ int32_t grdext(const ExtendRequest& req, ExtendResult& result) {
         fill_lattice(g, req, result.fill, pass_limit, result.nfill);
     }
     if (g.failed()) return kOutputWriteFailed;
-    if (in_memory && !out.write_at(kHeaderBytes, g.data().data(), g.data().size() * 4)) return kOutputWriteFailed;
+    if (in_memory && req.want_filled_range) {
+        float lo = 1e32f, hi = -1e32f;
+        const float* v = g.data();
+        for (std::size_t k = 0, n = g.size(); k < n; ++k)
+            if (v[k] > kDummyBound) {
+                lo = std::min(lo, v[k]);
+                hi = std::max(hi, v[k]);
+            }
+        if (lo > hi) lo = hi = 0.0f;
+        result.filled_range_known = true;
+        result.filled_min = lo;
+        result.filled_max = hi;
+    }
+    if (in_memory && !out.write_at(kHeaderBytes, g.data(), g.size() * 4)) return kOutputWriteFailed;
     return out.commit() ? kDone : kOutputWriteFailed;
 }
 

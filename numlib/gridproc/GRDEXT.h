@@ -21,12 +21,17 @@ struct ExtendRequest {
     int32_t mode = 0;            // 0: interior holes only
     float median = -1e32f;       // stored as the output header's median
     bool earlier_fill = false;   // the earlier fill (grdext_v1)
+    bool want_filled_range = false; // report the range of the filled grid when it is held in memory
 };
 
 struct ExtendResult {
     float zmin = 0.0f, zmax = 0.0f; // range of the valid input values (0 when none)
     float fill = 0.0f;              // in: the margin level (below -1e30: the mean); out: the level used
     int32_t nfill = 0;              // increased by the nodes the averaging sweeps fill
+    // With want_filled_range and the grid in memory: the range of the valid
+    // values of the output (0, 0 when there is none).
+    bool filled_range_known = false;
+    float filled_min = 0.0f, filled_max = 0.0f;
 };
 
 // GRDEXT. Statuses: 0; kNoValidNode (no valid input value, no output);

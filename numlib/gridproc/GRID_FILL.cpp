@@ -96,6 +96,7 @@ int32_t grid_fill(const std::string& name, const std::string& outname, int32_t m
     req.limit = limit;
     req.outname = out;
     req.mode = 0;
+    req.want_filled_range = true;
     ExtendResult er;
     er.fill = kDummyValue;
     int32_t s = grdext(req, er);
@@ -103,7 +104,12 @@ int32_t grid_fill(const std::string& name, const std::string& outname, int32_t m
     result.nfill = er.nfill;
     if (s != kDone) return s;
     // The range of the filled grid, into the result and the output's header.
-    if (!range_of(out, std::int64_t(req.nx) * req.ny, result.zmin, result.zmax)) return kOutputWriteFailed;
+    if (er.filled_range_known) {
+        result.zmin = er.filled_min;
+        result.zmax = er.filled_max;
+    } else if (!range_of(out, std::int64_t(req.nx) * req.ny, result.zmin, result.zmax)) {
+        return kOutputWriteFailed;
+    }
     const int32_t outunit = gridfile::open_byte_stream(out);
     if (outunit == gridfile::kNoHandle) return kOutputWriteFailed;
     const float range[2] = {result.zmin, result.zmax};

@@ -1,7 +1,8 @@
 // Padded grid by front growth: the edge plane of planar data found exactly and
 // taken off, leaving a zero grid; data kept as they are in mode 2 with no
-// dummy left; the streaming fill giving the same bytes from memory and from
-// the file; the taper to 0 at the edges; and the refusals with no output.
+// dummy left; the front fill giving the same bytes with the grid and its work
+// in memory, the work in a scratch file, or everything through the file; the
+// taper to 0 at the edges; and the refusals with no output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "numlib/gridfile/FileServices.h"
 #include "numlib/gridproc/GENERATE_PADDED_GRID_V2.h"
+#include "numlib/gridproc/GRID_WEIGHTED_FRONT_FILL.h"
 #include "numlib/gridproc/GridProcStatus.h"
 #include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/tests/GridProcTesting.h"
@@ -27,12 +29,12 @@ struct Padded {
 };
 
 Padded pad(const testsupport::TempDir& dir, const Lattice& l, const std::vector<float>& ground, int32_t mode,
-           int32_t co, int32_t ro, int32_t nxp, int32_t nyp, int32_t n, int32_t taper = 0) {
+           int32_t co, int32_t ro, int32_t nxp, int32_t nyp, int32_t n, int32_t taper = 0, int32_t kx = 1) {
     const std::string path = gridproc_test::write_grid(dir, "in.grd", l, ground);
     const int32_t unit = gridfile::open_byte_stream(path);
     gridproc::FrontPaddingRequest req;
     req.inunit = unit;
-    req.kx = 1;
+    req.kx = kx;
     req.nx = l.nx;
     req.ny = l.ny;
     req.x0 = l.x0;
@@ -99,59 +101,61 @@ TEST(GENERATE_PADDED_GRID_V2, ModeTwoKeepsTheDataAndLeavesNoDummy) {
         }
 }
 
-// A budget that holds the padded grid but not the front fill's work storage
-// runs the streaming fill in memory; no budget runs it through the file.
-TEST(GENERATE_PADDED_GRID_V2, StreamingFillGivesTheSameBytesFromMemoryAndFile) {
-    const Lattice l{11, 9, 0.0, 0.0, 1.0, 1.0, 1};
-    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x * 0.3 - y + 2); });
-    g[40] = kDummy;
-    g[41] = kDummy;
-    for (int32_t mode : {0, 2}) {
-        testsupport::TempDir d1, d2;
-        Padded mem, file;
-        {
-            gridproc::ScopedGridMemoryBudget grid_only(std::int64_t(21) * 17 * 4);
-            mem = pad(d1, l, g, mode, 5, 4, 21, 17, 3, 1);
-        }
-        {
-            gridproc::ScopedGridMemoryBudget none(0);
-            file = pad(d2, l, g, mode, 5, 4, 21, 17, 3, 1);
-        }
-        ASSERT_EQ(mem.status, 0);
-        ASSERT_EQ(file.status, 0);
-        EXPECT_TRUE(mem.bytes == file.bytes) << mode;
-        for (float v : file.ground) EXPECT_GT(v, -1e30f);
-    }
+// Whole grid or rows: the default budget holds the padded grid and the fill's
+// work; a budget of the grid alone sends the states and confidences to a
+// scratch file; no budget works every row through the output file. All three
+// give the same bytes, in both storage senses, with holes, nodes the passes
+// never reach (n = 2 makes 7 passes on a 40 x 33 lattice) and the taper.
+TEST(GENERATE_PADDED_GRID_V2, WholeGridAndRowsGiveTheSameBytes) {
+    const Lattice l{13, 11, 0.0, 0.0, 1.0, 1.0, 1};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(std::sin(x * 0.7) * 4 + y * y * 0.1); });
+    for (int k : {14, 15, 28, 40, 41, 42, 54, 77, 100, 101, 120}) g[std::size_t(k)] = kDummy;
+    for (int32_t kx : {1, -2})
+        for (int32_t mode : {0, 2})
+            for (int32_t n : {1, 2, 4}) {
+                testsupport::TempDir d0, d1, d2;
+                const Padded whole = pad(d0, l, g, mode, 9, 12, 40, 33, n, 1, kx);
+                Padded scratch, rows;
+                {
+                    gridproc::ScopedGridMemoryBudget grid_only(std::int64_t(40) * 33 * 4);
+                    scratch = pad(d1, l, g, mode, 9, 12, 40, 33, n, 1, kx);
+                }
+                {
+                    gridproc::ScopedGridMemoryBudget none(0);
+                    rows = pad(d2, l, g, mode, 9, 12, 40, 33, n, 1, kx);
+                }
+                ASSERT_EQ(whole.status, 0);
+                ASSERT_EQ(scratch.status, 0);
+                ASSERT_EQ(rows.status, 0);
+                EXPECT_TRUE(whole.bytes == scratch.bytes) << kx << " " << mode << " " << n;
+                EXPECT_TRUE(whole.bytes == rows.bytes) << kx << " " << mode << " " << n;
+                EXPECT_EQ(geosoft_test::field<int32_t>(d2.file("pad.grd"), 16), kx);
+                for (float v : rows.ground) EXPECT_GT(v, -1e30f);
+            }
 }
 
-// Data reaching the lattice's edge: the streaming fill computes the hole as
-// the kernel mean of its 24 neighbours and copies its edges out only into
-// dummies, so the data next to the border survive.
-TEST(GENERATE_PADDED_GRID_V2, StreamingFillKeepsDataAtTheBorderAndFillsTheHole) {
+// Whole grid in memory, the padded grid is the front fill of the lattice the
+// copy and the plane removal made: the same values as the fill run alone on
+// that lattice (mode 2 keeps the data, so the lattice is known here).
+TEST(GENERATE_PADDED_GRID_V2, RowsGiveTheFrontFillOfTheWholeLattice) {
+    const Lattice l{10, 8, 0.0, 0.0, 1.0, 1.0, 1};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x * 0.3 - y + 2); });
+    g[33] = kDummy;
+    g[34] = kDummy;
+    g[47] = kDummy;
+    const int32_t nxp = 22, nyp = 19, co = 5, ro = 6, n = 3;
     testsupport::TempDir dir;
-    const Lattice l{9, 9, 0.0, 0.0, 1.0, 1.0, 1};
-    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x * x - 3 * y); });
-    g[4 * 9 + 4] = kDummy;
-    double s = 0, w = 0;
-    for (int a = -2; a <= 2; ++a)
-        for (int b = -2; b <= 2; ++b) {
-            if (!a && !b) continue;
-            const double k = 1.0 / (1 + a * a + b * b);
-            s += k * g[std::size_t((4 + a) * 9 + 4 + b)];
-            w += k;
-        }
-    Padded p;
+    Padded rows;
     {
         gridproc::ScopedGridMemoryBudget none(0);
-        p = pad(dir, l, g, 2, 0, 0, 9, 9, 2);
+        rows = pad(dir, l, g, 2, co, ro, nxp, nyp, n);
     }
-    ASSERT_EQ(p.status, 0);
-    for (std::size_t k = 0; k < g.size(); ++k) {
-        if (k == 40)
-            EXPECT_NEAR(p.ground[k], s / w, 1e-4);
-        else
-            EXPECT_EQ(p.ground[k], g[k]) << k;
-    }
+    ASSERT_EQ(rows.status, 0);
+    std::vector<float> lattice(std::size_t(nxp) * nyp, kDummy);
+    for (int j = 0; j < l.ny; ++j)
+        for (int i = 0; i < l.nx; ++i) lattice[std::size_t(ro + j) * nxp + co + i] = g[std::size_t(j) * l.nx + i];
+    ASSERT_EQ(gridproc::grid_weighted_front_fill(nxp, nyp, lattice.data(), n, rows.result.mean), 0);
+    EXPECT_EQ(rows.ground, lattice);
 }
 
 // The edge samples, seen through their mean: row 1 (five 1s) gives its two
