@@ -4,7 +4,10 @@
 // run quietly, a temporary folder for the inputs and outputs of a run, and a
 // square working grid written by GEOOUT with the EHdr header through which
 // GDAL reads the same bytes.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +102,43 @@ inline void write_ehdr_sidecar(const std::string& hdr, int32_t side, double x0, 
     out << "BYTEORDER I\nLAYOUT BIL\nNROWS " << side << "\nNCOLS " << side
         << "\nNBANDS 1\nNBITS 32\nPIXELTYPE FLOAT\nSKIPBYTES 512\nULXMAP " << x0 << "\nULYMAP "
         << y0 + (side - 1) * spacing << "\nXDIM " << spacing << "\nYDIM " << spacing << "\nNODATA -1e32\n";
+}
+
+// A contour file of `lines` lines of `points` points each, level 10, running
+// across an n x n grid of spacing `spacing` from (x0, y0) with a small wave:
+// the "QOR_V3.0" header record, the extent, then each line's record and its
+// x, y, z triples, closed by the end record.
+inline void write_contour_lines(const std::string& path, int n, double x0, double y0, double spacing, int lines,
+                                int points) {
+    std::ofstream c(path, std::ios::binary);
+    const auto i32 = [&](std::int32_t v) { c.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto record = [&](std::int32_t a, std::int32_t b, std::int32_t d, const char* text) {
+        i32(22), i32(a), i32(b), i32(d);
+        char t[10];
+        std::memset(t, ' ', 10);
+        std::memcpy(t, text, std::min<std::size_t>(10, std::strlen(text)));
+        c.write(t, 10);
+        i32(22);
+    };
+    record(0, 0, 0, "QOR_V3.0");
+    const double extent[4] = {x0, x0 + (n - 1) * spacing, y0, y0 + (n - 1) * spacing};
+    i32(32);
+    c.write(reinterpret_cast<const char*>(extent), 32);
+    i32(32);
+    std::vector<float> line(3 * static_cast<std::size_t>(points));
+    for (int l = 0; l < lines; ++l) {
+        record(0, points, 5, "10.0");
+        const double y = (l + 0.5) / lines * (n - 1) * spacing;
+        for (int k = 0; k < points; ++k) {
+            line[3 * k] = static_cast<float>((k + 0.5) / points * (n - 1) * spacing);
+            line[3 * k + 1] = static_cast<float>(y + 50.0 * std::sin(k * 0.05));
+            line[3 * k + 2] = 1.0f;
+        }
+        i32(12 * points);
+        c.write(reinterpret_cast<const char*>(line.data()), 12 * static_cast<std::streamsize>(points));
+        i32(12 * points);
+    }
+    record(0, -1, 0, "");
 }
 
 } // namespace bench_support

@@ -83,35 +83,8 @@ public:
 
         // Contour file: lines of 1000 points across the grid.
         contours_ = folder_.file("lines.cnt");
-        std::ofstream c(contours_, std::ios::binary);
-        const auto i32 = [&](int32_t v) { c.write(reinterpret_cast<const char*>(&v), 4); };
-        const auto record = [&](int32_t a, int32_t b, int32_t d, const char* text) {
-            i32(22), i32(a), i32(b), i32(d);
-            char t[10];
-            std::memset(t, ' ', 10);
-            std::memcpy(t, text, std::min<std::size_t>(10, std::strlen(text)));
-            c.write(t, 10);
-            i32(22);
-        };
-        record(0, 0, 0, "QOR_V3.0");
-        const double extent[4] = {kX0, kX0 + (n - 1) * kSpacing, kY0, kY0 + (n - 1) * kSpacing};
-        i32(32);
-        c.write(reinterpret_cast<const char*>(extent), 32);
-        i32(32);
-        std::vector<float> line(3 * kPointsPerLine);
-        for (int l = 0; l < kContourPoints / kPointsPerLine; ++l) {
-            record(0, kPointsPerLine, 5, "10.0");
-            const double y = (l + 0.5) / (kContourPoints / kPointsPerLine) * (n - 1) * kSpacing;
-            for (int k = 0; k < kPointsPerLine; ++k) {
-                line[3 * k] = static_cast<float>((k + 0.5) / kPointsPerLine * (n - 1) * kSpacing);
-                line[3 * k + 1] = static_cast<float>(y + 50.0 * std::sin(k * 0.05));
-                line[3 * k + 2] = 1.0f;
-            }
-            i32(12 * kPointsPerLine);
-            c.write(reinterpret_cast<const char*>(line.data()), 12 * kPointsPerLine);
-            i32(12 * kPointsPerLine);
-        }
-        record(0, -1, 0, "");
+        bench_support::write_contour_lines(contours_, n, kX0, kY0, kSpacing, kContourPoints / kPointsPerLine,
+                                           kPointsPerLine);
     }
 
     std::string file(const char* name) const { return folder_.file(name); }
