@@ -144,27 +144,26 @@ OpenGLView::OpenGLView(QWidget* parent)
     // follows draws the line, in exclusive-or, after the scene.
     actions_->draw_rubber_line = [this] { update(); };
     // The divider between the view and the panel beside it, when the view sits
-    // in a splitter with one.
+    // in a splitter with one: the splitter's handle stands where the panel's edge
+    // is, and moving it gives the view and the panel their new widths.
     actions_->panel_left = [this]() -> float {
         auto* splitter = qobject_cast<QSplitter*>(parentWidget());
         if (splitter == nullptr) return -1.0f;
         const int index = splitter->indexOf(this);
         QWidget* panel = index >= 0 && index + 1 < splitter->count() ? splitter->widget(index + 1) : nullptr;
         if (panel == nullptr || !panel->isVisible()) return -1.0f;
-        return static_cast<float>(mapFromGlobal(panel->mapToGlobal(QPoint(0, 0))).x());
+        return static_cast<float>(mapFromGlobal(splitter->handle(index + 1)->mapToGlobal(QPoint(0, 0))).x());
     };
     actions_->move_divider = [this](float left) {
         auto* splitter = qobject_cast<QSplitter*>(parentWidget());
-        if (splitter == nullptr || !actions_->panel_left) return;
-        const float old_left = actions_->panel_left();
-        const int index = splitter->indexOf(this);
-        if (old_left < 0.0f || index < 0 || index + 1 >= splitter->count()) return;
+        const int index = splitter != nullptr ? splitter->indexOf(this) : -1;
+        if (index < 0 || index + 1 >= splitter->count()) return;
         QList<int> sizes = splitter->sizes();
-        const int panel_width = sizes[index + 1];
-        const int width = static_cast<int>(std::lround(old_left + panel_width - left));
-        if (width <= kMinimumPanelWidth) return;
-        sizes[index] += sizes[index + 1] - width;
-        sizes[index + 1] = width;
+        const int both = sizes[index] + sizes[index + 1];
+        const int view_width = static_cast<int>(std::lround(left));
+        if (view_width < 0 || both - view_width <= kMinimumPanelWidth) return;
+        sizes[index] = view_width;
+        sizes[index + 1] = both - view_width;
         splitter->setSizes(sizes);
     };
 

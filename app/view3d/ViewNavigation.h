@@ -29,10 +29,10 @@ struct ViewActions {
     // One digitising step of the main view at pick_x, pick_y (button, shift).
     std::function<void(int button, int shift)> digitise_step;
     std::function<void()> annotate;  // the annotation editor
-    // The divider between the view and the right-hand panel: the panel's left
-    // edge in view pixels (negative while no panel is shown), and one step of a
-    // divider drag that puts that edge at `left` (the window keeps the panel
-    // wider than kMinimumPanelWidth).
+    // The divider between the view and the right-hand panel: where it stands,
+    // in view pixels (negative while no panel is shown), and one step of a
+    // divider drag that puts it at `left` (the window keeps the panel wider than
+    // kMinimumPanelWidth).
     std::function<float()> panel_left;
     std::function<void(float left)> move_divider;
 };

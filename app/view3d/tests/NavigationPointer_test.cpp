@@ -123,8 +123,8 @@ TEST_F(NavigationPointerTest, TheDividerDragStartsOnlyUnderTheSizingArrow) {
     EXPECT_EQ(current_view_pointer(), ViewPointer::ZoomOut);
 }
 
-// The view in a splitter beside a panel: the view finds the panel's edge, shows
-// the sizing arrow near it, and a drag moves the divider, never leaving the panel
+// The view in a splitter beside a panel: the view finds the divider, shows the
+// sizing arrow near it, and a drag moves the divider, never leaving the panel
 // 100 pixels wide or narrower.
 TEST(NavigationPointerWindow, ADividerDragResizesThePanelOfTheSplitter) {
     platform::ScopedScriptedUi ui;
@@ -147,8 +147,8 @@ TEST(NavigationPointerWindow, ADividerDragResizesThePanelOfTheSplitter) {
         const ViewActions& actions = view->actions();
         ASSERT_TRUE(actions.panel_left);
         const float left = actions.panel_left();
-        EXPECT_EQ(left, static_cast<float>(panel->x() - view->x()));
-        EXPECT_GE(left, static_cast<float>(view->width()));
+        // The divider is the splitter's handle, right of the view.
+        EXPECT_EQ(left, static_cast<float>(view->width()));
 
         view_mouse_move(0, 0, left - 3.0f, 100, actions);
         EXPECT_EQ(current_view_pointer(), ViewPointer::SizeWestEast);
