@@ -1,8 +1,11 @@
 #pragma once
 // The main window's process-wide values that start-up sets, the settings store
-// keeps and shutdown writes back: stereo and viewing values, digitising and 3-D
+// keeps and shutdown writes back: viewing values, digitising and 3-D
 // point defaults, snapshot and scale-bar formats, the opening-demo flags, the
 // model-changed flag of the periodic backup and the animation's spin.
+//
+// The stereo settings and the colour desaturation belong to the 3-D view
+// (view3d::stereo_settings(), view3d::desaturation()); they are not kept here.
 //
 // Booleans are Basic booleans: -1 true, 0 false. Colours are red + 256 green +
 // 65536 blue.
@@ -39,16 +42,10 @@ struct ShellState {
     std::int32_t point_colour_3d = kBlue;
     float point_transparency_3d = 0.0f;
     float digitise_step_distance = 10.0f;
-    std::int32_t eye_view = 0;            // 0 "Stereo", 1 "Left", 2 "Right"
     std::int16_t logo_shown = 0;
     std::int16_t snapshot_model_only = -1;
     std::int32_t snapshot_format = 0;     // 0 BMP, other JPEG
-    float desaturation_percent = 0.0f;
-    std::int32_t desaturation_mode = 0;
-    std::int32_t anaglyph_separation = 0;
     float label_text_size = 5.0f;
-    std::int16_t stereo_enabled = -1;     // the pixel format offers stereo
-    std::int16_t stereo_on = 0;
     std::array<std::int16_t, 2> crosshair_flags{0, 0};
     std::array<std::int16_t, 4> capture_flags{0, 0, 0, 0};  // AVI capture and movie playback
     float base_distance = kDefaultBaseDistance;

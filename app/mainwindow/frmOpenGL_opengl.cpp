@@ -26,6 +26,8 @@
 #include "app/mainwindow/MainViewGl.h"
 #include "app/mainwindow/MainWindowState.h"
 #include "app/view3d/ClipPlaneState.h"
+#include "app/view3d/Desaturation.h"
+#include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_fonts.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewRecord.h"
@@ -80,19 +82,23 @@ void frmOpenGL::frmOpenGL_init(std::int16_t& stereo) {
     trace("DC,hWnd: " + std::to_string(handle) + " " + std::to_string(static_cast<long long>(winId())));
     // Quad-buffer stereo is offered only by a format that grants stereo buffers.
     const bool stereo_granted = context->format().stereo();
-    shell.stereo_enabled = stereo_granted ? program::kTrue : program::kFalse;
-    if (stereo != 0 && !stereo_granted) tell("Stereo display mode could not be enabled");
+    view3d::view_rendering().hardware_stereo = stereo_granted;
+    // The choice made at start-up goes to the view, whose own check reports a
+    // stereo request the display cannot grant.
+    if (OpenGL_view != nullptr)
+        OpenGL_view->start_in_stereo_chosen(stereo != 0);
+    else
+        view3d::stereo_settings().start_in_stereo = stereo != 0;
     trace("Call wglCreateContext " + std::to_string(handle));
     view.gl_view_rc = handle;
     trace("Call wglMakeCurrent " + std::to_string(handle));
     platform::ui().process_events();
     mainwindow::make_main_context_current();
 
-    shell.stereo_on = 0;
-    shell.desaturation_percent = 0.0f;
-    shell.desaturation_mode = 0;
+    view3d::stereo_settings().stereo_on = false;
+    view3d::stereo_settings().anaglyph_mode = view3d::kAnaglyphNone;
+    view3d::desaturation() = view3d::Desaturation{};
     shell.view_translation = 0;
-    shell.anaglyph_separation = 0;
 
     init_GL_state();
 
@@ -241,8 +247,7 @@ std::string frmOpenGL::gl_info_report() {
     line("Internal texture format: " + std::to_string(internal_format));
     line(std::string("Double Buffer: ") + yes_no(gl_boolean(GL_DOUBLEBUFFER)));
     line(std::string("Stereo Buffers: ") + yes_no(gl_boolean(GL_STEREO)));
-    const mainwindow::ShellState& shell = mainwindow::shell_state();
-    line(std::string("Stereo Enabled: ") + yes_no(shell.stereo_enabled != 0));
+    line(std::string("Stereo Enabled: ") + yes_no(view3d::view_rendering().hardware_stereo));
     const view3d::StereoSettings& stereo = view3d::stereo_settings();
     line(std::string("Stereo On: ") + yes_no(stereo.stereo_on));
     const auto whole = [](double value) { return std::to_string(static_cast<long long>(std::llround(value))); };

@@ -8,6 +8,10 @@
 #include <QOpenGLWidget>
 
 #include "app/view3d/OpenGLView.h"
+#include "app/view3d/ClipStereoStrip.h"
+#include "app/view3d/Desaturation.h"
+#include "app/view3d/ViewToolbar.h"
+#include "app/view3d/ViewInteraction.h"
 
 #include <QAction>
 #include <QMenu>
@@ -190,10 +194,12 @@ void frmOpenGL::menu_display_options_Click(int index) {
     Module_output_VRML_defs::edit_display_options(result, dynamic_cast<QOpenGLWidget*>(view_widget));
     if (options.perspective == perspective) return;
     if (options.perspective == 0) {
-        mainwindow::ShellState& shell = mainwindow::shell_state();
-        shell.stereo_on = 0;
-        shell.desaturation_percent = 0.0f;
-        shell.desaturation_mode = 0;
+        // Stereo needs perspective: it goes off with its glasses' colours.
+        view3d::stereo_settings().stereo_on = false;
+        if (OpenGL_view != nullptr && OpenGL_view->toolbar_actions().desaturation_off)
+            OpenGL_view->toolbar_actions().desaturation_off();
+        view3d::desaturation() = view3d::Desaturation{};
+        if (view3d::strip_hooks().stereo_switched) view3d::strip_hooks().stereo_switched();
     }
     Form_Paint();
 }

@@ -1,4 +1,6 @@
 #include "app/view3d/OpenGLView.h"
+
+#include "app/view3d/Desaturation.h"
 #include "app/view3d/ScaleBar.h"
 #include "app/view3d/ViewTools.h"
 #include "app/view3d/CursorReadout.h"
@@ -13,6 +15,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QSplitter>
+#include <cmath>
 #include <QTimer>
 
 #include <GL/gl.h>
@@ -139,6 +143,29 @@ OpenGLView::OpenGLView(QWidget* parent)
     // framebuffer, so in place of a line drawn into a front buffer the paint that
     // follows draws the line, in exclusive-or, after the scene.
     actions_->draw_rubber_line = [this] { update(); };
+    // The divider between the view and the panel beside it, when the view sits
+    // in a splitter with one: the splitter's handle stands where the panel's edge
+    // is, and moving it gives the view and the panel their new widths.
+    actions_->panel_left = [this]() -> float {
+        auto* splitter = qobject_cast<QSplitter*>(parentWidget());
+        if (splitter == nullptr) return -1.0f;
+        const int index = splitter->indexOf(this);
+        QWidget* panel = index >= 0 && index + 1 < splitter->count() ? splitter->widget(index + 1) : nullptr;
+        if (panel == nullptr || !panel->isVisible()) return -1.0f;
+        return static_cast<float>(mapFromGlobal(splitter->handle(index + 1)->mapToGlobal(QPoint(0, 0))).x());
+    };
+    actions_->move_divider = [this](float left) {
+        auto* splitter = qobject_cast<QSplitter*>(parentWidget());
+        const int index = splitter != nullptr ? splitter->indexOf(this) : -1;
+        if (index < 0 || index + 1 >= splitter->count()) return;
+        QList<int> sizes = splitter->sizes();
+        const int both = sizes[index] + sizes[index + 1];
+        const int view_width = static_cast<int>(std::lround(left));
+        if (view_width < 0 || both - view_width <= kMinimumPanelWidth) return;
+        sizes[index] = view_width;
+        sizes[index + 1] = both - view_width;
+        splitter->setSizes(sizes);
+    };
 
     Picture_world = new QLabel(this);
     Picture_world->setObjectName("Picture_world");
@@ -189,8 +216,7 @@ void OpenGLView::initializeGL() {
     // view then runs in mono (anaglyph stereo still works).
     StereoSettings& stereo = stereo_settings();
     view_rendering().hardware_stereo = context()->format().stereo();
-    if (stereo.start_in_stereo && !view_rendering().hardware_stereo)
-        platform::ui().message_box("Stereo display mode could not be enabled", platform::vbInformation, "");
+    check_start_in_stereo();
     stereo.anaglyph_mode = kAnaglyphNone;
     stereo.stereo_on = false;
 
@@ -307,6 +333,16 @@ ToolbarActions OpenGLView::toolbar_actions() {
         if (panel == key) return;
         panel = key;
         if (actions_->status_changed) actions_->status_changed(4);
+    };
+    a.desaturation_on = [this](std::int32_t mode) {
+        if (!ready_) return;
+        CurrentScope scope(*this);
+        turn_desaturation_on(mode, view_rendering().model_tree);
+    };
+    a.desaturation_off = [this] {
+        if (!ready_) return;
+        CurrentScope scope(*this);
+        turn_desaturation_off(view_rendering().model_tree);
     };
     return a;
 }
@@ -454,6 +490,19 @@ void OpenGLView::Timer_repaint_Timer() {
     ++deferred_repaints_;
     if (on_deferred_layout) on_deferred_layout();
     Form_Paint();
+}
+
+void OpenGLView::check_start_in_stereo() {
+    if (stereo_settings().start_in_stereo && !view_rendering().hardware_stereo)
+        platform::ui().message_box("Stereo display mode could not be enabled", platform::vbInformation, "");
+}
+
+void OpenGLView::start_in_stereo_chosen(bool stereo) {
+    stereo_settings().start_in_stereo = stereo;
+    // Before initializeGL the check runs there, with the view's own format.
+    if (!ready_) return;
+    view_rendering().hardware_stereo = context()->format().stereo();
+    check_start_in_stereo();
 }
 
 } // namespace view3d

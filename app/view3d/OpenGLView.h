@@ -39,6 +39,12 @@ public:
     // True once initializeGL made the context and set the drawing state.
     bool opengl_ready() const { return ready_; }
 
+    // The start-up choice of stereo mode: kept in the stereo settings, and checked
+    // against the view's format now when the view is already made (otherwise when
+    // it is): "Stereo display mode could not be enabled" when it has no stereo
+    // buffers.
+    void start_in_stereo_chosen(bool stereo);
+
     // Makes the view's context current for compiles and texture uploads outside
     // a paint; the previous context is made current again at the end of the scope.
     class CurrentScope {
@@ -164,6 +170,8 @@ private:
     // The loop painted the framebuffer for the frame in hand: the widget's next
     // paint only shows it.
     bool frame_painted_ = false;
+    // Stereo asked for at start-up of a view with no stereo buffers is reported.
+    void check_start_in_stereo();
 };
 
 // Converts a Qt key to the view's key code (0 for keys the view does not know).

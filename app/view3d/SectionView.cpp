@@ -1,17 +1,32 @@
 #include "app/view3d/SectionView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <exception>
+#include <filesystem>
+#include <optional>
 
 #include "app/sections/SectionState.h"
 #include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/SceneDrawState.h"
+#include "app/view3d/SectionImageOutput.h"
+#include "base/BasicNumbers.h"
+#include "common/foundation/ProgramState.h"
+#include "platform/UiServices.h"
+#include "common/foundation/Module_API_utilities_folders.h"
+#include "common/foundation/UTIL_files.h"
 
 namespace view3d {
 
@@ -115,6 +130,18 @@ std::int32_t SectionView::paint_now() {
     return hits;
 }
 
+bool SectionView::save_bitmap(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
+                              std::string& error) {
+    if (context() == nullptr) {
+        error = "The window has not been drawn yet";
+        return false;
+    }
+    makeCurrent();
+    const bool ok = OpenGL::save_section_window_bmp(kind_, n, fname, nx, ny, error);
+    doneCurrent();
+    return ok;
+}
+
 SectionViewWindow::SectionViewWindow(std::int32_t kind, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QString("section_window_%1").arg(kind));
     setWindowTitle(caption_of(kind));
@@ -133,6 +160,13 @@ SectionViewWindow::SectionViewWindow(std::int32_t kind, QWidget* parent) : QWidg
     }
     view_ = new SectionView(kind, this);
     layout->addWidget(view_, 1);
+    menu_bar = new QMenuBar(this);
+    QMenu* edit = menu_bar->addMenu("&Edit");
+    menu_copy = edit->addAction("Copy");
+    menu_save_bmp = edit->addAction("Save Bitmap");
+    connect(menu_copy, &QAction::triggered, this, [this] { menu_copy_Click(); });
+    connect(menu_save_bmp, &QAction::triggered, this, [this] { menu_save_bmp_Click(); });
+    layout->setMenuBar(menu_bar);
     resize(kStartWidth, kStartHeight);
     set_open(kind, true);
     if (valid_kind(kind)) open_windows()[static_cast<std::size_t>(kind)] = this;
@@ -174,6 +208,70 @@ void close_section_view_windows() {
 void repaint_section_view_windows() {
     for (auto& w : open_windows())
         if (w) w->view()->update();
+}
+
+std::int32_t SectionViewWindow::ask_enlargement() {
+    const std::optional<std::string> answer =
+        platform::ui().input_box("Enter desired image enlargement", "Image size enlargement", "1");
+    if (!answer || answer->empty() || !base::IsNumeric(*answer)) return 0;
+    const double value = base::Val(*answer);
+    if (!(value > 0.0)) {
+        platform::ui().message_box("the entered value is must be positive", platform::vbOKOnly, "");
+        return 0;
+    }
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(base::Round(std::min(value, 1e6))));
+}
+
+bool SectionViewWindow::menu_save_bmp_Click() {
+    if (program::state().busy_flag != program::kFalse) return false;
+    {
+        program::BusyScope busy;
+        platform::FileDialogRequest request;
+        request.title = "Select the BMP file to create";
+        request.initial_name = "*.bmp";
+        request.default_extension = "bmp";
+        request.filter = {{"BMP Files (*.bmp)", "*.bmp"}, {"All files (*.*)", "*.*"}};
+        request.overwrite_prompt = true;
+        const platform::FileDialogResult file = platform::ui().save_file(request);
+        if (!file.accepted || file.path.empty()) return false;
+        const std::int32_t n = ask_enlargement();
+        if (n < 1) return false;
+        std::int32_t nx = 0, ny = 0;
+        std::string error;
+        if (!view_->save_bitmap(n, file.path, nx, ny, error)) {
+            platform::ui().message_box("An error occurred while saving the image: " + error, platform::vbOKOnly, "");
+            return false;
+        }
+    }
+    view_->update();
+    platform::ui().message_box("BMP export complete", platform::vbOKOnly, "");
+    return true;
+}
+
+bool SectionViewWindow::menu_copy_Click() {
+    if (program::state().busy_flag != program::kFalse) return false;
+    program::BusyScope busy;
+    const std::int32_t n = ask_enlargement();
+    if (n < 1) return false;
+    // The picture goes through a temporary BMP, removed again however the copy ends.
+    std::string folder = Module_API_utilities::startup_folders().temp_folder;
+    if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
+    const std::string temp = UTIL::make_temp_file_name(folder, "~QR");
+    if (temp.empty()) return false;
+    std::int32_t nx = 0, ny = 0;
+    std::string error;
+    bool ok = view_->save_bitmap(n, temp, nx, ny, error);
+    QApplication::clipboard()->clear();
+    if (ok) {
+        const QImage image(QString::fromStdString(temp), "BMP");
+        ok = !image.isNull();
+        if (ok) QApplication::clipboard()->setImage(image);
+    }
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    if (!ok && !error.empty())
+        platform::ui().message_box("An error occurred while saving the image: " + error, platform::vbOKOnly, "");
+    return ok;
 }
 
 } // namespace view3d

@@ -12,7 +12,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 
+class QAction;
+class QMenuBar;
 class QToolBar;
 
 namespace view3d {
@@ -30,6 +33,10 @@ public:
     // Paints at once into the view's framebuffer (a selection pass when pick_pass
     // is set); returns the hit count of a selection pass.
     std::int32_t paint_now();
+    // The window's picture as a BMP, n times enlarged (below 2: as shown), read
+    // back from a framebuffer object; nx, ny receive its size. False with the
+    // reason in `error`.
+    bool save_bitmap(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny, std::string& error);
 
 protected:
     void initializeGL() override;
@@ -55,8 +62,19 @@ public:
 
     QToolBar* Toolbar_buttons = nullptr;
 
+    // The window's picture written out after the prompt for its enlargement:
+    // "Save Bitmap" asks for the file and ends with "BMP export complete";
+    // "Copy" puts the picture on the clipboard. False when nothing was written.
+    bool menu_save_bmp_Click();
+    bool menu_copy_Click();
+    QMenuBar* menu_bar = nullptr;
+    QAction* menu_copy = nullptr;
+    QAction* menu_save_bmp = nullptr;
+
 private:
     SectionView* view_ = nullptr;
+    // The enlargement asked for; 0 when the answer ends the command.
+    std::int32_t ask_enlargement();
 };
 
 // The open window of `kind` (1 section, 2 plan, 3 slave section), nullptr when none.

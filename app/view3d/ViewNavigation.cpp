@@ -9,6 +9,7 @@
 #include "app/view3d/CursorReadout.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewPointer.h"
 #include "app/view3d/ViewTools.h"
 #include "common/foundation/ProgramState.h"
 
@@ -25,9 +26,38 @@ void call(const std::function<void()>& f) {
     if (f) f();
 }
 
-void start_pan(ViewInteraction& vi) {
+void start_pan(ViewInteraction& vi, bool pan_pointer = true) {
     vi.panning = true;
     vi.drag_view = current_view();
+    if (pan_pointer) set_view_pointer(ViewPointer::Pan);
+}
+
+void start_scaling(ViewInteraction& vi) {
+    vi.scaling = true;
+    vi.drag_start_scale = current_view().scale;
+    set_view_pointer(ViewPointer::Dolly);
+}
+
+float panel_left(const ViewActions& actions) { return actions.panel_left ? actions.panel_left() : -1.0f; }
+
+// The pointer over the divider: the sizing arrow near the panel, the crosshair
+// elsewhere unless a tool's picture or the zoom pointer shows; a divider drag
+// moves the panel's edge with the pointer.
+void divider_pointer(float x, int mode, const ViewActions& actions) {
+    ViewInteraction& vi = view_interaction();
+    const ViewPointer pointer = current_view_pointer();
+    if (pointer == ViewPointer::SizeWestEast && vi.splitter_drag) {
+        if (actions.move_divider) actions.move_divider(x + vi.splitter_offset);
+        return;
+    }
+    const float left = panel_left(actions);
+    if (left >= 0.0f && x > left - kDividerMargin) {
+        set_view_pointer(ViewPointer::SizeWestEast);
+        set_busy(false);
+    } else if (!is_custom_pointer(pointer) && mode != kModeZoomIn && mode != kModeZoomOut) {
+        if (pointer != ViewPointer::Crosshair) set_view_pointer(ViewPointer::Crosshair);
+        vi.splitter_drag = false;
+    }
 }
 
 void turn_view(double axis_x, double axis_y, double axis_z, double degrees, const ViewActions& actions) {
@@ -75,14 +105,12 @@ void view_mouse_down(int button, int shift, float x, float y, const ViewActions&
         return;
     case kRightButton:
         if (vi.mouse_mode == kModeSelect) {
-            if (shift == 0) {
-                vi.scaling = true;
-                vi.drag_start_scale = view.scale;
-            } else {
+            if (shift == 0)
+                start_scaling(vi);
+            else
                 start_pan(vi);
-            }
         } else if (vi.mouse_mode == kModePanView) {
-            start_pan(vi);
+            start_pan(vi, false);
         }
         return;
     case kLeftButton:
@@ -96,9 +124,15 @@ void view_mouse_down(int button, int shift, float x, float y, const ViewActions&
         vi.drag_origin_y = view_y;
         if (shift != 0) {
             start_pan(vi);
+        } else if (current_view_pointer() == ViewPointer::SizeWestEast) {
+            // Pressed over the divider: the panel's edge follows the pointer.
+            vi.splitter_drag = true;
+            vi.splitter_offset = panel_left(actions) - x;
+            set_busy(true);
         } else {
             vi.rotating = true;
             vi.drag_view = view;
+            set_view_pointer(ViewPointer::Rotate);
             vi.drag_start_time = actions.now_ms ? actions.now_ms() : 0;
         }
         return;
@@ -157,6 +191,7 @@ void view_mouse_move(int button, int /*shift*/, float x, float y, const ViewActi
             return;
         }
         if (vi.crosshair_on && !vi.crosshair_fixed) call(actions.paint);
+        divider_pointer(x, mode, actions);
     }
     const double w = size.view_width != 0 ? size.view_width : 100;
     const double h = size.view_height;
@@ -217,9 +252,14 @@ void view_mouse_up(int button, int shift, float x, float y, const ViewActions& a
             set_busy(false);
         }
     }
-    (void)button;
-    (void)shift;
+    const bool shift_click = button == kLeftButton && shift == kShiftMask && vi.mouse_mode == kModeSelect && !vi.animating;
+    if (!shift_click && vi.mouse_mode != kModeSurfaceCoordinate && current_view_pointer() == ViewPointer::SizeWestEast) {
+        vi.splitter_drag = false;
+        set_busy(false);
+        call(actions.paint);
+    }
     vi.rotating = vi.panning = vi.scaling = false;
+    if (vi.mouse_mode == kModeSelect) set_view_pointer(ViewPointer::Crosshair);
     if (vi.animating) call(actions.start_animation);
 }
 

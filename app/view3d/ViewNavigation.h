@@ -29,7 +29,18 @@ struct ViewActions {
     // One digitising step of the main view at pick_x, pick_y (button, shift).
     std::function<void(int button, int shift)> digitise_step;
     std::function<void()> annotate;  // the annotation editor
+    // The divider between the view and the right-hand panel: where it stands,
+    // in view pixels (negative while no panel is shown), and one step of a
+    // divider drag that puts it at `left` (the window keeps the panel wider than
+    // kMinimumPanelWidth).
+    std::function<float()> panel_left;
+    std::function<void(float left)> move_divider;
 };
+
+// The pointer turns to the sizing arrow this many pixels left of the panel.
+inline constexpr float kDividerMargin = 5.0f;
+// A divider drag never makes the right-hand panel this narrow or narrower.
+inline constexpr int kMinimumPanelWidth = 100;
 
 inline constexpr int kLeftButton = 1;
 inline constexpr int kRightButton = 2;

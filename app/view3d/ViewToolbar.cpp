@@ -13,6 +13,7 @@
 #include "app/view3d/ClipStereoStrip.h"
 #include "app/view3d/CursorReadout.h"
 #include "app/view3d/Desaturation.h"
+#include "app/view3d/StereoControls.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewPointer.h"
@@ -133,6 +134,7 @@ void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& ac
         clip_plane_state().active_member = -1;
         vi.rubber_line_shown = false;
         vi.section_identify = false;
+        if (stereo.stereo_on) call(actions.desaturation_off);
         stereo.stereo_on = false;
         desaturation() = Desaturation{};
         reset_frmopenGL_toolbar(actions);
@@ -185,13 +187,25 @@ void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& ac
         stereo.stereo_on = !stereo.stereo_on;
         if (stereo.stereo_on) {
             if (stereo.eye_separation < 0.0f) stereo.eye_separation = kDefaultEyeSeparation;
-            const ClipPair& nf = clip_plane_state().near_far;
-            if (stereo.focal_distance <= 0.0f) stereo.focal_distance = current_view().Distance;
-            if (nf.clip_min / 5.0 >= stereo.focal_distance || stereo.focal_distance > nf.clip_max)
-                stereo.focal_distance = static_cast<float>(nf.clip_max);
+            // Not positive: the view distance; then within the near and far
+            // distances, or half the far distance.
+            validate_focal_distance();
         }
         toolbar_state().value[static_cast<std::size_t>(toolbar_index(key))] = stereo.stereo_on ? 1 : 0;
         if (strip_hooks().stereo_switched) strip_hooks().stereo_switched();
+        if (stereo.stereo_on) {
+            // Stereo is drawn in perspective; the glasses' colours are desaturated.
+            view_rendering().perspective = true;
+            toolbar_state().value[static_cast<std::size_t>(toolbar_index("Perspective"))] = 1;
+            if (stereo.anaglyph_mode == kAnaglyphRedBlue || stereo.anaglyph_mode == kAnaglyphRedGreen) {
+                if (actions.desaturation_on) actions.desaturation_on(1);
+            } else if (stereo.anaglyph_mode == kAnaglyphBlueRed || stereo.anaglyph_mode == kAnaglyphGreenRed) {
+                if (actions.desaturation_on) actions.desaturation_on(2);
+            }
+        } else {
+            call(actions.desaturation_off);
+            paint_unbusy(actions);
+        }
     } else if (key == "Snapshot") {
         call(actions.snapshot);
     } else if (key == "Perspective") {

@@ -46,6 +46,10 @@ struct ToolbarActions {
     std::function<void()> hide_move_interpretation;  // the move-interpretation frame
     std::function<void()> annotate;                  // the annotation editor
     std::function<void(const std::string&)> show_key_hint;  // panel 4 of the bottom status bar
+    // Colour desaturation for anaglyph glasses switched on (mode 1 red/blue,
+    // 2 red/green) or off: the items are compiled again with the view current.
+    std::function<void(std::int32_t mode)> desaturation_on;
+    std::function<void()> desaturation_off;
 };
 
 // The index (1-based) of the button with `key`, 0 when none has it.

@@ -1,6 +1,7 @@
 // The 3D view's commands of the main window: the View menu (standard view
-// directions, vertical exaggeration, rotation axis, clip-plane reset, quaternion
-// axes) and the bitmap output of the view.
+// directions, rotation axis, clip-plane reset, quaternion axes) and the bitmap
+// output of the view. The vertical exaggeration is set from Edit > "&Vertical
+// Scale" (frmOpenGL_scales.cpp).
 #include "app/mainwindow/frmOpenGL.h"
 
 #include <QAction>
@@ -45,9 +46,6 @@ void frmOpenGL::build_view_menus() {
         QAction* a = directions->addAction(kDirections[i]);
         connect(a, &QAction::triggered, this, [this, i] { menu_view_direction_Click(i); });
     }
-    connect(menu_view->addAction("Vertical Exaggeration"), &QAction::triggered, this, [this] {
-        if (view3d::menu_vertical_scale(TreeView_display_list, [] {})) Form_Paint();
-    });
     QAction* quaternion = menu_view->addAction("Quaternion");
     quaternion->setCheckable(true);
     connect(quaternion, &QAction::toggled, this, [this](bool on) {

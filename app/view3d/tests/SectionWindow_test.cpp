@@ -14,8 +14,11 @@
 #include "app/view3d/SectionView.h"
 #include "testsupport/ModalDialogDriver.h"
 #include "testsupport/TempDir.h"
+#include "app/graphics/tests/TestPictures.h"
+#include "testsupport/OracleCommand.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -26,6 +29,11 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+#include <algorithm>
 
 namespace {
 
@@ -147,6 +155,103 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonThePlan) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(graphics_test::save_picture(screen->grabWindow(0).toImage(), "view3d_section_windows_screen.png"));
+}
+
+// "Save Bitmap" and "Copy" of the section, plan and slave-section windows: the
+// picture read back from a framebuffer object as the window shows it, and n
+// times enlarged panel by panel; ImageMagick reads the files' format and size,
+// and the enlarged picture shows the same scene at the same places.
+TEST_F(SectionWindowTest, SaveBitmapWritesEachSectionWindowAsShownAndEnlarged) {
+    testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
+        d.Text_value[sections::Form_define_section::kLeft]->setText("20");
+        d.Text_value[sections::Form_define_section::kRight]->setText("25");
+        d.Text_value[sections::Form_define_section::kTop]->setText("20");
+        d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
+        d.Command_done->click();
+    }, "the define-section dialog");
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    // The slave section cut through the section's own line shows the same model.
+    sections::section_definition().SlaveOffset = 0.0f;
+    for (std::int32_t kind : {OpenGL::kPlanWindow, OpenGL::kSlaveSectionWindow}) view3d::show_section_view_window(kind);
+    testsupport::TempDir folder;
+    // The slave section is drawn with the section window's drawing area: its
+    // picture is the section window's size, at the bottom of its own view.
+    const QSize section_size = view3d::section_view_window(OpenGL::kSectionWindow)->view()->size();
+    struct Case {
+        std::int32_t kind;
+        std::optional<std::array<double, 2>> coloured;  // across, down: a square of the model, when it shows
+        std::array<int, 3> colour;
+    };
+    for (const Case& c : {Case{OpenGL::kSectionWindow, std::array<double, 2>{0.25, 0.5}, {255, 0, 0}},
+                          Case{OpenGL::kPlanWindow, std::array<double, 2>{0.75, 0.25}, {255, 255, 0}},
+                          Case{OpenGL::kSlaveSectionWindow, std::array<double, 2>{0.25, 0.5}, {255, 0, 0}}}) {
+        SCOPED_TRACE(c.kind);
+        view3d::SectionViewWindow* window = view3d::section_view_window(c.kind);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(100);
+        const QImage shown = window->view()->grabFramebuffer();
+        const std::string one = folder.file("window_" + std::to_string(c.kind) + "_1.bmp");
+        const std::string two = folder.file("window_" + std::to_string(c.kind) + "_2.bmp");
+        ui->plan_save_file({true, one, 1});
+        ui->plan_input(std::string("1"));
+        ASSERT_TRUE(window->menu_save_bmp_Click());
+        ui->plan_save_file({true, two, 1});
+        ui->plan_input(std::string("2"));
+        ASSERT_TRUE(window->menu_save_bmp_Click());
+        const QSize drawn = c.kind == OpenGL::kSlaveSectionWindow ? section_size : shown.size();
+        const int w = drawn.width(), h = drawn.height();
+        EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + one).value_or(""),
+                  "BMP3 " + std::to_string(w) + " " + std::to_string(h));
+        EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + two).value_or(""),
+                  "BMP3 " + std::to_string(2 * w) + " " + std::to_string(2 * h));
+        const QImage saved(QString::fromStdString(one));
+        const QImage enlarged(QString::fromStdString(two));
+        ASSERT_EQ(saved.size(), drawn);
+        ASSERT_EQ(enlarged.size(), drawn * 2);
+        EXPECT_TRUE(graphics_test::save_picture(enlarged, "view3d_section_window_" + std::to_string(c.kind) + "_x2.png"));
+        if (c.coloured) {
+            EXPECT_EQ(rgb(saved, (*c.coloured)[0], (*c.coloured)[1]), c.colour);
+            EXPECT_EQ(rgb(enlarged, (*c.coloured)[0], (*c.coloured)[1]), c.colour);
+        }
+        // The file shows what the window shows; the enlarged one the same scene.
+        const int top = shown.height() - h;
+        int differing_shown = 0, differing_enlarged = 0, samples = 0, coloured = 0;
+        for (int y = 0; y < h; y += 7)
+            for (int x = 0; x < w; x += 7) {
+                ++samples;
+                coloured += saved.pixelColor(x, y) != QColor(0, 0, 0);
+                differing_shown += saved.pixelColor(x, y) != shown.pixelColor(x, y + top);
+                differing_enlarged += saved.pixelColor(x, y) != enlarged.pixelColor(2 * x + 1, 2 * y + 1);
+            }
+        EXPECT_GT(coloured, 0);
+        EXPECT_LT(differing_shown, samples / 50) << "of " << samples;
+        EXPECT_LT(differing_enlarged, samples / 50) << "of " << samples;
+    }
+    const std::vector<std::string> messages = ui->messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string("BMP export complete")), 6);
+
+    // Copy: the window's picture on the clipboard, twice as large when asked.
+    view3d::SectionViewWindow* section = view3d::section_view_window(OpenGL::kSectionWindow);
+    const QSize size = section->view()->grabFramebuffer().size();
+    ui->plan_input(std::string("2"));
+    ASSERT_TRUE(section->menu_copy_Click());
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), size * 2);
+    EXPECT_EQ(rgb(copied, 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
+    // A refused enlargement writes nothing and leaves the file as it was.
+    const std::string kept = folder.write("kept.bmp", "old");
+    ui->plan_save_file({true, kept, 1});
+    ui->plan_input(std::string("-1"));
+    EXPECT_FALSE(section->menu_save_bmp_Click());
+    EXPECT_EQ(ui->messages().back(), "the entered value is must be positive");
+    std::ifstream in(kept);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "old");
+    // The menu entries are on the window.
+    EXPECT_EQ(section->menu_save_bmp->text(), "Save Bitmap");
+    EXPECT_EQ(section->menu_copy->text(), "Copy");
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -39,6 +40,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -366,6 +368,26 @@ TEST_F(ViewScalesWindowTest, TheVerticalScaleOfTheEditMenuScalesShiftsAndRefuses
     EXPECT_EQ(asked[1].default_text, "4.00");
     // 2 -> 4 doubled the shift; 4 -> 0.1 divided it by 40.
     EXPECT_NEAR(OpenGL_display_list::item(7).Shift[0], 1.5f * 2.0f / 40.0f, 1e-6);
+}
+
+// The vertical exaggeration is one command, under Edit; no other menu of the
+// window offers its own copy.
+TEST_F(ViewScalesWindowTest, TheVerticalExaggerationIsOneCommandUnderEdit) {
+    std::vector<std::string> found;
+    std::function<void(QMenu*, const std::string&)> walk = [&](QMenu* menu, const std::string& path) {
+        for (QAction* a : menu->actions()) {
+            const std::string text = a->text().toStdString();
+            if (a->menu() != nullptr)
+                walk(a->menu(), path + text + ">");
+            else if (text.find("ertical") != std::string::npos && text.find("xaggeration") != std::string::npos)
+                found.push_back(path + text);
+            else if (text == "&Vertical Scale")
+                found.push_back(path + text);
+        }
+    };
+    for (QAction* top : form->menuBar()->actions())
+        if (top->menu() != nullptr) walk(top->menu(), top->text().toStdString() + ">");
+    EXPECT_EQ(found, std::vector<std::string>{"&Edit>&Vertical Scale"});
 }
 
 // ---- rotation axis ----------------------------------------------------------------------

@@ -88,12 +88,12 @@ TEST_F(ToolbarTest, CrosshairPerspectiveAndStereoToggle) {
     EXPECT_TRUE(view_rendering().perspective);
     EXPECT_EQ(toolbar_state().value[17], 1);
 
-    // Stereo on: a focal distance beyond the far distance is brought to it.
+    // Stereo on: a focal distance beyond the far distance is brought to half of it.
     stereo_settings().focal_distance = 500.0f;
     stereo_settings().eye_separation = -3.0f;
     Toolbar_openGL_ButtonClick("StereoMode", actions);
     EXPECT_TRUE(stereo_settings().stereo_on);
-    EXPECT_EQ(stereo_settings().focal_distance, 100.0f);
+    EXPECT_EQ(stereo_settings().focal_distance, 50.0f);
     EXPECT_EQ(stereo_settings().eye_separation, 20.0f);
     Toolbar_openGL_ButtonClick("StereoMode", actions);
     EXPECT_FALSE(stereo_settings().stereo_on);
@@ -102,6 +102,83 @@ TEST_F(ToolbarTest, CrosshairPerspectiveAndStereoToggle) {
     EXPECT_EQ(snapshots, 1);
     EXPECT_EQ(toolbar_index("Annotation"), 15);
     EXPECT_EQ(toolbar_index("No such"), 0);
+}
+
+// The stereo button's focal distance: not positive takes the view distance; at
+// most a fifth of the near distance or beyond the far distance gives half the far
+// distance. Near 10, far 100.
+TEST_F(ToolbarTest, StereoOnMakesTheFocalDistanceUsable) {
+    clip_plane_state().near_far.clip_min = 10.0;
+    struct Case {
+        float focal;
+        float view_distance;
+        float expected;
+    };
+    for (const Case& c : std::vector<Case>{{0.0f, 50.0f, 50.0f},
+                                           {-4.0f, 50.0f, 50.0f},
+                                           {2.0f, 50.0f, 50.0f},
+                                           {1.0f, 50.0f, 50.0f},
+                                           {2.5f, 50.0f, 2.5f},
+                                           {0.0f, 1.5f, 50.0f},
+                                           {100.0f, 50.0f, 100.0f},
+                                           {100.5f, 50.0f, 50.0f},
+                                           {0.0f, 400.0f, 50.0f},
+                                           {0.0f, 40.0f, 40.0f}}) {
+        stereo_settings() = StereoSettings{};
+        stereo_settings().focal_distance = c.focal;
+        current_view().Distance = c.view_distance;
+        Toolbar_openGL_ButtonClick("StereoMode", actions);
+        ASSERT_TRUE(stereo_settings().stereo_on);
+        EXPECT_FLOAT_EQ(stereo_settings().focal_distance, c.expected) << c.focal << " " << c.view_distance;
+        Toolbar_openGL_ButtonClick("StereoMode", actions);
+    }
+}
+
+// Stereo on puts perspective on with its button pressed and switches the
+// desaturation for the glasses; stereo off switches it off and repaints.
+TEST_F(ToolbarTest, StereoSetsPerspectiveAndTheGlassesDesaturation) {
+    std::vector<int> on_modes;
+    int offs = 0;
+    actions.desaturation_on = [&](std::int32_t mode) { on_modes.push_back(mode); };
+    actions.desaturation_off = [&] { ++offs; };
+    struct Case {
+        std::int32_t anaglyph;
+        std::vector<int> modes;
+    };
+    for (const Case& c : std::vector<Case>{{kAnaglyphNone, {}},
+                                           {kAnaglyphRedBlue, {1}},
+                                           {kAnaglyphRedGreen, {1}},
+                                           {kAnaglyphRedCyan, {}},
+                                           {kAnaglyphBlueRed, {2}},
+                                           {kAnaglyphGreenRed, {2}},
+                                           {kAnaglyphCyanRed, {}}}) {
+        on_modes.clear();
+        offs = 0;
+        paints = 0;
+        view_rendering().perspective = false;
+        toolbar_state().value[17] = 0;
+        stereo_settings().anaglyph_mode = c.anaglyph;
+        Toolbar_openGL_ButtonClick("StereoMode", actions);
+        ASSERT_TRUE(stereo_settings().stereo_on);
+        EXPECT_TRUE(view_rendering().perspective) << c.anaglyph;
+        EXPECT_EQ(toolbar_state().value[17], 1) << c.anaglyph;
+        EXPECT_EQ(toolbar_state().value[12], 1) << c.anaglyph;
+        EXPECT_EQ(on_modes, c.modes) << c.anaglyph;
+        EXPECT_EQ(offs, 0) << c.anaglyph;
+        Toolbar_openGL_ButtonClick("StereoMode", actions);
+        EXPECT_FALSE(stereo_settings().stereo_on);
+        EXPECT_EQ(offs, 1) << c.anaglyph;
+        EXPECT_GE(paints, 1) << c.anaglyph;
+        EXPECT_EQ(program::state().busy_flag, program::kFalse);
+    }
+    // "Get Surface Coordinate" switches the desaturation off only while stereo is on.
+    offs = 0;
+    Toolbar_openGL_ButtonClick("Get Surface Coordinate", actions);
+    EXPECT_EQ(offs, 0);
+    Toolbar_openGL_ButtonClick("StereoMode", actions);
+    Toolbar_openGL_ButtonClick("Get Surface Coordinate", actions);
+    EXPECT_EQ(offs, 1);
+    EXPECT_FALSE(stereo_settings().stereo_on);
 }
 
 } // namespace
