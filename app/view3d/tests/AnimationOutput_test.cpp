@@ -336,13 +336,17 @@ TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWa
     QTest::qWait(300);
     QSignalSpy paints(view, &QOpenGLWidget::frameSwapped);
     const int deferred = view->deferred_repaint_count();
+    // Five requests, each restarting the 100 ms count before it runs out (no
+    // timed waits between them, so a loaded machine cannot let the count end).
     for (int i = 0; i < 5; ++i) {
         view->request_repaint();
         form->Form_Paint();  // waits for the pending repaint
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
     }
     EXPECT_TRUE(view->repaint_pending());
-    QTest::qWait(400);
+    EXPECT_EQ(paints.count(), 0) << "a paint request made while a repaint is pending waits for it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count() >= 1; }, 5000));
+    QTest::qWait(300);
     EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
     EXPECT_EQ(paints.count(), 1);
 
@@ -353,7 +357,8 @@ TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWa
         EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
         EXPECT_TRUE(view->repaint_pending());  // armed again while busy
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->deferred_repaint_count() == deferred + 2; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->deferred_repaint_count() == deferred + 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count() >= 2; }, 5000));
     QTest::qWait(200);
     EXPECT_EQ(paints.count(), 2);
 }
