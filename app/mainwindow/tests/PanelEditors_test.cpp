@@ -101,7 +101,8 @@ protected:
                             Qt::NoModifier);
         QApplication::sendEvent(grip, &release);
         // The texture is rebuilt once the splitter timer has run out.
-        QTest::qWait(3 * frmOpenGL::kSplitterRebuildMs);
+        QTest::qWait(frmOpenGL::kSplitterRebuildMs);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Timer_image_splitter->isActive(); }, 5000));
     }
     // The value a splitter Left stands for.
     double value_at(double left) const {
