@@ -63,6 +63,17 @@ protected:
         release_scene();
     }
 
+    // A section from (-20, 0) to (20, 0), running east along y = 0.
+    static void define_east_section() {
+        sections::SectionDefinition& s = sections::section_definition();
+        s.X1 = -20;
+        s.Y1 = 0;
+        s.X2 = 20;
+        s.Y2 = 0;
+        s.DirX = 1;
+        s.DirY = 0;
+        s.Length = 40;
+    }
     QImage picture() {
         QApplication::processEvents();
         return view->grabFramebuffer();
@@ -255,14 +266,7 @@ TEST_F(ClipStereoStripTest, TypedBoundsStayExactUntilASliderMovesAndOutOfRangeTe
 
     // The section pair: a typed bound must lie within the current section bounds,
     // so typing only narrows the slab.
-    sections::SectionDefinition& s = sections::section_definition();
-    s.X1 = -20;
-    s.Y1 = 0;
-    s.X2 = 20;
-    s.Y2 = 0;
-    s.DirX = 1;
-    s.DirY = 0;
-    s.Length = 40;
+    define_east_section();
     form->menu_clip_plane[4]->trigger();
     view3d::ClipPair& sec = view3d::clip_plane_state().section;
     EXPECT_EQ(sec.lower_limit, -20.0);
@@ -336,11 +340,7 @@ TEST_F(ClipStereoStripTest, TheStepAndNearFarDialogsTakeTheirValuesOrRefuseUndef
 
     // The section step, once a section is defined; it takes effect at the next
     // configuration of the section pair.
-    sections::SectionDefinition& s = sections::section_definition();
-    s.X1 = -20;
-    s.X2 = 20;
-    s.DirX = 1;
-    s.Length = 40;
+    define_east_section();
     form->menu_clip_plane[4]->trigger();
     EXPECT_EQ(view3d::clip_plane_state().section.step_count, 8);
     edit_data_test::when_edit_data_opens([&](Form_utility_edit_control& dialog) {
@@ -402,11 +402,7 @@ TEST_F(ClipStereoStripTest, AClipSliderCutsTheItemsOutOfThePictureAndTheResetBri
 TEST_F(ClipStereoStripTest, TheSectionPairKeepsTheSlabItsSlidersShowOnTheLeftOfTheSectionLine) {
     ASSERT_GE(view3d::scene_draw_state().max_clip_planes, 8);
     // A section running east along y = 0: its left side is the north.
-    sections::SectionDefinition& s = sections::section_definition();
-    s.X1 = -20;
-    s.X2 = 20;
-    s.DirX = 1;
-    s.Length = 40;
+    define_east_section();
     form->menu_clip_plane[4]->trigger();
     const view3d::ClipPair& sec = view3d::clip_plane_state().section;
     ASSERT_EQ(sec.step_count, 8);  // steps of 5 from -20 (south edge) to 20 (north edge)

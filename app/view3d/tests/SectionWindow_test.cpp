@@ -67,6 +67,17 @@ protected:
         w.ModelMin = {-20, -20, -5};
         w.ModelMax = {20, 20, 5};
     }
+    // The define-section dialog, when it opens, takes left 20, right 25, top 20
+    // and bottom -20 and is done.
+    static void answer_define_section() {
+        testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
+            d.Text_value[sections::Form_define_section::kLeft]->setText("20");
+            d.Text_value[sections::Form_define_section::kRight]->setText("25");
+            d.Text_value[sections::Form_define_section::kTop]->setText("20");
+            d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
+            d.Command_done->click();
+        }, "the define-section dialog");
+    }
     static std::array<int, 3> rgb(const QImage& image, double across, double down) {
         const QColor c = image.pixelColor(static_cast<int>(across * image.width()), static_cast<int>(down * image.height()));
         return {c.red(), c.green(), c.blue()};
@@ -86,13 +97,7 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonThePlan) {
     EXPECT_EQ(ui->messages()[0], "There is no currently defined oblique baseline");
     EXPECT_EQ(view3d::section_view_window(OpenGL::kSectionWindow), nullptr);
 
-    testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
-        d.Text_value[sections::Form_define_section::kLeft]->setText("20");
-        d.Text_value[sections::Form_define_section::kRight]->setText("25");
-        d.Text_value[sections::Form_define_section::kTop]->setText("20");
-        d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
-        d.Command_done->click();
-    }, "the define-section dialog");
+    answer_define_section();
     menu->actions()[0]->trigger();
     view3d::SectionViewWindow* section = view3d::section_view_window(OpenGL::kSectionWindow);
     ASSERT_NE(section, nullptr);
@@ -138,13 +143,7 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonThePlan) {
 // times enlarged panel by panel; ImageMagick reads the files' format and size,
 // and the enlarged picture shows the same scene at the same places.
 TEST_F(SectionWindowTest, SaveBitmapWritesEachSectionWindowAsShownAndEnlarged) {
-    testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
-        d.Text_value[sections::Form_define_section::kLeft]->setText("20");
-        d.Text_value[sections::Form_define_section::kRight]->setText("25");
-        d.Text_value[sections::Form_define_section::kTop]->setText("20");
-        d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
-        d.Command_done->click();
-    }, "the define-section dialog");
+    answer_define_section();
     form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
     // The slave section cut through the section's own line shows the same model.
     sections::section_definition().SlaveOffset = 0.0f;
