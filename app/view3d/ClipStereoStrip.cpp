@@ -52,14 +52,6 @@ QLineEdit* make_text(QWidget* parent, const char* name, int width_twips, const c
     return t;
 }
 
-int shift_state(Qt::KeyboardModifiers m) {
-    int v = 0;
-    if (m & Qt::ShiftModifier) v |= kShiftMask;
-    if (m & Qt::ControlModifier) v |= kCtrlMask;
-    if (m & Qt::AltModifier) v |= kAltMask;
-    return v;
-}
-
 } // namespace
 
 StripHooks& strip_hooks() {
@@ -164,7 +156,7 @@ bool ClipStereoStrip::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         int code = view_key_code(key->key());
         if (code != 0 && key_down) {
-            key_down(code, shift_state(key->modifiers()));
+            key_down(code, view_shift_state(key->modifiers()));
             if (code == 0) return true;  // consumed by the window
         }
     }

@@ -74,15 +74,15 @@ int buttons_of(Qt::MouseButtons b) {
     return v;
 }
 
-int shift_of(Qt::KeyboardModifiers m) {
+} // namespace
+
+int view_shift_state(Qt::KeyboardModifiers m) {
     int v = 0;
     if (m & Qt::ShiftModifier) v |= kShiftMask;
     if (m & Qt::ControlModifier) v |= kCtrlMask;
     if (m & Qt::AltModifier) v |= kAltMask;
     return v;
 }
-
-} // namespace
 
 int view_key_code(int qt_key) {
     switch (qt_key) {
@@ -385,7 +385,7 @@ void OpenGLView::mousePressEvent(QMouseEvent* event) {
         set_slave_cursor_line_mode(event->button() == Qt::LeftButton ? 1 : 2, *still_picture_);
         return;
     }
-    view_mouse_down(button_of(event->button()), shift_of(event->modifiers()), static_cast<float>(p.x()),
+    view_mouse_down(button_of(event->button()), view_shift_state(event->modifiers()), static_cast<float>(p.x()),
                     static_cast<float>(p.y()), *actions_);
 }
 
@@ -401,7 +401,7 @@ void OpenGLView::mouseMoveEvent(QMouseEvent* event) {
         display_coords(*actions_);
         return;
     }
-    view_mouse_move(buttons_of(event->buttons()), shift_of(event->modifiers()), static_cast<float>(p.x()),
+    view_mouse_move(buttons_of(event->buttons()), view_shift_state(event->modifiers()), static_cast<float>(p.x()),
                     static_cast<float>(p.y()), *actions_);
 }
 
@@ -411,7 +411,7 @@ void OpenGLView::mouseReleaseEvent(QMouseEvent* event) {
         if (ready_ && program::state().busy_flag == program::kFalse) set_slave_cursor_line_mode(-1, *still_picture_);
         return;
     }
-    view_mouse_up(button_of(event->button()), shift_of(event->modifiers()), static_cast<float>(p.x()),
+    view_mouse_up(button_of(event->button()), view_shift_state(event->modifiers()), static_cast<float>(p.x()),
                   static_cast<float>(p.y()), *actions_);
     emit viewChanged();
 }
@@ -422,7 +422,7 @@ void OpenGLView::keyPressEvent(QKeyEvent* event) {
         QOpenGLWidget::keyPressEvent(event);
         return;
     }
-    view_key_down(code, shift_of(event->modifiers()), *actions_);
+    view_key_down(code, view_shift_state(event->modifiers()), *actions_);
     if (code == 0)
         event->accept();
     else

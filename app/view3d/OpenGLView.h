@@ -176,5 +176,8 @@ private:
 
 // Converts a Qt key to the view's key code (0 for keys the view does not know).
 int view_key_code(int qt_key);
+// The view's shift state of Qt keyboard modifiers: kShiftMask, kCtrlMask and
+// kAltMask or-ed together.
+int view_shift_state(Qt::KeyboardModifiers modifiers);
 
 } // namespace view3d

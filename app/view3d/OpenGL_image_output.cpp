@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_capture.h"
@@ -153,6 +155,68 @@ std::int32_t largest_panelled_enlargement(std::int32_t width, std::int32_t heigh
     return static_cast<std::int32_t>(n);
 }
 
+bool write_panelled_bmp(std::int32_t n, std::int32_t w, std::int32_t h, const std::string& fname,
+                        const std::string& what, const PanelPainter& paint_panel, std::string& error) {
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    auto fbo = std::make_unique<QOpenGLFramebufferObject>(w, h, format);
+    if (!fbo->isValid() || !fbo->bind()) {
+        error = "The " + what + " could not be rendered";
+        return false;
+    }
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.image_output_running = true;
+    bool ok = true;
+    try {
+        const std::uint64_t panel_row = (3ull * static_cast<std::uint64_t>(w) + 3) / 4 * 4;
+        const std::uint64_t big_row = (3ull * static_cast<std::uint64_t>(n) * w + 3) / 4 * 4;
+        const std::uint64_t image_size = big_row * static_cast<std::uint64_t>(h) * n;
+        const std::array<std::int32_t, 4> whole{0, 0, w, h};
+        std::vector<std::uint8_t> band(static_cast<std::size_t>(big_row * h), 0);
+        std::vector<std::uint8_t> head;
+        base::AtomicFile file(fname);
+        for (std::int32_t iy = 1; iy <= n && ok; ++iy) {
+            for (std::int32_t ix = 1; ix <= n && ok; ++ix) {
+                paint_panel(ix, iy);
+                std::int32_t pw = 0, ph = 0;
+                G::read_frame_buffer(whole, pw, ph, 1);
+                const std::vector<std::uint8_t>& pixels = G::frame_capture().frame_pixels;
+                if (pw != w || ph != h || pixels.size() < panel_row * static_cast<std::uint64_t>(h)) {
+                    error = "A panel of the " + what + " could not be read";
+                    ok = false;
+                    break;
+                }
+                if (head.empty()) {
+                    // The headers of the whole image, from those of one panel.
+                    head = G::frame_bitmap_headers();
+                    const auto put32 = [&head](std::size_t at, std::uint64_t v) {
+                        for (std::size_t i = 0; i < 4; ++i) head[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+                    };
+                    put32(2, image_size + head.size());
+                    put32(18, static_cast<std::uint64_t>(n) * w);
+                    put32(22, static_cast<std::uint64_t>(n) * h);
+                    put32(34, image_size);
+                    file.stream().write(reinterpret_cast<const char*>(head.data()),
+                                        static_cast<std::streamsize>(head.size()));
+                }
+                for (std::int32_t k = 0; k < h; ++k)
+                    std::memcpy(band.data() + k * big_row + static_cast<std::uint64_t>(ix - 1) * 3 * w,
+                                pixels.data() + k * panel_row, static_cast<std::size_t>(3 * w));
+            }
+            if (ok)
+                file.stream().write(reinterpret_cast<const char*>(band.data()), static_cast<std::streamsize>(band.size()));
+        }
+        if (ok) file.commit();
+    } catch (const std::exception& e) {
+        error = e.what();
+        ok = false;
+    }
+    G::frame_capture().frame_pixels.assign(2, 0);
+    fbo->release();
+    vi.image_output_running = false;
+    return ok;
+}
+
 bool save_panelled_view_bmp(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny,
                             std::string& error) {
     const view3d::ViewSize& size = view3d::view_size();
@@ -162,65 +226,18 @@ bool save_panelled_view_bmp(std::int32_t n, const std::string& fname, std::int32
         error = "The image enlargement can be at most " + std::to_string(largest) + " for this view";
         return false;
     }
-    QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-    auto fbo = std::make_unique<QOpenGLFramebufferObject>(w, h, format);
-    if (!fbo->isValid() || !fbo->bind()) {
-        error = "The enlarged image could not be rendered";
-        return false;
-    }
-    view3d::ViewInteraction& vi = view3d::view_interaction();
     OutputPanel& panel = output_panel();
     const OutputPanel saved_panel = panel;
-    vi.image_output_running = true;
-    bool ok = true;
-    try {
-        const std::uint64_t big_row = (3ull * n * w + 3) / 4 * 4;
-        const std::uint64_t image_size = big_row * h * n;
-        // The headers of the whole image, from those of one panel.
-        std::int32_t pw = 0, ph = 0;
-        G::read_frame_buffer({0, 0, w, h}, pw, ph, 1);
-        std::vector<std::uint8_t> head = G::frame_bitmap_headers();
-        const auto put32 = [&head](std::size_t at, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) head[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-        };
-        put32(2, static_cast<std::uint32_t>(image_size + head.size()));
-        put32(18, static_cast<std::uint32_t>(n * w));
-        put32(22, static_cast<std::uint32_t>(n * h));
-        put32(34, static_cast<std::uint32_t>(image_size));
-        base::AtomicFile file(fname);
-        file.stream().write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-        const std::uint64_t panel_row = (3ull * w + 3) / 4 * 4;
-        std::vector<std::uint8_t> band(static_cast<std::size_t>(big_row * h), 0);
-        for (std::int32_t iy = 1; iy <= n && ok; ++iy) {
-            for (std::int32_t ix = 1; ix <= n && ok; ++ix) {
-                panel = {n, ix, iy};
-                std::int32_t hits = 0;
-                PaintDisplay(hits);
-                G::read_frame_buffer({0, 0, w, h}, pw, ph, 1);
-                const std::vector<std::uint8_t>& pixels = G::frame_capture().frame_pixels;
-                if (pw != w || ph != h || pixels.size() < panel_row * h) {
-                    error = "A panel of the enlarged image could not be read";
-                    ok = false;
-                    break;
-                }
-                for (std::int32_t k = 0; k < h; ++k)
-                    std::memcpy(band.data() + k * big_row + static_cast<std::uint64_t>(ix - 1) * 3 * w,
-                                pixels.data() + k * panel_row, static_cast<std::size_t>(3 * w));
-            }
-            if (ok) file.stream().write(reinterpret_cast<const char*>(band.data()), static_cast<std::streamsize>(band.size()));
-        }
-        if (ok) file.commit();
+    const bool ok = write_panelled_bmp(n, w, h, fname, "enlarged image", [n, &panel](std::int32_t ix, std::int32_t iy) {
+        panel = {n, ix, iy};
+        std::int32_t hits = 0;
+        PaintDisplay(hits);
+    }, error);
+    panel = saved_panel;
+    if (ok) {
         nx = n * w;
         ny = n * h;
-    } catch (const std::exception& e) {
-        error = e.what();
-        ok = false;
     }
-    panel = saved_panel;
-    G::frame_capture().frame_pixels.assign(2, 0);
-    fbo->release();
-    vi.image_output_running = false;
     return ok;
 }
 

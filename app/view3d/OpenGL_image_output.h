@@ -10,6 +10,7 @@
 // good one; the functions return false with the reason in `error`.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace OpenGL {
@@ -48,6 +49,19 @@ void apply_output_panel();
 // height: the BMP's sizes must fit its 32-bit fields and one band of n panels
 // must fit kMaxImageBytes.
 std::int32_t largest_panelled_enlargement(std::int32_t width, std::int32_t height);
+
+// Paints panel (ix, iy) of an n x n image, counted from 1 at the left and the
+// bottom, into the framebuffer bound for drawing.
+using PanelPainter = std::function<void(std::int32_t ix, std::int32_t iy)>;
+
+// Paints the n x n panels of a w x h picture with `paint_panel` into a framebuffer
+// object of w x h (context current) and streams the image n times as wide and
+// high into a BMP one band of panels at a time, bands from the bottom and panels
+// within a band from the left; the file is kept only when every panel was read
+// and written. `what` names the image in the error texts ("The <what> could not
+// be rendered", "A panel of the <what> could not be read").
+bool write_panelled_bmp(std::int32_t n, std::int32_t w, std::int32_t h, const std::string& fname,
+                        const std::string& what, const PanelPainter& paint_panel, std::string& error);
 
 // Paints the main view n x n times, one panel of its view volume at a time at
 // the view's own size, into a framebuffer object (context current), and streams

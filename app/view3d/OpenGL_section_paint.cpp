@@ -160,13 +160,7 @@ void PaintSection(std::int32_t iWin, std::intptr_t win_hDC, std::array<std::int3
 
         glMatrixMode(GL_PROJECTION);
         if (vi.pick_pass) {
-            rs.select_buffer[0] = 0;
-            glSelectBuffer(view3d::kSelectBufferSize, rs.select_buffer.data());
-            glRenderMode(GL_SELECT);
-            rs.select_mode_active = true;
-            glInitNames();
-            glPushName(0);
-            glLoadIdentity();
+            begin_selection_pass();
             viewport = {0, 0, winwid, winhgt};
             glViewport(0, winHgtOffset, winwid, winhgt);
             gluPickMatrix(vi.pick_x, winhgt - vi.pick_y, kPickRegion, kPickRegion, viewport.data());

@@ -101,6 +101,17 @@ std::array<double, 3> world_to_display(const std::array<double, 3>& p) {
             ((p[2] - w.WorldOrigin[2]) * w.WorldScale - w.DisplayOffset[2]) * w.VerticalExaggeration};
 }
 
+void begin_selection_pass() {
+    view3d::ViewRendering& rs = view3d::view_rendering();
+    rs.select_buffer[0] = 0;
+    glSelectBuffer(view3d::kSelectBufferSize, rs.select_buffer.data());
+    glRenderMode(GL_SELECT);
+    rs.select_mode_active = true;
+    glInitNames();
+    glPushName(0);
+    glLoadIdentity();
+}
+
 void set_view_transform(std::int32_t& eye) {
     view3d::ViewRecord& view = view3d::current_view();
     view3d::ViewInteraction& vi = view3d::view_interaction();
@@ -144,13 +155,7 @@ void set_view_transform(std::int32_t& eye) {
     rs.viewport = {0, 0, width, height};
     glMatrixMode(GL_PROJECTION);
     if (vi.pick_pass) {
-        rs.select_buffer[0] = 0;
-        glSelectBuffer(view3d::kSelectBufferSize, rs.select_buffer.data());
-        glRenderMode(GL_SELECT);
-        rs.select_mode_active = true;
-        glInitNames();
-        glPushName(0);
-        glLoadIdentity();
+        begin_selection_pass();
         glViewport(0, 0, width, height);
         gluPickMatrix(vi.pick_x, height - vi.pick_y, kPickRegion, kPickRegion, rs.viewport.data());
     } else {

@@ -51,6 +51,12 @@ std::array<bool, 3> anaglyph_mask(std::int32_t mode, std::int32_t eye);
 std::array<double, 3> display_to_world(const std::array<double, 3>& display);
 std::array<double, 3> world_to_display(const std::array<double, 3>& world);
 
+// Starts the selection pass of a pick: the view's select buffer emptied and given
+// to OpenGL, GL_SELECT mode (kept in the view's rendering record), one name on the
+// name stack, and the identity loaded into the current matrix, which the caller's
+// pick matrix then narrows.
+void begin_selection_pass();
+
 // The set-up for one eye with the main view's context current.
 void set_view_transform(std::int32_t& eye);
 

@@ -16,13 +16,12 @@
 #include <array>
 #include <exception>
 #include <filesystem>
-#include <optional>
 
 #include "app/sections/SectionState.h"
+#include "app/view3d/BmpExportPrompts.h"
 #include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/SceneDrawState.h"
 #include "app/view3d/SectionImageOutput.h"
-#include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/UiServices.h"
 #include "common/foundation/Module_API_utilities_folders.h"
@@ -210,35 +209,17 @@ void repaint_section_view_windows() {
         if (w) w->view()->update();
 }
 
-std::int32_t SectionViewWindow::ask_enlargement() {
-    const std::optional<std::string> answer =
-        platform::ui().input_box("Enter desired image enlargement", "Image size enlargement", "1");
-    if (!answer || answer->empty() || !base::IsNumeric(*answer)) return 0;
-    const double value = base::Val(*answer);
-    if (!(value > 0.0)) {
-        platform::ui().message_box("the entered value is must be positive", platform::vbOKOnly, "");
-        return 0;
-    }
-    return std::max<std::int32_t>(1, static_cast<std::int32_t>(base::Round(std::min(value, 1e6))));
-}
-
 bool SectionViewWindow::menu_save_bmp_Click() {
     if (program::state().busy_flag != program::kFalse) return false;
     {
         program::BusyScope busy;
-        platform::FileDialogRequest request;
-        request.title = "Select the BMP file to create";
-        request.initial_name = "*.bmp";
-        request.default_extension = "bmp";
-        request.filter = {{"BMP Files (*.bmp)", "*.bmp"}, {"All files (*.*)", "*.*"}};
-        request.overwrite_prompt = true;
-        const platform::FileDialogResult file = platform::ui().save_file(request);
-        if (!file.accepted || file.path.empty()) return false;
-        const std::int32_t n = ask_enlargement();
+        const std::string path = ask_bmp_file_to_create();
+        if (path.empty()) return false;
+        const std::int32_t n = ask_image_enlargement();
         if (n < 1) return false;
         std::int32_t nx = 0, ny = 0;
         std::string error;
-        if (!view_->save_bitmap(n, file.path, nx, ny, error)) {
+        if (!view_->save_bitmap(n, path, nx, ny, error)) {
             platform::ui().message_box("An error occurred while saving the image: " + error, platform::vbOKOnly, "");
             return false;
         }
@@ -251,7 +232,7 @@ bool SectionViewWindow::menu_save_bmp_Click() {
 bool SectionViewWindow::menu_copy_Click() {
     if (program::state().busy_flag != program::kFalse) return false;
     program::BusyScope busy;
-    const std::int32_t n = ask_enlargement();
+    const std::int32_t n = ask_image_enlargement();
     if (n < 1) return false;
     // The picture goes through a temporary BMP, removed again however the copy ends.
     std::string folder = Module_API_utilities::startup_folders().temp_folder;

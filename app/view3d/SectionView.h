@@ -73,8 +73,6 @@ public:
 
 private:
     SectionView* view_ = nullptr;
-    // The enlargement asked for; 0 when the answer ends the command.
-    std::int32_t ask_enlargement();
 };
 
 // The open window of `kind` (1 section, 2 plan, 3 slave section), nullptr when none.

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "app/interpretation/Form_3D_interp_state.h"
+#include "app/view3d/BmpExportPrompts.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_image_output.h"
@@ -28,7 +29,6 @@
 #include "app/view3d/ViewOverlays.h"
 #include "app/view3d/ViewScales.h"
 #include "app/view3d/ViewToolbar.h"
-#include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
@@ -176,41 +176,28 @@ bool frmOpenGL::menu_save_bmp_Click() {
         program::BusyScope busy;
         OpenGL::reset_mouse_mode();
         try {
-            platform::FileDialogRequest request;
-            request.title = "Select the BMP file to create";
-            request.initial_name = "*.bmp";
-            request.default_extension = "bmp";
-            request.filter = {{"BMP Files (*.bmp)", "*.bmp"}, {"All files (*.*)", "*.*"}};
-            request.overwrite_prompt = true;
-            const platform::FileDialogResult file = platform::ui().save_file(request);
-            if (!file.accepted || file.path.empty()) return false;
-            const std::optional<std::string> answer =
-                platform::ui().input_box("Enter desired image enlargement", "Image size enlargement", "1");
-            if (!answer || answer->empty() || !base::IsNumeric(*answer)) return false;
-            const double value = base::Val(*answer);
-            if (!(value > 0.0)) {
-                platform::ui().message_box("the entered value is must be positive", platform::vbOKOnly, "");
-                return false;
-            }
-            const std::int32_t n = std::max<std::int32_t>(1, static_cast<std::int32_t>(base::Round(std::min(value, 1e6))));
+            const std::string path = view3d::ask_bmp_file_to_create();
+            if (path.empty()) return false;
+            const std::int32_t n = view3d::ask_image_enlargement();
+            if (n < 1) return false;
             std::int32_t nx = 0, ny = 0;
             std::string error;
             bool ok = false;
             {
                 view3d::OpenGLView::CurrentScope scope(*OpenGL_view);
                 if (n > 1) {
-                    ok = OpenGL::save_opengl_as_panelled_bmp(n, file.path, nx, ny, error);
+                    ok = OpenGL::save_opengl_as_panelled_bmp(n, path, nx, ny, error);
                 } else {
                     std::int32_t hits = 0;
                     OpenGL::PaintDisplay(hits);
-                    ok = OpenGL::save_view_bmp(view3d::view_rendering().viewport, file.path, nx, ny, error);
+                    ok = OpenGL::save_view_bmp(view3d::view_rendering().viewport, path, nx, ny, error);
                 }
             }
             if (!ok) {
                 platform::ui().message_box("An error occurred while saving the image: " + error, platform::vbOKOnly, "");
                 return false;
             }
-            OpenGL::georeference_view_image(file.path, nx, ny);
+            OpenGL::georeference_view_image(path, nx, ny);
             done = true;
         } catch (const std::exception& e) {
             platform::ui().message_box(std::string("An error occurred while saving the image: ") + e.what(),

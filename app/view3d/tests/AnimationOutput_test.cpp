@@ -5,7 +5,7 @@
 // requests, snapshots of the model area and of the whole window (read by
 // ImageMagick), a georeferenced enlarged bitmap (read by gdalinfo), and a
 // read-only snapshot folder.
-#include "app/view3d/tests/View3dTestScene.h"
+#include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/frmOpenGL.h"
@@ -41,48 +41,29 @@ namespace {
 namespace fs = std::filesystem;
 namespace U = Module_OpenGL_utils;
 
-class AnimationOutputTest : public ::testing::Test {
+class AnimationOutputTest : public view3dtest::View3dWindowFixture {
 protected:
     void SetUp() override {
-        itemstest::fresh_scene();
-        view3d::reset_scene_draw_state();
-        OpenGL_display_list::item_drawing_state() = OpenGL_display_list::ItemDrawingState{};
-        view3dtest::fresh_view(100, 100);
-        view3d::world_display().WorldScale = 1.0f;
+        fresh_state();
         view3d::reset_animation_capture();
         view3d::scale_bar_settings() = view3d::ScaleBarSettings{};
-        graphics::drawing_state().gl_view_dc = 0;
-        make_model();
-        OpenGL::reset_clip_planes(0);
-        view3d::clip_plane_state().near_far.clip_max = 100.0;
-        form = std::make_unique<frmOpenGL>();
-        form->OGL_TreeView_List_reset_form_display();
-        form->resize(900, 650);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->OpenGL_view->opengl_ready(); }, 5000))
-            << "the 3D view got no OpenGL context";
-        view = form->OpenGL_view;
-        view->paint_now();
-        QApplication::processEvents();
+        open_window();
+        if (HasFatalFailure()) return;
+        first_paint();
     }
     void TearDown() override {
-        form.reset();
+        close_window();
         view3d::reset_animation_capture();
-        OpenGL_display_list::init_graphics_list(0);
-        graphics::reset_drawing_state();
+        release_scene();
     }
 
-    static void make_model() {
+    // Four squares named "Square" in the "Models" group: red, green, blue and
+    // yellow about (-10, -10), (10, -10), (-10, 10) and (10, 10).
+    void make_model() override {
         itemstest::make_item(5, "Models", 0, 1013);
         const std::array<std::tuple<std::int32_t, float, float, std::array<float, 3>>, 4> squares{
             {{6, -10, -10, {1, 0, 0}}, {7, 10, -10, {0, 1, 0}}, {8, -10, 10, {0, 0, 1}}, {9, 10, 10, {1, 1, 0}}}};
-        for (const auto& [slot, cx, cy, rgb] : squares) {
-            ThreeD_Graphic_Item& it = itemstest::make_item(slot, "Square", 5, 1013);
-            itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::colour(rgb[0], rgb[1], rgb[2]),
-                                                                fixtures::vertex_array_record(503, view3dtest::square(cx, cy, 4))}));
-            it.UseLighting = 0;
-        }
+        for (const auto& [slot, cx, cy, rgb] : squares) square(slot, "Square", 5, cx, cy, rgb);
         view3d::WorldDisplay& w = view3d::world_display();
         w.ModelMin = {-20, -20, -1};
         w.ModelMax = {20, 20, 1};
@@ -118,24 +99,11 @@ protected:
             },
             30000);
     }
-    // Pixel (x from the left, y from the top) of model point (x, y, 0) seen from above.
-    QPoint pixel_of(double x, double y) const {
-        const double half = std::tan(22.5 * 0.017453292) * view3dtest::kDistance;  // of the view's height
-        const int w = view->width(), h = view->height();
-        return {static_cast<int>(std::lround(w / 2.0 + x / half * h / 2.0)),
-                static_cast<int>(std::lround(h / 2.0 - y / half * h / 2.0))};
-    }
     std::string panel(int i) const { return form->StatusBar_viewer_position[static_cast<std::size_t>(i)]->text().toStdString(); }
     void spin_about_z(double radians) {
         U::Vector axis{0, 0, 1, 0};
         U::axis_angle_to_quaternion(axis, radians, view3d::view_interaction().spin_quaternion);
     }
-
-    testsupport::TempConfigHome config_home;
-    platform::ScopedScriptedUi ui;
-    std::unique_ptr<frmOpenGL> form;
-    view3d::OpenGLView* view = nullptr;
-    testsupport::TempDir folder;
 };
 
 TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeReadsEveryFrame) {

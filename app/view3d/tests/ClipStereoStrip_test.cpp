@@ -5,7 +5,7 @@
 // and a clipped item leaves the painted picture. The stereo frame follows the
 // toolbar's stereo button, its sliders and combo boxes change the stereo settings,
 // and the anaglyph paint shows the left eye in red and the right eye in cyan.
-#include "app/view3d/tests/View3dTestScene.h"
+#include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/modelfiles/ModelState.h"
@@ -38,70 +38,41 @@ namespace {
 
 using view3dtest::kDistance;
 
-class ClipStereoStripTest : public ::testing::Test {
+// The default model with its fourth square white, in a window of 1000 by 700.
+class ClipStereoStripTest : public view3dtest::View3dWindowFixture {
 protected:
+    ClipStereoStripTest() : View3dWindowFixture({1000, 700}, {"White", {1, 1, 1}}) {}
+
     void SetUp() override {
-        itemstest::fresh_scene();
-        view3d::reset_scene_draw_state();
-        OpenGL_display_list::item_drawing_state() = OpenGL_display_list::ItemDrawingState{};
-        view3dtest::fresh_view(100, 100);
-        view3d::world_display().WorldScale = 1.0f;
+        fresh_state();
         view3d::desaturation() = view3d::Desaturation{};
         sections::section_definition() = sections::SectionDefinition{};
         modelfiles::frame_mesh() = modelfiles::FrameMesh{};
-        graphics::drawing_state().gl_view_dc = 0;  // the view's own context makes OpenGL ready
-        make_model();
-        OpenGL::reset_clip_planes(0);  // the pairs span the model, as a model load leaves them
-        form = std::make_unique<frmOpenGL>();
-        form->OGL_TreeView_List_reset_form_display();
-        form->resize(1000, 700);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->OpenGL_view->opengl_ready(); }, 5000))
-            << "the 3D view got no OpenGL context";
-        view = form->OpenGL_view;
+        open_window();
+        if (HasFatalFailure()) return;
         strip = form->Strip_clip_stereo;
         ASSERT_NE(strip, nullptr);
         // The near/far pair from 1 to twice the view distance (100).
         ASSERT_EQ(view3d::clip_plane_state().near_far.lower_limit, 1.0);
         ASSERT_EQ(view3d::clip_plane_state().near_far.upper_limit, 2.0 * kDistance);
-        view->paint_now();
-        QApplication::processEvents();
+        first_paint();
     }
     void TearDown() override {
-        form.reset();
+        close_window();
         view3d::reset_view_interaction();
-        OpenGL_display_list::init_graphics_list(0);
-        graphics::reset_drawing_state();
+        release_scene();
     }
 
-    static ThreeD_Graphic_Item& square(std::int32_t slot, const std::string& name, std::int32_t parent, float cx,
-                                       float cy, std::array<float, 3> rgb) {
-        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, parent, 1013);
-        itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::colour(rgb[0], rgb[1], rgb[2]),
-                                                            fixtures::vertex_array_record(503, view3dtest::square(cx, cy, 4))}));
-        it.UseLighting = 0;
-        return it;
-    }
-    // Red, green, blue and white squares of side 8 about (-10, -10), (10, -10),
-    // (-10, 10) and (10, 10) in a model from -20 to 20 across and along.
-    static void make_model() {
-        itemstest::make_item(5, "Models", 0, 1013);
-        square(6, "Red", 5, -10, -10, {1, 0, 0});
-        square(7, "Green", 5, 10, -10, {0, 1, 0});
-        square(8, "Blue", 5, -10, 10, {0, 0, 1});
-        square(9, "White", 0, 10, 10, {1, 1, 1});
-        view3d::WorldDisplay& w = view3d::world_display();
-        w.ModelMin = {-20, -20, -1};
-        w.ModelMax = {20, 20, 1};
-    }
-
-    // Pixel (x from the left, y from the top) of model point (x, y, 0) seen from above.
-    QPoint pixel_of(double x, double y) const {
-        const double half = std::tan(22.5 * 0.017453292) * kDistance;
-        const int w = view3d::view_size().view_width, h = view3d::view_size().view_height;
-        return {static_cast<int>(std::lround(w / 2.0 + x / half * h / 2.0)),
-                static_cast<int>(std::lround(h / 2.0 - y / half * h / 2.0))};
+    // A section from (-20, 0) to (20, 0), running east along y = 0.
+    static void define_east_section() {
+        sections::SectionDefinition& s = sections::section_definition();
+        s.X1 = -20;
+        s.Y1 = 0;
+        s.X2 = 20;
+        s.Y2 = 0;
+        s.DirX = 1;
+        s.DirY = 0;
+        s.Length = 40;
     }
     QImage picture() {
         QApplication::processEvents();
@@ -125,10 +96,6 @@ protected:
         return nullptr;
     }
 
-    testsupport::TempConfigHome config_home;
-    platform::ScopedScriptedUi ui;
-    std::unique_ptr<frmOpenGL> form;
-    view3d::OpenGLView* view = nullptr;
     view3d::ClipStereoStrip* strip = nullptr;
 };
 
@@ -299,14 +266,7 @@ TEST_F(ClipStereoStripTest, TypedBoundsStayExactUntilASliderMovesAndOutOfRangeTe
 
     // The section pair: a typed bound must lie within the current section bounds,
     // so typing only narrows the slab.
-    sections::SectionDefinition& s = sections::section_definition();
-    s.X1 = -20;
-    s.Y1 = 0;
-    s.X2 = 20;
-    s.Y2 = 0;
-    s.DirX = 1;
-    s.DirY = 0;
-    s.Length = 40;
+    define_east_section();
     form->menu_clip_plane[4]->trigger();
     view3d::ClipPair& sec = view3d::clip_plane_state().section;
     EXPECT_EQ(sec.lower_limit, -20.0);
@@ -380,11 +340,7 @@ TEST_F(ClipStereoStripTest, TheStepAndNearFarDialogsTakeTheirValuesOrRefuseUndef
 
     // The section step, once a section is defined; it takes effect at the next
     // configuration of the section pair.
-    sections::SectionDefinition& s = sections::section_definition();
-    s.X1 = -20;
-    s.X2 = 20;
-    s.DirX = 1;
-    s.Length = 40;
+    define_east_section();
     form->menu_clip_plane[4]->trigger();
     EXPECT_EQ(view3d::clip_plane_state().section.step_count, 8);
     edit_data_test::when_edit_data_opens([&](Form_utility_edit_control& dialog) {
@@ -446,11 +402,7 @@ TEST_F(ClipStereoStripTest, AClipSliderCutsTheItemsOutOfThePictureAndTheResetBri
 TEST_F(ClipStereoStripTest, TheSectionPairKeepsTheSlabItsSlidersShowOnTheLeftOfTheSectionLine) {
     ASSERT_GE(view3d::scene_draw_state().max_clip_planes, 8);
     // A section running east along y = 0: its left side is the north.
-    sections::SectionDefinition& s = sections::section_definition();
-    s.X1 = -20;
-    s.X2 = 20;
-    s.DirX = 1;
-    s.Length = 40;
+    define_east_section();
     form->menu_clip_plane[4]->trigger();
     const view3d::ClipPair& sec = view3d::clip_plane_state().section;
     ASSERT_EQ(sec.step_count, 8);  // steps of 5 from -20 (south edge) to 20 (north edge)

@@ -29,16 +29,7 @@ using namespace view3d;
 class NavigationPointerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        program::reset_state();
-        graphics::reset_drawing_state();
-        graphics::drawing_state().gl_view_dc = 1;
-        reset_view_interaction();
-        view3d::reset_view_state();
-        world_display().ViewDistance = 50.0f;
-        OpenGL::reset_view_state();
-        view_size() = {400, 300};
-        clip_plane_state().near_far.clip_min = 1.0;
-        clip_plane_state().near_far.clip_max = 100.0;
+        view3dtest::windowless_view();
         set_view_pointer(ViewPointer::Crosshair);
         actions.paint = [this] { ++paints; };
         actions.now_ms = [] { return 1000; };

@@ -3,7 +3,7 @@
 // "Show Plan" button the plan window; both paint the model the main view holds
 // with the display lists the main view compiled. The screen's picture is kept for
 // a person to look at.
-#include "app/view3d/tests/View3dTestScene.h"
+#include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/sections/Form_define_section.h"
@@ -37,64 +37,51 @@
 
 namespace {
 
-class SectionWindowTest : public ::testing::Test {
+// A window of 700 by 500 at the screen's top left corner.
+class SectionWindowTest : public view3dtest::View3dWindowFixture {
 protected:
+    SectionWindowTest() : View3dWindowFixture({700, 500, true}) {}
+
     void SetUp() override {
-        itemstest::fresh_scene();
-        view3d::reset_scene_draw_state();
+        fresh_state();
         sections::reset_section_state();
-        OpenGL_display_list::item_drawing_state() = OpenGL_display_list::ItemDrawingState{};
-        view3dtest::fresh_view(100, 100);
-        view3d::world_display().WorldScale = 1.0f;
-        graphics::drawing_state().gl_view_dc = 0;  // the view's own context makes OpenGL ready
-        make_model();
-        OpenGL::reset_clip_planes(0);  // the clip pairs span the model, as a model load leaves them
-        view3d::clip_plane_state().near_far.clip_max = 100.0;
-        form = std::make_unique<frmOpenGL>();
-        form->OGL_TreeView_List_reset_form_display();
-        form->resize(700, 500);
-        form->move(0, 0);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->OpenGL_view->opengl_ready(); }, 5000))
-            << "the 3D view got no OpenGL context";
-        form->OpenGL_view->paint_now();
-        QApplication::processEvents();
+        open_window();
+        if (HasFatalFailure()) return;
+        first_paint();
     }
     void TearDown() override {
         view3d::close_section_view_windows();
-        form.reset();
+        close_window();
         sections::reset_section_state();
-        OpenGL_display_list::init_graphics_list(0);
-        graphics::reset_drawing_state();
+        release_scene();
     }
 
-    static void mesh_item(std::int32_t slot, const std::string& name, const fixtures::Mesh& mesh,
-                          std::array<float, 3> rgb) {
-        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, 0, 1013);
-        itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::colour(rgb[0], rgb[1], rgb[2]),
-                                                            fixtures::vertex_array_record(503, mesh)}));
-        it.UseLighting = 0;
-    }
     // An upright red square on the line y = 0 (x -15..-5, z -5..5) and a flat
     // yellow one north of it (x 5..15, y 5..15, z 0).
-    static void make_model() {
-        mesh_item(5, "Upright", {{-15, 0, -5, -5, 0, -5, -5, 0, 5, -15, 0, 5}, {0, 1, 2, 0, 2, 3},
-                                 {0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0}, {}},
+    void make_model() override {
+        mesh_item(5, "Upright", 0, {{-15, 0, -5, -5, 0, -5, -5, 0, 5, -15, 0, 5}, {0, 1, 2, 0, 2, 3},
+                                    {0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0}, {}},
                   {1, 0, 0});
-        mesh_item(6, "Flat", view3dtest::square(10, 10, 5), {1, 1, 0});
+        mesh_item(6, "Flat", 0, view3dtest::square(10, 10, 5), {1, 1, 0});
         view3d::WorldDisplay& w = view3d::world_display();
         w.ModelMin = {-20, -20, -5};
         w.ModelMax = {20, 20, 5};
+    }
+    // The define-section dialog, when it opens, takes left 20, right 25, top 20
+    // and bottom -20 and is done.
+    static void answer_define_section() {
+        testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
+            d.Text_value[sections::Form_define_section::kLeft]->setText("20");
+            d.Text_value[sections::Form_define_section::kRight]->setText("25");
+            d.Text_value[sections::Form_define_section::kTop]->setText("20");
+            d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
+            d.Command_done->click();
+        }, "the define-section dialog");
     }
     static std::array<int, 3> rgb(const QImage& image, double across, double down) {
         const QColor c = image.pixelColor(static_cast<int>(across * image.width()), static_cast<int>(down * image.height()));
         return {c.red(), c.green(), c.blue()};
     }
-
-    platform::ScopedScriptedUi ui;
-    testsupport::TempConfigHome config_home;
-    std::unique_ptr<frmOpenGL> form;
 };
 
 TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonThePlan) {
@@ -110,13 +97,7 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonThePlan) {
     EXPECT_EQ(ui->messages()[0], "There is no currently defined oblique baseline");
     EXPECT_EQ(view3d::section_view_window(OpenGL::kSectionWindow), nullptr);
 
-    testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
-        d.Text_value[sections::Form_define_section::kLeft]->setText("20");
-        d.Text_value[sections::Form_define_section::kRight]->setText("25");
-        d.Text_value[sections::Form_define_section::kTop]->setText("20");
-        d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
-        d.Command_done->click();
-    }, "the define-section dialog");
+    answer_define_section();
     menu->actions()[0]->trigger();
     view3d::SectionViewWindow* section = view3d::section_view_window(OpenGL::kSectionWindow);
     ASSERT_NE(section, nullptr);
@@ -162,18 +143,11 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonThePlan) {
 // times enlarged panel by panel; ImageMagick reads the files' format and size,
 // and the enlarged picture shows the same scene at the same places.
 TEST_F(SectionWindowTest, SaveBitmapWritesEachSectionWindowAsShownAndEnlarged) {
-    testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
-        d.Text_value[sections::Form_define_section::kLeft]->setText("20");
-        d.Text_value[sections::Form_define_section::kRight]->setText("25");
-        d.Text_value[sections::Form_define_section::kTop]->setText("20");
-        d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
-        d.Command_done->click();
-    }, "the define-section dialog");
+    answer_define_section();
     form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
     // The slave section cut through the section's own line shows the same model.
     sections::section_definition().SlaveOffset = 0.0f;
     for (std::int32_t kind : {OpenGL::kPlanWindow, OpenGL::kSlaveSectionWindow}) view3d::show_section_view_window(kind);
-    testsupport::TempDir folder;
     // The slave section is drawn with the section window's drawing area: its
     // picture is the section window's size, at the bottom of its own view.
     const QSize section_size = view3d::section_view_window(OpenGL::kSectionWindow)->view()->size();

@@ -72,6 +72,22 @@ inline void fresh_view(int width, int height) {
     OpenGL::set_overlay_painter({});
 }
 
+// The view's records for navigation without a window: the program and drawing
+// state at their start with OpenGL taken as ready, no drag under way, the view of
+// 400 x 300 looking straight down from kDistance, and the near/far pair 1..100.
+inline void windowless_view() {
+    program::reset_state();
+    graphics::reset_drawing_state();
+    graphics::drawing_state().gl_view_dc = 1;
+    view3d::reset_view_interaction();
+    view3d::reset_view_state();
+    view3d::world_display().ViewDistance = kDistance;
+    OpenGL::reset_view_state();
+    view3d::view_size() = {400, 300};
+    view3d::clip_plane_state().near_far.clip_min = 1.0;
+    view3d::clip_plane_state().near_far.clip_max = 100.0;
+}
+
 class ViewSceneTest : public testsupport::GlTest {
 protected:
     void SetUp() override {

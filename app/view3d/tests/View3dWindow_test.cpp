@@ -3,7 +3,7 @@
 // BMP with its world file and MapInfo table (read by gdalinfo) and as an AVI
 // capture (read by ffprobe); the whole window's picture is kept for a person to
 // look at.
-#include "app/view3d/tests/View3dTestScene.h"
+#include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/frmOpenGL.h"
@@ -36,65 +36,8 @@ namespace {
 
 using view3dtest::kDistance;
 
-class View3dWindowTest : public ::testing::Test {
+class View3dWindowTest : public view3dtest::View3dWindowFixture {
 protected:
-    void SetUp() override {
-        itemstest::fresh_scene();
-        view3d::reset_scene_draw_state();
-        OpenGL_display_list::item_drawing_state() = OpenGL_display_list::ItemDrawingState{};
-        view3dtest::fresh_view(100, 100);
-        view3d::world_display().WorldScale = 1.0f;
-        graphics::drawing_state().gl_view_dc = 0;  // the view's own context makes OpenGL ready
-        make_model();
-        OpenGL::reset_clip_planes(0);  // the clip pairs span the model, as a model load leaves them
-        view3d::clip_plane_state().near_far.clip_max = 100.0;
-        form = std::make_unique<frmOpenGL>();
-        form->OGL_TreeView_List_reset_form_display();
-        form->resize(900, 650);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->OpenGL_view->opengl_ready(); }, 5000))
-            << "the 3D view got no OpenGL context";
-        view = form->OpenGL_view;
-        view->paint_now();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        form.reset();
-        OpenGL_display_list::init_graphics_list(0);
-        graphics::reset_drawing_state();
-    }
-
-    static ThreeD_Graphic_Item& square(std::int32_t slot, const std::string& name, std::int32_t parent, float cx,
-                                       float cy, std::array<float, 3> rgb) {
-        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, parent, 1013);
-        itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::colour(rgb[0], rgb[1], rgb[2]),
-                                                            fixtures::vertex_array_record(503, view3dtest::square(cx, cy, 4))}));
-        it.UseLighting = 0;
-        return it;
-    }
-    static void make_model() {
-        itemstest::make_item(5, "Models", 0, 1013);
-        square(6, "Red", 5, -10, -10, {1, 0, 0});
-        square(7, "Green", 5, 10, -10, {0, 1, 0});
-        square(8, "Blue", 5, -10, 10, {0, 0, 1});
-        square(9, "Yellow", 0, 10, 10, {1, 1, 0});
-        view3d::WorldDisplay& w = view3d::world_display();
-        w.ModelMin = {-20, -20, -1};
-        w.ModelMax = {20, 20, 1};
-    }
-
-    // Pixel (x from the left, y from the top) of model point (x, y, 0) seen from above.
-    QPoint pixel_of(double x, double y) const {
-        const double half = std::tan(22.5 * 0.017453292) * kDistance;  // of the view's height
-        const int w = view3d::view_size().view_width, h = view3d::view_size().view_height;
-        return {static_cast<int>(std::lround(w / 2.0 + x / half * h / 2.0)),
-                static_cast<int>(std::lround(h / 2.0 - y / half * h / 2.0))};
-    }
-    QColor colour_at(double x, double y) {
-        const QImage image = view->grabFramebuffer();
-        return image.pixelColor(pixel_of(x, y));
-    }
     std::int32_t node(std::int32_t item) const {
         return OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, item);
     }
@@ -102,12 +45,6 @@ protected:
         QMouseEvent event(type, QPointF(p), view->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(view, &event);
     }
-
-    testsupport::TempConfigHome config_home;  // the window reads and writes its settings here
-    platform::ScopedScriptedUi ui;
-    std::unique_ptr<frmOpenGL> form;
-    view3d::OpenGLView* view = nullptr;
-    testsupport::TempDir folder;
 };
 
 TEST_F(View3dWindowTest, TheWindowPaintsTheModelAndItsScreenshotShowsIt) {

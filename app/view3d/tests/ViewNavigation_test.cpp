@@ -9,6 +9,7 @@
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/WorldDisplay.h"
+#include "app/view3d/tests/View3dTestScene.h"
 #include "common/foundation/ProgramState.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,7 @@ namespace U = Module_OpenGL_utils;
 class NavigationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        program::reset_state();
-        graphics::reset_drawing_state();
-        graphics::drawing_state().gl_view_dc = 1;
-        reset_view_interaction();
-        view3d::reset_view_state();
-        world_display().ViewDistance = 50.0f;
-        OpenGL::reset_view_state();
-        view_size() = {400, 300};
-        clip_plane_state().near_far.clip_min = 1.0;
-        clip_plane_state().near_far.clip_max = 100.0;
+        view3dtest::windowless_view();
         rotation_increment() = 0.25;
         actions.paint = [this] { ++paints; };
         actions.paint_display = [this] { ++direct_paints; };

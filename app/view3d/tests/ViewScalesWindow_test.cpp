@@ -5,7 +5,7 @@
 // viewer (scipy again for the rotation), the panels' hover help, the frame mesh
 // regenerated from a lattice, the point transform defined, Options > Panels, and
 // every Cancel leaving things as they were.
-#include "app/view3d/tests/View3dTestScene.h"
+#include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/graphics/Module_OpenGL_utils.h"
@@ -89,39 +89,25 @@ std::vector<std::array<double, 4>> quaternions_from(const std::string& printed) 
     return out;
 }
 
-class ViewScalesWindowTest : public ::testing::Test {
+// The model's red, green and blue squares alone, its scaled limits those of the
+// model, at plot scale 100, in a window of 1000 by 700.
+class ViewScalesWindowTest : public view3dtest::View3dWindowFixture {
 protected:
+    ViewScalesWindowTest() : View3dWindowFixture({1000, 700}) {}
+
     void SetUp() override {
-        itemstest::fresh_scene();
-        view3d::reset_scene_draw_state();
-        OpenGL_display_list::item_drawing_state() = OpenGL_display_list::ItemDrawingState{};
-        view3dtest::fresh_view(100, 100);
+        fresh_state();
         Form_VRML::reset_state();
         reset_edit_data_request();
-        view3d::WorldDisplay& w = view3d::world_display();
-        w.WorldScale = 1.0f;
-        w.PlotScale = 100.0f;
-        graphics::drawing_state().gl_view_dc = 0;  // the view's own context makes OpenGL ready
-        make_model();
-        OpenGL::reset_clip_planes(0);
-        view3d::clip_plane_state().near_far.clip_max = 100.0;
+        view3d::world_display().PlotScale = 100.0f;
         modelfiles::model_file_state() = modelfiles::ModelFileState{};
         Module_point_transform::init_transform(modelfiles::model_point_transform());
-        form = std::make_unique<frmOpenGL>();
-        form->OGL_TreeView_List_reset_form_display();
-        form->resize(1000, 700);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form->OpenGL_view->opengl_ready(); }, 5000))
-            << "the 3D view got no OpenGL context";
-        view = form->OpenGL_view;
-        view->paint_now();
-        QApplication::processEvents();
+        open_window();
+        if (HasFatalFailure()) return;
+        first_paint();
     }
     void TearDown() override {
-        form.reset();
-        OpenGL_display_list::init_graphics_list(0);
-        graphics::reset_drawing_state();
+        View3dWindowFixture::TearDown();
         modelfiles::model_file_state() = modelfiles::ModelFileState{};
         Module_point_transform::init_transform(modelfiles::model_point_transform());
         view3d::reset_view_state();
@@ -136,15 +122,7 @@ protected:
     // The rotation increment of the arrow keys at program start, degrees.
     static constexpr double kStartRotationIncrement = 0.25;
 
-    static ThreeD_Graphic_Item& square(std::int32_t slot, const std::string& name, std::int32_t parent, float cx,
-                                       float cy, std::array<float, 3> rgb, float z = 0.0f) {
-        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, parent, 1013);
-        itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::colour(rgb[0], rgb[1], rgb[2]),
-                                                            fixtures::vertex_array_record(503, view3dtest::square(cx, cy, 4, z))}));
-        it.UseLighting = 0;
-        return it;
-    }
-    static void make_model() {
+    void make_model() override {
         itemstest::make_item(5, "Models", 0, 1013);
         square(6, "Red", 5, -10, -10, {1, 0, 0});
         square(7, "Green", 5, 10, -10, {0, 1, 0});
@@ -168,12 +146,6 @@ protected:
         for (std::size_t i = 0; i < 6; ++i) t[i] = form->StatusBar_viewer_position[i]->text().toStdString();
         return t;
     }
-
-    testsupport::TempConfigHome config_home;
-    platform::ScopedScriptedUi ui;
-    std::unique_ptr<frmOpenGL> form;
-    view3d::OpenGLView* view = nullptr;
-    testsupport::TempDir folder;
 };
 
 // ---- world origin and plot scale ------------------------------------------------------
