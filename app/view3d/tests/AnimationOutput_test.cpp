@@ -313,10 +313,13 @@ TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWa
     }
     EXPECT_TRUE(view->repaint_pending());
     EXPECT_EQ(paints.count(), 0) << "a paint request made while a repaint is pending waits for it";
+    // One deferred repaint for the five requests, and its paint. (Frames the
+    // window system asks for on its own may add to the count of swaps, so the
+    // deferred repaints are what is counted exactly.)
     ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count() >= 1; }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
-    EXPECT_EQ(paints.count(), 1);
+    const int painted = paints.count();
 
     {
         program::BusyScope busy;
@@ -325,10 +328,11 @@ TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWa
         EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
         EXPECT_TRUE(view->repaint_pending());  // armed again while busy
     }
+    // Once the operation is over the repaint runs and paints.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->deferred_repaint_count() == deferred + 2; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count() >= 2; }, 5000));
-    QTest::qWait(200);
-    EXPECT_EQ(paints.count(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count() > painted; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(view->deferred_repaint_count(), deferred + 2);
 }
 
 TEST_F(AnimationOutputTest, SnapshotsOfTheModelAreaAndOfTheWholeWindowAreReadByImageMagick) {
