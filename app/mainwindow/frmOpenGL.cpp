@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/ProgressBar.h"
@@ -29,7 +31,7 @@ namespace {
 
 // The periodic backup's interval.
 constexpr int kBackupIntervalMs = 60000;
-// Width of the model tree panel beside the view, pixels.
+// Width of the right-hand panel beside the view, pixels (wider when its frames need it).
 constexpr int kTreePanelWidth = 280;
 
 } // namespace
@@ -195,4 +197,16 @@ void frmOpenGL::dragEnterEvent(QDragEnterEvent* event) {
 void frmOpenGL::dropEvent(QDropEvent* event) {
     Form_OLEDragDrop(*event->mimeData());
     event->acceptProposedAction();
+}
+
+void frmOpenGL::show_display_list_panel(bool shown) {
+    const bool was_shown = !Picture_display_list->isHidden();
+    Picture_display_list->setVisible(shown);
+    if (!shown || was_shown) return;
+    // A splitter gives a widget that reappears whatever share it likes; the panel
+    // takes its own width and the view the rest.
+    if (auto* splitter = qobject_cast<QSplitter*>(centralWidget())) {
+        const int panel = std::max(kTreePanelWidth, Picture_display_list->minimumSizeHint().width());
+        splitter->setSizes({std::max(splitter->width() - panel, 1), panel});
+    }
 }

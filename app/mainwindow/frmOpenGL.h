@@ -78,6 +78,9 @@ public:
     void reset_frmopenGL_display();               // tools, clip planes and item shifts reset, panels shown
     void OGL_TreeView_List_reset_form_display();  // reloads the model tree and shows the model's menus
     void resize_display_list();                   // lays the right-hand panel out
+    // Shows or hides the right-hand panel; a hidden panel comes back at its own
+    // width beside the view.
+    void show_display_list_panel(bool shown);
     // The main progress bar as the item code drives it.
     items::ProgressBar& progress_bar();
 

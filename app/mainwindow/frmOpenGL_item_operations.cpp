@@ -7,7 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -50,10 +50,11 @@ void tell(const std::string& message) { platform::ui().message_box(message, plat
 void frmOpenGL::build_item_operations() {
     Frame_item_operations = new QGroupBox(Picture_display_list);
     Frame_item_operations->setObjectName("Frame_item_operations");
-    auto* row = new QHBoxLayout(Frame_item_operations);
+    // Delete, Move, Up and Down along the top row; Animate and Set Axis below them.
+    auto* row = new QGridLayout(Frame_item_operations);
     Command_delete_item = new QPushButton("Delete", Frame_item_operations);
     Command_delete_item->setToolTip("Delete the currently selected item");
-    row->addWidget(Command_delete_item);
+    row->addWidget(Command_delete_item, 0, 0);
     const char* captions[] = {"Move", "Up", "Down"};
     const char* tips[] = {"Move the currently selected item to a new parent node",
                           "Move the currently selected item up one place in the current list",
@@ -62,7 +63,7 @@ void frmOpenGL::build_item_operations() {
         QPushButton*& button = Command_move_item[static_cast<std::size_t>(i)];
         button = new QPushButton(captions[i], Frame_item_operations);
         button->setToolTip(tips[i]);
-        row->addWidget(button);
+        row->addWidget(button, 0, i + 1);
         connect(button, &QPushButton::clicked, this, [this, i] { Command_move_item_Click(i); });
     }
     connect(Command_delete_item, &QPushButton::clicked, this, &frmOpenGL::Command_delete_item_Click);

@@ -121,7 +121,7 @@ void frmOpenGL::display_lighting_options() {
         program::state().node_panel_filling = saved;
     }
     // The panel shows even over the opening globe, where it is otherwise hidden.
-    Picture_display_list->setVisible(true);
+    show_display_list_panel(true);
     Frame_lighting->setVisible(true);
     Frame_node_display->setVisible(false);
     if (Frame_lookup) Frame_lookup->setVisible(false);

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QSplitter>
 #include <QThread>
 
 #include <algorithm>
@@ -44,8 +43,6 @@ constexpr double kMinimumHeightTwips = 9885;
 constexpr int kStereoWaitPasses = 11;
 constexpr int kStereoWaitMs = 100;
 constexpr int kKeyS = 83;
-// Width of the right-hand panel, pixels.
-constexpr int kPanelWidth = 300;
 
 void trace(const std::string& line) {
     if (Module_debug::state().debug_level > 0) Module_debug::write_debug_trace(Module_debug::kAppendLine, line);
@@ -147,9 +144,6 @@ void frmOpenGL::Form_Load(const std::string& command_line) {
     });
     last_key_code = 0;
     show();
-    // The right-hand panel keeps its width; the view takes the rest.
-    if (auto* splitter = qobject_cast<QSplitter*>(centralWidget()))
-        splitter->setSizes({std::max(width() - kPanelWidth, 1), kPanelWidth});
     platform::ui().process_events();
     step([this] {
         VBTreeView_append_model->Clear();
@@ -225,7 +219,7 @@ void frmOpenGL::Form_Load(const std::string& command_line) {
             setWindowTitle(kCaption);
         }
         if (!demo) {
-            Picture_display_list->setVisible(true);
+            show_display_list_panel(true);
             statusBar()->setVisible(true);
             shell.panels_shown = -1;
             OGL_TreeView_List_reset_form_display();
@@ -233,7 +227,7 @@ void frmOpenGL::Form_Load(const std::string& command_line) {
     }
     if (demo) {
         // After the demo the panels stay hidden.
-        Picture_display_list->setVisible(false);
+        show_display_list_panel(false);
         statusBar()->setVisible(false);
     }
     if (Module_debug::state().debug_level > 0) {

@@ -7,7 +7,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLayout>
+#include <QGridLayout>
 #include <QMenu>
 #include <QPushButton>
 
@@ -55,8 +55,9 @@ void frmOpenGL::build_animation_controls() {
     Command_animate = new QPushButton("Animate", owner);
     Command_animate->setObjectName("Command_animate");
     Command_animate->setToolTip("Start/stop model animation");
-    if (Frame_item_operations != nullptr && Frame_item_operations->layout() != nullptr)
-        Frame_item_operations->layout()->addWidget(Command_animate);
+    if (auto* grid = Frame_item_operations != nullptr ? qobject_cast<QGridLayout*>(Frame_item_operations->layout())
+                                                      : nullptr)
+        grid->addWidget(Command_animate, 1, 0, 1, 2);
     connect(Command_animate, &QPushButton::clicked, this, &frmOpenGL::Command_animate_Click);
 
     menu_edit->addSeparator();

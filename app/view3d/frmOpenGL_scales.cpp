@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -92,7 +92,7 @@ void frmOpenGL::build_scale_commands() {
     Command_SetAxis = new QPushButton("Set Axis", Frame_item_operations);
     Command_SetAxis->setObjectName("Command_SetAxis");
     Command_SetAxis->setToolTip("Start/stop model animation");
-    if (auto* row = qobject_cast<QHBoxLayout*>(Frame_item_operations->layout())) row->addWidget(Command_SetAxis);
+    if (auto* grid = qobject_cast<QGridLayout*>(Frame_item_operations->layout())) grid->addWidget(Command_SetAxis, 1, 2, 1, 2);
     connect(Command_SetAxis, &QPushButton::clicked, this, &frmOpenGL::Command_SetAxis_Click);
 
     // The status-bar panels' hover help and the viewer panels' clicks.
@@ -158,7 +158,7 @@ void frmOpenGL::menu_panel_show_Click(int index) {
     if (program::state().busy_flag != program::kFalse) return;
     const bool shown = index == 0;
     Toolbar_openGL->setVisible(shown);
-    Picture_display_list->setVisible(shown);
+    show_display_list_panel(shown);
     if (auto* bar = findChild<QToolBar*>("StatusBar_viewer_position")) bar->setVisible(shown);
     statusBar()->setVisible(shown);
     mainwindow::shell_state().panels_shown = shown ? -1 : 0;
