@@ -413,7 +413,6 @@ void OpenGLView::mouseReleaseEvent(QMouseEvent* event) {
     }
     view_mouse_up(button_of(event->button()), view_shift_state(event->modifiers()), static_cast<float>(p.x()),
                   static_cast<float>(p.y()), *actions_);
-    emit viewChanged();
 }
 
 void OpenGLView::keyPressEvent(QKeyEvent* event) {

@@ -110,7 +110,6 @@ public:
     std::function<void()> on_frame;
 
 signals:
-    void viewChanged();
     // A normal paint wrote new texts of the viewer-position panels.
     void viewerPanelsChanged();
 

@@ -5,12 +5,9 @@
 
 #include <GL/gl.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -33,34 +30,6 @@ namespace G = Module_OpenGL_graphics;
 // Near-zero sine or cosine of a view that looks along an axis.
 constexpr double kAxisTolerance = 0.001;
 
-bool write_whole_file(const std::string& fname, const std::vector<std::uint8_t>& head,
-                      const std::vector<std::uint8_t>& body, std::string& error) {
-    const std::string temp = fname + ".part";
-    errno = 0;
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        error = "Failed to create " + temp + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-              std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    if (!ok) error = "Failed to write " + temp + ": " + std::strerror(errno != 0 ? errno : EIO);
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        error = "Failed to write " + temp + ": " + std::strerror(errno != 0 ? errno : EIO);
-    }
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, fname, ec);
-        if (ec) {
-            ok = false;
-            error = "Failed to rename " + temp + " to " + fname + ": " + ec.message();
-        }
-    }
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
-}
-
 } // namespace
 
 bool save_view_bmp(const std::array<std::int32_t, 4>& viewport, const std::string& fname, std::int32_t& nx,
@@ -71,7 +40,18 @@ bool save_view_bmp(const std::array<std::int32_t, 4>& viewport, const std::strin
     }
     G::read_frame_buffer(viewport, nx, ny, 1);
     G::FrameCapture& capture = G::frame_capture();
-    const bool ok = write_whole_file(fname, G::frame_bitmap_headers(), capture.frame_pixels, error);
+    bool ok = true;
+    try {
+        const std::vector<std::uint8_t> head = G::frame_bitmap_headers();
+        base::AtomicFile file(fname);
+        file.stream().write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        file.stream().write(reinterpret_cast<const char*>(capture.frame_pixels.data()),
+                            static_cast<std::streamsize>(capture.frame_pixels.size()));
+        file.commit();
+    } catch (const std::exception& e) {
+        error = e.what();
+        ok = false;
+    }
     capture.frame_pixels.assign(2, 0);
     return ok;
 }
