@@ -40,12 +40,6 @@ std::string setting(const std::string& key) {
     return base::Trim(get_setting(state().settings_tree, kApplication, frmOpenGL::kSettingsSection, key, kNoValue));
 }
 
-void store(const std::string& key, const std::string& value) {
-    using namespace Module_API_utilities;
-    std::int32_t status = 0;
-    save_setting(state().settings_tree, kApplication, frmOpenGL::kSettingsSection, key, value, status);
-}
-
 bool missing(const std::string& value) { return value == Module_API_utilities::kNoValue; }
 
 std::optional<double> number(const std::string& value) {
