@@ -18,7 +18,6 @@
 #include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/mainwindow/OpenGLMaterials.h"
-#include "app/modelfiles/ModelState.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewLighting.h"
@@ -61,7 +60,6 @@ void read_colour(const std::string& key, std::int32_t& target) {
 void frmOpenGL::init_Orvelle() {
     try {
         mainwindow::ShellState& shell = mainwindow::shell_state();
-        modelfiles::ModelVersion() = kModelFormatVersion;
         FONT::init_font_tables();
         mainwindow::init_openGL_materials();
         Combo_material->clear();
