@@ -2,6 +2,8 @@
 // the export of a node's items (one file, a file per item, or one combined file).
 #include "app/interpretation/Module_interpretation_export.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -12,7 +14,7 @@
 #include "app/items/MeshBuffer.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/modelfiles/OpenGL_binary_models_facets.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/view3d/OpenGL_view_setup.h"
 #include "base/BasicNumbers.h"
 #include "platform/UiServices.h"
 
@@ -36,15 +38,6 @@ void tell(const std::string& message) { platform::ui().message_box(message, plat
 
 bool ask(const std::string& question) {
     return platform::ui().message_box(question, platform::vbYesNo, "") == platform::vbYes;
-}
-
-// A display coordinate back in the world.
-double world_of(double display, int axis) {
-    const view3d::WorldDisplay& w = view3d::world_display();
-    const double scale = w.WorldScale != 0.0f ? w.WorldScale : 1.0;
-    double d = display;
-    if (axis == 2 && w.VerticalExaggeration != 0.0f) d /= w.VerticalExaggeration;
-    return (w.DisplayOffset[static_cast<std::size_t>(axis)] + d) / scale + w.WorldOrigin[static_cast<std::size_t>(axis)];
 }
 
 // A path component safe as a folder or file name: no separators, never "." or "..".
@@ -117,7 +110,11 @@ void convert_interpretation_item(std::int32_t index, std::int16_t& world, std::i
         body.triangles.assign(mesh.faces.begin(), mesh.faces.begin() + 3 * static_cast<std::ptrdiff_t>(triangle_count));
     }
     if (world != 0)
-        for (std::size_t i = 0; i < body.vertices.size(); ++i) body.vertices[i] = world_of(body.vertices[i], static_cast<int>(i % 3));
+        for (std::size_t i = 0; i + 2 < body.vertices.size(); i += 3) {
+            const std::array<double, 3> p =
+                OpenGL::display_to_world({body.vertices[i], body.vertices[i + 1], body.vertices[i + 2]});
+            std::copy(p.begin(), p.end(), body.vertices.begin() + static_cast<std::ptrdiff_t>(i));
+        }
     body.vertex_count = vertex_count;
     body.triangle_count = triangle_count;
     status = 0;

@@ -17,7 +17,6 @@
 
 #include "app/view3d/ViewLighting.h"
 #include "base/BasicNumbers.h"
-#include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/Module_system_util.h"
 #include "common/foundation/ProgramState.h"
 #include "quantrel.h"
@@ -216,25 +215,15 @@ Form_openGL_colour::Form_openGL_colour(QWidget* parent) : QDialog(parent) {
         display_opengl_material();
     });
     connect(Command_load_lighting, &QPushButton::clicked, this, [this] {
-        using namespace Module_API_utilities;
         float* targets[] = {&working.model_ambient, &working.ambient, &working.diffuse, &working.specular};
-        for (int k = 0; k < 4; ++k) {
-            const std::string value = get_setting(state().settings_tree, kApplication, "Orvelle",
-                                                  mainwindow::kLightingKeys[k], kNoValue);
-            if (value != kNoValue && base::IsNumeric(value) && base::CDbl(value) >= 0)
-                *targets[k] = static_cast<float>(base::CDbl(value));
-        }
+        for (int k = 0; k < 4; ++k)
+            if (const std::optional<float> value = mainwindow::stored_lighting_number(k)) *targets[k] = *value;
         show_light_sliders();
         display_opengl_material();
     });
     connect(Command_save_lighting, &QPushButton::clicked, this, [this] {
-        using namespace Module_API_utilities;
         const float values[] = {working.model_ambient, working.ambient, working.diffuse, working.specular};
-        for (int k = 0; k < 4; ++k) {
-            std::int32_t status = 0;
-            save_setting(state().settings_tree, kApplication, "Orvelle", mainwindow::kLightingKeys[k],
-                         base::Format(values[k], "0.00"), status);
-        }
+        for (int k = 0; k < 4; ++k) mainwindow::store_lighting_number(k, values[k]);
     });
     Form_Load();
 }

@@ -101,10 +101,7 @@ void load_orvelle_lighting_defaults() {
         "LightDirectionAzimuth",      "LightDirectionInclination", "TwoSidedLighting", "LightFollowsViewer"};
     for (int k = 0; k < 6; ++k) {
         trace(std::string("Get the ") + kTraceNames[k]);
-        const std::string value = read(kLightingKeys[k]);
-        if (value == Module_API_utilities::kNoValue || !base::IsNumeric(value)) continue;
-        const double number = base::CDbl(value);
-        if (number >= 0) *numbers[k] = static_cast<float>(number);
+        if (const std::optional<float> number = stored_lighting_number(k)) *numbers[k] = *number;
     }
     std::int16_t* flags[] = {&l.TwoSidedLighting, &l.LightFollowsViewer};
     for (int k = 0; k < 2; ++k) {
@@ -119,10 +116,20 @@ void save_lighting_defaults() {
     const view3d::ViewLighting& l = view3d::view_lighting();
     const float numbers[] = {l.LightmodelAmbientIntensity, l.LightAmbientIntensity, l.LightDiffuseIntensity,
                              l.LightSpecularIntensity,     l.LightDirectionAzimuth, l.LightDirectionInclination};
-    for (int k = 0; k < 6; ++k) write(kLightingKeys[k], base::Format(numbers[k], "0.00"));
+    for (int k = 0; k < 6; ++k) store_lighting_number(k, numbers[k]);
     write(kLightingKeys[6], l.TwoSidedLighting != 0 ? "Yes" : "No");
     write(kLightingKeys[7], l.LightFollowsViewer != 0 ? "Yes" : "No");
 }
+
+std::optional<float> stored_lighting_number(int k) {
+    const std::string value = read(kLightingKeys[k]);
+    if (value == Module_API_utilities::kNoValue || !base::IsNumeric(value)) return std::nullopt;
+    const double number = base::CDbl(value);
+    if (number < 0) return std::nullopt;
+    return static_cast<float>(number);
+}
+
+void store_lighting_number(int k, float value) { write(kLightingKeys[k], base::Format(value, "0.00")); }
 
 void apply_material(const OpenGLMaterial& material, ThreeD_Graphic_Item& item, bool with_intensity) {
     for (int k = 0; k < 3; ++k) {

@@ -10,6 +10,7 @@
 // two decimals, the two flags as "Yes" or "No".
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct ThreeD_Graphic_Item;
@@ -46,6 +47,11 @@ inline constexpr const char* kLightingKeys[] = {
 void load_orvelle_lighting_defaults();
 // Stores the present lighting values as the defaults.
 void save_lighting_defaults();
+// The stored default of number `k` (0 to 5 of kLightingKeys), when it is numeric
+// and 0 or more.
+std::optional<float> stored_lighting_number(int k);
+// Stores `value` as the default of number `k`, with two decimals.
+void store_lighting_number(int k, float value);
 
 // Copies `material` into the item's lighting block (with its emissive
 // intensity when `with_intensity`).

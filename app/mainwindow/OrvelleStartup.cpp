@@ -5,7 +5,6 @@
 
 #include "app/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
-#include "app/foundation/Module_output_VRML_defs.h"
 #include "app/graphics/IsosurfaceConstructor.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -39,8 +38,6 @@ std::unique_ptr<frmOpenGL> start_program(const std::string& command_line, UiChoi
         // A folder that cannot be made is reported by the code that needs it.
     }
     Module_API_utilities::state().settings_tree = Module_API_utilities::choose_settings_tree();
-    Module_output_VRML_defs::set_display_option_start_values();
-    Module_output_VRML_defs::load_display_options();
     // The trace starts off; a "DEBUG" command line switches it on in the Load handler.
     Module_debug::state().debug_level = 0;
     // The outside components the program creates by name.

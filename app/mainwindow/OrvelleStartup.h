@@ -5,7 +5,7 @@
 //   prepare_process()   the default OpenGL surface format and shared contexts
 //                       (before the QApplication exists)
 //   start_program()     the user-interface services, the application's name, the screen metrics, the program's folders, the
-//                       settings tree, the display options and the debug trace;
+//                       settings tree and the debug trace;
 //                       then the main window and its Load handler with the
 //                       command line
 #include <memory>

@@ -18,7 +18,6 @@
 #include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/mainwindow/OpenGLMaterials.h"
-#include "app/modelfiles/ModelState.h"
 #include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewLighting.h"
@@ -38,12 +37,6 @@ void trace(const std::string& line) {
 std::string setting(const std::string& key) {
     using namespace Module_API_utilities;
     return base::Trim(get_setting(state().settings_tree, kApplication, frmOpenGL::kSettingsSection, key, kNoValue));
-}
-
-void store(const std::string& key, const std::string& value) {
-    using namespace Module_API_utilities;
-    std::int32_t status = 0;
-    save_setting(state().settings_tree, kApplication, frmOpenGL::kSettingsSection, key, value, status);
 }
 
 bool missing(const std::string& value) { return value == Module_API_utilities::kNoValue; }
@@ -67,7 +60,6 @@ void read_colour(const std::string& key, std::int32_t& target) {
 void frmOpenGL::init_Orvelle() {
     try {
         mainwindow::ShellState& shell = mainwindow::shell_state();
-        modelfiles::ModelVersion() = kModelFormatVersion;
         FONT::init_font_tables();
         mainwindow::init_openGL_materials();
         Combo_material->clear();

@@ -18,6 +18,7 @@
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/ProgressBar.h"
 #include "app/mainwindow/Form_ChatSynchroniseModel.h"
+#include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/modelfiles/ModelAppend.h"
 #include "app/modelfiles/ModelState.h"
@@ -31,7 +32,6 @@
 #include "common/foundation/Module_QORVBUtils.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
-#include "platform/ProgramFile.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -40,7 +40,6 @@ constexpr const char* kOpenTitle = "Select the Binary model file to read";
 constexpr const char* kOpenFilter = "Binary Files (*.bin)|*.bin|All files (*.*)|*.*";
 constexpr const char* kLoadErrorPrefix = "An error occurred while reading model file : ";
 constexpr const char* kReadErrorPrefix = "An error occurred while reading the 3d model file : ";
-constexpr const char* kStandaloneName = "ORVELLE";
 constexpr const char* kMeshExtension = ".msh";
 
 void trace(const std::string& line) {
@@ -48,10 +47,6 @@ void trace(const std::string& line) {
 }
 
 void tell(const std::string& message) { platform::ui().message_box(message, platform::vbOKOnly, ""); }
-
-bool standalone_identity() {
-    return base::UCase(platform::program_base_name()).find(kStandaloneName) != std::string::npos;
-}
 
 // Cuts the list after its last slot in use from slot 5 on; a list with none keeps its size.
 void trim_item_list() {
@@ -73,7 +68,7 @@ void frmOpenGL::menu_read_binary_model_Click(int index) {
         trace("menu_read_binary_model: get file name");
         std::string name;
         const std::string& mesh_file = Module_UBC_model_defs::state().mesh_file;
-        if (!standalone_identity() && !mesh_file.empty())
+        if (!mainwindow::standalone_identity() && !mesh_file.empty())
             name = Module_QORVBUtils::folder_of_path(mesh_file) + "*.bin";
         std::int32_t flag = 1;
         Module_API_utilities::open_file_dialog(name, kOpenFilter, kOpenTitle, false, flag);
