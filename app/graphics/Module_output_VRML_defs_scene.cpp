@@ -127,11 +127,7 @@ void set_model_limits() {
     w.ModelMin = mesh.MeshMinValues;
     w.ModelMax = mesh.MeshMaxValues;
     w.ViewLimits = {w.ModelMin[0], w.ModelMax[0], w.ModelMin[1], w.ModelMax[1]};
-    for (size_t a = 0; a < 3; ++a) {
-        w.ScaledMin[a] = static_cast<float>((w.ModelMin[a] - w.WorldOrigin[a]) * w.WorldScale);
-        w.ScaledMax[a] = static_cast<float>((w.ModelMax[a] - w.WorldOrigin[a]) * w.WorldScale);
-        w.ScaledRange[a] = w.ScaledMax[a] - w.ScaledMin[a];
-    }
+    view3d::rescale_limits(w);
 }
 
 } // namespace Module_output_VRML_defs

@@ -179,15 +179,9 @@ void frmOpenGL::set_default_openGL_scale() {
     w.ModelMax = {820000.0, 7810000.0, 4700.0};
     w.ViewLimits = {812000.0, 820000.0, 7802000.0, 7810000.0};
     w.DisplayOffset = {0.0f, 0.0f, 0.0f};
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        w.ScaledMin[axis] = static_cast<float>((w.ModelMin[axis] - w.WorldOrigin[axis]) * w.WorldScale);
-        w.ScaledMax[axis] = static_cast<float>((w.ModelMax[axis] - w.WorldOrigin[axis]) * w.WorldScale);
-        w.ScaledRange[axis] = w.ScaledMax[axis] - w.ScaledMin[axis];
-    }
+    view3d::rescale_limits(w);
     w.LargestRange = std::max({w.ScaledRange[0], w.ScaledRange[1], w.ScaledRange[2]});
-    float base = 617.0f / 508.0f >= w.ScaledRange[0] / w.ScaledRange[1] ? 617.0f / 508.0f * w.ScaledRange[1]
-                                                                         : w.ScaledRange[0];
-    if (base < 10.0f) base = 10.0f;
+    const float base = view3d::framing_distance(w, 10.0f);
     mainwindow::ShellState& shell = mainwindow::shell_state();
     shell.base_distance = base + 60.0f + 10.0f * shell.label_text_size;
     w.ViewDistance = shell.base_distance;

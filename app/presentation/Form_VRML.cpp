@@ -24,17 +24,8 @@ constexpr const char* kValidationTitle = "3D Model Viewer";
 constexpr const char* kAxisNames[3] = {"X", "Y", "Z"};
 // The view distance the world-scale page leaves is never below this.
 constexpr float kLeastViewDistance = 10.0f;
-// Width over height of the view the default distance is framed for.
-constexpr float kViewAspect = 617.0f / 508.0f;
 
 QString text_of(double value) { return QString::fromStdString(base::CStr(value)); }
-
-// The displayed limits and ranges of one axis (without the display offset).
-void scale_axis(view3d::WorldDisplay& w, std::size_t a) {
-    w.ScaledMin[a] = static_cast<float>((w.ModelMin[a] - w.WorldOrigin[a]) * w.WorldScale);
-    w.ScaledMax[a] = static_cast<float>((w.ModelMax[a] - w.WorldOrigin[a]) * w.WorldScale);
-    w.ScaledRange[a] = w.ScaledMax[a] - w.ScaledMin[a];
-}
 
 // A number in `box`, or a message naming it (the dialog stays open).
 bool read_number(QLineEdit* box, const std::string& name, double& value) {
@@ -219,7 +210,7 @@ void Form_VRML_dialog::origin_box_done(int axis) {
         return;
     }
     w.WorldOrigin[a] = *value;
-    scale_axis(w, a);
+    view3d::rescale_axis(w, static_cast<std::size_t>(a));
 }
 
 bool Form_VRML_dialog::world_scale_page_done() {
@@ -244,14 +235,10 @@ bool Form_VRML_dialog::world_scale_page_done() {
     w.WorldScale = static_cast<float>(100.0 / plot_scale);
     w.TextSize = static_cast<float>(text_size);
     w.VerticalExaggeration = 1.0f;
-    for (size_t a = 0; a < 3; ++a) scale_axis(w, a);
+    view3d::rescale_limits(w);
     w.LargestRange = std::max({w.ScaledRange[0], w.ScaledRange[1], w.ScaledRange[2]});
     // The distance frames the model's plan in a view of the usual proportions.
-    float frame = w.ScaledRange[1] > 0.0f && kViewAspect >= w.ScaledRange[0] / w.ScaledRange[1]
-                      ? kViewAspect * w.ScaledRange[1]
-                      : w.ScaledRange[0];
-    if (!(frame >= kLeastViewDistance)) frame = kLeastViewDistance;
-    w.ViewDistance = frame;
+    w.ViewDistance = view3d::framing_distance(w, kLeastViewDistance);
     Form_VRML::state().VRMLDialogResult = 0;
     return true;
 }

@@ -82,11 +82,7 @@ bool edit_world_scale_and_mesh(QWidget* parent) {
     step([] {
         view3d::WorldDisplay& d = view3d::world_display();
         d.ViewLimits = {d.ModelMin[0], d.ModelMax[0], d.ModelMin[1], d.ModelMax[1]};
-        for (std::size_t a = 0; a < 3; ++a) {
-            d.ScaledMin[a] = static_cast<float>((d.ModelMin[a] - d.WorldOrigin[a]) * d.WorldScale);
-            d.ScaledMax[a] = static_cast<float>((d.ModelMax[a] - d.WorldOrigin[a]) * d.WorldScale);
-            d.ScaledRange[a] = d.ScaledMax[a] - d.ScaledMin[a];
-        }
+        view3d::rescale_limits(d);
     });
     step([] { Module_output_VRML_defs::create_scene_frame(); });
     step([] { reset_clip_planes(0); });

@@ -30,16 +30,6 @@ namespace {
 // A display scale that changed by less than this is the same scale.
 constexpr double kScaleChangeTolerance = 1e-6;
 
-// The displayed limits and ranges of every axis from the model limits (without the
-// display offset).
-void rescale_limits(WorldDisplay& w) {
-    for (std::size_t a = 0; a < 3; ++a) {
-        w.ScaledMin[a] = static_cast<float>((w.ModelMin[a] - w.WorldOrigin[a]) * w.WorldScale);
-        w.ScaledMax[a] = static_cast<float>((w.ModelMax[a] - w.WorldOrigin[a]) * w.WorldScale);
-        w.ScaledRange[a] = w.ScaledMax[a] - w.ScaledMin[a];
-    }
-}
-
 // Gives the output transform back switched off, whatever happens.
 class OutputTransformScope {
 public:

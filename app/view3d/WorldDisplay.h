@@ -54,4 +54,14 @@ inline double display_coordinate(const WorldDisplay& w, int axis, double value) 
     return (value - w.WorldOrigin[static_cast<size_t>(axis)]) * w.WorldScale - w.DisplayOffset[static_cast<size_t>(axis)];
 }
 
+// Sets the displayed limits and range of axis `a` (0 x, 1 y, 2 z), or of every
+// axis, from the model limits, the world origin and the world scale (without the
+// display offset).
+void rescale_axis(WorldDisplay& w, std::size_t a);
+void rescale_limits(WorldDisplay& w);
+
+// The view distance that frames the model's plan (its scaled ranges) in a view of
+// the usual proportions, never below `least`.
+float framing_distance(const WorldDisplay& w, float least);
+
 } // namespace view3d
