@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_OpenGL_graphics_lighting.h"
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/MainViewGl.h"
 #include "app/sections/SectionState.h"
@@ -145,10 +146,8 @@ void display_cursor_location(std::int32_t window, std::int32_t mode) {
     }
     if (mode == kOverlayIsosurface) {
         // The preview is lit, in its own colour.
-        const std::int32_t c = view3d::view_isosurface().isosurface_colour;
         glEnable(GL_LIGHTING);
-        glColor3f(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>((c >> 16) & 0xFF) / 255.0f);
+        Module_OpenGL_graphics::set_colour(view3d::view_isosurface().isosurface_colour);
         glEnable(GL_COLOR_MATERIAL);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glShadeModel(GL_SMOOTH);
