@@ -108,7 +108,6 @@ struct SectionWindowsState {
     bool section_defined = false;
     std::int32_t section_select = kSelectNone;
     bool section_cursor_shown = false;
-    bool section_minimised = false, plan_minimised = false, slave_minimised = false;
     // The windows' drawing handles, recorded when they load (0 until then).
     std::intptr_t section_dc = 0, plan_dc = 0, slave_dc = 0;
     // Drawing areas in pixels; bottom_offset is the height of the window's bottom

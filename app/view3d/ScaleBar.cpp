@@ -10,6 +10,7 @@
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
 #include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_OpenGL_graphics_lighting.h"
 #include "app/graphics/Module_OpenGL_graphics_labels.h"
 #include "app/view3d/OpenGL_fonts.h"
 #include "app/view3d/ViewInteraction.h"
@@ -183,8 +184,7 @@ void plot_to_display_cm(std::int32_t scale_factor, std::int32_t panels_across, s
     const double bz = (lower ? oz + kCornerInset : oz - kCornerInset) + s.z_offset;
 
     if (s.colour != 0) {
-        glColor3f(static_cast<float>(s.colour & 0xFF) / 255.0f, static_cast<float>((s.colour >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>((s.colour >> 16) & 0xFF) / 255.0f);
+        Module_OpenGL_graphics::set_colour(s.colour);
     } else if (view_rendering().black_background) {
         glColor3f(1.0f, 1.0f, 1.0f);
     } else {

@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_OpenGL_graphics_lighting.h"
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/MainViewGl.h"
 #include "app/sections/SectionState.h"
@@ -145,10 +146,8 @@ void display_cursor_location(std::int32_t window, std::int32_t mode) {
     }
     if (mode == kOverlayIsosurface) {
         // The preview is lit, in its own colour.
-        const std::int32_t c = view3d::view_isosurface().isosurface_colour;
         glEnable(GL_LIGHTING);
-        glColor3f(static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>((c >> 16) & 0xFF) / 255.0f);
+        Module_OpenGL_graphics::set_colour(view3d::view_isosurface().isosurface_colour);
         glEnable(GL_COLOR_MATERIAL);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glShadeModel(GL_SMOOTH);
@@ -171,12 +170,12 @@ void display_cursor_location(std::int32_t window, std::int32_t mode) {
         const auto& o = w.DisplayOffset;
         const double e = w.VerticalExaggeration;
         glBegin(GL_LINES);
-        glVertex3f(static_cast<float>(p[0]), static_cast<float>(o[1] - reach), static_cast<float>(p[2]));
-        glVertex3f(static_cast<float>(p[0]), static_cast<float>(o[1] + reach), static_cast<float>(p[2]));
-        glVertex3f(static_cast<float>(o[0] - reach), static_cast<float>(p[1]), static_cast<float>(p[2]));
-        glVertex3f(static_cast<float>(o[0] + reach), static_cast<float>(p[1]), static_cast<float>(p[2]));
-        glVertex3f(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>((o[2] - reach) * e));
-        glVertex3f(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>((o[2] + reach) * e));
+        vertex({p[0], o[1] - reach, p[2]});
+        vertex({p[0], o[1] + reach, p[2]});
+        vertex({o[0] - reach, p[1], p[2]});
+        vertex({o[0] + reach, p[1], p[2]});
+        vertex({p[0], p[1], (o[2] - reach) * e});
+        vertex({p[0], p[1], (o[2] + reach) * e});
         glEnd();
         break;
     }
@@ -186,11 +185,9 @@ void display_cursor_location(std::int32_t window, std::int32_t mode) {
         break;
     case kOverlayPickMarker:
         if (vi.marker_kind == 2) {
-            const auto a = world_to_display(vi.measure_start);
-            const auto b = world_to_display(vi.pick_world);
             glBegin(GL_LINES);
-            glVertex3f(static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2]));
-            glVertex3f(static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]));
+            vertex(world_to_display(vi.measure_start));
+            vertex(world_to_display(vi.pick_world));
             glEnd();
         } else {
             const double k = overlay_settings().digitise_point_size * w.WorldScale / 2.0;
@@ -297,11 +294,11 @@ void draw_section_box() {
                                          sd.UpOffset + sd.CentreZ + sd.VisibleHeight / 2.0});
         glColor3f(1, 0, 1);
         glBegin(GL_LINE_STRIP);
-        vertex({C[0], C[1], C[2]});
+        vertex(C);
         vertex({D[0], D[1], C[2]});
         vertex({D[0], D[1], D[2]});
         vertex({C[0], C[1], D[2]});
-        vertex({C[0], C[1], C[2]});
+        vertex(C);
         glEnd();
         if (sections::section_windows().plan_open) {
             const double zp = world_to_display({0.0, 0.0, sd.PlanLevel})[2];

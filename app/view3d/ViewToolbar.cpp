@@ -18,6 +18,7 @@
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewPointer.h"
 #include "common/foundation/ProgramState.h"
+#include "platform/Trace.h"
 
 namespace view3d {
 
@@ -45,10 +46,6 @@ namespace {
 
 void call(const std::function<void()>& f) {
     if (f) f();
-}
-
-void trace(const std::string& line) {
-    if (Module_debug::state().debug_level > 0) Module_debug::write_debug_trace(Module_debug::kAppendLine, line);
 }
 
 void set_busy(bool on) { program::state().busy_flag = on ? program::kTrue : program::kFalse; }
@@ -144,10 +141,10 @@ void Toolbar_openGL_ButtonClick(const std::string& key, const ToolbarActions& ac
         vi.marker_kind = 0;
         vi.marker_shown = false;
         if (Module_debug::state().debug_level > 0) {
-            trace("Button Pressed: Get Surface Coordinate");
+            platform::trace_line("Button Pressed: Get Surface Coordinate");
             std::int32_t status = 0;
             OpenGL_display_list::check_item_list(OpenGL_display_list::item_list(), 0, status);
-            if (status == -1) trace("DisplayList corrupted");
+            if (status == -1) platform::trace_line("DisplayList corrupted");
         }
     } else if (key == "Drillhole" || key == "Fault") {
         clear_animation_flags();

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/foundation/Module_debug.h"
+#include "platform/Trace.h"
 #include "app/interpretation/Form_3D_interp_state.h"
 #include "app/sections/SectionState.h"
 #include "app/view3d/ViewInteraction.h"
@@ -17,10 +17,6 @@ namespace {
 
 void call(const std::function<void()>& f) {
     if (f) f();
-}
-
-void trace(const std::string& line) {
-    if (Module_debug::state().debug_level > 0) Module_debug::write_debug_trace(Module_debug::kAppendLine, line);
 }
 
 // Writes panel `panel` (1..4) when its text changes, or always when `force`.
@@ -37,9 +33,9 @@ std::int32_t do_pick(const ViewActions& actions) { return actions.pick ? actions
 void select_picked_node(std::int32_t ipos, const ViewActions& actions) {
     const std::int32_t count = actions.tree_node_count ? actions.tree_node_count() : 0;
     if (ipos > kItemNameBase && ipos <= kItemNameBase + count && actions.select_tree_node) {
-        trace("pick_display index: " + std::to_string(ipos - kItemNameBase));
+        platform::trace_line("pick_display index: " + std::to_string(ipos - kItemNameBase));
         actions.select_tree_node(ipos - kItemNameBase);
-        trace("TreeView_display_list.SelectedNode ok");
+        platform::trace_line("TreeView_display_list.SelectedNode ok");
     }
 }
 
@@ -55,12 +51,13 @@ void tool_mouse_down(float x, float view_y, const ViewActions& actions, int butt
         call(actions.paint_display);
         return;
     }
-    trace("Call pick_display");
+    platform::trace_line("Call pick_display");
     const std::int32_t ipos = do_pick(actions);
     set_status(1, base::Format(vi.pick_world[0], "0.00"), actions);
     set_status(2, base::Format(vi.pick_world[1], "0.00"), actions);
     set_status(3, base::Format(vi.pick_world[2], "0.00"), actions);
-    trace("pick_display coords: " + vi.status_text[0] + " " + vi.status_text[1] + " " + vi.status_text[2]);
+    platform::trace_line("pick_display coords: " + vi.status_text[0] + " " + vi.status_text[1] + " " +
+                         vi.status_text[2]);
     if (ipos < 1) {
         vi.marker_shown = false;
         set_status(1, "No Pick", actions);
@@ -72,7 +69,7 @@ void tool_mouse_down(float x, float view_y, const ViewActions& actions, int butt
     }
     select_picked_node(ipos, actions);
     set_status(4, base::Format(vi.pick_window[2], "0.0000"), actions);
-    trace("pick_display depth coord: " + vi.status_text[3]);
+    platform::trace_line("pick_display depth coord: " + vi.status_text[3]);
     vi.marker_shown = true;
     vi.marker_kind = 1;
     vi.marker_display = vi.pick_object;
@@ -85,14 +82,14 @@ void rubber_line_move(float x, float view_y, const ViewActions& actions) {
     ViewInteraction& vi = view_interaction();
     auto& line = vi.rubber_line;
     if (vi.rubber_line_shown) {
-        trace("remove the old line for distance digitising mode");
+        platform::trace_line("remove the old line for distance digitising mode");
         call(actions.draw_rubber_line);  // the old line again: exclusive-or removes it
         line[1] = x;
         line[3] = view_y;
         call(actions.draw_rubber_line);
         return;
     }
-    trace("turn on distance digitising mode");
+    platform::trace_line("turn on distance digitising mode");
     if (std::fabs(line[3] - view_y) + std::fabs(line[1] - x) <= kRubberLineThreshold) return;
     vi.rubber_line_shown = true;
     line[1] = x;

@@ -17,10 +17,7 @@
 namespace {
 
 using view3dtest::ViewSceneTest;
-
-bool is_colour(const std::array<int, 4>& p, int r, int g, int b, int tolerance = 8) {
-    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
-}
+using view3dtest::is_colour;
 
 TEST_F(ViewSceneTest, AModelOfSeveralItemsIsPaintedWhereTheCameraPutsThem) {
     make_sample_model();

@@ -96,7 +96,7 @@ protected:
         for (int dx = -2; dx <= 2; ++dx)
             for (int dy = -2; dy <= 2; ++dy) {
                 const auto p = gl().pixel(px + dx, py + dy);
-                if (std::abs(p[0] - r) <= 40 && std::abs(p[1] - g) <= 40 && std::abs(p[2] - b) <= 40) return true;
+                if (view3dtest::is_colour(p, r, g, b, 40)) return true;
             }
         return false;
     }

@@ -11,6 +11,7 @@
 namespace {
 
 using view3dtest::ViewSceneTest;
+using view3dtest::is_colour;
 
 class SceneDrawListTest : public ViewSceneTest {
 protected:
@@ -63,10 +64,6 @@ protected:
         return gl().image();
     }
 };
-
-bool is_colour(const std::array<int, 4>& p, int r, int g, int b, int tolerance = 8) {
-    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
-}
 
 TEST_F(SceneDrawListTest, TheFlatListPaintsTheSamePixelsAsTheTreeWalk) {
     make_mixed_model();

@@ -39,7 +39,7 @@ protected:
         for (int dx = -reach; dx <= reach; ++dx)
             for (int dy = -reach; dy <= reach; ++dy) {
                 const auto c = gl().pixel(p[0] + dx, p[1] + dy);
-                if (std::abs(c[0] - r) <= 10 && std::abs(c[1] - g) <= 10 && std::abs(c[2] - b) <= 10) return true;
+                if (view3dtest::is_colour(c, r, g, b, 10)) return true;
             }
         return false;
     }

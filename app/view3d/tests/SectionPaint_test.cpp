@@ -132,7 +132,7 @@ protected:
         return gl().pixel(static_cast<int>(across * gl().width()), static_cast<int>(up * gl().height()));
     }
     static bool is(const std::array<int, 4>& c, int r, int g, int b) {
-        return std::abs(c[0] - r) <= 12 && std::abs(c[1] - g) <= 12 && std::abs(c[2] - b) <= 12;
+        return view3dtest::is_colour(c, r, g, b, 12);
     }
     // Section windows: x -20..20 across, z -10..10 up. Plan: x across, y -10..10 up.
     std::array<int, 4> section_pixel(double x, double z) { return at((x + 20.0) / 40.0, (z + 10.0) / 20.0); }

@@ -23,12 +23,19 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace view3dtest {
 
 inline constexpr float kDistance = 50.0f;
+
+// True when pixel `p` is within `tolerance` of (r, g, b) in each channel.
+inline bool is_colour(const std::array<int, 4>& p, int r, int g, int b, int tolerance = 8) {
+    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
 
 // A square of side 2s centred at (cx, cy) at height z, two triangles.
 inline fixtures::Mesh square(float cx, float cy, float s, float z = 0.0f) {

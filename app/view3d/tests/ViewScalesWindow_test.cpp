@@ -20,6 +20,7 @@
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewerPanels.h"
 #include "base/BasicNumbers.h"
+#include "base/FileBytes.h"
 #include "common/foundation/Form_define_point_transform.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -39,9 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -54,11 +53,6 @@ std::vector<float> square_vertices(const ThreeD_Graphic_Item& item) {
     std::vector<float> v(12);
     std::memcpy(v.data(), item.BinaryData.data() + kSquareVertexOffset, v.size() * sizeof(float));
     return v;
-}
-
-std::vector<std::uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Types the values into rows 1.. of the Edit Data dialog and presses Done.
@@ -162,7 +156,7 @@ TEST_F(ViewScalesWindowTest, APlotScaleChangeRescalesTheModelInMemoryWithItsUnsa
     Module_point_transform::prepare_transform(transform);
     const PointTransform kept_transform = transform;
     const std::string path = save_model();
-    const std::vector<std::uint8_t> saved = file_bytes(path);
+    const std::vector<std::uint8_t> saved = base::read_file_bytes(path);
     ASSERT_FALSE(saved.empty());
 
     // Unsaved work: a new item and a moved one, and a shifted item.
@@ -231,7 +225,7 @@ TEST_F(ViewScalesWindowTest, APlotScaleChangeRescalesTheModelInMemoryWithItsUnsa
     EXPECT_FLOAT_EQ(red[0], (-16.0f + 2.0f) * 2.0f - 2.0f) << "the moved square, not the saved one";
     // The shift follows the scale (x 2) and the exaggeration going back to 1 (/ 2).
     EXPECT_FLOAT_EQ(OpenGL_display_list::item(7).Shift[0], 3.0f);
-    EXPECT_EQ(file_bytes(path), saved) << "the model's file is neither read nor written";
+    EXPECT_EQ(base::read_file_bytes(path), saved) << "the model's file is neither read nor written";
     EXPECT_EQ(transform, kept_transform) << "the model keeps its point transform";
     EXPECT_EQ(modelfiles::model_file_state().current_model_path, path);
 
