@@ -125,18 +125,12 @@ int32_t grid_resample(const std::string& inname, const int32_t* ihdr, const doub
                             const std::int64_t m = out_kx == gridfile::kNorthRowFirst ? nyn - 1 - next : next;
                             const double y = oy + static_cast<double>(m) * dyn;
                             const std::int64_t ground = static_cast<std::int64_t>(std::floor((y - in.y0) / in.dy));
-                            if (out_kx == gridfile::kNorthRowFirst) {
-                                // Moving south: stored rows north of ground + 3 are behind.
-                                const std::int64_t behind = in.ny - (ground + 4);
-                                if (behind > 0)
-                                    mapped->release(gridfile::kGeosoftHeaderBytes,
-                                                    gridfile::kGeosoftHeaderBytes + static_cast<std::size_t>(behind * in_row));
-                            } else {
-                                const std::int64_t behind = ground - 3;
-                                if (behind > 0)
-                                    mapped->release(gridfile::kGeosoftHeaderBytes,
-                                                    gridfile::kGeosoftHeaderBytes + static_cast<std::size_t>(behind * in_row));
-                            }
+                            // Moving south, the stored rows north of ground + 3 are behind.
+                            const std::int64_t behind =
+                                out_kx == gridfile::kNorthRowFirst ? in.ny - (ground + 4) : ground - 3;
+                            if (behind > 0)
+                                mapped->release(gridfile::kGeosoftHeaderBytes,
+                                                gridfile::kGeosoftHeaderBytes + static_cast<std::size_t>(behind * in_row));
                         }
                     }
                 }
