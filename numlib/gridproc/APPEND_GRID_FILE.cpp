@@ -19,6 +19,7 @@
 #include "numlib/gridproc/GRID_DETREND_PLANE.h"
 #include "numlib/gridproc/GridProcStatus.h"
 #include "numlib/gridproc/OutputGrid.h"
+#include "numlib/gridproc/PositionedIo.h"
 
 namespace gridproc {
 
@@ -76,7 +77,7 @@ int32_t append_grid_file(const AppendGridRequest& req, float& zmin, float& zmax)
     }
     auto write_at = [&](std::int64_t pos, const void* data, std::size_t count) {
         if (grid) return grid->write_at(pos, data, count);
-        return ::pwrite(fd, data, count, pos) == ssize_t(count);
+        return pwrite_all(fd, data, count, pos);
     };
 
     std::vector<float> row(static_cast<std::size_t>(nx)), pad(static_cast<std::size_t>(req.nxpad));

@@ -6,6 +6,7 @@
 // that name as it was and an input is never created.
 #include "numlib/gridproc/ContourMask.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "numlib/gridproc/SubsetMaskSupport.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
+#include "numlib/support/MappedFile.h"
 #include "quantrel.h"
 
 namespace gridproc {
@@ -30,21 +32,24 @@ constexpr float kMissingBound = -1.0e30f;
 constexpr int32_t kShortestRun = 5;
 constexpr int32_t kSmallRecord = 22;
 
-// A reader of the contour file that stops cleanly wherever the file ends.
+// A reader of the contour file that stops cleanly wherever the file ends. The
+// file is mapped once: its records are many and small, a system call each
+// would cost more than the copy.
 class RecordInput {
 public:
-    explicit RecordInput(const std::string& path) : file_(path) {}
+    explicit RecordInput(const std::string& path) : file_(path, true) {
+        if (!file_.ok()) throw base::FileError(path, path + ": cannot be opened for reading", errno);
+    }
     // Reads `count` bytes; false (nothing consumed) when the file ends first.
     bool take(void* out, std::size_t count) {
-        if (at_ + static_cast<std::int64_t>(count) > file_.size()) return false;
-        file_.read_at(at_, out, count);
+        if (!file_.read_at(at_, out, count)) return false;
         at_ += static_cast<std::int64_t>(count);
         return true;
     }
     bool int32(int32_t& v) { return take(&v, 4); }
 
 private:
-    gridfile::GridFileReader file_;
+    numlib::MappedFile file_;
     std::int64_t at_ = 0;
 };
 

@@ -29,6 +29,7 @@
 #include "numlib/gridproc/GridProcStatus.h"
 #include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/gridproc/OutputGrid.h"
+#include "numlib/gridproc/PositionedIo.h"
 #include "numlib/interp/CellInterpolation.h"
 #include "numlib/support/ExportGuard.h"
 #include "numlib/support/FixedText.h"
@@ -45,30 +46,6 @@ constexpr int32_t kTopCount = 3;        // levels stop when a count is this or l
 constexpr std::int64_t kHeaderBytes = 512;
 
 bool is_dummy(float v) { return !(v >= kDummyBound); }
-
-// Positioned I/O on a file descriptor; false when short.
-bool pread_all(int fd, void* out, std::size_t count, std::int64_t offset) {
-    char* p = static_cast<char*>(out);
-    while (count > 0) {
-        const ssize_t n = ::pread(fd, p, count, offset);
-        if (n <= 0) return false;
-        p += n;
-        offset += n;
-        count -= std::size_t(n);
-    }
-    return true;
-}
-bool pwrite_all(int fd, const void* in, std::size_t count, std::int64_t offset) {
-    const char* p = static_cast<const char*>(in);
-    while (count > 0) {
-        const ssize_t n = ::pwrite(fd, p, count, offset);
-        if (n <= 0) return false;
-        p += n;
-        offset += n;
-        count -= std::size_t(n);
-    }
-    return true;
-}
 
 struct Fd {
     int fd = -1;

@@ -16,6 +16,7 @@
 
 #include "numlib/gridproc/GridProcStatus.h"
 #include "numlib/gridproc/MemoryBudget.h"
+#include "numlib/gridproc/PositionedIo.h"
 
 namespace gridproc {
 
@@ -24,30 +25,6 @@ namespace {
 // Rows kept by a pass: the row read, the two being marked and the five around
 // the row being recomputed.
 constexpr int32_t kRingRows = 8;
-
-bool pread_all(int fd, void* data, std::size_t count, off_t offset) {
-    auto* p = static_cast<char*>(data);
-    while (count > 0) {
-        const ssize_t got = ::pread(fd, p, count, offset);
-        if (got <= 0) return false;
-        p += got;
-        offset += got;
-        count -= std::size_t(got);
-    }
-    return true;
-}
-
-bool pwrite_all(int fd, const void* data, std::size_t count, off_t offset) {
-    const auto* p = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t put = ::pwrite(fd, p, count, offset);
-        if (put <= 0) return false;
-        p += put;
-        offset += put;
-        count -= std::size_t(put);
-    }
-    return true;
-}
 
 // One row of the ring: as read at the start of the pass, and its states after
 // the frontier marks.

@@ -17,16 +17,25 @@
 
 namespace gridproc {
 
+namespace {
+
+// Copies the k edge rows of `table` into `edges`; returns its bounding-box row.
+const double* copy_edges(int32_t k, const double* table, std::vector<PolygonEdge>& edges) {
+    edges.resize(static_cast<std::size_t>(k));
+    for (int32_t i = 0; i < k; ++i) {
+        const double* row = table + 5 * static_cast<std::size_t>(i);
+        edges[static_cast<std::size_t>(i)] = PolygonEdge{row[0], row[1], row[2], row[3], row[4]};
+    }
+    return table + 5 * static_cast<std::size_t>(k);
+}
+
+} // namespace
+
 RowPolygonTest::RowPolygonTest(int32_t n, const double* table, float tol)
     : n_(n), table_(table), tol_(static_cast<double>(tol)), empty_(n == 0 || !table) {
     if (empty_) return;
     const int32_t k = n < 0 ? -n : n;
-    edges_.resize(static_cast<std::size_t>(k));
-    for (int32_t i = 0; i < k; ++i) {
-        const double* row = table + 5 * static_cast<std::size_t>(i);
-        edges_[static_cast<std::size_t>(i)] = Edge{row[0], row[1], row[2], row[3], row[4]};
-    }
-    const double* box = table + 5 * static_cast<std::size_t>(k);
+    const double* box = copy_edges(k, table, edges_);
     xmin_ = box[0];
     xmax_ = box[1];
     ymin_ = box[2];
@@ -84,12 +93,7 @@ PointPolygonTest::PointPolygonTest(int32_t n, const double* table, float tol)
     : n_(n), table_(table), tol_(static_cast<double>(tol)), empty_(n == 0 || !table) {
     if (empty_) return;
     const int32_t k = n < 0 ? -n : n;
-    edges_.resize(static_cast<std::size_t>(k));
-    for (int32_t i = 0; i < k; ++i) {
-        const double* row = table + 5 * static_cast<std::size_t>(i);
-        edges_[static_cast<std::size_t>(i)] = Edge{row[0], row[1], row[2], row[3], row[4]};
-    }
-    const double* box = table + 5 * static_cast<std::size_t>(k);
+    const double* box = copy_edges(k, table, edges_);
     xmin_ = box[0];
     xmax_ = box[1];
     ymin_ = box[2];

@@ -12,6 +12,12 @@
 
 namespace gridproc {
 
+// One edge row of a polygon edge table: A x + B y + C = 0 on the edge's line,
+// LO..HI its range.
+struct PolygonEdge {
+    double a, b, c, lo, hi;
+};
+
 class RowPolygonTest {
 public:
     // `n` the signed edge count, `table` the edge table, `tol` the tolerance.
@@ -23,9 +29,7 @@ public:
     bool inside(double x) const;
 
 private:
-    struct Edge {
-        double a, b, c, lo, hi;
-    };
+    using Edge = PolygonEdge;
     int32_t n_;
     const double* table_;
     double tol_;
@@ -51,9 +55,7 @@ public:
     bool inside(double x, double y) const;
 
 private:
-    struct Edge {
-        double a, b, c, lo, hi;
-    };
+    using Edge = PolygonEdge;
     int32_t n_;
     const double* table_;
     double tol_;

@@ -46,15 +46,7 @@ int32_t output_count(int32_t count, double spacing, double new_spacing) {
 int32_t grid_resample(const std::string& inname, const int32_t* ihdr, const double* rhdr, const std::string& outname,
                       double& x1, double& x2, double& y1, double& y2, double dxn, double dyn) {
     if (inname.empty() || outname.empty()) return kRefused;
-    WindowInput in;
-    in.path = inname;
-    in.kx = ihdr[kIKx];
-    in.nx = ihdr[kIWorkCols];
-    in.ny = ihdr[kIWorkRows];
-    in.x0 = rhdr[kRXMin];
-    in.y0 = rhdr[kRYMin];
-    in.dx = rhdr[kRDx];
-    in.dy = rhdr[kRDy];
+    const WindowInput in = window_input(inname, ihdr, rhdr);
     if (in.nx < 1 || in.ny < 1 || !(in.dx > 0) || !(in.dy > 0) || !(dxn > 0) || !(dyn > 0)) return kRefused;
     const bool same_spacing = dxn == in.dx && dyn == in.dy;
     const float* values = nullptr;
@@ -133,18 +125,12 @@ int32_t grid_resample(const std::string& inname, const int32_t* ihdr, const doub
                             const std::int64_t m = out_kx == gridfile::kNorthRowFirst ? nyn - 1 - next : next;
                             const double y = oy + static_cast<double>(m) * dyn;
                             const std::int64_t ground = static_cast<std::int64_t>(std::floor((y - in.y0) / in.dy));
-                            if (out_kx == gridfile::kNorthRowFirst) {
-                                // Moving south: stored rows north of ground + 3 are behind.
-                                const std::int64_t behind = in.ny - (ground + 4);
-                                if (behind > 0)
-                                    mapped->release(gridfile::kGeosoftHeaderBytes,
-                                                    gridfile::kGeosoftHeaderBytes + static_cast<std::size_t>(behind * in_row));
-                            } else {
-                                const std::int64_t behind = ground - 3;
-                                if (behind > 0)
-                                    mapped->release(gridfile::kGeosoftHeaderBytes,
-                                                    gridfile::kGeosoftHeaderBytes + static_cast<std::size_t>(behind * in_row));
-                            }
+                            // Moving south, the stored rows north of ground + 3 are behind.
+                            const std::int64_t behind =
+                                out_kx == gridfile::kNorthRowFirst ? in.ny - (ground + 4) : ground - 3;
+                            if (behind > 0)
+                                mapped->release(gridfile::kGeosoftHeaderBytes,
+                                                gridfile::kGeosoftHeaderBytes + static_cast<std::size_t>(behind * in_row));
                         }
                     }
                 }

@@ -16,8 +16,6 @@
 
 namespace gridproc {
 
-namespace {
-
 WindowInput window_input(const std::string& path, const int32_t* ihdr, const double* rhdr) {
     WindowInput in;
     in.path = path;
@@ -30,8 +28,6 @@ WindowInput window_input(const std::string& path, const int32_t* ihdr, const dou
     in.dy = rhdr[kRDy];
     return in;
 }
-
-} // namespace
 
 WrittenStatistics copy_window(const WindowInput& in, const GridWindow& window, int32_t out_kx,
                               gridfile::GridFileWriter& out, const std::function<bool(float)>& counts) {

@@ -12,6 +12,10 @@
 
 namespace gridproc {
 
+// What the window rule needs of the working grid `path` described by the
+// GRID_IHEADER / GRID_RHEADER arrays `ihdr` and `rhdr`.
+WindowInput window_input(const std::string& path, const int32_t* ihdr, const double* rhdr);
+
 // Copies rows r1..r2, columns c1..c2 of the working grid `in` into `out`
 // (which the caller has created and given its header) as a grid of the window's
 // size in storage sense `out_kx`; `counts` decides which written values enter

@@ -9,6 +9,7 @@
 #include "numlib/gridfile/GeoClone.h"
 #include "numlib/gridfile/ScratchNames.h"
 #include "numlib/gridproc/GridProcStatus.h"
+#include "numlib/gridproc/PositionedIo.h"
 
 namespace gridproc {
 
@@ -50,29 +51,11 @@ int32_t OutputGrid::create_empty() {
 }
 
 bool OutputGrid::write_at(std::int64_t offset, const void* data, std::size_t count) {
-    if (fd_ < 0) return false;
-    const char* p = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t n = ::pwrite(fd_, p, count, offset);
-        if (n <= 0) return false;
-        p += n;
-        offset += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return fd_ >= 0 && pwrite_all(fd_, data, count, offset);
 }
 
 bool OutputGrid::read_at(std::int64_t offset, void* data, std::size_t count) const {
-    if (fd_ < 0) return false;
-    char* p = static_cast<char*>(data);
-    while (count > 0) {
-        const ssize_t n = ::pread(fd_, p, count, offset);
-        if (n <= 0) return false;
-        p += n;
-        offset += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return fd_ >= 0 && pread_all(fd_, data, count, offset);
 }
 
 bool OutputGrid::commit() {
