@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,21 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Runs `script`, written as peer.py in `folder`, with Debian's own Python and
+// `arguments` (already quoted); what it printed, or nothing when it could not
+// run or failed (Python or a module it imports absent).
+inline std::string python_output(const TempFolder& folder, const std::string& script,
+                                 const std::string& arguments = {}) {
+    const std::string path = folder.file("peer.py");
+    std::ofstream(path) << script;
+    FILE* pipe = popen(("/usr/bin/python3 '" + path + "' " + arguments + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return {};
+    std::string output;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
+    return pclose(pipe) == 0 ? output : std::string();
+}
 
 // The value range GEOOUT reports for a grid it wrote.
 struct ValueRange {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,16 +92,9 @@ void BM_scipy_regular_grid_linear(benchmark::State& state) {
         "t0 = time.perf_counter(); r = f(pts); t1 = time.perf_counter()\n"
         "print(t1 - t0)\n";
     bench_support::TempFolder folder("cell-bench");
-    const std::string path = folder.file("peer.py");
-    if (std::FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(script.c_str(), f);
-        std::fclose(f);
-    }
     for (auto _ : state) {
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(
-            popen(("/usr/bin/python3 '" + path + "' 2>/dev/null").c_str(), "r"), pclose);
         double seconds = 0.0;
-        if (!pipe || std::fscanf(pipe.get(), "%lf", &seconds) != 1 || seconds <= 0.0) {
+        if (std::sscanf(bench_support::python_output(folder, script).c_str(), "%lf", &seconds) != 1 || seconds <= 0.0) {
             state.SkipWithError("python3 with scipy is absent");
             return;
         }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,8 +25,6 @@
 #include "platform/ScriptedUiServices.h"
 
 namespace {
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 // Faces of the body that ezdxf writes beside our DXF export (a smaller body, so
 // that the peer runs in seconds; the ratio is per face).
@@ -160,22 +157,15 @@ print(time.perf_counter() - start)
 double ezdxf_seconds(const Body& body) {
     const std::string vertices = folder().file("peer_vertices.bin");
     const std::string faces = folder().file("peer_faces.bin");
-    const std::string script = folder().file("peer.py");
     std::ofstream(vertices, std::ios::binary)
         .write(reinterpret_cast<const char*>(body.vertices.data()),
                static_cast<std::streamsize>(body.vertices.size() * sizeof(double)));
     std::ofstream(faces, std::ios::binary)
         .write(reinterpret_cast<const char*>(body.faces.data()),
                static_cast<std::streamsize>(body.faces.size() * sizeof(std::int32_t)));
-    std::ofstream(script) << kEzdxfScript;
-    const std::string command = std::string(kPython) + " '" + script + "' '" + vertices + "' '" + faces + "' '" +
-                                folder().file("peer.dxf") + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return 0.0;
-    char line[64] = {};
-    const bool read = std::fgets(line, sizeof line, pipe.get()) != nullptr;
-    if (pclose(pipe.release()) != 0 || !read) return 0.0;
-    return std::atof(line);
+    const std::string output = bench_support::python_output(
+        folder(), kEzdxfScript, "'" + vertices + "' '" + faces + "' '" + folder().file("peer.dxf") + "'");
+    return output.empty() ? 0.0 : std::atof(output.c_str());
 }
 
 void BM_DxfExportBesideEzdxf(benchmark::State& state) {

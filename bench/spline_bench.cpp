@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,16 +75,8 @@ std::pair<double, double> scipy_times() {
         "v = s(x); t2 = time.perf_counter()\n"
         "print(t1 - t0, t2 - t1)\n";
     bench_support::TempFolder folder("spline-bench");
-    const std::string path = folder.file("peer.py");
-    {
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        if (!f) return {0, 0};
-        std::fputs(script.c_str(), f);
-        std::fclose(f);
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(popen(("/usr/bin/python3 '" + path + "' 2>/dev/null").c_str(), "r"), pclose);
     double fit = 0, eval = 0;
-    if (!pipe || std::fscanf(pipe.get(), "%lf %lf", &fit, &eval) != 2) return {0, 0};
+    if (std::sscanf(bench_support::python_output(folder, script).c_str(), "%lf %lf", &fit, &eval) != 2) return {0, 0};
     return {fit, eval};
 }
 

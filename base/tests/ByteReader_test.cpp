@@ -5,6 +5,7 @@
 #include "base/ByteWriter.h"
 #include "base/FileBytes.h"
 
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -204,8 +205,7 @@ TEST(ByteWriterTest, PatchesEarlierValuesWithinWhatWasWritten)
 // same numbers.
 TEST(ByteWriterTest, ImagesMatchPythonStruct)
 {
-    if (std::system("/usr/bin/python3 -c 'import struct' >/dev/null 2>&1") != 0)
-        FAIL() << "/usr/bin/python3 is not available";
+    ASSERT_TRUE(oracle::python_has_module("struct")) << "/usr/bin/python3 is not available";
     testsupport::TempDir dir;
     const std::string out = dir.file("struct.bin");
     const std::string script =
@@ -215,8 +215,7 @@ TEST(ByteWriterTest, ImagesMatchPythonStruct)
         "data+=b''.join(struct.pack('<f',x) for x in v[:2]+[3.4028234663852886e38,1.401298464324817e-45,-0.0,123456.789])\n"
         "data+=struct.pack('<hHiIqQb',-32767,65535,-2147483648,4294967295,-2,2**64-1,-128)\n"
         "open(sys.argv[1],'wb').write(data)\n";
-    const std::string script_path = dir.write("make.py", script);
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script_path + " " + out).c_str()), 0);
+    ASSERT_TRUE(oracle::run_python(dir, script, out).has_value());
 
     const std::vector<double> values = {0.1, -1e32, 1.7976931348623157e308, 5e-324, -0.0, 123456.789};
     base::ByteWriter writer;

@@ -2,11 +2,11 @@
 // the lossless round trip of all 256 bytes, and the '?' replacements.
 #include "base/Cp1252.h"
 
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -45,20 +45,18 @@ TEST(Cp1252Test, AllBytesRoundTripThroughUtf8)
 // Python's own cp1252 codec is the independent table.
 TEST(Cp1252Test, TableMatchesPythonCodec)
 {
-    if (std::system("/usr/bin/python3 -c 'import codecs' >/dev/null 2>&1") != 0)
-        FAIL() << "/usr/bin/python3 is not available";
+    ASSERT_TRUE(oracle::python_has_module("codecs")) << "/usr/bin/python3 is not available";
     testsupport::TempDir dir;
     const std::string out = dir.file("table.txt");
-    const std::string script = dir.write(
-        "table.py",
+    const std::string script =
         "import sys\n"
         "with open(sys.argv[1], 'w') as f:\n"
         "    for b in range(256):\n"
         "        try:\n"
         "            f.write('%d %d\\n' % (b, ord(bytes([b]).decode('cp1252'))))\n"
         "        except UnicodeDecodeError:\n"
-        "            pass\n");
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + out).c_str()), 0);
+        "            pass\n";
+    ASSERT_TRUE(oracle::run_python(dir, script, out).has_value());
     std::ifstream in(out);
     int byte = 0;
     long code_point = 0;

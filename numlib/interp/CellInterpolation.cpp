@@ -263,18 +263,21 @@ int32_t geo_cell_interpolation(const CellGridSource& grid, int32_t& mode, int32_
     if (!lattice || (grid.in_memory && !grid.array)) return kCellGridUnusable;
     const Lattice& l = *lattice;
 
-    // 2. The file, opened for this call only.
+    // 2. The file, mapped for this call only; read by positioned reads when it
+    // maps to no bytes.
     std::optional<gridfile::GridFileReader> file;
     std::optional<numlib::MappedFile> mapped;
     if (!grid.in_memory) {
-        try {
-            file.emplace(grid.name);
-        } catch (const base::FileError&) {
-            return kCellFileUnreadable;
-        }
         // Points that will visit a good part of the grid: map it whole at once.
         const bool populate = static_cast<int64_t>(n) * kPopulateFactor >= static_cast<int64_t>(l.nx) * l.ny;
         mapped.emplace(grid.name, populate);
+        if (!mapped->data()) {
+            try {
+                file.emplace(grid.name);
+            } catch (const base::FileError&) {
+                return kCellFileUnreadable;
+            }
+        }
     }
     const NodeReader reader(grid, l, file ? &*file : nullptr, mapped ? &*mapped : nullptr);
     const int32_t effective_mode = transforms(mode) ? mode : kNoTransform;

@@ -27,12 +27,6 @@ ContourFileWriter::ContourFileWriter(const std::filesystem::path& target)
 
 ContourFileWriter::~ContourFileWriter() = default;
 
-void ContourFileWriter::put_bytes(const void* data, std::size_t count) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    buffer_.insert(buffer_.end(), p, p + count);
-    if (buffer_.size() >= kFlushBytes) flush();
-}
-
 void ContourFileWriter::flush() {
     if (buffer_.empty()) return;
     file_->write_at(written_, buffer_.data(), buffer_.size());

@@ -59,7 +59,6 @@ public:
 
 private:
     void put_short_record(int32_t a, int32_t b, int32_t c, const char* text);
-    void put_bytes(const void* data, std::size_t count);
     void flush();
 
     std::unique_ptr<base::PositionedAtomicFile> file_;

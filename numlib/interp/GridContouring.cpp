@@ -33,13 +33,6 @@ constexpr const char* kLogSuffix = "_cont.log";
 
 } // namespace
 
-ContouringState& contouring_state() {
-    static ContouringState state;
-    return state;
-}
-
-void reset_contouring_state() { contouring_state() = ContouringState{}; }
-
 std::string level_label(float level) {
     const double v = level;
     const double a = std::abs(v);
@@ -139,7 +132,7 @@ int32_t contour_grid(const std::string& grid, const int32_t* ihdr, const double*
         return kContgridCannotWrite;
     }
 
-    ContouringState& state = contouring_state();
+    ContouringState state;
     try {
         find_cell_runs(nx, ny, dummy, read_row, state);
     } catch (const std::bad_alloc&) {

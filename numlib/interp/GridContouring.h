@@ -47,9 +47,7 @@ struct ColumnRun {
     int32_t last_row = 0;
 };
 
-// What the preparatory pass leaves for the level tracing; process-wide, as the
-// library keeps it between the levels of a call (reset_contouring_state() puts
-// it back for tests).
+// What the preparatory pass leaves for the level tracing of one call.
 struct ContouringState {
     std::vector<CellRun> runs;                        // rows from the top, west to east
     std::vector<std::vector<ColumnRun>> column_runs;  // per cell column 1..NX at index c, top down
@@ -57,8 +55,6 @@ struct ContouringState {
     float range_max = -1.0e20f;
     float eps = 0.0f;                                 // level tolerance
 };
-ContouringState& contouring_state();
-void reset_contouring_state();
 
 // The preparatory pass over the rows (from the top) of an nx-column grid.
 // `read_row(i, out)` fills out[0..nx-1] with row i. Fills the state.

@@ -131,7 +131,7 @@ for fmt, values in cases:
     print(size if order == '<' else -size, kind, raw.hex(), *[repr(v) for v in single])
 )PY";
     const testsupport::TempDir dir;
-    const auto out = oracle::run(std::string(oracle::kPython) + " " + dir.write("pack.py", script));
+    const auto out = oracle::run_python(dir, script);
     ASSERT_TRUE(out.has_value());
     int rows = 0;
     for (const std::string& line : oracle::lines_of(*out)) {

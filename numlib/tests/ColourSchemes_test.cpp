@@ -361,7 +361,7 @@ TEST(ColourSchemes, ColormapShadedGreyAgreesWithASurfaceNormalModelInPython) {
     // The facet whose slope angles have the sines t and u has the normal
     // (tan a, tan b, 1) normalised; its brightness under the light is the
     // cosine of the angle between them, rescaled from [cos(180 - inc), 1] to [0, 1].
-    const std::string script = dir.write("grey.py", R"(import math
+    const std::string script = R"(import math
 az, inc = math.radians(315.0), math.radians(45.0)
 light = (math.sin(az) * math.cos(inc), math.cos(az) * math.cos(inc), math.sin(inc))
 c0 = math.cos(math.pi - inc)
@@ -374,8 +374,8 @@ for a in range(15):
         e = (sum(x * y for x, y in zip(normal, light)) - c0) / (1 - c0)
         f = (min(max(e, 0.0), 1.0) + 0.15) / 1.2
         print(int(math.floor(255 * f + 0.5)))
-)");
-    const auto output = oracle::run(std::string(oracle::kPython) + " " + script);
+)";
+    const auto output = oracle::run_python(dir, script);
     ASSERT_TRUE(output);
     const auto lines = oracle::lines_of(*output);
     ASSERT_EQ(lines.size(), 225u);

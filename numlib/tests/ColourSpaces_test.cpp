@@ -186,13 +186,11 @@ TEST(ColourSpaces, NotANumberGivesAResultWithoutFailing) {
 // Runs a Python script over the sample colours (one "r g b" per line in a
 // file) and returns its lines, or nothing when the interpreter is absent.
 std::optional<std::vector<std::string>> python_over_colours(const testsupport::TempDir& dir, const std::string& script) {
-    if (!oracle::program_exists(oracle::kPython)) return std::nullopt;
     std::ostringstream input;
     input.precision(9);
     for (const Rgb& c : sample_colours()) input << c.r << ' ' << c.g << ' ' << c.b << '\n';
     const std::string data = dir.write("colours.txt", input.str());
-    const std::string program = dir.write("oracle.py", script);
-    const auto output = oracle::run(std::string(oracle::kPython) + " " + program + " " + data);
+    const auto output = oracle::run_python(dir, script, data);
     if (!output) return std::nullopt;
     return oracle::lines_of(*output);
 }
