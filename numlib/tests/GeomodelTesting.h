@@ -2,6 +2,7 @@
 // Bodies for the forward-model tests: closed surfaces of outward triangles
 // (corners counter-clockwise seen from outside, x east, y north, z up) and the
 // square facets of a box.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
