@@ -65,6 +65,27 @@ private:
     std::vector<int32_t> slot_;
 };
 
+// The window rows: the last `count` grid rows read, addressed by their row
+// number (a ring of row slots).
+class RowRing {
+public:
+    RowRing(int32_t count, int32_t columns)
+        : count_(count), columns_(columns), data_(static_cast<size_t>(count) * columns) {}
+    float* row(int32_t k) { return data_.data() + static_cast<size_t>(k % count_) * columns_; }
+    const float* row(int32_t k) const { return data_.data() + static_cast<size_t>(k % count_) * columns_; }
+    float& at(int32_t column, int32_t k) { return row(k)[column - 1]; }
+    float at(int32_t column, int32_t k) const { return row(k)[column - 1]; }
+
+private:
+    int32_t count_;
+    int32_t columns_;
+    std::vector<float> data_;
+};
+
+// Centre rows solved together in one parallel pass: the window buffers hold
+// the rows of this many centre rows (a fixed number, whatever the grid's size).
+constexpr int32_t kCentreRowsPerPass = 64;
+
 struct Range {
     float low = 1e30f, high = -1e30f;
     void widen(float v) {
@@ -166,7 +187,8 @@ int32_t euler_grid(const GridArgs& g, int32_t& count) {
     try {
         // 2. Work arrays.
         RowWindow padded(half, g.nxp);
-        RowWindow t(hw, g.nxp), tx(hw, g.nxp), ty(hw, g.nxp), tz(hw, g.nxp);
+        const int32_t ring = span + (kCentreRowsPerPass - 1) * g.step;
+        RowRing t(ring, g.nxp), tx(ring, g.nxp), ty(ring, g.nxp), tz(ring, g.nxp);
         std::vector<float> input(static_cast<size_t>(g.nx));
         Range rx, ry, rz;
         int32_t rejects = 0, shallow = 0, deep = 0;
@@ -192,7 +214,8 @@ int32_t euler_grid(const GridArgs& g, int32_t& count) {
         const double root_cell = std::sqrt(g.dx * g.dy);
         int32_t rows_taken = 0;
         const int32_t centres = g.nx + g.step - 2 * hw - 1 > 0 ? (g.nx + g.step - 2 * hw - 1) / g.step : 0;
-        std::vector<CentreResult> results(static_cast<size_t>(std::max(centres, 0)));
+        std::vector<CentreResult> results;
+        std::vector<int32_t> pending; // centre rows waiting for their pass
 
         // 5. Row by row.
         for (int32_t k = half + 1; k <= g.ny - half; ++k) {
@@ -201,15 +224,9 @@ int32_t euler_grid(const GridArgs& g, int32_t& count) {
                 if (!read_row(g.pad_unit, padded_position(k + g.row_off + half), padded.row(half), g.nxp))
                     return kEulerFailed;
             }
-            int32_t fresh = 0;
-            if (rows_taken < span) {
-                fresh = -hw + rows_taken;
-                ++rows_taken;
-            } else {
-                t.shift(), tx.shift(), ty.shift(), tz.shift();
-                fresh = hw;
-            }
-            for (RowWindow* w : {&t, &tx, &ty, &tz}) std::fill_n(w->row(fresh), g.nxp, g.dummy);
+            const int32_t fresh = k;
+            if (rows_taken < span) ++rows_taken;
+            for (RowRing* w : {&t, &tx, &ty, &tz}) std::fill_n(w->row(fresh), g.nxp, g.dummy);
 
             if (!read_row(g.in_unit,
                           gridfile::GRID_ELEMENT_POSITION(g.sense, kHeaderBytes, kElementBytes, g.nx, g.ny, k, 1),
@@ -217,7 +234,7 @@ int32_t euler_grid(const GridArgs& g, int32_t& count) {
                 return kEulerFailed;
 
             if (!own_derivatives) {
-                RowWindow* targets[3] = {&tx, &ty, &tz};
+                RowRing* targets[3] = {&tx, &ty, &tz};
                 const int64_t position = gridfile::GRID_ELEMENT_POSITION(g.sense, kHeaderBytes, kElementBytes, g.nxp,
                                                                           g.nyp, k + g.row_off, 1);
                 for (int d = 0; d < 3; ++d)
@@ -258,28 +275,32 @@ int32_t euler_grid(const GridArgs& g, int32_t& count) {
                 }
             }
 
-            // 6. Window centres of this row.
-            if (rows_taken < span || k % g.step != 0) continue;
-            const int32_t kc = k - hw;
+            // 6. Window centres of this row, solved a block of centre rows at a time.
+            if (rows_taken >= span && k % g.step == 0) pending.push_back(k - hw);
+            const bool last_row = k == g.ny - half;
+            if (pending.size() < static_cast<size_t>(kCentreRowsPerPass) && !(last_row && !pending.empty())) continue;
+            const int32_t rows_now = static_cast<int32_t>(pending.size());
+            results.assign(static_cast<size_t>(rows_now) * std::max(centres, 0), CentreResult{});
 #pragma omp parallel
             {
                 const int32_t capacity = span * span;
                 std::vector<double> a(static_cast<size_t>(capacity) * 4), b(static_cast<size_t>(capacity)), qraux(4);
 #pragma omp for schedule(dynamic, 8)
-                for (int32_t n = 0; n < centres; ++n) {
-                    CentreResult& r = results[n];
-                    r = CentreResult{};
+                for (int64_t item = 0; item < static_cast<int64_t>(rows_now) * centres; ++item) {
+                    const int32_t kc = pending[item / centres];
+                    const int32_t n = static_cast<int32_t>(item % centres);
+                    CentreResult& r = results[item];
                     const int32_t jc = hw + 1 + n * g.step;
                     const int32_t centre_col = jc + g.col_off;
-                    if (centre_col < 1 || centre_col > g.nxp || !(t.at(centre_col, 0) > kValidAbove)) continue;
+                    if (centre_col < 1 || centre_col > g.nxp || !(t.at(centre_col, kc) > kValidAbove)) continue;
                     int32_t m = 0;
                     for (int32_t i = -hw; i <= hw; ++i)
                         for (int32_t l = -hw; l <= hw; ++l) {
                             const int32_t col = centre_col + l;
                             if (col < 1 || col > g.nxp) continue;
-                            const float tv = t.at(col, i);
+                            const float tv = t.at(col, kc + i);
                             if (!(tv > kValidAbove)) continue;
-                            const float gx = tx.at(col, i), gy = ty.at(col, i), gz = tz.at(col, i);
+                            const float gx = tx.at(col, kc + i), gy = ty.at(col, kc + i), gz = tz.at(col, kc + i);
                             a[m] = gx;
                             a[capacity + m] = gy;
                             a[2 * static_cast<size_t>(capacity) + m] = gz;
@@ -318,6 +339,7 @@ int32_t euler_grid(const GridArgs& g, int32_t& count) {
                     r.outcome = Outcome::written;
                 }
             }
+            pending.clear();
             for (const CentreResult& r : results) {
                 rx.merge(r.rx), ry.merge(r.ry), rz.merge(r.rz);
                 switch (r.outcome) {
