@@ -19,6 +19,8 @@ namespace geomodel {
 
 namespace {
 
+constexpr double kPi = 3.141592653589793;
+
 inline double sign_of(double x) { return x >= 0.0 ? 1.0 : -1.0; }
 
 // ln(R - t), or its equivalent ln(rho^2 + w^2) - ln(R + t) where R - t cancels.
@@ -26,6 +28,16 @@ inline double log_distance(double r, double t, double w2, double rho) {
     if (r - t > 0.0) return std::log(r - t);
     if (r + t > 0.0) return std::log((w2 + rho * rho) / (t + r));
     return 0.0;
+}
+
+// atan(x) - atan(y) with one arctangent (the kernel's costliest call): the
+// difference lies in (-pi, pi) and its tangent is (x - y) / (1 + x y); its
+// cosine has the sign of 1 + x y.
+inline double atan_difference(double x, double y) {
+    const double num = x - y, den = 1.0 + x * y;
+    if (den > 0.0) return std::atan(num / den);
+    if (den < 0.0) return std::atan(num / den) + (num >= 0.0 ? kPi : -kPi);
+    return num >= 0.0 ? kHalfPi : -kHalfPi;
 }
 
 } // namespace
@@ -81,8 +93,8 @@ EdgeSums face_edge_sums(const KernelFace& f, double n, double e, double d) {
             angle = (sign_of((v_a * dist + w2 * se) / (-r_a * w)) - sign_of((v_b * dist + w2 * se) / (-r_b * w))) *
                     kHalfPi;
         } else {
-            angle = std::atan((v_a * dist + w2 * se) / (-r_a * w * ce)) -
-                    std::atan((v_b * dist + w2 * se) / (-r_b * w * ce));
+            angle = atan_difference((v_a * dist + w2 * se) / (-r_a * w * ce),
+                                    (v_b * dist + w2 * se) / (-r_b * w * ce));
         }
 
         sums.sw -= angle;
