@@ -225,7 +225,7 @@ void QRFAC_INNER(int32_t m, int32_t n, float* a, int32_t lda, int32_t, int32_t* 
 } // namespace geomodel
 
 extern "C" QUANTREL_API void QRFAC(const int32_t* m, const int32_t* n, float* a, const int32_t* lda,
-                                   const int32_t* pivot, int32_t* ipvt, const int32_t*, float* rdiag, float* acnorm,
+                                   const int32_t* pivot, int32_t* ipvt, const void*, float* rdiag, float* acnorm,
                                    float* wa) {
     numlib::guarded([&] {
         geomodel::qr_factorise(*m, *n, a, *lda, (*pivot & 1) != 0, ipvt, rdiag, acnorm, wa);

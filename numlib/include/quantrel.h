@@ -1687,7 +1687,7 @@ QUANTREL_API float ENORM(const int32_t* n, const float* x);
 /* MINPACK's QRFAC, LMPAR and QRSOLV in 4-byte reals (machine precision 1e-6,
  * smallest magnitude 1e-32). LIPVT and LMPAR's last argument are not read. */
 QUANTREL_API void QRFAC(const int32_t* m, const int32_t* n, float* a, const int32_t* lda, const int32_t* pivot,
-                        int32_t* ipvt, const int32_t* lipvt, float* rdiag, float* acnorm, float* wa);
+                        int32_t* ipvt, const void* lipvt, float* rdiag, float* acnorm, float* wa);
 QUANTREL_API void LMPAR(const int32_t* n, float* r, const int32_t* ldr, const int32_t* ipvt, const float* diag,
                         const float* qtb, const float* delta, float* par, float* x, float* sdiag, float* wa1,
                         float* wa2, const void* unused);

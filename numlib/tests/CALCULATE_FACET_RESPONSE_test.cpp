@@ -397,6 +397,8 @@ TEST(CALCULATE_FACET_RESPONSE, DebugControlWritesItsFilesInTheCurrentFolder) {
     const int threads = omp_get_max_threads();
     const std::vector<double> out = v3(unit_cube(), p, {0.0, 0.0, 0.0}, -1005, &status);
     EXPECT_EQ(omp_get_max_threads(), threads); // the caller's setting is left alone
+    int32_t deeper = 0;
+    v3(unit_cube(), p, {0.0, 0.0, 0.0}, -2003, &deeper);
     std::filesystem::current_path(before);
     EXPECT_EQ(status, 0);
     EXPECT_NEAR(out[1], 5.442e-4, 1e-7);
@@ -405,4 +407,7 @@ TEST(CALCULATE_FACET_RESPONSE, DebugControlWritesItsFilesInTheCurrentFolder) {
     EXPECT_EQ(args.substr(0, 25), "       4       0       6\n");
     EXPECT_NE(gzz.find("          0.0000          0.0000          0.0000          0.0005"), std::string::npos) << gzz;
     EXPECT_FALSE(std::filesystem::exists(dir.file("debug_calc_00005.dat")));
+    EXPECT_EQ(deeper, 0);
+    for (const char* name : {"debug_calc_01003_args.dat", "debug_calc_01003.dat", "debug_calc_01003_gzz.dat"})
+        EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
 }
