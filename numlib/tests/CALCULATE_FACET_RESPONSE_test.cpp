@@ -388,6 +388,23 @@ TEST(CALCULATE_FACET_RESPONSE, ParallelVersionPropertiesAndDatumModes) {
     EXPECT_EQ(v3(cube, p, obs, 1), v3(cube, p, obs, 0));
 }
 
+// A facet whose gravity term is not a number adds nothing at that point; the
+// other facets keep their sums, whatever the thread count.
+TEST(CALCULATE_FACET_RESPONSE, NotANumberGravityDropsOnlyThatFacet) {
+    const Facets cube = unit_cube();
+    Facets five = cube;
+    five.table.erase(five.table.begin(), five.table.begin() + 4);
+    Props p;
+    p.j = 0.0f;
+    const std::vector<double> obs = {0.0, 0.0, 0.0, 0.7, -0.4, 1.0};
+    std::vector<float> rho(6, 1.0f);
+    rho[0] = NAN;
+    const std::vector<double> with_nan = v3(cube, p, obs, 0, nullptr, std::vector<float>(6, 0.0f), rho);
+    const std::vector<double> without = v3(five, p, obs, 0, nullptr, std::vector<float>(5, 0.0f), std::vector<float>(5, 1.0f));
+    EXPECT_EQ(with_nan, without);
+    EXPECT_NE(with_nan[2], 0.0);
+}
+
 TEST(CALCULATE_FACET_RESPONSE, DebugControlWritesItsFilesInTheCurrentFolder) {
     testsupport::TempDir dir;
     const std::filesystem::path before = std::filesystem::current_path();
