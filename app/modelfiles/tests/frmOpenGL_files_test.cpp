@@ -12,14 +12,14 @@
 #include <filesystem>
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
-#include "app/graphics/tests/TestPictures.h"
 #include "app/foundation/EditDataRequest.h"
+#include "app/graphics/tests/TestPictures.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
-#include "app/view3d/OpenGL_fonts.h"
 #include "app/modelfiles/ModelStatusReport.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_vrml.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/scene/OpenGL_fonts.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/ProgramState.h"
