@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics/tests/PrimitiveTestSupport.h"
+#include "app/mainwindow/MainViewGl.h"
 #include "app/scene/WorldDisplay.h"
 
 namespace {
