@@ -1592,7 +1592,7 @@ QUANTREL_API void CONTMSKGS(const char* inname, int32_t inname_length, const cha
                             const char* gridname, int32_t gridname_length, const int32_t* ihdr, const float* rhdr,
                             int32_t* status);
 
-/* ---- magnetotellurics: 2-D forward response, impedance conversions, tensor estimates, channel processing ---- */
+/* ---- magnetotellurics: 2-D forward response, Rho+ 1-D bounds, impedance conversions, tensor estimates, channel processing ---- */
 
 /* Forward response of a 2-D MT model given as an Occam2D file set: reads the
  * startup file STARTUP (its data and model files, and the mesh, static-shift and
@@ -1617,6 +1617,31 @@ QUANTREL_API void CONTMSKGS(const char* inname, int32_t inname_length, const cha
 QUANTREL_API void MT2DRESPONSE(const char* startup, int32_t startup_length, const char* response,
                                int32_t response_length, int32_t* startup_integer, float* startup_real_1,
                                float* startup_real_2, float* startup_real_3, float* misfit, int32_t* status);
+
+/* Rho+ run: are the apparent resistivities and phases of TABLE consistent with a
+ * one-dimensional earth? TABLE holds NDATA (1..101) data, each datum's nine
+ * 4-byte reals together, datum after datum: frequency (Hz, strictly monotonic),
+ * rho (ohm-m; 0 or negative: not fitted), rho error, phase (degrees), phase
+ * error (0 or negative: not fitted), rho and phase downweights, and two columns
+ * that receive the model's rho and phase (-1e32 where the datum is not fitted).
+ * SURFACE 0 "conducting", any other value "ins". Writes the listing DIR + base +
+ * ".out" and the misfit table file DIR + base + ".inp" (base: NAME up to its
+ * first blank; DIR is a prefix and ends with a separator), each complete, at
+ * the end of the run. CHISQ, CHISQF: chi-squared of the fit and of the final
+ * refinement. NLAYER, LAYERS: the thin-sheet model, (depth km, conductance S)
+ * pairs, a perfect conductor as conductance -1; LAYERS must hold 61 pairs.
+ * NBOUND above 0: bounds on rho (phase) at the frequencies of the data whose rho
+ * (phase) error is 0, listed. Poles and zeros: a dip or peak inside one sampling
+ * interval splits its share evenly about the interval's middle; a listed a(0)
+ * enters the sheet model as the term of a pole at lambda 0. STATUS 0; -1001
+ * NAME blank or NDATA outside 1..101 (no file); -1006 frequencies not
+ * monotonic; -1009 no positive rho; -1021..-1026 the least-squares solver;
+ * -1004 the bound root finder; -1028 the listing or misfit file cannot be made
+ * (nothing written); -1029 a refinement beyond 450 sampling points; -1030 a
+ * bound request with 101 data; -1031 more than 60 poles. Not re-entrant. */
+QUANTREL_API void RHOPLUS(const char* dir, int32_t dir_length, const char* name, int32_t name_length,
+                          const int32_t* nbound, const int32_t* ndata, float* table, const int32_t* surface,
+                          int32_t* nlayer, float* layers, float* chisq, float* chisqf, int32_t* status);
 
 /* Apparent resistivity RHO (ohm-m), phase PHI (degrees) and period T (s) to the
  * impedance Z = E/H (ohms) and back, and to the C-response C = Z / (i omega mu0)
