@@ -6,8 +6,13 @@
 //    centre node condensed, scipy.linalg.solve_banded in complex64), timed by the
 //    Python child's own clock;
 //  - FILTER_REAL_DATA_CHANNEL on one channel of four interleaved, 2.5e7
-//    records, beside a numpy cumulative-sum moving average of the same window.
+//    records, beside a numpy cumulative-sum moving average of the same window;
+//  - BVLS on the system of a 101-datum Rho+ fit (202 x 262), cold start, beside
+//    scipy.optimize.lsq_linear(method='bvls') on the same matrix;
+//  - RHOPLUS with 100 data and 20 bound requests (101 data leave no room for
+//    the bounding datum), no peer.
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +23,7 @@
 #include <omp.h>
 
 #include "BenchSupport.h"
+#include "numlib/mt/RHOPLUS_STATE.h"
 #include "quantrel.h"
 
 namespace {
@@ -246,6 +252,117 @@ void BM_numpy_filter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// Layered-earth Rho+ data (100, 10, 1000 ohm-m; 500 m and 2 km), n data from
+// 1 kHz to 1 mHz with 5 % errors; every fifth datum without errors (a request).
+std::vector<float> rhoplus_table(int n, bool requests) {
+    std::vector<float> t;
+    const double mu0 = 4e-7 * M_PI;
+    for (int i = 0; i < n; ++i) {
+        const double f = std::pow(10.0, 3.0 - 6.0 * i / (n - 1)), w = 2 * M_PI * f;
+        using cd = std::complex<double>;
+        const auto k = [&](double r) { return std::sqrt(cd(0, -w * mu0 / r)); };
+        const double res[3] = {100, 10, 1000}, th[2] = {500, 2000};
+        cd z = w * mu0 / k(res[2]);
+        for (int j = 1; j >= 0; --j) {
+            const cd kj = k(res[j]), zeta = w * mu0 / kj, tt = std::tanh(cd(0, 1) * kj * th[j]);
+            z = zeta * (z + zeta * tt) / (zeta + z * tt);
+        }
+        const bool request = requests && i % 5 == 2;
+        const double rho = std::norm(z) / (w * mu0), phi = std::arg(z) * 180 / M_PI;
+        t.insert(t.end(), {static_cast<float>(f), static_cast<float>(rho), request ? 0.0f : static_cast<float>(0.05 * rho),
+                           static_cast<float>(phi), request ? 0.0f : 1.43f, 1.0f, 1.0f, 0.0f, 0.0f});
+    }
+    return t;
+}
+
+// The 202 x 262 system of the first fit of 101 data.
+mt::RHOPLUS_STATE& bvls_system() {
+    static bool made = false;
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    if (!made) {
+        const std::vector<float> t = rhoplus_table(101, false);
+        int32_t status = 0;
+        mt::RHOPLUS_READ_DATA(s, 101, t.data(), status);
+        s.surface_value = 0.0;
+        mt::RHOPLUS_SAMPLING(s);
+        mt::RHOPLUS_BUILD_SYSTEM(s);
+        made = true;
+    }
+    return s;
+}
+
+void BM_bvls_202x262(benchmark::State& state) {
+    mt::RHOPLUS_STATE& s = bvls_system();
+    for (auto _ : state) {
+        int32_t loops = 0;
+        if (mt::RHOPLUS_SOLVE(s, 0, loops) != 0) {
+            state.SkipWithError("BVLS failed");
+            return;
+        }
+        benchmark::DoNotOptimize(s.w[1]);
+    }
+    state.counters["rows"] = s.nrow;
+    state.counters["columns"] = s.nlambda;
+}
+
+double scipy_bvls_seconds() {
+    mt::RHOPLUS_STATE& s = bvls_system();
+    bench_support::TempFolder folder("mt-bench-bvls");
+    {
+        std::ofstream out(folder.file("system.txt"));
+        out.precision(17);
+        out << s.nrow << "\n" << s.nlambda << "\n";
+        for (int32_t j = 1; j <= s.nlambda; ++j)
+            for (int32_t i = 1; i <= s.nrow; ++i) out << s.A(i, j) << "\n";
+        for (int32_t i = 1; i <= s.nrow; ++i) out << s.b[i] << "\n";
+    }
+    const std::string script =
+        "import sys, time, numpy as np\n"
+        "from scipy.optimize import lsq_linear\n"
+        "v=np.loadtxt(sys.argv[1]); m=int(v[0]); n=int(v[1])\n"
+        "A=v[2:2+m*n].reshape(n,m).T.copy(); b=v[2+m*n:2+m*n+m]\n"
+        "lb=np.r_[-500.0, np.zeros(n-1)]; ub=np.r_[500.0, np.ones(n-1)]\n"
+        "t0=time.perf_counter(); r=lsq_linear(A,b,bounds=(lb,ub),method='bvls'); print(time.perf_counter()-t0)\n";
+    double seconds = 0;
+    if (std::sscanf(bench_support::python_output(folder, script, "'" + folder.file("system.txt") + "'").c_str(), "%lf",
+                    &seconds) != 1)
+        return 0;
+    return seconds;
+}
+
+void BM_scipy_bvls(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = scipy_bvls_seconds();
+        if (seconds <= 0) {
+            state.SkipWithError("python3 with scipy is absent");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_rhoplus_100_data_20_bounds(benchmark::State& state) {
+    bench_support::TempFolder folder("mt-bench-rhoplus");
+    const std::string dir = folder.file("");
+    const std::string name = "bench";
+    for (auto _ : state) {
+        std::vector<float> t = rhoplus_table(100, true);
+        const int32_t nbound = 1, ndata = 100, surface = 0;
+        int32_t nlayer = 0, status = 0;
+        std::vector<float> layers(122);
+        float chisq = 0, chisqf = 0;
+        RHOPLUS(dir.data(), static_cast<int32_t>(dir.size()), name.data(), static_cast<int32_t>(name.size()), &nbound,
+                &ndata, t.data(), &surface, &nlayer, layers.data(), &chisq, &chisqf, &status);
+        if (status != 0) {
+            state.SkipWithError(("RHOPLUS status " + std::to_string(status)).c_str());
+            return;
+        }
+    }
+}
+
+BENCHMARK(BM_bvls_202x262)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_scipy_bvls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_rhoplus_100_data_20_bounds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_mt2dresponse_4_threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_mt2dresponse_1_thread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_scipy_forward)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

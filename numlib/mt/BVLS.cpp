@@ -22,6 +22,20 @@ namespace {
 
 constexpr double kConvergence = 1e-11;
 
+// Dot product with four partial sums (the order of summation is free here).
+double dot(const double* u, const double* v, int32_t count) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        s0 += u[i] * v[i];
+        s1 += u[i + 1] * v[i + 1];
+        s2 += u[i + 2] * v[i + 2];
+        s3 += u[i + 3] * v[i + 3];
+    }
+    for (; i < count; ++i) s0 += u[i] * v[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
 void message(std::string* listing, const char* text) {
     if (!listing) return;
     *listing += text;
@@ -34,7 +48,6 @@ double BVLS(int32_t start_mode, int32_t m, int32_t n, const double* a, const dou
             const double* bu, double* x, double* w, double* act, double* zz, int32_t* istate, int32_t& loop_a,
             int32_t& status, std::string* listing) {
     // 1-based views of the caller's arrays.
-    const auto A = [&](int32_t i, int32_t j) { return a[static_cast<std::size_t>(j - 1) * m + (i - 1)]; };
     const auto B = [&](int32_t i) { return b[i - 1]; };
     const auto BL = [&](int32_t j) { return bl[j - 1]; };
     const auto BU = [&](int32_t j) { return bu[j - 1]; };
@@ -86,26 +99,135 @@ double BVLS(int32_t start_mode, int32_t m, int32_t n, const double* a, const dou
     std::vector<double> r(static_cast<std::size_t>(m) + 1), rhs(static_cast<std::size_t>(m) + 1);
     const auto Act = [&](int32_t i, int32_t k) -> double& { return act[static_cast<std::size_t>(k - 1) * m + (i - 1)]; };
 
+    // Free-set solves from the current iterate until it is feasible. `joined`
+    // (0: none) is the variable that just left its bound; when its solved value
+    // lies on the wrong side of that bound (or the solve is singular) it goes
+    // back, its gradient entry is cleared and false is returned.
+    const auto solve_free_set = [&](int32_t joined, bool from_lower) -> bool {
+        bool first_solve = joined != 0;
+        for (;;) {
+            const int32_t nact = n - nbound;
+            for (int32_t i = 1; i <= m; ++i) rhs[static_cast<std::size_t>(i)] = B(i);
+            for (int32_t k = 1; k <= nbound; ++k) {
+                const int32_t j = std::abs(IS(k));
+                const double xj = X(j);
+                if (xj == 0.0) continue;
+                const double* column = a + static_cast<std::size_t>(j - 1) * m;
+                for (int32_t i = 0; i < m; ++i) rhs[static_cast<std::size_t>(i + 1)] -= column[i] * xj;
+            }
+            // Free columns in reverse order of joining.
+            for (int32_t c = 1; c <= nact; ++c) {
+                const int32_t j = IS(nbound + c);
+                std::copy_n(a + static_cast<std::size_t>(j - 1) * m, m, &Act(1, c));
+            }
+            double lsq_status = 0.0;
+            LSQ_SOLVE(m, nact, act, rhs.data() + 1, zz, lsq_status);
+            const auto Z = [&](int32_t c) { return zz[c - 1]; };
+            if (first_solve) {
+                first_solve = false;
+                const double znew = Z(1);  // the joined variable is column 1
+                const bool wrong_side = from_lower ? znew <= BL(joined) : znew >= BU(joined);
+                if (lsq_status < 0.0 || wrong_side) {
+                    // Back to its bound; the gradient entry no longer lets it in.
+                    IS(nbound + 1) = from_lower ? -joined : joined;
+                    ++nbound;
+                    X(joined) = from_lower ? BL(joined) : BU(joined);
+                    W(joined) = 0.0;
+                    return false;
+                }
+            } else if (lsq_status < 0.0) {
+                break;  // keep the last feasible iterate
+            }
+            // Feasible: accept.
+            double alpha = 2.0;
+            int32_t limit = 0;
+            for (int32_t c = 1; c <= nact; ++c) {
+                const int32_t j = IS(nbound + c);
+                const double z = Z(c);
+                double alf = alpha;
+                if (z < BL(j))
+                    alf = (BL(j) - X(j)) / (z - X(j));
+                else if (z > BU(j))
+                    alf = (BU(j) - X(j)) / (z - X(j));
+                if (alf < alpha) {
+                    alpha = alf;
+                    limit = c;
+                }
+            }
+            if (limit == 0) {
+                for (int32_t c = 1; c <= nact; ++c) X(IS(nbound + c)) = Z(c);
+                break;
+            }
+            // Step towards the solve; variables at or beyond a bound go to it.
+            alpha = std::max(alpha, 0.0);
+            for (int32_t c = 1; c <= nact; ++c) {
+                const int32_t j = IS(nbound + c);
+                X(j) += alpha * (Z(c) - X(j));
+            }
+            int32_t c = 1;
+            while (c <= n - nbound) {
+                const int32_t j = IS(nbound + c);
+                const bool limiting = (c == limit);
+                if (limiting || X(j) <= BL(j) || X(j) >= BU(j)) {
+                    const bool lower = limiting ? (Z(c) < BL(j) || (Z(c) <= BL(j) && X(j) <= BL(j))) : X(j) <= BL(j);
+                    X(j) = lower ? BL(j) : BU(j);
+                    // Move entry nbound+c to the bound list at position nbound+1.
+                    for (int32_t k = nbound + c; k > nbound + 1; --k) IS(k) = IS(k - 1);
+                    IS(nbound + 1) = lower ? -j : j;
+                    ++nbound;
+                    limit = limit > c ? limit - 1 : (limit == c ? 0 : limit);
+                    // zz no longer lines up with the free list: recompute next pass.
+                    break;
+                }
+                ++c;
+            }
+            // Any further variables at their bounds are caught by the next check.
+            bool more = false;
+            for (int32_t k = nbound + 1; k <= n; ++k) {
+                const int32_t j = IS(k);
+                if (X(j) <= BL(j) || X(j) >= BU(j)) more = true;
+            }
+            while (more) {
+                more = false;
+                for (int32_t k = nbound + 1; k <= n; ++k) {
+                    const int32_t j = IS(k);
+                    if (X(j) <= BL(j) || X(j) >= BU(j)) {
+                        const bool lower = X(j) <= BL(j);
+                        X(j) = lower ? BL(j) : BU(j);
+                        for (int32_t q = k; q > nbound + 1; --q) IS(q) = IS(q - 1);
+                        IS(nbound + 1) = lower ? -j : j;
+                        ++nbound;
+                        more = true;
+                        break;
+                    }
+                }
+            }
+            if (nbound >= n) break;
+        }
+        return true;
+    };
+
+    // A warm start solves its free set first.
+    if (start_mode != 0 && nbound < n) solve_free_set(0, true);
+
     for (loop_a = 1;; ++loop_a) {
         if (loop_a > 3 * n) {
             message(listing, ">>> BVLS fails to converge! ");
             status = kBvlsNoConvergence;
             return 0.0;
         }
-        // Residual, objective and gradient.
-        double obj = 0.0;
-        for (int32_t i = 1; i <= m; ++i) {
-            double v = B(i);
-            for (int32_t j = 1; j <= n; ++j) v -= A(i, j) * X(j);
-            r[static_cast<std::size_t>(i)] = v;
-            obj += v * v;
-        }
-        obj = std::sqrt(obj);
+        // Residual r = b - A x (column by column, skipping zero entries of x),
+        // objective and gradient w = A^T r.
+        for (int32_t i = 1; i <= m; ++i) r[static_cast<std::size_t>(i)] = B(i);
         for (int32_t j = 1; j <= n; ++j) {
-            double v = 0.0;
-            for (int32_t i = 1; i <= m; ++i) v += A(i, j) * r[static_cast<std::size_t>(i)];
-            W(j) = v;
+            const double xj = X(j);
+            if (xj == 0.0) continue;
+            const double* column = a + static_cast<std::size_t>(j - 1) * m;
+            double* rr = r.data() + 1;
+            for (int32_t i = 0; i < m; ++i) rr[i] -= column[i] * xj;
         }
+        const double obj = std::sqrt(dot(r.data() + 1, r.data() + 1, m));
+        for (int32_t j = 1; j <= n; ++j) W(j) = dot(a + static_cast<std::size_t>(j - 1) * m, r.data() + 1, m);
         if (obj <= kConvergence * bnorm || (loop_a > 1 && nbound == 0)) {
             IS(n + 1) = nbound;
             W(1) = obj;
@@ -142,108 +264,8 @@ double BVLS(int32_t start_mode, int32_t m, int32_t n, const double* a, const dou
             }
             const bool from_lower = entry < 0;
 
-            // Free-set solves until the iterate is feasible.
-            bool first_solve = true;
-            bool rejected = false;
-            for (;;) {
-                const int32_t nact = n - nbound;
-                for (int32_t i = 1; i <= m; ++i) rhs[static_cast<std::size_t>(i)] = B(i);
-                for (int32_t k = 1; k <= nbound; ++k) {
-                    const int32_t j = std::abs(IS(k));
-                    for (int32_t i = 1; i <= m; ++i) rhs[static_cast<std::size_t>(i)] -= A(i, j) * X(j);
-                }
-                // Free columns in reverse order of joining.
-                for (int32_t c = 1; c <= nact; ++c) {
-                    const int32_t j = IS(nbound + c);
-                    for (int32_t i = 1; i <= m; ++i) Act(i, c) = A(i, j);
-                }
-                double lsq_status = 0.0;
-                LSQ_SOLVE(m, nact, act, rhs.data() + 1, zz, lsq_status);
-                const auto Z = [&](int32_t c) { return zz[c - 1]; };
-                if (first_solve) {
-                    first_solve = false;
-                    const double znew = Z(1);  // the joined variable is column 1
-                    const bool wrong_side = from_lower ? znew <= BL(joined) : znew >= BU(joined);
-                    if (lsq_status < 0.0 || wrong_side) {
-                        // Back to its bound; the gradient entry no longer lets it in.
-                        IS(nbound + 1) = from_lower ? -joined : joined;
-                        ++nbound;
-                        X(joined) = from_lower ? BL(joined) : BU(joined);
-                        W(joined) = 0.0;
-                        rejected = true;
-                        break;
-                    }
-                } else if (lsq_status < 0.0) {
-                    break;  // keep the last feasible iterate
-                }
-                // Feasible: accept.
-                double alpha = 2.0;
-                int32_t limit = 0;
-                for (int32_t c = 1; c <= nact; ++c) {
-                    const int32_t j = IS(nbound + c);
-                    const double z = Z(c);
-                    double alf = alpha;
-                    if (z < BL(j))
-                        alf = (BL(j) - X(j)) / (z - X(j));
-                    else if (z > BU(j))
-                        alf = (BU(j) - X(j)) / (z - X(j));
-                    if (alf < alpha) {
-                        alpha = alf;
-                        limit = c;
-                    }
-                }
-                if (limit == 0) {
-                    for (int32_t c = 1; c <= nact; ++c) X(IS(nbound + c)) = Z(c);
-                    break;
-                }
-                // Step towards the solve; variables at or beyond a bound go to it.
-                alpha = std::max(alpha, 0.0);
-                for (int32_t c = 1; c <= nact; ++c) {
-                    const int32_t j = IS(nbound + c);
-                    X(j) += alpha * (Z(c) - X(j));
-                }
-                int32_t c = 1;
-                while (c <= n - nbound) {
-                    const int32_t j = IS(nbound + c);
-                    const bool limiting = (c == limit);
-                    if (limiting || X(j) <= BL(j) || X(j) >= BU(j)) {
-                        const bool lower = limiting ? (Z(c) < BL(j) || (Z(c) <= BL(j) && X(j) <= BL(j))) : X(j) <= BL(j);
-                        X(j) = lower ? BL(j) : BU(j);
-                        // Move entry nbound+c to the bound list at position nbound+1.
-                        for (int32_t k = nbound + c; k > nbound + 1; --k) IS(k) = IS(k - 1);
-                        IS(nbound + 1) = lower ? -j : j;
-                        ++nbound;
-                        limit = limit > c ? limit - 1 : (limit == c ? 0 : limit);
-                        // zz no longer lines up with the free list: recompute next pass.
-                        break;
-                    }
-                    ++c;
-                }
-                // Any further variables at their bounds are caught by the next check.
-                bool more = false;
-                for (int32_t k = nbound + 1; k <= n; ++k) {
-                    const int32_t j = IS(k);
-                    if (X(j) <= BL(j) || X(j) >= BU(j)) more = true;
-                }
-                while (more) {
-                    more = false;
-                    for (int32_t k = nbound + 1; k <= n; ++k) {
-                        const int32_t j = IS(k);
-                        if (X(j) <= BL(j) || X(j) >= BU(j)) {
-                            const bool lower = X(j) <= BL(j);
-                            X(j) = lower ? BL(j) : BU(j);
-                            for (int32_t q = k; q > nbound + 1; --q) IS(q) = IS(q - 1);
-                            IS(nbound + 1) = lower ? -j : j;
-                            ++nbound;
-                            more = true;
-                            break;
-                        }
-                    }
-                }
-                if (nbound >= n) break;
-            }
-            if (rejected) continue;  // repeat the Kuhn-Tucker test
-            break;                   // next pass of the main loop
+            if (!solve_free_set(joined, from_lower)) continue;  // repeat the Kuhn-Tucker test
+            break;                                                // next pass of the main loop
         }
     }
 }
