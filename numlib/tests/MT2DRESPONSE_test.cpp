@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -152,6 +153,67 @@ TEST_F(OccamRun, HalfSpaceModelRunsEndToEndAndItsFilesParseBack) {
     EXPECT_EQ(run_response().status, 0);
     EXPECT_EQ(read_file("resp.dat"), first);
     EXPECT_EQ(lines_of(read_file("fort.12")).size(), 2u);
+}
+
+// The data file's free-form lists as gfortran's list-directed READ takes them,
+// with the lists spread and joined over lines in several ways.
+TEST_F(OccamRun, DataListsReadAsGfortranReadsThem) {
+    ASSERT_TRUE(oracle::program_exists("/usr/bin/gfortran")) << "gfortran is needed (scripts/install-deps)";
+    files.data = replaced(files.data, " -450.0  50.0\n 610.0\n", "\n-450.0,\n 2*50.0 / ignored 7\n");
+    files.data = replaced(files.data, " 1.0 10.0\n", " 1.0, 1.0E1 , \n");
+    files.data = replaced(files.data, "1 1 1 2.1 0.05\n1 2 2 44.0 1.0\n", "1 1 1 2.1 0.05 1 2\n 2 44.0 1.0\n");
+    files.write(dir);
+    mt::reset_mt2d_state();
+    mt::MT2D_STATE& s = mt::mt2d_state();
+    ASSERT_EQ(mt::READ_OCCAM_DATA("data.txt", s), 0);
+    dir.write("r.f90", R"(program r
+character(len=120) :: line
+character(len=30) :: names(3)
+real :: off(3), fr(2), d(5,7)
+integer :: u, i
+off = 0.
+open(newunit=u, file='data.txt')
+read(u,'(A)') line
+read(u,'(A)') line
+read(u,'(A)') line
+do i = 1, 3
+  read(u,'(A)') names(i)
+end do
+read(u,'(A)') line
+read(u,*) off
+read(u,'(A)') line
+read(u,*) fr
+read(u,'(A)') line
+read(u,'(A)') line
+read(u,*) d
+print '(3ES16.8)', off
+print '(2ES16.8)', fr
+print '(5ES16.8)', d
+end program
+)");
+    const auto out = oracle::run("cd '" + dir.path().string() + "' && gfortran r.f90 -o r && ./r");
+    ASSERT_TRUE(out.has_value());
+    std::istringstream values(*out);
+    for (int i = 0; i < 3; ++i) {
+        float v = 0;
+        ASSERT_TRUE(values >> v);
+        EXPECT_EQ(s.SITE_OFFSET[static_cast<std::size_t>(i)], v) << "offset " << i;
+    }
+    for (int i = 0; i < 2; ++i) {
+        float v = 0;
+        ASSERT_TRUE(values >> v);
+        EXPECT_EQ(s.FREQUENCY[static_cast<std::size_t>(i)], v);
+    }
+    for (int j = 0; j < 7; ++j) {
+        const std::array<float, 5> ours{s.DATA_SITE[static_cast<std::size_t>(j)], s.DATA_FREQUENCY[static_cast<std::size_t>(j)],
+                                        s.DATA_TYPE[static_cast<std::size_t>(j)], s.DATA_VALUE[static_cast<std::size_t>(j)],
+                                        s.DATA_ERROR[static_cast<std::size_t>(j)]};
+        for (float o : ours) {
+            float v = 0;
+            ASSERT_TRUE(values >> v);
+            EXPECT_EQ(o, v) << "datum " << j + 1;
+        }
+    }
 }
 
 TEST_F(OccamRun, NoExtensionNamesTheAvgFilesRespomdeAndRespoavg) {
@@ -312,6 +374,11 @@ const BadSet kBadSets[] = {
     {"free static on a phase", -4020, [](FileSet& f) { f.statics = replaced(f.statics, "2 1 0.1 1", "2 2 0.1 1"); }},
     {"constraint type 3", -4023, [](FileSet& f) { f.statics = replaced(f.statics, keyword("CONSTRAINT TYPE:", "1"), keyword("CONSTRAINT TYPE:", "3")); }},
     {"prejudice None missing", -4014, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "None")); }},
+    {"prejudice tag lower case", -4015, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, "OCCAM2MTPREJ_1.0", "occam2mtprej_1.0"); }},
+    {"1801 prejudices", -4016, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "1801")); }},
+    {"prejudice integer 1.5", -4033, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, "1 1 1 1 0", "1 1.5 1 1 0"); }},
+    {"prejudice cut short", -4032, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, "1 1 1 1 0\n", ""); }},
+    {"prejudice count not NP", -4025, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "4")), "2.0 0.0\n1 1 1 1 0", "2.0\n1 1 1 1"); }},
     {"two sites on one node", -4018, [](FileSet& f) { f.data = replaced(f.data, " 610.0", " 80.0"); }},
     {"layout wider than the mesh", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 4 4", "4 4 5"); }},
     {"blank triangle", -4036, [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", "11111 ??????\n"); }},

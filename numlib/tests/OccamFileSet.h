@@ -19,7 +19,7 @@ inline std::string keyword(const std::string& label, const std::string& value) {
 }
 
 struct FileSet {
-    std::string startup, data, model, mesh, statics;
+    std::string startup, data, model, mesh, statics, prejudice;
 
     FileSet() {
         startup = keyword("FORMAT:", "OCCAM2MTMOD_1.0") + keyword("DESCRIPTION:", "test") +
@@ -56,6 +56,9 @@ struct FileSet {
                   keyword("CONSTRAINT ERROR:", "0.1") + keyword("NUM STATICS:", "2") + "SITE TYPE VALUE FREE\n"
                   "2 1 0.1 1\n"
                   "1 5 -0.2 0\n";
+        // Not named by the model until a test names it.
+        prejudice = keyword("FORMAT:", "OCCAM2MTPREJ_1.0") + keyword("DESCRIPTION:", "prejudice") +
+                    keyword("NUM PREJUDICES:", "5") + "2.0 2.0 2.0 2.0 0.0\n1 1 1 1 0\n";
     }
 
     void write(const testsupport::TempDir& dir) const {
@@ -64,6 +67,7 @@ struct FileSet {
         dir.write("model.txt", model);
         dir.write("mesh.txt", mesh);
         dir.write("statics.txt", statics);
+        dir.write("prej.txt", prejudice);
     }
 };
 
