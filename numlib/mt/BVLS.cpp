@@ -2,9 +2,9 @@
 // the active-set method of Stark and Parker (1995, "Bounded-variable
 // least-squares: an algorithm and applications", Computational Statistics 10,
 // 129-141). Variables move between the set held at a bound and the free set;
-// each free set is solved by Householder least squares (LSQ_SOLVE); an
-// infeasible solve is followed along the segment from the current point up to
-// the first bound it meets.
+// each free set is solved by Householder least squares, kept factored while
+// variables join it; an infeasible solve is followed along the segment from the
+// current point up to the first bound it meets.
 //
 // istate(1..nbound) names the bound variables (+j at the upper, -j at the lower
 // bound), istate(nbound+1..n) the free ones in order of joining; istate(n+1) =
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "numlib/mt/RHOPLUS_STATE.h"
-#include "numlib/mt/RhoPlusLeaves.h"
 
 namespace mt {
 
@@ -96,8 +95,106 @@ double BVLS(int32_t start_mode, int32_t m, int32_t n, const double* a, const dou
     for (int32_t i = 1; i <= m; ++i) bnorm += B(i) * B(i);
     bnorm = std::sqrt(bnorm);
 
-    std::vector<double> r(static_cast<std::size_t>(m) + 1), rhs(static_cast<std::size_t>(m) + 1);
-    const auto Act = [&](int32_t i, int32_t k) -> double& { return act[static_cast<std::size_t>(k - 1) * m + (i - 1)]; };
+    std::vector<double> r(static_cast<std::size_t>(m) + 1);
+
+    // The free set's least-squares problem, min || A_F z - (b - A_B x_B) ||, is
+    // kept factored by Householder reflections (as LSQ_SOLVE forms them), its
+    // columns in order of joining: a variable that joins adds one column (its
+    // reflections applied, one new reflection formed) instead of a new
+    // factorization; any other change of the free set refactors it.
+    std::vector<double> head(static_cast<std::size_t>(mn) + 2), half(static_cast<std::size_t>(mn) + 2);
+    std::vector<double> qtb(static_cast<std::size_t>(m)), saved_qtb, column(static_cast<std::size_t>(m));
+    std::vector<int32_t> order;  // the variable of each factored column
+    int32_t k_done = 0;
+    bool valid = false;
+    const auto col = [&](int32_t c) { return act + static_cast<std::size_t>(c - 1) * m; };
+    // Applies reflection c to the vector v (rows c..m).
+    const auto reflect_one = [&](double* v, int32_t c) {
+        const double* h = col(c);
+        const int32_t below = m - c;
+        const double t = head[static_cast<std::size_t>(c)] * v[c - 1] + (below > 0 ? dot(h + c, v + c, below) : 0.0);
+        const double f = t / half[static_cast<std::size_t>(c)];
+        v[c - 1] -= f * head[static_cast<std::size_t>(c)];
+        for (int32_t i = c; i < m; ++i) v[i] -= f * h[i];
+    };
+    // Appends the reflected column v as column k_done + 1 and forms its reflection.
+    const auto append = [&](const double* v) -> bool {
+        const int32_t c = k_done + 1;
+        double* h = col(c);
+        std::copy_n(v, m, h);
+        const double sq = dot(h + (c - 1), h + (c - 1), m - c + 1);
+        if (sq == 0.0) return false;
+        const double root = std::sqrt(sq);
+        const double qv = h[c - 1] >= 0.0 ? -root : root;
+        head[static_cast<std::size_t>(c)] = h[c - 1] - qv;
+        h[c - 1] = qv;
+        half[static_cast<std::size_t>(c)] = std::fabs(qv * head[static_cast<std::size_t>(c)]);
+        k_done = c;
+        return true;
+    };
+    // Refactors from column `first` on (the reflections before it stay): the
+    // right-hand side afresh, then the columns of `order` from `first` on.
+    const auto rebuild_from = [&](int32_t first) -> bool {
+        valid = false;
+        for (int32_t i = 1; i <= m; ++i) qtb[static_cast<std::size_t>(i - 1)] = B(i);
+        for (int32_t k = 1; k <= nbound; ++k) {
+            const int32_t j = std::abs(IS(k));
+            const double xj = X(j);
+            if (xj == 0.0) continue;
+            const double* aj = a + static_cast<std::size_t>(j - 1) * m;
+            for (int32_t i = 0; i < m; ++i) qtb[static_cast<std::size_t>(i)] -= aj[i] * xj;
+        }
+        k_done = first - 1;
+        for (int32_t c = 1; c <= k_done; ++c) reflect_one(qtb.data(), c);
+        for (std::size_t p = static_cast<std::size_t>(first - 1); p < order.size(); ++p) {
+            std::copy_n(a + static_cast<std::size_t>(order[p] - 1) * m, m, column.data());
+            for (int32_t c = 1; c <= k_done; ++c) reflect_one(column.data(), c);
+            if (!append(column.data())) return false;
+            reflect_one(qtb.data(), k_done);
+        }
+        valid = true;
+        return true;
+    };
+    const auto refactor = [&]() -> bool {
+        order.clear();
+        for (int32_t p = n; p > nbound; --p) order.push_back(IS(p));
+        return rebuild_from(1);
+    };
+    const auto add = [&](int32_t j) -> bool {
+        std::copy_n(a + static_cast<std::size_t>(j - 1) * m, m, column.data());
+        for (int32_t c = 1; c <= k_done; ++c) reflect_one(column.data(), c);
+        saved_qtb = qtb;
+        const double xj = X(j);
+        for (int32_t i = 0; i < m; ++i) qtb[static_cast<std::size_t>(i)] += xj * column[static_cast<std::size_t>(i)];
+        if (!append(column.data())) {
+            qtb = saved_qtb;
+            valid = false;
+            return false;
+        }
+        reflect_one(qtb.data(), k_done);
+        order.push_back(j);
+        return true;
+    };
+    // Back substitution R z = Q^T rhs into zz(1..k_done).
+    const auto back_substitute = [&]() -> bool {
+        for (int32_t i = k_done; i >= 1; --i) {
+            double r = qtb[static_cast<std::size_t>(i - 1)];
+            for (int32_t c = i + 1; c <= k_done; ++c) r -= col(c)[i - 1] * zz[c - 1];
+            const double d = col(i)[i - 1];
+            if (d == 0.0) return false;
+            zz[i - 1] = r / d;
+        }
+        return true;
+    };
+    // Moves free variable j to the bound list (at the lower bound when `lower`).
+    const auto to_bound = [&](int32_t j, bool lower) {
+        X(j) = lower ? BL(j) : BU(j);
+        int32_t p = nbound + 1;
+        while (p <= n && IS(p) != j) ++p;
+        for (int32_t q = p; q > nbound + 1; --q) IS(q) = IS(q - 1);
+        IS(nbound + 1) = lower ? -j : j;
+        ++nbound;
+    };
 
     // Free-set solves from the current iterate until it is feasible. `joined`
     // (0: none) is the variable that just left its bound; when its solved value
@@ -106,44 +203,39 @@ double BVLS(int32_t start_mode, int32_t m, int32_t n, const double* a, const dou
     const auto solve_free_set = [&](int32_t joined, bool from_lower) -> bool {
         bool first_solve = joined != 0;
         for (;;) {
-            const int32_t nact = n - nbound;
-            for (int32_t i = 1; i <= m; ++i) rhs[static_cast<std::size_t>(i)] = B(i);
-            for (int32_t k = 1; k <= nbound; ++k) {
-                const int32_t j = std::abs(IS(k));
-                const double xj = X(j);
-                if (xj == 0.0) continue;
-                const double* column = a + static_cast<std::size_t>(j - 1) * m;
-                for (int32_t i = 0; i < m; ++i) rhs[static_cast<std::size_t>(i + 1)] -= column[i] * xj;
-            }
-            // Free columns in reverse order of joining.
-            for (int32_t c = 1; c <= nact; ++c) {
-                const int32_t j = IS(nbound + c);
-                std::copy_n(a + static_cast<std::size_t>(j - 1) * m, m, &Act(1, c));
-            }
-            double lsq_status = 0.0;
-            LSQ_SOLVE(m, nact, act, rhs.data() + 1, zz, lsq_status);
-            const auto Z = [&](int32_t c) { return zz[c - 1]; };
+            const bool incremental = first_solve && valid;
+            bool ok = incremental ? add(joined) : (valid ? true : refactor());
+            ok = ok && back_substitute();
             if (first_solve) {
                 first_solve = false;
-                const double znew = Z(1);  // the joined variable is column 1
+                const double znew = zz[k_done - 1];  // the joined variable is the last column
                 const bool wrong_side = from_lower ? znew <= BL(joined) : znew >= BU(joined);
-                if (lsq_status < 0.0 || wrong_side) {
+                if (!ok || wrong_side) {
                     // Back to its bound; the gradient entry no longer lets it in.
+                    if (ok && incremental) {
+                        order.pop_back();
+                        --k_done;
+                        qtb = saved_qtb;
+                    } else {
+                        valid = false;
+                    }
                     IS(nbound + 1) = from_lower ? -joined : joined;
                     ++nbound;
                     X(joined) = from_lower ? BL(joined) : BU(joined);
                     W(joined) = 0.0;
                     return false;
                 }
-            } else if (lsq_status < 0.0) {
+            } else if (!ok) {
+                valid = false;
                 break;  // keep the last feasible iterate
             }
-            // Feasible: accept.
+            // The largest step towards the solve that keeps every free variable feasible.
+            const int32_t nact = k_done;
             double alpha = 2.0;
             int32_t limit = 0;
             for (int32_t c = 1; c <= nact; ++c) {
-                const int32_t j = IS(nbound + c);
-                const double z = Z(c);
+                const int32_t j = order[static_cast<std::size_t>(c - 1)];
+                const double z = zz[c - 1];
                 double alf = alpha;
                 if (z < BL(j))
                     alf = (BL(j) - X(j)) / (z - X(j));
@@ -155,54 +247,37 @@ double BVLS(int32_t start_mode, int32_t m, int32_t n, const double* a, const dou
                 }
             }
             if (limit == 0) {
-                for (int32_t c = 1; c <= nact; ++c) X(IS(nbound + c)) = Z(c);
+                for (int32_t c = 1; c <= nact; ++c) X(order[static_cast<std::size_t>(c - 1)]) = zz[c - 1];
                 break;
             }
-            // Step towards the solve; variables at or beyond a bound go to it.
             alpha = std::max(alpha, 0.0);
             for (int32_t c = 1; c <= nact; ++c) {
-                const int32_t j = IS(nbound + c);
-                X(j) += alpha * (Z(c) - X(j));
+                const int32_t j = order[static_cast<std::size_t>(c - 1)];
+                X(j) += alpha * (zz[c - 1] - X(j));
             }
-            int32_t c = 1;
-            while (c <= n - nbound) {
-                const int32_t j = IS(nbound + c);
-                const bool limiting = (c == limit);
-                if (limiting || X(j) <= BL(j) || X(j) >= BU(j)) {
-                    const bool lower = limiting ? (Z(c) < BL(j) || (Z(c) <= BL(j) && X(j) <= BL(j))) : X(j) <= BL(j);
-                    X(j) = lower ? BL(j) : BU(j);
-                    // Move entry nbound+c to the bound list at position nbound+1.
-                    for (int32_t k = nbound + c; k > nbound + 1; --k) IS(k) = IS(k - 1);
-                    IS(nbound + 1) = lower ? -j : j;
-                    ++nbound;
-                    limit = limit > c ? limit - 1 : (limit == c ? 0 : limit);
-                    // zz no longer lines up with the free list: recompute next pass.
-                    break;
+            // The limiting variable, and any other at or beyond a bound, goes to
+            // it; the factorization is rebuilt from the first column that left.
+            const std::vector<int32_t> columns = order;
+            order.clear();
+            int32_t first_left = 0;
+            for (int32_t c = 1; c <= nact; ++c) {
+                const int32_t j = columns[static_cast<std::size_t>(c - 1)];
+                const bool leaves = c == limit || X(j) <= BL(j) || X(j) >= BU(j);
+                if (!leaves) {
+                    order.push_back(j);
+                    continue;
                 }
-                ++c;
+                to_bound(j, c == limit ? zz[c - 1] < BL(j) : X(j) <= BL(j));
+                if (first_left == 0) first_left = c;
             }
-            // Any further variables at their bounds are caught by the next check.
-            bool more = false;
-            for (int32_t k = nbound + 1; k <= n; ++k) {
-                const int32_t j = IS(k);
-                if (X(j) <= BL(j) || X(j) >= BU(j)) more = true;
+            if (nbound >= n) {
+                valid = false;
+                break;
             }
-            while (more) {
-                more = false;
-                for (int32_t k = nbound + 1; k <= n; ++k) {
-                    const int32_t j = IS(k);
-                    if (X(j) <= BL(j) || X(j) >= BU(j)) {
-                        const bool lower = X(j) <= BL(j);
-                        X(j) = lower ? BL(j) : BU(j);
-                        for (int32_t q = k; q > nbound + 1; --q) IS(q) = IS(q - 1);
-                        IS(nbound + 1) = lower ? -j : j;
-                        ++nbound;
-                        more = true;
-                        break;
-                    }
-                }
+            if (!rebuild_from(first_left)) {
+                valid = false;
+                break;  // a dependent free set: keep the last feasible iterate
             }
-            if (nbound >= n) break;
         }
         return true;
     };
