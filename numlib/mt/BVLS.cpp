@@ -302,7 +302,13 @@ double BVLS(int32_t start_mode, int32_t m, int32_t n, const double* a, const dou
             for (int32_t i = 0; i < m; ++i) rr[i] -= column[i] * xj;
         }
         const double obj = std::sqrt(dot(r.data() + 1, r.data() + 1, m));
-        for (int32_t j = 1; j <= n; ++j) W(j) = dot(a + static_cast<std::size_t>(j - 1) * m, r.data() + 1, m);
+        // Only the bound variables' entries are tested; a free variable's entry
+        // is 0 at its free-set optimum and is written as such.
+        for (int32_t k = nbound + 1; k <= n; ++k) W(IS(k)) = 0.0;
+        for (int32_t k = 1; k <= nbound; ++k) {
+            const int32_t j = std::abs(IS(k));
+            W(j) = dot(a + static_cast<std::size_t>(j - 1) * m, r.data() + 1, m);
+        }
         if (obj <= kConvergence * bnorm || (loop_a > 1 && nbound == 0)) {
             IS(n + 1) = nbound;
             W(1) = obj;
