@@ -193,10 +193,17 @@ int32_t read_colour_scale(std::istream& in, ColourRampTable& table) {
         }
     }
     if (!found || in.peek() == std::char_traits<char>::eof() || trim(base_colours).empty()) throw SilentFailure{};
+    // The base colours are separated by ":"; a value without one is a single
+    // colour (its commas belong to it).
     std::vector<std::string> parts;
     int32_t count = 0;
     std::string list = base_colours;
-    UTIL::split_fields(count, list, ":", parts);
+    if (list.find(':') == std::string::npos) {
+        parts = {std::string(), trim(list)};
+        count = 1;
+    } else {
+        UTIL::split_fields(count, list, ":", parts);
+    }
     if (count > kMaxBaseColours) throw SilentFailure{};
     ColourRampTable working;
     for (int i = 1; i <= count; ++i) {
