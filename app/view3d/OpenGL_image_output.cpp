@@ -14,7 +14,7 @@
 
 #include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_capture.h"
-#include "common/georef/Module_projections.h"
+#include "app/view3d/MapInfoRasterTab.h"
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/WorldDisplay.h"

@@ -7,6 +7,7 @@
 #include "base/FileBytes.h"
 #include "common/foundation/Module_API_utilities_folders.h"
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -350,6 +351,30 @@ TEST(GeoTiffBadInput, DamagedFilesGiveANegativeStatusAndNoOutput) {
     // Every failure above left nothing beside the inputs.
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().extension(), ".tif") << e.path();
+}
+
+TEST(GeoTiffConversion, AFailedWriteKeepsTheOldGridWhole) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const int w = 64, h = 64;
+    const std::string src = write_ehdr(dir, "src", w, h, std::vector<float>(w * h, 2.0f));
+    const std::string tif = dir.file("f.tif");
+    run_ok("gdal_translate -q -a_ullr 0 64 64 0 '" + src + "' '" + tif + "'");
+    const std::string old(20000, 'o');
+    const std::string grid = dir.write("out.grd", old);
+    GeoTiffFindings f;
+    RasterRegistration r;
+    int32_t status = 99;
+    {
+        testsupport::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        read_geotiff_registration(1, tif, f, r, grid, status);
+    }
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(testsupport::TempDir::read(grid), old);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 4u);  // src.flt, src.hdr, f.tif, out.grd
 }
 
 } // namespace
