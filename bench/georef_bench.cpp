@@ -193,7 +193,15 @@ void BM_CropToBmp(benchmark::State& state) {
         if (!crop_to_bmp()) state.SkipWithError("the crop failed");
     });
     const int half = kSide / 2, quarter = kSide / 4;
-    const double other = seconds_of_quiet_run("/usr/bin/convert '" + inputs().jpeg_ + "' -crop " + std::to_string(half) + "x" +
+    // ImageMagick's own policy caps its pixel cache below what a picture of this
+    // size needs; a policy file of the run's folder raises the caps.
+    {
+        std::ofstream policy(inputs().file("policy.xml"));
+        policy << "<policymap>\n  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\"/>\n"
+                  "  <policy domain=\"resource\" name=\"map\" value=\"4GiB\"/>\n"
+                  "  <policy domain=\"resource\" name=\"disk\" value=\"8GiB\"/>\n</policymap>\n";
+    }
+    const double other = seconds_of_quiet_run("MAGICK_CONFIGURE_PATH='" + inputs().file("") + "' /usr/bin/convert '" + inputs().jpeg_ + "' -crop " + std::to_string(half) + "x" +
                                               std::to_string(half) + "+" + std::to_string(quarter) + "+" +
                                               std::to_string(quarter) + " '" + inputs().file("magick.bmp") + "'");
     if (other > 0 && state.iterations() > 0) state.counters["vs_convert"] = seconds / state.iterations() / other;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include <QList>
+
 #include "platform/MemoryStatus.h"
 
 namespace freeimage {
@@ -115,19 +117,51 @@ Bitmap load_checked(const std::string& path) {
 
 QImage to_qimage(FIBITMAP* dib) {
     if (!dib || !FreeImage_HasPixels(dib)) return QImage();
-    Bitmap converted(FreeImage_ConvertTo32Bits(dib));
-    if (!converted) return QImage();
-    const int width = static_cast<int>(FreeImage_GetWidth(converted.get()));
-    const int height = static_cast<int>(FreeImage_GetHeight(converted.get()));
+    const int width = static_cast<int>(FreeImage_GetWidth(dib));
+    const int height = static_cast<int>(FreeImage_GetHeight(dib));
+    const unsigned bpp = FreeImage_GetBPP(dib);
+    const bool plain = FreeImage_GetImageType(dib) == FIT_BITMAP;
+    // FreeImage keeps rows bottom-up, and its colour bytes in B, G, R (, A) order.
+    if (plain && bpp == 8) {
+        // Palette and grey pictures stay one byte a pixel.
+        QImage image(width, height, QImage::Format_Indexed8);
+        if (image.isNull()) return QImage();
+        const RGBQUAD* pal = FreeImage_GetPalette(dib);
+        QList<QRgb> colours(256);
+        for (int i = 0; i < 256; ++i) colours[i] = pal ? qRgb(pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue) : qRgb(i, i, i);
+        image.setColorTable(colours);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), FreeImage_GetScanLine(dib, height - 1 - y), static_cast<std::size_t>(width));
+        return image;
+    }
+    if (plain && bpp == 24) {
+        QImage image(width, height, QImage::Format_RGB888);
+        if (image.isNull()) return QImage();
+        for (int y = 0; y < height; ++y) {
+            const BYTE* src = FreeImage_GetScanLine(dib, height - 1 - y);
+            uchar* dst = image.scanLine(y);
+            for (int x = 0; x < width; ++x, src += 3, dst += 3) {
+                dst[0] = src[FI_RGBA_RED];
+                dst[1] = src[FI_RGBA_GREEN];
+                dst[2] = src[FI_RGBA_BLUE];
+            }
+        }
+        return image;
+    }
+    Bitmap converted;
+    FIBITMAP* source = dib;
+    if (!(plain && bpp == 32)) {
+        converted.reset(FreeImage_ConvertTo32Bits(dib));
+        if (!converted) return QImage();
+        source = converted.get();
+    }
     QImage image(width, height, QImage::Format_ARGB32);
     if (image.isNull()) return QImage();
     const bool alpha = FreeImage_GetColorType(dib) == FIC_RGBALPHA;
     for (int y = 0; y < height; ++y) {
-        // FreeImage keeps rows bottom-up; its 32-bit pixels are B, G, R, A in memory,
-        // as ARGB32 is on a little-endian machine.
-        const BYTE* src = FreeImage_GetScanLine(converted.get(), height - 1 - y);
+        // 32-bit pixels are B, G, R, A in memory, as ARGB32 is on a little-endian machine.
         auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
+        std::memcpy(dst, FreeImage_GetScanLine(source, height - 1 - y), static_cast<std::size_t>(width) * 4);
         if (!alpha)
             for (int x = 0; x < width; ++x) dst[x] |= 0xFF000000u;
     }

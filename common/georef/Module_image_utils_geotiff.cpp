@@ -19,6 +19,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -111,6 +113,7 @@ public:
     }
 
     int64_t size() const { return size_; }
+    bool stat(struct stat& st) const { return fd_ >= 0 && ::fstat(fd_, &st) == 0; }
     bool big_endian = false;
 
     bool fits(int64_t offset, int64_t count) const {
@@ -505,12 +508,54 @@ std::string line_at(const TiffFile& f, int64_t& offset, int64_t end) {
     return line;
 }
 
+// The last metadata scan: a registration is read twice in a row (the search for
+// the registration file, then its reading), and a scan may run through the whole
+// of a large file. The file is known by its identity, size and change time.
+struct ScanMemo {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t size = -1;
+    int64_t changed_ns = 0;
+    int64_t end = 0;
+    std::optional<int64_t> found;
+};
+
+std::mutex& scan_memo_mutex() {
+    static std::mutex m;
+    return m;
+}
+ScanMemo& scan_memo() {
+    static ScanMemo memo;
+    return memo;
+}
+
+std::optional<int64_t> scan_for_metadata(const TiffFile& f, int64_t end);
+
 // Where "<GDAL" first appears in the 8192-byte blocks at 4096-byte steps below
 // geo_data_start (the first block always), as a 0-based offset.
 std::optional<int64_t> find_metadata(const TiffFile& f, int64_t geo_data_start) {
     int64_t last_block = 0;  // 0-based start of the last block read
     if (geo_data_start > 1) last_block = ((geo_data_start - 2) / static_cast<int64_t>(kMetadataStep)) * kMetadataStep;
     const int64_t end = std::min<int64_t>(f.size(), last_block + static_cast<int64_t>(kMetadataBlock));
+    struct stat st{};
+    const bool known = f.stat(st);
+    const int64_t changed = known ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+    {
+        std::lock_guard<std::mutex> lock(scan_memo_mutex());
+        const ScanMemo& m = scan_memo();
+        if (known && m.device == st.st_dev && m.inode == st.st_ino && m.size == f.size() && m.changed_ns == changed &&
+            m.end == end)
+            return m.found;
+    }
+    const std::optional<int64_t> found = scan_for_metadata(f, end);
+    if (known) {
+        std::lock_guard<std::mutex> lock(scan_memo_mutex());
+        scan_memo() = ScanMemo{st.st_dev, st.st_ino, f.size(), changed, end, found};
+    }
+    return found;
+}
+
+std::optional<int64_t> scan_for_metadata(const TiffFile& f, int64_t end) {
     static constexpr std::string_view kMark = "<GDAL";
     constexpr size_t kChunk = 4 << 20;
     std::vector<char> buffer(kChunk + kMark.size());
@@ -641,36 +686,36 @@ void convert_float_tiff(TiffFile& f, const std::string& tiff_file, const Directo
     }
     if (total > f.size()) throw TiffDamaged("The TIFF file is damaged: its strips overlap");
 
-    std::vector<float> grid(static_cast<size_t>(w * h));
+    float no_data = findings.no_data;
+    if (options.main_program_no_data_default && !d.has_no_data_tag) no_data = kDefaultNoData;
+    const bool blank = no_data > -1e30f;
+    int64_t blanked = 0;
+    // Every element is read before use: the grid is not cleared first.
+    std::unique_ptr<float[]> grid(new float[static_cast<size_t>(w * h)]);
     for (int64_t r = 0; r < h; ++r) {
         const int64_t s = r / rows_per_strip, k = r % rows_per_strip;
-        float* row = grid.data() + static_cast<size_t>((h - 1 - r) * w);
+        float* row = grid.get() + static_cast<size_t>((h - 1 - r) * w);
         f.read(d.strip_offsets[static_cast<size_t>(s)] + k * row_bytes, row, static_cast<size_t>(row_bytes));
         if (f.big_endian) {
             auto* words = reinterpret_cast<uint32_t*>(row);
             for (int64_t c = 0; c < w; ++c) words[c] = __builtin_bswap32(words[c]);
         }
+        if (blank)
+            for (int64_t c = 0; c < w; ++c)
+                if (std::fabs(row[c] - no_data) < kNoDataTolerance) {
+                    row[c] = kGridDummy;
+                    ++blanked;
+                }
     }
     f.close();
-
-    float no_data = findings.no_data;
-    if (options.main_program_no_data_default && !d.has_no_data_tag) no_data = kDefaultNoData;
-    int64_t blanked = 0;
-    if (no_data > -1e30f) {
-        for (float& v : grid)
-            if (std::fabs(v - no_data) < kNoDataTolerance) {
-                v = kGridDummy;
-                ++blanked;
-            }
-    }
     reg.y_spacing = std::fabs(reg.y_spacing);
     const int32_t source = 0, ne = static_cast<int32_t>(w), nv = static_cast<int32_t>(h), kx = -2, transform = 0;
     const float dummy = kGridDummy;
     float zmin = 0.0f, zmax = 0.0f;
     int32_t ierr = 0;
-    GEOOUT(output_file.c_str(), static_cast<int32_t>(output_file.size()), &source, &ne, &nv, grid.data(), &kx,
+    GEOOUT(output_file.c_str(), static_cast<int32_t>(output_file.size()), &source, &ne, &nv, grid.get(), &kx,
            &reg.x_first, &reg.y_bottom, &reg.x_spacing, &reg.y_spacing, &dummy, &transform, &zmin, &zmax, &ierr);
-    grid = {};
+    grid.reset();
     findings.value_min = zmin;
     findings.value_max = zmax;
     if (ierr != 0) {
