@@ -156,9 +156,13 @@ bool dimensions_of(const std::string& path) {
 void dimensions_beside(benchmark::State& state, const std::string& path, const std::string& peer) {
     if (!inputs().ready()) return state.SkipWithError("GDAL or ImageMagick is absent or failed");
     double seconds = 0;
-    for (auto _ : state) seconds += timed([&] {
-        if (!dimensions_of(path)) state.SkipWithError("raster_dimensions failed");
-    });
+    for (auto _ : state) {
+        // Each call starts without the reader's memory of an earlier scan.
+        Module_image_utils::reset_geotiff_scan_memo();
+        seconds += timed([&] {
+            if (!dimensions_of(path)) state.SkipWithError("raster_dimensions failed");
+        });
+    }
     const double other = seconds_of_quiet_run(peer);
     if (other > 0 && state.iterations() > 0) state.counters["vs_peer"] = seconds / state.iterations() / other;
 }

@@ -44,6 +44,10 @@ void read_geotiff_registration(int32_t mode, const std::string& tiff_file, GeoTi
                                RasterRegistration& registration, const std::string& output_file,
                                int32_t& status, const GeoTiffOptions& options = {});
 
+// Forgets the last scan for GDAL metadata (the reader remembers it for the next
+// reading of the same unchanged file).
+void reset_geotiff_scan_memo();
+
 // ---- georeference files ----------------------------------------------------------------------
 
 // Reads a georeference file (.egb) in its corner, vertex or two-corner form; a

@@ -23,6 +23,10 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -555,6 +559,32 @@ std::optional<int64_t> find_metadata(const TiffFile& f, int64_t geo_data_start) 
     return found;
 }
 
+// The first occurrence of `mark` (two characters or more) in the bytes: a
+// candidate is a place where its first two characters stand, tested 16 bytes at
+// a time, as a large file may have to be searched whole.
+const char* find_mark(const char* data, size_t size, std::string_view mark) {
+    if (size < mark.size()) return nullptr;
+    const size_t last = size - mark.size();  // the last place the mark can start
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(mark[0]), second = _mm_set1_epi8(mark[1]);
+    for (; i + 16 <= last; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+        unsigned bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        while (bits) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
+            if (std::memcmp(data + at, mark.data(), mark.size()) == 0) return data + at;
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (data[i] == mark[0] && std::memcmp(data + i, mark.data(), mark.size()) == 0) return data + i;
+    return nullptr;
+}
+
 std::optional<int64_t> scan_for_metadata(const TiffFile& f, int64_t end) {
     static constexpr std::string_view kMark = "<GDAL";
     constexpr size_t kChunk = 4 << 20;
@@ -566,8 +596,8 @@ std::optional<int64_t> scan_for_metadata(const TiffFile& f, int64_t end) {
         const size_t got = f.read_some(at, buffer.data() + carried, want);
         if (got == 0) break;
         const size_t have = carried + got;
-        const void* hit = memmem(buffer.data(), have, kMark.data(), kMark.size());
-        if (hit) return at - static_cast<int64_t>(carried) + (static_cast<const char*>(hit) - buffer.data());
+        const char* hit = find_mark(buffer.data(), have, kMark);
+        if (hit) return at - static_cast<int64_t>(carried) + (hit - buffer.data());
         carried = std::min(have, kMark.size() - 1);
         std::memmove(buffer.data(), buffer.data() + have - carried, carried);
         at += static_cast<int64_t>(got);
@@ -652,6 +682,31 @@ void write_section_file(const std::string& tiff_file, const RasterRegistration& 
     base::write_file_atomic(name, text);
 }
 
+// The conversion grid: anonymous memory in large pages where the system gives
+// them, its pages brought in at once rather than one fault at a time.
+class GridMemory {
+public:
+    explicit GridMemory(size_t count) : bytes_(count * sizeof(float)) {
+        void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(p, bytes_, MADV_HUGEPAGE);
+        ::madvise(p, bytes_, MADV_POPULATE_WRITE);
+        data_ = static_cast<float*>(p);
+    }
+    ~GridMemory() { release(); }
+    GridMemory(const GridMemory&) = delete;
+    GridMemory& operator=(const GridMemory&) = delete;
+    float* data() const { return data_; }
+    void release() {
+        if (data_) ::munmap(data_, bytes_);
+        data_ = nullptr;
+    }
+
+private:
+    size_t bytes_;
+    float* data_ = nullptr;
+};
+
 void refuse_conversion(const std::string& tiff_file, const std::string& why) {
     throw TiffDamaged("The floating-point TIFF file " + tiff_file + " cannot be converted to a grid: " + why);
 }
@@ -691,10 +746,10 @@ void convert_float_tiff(TiffFile& f, const std::string& tiff_file, const Directo
     const bool blank = no_data > -1e30f;
     int64_t blanked = 0;
     // Every element is read before use: the grid is not cleared first.
-    std::unique_ptr<float[]> grid(new float[static_cast<size_t>(w * h)]);
+    GridMemory grid(static_cast<size_t>(w * h));
     for (int64_t r = 0; r < h; ++r) {
         const int64_t s = r / rows_per_strip, k = r % rows_per_strip;
-        float* row = grid.get() + static_cast<size_t>((h - 1 - r) * w);
+        float* row = grid.data() + static_cast<size_t>((h - 1 - r) * w);
         f.read(d.strip_offsets[static_cast<size_t>(s)] + k * row_bytes, row, static_cast<size_t>(row_bytes));
         if (f.big_endian) {
             auto* words = reinterpret_cast<uint32_t*>(row);
@@ -713,9 +768,9 @@ void convert_float_tiff(TiffFile& f, const std::string& tiff_file, const Directo
     const float dummy = kGridDummy;
     float zmin = 0.0f, zmax = 0.0f;
     int32_t ierr = 0;
-    GEOOUT(output_file.c_str(), static_cast<int32_t>(output_file.size()), &source, &ne, &nv, grid.get(), &kx,
+    GEOOUT(output_file.c_str(), static_cast<int32_t>(output_file.size()), &source, &ne, &nv, grid.data(), &kx,
            &reg.x_first, &reg.y_bottom, &reg.x_spacing, &reg.y_spacing, &dummy, &transform, &zmin, &zmax, &ierr);
-    grid.reset();
+    grid.release();
     findings.value_min = zmin;
     findings.value_max = zmax;
     if (ierr != 0) {
@@ -753,6 +808,11 @@ void convert_float_tiff(TiffFile& f, const std::string& tiff_file, const Directo
 }
 
 } // namespace
+
+void reset_geotiff_scan_memo() {
+    std::lock_guard<std::mutex> lock(scan_memo_mutex());
+    scan_memo() = ScanMemo{};
+}
 
 void read_geotiff_registration(int32_t mode, const std::string& tiff_file, GeoTiffFindings& findings,
                                RasterRegistration& registration, const std::string& output_file,

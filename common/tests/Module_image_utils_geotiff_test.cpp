@@ -124,6 +124,29 @@ TEST(GeoTiffRegistration, TagsAndValuesTheReaderTakes) {
     EXPECT_EQ(read0(dir.write("o.tif", o.build())).status, -1);  // Orientation 3
 }
 
+TEST(GeoTiffRegistration, MetadataFoundByScanningBeforeTheGeoTags) {
+    testsupport::TempDir dir;
+    for (size_t pad : {0u, 1u, 7u, 15u, 40000u}) {
+        TiffBuilder b(false);
+        b.add({256, 3, {4}, {}});
+        b.add({257, 3, {4}, {}});
+        b.add({258, 3, {8}, {}});
+        std::string text(pad, 'x');
+        text += "<GDALMetadata>\n  <Item name=\"STATISTICS_MINIMUM\">-3.5</Item>\n</GDALMetadata>\n";
+        text += '\0';
+        text += "-9999";
+        text += '\0';
+        b.add({65000, 2, {}, text});  // a private tag: its text lies before the geo tags' values
+        b.add({33550, 12, {2, 2, 0}, {}});
+        b.add({33922, 12, {0, 0, 0, 10, 20, 0}, {}});
+        const Read r = read0(dir.write("s.tif", b.build()));
+        SCOPED_TRACE(pad);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FLOAT_EQ(r.f.value_min, -3.5f);
+        EXPECT_FLOAT_EQ(r.f.no_data, -9999.0f);
+    }
+}
+
 TEST(GeoTiffRegistration, AgreesWithGdalForEveryKindOfFileItWrites) {
     testsupport::TempDir dir;
     const int w = 7, h = 5;
