@@ -42,4 +42,9 @@ void set_body_parameter_mask(const InterpretationFeature& feature);
 void unpack_interpretation_feature(std::int16_t kind_code, const ThreeD_Graphic_Item& item,
                                    std::int32_t& read_position);
 
+// The reference point of the earlier feature form (an end or edge of the body)
+// moved to the one the current types use: half the Width (prisms) and half the
+// Length, turned by Dip, Plunge and Strike, are added to East, North and Top.
+void move_earlier_reference_point(InterpretationFeature& feature);
+
 } // namespace Module_interpretation
