@@ -65,9 +65,39 @@ public:
         const auto it = names.find(key);
         return it == names.end() ? -1 : it->second;
     }
-    void add(std::int32_t parent, const std::string& key, std::int32_t item) { children_of(parent)[key] = item; }
+    // A new shown, expanded item of `type` named `name` under `parent` (known to
+    // have no child of that name), with its tree node: the item list's first free
+    // slot from where the last search ended, the list grown when it has none. 0 when
+    // the tree refused the node (the tree code has said why).
+    std::int32_t make_child(OpenGL_display_list::ItemList& items, std::int16_t type, std::int32_t parent,
+                            const std::string& name) {
+        std::size_t slot = std::max<std::size_t>(static_cast<std::size_t>(cursor_), 5);
+        while (slot < items.size() && !(item_name_key(items[slot]).empty() || items[slot].ChildOf < 0)) ++slot;
+        if (slot >= items.size()) items.resize(std::max(items.size() * 2, items.size() + 256));
+        cursor_ = static_cast<std::int32_t>(slot) + 1;
+        ThreeD_Graphic_Item& item = items[slot];
+        item = ThreeD_Graphic_Item{};
+        item.set_name(name);
+        item.Type = type;
+        item.NumChildren = 0;
+        item.ChildOf = parent < 0 ? 0 : parent;
+        item.Expanded = -1;
+        item.Show = -1;
+        OpenGL_display_list::init_item_graphics(item);
+        OpenGL_display_list::init_item_lighting(item);
+        std::int32_t status = 0;
+        const auto index = static_cast<std::int32_t>(slot);
+        OpenGL_treeview_list::add_item_to_tree(tree_, items, parent, index, status);
+        if (status != 0) {
+            OpenGL_display_list::free_item(items, OpenGL_display_list::texture_style_table(), index);
+            return 0;
+        }
+        children_of(parent)[upper_key(name)] = index;
+        return index;
+    }
 
 private:
+    std::int32_t cursor_ = 5;
     std::unordered_map<std::string, std::int32_t>& children_of(std::int32_t parent) {
         auto found = index_.find(parent);
         if (found != index_.end()) return found->second;
@@ -100,7 +130,7 @@ std::vector<std::string> path_components(const std::string& path) {
 
 // Makes or finds the item of the feature's path and packs the current feature
 // into it. False when the feature was refused (the user has been told why).
-bool common_tail(ReaderState& st, VBTreeView& tree, ChildIndex& index) {
+bool common_tail(ReaderState& st, ChildIndex& index) {
     using namespace OpenGL_display_list;
     ItemList& items = item_list();
     const std::string whole_path = st.item_path;
@@ -119,14 +149,11 @@ bool common_tail(ReaderState& st, VBTreeView& tree, ChildIndex& index) {
         if (found > 0 && static_cast<std::size_t>(found) < items.size() && items[static_cast<std::size_t>(found)].ChildOf < 0)
             found = -1;  // freed since it was indexed
         if (found < 0) {
-            std::int32_t slot = -1, status = 0;
-            OpenGL_treeview_list::update_tree_item(tree, items, last ? kFeatureItemType : kGroupItemType, parent,
-                                                   parts[p], slot, status);
-            if (status != 0 || slot <= 0) {
+            const std::int32_t slot = index.make_child(items, last ? kFeatureItemType : kGroupItemType, parent, parts[p]);
+            if (slot <= 0) {
                 tell(refused + "its node could not be made in the model tree");
                 return false;
             }
-            index.add(parent, key, slot);
             found = slot;
         } else if (!last && item_at(items, found).BinaryDataLength > 0) {
             tell(refused + "the parent node contains a 3D object");
@@ -392,7 +419,7 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
                 }
                 continue;
             }
-            if (!common_tail(st, tree, index)) {
+            if (!common_tail(st, index)) {
                 test_line = false;  // a refused feature skips the count test
                 continue;
             }
