@@ -1054,8 +1054,8 @@ void Form_3D_interp::Grid_properties_Click(int row, int column) {
             Frame_property_bounds->setTitle(QString::fromStdString(cell(row, 0) + " bounds"));
             filling_ = true;
             set_text(Text_property_value[0], cell(row, 1));
-            set_text(Text_property_value[1], fmt(property_bounds[0][p], property_formats[p]));
-            set_text(Text_property_value[2], fmt(property_bounds[1][p], property_formats[p]));
+            set_text(Text_property_value[1], fmt(property_bounds[0][p], Module_interpretation::property_formats[p]));
+            set_text(Text_property_value[2], fmt(property_bounds[1][p], Module_interpretation::property_formats[p]));
             if (selected_property == 1) {
                 for (std::size_t i = 0; i < 3; ++i) set_text(Text_property_value[3 + i], fmt(remanence_values[i], "0.000"));
                 Frame_remanence->show();
@@ -1154,7 +1154,7 @@ void Form_3D_interp::Command_copy_properties_Click() {
     if (static_cast<std::size_t>(index) >= rocks.size()) return;
     const RockTypeProperties& rock = rocks[static_cast<std::size_t>(index)];
     for (std::size_t p = 0; p < 5; ++p) {
-        set_cell(4 + static_cast<int>(p), 1, fmt(rock.properties[p][0], property_formats[p]));
+        set_cell(4 + static_cast<int>(p), 1, fmt(rock.properties[p][0], Module_interpretation::property_formats[p]));
         for (std::size_t k = 0; k < 4; ++k) property_bounds[k][p] = rock.properties[p][k + 1];
     }
     remanence_values = rock.remanence;

@@ -62,10 +62,6 @@ struct EditorHooks {
 };
 EditorHooks& editor_hooks();
 
-// The number formats of the five physical properties (susceptibility, density,
-// conductivity, resistivity, chargeability).
-inline constexpr std::array<const char*, 5> property_formats{"0.0", "0.000", "0.0000", "0.0", "0.00"};
-
 class Form_3D_interp : public QWidget {
 public:
     explicit Form_3D_interp(QWidget* parent = nullptr);

@@ -13,6 +13,10 @@ namespace Module_interpretation {
 
 inline constexpr int32_t kFeatureTableSize = 17;
 
+// The number formats of the five physical properties, by property: susceptibility,
+// density, conductivity, resistivity, chargeability.
+inline constexpr std::array<const char*, 5> property_formats{"0.0", "0.000", "0.0000", "0.0", "0.00"};
+
 struct State {
     std::array<InterpretationFeature, kFeatureTableSize> FeatureTable{};
     // Length, Width, Depth, Dip, Strike, Plunge (indexes 1 to 6 at 0 to 5): -1 when

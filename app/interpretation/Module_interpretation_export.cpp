@@ -409,13 +409,24 @@ void export_interpretation_items(std::int32_t mode, std::int32_t node, std::int3
             } else if (combined != 1) {
                 vertex_base = 0;
             }
+            if (upper_extension(file) == "DXF") body_name = dxf_layer_name(body_name);
             const FacetBody& body = facet_body();
             std::string data_type = body.property_code;
             if (upper_extension(file) == "TS" && body.property_value != -1.0f) data_type = ts_data_type();
             const OpenGL_binary_models::FaceTable faces{body.triangles, 3};
+            // A TS writer adds to what its file holds: an existing file is replaced
+            // by a complete new one written beside it.
+            const std::string target = file;
+            const bool by_rename = combined != 1 && upper_extension(file) == "TS" && std::filesystem::exists(file);
+            if (by_rename) {
+                const std::filesystem::path t(target);
+                file = (t.parent_path() / ("~" + t.stem().string() + ".export.ts")).string();
+                std::filesystem::remove(file);
+            }
             OpenGL_binary_models::export_facets(file, i, body_name, body.vertex_count, body.triangle_count, faces,
                                                 body.vertices, 0, {}, combined == 1 ? 1 : -1, body.property_name,
                                                 body.property_value, data_type, object_count, vertex_base);
+            if (by_rename && std::filesystem::exists(file)) std::filesystem::rename(file, target);
             ++written;
         }
     } catch (const EndOfExport&) {

@@ -202,6 +202,7 @@ void set_frame_from_extents(ReaderState& st) {
         w.ViewLimits = {st.minimum[0], st.maximum[0], st.minimum[1], st.maximum[1]};
         for (std::size_t a = 0; a < 3; ++a) view3d::rescale_axis(w, a);
         OpenGL_display_list::init_graphics_list(1);
+        if (st.tree != nullptr) OpenGL_treeview_list::load_model_tree_list(*st.tree, OpenGL_display_list::item_list());
     }
     if (hooks.edit_world_scale_and_mesh) hooks.edit_world_scale_and_mesh();
 }
@@ -357,6 +358,7 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
     output_transform().active = 0;
     status = 0;
     ReaderState st;
+    st.tree = &tree;
     st.path = path;
     if (progress != nullptr) progress->set_wait_pointer(true);
     const auto finish = [&] {

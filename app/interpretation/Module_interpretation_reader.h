@@ -94,6 +94,7 @@ struct PolygonModelState {
 };
 
 struct ReaderState {
+    VBTreeView* tree = nullptr;  // the model tree the items join
     std::string path;
     std::ifstream file;
     std::int64_t file_size = 0;

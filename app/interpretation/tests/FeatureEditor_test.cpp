@@ -169,6 +169,8 @@ TEST_F(FeatureEditorTest, ValidationStopsAtTheFirstFailureWithItsMessage) {
     e.Text_Length->setText("100");
     e.Text_Width->setText("50");
     e.Text_Depth->setText("20");
+    e.Text_Strike->setText("-360");
+    e.Text_Plunge->setText("90");
     for (const char* dip : {"180", "-180"}) {
         e.Text_Dip->setText(dip);
         EXPECT_EQ(validation(e), "") << dip;
@@ -234,6 +236,7 @@ TEST_F(FeatureEditorTest, NudgesMoveAndTurnWithinTheirRangesAndRebuildOnlyAnAdde
     EXPECT_TRUE(rebuilt.empty());  // a feature not yet added has no item
 
     Form_3D_interp::unload_editor();
+    Module_interpretation::current_feature().East = 1000;
     Module_interpretation::current_feature().Dip = 180;
     Module_interpretation::current_feature().Strike = 90;
     Editor& added = open(3, Form_3D_interp::kFullEditor, 7);

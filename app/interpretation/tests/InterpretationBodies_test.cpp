@@ -67,8 +67,8 @@ Closure numpy_closure(const testsupport::TempDir& dir, const FacetBody& body) {
     std::ofstream out(dir.file("body.txt"));
     out.precision(17);
     out << body.vertex_count << " " << body.triangle_count << "\n";
-    for (double v : body.vertices) out << v << "\n";
-    for (std::int32_t t : body.triangles) out << t << "\n";
+    for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(body.vertex_count); ++i) out << body.vertices[i] << "\n";
+    for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(body.triangle_count); ++i) out << body.triangles[i] << "\n";
     out.close();
     const std::string script = R"(
 import numpy as np, sys

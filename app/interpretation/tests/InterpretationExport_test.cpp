@@ -262,6 +262,22 @@ TEST_F(ExportTest, AnExportIntoAFolderThatIsAPlainFileIsReportedAndWritesNothing
     EXPECT_EQ(testsupport::TempDir::read(dir.file("blocked")), "a plain file");
 }
 
+TEST_F(ExportTest, AnExistingTsFileIsReplacedByTheExportNotAddedTo) {
+    const std::int32_t group = add_group("G");
+    add_feature(4, "A", group);
+    add_feature(4, "B", group);
+    std::filesystem::create_directories(dir.path() / "G");
+    dir.write("G/A.ts", "GOCAD TSurf 1\nHEADER {\nname:old\n}\nEND\n");
+    ui->plan_save_file(chosen(dir.file("out.ts")));
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_EQ(messages().back(), "Node export complete");
+    const std::string text = testsupport::TempDir::read(dir.file("G/A.ts"));
+    EXPECT_EQ(text.find("name:old"), std::string::npos);
+    EXPECT_NE(text.find("GOCAD TSurf"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("G/~A.export.ts")));
+}
+
 TEST_F(ExportTest, ModeOneExportsTopLevelItemsAndSaysWhenOnlyGroupsHoldThem) {
     const std::int32_t group = add_group("G");
     add_feature(3, "Inside", group);
