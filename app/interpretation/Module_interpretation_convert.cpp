@@ -243,15 +243,13 @@ void convert_feature(const InterpretationFeature& f, FacetBody& body, std::int32
         mesh.face_count = 0;
         line_collection().point_count = 0;
         for (std::size_t face = 1; face <= 2; ++face) {
-            Module_output_Orvelle_VRML_graphics::PolygonWork& work = Module_output_Orvelle_VRML_graphics::polygon_work();
-            std::vector<double> xs(n + 1), ys(n + 1);
-            std::vector<float> zs(n + 1);
+            std::vector<double> xs(n), ys(n);
+            std::vector<float> zs(n);
             for (std::size_t j = 1; j <= n; ++j) {
-                xs[j] = f.East + f.Vertices[vertex_slot(face, j, 1, n)];
-                ys[j] = f.North + f.Vertices[vertex_slot(face, j, 2, n)];
-                zs[j] = static_cast<float>(f.Top + f.Vertices[vertex_slot(face, j, 3, n)]);
+                xs[j - 1] = f.East + f.Vertices[vertex_slot(face, j, 1, n)];
+                ys[j - 1] = f.North + f.Vertices[vertex_slot(face, j, 2, n)];
+                zs[j - 1] = static_cast<float>(f.Top + f.Vertices[vertex_slot(face, j, 3, n)]);
             }
-            (void)work;
             auto count = static_cast<std::int32_t>(n);
             std::int32_t added_vertices = 0, added_faces = 0;
             Module_output_Orvelle_VRML_graphics::create_polygon(1, 0, 0, 0.0f, 0, count, xs, ys, zs, 0, 0, "",

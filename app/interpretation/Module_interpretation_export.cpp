@@ -178,7 +178,8 @@ void export_merged_dxf(std::int32_t node, const std::string& path) {
         for (std::int32_t i = 5; i < static_cast<std::int32_t>(list.size()); ++i) {
             const ThreeD_Graphic_Item& item = list[static_cast<std::size_t>(i)];
             if (item.ChildOf < 0 || OpenGL_display_list::is_item_visible(list, i) == 0) continue;
-            if (i == node || item.ChildOf == node) listed.push_back(i);
+            // The node's direct children, and the node itself when it holds a body.
+            if ((i == node && item.BinaryDataLength > 2) || item.ChildOf == node) listed.push_back(i);
         }
         modelfiles::FacetFile file(path);
         modelfiles::FacetWriter& out = file.out();

@@ -3,10 +3,15 @@
 // combined DXF (read and audited by ezdxf).
 #include "app/interpretation/tests/InterpretationTestSupport.h"
 
+#include "app/foundation/Form_utility_edit_control.h"
 #include "app/interpretation/Module_interpretation_csv.h"
+#include "app/modelfiles/Module_DXF_defs.h"
 #include "base/BasicNumbers.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OracleCommand.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +29,10 @@ platform::FileDialogResult chosen(const std::string& path) {
 
 class ExportTest : public InterpretationTest {
 protected:
+    void SetUp() override {
+        InterpretationTest::SetUp();
+        Module_DXF_defs::init_dxf_colour_table();  // as the program does at start-up
+    }
     // A feature item of `type` under `parent` named `name`, in the tree.
     std::int32_t add_feature(std::int32_t type, const std::string& name, std::int32_t parent = 0,
                              std::array<float, 3> rgb = {0.2f, 0.4f, 0.6f}) {
@@ -269,8 +278,21 @@ TEST_F(ExportTest, AnExistingTsFileIsReplacedByTheExportNotAddedTo) {
     std::filesystem::create_directories(dir.path() / "G");
     dir.write("G/A.ts", "GOCAD TSurf 1\nHEADER {\nname:old\n}\nEND\n");
     ui->plan_save_file(chosen(dir.file("out.ts")));
+    // Each body carries a property: the data type is asked for once per file.
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        if (auto* dialog = qobject_cast<Form_utility_edit_control*>(QApplication::activeModalWidget())) {
+            ++asked;
+            dialog->Command_done_Click();
+        }
+    });
+    answer.start();
     std::int32_t status = -1;
     Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    answer.stop();
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(messages().back(), "Node export complete");
     const std::string text = testsupport::TempDir::read(dir.file("G/A.ts"));
     EXPECT_EQ(text.find("name:old"), std::string::npos);

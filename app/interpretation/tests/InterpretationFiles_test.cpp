@@ -249,6 +249,10 @@ TEST_F(InterpretationTest, PlateListsReadTheirColumnAndBlockLayouts) {
                               "0.5 1 2 3 2.9\n";
     text += plate + plate;
     ASSERT_EQ(read_text("blocks.ans", text), 0);
+    // The rock type is property 5, which the current feature holds (the packed
+    // form keeps properties 1 to 4).
+    EXPECT_EQ(Module_interpretation::current_feature().PropertyName[5], "Rock Type");
+    EXPECT_EQ(Module_interpretation::current_feature().PropertyValue[5], "Gabbro");
     const InterpretationFeature b = feature_of(item_at_path("blocks\\Body 1"));
     EXPECT_EQ(b.Description, "thick sheet");
     EXPECT_FLOAT_EQ(b.Strike, 45.0f);
@@ -256,7 +260,6 @@ TEST_F(InterpretationTest, PlateListsReadTheirColumnAndBlockLayouts) {
     EXPECT_DOUBLE_EQ(b.Width, 200.0);  // exchanged with the thickness at level 6
     EXPECT_DOUBLE_EQ(b.Depth, 10.0);
     EXPECT_NEAR(b.East, 1000.0 + std::cos(45 * 0.017453292) * 5.0, 1e-3);
-    EXPECT_EQ(b.PropertyValue[5], "Gabbro");
     EXPECT_EQ(b.PropertyName[2], "RemQ");
     EXPECT_FLOAT_EQ(b.Density, 2.9f);
     const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item_at_path("blocks\\Body 1"))];
