@@ -185,6 +185,7 @@ void Form_3D_interp::build_controls() {
     connect(menu_save_new_item, &QAction::triggered, this, [this] { menu_save_new_item_Click(); });
     const int menu_height = menu_bar->sizeHint().height();
     menu_bar->setGeometry(0, 0, width(), menu_height);
+    setFixedSize(px(9860), px(9690) + menu_height);
 
     Frame_interpretation = new QFrame(this);
     Frame_interpretation->setGeometry(0, menu_height, px(9855), px(9675) - menu_height);
@@ -246,7 +247,7 @@ void Form_3D_interp::build_controls() {
     Label_Strike = caption(Frame_properties, "Strike", 3000, 540, 1300);
     Text_Strike = box(Frame_properties, 4350, 540, 1185);
     Text_Strike->setToolTip("Strike is measured in degrees clockwise from due north");
-    Label_Plunge = caption(Frame_properties, "Plunge", 6300, 540, 1400);
+    Label_Plunge = caption(Frame_properties, "Plunge", 6990, 540, 740);
     Text_Plunge = box(Frame_properties, 7740, 540, 1185);
     Text_Plunge->setToolTip("Plunge is measured in degrees");
     VScroll_up_down[4] = nudge_bar(Frame_properties, Qt::Vertical, 2670, 540, 225);
@@ -289,6 +290,8 @@ void Form_3D_interp::build_controls() {
     Grid_properties->horizontalHeader()->hide();
     Grid_properties->verticalHeader()->hide();
     Grid_properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid_properties->verticalHeader()->setDefaultSectionSize(px(255));
+    Grid_properties->verticalHeader()->setMinimumSectionSize(px(225));
     Grid_properties->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int r = 0; r < kGridRows; ++r)
         for (int c = 0; c < 2; ++c) {
@@ -501,9 +504,11 @@ void Form_3D_interp::load_interp() {
     set_text(Text_east, fmt(f.East, "0.0"));
     set_text(Text_north, fmt(f.North, "0.0"));
     set_text(Text_top, fmt(f.Top, "0.0"));
+    // An unset tessellation control means none: shown as 0.
+    const auto control = [](float v) { return v > kUnsetLimit ? static_cast<double>(v) : 0.0; };
     if (type == 1 || type == 2 || type == 6) {
-        set_text(Text_Shell_Thickness, fmt(f.shellThickness, "0.000"));
-        if (type == 6) set_text(Text_end_thickness, fmt(f.endThickness, "0.000"));
+        set_text(Text_Shell_Thickness, fmt(control(f.shellThickness), "0.000"));
+        if (type == 6) set_text(Text_end_thickness, fmt(control(f.endThickness), "0.000"));
         set_text(Text_num_sectors, std::to_string(f.numSectors));
         set_text(Text_num_segments, std::to_string(f.numSegments));
         Label_num_sectors->show();
@@ -515,8 +520,8 @@ void Form_3D_interp::load_interp() {
         Label_maxTriangleSize->hide();
         Text_max_triangle_size->hide();
     } else if (type == 3 || type == 4 || type == 7) {
-        set_text(Text_Shell_Thickness, fmt(f.shellThickness, "0.000"));
-        set_text(Text_max_triangle_size, fmt(f.maxTriangleSize, "0.00"));
+        set_text(Text_Shell_Thickness, fmt(control(f.shellThickness), "0.000"));
+        set_text(Text_max_triangle_size, fmt(control(f.maxTriangleSize), "0.00"));
         for (QWidget* w : std::initializer_list<QWidget*>{Label_end_thickness, Text_end_thickness, Label_num_sectors,
                                                           Text_num_sectors, Label_num_segments, Text_num_segments})
             w->hide();
