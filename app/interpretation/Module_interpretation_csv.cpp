@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "app/interpretation/Module_interpretation.h"
 #include "app/items/ThreeD_Graphic_Item.h"
@@ -24,17 +25,21 @@ void tell(const std::string& message) { platform::ui().message_box(message, plat
 
 bool is_blank(char c) { return c == ' '; }
 
+void trim(std::string_view& s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+}
+
 void trim_in_place(std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && is_blank(s[a])) ++a;
-    while (b > a && is_blank(s[b - 1])) --b;
-    if (a > 0 || b < s.size()) s = s.substr(a, b - a);
+    std::string_view v(s);
+    trim(v);
+    if (v.size() != s.size()) s = std::string(v);
 }
 
 // A quoted field at the start of `line` (which begins with a double quote): the
 // text inside with doubled quotes made single, and the position after the closing
 // quote; npos when the quote is never closed.
-std::size_t take_quoted(const std::string& line, std::string& value) {
+std::size_t take_quoted(std::string_view line, std::string& value) {
     value.clear();
     std::size_t i = 1;
     while (i < line.size()) {
@@ -49,6 +54,103 @@ std::size_t take_quoted(const std::string& line, std::string& value) {
         value += line[i++];
     }
     return std::string::npos;
+}
+
+// A field's message, made only when it is shown: the line's prefix and the
+// column's word.
+struct Message {
+    const std::string& prefix;
+    std::string_view word;
+    void show(const char* ending) const { tell(prefix + std::string(word) + ending); }
+};
+
+// The field readers on a view of the rest of the line (see the header for the rules).
+std::int32_t text_field(std::string_view& line, bool required, const Message& message, std::string& value) {
+    trim(line);
+    if (!line.empty() && line[0] == '"') {
+        std::string text;
+        const std::size_t after = take_quoted(line, text);
+        if (after != std::string::npos) {
+            std::string_view rest = line.substr(after);
+            trim(rest);
+            if (rest.empty() && !required) {
+                value = std::move(text);
+                line = {};
+                return 0;
+            }
+            if (!rest.empty() && rest[0] == ',' && rest.size() > 1 && !(required && text.empty())) {
+                value = std::move(text);
+                line = rest.substr(1);
+                trim(line);
+                return 0;
+            }
+        }
+        message.show(" is missing");
+        return -1;
+    }
+    const std::size_t p = line.find(',');
+    if (p != std::string_view::npos && p > 0 && p + 1 < line.size()) {
+        std::string_view field = line.substr(0, p);
+        trim(field);
+        value.assign(field);
+        line.remove_prefix(p + 1);
+        trim(line);
+        return 0;
+    }
+    if (!required && p == 0) {
+        line.remove_prefix(1);
+        value.clear();
+        return 0;
+    }
+    if (!required && p == std::string_view::npos) {
+        // The last field of a line: the rest is the value.
+        value.assign(line);
+        line = {};
+        return 0;
+    }
+    message.show(" is missing");
+    return -1;
+}
+
+std::int32_t number_field(std::string_view& line, bool required, const Message& message, float minimum, float maximum,
+                          double& value) {
+    trim(line);
+    const std::size_t p = line.find(',');
+    if (p == 0) {
+        if (required) {
+            message.show(" is missing");
+            return -1;
+        }
+        line.remove_prefix(1);
+        value = kUnset;
+        return 0;
+    }
+    std::string_view field;
+    if (p == std::string_view::npos) {
+        field = line;
+        line = {};
+    } else {
+        field = line.substr(0, p);
+        line.remove_prefix(p + 1);
+        trim(line);
+    }
+    trim(field);
+    if (field.empty() && !required) {
+        value = kUnset;
+        return 0;
+    }
+    if (base::IsNumeric(field)) {
+        const double v = base::Val(field);
+        if (std::isfinite(v) && static_cast<double>(minimum) <= v && v <= static_cast<double>(maximum)) {
+            value = v;
+            if (v >= kUnsetLimit || !required) return 0;
+            message.show(" is invalid");
+            return -1;
+        }
+    }
+    line = {};
+    message.show(" is invalid");
+    return -1;
 }
 
 // A text as the file holds it: quoted when it holds a comma or a double quote.
@@ -88,95 +190,18 @@ bool to_whole(double value, std::int32_t& out) {
 
 void next_text_field(std::string& line, std::int16_t required, const std::string& message, std::string& value,
                      std::int32_t& status) {
-    status = 0;
-    trim_in_place(line);
-    if (!line.empty() && line[0] == '"') {
-        std::string text;
-        const std::size_t after = take_quoted(line, text);
-        if (after != std::string::npos) {
-            std::string rest = line.substr(after);
-            trim_in_place(rest);
-            if (rest.empty() && required == 0) {
-                value = text;
-                line.clear();
-                return;
-            }
-            if (!rest.empty() && rest[0] == ',' && rest.size() > 1 && !(required != 0 && text.empty())) {
-                value = text;
-                line = rest.substr(1);
-                trim_in_place(line);
-                return;
-            }
-        }
-        tell(message + " is missing");
-        status = -1;
-        return;
-    }
-    const std::size_t p = line.find(',');
-    if (p != std::string::npos && p > 0 && p + 1 < line.size()) {
-        value = line.substr(0, p);
-        trim_in_place(value);
-        line = line.substr(p + 1);
-        trim_in_place(line);
-        return;
-    }
-    if (required == 0 && p == 0) {
-        line[0] = ' ';
-        value.clear();
-        return;
-    }
-    if (required == 0 && p == std::string::npos) {
-        // The last field of a line: the rest is the value.
-        value = line;
-        line.clear();
-        return;
-    }
-    tell(message + " is missing");
-    status = -1;
+    std::string_view rest(line);
+    static const std::string kNoPrefix;
+    status = text_field(rest, required != 0, Message{kNoPrefix, message}, value);
+    line = std::string(rest);
 }
 
 void next_number_field(std::string& line, std::int16_t required, const std::string& message, float minimum,
                        float maximum, double& value, std::int32_t& status) {
-    status = 0;
-    trim_in_place(line);
-    const std::size_t p = line.find(',');
-    if (p == 0) {
-        if (required != 0) {
-            tell(message + " is missing");
-            status = -1;
-            return;
-        }
-        line[0] = ' ';
-        value = kUnset;
-        return;
-    }
-    std::string field;
-    if (p == std::string::npos) {
-        field = line;
-        line.clear();
-    } else {
-        field = line.substr(0, p);
-        line = line.substr(p + 1);
-        trim_in_place(line);
-    }
-    trim_in_place(field);
-    if (field.empty() && required == 0) {
-        value = kUnset;
-        return;
-    }
-    if (base::IsNumeric(field)) {
-        const double v = base::Val(field);
-        if (std::isfinite(v) && static_cast<double>(minimum) <= v && v <= static_cast<double>(maximum)) {
-            value = v;
-            if (v >= kUnsetLimit || required == 0) return;
-            tell(message + " is invalid");
-            status = -1;
-            return;
-        }
-    }
-    line.clear();
-    tell(message + " is invalid");
-    status = -1;
+    std::string_view rest(line);
+    static const std::string kNoPrefix;
+    status = number_field(rest, required != 0, Message{kNoPrefix, message}, minimum, maximum, value);
+    line = std::string(rest);
 }
 
 void append_csv_row(std::string& out, const ThreeD_Graphic_Item& item, const InterpretationFeature& f) {
@@ -233,20 +258,20 @@ void append_csv_row(std::string& out, const ThreeD_Graphic_Item& item, const Int
 }
 
 std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, CsvFeatureLine& out) {
-    std::string line = text;
+    std::string_view line(text);
     // Column 1: the item path, before the first comma (or quoted).
     if (!line.empty() && line[0] == '"') {
         std::string path;
         const std::size_t after = take_quoted(line, path);
         if (after == std::string::npos || after >= line.size() || line[after] != ',' || after + 1 >= line.size())
             return 1;
-        out.path = path;
-        line = line.substr(after + 1);
+        out.path = std::move(path);
+        line.remove_prefix(after + 1);
     } else {
         const std::size_t p = line.find(',');
-        if (p == std::string::npos || p == 0 || p + 1 >= line.size()) return 1;
-        out.path = line.substr(0, p);
-        line = line.substr(p + 1);
+        if (p == std::string_view::npos || p == 0 || p + 1 >= line.size()) return 1;
+        out.path.assign(line.substr(0, p));
+        line.remove_prefix(p + 1);
     }
     const std::string prefix = "The interpretation item " + out.path + " cannot be added because the ";
     InterpretationFeature& f = current_feature();
@@ -256,30 +281,30 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
 
     // A whole-number column within its range.
     const auto whole_field = [&](const char* word, float minimum, float maximum, std::int32_t& target) {
-        next_number_field(line, -1, prefix + word, minimum, maximum, v, status);
+        status = number_field(line, true, Message{prefix, word}, minimum, maximum, v);
         if (status != 0) return false;
         if (!to_whole(v, whole)) {
-            tell(prefix + word + " is invalid");
+            Message{prefix, word}.show(" is invalid");
             status = -1;
             return false;
         }
         target = whole;
         return true;
     };
-    const auto number_field = [&](const char* word, std::int16_t required, double& target) {
-        next_number_field(line, required, prefix + word, -kNoLimit, kNoLimit, v, status);
+    const auto real_field = [&](const char* word, std::int16_t required, double& target) {
+        status = number_field(line, required != 0, Message{prefix, word}, -kNoLimit, kNoLimit, v);
         if (status != 0) return false;
         target = v;
         return true;
     };
     const auto single_field = [&](const char* word, std::int16_t required, float& target) {
         double d = 0;
-        if (!number_field(word, required, d)) return false;
+        if (!real_field(word, required, d)) return false;
         target = static_cast<float>(d);
         return true;
     };
-    const auto text_field = [&](const std::string& word, std::int16_t required, std::string& target) {
-        next_text_field(line, required, prefix + word, target, status);
+    const auto text_column = [&](std::string_view word, std::int16_t required, std::string& target) {
+        status = text_field(line, required != 0, Message{prefix, word}, target);
         return status == 0;
     };
 
@@ -288,24 +313,24 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
     f.FeatureType = type;
     set_body_parameter_mask(f);
     const auto& mask = state().body_parameter_mask;
-    if (!text_field("Description", -1, f.Description)) return -1;
+    if (!text_column("Description", -1, f.Description)) return -1;
     if (!whole_field("Class", 0.0f, 4.0f, f.AnomalyClass)) return -1;
-    if (!text_field("Author", -1, f.Author)) return -1;
-    if (!text_field("Display Label", -1, f.Label)) return -1;
+    if (!text_column("Author", -1, f.Author)) return -1;
+    if (!text_column("Display Label", -1, f.Label)) return -1;
     if (!whole_field("Display Colour", 0.0f, 16777215.0f, out.colour)) return -1;
     if (!whole_field("Fill Style", 0.0f, 2.0f, out.fill_style)) return -1;
     if (!whole_field("Line Style", 0.0f, 5.0f, f.LineStyle)) return -1;
-    if (!number_field("East", -1, f.East)) return -1;
-    if (!number_field("North", -1, f.North)) return -1;
-    if (!number_field("Top", -1, f.Top)) return -1;
-    if (!number_field("Length", mask[0], f.Length)) return -1;
+    if (!real_field("East", -1, f.East)) return -1;
+    if (!real_field("North", -1, f.North)) return -1;
+    if (!real_field("Top", -1, f.Top)) return -1;
+    if (!real_field("Length", mask[0], f.Length)) return -1;
     if (f.FeatureType == 5) {
-        if (!number_field("width", 0, f.Width)) return -1;
+        if (!real_field("width", 0, f.Width)) return -1;
         if (!(f.Width >= 0.0)) f.Width = 0.1;
-    } else if (!number_field("width", mask[1], f.Width)) {
+    } else if (!real_field("width", mask[1], f.Width)) {
         return -1;
     }
-    if (!number_field("Depth", mask[2], f.Depth)) return -1;
+    if (!real_field("Depth", mask[2], f.Depth)) return -1;
     if (!single_field("Dip", mask[3], f.Dip)) return -1;
     if (!single_field("Strike", mask[4], f.Strike)) return -1;
     if (!single_field("Plunge", mask[5], f.Plunge)) return -1;
@@ -315,23 +340,24 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
     if (!single_field("Resistivity", 0, f.Resistivity)) return -1;
     if (!single_field("Chargeability", 0, f.Chargeability)) return -1;
     for (std::size_t n = 1; n <= 4; ++n) {
-        const std::string number = std::to_string(n);
-        if (!text_field("Property Name " + number, 0, f.PropertyName[n])) return -1;
-        if (!text_field("Property Value " + number, 0, f.PropertyValue[n])) return -1;
+        const std::string name_word = "Property Name " + std::to_string(n);
+        const std::string value_word = "Property Value " + std::to_string(n);
+        if (!text_column(name_word, 0, f.PropertyName[n])) return -1;
+        if (!text_column(value_word, 0, f.PropertyValue[n])) return -1;
         if (f.PropertyName[n].empty()) f.PropertyValue[n].clear();
     }
-    trim_in_place(line);
+    trim(line);
     if (header.field_count > 30 && !line.empty()) {
         // Tessellation controls; a blank count of sectors or segments is 0.
         const auto count_field = [&](const char* word, std::int32_t& target) {
-            next_number_field(line, 0, prefix + word, -kNoLimit, kNoLimit, v, status);
+            status = number_field(line, false, Message{prefix, word}, -kNoLimit, kNoLimit, v);
             if (status != 0) return false;
             if (v <= kUnsetLimit) {
                 target = 0;
                 return true;
             }
             if (!to_whole(v, whole)) {
-                tell(prefix + word + " is invalid");
+                Message{prefix, word}.show(" is invalid");
                 status = -1;
                 return false;
             }
@@ -341,13 +367,13 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
         if (!count_field("number of Sectors", f.numSectors)) return -1;
         if (!count_field("number of Segments", f.numSegments)) return -1;
         if (!single_field("shell Thickness", 0, f.shellThickness)) return -1;
-        trim_in_place(line);
+        trim(line);
         if (line.empty()) {
             f.endThickness = 0.0f;
         } else if (!single_field("end Thickness", 0, f.endThickness)) {
             return -1;
         }
-        trim_in_place(line);
+        trim(line);
         if (line.empty()) {
             f.maxTriangleSize = 0.0f;
         } else if (!single_field(" Tesselation", 0, f.maxTriangleSize)) {

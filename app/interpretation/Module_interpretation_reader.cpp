@@ -15,6 +15,7 @@
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_features.h"
 #include "app/items/OpenGL_treeview_list.h"
+#include "app/items/OpenGL_treeview_list_text.h"
 #include "app/items/OutputTransform.h"
 #include "app/items/ProgressBar.h"
 #include "app/view3d/WorldDisplay.h"
@@ -85,19 +86,36 @@ public:
         item.Show = -1;
         OpenGL_display_list::init_item_graphics(item);
         OpenGL_display_list::init_item_lighting(item);
-        std::int32_t status = 0;
+        // The node goes in as the tree's own adding does, without scrolling to it:
+        // scrolling lays the whole tree out, which for 10^5 nodes under one parent
+        // costs more than all the rest of the reading. The last node made is
+        // scrolled to once the reading ends.
         const auto index = static_cast<std::int32_t>(slot);
-        OpenGL_treeview_list::add_item_to_tree(tree_, items, parent, index, status);
-        if (status != 0) {
+        const std::int32_t relative = OpenGL_treeview_list::node_of_item(tree_, item.ChildOf);
+        const std::int32_t node =
+            relative < 0 ? 0
+                         : tree_.AddNode(relative, VBTreeView::rLast, OpenGL_treeview_list::item_key(index),
+                                         OpenGL_treeview_list::item_label(item));
+        if (node <= 0) {
             OpenGL_display_list::free_item(items, OpenGL_display_list::texture_style_table(), index);
             return 0;
         }
+        tree_.setNodeChecked(node, true);
+        last_node_ = node;
+        if (parent > 0) OpenGL_display_list::item_at(items, parent).NumChildren = tree_.NodeChildren(relative);
+        item.PathName = tree_.NodeFullPath(node).toString().toStdString();
         children_of(parent)[upper_key(name)] = index;
         return index;
     }
 
+    // Shows the last node made.
+    void show_last_node() {
+        if (last_node_ > 0) tree_.EnsureVisible(last_node_);
+    }
+
 private:
     std::int32_t cursor_ = 5;
+    std::int32_t last_node_ = 0;
     std::unordered_map<std::string, std::int32_t>& children_of(std::int32_t parent) {
         auto found = index_.find(parent);
         if (found != index_.end()) return found->second;
@@ -428,6 +446,7 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
             st.line.clear();
             if (st.declared_count > 0 && st.feature_count == st.declared_count) break;
         }
+        index.show_last_node();
         status = 0;
         tell(kReadComplete);
     } catch (const std::exception& e) {
