@@ -6,14 +6,14 @@
 //   merged_dxf     one DXF of 1000 features (about 10^5 triangles) on 1000 layers,
 //                  beside ezdxf writing the same faces
 // Sizes: INTERP_BENCH_FEATURES (default 100000), INTERP_BENCH_DXF (default 1000).
-#include "app/graphics/DrawingState.h"
-#include "app/interpretation/Module_interpretation.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_csv.h"
 #include "app/interpretation/Module_interpretation_export.h"
 #include "app/interpretation/Module_interpretation_reader.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "bench/BenchSupport.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"

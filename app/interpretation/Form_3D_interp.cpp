@@ -23,8 +23,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/interpretation/Module_interpretation.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/Module_interpretation.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_system_util.h"
 #include "common/foundation/ProgramState.h"

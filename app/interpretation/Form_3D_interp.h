@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interpretation/Form_3D_interp_state.h"
+#include "app/scene/Form_3D_interp_state.h"
 
 class QAction;
 class QCheckBox;

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string_view>
 
-#include "app/interpretation/Module_interpretation.h"
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/Module_interpretation.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 #include "base/BasicNumbers.h"
 #include "base/FixedDecimals.h"
 #include "platform/UiServices.h"

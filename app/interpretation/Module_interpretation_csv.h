@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/interpretation/InterpretationFeature.h"
+#include "app/scene/InterpretationFeature.h"
 
 struct ThreeD_Graphic_Item;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/interpretation/InterpretationFeature.h"
+#include "app/scene/InterpretationFeature.h"
 
 class VBTreeView;
 

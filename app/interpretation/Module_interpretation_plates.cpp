@@ -19,10 +19,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/interpretation/Module_interpretation.h"
+#include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_plates.h"
 #include "app/interpretation/Module_interpretation_reader.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_QORVBUtils.h"
 #include "common/foundation/UTIL_text.h"

@@ -15,7 +15,7 @@
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
-#include "app/interpretation/Module_interpretation.h"
+#include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_export.h"
 #include "app/interpretation/Module_interpretation_reader.h"
 #include "base/BasicNumbers.h"

@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/graphics/DrawingState.h"
-#include "app/interpretation/Module_interpretation.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/Module_interpretation.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_features.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/OpenGL_treeview_list_text.h"
-#include "app/items/OutputTransform.h"
+#include "app/scene/OutputTransform.h"
 #include "app/items/ProgressBar.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_QORVBUtils.h"
 #include "common/foundation/UTIL_text.h"

@@ -12,7 +12,7 @@
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
 #include "app/interpretation/Module_BIF_builder.h"
-#include "app/interpretation/Module_interpretation.h"
+#include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_reader.h"
 #include "base/BasicNumbers.h"
 #include "numlib/include/quantrel.h"

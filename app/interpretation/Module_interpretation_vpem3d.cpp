@@ -7,7 +7,7 @@
 //   4  length, depth, width
 //   5  top
 // A missing pair or line reads as 0.
-#include "app/interpretation/Module_interpretation.h"
+#include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_reader.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/UTIL_text.h"

@@ -2,14 +2,14 @@
 // Shared ground of the interpretation tests: a fresh scene with the fixed items, a
 // model tree, scripted dialogs, a temporary folder, and helpers to read a file's
 // features back out of the items they became.
-#include "app/interpretation/Module_interpretation.h"
+#include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_export.h"
 #include "app/interpretation/Module_interpretation_reader.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_features.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/tests/ItemsTestSupport.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/TempDir.h"

@@ -6,7 +6,7 @@
 
 #include "app/graphics/tests/TestPictures.h"
 #include "app/interpretation/Form_3D_interp.h"
-#include "app/interpretation/Module_interpretation.h"
+#include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_csv.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "app/items/Form_utility_add_node.h"
