@@ -75,6 +75,8 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     build_scale_commands();
     // The Animate button joins the item-operations panel, the AVI commands the Edit menu.
     build_animation_controls();
+    // The interpretation menu, pop-up and nudge frame (frmOpenGL_interpretation.cpp).
+    build_interpretation_commands();
 }
 
 frmOpenGL::~frmOpenGL() {
@@ -187,6 +189,7 @@ void frmOpenGL::reset_frmopenGL_display() {
 
 void frmOpenGL::OGL_TreeView_List_reset_form_display() {
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
+    if (menu_interpretation != nullptr) menu_interpretation->menuAction()->setVisible(true);
 }
 
 void frmOpenGL::resize_display_list() { TreeView_display_list->updateGeometry(); }

@@ -29,6 +29,8 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QSlider;
+class QFrame;
+class QScrollBar;
 class QKeyEvent;
 class QProgressBar;
 class QPushButton;
@@ -424,6 +426,31 @@ public:
     QPushButton* Command_animate = nullptr;            // "Animate" / "Stop"
     QAction* menu_save_AVI = nullptr;                  // "Save to AVI"
     QAction* menu_create_movie = nullptr;              // "Create Movie"
+
+    // ---- interpretation features (app/mainwindow/frmOpenGL_interpretation.cpp) ----
+    // The "&Interpretation" menu, File > "New model from Interpretation", the tree
+    // pop-up "Interpretation feature" and the nudge frame of a selected feature.
+    void build_interpretation_commands();
+    void create_interpretation_feature();
+    void add_interpretation_feature(std::int32_t& item, std::int32_t& status);
+    void update_interpretation_feature(std::int32_t item);
+    void edit_interpretation_feature(std::int32_t item);
+    void mnuEditInterpretation_Click(int index);             // 0 Edit, 1 Clone
+    void menu_insert_interpretation_Click();
+    void menu_read_interpretation_Click(int index);          // 0 read, 1 save CSV, 2 export
+    void menu_read_interpretation_for_new_model_Click();
+    void nudge_interpretation(int bar, int value);           // bars 0, 1 horizontal; 2, 3, 4 vertical
+    // A tree selection: the nudge frame follows it and an open editor closes.
+    void interpretation_node_selected(std::int32_t item);
+    QMenu* menu_interpretation = nullptr;
+    QAction* menu_insert_interpretation = nullptr;
+    std::array<QAction*, 3> menu_read_interpretation{};
+    QAction* menu_read_interpretation_for_new_model = nullptr;
+    QMenu* mnuInterpretation = nullptr;                      // pop-up "Interpretation feature"
+    std::array<QAction*, 2> mnuEditInterpretation{};
+    QFrame* Frame_move_interpretation = nullptr;
+    std::array<QScrollBar*, 2> HScroll_left_right{};
+    std::array<QScrollBar*, 3> VScroll_up_down{};
 
 private:
     void build_lookup_frame();

@@ -208,6 +208,7 @@ void frmOpenGL::Treeview_display_list_process_node_click(std::int32_t index, std
     }
     tree.setSelectedNode(node);
     OpenGL_display_list::state().selected_item = index;
+    interpretation_node_selected(index);
     ThreeD_Graphic_Item* item = item_at(index);
     const bool shown = item && item->Show != 0;
     if (shown) {

@@ -44,7 +44,7 @@ struct LaterWindow {
 };
 constexpr LaterWindow kLaterWindows[] = {
     {"&View", "&Section"},           {"&View", "&Plan View"},
-    {"&Tools", "&Interpretation"},   {"&Tools", "&Modelling"},
+    {"&Tools", "&Modelling"},
     {"&Tools", "&Block Models"},     {"&Tools", "Mo&vie Maker"},
     {"&Tools", "&Grid Viewer"},
 };

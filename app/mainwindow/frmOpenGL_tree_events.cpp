@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/items/OpenGL_display_list.h"
+#include "app/items/OpenGL_treeview_list.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewNavigation.h"
@@ -52,7 +53,7 @@ void frmOpenGL::TreeView_display_list_NodeDblClick(std::int32_t node) {
         case kInterpretationFeature:
         case kInterpretationFeatureOther:
             view3d::view_interaction().rubber_line_shown = false;
-            menu_not_available_Click("Interpretation feature editor");
+            edit_interpretation_feature(OpenGL_treeview_list::item_of_node(*TreeView_display_list, node));
             break;
         case kModellingNode:
         case kModellingNodeOther:

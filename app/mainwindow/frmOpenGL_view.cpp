@@ -154,10 +154,7 @@ void frmOpenGL::build_view_menus() {
     connect(this, &QObject::destroyed, [] { view3d::close_section_view_windows(); });
     // The windows the tool buttons and the crosshair's right click open: until
     // they exist the request says so, and the feature editor stays closed.
-    tools.create_interpretation_feature = [this] {
-        menu_not_available_Click("Interpretation feature");
-        Form_3D_interp::state().mode = Form_3D_interp::kClosed;
-    };
+    tools.create_interpretation_feature = [this] { create_interpretation_feature(); };
     tools.annotate = [this] { menu_not_available_Click("Annotation"); };
 }
 

@@ -154,6 +154,13 @@ std::int32_t dxf_colour_number(float red, float green, float blue) {
     return Module_DXF_defs::nearest_dxf_colour_index(UTIL::rgb_from_unit_floats(red, green, blue));
 }
 
+void write_dxf_entities(FacetWriter& out, const FacetExport& body) {
+    check_collected_lines();
+    const std::string layer = base::utf8_to_cp1252(body.name);
+    if (body.face_count >= 1) write_faces(out, body, layer);
+    if (line_collection().line_count >= 1) write_polylines(out, layer);
+}
+
 void write_dxf_facets(const FacetExport& body) {
     const bool creating = body.mode == kFacetSingleFile || body.mode == kFacetOpenCombined;
     const bool entities = body.mode == kFacetSingleFile || body.mode >= 1;

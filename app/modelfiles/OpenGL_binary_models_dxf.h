@@ -16,9 +16,17 @@
 // number form followed by a blank (" .5 ", "-12.25 ").
 #include "app/modelfiles/OpenGL_binary_models_facets.h"
 
+namespace modelfiles {
+class FacetWriter;
+}
+
 namespace OpenGL_binary_models {
 
 void write_dxf_facets(const FacetExport& body);
+
+// The entities of one body, for a writer that assembles a drawing itself: a 3DFACE
+// per face and the collected polylines, on the layer `body.name`.
+void write_dxf_entities(modelfiles::FacetWriter& out, const FacetExport& body);
 
 // The DXF colour number of a colour given by its components 0 to 1.
 std::int32_t dxf_colour_number(float red, float green, float blue);

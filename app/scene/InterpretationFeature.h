@@ -3,6 +3,7 @@
 // orientation, physical properties, label settings, tessellation controls and, for
 // polygon sets (types 100 to 102), its vertices. Unset numbers hold -1e32.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,3 +42,9 @@ struct InterpretationFeature {
 
 // Body types with a vertex list.
 inline bool has_vertex_list(int32_t feature_type) { return feature_type >= 100 && feature_type <= 102; }
+
+// The element of Vertices holding coordinate k (1 to 3) of point j (1 or 2) of vertex
+// slot i (1 to count).
+inline std::size_t vertex_slot(std::size_t j, std::size_t i, std::size_t k, std::size_t count) {
+    return (j - 1) + 2 * (i - 1) + 2 * count * (k - 1);
+}

@@ -13,6 +13,10 @@ namespace Module_interpretation {
 
 inline constexpr int32_t kFeatureTableSize = 17;
 
+// The number formats of the five physical properties, by property: susceptibility,
+// density, conductivity, resistivity, chargeability.
+inline constexpr std::array<const char*, 5> property_formats{"0.0", "0.000", "0.0000", "0.0", "0.00"};
+
 struct State {
     std::array<InterpretationFeature, kFeatureTableSize> FeatureTable{};
     // Length, Width, Depth, Dip, Strike, Plunge (indexes 1 to 6 at 0 to 5): -1 when
@@ -41,5 +45,10 @@ void set_body_parameter_mask(const InterpretationFeature& feature);
 // bytes throws RecordError; nothing of it is trapped here.
 void unpack_interpretation_feature(std::int16_t kind_code, const ThreeD_Graphic_Item& item,
                                    std::int32_t& read_position);
+
+// The reference point of the earlier feature form (an end or edge of the body)
+// moved to the one the current types use: half the Width (prisms) and half the
+// Length, turned by Dip, Plunge and Strike, are added to East, North and Top.
+void move_earlier_reference_point(InterpretationFeature& feature);
 
 } // namespace Module_interpretation

@@ -21,6 +21,7 @@ constexpr std::int32_t kEarlierFormCode = 1200;
 constexpr float kUnset = -1e32f;
 constexpr float kDefaultLabelSize = 2.5f;
 constexpr double kDegree = 0.017453292;
+constexpr double kUnsetLimit = -1e30;  // at or below: a number not set
 
 std::string read_text(RecordCursor& cur) {
     const std::int32_t length = cur.read_copied<std::int32_t>();
@@ -47,28 +48,53 @@ void default_label_block(InterpretationFeature& f) {
 // The earlier form stored one end (or edge) of the body: the centre lies half the
 // Length along the strike (and half the Width across it for a prism) further on,
 // turned as the body is turned: by Dip about y, Plunge about x, Strike about z.
-void move_end_to_centre(InterpretationFeature& f) {
-    double x = f.FeatureType == 4 ? f.Width / 2.0 : 0.0;
-    double y = f.Length / 2.0;
-    double z = 0.0;
-    const double dip = f.Dip * kDegree;
-    const double plunge = f.Plunge * kDegree;
-    const double strike = f.Strike * kDegree;
-    double t = x * std::cos(dip) + z * std::sin(dip);  // lowers the +x side
-    z = z * std::cos(dip) - x * std::sin(dip);
-    x = t;
-    t = y * std::cos(plunge) + z * std::sin(plunge);   // lowers the +y end
-    z = z * std::cos(plunge) - y * std::sin(plunge);
-    y = t;
-    t = x * std::cos(strike) + y * std::sin(strike);   // clockwise from north
-    y = y * std::cos(strike) - x * std::sin(strike);
-    x = t;
-    f.East += x;
-    f.North += y;
-    f.Top += z;
+// Worked in single precision, as the stored positions of that form were made;
+// an angle at or below its unset guard (-180, -360 for Strike) turns nothing.
+void move_end_to_centre_impl(InterpretationFeature& f) {
+    const float k = static_cast<float>(kDegree);
+    float hw = f.FeatureType == 4 ? static_cast<float>(f.Width) / 2.0f : 0.0f;
+    float hl = static_cast<float>(f.Length) / 2.0f;
+    float hz = 0.0f;
+    if (f.Dip != 0.0f && f.Dip > -180.0f) {
+        const float s = std::sin(f.Dip * k), c = std::cos(f.Dip * k);
+        hz = -s * hw;
+        hw = c * hw;
+    }
+    if (f.Plunge != 0.0f && f.Plunge > -180.0f) {
+        const float s = std::sin(f.Plunge * k), c = std::cos(f.Plunge * k);
+        const float l = c * hl + s * hz;
+        hz = -s * hl + c * hz;
+        hl = l;
+    }
+    if (f.Strike != 0.0f && f.Strike > -360.0f) {
+        const float s = std::sin(f.Strike * k), c = std::cos(f.Strike * k);
+        const float w = c * hw + s * hl;
+        hl = -s * hw + c * hl;
+        hw = w;
+    }
+    f.East += hw;
+    f.North += hl;
+    f.Top += hz;
 }
 
+// A Line stored centred on its point (the earlier form, marked by a negative
+// Width) becomes a Line that starts there.
+void move_centred_line_to_start(InterpretationFeature& f) {
+    const double k = kDegree;
+    const double h = std::cos(f.Dip * k) * f.Length / 2.0;
+    const double hz = -f.Length * std::sin(f.Dip * k) / 2.0;
+    f.East -= std::sin(f.Strike * k) * h;
+    f.North -= std::cos(f.Strike * k) * h;
+    f.Top -= hz;
+    f.Width = 0.2;
+}
+
+// A size copied into a transformed copy: unset sizes keep their marker.
+double scaled_size(double value, double scale) { return value > kUnsetLimit ? value * scale : value; }
+
 } // namespace
+
+void move_earlier_reference_point(InterpretationFeature& feature) { move_end_to_centre_impl(feature); }
 
 void unpack_interpretation_feature(std::int16_t kind_code, const ThreeD_Graphic_Item& item,
                                    std::int32_t& read_position) {
@@ -94,6 +120,7 @@ void unpack_interpretation_feature(std::int16_t kind_code, const ThreeD_Graphic_
     f.Width = cur.read<double>();
     f.Depth = cur.read<double>();
     f.Dip = cur.read_copied<float>();
+    const std::int32_t strike_at = cur.position();
     f.Strike = cur.read_copied<float>();
     f.Plunge = cur.read_copied<float>();
     f.Susceptibility = cur.read_copied<float>();
@@ -146,11 +173,17 @@ void unpack_interpretation_feature(std::int16_t kind_code, const ThreeD_Graphic_
         cur.put<double>(position_at, east);
         cur.put<double>(position_at + 8, north);
         cur.put<double>(position_at + 16, top);
-        cur.put<double>(sizes_at, f.Length * size_scale);
-        cur.put<double>(sizes_at + 8, f.Width * size_scale);
-        cur.put<double>(sizes_at + 16, f.Depth * size_scale);
+        cur.put<double>(sizes_at, scaled_size(f.Length, size_scale));
+        cur.put<double>(sizes_at + 8, scaled_size(f.Width, size_scale));
+        cur.put<double>(sizes_at + 16, scaled_size(f.Depth, size_scale));
+        if (out.uses_point_transform != 0) {
+            // The body turns with the frame: its strike by the transform's angle.
+            const float strike = f.Strike + static_cast<float>(modelfiles::model_point_transform().angle);
+            cur.put<float>(strike_at, strike);
+        }
     }
-    if (kind_code == kEarlierFormCode && f.FeatureType > 3 && f.FeatureType != 6) move_end_to_centre(f);
+    if (kind_code == kEarlierFormCode && f.FeatureType > 3 && f.FeatureType != 6) move_earlier_reference_point(f);
+    if (f.FeatureType == 5 && f.Width < 0.0) move_centred_line_to_start(f);
     current_feature() = std::move(f);
 }
 

@@ -16,6 +16,7 @@
 #include "app/blockmodel/Module_UBC_model_defs_lookup.h"
 #include "app/foundation/EditDataRequest.h"
 #include "app/graphics/tests/TestPictures.h"
+#include "app/interpretation/Form_3D_interp.h"
 #include "app/items/tests/RecordFixtures.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
@@ -333,7 +334,10 @@ TEST_F(PanelEditors, ADoubleClickOpensTheEditorOfItsKindAndKeysReachTheView) {
     emit tree.NodeDblClick(OpenGL_treeview_list::node_of_item(tree, item_named("Patch")));
     EXPECT_TRUE(ui->messages().empty());
     emit tree.NodeDblClick(OpenGL_treeview_list::node_of_item(tree, feature));
-    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The Interpretation feature editor window is not available yet"});
+    // The feature item holds no packed feature: the editor says so and stays closed.
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while reading the interpretation feature: ", 0), 0u);
+    EXPECT_EQ(Form_3D_interp::open_editor(), nullptr);
 
     // The left arrow turns the view and is consumed; S is left for the window.
     const auto rotation = view3d::current_view().Rotation;

@@ -6,6 +6,7 @@
 #include "app/view3d/tests/View3dTestScene.h"
 
 #include "app/foundation/Module_debug.h"
+#include "app/interpretation/Form_3D_interp.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/scene/Form_3D_interp_state.h"
 #include "app/view3d/CursorReadout.h"
@@ -168,9 +169,12 @@ TEST_F(ToolbarWidgetsTest, DrillholeAndFaultOpenTheQuickFeatureEditorOnANewFeatu
     EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModeSelect);
     EXPECT_EQ(pressed(), (std::vector<int>{1}));
     EXPECT_EQ(view3d::current_view_pointer(), ViewPointer::Crosshair);
-    // The editor is a window still to come: the request says so and it stays closed.
-    ASSERT_EQ(ui->messages().size(), 2u);
-    EXPECT_EQ(ui->messages()[0], "The Interpretation feature window is not available yet");
+    // The quick-definition editor opens on the new feature; the second replaces the first.
+    EXPECT_TRUE(ui->messages().empty());
+    ASSERT_NE(Form_3D_interp::open_editor(), nullptr);
+    EXPECT_EQ(Form_3D_interp::open_editor()->windowTitle(), "Create Fault Plane");
+    EXPECT_EQ(Form_3D_interp::state().mode, Form_3D_interp::kQuickFault);
+    Form_3D_interp::unload_editor();
     EXPECT_EQ(Form_3D_interp::state().mode, Form_3D_interp::kClosed);
 }
 

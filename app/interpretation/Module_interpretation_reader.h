@@ -1,0 +1,151 @@
+#pragma once
+// Module_interpretation, the interpretation file reader: one file chosen by the
+// user, its format recognised from its header line (the first line that does not
+// begin with "!" or "#"), and each feature the format's importer reads made a
+// feature item (type 1201) under its tree path ("\"-separated components; missing
+// groups are made as plain nodes, an existing item of the same path is
+// overwritten).
+//
+//   header line                         format
+//   begins with "Name"                  the program's interpretation CSV
+//   contains "Nbod"                     profile-modeller polygon model (.pmf)
+//   contains "DipExtent"                simple-fault CSV
+//   begins "MAXWELL PLATE" (any case)   Maxwell plate file (.pte)
+//   begins "VPEM3D" (any case)          VPem3D model (.vpm)
+//   anything else                       plate list (.dat, .ans)
+//
+// Items get no display list here: the renderer compiles them when it draws them.
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/interpretation/Module_interpretation_csv.h"
+
+class VBTreeView;
+namespace items {
+class ProgressBar;
+}
+
+namespace Module_interpretation {
+
+inline constexpr const char* kReadDialogTitle = "Select the Interpretation file to read";
+inline constexpr const char* kNoHeaderLine = "The file did not has no header line";
+inline constexpr const char* kWrongFormat = "The file did not have the correct format";
+inline constexpr const char* kReadComplete = "Loading of Interpretation complete";
+inline constexpr const char* kReadError = "An error occurred while reading the interpretation file : ";
+
+// Hooks the reader needs of the main window, installed at start-up: the frame
+// pass's world-scale dialog and the opening-demo flag. Defaults do nothing.
+struct ReaderHooks {
+    std::function<void()> edit_world_scale_and_mesh;
+    std::function<bool()> demo_showing;
+    std::function<void()> clear_demo_showing;
+};
+ReaderHooks& reader_hooks();
+
+// The user name written as Author of imported features (set at start-up; the login
+// name until then).
+std::string& user_name();
+
+// Asks for a file and reads it (see the file comment). Status: 0 after a completed
+// reading, -1 when the dialog was cancelled or the file refused before any item was
+// made; after a failure while reading it is left as it was and the items made so
+// far stay. Nothing happens while the main view has no OpenGL context.
+void read_interpretation_file(VBTreeView& tree, std::int32_t& status, items::ProgressBar* progress = nullptr);
+// The same for a given file, without the dialog.
+void read_interpretation_path(VBTreeView& tree, const std::string& path, std::int32_t& status,
+                              items::ProgressBar* progress = nullptr);
+
+// ---- the reader's shared state, for the importers ----------------------------------
+
+enum class FileFormat { kNone, kCsv, kPolygonModel, kSimpleFault, kMaxwell, kVpem3d, kPlateList };
+
+// What an importer's step ends with.
+enum class StepResult {
+    kFeature,    // the current feature, item path, colour and fill style are set
+    kSkip,       // nothing made: go on with the next step at once
+    kEndOfData,  // the reader's end-of-data step
+    kComplete,   // straight to completion
+};
+
+struct PlateListState {
+    std::int32_t level = 0;
+    float strike_length = 0;
+};
+struct Vpem3dBody {
+    double east = 0, north = 0;
+    float top = 0, strike = 0, dip = 0, plunge = 0, length = 0, depth = 0, width = 0, conductivity = 0;
+};
+struct SimpleFaultRow;
+struct PolygonModelState {
+    bool extended = false;
+    std::int32_t colour_field = -1;  // -1 none, 0 None, 1 susceptibility, 2 density
+    double blue = 0, red = 0;        // the value range coloured blue to red
+    double groups_entered = 0;       // the dialog's "Number of groups"
+    std::int32_t groups = 0;
+    double group_step = 0;
+    std::int32_t current_group = 1;
+    bool count_pass = false;          // a first pass that counts the bodies
+    std::int32_t bodies_counted = 0;  // by that pass
+};
+
+struct ReaderState {
+    VBTreeView* tree = nullptr;  // the model tree the items join
+    std::string path;
+    std::ifstream file;
+    std::int64_t file_size = 0;
+    FileFormat format = FileFormat::kNone;
+    CsvHeader csv;
+    std::string line;          // the current line text; the loop goes on only while it is empty
+    std::string item_path;
+    std::int32_t colour = 0;   // packed red + 256 green + 65536 blue
+    std::int32_t fill_style = 2;
+    std::int32_t declared_count = 0;
+    std::int32_t feature_count = 0;
+    std::int32_t body_number = 0;
+    std::streampos data_start{};
+    bool colour_pass = false;
+    bool frame_pass = false;
+    std::array<double, 3> minimum{1e32, 1e32, 1e32};
+    std::array<double, 3> maximum{-1e32, -1e32, -1e32};
+    PlateListState plates;
+    std::vector<Vpem3dBody> vpem3d;
+    PolygonModelState polygons;
+    // The simple-fault import's rows and answers.
+    std::vector<SimpleFaultRow>* fault_rows = nullptr;
+    std::int32_t fault_count = 0;
+    std::int32_t fault_row = 0;
+    float line_azimuth = 0;
+    float minimum_strike_length = 0;
+    std::string parent_name;
+};
+
+// The file's name without folder and last extension (the group of its bodies).
+std::string file_group_name(const std::string& path);
+// The next line of the file: printable characters, TAB as a blank, ended by LF, CR
+// or CR LF; "" at the end of the file.
+std::string next_line(ReaderState& st);
+// A whole number from a file, nearest with halves to even; std::overflow_error
+// ("Overflow") outside the 32-bit range.
+std::int32_t whole_number(double value);
+
+// Header steps: 0 to go on, -1 refused (the message has been shown).
+std::int32_t plate_list_header(ReaderState& st, const std::string& header);
+std::int32_t maxwell_header(ReaderState& st);
+std::int32_t vpem3d_header(ReaderState& st);
+std::int32_t simple_fault_header(ReaderState& st);
+std::int32_t polygon_model_header(ReaderState& st, const std::string& header);
+void release_simple_fault_rows(ReaderState& st);
+
+// Body steps.
+StepResult plate_list_body(ReaderState& st);
+StepResult maxwell_body(ReaderState& st);
+StepResult vpem3d_body(ReaderState& st);
+StepResult simple_fault_body(ReaderState& st);
+StepResult polygon_model_body(ReaderState& st);
+
+} // namespace Module_interpretation

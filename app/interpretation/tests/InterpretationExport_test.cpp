@@ -1,0 +1,328 @@
+// Export of interpretation items: the CSV round trip (read by Python's csv), the
+// packed blob goldens (read by Python's struct), per-item facet files and the
+// combined DXF (read and audited by ezdxf).
+#include "app/interpretation/tests/InterpretationTestSupport.h"
+
+#include "app/foundation/Form_utility_edit_control.h"
+#include "app/interpretation/Module_interpretation_csv.h"
+#include "app/modelfiles/Module_DXF_defs.h"
+#include "base/BasicNumbers.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OracleCommand.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using interptest::InterpretationTest;
+
+platform::FileDialogResult chosen(const std::string& path) {
+    platform::FileDialogResult r;
+    r.accepted = true;
+    r.path = path;
+    return r;
+}
+
+class ExportTest : public InterpretationTest {
+protected:
+    void SetUp() override {
+        InterpretationTest::SetUp();
+        Module_DXF_defs::init_dxf_colour_table();  // as the program does at start-up
+    }
+    // A feature item of `type` under `parent` named `name`, in the tree.
+    std::int32_t add_feature(std::int32_t type, const std::string& name, std::int32_t parent = 0,
+                             std::array<float, 3> rgb = {0.2f, 0.4f, 0.6f}) {
+        InterpretationFeature& f = Module_interpretation::current_feature();
+        f = InterpretationFeature{};
+        f.FeatureType = type;
+        f.Description = "Feature, \"" + name + "\"";
+        f.Author = "geo";
+        f.Label = name;
+        f.East = 1000 + type;
+        f.North = 2000;
+        f.Top = -50;
+        f.Length = 40;
+        f.Width = type == 5 ? 0.2 : 20;
+        f.Depth = 10;
+        f.Dip = 45;
+        f.Strike = 30;
+        f.Plunge = type == 9 || type == 10 || type == 5 ? -1e32f : 5.0f;
+        f.Susceptibility = 0.01f;
+        f.Density = 2.7f;
+        f.Conductivity = -1e32f;
+        f.Resistivity = 100;
+        f.Chargeability = -1e32f;
+        f.PropertyName[1] = "Rock Type";
+        f.PropertyValue[1] = "Granite";
+        f.numSectors = type == 6 ? 16 : 0;
+        f.maxTriangleSize = type == 3 ? 15.0f : 0.0f;
+        std::int32_t slot = -1, status = 0;
+        OpenGL_treeview_list::update_tree_item(*tree, OpenGL_display_list::item_list(), 1201, parent, name, slot,
+                                               status);
+        ThreeD_Graphic_Item& item = OpenGL_display_list::item_list()[static_cast<std::size_t>(slot)];
+        item.RGB = rgb;
+        item.BinaryData = {0xB1, 0x04};
+        item.BinaryDataLength = 2;
+        OpenGL_display_list::store_interpretation_feature(slot);
+        return slot;
+    }
+    std::int32_t add_group(const std::string& name, std::int32_t parent = 0) {
+        std::int32_t slot = -1, status = 0;
+        OpenGL_treeview_list::update_tree_item(*tree, OpenGL_display_list::item_list(), 0, parent, name, slot, status);
+        return slot;
+    }
+};
+
+TEST_F(ExportTest, TheCsvOfAllFourteenTypesReadsBackAndPythonReadsItsColumns) {
+    for (std::int32_t type = 0; type <= 13; ++type) add_feature(type, "T" + std::to_string(type));
+    const std::string path = dir.file("all.csv");
+    ui->plan_save_file(chosen(path));
+    std::int32_t status = 0;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportCsv, 0, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(messages().back(), "Interpretation output complete");
+
+    const std::optional<std::string> printed = oracle::run_python(dir, R"(
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline='')))
+print(len(rows), len(rows[0]), all(len(r) == 36 for r in rows))
+r = rows[1]
+print(r[0].split('\\')[-1] + "|" + r[2] + "|" + r[12] + "|" + r[17] + "|" + r[20] + "|" + r[21] + "|" + r[23] + "|" + r[31])
+)", path);
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_EQ(*printed, "15 36 True\nT0|Feature, \"T0\"|40.00|5.00||100.000|Rock Type|\n");
+
+    // Read back into a fresh scene: the same types, texts, positions and sizes.
+    std::vector<InterpretationFeature> written;
+    for (std::int32_t i = 5; i < 5 + 14; ++i) written.push_back(feature_of(i));
+    itemstest::fresh_scene();
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    std::int32_t read_status = -1;
+    Module_interpretation::read_interpretation_path(*tree, path, read_status);
+    ASSERT_EQ(read_status, 0);
+    for (std::int32_t type = 0; type <= 13; ++type) {
+        const std::int32_t item = item_at_path("T" + std::to_string(type));
+        ASSERT_GT(item, 0) << type;
+        const InterpretationFeature back = feature_of(item);
+        const InterpretationFeature& was = written[static_cast<std::size_t>(type)];
+        EXPECT_EQ(back.FeatureType, type);
+        EXPECT_EQ(back.Description, was.Description);
+        EXPECT_EQ(back.Label, was.Label);
+        EXPECT_NEAR(back.East, was.East, 0.005);
+        EXPECT_NEAR(back.Length, was.Length, 0.005);
+        EXPECT_NEAR(back.Width, was.Width, 0.005);
+        EXPECT_FLOAT_EQ(back.Plunge, was.Plunge <= -1e30f ? -1e32f : was.Plunge);
+        EXPECT_LE(back.Conductivity, -1e30f);
+        EXPECT_NEAR(back.Resistivity, 100.0f, 1e-3);
+        EXPECT_EQ(back.PropertyValue[1], "Granite");
+        EXPECT_EQ(back.numSectors, was.numSectors);
+        EXPECT_FLOAT_EQ(back.maxTriangleSize, was.maxTriangleSize);
+        const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item)];
+        EXPECT_NEAR(it.RGB[1], 0.4f, 0.5f / 255.0f);
+    }
+}
+
+TEST_F(ExportTest, ACsvExportThatFailsLeavesTheOldFileWhole) {
+    add_feature(3, "B");
+    const std::string path = dir.write("kept.csv", "old content");
+    ui->plan_save_file(chosen(path));
+    std::int32_t status = 0;
+    {
+        testsupport::FileSizeLimit limit(64);
+        Module_interpretation::export_interpretation_items(Module_interpretation::kExportCsv, 0, status);
+    }
+    EXPECT_NE(messages().back().find("An error occurred while writing the interpretation file : "), std::string::npos);
+    EXPECT_EQ(testsupport::TempDir::read(path), "old content");
+}
+
+TEST_F(ExportTest, PackedBlobsMatchTheirGoldenSizesAndPythonsReading) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f = InterpretationFeature{};
+    f.FeatureType = 100;
+    f.Description = "d";
+    f.Author = "a";
+    f.Label = "l";
+    f.East = 12.5;
+    f.VertexCount = 10;
+    f.Vertices.assign(60, 0.0f);
+    for (std::size_t i = 0; i < 60; ++i) f.Vertices[i] = static_cast<float>(i);
+    ThreeD_Graphic_Item& item = itemstest::make_item(5, "Set", 0, 1201);
+    item.BinaryData = {0xB1, 0x04};
+    item.BinaryDataLength = 2;
+    OpenGL_display_list::store_interpretation_feature(5);
+    ASSERT_EQ(item.BinaryDataLength, 2 + 595);
+    const std::string path = dir.file("blob.bin");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(item.BinaryData.data() + 2), 595);
+    }
+    const std::optional<std::string> printed = oracle::run_python(dir, R"(
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+total, kind = struct.unpack_from('<ii', b, 0)
+p = 8
+def text():
+    global p
+    n, = struct.unpack_from('<i', b, p); p += 4
+    s = b[p:p + n].decode('cp1252'); p += n
+    return s
+d = text(); cls, = struct.unpack_from('<i', b, p); p += 4; a = text()
+east, north, top = struct.unpack_from('<ddd', b, p); p += 24
+l = text(); p += 4 + 24 + 12 + 20
+for i in range(8): text()
+p += 4 + 128
+count, = struct.unpack_from('<i', b, p); p += 4
+v = struct.unpack_from('<60f', b, p); p += 240
+p += 76
+print(total, kind, d, a, l, east, count, v[1], v[59], p == total)
+)", path);
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_EQ(*printed, "595 100 d a l 12.5 10 1.0 59.0 True\n");
+}
+
+TEST_F(ExportTest, AnOlderLineStoredCentredOnItsPointReadsAsALineStartingThere) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f = InterpretationFeature{};
+    f.FeatureType = 5;
+    f.Length = 100;
+    f.Width = -1;
+    f.Strike = 90;
+    ThreeD_Graphic_Item& item = itemstest::make_item(5, "Line", 0, 1201);
+    item.BinaryData = {0xB1, 0x04};
+    item.BinaryDataLength = 2;
+    OpenGL_display_list::store_interpretation_feature(5);
+    const InterpretationFeature back = feature_of(5);
+    EXPECT_NEAR(back.East, -50.0, 1e-4);
+    EXPECT_NEAR(back.North, 0.0, 1e-4);
+    EXPECT_DOUBLE_EQ(back.Width, 0.2);
+}
+
+TEST_F(ExportTest, NodeExportWritesAFilePerItemUnderItsSanitisedPath) {
+    const std::int32_t faults = add_group("Faults");
+    const std::int32_t north = add_group("North", faults);
+    add_feature(4, "F1.2", north);
+    add_feature(0, "..", north);
+    const std::string chosen_path = dir.file("out.dxf");
+    ui->plan_save_file(chosen(chosen_path));
+    ui->plan_message_answer(platform::vbNo);  // a file per item
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, north, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(messages().back(), "Node export complete") << messages().front();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Faults" / "North" / "F1_2.dxf"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Faults" / "North" / "__.dxf"));
+    const std::optional<std::string> printed = oracle::run_python(dir, R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+faces = [e for e in doc.modelspace() if e.dxftype() == '3DFACE']
+print(len(faces), len(doc.audit().errors))
+)", (dir.path() / "Faults" / "North" / "F1_2.dxf").string());
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_EQ(*printed, "12 0\n");
+}
+
+TEST_F(ExportTest, ACombinedDxfHasALayerPerItemInItsColourAndPassesEzdxfsAudit) {
+    view3d::world_display().ModelMin = {1234.5, 0, -100};
+    view3d::world_display().ModelMax = {2000, 3000, 100};
+    const std::int32_t group = add_group("Bodies");
+    add_feature(4, "Box:1", group, {1.0f, 0.0f, 0.0f});
+    add_feature(1, "Ball", group, {0.0f, 0.0f, 1.0f});
+    add_feature(102, "Empty", group, {-1.0f, 0.0f, 0.0f});  // no body, no colour
+    const std::string path = dir.file("all.dxf");
+    ui->plan_save_file(chosen(path));
+    ui->plan_message_answer(platform::vbYes);  // combine
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_EQ(messages().back(), "Node export complete");
+    const std::string text = testsupport::TempDir::read(path);
+    EXPECT_NE(text.find(" 10\r\n1234.50 \r\n"), std::string::npos);
+    EXPECT_NE(text.find(" 70\r\n  3\r\n"), std::string::npos);
+    const std::optional<std::string> printed = oracle::run_python(dir, R"(
+import ezdxf, sys
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+names = sorted(l.dxf.name for l in doc.layers if l.dxf.name not in ('0', 'Defpoints'))
+box = doc.layers.get('Box_1')
+ball = doc.layers.get('Ball')
+counts = {}
+for e in doc.modelspace():
+    counts[e.dxf.layer] = counts.get(e.dxf.layer, 0) + 1
+print(len(auditor.errors), ','.join(names), box.dxf.color, ball.dxf.color, counts.get('Box_1'), counts.get('Empty', 0),
+      counts.get('Ball', 0) > 0)
+)", path);
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_EQ(*printed, "0 Ball,Box_1,Empty 1 5 12 0 True\n");
+}
+
+TEST_F(ExportTest, AnExportIntoAFolderThatIsAPlainFileIsReportedAndWritesNothing) {
+    const std::int32_t group = add_group("G");
+    add_feature(3, "A", group);
+    add_feature(3, "B", group);
+    dir.write("blocked", "a plain file");
+    ui->plan_save_file(chosen(dir.file("blocked/out.ts")));
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_NE(messages().back().find("An error occurred while writing the interpretation file : "), std::string::npos)
+        << messages().back();
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("blocked")), "a plain file");
+}
+
+TEST_F(ExportTest, AnExistingTsFileIsReplacedByTheExportNotAddedTo) {
+    const std::int32_t group = add_group("G");
+    add_feature(4, "A", group);
+    add_feature(4, "B", group);
+    std::filesystem::create_directories(dir.path() / "G");
+    dir.write("G/A.ts", "GOCAD TSurf 1\nHEADER {\nname:old\n}\nEND\n");
+    ui->plan_save_file(chosen(dir.file("out.ts")));
+    // Each body carries a property: the data type is asked for once per file.
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        if (auto* dialog = qobject_cast<Form_utility_edit_control*>(QApplication::activeModalWidget())) {
+            ++asked;
+            dialog->Command_done_Click();
+        }
+    });
+    answer.start();
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    answer.stop();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(messages().back(), "Node export complete");
+    const std::string text = testsupport::TempDir::read(dir.file("G/A.ts"));
+    EXPECT_EQ(text.find("name:old"), std::string::npos);
+    EXPECT_NE(text.find("GOCAD TSurf"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("G/~A.export.ts")));
+}
+
+TEST_F(ExportTest, ModeOneExportsTopLevelItemsAndSaysWhenOnlyGroupsHoldThem) {
+    const std::int32_t group = add_group("G");
+    add_feature(3, "Inside", group);
+    ui->plan_save_file(chosen(dir.file("top.dxf")));
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportGraphicFiles, 0, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(messages().back().find("Export Node"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("top.dxf")));
+}
+
+TEST_F(ExportTest, ConvertInterpretationNodeConvertsOnlyShownFeatureItems) {
+    const std::int32_t item = add_feature(3, "B");
+    std::int32_t status = 0;
+    Module_interpretation::convert_interpretation_node(*tree, item, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(Module_interpretation::facet_body().triangle_count, 12);  // subdivided at 15
+    const std::int32_t group = add_group("G");
+    Module_interpretation::convert_interpretation_node(*tree, group, status);
+    EXPECT_EQ(status, -1);
+    tree->setNodeChecked(OpenGL_treeview_list::node_of_item(*tree, item), false);
+    Module_interpretation::convert_interpretation_node(*tree, item, status);
+    EXPECT_EQ(status, -1);
+}
+
+} // namespace

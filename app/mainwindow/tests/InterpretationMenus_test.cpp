@@ -1,0 +1,128 @@
+// The main window's interpretation commands end to end under Xvfb: a new model
+// read from a CSV through File > "New model from Interpretation", foreign files
+// through "&Read Interpretation File", the nudge frame, the editor opened from the
+// tree pop-up and Done, Clone, and the CSV saved through the menu.
+#include "app/mainwindow/tests/MainWindowTestSupport.h"
+
+#include "app/graphics/tests/TestPictures.h"
+#include "app/interpretation/Form_3D_interp.h"
+#include "app/scene/Module_interpretation.h"
+#include "app/interpretation/Module_interpretation_csv.h"
+#include "app/tests/EditDataDialogDriver.h"
+#include "app/items/Form_utility_add_node.h"
+#include "testsupport/ModalDialogDriver.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+
+namespace {
+
+using mainwindow_test::StartedProgramTest;
+
+platform::FileDialogResult chosen(const std::string& path) {
+    platform::FileDialogResult r;
+    r.accepted = true;
+    r.path = path;
+    return r;
+}
+
+std::int32_t item_at_path(frmOpenGL& form, const std::string& path) {
+    return OpenGL_treeview_list::item_of_path(*form.TreeView_display_list, "\\" + path);
+}
+
+InterpretationFeature feature_of(std::int32_t index) {
+    const ThreeD_Graphic_Item& item = OpenGL_display_list::item_list().at(static_cast<std::size_t>(index));
+    std::int32_t position = 3;
+    Module_interpretation::unpack_interpretation_feature(item.Type, item, position);
+    return Module_interpretation::current_feature();
+}
+
+class InterpretationMenus : public StartedProgramTest {};
+
+TEST_F(InterpretationMenus, AFeatureIsReadEditedNudgedClonedAndSavedThroughTheMenus) {
+    frmOpenGL& form = start("");
+    form.resize(1200, 900);
+    form.show();
+    const std::string csv = work.write(
+        "faults.csv", std::string(Module_interpretation::kCsvHeader) +
+                          "\r\nFaults\\F1,3,Box one,0,geo,F1,255,2,0,1000.00,2000.00,-50.00,100.00,50.00,20.00,0.00,"
+                          "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    ui->plan_open_file(chosen(csv));
+    form.menu_read_interpretation_for_new_model->trigger();
+    EXPECT_EQ(ui->messages().back(), "Loading of Interpretation complete");
+    EXPECT_TRUE(form.menu_interpretation->menuAction()->isVisible());
+    const std::int32_t item = item_at_path(form, "Faults\\F1");
+    ASSERT_GT(item, 4);
+
+    // Selecting the feature shows the nudge frame; its right arrow moves it east.
+    VBTreeView& tree = *form.TreeView_display_list;
+    form.Treeview_display_list_process_node_click(item, OpenGL_treeview_list::node_of_item(tree, item));
+    EXPECT_FALSE(form.Frame_move_interpretation->isHidden());
+    EXPECT_TRUE(form.mnuInterpretation->menuAction()->isEnabled());
+    const double east = feature_of(item).East;
+    form.HScroll_left_right[0]->setValue(1);
+    EXPECT_NEAR(feature_of(item).East, east + 0.001 * view3d::world_display().PlotScale, 1e-6);
+    EXPECT_EQ(form.HScroll_left_right[0]->value(), 0);
+
+    // Edit from the pop-up: the editor opens on the item; Done stores the change.
+    form.mnuEditInterpretation[0]->trigger();
+    Form_3D_interp::Form_3D_interp* editor = Form_3D_interp::open_editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Form_3D_interp::state().item_index, item);
+    EXPECT_EQ(editor->Text_Length->text(), "100.000");
+    editor->Text_Length->setText("150");
+    QApplication::processEvents();
+    EXPECT_TRUE(graphics_test::save_picture(editor->grab().toImage(), "interpretation_editor_in_program.png"));
+    editor->Command_done_interp_Click();
+    EXPECT_EQ(Form_3D_interp::open_editor(), nullptr);
+    EXPECT_DOUBLE_EQ(feature_of(item).Length, 150.0);
+    EXPECT_GT(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].glNumber, 0);
+
+    // Clone: a copy beside it.
+    form.mnuEditInterpretation[1]->trigger();
+    EXPECT_GT(item_at_path(form, "Faults\\F1 clone"), 4);
+
+    // Save Interpretation CSV writes both features.
+    const std::string saved = work.file("saved.csv");
+    ui->plan_save_file(chosen(saved));
+    form.menu_read_interpretation[1]->trigger();
+    EXPECT_EQ(ui->messages().back(), "Interpretation output complete");
+    const std::string text = testsupport::TempDir::read(saved);
+    EXPECT_NE(text.find("F1 clone"), std::string::npos);
+    EXPECT_NE(text.find(",150.00,"), std::string::npos);
+
+    // A new feature from the menu at the picked point, added through the add-node dialog.
+    view3d::view_interaction().marker_shown = true;
+    view3d::view_interaction().pick_world = {500, 600, 0};
+    form.menu_insert_interpretation->trigger();
+    editor = Form_3D_interp::open_editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Text_east->text(), "500.0");
+    editor->Text_label->setText("New one");
+    testsupport::when_modal_opens<Form_utility_add_node>(
+        [](Form_utility_add_node& dialog) { dialog.Command_done_Click(); }, "the add-node dialog");
+    editor->Command_done_interp_Click();
+    EXPECT_GT(item_at_path(form, "New one"), 4);
+}
+
+TEST_F(InterpretationMenus, ForeignFilesAreReadThroughTheReadMenu) {
+    frmOpenGL& form = start("");
+    form.show();
+    const std::string vpm = work.write("bodies.vpm", "VPem3D\nBody number 1\nC: 2\nS: 10 D: 20\nP: 0 N: 100 E: 200\n"
+                                                     "L: 30 D: 20 W: 10\nT: -5\n");
+    ui->plan_open_file(chosen(vpm));
+    form.menu_read_interpretation[0]->trigger();
+    EXPECT_GT(item_at_path(form, "bodies\\Body 1"), 4);
+    const std::string pte = work.write("plates.pte", "MAXWELL PLATE\nTOTAL PLATES: 1\n*\nN: 1\nNAME: A\nX\nT: NO\nA\nB\n"
+                                                     "X: 1\nY: 2\nZ: 3\nD: 45\nS: 90\nP: 0\nL: 100\nW: 50\nC\nK: 1\nT: 2\n"
+                                                     "PLATE COLOUR\nR: 0\nG: 0\nB: 255\n");
+    ui->plan_open_file(chosen(pte));
+    form.menu_read_interpretation[0]->trigger();
+    EXPECT_GT(item_at_path(form, "plates\\Body A"), 4);
+    EXPECT_EQ(ui->messages().back(), "Loading of Interpretation complete");
+}
+
+} // namespace
