@@ -3,6 +3,7 @@
 // they write, the MeshBuffer they fill and the records they read back.
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_binary_models_processors.h"
+#include "app/items/OpenGL_display_list_processors.h"
 #include "app/items/tests/RecordFixtures.h"
 
 #include "app/mainwindow/MainViewGl.h"
@@ -251,6 +252,20 @@ TEST_F(BuilderTest, AMeshRecordWhoseCountsOutrunItsBytesIsRefusedBeforeTheTables
                      RecordError);
         EXPECT_LT(mesh_buffer().vertices.size(), 1000u);
         EXPECT_LT(mesh_buffer().faces.size(), 1000u);
+    }
+}
+
+// A graphic object of two thousand million sides is a damaged record: refused
+// with the record's error before anything is built for it.
+TEST_F(BuilderTest, AGraphicObjectWithMoreSidesThanADrawingCanUseIsRefused) {
+    for (std::int32_t sides : {4097, 2147483646, 2147483647}) {
+        SCOPED_TRACE(sides);
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Object", 0);
+        const Bytes b = Bytes().i16(1012).i16(207).floats({0, 0, 0}).floats({1, 1, 1, 2}).floats({0, 0, 0})
+                            .i32(1).i32(sides).i16(0);
+        itemstest::set_geometry(it, b);
+        std::int32_t position = 5;
+        EXPECT_THROW(process_graphic_object_record(it, position), RecordError);
     }
 }
 
