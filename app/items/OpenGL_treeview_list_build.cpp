@@ -16,10 +16,6 @@ namespace OpenGL_treeview_list {
 
 namespace {
 
-void show_failure(const std::string& text, const std::exception& e) {
-    platform::ui().message_box(text + e.what(), platform::vbOKOnly, "");
-}
-
 // Restores the tree's redrawing when a build ends, also after a failure.
 class RedrawOff {
 public:
