@@ -329,7 +329,6 @@ TEST(GRDVALD, TwoByteMemberClampsAndMarksPointsWithoutValue) {
 // GRDVAL_V2 by array and from a 2-byte working grid: exact values, truncation
 // toward zero of negative results, and the logarithmic mode.
 TEST(GRDVALD, TwoByteMemberTruncatesTowardZeroByArrayAndByFileAndTakesLogarithms) {
-    const Lattice l{5, 5};
     std::vector<int16_t> planar, powers;
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) {
