@@ -15,7 +15,7 @@
 #include "app/graphics/Module_OpenGL_graphics_capture.h"
 #include "app/scene/DrawingState.h"
 #include "app/scene/WorldDisplay.h"
-#include "app/view3d/MapInfoRasterTab.h"
+#include "common/georef/Module_projections.h"
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/ViewInteraction.h"
 #include "base/BasicNumbers.h"

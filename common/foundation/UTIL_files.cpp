@@ -4,7 +4,9 @@
 #include "common/foundation/BlankTrim.h"
 #include "common/foundation/Module_QORVBUtils.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <stdlib.h>
 #include <string_view>
 #include <system_error>
@@ -55,6 +57,17 @@ std::string temp_name_stem(const std::string& prefix) {
     return stem;
 }
 
+// The program's list of the temporary files it made.
+std::vector<std::string>& temp_list() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+std::mutex& temp_list_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 void make_folder_path(const std::string& path) {
@@ -88,7 +101,27 @@ std::string make_temp_file_name(const std::string& folder, const std::string& pr
     const int fd = mkstemps(name.data(), static_cast<int>(kTempExtension.size()));
     if (fd < 0) return std::string();
     close(fd);
+    std::lock_guard<std::mutex> lock(temp_list_mutex());
+    temp_list().push_back(name);
     return name;
+}
+
+bool is_listed_temp_file(const std::string& path) {
+    if (path.empty()) return false;
+    std::lock_guard<std::mutex> lock(temp_list_mutex());
+    const auto& list = temp_list();
+    return std::find(list.begin(), list.end(), path) != list.end();
+}
+
+void forget_temp_file(const std::string& path) {
+    std::lock_guard<std::mutex> lock(temp_list_mutex());
+    auto& list = temp_list();
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+}
+
+std::vector<std::string> listed_temp_files() {
+    std::lock_guard<std::mutex> lock(temp_list_mutex());
+    return temp_list();
 }
 
 } // namespace UTIL

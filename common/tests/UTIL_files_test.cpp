@@ -162,4 +162,19 @@ TEST(MakeTempFileName, EmptyWhenNoFileCanBeMade) {
     EXPECT_EQ(UTIL::make_temp_file_name(dir.file("plain"), "~QR"), "");
 }
 
+TEST(MakeTempFileName, ListsTheNamesItMade) {
+    testsupport::TempDir dir;
+    const std::string made = UTIL::make_temp_file_name(dir.path().string(), "~QR");
+    ASSERT_FALSE(made.empty());
+    EXPECT_TRUE(UTIL::is_listed_temp_file(made));
+    const auto list = UTIL::listed_temp_files();
+    EXPECT_EQ(list.back(), made);
+    // A file of the same form that the program did not make is not on the list.
+    const std::string users = dir.write("~QRabcdef.tmp", "");
+    EXPECT_FALSE(UTIL::is_listed_temp_file(users));
+    EXPECT_FALSE(UTIL::is_listed_temp_file(""));
+    UTIL::forget_temp_file(made);
+    EXPECT_FALSE(UTIL::is_listed_temp_file(made));
+}
+
 } // namespace

@@ -1,0 +1,125 @@
+// Raster pictures through the image library: load, crop to a map window by
+// enlarging the canvas with negative margins, save as BMP, and the picture.
+#include "common/georef/Module_image_utils.h"
+
+#include <FreeImage.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "common/foundation/Module_QORVBUtils.h"
+#include "common/georef/FreeImageSupport.h"
+#include "common/georef/Module_image_defs_Kestrin.h"
+#include "platform/UiServices.h"
+
+namespace Module_image_utils {
+
+namespace {
+
+// Saves the bitmap as a BMP under `target`: written under a temporary name in the
+// same folder and renamed over the target, so the file is complete or absent.
+void save_bmp_atomically(FIBITMAP* dib, const std::string& target) {
+    const std::filesystem::path path(target);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) throw std::runtime_error("The bitmap " + target + " could not be created");
+    ::close(fd);
+    if (!FreeImage_Save(FIF_BMP, dib, temp.c_str(), 0)) {
+        std::remove(temp.c_str());
+        throw std::runtime_error("The bitmap " + target + " could not be written: " + freeimage::last_message());
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::remove(temp.c_str());
+        throw std::runtime_error("The bitmap " + target + " could not be written: " + ec.message());
+    }
+}
+
+} // namespace
+
+void load_raster_image(const std::string& raster_file, bool save_bitmap, const std::string& bitmap_file,
+                       bool crop, double x1, double x2, double y1, double y2, RasterRegistration& reg,
+                       RasterPicture& result, int32_t& width, int32_t& height, int16_t& status) {
+    status = -1;
+    result.picture = QImage();
+    const std::string path = Module_QORVBUtils::native_path(raster_file);
+    if (Module_image_defs_Kestrin::image_file_type(path) < 0) return;
+    try {
+        freeimage::Bitmap dib = freeimage::load_checked(path);
+        if (crop) {
+            width = static_cast<int32_t>(FreeImage_GetWidth(dib.get()));
+            height = static_cast<int32_t>(FreeImage_GetHeight(dib.get()));
+            status = 0;
+            Module_image_defs_Kestrin::pixel_to_world_scales(reg, width, height);
+            if (!(reg.x_spacing > 0.0) || !(reg.y_spacing > 0.0)) {
+                status = -1;
+                return;
+            }
+            reg.col_first = reg.col_last = reg.row_first = reg.row_last = 0.0;
+            const double west = reg.x_first - reg.x_spacing / 2;
+            const double south = reg.y_bottom - reg.y_spacing / 2;
+            int32_t left = 0, right = 0, bottom = 0, top = 0;
+            const double l = (x1 - west) / reg.x_spacing;
+            if (!(l > 0)) left = 0;
+            else if (l < width - 1) left = static_cast<int32_t>(l);
+            else status = -1;
+            const double r = (x2 - west) / reg.x_spacing;
+            if (!(r > 0)) status = -1;
+            else if (r < width - 1) right = static_cast<int32_t>(r);
+            else right = width - 1;
+            const double b = (y1 - south) / reg.y_spacing;
+            if (!(b > 0)) bottom = 0;
+            else if (b < height - 1) bottom = static_cast<int32_t>(b);
+            else status = -1;
+            const double t = (y2 - south) / reg.y_spacing;
+            if (!(t > 0)) status = -1;
+            else if (t < height - 1) top = static_cast<int32_t>(t);
+            else top = height - 1;
+            if (status < 0) return;
+            const int32_t bottom_from_top = height - bottom - 1;
+            const int32_t top_from_top = height - top - 1;
+            const double x_min = reg.x_first, y_max = reg.y_top;
+            reg.x_last = right * reg.x_spacing + x_min;
+            reg.x_first = left * reg.x_spacing + x_min;
+            reg.y_bottom = y_max - bottom_from_top * reg.y_spacing;
+            reg.y_top = y_max - top_from_top * reg.y_spacing;
+            RGBQUAD white{255, 255, 255, 255};
+            freeimage::Bitmap cropped(FreeImage_EnlargeCanvas(dib.get(), -left, -top_from_top, right - width + 1,
+                                                              bottom_from_top - height + 1, &white, 0));
+            if (!cropped) throw std::runtime_error("The raster image could not be cropped");
+            dib = std::move(cropped);
+        }
+        if (!bitmap_file.empty() && save_bitmap) save_bmp_atomically(dib.get(), Module_QORVBUtils::native_path(bitmap_file));
+        switch (FreeImage_GetColorType(dib.get())) {
+        case FIC_RGB: result.bands = 3; break;
+        case FIC_RGBALPHA: result.bands = 4; break;
+        case FIC_PALETTE: case FIC_MINISBLACK: case FIC_MINISWHITE: result.bands = 1; break;
+        default: break;
+        }
+        result.bits_per_pixel = static_cast<int32_t>(FreeImage_GetBPP(dib.get()));
+        width = static_cast<int32_t>(FreeImage_GetWidth(dib.get()));
+        height = static_cast<int32_t>(FreeImage_GetHeight(dib.get()));
+        result.colours_used = static_cast<int32_t>(FreeImage_GetColorsUsed(dib.get()));
+        result.palette.clear();
+        if (result.colours_used > 0) {
+            const RGBQUAD* pal = FreeImage_GetPalette(dib.get());
+            for (int32_t i = 0; pal && i < result.colours_used; ++i)
+                result.palette.push_back(0xFF000000u | uint32_t(pal[i].rgbRed) << 16 | uint32_t(pal[i].rgbGreen) << 8 |
+                                         pal[i].rgbBlue);
+        }
+        result.picture = freeimage::to_qimage(dib.get());
+        status = result.picture.isNull() ? -1 : 0;
+    } catch (const std::exception& e) {
+        platform::ui().message_box(std::string("An error occured while loading the raster image: ") + e.what(),
+                                   platform::vbOKOnly, "");
+        result.picture = QImage();
+    }
+}
+
+} // namespace Module_image_utils

@@ -1,0 +1,332 @@
+// Palettes by colour scheme, colour values through them, and colour-table files.
+#include "common/georef/Module_colour_utils.h"
+
+#include "base/BasicNumbers.h"
+#include "platform/ScriptedUiServices.h"
+#include "quantrel.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace Module_colour_utils;
+
+namespace {
+
+struct PaletteTest : ::testing::Test {
+    void SetUp() override { reset_colour_palette(); }
+    void TearDown() override { reset_colour_palette(); }
+    int32_t build(int32_t scheme) {
+        int32_t status = 0;
+        return build_colour_palette(colour_palette(), scheme, status);
+    }
+    static std::array<int32_t, 3> entry(int i) {
+        const auto& e = colour_palette().palette_entries;
+        return {e.at(i, 0), e.at(i, 1), e.at(i, 2)};
+    }
+    static std::array<int32_t, 3> clcrgb_bytes(float v, float shade, int32_t code) {
+        const float contrast = 1.0f;
+        const int32_t ntab = 0;
+        ColourRampTable none;
+        float r, g, b;
+        CLCRGB(&v, &shade, &contrast, &code, &ntab, none.data(), &r, &g, &b);
+        return {base::CLng(r * 255.0f), base::CLng(g * 255.0f), base::CLng(b * 255.0f)};
+    }
+};
+
+TEST_F(PaletteTest, RainbowHas236RampEntriesAndValuesReadTheShiftedEntry) {
+    EXPECT_EQ(build(2), 2);
+    const ColourPalette& p = colour_palette();
+    EXPECT_EQ(p.scheme_code, 2);
+    EXPECT_EQ(p.palette_size, 236);
+    EXPECT_EQ(entry(1), clcrgb_bytes(0.0f, 0.0f, 2));
+    EXPECT_EQ(entry(236), clcrgb_bytes(1.0f, 0.0f, 2));
+    EXPECT_EQ(entry(100), clcrgb_bytes(99.0f / 235.0f, 0.0f, 2));
+    // 0 reads entry 2, 4095 the last, a negative value entry 1.
+    const struct { int32_t value; int entry; } cases[] = {{0, 2}, {4095, 236}, {-1, 1}, {2048, 119}};
+    for (const auto& c : cases) {
+        float r, g, b;
+        colour_value_to_rgb(c.value, r, g, b);
+        const auto e = entry(c.entry);
+        EXPECT_FLOAT_EQ(r, e[0] / 255.0f) << c.value;
+        EXPECT_FLOAT_EQ(g, e[1] / 255.0f) << c.value;
+        EXPECT_FLOAT_EQ(b, e[2] / 255.0f) << c.value;
+    }
+}
+
+TEST_F(PaletteTest, IndexOfAColourValueFollowsTheScheme) {
+    const struct { int32_t scheme; int32_t value; int32_t index; } cases[] = {
+        {7, 16777215, 215}, {7, 0, 0}, {7, 8421504, 129},        // 6 x 6 x 6 cube
+        {4, 128 * 256 + 128, 112}, {4, 0, 0}, {4, 255 * 256 + 255, 224},  // two slopes
+        {5, 4095 * 64 + 63, 224}, {5, 0, 0}, {6, 63, 210},       // shade and level
+        {2, 0, 1}, {2, 4095, 235}, {1, 2048, 118},               // plain ramps
+    };
+    for (const auto& c : cases) {
+        build(c.scheme);
+        EXPECT_EQ(colour_value_to_palette_index(c.value), c.index) << c.scheme << " " << c.value;
+    }
+}
+
+TEST_F(PaletteTest, SunShadingOfAFlatSurfaceUnderAHorizonLightIsHalfBright) {
+    colour_palette().sun_azimuth = 0.0f;
+    colour_palette().sun_inclination = 0.0f;
+    colour_palette().shade_contrast = 0.0f;
+    build(4);
+    EXPECT_EQ(colour_palette().palette_size, 225);
+    EXPECT_EQ(entry(113), (std::array<int32_t, 3>{138, 138, 138}));
+    // The grey stays within 0.125..0.958 of 255.
+    for (int i = 1; i <= 225; ++i) {
+        EXPECT_GE(entry(i)[0], 32);
+        EXPECT_LE(entry(i)[0], 245);
+    }
+}
+
+TEST_F(PaletteTest, ShadedSchemeFillsFifteenBlocksOfFifteenLevels) {
+    build(5);
+    EXPECT_EQ(colour_palette().palette_size, 225);
+    EXPECT_EQ(entry(1), clcrgb_bytes(0.0f, -7.0f / 7.7777f, 5));
+    EXPECT_EQ(entry(15 * 7 + 15), clcrgb_bytes(1.0f, 0.0f, 5));
+    EXPECT_EQ(entry(225), clcrgb_bytes(1.0f, 7.0f / 7.7777f, 5));
+}
+
+TEST_F(PaletteTest, UserTableAndUnlistedSchemes) {
+    ColourPalette& p = colour_palette();
+    p.user_colour_count = 3;
+    p.user_colours = {0x0000FF, 0x00FF00, 0x123456};
+    build(3);
+    EXPECT_EQ(p.palette_size, 3);
+    EXPECT_EQ(entry(3), (std::array<int32_t, 3>{0x56, 0x34, 0x12}));
+    float r, g, b;
+    colour_value_to_rgb(1, r, g, b);
+    EXPECT_FLOAT_EQ(r, 1.0f);
+    EXPECT_FLOAT_EQ(g, 0.0f);
+    // A code the table does not list keeps the size and fills that many ramp entries.
+    build(9);
+    EXPECT_EQ(p.palette_size, 3);
+    EXPECT_EQ(entry(2), clcrgb_bytes(0.5f, 0.0f, 9));
+}
+
+TEST_F(PaletteTest, IndexPastTheTableRaisesTheCallersErrorNotAReadPastIt) {
+    ColourPalette& p = colour_palette();
+    p.user_colour_count = 256;
+    p.user_colours.assign(256, 0);
+    EXPECT_THROW(build(3), std::out_of_range);
+    build(2);
+    float r, g, b;
+    EXPECT_THROW(colour_value_to_rgb(5000, r, g, b), std::out_of_range);
+    build(7);
+    EXPECT_NO_THROW(colour_value_to_rgb(16777215, r, g, b));
+}
+
+TEST_F(PaletteTest, ColourTableFileIsReadOnlyForSchemesThatUseIt) {
+    testsupport::TempDir dir;
+    ColourPalette& p = colour_palette();
+    p.colour_table_file = dir.write("t.tbl", "{ R G B }\n0 0 255\n255 0 0\n");
+    int32_t status = 99;
+    for (int32_t scheme : {1, 4, 7, 3}) {
+        p.colour_table_count = 7;
+        build_colour_palette(p, scheme, status);
+        EXPECT_EQ(p.colour_table_count, 0) << scheme;
+    }
+    build_colour_palette(p, 2, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(p.colour_table_count, 2);
+    EXPECT_EQ(entry(1), (std::array<int32_t, 3>{0, 0, 255}));
+    EXPECT_EQ(entry(236), (std::array<int32_t, 3>{255, 0, 0}));
+}
+
+// ---- colour-table files ------------------------------------------------------------------
+
+struct TableFile : ::testing::Test {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    ColourRampTable table;
+    int32_t count = -5;
+    int32_t status = 5;
+    void read(const std::string& name, const std::string& text) {
+        read_colour_table_file(dir.write(name, text), count, table, status);
+    }
+    std::array<float, 3> row(int i) const { return {table.at(i, 0), table.at(i, 1), table.at(i, 2)}; }
+};
+
+TEST_F(TableFile, KindsOfTextTables) {
+    struct Case {
+        const char* text;
+        int32_t count;
+        std::array<float, 3> first;
+    };
+    const Case cases[] = {
+        {"0 0 1\n1 0 0\n", 2, {0, 0, 1}},                                     // simple, first line data
+        {"! SIMPLE\n0.5 0 1\n1 1 1\n", 2, {0.5f, 0, 1}},                        // comment line says SIMPLE
+        {"{ R G B }\n0 51 255\n255 0 0\n", 2, {0, 0.2f, 1}},                    // bracketed on 0..255
+        {"{ R G B }\n0 0.5 1\n1 0 0\n", 2, {0, 0.5f, 1}},                       // bracketed written on 0..1
+        {"{CYAN MAGENTA YELLOW}\n255 0 0\n0 0 0\n", 2, {0, 1, 1}},              // CMY
+        {"{CYAN MAGENTA YELLOW}\n1 0 0\n0 0 0\n", 2, {0, 1, 1}},                // CMY on 0..1 stays in 0..1
+        {"{K C M Y}\n0 255 0 0\n255 0 0 0\n", 2, {0, 1, 1}},                    // KCMY
+        {"{ZONE C M Y}\n10 255 0 0\n20 0 0 0\n", 2, {0, 1, 1}},                 // zone CMY, zone dropped
+        {"{ZONE K C M Y}\n10 0 0 255 0\n20 255 0 0 0\n", 2, {1, 0, 1}},         // zone KCMY
+        {"LookUpTable x\nfoo\nLUT = {\n0 65535 0 0\n1 0 0 65535\n}\n9 9 9 9\n", 2, {1, 0, 0}},
+        {"[AGSCOLORSCALE]\nPaletteType=Stepped\nBaseColors=0,0,255:255,0,0\nend\n", 2, {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        read("t.tbl", c.text);
+        EXPECT_EQ(status, 0) << c.text;
+        EXPECT_EQ(count, c.count) << c.text;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(row(1)[k], c.first[k], 1e-6) << c.text;
+    }
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+TEST_F(TableFile, HsvColumnsGoThroughHsvrgb) {
+    read("h.tbl", "{HUE SAT VAL}\n1 1 1\n0 0 0\n");
+    ASSERT_EQ(status, 0);
+    const float h = 1.0f, s = 1.0f, v = 1.0f;
+    float r, g, b;
+    HSVRGB(&h, &s, &v, &r, &g, &b);
+    EXPECT_EQ(row(1), (std::array<float, 3>{r, g, b}));
+}
+
+TEST_F(TableFile, SmoothColourScaleGives255Entries) {
+    read("s.awc", "[AGSCOLORSCALE]\nPaletteType=Smooth\nBaseColors=0,0,255:255,0,0\nLogarithmic=0\n");
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(count, 255);
+    EXPECT_NEAR(row(1)[2], 1.0f, 1e-6);
+    EXPECT_NEAR(row(255)[0], 1.0f, 1e-6);
+    // BaseColors on the last line fails; so does a single base colour.
+    read("s.awc", "[AGSCOLORSCALE]\nBaseColors=0,0,255:255,0,0\n");
+    EXPECT_EQ(status, -1);
+    read("s.awc", "[AGSCOLORSCALE]\nBaseColors=0,0,255\nx\n");
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(TableFile, PaletteSectionOfPackedColours) {
+    std::string text = "[INFORMATION]\nname=x\n[palette]\n";
+    text += "a\ncolour=255\nb\n";          // red
+    text += "a\ncolour=16711680\nb\n";     // blue
+    read("p.awc", text);  // the rest of the 255 entries are missing: black
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(count, 255);
+    EXPECT_EQ(row(1), (std::array<float, 3>{1, 0, 0}));
+    EXPECT_EQ(row(2), (std::array<float, 3>{0, 0, 1}));
+    EXPECT_EQ(row(3), (std::array<float, 3>{0, 0, 0}));
+}
+
+TEST_F(TableFile, RejectedContentShowsItsMessage) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"0 0 1\n0 0 255\n", "The colour definitions are not valid on line 2"},
+        {"{ A B }\n1 2\n", "The specified file does not appear to be a valid colour table file"},
+        {"{ R G B }\n1 2 x\n", "The colour definitions are not valid on line 1"},
+        {"# a comment\n{ R G B }\n1 2 3\n", "The specified file does not appear to be a valid colour table file"},
+        {"{ R G B }\n1 2 300\n", "The colour definitions are not valid on line 1"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = ui->messages().size();
+        read("bad.tbl", c.text);
+        EXPECT_EQ(status, -1) << c.text;
+        EXPECT_EQ(count, 0) << c.text;
+        ASSERT_EQ(ui->messages().size(), before + 1) << c.text;
+        EXPECT_EQ(ui->messages().back(), c.message);
+    }
+}
+
+TEST_F(TableFile, SilentFailures) {
+    const char* texts[] = {
+        "{ R G B }\n1 2 3\n",                                  // one entry
+        "{ R G B }\n1 2 3 4 5\n1 1 1\n",                        // five values
+        "LookUpTable\nno lut line\n",                           // no LUT line
+        "[INFORMATION]\nno section\n",                          // no [palette]
+        "{ R G B }\n1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\n1 1 1\n",  // 17 fields
+        "   \n\n",                                              // nothing
+    };
+    for (const char* t : texts) {
+        read("s.tbl", t);
+        EXPECT_EQ(status, -1) << t;
+        EXPECT_EQ(count, 0) << t;
+        EXPECT_TRUE(ui->messages().empty()) << t;
+    }
+    std::string many = "{ R G B }\n";
+    for (int i = 0; i < 4097; ++i) many += "1 2 3\n";
+    read("many.tbl", many);
+    EXPECT_EQ(status, -1);
+    read_colour_table_file(dir.file("missing.tbl"), count, table, status);
+    EXPECT_EQ(status, -1);
+    read_colour_table_file("", count, table, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+std::string envi_file(const std::vector<std::string>& names) {
+    const size_t n = names.size();
+    std::string bytes(1, static_cast<char>(n));
+    for (size_t p = 0; p < n; ++p)
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i) bytes += static_cast<char>((i + c * 10 + p) & 0xFF);
+    for (const auto& name : names) {
+        std::string field = name;
+        field.resize(32, ' ');
+        bytes += field;
+    }
+    return bytes;
+}
+
+TEST_F(TableFile, EnviPalettesAreConvertedOnceAndTheReadFails) {
+    read("pal.dat", envi_file({"Blue/White", "Grey"}));
+    EXPECT_EQ(fs::file_size(dir.file("pal.dat")), 1601u);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0],
+              "The specified ENVI palette file has been converted to Geosoft format files. Please reselect the "
+              "desired palette.");
+    const std::string grey = testsupport::TempDir::read(dir.file("Grey.tbl"));
+    const std::string blue = testsupport::TempDir::read(dir.file("Blue_White.tbl"));
+    EXPECT_EQ(std::count(grey.begin(), grey.end(), '\n'), 257);
+    EXPECT_EQ(grey.substr(0, 25), "{   red  green   blue }\r\n");
+    EXPECT_EQ(grey.substr(25, 23), "      1     11     21\r\n");
+    // The converted table reads back as a bracketed table.
+    int32_t c2 = 0, s2 = 0;
+    ColourRampTable t2;
+    read_colour_table_file(dir.file("Blue_White.tbl"), c2, t2, s2);
+    EXPECT_EQ(s2, 0);
+    EXPECT_EQ(c2, 256);
+    EXPECT_FLOAT_EQ(t2.at(256, 0), 255.0f / 255.0f);
+    // A second conversion keeps the tables there.
+    dir.write("Grey.tbl", "mine");
+    read("pal.dat", envi_file({"Blue/White", "Grey"}));
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("Grey.tbl")), "mine");
+    (void)blue;
+}
+
+TEST_F(TableFile, EnviPaletteNamesNeverLeaveTheFolder) {
+    fs::create_directory(dir.path() / "in");
+    const std::string nul_name = std::string("ab\0cd", 5);
+    read("in/pal.dat", envi_file({"../up", "..\\back", nul_name, "\x01x"}));
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(fs::exists(dir.path() / "in" / ".._up.tbl"));
+    EXPECT_TRUE(fs::exists(dir.path() / "in" / ".._back.tbl"));
+    EXPECT_TRUE(fs::exists(dir.path() / "in" / "ab_cd.tbl"));
+    EXPECT_TRUE(fs::exists(dir.path() / "in" / "_x.tbl"));
+    EXPECT_FALSE(fs::exists(dir.path() / "up.tbl"));
+    size_t outside = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) outside += e.is_regular_file();
+    EXPECT_EQ(outside, 0u);
+}
+
+TEST_F(TableFile, EnviFileOfTheWrongLengthIsNotValid) {
+    std::string bytes = envi_file({"Grey"});
+    bytes.pop_back();
+    read("pal.dat", bytes);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0], "The specified file does not appear to be a valid colour table file");
+    EXPECT_FALSE(fs::exists(dir.file("Grey.tbl")));
+}
+
+} // namespace

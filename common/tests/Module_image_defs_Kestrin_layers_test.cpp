@@ -1,0 +1,201 @@
+// Image layers: the format check, the loader's working grids and the work-file
+// rules, and the projection query without the GX API.
+#include "common/georef/Module_image_defs_Kestrin.h"
+#include "common/georef/Module_Kestrin_Stubs.h"
+#include "common/georef/OPPI_routines.h"
+#include "common/georef/Module_projections.h"
+
+#include "common/foundation/Module_API_utilities_folders.h"
+#include "common/foundation/UTIL_files.h"
+#include "platform/ScriptedUiServices.h"
+#include "quantrel.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace Module_image_defs_Kestrin;
+
+namespace {
+
+struct Layers : ::testing::Test {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    void SetUp() override {
+        fs::create_directory(dir.path() / "temp");
+        Module_API_utilities::startup_folders().temp_folder = dir.path().string() + "/temp/";
+        reset_image_layers();
+        OPPI_routines::reset_gx_state();
+    }
+    size_t temp_files() const {
+        size_t n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path() / "temp")) n += e.is_regular_file();
+        return n;
+    }
+    std::string grid(const std::string& name, int nx, int ny, double spacing = 10) {
+        std::vector<float> v(static_cast<size_t>(nx * ny));
+        for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(i % 97);
+        const std::string path = dir.file(name);
+        const int32_t source = 0, kx = 1, transform = 0;
+        const double x0 = 1000, y0 = 2000;
+        const float dummy = -1e32f;
+        float zmin, zmax;
+        int32_t ierr = -5;
+        GEOOUT(path.c_str(), static_cast<int32_t>(path.size()), &source, &nx, &ny, v.data(), &kx, &x0, &y0, &spacing,
+               &spacing, &dummy, &transform, &zmin, &zmax, &ierr);
+        EXPECT_EQ(ierr, 0);
+        return path;
+    }
+};
+
+TEST_F(Layers, FormatCheckOfBlankMissingAndPointFiles) {
+    ImageDefinition image;
+    bool raster = true;
+    int32_t status = 5;
+    check_image_file_format(image, 1, raster, status, true);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(image.state, 1);
+    image.file_name = dir.file("none.grd");
+    check_image_file_format(image, 1, raster, status, true);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0], "The specified image file : " + dir.file("none.grd") + " does not exist");
+    image.file_name = dir.write("p.xyz", "1 2 3\n4 5 6\n");
+    check_image_file_format(image, 1, raster, status, true);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages().size(), 1u);
+}
+
+TEST_F(Layers, GridCheckAndLoadOfTheWholeGrid) {
+    const std::string g = grid("g.grd", 30, 20);
+    ImageDefinition image;
+    image.file_name = g;
+    bool raster = true;
+    int32_t status = 5;
+    check_image_file_format(image, 1, raster, status, true);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(image.state, 2);
+    EXPECT_EQ(image.format, 2);
+    EXPECT_FALSE(raster);
+    EXPECT_EQ(image.projection_name, "");
+
+    std::string work, work2;
+    IntHeader ih{};
+    RealHeader rh{};
+    double x1 = 5, x2 = 5, y1 = 0, y2 = 1;
+    load_grid_definition(g, work, work2, ih, rh, x1, x2, 0, y1, y2, 0, status);
+    ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_DOUBLE_EQ(x1, 1000);
+    EXPECT_DOUBLE_EQ(x2, 1290);
+    EXPECT_DOUBLE_EQ(y2, 2190);
+    EXPECT_TRUE(UTIL::is_listed_temp_file(work));
+    EXPECT_EQ(fs::path(work).filename().string().substr(0, 3), "~QR");
+    EXPECT_EQ(ih[8], 30);
+    EXPECT_GT(rh[12], -1e30);  // statistics completed
+    // The next load deletes the work file it made before.
+    const std::string first = work;
+    load_grid_definition(g, work, work2, ih, rh, x1, x2, 2, y1, y2, 2, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(ih[8], 15);
+    std::string none;
+    Module_image_utils::delete_temp_file_pair(work, none);
+    EXPECT_EQ(temp_files(), 0u);
+}
+
+TEST_F(Layers, WorkFilesTheRunDidNotMakeAreNeverDeleted) {
+    const std::string g = grid("g.grd", 10, 10);
+    // A user's file named like a work file, passed as the previous work file.
+    std::string users = dir.write("~QRmine.tmp", "precious");
+    std::string other = dir.write("plain.grd", "precious");
+    IntHeader ih{};
+    RealHeader rh{};
+    int32_t status = 5;
+    GRDRDH(g.c_str(), static_cast<int32_t>(g.size()), &ih[1], &rh[1], image_layers().grid_header_text.data(), 512,
+           &status);
+    std::string work = users;
+    Module_image_utils::read_grid_file(g, work, ih, rh, 1000, 1090, 1, 2000, 2090, 1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(users));
+    EXPECT_NE(work, users);
+    Module_image_utils::delete_temp_file_pair(users, other);
+    EXPECT_EQ(users, "");
+    EXPECT_EQ(other, "");
+    EXPECT_TRUE(fs::exists(dir.file("~QRmine.tmp")));
+    EXPECT_TRUE(fs::exists(dir.file("plain.grd")));
+    std::string none;
+    Module_image_utils::delete_temp_file_pair(work, none);
+    EXPECT_EQ(temp_files(), 0u);
+    // A failed read leaves no work file behind.
+    work.clear();
+    Module_image_utils::read_grid_file(dir.file("plain.grd"), work, ih, rh, 0, 1, 1, 0, 1, 1, status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(temp_files(), 0u);
+}
+
+TEST_F(Layers, FloatGeoTiffLayerBecomesAWorkingGrid) {
+    const int w = 8, h = 6;
+    std::string bytes(static_cast<size_t>(w * h * 4), '\0');
+    for (int i = 0; i < w * h; ++i) {
+        const float v = static_cast<float>(i);
+        std::memcpy(bytes.data() + 4 * i, &v, 4);
+    }
+    dir.write("src.flt", bytes);
+    dir.write("src.hdr", "ncols 8\nnrows 6\nxllcorner 0\nyllcorner 0\ncellsize 1\nbyteorder LSBFIRST\n");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -a_ullr 100 60 180 0 '" + dir.file("src.flt") + "' '" +
+                            dir.file("f.tif") + "' 2>/dev/null"));
+    std::string work, work2;
+    IntHeader ih{};
+    RealHeader rh{};
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    int32_t status = 5;
+    load_grid_definition(dir.file("f.tif"), work, work2, ih, rh, x1, x2, 1, y1, y2, 1, status);
+    ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_EQ(image_layers().current_image.format, 15);
+    EXPECT_FALSE(image_layers().image_is_raster);
+    EXPECT_EQ(ih[8], 8);
+    EXPECT_DOUBLE_EQ(x1, 105);  // the first column's node
+    EXPECT_DOUBLE_EQ(y2, 55);
+    EXPECT_DOUBLE_EQ(rh[11], 47);
+    std::string none;
+    Module_image_utils::delete_temp_file_pair(work, none);
+}
+
+TEST_F(Layers, ProjectionQueryWithoutTheGxApi) {
+    const std::string g = grid("p.grd", 4, 4);
+    EXPECT_EQ(Module_Kestrin_Stubs::grid_projection_name_safe(g), "");
+    EXPECT_TRUE(ui->messages().empty());  // no ".gi": no session asked for
+    dir.write("p.grd.gi", "projection");
+    EXPECT_EQ(Module_Kestrin_Stubs::grid_projection_name_safe(g), "");
+    EXPECT_EQ(Module_Kestrin_Stubs::grid_projection_name_safe(g), "");
+    // The missing API is told once in a run; no session exists.
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occured while setting up the Oasis session: ", 0), 0u);
+    EXPECT_EQ(OPPI_routines::gx_state().gx_session, 0);
+}
+
+TEST_F(Layers, ResetClearsTheRecordAndItsWorkFiles) {
+    ImageDefinition image;
+    image.work_file = UTIL::make_temp_file_name(Module_API_utilities::startup_folders().temp_folder, "~QR");
+    image.int_header[16] = 7;
+    image.int_header[1] = 2;
+    image.real_header[3] = 9;
+    image.histogram[5] = 3;
+    image.projection_name = "x";
+    Module_projections::reset_image_definition(image);
+    EXPECT_EQ(image.state, 1);
+    EXPECT_EQ(image.int_header[1], 0);
+    EXPECT_EQ(image.int_header[16], 7);
+    EXPECT_EQ(image.real_header[3], 0);
+    EXPECT_EQ(image.histogram[5], 0);
+    EXPECT_EQ(image.display_settings.values[2], 2);
+    EXPECT_EQ(image.work_file, "");
+    EXPECT_EQ(temp_files(), 0u);
+}
+
+} // namespace

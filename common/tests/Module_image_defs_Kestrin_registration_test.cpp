@@ -1,0 +1,340 @@
+// Raster registration: finding the registration file, reading every kind, and
+// completing it; the pixel centres are checked against GDAL's reading.
+#include "common/georef/Module_image_defs_Kestrin.h"
+#include "common/georef/Module_projections.h"
+
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <FreeImage.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace Module_image_defs_Kestrin;
+
+namespace {
+
+std::string run_ok(const std::string& command) {
+    const auto out = oracle::run(command + " 2>/dev/null");
+    EXPECT_TRUE(out.has_value()) << command;
+    return out.value_or("");
+}
+
+// GDAL's first column and top row centres and cell sizes of a raster.
+std::array<double, 4> gdal_centres(const std::string& path) {
+    const std::string json = run_ok("gdalinfo -json '" + path + "'");
+    const auto at = json.find("\"geoTransform\"");
+    EXPECT_NE(at, std::string::npos) << path << json;
+    std::array<double, 6> gt{};
+    if (at == std::string::npos) return {};
+    size_t pos = json.find('[', at) + 1;
+    for (double& v : gt) {
+        size_t used = 0;
+        v = std::stod(json.substr(pos), &used);
+        pos = json.find_first_of(",]", pos + used) + 1;
+    }
+    return {gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], -gt[5]};
+}
+
+// A w x h picture written by the image library in the format its name says.
+std::string picture(const testsupport::TempDir& dir, const std::string& name, int w, int h) {
+    const std::string path = dir.file(name);
+    FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(path.c_str());
+    FIBITMAP* out = fif == FIF_GIF ? FreeImage_ConvertTo8Bits(dib) : dib;
+    EXPECT_TRUE(FreeImage_Save(fif, out, path.c_str(), 0)) << name;
+    if (out != dib) FreeImage_Unload(out);
+    FreeImage_Unload(dib);
+    return path;
+}
+
+struct Dim {
+    RasterRegistration r;
+    RasterDimensions d;
+    int32_t status = 99;
+};
+
+Dim dimensions(const std::string& raster) {
+    Dim out;
+    raster_dimensions(raster, out.r, out.d, out.status);
+    return out;
+}
+
+const char* kWorld = "10\n0\n0\n-10\n1000\n5000\n";
+
+TEST(FindWorldFile, SuffixOrderAndCase) {
+    testsupport::TempDir dir;
+    picture(dir, "map.jpg", 4, 4);
+    dir.write("map.jpw", kWorld);
+    EXPECT_EQ(fs::path(find_world_file(dir.file("map.jpg"))).filename(), "map.jpw");
+    dir.write("map.jpgw", kWorld);
+    EXPECT_EQ(fs::path(find_world_file(dir.file("map.jpg"))).filename(), "map.jpgw");
+    fs::remove(dir.file("map.jpgw"));
+    fs::remove(dir.file("map.jpw"));
+    dir.write("map.JGW", kWorld);  // another case on disk
+    EXPECT_EQ(fs::path(find_world_file(dir.file("map.jpg"))).filename(), "map.JGW");
+    // map.jpeg finds no .jgw; a PNG without a table finds nothing; a TIFF gives itself.
+    picture(dir, "photo.jpeg", 4, 4);
+    dir.write("photo.jgw", kWorld);
+    EXPECT_EQ(find_world_file(dir.file("photo.jpeg")), "");
+    picture(dir, "p.png", 4, 4);
+    EXPECT_EQ(find_world_file(dir.file("p.png")), "");
+    picture(dir, "t.tif", 4, 4);
+    EXPECT_EQ(fs::path(find_world_file(dir.file("t.tif"))).filename(), "t.tif");
+    dir.write("t.tfw", kWorld);
+    EXPECT_EQ(fs::path(find_world_file(dir.file("t.tif"))).filename(), "t.tfw");
+}
+
+TEST(RasterRegistration, WorldFilesOfEverySuffixAgreeWithGdal) {
+    testsupport::TempDir dir;
+    const struct { const char* raster; const char* world; } cases[] = {
+        {"a.jpg", "a.jgw"}, {"b.jpg", "b.jpw"}, {"c.jpg", "c.jpgw"}, {"d.jpg", "d.JGW"}, {"e.tif", "e.tfw"},
+        {"f.tif", "f.TFW"}, {"g.png", "g.pgw"}, {"h.bmp", "h.bpw"}, {"i.gif", "i.gfw"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.world);
+        const std::string raster = picture(dir, c.raster, 21, 11);
+        dir.write(c.world, "2.5\n0\n0\n-1.25 ! cell height\n\n1000.25\n5000.5\n");
+        const Dim d = dimensions(raster);
+        const std::string found = fs::path(d.d.registration_file).filename().string();
+        if (std::string(c.world) == "g.pgw") {
+            EXPECT_EQ(found, "");  // .pgw is no suffix of a PNG here
+            continue;
+        }
+        ASSERT_EQ(d.status, 0);
+        EXPECT_DOUBLE_EQ(d.r.x_first, 1000.25);
+        EXPECT_DOUBLE_EQ(d.r.y_top, 5000.5);
+        EXPECT_DOUBLE_EQ(d.r.x_last, 1000.25 + 20 * 2.5);
+        EXPECT_DOUBLE_EQ(d.r.y_bottom, 5000.5 - 10 * 1.25);
+        EXPECT_EQ(d.d.width, 21);
+        if (std::string(c.world) != "h.bpw" && std::string(c.world) != "i.gfw") {
+            const auto g = gdal_centres(raster);
+            EXPECT_NEAR(d.r.x_first, g[0], 1e-9 * 2.5);
+            EXPECT_NEAR(d.r.y_top, g[1], 1e-9 * 1.25);
+        }
+    }
+}
+
+TEST(RasterRegistration, OurOwnTabReadsBackAsGdalReadsIt) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    for (const char* name : {"v.jpg", "w.tif"}) {
+        const std::string raster = picture(dir, name, 40, 20);
+        ASSERT_TRUE(Module_projections::write_mapinfo_raster_tab(raster, 0, 1000, 2000, 40, 5000, 5500, 20, "", true));
+        const Dim d = dimensions(raster);
+        ASSERT_EQ(d.status, 0) << name;
+        EXPECT_EQ(fs::path(d.d.registration_file).extension(), ".tab");
+        const auto g = gdal_centres(raster);
+        // Pixel (0, 0) is the top-left corner: the first centre is half a cell in.
+        EXPECT_NEAR(d.r.x_first, g[0], 1e-9 * 25);
+        EXPECT_NEAR(d.r.y_top, g[1], 1e-9 * 25);
+        EXPECT_DOUBLE_EQ(d.r.x_first, 1012.5);
+        EXPECT_DOUBLE_EQ(d.r.y_top, 5487.5);
+        EXPECT_DOUBLE_EQ(d.r.x_spacing, 25);
+    }
+}
+
+TEST(RasterRegistration, MapInfoTables) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const std::string raster = picture(dir, "m.png", 1000, 800);
+    const struct { const char* points; int32_t status; double x_first, y_top; } cases[] = {
+        // Control points at corners (0,0) and (1000,800): cell 1 x 1.
+        {"(0,800) (0,0)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
+        // A control point at column 11 lies 10.5 cells east of the first centre.
+        {"(11,800) (11,0)\n(1011,800) (1011,0)\n(11,0) (11,800)\n", 0, 0.5, 799.5},
+        {"(0,800) (0,0)\n(1000,800) (1000,0)\n", -1, 0, 0},           // two points
+        {"(0,800) (0,0)\n(0,0) (0,800)\n(0,400) (0,400)\n", -1, 0, 0},  // one column
+        {"(x,800) (0,0)\n(1,2) (1,1)\n(3,4) (2,2)\n", -1, 0, 0},      // not a number
+        {")0,800( (0,0)\n", -1, 0, 0},                                // brackets out of order
+    };
+    for (const auto& c : cases) {
+        dir.write("m.tab", std::string("!table\nDefinition Table\n  File \"m.png\"\n") + c.points +
+                               "  CoordSys NonEarth Units \"m\"\n");
+        const Dim d = dimensions(raster);
+        SCOPED_TRACE(c.points);
+        EXPECT_EQ(d.status, c.status);
+        if (c.status == 0) {
+            EXPECT_DOUBLE_EQ(d.r.x_first, c.x_first);
+            EXPECT_DOUBLE_EQ(d.r.y_top, c.y_top);
+            EXPECT_DOUBLE_EQ(d.r.x_last, c.x_first + 999);
+        }
+    }
+    // Bounds in brackets on the CoordSys line after two points count as a third point.
+    dir.write("m.tab", "(0,800) (0,0)\n(1000,800) (1000,0)\n  CoordSys Earth Bounds (1000, 0) (0, 800)\n");
+    EXPECT_EQ(dimensions(raster).status, 0);
+}
+
+TEST(RasterRegistration, EnviHeadersAgreeWithGdal) {
+    testsupport::TempDir dir;
+    const struct { const char* map_info; double x_first, y_top; } cases[] = {
+        {"{UTM, 1, 1, 1000, 5000, 10, 10, 33, North}", 1005, 4995},
+        {"{UTM, 3, 2, 1000, 5000, 10, 10}", 985, 5005},
+        {"{UTM, 1.5, 1.5, 1000, 5000, 10, 10}", 1000, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map_info);
+        // A raw ENVI image that GDAL opens through the header beside it.
+        dir.write("e.bsq", std::string(30 * 20, '\x10'));
+        dir.write("e.hdr", std::string("ENVI\nmap info = ") + c.map_info +
+                               "\nsamples = 30\nlines = 20\nbands = 1\nheader offset = 0\ndata type = 1\n"
+                               "interleave = bsq\nbyte order = 0\n");
+        RasterRegistration r;
+        GeoTiffFindings tiff;
+        Baseline baseline;
+        int32_t status = 99;
+        read_registration_file(dir.file("e.hdr"), r, tiff, baseline, status);
+        ASSERT_EQ(status, 0);
+        pixel_to_world_scales(r, 30, 20);
+        EXPECT_DOUBLE_EQ(r.x_first, c.x_first);
+        EXPECT_DOUBLE_EQ(r.y_top, c.y_top);
+        const auto g = gdal_centres(dir.file("e.bsq"));
+        EXPECT_NEAR(r.x_first, g[0], 1e-8);
+        EXPECT_NEAR(r.y_top, g[1], 1e-8);
+    }
+    dir.write("n.hdr", "ENVI\nsamples = 30\nlines = 20\n");
+    RasterRegistration r;
+    GeoTiffFindings tiff;
+    Baseline baseline;
+    int32_t status = 99;
+    read_registration_file(dir.file("n.hdr"), r, tiff, baseline, status);
+    EXPECT_EQ(status, -1);  // no "map info"
+    dir.write("n.hdr", "ENVI\nsamples = x\nmap info = {a, 1, 1, 0, 0, 1, 1}\n");
+    read_registration_file(dir.file("n.hdr"), r, tiff, baseline, status);
+    EXPECT_EQ(status, -1);
+}
+
+TEST(RasterRegistration, GrfAndUnusableRegistrations) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const std::string raster = picture(dir, "s.bmp", 11, 6);
+    for (const char* text : {"7,8,100,2,4\r\n", "7\n8\n100\n2\n4\n"}) {
+        dir.write("s.grf", text);
+        const Dim d = dimensions(raster);
+        ASSERT_EQ(d.status, 0) << text;
+        EXPECT_DOUBLE_EQ(d.r.x_first, 0);
+        EXPECT_DOUBLE_EQ(d.r.x_last, 20);
+        EXPECT_DOUBLE_EQ(d.r.y_top, 100);
+        EXPECT_DOUBLE_EQ(d.r.y_bottom, 80);
+    }
+    fs::remove(dir.file("s.grf"));
+    dir.write("s.grf", "7\n8\n100\n");  // short
+    EXPECT_EQ(dimensions(raster).status, -1);
+    EXPECT_EQ(ui->messages().size(), 1u);
+    fs::remove(dir.file("s.grf"));
+    // Five world-file lines, and a zero cell height beside the unset south side.
+    dir.write("s.bpw", "10\n0\n0\n-10\n1000\n");
+    EXPECT_EQ(dimensions(raster).status, -1);
+    dir.write("s.bpw", "10\n0\n0\n0\n1000\n5000\n");
+    const Dim zero = dimensions(raster);
+    EXPECT_EQ(zero.status, -1);
+    EXPECT_EQ(zero.r.y_spacing, 0);
+    // A one-pixel raster with a georeference that gives only its corners.
+    const std::string one = picture(dir, "one.bmp", 1, 1);
+    dir.write("one.egb", "GeoreferenceImage Begin\n Registration Begin\nUpperLeft = 0 10 0\nLowerRight = 10 0 0\n");
+    EXPECT_EQ(dimensions(one).status, -1);
+    // A raster of no known format.
+    dir.write("x.xyz", "1 2 3\n");
+    EXPECT_EQ(dimensions(dir.file("x.xyz")).status, -1);
+    EXPECT_EQ(ui->messages().back(), "The raster file format is not supported");
+}
+
+TEST(PixelToWorldScales, CompletesTheSides) {
+    const struct {
+        RasterRegistration in;
+        int32_t w, h;
+        double x_first, x_last, y_bottom, y_top, dx, dy;
+    } cases[] = {
+        // The worked example of a world file.
+        {{1000, -1e32, 10, 0, 0, -1e32, 5000, -10, 0, 0}, 101, 51, 1000, 2000, 4500, 5000, 10, 10},
+        // South-up world file gives the same.
+        {{1000, -1e32, 10, 0, 0, -1e32, 5000, 10, 0, 0}, 101, 51, 1000, 2000, 4500, 5000, 10, 10},
+        // Two corners with the same north: height 0, the caller squares it.
+        {{0, 100, 0, 0, 0, 50, 50, 0, 0, 0}, 11, 6, 0, 100, 50, 50, 10, 0},
+        // Sentinel extents never become cells.
+        {{-1e32, -1e32, 0, 0, 0, -1e32, -1e32, 0, 0, 0}, 11, 6, -1e32, -1e32, -1e32, -1e32, 0, 0},
+    };
+    for (const auto& c : cases) {
+        RasterRegistration r = c.in;
+        pixel_to_world_scales(r, c.w, c.h);
+        EXPECT_DOUBLE_EQ(r.x_spacing, c.dx);
+        EXPECT_DOUBLE_EQ(r.y_spacing, c.dy);
+        if (c.dx > 0) {
+            EXPECT_DOUBLE_EQ(r.x_first, c.x_first);
+            EXPECT_DOUBLE_EQ(r.x_last, c.x_last);
+            EXPECT_DOUBLE_EQ(r.y_bottom, c.y_bottom);
+            EXPECT_DOUBLE_EQ(r.y_top, c.y_top);
+            EXPECT_EQ(r.col_last, c.w);
+            EXPECT_EQ(r.row_first, c.h);
+        }
+    }
+}
+
+TEST(GeoreferenceFiles, FormsAndBaseline) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    Baseline b;
+    b.resize(16);
+    GeoreferenceEntries e;
+    int32_t status = 99;
+    dir.write("c.egb", "\nGeoreferenceImage Begin\n    Registration Begin\nTopLeft = 0 0 100\nTopRight = 30 40 100\n"
+                       "BottomLeft = 0 0 -50\nBottomRight = 30 40 -50\n    Registration End\n");
+    Module_image_utils::read_georeference_file(dir.file("c.egb"), e, b, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(e.entry_count, 2);
+    EXPECT_DOUBLE_EQ(e.second_z, -50);
+    EXPECT_DOUBLE_EQ(e.line_length, 50);
+    EXPECT_FALSE(fs::exists(dir.file("c_baseline.dat")));
+    // A section picture registered by its corners spans 0..50 across.
+    const std::string raster = picture(dir, "c.png", 51, 16);
+    const Dim d = dimensions(raster);
+    EXPECT_EQ(d.status, 0);
+    EXPECT_DOUBLE_EQ(d.r.x_last, 50);
+    EXPECT_DOUBLE_EQ(d.r.y_top, 100);
+    EXPECT_DOUBLE_EQ(d.r.y_spacing, 10);
+
+    dir.write("v.egb", "GeoreferenceImage Begin\nRegistration Begin\nVertex1 = 0 0 5\nskip\nVertex2 = 3 4 6\nskip\n"
+                       "Vertex3 = 3 4 7\nskip\nVertex4 = 6 8 8\nEnd = 9 9 9\nRegistration End\n");
+    dir.write("v_baseline.dat", "Dist,East,North,Z\nold\n");
+    Module_image_utils::read_georeference_file(dir.file("v.egb"), e, b, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(e.entry_count, 3);
+    EXPECT_EQ(b.baseline_count, 3);
+    EXPECT_EQ(b.baseline_vertex[3], 4);
+    EXPECT_DOUBLE_EQ(b.baseline_distance[3], 10);
+    EXPECT_FLOAT_EQ(b.baseline_z[3], 8);
+    EXPECT_DOUBLE_EQ(e.second_x, 9);
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(dir.file("v_baseline.dat")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], " 10  6  8  8 \r");
+    // A baseline file not written by the reader is left alone.
+    dir.write("v_baseline.dat", "mine\n");
+    Module_image_utils::read_georeference_file(dir.file("v.egb"), e, b, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("v_baseline.dat")), "mine\n");
+
+    // Failures: two numbers, no "=", topleft in lower case reads as two corners,
+    // and a vertex list longer than the arrays.
+    dir.write("t.egb", "GeoreferenceImage\nRegistration\nTopLeft = 1 2\n");
+    const size_t before = ui->messages().size();
+    Module_image_utils::read_georeference_file(dir.file("t.egb"), e, b, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages().size(), before + 1);
+    dir.write("t.egb", "GeoreferenceImage\nRegistration\ntopleft = 1 2 3\nx = 4 5 6\n");
+    Module_image_utils::read_georeference_file(dir.file("t.egb"), e, b, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(e.entry_count, 0);
+    Baseline small;
+    small.resize(2);
+    Module_image_utils::read_georeference_file(dir.file("v.egb"), e, small, status);
+    EXPECT_EQ(status, -1);
+    dir.write("t.egb", "GeoreferenceImage\nRegistration\nVertex1 = 1 2 3\nskip\nVertex2 = 1 2 3\n");
+    Module_image_utils::read_georeference_file(dir.file("t.egb"), e, b, status);
+    EXPECT_EQ(status, -1);  // the file ends inside the vertex list
+}
+
+} // namespace

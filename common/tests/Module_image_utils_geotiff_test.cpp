@@ -1,0 +1,403 @@
+// TIFF and GeoTIFF registration reader and the float conversion to a working grid,
+// against hand-built files and files GDAL writes.
+#include "common/georef/Module_image_utils.h"
+
+#include "GeoTiffTestFiles.h"
+#include "base/BasicNumbers.h"
+#include "base/FileBytes.h"
+#include "common/foundation/Module_API_utilities_folders.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace Module_image_utils;
+using geotiff_test::TiffBuilder;
+
+namespace {
+
+struct Read {
+    GeoTiffFindings f;
+    RasterRegistration r;
+    int32_t status = 99;
+};
+
+Read read0(const std::string& path) {
+    Read out;
+    read_geotiff_registration(0, path, out.f, out.r, "", out.status);
+    return out;
+}
+
+// A raw float32 raster (rows from the top) that GDAL reads through an EHdr header.
+std::string write_ehdr(const testsupport::TempDir& dir, const std::string& name, int w, int h,
+                       const std::vector<float>& values) {
+    std::string bytes(values.size() * 4, '\0');
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    dir.write(name + ".flt", bytes);
+    std::ostringstream hdr;
+    hdr << "ncols " << w << "\nnrows " << h << "\nxllcorner 0\nyllcorner 0\ncellsize 1\nbyteorder LSBFIRST\n";
+    dir.write(name + ".hdr", hdr.str());
+    return dir.file(name + ".flt");
+}
+
+std::string run_ok(const std::string& command) {
+    const auto out = oracle::run(command + " 2>/dev/null");
+    EXPECT_TRUE(out.has_value()) << command;
+    return out.value_or("");
+}
+
+// GT0 + GT1/2 and GT3 + GT5/2 of gdalinfo -json: the first column's and top row's centres.
+std::array<double, 4> gdal_centres(const std::string& path) {
+    const std::string json = run_ok("gdalinfo -json '" + path + "'");
+    const auto at = json.find("\"geoTransform\"");
+    EXPECT_NE(at, std::string::npos) << json;
+    std::array<double, 6> gt{};
+    size_t pos = json.find('[', at) + 1;
+    for (double& v : gt) {
+        size_t used = 0;
+        v = std::stod(json.substr(pos), &used);
+        pos = json.find_first_of(",]", pos + used) + 1;
+    }
+    return {gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], gt[5]};
+}
+
+TEST(GeoTiffRegistration, ExampleInBothByteOrdersAndRasterTypes) {
+    testsupport::TempDir dir;
+    // Key 1 (area) and no key (area, as GeoTIFF defines it: the reading chosen
+    // here) put the first node half a cell inside the tiepoint corner; key 2
+    // (point) on the tiepoint.
+    const struct { int key; double x_first, x_last, y_top, y_bottom; } cases[] = {
+        {1, 1005, 1995, 4995, 4505}, {0, 1005, 1995, 4995, 4505}, {2, 1000, 1990, 5000, 4510}};
+    for (bool big : {false, true})
+        for (const auto& c : cases) {
+            const Read r = read0(dir.write("t.tif", geotiff_test::example_tiff(big, c.key)));
+            SCOPED_TRACE(std::to_string(big) + " key " + std::to_string(c.key));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.f.has_registration);
+            EXPECT_DOUBLE_EQ(r.r.x_first, c.x_first);
+            EXPECT_DOUBLE_EQ(r.r.x_last, c.x_last);
+            EXPECT_DOUBLE_EQ(r.r.y_top, c.y_top);
+            EXPECT_DOUBLE_EQ(r.r.y_bottom, c.y_bottom);
+            EXPECT_DOUBLE_EQ(r.r.y_spacing, -10);
+            EXPECT_EQ(r.r.col_last, 99);
+            EXPECT_EQ(r.r.row_last, 49);
+        }
+}
+
+TEST(GeoTiffRegistration, TagsAndValuesTheReaderTakes) {
+    testsupport::TempDir dir;
+    TiffBuilder b(false);
+    b.add({256, 3, {40000}, {}});
+    b.add({257, 4, {3}, {}});
+    b.add({258, 3, {8}, {}});
+    b.add({274, 3, {1}, {}});
+    b.add({34735, 3, {1, 1, 0, 2, 1025, 0, 1, 1, 3072, 0, 1, 32633}, {}});
+    b.add({34736, 12, {1, 2}, {}});
+    b.add({34737, 2, {}, std::string("WGS 84|\0", 8)});
+    std::string metadata = "<GDALMetadata>\n  <Item name=\"STATISTICS_MEAN\">12.5</Item>\n"
+                           "  <Item name=\"STATISTICS_MAXIMUM\">x</Item>\n</GDALMetadata>\n";
+    metadata += '\0';
+    b.add({42112, 2, {}, metadata});
+    b.add({42113, 2, {}, std::string("-9999\0", 6)});
+    const Read r = read0(dir.write("t.tif", b.build()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.f.has_registration);
+    EXPECT_EQ(r.f.projected_cs_code, 32633);
+    EXPECT_FLOAT_EQ(r.f.value_mean, 12.5f);
+    EXPECT_FLOAT_EQ(r.f.value_max, -1e32f);
+    EXPECT_FLOAT_EQ(r.f.no_data, -9999.0f);
+
+    TiffBuilder o(true);
+    o.add({256, 3, {4}, {}});
+    o.add({257, 3, {4}, {}});
+    o.add({258, 3, {8}, {}});
+    o.add({274, 3, {3}, {}});
+    EXPECT_EQ(read0(dir.write("o.tif", o.build())).status, -1);  // Orientation 3
+}
+
+TEST(GeoTiffRegistration, MetadataFoundByScanningBeforeTheGeoTags) {
+    testsupport::TempDir dir;
+    for (size_t pad : {0u, 1u, 7u, 15u, 40000u}) {
+        TiffBuilder b(false);
+        b.add({256, 3, {4}, {}});
+        b.add({257, 3, {4}, {}});
+        b.add({258, 3, {8}, {}});
+        std::string text(pad, 'x');
+        text += "<GDALMetadata>\n  <Item name=\"STATISTICS_MINIMUM\">-3.5</Item>\n</GDALMetadata>\n";
+        text += '\0';
+        text += "-9999";
+        text += '\0';
+        b.add({65000, 2, {}, text});  // a private tag: its text lies before the geo tags' values
+        b.add({33550, 12, {2, 2, 0}, {}});
+        b.add({33922, 12, {0, 0, 0, 10, 20, 0}, {}});
+        const Read r = read0(dir.write("s.tif", b.build()));
+        SCOPED_TRACE(pad);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FLOAT_EQ(r.f.value_min, -3.5f);
+        EXPECT_FLOAT_EQ(r.f.no_data, -9999.0f);
+    }
+}
+
+TEST(GeoTiffRegistration, AgreesWithGdalForEveryKindOfFileItWrites) {
+    testsupport::TempDir dir;
+    const int w = 7, h = 5;
+    std::vector<float> values(w * h);
+    for (int i = 0; i < w * h; ++i) values[static_cast<size_t>(i)] = static_cast<float>(i) * 0.5f;
+    const std::string src = write_ehdr(dir, "src", w, h, values);
+    struct Case {
+        const char* options;
+        double shift;  // our centres less GDAL's, in cells (point pixels)
+    };
+    const Case cases[] = {
+        {"-a_ullr 1000 5000 1070 4950", 0},                                        // no key: area
+        {"-a_ullr 1000 5000 1070 4950 -a_srs EPSG:32633", 0},                     // area key
+        {"-a_ullr 1000 5000 1070 4950 -a_srs EPSG:32633 -co ENDIANNESS=BIG", 0},  // big-endian
+        {"-a_ullr 1000 5000 1070 4950 -a_srs EPSG:32633 -mo AREA_OR_POINT=Point", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string tif = dir.file("g.tif");
+        fs::remove(tif);
+        run_ok("gdal_translate -q " + std::string(c.options) + " '" + src + "' '" + tif + "'");
+        const Read r = read0(tif);
+        const auto gdal = gdal_centres(tif);
+        SCOPED_TRACE(c.options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NEAR(r.r.x_first, gdal[0], 1e-9 * 10);
+        EXPECT_NEAR(r.r.y_top, gdal[1], 1e-9 * 10);
+        EXPECT_NEAR(r.r.x_spacing, gdal[2], 1e-12);
+        EXPECT_NEAR(r.r.y_spacing, gdal[3], 1e-12);
+    }
+}
+
+TEST(GeoTiffConversion, FloatTiffBecomesGdalsArrayWithDummiesAtItsNoData) {
+    testsupport::TempDir dir;
+    Module_API_utilities::startup_folders().temp_folder = dir.path().string() + "/";
+    const int w = 9, h = 6;
+    std::vector<float> values(w * h);
+    for (int i = 0; i < w * h; ++i) values[static_cast<size_t>(i)] = std::sin(static_cast<float>(i)) * 100.0f;
+    values[3] = -9999.0f;
+    values[17] = -9999.05f;
+    const std::string src = write_ehdr(dir, "src", w, h, values);
+    for (const char* order : {"LITTLE", "BIG"}) {
+        const std::string tif = dir.file(std::string("f") + order + ".tif");
+        run_ok("gdal_translate -q -a_ullr 100 200 118 188 -a_nodata -9999 -co ENDIANNESS=" + std::string(order) +
+               " -co BLOCKYSIZE=2 '" + src + "' '" + tif + "'");
+        const std::string grid = dir.file(std::string("g") + order + ".grd");
+        GeoTiffFindings f;
+        RasterRegistration r;
+        int32_t status = 99;
+        read_geotiff_registration(1, tif, f, r, grid, status);
+        ASSERT_EQ(status, 0) << order;
+        // GDAL's own reading of the TIFF's values, as raw floats from the top row.
+        const std::string raw = dir.file(std::string("raw") + order + ".bil");
+        run_ok("gdal_translate -q -of EHdr '" + tif + "' '" + raw + "'");
+        const std::string expected = testsupport::TempDir::read(raw);
+        const std::string ours = testsupport::TempDir::read(grid);
+        ASSERT_EQ(ours.size(), 512u + 4u * w * h);
+        int dummies = 0;
+        for (int i = 0; i < w * h; ++i) {
+            float e, o;
+            std::memcpy(&e, expected.data() + 4 * i, 4);
+            std::memcpy(&o, ours.data() + 512 + 4 * i, 4);
+            if (e == -9999.0f || std::fabs(e + 9999.0f) < 0.1f) {
+                EXPECT_EQ(o, -1e32f) << i;
+                ++dummies;
+            } else {
+                EXPECT_EQ(std::memcmp(&e, &o, 4), 0) << i << " " << e << " " << o;
+            }
+        }
+        EXPECT_EQ(dummies, 2);
+        int32_t valid;
+        std::memcpy(&valid, ours.data() + 156, 4);
+        EXPECT_EQ(valid, w * h - 2);
+        // Nodes: first column 101, bottom row 189.
+        EXPECT_DOUBLE_EQ(r.x_first, 101);
+        EXPECT_DOUBLE_EQ(r.y_bottom, 189);
+    }
+}
+
+TEST(GeoTiffConversion, MainProgramBlanksMinus32767WithoutNoDataTagTheViewerDoesNot) {
+    testsupport::TempDir dir;
+    TiffBuilder b(false);
+    b.add({256, 3, {3}, {}});
+    b.add({257, 3, {2}, {}});
+    b.add({258, 3, {32}, {}});
+    b.add({273, 4, {0}, {}});
+    b.add({278, 3, {2}, {}});
+    b.add({279, 4, {24}, {}});
+    b.add({339, 3, {3}, {}});
+    b.add({33550, 12, {1, 1, 0}, {}});
+    b.add({33922, 12, {0, 0, 0, 0, 2, 0}, {}});
+    b.pixels(b.pixel_bytes_of_floats({1, 2, -32767, 4, 5, 6}));
+    const std::string tif = dir.write("m.tif", b.build());
+    for (bool main_program : {true, false}) {
+        GeoTiffFindings f;
+        RasterRegistration r;
+        int32_t status = 99;
+        const std::string grid = dir.file(main_program ? "main.grd" : "viewer.grd");
+        read_geotiff_registration(1, tif, f, r, grid, status, GeoTiffOptions{main_program});
+        ASSERT_EQ(status, 0);
+        const std::string bytes = testsupport::TempDir::read(grid);
+        float v[6];
+        std::memcpy(v, bytes.data() + 512, 24);
+        // The northern row first: 1 2 3 / 4 5 6 as the image's top row is 1 2 3.
+        EXPECT_EQ(v[0], 1.0f);
+        EXPECT_EQ(v[2], main_program ? -1e32f : -32767.0f);
+        EXPECT_EQ(v[5], 6.0f);
+    }
+}
+
+TEST(GeoTiffConversion, ThreeTiepointsWriteTheSectionFileOnce) {
+    testsupport::TempDir dir;
+    const int w = 10, h = 4;
+    const std::string src = write_ehdr(dir, "src", w, h, std::vector<float>(w * h, 1.0f));
+    const std::string tif = dir.file("s.tif");
+    run_ok("gdal_translate -q -gcp 0 0 1000 2000 500 -gcp 10 0 1060 2080 500 -gcp 0 4 1000 2000 100 '" + src + "' '" +
+           tif + "'");
+    GeoTiffFindings f;
+    RasterRegistration r;
+    int32_t status = 99;
+    read_geotiff_registration(1, tif, f, r, dir.file("s.grd"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(f.is_section);
+    EXPECT_NEAR(f.section_azimuth, std::atan2(0.6, 0.8) * 57.29577951308232, 1e-9);
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(dir.file("s.crd")));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "     Station        Depth         East        North\r");
+    EXPECT_EQ(lines[3], " 0 1\r");
+    EXPECT_EQ(lines[1].substr(0, 12).size(), 12u);
+    dir.write("s.crd", "mine");
+    read_geotiff_registration(1, tif, f, r, dir.file("s.grd"), status);
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("s.crd")), "mine");
+
+    // Tiepoints sharing their I give no cell size: refused, no section file.
+    const std::string bad = dir.file("b.tif");
+    run_ok("gdal_translate -q -gcp 0 0 1000 2000 500 -gcp 0 2 1060 2080 300 -gcp 0 4 1000 2000 100 '" + src + "' '" +
+           bad + "'");
+    platform::ScopedScriptedUi ui;
+    read_geotiff_registration(1, bad, f, r, dir.file("b.grd"), status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages().size(), 1u);
+    EXPECT_FALSE(fs::exists(dir.file("b.crd")));
+    EXPECT_FALSE(fs::exists(dir.file("b.grd")));
+}
+
+TEST(GeoTiffConversion, CompressedTiledAndMultiSampleFloatsAreRefusedNotMisread) {
+    testsupport::TempDir dir;
+    const int w = 16, h = 16;
+    const std::string src = write_ehdr(dir, "src", w, h, std::vector<float>(w * h, 3.0f));
+    const char* options[] = {"-co COMPRESS=DEFLATE", "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16",
+                             "-ot Float64"};
+    for (const char* o : options) {
+        const std::string tif = dir.file("c.tif");
+        fs::remove(tif);
+        run_ok("gdal_translate -q -a_ullr 0 16 16 0 " + std::string(o) + " '" + src + "' '" + tif + "'");
+        platform::ScopedScriptedUi ui;
+        GeoTiffFindings f;
+        RasterRegistration r;
+        int32_t status = 99;
+        read_geotiff_registration(1, tif, f, r, dir.file("c.grd"), status);
+        EXPECT_EQ(status, -1) << o;
+        ASSERT_EQ(ui->messages().size(), 1u) << o;
+        EXPECT_NE(ui->messages()[0].find("cannot be converted to a grid"), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir.file("c.grd"))) << o;
+    }
+}
+
+TEST(GeoTiffBadInput, DamagedFilesGiveANegativeStatusAndNoOutput) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const std::string good = geotiff_test::example_tiff(false, 1);
+    // Cut at every byte of the header and the directory (the last four bytes hold
+    // the next directory's offset, which the reader never follows).
+    for (size_t n = 0; n + 4 < good.size(); ++n) {
+        const Read r = read0(dir.write("cut.tif", good.substr(0, n)));
+        EXPECT_EQ(r.status, -1) << n;
+    }
+    std::string wrong = good;
+    wrong[0] = 'X';
+    EXPECT_EQ(read0(dir.write("w.tif", wrong)).status, -1);
+    std::string v43 = good;
+    v43[2] = 43;
+    EXPECT_EQ(read0(dir.write("v.tif", v43)).status, -1);
+    // A directory offset past the end, and 65535 entries in a 200-byte file.
+    std::string past = good;
+    past.replace(4, 4, std::string("\xff\xff\xff\x0f", 4));
+    EXPECT_EQ(read0(dir.write("p.tif", past)).status, -1);
+    std::string many = "II*";
+    many += '\0';
+    many += std::string("\x08\0\0\0", 4);
+    many += std::string("\xff\xff", 2);
+    many.resize(200, '\x01');
+    EXPECT_EQ(read0(dir.write("m.tif", many)).status, -1);
+    // 65535 x 65535 float pixels without strips, and a strip shorter than its rows.
+    TiffBuilder huge(false);
+    huge.add({256, 3, {65535}, {}});
+    huge.add({257, 3, {65535}, {}});
+    huge.add({258, 3, {32}, {}});
+    huge.add({339, 3, {3}, {}});
+    GeoTiffFindings f;
+    RasterRegistration r;
+    int32_t status = 99;
+    read_geotiff_registration(1, dir.write("h.tif", huge.build()), f, r, dir.file("h.grd"), status);
+    EXPECT_EQ(status, -1);
+    EXPECT_FALSE(fs::exists(dir.file("h.grd")));
+    TiffBuilder short_strip(false);
+    short_strip.add({256, 3, {3}, {}});
+    short_strip.add({257, 3, {2}, {}});
+    short_strip.add({258, 3, {32}, {}});
+    short_strip.add({273, 4, {0}, {}});
+    short_strip.add({279, 4, {20}, {}});
+    short_strip.add({339, 3, {3}, {}});
+    short_strip.pixels(std::string(20, '\0'));
+    read_geotiff_registration(1, dir.write("s.tif", short_strip.build()), f, r, dir.file("s.grd"), status);
+    EXPECT_EQ(status, -1);
+    EXPECT_FALSE(fs::exists(dir.file("s.grd")));
+    // Metadata that never closes: the reading ends at the end of the file.
+    TiffBuilder open_meta(false);
+    open_meta.add({256, 3, {2}, {}});
+    open_meta.add({257, 3, {2}, {}});
+    open_meta.add({258, 3, {8}, {}});
+    open_meta.add({42112, 2, {}, "<GDALMetadata>\n  <Item name=\"STATISTICS_MEAN\">2.5</Item>\n"});
+    const Read om = read0(dir.write("o.tif", open_meta.build()));
+    EXPECT_EQ(om.status, 0);
+    EXPECT_FLOAT_EQ(om.f.value_mean, 2.5f);
+    // Every failure above left nothing beside the inputs.
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().extension(), ".tif") << e.path();
+}
+
+TEST(GeoTiffConversion, AFailedWriteKeepsTheOldGridWhole) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const int w = 64, h = 64;
+    const std::string src = write_ehdr(dir, "src", w, h, std::vector<float>(w * h, 2.0f));
+    const std::string tif = dir.file("f.tif");
+    run_ok("gdal_translate -q -a_ullr 0 64 64 0 '" + src + "' '" + tif + "'");
+    const std::string old(20000, 'o');
+    const std::string grid = dir.write("out.grd", old);
+    GeoTiffFindings f;
+    RasterRegistration r;
+    int32_t status = 99;
+    {
+        testsupport::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        read_geotiff_registration(1, tif, f, r, grid, status);
+    }
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(testsupport::TempDir::read(grid), old);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 4u);  // src.flt, src.hdr, f.tif, out.grd
+}
+
+} // namespace

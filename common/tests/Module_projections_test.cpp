@@ -1,0 +1,264 @@
+// The MapInfo raster table writer, raster loading with crops, and the locator
+// picture of grids and rasters.
+#include "common/georef/Module_projections.h"
+
+#include "common/foundation/Module_API_utilities_folders.h"
+#include "common/foundation/UTIL_files.h"
+#include "common/georef/Module_colour_utils.h"
+#include "platform/ScriptedUiServices.h"
+#include "quantrel.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace Module_projections;
+
+namespace {
+
+std::string run_ok(const std::string& command) {
+    const auto out = oracle::run(command + " 2>/dev/null");
+    EXPECT_TRUE(out.has_value()) << command;
+    return out.value_or("");
+}
+
+TEST(MapInfoRasterTab, LinesAsWritten) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    ASSERT_TRUE(write_mapinfo_raster_tab(dir.file("view.bmp"), 0, 1000, 2000, 800, 5000, 5500, 400, "", true));
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(dir.file("view.tab")));
+    const std::vector<std::string> expected = {
+        "!table\r", "!version 300\r", "!charset WindowsLatin1\r", " \r", "Definition Table\r",
+        "  File \"view.bmp\"\r", "  Type \"RASTER\"\r",
+        "  (1000.0000000,5500.00000000) (0,0) Label \"Pt 1\",\r",
+        "  (2000.0000000,5500.00000000) (800,0) Label \"Pt 2\",\r",
+        "  (2000.0000000,5000.00000000) (800,400) Label \"Pt 3\",\r",
+        "  (1000.0000000,5000.00000000) (0,400) Label \"Pt 4\"\r",
+        "  CoordSys NonEarth Units \"m\" \r", "  Units \"m\"\r", "  RasterStyle 4 1\r", "  RasterStyle 7 16777215\r"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(MapInfoRasterTab, FileLineUnitsAndNames) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const struct { const char* image; int32_t kind; const char* tab; const char* file; } cases[] = {
+        {"photo.JPG", 0, "photo.tab", "photo.JPG"}, {"photo.jpeg", 0, "photo.tab", "photo.jpeg"},
+        {"a.b.tif", 6, "a.b.tab", "a.b.tif"}, {"x.png", 5, "x.tab", "x.bil"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_mapinfo_raster_tab(dir.file(c.image), c.kind, 0, 1, 2, 0, 1, 2, "", false));
+        const auto lines = oracle::lines_of(testsupport::TempDir::read(dir.file(c.tab)));
+        EXPECT_EQ(lines[5], std::string("  File \"") + c.file + "\"\r");
+    }
+    // Degree bounds under a given system get the degree units; "Projection 1," none.
+    ASSERT_TRUE(write_mapinfo_raster_tab(dir.file("d.jpg"), 0, 10, 11, 2, 40, 41, 2, "  CoordSys Earth Projection 8, 104", false));
+    EXPECT_EQ(oracle::lines_of(testsupport::TempDir::read(dir.file("d.tab"))).back(), "  Units \"degree\"\r");
+    ASSERT_TRUE(write_mapinfo_raster_tab(dir.file("e.jpg"), 0, 10, 11, 2, 40, 41, 2, "  CoordSys Earth Projection 1, 104", false));
+    EXPECT_EQ(oracle::lines_of(testsupport::TempDir::read(dir.file("e.tab"))).back(), "  CoordSys Earth Projection 1, 104\r");
+    ASSERT_TRUE(write_mapinfo_raster_tab(dir.file("f.jpg"), 0, 10, 11, 2, 40, 41, 2, "", false));
+    EXPECT_EQ(oracle::lines_of(testsupport::TempDir::read(dir.file("f.tab"))).back(), "  Units \"m\"\r");
+}
+
+TEST(MapInfoRasterTab, GdalReadsOurTableBesideAJpeg) {
+    testsupport::TempDir dir;
+    QImage image(80, 40, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(dir.file("g.jpg"))));
+    ASSERT_TRUE(write_mapinfo_raster_tab(dir.file("g.jpg"), 0, 1000, 1800, 80, 5000, 5400, 40, "", false));
+    const std::string info = run_ok("gdalinfo '" + dir.file("g.jpg") + "'");
+    EXPECT_NE(info.find("Origin = (1000.000000000000000,5400.000000000000000)"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pixel Size = (10.000000000000000,-10.000000000000000)"), std::string::npos) << info;
+}
+
+TEST(MapInfoRasterTab, AFailedWriteKeepsTheOldTable) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const std::string old(5000, 'x');
+    dir.write("v.tab", old);
+    {
+        testsupport::FileSizeLimit limit(200);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(write_mapinfo_raster_tab(dir.file("v.bmp"), 0, 0, 1, 2, 0, 1, 2, "", true));
+    }
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("v.tab")), old);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while wrting the tab file header: ", 0), 0u);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}
+
+// ---- raster loading ---------------------------------------------------------------------------
+
+TEST(LoadRasterImage, CropsMatchImageMagick) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    QImage image(100, 50, QImage::Format_RGB32);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) image.setPixel(x, y, qRgb(x * 2, y * 4, (x + y) % 256));
+    ASSERT_TRUE(image.save(QString::fromStdString(dir.file("r.png"))));
+    // Spacing 2, x minimum 1 (west edge 0); y rows of 1 from 0.5 (south edge 0).
+    Module_image_defs_Kestrin::RasterRegistration reg{1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
+    Module_image_utils::RasterPicture pic;
+    int32_t w = 0, h = 0;
+    int16_t status = 99;
+    Module_image_utils::load_raster_image(dir.file("r.png"), true, dir.file("c.bmp"), true, 10, 30, 20, 40, reg, pic,
+                                          w, h, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(w, 11);
+    EXPECT_DOUBLE_EQ(reg.x_first, 11);
+    EXPECT_DOUBLE_EQ(reg.x_last, 31);
+    EXPECT_EQ(pic.bands, 3);
+    // Columns 5..15, rows from the bottom 20..40, from the top 9..29.
+    run_ok("/usr/bin/convert '" + dir.file("r.png") + "' -crop 11x21+5+9 +repage '" + dir.file("m.png") + "'");
+    const QImage magick(QString::fromStdString(dir.file("m.png")));
+    const QImage ours(QString::fromStdString(dir.file("c.bmp")));
+    ASSERT_EQ(ours.size(), magick.size());
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) ASSERT_EQ(ours.pixel(x, y), magick.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(pic.picture.pixel(0, 0), magick.pixel(0, 0));
+    // A window beyond the last column misses the image.
+    reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 198, 300, 20, 40, reg, pic, w, h, status);
+    EXPECT_EQ(status, -1);
+}
+
+TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    for (const char* name : {"a.png", "b.jpg", "c.bmp"}) ASSERT_TRUE(image.save(QString::fromStdString(dir.file(name))));
+    // A BMP header declaring 100000 x 100000 pixels over a few bytes.
+    std::string huge = testsupport::TempDir::read(dir.file("c.bmp")).substr(0, 200);
+    const int32_t side = 100000;
+    huge.replace(18, 4, reinterpret_cast<const char*>(&side), 4);
+    huge.replace(22, 4, reinterpret_cast<const char*>(&side), 4);
+    dir.write("huge.bmp", huge);
+    dir.write("text.jpg", "this is not a picture\n");
+    const std::string cut_png = testsupport::TempDir::read(dir.file("a.png")).substr(0, 40);
+    dir.write("cut.png", cut_png);
+    for (const char* name : {"huge.bmp", "text.jpg", "cut.png"}) {
+        Module_image_defs_Kestrin::RasterRegistration reg;
+        Module_image_utils::RasterPicture pic;
+        int32_t w = 0, h = 0;
+        int16_t status = 99;
+        Module_image_utils::load_raster_image(dir.file(name), true, dir.file(std::string(name) + ".out.bmp"), false,
+                                              0, 0, 0, 0, reg, pic, w, h, status);
+        EXPECT_EQ(status, -1) << name;
+        EXPECT_TRUE(pic.picture.isNull()) << name;
+        EXPECT_FALSE(fs::exists(dir.file(std::string(name) + ".out.bmp"))) << name;
+    }
+}
+
+// ---- locator picture ----------------------------------------------------------------------------
+
+struct Locator : ::testing::Test {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    void SetUp() override {
+        Module_API_utilities::startup_folders().temp_folder = dir.path().string() + "/temp/";
+        fs::create_directory(dir.path() / "temp");
+        Module_colour_utils::reset_colour_palette();
+    }
+    size_t temp_files() const {
+        size_t n = 0;
+        for (const auto& e : fs::directory_iterator(dir.path() / "temp")) n += e.path().filename().string().rfind("~QR", 0) == 0;
+        return n;
+    }
+    // A working grid of nx x ny nodes from (0, 0) with spacing 1: value = column.
+    std::string grid(int nx, int ny) {
+        std::vector<float> v(static_cast<size_t>(nx * ny));
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) v[static_cast<size_t>(j * nx + i)] = static_cast<float>(i);
+        const std::string name = dir.file("g.grd");
+        const int32_t source = 0, kx = 1, transform = 0;
+        const double x0 = 0, y0 = 0, d = 1;
+        const float dummy = -1e32f;
+        float zmin, zmax;
+        int32_t ierr = -5;
+        GEOOUT(name.c_str(), static_cast<int32_t>(name.size()), &source, &nx, &ny, v.data(), &kx, &x0, &y0, &d, &d,
+               &dummy, &transform, &zmin, &zmax, &ierr);
+        EXPECT_EQ(ierr, 0);
+        return name;
+    }
+};
+
+TEST_F(Locator, GridIsDecimatedRenderedAndDrawnWithItsTemporaryFilesGone) {
+    const std::string g = grid(2000, 1500);
+    QImage plan(400, 300, QImage::Format_RGB32);
+    int32_t colour_mode = 1, status = 0;
+    double x_min = -10, x_max = 2009, y_min = -10, y_max = 1509, view_x = 0, view_y = 0;
+    float x_off = 0, y_off = 0, scale = 0;
+    display_grid_image(g, "", 2, colour_mode, 1, 2, "", false, "", true, true, x_min, x_max, y_min, y_max, plan, 10,
+                       x_off, y_off, scale, view_x, view_y, 512, status);
+    ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(temp_files(), 0u);
+    EXPECT_EQ(Module_colour_utils::colour_palette().scheme_code, 2);
+    // The window 2019 x 1519 is a little taller than the picture: y offset = margin.
+    EXPECT_FLOAT_EQ(y_off, 10);
+    EXPECT_NEAR(scale, 280.0 / 1519.0, 1e-6);
+    EXPECT_NEAR(x_off, (400 - 280.0 * 2019 / 1519) / 2, 1e-4);
+    EXPECT_DOUBLE_EQ(view_x, -10);
+    EXPECT_DOUBLE_EQ(view_y, 1509);
+    // West of the grid the picture stays white; inside, the colours run from the
+    // rainbow's low end (west) to its high end (east).
+    EXPECT_EQ(plan.pixel(5, 150), qRgb(255, 255, 255));
+    const QColor west = plan.pixelColor(20, 150), east = plan.pixelColor(370, 150);
+    EXPECT_NE(west, east);
+    EXPECT_NE(west, QColor(Qt::white));
+    // ORVELLE_KEEP_LOCATOR_PNG names a file to keep the picture in, for a look at it.
+    if (const char* keep = std::getenv("ORVELLE_KEEP_LOCATOR_PNG")) plan.save(QString::fromUtf8(keep));
+}
+
+TEST_F(Locator, NarrowWindowAndMissingRegistration) {
+    const std::string g = grid(20, 10);
+    QImage plan(100, 100, QImage::Format_RGB32);
+    int32_t colour_mode = 1, status = 0;
+    double x_min = 1, x_max = 1.05, y_min = 0, y_max = 5, vx, vy;
+    float xo, yo, sc;
+    display_grid_image(g, "", 2, colour_mode, 1, 2, "", false, "", true, true, x_min, x_max, y_min, y_max, plan, 10, xo,
+                       yo, sc, vx, vy, 512, status);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0], "The specified grid limits were not valid");
+    // A picture without registration: status -1, nothing drawn, no message.
+    QImage photo(10, 10, QImage::Format_RGB32);
+    photo.fill(Qt::black);
+    ASSERT_TRUE(photo.save(QString::fromStdString(dir.file("p.png"))));
+    status = 0;
+    display_grid_image(dir.file("p.png"), "", 2, colour_mode, 1, 2, "", false, "", true, true, x_min, x_max, y_min,
+                       y_max, plan, 10, xo, yo, sc, vx, vy, 512, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(plan.pixel(50, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(temp_files(), 0u);
+}
+
+TEST_F(Locator, RegisteredRasterIsDrawnWhereItLies) {
+    QImage photo(20, 10, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    ASSERT_TRUE(photo.save(QString::fromStdString(dir.file("p.png"))));
+    dir.write("p.tab", "(0,10) (0,0)\n(20,10) (20,0)\n(20,0) (20,10)\n  CoordSys NonEarth Units \"m\"\n");
+    QImage plan(200, 200, QImage::Format_RGB32);
+    int32_t colour_mode = 1, status = 0;
+    double x_min = -10, x_max = 30, y_min = -15, y_max = 25, vx, vy;
+    float xo, yo, sc;
+    display_grid_image(dir.file("p.png"), "", 2, colour_mode, 1, 2, "", false, "", true, true, x_min, x_max, y_min,
+                       y_max, plan, 10, xo, yo, sc, vx, vy, 512, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(colour_mode, 3);
+    // Map (10, 5), the picture's centre, lands at (100, 100); map (-5, 20) is outside it.
+    EXPECT_EQ(plan.pixel(100, 100), qRgb(0, 0, 255));
+    EXPECT_EQ(plan.pixel(static_cast<int>((-5 - vx) * sc + xo), static_cast<int>((vy - 20) * sc + yo)),
+              qRgb(255, 255, 255));
+}
+
+} // namespace
