@@ -118,9 +118,6 @@ struct DigitisingState {
     std::int32_t view_point_colour = 0xFF0000;
     float view_transparency = 0.0f;          // 0..1
     float step_distance = 10.0f;             // step of the move bars
-    // Set while code writes to the digitising controls, so that their change
-    // handlers return at once.
-    std::int16_t events_suppressed = 0;
 
     // The action as the snapping rules use it (0 counts as 1).
     std::int32_t action() const { return snap_action < 1 ? 1 : snap_action; }
@@ -169,10 +166,38 @@ enum SectionSelect : std::int32_t {
     kSelectDrillhole = 4,
 };
 
-// The locator window's state that the main window also resets.
+// The locator window's state, kept for the whole run; the main window also
+// resets its extent and flags. Picture values are twips, origin top left.
 struct LocatorState {
-    double extent_x = 0.0, extent_y = 0.0;  // the fitted model extent; 0: not fitted
-    bool view_drawn = false, cursor_drawn = false, section_drawn = false, slab_drawn = false;
+    // The world box the pictures show; x min >= x max (or y) means "fit to the model".
+    double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0, z_min = 0.0, z_max = 0.0;
+    // Plan fit: margins, scales (twips per world unit) and drawable size.
+    float mx = 0.0f, my = 0.0f, sx = 1.0f, sy = 1.0f, plan_width = 0.0f, plan_height = 0.0f;
+    // Side fit: its horizontal scale is sx.
+    float mz = 150.0f, sz = 1.0f, side_height = 0.0f;
+    // What the current vectors, outline, slab and cursor were drawn from.
+    std::array<double, 3> viewer{}, look_at{}, cursor{};
+    double start_x = 0.0, start_y = 0.0, end_x = 0.0, end_y = 0.0, top = 0.0, bottom = 0.0;
+    double slab_level = 0.0, slab_ox = 0.0, slab_oy = 0.0;
+    bool open = false, view_drawn = false, view_update_running = false, section_drawn = false, slab_drawn = false;
+    bool cursor_drawn = false, cursor_update_running = false, mouse_busy = false;
+    float marker_x = -99999.0f, marker_plan_y = -99999.0f, marker_side_y = -99999.0f;
+    bool look_at_drag = false;
+    std::int32_t drag_source = -1;          // 0 plan, 1 side, -1 none
+    std::array<float, 3> drag_pan{};
+    std::array<double, 3> drag_look_at{};
+    std::string background_path;            // drawn behind the plan picture
+    // Baseline editing.
+    bool baseline_drag = false;
+    std::int32_t handle = -1;
+    std::array<double, 3> reference{};
+    double saved_start_x = 0.0, saved_start_y = 0.0, saved_end_x = 0.0, saved_end_y = 0.0;
+    double saved_top = 0.0, saved_bottom = 0.0;
+    bool digitising = false;
+    std::int32_t click_state = -1;          // -1 waiting for the first point, 1 first point set
+    bool over_line = false;
+    float band_start_x = 0.0f, band_start_y = 0.0f, band_end_x = -99999.0f, band_end_y = -99999.0f;
+    std::array<double, 2> first_point{};
     bool on_top = true;
 };
 
