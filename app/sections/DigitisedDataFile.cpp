@@ -263,32 +263,37 @@ PointsFile parse_points_file(std::string_view content, float mode) {
 DigitisingSession parse_session_file(std::string_view content) {
     base::InputFields in(content);
     DigitisingSession s;
-    auto number = [&](const char* what) {
+    // Each line is read whole; its numbers are taken as Input # fields.
+    auto next_line = [&](const char* what) {
         if (in.at_end())
             fail(std::string("the session file ends before its ") + what);
-        bool ok = false;
-        const double v = in.number_field(&ok);
-        if (!std::isfinite(v))
-            fail(std::string("the ") + what + " is no finite number");
-        return v;
+        return in.line();
     };
-    auto whole = [&](const char* what) {
-        const double v = number(what);
-        if (v < -2147483648.0 || v > 2147483647.0)
-            fail(std::string("the ") + what + " is out of range");
-        return base::CLng(v);
+    auto numbers = [&](const char* what, std::size_t count) {
+        const std::string line = next_line(what);
+        base::InputFields fields(line);
+        std::vector<double> out;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (fields.at_end())
+                fail(std::string("the ") + what + " line holds too few values");
+            bool ok = false;
+            const double v = fields.number_field(&ok);
+            if (!ok)
+                fail(std::string("the ") + what + " is no finite number");
+            if (!(v >= -2147483648.0 && v <= 2147483647.0))
+                fail(std::string("the ") + what + " is out of range");
+            out.push_back(v);
+        }
+        return out;
     };
+    auto whole = [](double v) { return base::CLng(v); };
     if (in.at_end())
         fail("the session file is empty");
     s.ItemName = base::cp1252_to_utf8(in.line());
-    s.DigitisingMode = static_cast<float>(number("digitising mode"));
-    if (!in.line_is_done())
-        in.line();
+    s.DigitisingMode = static_cast<float>(numbers("digitising mode", 1)[0]);
     // Line 3: three display values, and in newer files three more.
     {
-        if (in.at_end())
-            fail("the session file ends before its display options");
-        const auto f = split_fields(in.line());
+        const auto f = split_fields(next_line("display options"));
         if (f.size() < 3)
             fail("the display options line holds fewer than three values");
         s.PointSize = static_cast<float>(finite_value(f[0]));
@@ -302,23 +307,19 @@ DigitisingSession parse_session_file(std::string_view content) {
             s.ViewTransparency = std::clamp(s.ViewTransparency, 0.0f, 1.0f);
         }
     }
-    if (in.at_end())
-        fail("the session file ends before its facet options");
-    s.MaxSideLength = base::cp1252_to_utf8(in.line());
-    s.EdgePadding = base::cp1252_to_utf8(in.line());
-    s.PickingFile = base::cp1252_to_utf8(base::Trim(in.line()));
-    s.SnapToHole = whole("snap to hole flag") != 0 ? 1 : 0;
-    s.SnapToField = whole("snap to field flag") != 0 ? 1 : 0;
-    s.FieldPosition = whole("field position");
-    s.FieldNumber = whole("field number");
-    s.ValuePosition = whole("value position");
-    s.ValueColour = whole("value colour");
-    if (!in.line_is_done())
-        in.line();
+    s.MaxSideLength = base::cp1252_to_utf8(next_line("facet options"));
+    s.EdgePadding = base::cp1252_to_utf8(next_line("facet options"));
+    s.PickingFile = base::cp1252_to_utf8(base::Trim(next_line("snapping file")));
+    s.SnapToHole = numbers("snap to hole flag", 1)[0] != 0 ? 1 : 0;
+    s.SnapToField = numbers("snap to field flag", 1)[0] != 0 ? 1 : 0;
+    const auto field = numbers("field", 2);
+    s.FieldPosition = whole(field[0]);
+    s.FieldNumber = whole(field[1]);
+    const auto value = numbers("value", 2);
+    s.ValuePosition = whole(value[0]);
+    s.ValueColour = whole(value[1]);
     {
-        if (in.at_end())
-            fail("the session file ends before its snapping action");
-        const auto f = split_fields(in.line());
+        const auto f = split_fields(next_line("snapping action"));
         if (f.empty())
             fail("the snapping action is missing");
         s.SnapAction = whole_value(f[0]);

@@ -75,11 +75,11 @@ TEST(DrillholeSnappingTest, WithoutTheFieldThePointLiesOnTheIntervalAtThePickedC
 
 TEST(DrillholeSnappingTest, GenerationSkipsUnusedAndEmptyHolesAndYieldsPairsOrNothing) {
     const auto set = snaptest::make_set({
-        worked_hole(),
-        {"DH2", 500, 0, 100, {0, 10}, {12, 0}, false},           // not used
+        {"DH1", 0, 0, 100, {0, 100, 200, 300}, {12, 10, 8, 0}},
+        {"DH2", 500, 0, 100, {0, 100}, {12, 0}, false},          // not used
         {"DH3", 900, 0, 100, {0}, {12}},                          // one sample
-        {"DH4", 0, 0, 100, {0, 10, 20}, {12, 12, 0}},             // top at DH1's top: too close
-        {"DH5", 1500, 0, 100, {0, 10, 20}, {0, 12, 0}},           // one matching interval
+        {"DH4", 0, 0, 100, {0, 100, 200}, {12, 12, 0}},           // at DH1's points: too close
+        {"DH5", 1500, 0, 100, {0, 100, 200}, {0, 12, 0}},         // one matching interval
     });
     sections::DigitisedPointSet points;
     EXPECT_EQ(sections::generate_intercepts(points, set, field_options(3), 25.0, model_only), 4);

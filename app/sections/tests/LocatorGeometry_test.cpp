@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(BaselineTest, PlanPicksFollowTheDistancesOnScreen) {
-    EXPECT_EQ(s.LineAzimuth, 90.0);
+    EXPECT_NEAR(s.LineAzimuth, 90.0, 1e-6);  // through the factor 57.29577951
     EXPECT_EQ(sections::plan_handle(st, s, 100 + world(99), 500), sections::kHandleStart);
     EXPECT_EQ(sections::plan_handle(st, s, 900 - world(99), 500 + world(49)), sections::kHandleEnd);
     EXPECT_EQ(sections::plan_handle(st, s, 500, 500 - world(49)), sections::kHandleLine);
@@ -131,13 +131,13 @@ TEST_F(BaselineTest, ClippingSpansTheWindowAndKeepsTheDirection) {
     ASSERT_TRUE(sections::clip_baseline(s, st, model));
     EXPECT_NEAR(s.X1, 0.0, 1e-9);
     EXPECT_NEAR(s.X2, 1000.0, 1e-9);
-    EXPECT_NEAR(s.LineAzimuth, 90.0, 1e-9);
+    EXPECT_NEAR(s.LineAzimuth, 90.0, 1e-6);
     // A north-west line: its start stays to the south-east.
     s.X1 = 600, s.Y1 = 400, s.X2 = 400, s.Y2 = 600;
     sections::derive_baseline(s);
     ASSERT_TRUE(sections::clip_baseline(s, st, model));
     EXPECT_GT(s.X1, s.X2);
-    EXPECT_NEAR(s.LineAzimuth, -45.0, 1e-9);
+    EXPECT_NEAR(s.LineAzimuth, -45.0, 1e-6);
     // A line outside the window.
     s.X1 = 2000, s.Y1 = 0, s.X2 = 2000, s.Y2 = 100;
     sections::derive_baseline(s);

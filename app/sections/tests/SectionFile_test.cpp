@@ -42,14 +42,19 @@ TEST(SectionFileTest, LinesHoldTheirValuesAtPrintZonesAsPythonReadsThem) {
     ASSERT_TRUE(sections::write_section_file(s, path));
     // Python cuts each line into 14-column zones and reads each zone as a number.
     const auto out = oracle::run_python(dir, R"PY(
-import sys
+import re, sys
 data = open(sys.argv[1], 'rb').read()
 assert data.endswith(b'\r\n')
 lines = data.decode('ascii').split('\r\n')[:-1]
 print(len(lines), repr(lines[0]))
 for line in lines[1:]:
-    zones = [line[i:i + 14] for i in range(0, len(line), 14)]
-    print(' '.join(repr(float(z)) for z in zones))
+    values = []
+    for m in re.finditer(r'-?[0-9.E+-]+', line):
+        # A number starts at a zone: its sign, or the blank before it.
+        start = m.start() if m.group().startswith('-') else m.start() - 1
+        assert start % 14 == 0, (line, m.group())
+        values.append(repr(float(m.group())))
+    print(' '.join(values))
 )PY",
                                         path);
     ASSERT_TRUE(out) << "python3 is needed";
