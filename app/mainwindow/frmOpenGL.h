@@ -74,6 +74,12 @@ public:
     // What the model-file commands ask of the 3D view and the panels; the view and
     // main-window subsystems give them their full work.
     void Form_Paint();                            // repaints the view unless busy
+    // Sectioning and digitising (frmOpenGL_digitising.cpp).
+    void build_sections_commands();
+    void menu_view_section_Click(QAction* item);
+    void menu_edit_digitised_data_Click();
+    // One digitising click in window 0 (the 3-D view) at the view's pick position.
+    void digitise_in_view(std::int32_t window, int button, int shift);
     void Form_Resize();                           // lays the window out again
     void reset_frmopenGL_display();               // tools, clip planes and item shifts reset, panels shown
     void OGL_TreeView_List_reset_form_display();  // reloads the model tree and shows the model's menus

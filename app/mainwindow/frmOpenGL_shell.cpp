@@ -43,7 +43,6 @@ struct LaterWindow {
     const char* caption;
 };
 constexpr LaterWindow kLaterWindows[] = {
-    {"&View", "&Section"},           {"&View", "&Plan View"},
     {"&Tools", "&Interpretation"},   {"&Tools", "&Modelling"},
     {"&Tools", "&Block Models"},     {"&Tools", "Mo&vie Maker"},
     {"&Tools", "&Grid Viewer"},
