@@ -86,13 +86,3 @@ void reset_section_state() {
 
 } // namespace sections
 
-#include "app/sections/SectionsHost.h"
-
-namespace sections {
-
-SectionsHost& sections_host() {
-    static SectionsHost host;
-    return host;
-}
-
-} // namespace sections
