@@ -8,6 +8,7 @@
 #include "common/foundation/Module_QORVBUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -73,6 +74,53 @@ std::vector<std::string_view> lines_of(std::string_view content) {
             at = end + 1;
     }
     return out;
+}
+
+// The line field parser's split for the point lines, on a view of the line: a
+// field ends at a blank, TAB, comma, semicolon or apostrophe; after it blanks and
+// TABs and at most one further separator are skipped. A quoted field goes through
+// the general parser.
+bool separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\''; }
+
+std::string_view next_field(std::string_view& line, std::string& quoted) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    if (i < line.size() && line[i] == '"') {
+        std::string rest(line.substr(i));
+        quoted = Module_QORVBUtils::next_token(rest);
+        line = line.substr(line.size() - rest.size());
+        return quoted;
+    }
+    const std::size_t start = i;
+    while (i < line.size() && !separator(line[i]))
+        ++i;
+    const std::string_view field = line.substr(start, i - start);
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    if (i < line.size() && separator(line[i]) && line[i] != ' ' && line[i] != '\t')
+        ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    line = line.substr(i);
+    return field;
+}
+
+// A field's number: the whole field read at once when it is plain decimal text,
+// else its numeric prefix as Val reads it.
+double field_number(std::string_view field) {
+    double v = 0.0;
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    if (!field.empty() && field[0] != '+') {
+        const auto r = std::from_chars(begin, end, v);
+        if (r.ec == std::errc() && r.ptr == end) {
+            if (!std::isfinite(v))
+                fail("the value " + std::string(field) + " is no finite number");
+            return v;
+        }
+    }
+    return finite_value(std::string(field));
 }
 
 bool blank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
@@ -206,18 +254,29 @@ PointsFile parse_points_file(std::string_view content, float mode) {
         point_lines = static_cast<std::size_t>(count);
     }
     out.xyz.reserve(point_lines);
+    out.type.reserve(point_lines);
+    out.hole.reserve(point_lines);
+    out.name.reserve(point_lines);
+    out.has_kind.reserve(point_lines);
+    std::string quoted;
     for (std::size_t i = 0; i < point_lines; ++i) {
-        std::string line = base::Trim(std::string(body[i]));
+        std::string_view line = body[i];
+        while (!line.empty() && line.back() == ' ')
+            line.remove_suffix(1);
         std::array<double, 3> p{};
         for (double& v : p) {
-            const std::size_t before = line.size();
-            const std::string f = Module_QORVBUtils::next_token(line);
-            v = f.empty() && line.size() >= before ? 0.0 : finite_value(f);
+            const std::string_view f = next_field(line, quoted);
+            v = f.empty() ? 0.0 : field_number(f);
         }
         out.xyz.push_back(p);
-        if (!base::Trim(line).empty()) {
-            out.type.push_back(whole_value(Module_QORVBUtils::next_token(line)));
-            out.hole.push_back(whole_value(Module_QORVBUtils::next_token(line)));
+        if (!line.empty()) {
+            const double type = field_number(next_field(line, quoted));
+            const double hole = field_number(next_field(line, quoted));
+            for (double v : {type, hole})
+                if (v < -2147483648.0 || v > 2147483647.0)
+                    fail("a point's type or hole is out of range");
+            out.type.push_back(base::CLng(type));
+            out.hole.push_back(base::CLng(hole));
             out.name.push_back(base::cp1252_to_utf8(base::Trim(line)));
             out.has_kind.push_back(true);
         } else {

@@ -163,6 +163,9 @@ std::int32_t generate_intercepts(DigitisedPointSet& points, const OpenGL::Drillh
                                  const DigitisingState& options, double snap_distance,
                                  const std::function<DigitisedPoint(double, double, double)>& make_point) {
     const std::int32_t action = options.action();
+    if (set.PointCount < 0 || set.Points.size() < static_cast<std::size_t>(set.PointCount + 1) *
+                                                      static_cast<std::size_t>(set.columns()))
+        return 0;  // a table shorter than its count: nothing to read
     SnapGrid grid(points, snap_distance);
     std::int32_t added_total = 0;
     for (std::int32_t h = 1; h <= set.HoleCount; ++h) {
@@ -175,16 +178,28 @@ std::int32_t generate_intercepts(DigitisedPointSet& points, const OpenGL::Drillh
         if (first == last || first < 1 || last > set.PointCount || first > last)
             continue;
         std::int32_t found[2] = {0, 0};
+        // The hole's rows were checked against the table above: read the field
+        // straight from the rows.
+        const bool usable = options.snap_field >= 1 && options.snap_field <= set.FieldCount;
+        const std::size_t columns = static_cast<std::size_t>(set.columns());
+        const double* values = set.Points.data() + 4 + (usable ? options.snap_field : 0);
+        const bool coded = options.snap_field_categories >= 1;
+        const double code = static_cast<double>(options.snap_value), t = options.snap_threshold;
+        const bool at_most = options.snap_operator == 1;
+        auto matches = [&](std::int32_t row) {
+            const double v = values[static_cast<std::size_t>(row) * columns];
+            return usable && (coded ? v == code : (at_most ? v <= t : v >= t));
+        };
         if (action != 2) {
             for (std::int32_t j = first; j <= last - 1; ++j)
-                if (interval_matches(set, options, j, false)) {
+                if (matches(j)) {
                     found[0] = j;
                     break;
                 }
         }
         if (action != 1) {
             for (std::int32_t j = last - 1; j >= first; --j)
-                if (interval_matches(set, options, j, false)) {
+                if (matches(j)) {
                     found[1] = j + 1;
                     break;
                 }
