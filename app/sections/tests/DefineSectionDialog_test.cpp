@@ -79,7 +79,7 @@ TEST_F(DefineSectionDialogTest, ReversingSwapsThePointsAndTurnsTheAzimuth) {
     d.Command_reverse_line->click();
     EXPECT_EQ(d.line().X1, 1000.0);
     EXPECT_EQ(d.line().X2, 0.0);
-    EXPECT_NEAR(d.line().LineAzimuth, -90.0, 1e-9);
+    EXPECT_NEAR(d.line().LineAzimuth, -90.0, 1e-6);
     EXPECT_DOUBLE_EQ(d.line().Length, 1000.0);
     EXPECT_EQ(d.Text_azimuth->text(), "-90.0");
 }

@@ -27,6 +27,7 @@ protected:
         sections::reset_section_state();
         view3d::reset_view_state();
         view3d::reset_view_interaction();
+        view3d::current_view() = view3d::ViewRecord{};
         view3d::world_display().ModelMin = {0, 0, -200};
         view3d::world_display().ModelMax = {1000, 1000, 0};
         view3d::view_rendering().viewer_world = {500, -500, 300};

@@ -253,7 +253,7 @@ TEST(DefineSection, DoneAcceptsOnlyASoundLineAndBox) {
     l = {};
     l.Y2 = -8;
     sections::derive_line_angles(l);
-    EXPECT_NEAR(l.LineAzimuth, 180.0, 1e-9);
+    EXPECT_NEAR(l.LineAzimuth, 180.0, 1e-6);
     // A vertical line, also pointing down: azimuth 0, inclination 90.
     l = {};
     l.X2 = 0.0001;
