@@ -8,7 +8,7 @@
 // name - 1000); node_count + 1001 the two-point segment; node_count + 2000 + 3k +
 // (e - 1) open edge e of facet k; node_count + 2000 + k facet k in the re-pick
 // pass; hole x M + j interval j of a snapping drill hole (M its pick stride).
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <array>
 #include <cstdint>

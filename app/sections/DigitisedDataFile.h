@@ -16,7 +16,7 @@
 //    files, which may also hold three values on line 3 and one on line 11).
 // Texts are Windows-1252. A session is a ".def" and a ".3dp" of one base name in
 // "Section Digitising" or a sub-folder of it.
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <cstdint>
 #include <filesystem>

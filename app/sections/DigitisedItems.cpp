@@ -1,10 +1,10 @@
 #include "app/sections/DigitisedItems.h"
 
-#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_display_list_records.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 
 namespace sections {

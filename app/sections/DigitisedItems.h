@@ -4,7 +4,7 @@
 // parent items below "Section Digitising", coloured and made transparent as the
 // digitising window says; the same names again replace the item.
 #include "app/sections/FacetMesh.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <cstdint>
 #include <string>

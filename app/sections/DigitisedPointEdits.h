@@ -1,7 +1,7 @@
 #pragma once
 // Deleting digitised points: all of them, or the current one (with its partner
 // when points are made in top-and-bottom pairs).
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 namespace sections {
 

@@ -5,7 +5,7 @@
 #include "app/sections/FacetGrowth.h"
 #include "app/view3d/OpenGL_snap_drillholes.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "platform/UiServices.h"
 

@@ -6,7 +6,7 @@
 // finally a repaint of every view. The windows and the 3-D view take part
 // through the services below, which the main window installs.
 #include "app/sections/DigitiseStep.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 //
 // A hole's intervals are its samples but the last: interval k runs from sample k
 // to sample k + 1 and carries the field values stored with sample k.
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 #include "app/view3d/OpenGL_snap_drillholes.h"
 
 #include <array>

@@ -7,7 +7,7 @@
 //   edge_start = corner(selected_edge mod 3 + 1), edge_end = corner(selected_edge),
 // so a new facet (edge_start, edge_end, new corner) winds the same way as its
 // neighbour. The facet across edge e of facet k is faces[k][2 + e] (0: open).
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <array>
 #include <cstdint>

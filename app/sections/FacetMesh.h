@@ -4,7 +4,7 @@
 // with top-and-bottom snapping in Point mode a lower twin of every upper facet
 // and, on request, walls joining the two along the open edge; facets with a side
 // longer than the maximum side length dropped; vertex colours by elevation.
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <array>
 #include <cstdint>

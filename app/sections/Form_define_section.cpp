@@ -11,7 +11,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/UiServices.h"

@@ -6,7 +6,7 @@
 //
 // Plan picture: tx = (x - x min) sx + mx, ty = (y max - y) sy + my.
 // Side picture: the same tx, tz = (z max - z) sz + mz.
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Moving the current digitised point by steps: along X and Y, and along Z, or,
 // for a point on a snapping drill hole, along its hole by a distance or to the
 // next sample where the snapping field changes.
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 #include "app/view3d/OpenGL_snap_drillholes.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 // Readers find the keyword line first (lines before it are skipped); lines 8 to 10
 // may be missing. The centre, plan step, slave offset, show flags and render
 // values are not stored: a read leaves them 0.
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 // elevation), station file (".crd": station and depth to east and north),
 // georeference file (".egb": the image's four corners) and ".grf" (left edge,
 // pixel sizes, direction). Values are single precision, as the section holds them.
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // Done in both modes.
 #include "app/sections/Form_define_section.h"
 
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/ScriptedUiServices.h"
 

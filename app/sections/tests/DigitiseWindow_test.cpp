@@ -4,9 +4,9 @@
 // its parents, written with the model and found again in the re-opened model.
 #include "app/sections/Form_section_digitise.h"
 
-#include "app/graphics/DrawingState.h"
+#include "app/scene/DrawingState.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/modelfiles/ModelState.h"
+#include "app/scene/ModelState.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"

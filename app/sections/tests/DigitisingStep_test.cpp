@@ -4,7 +4,7 @@
 #include "app/sections/DigitisingStep.h"
 
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "app/sections/SectionsHost.h"
 #include "app/view3d/SectionView.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/ViewRecord.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/ViewRecord.h"
+#include "app/scene/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
 
 #include <QImage>
