@@ -175,4 +175,122 @@ std::string fixed_text(float value, int decimals)
     return text;
 }
 
+namespace {
+
+constexpr int kExponentSignificant = 7;     // a float's decimal digits before Format rounds
+constexpr std::uint64_t kSevenDigits = 1000000;   // 10^6: the least 7-digit integer
+constexpr std::uint64_t kSixDigits = 100000;      // 10^5
+constexpr int kFloatShift = 150;            // value = m x 2^(biased - 150) for a normal float
+constexpr int kMostScale = 31;              // m x 10^31 stays below 2^128
+constexpr int kMostDivisor = 38;            // 10^38 stays below 2^128
+
+u128 power_of_ten_128(int k)
+{
+    u128 p = 1;
+    for (int i = 0; i < k; ++i)
+        p *= 10;
+    return p;
+}
+
+// |value| x 10^k rounded to the nearest integer, ties to even, for a float
+// value = m x 2^q; false when the arithmetic would not stay in 128 bits.
+bool scaled_float(std::uint32_t m, int q, int k, std::uint64_t& out)
+{
+    u128 whole = 0;
+    bool up = false;
+    if (k >= 0) {
+        if (k > kMostScale)
+            return false;
+        const u128 num = static_cast<u128>(m) * power_of_ten_128(k);
+        if (q >= 0) {
+            if (q > 20)
+                return false;
+            whole = num << q;
+        } else {
+            const int s = -q;
+            if (s >= 127)
+                return false;
+            whole = num >> s;
+            const u128 rest = num - (whole << s);
+            const u128 half = static_cast<u128>(1) << (s - 1);
+            up = rest > half || (rest == half && (whole & 1) != 0);
+        }
+    } else {
+        if (-k > kMostDivisor || q < 0 || q > 103)
+            return false;
+        const u128 num = static_cast<u128>(m) << q;
+        const u128 den = power_of_ten_128(-k);
+        whole = num / den;
+        const u128 rest = num - whole * den;
+        up = 2 * rest > den || (2 * rest == den && (whole & 1) != 0);
+    }
+    whole += up ? 1 : 0;
+    if (whole >= (static_cast<u128>(1) << 63))
+        return false;
+    out = static_cast<std::uint64_t>(whole);
+    return true;
+}
+
+} // namespace
+
+void append_exponent5(std::string& out, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 31) != 0;
+    const int biased = static_cast<int>((bits >> 23) & 0xFF);
+    if (biased == 0 && (bits & 0x7FFFFF) == 0) {
+        out += "0.00000E+00";
+        return;
+    }
+    bool done = false;
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (biased != 0 && biased != 0xFF) {
+        const std::uint32_t m = (bits & 0x7FFFFF) | 0x800000;
+        const int q = biased - kFloatShift;
+        exponent = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value)))));
+        // Seven correctly rounded digits; the estimate of the exponent may be one off.
+        for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+            if (!scaled_float(m, q, kExponentSignificant - 1 - exponent, digits))
+                break;
+            if (digits >= 10 * kSevenDigits)
+                ++exponent;
+            else if (digits < kSevenDigits)
+                --exponent;
+            else
+                done = true;
+        }
+    }
+    if (!done) {
+        out += Format(value, "0.00000E+00");
+        return;
+    }
+    // Format's own rounding: half away from zero on the seven digits.
+    std::uint64_t six = digits / 10 + (digits % 10 >= 5 ? 1 : 0);
+    if (six >= 10 * kSixDigits) {
+        six /= 10;
+        ++exponent;
+    }
+    std::array<char, 16> text{};
+    char* p = text.data();
+    if (negative)
+        *p++ = '-';
+    *p++ = static_cast<char>('0' + six / kSixDigits);
+    *p++ = '.';
+    std::uint64_t fraction = six % kSixDigits;
+    for (int i = 4; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    p += 5;
+    *p++ = 'E';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10)
+        *p++ = '0';
+    p = std::to_chars(p, text.data() + text.size(), magnitude).ptr;
+    out.append(text.data(), static_cast<std::size_t>(p - text.data()));
+}
+
 } // namespace base
