@@ -1,5 +1,7 @@
 #include "app/blockmodel/BlockModelText.h"
 
+#include <cctype>
+#include <charconv>
 #include <utility>
 
 #include "base/BasicNumbers.h"
@@ -66,7 +68,22 @@ std::string_view next_field(std::string_view& rest) {
 }
 
 bool numeric_value(std::string_view field, double& value) {
-    if (field.empty() || !base::IsNumeric(field)) return false;
+    if (field.empty()) return false;
+    // The plain decimal forms are read directly; anything else (blanks, "&H",
+    // "1,000", "1D5" ...) takes the runtime's own test.
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    const char* digits = first + (*first == '-' || *first == '+' ? 1 : 0);
+    if (digits < last && (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.')) {
+        double v = 0.0;
+        const char* from = *first == '+' ? first + 1 : first;
+        const auto [end, error] = std::from_chars(from, last, v, std::chars_format::general);
+        if (error == std::errc() && end == last) {
+            value = v;
+            return true;
+        }
+    }
+    if (!base::IsNumeric(field)) return false;
     value = base::CDbl(field);
     return true;
 }

@@ -17,6 +17,9 @@
 #include <string>
 
 class QAction;
+namespace Module_UBC_model_defs {
+struct LayerShell;
+}
 class QDragEnterEvent;
 class QTableWidget;
 class QDropEvent;
@@ -159,6 +162,23 @@ public:
     void menu_exit_Click();
     // Menus of windows not in this program yet: they say so.
     void menu_not_available_Click(const std::string& what);
+
+    // ---- block models (app/mainwindow/frmOpenGL_block_models.cpp,
+    //      app/mainwindow/frmOpenGL_body_definitions.cpp) ----------------------------
+    void build_block_model_menus();
+    void menu_define_rock_types_Click();
+    // Read Body file: 0 "All defintions", 1 "Layers only", 2 "Bodies only".
+    void menu_read_body_defintions_Click(int index);
+    // The closed shell of the mesh nodes over a plan rectangle of the current
+    // block-model mesh, held to its core region.
+    void build_UBC_layer_body(double x_start, double x_end, double y_start, double y_end,
+                              Module_UBC_model_defs::LayerShell& shell);
+    // The VPmg model window, opened without waiting (modelling nodes of kind 1).
+    void open_vpmg_model_window();
+    QMenu* menu_interpretation = nullptr;
+    QAction* menu_define_rock_types = nullptr;
+    QMenu* menu_body_file = nullptr;
+    std::array<QAction*, 3> menu_read_body_defintions{};
 
     std::int16_t last_key_code = 0;      // the key the key handler last left unconsumed
     std::int16_t stereo_request = 0;     // -1: the user chose stereo at start-up
