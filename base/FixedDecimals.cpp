@@ -177,8 +177,9 @@ std::string fixed_text(float value, int decimals)
 
 namespace {
 
-constexpr int kExponentSignificant = 7;     // a float's decimal digits before Format rounds
-constexpr std::uint64_t kSevenDigits = 1000000;   // 10^6: the least 7-digit integer
+constexpr int kExponentSignificant = 15;    // the digits Format takes of a double before it rounds
+constexpr std::uint64_t kLeastDigits = 100000000000000ULL;  // 10^14: the least 15-digit integer
+constexpr std::uint64_t kDroppedDigits = 1000000000ULL;    // 10^9: digits 7 to 15
 constexpr std::uint64_t kSixDigits = 100000;      // 10^5
 constexpr int kFloatShift = 150;            // value = m x 2^(biased - 150) for a normal float
 constexpr int kMostScale = 31;              // m x 10^31 stays below 2^128
@@ -203,7 +204,7 @@ bool scaled_float(std::uint32_t m, int q, int k, std::uint64_t& out)
             return false;
         const u128 num = static_cast<u128>(m) * power_of_ten_128(k);
         if (q >= 0) {
-            if (q > 20)
+            if (q > 40 || (num >> (127 - q)) != 0)
                 return false;
             whole = num << q;
         } else {
@@ -250,24 +251,24 @@ void append_exponent5(std::string& out, float value)
         const std::uint32_t m = (bits & 0x7FFFFF) | 0x800000;
         const int q = biased - kFloatShift;
         exponent = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value)))));
-        // Seven correctly rounded digits; the estimate of the exponent may be one off.
+        // Fifteen correctly rounded digits; the estimate of the exponent may be one off.
         for (int attempt = 0; attempt < 3 && !done; ++attempt) {
             if (!scaled_float(m, q, kExponentSignificant - 1 - exponent, digits))
                 break;
-            if (digits >= 10 * kSevenDigits)
+            if (digits >= 10 * kLeastDigits)
                 ++exponent;
-            else if (digits < kSevenDigits)
+            else if (digits < kLeastDigits)
                 --exponent;
             else
                 done = true;
         }
     }
     if (!done) {
-        out += Format(value, "0.00000E+00");
+        out += Format(static_cast<double>(value), "0.00000E+00");
         return;
     }
-    // Format's own rounding: half away from zero on the seven digits.
-    std::uint64_t six = digits / 10 + (digits % 10 >= 5 ? 1 : 0);
+    // Format's own rounding: half away from zero on the fifteen digits.
+    std::uint64_t six = digits / kDroppedDigits + (digits % kDroppedDigits >= kDroppedDigits / 2 ? 1 : 0);
     if (six >= 10 * kSixDigits) {
         six /= 10;
         ++exponent;

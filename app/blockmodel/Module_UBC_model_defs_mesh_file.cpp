@@ -273,6 +273,11 @@ void MeshReader::read_trapezoidal() {
 }
 
 void MeshReader::read_trailer() {
+    // The earth cells lie below the air and sea cells, however early the trailer ends.
+    struct EarthCells {
+        UBCMeshDefinition& m;
+        ~EarthCells() { m.earth_cells = m.nz - m.sea_cells - m.air_cells; }
+    } earth{mesh_};
     if (!lines_.next_nonblank(line_)) return;
     std::string_view rest;
     if (starts_with(line_, kFormatTag)) {
@@ -293,7 +298,6 @@ void MeshReader::read_trailer() {
         mesh_.sea_cells = whole_number(field_after(line_, kSeaTag, rest));
         if (!lines_.next_nonblank(line_)) return;
     }
-    mesh_.earth_cells = mesh_.nz - mesh_.sea_cells - mesh_.air_cells;
     if (starts_with(line_, kTopographyTag)) {
         if (!read_topography()) return;
         if (!lines_.next_nonblank(line_)) {

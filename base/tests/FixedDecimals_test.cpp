@@ -130,7 +130,7 @@ TEST(FixedDecimalsTest, SinglePrecisionValuesGiveFormatsText)
 
 // ---- the exponent form "0.00000E+00" of block-model files ----------------------------
 
-TEST(Exponent5, TableAgainstFormat)
+TEST(Exponent5, TableAgainstFormatOfTheWidenedValue)
 {
     const float cases[] = {0.0f,        -0.0f,      1.0f,       -1.0f,       0.0125f,     -100.0f,
                            2.67f,       1e-8f,      1e-7f,      9.999995f,   9.999994f,   999999.5f,
@@ -140,12 +140,14 @@ TEST(Exponent5, TableAgainstFormat)
     for (float v : cases) {
         std::string fast;
         base::append_exponent5(fast, v);
-        EXPECT_EQ(fast, base::Format(v, "0.00000E+00")) << v;
+        EXPECT_EQ(fast, base::Format(static_cast<double>(v), "0.00000E+00")) << v;
     }
-    EXPECT_EQ(base::Format(0.0125f, "0.00000E+00"), "1.25000E-02");
+    std::string text;
+    base::append_exponent5(text, 0.0125f);
+    EXPECT_EQ(text, "1.25000E-02");
     std::string inf;
     base::append_exponent5(inf, std::numeric_limits<float>::infinity());
-    EXPECT_EQ(inf, base::Format(std::numeric_limits<float>::infinity(), "0.00000E+00"));
+    EXPECT_EQ(inf, base::Format(std::numeric_limits<double>::infinity(), "0.00000E+00"));
 }
 
 TEST(Exponent5, RandomFloatsAgainstFormat)
@@ -161,7 +163,7 @@ TEST(Exponent5, RandomFloatsAgainstFormat)
             continue;
         std::string fast;
         base::append_exponent5(fast, v);
-        ASSERT_EQ(fast, base::Format(v, "0.00000E+00")) << std::hexfloat << v;
+        ASSERT_EQ(fast, base::Format(static_cast<double>(v), "0.00000E+00")) << std::hexfloat << v;
         ++checked;
     }
     // Values with few significant bits (exact decimals and ties) too.
@@ -169,7 +171,7 @@ TEST(Exponent5, RandomFloatsAgainstFormat)
         const float v = static_cast<float>(i) / 64.0f * 1e3f;
         std::string fast;
         base::append_exponent5(fast, v);
-        ASSERT_EQ(fast, base::Format(v, "0.00000E+00")) << v;
+        ASSERT_EQ(fast, base::Format(static_cast<double>(v), "0.00000E+00")) << v;
     }
     EXPECT_GT(checked, 190000);
 }

@@ -68,7 +68,8 @@ TEST_F(RockSettings, MalformedValuesEndTheTableBeforeTheirEntry) {
     set_entry(3, "x|y|1|2|3");
     load_rock_types();
     EXPECT_EQ(state().rock_type_count, 1);
-    EXPECT_EQ(state().rock_types[1].name, " Granite ") << "texts as they stand";
+    EXPECT_EQ(state().rock_types[1].name, "Granite ") << "texts as they stand (the store trims the whole value)";
+    EXPECT_EQ(state().rock_types[1].description, " pink ");
     EXPECT_EQ(state().rock_types[1].spare_number, 7);
 
     set_entry(2, "a|b|c|d|e");

@@ -109,15 +109,15 @@ TEST_F(Shell, MenusOfWindowsStillToComeSaySo) {
         if (!top->menu() || (top->text() != "&View" && top->text() != "&Tools")) continue;
         // The View menu also holds the view's own commands (the standard directions).
         static const QStringList kLater = {"&Section", "&Plan View", "&Interpretation", "&Modelling",
-                                           "&Block Models", "Mo&vie Maker", "&Grid Viewer"};
+                                           "Mo&vie Maker", "&Grid Viewer"};
         for (QAction* entry : top->menu()->actions()) {
             if (!kLater.contains(entry->text())) continue;
             entry->trigger();
             ++later;
         }
     }
-    EXPECT_EQ(later, 7);
-    ASSERT_EQ(ui->messages().size(), 7u);
+    EXPECT_EQ(later, 6);
+    ASSERT_EQ(ui->messages().size(), 6u);
     EXPECT_EQ(ui->messages()[0], "The Section window is not available yet");
 }
 
