@@ -185,12 +185,17 @@ constexpr int kFloatShift = 150;            // value = m x 2^(biased - 150) for 
 constexpr int kMostScale = 31;              // m x 10^31 stays below 2^128
 constexpr int kMostDivisor = 38;            // 10^38 stays below 2^128
 
+constexpr std::array<u128, 39> kPowersOfTen128 = [] {
+    std::array<u128, 39> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
+
 u128 power_of_ten_128(int k)
 {
-    u128 p = 1;
-    for (int i = 0; i < k; ++i)
-        p *= 10;
-    return p;
+    return kPowersOfTen128[static_cast<std::size_t>(k)];
 }
 
 // |value| x 10^k rounded to the nearest integer, ties to even, for a float
@@ -250,7 +255,10 @@ void append_exponent5(std::string& out, float value)
     if (biased != 0 && biased != 0xFF) {
         const std::uint32_t m = (bits & 0x7FFFFF) | 0x800000;
         const int q = biased - kFloatShift;
-        exponent = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value)))));
+        // floor(log10 |value|) from the binary exponent (log10 2 ~ 78913 / 2^18),
+        // at most one too low; the loop below corrects it.
+        const int binary_exponent = biased - 127;
+        exponent = (binary_exponent * 78913) >> 18;
         // Fifteen correctly rounded digits; the estimate of the exponent may be one off.
         for (int attempt = 0; attempt < 3 && !done; ++attempt) {
             if (!scaled_float(m, q, kExponentSignificant - 1 - exponent, digits))

@@ -11,6 +11,8 @@
 //    trailer, read whole.
 // Sizes can be lowered for a quick run: BLOCK_BENCH_NX (200), BLOCK_BENCH_RECORDS
 // (1000000).
+// The CPU counters beside the wall times matter on a busy machine: the writers
+// end with a sync of the file, whose time depends on the machine's load.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -165,21 +167,23 @@ void BM_VPmgReader(benchmark::State& st) {
         if (ierr != 0) st.SkipWithError("the VPmg reader failed");
         st.SetIterationTime(ours);
     }
-    // A bare split of the same text into lines and blank-separated fields.
+    // A bare split of the same text: each line read, and cut into its
+    // blank-separated fields as texts.
     const auto start = std::chrono::steady_clock::now();
     std::size_t fields = 0;
-    std::string_view all(text);
-    while (!all.empty()) {
-        const std::size_t end = all.find('\n');
-        std::string_view line = all.substr(0, end);
-        all = end == std::string_view::npos ? std::string_view{} : all.substr(end + 1);
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::string> parts;
+    while (std::getline(in, line)) {
+        parts.clear();
         std::size_t p = 0;
         while (p < line.size()) {
             while (p < line.size() && line[p] == ' ') ++p;
-            const std::size_t q = line.find(' ', p);
-            if (p < line.size()) ++fields;
-            p = q == std::string_view::npos ? line.size() : q;
+            const std::size_t q = std::min(line.find(' ', p), line.size());
+            if (q > p) parts.emplace_back(line, p, q - p);
+            p = q;
         }
+        fields += parts.size();
     }
     benchmark::DoNotOptimize(fields);
     const double split = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -96,21 +96,31 @@ bool TextLines::next(std::string& line) {
     line.clear();
     if (at_end()) return false;
     const std::size_t size = text_.size();
-    std::size_t i = position_;
-    while (i < size) {
-        const char c = text_[i++];
-        if (c == '\n') break;
-        if (c == '\r') {
-            if (i < size && text_[i] == '\n') ++i;
-            break;
-        }
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\t')
-            line += ' ';
-        else if (u >= kFirstKept && u != kDelete)
-            line += c;
+    std::size_t end = text_.find_first_of("\r\n", position_);
+    if (end == std::string::npos) end = size;
+    // Most lines hold only printable characters: taken whole.
+    bool plain = true;
+    for (std::size_t i = position_; i < end && plain; ++i) {
+        const auto u = static_cast<unsigned char>(text_[i]);
+        plain = u >= kFirstKept && u != kDelete;
     }
-    position_ = i;
+    if (plain) {
+        line.assign(text_, position_, end - position_);
+    } else {
+        for (std::size_t i = position_; i < end; ++i) {
+            const char c = text_[i];
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '\t')
+                line += ' ';
+            else if (u >= kFirstKept && u != kDelete)
+                line += c;
+        }
+    }
+    position_ = end;
+    if (position_ < size) {
+        if (text_[position_] == '\r' && position_ + 1 < size && text_[position_ + 1] == '\n') ++position_;
+        ++position_;
+    }
     return true;
 }
 

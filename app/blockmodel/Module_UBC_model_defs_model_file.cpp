@@ -138,12 +138,14 @@ void write_ubc_model(std::int32_t mode, std::int32_t property_code, const std::s
                         out += no_value_line;
                         continue;
                     }
-                    const std::int32_t r2 = base::CInt(r2_value);
+                    // The second rock type as a 16-bit whole number, halves to even.
+                    if (!(std::fabs(r2_value) < 32767.5)) throw std::overflow_error("Overflow");
+                    const auto r2 = static_cast<std::int32_t>(std::nearbyint(r2_value));
                     const bool first_valid = r1 > 0.0f && r1 <= static_cast<float>(count);
                     const bool second_valid = r2 >= 1 && r2 <= count;
                     const bool mixed = f > 0.0f;
                     const RockType* rock1 =
-                        first_valid ? &table[static_cast<std::size_t>(base::CLng(static_cast<double>(r1)))] : nullptr;
+                        first_valid ? &table[static_cast<std::size_t>(std::nearbyint(r1))] : nullptr;
                     const RockType* rock2 = second_valid ? &table[static_cast<std::size_t>(r2)] : nullptr;
                     const double fd = f;
                     if (model) {

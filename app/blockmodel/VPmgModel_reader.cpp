@@ -257,8 +257,12 @@ private:
     bool next_line(std::string& line) {
         while (lines_.next(line)) {
             ++line_number_;
-            line = std::string(trim_blanks(line));
-            if (!line.empty()) return true;
+            const std::string_view trimmed = trim_blanks(line);
+            if (trimmed.empty()) continue;
+            const std::size_t lead = static_cast<std::size_t>(trimmed.data() - line.data());
+            line.resize(lead + trimmed.size());
+            line.erase(0, lead);
+            return true;
         }
         return false;
     }

@@ -22,10 +22,10 @@ namespace {
 using namespace mainwindow_test;
 using Module_UBC_model_defs::state;
 
-// A mesh of 12 x 10 x 8 cells with two padding cells at each plan end, 2 air
+// A mesh of 12 x 10 x 8 cells over the model's extent, with two padding cells at each plan end, 2 air
 // cells, and a sloping topography.
 std::string companion() {
-    std::string text = "12 10 8\n0 0 100\n200 100 8*50 100 200\n200 100 6*50 100 200\n2*20 6*25\n"
+    std::string text = "12 10 8\n500 1500 100\n200 100 8*50 100 200\n200 100 6*50 100 200\n2*20 6*25\n"
                        "Mesh format: 5\nNumber of air cells: 2\nTopography\n";
     for (int j = 0; j <= 10; ++j) {
         for (int i = 0; i <= 12; ++i) text += std::to_string(60 + 2 * i + j) + " ";
@@ -80,9 +80,9 @@ TEST_F(BlockModels, TheExtendedCompanionLoadsWithPaddingAndTopography) {
 TEST_F(BlockModels, ReadBodyFileDrawsLayersAndBodies) {
     const std::string bodies = work.write("bodies.lst",
                                           "6, \"Layers\", \"test\"\n1\n1\n2\n3\n3\n3\n3\n"
-                                          "\"Box\", 0, 2.5, 0, 0, 500, 400, 0, 200, 200, 40\n"
-                                          "\"Sphere\", 1, 1.5, 0, 0, 600, 500, -20, 60, 60, 30\n"
-                                          "\"Rod\", 2, 3, 0, 0, 500, 500, -40, 50, 20, 80\n");
+                                          "\"Box\", 0, 2.5, 0, 0, 1000, 1900, 0, 200, 200, 40\n"
+                                          "\"Sphere\", 1, 1.5, 0, 0, 1100, 2000, -20, 60, 60, 30\n"
+                                          "\"Rod\", 2, 3, 0, 0, 1000, 2000, -40, 50, 20, 80\n");
     ui->plan_open_file({true, bodies, 1});
     form->menu_read_body_defintions[0]->trigger();
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
