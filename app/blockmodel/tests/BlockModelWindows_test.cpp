@@ -20,6 +20,7 @@
 #include "app/blockmodel/Form_rock_properties.h"
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/blockmodel/Module_UBC_model_defs_rock_types.h"
+#include "app/graphics/tests/TestPictures.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/TempDir.h"
 
@@ -74,6 +75,7 @@ TEST_F(RockEditor, EmptyTableAddEditAndSave) {
     form.Grid_properties_Click(1, 1);
     EXPECT_TRUE(form.Text_edit->isVisible());
     form.Text_edit->setText("pink, coarse");
+    EXPECT_TRUE(graphics_test::save_picture(form.grab().toImage(), "rock_properties.png"));
     form.Text_edit_Change();
     QTest::keyClick(form.Text_edit, Qt::Key_Escape);
     EXPECT_FALSE(form.Text_edit->isVisible());
@@ -176,6 +178,7 @@ TEST_F(VPmgWindow, ChooseReadShowAndSave) {
         EXPECT_EQ(form.Grid_layers->item(0, 6)->text().toStdString(), "Rem Inc");
         EXPECT_EQ(form.Label_backden->text().toStdString(), "Half-space susc  (10^-3 SI)");
         EXPECT_TRUE(form.Command_save_model[1]->isVisible());
+        EXPECT_TRUE(graphics_test::save_picture(form.grab().toImage(), "vpmg_model.png"));
 
         // "Save as UBC model" proposes area_ubc.sus.
         ui->plan_save_file({true, folder.file("area_ubc.sus"), 1});
