@@ -2,7 +2,6 @@
 // padding rule, and the reset before a new mesh is read.
 #include "app/blockmodel/Module_UBC_model_defs.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "app/blockmodel/Module_UBC_model_defs_limits.h"
@@ -85,39 +84,6 @@ double least_core_width(const BasicArray<double>& w, std::int32_t first, std::in
 }
 
 } // namespace
-
-State& state() {
-    static State s;
-    return s;
-}
-
-std::array<float, 5>& RockType::property(int group) {
-    switch (group) {
-    case kSusceptibility: return susceptibility;
-    case kDensity: return density;
-    case kConductivity: return conductivity;
-    case kResistivity: return resistivity;
-    case kChargeability: return chargeability;
-    default: throw std::out_of_range("property group " + std::to_string(group));
-    }
-}
-
-const std::array<float, 5>& RockType::property(int group) const {
-    return const_cast<RockType*>(this)->property(group);
-}
-
-int property_group_of_code(std::int32_t property_code) {
-    switch (property_code) {
-    case 1:
-    case 2:
-    case 3: return kSusceptibility;
-    case 4: return kDensity;
-    case 5: return kResistivity;
-    case 7: return kConductivity;
-    case 9: return kChargeability;
-    default: return 0;
-    }
-}
 
 void allocate_mesh_arrays(UBCMeshDefinition& mesh) {
     redim_axis(mesh.widths_x, mesh.nodes_x, mesh.centres_x, mesh.nx);

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "quantrel.h"
 

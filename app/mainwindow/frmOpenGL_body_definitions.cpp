@@ -2,7 +2,7 @@
 // file built as coloured items on the current block-model mesh, under one group
 // item named after the file. The file reading, the shells and the colours are in
 // app/blockmodel/UBC_body_definitions; this handler makes the items.
-#include "app/mainwindow/frmOpenGL.h"
+#include "app/blockmodel/Module_UBC_model_defs.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,17 +13,17 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/blockmodel/UBC_body_definitions.h"
-#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/OpenGL_binary_models_records.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_display_list_records.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/modelfiles/OpenGL_binary_models_records.h"
+#include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_view_reset.h"
-#include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
 #include "common/foundation/Module_API_utilities.h"

@@ -9,7 +9,7 @@
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/blockmodel/UBC_body_definitions.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
 
 namespace {
