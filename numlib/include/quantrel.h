@@ -1592,6 +1592,134 @@ QUANTREL_API void CONTMSKGS(const char* inname, int32_t inname_length, const cha
                             const char* gridname, int32_t gridname_length, const int32_t* ihdr, const float* rhdr,
                             int32_t* status);
 
+
+/* ---- magnetic and gravity forward models, non-linear fitting, Euler deconvolution ---- */
+
+/* Frame of the forward models: x east, y north, z elevation (up), metres;
+ * inducing field in nT, angles in degrees, susceptibility SI, density g/cm3;
+ * gravity in mGal (G = 0.00667), gradients in Eotvos (66.7), both 4-byte reals.
+ *
+ * Bodies of triangular faces. PROP: NB x 5 (k, remanent declination, remanent
+ * inclination (positive points up), Q when k != 0 else the remanent intensity
+ * in nT, density). COUNTS: pairs (vertices, faces) at positions 0..NB, the
+ * totals of bodies 1..b; IFACE 3 x NF global vertex numbers (minus INDEX_BASE
+ * the 0-based position in V, 3 x NV). OBS NOBS x 3 (x, y, z); OUT NOBS x 6:
+ * total-field anomaly, B.T, B east, B north, B down, gravity (down); columns
+ * 3-6 accumulate (CLEAR 1 zeroes OUT first), 1-2 are recomputed. IBODY < 1
+ * computes all bodies. NITER > 0: self-demagnetisation sweeps. STATUS written
+ * on failure only: -1 no vertex or no face, -1002 / -1003 work tables, -1004
+ * a value that is not a finite number or a face / vertex number beyond its
+ * table (nothing computed). */
+QUANTREL_API void QORMAGNET(const int32_t* nb, const int32_t* ibody, const float* prop, const int32_t* niter,
+                            const float* f, const float* inc, const float* dec, const int32_t* counts,
+                            const int32_t* nv, const double* v, const int32_t* nf, const int32_t* iface,
+                            const int32_t* index_base, const int32_t* clear, const int32_t* nobs, const double* obs,
+                            double* out, int32_t* status);
+/* The calculation with caller's work tables: FACE_TABLE NB x MAXF records of
+ * 18 reals, CORNER_TABLE MAXF x 5 records of 4. STATUS is never written. */
+QUANTREL_API void QORMAGNETCALC(const int32_t* nb, const int32_t* body, const float* prop, const int32_t* niter,
+                                const float* f, const float* inc, const float* dec, const int32_t* counts,
+                                const int32_t* nv, const double* v, const int32_t* nf, const int32_t* iface,
+                                const int32_t* index_base, const int32_t* clear, const int32_t* nobs,
+                                const double* obs, double* out, const int32_t* maxf, double* face_table,
+                                double* corner_table, int32_t* status);
+/* One body (PROP 5 values). */
+QUANTREL_API void QRMAGNET(const float* prop, const int32_t* niter, const float* f, const float* inc,
+                           const float* dec, const int32_t* nv, const double* v, const int32_t* nf,
+                           const int32_t* iface, const int32_t* index_base, const int32_t* clear, const int32_t* nobs,
+                           const double* obs, double* out, int32_t* status);
+QUANTREL_API void QRMAGNETCALC(const float* prop, const int32_t* niter, const float* f, const float* inc,
+                               const float* dec, const int32_t* nv, const double* v, const int32_t* nf,
+                               const int32_t* iface, const int32_t* index_base, const int32_t* clear,
+                               const int32_t* nobs, const double* obs, double* out, const int32_t* maxf,
+                               double* face_table, double* corner_table, int32_t* status);
+/* Many bodies given by per-body vertex and face counts (NB each). */
+QUANTREL_API void QRMAGNETBIF(const int32_t* nb, const float* prop, const int32_t* niter, const float* f,
+                              const float* inc, const float* dec, const int32_t* body_vertices, const double* v,
+                              const int32_t* body_faces, const int32_t* iface, const int32_t* index_base,
+                              const int32_t* clear, const int32_t* nobs, const double* obs, double* out,
+                              int32_t* status);
+
+/* Plane facets, added to OUT (NOBS x 5): +F.B, -gravity, +B east, +B north,
+ * -B down. First version: corners CN, CE, CD (n + 1 entries, the last
+ * written) in north-east-down relative to the first point, EN, EE, ED receive
+ * the edges; M = (MN, ME, MD); the gravity column carries no G rho. Flags are
+ * logicals (low bit). */
+QUANTREL_API void CALCULATE_FACET_RESPONSE(const int32_t* magnetic, const int32_t* gravity, const float* mn,
+                                           const float* me, const float* md, const double* fn, const double* fe,
+                                           const double* fd, const int32_t* n, double* cn, double* ce, double* cd,
+                                           double* en, double* ee, double* ed, const int32_t* nobs, const double* obs,
+                                           double* out);
+/* Facet FACET (NCORN >= 3 corners, any number) of the facet-corner table
+ * CORNERS (NCORN x NFACE; vertex number + OFFSET = 1-based position in
+ * VERTICES, 3 x NV): sigma = J (d.n) (1 when J = 0), density RHO. STATUS 0
+ * when computed, unchanged when skipped. */
+QUANTREL_API void CALCULATE_FACET_RESPONSE_V2(const float* j, const float* rho, const void* unused, const float* dn,
+                                              const float* de, const float* dd, const double* fn, const double* fe,
+                                              const double* fd, const int32_t* ncorn, const double* vertices,
+                                              const int32_t* facet, const int32_t* corners, const int32_t* offset,
+                                              const int32_t* nobs, const double* obs, double* out, int32_t* status);
+/* All NFACE facets at once, OUT NOBS x 15 (columns 1-5 as _V2, 6-11 rho 66.7
+ * T_EE, T_NE, T_ED, T_NN, T_ND, T_DD). K and RHO per facet when NPROP = NFACE,
+ * else their first entries. CONTROL in: < -1000 debug files
+ * "debug_calc_nnnnn*.dat" in the current folder (one thread), > 0 datum mode;
+ * out: 0, -1 work table not obtained, -2 NCORN below 3. */
+QUANTREL_API void CALCULATE_FACET_RESPONSE_V3(const int32_t* ncorn, const double* vertices, const int32_t* nface,
+                                              const int32_t* corners, const int32_t* offset, const int32_t* nprop,
+                                              const float* k, const float* rho, const float* dn, const float* de,
+                                              const float* dd, const double* fn, const double* fe, const double* fd,
+                                              const int32_t* nobs, const double* obs, double* out, int32_t* control);
+
+/* Residual routine of the fitters: the M residuals FVEC at the parameters X
+ * (the first N values); a negative IFLAG stops the fit. Called on the caller's
+ * thread. */
+typedef void (*QUANTREL_FCN)(const int32_t* m, const int32_t* n, float* x, float* fvec, int32_t* iflag);
+
+/* Levenberg-Marquardt (4-byte reals), resumable in batches of NBATCH
+ * successful iterations. X: N x 4 (parameter, lower, upper, typical size);
+ * FVEC in: residuals at X. INFO -1 bad sizes, TOL < 0 or NBATCH 0; another
+ * negative value: FCN's IFLAG; 0 batch done; 1-7 as MINPACK's LMDIF (8 -> 4). */
+QUANTREL_API void LMDIF1(QUANTREL_FCN fcn, const int32_t* m, const int32_t* n, float* x, float* fvec,
+                         const float* tol, int32_t* info, int32_t* iter, const int32_t* nbatch, float* par,
+                         float* xnorm, float* fnorm, float* gnorm, float* delta, const float* spare);
+/* Euclidean norm of N values (plain sum of squares); 0 when N < 1. */
+QUANTREL_API float ENORM(const int32_t* n, const float* x);
+/* MINPACK's QRFAC, LMPAR and QRSOLV in 4-byte reals (machine precision 1e-6,
+ * smallest magnitude 1e-32). LIPVT and LMPAR's last argument are not read. */
+QUANTREL_API void QRFAC(const int32_t* m, const int32_t* n, float* a, const int32_t* lda, const int32_t* pivot,
+                        int32_t* ipvt, const void* lipvt, float* rdiag, float* acnorm, float* wa);
+QUANTREL_API void LMPAR(const int32_t* n, float* r, const int32_t* ldr, const int32_t* ipvt, const float* diag,
+                        const float* qtb, const float* delta, float* par, float* x, float* sdiag, float* wa1,
+                        float* wa2, const void* unused);
+QUANTREL_API void QRSOLV(const int32_t* n, float* r, const int32_t* ldr, const int32_t* ipvt, const float* diag,
+                         const float* qtb, float* x, float* sdiag, float* wa);
+/* Damped-SVD non-linear least squares. INFO -1 when M < 1, N < 1, N > M or
+ * TOL < 0; -2 when a decomposition did not settle (non-finite residuals): X is
+ * the last accepted point; otherwise left as given. */
+QUANTREL_API void NLSQ(QUANTREL_FCN fcn, const int32_t* m, const int32_t* n, float* x, float* fvec,
+                       const float* tol, int32_t* iter, const void* spare1, float* tstep, float* fnorm,
+                       const void* spare2, int32_t* info);
+
+/* Euler deconvolution of planes in memory: PLANES NX x NY x 5 (Tx, Ty, Tz, T,
+ * elevation). Writes the solutions file NAME (complete or absent). STATUS 0,
+ * -1003 window size or step below 1, -1004 misfit outside 1..200, -1005
+ * structural index outside 0..5, -1007 the file could not be written or the
+ * work arrays not obtained. Arguments 7 and 9 are not read. */
+QUANTREL_API void EULER_DECON(const char* name, int32_t name_length, int32_t* count, const int32_t* window,
+                              const int32_t* step, const float* x0, const void* unused7, const float* y0,
+                              const void* unused9, const float* dx, const float* dy, const int32_t* nx,
+                              const int32_t* ny, const float* planes, const float* si, const float* top,
+                              const float* bottom, const float* background, const float* misfit, const float* height,
+                              int32_t* status);
+QUANTREL_API void EULER_DECOND(const char* name, int32_t name_length, int32_t* count, const int32_t* window,
+                               const int32_t* step, const double* x0, const void* unused7, const double* y0,
+                               const void* unused9, const double* dx, const double* dy, const int32_t* nx,
+                               const int32_t* ny, const float* planes, const float* si, const float* top,
+                               const float* bottom, const float* background, const float* misfit,
+                               const float* height, int32_t* status);
+
+/* ---- end of forward models, fitting and Euler block ---- */
+
 /* ---- magnetotellurics: 2-D forward response, Rho+ 1-D bounds, impedance conversions, tensor estimates, channel processing ---- */
 
 /* Forward response of a 2-D MT model given as an Occam2D file set: reads the
