@@ -29,10 +29,10 @@
 #include <benchmark/benchmark.h>
 
 #include "MeshBenchSurface.h"
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/VRML_util.h"
 #include "app/items/OpenGL_display_list.h"
+#include "app/scene/DrawingState.h"
 #include "bench/glmain/GlBenchMain.h"
 #include "platform/ScriptedUiServices.h"
 

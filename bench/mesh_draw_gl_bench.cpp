@@ -18,10 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include "MeshBenchSurface.h"
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/VRML_util.h"
+#include "app/scene/DrawingState.h"
 #include "bench/glmain/GlBenchMain.h"
 
 namespace {

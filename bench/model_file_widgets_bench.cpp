@@ -15,11 +15,11 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-#include "app/graphics/DrawingState.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
+#include "app/scene/DrawingState.h"
 #include "controls/treeview/VBTreeView.h"
 
 namespace {

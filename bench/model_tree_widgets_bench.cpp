@@ -5,9 +5,9 @@
 // linearly with the item count. The counter peak_rss_MB is the process's peak
 // resident memory after the runs of that size (it only grows, so run one size
 // per process to read each size's own peak: --benchmark_filter=.../50000).
-#include "app/graphics/DrawingState.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_treeview_list.h"
+#include "app/scene/DrawingState.h"
 #include "controls/treeview/VBTreeView.h"
 
 #include <benchmark/benchmark.h>

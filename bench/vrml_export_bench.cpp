@@ -16,9 +16,9 @@
 
 #include "BenchSupport.h"
 #include "MeshBenchSurface.h"
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
 #include "app/graphics/VRML_util.h"
+#include "app/scene/DrawingState.h"
 
 namespace {
 

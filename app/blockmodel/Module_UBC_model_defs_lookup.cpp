@@ -222,9 +222,4 @@ void read_lookup_table(std::string& path, LookupTable& table, std::int32_t& stat
     }
 }
 
-LookupTable& current_lookup_table() {
-    static LookupTable table;
-    return table;
-}
-
 } // namespace Module_UBC_model_defs

@@ -22,30 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "app/scene/Module_UBC_model_defs_state.h"
+
 namespace Module_UBC_model_defs {
-
-struct LookupEntry {
-    std::string code;             // trimmed
-    std::int32_t colour = 0;      // red + 256 green + 65536 blue
-    std::int32_t group = 0;       // index into lookup_groups
-    std::int32_t extra_number = 0;
-    float extra_value_1 = 1.0f;
-    float extra_value_2 = 0.0f;
-    float extra_value_3 = 1.0f;
-};
-
-struct LookupGroup {
-    std::string name;             // group 0 is always "Ungrouped"
-    std::int32_t number = 0;
-    std::int32_t flag = 1;
-};
-
-struct LookupTable {
-    std::vector<LookupEntry> lookup_entries;  // element 0 unused: entries 1 .. lookup_entry_count
-    std::int32_t lookup_entry_count = 0;      // 0: no table loaded
-    std::vector<LookupGroup> lookup_groups;   // 0 .. capacity (32, or g + 32)
-    std::int32_t lookup_group_count = 0;      // groups declared by a counted layout 3
-};
 
 // The groups a table holds before any is declared.
 inline constexpr std::int32_t kLookupGroupCapacity = 32;
@@ -62,9 +41,5 @@ void read_lookup_table(std::string& path, LookupTable& table, std::int32_t& stat
 
 // The colour of a header layout's colour field.
 std::int32_t lookup_colour_of_letters(const std::string& field);
-
-// The main program's current lookup table, which the lookup panel shows and the
-// child-node colouring reads.
-LookupTable& current_lookup_table();
 
 } // namespace Module_UBC_model_defs

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/VrmlText.h"
+#include "app/scene/DrawingState.h"
 
 namespace Module_OpenGL_graphics {
 

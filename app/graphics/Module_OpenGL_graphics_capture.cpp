@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_output_VRML_defs.h"
+#include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "base/ByteWriter.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/scene/DrawingState.h"
 
 namespace Module_OpenGL_graphics {
 

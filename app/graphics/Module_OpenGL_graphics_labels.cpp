@@ -2,9 +2,9 @@
 
 #include <GL/gl.h>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_turns.h"
 #include "app/graphics/VrmlText.h"
+#include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "base/Cp1252.h"
 

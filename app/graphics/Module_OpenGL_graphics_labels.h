@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/view3d/OpenGL_fonts.h"
+#include "app/scene/OpenGL_fonts.h"
 
 namespace Module_OpenGL_graphics {
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "app/graphics/DrawingState.h"
-#include "app/mainwindow/MainViewGl.h"
-#include "app/view3d/OpenGL_rgb.h"
-#include "app/view3d/ViewLighting.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/OpenGL_rgb.h"
+#include "app/scene/ViewLighting.h"
 #include "base/BasicNumbers.h"
 
 namespace Module_OpenGL_graphics {

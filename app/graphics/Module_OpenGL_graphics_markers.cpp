@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_boxes.h"
 #include "app/graphics/Module_OpenGL_graphics_turns.h"
 #include "app/graphics/VrmlText.h"
-#include "app/mainwindow/MainViewGl.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MainViewGl.h"
 
 namespace Module_OpenGL_graphics {
 

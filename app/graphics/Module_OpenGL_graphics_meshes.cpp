@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/VrmlText.h"
+#include "app/scene/DrawingState.h"
 #include "platform/UiServices.h"
 
 namespace Module_OpenGL_graphics {

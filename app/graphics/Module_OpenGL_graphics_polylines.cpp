@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/VrmlText.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/WorldDisplay.h"
 
 namespace Module_OpenGL_graphics {
 

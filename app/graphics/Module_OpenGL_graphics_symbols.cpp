@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_subdivide.h"
 #include "app/graphics/Module_OpenGL_graphics_turns.h"
 #include "app/graphics/VrmlText.h"
-#include "app/mainwindow/MainViewGl.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 
 namespace Module_OpenGL_graphics {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/view3d/Desaturation.h"
-#include "app/view3d/ViewRecord.h"
+#include "app/scene/Desaturation.h"
+#include "app/scene/ViewRecord.h"
 #include "common/foundation/UTIL_numeric.h"
 
 namespace Module_OpenGL_utils {

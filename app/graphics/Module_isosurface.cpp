@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/graphics/IsosurfaceConstructor.h"
 #include "app/graphics/VRML_util.h"
-#include "app/view3d/ViewIsosurface.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/Module_UBC_model_defs_state.h"
+#include "app/scene/ViewIsosurface.h"
+#include "app/scene/WorldDisplay.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/UiServices.h"
 #include "quantrel.h"

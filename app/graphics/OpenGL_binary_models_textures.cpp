@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/modelfiles/ModelState.h"
+#include "app/graphics/Module_output_VRML_defs.h"
+#include "app/scene/ModelState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/UTIL_numeric.h"
 #include "platform/UiServices.h"

@@ -7,7 +7,7 @@
 // reserved: the ramp runs over entries 1 .. N - 1. Models of earlier versions use
 // entries 0 .. N - 1. Entries outside the clip range get alpha 0 and the style is
 // marked as having transparent colours; the drawer then blends and alpha-tests.
-#include "app/items/TextureStyle.h"
+#include "app/scene/TextureStyle.h"
 
 namespace OpenGL_binary_models {
 

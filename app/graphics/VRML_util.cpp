@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/scene/Module_UBC_model_defs_state.h"
 #include "platform/UiServices.h"
 #include "numlib/include/quantrel.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/graphics/DrawingState.h"
+#include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 
 namespace graphics::vrml {

@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/graphics/DrawingState.h"
-#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
-#include "app/items/MeshBuffer.h"
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/modelfiles/OpenGL_binary_models_facets.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MeshBuffer.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "base/BasicNumbers.h"
 #include "platform/UiServices.h"

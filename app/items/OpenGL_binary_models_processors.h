@@ -29,7 +29,7 @@
 // against the item's bytes and every face index against its record's vertex count
 // before anything is kept or drawn; a record that fails throws RecordError, which
 // the compiler reports with the item's name.
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // The builders of OpenGL_display_list that append marker, point-array and
 // vertex-array records to the scratch item.
+#include "app/items/OpenGL_binary_models_points.h"
 #include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_display_list_records.h"
-#include "app/items/GraphicRecord.h"
-#include "app/items/OutputTransform.h"
-#include "app/graphics/DrawingState.h"
-#include "app/modelfiles/OpenGL_binary_models_points.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/GraphicRecord.h"
+#include "app/scene/OutputTransform.h"
+#include "app/scene/WorldDisplay.h"
 
 #include <algorithm>
 #include <bit>

@@ -27,7 +27,7 @@
 // ": " + what went wrong; no byte beyond the item is read and no field is read as a
 // code. The busy flag is held for the walk and given back as the caller had it.
 // The message loop is not run per record.
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 #include <cstdint>
 #include <span>

@@ -2,13 +2,13 @@
 #include "app/items/OpenGL_display_list_drawing.h"
 
 #include "app/foundation/Module_debug.h"
-#include "app/graphics/DrawingState.h"
-#include "app/graphics/Module_OpenGL_textures.h"
+#include "app/items/Module_OpenGL_textures.h"
 #include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_treeview_list_text.h"
-#include "app/view3d/SceneDrawState.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/SceneDrawState.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "controls/treeview/VBTreeView.h"
 

@@ -1,7 +1,7 @@
 // The item list dump.
 #include "app/items/OpenGL_display_list_dump.h"
 
-#include "app/graphics/DrawingState.h"
+#include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "base/Cp1252.h"
 #include "base/FileBytes.h"

@@ -2,10 +2,10 @@
 // packed after an item's kind code 1201 (layout in the header).
 #include "app/items/OpenGL_display_list_features.h"
 
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/interpretation/Module_interpretation.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/items/OpenGL_display_list_items.h"
-#include "app/items/OutputTransform.h"
+#include "app/scene/Module_interpretation.h"
+#include "app/scene/OutputTransform.h"
 #include "base/ByteWriter.h"
 #include "base/Cp1252.h"
 

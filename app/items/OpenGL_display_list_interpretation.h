@@ -15,7 +15,7 @@
 // synform (orientation glyphs); 5 line (horizontal tube of radius Width s); 6
 // cylinder or cone (radii Sx and Sz, walls, eccentricity); 13 disk (vertical tube);
 // 100 polygon set, 101 fault ribbon, 102 eight-corner body (from the vertex table).
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 #include <cstdint>
 

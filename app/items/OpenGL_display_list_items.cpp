@@ -2,7 +2,7 @@
 // operations and the OpenGL names of display lists and textures.
 #include "app/items/OpenGL_display_list_items.h"
 
-#include "app/graphics/DrawingState.h"
+#include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/UiServices.h"

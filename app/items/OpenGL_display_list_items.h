@@ -13,8 +13,8 @@
 // Every operation traps its own failures and reports them as the table of each
 // routine says; none passes one on. The GL-name operations do nothing while
 // OpenGL is not ready (graphics::drawing_state().gl_view_dc is 0).
-#include "app/items/TextureStyle.h"
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/TextureStyle.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 #include <array>
 #include <cstdint>

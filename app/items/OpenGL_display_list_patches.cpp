@@ -2,9 +2,9 @@
 // a fan or as the constrained Delaunay triangulation of the numeric library.
 #include "app/items/OpenGL_display_list_patches.h"
 
-#include "app/graphics/DrawingState.h"
-#include "app/items/MeshBuffer.h"
-#include "app/modelfiles/OpenGL_binary_models_points.h"
+#include "app/items/OpenGL_binary_models_points.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MeshBuffer.h"
 #include "quantrel.h"
 
 #include <array>

@@ -9,8 +9,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/items/MeshBuffer.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/MeshBuffer.h"
+#include "app/scene/WorldDisplay.h"
 #include "platform/UiServices.h"
 #include "quantrel.h"
 

@@ -1,15 +1,15 @@
 // The colour, box, marker and graphic-object records of the item compiler.
 #include "app/items/OpenGL_display_list_processors.h"
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_boxes.h"
 #include "app/graphics/Module_OpenGL_graphics_markers.h"
 #include "app/graphics/Module_OpenGL_graphics_objects.h"
 #include "app/graphics/Module_OpenGL_utils.h"
-#include "app/items/GraphicRecord.h"
-#include "app/items/OutputTransform.h"
-#include "app/modelfiles/OpenGL_binary_models_points.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/items/OpenGL_binary_models_points.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/GraphicRecord.h"
+#include "app/scene/OutputTransform.h"
+#include "app/scene/WorldDisplay.h"
 
 #include <GL/gl.h>
 

@@ -19,7 +19,7 @@
 // Under the transform a position goes through the model's PointTransform (while
 // the transform is the PointTransform) or times the scale plus the offsets; a size
 // is scaled unless the transform is the PointTransform; other fields are copied.
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 #include <array>
 #include <cstdint>

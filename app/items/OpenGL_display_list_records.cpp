@@ -1,9 +1,9 @@
 // Starting and finishing an item's record stream in the scratch item.
 #include "app/items/OpenGL_display_list_records.h"
 
-#include "app/graphics/DrawingState.h"
-#include "app/items/GraphicRecord.h"
 #include "app/items/OpenGL_display_list_items.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/GraphicRecord.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>

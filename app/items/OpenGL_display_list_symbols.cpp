@@ -1,15 +1,15 @@
 // Oriented-symbol records of the item compiler.
 #include "app/items/OpenGL_display_list_symbols.h"
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_symbols.h"
 #include "app/graphics/Module_OpenGL_utils.h"
-#include "app/items/MeshBuffer.h"
-#include "app/mainwindow/MainViewGl.h"
-#include "app/items/GraphicRecord.h"
-#include "app/items/OutputTransform.h"
-#include "app/modelfiles/ModelState.h"
-#include "app/modelfiles/OpenGL_binary_models_points.h"
+#include "app/items/OpenGL_binary_models_points.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/GraphicRecord.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/MeshBuffer.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/OutputTransform.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 // 14 width | 22 length (doubles) | 30 tip point x, y, z (singles) | 42 value
 // (single, 114 only: the texture coordinate; -99990 or above draws the symbol by
 // itself, below -99990 adds it to the shared mesh). 104 is 42 bytes, 114 is 46.
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Texture records read into texture-style slots, and a slot shown in the texture panel.
 #include "app/items/OpenGL_display_list_textures.h"
 
-#include "app/graphics/DrawingState.h"
-#include "app/items/GraphicRecord.h"
 #include "app/items/OpenGL_display_list_items.h"
-#include "app/modelfiles/ModelState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/GraphicRecord.h"
+#include "app/scene/ModelState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/UiServices.h"

@@ -17,8 +17,8 @@
 // A record may lack ReservedValues: when the 32-bit value after Kind is exactly 256
 // the block is absent and that value is already the next field. Writers always
 // write the block.
-#include "app/items/TextureStyle.h"
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/TextureStyle.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 #include <cstdint>
 #include <string>

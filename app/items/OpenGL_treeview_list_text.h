@@ -2,7 +2,7 @@
 // The texts of the model tree's mapping: node keys made from item indexes, node
 // labels made from item names, and the form in which labels are compared (trimmed
 // of blanks, upper case).
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 #include "base/BasicNumbers.h"
 
 #include <QString>

@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "app/foundation/Module_DLL_QORdistWin.h"
-#include "app/mainwindow/MainWindowState.h"
+#include "app/scene/MainWindowState.h"
 #include "common/foundation/Module_API_utilities_folders.h"
 #include "common/foundation/Module_QORVBUtils.h"
 #include "quantrel.h"

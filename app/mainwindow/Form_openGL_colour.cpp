@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/view3d/ViewLighting.h"
+#include "app/scene/ViewLighting.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_system_util.h"
 #include "common/foundation/ProgramState.h"

@@ -14,7 +14,7 @@
 #include "app/foundation/Module_DLL_QORdistWin.h"
 #include "app/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
-#include "app/mainwindow/MainWindowState.h"
+#include "app/scene/MainWindowState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/Module_API_utilities_folders.h"

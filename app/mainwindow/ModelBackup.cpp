@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "app/foundation/Module_debug.h"
-#include "app/mainwindow/MainWindowState.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
+#include "app/scene/MainWindowState.h"
 #include "common/foundation/Module_API_utilities_folders.h"
 
 namespace mainwindow {

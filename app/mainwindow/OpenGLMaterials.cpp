@@ -1,8 +1,8 @@
 #include "app/mainwindow/OpenGLMaterials.h"
 
 #include "app/foundation/Module_debug.h"
-#include "app/items/ThreeD_Graphic_Item.h"
-#include "app/view3d/ViewLighting.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
+#include "app/scene/ViewLighting.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 

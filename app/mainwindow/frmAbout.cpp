@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "app/mainwindow/MainWindowState.h"
+#include "app/scene/MainWindowState.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiServices.h"
 

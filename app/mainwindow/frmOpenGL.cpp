@@ -19,8 +19,9 @@
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/ProgressBar.h"
+#include "app/mainwindow/ShellHooks.h"
 #include "app/modelfiles/Module_DXF_defs.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewToolbar.h"
@@ -58,6 +59,8 @@ private:
 frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make_unique<WindowProgressBar>(*this)) {
     setWindowTitle(kCaption);
     setAcceptDrops(true);
+    // What the lower folders call upward (the view's dialogs ...).
+    mainwindow::install_shell_hooks();
     // The DXF exports look colour numbers up in this table.
     Module_DXF_defs::init_dxf_colour_table();
     build_controls();

@@ -3,10 +3,10 @@
 // status and progress bars around the model in memory.
 //
 // One class over several files, as the program's subsystems share the window:
-// each subsystem keeps its handlers in a file frmOpenGL_<topic>.cpp in its own
-// folder (the model-file commands in app/modelfiles/frmOpenGL_files.cpp and its
-// neighbours), and keeps them thin: the work is done by that subsystem's modules,
-// which the tests call without the window. Controls are members named as the
+// the handlers of each topic are in a file frmOpenGL_<topic>.cpp of this folder
+// (the model-file commands in frmOpenGL_files.cpp and its neighbours), and they
+// stay thin: the work is done by the subsystems' modules, which the tests call
+// without the window. Controls are members named as the
 // window's design names them; an event handler "Click of menu_save_model" is the
 // slot menu_save_model_Click.
 #include <QMainWindow>
@@ -84,7 +84,7 @@ public:
     // The main progress bar as the item code drives it.
     items::ProgressBar& progress_bar();
 
-    // ---- model files: open, append, drop (app/modelfiles/frmOpenGL_files.cpp) -----
+    // ---- model files: open, append, drop (app/mainwindow/frmOpenGL_files.cpp) -----
     void menu_read_binary_model_Click(int index);  // 0 Open Model, 1 Append Model
     void load_binary_file(std::int32_t append, const std::string& path, std::int32_t& status);
     void read_3d_model(const std::string& path, std::int32_t append, std::int32_t& status);
@@ -93,11 +93,11 @@ public:
     // A file dropped on the window: the first file of the data is opened.
     void Form_OLEDragDrop(const QMimeData& data);
 
-    // ---- model files: saving (app/modelfiles/frmOpenGL_save.cpp) ------------------
+    // ---- model files: saving (app/mainwindow/frmOpenGL_save.cpp) ------------------
     void menu_save_model_Click(int index);  // 0 Save Model, 1 Export VRML Model
     void menu_save_empty_model_Click();
 
-    // ---- display-list and viewpoint files (app/modelfiles/frmOpenGL_view_files.cpp) --
+    // ---- display-list and viewpoint files (app/mainwindow/frmOpenGL_view_files.cpp) --
     void write_display_list(const std::string& path, std::int32_t& status);
     void read_display_list(const std::string& path, std::int32_t& changed, std::int32_t& status);
     void menu_save_display_list_Click();
@@ -108,7 +108,7 @@ public:
     void menu_read_viewpoint_Click();
 
     // ---- recent files, model stats, tree list, documentation ---------------------
-    // (app/modelfiles/frmOpenGL_model_info.cpp)
+    // (app/mainwindow/frmOpenGL_model_info.cpp)
     void menu_file_list_Click(int index);
     void menu_model_status_Click();
     void menu_print_tree_list_Click();
@@ -298,7 +298,7 @@ public:
     QAction* menu_save_bmp = nullptr;                  // "Save Bitmap"
     std::array<QLabel*, 6> StatusBar_viewer_position{};  // the viewer's position and direction
     std::array<QLabel*, 4> StatusBar_openGL{};         // the clicking tools' results, panels 1 to 4
-    // (app/view3d/frmOpenGL_view.cpp)
+    // (app/mainwindow/frmOpenGL_view.cpp)
     void build_view_menus();
     void menu_view_direction_Click(int index);         // 0 Top, 1 Bottom, 2 Front, 3 Back, 4 Left, 5 Right
     // The view as a BMP (enlarged n times when asked), georeferenced when it looks
@@ -329,7 +329,7 @@ private:
     std::unique_ptr<WindowProgressBar> progress_;
 
 public:
-    // ---- clip planes and stereo controls (app/view3d/frmOpenGL_clip_stereo.cpp) -----
+    // ---- clip planes and stereo controls (app/mainwindow/frmOpenGL_clip_stereo.cpp) -----
     // The strip on the toolbar row, the "&Clip Planes" menu and its "Reset..." submenu.
     void build_clip_stereo_controls();
     void menu_clip_plane_Click(int index);     // 0 Front/Back .. 4 Section, 5 step, 6 near/far
@@ -389,7 +389,7 @@ public:
     std::string old_item_name;                         // the name a label edit started from
 
     // ---- view scales, rotation axis, viewer panels, mesh and transform editing ----
-    // (app/view3d/frmOpenGL_scales.cpp)
+    // (app/mainwindow/frmOpenGL_scales.cpp)
     void build_scale_commands();
     void menu_vertical_scale_Click();
     void menu_edit_scale_Click();
@@ -409,7 +409,7 @@ public:
     std::array<QAction*, 2> menu_panel_show{};              // "Show All", "Show None"
     QPushButton* Command_SetAxis = nullptr;                 // "Set Axis" of the item operations
 
-    // ---- the animation loop and the AVI capture (app/view3d/frmOpenGL_animation.cpp) ----
+    // ---- the animation loop and the AVI capture (app/mainwindow/frmOpenGL_animation.cpp) ----
     // The Animate button, the Edit menu's "Save to AVI" and "Create Movie", and the
     // capture roles of the item-operations buttons (Pause, Resume, Extend, Stop).
     void build_animation_controls();

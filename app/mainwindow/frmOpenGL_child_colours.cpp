@@ -14,7 +14,7 @@
 #include "app/foundation/Form_utility_edit_control.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/mainwindow/MainWindowState.h"
+#include "app/scene/MainWindowState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"

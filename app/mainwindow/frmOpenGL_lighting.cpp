@@ -14,9 +14,9 @@
 
 #include "app/items/OpenGL_display_list.h"
 #include "app/mainwindow/Form_openGL_colour.h"
-#include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/OpenGLMaterials.h"
-#include "app/view3d/ViewLighting.h"
+#include "app/scene/MainWindowState.h"
+#include "app/scene/ViewLighting.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 

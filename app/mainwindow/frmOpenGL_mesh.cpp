@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "app/graphics/DrawingState.h"
-#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/presentation/Form_VRML.h"
-#include "app/presentation/Form_VRML_state.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/Form_VRML_state.h"
 #include "common/foundation/ProgramState.h"
 
 namespace frmOpenGL_mesh {

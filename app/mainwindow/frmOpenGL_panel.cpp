@@ -22,12 +22,12 @@
 #include <exception>
 
 #include "app/foundation/Module_debug.h"
-#include "app/graphics/DrawingState.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/OpenGLMaterials.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MainWindowState.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_system_util.h"
 #include "common/foundation/ProgramState.h"

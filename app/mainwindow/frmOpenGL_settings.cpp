@@ -1,8 +1,8 @@
 // The start-up values of the main window and the settings that override them
 // (read at start-up, written back at shutdown), and the recent-files entries of
 // the File menu filled from the settings.
-#include "app/view3d/ScaleBar.h"
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/view3d/ScaleBar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,17 +12,17 @@
 
 #include "app/fonts/FONT.h"
 #include "app/foundation/Module_debug.h"
-#include "app/foundation/Module_output_VRML_defs.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/mainwindow/Kestrin_Init.h"
-#include "app/mainwindow/MainWindowState.h"
-#include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/mainwindow/OpenGLMaterials.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/mainwindow/OpenGL_recent_files.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/MainWindowState.h"
+#include "app/scene/ViewLighting.h"
+#include "app/scene/ViewRecord.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/ViewLighting.h"
-#include "app/view3d/ViewRecord.h"
-#include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/Module_QORVBUtils.h"

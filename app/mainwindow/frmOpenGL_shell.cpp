@@ -7,11 +7,11 @@
 
 #include <QOpenGLWidget>
 
-#include "app/view3d/OpenGLView.h"
+#include "app/scene/Desaturation.h"
 #include "app/view3d/ClipStereoStrip.h"
-#include "app/view3d/Desaturation.h"
-#include "app/view3d/ViewToolbar.h"
+#include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewToolbar.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,12 +24,12 @@
 #include <filesystem>
 
 #include "app/foundation/Module_debug.h"
-#include "app/foundation/Module_output_VRML_defs.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/mainwindow/Form_find_file.h"
-#include "app/mainwindow/MainWindowState.h"
 #include "app/mainwindow/frmAbout.h"
+#include "app/scene/MainWindowState.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ProgramFile.h"

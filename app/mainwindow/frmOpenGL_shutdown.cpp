@@ -1,8 +1,8 @@
 // The main window's Unload handler: every other window is closed through its own
 // close path (so it saves its settings and removes its temporary files), OpenGL is
 // released, and the display options and the user's settings are written back.
-#include "app/view3d/ScaleBar.h"
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/view3d/ScaleBar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "app/foundation/Module_GDI_decalres.h"
-#include "app/foundation/Module_output_VRML_defs.h"
+#include "app/graphics/Module_output_VRML_defs.h"
+#include "app/scene/MainWindowState.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/mainwindow/MainWindowState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "platform/UiServices.h"

@@ -30,11 +30,11 @@
 #include <functional>
 
 #include "app/foundation/Module_GDI_decalres.h"
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/OpenGL_binary_models_textures.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_textures.h"
-#include "app/mainwindow/MainWindowState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MainWindowState.h"
 #include "app/view3d/OpenGLView.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 class VBTreeView;
 

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "app/graphics/DrawingState.h"
+#include "app/scene/DrawingState.h"
 #include "base/FixedDecimals.h"
 
 namespace modelfiles {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 namespace modelfiles {
 

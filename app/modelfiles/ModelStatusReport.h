@@ -4,7 +4,7 @@
 // vertex and face counts of its last compile (lines ended by CR LF).
 #include <string>
 
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 class VBTreeView;
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/view3d/OpenGL_rgb.h"
+#include "app/scene/OpenGL_rgb.h"
 
 namespace Module_DXF_defs {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "app/modelfiles/ModelState.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/WorldDisplay.h"
 #include "common/foundation/UTIL_numeric.h"
 
 namespace OpenGL_binary_models {

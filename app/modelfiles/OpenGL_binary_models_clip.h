@@ -13,7 +13,7 @@
 //                  rounded to the step (the user's, or the x cell width, or 5)
 // A pair whose range is empty or not a number gets no steps (count 0, step 1) and
 // positions 0, so that nothing divides by zero.
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
 
 namespace OpenGL_binary_models {
 

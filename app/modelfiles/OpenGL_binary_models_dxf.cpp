@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/graphics/DrawingState.h"
-#include "app/items/MeshBuffer.h"
 #include "app/modelfiles/FacetWriter.h"
 #include "app/modelfiles/Module_DXF_defs.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MeshBuffer.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "base/Cp1252.h"
 #include "common/foundation/UTIL_numeric.h"

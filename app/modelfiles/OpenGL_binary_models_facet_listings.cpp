@@ -3,10 +3,10 @@
 
 #include <stdexcept>
 
-#include "app/graphics/DrawingState.h"
-#include "app/items/MeshBuffer.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/modelfiles/FacetWriter.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MeshBuffer.h"
 #include "base/Cp1252.h"
 
 namespace OpenGL_binary_models {

@@ -6,12 +6,12 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/graphics/DrawingState.h"
 #include "app/modelfiles/OpenGL_binary_models_dxf.h"
 #include "app/modelfiles/OpenGL_binary_models_facet_listings.h"
 #include "app/modelfiles/OpenGL_binary_models_terrain.h"
 #include "app/modelfiles/OpenGL_binary_models_triangulation.h"
 #include "app/modelfiles/OpenGL_binary_models_tsurf.h"
+#include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_QORVBUtils.h"
 #include "platform/UiServices.h"

@@ -39,7 +39,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 #include "common/foundation/Module_point_transform.h"
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"

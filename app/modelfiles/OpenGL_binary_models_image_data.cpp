@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/foundation/Module_output_VRML_defs.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "base/ByteWriter.h"
 #include "platform/UiServices.h"
 

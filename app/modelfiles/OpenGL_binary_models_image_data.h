@@ -15,8 +15,8 @@
 // style, is left as it was read. No byte outside the record is ever written.
 #include <cstdint>
 
-#include "app/items/TextureStyle.h"
-#include "app/items/ThreeD_Graphic_Item.h"
+#include "app/scene/TextureStyle.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 namespace OpenGL_binary_models {
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "app/items/ThreeD_Graphic_Item.h"
-#include "app/modelfiles/ModelState.h"
 #include "app/modelfiles/OpenGL_binary_models_format.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 class VBTreeView;
 

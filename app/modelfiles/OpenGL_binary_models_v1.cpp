@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/graphics/DrawingState.h"
-#include "app/items/OpenGL_display_list.h"
 #include "app/graphics/Module_triangulate.h"
+#include "app/items/OpenGL_binary_models_records.h"
+#include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/modelfiles/OpenGL_binary_models_records.h"
+#include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "base/Cp1252.h"
 #include "controls/treeview/VBTreeView.h"

@@ -3,12 +3,12 @@
 
 #include <stdexcept>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/VrmlText.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/ProgressBar.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
 #include "common/foundation/Module_QORVBUtils.h"

@@ -8,17 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/graphics/DrawingState.h"
+#include "app/items/OpenGL_binary_models_points.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_textures.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/items/OutputTransform.h"
-#include "app/modelfiles/ModelState.h"
 #include "app/modelfiles/OpenGL_binary_models_format.h"
 #include "app/modelfiles/OpenGL_binary_models_image_data.h"
-#include "app/modelfiles/OpenGL_binary_models_points.h"
-#include "app/view3d/ViewLighting.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/OutputTransform.h"
+#include "app/scene/ViewLighting.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/ByteWriter.h"
 #include "base/Cp1252.h"
 #include "base/FileBytes.h"

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/presentation/Form_VRML_state.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/Form_VRML_state.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "platform/UiServices.h"
 

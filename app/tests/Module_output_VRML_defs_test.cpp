@@ -5,8 +5,8 @@
 // through the dialog.
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_output_VRML_defs.h"
+#include "app/scene/DrawingState.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/ProgramState.h"

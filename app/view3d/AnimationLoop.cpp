@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/scene/ViewRecord.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewNavigation.h"
-#include "app/view3d/ViewRecord.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/UiServices.h"

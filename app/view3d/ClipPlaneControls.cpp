@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/modelfiles/OpenGL_binary_models_clip.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 #include "app/view3d/ClipSliders.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
 
 namespace view3d {
 

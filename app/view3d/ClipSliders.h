@@ -8,7 +8,7 @@
 // lower x 2^(position / step_count x log2(upper / lower)).
 #include <cstdint>
 
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
 
 namespace view3d {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/modelfiles/ModelState.h"
+#include "app/scene/ModelState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_point_transform.h"

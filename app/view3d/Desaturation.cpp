@@ -4,11 +4,6 @@
 
 namespace view3d {
 
-Desaturation& desaturation() {
-    static Desaturation state;
-    return state;
-}
-
 bool turn_desaturation_on(std::int32_t mode, const VBTreeView* tree) {
     Desaturation& d = desaturation();
     if (d.DesaturationMode == mode && d.DesaturationPercent == 1.0f) return false;

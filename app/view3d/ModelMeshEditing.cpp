@@ -3,14 +3,14 @@
 #include <exception>
 #include <functional>
 
-#include "app/graphics/Module_output_VRML_defs_scene.h"
+#include "app/items/Module_output_VRML_defs_scene.h"
 #include "app/items/OpenGL_display_list.h"
-#include "app/modelfiles/ModelState.h"
-#include "app/presentation/Form_VRML.h"
-#include "app/presentation/Form_VRML_state.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/Form_VRML_state.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_view_reset.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/view3d/ViewDialogHooks.h"
 #include "common/foundation/Form_define_point_transform.h"
 #include "common/foundation/ProgramState.h"
 
@@ -64,7 +64,7 @@ bool edit_world_scale_and_mesh(QWidget* parent) {
     request.VRMLDialogMode = Form_VRML::kBlockModelMeshPage;
     try {
         program::BusyScope busy;
-        Form_VRML_dialog::show_modal(parent);
+        view3d::show_world_scale_dialog(parent);
     } catch (const std::exception&) {
         request.VRMLDialogResult = -1;
     }

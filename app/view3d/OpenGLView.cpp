@@ -1,10 +1,10 @@
 #include "app/view3d/OpenGLView.h"
 
+#include "app/view3d/CursorReadout.h"
 #include "app/view3d/Desaturation.h"
+#include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/ScaleBar.h"
 #include "app/view3d/ViewTools.h"
-#include "app/view3d/CursorReadout.h"
-#include "app/view3d/OpenGL_pick.h"
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -21,25 +21,25 @@
 
 #include <GL/gl.h>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_utils.h"
-#include "app/mainwindow/MainViewGl.h"
-#include "app/mainwindow/MainWindowState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/MainWindowState.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/OpenGL_fonts.h"
+#include "app/scene/SceneDrawState.h"
+#include "app/scene/ViewLighting.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/AnimationLoop.h"
-#include "app/view3d/ClipPlaneState.h"
-#include "app/view3d/OpenGL_fonts.h"
+#include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_view_reset.h"
-#include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/ViewLighting.h"
 #include "app/view3d/ViewNavigation.h"
-#include "app/view3d/ViewToolbar.h"
 #include "app/view3d/ViewPointer.h"
-#include "app/view3d/OpenGL_image_output.h"
-#include "app/modelfiles/ModelState.h"
+#include "app/view3d/ViewToolbar.h"
 #include "base/BasicNumbers.h"
 #include <filesystem>
 #include "common/foundation/ProgramState.h"

@@ -16,7 +16,7 @@
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
 #include "app/graphics/Module_OpenGL_graphics_capture.h"
-#include "app/modelfiles/ModelState.h"
+#include "app/scene/ModelState.h"
 #include "app/view3d/AnimationLoop.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_view_reset.h"

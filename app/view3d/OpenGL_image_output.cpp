@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_capture.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/MapInfoRasterTab.h"
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
 

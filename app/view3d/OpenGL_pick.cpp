@@ -3,8 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/graphics/DrawingState.h"
-#include "app/modelfiles/ModelState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/ModelState.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewInteraction.h"
 #include "common/foundation/Module_point_transform.h"

@@ -7,18 +7,18 @@
 #include <exception>
 
 #include "app/foundation/Module_debug.h"
-#include "app/graphics/DrawingState.h"
-#include "app/sections/SectionState.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/SceneDrawState.h"
+#include "app/scene/SectionState.h"
+#include "app/scene/ViewRecord.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_snap_drillholes.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ScaleBar.h"
-#include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewOverlays.h"
-#include "app/view3d/ViewRecord.h"
-#include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 
 namespace OpenGL {

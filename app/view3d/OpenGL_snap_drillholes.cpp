@@ -8,15 +8,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/graphics/DrawingState.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_drawing.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/SceneDrawState.h"
+#include "app/scene/SectionState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_view_setup.h"
-#include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewOverlays.h"
-#include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "base/ByteReader.h"
 #include "base/Cp1252.h"

@@ -1,12 +1,12 @@
 #include "app/view3d/OpenGL_view_reset.h"
 
-#include "app/blockmodel/Module_UBC_model_defs_lookup.h"
 #include "app/graphics/Module_OpenGL_utils.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/Module_UBC_model_defs_state.h"
+#include "app/scene/ViewRecord.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewNavigation.h"
-#include "app/view3d/ViewRecord.h"
-#include "app/view3d/WorldDisplay.h"
 #include "common/foundation/ProgramState.h"
 
 namespace OpenGL {

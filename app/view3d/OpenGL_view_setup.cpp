@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_utils.h"
-#include "app/modelfiles/ModelState.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_point_transform.h"
 

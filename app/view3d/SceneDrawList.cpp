@@ -4,10 +4,10 @@
 
 #include <exception>
 
-#include "app/graphics/DrawingState.h"
 #include "app/items/OpenGL_display_list.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/SceneDrawState.h"
 #include "app/view3d/OpenGL_paint.h"
-#include "app/view3d/SceneDrawState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "controls/treeview/VBTreeView.h"
 

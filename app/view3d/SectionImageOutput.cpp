@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/graphics/DrawingState.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/SectionState.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/OpenGL_section_paint.h"
 

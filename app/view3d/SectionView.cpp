@@ -17,10 +17,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/sections/SectionState.h"
+#include "app/scene/SceneDrawState.h"
+#include "app/scene/SectionState.h"
 #include "app/view3d/BmpExportPrompts.h"
 #include "app/view3d/OpenGL_section_paint.h"
-#include "app/view3d/SceneDrawState.h"
 #include "app/view3d/SectionImageOutput.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/UiServices.h"

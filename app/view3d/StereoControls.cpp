@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/view3d/ViewRecord.h"
+#include "app/scene/ViewRecord.h"
 
 class VBTreeView;
 
@@ -92,7 +92,7 @@ inline constexpr float kFieldOfView = 45.0f;  // degrees, vertical
 inline constexpr int kSelectBufferSize = 4096;
 
 // The rendering state of the main view. The "OpenGL ready" flag itself is the
-// drawing state's gl_view_dc (app/graphics/DrawingState.h).
+// drawing state's gl_view_dc (app/scene/DrawingState.h).
 struct ViewRendering {
     bool hardware_stereo = false;        // the granted format has left and right back buffers
     bool perspective = true;

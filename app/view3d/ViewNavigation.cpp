@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/DrawingState.h"
 #include "app/view3d/AnimationCapture.h"
-#include "app/view3d/ClipPlaneState.h"
 #include "app/view3d/CursorReadout.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/ViewInteraction.h"

@@ -3,15 +3,15 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_graphics_lighting.h"
 #include "app/graphics/Module_OpenGL_utils.h"
-#include "app/mainwindow/MainViewGl.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/SectionState.h"
+#include "app/scene/ViewIsosurface.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/ViewIsosurface.h"
-#include "app/view3d/WorldDisplay.h"
 #include "controls/treeview/VBTreeView.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "platform/Trace.h"
-#include "app/interpretation/Form_3D_interp_state.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/Form_3D_interp_state.h"
+#include "app/scene/SectionState.h"
 #include "app/view3d/ViewInteraction.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/UTIL_numeric.h"

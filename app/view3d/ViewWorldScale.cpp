@@ -8,17 +8,17 @@
 
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_compiler.h"
-#include "app/items/OutputTransform.h"
-#include "app/modelfiles/ModelState.h"
 #include "app/modelfiles/OpenGL_binary_models_image_data.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
-#include "app/presentation/Form_VRML.h"
-#include "app/presentation/Form_VRML_state.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/Form_VRML_state.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/OutputTransform.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/Desaturation.h"
 #include "app/view3d/OpenGL_view_reset.h"
+#include "app/view3d/ViewDialogHooks.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/UiServices.h"
@@ -126,7 +126,7 @@ bool menu_edit_scale(QWidget* parent, const VBTreeView* tree) {
     dialog.VRMLDialogMode = Form_VRML::kWorldScalePage;
     dialog.VRMLDialogResult = 0;
     try {
-        Form_VRML_dialog::show_modal(parent);
+        view3d::show_world_scale_dialog(parent);
     } catch (const std::exception&) {
         dialog.VRMLDialogResult = -1;
     }

@@ -1753,6 +1753,269 @@ QUANTREL_API void CALC_FILTER_COEFFICIENTS(const int32_t* ifilt, const int32_t* 
  * leaves DATA alone. */
 QUANTREL_API void FOURN(float* data, const int32_t* ndim, const int32_t* nn, const int32_t* isign);
 
+
+/* ---- magnetic and gravity forward models, non-linear fitting, Euler deconvolution ---- */
+
+/* Frame of the forward models: x east, y north, z elevation (up), metres;
+ * inducing field in nT, angles in degrees, susceptibility SI, density g/cm3;
+ * gravity in mGal (G = 0.00667), gradients in Eotvos (66.7), both 4-byte reals.
+ *
+ * Bodies of triangular faces. PROP: NB x 5 (k, remanent declination, remanent
+ * inclination (positive points up), Q when k != 0 else the remanent intensity
+ * in nT, density). COUNTS: pairs (vertices, faces) at positions 0..NB, the
+ * totals of bodies 1..b; IFACE 3 x NF global vertex numbers (minus INDEX_BASE
+ * the 0-based position in V, 3 x NV). OBS NOBS x 3 (x, y, z); OUT NOBS x 6:
+ * total-field anomaly, B.T, B east, B north, B down, gravity (down); columns
+ * 3-6 accumulate (CLEAR 1 zeroes OUT first), 1-2 are recomputed. IBODY < 1
+ * computes all bodies. NITER > 0: self-demagnetisation sweeps. STATUS written
+ * on failure only: -1 no vertex or no face, -1002 / -1003 work tables, -1004
+ * a value that is not a finite number or a face / vertex number beyond its
+ * table (nothing computed). */
+QUANTREL_API void QORMAGNET(const int32_t* nb, const int32_t* ibody, const float* prop, const int32_t* niter,
+                            const float* f, const float* inc, const float* dec, const int32_t* counts,
+                            const int32_t* nv, const double* v, const int32_t* nf, const int32_t* iface,
+                            const int32_t* index_base, const int32_t* clear, const int32_t* nobs, const double* obs,
+                            double* out, int32_t* status);
+/* The calculation with caller's work tables: FACE_TABLE NB x MAXF records of
+ * 18 reals, CORNER_TABLE MAXF x 5 records of 4. STATUS is never written. */
+QUANTREL_API void QORMAGNETCALC(const int32_t* nb, const int32_t* body, const float* prop, const int32_t* niter,
+                                const float* f, const float* inc, const float* dec, const int32_t* counts,
+                                const int32_t* nv, const double* v, const int32_t* nf, const int32_t* iface,
+                                const int32_t* index_base, const int32_t* clear, const int32_t* nobs,
+                                const double* obs, double* out, const int32_t* maxf, double* face_table,
+                                double* corner_table, int32_t* status);
+/* One body (PROP 5 values). */
+QUANTREL_API void QRMAGNET(const float* prop, const int32_t* niter, const float* f, const float* inc,
+                           const float* dec, const int32_t* nv, const double* v, const int32_t* nf,
+                           const int32_t* iface, const int32_t* index_base, const int32_t* clear, const int32_t* nobs,
+                           const double* obs, double* out, int32_t* status);
+QUANTREL_API void QRMAGNETCALC(const float* prop, const int32_t* niter, const float* f, const float* inc,
+                               const float* dec, const int32_t* nv, const double* v, const int32_t* nf,
+                               const int32_t* iface, const int32_t* index_base, const int32_t* clear,
+                               const int32_t* nobs, const double* obs, double* out, const int32_t* maxf,
+                               double* face_table, double* corner_table, int32_t* status);
+/* Many bodies given by per-body vertex and face counts (NB each). */
+QUANTREL_API void QRMAGNETBIF(const int32_t* nb, const float* prop, const int32_t* niter, const float* f,
+                              const float* inc, const float* dec, const int32_t* body_vertices, const double* v,
+                              const int32_t* body_faces, const int32_t* iface, const int32_t* index_base,
+                              const int32_t* clear, const int32_t* nobs, const double* obs, double* out,
+                              int32_t* status);
+
+/* Plane facets, added to OUT (NOBS x 5): +F.B, -gravity, +B east, +B north,
+ * -B down. First version: corners CN, CE, CD (n + 1 entries, the last
+ * written) in north-east-down relative to the first point, EN, EE, ED receive
+ * the edges; M = (MN, ME, MD); the gravity column carries no G rho. Flags are
+ * logicals (low bit). */
+QUANTREL_API void CALCULATE_FACET_RESPONSE(const int32_t* magnetic, const int32_t* gravity, const float* mn,
+                                           const float* me, const float* md, const double* fn, const double* fe,
+                                           const double* fd, const int32_t* n, double* cn, double* ce, double* cd,
+                                           double* en, double* ee, double* ed, const int32_t* nobs, const double* obs,
+                                           double* out);
+/* Facet FACET (NCORN >= 3 corners, any number) of the facet-corner table
+ * CORNERS (NCORN x NFACE; vertex number + OFFSET = 1-based position in
+ * VERTICES, 3 x NV): sigma = J (d.n) (1 when J = 0), density RHO. STATUS 0
+ * when computed, unchanged when skipped. */
+QUANTREL_API void CALCULATE_FACET_RESPONSE_V2(const float* j, const float* rho, const void* unused, const float* dn,
+                                              const float* de, const float* dd, const double* fn, const double* fe,
+                                              const double* fd, const int32_t* ncorn, const double* vertices,
+                                              const int32_t* facet, const int32_t* corners, const int32_t* offset,
+                                              const int32_t* nobs, const double* obs, double* out, int32_t* status);
+/* All NFACE facets at once, OUT NOBS x 15 (columns 1-5 as _V2, 6-11 rho 66.7
+ * T_EE, T_NE, T_ED, T_NN, T_ND, T_DD). K and RHO per facet when NPROP = NFACE,
+ * else their first entries. CONTROL in: < -1000 debug files
+ * "debug_calc_nnnnn*.dat" in the current folder (one thread), > 0 datum mode;
+ * out: 0, -1 work table not obtained, -2 NCORN below 3. */
+QUANTREL_API void CALCULATE_FACET_RESPONSE_V3(const int32_t* ncorn, const double* vertices, const int32_t* nface,
+                                              const int32_t* corners, const int32_t* offset, const int32_t* nprop,
+                                              const float* k, const float* rho, const float* dn, const float* de,
+                                              const float* dd, const double* fn, const double* fe, const double* fd,
+                                              const int32_t* nobs, const double* obs, double* out, int32_t* control);
+
+/* Residual routine of the fitters: the M residuals FVEC at the parameters X
+ * (the first N values); a negative IFLAG stops the fit. Called on the caller's
+ * thread. */
+typedef void (*QUANTREL_FCN)(const int32_t* m, const int32_t* n, float* x, float* fvec, int32_t* iflag);
+
+/* Levenberg-Marquardt (4-byte reals), resumable in batches of NBATCH
+ * successful iterations. X: N x 4 (parameter, lower, upper, typical size);
+ * FVEC in: residuals at X. INFO -1 bad sizes, TOL < 0 or NBATCH 0; another
+ * negative value: FCN's IFLAG; 0 batch done; 1-7 as MINPACK's LMDIF (8 -> 4). */
+QUANTREL_API void LMDIF1(QUANTREL_FCN fcn, const int32_t* m, const int32_t* n, float* x, float* fvec,
+                         const float* tol, int32_t* info, int32_t* iter, const int32_t* nbatch, float* par,
+                         float* xnorm, float* fnorm, float* gnorm, float* delta, const float* spare);
+/* Euclidean norm of N values (plain sum of squares); 0 when N < 1. */
+QUANTREL_API float ENORM(const int32_t* n, const float* x);
+/* MINPACK's QRFAC, LMPAR and QRSOLV in 4-byte reals (machine precision 1e-6,
+ * smallest magnitude 1e-32). LIPVT and LMPAR's last argument are not read. */
+QUANTREL_API void QRFAC(const int32_t* m, const int32_t* n, float* a, const int32_t* lda, const int32_t* pivot,
+                        int32_t* ipvt, const void* lipvt, float* rdiag, float* acnorm, float* wa);
+QUANTREL_API void LMPAR(const int32_t* n, float* r, const int32_t* ldr, const int32_t* ipvt, const float* diag,
+                        const float* qtb, const float* delta, float* par, float* x, float* sdiag, float* wa1,
+                        float* wa2, const void* unused);
+QUANTREL_API void QRSOLV(const int32_t* n, float* r, const int32_t* ldr, const int32_t* ipvt, const float* diag,
+                         const float* qtb, float* x, float* sdiag, float* wa);
+/* Damped-SVD non-linear least squares. INFO -1 when M < 1, N < 1, N > M or
+ * TOL < 0; -2 when a decomposition did not settle (non-finite residuals): X is
+ * the last accepted point; otherwise left as given. */
+QUANTREL_API void NLSQ(QUANTREL_FCN fcn, const int32_t* m, const int32_t* n, float* x, float* fvec,
+                       const float* tol, int32_t* iter, const void* spare1, float* tstep, float* fnorm,
+                       const void* spare2, int32_t* info);
+
+/* Euler deconvolution of planes in memory: PLANES NX x NY x 5 (Tx, Ty, Tz, T,
+ * elevation). Writes the solutions file NAME (complete or absent). STATUS 0,
+ * -1003 window size or step below 1, -1004 misfit outside 1..200, -1005
+ * structural index outside 0..5, -1007 the file could not be written or the
+ * work arrays not obtained. Arguments 7 and 9 are not read. */
+QUANTREL_API void EULER_DECON(const char* name, int32_t name_length, int32_t* count, const int32_t* window,
+                              const int32_t* step, const float* x0, const void* unused7, const float* y0,
+                              const void* unused9, const float* dx, const float* dy, const int32_t* nx,
+                              const int32_t* ny, const float* planes, const float* si, const float* top,
+                              const float* bottom, const float* background, const float* misfit, const float* height,
+                              int32_t* status);
+QUANTREL_API void EULER_DECOND(const char* name, int32_t name_length, int32_t* count, const int32_t* window,
+                               const int32_t* step, const double* x0, const void* unused7, const double* y0,
+                               const void* unused9, const double* dx, const double* dy, const int32_t* nx,
+                               const int32_t* ny, const float* planes, const float* si, const float* top,
+                               const float* bottom, const float* background, const float* misfit,
+                               const float* height, int32_t* status);
+
+/* ---- end of forward models, fitting and Euler block ---- */
+
+/* ---- magnetotellurics: 2-D forward response, Rho+ 1-D bounds, impedance conversions, tensor estimates, channel processing ---- */
+
+/* Forward response of a 2-D MT model given as an Occam2D file set: reads the
+ * startup file STARTUP (its data and model files, and the mesh, static-shift and
+ * prejudice files the model names; relative names from the current folder,
+ * leading and trailing blanks of the names inside the files dropped), solves the
+ * TE and/or TM problem by finite elements at every frequency, and writes the
+ * response data file RESPONSE, the AVG files <stem>mde and <stem>avg (<stem>:
+ * RESPONSE less its last three characters) and a line " Misfit =" to "fort.12"
+ * in the current folder (appended, closed at each call). STARTUP_INTEGER and
+ * STARTUP_REAL_1..3 receive lines 10-13 of the startup file once it has been
+ * read (a blank field leaves the caller's value); MISFIT the RMS misfit of the
+ * response, where an entry whose error is 0 has a z-score of 0 and stays out of
+ * the misfit (no entries: 0). STATUS 0; -1003, -2001, -2003 startup file;
+ * -3001..-3007 data file, -3008 a datum whose site or frequency is not one of
+ * the file's; -4001..-4033 model, mesh, statics and prejudice files and their
+ * set-up, -4034 more than 128 statics entries, -4035 a block layout past the
+ * mesh, a penalty block outside it, NLAY below 1, NODEY or NODEZ below 2,
+ * -4036 a triangle code with no resistivity (blank, a "?" outside every block,
+ * beyond the parameters); -5001 the response files could not be written. On
+ * failure no file is written and earlier response files are left as they were;
+ * the three files are written complete or not at all. Not re-entrant. */
+QUANTREL_API void MT2DRESPONSE(const char* startup, int32_t startup_length, const char* response,
+                               int32_t response_length, int32_t* startup_integer, float* startup_real_1,
+                               float* startup_real_2, float* startup_real_3, float* misfit, int32_t* status);
+
+/* Rho+ run: are the apparent resistivities and phases of TABLE consistent with a
+ * one-dimensional earth? TABLE holds NDATA (1..101) data, each datum's nine
+ * 4-byte reals together, datum after datum: frequency (Hz, strictly monotonic),
+ * rho (ohm-m; 0 or negative: not fitted), rho error, phase (degrees), phase
+ * error (0 or negative: not fitted), rho and phase downweights, and two columns
+ * that receive the model's rho and phase (-1e32 where the datum is not fitted).
+ * SURFACE 0 "conducting", any other value "ins". Writes the listing DIR + base +
+ * ".out" and the misfit table file DIR + base + ".inp" (base: NAME up to its
+ * first blank; DIR is a prefix and ends with a separator), each complete, at
+ * the end of the run. CHISQ, CHISQF: chi-squared of the fit and of the final
+ * refinement. NLAYER, LAYERS: the thin-sheet model, (depth km, conductance S)
+ * pairs, a perfect conductor as conductance -1; LAYERS must hold 61 pairs.
+ * NBOUND above 0: bounds on rho (phase) at the frequencies of the data whose rho
+ * (phase) error is 0, listed. Poles and zeros: a dip or peak inside one sampling
+ * interval splits its share evenly about the interval's middle; a listed a(0)
+ * enters the sheet model as the term of a pole at lambda 0. STATUS 0; -1001
+ * NAME blank or NDATA outside 1..101 (no file); -1006 frequencies not
+ * monotonic; -1009 no positive rho; -1021..-1026 the least-squares solver;
+ * -1004 the bound root finder; -1028 the listing or misfit file cannot be made
+ * (nothing written); -1029 a refinement beyond 450 sampling points; -1030 a
+ * bound request with 101 data; -1031 more than 60 poles. Not re-entrant. */
+QUANTREL_API void RHOPLUS(const char* dir, int32_t dir_length, const char* name, int32_t name_length,
+                          const int32_t* nbound, const int32_t* ndata, float* table, const int32_t* surface,
+                          int32_t* nlayer, float* layers, float* chisq, float* chisqf, int32_t* status);
+
+/* Apparent resistivity RHO (ohm-m), phase PHI (degrees) and period T (s) to the
+ * impedance Z = E/H (ohms) and back, and to the C-response C = Z / (i omega mu0)
+ * (metres); single precision, 2 pi = 6.283184 and mu0 = 1.2566368e-6 as stored.
+ * Complex values pass as two floats (real, imaginary); the result area comes
+ * first. CONVZ2P ignores T. No checks: a zero period or a negative resistivity
+ * gives IEEE infinities or NaNs. */
+QUANTREL_API void CONVR2Z(float* z, const float* rho, const float* phi, const float* t);
+QUANTREL_API float CONVZ2R(const float* z, const float* t);
+QUANTREL_API float CONVZ2P(const float* z, const float* t);
+QUANTREL_API void CONVR2C(float* c, const float* rho, const float* phi, const float* t);
+
+/* Remote-reference impedance tensor and tipper of one station at frequency F
+ * (Hz) from the 7 x 7 packed cross-power spectra SPECTRA (column-major by
+ * channel: (k,k) power, for k > l (k,l) real and (l,k) imaginary part of
+ * <X_k conj(X_l)>). CODES: the role of each channel, 1 Hx, 2 Hy, 3 Hz, 4 Ex,
+ * 5 Ey, 6 remote x, 7 remote y, 0 none; each of 1, 2, 4, 5, 6, 7 exactly once and
+ * one channel coded 3 or 0. The horizontal axes are first rotated by ANGLE
+ * degrees when |ANGLE| > 0.01. TRANSFER: 3 x 2 complex as 12 floats (re, im),
+ * rows Ex, Ey, Hz, columns Hx, Hy (Zxx, Zyx, Tx, Zxy, Zyy, Ty); VARIANCES 3 x 2
+ * divided by DOF; RHO, PHASE, RHO_ERROR (of log10 rho), PHASE_ERROR (degrees)
+ * 2 x 2 in the order xx, yx, xy, yy, rho = 0.2 |Z|^2 / F. Without a channel coded
+ * 3 the tipper entries and their variances are not written. STATUS 0; -1 when
+ * the reference matrix is singular (nothing written) or an impedance modulus is
+ * above 1e10 or not finite (only TRANSFER written); -2 when the role codes do
+ * not fill every slot once (nothing written). */
+QUANTREL_API void MTCOMP(const float* f, const float* angle, const float* dof, const int32_t* codes,
+                         const float* spectra, float* transfer, float* variances, float* rho, float* phase,
+                         float* rho_error, float* phase_error, int32_t* status);
+
+/* Channel arrays interleave NCH channels: sample i of channel c is element
+ * c + (i - 1) NCH (1-based); a routine writes only channel CH's elements.
+ *
+ * Moving average of channel CH of NREC records into OUTPUT: output k is the
+ * mean of the 2H records k - H .. k + H - 1 (the ends repeat the first and last
+ * record), H = trunc(LEN / DT / 2). DT <= 0, or LEN below 2 DT (H = 0), copies
+ * the channel. NREC < 1 or CH outside 1..NCH writes nothing. The first argument
+ * is not read. */
+QUANTREL_API void FILTER_DATA_CHANNEL(const void* unused, const float* dt, const int32_t* len, const int32_t* nch,
+                                      const int32_t* nrec, const int32_t* ch, const int16_t* input, float* output);
+QUANTREL_API void FILTER_REAL_DATA_CHANNEL(const void* unused, const float* dt, const int32_t* len,
+                                           const int32_t* nch, const int32_t* nrec, const int32_t* ch,
+                                           const float* input, float* output);
+/* Telluric synthesis of channel CH over NSEG segments: a not-a-knot cubic spline
+ * through the 3 NSEG (position, value) pairs of TABLE (NSEG rows of NCH records
+ * of six floats; positions strictly increasing) is evaluated at samples
+ * ISTART..ISPL of each segment (unless QUADRATIC_ONLY is nonzero), and the rest
+ * of the segment up to IEND gets the quadratic through the record's three values
+ * at its start, middle and end. ISTART, ISPL, IEND are (LD, NSEG); KNOTS holds
+ * 3 NSEG doubles, COEF 4 x 3 NSEG, STORE (4, NCH, 3 NSEG) receives channel CH's
+ * spline. The indices must lie inside the caller's channel array (no record count
+ * is passed to check them against). Arguments 2, 7 and 11 are not read. */
+QUANTREL_API void EVALUATE_TELLURIC(const int32_t* quadratic_only, const void* unused2, const int32_t* ld,
+                                    const int32_t* ch, const int32_t* nseg, const int32_t* nch,
+                                    const void* unused7, const int32_t* istart, const int32_t* ispl,
+                                    const int32_t* iend, const void* unused11, double* knots, double* coef,
+                                    const float* table, double* store, float* output);
+/* Samples S..E of channel CH := the quadratic through (S, VS), (M, VM), (E, VE);
+ * nothing when E < S. S < M < E is the caller's contract (else infinities). */
+QUANTREL_API void EVALUATE_TELLURIC_QUADRATIC(const int32_t* ch, const int32_t* s, const int32_t* m,
+                                              const int32_t* e, const double* vs, const double* vm,
+                                              const double* ve, const int32_t* nch, const void* unused,
+                                              float* output);
+/* Detrends channel CH of DATA in place, TREND receiving what was removed, MEAN(CH)
+ * and SDEV(CH) its mean and standard deviation over every removed value. Modes:
+ * PER_SEGMENT nonzero, each segment loses the mean of its last R/4 + 1 samples;
+ * else MODE 3 or 5, samples 1..NSAMP lose the mean of the last R/8 + 1 samples of
+ * the segments flagged IUSE = 1 (0 when none; MEAN = that level, SDEV = 0);
+ * else a not-a-knot spline through a lead-in knot, each flagged segment's end
+ * level and its break level (the constant of a least-squares quadratic over
+ * samples IBRK + R/128 .. IBRK + R/4 at t = 1000 m / RATE ms, in 8-byte reals)
+ * is removed up to IBRK and a straight line from IBRK + 1 to IEND (IEND = IBRK
+ * + 1 removes the spline's value at IEND). TAU and COEF (4 per knot) receive the
+ * knots, room for 2 NSEG + 1. Segment arrays are (LD, NSEG); the windows must lie
+ * inside the channel (the caller's contract, as the record count is passed for
+ * the constant mode only). With MODE 3 or 5 and PER_SEGMENT nonzero MEAN and
+ * SDEV are not written. Arguments 14 and 19 are not read. */
+QUANTREL_API void DETREND_DATA_CHANNEL(const int32_t* per_segment, const int32_t* mode, const int32_t* r,
+                                       const int32_t* ld, const int32_t* ch, const int32_t* nseg,
+                                       const int32_t* rate, const int32_t* nch, const int32_t* nsamp,
+                                       const int32_t* istart, const int32_t* ibrk, const int32_t* iend,
+                                       const int32_t* iuse, const void* unused14, double* tau, double* coef,
+                                       double* mean, double* sdev, const void* unused19, float* trend,
+                                       float* data);
+
 #ifdef __cplusplus
 }
 #endif

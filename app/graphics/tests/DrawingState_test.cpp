@@ -1,6 +1,6 @@
 // The primitives' gates and the VRML text pieces every writer shares.
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/VrmlText.h"
+#include "app/scene/DrawingState.h"
 
 #include <gtest/gtest.h>
 

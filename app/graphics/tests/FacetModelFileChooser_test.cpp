@@ -2,7 +2,7 @@
 // made safe, the default title and the twelve formats offered, and the table of
 // answers for new and existing files (overwrite, append or abandon, and the model
 // name an ASC file asks for), with what happens to the file on disk.
-#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
 
 #include <gtest/gtest.h>
 

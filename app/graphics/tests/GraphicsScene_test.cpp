@@ -25,10 +25,10 @@
 #include "app/graphics/Module_OpenGL_graphics_symbols.h"
 #include "app/graphics/Module_isosurface.h"
 #include "app/graphics/tests/PrimitiveTestSupport.h"
-#include "app/view3d/OpenGL_fonts.h"
-#include "app/view3d/ViewIsosurface.h"
-#include "app/view3d/ViewLighting.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/OpenGL_fonts.h"
+#include "app/scene/ViewIsosurface.h"
+#include "app/scene/ViewLighting.h"
+#include "app/scene/WorldDisplay.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // or without a mesh, and on the GL ground the major and minor items drawn over the
 // top face read back at the major and minor lines; the mesh page of the
 // world-scale dialog and the menu command that rebuilds the meshes.
-#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/tests/TestPictures.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/mainwindow/frmOpenGL_mesh.h"
 #include "app/presentation/Form_VRML.h"
-#include "app/presentation/Form_VRML_state.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/Form_VRML_state.h"
+#include "app/scene/WorldDisplay.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OffscreenGl.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/foundation/Module_output_VRML_defs.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/tests/PrimitiveTestSupport.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics/tests/PrimitiveTestSupport.h"
-#include "app/view3d/OpenGL_fonts.h"
+#include "app/scene/OpenGL_fonts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics/tests/PrimitiveTestSupport.h"
-#include "app/view3d/ViewLighting.h"
+#include "app/scene/ViewLighting.h"
 
 namespace {
 

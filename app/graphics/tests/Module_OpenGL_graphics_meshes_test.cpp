@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/tests/VrmlParseCheck.h"
+#include "app/scene/DrawingState.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OffscreenGl.h"
 #include "testsupport/TempDir.h"

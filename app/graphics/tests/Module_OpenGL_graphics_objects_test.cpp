@@ -11,9 +11,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/tests/ClosedSurfaceCheck.h"
 #include "app/graphics/tests/VrmlParseCheck.h"
+#include "app/scene/DrawingState.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OffscreenGl.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics/tests/PrimitiveTestSupport.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "testsupport/TempDir.h"
 
 namespace {

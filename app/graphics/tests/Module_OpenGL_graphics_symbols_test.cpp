@@ -14,7 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics/tests/PrimitiveTestSupport.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/mainwindow/MainViewGl.h"
+#include "app/scene/WorldDisplay.h"
 
 namespace {
 

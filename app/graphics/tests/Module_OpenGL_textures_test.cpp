@@ -5,7 +5,7 @@
 // back the texels at known places and leaves no client array enabled; a corner
 // that names no vertex draws nothing; and the VRML text, exact for the worked
 // example and read back by tovrmlx3d for each form.
-#include "app/graphics/Module_OpenGL_textures.h"
+#include "app/items/Module_OpenGL_textures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 
 #include <sstream>
 
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/tests/TestPictures.h"
 #include "app/graphics/tests/VrmlParseCheck.h"
 #include "app/items/OpenGL_display_list.h"
+#include "app/scene/DrawingState.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OffscreenGl.h"
 #include "testsupport/TempDir.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <random>
 
-#include "app/view3d/Desaturation.h"
-#include "app/view3d/ViewRecord.h"
+#include "app/scene/Desaturation.h"
+#include "app/scene/ViewRecord.h"
 #include "testsupport/TempDir.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "app/blockmodel/Module_UBC_model_defs_limits.h"
 #include "app/graphics/IsosurfaceConstructor.h"
 #include "app/graphics/tests/PrimitiveTestSupport.h"
-#include "app/view3d/ViewIsosurface.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/ViewIsosurface.h"
+#include "app/scene/WorldDisplay.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/ScriptedUiServices.h"
 

@@ -4,7 +4,7 @@
 // coordinates, appended meshes offset), the records a mesh becomes (plain or
 // textured by the item's texture kind, trimmed tables, normals computed or kept),
 // and the whole road from outline to a compiled, drawn and VRML-written item.
-#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/graphics/DrawingState.h"
-#include "app/graphics/Module_OpenGL_textures.h"
 #include "app/graphics/tests/TestPictures.h"
 #include "app/graphics/tests/VrmlParseCheck.h"
-#include "app/items/MeshBuffer.h"
+#include "app/items/Module_OpenGL_textures.h"
 #include "app/items/OpenGL_display_list.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MeshBuffer.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/ByteReader.h"
 #include "platform/ScriptedUiServices.h"
 #include "quantrel.h"

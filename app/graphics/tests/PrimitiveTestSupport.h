@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/tests/VrmlParseCheck.h"
-#include "app/mainwindow/MainViewGl.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MainViewGl.h"
 #include "testsupport/OffscreenGl.h"
 
 namespace primitive_test {

@@ -4,23 +4,23 @@
 // the interpretation-feature item (colours, smoothing, the packed feature) and the
 // model limits of the worked example; the record stream's start and finish; the
 // frame box compiled and read back in pixels.
-#include "app/graphics/Module_output_Orvelle_VRML_graphics.h"
-#include "app/graphics/Module_output_VRML_defs_scene.h"
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/Module_output_VRML_defs_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
-#include "app/foundation/Module_output_VRML_defs.h"
-#include "app/graphics/DrawingState.h"
+#include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/tests/TestPictures.h"
-#include "app/interpretation/Module_interpretation.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
-#include "app/modelfiles/ModelState.h"
-#include "app/presentation/Form_VRML_state.h"
-#include "app/view3d/OpenGL_fonts.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/Form_VRML_state.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/Module_interpretation.h"
+#include "app/scene/OpenGL_fonts.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/ByteReader.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"

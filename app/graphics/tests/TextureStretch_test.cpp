@@ -2,13 +2,13 @@
 // stretch modes and inversion in both model formats (the worked cases), the
 // degenerate ramps that have no stretch to make, a fault that keeps the previous
 // table whole, and the colour of one texture position.
-#include "app/graphics/Module_OpenGL_textures.h"
 #include "app/graphics/OpenGL_binary_models_textures.h"
+#include "app/items/Module_OpenGL_textures.h"
 
 #include <gtest/gtest.h>
 
-#include "app/graphics/DrawingState.h"
-#include "app/modelfiles/ModelState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/ModelState.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/TempDir.h"
 

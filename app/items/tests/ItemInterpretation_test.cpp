@@ -7,12 +7,12 @@
 
 #include "app/graphics/tests/VrmlParseCheck.h"
 
-#include "app/interpretation/Module_interpretation.h"
-#include "app/items/MeshBuffer.h"
-#include "app/items/OutputTransform.h"
-#include "app/view3d/Desaturation.h"
-#include "app/view3d/OpenGL_fonts.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/Desaturation.h"
+#include "app/scene/MeshBuffer.h"
+#include "app/scene/Module_interpretation.h"
+#include "app/scene/OpenGL_fonts.h"
+#include "app/scene/OutputTransform.h"
+#include "app/scene/WorldDisplay.h"
 #include "base/ByteReader.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OffscreenGl.h"

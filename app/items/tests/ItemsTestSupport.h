@@ -2,10 +2,10 @@
 // Shared ground of the item-list tests: a fresh item list with its fixed items,
 // the drawing state at its start values, and record bytes built by hand from the
 // stored layouts.
-#include "app/graphics/DrawingState.h"
-#include "app/items/MeshBuffer.h"
 #include "app/items/OpenGL_display_list_items.h"
-#include "app/items/OutputTransform.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MeshBuffer.h"
+#include "app/scene/OutputTransform.h"
 #include "base/ByteWriter.h"
 #include "common/foundation/ProgramState.h"
 

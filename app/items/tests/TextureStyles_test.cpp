@@ -1,9 +1,9 @@
 // Texture records read into texture-style slots, and a slot shown in the texture panel.
-#include "app/items/GraphicRecord.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/tests/RecordFixtures.h"
+#include "app/scene/GraphicRecord.h"
 
-#include "app/modelfiles/ModelState.h"
+#include "app/scene/ModelState.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/ScriptedUiServices.h"
 

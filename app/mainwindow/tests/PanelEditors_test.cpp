@@ -19,10 +19,10 @@
 #include "app/items/tests/RecordFixtures.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/scene/ViewRecord.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/ViewRecord.h"
 #include "controls/treeview/VBTreeView.h"
 #include "testsupport/OracleCommand.h"
 

@@ -16,7 +16,7 @@
 #include "app/items/tests/ItemsTestSupport.h"
 #include "app/modelfiles/Module_DXF_defs.h"
 #include "app/modelfiles/OpenGL_binary_models_facets.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/interpretation/Module_interpretation.h"
 #include "app/items/Form_utility_add_node.h"
 #include "app/items/OpenGL_display_list_features.h"
 #include "app/items/tests/RecordFixtures.h"
@@ -13,6 +12,7 @@
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/scene/Module_interpretation.h"
 
 #include <map>
 

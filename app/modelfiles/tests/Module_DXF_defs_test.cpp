@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "app/view3d/OpenGL_rgb.h"
+#include "app/scene/OpenGL_rgb.h"
 
 namespace {
 

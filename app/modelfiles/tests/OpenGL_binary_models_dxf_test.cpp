@@ -3,9 +3,9 @@
 // several calls; and the exact lines the forms of the export promise.
 #include "app/modelfiles/OpenGL_binary_models_dxf.h"
 
-#include "app/graphics/DrawingState.h"
-#include "app/items/MeshBuffer.h"
 #include "app/modelfiles/tests/FacetExportFixtures.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MeshBuffer.h"
 
 namespace {
 

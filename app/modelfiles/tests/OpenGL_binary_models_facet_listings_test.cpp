@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "app/graphics/DrawingState.h"
-#include "app/items/MeshBuffer.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/modelfiles/tests/FacetExportFixtures.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/MeshBuffer.h"
 
 namespace {
 

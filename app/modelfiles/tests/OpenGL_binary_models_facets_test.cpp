@@ -3,8 +3,8 @@
 // files that are never left half written.
 #include "app/modelfiles/OpenGL_binary_models_facets.h"
 
-#include "app/graphics/DrawingState.h"
 #include "app/modelfiles/tests/FacetExportFixtures.h"
+#include "app/scene/DrawingState.h"
 #include "testsupport/FileSizeLimit.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // The scratch-buffer record writers, the display mapping and output transform, and
 // the clip-slider steps.
+#include "app/items/OpenGL_binary_models_points.h"
+#include "app/items/OpenGL_binary_models_records.h"
 #include "app/items/OpenGL_display_list.h"
-#include "app/items/OutputTransform.h"
 #include "app/items/tests/ItemsTestSupport.h"
-#include "app/modelfiles/ModelState.h"
 #include "app/modelfiles/OpenGL_binary_models_clip.h"
-#include "app/modelfiles/OpenGL_binary_models_points.h"
-#include "app/modelfiles/OpenGL_binary_models_records.h"
-#include "app/view3d/ClipPlaneState.h"
-#include "app/view3d/WorldDisplay.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/OutputTransform.h"
+#include "app/scene/WorldDisplay.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/items/OutputTransform.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/scene/OutputTransform.h"
 #include "base/Cp1252.h"
 
 namespace {

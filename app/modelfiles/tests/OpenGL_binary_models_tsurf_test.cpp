@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "app/graphics/DrawingState.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/modelfiles/tests/FacetExportFixtures.h"
+#include "app/scene/DrawingState.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "app/graphics/OpenGL_binary_models_textures.h"
 #include "app/items/OpenGL_display_list_textures.h"
-#include "app/items/OutputTransform.h"
 #include "app/modelfiles/OpenGL_binary_models_image_data.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/scene/OutputTransform.h"
 #include "testsupport/FileSizeLimit.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/ViewpointFile.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
-#include "app/view3d/ViewRecord.h"
+#include "app/scene/ViewRecord.h"
 
 #include <cstring>
 

@@ -4,9 +4,9 @@
 #include "app/view3d/AnimationLoop.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/scene/ViewRecord.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/ViewRecord.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/ScriptedUiServices.h"
 

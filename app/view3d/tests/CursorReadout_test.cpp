@@ -2,8 +2,8 @@
 // written again, the point transform applied) and the collaboration cursor's
 // crosshair and bands drawn on a still picture so that a second drawing removes
 // them.
-#include "app/modelfiles/ModelState.h"
 #include "app/graphics/tests/TestPictures.h"
+#include "app/scene/ModelState.h"
 #include "app/view3d/CursorReadout.h"
 #include "app/view3d/ViewInteraction.h"
 #include "base/BasicNumbers.h"

@@ -8,14 +8,14 @@
 #include <QSplitter>
 #include <QTest>
 
-#include "app/graphics/DrawingState.h"
 #include "app/items/OpenGL_display_list.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewPointer.h"
-#include "app/view3d/WorldDisplay.h"
 #include "app/view3d/tests/View3dTestScene.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/ScriptedUiServices.h"

@@ -4,13 +4,13 @@
 // selection pass, and known pixels unprojected back onto the model.
 #include "app/view3d/tests/View3dTestScene.h"
 
+#include "app/graphics/Module_OpenGL_utils.h"
+#include "app/scene/OpenGL_rgb.h"
+#include "app/view3d/Desaturation.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewScales.h"
-#include "app/view3d/Desaturation.h"
-#include "app/view3d/OpenGL_rgb.h"
-#include "app/graphics/Module_OpenGL_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the view's perspective put them.
 #include "app/view3d/tests/View3dTestScene.h"
 
-#include "app/view3d/OpenGL_fonts.h"
+#include "app/scene/OpenGL_fonts.h"
 #include "app/view3d/ScaleBar.h"
 
 #include <gtest/gtest.h>

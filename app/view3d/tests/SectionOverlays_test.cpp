@@ -3,10 +3,10 @@
 // the digitised points and surface with their pick names.
 #include "app/view3d/tests/View3dTestScene.h"
 
-#include "app/mainwindow/MainViewGl.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/SectionState.h"
+#include "app/scene/ViewIsosurface.h"
 #include "app/view3d/OpenGL_pick.h"
-#include "app/view3d/ViewIsosurface.h"
 #include "app/view3d/ViewOverlays.h"
 
 #include <gtest/gtest.h>

@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/mainwindow/MainViewGl.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/SectionState.h"
 #include "app/sections/Form_define_section.h"
-#include "app/sections/SectionState.h"
+#include "app/sections/OpenGL_section_start.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_section_paint.h"
-#include "app/view3d/OpenGL_section_start.h"
 #include "app/view3d/OpenGL_snap_drillholes.h"
 #include "app/view3d/ScaleBar.h"
 #include "app/view3d/SectionView.h"

@@ -1,16 +1,16 @@
 // Starting the section view: the refusals, where the line comes from in each
 // start mode, the dialog's checks and Cancel, and the fields derived from an
 // accepted section.
-#include "app/view3d/OpenGL_section_start.h"
+#include "app/sections/OpenGL_section_start.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/scene/SectionState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/sections/Form_define_section.h"
-#include "app/sections/SectionState.h"
 #include "app/view3d/SectionView.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/ModalDialogDriver.h"
 

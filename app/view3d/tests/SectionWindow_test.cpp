@@ -6,11 +6,11 @@
 #include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/SectionState.h"
 #include "app/sections/Form_define_section.h"
-#include "app/sections/SectionState.h"
 #include "app/view3d/OpenGLView.h"
-#include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/OpenGL_section_paint.h"
+#include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/SectionView.h"
 #include "testsupport/ModalDialogDriver.h"
 #include "testsupport/TempDir.h"

@@ -4,7 +4,7 @@
 // the snapping drill holes drawn and named in the section windows.
 #include "app/view3d/tests/View3dTestScene.h"
 
-#include "app/sections/SectionState.h"
+#include "app/scene/SectionState.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/OpenGL_snap_drillholes.h"

@@ -2,13 +2,13 @@
 // formulas, without a window: the repaints are counted, the clock is set by hand.
 #include "app/view3d/ViewNavigation.h"
 
-#include "app/graphics/DrawingState.h"
 #include "app/graphics/Module_OpenGL_utils.h"
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/WorldDisplay.h"
 #include "app/view3d/tests/View3dTestScene.h"
 #include "common/foundation/ProgramState.h"
 

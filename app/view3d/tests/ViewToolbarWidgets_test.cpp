@@ -6,8 +6,8 @@
 #include "app/view3d/tests/View3dTestScene.h"
 
 #include "app/foundation/Module_debug.h"
-#include "app/interpretation/Form_3D_interp_state.h"
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/Form_3D_interp_state.h"
 #include "app/view3d/CursorReadout.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewPointer.h"

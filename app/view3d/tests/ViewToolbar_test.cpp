@@ -2,10 +2,10 @@
 // the button values each leaves, and the toggles.
 #include "app/view3d/ViewToolbar.h"
 
-#include "app/view3d/ClipPlaneState.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/ViewInteraction.h"
-#include "app/view3d/WorldDisplay.h"
 #include "common/foundation/ProgramState.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // azimuth and inclination of measured lines, and the crosshair click.
 #include "app/view3d/tests/View3dTestScene.h"
 
-#include "app/mainwindow/MainViewGl.h"
-#include "app/sections/SectionState.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/SectionState.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewTools.h"

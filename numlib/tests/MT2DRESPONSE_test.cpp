@@ -1,0 +1,433 @@
+// MT2DRESPONSE end to end on a small Occam2D file set, the keyword value rules
+// against gfortran's F40.0 read, the writers' layouts against gfortran's
+// formatted output, and the status table of malformed file sets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OccamFileSet.h"
+#include "numlib/include/quantrel.h"
+#include "numlib/mt/MT2D_STATE.h"
+#include "numlib/mt/OccamFiles.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using occam_test::FileSet;
+using occam_test::keyword;
+using occam_test::replaced;
+
+struct RunResult {
+    int32_t status = 99;
+    int32_t integer = -1;
+    float real1 = -1, real2 = -1, real3 = -1, misfit = -1;
+};
+
+RunResult run_response(const std::string& startup = "startup.txt", const std::string& response = "resp.dat") {
+    RunResult r;
+    MT2DRESPONSE(startup.data(), static_cast<int32_t>(startup.size()), response.data(),
+                 static_cast<int32_t>(response.size()), &r.integer, &r.real1, &r.real2, &r.real3, &r.misfit,
+                 &r.status);
+    return r;
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) { return oracle::lines_of(text); }
+
+TEST(KeywordValue, FirstValueOfTheFieldAsF40) {
+    struct Case { std::string field; std::optional<int32_t> integer; };
+    const std::vector<Case> cases{{"64", 64}, {"   64 % number of sites", 64}, {"1.5E2", 150}, {"1.5+2", 150},
+                                  {"2.9995", 3}, {"2.99", 2}, {"0.9995", 1}, {"-3", -2}, {"-1", 0},
+                                  {",12", 0}, {"5,7", 5}, {"5 7", 5}, {"5 sites", 5}, {"5sites", std::nullopt},
+                                  {"", std::nullopt}, {"%5", std::nullopt}, {"abc", std::nullopt},
+                                  {"1.2.3", std::nullopt}, {"   ", std::nullopt}, {"2.5d-1", 0}, {".", 0}};
+    for (const Case& c : cases) EXPECT_EQ(mt::KEYWORD_VALUE_INT(c.field), c.integer) << "'" << c.field << "'";
+    // Forty digits count, the 41st does not.
+    EXPECT_EQ(mt::KEYWORD_VALUE_REAL(std::string(40, '1') + "9"), mt::KEYWORD_VALUE_REAL(std::string(40, '1')));
+    EXPECT_EQ(mt::value_field("FORMAT:           OCCAM2MTDATA_1.0 and more"), std::string("OCCAM2MTDATA_1.0 and more") + std::string(55, ' '));
+    EXPECT_EQ(mt::value_field("short"), std::string(80, ' '));
+}
+
+TEST(KeywordValue, TokensConvertAsGfortranReadsThemWithF40) {
+    ASSERT_TRUE(oracle::program_exists("/usr/bin/gfortran")) << "gfortran is needed (scripts/install-deps)";
+    const std::vector<std::string> tokens{"64", "1.5+2", "1.5E2", "2.5d-1", ".5", "5.", ".", "-", "1e", "abc",
+                                          "1.2.3", "+7", "1E+", "-0.001", "123456789", "3.25e+05", "7D3", "1.5-1"};
+    testsupport::TempDir dir;
+    std::string list;
+    for (const std::string& t : tokens) list += t + "\n";
+    dir.write("tokens.txt", list);
+    dir.write("t.f90",
+              "program t\ncharacter(len=40) :: s\nreal :: v\ninteger :: ios, u\n"
+              "open(newunit=u, file='tokens.txt')\ndo\n  read(u,'(A)',iostat=ios) s\n  if (ios /= 0) exit\n"
+              "  v = 0\n  read(s,'(F40.0)',iostat=ios) v\n  if (ios /= 0) then\n    print '(A)', 'error'\n"
+              "  else\n    print '(ES16.8)', v\n  end if\nend do\nend program\n");
+    const auto out = oracle::run("cd '" + dir.path().string() + "' && gfortran t.f90 -o t && ./t");
+    ASSERT_TRUE(out.has_value());
+    const auto lines = lines_of(*out);
+    ASSERT_EQ(lines.size(), tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const auto ours = mt::KEYWORD_VALUE_REAL(tokens[i]);
+        if (lines[i] == "error") {
+            EXPECT_FALSE(ours.has_value()) << tokens[i];
+        } else {
+            ASSERT_TRUE(ours.has_value()) << tokens[i];
+            EXPECT_FLOAT_EQ(*ours, std::stof(lines[i])) << tokens[i];
+        }
+    }
+}
+
+class OccamRun : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here{dir.path()};
+    FileSet files;
+};
+
+TEST_F(OccamRun, HalfSpaceModelRunsEndToEndAndItsFilesParseBack) {
+    files.write(dir);
+    const RunResult r = run_response();
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.integer, 8);
+    EXPECT_FLOAT_EQ(r.real1, 0.5f);
+    EXPECT_FLOAT_EQ(r.real2, 0.25f);
+    EXPECT_FLOAT_EQ(r.real3, 7.0f);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    EXPECT_EQ(s.MODEL_PARAMETER_COUNT, 4);
+    EXPECT_EQ(s.FREE_STATICS_COUNT, 1);
+    EXPECT_EQ(s.SITE_NODE[0], 4);
+    EXPECT_EQ(s.SITE_NODE[1], 7);
+    EXPECT_EQ(s.SITE_NODE[2], 10);
+    EXPECT_EQ(s.DATA_ENTRY_COUNT, 8);
+    EXPECT_EQ(s.RESPONSE_MODE, mt::kModeBoth);
+
+    // The response data file: header, then rows of seven values.
+    const auto lines = lines_of(read_file("resp.dat"));
+    ASSERT_GE(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "FORMAT:           OCCAM2MTDATA_1.0 ");
+    EXPECT_EQ(lines[1], "TITLE:            MODEL RESPONSE FOR startup.txt");
+    EXPECT_EQ(lines[2], "SITES:               3");
+    EXPECT_EQ(lines[3], "site one                      ");
+    EXPECT_EQ(lines[10], "DATA BLOCKS:         8");
+    const double expected_model[8] = {2.0, 45.0, 2.05, 2.0, 45.0, 0.0, 1.8, 0.05};
+    const double observed[8] = {2.1, 44.0, 2.0, 1.9, 46.0, 0.01, 2.05, 0.1};
+    const double errors[8] = {0.05, 1.0, 0.05, 0.05, 2.0, 0.02, 0.1, 0.1};
+    double sum = 0.0;
+    for (int j = 0; j < 8; ++j) {
+        std::istringstream row(lines[static_cast<std::size_t>(12 + j)]);
+        double site, freq, type, obs, err, model, z;
+        ASSERT_TRUE(row >> site >> freq >> type >> obs >> err >> model >> z) << lines[static_cast<std::size_t>(12 + j)];
+        EXPECT_NEAR(obs, observed[j], 1e-6);
+        EXPECT_NEAR(model, expected_model[j], 0.01) << "entry " << j + 1;
+        EXPECT_NEAR(z, (model - obs) / err, 1e-3 * (1 + std::fabs(z)));
+        sum += std::pow((observed[j] - model) / errors[j], 2);
+    }
+    EXPECT_NEAR(r.misfit, std::sqrt(sum / 8), 1e-3 * r.misfit);
+    EXPECT_EQ(lines[19].substr(0, 18), "     0     0     7");
+    // AVG files beside it, and the misfit log.
+    EXPECT_TRUE(std::filesystem::exists("resp.mde"));
+    const auto avg = lines_of(read_file("resp.avg"));
+    ASSERT_GE(avg.size(), 7u);
+    EXPECT_EQ(avg[0], " \\ PELRIX Generated by TELVORN");
+    EXPECT_EQ(avg[5], "/line 10000");
+    // Rows: site 1 at frequencies 1 and 2, site 2 at 1 and 2, site 3 at 1 and 2.
+    EXPECT_EQ(avg.size(), 6u + 6u);
+    for (std::size_t i = 6; i < avg.size(); ++i) EXPECT_EQ(avg[i].size(), 142u) << avg[i];
+    const auto log = lines_of(read_file("fort.12"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].substr(0, 11), "  Misfit = ");
+    // A second run adds a second line and gives the same files.
+    const std::string first = read_file("resp.dat");
+    EXPECT_EQ(run_response().status, 0);
+    EXPECT_EQ(read_file("resp.dat"), first);
+    EXPECT_EQ(lines_of(read_file("fort.12")).size(), 2u);
+}
+
+// The data file's free-form lists as gfortran's list-directed READ takes them,
+// with the lists spread and joined over lines in several ways.
+TEST_F(OccamRun, DataListsReadAsGfortranReadsThem) {
+    ASSERT_TRUE(oracle::program_exists("/usr/bin/gfortran")) << "gfortran is needed (scripts/install-deps)";
+    files.data = replaced(files.data, " -450.0  50.0\n 610.0\n", "\n-450.0,\n 2*50.0 / ignored 7\n");
+    files.data = replaced(files.data, " 1.0 10.0\n", " 1.0, 1.0E1 , \n");
+    files.data = replaced(files.data, "1 1 1 2.1 0.05\n1 2 2 44.0 1.0\n", "1 1 1 2.1 0.05 1 2\n 2 44.0 1.0\n");
+    files.write(dir);
+    mt::reset_mt2d_state();
+    mt::MT2D_STATE& s = mt::mt2d_state();
+    ASSERT_EQ(mt::READ_OCCAM_DATA("data.txt", s), 0);
+    dir.write("r.f90", R"(program r
+character(len=120) :: line
+character(len=30) :: names(3)
+real :: off(3), fr(2), d(5,7)
+integer :: u, i
+off = 0.
+open(newunit=u, file='data.txt')
+read(u,'(A)') line
+read(u,'(A)') line
+read(u,'(A)') line
+do i = 1, 3
+  read(u,'(A)') names(i)
+end do
+read(u,'(A)') line
+read(u,*) off
+read(u,'(A)') line
+read(u,*) fr
+read(u,'(A)') line
+read(u,'(A)') line
+read(u,*) d
+print '(3ES16.8)', off
+print '(2ES16.8)', fr
+print '(5ES16.8)', d
+end program
+)");
+    const auto out = oracle::run("cd '" + dir.path().string() + "' && gfortran r.f90 -o r && ./r");
+    ASSERT_TRUE(out.has_value());
+    std::istringstream values(*out);
+    for (int i = 0; i < 3; ++i) {
+        float v = 0;
+        ASSERT_TRUE(values >> v);
+        EXPECT_EQ(s.SITE_OFFSET[static_cast<std::size_t>(i)], v) << "offset " << i;
+    }
+    for (int i = 0; i < 2; ++i) {
+        float v = 0;
+        ASSERT_TRUE(values >> v);
+        EXPECT_EQ(s.FREQUENCY[static_cast<std::size_t>(i)], v);
+    }
+    for (int j = 0; j < 7; ++j) {
+        const std::array<float, 5> ours{s.DATA_SITE[static_cast<std::size_t>(j)], s.DATA_FREQUENCY[static_cast<std::size_t>(j)],
+                                        s.DATA_TYPE[static_cast<std::size_t>(j)], s.DATA_VALUE[static_cast<std::size_t>(j)],
+                                        s.DATA_ERROR[static_cast<std::size_t>(j)]};
+        for (float o : ours) {
+            float v = 0;
+            ASSERT_TRUE(values >> v);
+            EXPECT_EQ(o, v) << "datum " << j + 1;
+        }
+    }
+}
+
+TEST_F(OccamRun, NoExtensionNamesTheAvgFilesRespomdeAndRespoavg) {
+    files.write(dir);
+    EXPECT_EQ(run_response("startup.txt", "response").status, 0);
+    EXPECT_TRUE(std::filesystem::exists("respomde"));
+    EXPECT_TRUE(std::filesystem::exists("respoavg"));
+}
+
+// The writer's layout, byte for byte, against gfortran writing the same lines.
+TEST(WriteMt2dResponse, LayoutMatchesGfortranFormattedOutput) {
+    ASSERT_TRUE(oracle::program_exists("/usr/bin/gfortran")) << "gfortran is needed (scripts/install-deps)";
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    mt::reset_mt2d_state();
+    mt::MT2D_STATE& s = mt::mt2d_state();
+    s.SITE_COUNT = 2;
+    s.SITE_NAME[0] = "A1";
+    s.SITE_NAME[1] = "B2";
+    s.SITE_OFFSET[0] = -1234.5f;
+    s.SITE_OFFSET[1] = 500.0f;
+    s.FREQUENCY_COUNT = 5;
+    const float f[5] = {0.001f, 0.1f, 1.0f, 100.0f, 1.0e6f};
+    for (int i = 0; i < 5; ++i) s.FREQUENCY[static_cast<std::size_t>(i)] = f[i];
+    s.DATA_ENTRY_COUNT = 4;
+    const float rows[4][6] = {{1, 1, 1, 2.1f, 0.05f, 2.0f}, {2, 5, 5, 1.5f, 0.1f, 1.75f},
+                              {1, 1, 2, 44.0f, 1.0f, 45.5f}, {0, 0, 7, 0.1f, 0.1f, 0.05f}};
+    for (int j = 0; j < 4; ++j) {
+        s.DATA_SITE[static_cast<std::size_t>(j)] = rows[j][0];
+        s.DATA_FREQUENCY[static_cast<std::size_t>(j)] = rows[j][1];
+        s.DATA_TYPE[static_cast<std::size_t>(j)] = rows[j][2];
+        s.DATA_VALUE[static_cast<std::size_t>(j)] = rows[j][3];
+        s.DATA_ERROR[static_cast<std::size_t>(j)] = rows[j][4];
+        s.DATA_RESPONSE[static_cast<std::size_t>(j)] = rows[j][5];
+    }
+    float misfit = 0.0f;
+    ASSERT_EQ(mt::WRITE_MT2D_RESPONSE("out.dat", "start.txt", misfit, s), 0);
+    // The same files from gfortran: formats I4, A30, 4G14.6, 3I6,4G14.6, and
+    // list-directed lines.
+    dir.write("w.f90", R"(program w
+real :: off(2) = (/ -1234.5, 500.0 /), fr(5) = (/ 0.001, 0.1, 1.0, 100.0, 1.0e6 /)
+real :: r(6,4), d, z, misfit, sp
+character(len=30) :: names(2) = (/ 'A1', 'B2' /)
+integer :: j
+r(:,1) = (/ 1., 1., 1., 2.1, 0.05, 2.0 /)
+r(:,2) = (/ 2., 5., 5., 1.5, 0.1, 1.75 /)
+r(:,3) = (/ 1., 1., 2., 44.0, 1.0, 45.5 /)
+r(:,4) = (/ 0., 0., 7., 0.1, 0.1, 0.05 /)
+open(1, file='expected.dat')
+write(1,'(A)') 'FORMAT:           OCCAM2MTDATA_1.0 '
+write(1,'(A)') 'TITLE:            MODEL RESPONSE FOR start.txt'
+write(1,'(A,I4)') 'SITES:            ', 2
+write(1,'(A30)') names
+write(1,'(A)') 'OFFSETS (M):'
+write(1,'(4G14.6)') off
+write(1,'(A,I4)') 'FREQUENCIES:      ', 5
+write(1,'(4G14.6)') fr
+write(1,'(A,I4)') 'DATA BLOCKS:      ', 4
+write(1,'(A)') '  SITE  FREQ  TYPE      OBSERVED         ERROR      MODELLED       Z-SCORE'
+misfit = 0.
+do j = 1, 4
+  d = r(6,j) - r(4,j)
+  z = d / r(5,j)
+  write(1,'(3I6,4G14.6)') int(r(1,j)), int(r(2,j)), int(r(3,j)), r(4,j), r(5,j), r(6,j), z
+  misfit = misfit + ((r(4,j) - r(6,j)) / r(5,j))**2
+end do
+close(1)
+misfit = sqrt(misfit / 4.)
+sp = abs(off(2) - off(1))
+open(2, file='expected.mde')
+write(2,'(A,G14.6)') '$ STNLO= ', off(1)
+write(2,'(A,G14.6)') '$ STNHI= ', off(2)
+write(2,'(A,G14.6)') '$ LBLFRST= ', off(1)
+write(2,'(A)') '$ JOBLINE= 10000'
+write(2,*) '$ LBLDELT=  ', sp
+write(2,*) '$ STNDELT=  ', sp
+write(2,*) '$'
+write(2,*) '$'
+write(2,*) '$ CLIENT='
+write(2,*) '$ PROJECT='
+write(2,*) '$ JOBNUMB='
+write(2,*) '$ JOBDATE='
+write(2,*) '$ JOBNUMB='
+write(2,*) '$ RXBRG=0N'
+write(2,*) '$'
+close(2)
+open(3, file='expected.avg')
+write(3,*) '\ PELRIX Generated by TELVORN'
+write(3,*) '$ ASPACE= ', sp
+write(3,*) 'skp Station       Freq           ResMod        ResObs        ResErr        ResZScore     ', &
+  'PhaseMod      PhaseObs      PhaseErr      PhaseZScore'
+write(3,*) '\-++------------++-------------++------------++------------++------------++------------', &
+  '++------------++------------++------------++-------------+'
+write(3,*) '\'
+write(3,'(A)') '/line 10000'
+d = 45.5 - 44.0
+write(3,'(A2,2G14.6,4(13X,A1),4G14.6)') ' 2', off(1), fr(1), '*', '*', '*', '*', 45.5, 44.0, d, d / 1.0
+d = 1.75 - 1.5
+write(3,'(A2,6G14.6,4(13X,A1))') ' 2', off(2), fr(5), 1.75, 1.5, d, d / 0.1, '*', '*', '*', '*'
+close(3)
+print *, misfit
+end program
+)");
+    const auto out = oracle::run("cd '" + dir.path().string() + "' && gfortran w.f90 -o w && ./w");
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(read_file("out.dat"), read_file("expected.dat"));
+    EXPECT_EQ(read_file("out.mde"), read_file("expected.mde"));
+    EXPECT_EQ(read_file("out.avg"), read_file("expected.avg"));
+    EXPECT_FLOAT_EQ(misfit, std::stof(*out));
+}
+
+// One malformed file set per row: its status, no response file written, and an
+// earlier response left as it was.
+struct BadSet {
+    const char* name;
+    int32_t status;
+    void (*change)(FileSet&);
+    const char* remove = nullptr;  // a file of the set to delete instead
+};
+
+const BadSet kBadSets[] = {
+    {"startup missing", -1003, nullptr, "startup.txt"},
+    {"data missing", -3001, nullptr, "data.txt"},
+    {"model missing", -4001, nullptr, "model.txt"},
+    {"mesh missing", -4007, nullptr, "mesh.txt"},
+    {"statics missing", -4012, nullptr, "statics.txt"},
+    {"startup NP 1801", -2003, [](FileSet& f) { f.startup = replaced(f.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "1801")); }},
+    {"startup 1.5 on an integer line", -2001, [](FileSet& f) { f.startup = replaced(f.startup, keyword("ITERATIONS TO RUN:", "5"), keyword("ITERATIONS TO RUN:", "1.5")); }},
+    {"startup list cut short", -2001, [](FileSet& f) { f.startup = replaced(f.startup, "2.0, 0.05\n", "2.0\n"); }},
+    {"startup list abc", -2001, [](FileSet& f) { f.startup = replaced(f.startup, "2.0, 0.05", "2.0, abc"); }},
+    {"NP one off", -4024, [](FileSet& f) { f.startup = replaced(replaced(f.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "6")), "0.05\n", "0.05 2.0\n"); }},
+    {"data tag one column off", -3002, [](FileSet& f) { f.data = replaced(f.data, "FORMAT:           OCCAM", "FORMAT:            OCCAM"); }},
+    {"data tag lower case", -3002, [](FileSet& f) { f.data = replaced(f.data, "OCCAM2MTDATA_1.0", "occam2mtdata_1.0"); }},
+    {"65 sites", -3003, [](FileSet& f) { f.data = replaced(f.data, keyword("SITES:", "3"), keyword("SITES:", "65")); }},
+    {"129 frequencies", -3004, [](FileSet& f) { f.data = replaced(f.data, keyword("FREQUENCIES:", "2"), keyword("FREQUENCIES:", "129")); }},
+    {"2501 data", -3005, [](FileSet& f) { f.data = replaced(f.data, keyword("DATA BLOCKS:", "7"), keyword("DATA BLOCKS:", "2501")); }},
+    {"type 7", -3006, [](FileSet& f) { f.data = replaced(f.data, "2 2 5 1.9", "2 2 7 1.9"); }},
+    {"data list cut short", -3006, [](FileSet& f) { f.data = replaced(f.data, "1 1 5 2.05 0.1\n", ""); }},
+    {"data list abc", -3007, [](FileSet& f) { f.data = replaced(f.data, "44.0", "abc"); }},
+    {"site 4 of 3", -3008, [](FileSet& f) { f.data = replaced(f.data, "3 1 6 46.0", "4 1 6 46.0"); }},
+    {"frequency 3 of 2", -3008, [](FileSet& f) { f.data = replaced(f.data, "3 1 6 46.0", "3 3 6 46.0"); }},
+    {"model tag one column off", -4002, [](FileSet& f) { f.model = replaced(f.model, "FORMAT:           OCCAM", "FORMAT:          OCCAM"); }},
+    {"33 layers", -4003, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM LAYERS:", "2"), keyword("NUM LAYERS:", "33")); }},
+    {"129 blocks", -4004, [](FileSet& f) { f.model = replaced(f.model, "4 3\n", "4 129\n"); }},
+    {"two exceptions", -4005, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "2")); }},
+    {"mesh type lower case", -4006, [](FileSet& f) { f.model = replaced(f.model, "PW2D", "pw2d"); }},
+    {"model widths abc", -4029, [](FileSet& f) { f.model = replaced(f.model, "4 4 4", "4 abc 4"); }},
+    {"model cut short", -4028, [](FileSet& f) { f.model = f.model.substr(0, f.model.find("4 2\n")); }},
+    {"mesh marker 1", -4008, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9", "1 13 9"); }},
+    {"NODEY 241", -4009, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 241 9 1"); }},
+    {"36 fixed resistivities", -4010, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 13 9 36"); }},
+    {"NODEZ 55", -4011, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 13 55 1"); }},
+    {"mesh spacing x", -4027, [](FileSet& f) { f.mesh = replaced(f.mesh, "20 25", "20 x"); }},
+    {"mesh cut short", -4026, [](FileSet& f) { f.mesh = f.mesh.substr(0, f.mesh.size() - 40); }},
+    {"statics tag lower case", -4013, [](FileSet& f) { f.statics = replaced(f.statics, "OCCAM2MTSHIFT_1.0", "occam2mtshift_1.0"); }},
+    {"statics cut short", -4030, [](FileSet& f) { f.statics = replaced(f.statics, "1 5 -0.2 0\n", "1 5 -0.2\n"); }},
+    {"129 statics", -4034, [](FileSet& f) { f.statics = replaced(f.statics, keyword("NUM STATICS:", "2"), keyword("NUM STATICS:", "129")); }},
+    {"free static on a phase", -4020, [](FileSet& f) { f.statics = replaced(f.statics, "2 1 0.1 1", "2 2 0.1 1"); }},
+    {"constraint type 3", -4023, [](FileSet& f) { f.statics = replaced(f.statics, keyword("CONSTRAINT TYPE:", "1"), keyword("CONSTRAINT TYPE:", "3")); }},
+    {"prejudice None missing", -4014, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "None")); }},
+    {"prejudice tag lower case", -4015, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, "OCCAM2MTPREJ_1.0", "occam2mtprej_1.0"); }},
+    {"1801 prejudices", -4016, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "1801")); }},
+    {"prejudice integer 1.5", -4033, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, "1 1 1 1 0", "1 1.5 1 1 0"); }},
+    {"prejudice cut short", -4032, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, "1 1 1 1 0\n", ""); }},
+    {"prejudice count not NP", -4025, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "4")), "2.0 0.0\n1 1 1 1 0", "2.0\n1 1 1 1"); }},
+    {"two sites on one node", -4018, [](FileSet& f) { f.data = replaced(f.data, " 610.0", " 80.0"); }},
+    {"layout wider than the mesh", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 4 4", "4 4 5"); }},
+    {"blank triangle", -4036, [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", "11111 ??????\n"); }},
+    {"free triangle outside every block", -4036, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "3 2\n6 6\n"); }},
+    {"penalty block outside the layout", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 3 1 5.0\n"); }},
+    {"penalty between fixed blocks", -4017, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "2 1 2 1 5.0\n"); }},
+};
+
+TEST_F(OccamRun, MalformedFileSetsGiveTheirStatusAndWriteNothing) {
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const std::string earlier = read_file("resp.dat");
+    const std::string earlier_avg = read_file("resp.avg");
+    for (const BadSet& bad : kBadSets) {
+        FileSet changed;
+        if (bad.change) bad.change(changed);
+        changed.write(dir);
+        if (bad.remove) std::filesystem::remove(bad.remove);
+        const RunResult r = run_response();
+        EXPECT_EQ(r.status, bad.status) << bad.name;
+        EXPECT_EQ(r.misfit, -1.0f) << bad.name;
+        EXPECT_EQ(read_file("resp.dat"), earlier) << bad.name;
+        EXPECT_EQ(read_file("resp.avg"), earlier_avg) << bad.name;
+        EXPECT_FALSE(std::filesystem::exists("other.dat")) << bad.name;
+        const RunResult other = run_response("startup.txt", "other.dat");
+        EXPECT_EQ(other.status, bad.status) << bad.name;
+        EXPECT_FALSE(std::filesystem::exists("other.dat")) << bad.name;
+        EXPECT_FALSE(std::filesystem::exists("other.avg")) << bad.name;
+    }
+}
+
+TEST_F(OccamRun, StartupValuesAreReturnedOnceTheStartupFileIsRead) {
+    files.write(dir);
+    std::filesystem::remove("data.txt");
+    const RunResult r = run_response();
+    EXPECT_EQ(r.status, -3001);
+    EXPECT_EQ(r.integer, 8);
+    EXPECT_FLOAT_EQ(r.real3, 7.0f);
+    std::filesystem::remove("startup.txt");
+    const RunResult missing = run_response();
+    EXPECT_EQ(missing.status, -1003);
+    EXPECT_EQ(missing.integer, -1);
+}
+
+TEST_F(OccamRun, UnwritableResponseIsReportedAndLeavesNoPartialFiles) {
+    files.write(dir);
+    const RunResult r = run_response("startup.txt", "no/such/folder/resp.dat");
+    EXPECT_EQ(r.status, mt::kResponseWrite);
+    EXPECT_FALSE(std::filesystem::exists("no"));
+}
+
+} // namespace

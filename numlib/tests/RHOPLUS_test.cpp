@@ -1,0 +1,307 @@
+// RHOPLUS and its solver: BVLS against scipy's lsq_linear(method='bvls'),
+// noise-free layered-earth data fitted far below the row count, noisy data no
+// worse than the true model, bounds that bracket the true response, the run's
+// files, and the refusals of bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numlib/include/quantrel.h"
+#include "numlib/mt/RHOPLUS_STATE.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+std::vector<double> parse(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<double> v;
+    double x;
+    while (in >> x) v.push_back(x);
+    return v;
+}
+
+// Apparent resistivity and phase (degrees, first quadrant) of a layered earth.
+std::pair<double, double> layered(double f, const std::vector<double>& res, const std::vector<double>& thick) {
+    const double mu0 = 4e-7 * M_PI, w = 2 * M_PI * f;
+    using cd = std::complex<double>;
+    const auto k = [&](double r) { return std::sqrt(cd(0, -w * mu0 / r)); };
+    cd z = w * mu0 / k(res.back());
+    for (int j = static_cast<int>(thick.size()) - 1; j >= 0; --j) {
+        const cd kj = k(res[static_cast<std::size_t>(j)]);
+        const cd zeta = w * mu0 / kj;
+        const cd t = std::tanh(cd(0, 1) * kj * thick[static_cast<std::size_t>(j)]);
+        z = zeta * (z + zeta * t) / (zeta + z * t);
+    }
+    return {std::norm(z) / (w * mu0), std::arg(z) * 180 / M_PI};
+}
+
+struct Table {
+    std::vector<float> rows;
+    int32_t n = 0;
+    void add(double f, double rho, double drho, double phi, double dphi) {
+        rows.insert(rows.end(), {static_cast<float>(f), static_cast<float>(rho), static_cast<float>(drho),
+                                 static_cast<float>(phi), static_cast<float>(dphi), 1.0f, 1.0f, 0.0f, 0.0f});
+        ++n;
+    }
+    float& at(int32_t i, int32_t col) { return rows[static_cast<std::size_t>(9 * (i - 1) + col - 1)]; }
+};
+
+const std::vector<double> kRes{100.0, 10.0, 1000.0};
+const std::vector<double> kThick{500.0, 2000.0};
+
+Table layered_table(int32_t n, double error_fraction, std::mt19937* noise = nullptr) {
+    Table t;
+    std::normal_distribution<double> g;
+    for (int32_t i = 0; i < n; ++i) {
+        const double f = std::pow(10.0, 3.0 - 6.0 * i / (n - 1));
+        auto [rho, phi] = layered(f, kRes, kThick);
+        const double drho = error_fraction * rho, dphi = error_fraction * 100 / 3.4907;  // 5 % ~ 1.43 degrees
+        if (noise) {
+            rho *= std::exp(error_fraction * g(*noise));
+            phi += dphi * g(*noise);
+        }
+        t.add(f, rho, drho, phi, dphi);
+    }
+    return t;
+}
+
+struct RunResult {
+    int32_t status = 99, nlayer = -5;
+    float chisq = -1, chisqf = -1;
+    std::vector<float> layers = std::vector<float>(2 * 61, -7.0f);
+};
+
+RunResult run(const std::string& dir, const std::string& name, Table& t, int32_t nbound = 0, int32_t surface = 0,
+              int32_t ndata = -1) {
+    RunResult r;
+    const int32_t n = ndata >= 0 ? ndata : t.n;
+    RHOPLUS(dir.data(), static_cast<int32_t>(dir.size()), name.data(), static_cast<int32_t>(name.size()), &nbound, &n,
+            t.rows.data(), &surface, &r.nlayer, r.layers.data(), &r.chisq, &r.chisqf, &r.status);
+    return r;
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(BVLS, MatchesScipyLsqLinearOnARhoPlusSystem) {
+    // The system of a 30-datum fit (60 rows by 120 columns) from the run state.
+    Table t = layered_table(30, 0.05);
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    int32_t status = 0;
+    mt::RHOPLUS_READ_DATA(s, t.n, t.rows.data(), status);
+    ASSERT_EQ(status, 0);
+    s.surface_value = 0.0;
+    mt::RHOPLUS_SAMPLING(s);
+    mt::RHOPLUS_BUILD_SYSTEM(s);
+    const int32_t m = s.nrow, n = s.nlambda;
+    std::ostringstream script;
+    script.precision(17);
+    script << "import numpy as np\nfrom scipy.optimize import lsq_linear\n";
+    script << "A=np.array([";
+    for (int32_t j = 1; j <= n; ++j)
+        for (int32_t i = 1; i <= m; ++i) script << s.A(i, j) << ",";
+    script << "]).reshape(" << n << "," << m << ").T\nb=np.array([";
+    for (int32_t i = 1; i <= m; ++i) script << s.b[i] << ",";
+    script << "])\nlb=np.array([-500.]+[0.]*" << n - 1 << "); ub=np.array([500.]+[1.]*" << n - 1 << ")\n";
+    script << "r=lsq_linear(A,b,bounds=(lb,ub),method='bvls',tol=1e-14,max_iter=10000)\n";
+    script << "print(repr(float(np.linalg.norm(A@r.x-b))))\n";
+    testsupport::TempDir dir;
+    const auto printed = oracle::run_python(dir, script.str());
+    ASSERT_TRUE(printed.has_value());
+    const std::vector<double> expected = parse(*printed);
+    ASSERT_EQ(expected.size(), 1u);
+    int32_t loops = 0;
+    ASSERT_EQ(mt::RHOPLUS_SOLVE(s, 0, loops), 0);
+    EXPECT_NEAR(s.w[1], expected[0], 1e-6 * (1 + expected[0]));
+    for (int32_t k = 2; k <= n; ++k) {
+        EXPECT_GE(s.x[k], 0.0);
+        EXPECT_LE(s.x[k], 1.0);
+    }
+}
+
+TEST(BVLS, EdgeCasesAndFailures) {
+    std::string listing;
+    int32_t loops = 0, status = 0;
+    double a[6] = {1, 0, 0, 0, 1, 0}, b[3] = {0.5, 0.25, 9}, x[2] = {7, 7}, w[2], act[12], zz[3];
+    int32_t istate[3];
+    // The unconstrained solution inside the box: every variable free.
+    double bl[2] = {0, 0}, bu[2] = {1, 1};
+    mt::BVLS(0, 3, 2, a, b, bl, bu, x, w, act, zz, istate, loops, status, &listing);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(x[0], 0.5, 1e-12);
+    EXPECT_NEAR(x[1], 0.25, 1e-12);
+    EXPECT_NEAR(w[0], 9.0, 1e-12);
+    EXPECT_EQ(istate[2], 0);
+    // A bound that binds.
+    double bu2[2] = {0.3, 1};
+    mt::BVLS(0, 3, 2, a, b, bl, bu2, x, w, act, zz, istate, loops, status, &listing);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(x[0], 0.3, 1e-12);
+    // b = 0, lower bounds 0: converged at once with x = 0.
+    double b0[3] = {0, 0, 0};
+    mt::BVLS(0, 3, 2, a, b0, bl, bu, x, w, act, zz, istate, loops, status, &listing);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(x[0], 0.0);
+    EXPECT_EQ(w[0], 0.0);
+    // bl = bu everywhere, bl > bu.
+    double x2[2] = {7, 7};
+    double same[2] = {1, 1};
+    mt::BVLS(0, 3, 2, a, b, same, same, x2, w, act, zz, istate, loops, status, &listing);
+    EXPECT_EQ(status, mt::kBvlsNoFreeVariables);
+    EXPECT_EQ(x2[0], 7.0);
+    double lo[2] = {0, 2}, hi[2] = {1, 1};
+    mt::BVLS(0, 3, 2, a, b, lo, hi, x2, w, act, zz, istate, loops, status, &listing);
+    EXPECT_EQ(status, mt::kBvlsInconsistentBounds);
+    EXPECT_NE(listing.find(">>> No free variables in BVLS--check input bounds.\n"), std::string::npos);
+    EXPECT_NE(listing.find(">>> Inconsistent bounds in BVLS. \n"), std::string::npos);
+}
+
+class RhoPlusRun : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::string prefix = dir.path().string() + "/";
+};
+
+TEST_F(RhoPlusRun, NoiseFreeLayeredDataFitFarBelowTheRowCount) {
+    Table t = layered_table(25, 0.05);
+    const RunResult r = run(prefix, "site 12", t);
+    ASSERT_EQ(r.status, 0) << read_file(prefix + "site.out");
+    EXPECT_LT(r.chisq, 0.5);  // 50 rows
+    EXPECT_LE(r.chisqf, r.chisq * 1.001f + 1e-3f);
+    for (int32_t i = 1; i <= t.n; ++i) {
+        EXPECT_NEAR(t.at(i, 8), t.at(i, 2), 0.01f * t.at(i, 2)) << "datum " << i;
+        EXPECT_NEAR(t.at(i, 9), t.at(i, 4), 0.6f) << "datum " << i;
+    }
+    // The run's files: the listing from its banner to its last line, the misfit
+    // table one line per datum; the sheet model holds positive depths.
+    const std::string listing = read_file(prefix + "site.out");
+    EXPECT_EQ(listing.rfind(" Rho+ 2.0 18-05-97\n", 0), 0u);
+    EXPECT_NE(listing.find("Report: Chisq:"), std::string::npos);
+    EXPECT_NE(listing.find("Final Refinement: Chisq = "), std::string::npos);
+    EXPECT_NE(listing.find("All requested rho+ computations finished"), std::string::npos);
+    EXPECT_EQ(oracle::lines_of(read_file(prefix + "site.inp")).size(), 25u);
+    // One LAYERS pair per listed level (and the perfect conductor), nothing after them.
+    ASSERT_GE(r.nlayer, 1);
+    ASSERT_LE(r.nlayer, 61);
+    const auto lines = oracle::lines_of(listing);
+    std::size_t header = 0;
+    while (header < lines.size() && lines[header] != "level  depth      conductance   separation   total conductance") ++header;
+    ASSERT_LT(header, lines.size());
+    int32_t levels = 0;
+    for (std::size_t i = header + 1; i < lines.size() && lines[i].rfind(" Model terminates", 0) != 0; ++i) {
+        ++levels;
+        std::istringstream fields(lines[i]);
+        double first = 0.0, depth = 0.0;
+        if (lines[i].find("--") == std::string::npos) {
+            ASSERT_TRUE(fields >> first >> depth);
+            EXPECT_NEAR(r.layers[2 * (levels - 1)], depth, 1e-4 * (1 + std::fabs(depth)));
+        } else {
+            EXPECT_EQ(r.layers[2 * (levels - 1) + 1], -1.0f);
+        }
+    }
+    EXPECT_EQ(levels, r.nlayer);
+    EXPECT_EQ(r.layers[2 * r.nlayer], -7.0f);
+}
+
+TEST_F(RhoPlusRun, NoisyDataFitNoWorseThanTheTrueModel) {
+    std::mt19937 rng(17);
+    Table t = layered_table(30, 0.05, &rng);
+    double true_chisq = 0.0;
+    for (int32_t i = 1; i <= t.n; ++i) {
+        auto [rho, phi] = layered(t.at(i, 1), kRes, kThick);
+        true_chisq += std::pow(std::log(t.at(i, 2) / rho) / std::log(1.05), 2) +
+                      std::pow((t.at(i, 4) - phi) / t.at(i, 5), 2);
+    }
+    const RunResult r = run(prefix, "noisy", t);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_LE(r.chisq, true_chisq);
+}
+
+TEST_F(RhoPlusRun, BoundsBracketTheTrueResponse) {
+    Table t = layered_table(21, 0.05);
+    // Requests: rho and phase at one frequency inside the band (errors 0).
+    const int32_t q = 11;
+    t.at(q, 3) = 0.0f;
+    t.at(q, 5) = 0.0f;
+    const RunResult r = run(prefix, "bnd", t, 1);
+    ASSERT_EQ(r.status, 0) << read_file(prefix + "bnd.out");
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    ASSERT_EQ(s.nbfreq, 2);
+    auto [rho, phi] = layered(t.at(q, 1), kRes, kThick);
+    EXPECT_LE(s.bnd[1][0], phi);
+    EXPECT_GE(s.bnd[1][1], phi);
+    EXPECT_LE(s.bnd[2][0], rho);
+    EXPECT_GE(s.bnd[2][1], rho);
+    EXPECT_LT(s.bnd[2][0], s.bnd[2][1]);
+    const std::string listing = read_file(prefix + "bnd.out");
+    EXPECT_NE(listing.find("                      Bounds on Phase (degrees)"), std::string::npos);
+    EXPECT_NE(listing.find("              Bounds on Apparent Resistivity (ohm-m)"), std::string::npos);
+}
+
+TEST_F(RhoPlusRun, BadInputIsRefusedWithItsStatus) {
+    Table t = layered_table(10, 0.05);
+    // Blank name, NDATA 0 and 102: -1001 and no file.
+    EXPECT_EQ(run(prefix, "   ", t).status, mt::kRhoBadArguments);
+    EXPECT_EQ(run(prefix, "x", t, 0, 0, 0).status, mt::kRhoBadArguments);
+    EXPECT_EQ(run(prefix, "x", t, 0, 0, 102).status, mt::kRhoBadArguments);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // A missing folder: -1028, nothing written.
+    EXPECT_EQ(run(prefix + "no/such/", "x", t).status, mt::kRhoFiles);
+    // Frequencies 1 2 2 4: -1006 after the data listing.
+    Table order;
+    for (double f : {1.0, 2.0, 2.0, 4.0}) order.add(f, 100, 5, 45, 1);
+    EXPECT_EQ(run(prefix, "order", order).status, mt::kRhoNotMonotonic);
+    EXPECT_NE(read_file(prefix + "order.out").find("Frequencies in input not monotonic at n=    3"), std::string::npos);
+    // Every rho negative: -1009.
+    Table negative = layered_table(5, 0.05);
+    for (int32_t i = 1; i <= 5; ++i) negative.at(i, 2) = -negative.at(i, 2);
+    EXPECT_EQ(run(prefix, "neg", negative).status, mt::kRhoNoPositiveRho);
+    // 101 data with a bound request: -1030.
+    Table full = layered_table(101, 0.05);
+    full.at(50, 3) = 0.0f;
+    const RunResult r = run(prefix, "full", full, 1);
+    EXPECT_EQ(r.status, mt::kRhoNoRoomForBound);
+    EXPECT_GT(r.chisq, -1.0f);
+}
+
+TEST(RhoPlusKeywords, AnEmptyTableAnswersAbsentAndStoredLinesAreFound) {
+    mt::reset_rhoplus_state();
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    double values[2] = {-1, -1};
+    int32_t count = 0;
+    mt::RHOPLUS_KEYWORD_NUMBERS(s, "nlam", 1, values, count);
+    EXPECT_EQ(count, mt::kRhoAbsent);
+    EXPECT_EQ(values[0], -1.0);
+    s.command_count = 3;
+    s.commands[1] = "nlambda 120 % sampling";
+    s.commands[2] = "band 3,9";
+    s.commands[3] = "plot xyplot FAN";
+    mt::RHOPLUS_KEYWORD_NUMBERS(s, "nlam", 1, values, count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(values[0], 120.0);
+    mt::RHOPLUS_KEYWORD_NUMBERS(s, "band", 2, values, count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(values[1], 9.0);
+    int32_t pos = 0;
+    mt::RHOPLUS_KEYWORD_FIND(s, "plot", "fan", pos);
+    EXPECT_EQ(pos, 13);
+    std::string text;
+    mt::RHOPLUS_KEYWORD_TEXT(s, "plot", text, count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(text, "xyplot FAN");
+    mt::reset_rhoplus_state();
+}
+
+} // namespace
