@@ -175,4 +175,131 @@ std::string fixed_text(float value, int decimals)
     return text;
 }
 
+namespace {
+
+constexpr int kExponentSignificant = 15;    // the digits Format takes of a double before it rounds
+constexpr std::uint64_t kLeastDigits = 100000000000000ULL;  // 10^14: the least 15-digit integer
+constexpr std::uint64_t kDroppedDigits = 1000000000ULL;    // 10^9: digits 7 to 15
+constexpr std::uint64_t kSixDigits = 100000;      // 10^5
+constexpr int kFloatShift = 150;            // value = m x 2^(biased - 150) for a normal float
+constexpr int kMostScale = 31;              // m x 10^31 stays below 2^128
+constexpr int kMostDivisor = 38;            // 10^38 stays below 2^128
+
+constexpr std::array<u128, 39> kPowersOfTen128 = [] {
+    std::array<u128, 39> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+u128 power_of_ten_128(int k)
+{
+    return kPowersOfTen128[static_cast<std::size_t>(k)];
+}
+
+// |value| x 10^k rounded to the nearest integer, ties to even, for a float
+// value = m x 2^q; false when the arithmetic would not stay in 128 bits.
+bool scaled_float(std::uint32_t m, int q, int k, std::uint64_t& out)
+{
+    u128 whole = 0;
+    bool up = false;
+    if (k >= 0) {
+        if (k > kMostScale)
+            return false;
+        const u128 num = static_cast<u128>(m) * power_of_ten_128(k);
+        if (q >= 0) {
+            if (q > 40 || (num >> (127 - q)) != 0)
+                return false;
+            whole = num << q;
+        } else {
+            const int s = -q;
+            if (s >= 127)
+                return false;
+            whole = num >> s;
+            const u128 rest = num - (whole << s);
+            const u128 half = static_cast<u128>(1) << (s - 1);
+            up = rest > half || (rest == half && (whole & 1) != 0);
+        }
+    } else {
+        if (-k > kMostDivisor || q < 0 || q > 103)
+            return false;
+        const u128 num = static_cast<u128>(m) << q;
+        const u128 den = power_of_ten_128(-k);
+        whole = num / den;
+        const u128 rest = num - whole * den;
+        up = 2 * rest > den || (2 * rest == den && (whole & 1) != 0);
+    }
+    whole += up ? 1 : 0;
+    if (whole >= (static_cast<u128>(1) << 63))
+        return false;
+    out = static_cast<std::uint64_t>(whole);
+    return true;
+}
+
+} // namespace
+
+void append_exponent5(std::string& out, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 31) != 0;
+    const int biased = static_cast<int>((bits >> 23) & 0xFF);
+    if (biased == 0 && (bits & 0x7FFFFF) == 0) {
+        out += "0.00000E+00";
+        return;
+    }
+    bool done = false;
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (biased != 0 && biased != 0xFF) {
+        const std::uint32_t m = (bits & 0x7FFFFF) | 0x800000;
+        const int q = biased - kFloatShift;
+        // floor(log10 |value|) from the binary exponent (log10 2 ~ 78913 / 2^18),
+        // at most one too low; the loop below corrects it.
+        const int binary_exponent = biased - 127;
+        exponent = (binary_exponent * 78913) >> 18;
+        // Fifteen correctly rounded digits; the estimate of the exponent may be one off.
+        for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+            if (!scaled_float(m, q, kExponentSignificant - 1 - exponent, digits))
+                break;
+            if (digits >= 10 * kLeastDigits)
+                ++exponent;
+            else if (digits < kLeastDigits)
+                --exponent;
+            else
+                done = true;
+        }
+    }
+    if (!done) {
+        out += Format(static_cast<double>(value), "0.00000E+00");
+        return;
+    }
+    // Format's own rounding: half away from zero on the fifteen digits.
+    std::uint64_t six = digits / kDroppedDigits + (digits % kDroppedDigits >= kDroppedDigits / 2 ? 1 : 0);
+    if (six >= 10 * kSixDigits) {
+        six /= 10;
+        ++exponent;
+    }
+    std::array<char, 16> text{};
+    char* p = text.data();
+    if (negative)
+        *p++ = '-';
+    *p++ = static_cast<char>('0' + six / kSixDigits);
+    *p++ = '.';
+    std::uint64_t fraction = six % kSixDigits;
+    for (int i = 4; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    p += 5;
+    *p++ = 'E';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10)
+        *p++ = '0';
+    p = std::to_chars(p, text.data() + text.size(), magnitude).ptr;
+    out.append(text.data(), static_cast<std::size_t>(p - text.data()));
+}
+
 } // namespace base

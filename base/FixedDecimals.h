@@ -25,4 +25,14 @@ void append_fixed(std::string& out, float value, int decimals);
 std::string fixed_text(double value, int decimals);
 std::string fixed_text(float value, int decimals);
 
+// Exponent form of a single widened to a double: Format(double(value),
+// "0.00000E+00") (one digit, five decimals, the exponent's sign and at least two
+// digits: 1.25000E-02), the line format of block-model files. The single's exact
+// value is rounded as Python's "%.5E" rounds it, except that an exact decimal tie
+// goes away from zero. Decided on the binary value with integer arithmetic: 15
+// significant digits correctly rounded, then the sixth rounded half away from
+// zero, as Format does; infinities, NaN and magnitudes below 1E-17 are handed to
+// Format itself.
+void append_exponent5(std::string& out, float value);
+
 } // namespace base

@@ -210,4 +210,6 @@ ColourDialogResult QtUiServices::choose_colour(const ColourDialogRequest& reques
 
 void QtUiServices::process_events() { QCoreApplication::processEvents(); }
 
+void QtUiServices::beep() { QApplication::beep(); }
+
 } // namespace platform

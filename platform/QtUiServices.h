@@ -25,6 +25,7 @@ public:
     std::optional<std::string> choose_folder(const std::string& title, const std::string& initial_folder) override;
     ColourDialogResult choose_colour(const ColourDialogRequest& request) override;
     void process_events() override;
+    void beep() override;
 };
 
 namespace qt_ui {

@@ -33,6 +33,7 @@ public:
     // Everything asked of the user so far, oldest first.
     std::vector<Call> calls;
     int process_events_count = 0;
+    int beep_count = 0;  // beeps sounded, counted only
 
     // Run with each call once it is recorded and before it is answered, as if while
     // the box or dialog is open (a handler of the user's may run then).
@@ -60,6 +61,7 @@ public:
     std::optional<std::string> choose_folder(const std::string& title, const std::string& initial_folder) override;
     ColourDialogResult choose_colour(const ColourDialogRequest& request) override;
     void process_events() override;
+    void beep() override { ++beep_count; }
 
 private:
     // Records a call and runs while_open with it.

@@ -104,6 +104,8 @@ public:
     virtual ColourDialogResult choose_colour(const ColourDialogRequest& request) = 0;
     // Lets pending user-interface events run (the Basic runtime's DoEvents).
     virtual void process_events() = 0;
+    // The refusal signal: the system's beep (nothing where there is no display).
+    virtual void beep() {}
 };
 
 // The title of the program hosting the code: its application display name, which

@@ -106,7 +106,8 @@ void read_header_layout(const std::vector<std::string>& lines, LookupTable& tabl
 }
 
 // The counted layout; false when its first line is not valid.
-bool read_counted_layout(const std::vector<std::string>& lines, const std::string& first_line, LookupTable& table) {
+bool read_counted_layout(const std::vector<std::string>& lines, const std::string& first_line, std::size_t file_bytes,
+                         LookupTable& table) {
     std::string rest = first_line;
     const std::string count_field = Module_QORVBUtils::next_token(rest);
     if (!base::IsNumeric(count_field)) return false;
@@ -124,6 +125,14 @@ bool read_counted_layout(const std::vector<std::string>& lines, const std::strin
             groups = base::CLng(base::CDbl(group_field));
         }
     }
+    // Every entry and group line takes at least a byte: a count beyond the file's
+    // size cannot be read, and is refused before anything is allocated for it.
+    if (static_cast<std::size_t>(n) > file_bytes)
+        throw std::runtime_error("the file declares " + std::to_string(n) + " entries in " + std::to_string(file_bytes) +
+                                 " bytes");
+    if (static_cast<std::size_t>(groups) > file_bytes)
+        throw std::runtime_error("the file declares " + std::to_string(groups) + " groups in " +
+                                 std::to_string(file_bytes) + " bytes");
     table.lookup_entries.assign(static_cast<std::size_t>(n) + 1, LookupEntry{});
     reset_groups(table, groups);
     table.lookup_group_count = groups;
@@ -210,7 +219,7 @@ void read_lookup_table(std::string& path, LookupTable& table, std::int32_t& stat
                             (first.find("COLOR") != std::string::npos || first.find("COLOUR") != std::string::npos);
         if (header) {
             read_header_layout(lines, table);
-        } else if (!read_counted_layout(lines, first, table)) {
+        } else if (!read_counted_layout(lines, first, text.size(), table)) {
             table.lookup_entry_count = 0;
             table.lookup_group_count = 0;
             return;

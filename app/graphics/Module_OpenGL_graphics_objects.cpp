@@ -1,5 +1,6 @@
 #include "app/graphics/Module_OpenGL_graphics_objects.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <type_traits>
 #include <string>
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kErrorPrefix = "An error occurred while creating the graphic object: ";
 constexpr std::int32_t kDefaultSegments = 12;
 constexpr std::int32_t kFewestSegments = 4;
+constexpr std::int32_t kMostSegments = 4096;
 
 template <class P, class V>
 void add_ring(std::int32_t axis_flag, std::int32_t n, float aspect_ratio, P position, P width, std::int32_t offset,
@@ -87,7 +89,9 @@ void build_object(std::int32_t build_only, std::int32_t axis_flag, std::int16_t 
 
     try {
         // 2-4. Segments, circle, stacks.
-        std::int32_t n = segment_count;
+        // More segments than kMostSegments draw no rounder (and a count near the
+        // integer limit would overflow the even step below).
+        std::int32_t n = std::min(segment_count, kMostSegments);
         if (n % 2 != 0) ++n;
         if (n < kFewestSegments) n = kDefaultSegments;
         build_circle_table(n);

@@ -15,8 +15,8 @@ namespace Module_output_Orvelle_VRML_graphics {
 
 namespace {
 
-constexpr double kMissingLimit = -1e30;
-constexpr float kMissingHeight = -1e32f;
+constexpr double kMissingHeightLimit = -1e30;
+constexpr float kMissingHeightMarker = -1e32f;
 // Room the work arrays keep beyond the outline.
 constexpr size_t kWorkSpare = 512;
 
@@ -56,7 +56,7 @@ void create_polygon(int32_t mode, int32_t /*reserved*/, int32_t /*body_flag*/, f
         for (size_t i = 0; i < count; ++i) {
             work.X[i + 1] = x[i];
             work.Y[i + 1] = y[i];
-            work.Z[i + 1] = z[i] <= kMissingLimit ? kMissingHeight : z[i];
+            work.Z[i + 1] = z[i] <= kMissingHeightLimit ? kMissingHeightMarker : z[i];
         }
         vertices_out = n;
         faces_out = 0;
@@ -70,7 +70,7 @@ void create_polygon(int32_t mode, int32_t /*reserved*/, int32_t /*body_flag*/, f
         const int32_t vertices_before = mesh.vertex_count, faces_before = mesh.face_count;
         int32_t leading = 0, points = n;
         const int16_t convert = record_code < 0 ? -1 : 0;
-        OpenGL_display_list::build_polyface_item(OpenGL_display_list::kTriangulatePolygon, 0, 0.0, convert, leading,
+        OpenGL_display_list::build_polyface_item(mode, 0, 0.0, convert, leading,
                                                  points, work.points, status);
         vertices_out = mesh.vertex_count - vertices_before;
         faces_out = mesh.face_count - faces_before;

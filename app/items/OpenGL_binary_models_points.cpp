@@ -15,12 +15,12 @@ namespace OpenGL_binary_models {
 
 namespace {
 
-constexpr double kMissingHeight = -1e30;
+constexpr double kMissingHeightLimit = -1e30;
 
 void through_point_transform(double& x, double& y, double& z) {
     const view3d::WorldDisplay& w = view3d::world_display();
     const OutputTransform& out = output_transform();
-    const bool has_height = z > kMissingHeight;
+    const bool has_height = z > kMissingHeightLimit;
     double world[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
         if (axis == 2 && !has_height) continue;
@@ -59,7 +59,7 @@ std::int32_t points_to_display_coordinates(std::int32_t n, std::span<float> poin
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
             float& value = points[3 * i + axis];
-            if (axis == 2 && !(value > static_cast<float>(kMissingHeight))) continue;
+            if (axis == 2 && !(value > static_cast<float>(kMissingHeightLimit))) continue;
             value = static_cast<float>(view3d::display_coordinate(w, static_cast<int>(axis), value));
         }
     }

@@ -135,6 +135,9 @@ void process_polygon_records(std::int32_t mode, std::int16_t code, ThreeD_Graphi
         const bool has_colours = colour_mode == 1;
         const std::size_t nv = static_cast<std::size_t>(n);
         const std::size_t nf = static_cast<std::size_t>(f) * static_cast<std::size_t>(corners);
+        // The counts must fit the bytes left in the item before any table grows for them.
+        cur.require(sizeof(float) * 3 * nv * (1 + (has_normals ? 1 : 0) + (has_colours ? 1 : 0)) +
+                    sizeof(std::int32_t) * nf + sizeof(std::int16_t));
 
         MeshBuffer& mesh = mesh_buffer();
         const bool gather = mode > 0 && !copying;

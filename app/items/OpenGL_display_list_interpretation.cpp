@@ -43,6 +43,8 @@ constexpr float kUnset = -1e32f;
 constexpr float kLabelClearance = 0.5f;   // display units between a body and its default label
 constexpr std::int32_t kGeologicalOrder = 1;
 constexpr std::int32_t kLineSectors = 12;
+// Sectors or segments beyond this are finer than a pixel; more is a damaged feature.
+constexpr std::int32_t kMostSectors = 4096;
 
 // Body types (InterpretationBodyType).
 enum BodyType : std::int32_t {
@@ -325,6 +327,11 @@ void ellipsoid(const InterpretationFeature& f, const DisplayFeature& d, float si
 
 void build_body(InterpretationFeature& f, const DisplayFeature& d, float transparency, std::int32_t& status) {
     const NamedValues named = named_values(f);
+    if ((f.FeatureType == kSphere || f.FeatureType == kEllipsoid || f.FeatureType == kCylinder) &&
+        (f.numSectors > kMostSectors || f.numSegments > kMostSectors))
+        throw std::invalid_argument("a body of " + std::to_string(f.numSectors) + " sectors and " +
+                                    std::to_string(f.numSegments) + " segments, more than " +
+                                    std::to_string(kMostSectors) + " of either");
     switch (f.FeatureType) {
     case kPolygonSet:
         polygon_set(f, transparency, status);

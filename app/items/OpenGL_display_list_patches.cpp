@@ -15,7 +15,7 @@ namespace OpenGL_display_list {
 
 namespace {
 
-constexpr float kMissingHeight = -1e30f;
+constexpr float kMissingHeightLimit = -1e30f;
 constexpr std::int32_t kListRows = 6;
 
 // The plane's two axes and the companion axis (0 x, 1 y, 2 z).
@@ -105,8 +105,8 @@ void build_triangulated_surface_item(std::int16_t convert, std::int16_t triangul
     const auto height = [&](std::int32_t node) { return mesh.vertices[3 * (v0 + static_cast<std::size_t>(node - 1)) + 2]; };
     std::size_t kept = 0;
     for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        if (!(height(triangles[t]) > kMissingHeight && height(triangles[t + 1]) > kMissingHeight &&
-              height(triangles[t + 2]) > kMissingHeight))
+        if (!(height(triangles[t]) > kMissingHeightLimit && height(triangles[t + 1]) > kMissingHeightLimit &&
+              height(triangles[t + 2]) > kMissingHeightLimit))
             continue;
         reserve_columns(mesh.faces, 3, f0 + kept + 1);
         for (std::size_t r = 0; r < 3; ++r)

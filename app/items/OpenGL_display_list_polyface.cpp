@@ -18,7 +18,7 @@ namespace OpenGL_display_list {
 
 namespace {
 
-constexpr double kMissingHeight = -1e30;
+constexpr double kMissingHeightLimit = -1e30;
 // Points closer than this to the start of their run are dropped.
 constexpr float kNearDuplicate = 0.0001f;
 constexpr int32_t kListRows = 6;
@@ -64,7 +64,7 @@ void put_vertex(MeshBuffer& m, int32_t c, const std::vector<double>& points, int
         m.vertices_double[at] = value;
         m.vertices[at] = static_cast<float>(value);
         // A missing height stays missing in display coordinates too.
-        if (convert && (a < 2 || m.vertices[at] > static_cast<float>(kMissingHeight)))
+        if (convert && (a < 2 || m.vertices[at] > static_cast<float>(kMissingHeightLimit)))
             m.vertices[at] = static_cast<float>(view3d::display_coordinate(w, a, value));
     }
 }
@@ -172,7 +172,7 @@ void build_polyface_item(int32_t mode, int32_t plane, double direction, int16_t 
         for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
             if (triangles[t] <= 0) continue;
             bool heights = true;
-            for (size_t r = 0; r < 3; ++r) heights = heights && coordinate(points, triangles[t + r], 2) > kMissingHeight;
+            for (size_t r = 0; r < 3; ++r) heights = heights && coordinate(points, triangles[t + r], 2) > kMissingHeightLimit;
             if (!heights) continue;
             face_room(m, m.face_count + appended + 1);
             for (size_t r = 0; r < 3; ++r)

@@ -13,6 +13,7 @@
 
 #include <GL/gl.h>
 
+#include <string>
 #include <vector>
 
 namespace OpenGL_display_list {
@@ -21,6 +22,9 @@ namespace {
 
 constexpr float kNoAngle = -1e32f;
 constexpr std::int32_t kDefaultSideCount = 12;
+// More sides than this are finer than a pixel on any screen; a count beyond it
+// is a damaged record, not a rounder object.
+constexpr std::int32_t kMostSideCount = 4096;
 
 bool opengl_ready() { return graphics::drawing_state().gl_view_dc != 0; }
 
@@ -122,6 +126,9 @@ void process_graphic_object_record(ThreeD_Graphic_Item& item, std::int32_t& posi
     const std::int32_t sides_at = cur.position();
     std::int32_t sides = cur.read<std::int32_t>();
     if (sides <= 0) sides = kDefaultSideCount;
+    if (sides > kMostSideCount)
+        throw RecordError("record " + std::to_string(GraphicRecord::kGraphicObject) + " has " + std::to_string(sides) +
+                          " sides, more than " + std::to_string(kMostSideCount));
     cur.put<std::int32_t>(sides_at, sides);
     if (cur.copying()) {
         copy_position(cur, position_at, point);

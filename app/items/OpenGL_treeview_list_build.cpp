@@ -9,15 +9,12 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace OpenGL_treeview_list {
 
 namespace {
-
-void show_failure(const std::string& text, const std::exception& e) {
-    platform::ui().message_box(text + e.what(), platform::vbOKOnly, "");
-}
 
 // Restores the tree's redrawing when a build ends, also after a failure.
 class RedrawOff {
@@ -113,19 +110,21 @@ void load_model_tree_list(VBTreeView& tree, ItemList& items) {
                 continue;
             }
             tree.setNodeChecked(node, item.Show != 0);
-            if (item.Expanded != 0)
-                tree.Expand(node);
-            else
-                tree.Collapse(node);
         }
+        // Expanded in a second pass, once every node exists: the tree control
+        // ignores expanding a node that has no children yet. New nodes stand
+        // collapsed.
+        for (std::size_t i = 0; i < node_of.size(); ++i)
+            if (node_of[i] > 0 && items[i].Expanded != 0) tree.Expand(node_of[i]);
+        // Their items are freed by the validation: say so rather than lose them unseen.
+        const std::string first_refused =
+            refused.empty() ? std::string() : trimmed_item_name(items[static_cast<std::size_t>(refused.front())]);
         validate_model_tree_list(tree, items);
         tree.EnsureVisible(1);
-        if (!refused.empty()) {
-            // Their items were freed by the validation: say so rather than lose them unseen.
-            const std::string first = trimmed_item_name(items[static_cast<std::size_t>(refused.front())]);
-            throw std::runtime_error("the tree did not take the nodes of " + std::to_string(refused.size()) +
-                                     " items, among them \"" + first + "\"; their graphics were released");
-        }
+        if (!refused.empty())
+            platform::ui().message_box("The tree did not take the nodes of " + std::to_string(refused.size()) +
+                                           " items, among them \"" + first_refused + "\"; their graphics were released",
+                                       platform::vbOKOnly, "");
     } catch (const std::exception& e) {
         show_failure("An error occurred while loading the model tree list: ", e);
         program::state().node_panel_filling = program::kFalse;
@@ -140,12 +139,32 @@ void validate_model_tree_list(VBTreeView& tree, ItemList& items) {
         std::vector<std::int32_t> item_by_node(static_cast<std::size_t>(count) + 1, -1);
         for (std::int32_t n = 1; n <= count; ++n) item_by_node[static_cast<std::size_t>(n)] = item_of_node(tree, n);
         std::vector<char> has_node(items.size(), 0);
+        // Each node's full path is its parent's and its own text: one append per
+        // node, where asking the tree for every path would rebuild each from the root.
+        std::vector<std::string> path_by_node(static_cast<std::size_t>(count) + 1);
+        std::vector<char> path_known(static_cast<std::size_t>(count) + 1, 0);
+        std::vector<std::int32_t> chain;
+        const auto full_path = [&](std::int32_t node) -> const std::string& {
+            chain.clear();
+            for (std::int32_t up = node; up > 0 && up <= count && !path_known[static_cast<std::size_t>(up)];
+                 up = tree.NodeParent(up))
+                chain.push_back(up);
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                const std::int32_t parent = tree.NodeParent(*it);
+                const bool under = parent > 0 && parent <= count && path_known[static_cast<std::size_t>(parent)];
+                std::string& path = path_by_node[static_cast<std::size_t>(*it)];
+                path = under ? path_by_node[static_cast<std::size_t>(parent)] + "\\" : std::string();
+                path += tree.NodeText(*it).toStdString();
+                path_known[static_cast<std::size_t>(*it)] = 1;
+            }
+            return path_by_node[static_cast<std::size_t>(node)];
+        };
         for (std::int32_t n = 1; n <= count; ++n) {
             const std::int32_t index = item_by_node[static_cast<std::size_t>(n)];
             ThreeD_Graphic_Item& item = OpenGL_display_list::item_at(items, index);
             has_node[static_cast<std::size_t>(index)] = 1;
             item.NumChildren = tree.NodeChildren(n);
-            item.PathName = "\\" + tree.NodeFullPath(n).toString().toStdString();
+            item.PathName = "\\" + full_path(n);
             const std::int32_t parent = tree.NodeParent(n);
             item.ChildOf = parent > 0 && parent <= count ? item_by_node[static_cast<std::size_t>(parent)] : 0;
         }
@@ -238,9 +257,16 @@ void regenerate_path_names(VBTreeView& tree, std::int32_t item) {
         const std::int32_t node = node_of_item(tree, item);
         if (node <= 0 || tree.NodeChildren(node) <= 0) return;
         ItemList& items = OpenGL_display_list::item_list();
-        for (std::int32_t n = first_child_node(tree, node); n > 0; n = next_node_in_subtree(tree, node, n))
-            OpenGL_display_list::item_at(items, item_of_node(tree, n)).PathName =
-                "\\" + tree.NodeFullPath(n).toString().toStdString();
+        // A node whose item cannot take its path is told and passed over; the walk
+        // goes on with the rest of the subtree.
+        for (std::int32_t n = first_child_node(tree, node); n > 0; n = next_node_in_subtree(tree, node, n)) {
+            try {
+                OpenGL_display_list::item_at(items, item_of_node(tree, n)).PathName =
+                    "\\" + tree.NodeFullPath(n).toString().toStdString();
+            } catch (const std::exception& e) {
+                show_failure("An error occurred while regenerating the path names: ", e);
+            }
+        }
     } catch (const std::exception& e) {
         show_failure("An error occurred while regenerating the path names: ", e);
     }

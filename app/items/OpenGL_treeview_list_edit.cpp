@@ -14,13 +14,6 @@
 
 namespace OpenGL_treeview_list {
 
-namespace {
-
-void show_failure(const std::string& text, const std::exception& e) {
-    platform::ui().message_box(text + e.what(), platform::vbOKOnly, "");
-}
-
-} // namespace
 
 std::int32_t copy_subtree(const VBTreeView& source, const ItemList& items, std::int32_t node, VBTreeView& destination,
                           std::int32_t relative, std::int32_t relation) {

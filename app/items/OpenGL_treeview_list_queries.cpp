@@ -87,6 +87,10 @@ std::int32_t next_leaf_node(const VBTreeView& tree, std::int32_t top, std::int32
     return sibling > 0 ? leaf_at_or_below(tree, sibling) : 0;
 }
 
+void show_failure(const std::string& text, const std::exception& e) {
+    platform::ui().message_box(text + e.what(), platform::vbOKOnly, "");
+}
+
 std::int32_t next_node_in_subtree(const VBTreeView& tree, std::int32_t top, std::int32_t node) {
     if (node == top) return 0;
     const std::int32_t child = first_child_node(tree, node);

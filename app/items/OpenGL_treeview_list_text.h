@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <string>
 
 class VBTreeView;
 
@@ -27,5 +29,8 @@ inline QString comparable_label(const QString& label) {
 // next_node_depth_first without letting the message loop run, for walks inside one
 // operation: the next node in pre-order within top's subtree, 0 at its end.
 std::int32_t next_node_in_subtree(const VBTreeView& tree, std::int32_t top, std::int32_t node);
+
+// Tells the user of a failure: `text` followed by the fault's own words.
+void show_failure(const std::string& text, const std::exception& e);
 
 } // namespace OpenGL_treeview_list

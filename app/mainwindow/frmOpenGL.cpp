@@ -1,6 +1,7 @@
 // The main window's construction: controls, menus and their connections, the
 // progress bar as the item code drives it, and the view and panel hooks.
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/sections/Form_locator.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -70,6 +71,7 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     // Start-up, shell menus, the view and the start buttons (frmOpenGL_shell.cpp).
     build_shell_menus();
     connect_shell_menus();
+    build_sections_commands();
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
     build_clip_stereo_controls();
     build_scale_commands();
@@ -181,6 +183,8 @@ void frmOpenGL::Form_Resize() { resize_display_list(); }
 
 void frmOpenGL::reset_frmopenGL_display() {
     program::BusyScope busy;
+    // The locator is closed for the new model; it fits the new model when opened again.
+    sections::close_locator_window();
     OpenGL::reset_clip_planes(0);
     for (ThreeD_Graphic_Item& item : OpenGL_display_list::item_list()) item.Shift[0] = 0.0f;
     statusBar()->show();

@@ -17,6 +17,9 @@
 #include <string>
 
 class QAction;
+namespace Module_UBC_model_defs {
+struct LayerShell;
+}
 class QDragEnterEvent;
 class QTableWidget;
 class QDropEvent;
@@ -76,6 +79,12 @@ public:
     // What the model-file commands ask of the 3D view and the panels; the view and
     // main-window subsystems give them their full work.
     void Form_Paint();                            // repaints the view unless busy
+    // Sectioning and digitising (frmOpenGL_digitising.cpp).
+    void build_sections_commands();
+    void menu_view_section_Click(QAction* item);
+    void menu_edit_digitised_data_Click();
+    // One digitising click in window 0 (the 3-D view) at the view's pick position.
+    void digitise_in_view(std::int32_t window, int button, int shift);
     void Form_Resize();                           // lays the window out again
     void reset_frmopenGL_display();               // tools, clip planes and item shifts reset, panels shown
     void OGL_TreeView_List_reset_form_display();  // reloads the model tree and shows the model's menus
@@ -161,6 +170,23 @@ public:
     void menu_exit_Click();
     // Menus of windows not in this program yet: they say so.
     void menu_not_available_Click(const std::string& what);
+
+    // ---- block models (app/mainwindow/frmOpenGL_block_models.cpp,
+    //      app/mainwindow/frmOpenGL_body_definitions.cpp) ----------------------------
+    void build_block_model_menus();
+    void menu_define_rock_types_Click();
+    // Read Body file: 0 "All defintions", 1 "Layers only", 2 "Bodies only".
+    void menu_read_body_defintions_Click(int index);
+    // The closed shell of the mesh nodes over a plan rectangle of the current
+    // block-model mesh, held to its core region.
+    void build_UBC_layer_body(double x_start, double x_end, double y_start, double y_end,
+                              Module_UBC_model_defs::LayerShell& shell);
+    // The VPmg model window, opened without waiting (modelling nodes of kind 1).
+    void open_vpmg_model_window();
+    QMenu* menu_interpretation = nullptr;
+    QAction* menu_define_rock_types = nullptr;
+    QMenu* menu_body_file = nullptr;
+    std::array<QAction*, 3> menu_read_body_defintions{};
 
     std::int16_t last_key_code = 0;      // the key the key handler last left unconsumed
     std::int16_t stereo_request = 0;     // -1: the user chose stereo at start-up

@@ -15,6 +15,7 @@
 #include "app/graphics/Module_output_VRML_defs.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/mainwindow/Kestrin_Init.h"
+#include "app/scene/SectionState.h"
 #include "app/mainwindow/OpenGLMaterials.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/scene/ClipPlaneState.h"
@@ -91,14 +92,16 @@ void frmOpenGL::init_Orvelle() {
         trace("Get the FocalLength");
         if (const std::string v = setting("FocalLength"); !missing(v))
             view3d::stereo_settings().focal_distance = base::IsNumeric(v) ? static_cast<float>(base::CDbl(v)) : 0.0f;
-        read_positive("DigitiseDataPointSize", shell.digitised_point_size);
-        read_colour("DigitiseDataPointColour", shell.digitised_point_colour);
-        read_positive("DigitiseDataSnapDistance", shell.snap_distance);
-        read_positive("OrvellePointSize", shell.point_size_3d);
-        read_colour("OrvellePointColour", shell.point_colour_3d);
+        // The seven digitising options belong to the digitising state.
+        sections::DigitisingState& dig = sections::digitising_state();
+        read_positive("DigitiseDataPointSize", dig.point_size);
+        read_colour("DigitiseDataPointColour", dig.colour);
+        read_positive("DigitiseDataSnapDistance", dig.snap_distance);
+        read_positive("OrvellePointSize", dig.view_point_size);
+        read_colour("OrvellePointColour", dig.view_point_colour);
         if (const auto v = number(setting("OrvelleTransparency")); v && *v > 0)
-            shell.point_transparency_3d = static_cast<float>(std::min(*v, 1.0));
-        read_positive("DigitiseStepDistance", shell.digitise_step_distance);
+            dig.view_transparency = static_cast<float>(std::min(*v, 1.0));
+        read_positive("DigitiseStepDistance", dig.step_distance);
         if (base::text_equal_nocase(setting("SnapshotArea"), "NO")) shell.snapshot_model_only = 0;
         if (const auto v = number(setting("SnapshotFormat"))) shell.snapshot_format = base::CLng(*v);
         // The scale bar's settings belong to the view, which draws it.

@@ -43,9 +43,7 @@ struct LaterWindow {
     const char* caption;
 };
 constexpr LaterWindow kLaterWindows[] = {
-    {"&View", "&Section"},           {"&View", "&Plan View"},
-    {"&Tools", "&Modelling"},
-    {"&Tools", "&Block Models"},     {"&Tools", "Mo&vie Maker"},
+    {"&Tools", "&Modelling"},        {"&Tools", "Mo&vie Maker"},
     {"&Tools", "&Grid Viewer"},
 };
 
@@ -84,6 +82,8 @@ void frmOpenGL::build_shell_menus() {
     menu_snapshot_def[4] = menu_snapshot->addAction("JPEG (F6)");
     for (QAction* entry : menu_snapshot_def)
         if (!entry->isSeparator()) entry->setCheckable(true);
+
+    build_block_model_menus();
 
     // The menus of windows that come later.
     for (const LaterWindow& later : kLaterWindows) {

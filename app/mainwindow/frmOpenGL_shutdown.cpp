@@ -14,6 +14,8 @@
 #include "app/scene/MainWindowState.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/sections/Form_locator.h"
+#include "app/scene/SectionState.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "platform/UiServices.h"
@@ -30,7 +32,9 @@ void store(const std::string& key, const std::string& value) {
 
 void frmOpenGL::Form_Unload(bool& cancel) {
     cancel = false;
-    // The other windows, each through its own close path.
+    // The locator first, its extent zeroed for the next start; then the other
+    // windows, each through its own close path.
+    sections::close_locator_window();
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible()) window->close();
     platform::ui().process_events();
@@ -45,13 +49,14 @@ void frmOpenGL::Form_Unload(bool& cancel) {
     store("WorkingDirectory", std::filesystem::current_path(error).string());
     store("EyeSeparation", base::Format(view3d::stereo_settings().eye_separation, "0.0"));
     store("FocalLength", base::Format(view3d::stereo_settings().focal_distance, "0.0"));
-    store("DigitiseDataPointSize", base::Format(shell.digitised_point_size, "0.0000"));
-    store("DigitiseDataPointColour", base::Format(shell.digitised_point_colour, "0"));
-    store("DigitiseDataSnapDistance", base::Format(shell.snap_distance, "0.00"));
-    store("OrvellePointSize", base::Format(shell.point_size_3d, "0.0000"));
-    store("OrvellePointColour", base::Format(shell.point_colour_3d, "0"));
-    store("OrvelleTransparency", base::Format(shell.point_transparency_3d, "0.000"));
-    store("DigitiseStepDistance", base::Format(shell.digitise_step_distance, "0.00"));
+    const sections::DigitisingState& dig = sections::digitising_state();
+    store("DigitiseDataPointSize", base::Format(dig.point_size, "0.0000"));
+    store("DigitiseDataPointColour", base::Format(dig.colour, "0"));
+    store("DigitiseDataSnapDistance", base::Format(dig.snap_distance, "0.00"));
+    store("OrvellePointSize", base::Format(dig.view_point_size, "0.0000"));
+    store("OrvellePointColour", base::Format(dig.view_point_colour, "0"));
+    store("OrvelleTransparency", base::Format(dig.view_transparency, "0.000"));
+    store("DigitiseStepDistance", base::Format(dig.step_distance, "0.00"));
     const double twips_x = Module_GDI_decalres::twips_per_pixel_x() > 0 ? Module_GDI_decalres::twips_per_pixel_x() : 15.0;
     const double twips_y = Module_GDI_decalres::twips_per_pixel_y() > 0 ? Module_GDI_decalres::twips_per_pixel_y() : 15.0;
     store("FormSize", base::Format(width() * twips_x, "0") + ";" + base::Format(height() * twips_y, "0"));

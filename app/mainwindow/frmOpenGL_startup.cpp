@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/blockmodel/Module_UBC_model_defs_rock_types.h"
 #include "app/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
 #include "app/items/OpenGL_display_list.h"
@@ -164,6 +165,9 @@ void frmOpenGL::Form_Load(const std::string& command_line) {
     platform::ui().process_events();
 
     init_Orvelle();
+    // The rock-type table starts empty and takes what the settings store holds.
+    Module_UBC_model_defs::clear_rock_types();
+    Module_UBC_model_defs::load_rock_types();
 
     if (shell.logical_pixels_per_inch > 96)
         TreeView_display_list->setItemHeight(base::CInt(shell.logical_pixels_per_inch * 18.0 / 96.0));

@@ -56,9 +56,13 @@ void frmOpenGL::TreeView_display_list_NodeDblClick(std::int32_t node) {
             edit_interpretation_feature(OpenGL_treeview_list::item_of_node(*TreeView_display_list, node));
             break;
         case kModellingNode:
-        case kModellingNodeOther:
             view3d::view_interaction().rubber_line_shown = false;
             menu_not_available_Click("Modelling node editor");
+            break;
+        case kModellingNodeOther:
+            // The block-model node's editor: the VPmg model window.
+            view3d::view_interaction().rubber_line_shown = false;
+            open_vpmg_model_window();
             break;
         default:
             break;

@@ -114,11 +114,26 @@ modelfiles::FrameMesh read_mesh(base::ByteReader& in, bool earlier, const Stored
     return mesh;
 }
 
+// A frame that would become the view's: every value a number, the scale and the
+// view distance not negative.
+void check_frame_values(const StoredFrame& f) {
+    bool sound = std::isfinite(f.plot_scale) && std::isfinite(f.world_scale) && std::isfinite(f.view_distance) &&
+                 f.world_scale >= 0.0f && f.view_distance >= 0.0f;
+    for (const std::array<float, 3>* values : {&f.origin, &f.minimum, &f.maximum, &f.display_minimum,
+                                               &f.display_maximum, &f.centre, &f.range})
+        for (float v : *values) sound = sound && std::isfinite(v);
+    if (!sound) throw ModelFileError(kCorruptFile);
+}
+
 // Everything after the frame mesh's start, in one layout of the mesh.
 void read_after_frame(std::span<const std::uint8_t> bytes, base::ByteReader& in, ModelFileContents& c,
                       bool earlier_mesh, bool& y_count_zero, Section& section, const ReadProgress& progress) {
     section.name = "frame mesh";
     c.mesh = read_mesh(in, earlier_mesh, c.frame, y_count_zero);
+    for (const modelfiles::FrameMeshAxis& axis : c.mesh)
+        for (const std::vector<double>* values : {&axis.nodes, &axis.widths})
+            for (double v : *values)
+                if (!std::isfinite(v)) throw ModelFileError(kCorruptFile);
     c.earlier_mesh_block = earlier_mesh;
     if (has_lighting(c.version)) {
         section.name = "light intensities";
@@ -334,6 +349,7 @@ ModelFileContents parse_binary_model(std::span<const std::uint8_t> bytes, const 
         trace("version: " + base::cp1252_to_utf8(first) + " " + c.version);
         section.name = "frame";
         c.frame = read_frame(in);
+        check_frame_values(c.frame);
         if (has_transform(c.version)) {
             section.name = "point transform";
             c.has_transform = true;

@@ -35,13 +35,6 @@ inline constexpr std::array<double, 4> kDefaultSpin{3.05735e-05, 0.001235923, 0.
 
 // The eight values of the scale bar, in their stored order.
 struct ShellState {
-    float digitised_point_size = 0.1f;
-    std::int32_t digitised_point_colour = kBlue;
-    float snap_distance = 25.0f;
-    float point_size_3d = 0.1f;
-    std::int32_t point_colour_3d = kBlue;
-    float point_transparency_3d = 0.0f;
-    float digitise_step_distance = 10.0f;
     std::int16_t logo_shown = 0;
     std::int16_t snapshot_model_only = -1;
     std::int32_t snapshot_format = 0;     // 0 BMP, other JPEG

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -126,3 +127,51 @@ TEST(FixedDecimalsTest, SinglePrecisionValuesGiveFormatsText)
 }
 
 } // namespace
+
+// ---- the exponent form "0.00000E+00" of block-model files ----------------------------
+
+TEST(Exponent5, TableAgainstFormatOfTheWidenedValue)
+{
+    const float cases[] = {0.0f,        -0.0f,      1.0f,       -1.0f,       0.0125f,     -100.0f,
+                           2.67f,       1e-8f,      1e-7f,      9.999995f,   9.999994f,   999999.5f,
+                           1.5e-45f,    3.4e38f,    -3.4e38f,   16777215.0f, 1e-25f,      1e-26f,
+                           0.1f,        0.3f,       123456.7f,  5e-5f,       0.5f,        1e7f,
+                           2.5e-10f,    -7.77777e12f, 1.234565f, 1.234575f,  99999.95f,   1e38f};
+    for (float v : cases) {
+        std::string fast;
+        base::append_exponent5(fast, v);
+        EXPECT_EQ(fast, base::Format(static_cast<double>(v), "0.00000E+00")) << v;
+    }
+    std::string text;
+    base::append_exponent5(text, 0.0125f);
+    EXPECT_EQ(text, "1.25000E-02");
+    std::string inf;
+    base::append_exponent5(inf, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(inf, base::Format(std::numeric_limits<double>::infinity(), "0.00000E+00"));
+}
+
+TEST(Exponent5, RandomFloatsAgainstFormat)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::uint32_t> bits(0, 0xFFFFFFFFu);
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint32_t b = bits(random);
+        float v = 0.0f;
+        std::memcpy(&v, &b, sizeof v);
+        if (!std::isfinite(v))
+            continue;
+        std::string fast;
+        base::append_exponent5(fast, v);
+        ASSERT_EQ(fast, base::Format(static_cast<double>(v), "0.00000E+00")) << std::hexfloat << v;
+        ++checked;
+    }
+    // Values with few significant bits (exact decimals and ties) too.
+    for (int i = -2000; i <= 2000; ++i) {
+        const float v = static_cast<float>(i) / 64.0f * 1e3f;
+        std::string fast;
+        base::append_exponent5(fast, v);
+        ASSERT_EQ(fast, base::Format(static_cast<double>(v), "0.00000E+00")) << v;
+    }
+    EXPECT_GT(checked, 190000);
+}

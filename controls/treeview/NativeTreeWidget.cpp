@@ -189,8 +189,14 @@ HitInfo NativeTreeWidget::hit_test(QPoint point) const {
 }
 
 void NativeTreeWidget::update_item(const QTreeWidgetItem* item) {
-    const QModelIndex index = indexFromItem(item);
-    if (index.isValid()) viewport()->update(visualRect(index).adjusted(-indentation(), 0, viewport()->width(), 0));
+    // Nothing to repaint while redraw is off (turning it on repaints the whole
+    // view) or while the item is hidden under a collapsed ancestor. Asking Qt
+    // for the item's rectangle would run any pending layout first: during a
+    // build, one per added node.
+    if (!item || !updatesEnabled() || !isVisible()) return;
+    for (const QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+        if (!up->isExpanded()) return;
+    viewport()->update();
 }
 
 void NativeTreeWidget::end_edit(bool cancel) {

@@ -30,6 +30,9 @@ public:
     int32_t image = 0;           // image list index; the image count or more shows none
     int32_t selected_image = 0;  // the same, while selected
     int state_image = 0;         // 0 no check box, 1 unchecked, 2 checked
+    // The item's place among its siblings when last walked to; checked before use
+    // (siblings move), it makes each step of a sibling walk cost O(1).
+    mutable int sibling_hint = -1;
     bool bold = false;
     bool ghosted = false;
     bool hilited = false;

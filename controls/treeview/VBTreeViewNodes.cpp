@@ -201,8 +201,19 @@ void VBTreeView::setNodeChecked(int32_t iNode, bool value) {
 
 QTreeWidgetItem* VBTreeView::sibling_of(const QTreeWidgetItem* item, int step) const {
     QTreeWidgetItem* parent = item->parent();
-    if (parent) return parent->child(parent->indexOfChild(const_cast<QTreeWidgetItem*>(item)) + step);
-    return tree_->topLevelItem(tree_->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) + step);
+    const auto child_at = [&](int i) { return parent ? parent->child(i) : tree_->topLevelItem(i); };
+    // Qt finds an item's place by a search among its siblings; the place the last
+    // walk left on the item saves it.
+    const auto* native = item->type() == NativeTreeItem::kType ? static_cast<const NativeTreeItem*>(item) : nullptr;
+    int at = native ? native->sibling_hint : -1;
+    if (at < 0 || child_at(at) != item) {
+        QTreeWidgetItem* self = const_cast<QTreeWidgetItem*>(item);
+        at = parent ? parent->indexOfChild(self) : tree_->indexOfTopLevelItem(self);
+    }
+    if (at < 0) return nullptr;
+    QTreeWidgetItem* next = child_at(at + step);
+    if (next && next->type() == NativeTreeItem::kType) static_cast<NativeTreeItem*>(next)->sibling_hint = at + step;
+    return next;
 }
 
 int32_t VBTreeView::NodeRoot() const { return tree_ ? node_of(tree_->topLevelItem(0)) : 0; }

@@ -245,6 +245,13 @@ int32_t sample_points(const PointGrid& g, const T* rh, int32_t n, const T* x, co
     const T dx = rh[RH::work_x_spacing - 1], dy = rh[RH::work_y_spacing - 1];
     const T half = static_cast<T>(0.5);
 
+    // Step back from logarithms: in single precision above -1e10, except for the
+    // 2-byte member, which raises every result above its own -32767 in double.
+    auto raised = [short_values](float r) {
+        if (short_values) return r > -32767.0f ? static_cast<float>(std::pow(10.0, static_cast<double>(r))) : r;
+        return r > kPowerFloor ? std::pow(10.0f, r) : r;
+    };
+
     Block bl{};
     int32_t block_c = -1, block_r = -1;
     bool block_ok = false;
@@ -265,7 +272,7 @@ int32_t sample_points(const PointGrid& g, const T* rh, int32_t n, const T* x, co
                 values[k] = *nearest;
                 continue;
             }
-            if (*nearest > 0.0f) values[k] = std::pow(10.0f, std::log10(*nearest));
+            if (*nearest > 0.0f) values[k] = raised(std::log10(*nearest));
             continue;
         }
         if (!valid(*nearest)) continue;
@@ -307,7 +314,7 @@ int32_t sample_points(const PointGrid& g, const T* rh, int32_t n, const T* x, co
         } else {
             continue;
         }
-        if (logarithmic && result > kPowerFloor) result = std::pow(10.0f, result);
+        if (logarithmic) result = raised(result);
         values[k] = result;
     }
     return kValuesDone;

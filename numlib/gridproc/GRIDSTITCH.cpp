@@ -27,6 +27,7 @@
 #include "base/FortranFormat.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/GridHeaders.h"
+#include "numlib/gridfile/ScratchNames.h"
 #include "numlib/gridproc/GRDMIPMAP.h"
 #include "numlib/gridproc/GridProcStatus.h"
 #include "numlib/gridproc/OutputGrid.h"
@@ -105,6 +106,99 @@ bool fill_gaps(std::vector<float>& grid, const LatticeHeaders& h) {
 
 } // namespace
 
+namespace {
+
+// Writes a window lattice (southern row first) as a working grid.
+bool write_window_grid(const std::string& name, const std::vector<float>& values, int32_t nxw, int32_t nyw,
+                       double x0, double y0, double dx, double dy) {
+    OutputGrid out(name);
+    gridfile::GeosoftHeader h;
+    h.ne = nxw;
+    h.nv = nyw;
+    h.kx = 1;
+    h.x0 = x0;
+    h.y0 = y0;
+    h.de = dx;
+    h.dv = dy;
+    if (out.create(h) != kDone) return false;
+    if (!out.write_at(512, values.data(), values.size() * 4)) return false;
+    return out.commit();
+}
+
+} // namespace
+
+// The correction surface of a stitch: the residuals along the seam smoothed by
+// a running mean, seeded into their nearest window nodes, spread over the
+// window by the gap filler and smoothed by upward continuation (the transform
+// engine, filter 101, over the distance SMOOTH), written beside the output as
+// "<stem>_stitch_grid_smooth.grd" and kept in the window for the blend.
+static bool correction_surface(const StitchRequest& req, StitchWindow& win, const LatticeHeaders& wh, const std::string& stem,
+                        bool closed, const std::vector<double>& rx, const std::vector<double>& ry,
+                        const std::vector<double>& rd) {
+    const int32_t m = int32_t(rd.size());
+    const int32_t nxw = wh.ih[IH::column_count - 1], nyw = wh.ih[IH::row_count - 1];
+    const double wx0 = wh.rh[RH::x_min - 1], wy0 = wh.rh[RH::y_min - 1];
+    const double dx = req.dx, dy = req.dy;
+    int32_t h = int32_t(2.0 * req.smooth / dx + 1.0);
+    if (h < 5) h = 5;
+    else if (m / 2 < h) h = m / 4;
+    std::vector<float> feather(std::size_t(nxw) * nyw, kDummyValue);
+    for (int32_t j = 1; j <= m; ++j) {
+        double sum = 0.0;
+        for (int32_t k = j - h; k <= j + h; ++k) {
+            int32_t kk = k;
+            if (k < 1) kk = closed ? ((k - 1) % m + m) % m + 1 : 1;
+            else if (k > m) kk = closed ? (k - 1) % m + 1 : m;
+            sum += rd[std::size_t(kk - 1)];
+        }
+        const float mean = float(sum / (2 * h + 1));
+        const float seed = 1.49999f;
+        const int32_t col = std::clamp(int32_t((rx[std::size_t(j - 1)] - wx0) / dx + double(seed)), 1, nxw);
+        const int32_t row = std::clamp(int32_t((ry[std::size_t(j - 1)] - wy0) / dy + double(seed)), 1, nyw);
+        feather[std::size_t(row - 1) * nxw + (col - 1)] = mean;
+    }
+    if (!fill_gaps(feather, wh)) return false;
+
+    // The transform smooths the filled residual surface into the correction grid.
+    const std::string corr_name = stem + "_stitch_grid_smooth.grd";
+    std::error_code ec;
+    std::filesystem::remove(corr_name, ec);
+    const auto input = gridfile::make_temp_file_name(gridfile::temp_folder(), "~grdfeather_fill");
+    if (!input) return false;
+    struct Remove {
+        std::string name;
+        ~Remove() { std::error_code e; std::filesystem::remove(name, e); }
+    } remove_input{*input};
+    if (!write_window_grid(*input, feather, nxw, nyw, wx0, wy0, dx, dy)) return false;
+    int32_t ih[gridfile::kIHeaderSize] = {};
+    double rh[gridfile::kRHeaderSize] = {};
+    char ch[8192];
+    int32_t status = 0;
+    GRDRDH(input->c_str(), int32_t(input->size()), ih, rh, ch, 512, &status);
+    if (status < 0) return false;
+    const int32_t keep = 0, filter = 101, npad = 11, iwin = 11, itrend = 2, imode = 1;
+    const int32_t iopt[3] = {0, 1, 0};
+    const float params[8] = {req.smooth, 0, 0, 0, 0, 0, 0, 0};
+    const float hf = 0.0f, lf = 0.0f, azim = 0.0f;
+    float zmin = 0.0f, zmax = 0.0f;
+    TRSD(input->c_str(), int32_t(input->size()), ih, rh, corr_name.c_str(), int32_t(corr_name.size()), &keep, "", 0,
+         &filter, &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt, params, &zmin, &zmax, &status);
+    if (status != 0) return false;
+    // The correction grid shares the window lattice; read it back south row first.
+    GRDRDH(corr_name.c_str(), int32_t(corr_name.size()), ih, rh, ch, 512, &status);
+    if (status < 0 || ih[IH::column_count - 1] != nxw || ih[IH::row_count - 1] != nyw) return false;
+    const int32_t sense = ih[IH::storage_sense - 1];
+    std::ifstream in(corr_name, std::ios::binary);
+    win.correction.assign(std::size_t(nxw) * nyw, kDummyValue);
+    for (int32_t r = 1; r <= nyw; ++r) {
+        const std::int64_t pos = gridfile::GRID_ELEMENT_POSITION(sense, 512, 4, nxw, nyw, r, 1) - 1;
+        in.seekg(pos);
+        in.read(reinterpret_cast<char*>(win.correction.data() + std::size_t(r - 1) * nxw), std::streamsize(nxw) * 4);
+        if (!in) return false;
+    }
+    return true;
+}
+
 StitchWindow& stitch_window() {
     static StitchWindow window;
     return window;
@@ -127,8 +221,6 @@ int32_t gridstitch(StitchRequest& req) {
         std::fabs(req.xmin + (req.nx - 1) * dx - req.xmax) > 1e-6 * std::max(1.0, std::fabs(req.xmax)) + 1e-9 * dx ||
         std::fabs(req.ymin + (req.ny - 1) * dy - req.ymax) > 1e-6 * std::max(1.0, std::fabs(req.ymax)) + 1e-9 * dy)
         return kFailed;
-    // The correction surface needs the transform engine, which this library does not have yet.
-    if (req.smooth > 0.0f) return kFailed;
     const float u = req.feather;
     const float a = req.feather + req.margin;
     const float az = a / u;
@@ -139,6 +231,14 @@ int32_t gridstitch(StitchRequest& req) {
     auto [ylo, yhi] = std::minmax_element(req.yseam.begin(), req.yseam.end());
     double wx0 = std::max(req.xmin, *xlo - a), wx1 = std::min(req.xmax, *xhi + a);
     double wy0 = std::max(req.ymin, *ylo - a), wy1 = std::min(req.ymax, *yhi + a);
+    if (req.smooth > 0.0f) {
+        // The window holds the whole grid being levelled, which the correction covers.
+        const double* rh = req.adjust == 0 ? req.rhdr1 : req.rhdr2;
+        wx0 = std::min(wx0, rh[0]);
+        wx1 = std::max(wx1, rh[1]);
+        wy0 = std::min(wy0, rh[2]);
+        wy1 = std::max(wy1, rh[3]);
+    }
     wx0 = std::max(req.xmin, req.xmin + dx * std::trunc((wx0 - req.xmin) / dx));
     if (wx0 > req.xmax) return kFailed;
     wx1 = std::min(req.xmax, req.xmin + dx * std::trunc((wx1 - req.xmin) / dx));
@@ -299,6 +399,16 @@ int32_t gridstitch(StitchRequest& req) {
         if (!list.write_at(0, text.data(), text.size()) || !list.commit()) return kFailed;
         if (lines < kLeastSeamSamples) return kFailed;
     }
+    if (req.smooth > 0.0f) {
+        std::vector<double> rx, ry, rd;
+        for (std::size_t k = 0; k < sx.size(); ++k)
+            if (valid(q1[k]) && valid(q2[k])) {
+                rx.push_back(sx[k]);
+                ry.push_back(sy[k]);
+                rd.push_back(double(q1[k]) - (double(q2[k]) + win.offset));
+            }
+        if (!correction_surface(req, win, wh, stem, closed, rx, ry, rd)) return kFailed;
+    }
 
     // Output stage.
     OutputGrid out(req.grdout);
@@ -315,8 +425,10 @@ int32_t gridstitch(StitchRequest& req) {
     std::vector<float> b1(static_cast<std::size_t>(req.nx)), b2(static_cast<std::size_t>(req.nx));
     for (int32_t j = 0; j < req.nx; ++j) x[j] = req.xmin + j * dx;
     const float off = win.offset;
-    auto level1 = [&](float g) { return req.adjust == 0 ? g - off : g; };
-    auto level2 = [&](float g) { return req.adjust == 1 ? g + off : g; };
+    float s_here = kDummyValue;  // the correction at the node being blended
+    auto shift = [&]() { return valid(s_here) ? off + s_here : off; };
+    auto level1 = [&](float g) { return req.adjust == 0 ? g - shift() : g; };
+    auto level2 = [&](float g) { return req.adjust == 1 ? g + shift() : g; };
     for (int32_t i = 1; i <= req.ny; ++i) {
         std::fill(y.begin(), y.end(), req.ymin + (i - 1) * dy);
         sample_file(req.grid1, req.ihdr1, req.rhdr1, x, y, b1);
@@ -330,6 +442,7 @@ int32_t gridstitch(StitchRequest& req) {
             }
             const bool inside = j >= win.j1 && j <= win.j2 && i >= win.i1 && i <= win.i2;
             const std::size_t at = inside ? std::size_t(i - win.i1) * nxw + (j - win.j1) : 0;
+            s_here = inside && !win.correction.empty() ? win.correction[at] : kDummyValue;
             const float z = inside ? zone[at] : kDummyValue;
             if (!inside || !valid(z)) {
                 o = valid(g1) ? level1(g1) : level2(g2);

@@ -18,7 +18,7 @@ struct StitchRequest {
     const double* rhdr1 = nullptr;
     const int32_t* ihdr2 = nullptr;
     const double* rhdr2 = nullptr;
-    float smooth = 0.0f;   // > 0: a correction surface by the transform engine (not available: refused)
+    float smooth = 0.0f;   // > 0: a correction surface smoothed by upward continuation over this distance
     int32_t adjust = 0;    // 0: grid 1 brought to grid 2; 1: grid 2 brought to grid 1
     float feather = 0.0f;  // width of the feather zone (> 0)
     float margin = 0.0f;   // further width of the band in which the seam decides
@@ -35,6 +35,7 @@ struct StitchRequest {
 struct StitchWindow {
     int32_t j1 = 0, j2 = 0, i1 = 0, i2 = 0;
     std::vector<float> zone, filled1, filled2; // nxw x nyw, southern row first
+    std::vector<float> correction;             // the smoothed correction (SMOOTH > 0), same lattice
     float offset = 0.0f;
 };
 StitchWindow& stitch_window();

@@ -1592,6 +1592,167 @@ QUANTREL_API void CONTMSKGS(const char* inname, int32_t inname_length, const cha
                             const char* gridname, int32_t gridname_length, const int32_t* ihdr, const float* rhdr,
                             int32_t* status);
 
+/* ---- geodesy and reference fields: projections, datums, map lines, IGRF, gravity corrections ---- */
+
+/* Projection record PROJREC (20 doubles) of one coordinate-system definition:
+ * ellipsoid code ELLIPSOID (2..23; any other becomes 1, written back), projection
+ * code (0 local grid, 1 AMG, 2 UTM, 3 Lambert conformal conic, 4 Albers, 5
+ * equidistant conic, 6 spherical Mercator, others Transverse Mercator),
+ * hemisphere, LON0, LAT0, standard parallels SPAR1/SPAR2 (degrees), false
+ * easting and northing (m), scale factor K0 and zone width (degrees). Slots:
+ * 1 code, 2 hemisphere, 5 LON0, 6 zone width, 7 LAT0 (radians), 8 a, 9 b, 10 e,
+ * 11 e^2, 12 e'^2, 13 f, 14 K0, 15 false easting, 16 false northing, 17 lambda0
+ * (radians), 18 n, 19 F/C/G, 20 rho0 (conics). Only the slots of the code are written. */
+QUANTREL_API void CRDPRM(int32_t* ellipsoid, const int32_t* projection, const int32_t* hemisphere, const double* lon0,
+                         const double* lat0, const double* spar1, const double* spar2, const double* false_e,
+                         const double* false_n, const double* k0, const double* zone_width, double* projrec);
+/* Longitude/latitude (degrees) to easting/northing: STATUS 0, or 1 (nothing
+ * written) for |LAT| > 89.9, ZONE > 60, projection code 0 or a negative zone
+ * width of codes 1 and 2. ZONE >= 1 puts the central meridian at slot 5 +
+ * (ZONE - 1) slot 6. */
+QUANTREL_API void LL2EN(const double* lon, const double* lat, const int32_t* zone, double* easting, double* northing,
+                        const double* projrec, int32_t* status);
+/* Easting/northing to longitude/latitude: STATUS 0, or 3 (nothing written) when
+ * the Transverse Mercator footpoint or a conic latitude does not converge (conic
+ * iterations to 1e-12 rad, at most 100). */
+QUANTREL_API void EN2LL(const double* easting, const double* northing, const int32_t* zone, double* lon, double* lat,
+                        const double* projrec, int32_t* status);
+/* Meridian distance M of latitude PHI (radians) on an ellipsoid A, E2. */
+QUANTREL_API void MERID(const double* a, const double* e2, const double* phi, double* m);
+/* Edge searches of the map window WINDOW (XMIN, XMAX, YMIN, YMAX, LONMIN, LONMAX,
+ * LATMIN, LATMAX): each moves its two in/out values (at most ten conversions)
+ * until the converted coordinate meets the window's edge within TOL x 1e-4. */
+QUANTREL_API void CLCEST(const double* window, const float* tol, const int32_t* zone, const double* projrec,
+                         const double* northing, double* east1, double* east2);
+QUANTREL_API void CLCNTH(const double* window, const float* tol, const int32_t* zone, const double* projrec,
+                         const double* easting, double* north1, double* north2);
+QUANTREL_API void CLCLAT(const double* window, const float* tol, const int32_t* zone, const double* projrec,
+                         const double* lon, double* lat1, double* lat2);
+QUANTREL_API void CLCLON(const double* window, const float* tol, const int32_t* zone, const double* projrec,
+                         const double* lat, double* lon1, double* lon2);
+/* Datum record DATUM (17 doubles) of seven parameters: translations (m),
+ * coordinate-frame rotations (arc-seconds), scale (ppm); slot 8 the scale, 9..17
+ * the rotation matrix. */
+QUANTREL_API void DEFINE_DATUM(const double* dx, const double* dy, const double* dz, const double* rx,
+                               const double* ry, const double* rz, const double* ds, double* datum);
+/* (LON1, LAT1, H1) on the ellipsoid of PROJREC1 to (LON2, LAT2, H2) on that of
+ * PROJREC2 (DIRECTION >= 0), or back (DIRECTION < 0). A DATUM whose slot 8 is 0
+ * is derived in place first. */
+QUANTREL_API void CONVERT_DATUM(const int32_t* direction, double* lon1, double* lat1, double* h1,
+                                const double* projrec1, double* lon2, double* lat2, double* h2,
+                                const double* projrec2, double* datum);
+/* Graticule interval STEP (automatic when |STEP| < 0.01, a percentage of REFLEN
+ * when negative) and the first and last ticks START, END of VMIN..VMAX. */
+QUANTREL_API void SETGRT(double* step, const double* vmin, const double* vmax, const float* reflen, double* start,
+                         double* end);
+/* Densifies the line X, Y (values V) at a spacing of Q per cent of REFLEN (Q
+ * itself when REFLEN <= 0) along smooth cubics; N becomes the output count, WV
+ * the distances. WX(1) != 0 with WV(1) = -99999 continues at offset WX(1). A
+ * spacing <= 0 or an offset outside [0, length) gives N = 0. INTERP_LINE_4:
+ * single precision, at most 4095 points, N = 0 below 4. */
+QUANTREL_API void INTERP_LINE(int32_t* n, double* x, double* y, float* v, const float* q, const float* reflen,
+                              double* wx, double* wy, float* wv);
+QUANTREL_API void INTERP_LINE_4(int32_t* n, float* x, float* y, float* v, const float* q, const float* reflen,
+                                float* wx, float* wy, float* wv);
+/* Whole lines converted point by point (EN2LL / LL2EN); a point that fails gets
+ * -1e32 in both coordinates. */
+QUANTREL_API void EN2LL_LINE(const int32_t* n, double* x, double* y, const int32_t* zone, const double* projrec);
+QUANTREL_API void LL2EN_LINE(const int32_t* n, double* x, double* y, const int32_t* zone, const double* projrec);
+QUANTREL_API void EN2LL_LINE_4(const int32_t* n, float* x, float* y, const int32_t* zone, const double* projrec);
+QUANTREL_API void LL2EN_LINE_4(const int32_t* n, float* x, float* y, const int32_t* zone, const double* projrec);
+/* Position code of (X, Y) against WINDOW (XMIN, XMAX, YMIN, YMAX): 1 left, 2
+ * right, + 4 below, + 8 above, 0 inside (edges inside). */
+QUANTREL_API int32_t INWIN(const double* x, const double* y, const double* window);
+QUANTREL_API int32_t INWIN4(const float* x, const float* y, const float* window);
+/* Runs of the line inside a window: NSEG runs ISTART(r)..IEND(r), crossing
+ * points moved onto the edge. WINDOW_LINE: MODE 1 the grid window (slots 1-4),
+ * other modes the geographic window (slots 5-8) through PROJREC and ZONE; the
+ * two arguments after IEND are not read. */
+QUANTREL_API void WINDOW_LINE_TO_BOX(const int32_t* n, double* x, double* y, const double* window, int32_t* nseg,
+                                     int32_t* istart, int32_t* iend);
+QUANTREL_API void WINDOW_LINE(const int32_t* n, double* x, double* y, const int32_t* mode, const double* window,
+                              int32_t* nseg, int32_t* istart, int32_t* iend, const void* unused1, const void* unused2,
+                              const int32_t* zone, const double* projrec);
+QUANTREL_API void WINDOW_LINE_4(const int32_t* n, float* x, float* y, const int32_t* mode, const double* window,
+                                int32_t* nseg, int32_t* istart, int32_t* iend, const void* unused1,
+                                const void* unused2, const int32_t* zone, const double* projrec);
+/* IGRF-14 main field and rates: KIND 1 geodetic (height above the WGS84
+ * spheroid, m), 2 geocentric (radius, m); DATE 1900..2035; D, I (degrees), F
+ * (nT), their rates (arc-minutes/year, nT/year). STATUS 0, or -101 kind, -102
+ * date, -103 radius not above 3485 km, -104 latitude, -105 longitude, -107
+ * longitude +-360 (NaN fails its range), nothing else written. Where the
+ * horizontal intensity is 0, D and the rates of D and I are -1e32. */
+QUANTREL_API void IGRF10(const int32_t* kind, const double* date, const double* latitude, const double* longitude,
+                         const double* height, double* declination, double* inclination, double* intensity,
+                         double* declination_rate, double* inclination_rate, double* intensity_rate,
+                         int32_t* status);
+/* Main field BR (outward), BTHETA (southward), BPHI (eastward), nT, at R earth
+ * radii, colatitude THETA and longitude PHI (radians) from the normalised
+ * coefficients G, H and recursion terms REC (105 each); -1e32 for R <= 0. */
+QUANTREL_API void IGRF_GEO(const double* r, const double* theta, const double* phi, double* br, double* btheta,
+                           double* bphi, const double* g, const double* h, const double* rec);
+/* Spherical-cap Bouguer correction (mGal) at height H (km) for an earth radius R
+ * and cap radius S (km; unusable values replaced by 6371 and 166.7); -1e32 for
+ * H <= -R. */
+QUANTREL_API void GSCAP(const double* r, const double* s, const double* h, double* correction);
+/* Vertical tidal accelerations (mGal) of the sun and the moon and 1.2 x their sum
+ * at a local date and time (ZONE hours ahead of UT), place and elevation (m).
+ * Writes " etide <latitude rad> <radius>" to standard output (list-directed).
+ * A month outside 1..12 gives -1e32 and no line. */
+QUANTREL_API void ETIDE(const int32_t* year, const int32_t* month, const int32_t* day, const int32_t* hour,
+                        const double* minute, const double* zone, const double* lon, const double* lat,
+                        const double* elevation, double* total, double* sun, double* moon);
+
+/* ---- potential-field grid transforms ---- */
+
+/* The grid transform: INGRID (any grid format; IHDR, RHDR as GRDRDH returned
+ * them, completed by the conversion) filtered by IFILT into the working grid
+ * OUTGRID on the input's lattice, with a log "<stem>_trs.log" beside it
+ * ("trs_filter_NNN.log" without a usable name) and a power spectrum
+ * "<stem>_power_<tag>.dat". NPAD: 3 NPAD + 1 padding nodes on every side; IWIN
+ * the filter half-width; ITREND = 10 T + U (plane-fit option T, trend mode U:
+ * 1 adds the fitted plane back, 2 pads towards the mean); IMODE 1 FFT in
+ * memory; HFCUT, LFCUT, AZIM, IOPT(3), PARAMS(8) the filter's parameters. KEEP
+ * and SAVESTEM: saved intermediate files. ZMIN, ZMAX the output's range (ZMAX
+ * 1.0 when nothing is written). ISTATUS 0, the filled count for 112, or -1001
+ * names/sense/cell size, -1003 padding, -1005 filter 108's window, -1006 the
+ * input cannot be read, -1007 not opened, -1008 hole fill, -1010 the filter's
+ * parameters or a filter not available in the mode, -1015 the lattice exceeds
+ * the memory budget, -1016 the padded grid, -1018 Euler deconvolution not
+ * available, -1027 the output could not be written. One transform runs at a
+ * time in a process. */
+QUANTREL_API void TRSD(const char* ingrid, int32_t ingrid_length, int32_t* ihdr, double* rhdr, const char* outgrid,
+                       int32_t outgrid_length, const int32_t* keep, const char* savestem, int32_t savestem_length,
+                       const int32_t* ifilt, const int32_t* npad, const int32_t* iwin, const int32_t* itrend,
+                       const int32_t* imode, const float* hfcut, const float* lfcut, const float* azim,
+                       const int32_t* iopt, const float* params, float* zmin, float* zmax, int32_t* istatus);
+/* TRSD with RHDR in single precision (widened, and narrowed back whatever the status). */
+QUANTREL_API void TRS(const char* ingrid, int32_t ingrid_length, int32_t* ihdr, float* rhdr, const char* outgrid,
+                      int32_t outgrid_length, const int32_t* keep, const char* savestem, int32_t savestem_length,
+                      const int32_t* ifilt, const int32_t* npad, const int32_t* iwin, const int32_t* itrend,
+                      const int32_t* imode, const float* hfcut, const float* lfcut, const float* azim,
+                      const int32_t* iopt, const float* params, float* zmin, float* zmax, int32_t* istatus);
+/* Space-domain convolution weights of filter IFILT (options IOPT1, IOPT2 into
+ * FILTER_OPTIONS(1..2), cut-offs, P1..P3 into FILTER_PARAMS(1..3), cell sizes,
+ * direction ANGLE in degrees) for a stencil of NX x NY nodes: below 200 the
+ * (NX-1)/2+1 x (NY-1)/2+1 quarter plane of a symmetric filter, from 200 the
+ * full NX x NY stencil (row 1 the southern one) that, applied as a correlation,
+ * reproduces the FFT mode's response at the sampled wavenumbers. For 201-203,
+ * 212 and 217 P1, P2 are the field's declination and inclination, P3 the
+ * magnetisation's declination (its inclination taken as the field's). The
+ * asymmetric design writes its tables to standard error. ISTATUS 0, -3001 an
+ * index outside 100..199 (symmetric), -3002 one without a kernel (identity). */
+QUANTREL_API void CALC_FILTER_COEFFICIENTS(const int32_t* ifilt, const int32_t* iopt1, const int32_t* iopt2,
+                                           const float* lfcut, const float* hfcut, const float* p1, const float* p2,
+                                           const float* p3, const double* dx, const double* dy, const float* angle,
+                                           const int32_t* nx, const int32_t* ny, float* coef, int32_t* istatus);
+/* In-place complex FFT of DATA (NN(1) x ... x NN(NDIM) complex values as
+ * (real, imaginary) float pairs, first index fastest): X(k) = sum x(n)
+ * exp(ISIGN 2 pi i n k / N) per dimension, unnormalised. Any lengths (exact DFT
+ * for lengths that are not powers of two); NDIM <= 0 or a length below 1
+ * leaves DATA alone. */
+QUANTREL_API void FOURN(float* data, const int32_t* ndim, const int32_t* nn, const int32_t* isign);
+
 
 /* ---- magnetic and gravity forward models, non-linear fitting, Euler deconvolution ---- */
 

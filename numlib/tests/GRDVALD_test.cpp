@@ -3,6 +3,8 @@
 // logarithmic mode, the refusals, and GMT's grdtrack on smooth data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -101,6 +103,92 @@ TEST(GRDVALD, RuleCascadeWhenTheBlockHoldsDummies) {
     }
 }
 
+// The fallback rules on a surface no plane or bilinear cell reproduces, so that
+// each rule's value differs from the value its neighbour rule would give. The
+// expected values are worked here from the rules: nodes Bk at column offset
+// (k-1)%3-1 and row offset (k-1)/3-1 from the centre node (2, 2).
+double nonplanar(double x, double y) { return 10.0 + x + 10.0 * y + 0.7 * x * x + 1.3 * x * y - 0.9 * y * y; }
+double node_b(int k) { return static_cast<float>(nonplanar(2 + (k - 1) % 3 - 1, 2 + (k - 1) / 3 - 1)); }
+// Bilinear value at (u, v) on the rectangle whose corners are the four nodes.
+double cell_of(std::array<int, 4> ks, double u, double v) {
+    int xa = 9, xb = -9, ya = 9, yb = -9;
+    for (int k : ks) {
+        xa = std::min(xa, (k - 1) % 3 - 1), xb = std::max(xb, (k - 1) % 3 - 1);
+        ya = std::min(ya, (k - 1) / 3 - 1), yb = std::max(yb, (k - 1) / 3 - 1);
+    }
+    auto at = [&](int c, int r) { return node_b(3 * (r + 1) + c + 2); };
+    const double s = (u - xa) / (xb - xa), t = (v - ya) / (yb - ya);
+    return (1 - t) * ((1 - s) * at(xa, ya) + s * at(xb, ya)) + t * ((1 - s) * at(xa, yb) + s * at(xb, yb));
+}
+// Value at (u, v) of the plane through three nodes.
+double plane_of(std::array<int, 3> ks, double u, double v) {
+    double m[3][4];
+    for (int i = 0; i < 3; ++i) {
+        m[i][0] = (ks[i] - 1) % 3 - 1;
+        m[i][1] = (ks[i] - 1) / 3 - 1;
+        m[i][2] = 1.0;
+        m[i][3] = node_b(ks[i]);
+    }
+    for (int i = 0; i < 3; ++i) { // Gauss-Jordan with pivoting
+        int p = i;
+        for (int j = i + 1; j < 3; ++j)
+            if (std::fabs(m[j][i]) > std::fabs(m[p][i])) p = j;
+        std::swap(m[i], m[p]);
+        for (int j = 0; j < 3; ++j)
+            if (j != i) {
+                const double f = m[j][i] / m[i][i];
+                for (int c = 0; c < 4; ++c) m[j][c] -= f * m[i][c];
+            }
+    }
+    return m[0][3] / m[0][0] * u + m[1][3] / m[1][1] * v + m[2][3] / m[2][2];
+}
+
+TEST(GRDVALD, EachFallbackRuleGivesItsOwnValueOnANonPlanarSurface) {
+    struct Case {
+        const char* what;
+        std::vector<int> dummies; // block nodes Bk
+        double u, v;
+        double expected;   // the rule's value
+        double neighbour;  // what the rule next to it in the order would give
+    };
+    const double u = 0.3, v = 0.25;
+    const std::vector<Case> cases = {
+        {"1: next to the centre", {1}, 0.005, 0.004, node_b(5), cell_of({5, 6, 8, 9}, 0.005, 0.004)},
+        {"2: centre row, three nodes", {1}, 0.4, 0.005,
+         0.4 * -0.6 / 2 * node_b(4) + 0.84 * node_b(5) + 0.4 * 1.4 / 2 * node_b(6), node_b(5) + 0.4 * (node_b(6) - node_b(5))},
+        {"2: centre row east of the centre", {4}, 0.4, 0.0, node_b(5) + 0.4 * (node_b(6) - node_b(5)),
+         node_b(5) + 0.4 * (node_b(5) - node_b(4))},
+        {"2: centre row west of the centre", {6}, -0.4, 0.0, node_b(5) - 0.4 * (node_b(5) - node_b(4)),
+         node_b(5) - 0.4 * (node_b(6) - node_b(5))},
+        {"3: centre column north of the centre", {2}, 0.0, 0.3, node_b(5) + 0.3 * (node_b(8) - node_b(5)),
+         node_b(5) + 0.3 * (node_b(5) - node_b(2))},
+        {"4: quadrant cell north-east", {1}, u, v, cell_of({5, 6, 8, 9}, u, v), plane_of({5, 6, 8}, u, v)},
+        {"4: quadrant cell south-east", {9}, u, -v, cell_of({2, 3, 5, 6}, u, -v), cell_of({5, 6, 8, 9}, u, -v)},
+        {"4: quadrant cell north-west", {3}, -u, v, cell_of({4, 5, 7, 8}, -u, v), cell_of({5, 6, 8, 9}, -u, v)},
+        {"4: quadrant cell south-west", {9}, -u, -v, cell_of({1, 2, 4, 5}, -u, -v), cell_of({4, 5, 7, 8}, -u, -v)},
+        {"4: tall cell east", {6}, u, v, cell_of({2, 3, 8, 9}, u, v), cell_of({1, 3, 7, 9}, u, v)},
+        {"5: triangle north-east", {9}, 0.2, 0.2, plane_of({5, 6, 8}, 0.2, 0.2), cell_of({2, 3, 5, 6}, 0.2, 0.2)},
+        {"5: triangle south-east", {3}, 0.2, -0.3, plane_of({2, 5, 6}, 0.2, -0.3), cell_of({5, 6, 8, 9}, 0.2, -0.3)},
+        {"6: wide cell north", {8, 3}, 0.2, 0.2, cell_of({4, 6, 7, 9}, 0.2, 0.2), cell_of({1, 2, 4, 5}, 0.2, 0.2)},
+        {"7: any quadrant cell, extrapolated", {8, 9}, 0.2, 0.2, cell_of({2, 3, 5, 6}, 0.2, 0.2),
+         cell_of({4, 5, 7, 8}, 0.2, 0.2)},
+    };
+    const Lattice l{5, 5, 0.0, 0.0, 1.0, 1.0, 1};
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The table discriminates: the rule and its neighbour differ.
+        EXPECT_GT(std::fabs(c.expected - c.neighbour), 1e-3);
+        auto ground = gridproc_test::ground_values(l, [](double x, double y) { return float(nonplanar(x, y)); });
+        for (int k : c.dummies) ground[(2 + (k - 1) / 3 - 1) * 5 + 2 + (k - 1) % 3 - 1] = kDummy;
+        Headers h(gridproc_test::write_grid(dir, "n.grd", l, ground));
+        int32_t status = 9;
+        const auto z = sample(1, "", h, ground, {2.0 + c.u}, {2.0 + c.v}, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NEAR(z[0], c.expected, 2e-4);
+    }
+}
+
 TEST(GRDVALD, EdgesHalfASpacingOutAndBeyond) {
     testsupport::TempDir dir;
     const Lattice l{6, 5, 100.0, 50.0, 2.0, 3.0, 1};
@@ -150,6 +238,18 @@ TEST(GRDVALD, RefusalsAndEmptyCalls) {
     EXPECT_EQ(z[0], 123.0f);
     z = sample(0, std::string("\0abc", 4), h, {}, {1.0}, {1.0}, &status);
     EXPECT_EQ(status, -1);
+    // GRDVAL tests the name in array mode too.
+    {
+        float rs[22];
+        for (int k = 0; k < 22; ++k) rs[k] = static_cast<float>(h.rh()[k]);
+        const float xf = 1.0f, yf = 1.0f;
+        float zf = 123.0f;
+        int32_t mode = 1, n = 1;
+        status = 9;
+        GRDVAL(&mode, "   ", 3, h.ih(), rs, ground.data(), &n, &xf, &yf, &zf, &status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(zf, 123.0f);
+    }
     // Raster formats: -1, values -1e32.
     for (int32_t code : {4, 5, 6}) {
         Headers raster(path);
@@ -220,10 +320,53 @@ TEST(GRDVALD, TwoByteMemberClampsAndMarksPointsWithoutValue) {
     std::vector<int16_t> z(4, 0);
     EXPECT_EQ(gridproc::grdval_v2(g, 4, x.data(), y.data(), z.data()), 0);
     EXPECT_EQ(z[0], -32767); // a dummy node
-    EXPECT_LE(z[1], 32767);
-    EXPECT_GT(z[1], 32000);
+    EXPECT_EQ(z[1], 32767);  // 32859.04 from the full block, held at the top
+    EXPECT_EQ(z[2], 16378);  // the centre column's three nodes past the dummy corner: 16378.87
     EXPECT_EQ(z[3], -32767); // outside
     for (int16_t v : z) EXPECT_GE(v, -32767);
+}
+
+// GRDVAL_V2 by array and from a 2-byte working grid: exact values, truncation
+// toward zero of negative results, and the logarithmic mode.
+TEST(GRDVALD, TwoByteMemberTruncatesTowardZeroByArrayAndByFileAndTakesLogarithms) {
+    std::vector<int16_t> planar, powers;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            planar.push_back(static_cast<int16_t>(-1000 + 7 * c + 300 * r));
+            powers.push_back(static_cast<int16_t>(c == 0 ? 1 : c == 1 ? 10 : c == 2 ? 100 : c == 3 ? 1000 : 10000));
+        }
+    testsupport::TempDir dir;
+    geosoft_test::RawHeader raw;
+    raw.es = 2;
+    raw.ne = 5;
+    raw.nv = 5;
+    struct Case {
+        const char* what;
+        const std::vector<int16_t>* grid;
+        int32_t n_sign;
+        std::vector<double> x, y;
+        std::vector<int16_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"planar: a node, -689.5 and -232.5 truncated toward zero", &planar, 1, {1.0, 1.5, 2.5}, {1.0, 1.0, 2.5},
+         {-693, -689, -232}},
+        {"logarithmic: 10^2.5, 10^3.25 and a node", &powers, -1, {2.5, 3.25, 4.0}, {2.0, 1.0, 2.0},
+         {316, 1778, 10000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = geosoft_test::write_grid(dir, "s2.grd", raw, geosoft_test::short_bytes(*c.grid));
+        Headers h(path);
+        ASSERT_EQ(h.status, 0);
+        ASSERT_EQ(h.ih()[4], 2);
+        const int32_t n = c.n_sign * static_cast<int32_t>(c.x.size());
+        for (int32_t mode : {1, 0}) {
+            gridproc::PointGrid g{mode, mode == 0 ? path : "", h.ih(), h.rh(), nullptr, c.grid->data()};
+            std::vector<int16_t> z(c.x.size(), 0);
+            EXPECT_EQ(gridproc::grdval_v2(g, n, c.x.data(), c.y.data(), z.data()), 0);
+            EXPECT_EQ(z, c.expected) << "mode " << mode;
+        }
+    }
 }
 
 // GMT's grdtrack (bicubic) on a smooth surface sampled finely: the two

@@ -95,6 +95,41 @@ TEST(GRIDSTITCH, ClosedSeamComesBackOnePointLonger) {
     EXPECT_EQ(ys[5], 20.0);
 }
 
+TEST(GRIDSTITCH, CorrectionSurfaceLevelsAMismatchThatVariesAlongTheSeam) {
+    // Grid 1 is 5 higher plus a tilt along the seam (0.04 per unit of y): the
+    // mean offset alone leaves up to about +-4 across the seam; the correction
+    // surface, smoothed by the transform engine, takes most of it away.
+    struct Tilted : Stitch {
+        Tilted() {
+            const Lattice l1{30, 45, 110.0, -10.0, 5.0, 5.0, -2};
+            auto v1 = gridproc_test::ground_values(
+                l1, [](double x, double y) { return surface(x, y) + 5.0f + float(0.04 * (y - 95.0)); });
+            g1 = gridproc_test::write_grid(dir, "g1.grd", l1, v1);
+            h1 = std::make_unique<Headers>(g1);
+        }
+    };
+    auto worst_step = [](Tilted& s, float smooth) {
+        std::vector<double> xs = {150.0, 150.0}, ys = {-20.0, 220.0};
+        int32_t n = 2;
+        EXPECT_EQ(s.run(xs, ys, n, 20.0f, smooth), 0);
+        const auto out = gridproc_test::read_ground(s.dir.file("stitched.grd"), s.out);
+        double worst = 0.0;
+        for (int r = 4; r < s.out.ny - 4; ++r)
+            for (int c : {31, 33}) {  // x = 155 and 165, on grid 1's side next to the seam
+                const float v = out[std::size_t(r) * s.out.nx + c];
+                if (v > -1e30f) worst = std::max(worst, double(std::fabs(v - surface(c * 5.0, r * 5.0))));
+            }
+        return worst;
+    };
+    Tilted plain, smoothed;
+    const double without = worst_step(plain, 0.0f);
+    const double with = worst_step(smoothed, 30.0f);
+    EXPECT_GT(without, 2.5);
+    EXPECT_LT(with, 0.5 * without);
+    EXPECT_TRUE(geosoft_test::file_exists(smoothed.dir.file("st.out_stitch_grid_smooth.grd")));
+    EXPECT_EQ(geosoft_test::temporary_files_in(smoothed.dir.path()), 0);
+}
+
 TEST(GRIDSTITCH, RefusalsWriteNothing) {
     struct Case {
         const char* what;
@@ -109,7 +144,6 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         {"adjust 2", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 2, 300.0},
         {"xmax off the lattice", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 301.0},
         {"seam of two cells", {150.0, 150.0}, {0.0, 10.0}, 20.0f, 0.0f, 0, 300.0},
-        {"correction surface", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 50.0f, 0, 300.0},
     };
     for (const Case& c : cases) {
         Stitch s;

@@ -130,4 +130,16 @@ TEST_F(LookupTableFile, RefusedFilesLeaveNoTable) {
     EXPECT_TRUE(missing.empty());
 }
 
+TEST_F(LookupTableFile, HugeDeclaredCountsInATinyFileAllocateNothing) {
+    // 10^9 entries, or 2^31 - 1 groups, declared in about 20 bytes.
+    for (const char* text : {"1000000000\n255 SAND\n", "1 3 2147483647\n255 SAND\n", "1e12\n255 SAND\n"}) {
+        const std::size_t before = ui->messages().size();
+        EXPECT_EQ(read(write("huge.lkp", text)), -1) << text;
+        ASSERT_EQ(ui->messages().size(), before + 1) << text;
+        EXPECT_EQ(ui->messages().back().rfind(Module_UBC_model_defs::kLookupReadError, 0), 0u) << ui->messages().back();
+        EXPECT_LE(table.lookup_entries.size(), 2u);
+        EXPECT_LE(table.lookup_groups.size(), 33u);
+    }
+}
+
 } // namespace

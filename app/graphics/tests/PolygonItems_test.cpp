@@ -109,6 +109,20 @@ TEST_F(PolygonItemsTest, AClosedOutlineReachesTheBuilderClockwiseWithoutItsClosi
     EXPECT_DOUBLE_EQ(area, 100);
 }
 
+TEST_F(PolygonItemsTest, ModeZeroLaysAFanOverTheOutlineAsGiven) {
+    // Counter-clockwise, unchecked: the builder's fan mode keeps the order and
+    // gives n - 2 faces from the first point.
+    Outline o = outline({{0, 0, 5}, {10, 0, 6}, {10, 10, 7}, {0, 10, 8}});
+    Built b;
+    int32_t n = 4;
+    create_polygon(0, 0, 0, 0.0f, 0, n, o.x, o.y, o.z, 1, 1, "", b.vertices, b.faces, b.status);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.vertices, 4);
+    EXPECT_EQ(b.faces, 2);
+    EXPECT_EQ(vertex(1), (std::array<double, 3>{0, 0, 5}));
+    EXPECT_EQ(vertex(3), (std::array<double, 3>{10, 10, 7}));
+}
+
 TEST_F(PolygonItemsTest, MissingHeightsBecomeTheMarkerAndTheirTrianglesAreDropped) {
     Outline o = outline({{0, 10, -1e30}, {10, 10, -5e31}, {10, 0, -9.9e29}, {0, 0, 1}});
     const Built b = fill(o);

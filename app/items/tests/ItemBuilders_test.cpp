@@ -2,6 +2,8 @@
 // triangulated surface patches and oriented symbol records, headless: the bytes
 // they write, the MeshBuffer they fill and the records they read back.
 #include "app/items/OpenGL_display_list.h"
+#include "app/items/OpenGL_binary_models_processors.h"
+#include "app/items/OpenGL_display_list_processors.h"
 #include "app/items/tests/RecordFixtures.h"
 
 #include "app/mainwindow/MainViewGl.h"
@@ -234,6 +236,37 @@ TEST_F(BuilderTest, ATableShorterThanItsCountsIsRefusedBeforeAnythingIsWritten) 
     EXPECT_THROW(append_vertex_array_record(-1, 0, 3, 3, 1, vertices, {}, {}, std::vector<std::int32_t>{0, 1, 2}),
                  std::out_of_range);
     EXPECT_EQ(item(0).BinaryDataLength, 2);
+}
+
+// A few bytes claiming five million vertices: refused on the bytes left,
+// before the shared mesh tables grow for the claim.
+TEST_F(BuilderTest, AMeshRecordWhoseCountsOutrunItsBytesIsRefusedBeforeTheTablesGrow) {
+    for (std::int16_t code : {std::int16_t(403), std::int16_t(532)}) {
+        SCOPED_TRACE(code);
+        mesh_buffer() = MeshBuffer{};
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Claim", 0);
+        const Bytes b = Bytes().i16(1012).i16(code).i16(1).i32(0).i32(4999999).i32(1).floats({0, 0, 0, 1, 0, 0}).i16(0);
+        itemstest::set_geometry(it, b);
+        std::int32_t position = 5, status = 9;
+        EXPECT_THROW(OpenGL_binary_models::process_polygon_records(0, code, it, position, code % 100, 0.0f, status),
+                     RecordError);
+        EXPECT_LT(mesh_buffer().vertices.size(), 1000u);
+        EXPECT_LT(mesh_buffer().faces.size(), 1000u);
+    }
+}
+
+// A graphic object of two thousand million sides is a damaged record: refused
+// with the record's error before anything is built for it.
+TEST_F(BuilderTest, AGraphicObjectWithMoreSidesThanADrawingCanUseIsRefused) {
+    for (std::int32_t sides : {4097, 2147483646, 2147483647}) {
+        SCOPED_TRACE(sides);
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Object", 0);
+        const Bytes b = Bytes().i16(1012).i16(207).floats({0, 0, 0}).floats({1, 1, 1, 2}).floats({0, 0, 0})
+                            .i32(1).i32(sides).i16(0);
+        itemstest::set_geometry(it, b);
+        std::int32_t position = 5;
+        EXPECT_THROW(process_graphic_object_record(it, position), RecordError);
+    }
 }
 
 TEST_F(BuilderTest, NothingIsWrittenBeforeOpenGLIsReady) {

@@ -408,6 +408,26 @@ TEST_F(InterpretationGeometryTest, MalformedVertexBodiesAreReportedWithStatusMin
         EXPECT_EQ(m.rfind("An error occurred while processing the interpretation item: ", 0), 0u) << m;
 }
 
+// Sector and segment counts are the feature's own: beyond what a drawing can
+// use they are refused with the item's message before anything is sized.
+TEST_F(InterpretationGeometryTest, BodiesOfMoreSectorsOrSegmentsThanADrawingUsesAreRefused) {
+    struct Case {
+        std::int32_t type, sectors, segments;
+    };
+    for (const Case c : {Case{6, 1 << 30, 1}, Case{6, 8, 2147483647}, Case{1, 1 << 30, 1}, Case{2, 8, 4097}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.sectors) + " " + std::to_string(c.segments));
+        InterpretationFeature& f = new_feature(c.type);
+        f.numSectors = c.sectors;
+        f.numSegments = c.segments;
+        std::int32_t status = 0;
+        exported(status);
+        EXPECT_EQ(status, -1);
+        ASSERT_FALSE(ui->messages().empty());
+        EXPECT_EQ(ui->messages().back().rfind("An error occurred while processing the interpretation item: ", 0), 0u)
+            << ui->messages().back();
+    }
+}
+
 // ---- modes ------------------------------------------------------------------------------------
 
 TEST_F(InterpretationGeometryTest, UnderTheOutputTransformTheFeatureIsOnlyCopied) {

@@ -132,6 +132,36 @@ TEST_F(ModelTreeTest, ItemsThatCannotBePlacedGetNoNodeAndAreFreed) {
     EXPECT_TRUE(tree->NodeChecked(node(10)));
 }
 
+// The saved expansion comes back with the build, both ways: groups are expanded
+// once their children exist.
+TEST_F(ModelTreeTest, TheBuildRestoresEachGroupsSavedExpansion) {
+    platform::ScopedScriptedUi ui;
+    make_sample_model();
+    EXPECT_TRUE(tree->NodeExpanded(node(5)));
+    EXPECT_TRUE(tree->NodeExpanded(node(6)));
+    item(6).Expanded = 0;
+    load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    EXPECT_TRUE(tree->NodeExpanded(node(5)));
+    EXPECT_FALSE(tree->NodeExpanded(node(6)));
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+// Regenerating the path names rewrites those of the items below the node, at
+// every depth, and leaves the item's own and every other item's alone.
+TEST_F(ModelTreeTest, RegeneratingPathNamesRewritesEveryItemBelowAndNoOther) {
+    make_sample_model();
+    tree->setNodeText(node(5), "Renamed");
+    item(5).PathName = "own";
+    item(10).PathName = "other";
+    regenerate_path_names(*tree, 5);
+    EXPECT_EQ(item(6).PathName, "\\Renamed\\Surface");
+    EXPECT_EQ(item(7).PathName, "\\Renamed\\Surface\\Patch");
+    EXPECT_EQ(item(8).PathName, "\\Renamed\\Surface\\Edge");
+    EXPECT_EQ(item(9).PathName, "\\Renamed\\Body");
+    EXPECT_EQ(item(5).PathName, "own");
+    EXPECT_EQ(item(10).PathName, "other");
+}
+
 // The build in rounds is checked against the literal multi-sweep build on random
 // hierarchies: parents after their children, free and unnamed parents, cycles.
 TEST_F(ModelTreeTest, TheOnePassBuildPlacesNodesAsTheSweepsWould) {

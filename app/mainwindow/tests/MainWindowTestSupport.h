@@ -19,6 +19,7 @@
 #include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "app/mainwindow/Kestrin_Init.h"
+#include "app/scene/SectionState.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/mainwindow/OrvelleStartup.h"
 #include "app/mainwindow/frmOpenGL.h"
@@ -60,6 +61,7 @@ protected:
     static void fresh_process_state() {
         Kestrin::reset_state();
         mainwindow::reset_shell_state();
+        sections::reset_section_state();
         Module_debug::state() = Module_debug::State{};
         OpenGL_display_list::reset_state();
         OpenGL::recent_files().clear();

@@ -101,8 +101,8 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, end, grip->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(grip, &release);
-        // The texture is rebuilt once the splitter timer has run out.
-        QTest::qWait(frmOpenGL::kSplitterRebuildMs);
+        // The texture is rebuilt once the splitter timer (started by the
+        // release, synchronously) has run out.
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Timer_image_splitter->isActive(); }, 5000));
     }
     // The value a splitter Left stands for.

@@ -152,9 +152,10 @@ TEST_F(StartUp, StoredValuesOverrideTheBuiltInOnesByTheirRules) {
     const mainwindow::ShellState& shell = mainwindow::shell_state();
     EXPECT_EQ(view3d::stereo_settings().eye_separation, 20.0f);  // the opening demo's own value
     EXPECT_EQ(view3d::stereo_settings().focal_distance, 160.0f);
-    EXPECT_EQ(shell.point_transparency_3d, 1.0f);
-    EXPECT_EQ(shell.digitised_point_colour, mainwindow::kBlue);
-    EXPECT_EQ(shell.point_colour_3d, 256);
+    const sections::DigitisingState& dig = sections::digitising_state();
+    EXPECT_EQ(dig.view_transparency, 1.0f);
+    EXPECT_EQ(dig.colour, mainwindow::kBlue);
+    EXPECT_EQ(dig.view_point_colour, 256);
     EXPECT_EQ(view3d::scale_bar_settings().location, 3);
     EXPECT_EQ(view3d::scale_bar_settings().bar_length, 10.0f);
     EXPECT_EQ(view3d::scale_bar_settings().bar_height, 2.0f);
@@ -184,8 +185,8 @@ TEST_F(StartUp, SettingsWrittenAtShutdownAreReadAtTheNextStart) {
     frmOpenGL& form = start("");
     mainwindow::ShellState& shell = mainwindow::shell_state();
     view3d::stereo_settings().eye_separation = 25.0f;
-    shell.point_transparency_3d = 0.25f;
-    shell.digitised_point_size = 0.5f;
+    sections::digitising_state().view_transparency = 0.25f;
+    sections::digitising_state().point_size = 0.5f;
     view3d::scale_bar_settings() = {2, 7.5f, 3.0f, 1, 2.5f, 1.0f, -1.0f, 255};
     shell.snapshot_model_only = 0;
     form.resize(1000, 800);
@@ -203,8 +204,8 @@ TEST_F(StartUp, SettingsWrittenAtShutdownAreReadAtTheNextStart) {
     testsupport::TempDir data;
     frmOpenGL& again = start(data.write("model.bin", modelfixture::write(modelfixture::sample_model())));
     EXPECT_EQ(view3d::stereo_settings().eye_separation, 25.0f);
-    EXPECT_EQ(shell.point_transparency_3d, 0.25f);
-    EXPECT_EQ(shell.digitised_point_size, 0.5f);
+    EXPECT_EQ(sections::digitising_state().view_transparency, 0.25f);
+    EXPECT_EQ(sections::digitising_state().point_size, 0.5f);
     EXPECT_EQ(view3d::scale_bar_settings().location, 2);
     EXPECT_EQ(view3d::scale_bar_settings().bar_length, 7.5f);
     EXPECT_EQ(view3d::scale_bar_settings().z_offset, -1.0f);

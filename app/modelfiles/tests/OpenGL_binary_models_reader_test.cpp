@@ -216,6 +216,13 @@ TEST_F(ModelReaderTest, RefusedFilesLeaveTheModelUntouched) {
         {"item data cut", cut_in_data, cut},
         {"parent beyond the list", with([](Model& m) { m.items[6].parent = 99; }), items},
         {"transparency out of range", with([](Model& m) { m.items[6].transparency = 7.0f; }), items},
+        {"a NaN world scale", with([](Model& m) { m.world_scale = std::nanf(""); }), corrupt},
+        {"a negative world scale", with([](Model& m) { m.world_scale = -0.1f; }), corrupt},
+        {"an infinite origin", with([](Model& m) { m.origin[1] = INFINITY; }), corrupt},
+        {"a NaN limit", with([](Model& m) { m.maximum[2] = std::nanf(""); }), corrupt},
+        {"an infinite centre", with([](Model& m) { m.centre[0] = -INFINITY; }), corrupt},
+        {"a negative view distance", with([](Model& m) { m.view_distance = -250.0f; }), corrupt},
+        {"a NaN mesh node", with([](Model& m) { m.axes[0].nodes[1] = std::nan(""); }), corrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

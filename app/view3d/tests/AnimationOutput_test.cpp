@@ -141,8 +141,9 @@ TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeRea
     ASSERT_LT(paused_at, 20);
     EXPECT_EQ(panel(0), "Paused at Frame " + std::to_string(paused_at) + " of 20");
     EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true, true}));
-    QTest::qWait(200);
-    EXPECT_EQ(view3d::animation_capture().frame_index, paused_at);  // nothing written while paused
+    // Nothing is written while paused: no frame appears within 200 ms.
+    EXPECT_FALSE(QTest::qWaitFor([paused_at] { return view3d::animation_capture().frame_index != paused_at; }, 200));
+    EXPECT_EQ(view3d::animation_capture().frame_index, paused_at);
 
     // Extend: 0 and an empty answer change nothing; 30 is taken.
     for (const char* answer : {"0", "", "-4"}) {
@@ -292,16 +293,26 @@ TEST_F(AnimationOutputTest, TheAnimateButtonStartsAndStopsTheSpin) {
     form->Command_animate->click();
     EXPECT_EQ(form->Command_animate->text(), "Animate");
     EXPECT_FALSE(view3d::view_interaction().animating);
-    QTest::qWait(100);
-    EXPECT_FALSE(view->animating());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->animating(); }, 10000));
+    // Once stopped, the view turns no further.
     const auto stopped = view3d::current_view().Rotation;
-    QTest::qWait(100);
-    EXPECT_EQ(view3d::current_view().Rotation, stopped);
+    EXPECT_FALSE(QTest::qWaitFor([&stopped] { return view3d::current_view().Rotation != stopped; }, 200));
 }
 
 TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWaitsWhileBusy) {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->repaint_pending(); }, 2000));
-    QTest::qWait(300);
+    // Start from a quiet view: no repaint pending and no paint for 300 ms.
+    {
+        QSignalSpy settling(view, &QOpenGLWidget::frameSwapped);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (view->repaint_pending() || !settling.empty()) {
+                    settling.clear();
+                    return false;
+                }
+                return !QTest::qWaitFor([&] { return view->repaint_pending() || !settling.empty(); }, 300);
+            },
+            20000));
+    }
     QSignalSpy paints(view, &QOpenGLWidget::frameSwapped);
     const int deferred = view->deferred_repaint_count();
     // Five requests, each restarting the 100 ms count before it runs out (no
@@ -317,21 +328,21 @@ TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWa
     // window system asks for on its own may add to the count of swaps, so the
     // deferred repaints are what is counted exactly.)
     ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count() >= 1; }, 5000));
-    QTest::qWait(300);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return view->deferred_repaint_count() > deferred + 1; }, 300));
     EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
     const int painted = paints.count();
 
     {
         program::BusyScope busy;
         view->request_repaint();
-        QTest::qWait(350);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return view->deferred_repaint_count() != deferred + 1; }, 350));
         EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
         EXPECT_TRUE(view->repaint_pending());  // armed again while busy
     }
     // Once the operation is over the repaint runs and paints.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->deferred_repaint_count() == deferred + 2; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count() > painted; }, 5000));
-    QTest::qWait(300);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return view->deferred_repaint_count() > deferred + 2; }, 300));
     EXPECT_EQ(view->deferred_repaint_count(), deferred + 2);
 }
 

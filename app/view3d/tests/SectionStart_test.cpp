@@ -214,35 +214,53 @@ TEST_F(SectionStartTest, CancelInTheDialogLeavesTheSectionAndTheWindowsAlone) {
 TEST(DefineSection, DoneAcceptsOnlyASoundLineAndBox) {
     struct Case {
         const char* what;
-        double x2, y2, left, right, top, bottom;
+        double length, left, right, top, bottom, step, ratio;
         const char* message;
     };
     const Case cases[] = {
-        {"sound", 6, 8, 1, 0, 5, 0, ""},
-        {"9.99 long", 9.99, 0, 1, 1, 5, 0, "The section line must be at least 10 long"},
-        {"points equal", 0, 0, 1, 1, 5, 0, "The section line must be at least 10 long"},
-        {"no thickness", 10, 0, 0, 0, 5, 0, "At least one of the section thicknesses must be above 0"},
-        {"bottom at the top", 10, 0, 0, 2, 5, 5, "The section bottom must be below its top"},
+        {"sound", 10, 1, 0, 5, 0, 0.5, 1, ""},
+        {"9.9 long", 9.9, 1, 1, 5, 0, 50, 1, "The section length must be >= 10"},
+        {"no width", 10, 0, 0, 5, 0, 50, 1, "At least one of the section widths must be >0"},
+        {"bottom at the top", 10, 0, 2, 5, 5, 50, 1, "The bottom of the section must be below the top"},
+        {"no step", 10, 0, 2, 5, 0, 0, 1, "The section spacing step must be >0"},
+        {"flat ratio", 10, 0, 2, 5, 0, 50, 0.005, "The section aspect ratio must be >0"},
     };
     for (const Case& c : cases) {
         sections::SectionLine l;
-        l.X2 = c.x2;
-        l.Y2 = c.y2;
-        l.Z2 = 10;
+        l.Length = c.length;
         l.LeftThickness = c.left;
         l.RightThickness = c.right;
         l.Top = c.top;
         l.Bottom = c.bottom;
+        l.SectionStep = c.step;
+        l.VerticalRatio = c.ratio;
         EXPECT_EQ(sections::check_section_line(l), c.message) << c.what;
     }
+    // Three across and four up: length 5 and inclination arctan 4/3.
     sections::SectionLine l;
-    l.X2 = 6;
-    l.Y2 = 8;
-    l.Z2 = 10;
+    l.X2 = 3;
+    l.Z2 = 4;
     sections::derive_line_angles(l);
-    EXPECT_DOUBLE_EQ(l.Length, 10.0);
-    EXPECT_NEAR(l.LineAzimuth, 36.8698976, 1e-6);  // clockwise from north
-    EXPECT_NEAR(l.LineInclination, 45.0, 1e-6);
+    EXPECT_DOUBLE_EQ(l.Length, 5.0);
+    EXPECT_NEAR(l.LineAzimuth, 90.0, 1e-6);
+    EXPECT_NEAR(l.LineInclination, 53.1301024, 1e-6);
+    // Azimuths run above -180 up to 180, clockwise from north.
+    l = {};
+    l.X2 = -6;
+    l.Y2 = -8;
+    sections::derive_line_angles(l);
+    EXPECT_NEAR(l.LineAzimuth, -143.1301024, 1e-6);
+    l = {};
+    l.Y2 = -8;
+    sections::derive_line_angles(l);
+    EXPECT_NEAR(l.LineAzimuth, 180.0, 1e-6);
+    // A vertical line, also pointing down: azimuth 0, inclination 90.
+    l = {};
+    l.X2 = 0.0001;
+    l.Z2 = -10;
+    sections::derive_line_angles(l);
+    EXPECT_EQ(l.LineAzimuth, 0.0);
+    EXPECT_EQ(l.LineInclination, 90.0);
 }
 
 // The real dialog: a line made too short is refused with its message and the
@@ -264,7 +282,7 @@ TEST(DefineSection, TheDialogKeepsAShortLineOpenAndCancelChangesNothing) {
     EXPECT_EQ(sections::Form_define_section::show_define_section(line, 2, 1), -1);
     EXPECT_TRUE(stayed_open);
     ASSERT_EQ(ui->messages().size(), 1u);
-    EXPECT_EQ(ui->messages()[0], "The section line must be at least 10 long");
+    EXPECT_EQ(ui->messages()[0], "The section length must be >= 10");
     EXPECT_EQ(line.X2, 100.0);
 }
 

@@ -110,7 +110,13 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonThePlan) {
     plan->move(710, 450);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(plan));
     form->OpenGL_view->update();
-    QTest::qWait(200);
+    // Both windows draw the model once the lists they share are ready.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return rgb(section->view()->grabFramebuffer(), 0.25, 0.5) == std::array<int, 3>{255, 0, 0} &&
+                   rgb(plan->view()->grabFramebuffer(), 0.75, 0.25) == std::array<int, 3>{255, 255, 0};
+        },
+        10000));
 
     // Section: x -20..20 across, z -20..20 up; the red square stands left of
     // the middle and the flat yellow one is seen edge on.
@@ -163,7 +169,16 @@ TEST_F(SectionWindowTest, SaveBitmapWritesEachSectionWindowAsShownAndEnlarged) {
         view3d::SectionViewWindow* window = view3d::section_view_window(c.kind);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(100);
+        // The window draws the model once the lists it shares are ready.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage now = window->view()->grabFramebuffer();
+                for (int y = 0; y < now.height(); y += 7)
+                    for (int x = 0; x < now.width(); x += 7)
+                        if (now.pixelColor(x, y) != QColor(0, 0, 0)) return true;
+                return false;
+            },
+            10000));
         const QImage shown = window->view()->grabFramebuffer();
         const std::string one = folder.file("window_" + std::to_string(c.kind) + "_1.bmp");
         const std::string two = folder.file("window_" + std::to_string(c.kind) + "_2.bmp");

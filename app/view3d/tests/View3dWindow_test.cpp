@@ -73,7 +73,9 @@ TEST_F(View3dWindowTest, AMouseDragTurnsTheModelAndAPickFindsTheItemUnderThePoin
     const QPoint to = centre + QPoint(60, 0);
     send_mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
     send_mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    QTest::qWait(600);  // a slow release: no spin
+    // A slow release: no spin. The pause is the user's input, not a wait for
+    // the program, so a loaded machine only makes it slower still.
+    QTest::qWait(600);
     send_mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     const double w = view->width(), h = view->height();
     Module_OpenGL_utils::Quaternion expected{};

@@ -1,0 +1,163 @@
+#include "app/blockmodel/BlockModelText.h"
+
+#include <cctype>
+#include <charconv>
+#include <utility>
+
+#include "base/BasicNumbers.h"
+
+namespace Module_UBC_model_defs {
+
+namespace {
+
+constexpr char kQuote = '"';
+constexpr std::string_view kWhiteSpace = " \t";
+constexpr std::string_view kFieldEnds = " \t,;'";
+constexpr std::string_view kConsumedSeparators = ",;'";
+constexpr unsigned char kFirstKept = 32;
+constexpr unsigned char kDelete = 127;
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+std::string_view skip_white_space(std::string_view text) {
+    const auto first = text.find_first_not_of(kWhiteSpace);
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+bool is_blank_line(std::string_view line) { return trim_blanks(line).empty(); }
+
+} // namespace
+
+std::string_view trim_blanks(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view next_field(std::string_view& rest) {
+    std::string_view text = trim_blanks(rest);
+    std::string_view field;
+    std::string_view after;
+    while (true) {
+        text = skip_white_space(text);
+        if (text.empty()) {
+            rest = {};
+            return {};
+        }
+        if (text.front() == kQuote) {
+            if (text.size() == 1) {
+                rest = {};
+                return {};
+            }
+            text.remove_prefix(1);
+            const auto closing = text.find(kQuote);
+            if (closing == std::string_view::npos) continue;  // read as an unquoted field
+            field = text.substr(0, closing);
+            after = text.substr(closing + 1);
+            break;
+        }
+        const auto end = text.find_first_of(kFieldEnds);
+        field = end == std::string_view::npos ? text : text.substr(0, end);
+        after = end == std::string_view::npos ? std::string_view{} : text.substr(end);
+        break;
+    }
+    after = skip_white_space(after);
+    if (!after.empty() && kConsumedSeparators.find(after.front()) != std::string_view::npos) after.remove_prefix(1);
+    rest = after;
+    return trim_blanks(field);
+}
+
+bool numeric_value(std::string_view field, double& value) {
+    if (field.empty()) return false;
+    // The plain decimal forms are read directly; anything else (blanks, "&H",
+    // "1,000", "1D5" ...) takes the runtime's own test.
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    const char* digits = first + (*first == '-' || *first == '+' ? 1 : 0);
+    if (digits < last && (std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.')) {
+        double v = 0.0;
+        const char* from = *first == '+' ? first + 1 : first;
+        const auto [end, error] = std::from_chars(from, last, v, std::chars_format::general);
+        if (error == std::errc() && end == last) {
+            value = v;
+            return true;
+        }
+    }
+    if (!base::IsNumeric(field)) return false;
+    value = base::CDbl(field);
+    return true;
+}
+
+TextLines::TextLines(std::string text) : text_(std::move(text)) {
+    if (text_.rfind(kUtf8Mark, 0) == 0) position_ = 3;
+}
+
+bool TextLines::next(std::string& line) {
+    line.clear();
+    if (at_end()) return false;
+    const std::size_t size = text_.size();
+    std::size_t end = text_.find_first_of("\r\n", position_);
+    if (end == std::string::npos) end = size;
+    // Most lines hold only printable characters: taken whole.
+    bool plain = true;
+    for (std::size_t i = position_; i < end && plain; ++i) {
+        const auto u = static_cast<unsigned char>(text_[i]);
+        plain = u >= kFirstKept && u != kDelete;
+    }
+    if (plain) {
+        line.assign(text_, position_, end - position_);
+    } else {
+        for (std::size_t i = position_; i < end; ++i) {
+            const char c = text_[i];
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '\t')
+                line += ' ';
+            else if (u >= kFirstKept && u != kDelete)
+                line += c;
+        }
+    }
+    position_ = end;
+    if (position_ < size) {
+        if (text_[position_] == '\r' && position_ + 1 < size && text_[position_ + 1] == '\n') ++position_;
+        ++position_;
+    }
+    return true;
+}
+
+bool TextLines::next_nonblank(std::string& line) {
+    while (next(line))
+        if (!is_blank_line(line)) return true;
+    line.clear();
+    return false;
+}
+
+bool TextLines::next_marked(std::string& line) {
+    while (next(line)) {
+        const std::string_view trimmed = trim_blanks(line);
+        if (!trimmed.empty() && trimmed.front() != '!' && trimmed.front() != '#') {
+            line = std::string(trimmed);
+            return true;
+        }
+    }
+    line.clear();
+    return false;
+}
+
+bool FieldStream::next(std::string_view& field) {
+    new_line_ = false;
+    while (line_done()) {
+        if (!lines_.next(line_)) return false;
+        rest_ = line_;
+        new_line_ = true;
+    }
+    field = next_field(rest_);
+    return true;
+}
+
+bool FieldStream::next_on_line(std::string_view& field) {
+    if (line_done()) return false;
+    field = next_field(rest_);
+    return true;
+}
+
+} // namespace Module_UBC_model_defs

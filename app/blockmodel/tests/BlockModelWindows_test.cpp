@@ -1,0 +1,218 @@
+// The rock-type editor and the VPmg model window, driven as a user would: their
+// controls, their messages, and the files they read and write.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+
+#include "app/blockmodel/Form_VPMG_model.h"
+#include "app/blockmodel/Form_rock_properties.h"
+#include "app/blockmodel/Module_UBC_model_defs.h"
+#include "app/blockmodel/Module_UBC_model_defs_rock_types.h"
+#include "app/graphics/tests/TestPictures.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using namespace Module_UBC_model_defs;
+
+class RockEditor : public ::testing::Test {
+protected:
+    void SetUp() override { clear_rock_types(); }
+    void TearDown() override { state() = State{}; }
+    platform::FileDialogResult chosen(const std::string& path) { return {true, path, 1}; }
+    testsupport::TempDir folder;
+    testsupport::ScopedCurrentFolder keep_folder;
+    platform::ScopedScriptedUi ui;
+};
+
+TEST_F(RockEditor, EmptyTableAddEditAndSave) {
+    Form_rock_properties form;
+    form.show();
+    EXPECT_EQ(form.windowTitle().toStdString(), "Rock Properties");
+    EXPECT_FALSE(form.Command_delete->isEnabled());
+    EXPECT_EQ(form.Grid_properties->item(2, 0)->text().toStdString(), "Susceptability (x10^-6 SI)");
+    form.menu_save_list->trigger();
+    EXPECT_EQ(ui->messages().back(), "There are no rock types defined");
+
+    ui->plan_input(std::string("  Granite "));
+    QTest::mouseClick(form.Command_add, Qt::LeftButton);
+    ASSERT_EQ(state().rock_type_count, 1);
+    EXPECT_EQ(state().rock_types.size(), 17u) << "the first rock type gets room for 16";
+    EXPECT_EQ(form.Combo_rock_name->currentText().toStdString(), "Granite");
+    EXPECT_TRUE(form.Command_delete->isEnabled());
+    ui->plan_input(std::string("GRANITE"));
+    form.Command_add_Click();
+    EXPECT_EQ(ui->messages().back(), "There is already a rock type with that name");
+
+    // Density row: its bounds frame, a typed value shown at once, stored on Done.
+    form.Grid_properties_Click(3, 1);
+    EXPECT_TRUE(form.Frame_property_bounds->isVisible());
+    EXPECT_FALSE(form.Frame_remanence->isVisible());
+    EXPECT_EQ(form.Frame_property_bounds->title().toStdString(), "Density (g/cc) bounds");
+    QLineEdit* value = form.Text_property_value[0];
+    value->clear();
+    QTest::keyClicks(value, "2.675");
+    EXPECT_EQ(form.Grid_properties->item(3, 1)->text().toStdString(), "2.675");
+    form.Text_property_value[2]->setText("x");
+    form.Text_property_value_Change(2);
+    form.Grid_properties_Click(2, 1);
+    EXPECT_TRUE(form.Frame_remanence->isVisible()) << "susceptibility shows the remanence";
+    form.Text_property_value[3]->setText("1.5");
+    form.Text_property_value_Change(3);
+    form.Grid_properties_Click(1, 1);
+    EXPECT_TRUE(form.Text_edit->isVisible());
+    form.Text_edit->setText("pink, coarse");
+    EXPECT_TRUE(graphics_test::save_picture(form.grab().toImage(), "rock_properties.png"));
+    form.Text_edit_Change();
+    QTest::keyClick(form.Text_edit, Qt::Key_Escape);
+    EXPECT_FALSE(form.Text_edit->isVisible());
+    form.Command_done_Click();
+    const RockType& rock = state().rock_types[1];
+    EXPECT_EQ(rock.density[0], 2.675f);
+    EXPECT_EQ(rock.remanence[0], 1.5f);
+    EXPECT_EQ(rock.description, "pink, coarse");
+
+    // Save and read back, merging by name.
+    const std::string path = folder.file("rocks.lst");
+    Form_rock_properties again;
+    ui->plan_save_file(chosen(path));
+    again.menu_save_list_Click();
+    EXPECT_EQ(ui->messages().back(), "The definitions have been saved");
+    state().rock_types[1].density[0] = 9;
+    ui->plan_open_file(chosen(path));
+    ui->plan_message_answer(platform::vbYes);
+    again.menu_read_list_Click();
+    EXPECT_EQ(ui->messages().back(), "The definitions have been loaded");
+    EXPECT_EQ(state().rock_type_count, 1);
+    EXPECT_EQ(state().rock_types[1].density[0], 2.675f);
+    EXPECT_EQ(state().rock_types[1].description, "pink, coarse");
+}
+
+TEST_F(RockEditor, ARefusedListChangesNothing) {
+    merge_rock_types({RockType{"Basalt"}, RockType{"Shale"}});
+    Form_rock_properties form;
+    const std::string bad = folder.write("bad.lst", "Rocktype defintions V1.0\r\n1025\r\n");
+    ui->plan_open_file(chosen(bad));
+    ui->plan_message_answer(platform::vbNo);  // replace the table...
+    form.menu_read_list_Click();
+    EXPECT_EQ(ui->messages().back(), kRockListFormatError);
+    EXPECT_EQ(state().rock_type_count, 2) << "...but the refused file leaves it whole";
+
+    ui->plan_open_file(chosen(folder.file("missing.lst")));
+    ui->plan_message_answer(platform::vbYes);
+    form.menu_read_list_Click();
+    EXPECT_EQ(ui->messages().back().rfind(kRockListReadError, 0), 0u);
+    EXPECT_EQ(state().rock_type_count, 2);
+
+    // Delete with confirmation; cancel first.
+    std::int32_t last = 2;
+    form.load_rock_types(last);
+    ui->plan_message_answer(platform::vbCancel);
+    form.Command_delete_Click();
+    EXPECT_EQ(state().rock_type_count, 2);
+    form.Command_delete_Click();
+    EXPECT_EQ(state().rock_type_count, 1);
+    EXPECT_EQ(form.Combo_rock_name->currentText().toStdString(), "Basalt") << "the new last entry shows";
+    form.Command_delete_Click();
+    EXPECT_EQ(state().rock_type_count, 0);
+    EXPECT_EQ(form.current_rock, 0);
+    EXPECT_FALSE(form.Command_delete->isEnabled());
+}
+
+const char* kModel = "#MOD_3D#\nArea model\n0 1000 0 500\n50 50\n3\n"
+                     "0.01 0 0.1 0 0 0 Host\n0.05 0 0.2 1 10 60 Dyke\n0.02 0 0.1 0 0 0\n400 0.001 1\n5 1 1 250.5\n"
+                     "525 225 400 3 300 1 200 1\n";
+
+class VPmgWindow : public ::testing::Test {
+protected:
+    void SetUp() override { vpmg::vpmg_model() = vpmg::VPmgModel{}; }
+    void TearDown() override { vpmg::vpmg_model() = vpmg::VPmgModel{}; }
+    testsupport::TempDir folder;
+    testsupport::ScopedCurrentFolder keep_folder;
+    platform::ScopedScriptedUi ui;
+};
+
+TEST_F(VPmgWindow, ChooseReadShowAndSave) {
+    const std::string path = folder.write("area.mod", kModel);
+    {
+        Form_VPMG_model form;
+        form.show();
+        EXPECT_EQ(form.windowTitle().toStdString(), "VPMG Model");
+        EXPECT_EQ(form.Command_toggle_view->text().toStdString(), "Show model");
+        EXPECT_FALSE(form.Command_save_model[0]->isVisible());
+        form.Command_load_model_data_Click();
+        EXPECT_EQ(ui->messages().back(), "You have not specified a model file");
+
+        ui->plan_open_file({true, path, 1});
+        QTest::mouseClick(form.Command_select_model_file, Qt::LeftButton);
+        EXPECT_EQ(form.Text_model_file->text().toStdString(), "area.mod");
+        EXPECT_TRUE(form.Text_data_file->toPlainText().startsWith("#MOD_3D#"));
+        form.Command_load_model_data_Click();
+        EXPECT_EQ(ui->messages().back(), "You have not specified a model data type");
+
+        form.Combo_inversion_method->setCurrentIndex(0);
+        form.Combo_inversion_method_Click();
+        form.Command_load_model_data_Click();
+        ASSERT_TRUE(vpmg::vpmg_model().vpmg_model_loaded);
+        EXPECT_EQ(form.Command_toggle_view->text().toStdString(), "Show File");
+        EXPECT_EQ(form.Text_limit[Form_VPMG_model::kCells]->text().toStdString(), "20");
+        EXPECT_EQ(form.Combo_ibackg->currentText().toStdString(), "Initial forward calculation (0)")
+            << "ibackg 5 is out of range and becomes 0";
+        EXPECT_EQ(vpmg::vpmg_model().ibackg, 0);
+        EXPECT_EQ(form.Grid_layers->rowCount(), 4);
+        EXPECT_EQ(form.Grid_layers->columnCount(), 11);
+        EXPECT_EQ(form.Grid_layers->item(2, 6)->text().toStdString(), "60.00") << "Rem Inc holds the inclination";
+        EXPECT_EQ(form.Grid_layers->item(0, 6)->text().toStdString(), "Rem Inc");
+        EXPECT_EQ(form.Label_backden->text().toStdString(), "Half-space susc  (10^-3 SI)");
+        EXPECT_TRUE(form.Command_save_model[1]->isVisible());
+        EXPECT_TRUE(graphics_test::save_picture(form.grab().toImage(), "vpmg_model.png"));
+
+        // "Save as UBC model" proposes area_ubc.sus.
+        ui->plan_save_file({true, folder.file("area_ubc.sus"), 1});
+        form.Command_save_model_Click(0);
+        const auto saves = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+        ASSERT_FALSE(saves.empty());
+        EXPECT_EQ(saves.back().file.initial_name, "area_ubc.sus");
+        EXPECT_EQ(ui->messages().back(), "The model has been written");
+        EXPECT_FALSE(testsupport::TempDir::read(folder.file("area_ubc.msh")).empty());
+        ui->plan_save_file({true, folder.file("copy.sus"), 1});
+        form.Command_save_model_Click(1);
+        EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).back().file.initial_name, "*.sus");
+        EXPECT_EQ(testsupport::TempDir::read(folder.file("copy.sus")).substr(0, 8), "#MOD_3D#");
+    }
+    // The model lives on: a new window shows it without reading the records again.
+    Form_VPMG_model reopened;
+    EXPECT_EQ(reopened.Text_model_file->text().toStdString(), "area.mod");
+    EXPECT_EQ(reopened.Text_title->text().toStdString(), "Area model");
+    EXPECT_EQ(reopened.Combo_inversion_method->currentIndex(), 0);
+}
+
+TEST_F(VPmgWindow, AFileThatIsGoneOrBad) {
+    Form_VPMG_model form;
+    const std::string path = folder.write("gone.mod", "#MOD_3D#\nT\n0 1 0 1\n0 1\n");
+    ui->plan_open_file({true, path, 1});
+    form.Command_select_model_file_Click();
+    form.Combo_inversion_method->setCurrentIndex(1);
+    form.Command_load_model_data_Click();
+    EXPECT_EQ(ui->messages().back(), "The x cell size must be positive");
+    EXPECT_FALSE(vpmg::vpmg_model().vpmg_model_loaded);
+    EXPECT_FALSE(form.Command_save_model[0]->isVisible());
+    std::filesystem::remove(path);
+    form.Command_load_model_data_Click();
+    EXPECT_EQ(ui->messages().back(), "The specified file does not exist");
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+// VPmg model files: the header's checks and messages, the records, the writer's
+// round trip, sampling and the conversion to a UBC mesh and model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/blockmodel/Module_UBC_model_defs.h"
+#include "app/blockmodel/VPmgModel.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using namespace vpmg;
+
+const std::string kGravityHeader =
+    "#MOD_3D#\n"
+    "Test model\n"
+    "0 1000 0 500\n"
+    "50 50\n"
+    "3\n"
+    "2.67 2.5 2.8 Granite ! the host\n"
+    "2.2 2.0 2.4 7\n"
+    "3.0 2.9 3.1 0, 0, 0 Basalt\n"
+    "400 2.67 1\n"
+    "0\n";
+
+class VPmgRead : public ::testing::Test {
+protected:
+    std::int32_t read(const std::string& text, std::int32_t method = kGravity) {
+        model = VPmgModel{};
+        model.gn_inversion_method = method;
+        std::int32_t ierr = 99;
+        read_vpmg_model_text(model, text, ierr);
+        return ierr;
+    }
+    VPmgModel model;
+    platform::ScopedScriptedUi ui;
+};
+
+TEST_F(VPmgRead, HeaderFields) {
+    ASSERT_EQ(read(kGravityHeader), 0) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    EXPECT_EQ(model.gn_3d_layers, 1);
+    EXPECT_EQ(model.chtitle, "Test model");
+    EXPECT_EQ(model.gnx, 20);
+    EXPECT_EQ(model.gny, 10);
+    EXPECT_EQ(model.gnlayer, 3);
+    EXPECT_EQ(model.ldescription[1], "Granite");
+    EXPECT_EQ(model.ldescription[2], "7");
+    EXPECT_EQ(model.ldescription[3], "Basalt");
+    EXPECT_EQ(model.lremq[1], 0.0f);
+    EXPECT_EQ(model.zsurf, 400.0f);
+    EXPECT_EQ(model.ehsfix, 1);
+    EXPECT_EQ(model.minel, 0);
+    EXPECT_EQ(model.gn_layer_parameter_min, 2.0f);
+    EXPECT_EQ(model.gn_layer_parameter_max, 3.1f);
+    EXPECT_NE(model.gn_inversion_layer_colour[1], model.gn_inversion_layer_colour[2]);
+
+    ASSERT_EQ(read("  #mod_3d#  \nT\n0 10.5 0 10\n1 1\n1\n1 0 2\n0 1\n0\n"), 0);
+    EXPECT_EQ(model.gnx, 10) << "10.5 rounds to even";
+    EXPECT_EQ(model.gxmax, 10.0);
+    ASSERT_EQ(read("Title line\n0 10 0 10\n1 1\n1\n1 0 2\n0 1\n0\n"), 0);
+    EXPECT_EQ(model.gn_3d_layers, 0);
+    EXPECT_EQ(model.chtitle, "Title line");
+}
+
+TEST_F(VPmgRead, HeterogeneousLayerList) {
+    ASSERT_EQ(read("#VPEM3D# extra\nT\n0 10 0 10\n1 1\n-3, 1, -2, 25\n1 0 2\n1 0 2\n1 0 2\n0 1\n0\n"), 0);
+    EXPECT_EQ(model.gnHetero, 1);
+    EXPECT_EQ(model.glayHetero[2], 1);
+    EXPECT_EQ(model.glayHeteroInd[1], -2);
+    EXPECT_EQ(model.glayHeteroCell[2], 25.0f);
+}
+
+TEST_F(VPmgRead, EveryHeaderMessage) {
+    const std::string head = "#MOD_3D#\nT\n";
+    struct Case {
+        std::string text;
+        std::int32_t method;
+        std::string message;  // "" for a failure without a message
+    };
+    const std::vector<Case> cases = {
+        {"", kGravity, ""},
+        {"\nT\n", kGravity, ""},
+        {head + "\n", kGravity, ""},
+        {head + "a 1 0 1\n", kGravity, "Minimum x field is not valid : a"},
+        {head + "0 b 0 1\n", kGravity, "Maximum x field is not valid : b"},
+        {head + "0 1 c 1\n", kGravity, "Minimum y field is not valid : c"},
+        {head + "0 1 0\n", kGravity, "Maximum y field is not valid : "},
+        {head + "0 1 0 1\n\n", kGravity, "No cell sizes were supplied"},
+        {head + "0 1 0 1\nx 1\n", kGravity, "The x cell field is not valid : x"},
+        {head + "0 1 0 1\n1 y\n", kGravity, "The y cell field is not valid : y"},
+        {head + "0 1 0 1\n0 1\n", kGravity, "The x cell size must be positive"},
+        {head + "0 1 0 1\n1 -1\n", kGravity, "The y cell size must be positive"},
+        {head + "1 1 0 1\n1 1\n", kGravity, "The minimum x must be smaller than the maximum x"},
+        {head + "0 1 1 1\n1 1\n", kGravity, "The minimum y must be smaller than the maximum y"},
+        {head + "0 1 0 1\n1 1\n\n", kGravity, "No layer count field was supplied"},
+        {head + "0 1 0 1\n1 1\nn\n", kGravity, "The layer count field is not valid : n"},
+        {head + "0 1 0 1\n1 1\n0\n", kGravity, "The number of layers is invalid : 0"},
+        {head + "0 1 0 1\n1 1\n257\n", kGravity, "There can be at most 256 layers"},
+        {head + "0 1 0 1\n1 1\n-257\n", kGravity, "There can be at most 256 layers"},
+        {head + "0 1 0 1\n1 1\n-3 0\n", kGravity, "The number of heterogeneous layers is not valid : 0"},
+        {head + "0 1 0 1\n1 1\n-3 1 3 25\n", kGravity, "The heterogeneous layer index 1 is not valid : 3"},
+        {head + "0 1 0 1\n1 1\n-3 1 2 -5\n", kGravity, "The heterogeneous layer cell size 1 is not valid : -5"},
+        {head + "0 1 0 1\n1 1\n2\n1 0 2\n\n", kGravity, "Not enough density values were supplied"},
+        {head + "0 1 0 1\n1 1\n1\nx 0 2\n", kGravity, "density value 1 is not valid : x"},
+        {head + "0 1 0 1\n1 1\n1\n1 x 2\n", kGravity, "Minimum density value 1 is not valid : x"},
+        {head + "0 1 0 1\n1 1\n1\n1 0 x\n", kGravity, "Maximum density value 1 is not valid : x"},
+        {head + "0 1 0 1\n1 1\n1\n0.01 0 0.1\n", kMagnetic, "Remanent Q value 1 is not valid : "},
+        {head + "0 1 0 1\n1 1\n1\n0.01 0 0.1 1 x\n", kMagnetic, "Remanent declination value 1 is not valid : x"},
+        {head + "0 1 0 1\n1 1\n1\n0.01 0 0.1 1 0 x\n", kMagnetic, "Remanent inclination value 1 is not valid : x"},
+        {head + "0 1 0 1\n1 1\n1\n1 0 2\n\n", kGravity, "No zsurf field was supplied"},
+        {head + "0 1 0 1\n1 1\n1\n1 0 2\n   \n", kGravity, "The zsurf field is not valid : "},
+        {head + "0 1 0 1\n1 1\n1\n1 0 2\n0 q\n", kTem, "The background conductivity is not valid : q"},
+        {head + "0 1 0 1\n1 1\n1\n1 0 2\n0 1\n\n", kGravity, "No background flag was supplied"},
+        {head + "0 1000000 0 1000000\n1 1\n1\n1 0 2\n0 1\n0\n", kGravity,
+         "The model grid of 1000000 x 1000000 columns is too large"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = ui->messages().size();
+        EXPECT_EQ(read(c.text, c.method), -1) << c.text;
+        if (c.message.empty()) {
+            EXPECT_EQ(ui->messages().size(), before) << c.text;
+        } else {
+            ASSERT_EQ(ui->messages().size(), before + 1) << c.text;
+            EXPECT_EQ(ui->messages().back(), c.message);
+        }
+    }
+    // A negative Q warns and goes on.
+    const std::size_t before = ui->messages().size();
+    EXPECT_EQ(read(head + "0 1 0 1\n1 1\n1\n0.01 0 0.1 -1 0 0\n0 1\n   \n", kMagnetic), 0);
+    ASSERT_EQ(ui->messages().size(), before + 1);
+    EXPECT_EQ(ui->messages().back(), "Remanent Q value 1 cannot be negative : -1");
+    EXPECT_EQ(model.ibackg, 0) << "a control line of blanks reads as zeros";
+}
+
+const std::string k2DHeader = "#MOD_2D#\nT\n0 1000 0 1000\n100 100\n3\n1 0 2\n2 0 3\n3 0 4\n150 9\n0\n";
+
+TEST_F(VPmgRead, LayerRecords2D) {
+    ASSERT_EQ(read(k2DHeader + "500 700 100 80 1.01 60 0.02\n"), 0);
+    EXPECT_EQ(model.depth(6, 8, 0), 100.0f);
+    EXPECT_EQ(model.depth(6, 8, 1), 80.0f);
+    EXPECT_EQ(model.depth(6, 8, 2), 60.0f);
+    EXPECT_EQ(model.flag(6, 8, 1), 1);
+    EXPECT_EQ(model.index(6, 8, 1), 1);
+    EXPECT_EQ(model.flag(6, 8, 2), 0);
+    EXPECT_EQ(model.index(6, 8, 2), 2);
+    EXPECT_EQ(model.model_layer_numdat, 2);
+    EXPECT_EQ(model.flag(6, 8, 0), 3) << "a layer record and the default basement";
+    EXPECT_EQ(model.flag(1, 1, 0), 2);
+    EXPECT_EQ(model.depth(6, 8, 3), 60.0f) << "no basement records: the basement has no thickness";
+
+    ASSERT_EQ(read(k2DHeader + "500 700 100 80 1.01\n60 0.02\n"), 0);
+    EXPECT_EQ(model.depth(6, 8, 2), 60.0f) << "a record continued on the next line";
+    EXPECT_EQ(read(k2DHeader + "\n500 700 100 80\n1.01 60 0.02\n"), -1);
+    EXPECT_EQ(ui->messages().back(), "The input layer vary flag is not valid :  on line 2");
+
+    ASSERT_EQ(read(k2DHeader + "500 700 100 80 1.5 60 0.5\n"), 0);
+    EXPECT_EQ(model.flag(6, 8, 1), 2);
+    EXPECT_EQ(model.index(6, 8, 1), 50);
+    EXPECT_EQ(model.flag(6, 8, 2), 0);
+    EXPECT_EQ(model.index(6, 8, 2), 50);
+
+    ASSERT_EQ(read(k2DHeader + "-5 700 100 80 1 60 0\nSomething else\n500 700 100 80 1 60 0\n"), 0);
+    EXPECT_EQ(model.model_layer_numdat, 0) << "a record left of the grid is ignored, a word ends the reading";
+}
+
+TEST_F(VPmgRead, BasementAndHeterogeneousRecords3D) {
+    const std::string head = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n-4 1 2 25\n1 0 2\n2 0 3\n3 0 4\n4 0 5\n150 9\n0\n";
+    const std::string text = head +
+                             "550 550 100 6 80 1.03 60 -1.03 40 1 20 1 10 1\n"
+                             "Basement records\n"
+                             "550 550 -50 7.5\n"
+                             "550 550 -60 8.5\n"
+                             "HETEROGN\n"
+                             "DC_SHIFT 1\n"
+                             "550 550 1 2 80.005 60 4 1 1 2 1 3 1 4 1\n"
+                             "550 550 1 2 40 20 1 9 0\n"
+                             "EAST\n"
+                             "550 550 1 2 0 -10 1 5 5\n";
+    ASSERT_EQ(read(text), 0) << ui->messages().back();
+    EXPECT_EQ(model.surfaces, 6) << "n = 6 enlarges the surfaces of a 4-layer file";
+    EXPECT_EQ(model.index(6, 6, 0), 6);
+    EXPECT_EQ(model.flag(6, 6, 2), -1);
+    EXPECT_EQ(model.index(6, 6, 2), 3);
+    EXPECT_EQ(model.model_basement_title, "Basement records");
+    EXPECT_EQ(model.model_basement_numdat, 2);
+    EXPECT_EQ(model.flag(6, 6, 0), 5) << "two basement records add 2 twice";
+    EXPECT_EQ(model.depth(6, 6, 6), -60.0f);
+    EXPECT_EQ(model.model_basement_value[model.column(6, 6)], 8.5f);
+    EXPECT_EQ(model.model_hetero_numdat, 2);
+    const auto& units = model.model_hetero_units[model.column(6, 6)];
+    ASSERT_EQ(units.size(), 2u) << "a second record appends its units";
+    EXPECT_EQ(units[0].start_surface, 1);
+    EXPECT_EQ(units[0].cell_count, 4);
+    EXPECT_EQ(units[0].cell_values[3], 3.0f);
+    EXPECT_EQ(units[1].cell_values[1], 9.0f);
+    EXPECT_EQ(model.model_layer_hetero_nLayer[model.column(6, 6)][1], 2);
+}
+
+TEST_F(VPmgRead, RecordFaultsAndBudgets) {
+    struct Case {
+        std::string tail;
+        std::string message;
+    };
+    const std::string head3 = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n3\n1 0 2\n2 0 3\n3 0 4\n150 9\n0\n";
+    const std::vector<Case> cases = {
+        {"BASEMENT\nx 1 2 3\n", "The input basement density x coordinate is not valid : x on line 2"},
+        {"BASEMENT\n1 y 2 3\n", "The input basement density y coordinate is not valid : y on line 2"},
+        {"BASEMENT\n1 1 2 v\n", "The input basement density is not valid : v on line 2"},
+        {"HETEROGN\n550 550 1 2 x\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
+        {"550 550 100 1000000000 80 1\n", "An error occured while reading the VPmg model file on line 1\rCheck the file and try again."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(head3 + c.tail), -1) << c.tail;
+        EXPECT_EQ(ui->messages().back(), c.message);
+    }
+    const std::string hetero = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n-3 1 1 25\n1 0 2\n2 0 3\n3 0 4\n150 9\n0\nHETEROGN\n";
+    const std::vector<Case> hetero_cases = {
+        {"x 1\n", "The input heterogn density x coordinate is not valid : x on line 2"},
+        {"1 1 1 1 z 0 1\n", "The heterog start depth density is not valid : z on line 2"},
+        {"1 1 1 1 5 z 1\n", "The heterog end depth density is not valid : z on line 2"},
+        {"1 1 1 1 5 0 0\n", "The heterog num cells density is not valid : 0 on line 2"},
+        {"1 1 1 1 5 0 1000000000\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
+    };
+    for (const Case& c : hetero_cases) {
+        EXPECT_EQ(read(hetero + c.tail), -1) << c.tail;
+        EXPECT_EQ(ui->messages().back(), c.message);
+    }
+}
+
+TEST_F(VPmgRead, Sampling) {
+    ASSERT_EQ(read(k2DHeader + "550 550 100 80 1 60 1\nBasement\n550 550 20 9.5\n"), 0);
+    std::int32_t col = 0, row = 0;
+    float grid = -7;
+    locate_sample_in_vpmg_model(model, 0.0, 0.0, col, row, grid);
+    EXPECT_EQ(col, 1) << "the west edge lies in column 1";
+    locate_sample_in_vpmg_model(model, -0.001, 0.0, col, row, grid);
+    EXPECT_EQ(col, -1);
+    locate_sample_in_vpmg_model(model, 550, 550, col, row, grid);
+    ASSERT_EQ(col, 6);
+    EXPECT_EQ(grid, 3.0f);
+    std::int32_t layer = 0, unit = 0, cell = 0;
+    float value = 0;
+    sample_vpmg_model(model, 100.01, col, row, layer, unit, cell, value);
+    EXPECT_EQ(value, -1e32f) << "above the top surface: air";
+    sample_vpmg_model(model, 100, col, row, layer, unit, cell, value);
+    EXPECT_EQ(value, 1.0f);
+    sample_vpmg_model(model, 80, col, row, layer, unit, cell, value);
+    EXPECT_EQ(layer, 2) << "a sample on surface 1 belongs to the layer below it";
+    EXPECT_EQ(value, 2.0f);
+    sample_vpmg_model(model, 59, col, row, layer, unit, cell, value);
+    EXPECT_EQ(value, 9.5f) << "below surface nlayer - 1: the basement value";
+}
+
+TEST_F(VPmgRead, WrittenModelReadsBack) {
+    const std::string head = "#VPEM3D#\nT\n1000 2000 5000 6000\n100 100\n-4 1 2 25\n"
+                             "0.00001 0 0.1 0 0 0 A\n0.02 0 0.1 0 0 0 B\n0.03 0 0.1 0 0 0 C\n0.04 0 0.1 0 0 0\n150 0.001\n0\n";
+    const std::string text = head + "1550 5550 100 4 80 1.03 60 -1.49 40 1\nBasement\n1550 5550 -50 0.00002\n"
+                                    "HETEROGN\n1550 5550 1 2 80 60 2 0.00003 1 0.5 -1\n";
+    ASSERT_EQ(read(text, kMagnetic), 0) << ui->messages().back();
+    testsupport::TempDir folder;
+    const std::string path = folder.file("out.sus");
+    save_vpmg_as_vpmg_model(model, path);
+    EXPECT_EQ(ui->messages().back(), "The model has been written");
+    const std::string written = testsupport::TempDir::read(path);
+    EXPECT_EQ(written.substr(0, 10), "#MOD_3D#\r\n");
+    EXPECT_NE(written.find("\r\n     1000.00      2000.00     5000.000     6000.000\r\n"), std::string::npos);
+    EXPECT_NE(written.find("\r\n-4 1 2 25.0000\r\n"), std::string::npos);
+    VPmgModel first = model;
+    ASSERT_EQ(read(written, kMagnetic), 0) << ui->messages().back();
+    EXPECT_EQ(model.lparameter[1], first.lparameter[1]) << "a small susceptibility is not written as 0";
+    EXPECT_EQ(model.depth(6, 6, 2), first.depth(6, 6, 2));
+    EXPECT_EQ(model.flag(6, 6, 2), first.flag(6, 6, 2));
+    EXPECT_EQ(model.index(6, 6, 2), first.index(6, 6, 2));
+    EXPECT_EQ(model.depth(6, 6, 4), -50.0f) << "the basement surface reads back";
+    EXPECT_EQ(model.model_basement_value[model.column(6, 6)], 0.00002f);
+    const auto& units = model.model_hetero_units[model.column(6, 6)];
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].cell_values[1], 0.00003f);
+    EXPECT_EQ(units[0].cell_flags[2], -1);
+
+    // No to the overwrite question leaves the file as it was.
+    folder.write("out.sus", "old");
+    ui->plan_message_answer(platform::vbNo);
+    save_vpmg_as_vpmg_model(model, path);
+    EXPECT_EQ(testsupport::TempDir::read(path), "old");
+}
+
+TEST_F(VPmgRead, Written2DModelKeepsItsFlags) {
+    ASSERT_EQ(read(k2DHeader + "550 550 100 80 1.45 60 -1.03\n"), 0);
+    testsupport::TempDir folder;
+    const std::string path = folder.file("two.den");
+    save_vpmg_as_vpmg_model(model, path);
+    VPmgModel first = model;
+    ASSERT_EQ(read(testsupport::TempDir::read(path)), 0);
+    EXPECT_EQ(model.gn_3d_layers, 0);
+    EXPECT_EQ(model.flag(6, 6, 1), first.flag(6, 6, 1));
+    EXPECT_EQ(model.index(6, 6, 1), 45) << "the unit index survives in a 2-D file";
+    EXPECT_EQ(model.flag(6, 6, 2), -1);
+}
+
+TEST_F(VPmgRead, ConversionToUbcAgainstNumpy) {
+    const std::string text = "#MOD_2D#\nT\n0 1000 0 500\n50 50\n3\n2.67 0 3\n2.2 0 3\n3.0 0 3\n400 2.67\n0\n";
+    std::string records;
+    for (int row = 1; row <= 10; ++row)
+        for (int col = 1; col <= 20; ++col)
+            records += std::to_string(col * 50 - 25) + " " + std::to_string(row * 50 - 25) + " " +
+                       std::to_string(400 - col) + " " + std::to_string(300 - row * 5) + " 1 " + std::to_string(100 + col) + " 1\n";
+    ASSERT_EQ(read(text + records), 0);
+    model.ubc_cell_size = 50;
+    model.ubc_top_elevation = model.model_layer_depth_max;
+    model.ubc_bottom_elevation = model.model_layer_depth_min - 500;
+    testsupport::TempDir folder;
+    const std::string den = folder.file("m_ubc.den");
+    std::int32_t ierr = 5;
+    save_vpmg_as_ubc_model(model, den, ierr);
+    ASSERT_EQ(ierr, 0);
+    const std::string mesh = testsupport::TempDir::read(folder.file("m_ubc.msh"));
+    EXPECT_EQ(mesh.substr(0, mesh.find("\r\n")), "20 10 " + std::to_string(static_cast<int>(std::nearbyint((399.0 - 101 + 500) / 10))));
+    EXPECT_NE(mesh.find("\r\n20*50.0000\r\n10*50.0000\r\n"), std::string::npos) << "the mesh covers the whole model";
+
+    // A numpy sampler of the same model: layers between the surfaces of each column.
+    const auto out = oracle::run_python(folder, R"PY(
+import numpy, sys
+nx, ny = 20, 10
+top = 399.0; bottom = 101.0 - 500; dz = 10.0
+nz = int(round((top - bottom) / dz))
+vals = numpy.float32([2.67, 2.2, 3.0])
+lines = open(sys.argv[1], 'rb').read().decode().split('\r\n')[:-1]
+bad = 0
+for j in range(ny):
+    for i in range(nx):
+        s0 = numpy.float32(400 - (i + 1)); s1 = numpy.float32(300 - (j + 1) * 5); s2 = numpy.float32(100 + i + 1)
+        for k in range(nz):
+            z = top - (k + 0.5) * dz
+            if z > s0: v = numpy.float32(-100.0)
+            elif z > s1: v = vals[0]
+            elif z > s2: v = vals[1]
+            else: v = numpy.float32(3.0)
+            line = lines[(j * nx + i) * nz + k]
+            if abs(float(line) - float(v)) > 1e-5 * max(1.0, abs(float(v))) or not line.endswith(' '):
+                bad += 1
+print(len(lines), nx * ny * nz, bad)
+)PY",
+                                          den);
+    ASSERT_TRUE(out.has_value());
+    std::istringstream fields(*out);
+    long lines = 0, cells = 0, bad = -1;
+    fields >> lines >> cells >> bad;
+    EXPECT_EQ(lines, cells);
+    EXPECT_EQ(bad, 0);
+
+    // No to the overwrite question writes neither file.
+    folder.write("m_ubc.den", "old");
+    ui->plan_message_answer(platform::vbNo);
+    save_vpmg_as_ubc_model(model, den, ierr);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(testsupport::TempDir::read(den), "old");
+    // A full disk leaves both as they were.
+    const std::string old_mesh = testsupport::TempDir::read(folder.file("m_ubc.msh"));
+    {
+        testsupport::FileSizeLimit limit(4096);
+        save_vpmg_as_ubc_model(model, den, ierr);
+    }
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(testsupport::TempDir::read(den), "old");
+    EXPECT_EQ(testsupport::TempDir::read(folder.file("m_ubc.msh")), old_mesh);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// Digitised data and session files: the layout (numpy's loadtxt reads our point
+// lines), round trips of points, surfaces and sessions, the older session form,
+// refused files, whole-session writes and the session listing.
+#include "app/sections/DigitisedDataFile.h"
+
+#include "app/sections/FacetGrowth.h"
+#include "base/FileBytes.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using sections::DigitisedPointSet;
+
+std::array<double, 3> identity(double x, double y, double z) { return {x, y, z}; }
+
+DigitisedPointSet tetrahedron() {
+    DigitisedPointSet s;
+    std::int32_t index = 0;
+    sections::grow_with_new_point(s, {0, 0, 0, 0, 0, 0}, 25.0, index);
+    sections::grow_with_new_point(s, {100, 0, 0, 100, 0, 0}, 25.0, index);
+    sections::start_two_point_segment(s);
+    sections::grow_with_new_point(s, {0, 100, 0, 0, 100, 0}, 25.0, index);
+    sections::grow_with_new_point(s, {30, 30, 100, 30, 30, 100}, 25.0, index);
+    sections::close_onto_point(s, 1);
+    sections::close_onto_point(s, 3);
+    for (int i = 1; i <= 4; ++i)
+        s.point_name[static_cast<std::size_t>(i)] = "Contact A";
+    return s;
+}
+
+TEST(DigitisedDataFileTest, PointLinesAreReadByNumpyAndFollowThePrintZones) {
+    DigitisedPointSet s;
+    s.add_point({512.5, 70.25, -12.5, 0, 0, 0});
+    s.point_type[1] = 0;
+    s.hole_index[1] = 0;
+    s.point_name[1] = "Contact A";
+    s.add_point({0.025, 1234567.125, 1e20, 0, 0, 0});
+    s.point_type[2] = 17;
+    s.hole_index[2] = 3;
+    s.point_name[2] = "DH-3";
+    const std::string text = sections::points_file_text(s, sections::kDigitisePoint);
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "X,Y,Z, Type, HoleID, Name ! NumPoints = 2");
+    const std::string first = text.substr(text.find("\r\n") + 2, text.find("\r\n", text.find("\r\n") + 2) -
+                                                                      text.find("\r\n") - 2);
+    EXPECT_EQ(first.find(" 512.5 "), 0u);
+    EXPECT_EQ(first.find(" 70.25 "), 14u);
+    EXPECT_EQ(first.find("-12.5 "), 28u);
+    EXPECT_EQ(first.find("Contact A"), 70u);
+
+    testsupport::TempDir dir;
+    const std::string path = dir.write("points.3dp", text);
+    const auto out = oracle::run_python(dir, R"PY(
+import sys, numpy
+a = numpy.loadtxt(sys.argv[1], skiprows=1, usecols=(0, 1, 2, 3, 4), ndmin=2)
+for row in a:
+    print(' '.join(repr(float(v)) for v in row))
+)PY",
+                                        path);
+    ASSERT_TRUE(out) << "python3-numpy is needed";
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "512.5 70.25 -12.5 0.0 0.0");
+    EXPECT_EQ(lines[1], "0.025 1234567.125 1e+20 17.0 3.0");
+}
+
+TEST(DigitisedDataFileTest, SurfaceFilesRoundTripWithFacetsLinksAndRecomputedNormals) {
+    const DigitisedPointSet s = tetrahedron();
+    ASSERT_EQ(s.surface_closed, 1);
+    const std::string text = sections::points_file_text(s, sections::kDigitiseSurface);
+    EXPECT_NE(text.find("NumPoints = 4  NumFaces = 4 Surface Closed = True\r\n"), std::string::npos);
+    const auto file = sections::parse_points_file(text, sections::kDigitiseSurface);
+    DigitisedPointSet r;
+    r.add_point({9, 9, 9, 9, 9, 9});  // a surface replaces what was there
+    sections::apply_points_file(r, file, identity);
+    EXPECT_EQ(r.point_count(), 4);
+    EXPECT_EQ(r.faces, s.faces);
+    EXPECT_EQ(r.boundary_links, s.boundary_links);
+    EXPECT_EQ(r.surface_closed, 1);
+    EXPECT_EQ(r.point_name[4], "Contact A");
+    for (int k = 1; k <= 4; ++k)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(r.face_normals[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)],
+                        s.face_normals[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], 1e-6);
+}
+
+TEST(DigitisedDataFileTest, PointModeAppendsEveryLineWhateverTheHeaderSays) {
+    const std::string text = "X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 1  2  3  1 -1  Item one\r\n\r\n"
+                             " 4  5  6 \r\n 7 8 9 0 0 \"quoted\" name\r\n";
+    const auto file = sections::parse_points_file(text, sections::kDigitisePoint);
+    DigitisedPointSet r;
+    r.add_point({0, 0, 0, 0, 0, 0});
+    sections::apply_points_file(r, file, identity);
+    ASSERT_EQ(r.point_count(), 4);
+    EXPECT_EQ(r.points[2][2], 3.0);
+    EXPECT_EQ(r.point_type[2], 1);
+    EXPECT_EQ(r.point_name[2], "Item one");
+    EXPECT_EQ(r.hole_index[3], -1);  // three values only: not a hole point
+    EXPECT_EQ(r.point_name[4], "\"quoted\" name");
+    // A file without a header: its first line is skipped.
+    const auto bare = sections::parse_points_file(" 1 2 3\r\n 4 5 6\r\n", sections::kDigitisePoint);
+    EXPECT_EQ(bare.xyz.size(), 1u);
+    EXPECT_TRUE(sections::parse_points_file(" 1 2 3\r\n 4 5 6\r\n", sections::kDigitiseSurface).xyz.empty());
+}
+
+TEST(DigitisedDataFileTest, BadPointFilesAreRefusedBeforeAnythingIsAllocated) {
+    const std::string good = sections::points_file_text(tetrahedron(), sections::kDigitiseSurface);
+    const std::string header = good.substr(0, good.find("\r\n") + 2);
+    std::vector<std::string> body_lines;
+    for (std::size_t at = header.size(); at < good.size();) {
+        const std::size_t end = good.find("\r\n", at);
+        body_lines.push_back(good.substr(at, end - at));
+        at = end + 2;
+    }
+    auto body = [&](std::size_t replace, const std::string& with) {
+        std::string out;
+        for (std::size_t i = 0; i < body_lines.size(); ++i)
+            out += (i == replace ? with : body_lines[i]) + "\r\n";
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"absurd count", "X,Y,Z, Type, HoleID, Name ! NumPoints = 2000000000  NumFaces = 4 Surface Closed = True\r\n" +
+                             body(99, "")},
+        {"bad corner", header + body(4, " 1  2  5  0  0  0 ")},
+        {"bad neighbour", header + body(4, " 1  2  3  9  0  0 ")},
+        {"bad link", header + body(8, " 7  1 ")},
+        {"cut mid-facets", header + body_lines[0] + "\r\n" + body_lines[1] + "\r\n" + body_lines[2] + "\r\n" +
+                               body_lines[3] + "\r\n" + body_lines[4] + "\r\n" + body_lines[5] + "\r\n"},
+        {"no finite value", header + body(0, " 1e999  0  0  0 -1  x")},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW(sections::parse_points_file(c.content, sections::kDigitiseSurface), std::runtime_error) << c.what;
+    EXPECT_THROW(sections::parse_points_file("X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 1 2 3\r\n",
+                                             sections::kDigitiseSurface),
+                 sections::MissingFacets);
+}
+
+sections::DigitisingSession sample_session() {
+    sections::DigitisingSession s;
+    s.ItemName = "Fault, north";
+    s.DigitisingMode = 2;
+    s.PointSize = 0.25f, s.PointColour = 255, s.SnapDistance = 12.5f;
+    s.ViewPointSize = 0.5f, s.ViewPointColour = 65280, s.ViewTransparency = 0.25f;
+    s.MaxSideLength = "150";
+    s.EdgePadding = "2.5";
+    s.PickingFile = "holes/main.3dd";
+    s.SnapToHole = 1, s.SnapToField = 0;
+    s.FieldPosition = 2, s.FieldNumber = 5;
+    s.ValuePosition = 3, s.ValueColour = 16711680;
+    s.SnapAction = 3, s.Separation = 5.5f, s.SnapOperator = 1, s.SnapValue = 0.75f;
+    s.ParentName = "\\Project\\Faults\\";
+    return s;
+}
+
+TEST(DigitisedDataFileTest, SessionFilesRoundTripWithNamesReadWhole) {
+    const auto s = sample_session();
+    const auto r = sections::parse_session_file(sections::session_file_text(s));
+    EXPECT_EQ(r.ItemName, "Fault, north");  // read whole: the comma stays
+    EXPECT_EQ(r.DigitisingMode, 2.0f);
+    EXPECT_EQ(r.PointColour, 255);
+    EXPECT_EQ(r.ViewTransparency, 0.25f);
+    EXPECT_TRUE(r.HasViewValues);
+    EXPECT_EQ(r.MaxSideLength, "150");
+    EXPECT_EQ(r.PickingFile, "holes/main.3dd");
+    EXPECT_EQ(r.SnapToHole, 1);
+    EXPECT_EQ(r.FieldNumber, 5);
+    EXPECT_EQ(r.ValueColour, 16711680);
+    EXPECT_EQ(r.SnapAction, 3);
+    EXPECT_EQ(r.Separation, 5.5f);
+    EXPECT_EQ(r.SnapOperator, 1);
+    EXPECT_EQ(r.SnapValue, 0.75f);
+    EXPECT_EQ(r.ParentName, "\\Project\\Faults\\");
+}
+
+TEST(DigitisedDataFileTest, OlderSessionFilesKeepTheValuesTheyDoNotHold) {
+    const std::string old = "Contacts\r\n 1 \r\n .1  255  25 \r\n0\r\n\r\n\r\n 0 \r\n 0 \r\n 0  0 \r\n 0  65280 \r\n 0 \r\n";
+    const auto r = sections::parse_session_file(old);
+    EXPECT_EQ(r.ItemName, "Contacts");
+    EXPECT_FALSE(r.HasViewValues);
+    EXPECT_FALSE(r.HasSnapValues);
+    EXPECT_FALSE(r.HasParentName);
+    EXPECT_EQ(r.SnapAction, 1);  // 0 becomes 1
+    EXPECT_EQ(r.PickingFile, "");
+    for (const char* bad : {"", "Name\r\n", "Name\r\n 1 \r\n 1e999 0 0\r\n", "Name\r\n 1 \r\n .1 255\r\n"})
+        EXPECT_THROW(sections::parse_session_file(bad), std::runtime_error) << bad;
+}
+
+TEST(DigitisedDataFileTest, SessionPathsRefuseNamesThatLeaveTheSessionFolder) {
+    testsupport::TempDir dir;
+    const fs::path p = sections::session_points_path(dir.path(), "\\Project\\ Faults \\", " North ");
+    EXPECT_EQ(p, dir.path() / "Section Digitising" / "Project" / "Faults" / "North.3dp");
+    EXPECT_TRUE(fs::is_directory(dir.path() / "Section Digitising" / "Project" / "Faults"));
+    EXPECT_EQ(sections::session_points_path(dir.path(), "", "Top"), dir.path() / "Section Digitising" / "Top.3dp");
+    EXPECT_EQ(sections::session_points_path(dir.path(), "\\", "Top"), dir.path() / "Section Digitising" / "Top.3dp");
+    for (const auto& [parent, item] : std::vector<std::pair<std::string, std::string>>{
+             {"..\\..", "x"}, {"a\\\\b", "x"}, {"a/b", "x"}, {"", ".."}, {"", ""}, {"", "a/b"}, {"a", "b\\c"}}) {
+        EXPECT_THROW(sections::session_points_path(dir.path(), parent, item), std::runtime_error)
+            << parent << " / " << item;
+    }
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x.3dp"));
+}
+
+TEST(DigitisedDataFileTest, AFailedSessionWriteLeavesTheOldPairWhole) {
+    testsupport::TempDir dir;
+    const fs::path points = sections::session_points_path(dir.path(), "", "Body");
+    const DigitisedPointSet s = tetrahedron();
+    sections::write_session_files(points, sample_session(), s, sections::kDigitiseSurface);
+    const std::string old_def = testsupport::TempDir::read((dir.path() / "Section Digitising" / "Body.def").string());
+    const std::string old_3dp = testsupport::TempDir::read(points.string());
+    DigitisedPointSet bigger = s;
+    for (int i = 0; i < 200; ++i)
+        bigger.add_point({1.0 * i, 2, 3, 0, 0, 0});
+    {
+        testsupport::FileSizeLimit limit(static_cast<rlim_t>(old_3dp.size() + 100));
+        ASSERT_TRUE(limit.active());
+        EXPECT_THROW(sections::write_session_files(points, sample_session(), bigger, sections::kDigitiseSurface),
+                     base::FileError);
+    }
+    EXPECT_EQ(testsupport::TempDir::read((dir.path() / "Section Digitising" / "Body.def").string()), old_def);
+    EXPECT_EQ(testsupport::TempDir::read(points.string()), old_3dp);
+}
+
+TEST(DigitisedDataFileTest, ListingFindsSessionsInNameOrderInAnyCaseWithoutFollowingLinks) {
+    testsupport::TempDir dir;
+    const fs::path top = dir.path() / "Section Digitising";
+    fs::create_directories(top / "Beta" / "Deep");
+    fs::create_directories(top / "Alpha");
+    for (const fs::path& f : {top / "zeta.3dp", top / "Top.3DP", top / ".3dp", top / "Alpha" / "one.3dp",
+                              top / "Alpha" / "two.3dp", top / "Beta" / "Deep" / "x.3dp", top / "notes.txt"})
+        base::write_file_atomic(f, std::string(" 1 2 3\r\n"));
+    fs::create_directory_symlink(top, top / "Alpha" / "loop");
+    const auto list = sections::list_sessions(dir.path());
+    std::vector<std::string> captions;
+    for (const auto& e : list)
+        captions.push_back(sections::session_caption(e) + "|" + e.name);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Top|Top", "zeta|zeta", "Alpha|one", "Alpha|two",
+                                                  "Beta\\Deep|x"}));
+    EXPECT_EQ(fs::path(list[2].path), top / "Alpha" / "one.3dp");
+    // The ".def" beside a ".3dp" in any case.
+    base::write_file_atomic(top / "Alpha" / "ONE.DEF", std::string("x"));
+    EXPECT_EQ(sections::session_file_beside(top / "Alpha" / "one.3dp"), top / "Alpha" / "ONE.DEF");
+    EXPECT_TRUE(sections::session_file_beside(top / "zeta.3dp").empty());
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Facet surface growth: the worked tetrahedron sequence, the refusals, edge and
+// facet picks, and the last-facet deletion, with the invariants checked after
+// every step.
+#include "app/sections/FacetGrowth.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <vector>
+
+namespace {
+
+using sections::DigitisedPoint;
+using sections::DigitisedPointSet;
+using sections::GrowthResult;
+
+DigitisedPoint at(double x, double y, double z) { return {x, y, z, x, y, z}; }
+
+// Symmetric neighbours, corners in range, a ring through the boundary links that
+// visits each boundary point once, and the current edge read from its facet.
+void expect_invariants(const DigitisedPointSet& s) {
+    const int m = s.face_count();
+    for (int k = 1; k <= m; ++k) {
+        const auto& f = s.faces[static_cast<std::size_t>(k)];
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GE(f[c], 1);
+            EXPECT_LE(f[c], s.point_count());
+        }
+        for (int e = 1; e <= 3; ++e) {
+            const int w = f[static_cast<std::size_t>(e + 2)];
+            if (w == 0)
+                continue;
+            ASSERT_GE(w, 1);
+            ASSERT_LE(w, m);
+            const auto& g = s.faces[static_cast<std::size_t>(w)];
+            // w runs the shared edge the other way and records k across it.
+            const int a = f[static_cast<std::size_t>(e - 1)], b = f[static_cast<std::size_t>(e % 3)];
+            bool found = false;
+            for (int ge = 1; ge <= 3; ++ge)
+                if (g[static_cast<std::size_t>(ge - 1)] == b && g[static_cast<std::size_t>(ge % 3)] == a) {
+                    EXPECT_EQ(g[static_cast<std::size_t>(ge + 2)], k) << "facet " << k << " edge " << e;
+                    found = true;
+                }
+            EXPECT_TRUE(found) << "facet " << k << " edge " << e;
+        }
+    }
+    if (s.selected_face >= 1) {
+        const auto& f = s.faces[static_cast<std::size_t>(s.selected_face)];
+        EXPECT_EQ(s.edge_start, f[static_cast<std::size_t>(s.selected_edge % 3)]);
+        EXPECT_EQ(s.edge_end, f[static_cast<std::size_t>(s.selected_edge - 1)]);
+    }
+}
+
+std::vector<int> ring_from(const DigitisedPointSet& s, int start) {
+    std::vector<int> out{start};
+    int p = s.boundary_links[static_cast<std::size_t>(start)][0];
+    while (p != start && out.size() <= static_cast<std::size_t>(s.point_count())) {
+        out.push_back(p);
+        p = s.boundary_links[static_cast<std::size_t>(p)][0];
+    }
+    return out;
+}
+
+class FacetGrowthTest : public ::testing::Test {
+protected:
+    DigitisedPointSet s;
+    std::int32_t index = 0;
+    GrowthResult add(double x, double y, double z) { return sections::grow_with_new_point(s, at(x, y, z), 25.0, index); }
+    void four_points() {
+        ASSERT_EQ(add(0, 0, 0), GrowthResult::added);
+        ASSERT_EQ(add(100, 0, 0), GrowthResult::added);
+        sections::start_two_point_segment(s);
+        ASSERT_EQ(add(0, 100, 0), GrowthResult::added);
+        ASSERT_EQ(add(30, 30, 100), GrowthResult::added);
+    }
+};
+
+TEST_F(FacetGrowthTest, TheTetrahedronSequenceClosesTheSurfaceOnce) {
+    four_points();
+    ASSERT_EQ(s.face_count(), 2);
+    EXPECT_EQ(s.faces[1], (sections::DigitisedFace{1, 2, 3, 0, 2, 0}));
+    EXPECT_EQ(s.faces[2], (sections::DigitisedFace{3, 2, 4, 1, 0, 0}));
+    EXPECT_EQ(ring_from(s, 1), (std::vector<int>{1, 2, 4, 3}));
+    EXPECT_EQ(s.edge_start, 4);
+    EXPECT_EQ(s.edge_end, 2);
+    expect_invariants(s);
+
+    EXPECT_EQ(sections::close_onto_point(s, 1), GrowthResult::added);
+    EXPECT_EQ(s.faces[3][0], 4);
+    EXPECT_EQ(s.faces[3][1], 2);
+    EXPECT_EQ(s.faces[3][2], 1);
+    EXPECT_EQ(s.boundary_links[2], (std::array<std::int32_t, 2>{1, 1}));
+    EXPECT_EQ(ring_from(s, 1), (std::vector<int>{1, 4, 3}));
+    EXPECT_EQ(s.edge_start, 4);
+    EXPECT_EQ(s.edge_end, 1);
+    expect_invariants(s);
+
+    EXPECT_EQ(sections::close_onto_point(s, 3), GrowthResult::closed);
+    EXPECT_EQ(s.face_count(), 4);
+    EXPECT_EQ(s.surface_closed, 1);
+    EXPECT_EQ(s.selected_face, 0);
+    expect_invariants(s);
+    for (int k = 1; k <= 4; ++k)
+        for (int e = 3; e < 6; ++e)
+            EXPECT_NE(s.faces[static_cast<std::size_t>(k)][static_cast<std::size_t>(e)], 0);
+    // Every facet's normal points out of the closed body (the same winding).
+    const std::array<double, 3> centre{32.5, 32.5, 25.0};
+    int positive = 0;
+    for (int k = 1; k <= 4; ++k) {
+        const auto& f = s.faces[static_cast<std::size_t>(k)];
+        const auto& n = s.face_normals[static_cast<std::size_t>(k)];
+        const auto& p = s.points[static_cast<std::size_t>(f[0])];
+        positive += (p[0] - centre[0]) * n[0] + (p[1] - centre[1]) * n[1] + (p[2] - centre[2]) * n[2] > 0;
+    }
+    EXPECT_TRUE(positive == 0 || positive == 4);
+}
+
+TEST_F(FacetGrowthTest, RefusalsChangeNothing) {
+    ASSERT_EQ(add(0, 0, 0), GrowthResult::added);
+    ASSERT_EQ(add(100, 0, 0), GrowthResult::added);
+    sections::start_two_point_segment(s);
+    // A third point on the line of the first two.
+    EXPECT_EQ(add(200, 0, 0), GrowthResult::refused);
+    EXPECT_EQ(s.point_count(), 2);
+    EXPECT_EQ(s.face_count(), 0);
+    ASSERT_EQ(add(0, 100, 0), GrowthResult::added);
+    ASSERT_EQ(add(30, 30, 100), GrowthResult::added);
+    const DigitisedPointSet before = s;
+    auto same = [&] {
+        EXPECT_EQ(s.faces, before.faces);
+        EXPECT_EQ(s.boundary_links, before.boundary_links);
+        EXPECT_EQ(s.edge_start, before.edge_start);
+        EXPECT_EQ(s.edge_end, before.edge_end);
+        EXPECT_EQ(s.point_count(), before.point_count());
+    };
+    EXPECT_EQ(add(35, 30, 100), GrowthResult::too_close);  // 5 from point 4
+    same();
+    EXPECT_EQ(add(60, 60, 0), GrowthResult::added);  // 37 from point 3 and 4: a facet on edge 4 -> 2
+    EXPECT_EQ(s.face_count(), 3);
+}
+
+TEST_F(FacetGrowthTest, ClosingRefusesTheEdgeEndsInteriorPointsAndNonNeighbours) {
+    four_points();
+    ASSERT_EQ(sections::close_onto_point(s, 1), GrowthResult::added);
+    const DigitisedPointSet before = s;
+    // The current edge runs 4 -> 1; point 2 is interior (links equal).
+    for (int p : {4, 1, 2, 0, 9})
+        EXPECT_EQ(sections::close_onto_point(s, p), GrowthResult::refused) << p;
+    EXPECT_EQ(s.faces, before.faces);
+    EXPECT_EQ(s.boundary_links, before.boundary_links);
+}
+
+TEST_F(FacetGrowthTest, EdgeAndFacetPicksDecodeOnlyToExistingParts) {
+    four_points();
+    const int nodes = 7;
+    sections::EdgePick pick;
+    // Edge e of facet k is named nodes + 2000 + 3k + (e - 1).
+    ASSERT_TRUE(sections::decode_edge_pick(s, nodes, nodes + 2000 + 3 * 1 + 2, pick));
+    EXPECT_EQ(pick.face, 1);
+    EXPECT_EQ(pick.edge, 3);
+    EXPECT_FALSE(sections::decode_edge_pick(s, nodes, nodes + 2000 + 3 * 3, pick));  // facet 3 does not exist
+    EXPECT_FALSE(sections::decode_edge_pick(s, nodes, nodes + 1500, pick));
+    EXPECT_TRUE(sections::decode_edge_pick(s, nodes, nodes + 1001, pick));  // the segment
+    EXPECT_EQ(pick.face, 0);
+
+    sections::select_edge(s, {1, 3});
+    EXPECT_EQ(s.edge_start, 1);
+    EXPECT_EQ(s.edge_end, 3);
+    expect_invariants(s);
+
+    EXPECT_EQ(sections::decode_facet_pick(s, nodes, nodes + 2002), 2);
+    EXPECT_EQ(sections::decode_facet_pick(s, nodes, nodes + 2003), 0);
+    // Facet 2 has edge 1 shared and edge 2 open: the click makes edge 2 current.
+    ASSERT_TRUE(sections::select_facet(s, 2));
+    EXPECT_EQ(s.selected_edge, 2);
+    EXPECT_EQ(s.edge_start, 4);
+    EXPECT_EQ(s.edge_end, 2);
+}
+
+TEST_F(FacetGrowthTest, DeletingTheLastFacetRestoresTheRingAndTheNextFacetGrowsAgain) {
+    four_points();
+    const auto links_before = s.boundary_links;
+    ASSERT_EQ(sections::close_onto_point(s, 1), GrowthResult::added);
+    ASSERT_TRUE(sections::delete_last_facet(s));
+    EXPECT_EQ(s.face_count(), 2);
+    EXPECT_EQ(s.point_count(), 4);  // the closing facet added no point
+    EXPECT_EQ(s.boundary_links, links_before);
+    EXPECT_EQ(s.faces[1][3], 0);   // facet 1 no longer records the deleted facet
+    EXPECT_EQ(s.selected_face, 0);
+    EXPECT_EQ(s.surface_closed, 0);
+    // The facet that added point 4 takes the point with it.
+    ASSERT_TRUE(sections::delete_last_facet(s));
+    EXPECT_EQ(s.point_count(), 3);
+    EXPECT_EQ(ring_from(s, 1), (std::vector<int>{1, 2, 3}));
+    // With one facet left, the points and facets go.
+    ASSERT_TRUE(sections::delete_last_facet(s));
+    EXPECT_EQ(s.point_count(), 0);
+    EXPECT_EQ(s.face_count(), 0);
+}
+
+TEST(SnapPointIndexTest, RoundedDistanceHalvesToEvenAndTheFirstInIndexOrderWins) {
+    DigitisedPointSet s;
+    s.add_point(at(24.6, 0, 0));
+    s.add_point(at(24.4, 0, 0));
+    s.add_point(at(1, 0, 0));
+    EXPECT_EQ(sections::snap_point_index(s, {0, 0, 0}, 25.0), 2);  // 24.6 rounds to 25, not below
+    EXPECT_EQ(sections::snap_point_index(s, {0, 0, 0}, 1.0), 0);   // 1 rounds to 1
+    DigitisedPointSet half;
+    half.add_point(at(24.5, 0, 0));  // 24.5 rounds to 24 (even)
+    EXPECT_EQ(sections::snap_point_index(half, {0, 0, 0}, 25.0), 1);
+}
+
+} // namespace

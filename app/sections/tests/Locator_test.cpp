@@ -1,0 +1,113 @@
+// The locator window on real widgets: the not-XOR pictures (a redraw leaves them
+// as they were), the baseline digitised with two clicks, the look-at drag that
+// pans the 3-D view, and the clip refusal.
+#include "app/sections/Form_locator.h"
+
+#include "app/sections/LocatorGeometry.h"
+#include "app/sections/SectionsHost.h"
+#include "app/view3d/SectionView.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/scene/ViewRecord.h"
+#include "app/scene/WorldDisplay.h"
+#include "platform/ScriptedUiServices.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LocatorTest : public ::testing::Test {
+protected:
+    platform::ScopedScriptedUi ui;
+    std::unique_ptr<sections::Form_locator> form;
+    int repaints = 0;
+
+    void SetUp() override {
+        sections::reset_section_state();
+        view3d::reset_view_state();
+        view3d::reset_view_interaction();
+        view3d::current_view() = view3d::ViewRecord{};
+        view3d::world_display().ModelMin = {0, 0, -200};
+        view3d::world_display().ModelMax = {1000, 1000, 0};
+        view3d::view_rendering().viewer_world = {500, -500, 300};
+        view3d::view_rendering().centre_world = {500, 500, -100};
+        sections::sections_host() = {};
+        sections::sections_host().request_repaint = [this] { ++repaints; };
+        form = std::make_unique<sections::Form_locator>();
+        form->display_locator_form();
+    }
+    void TearDown() override {
+        form.reset();
+        view3d::close_section_view_windows();
+        sections::sections_host() = {};
+    }
+    static int count(const QImage& image, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == (colour | 0xFF000000u);
+        return n;
+    }
+};
+
+TEST_F(LocatorTest, RedrawingTheViewLeavesThePicturesAsTheyWere) {
+    const QImage plan = form->Picture_locator_plan->image().copy();
+    EXPECT_GT(count(plan, 0x0000FF), 20);   // the blue view vector
+    EXPECT_GT(count(plan, 0x000000), 100);  // the model's extent
+    form->display_current_view_direction();
+    EXPECT_EQ(form->Picture_locator_plan->image(), plan);
+    // The view moves: the old vector goes, the new one is drawn.
+    view3d::view_rendering().centre_world = {200, 500, -100};
+    form->display_current_view_direction();
+    view3d::view_rendering().centre_world = {500, 500, -100};
+    form->display_current_view_direction();
+    EXPECT_EQ(form->Picture_locator_plan->image(), plan);
+}
+
+TEST_F(LocatorTest, TwoClicksDigitiseANewBaselineAndTheSectionWindowOpens) {
+    form->menu_digitise_section->trigger();
+    EXPECT_EQ(ui->messages().back(), "Click on start and end points for the new section baseline");
+    const auto& st = sections::locator_state();
+    const auto a = sections::plan_twips(st, 100, 100), b = sections::plan_twips(st, 900, 900);
+    form->plan_mouse_down(a[0], a[1], Qt::LeftButton);
+    form->plan_mouse_move(b[0], b[1], Qt::NoButton);
+    form->plan_mouse_down(b[0], b[1], Qt::LeftButton);
+    const auto& s = sections::section_definition();
+    EXPECT_NEAR(s.X1, 100, 2);
+    EXPECT_NEAR(s.Y2, 900, 2);
+    EXPECT_NEAR(s.LineAzimuth, 45, 0.5);
+    EXPECT_EQ(s.Top, 0.0);
+    EXPECT_EQ(s.Bottom, -200.0);
+    EXPECT_TRUE(sections::section_windows().section_defined);
+    EXPECT_EQ(form->menu_digitise_section->text(), "Digitise Section Baseline");
+    EXPECT_NE(view3d::section_view_window(1), nullptr);
+    // The rubber band was erased: no red line is left where it ran, once the
+    // section outline (drawn on the next view update) is taken away.
+    form->display_current_view_direction();
+    EXPECT_GT(count(form->Picture_locator_plan->image(), 0xFF0000), 20);
+}
+
+TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
+    const auto& st = sections::locator_state();
+    const auto look = sections::plan_twips(st, 500, 500);
+    form->plan_mouse_down(look[0] + 20, look[1], Qt::LeftButton);
+    EXPECT_TRUE(view3d::view_interaction().panning);
+    const auto to = sections::plan_twips(st, 600, 500);
+    form->plan_mouse_move(to[0], to[1], Qt::LeftButton);
+    EXPECT_NEAR(view3d::current_view().PanX, -100.0 * view3d::world_display().WorldScale, 5.0);
+    EXPECT_EQ(repaints, 1);
+    form->plan_mouse_up(Qt::LeftButton);
+    EXPECT_FALSE(view3d::view_interaction().panning);
+}
+
+TEST_F(LocatorTest, ClippingALineOutsideTheModelIsRefused) {
+    auto& s = sections::section_definition();
+    s.X1 = 2000, s.Y1 = 0, s.X2 = 2000, s.Y2 = 100, s.Top = 0, s.Bottom = -100;
+    sections::derive_baseline(s);
+    form->menu_celip_section_baseline->trigger();
+    EXPECT_EQ(ui->messages().back(), "The current section line does not pass through the model window");
+    EXPECT_EQ(s.X1, 2000.0);
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// Print # zone layout and Input # fields, worked out by hand from the runtime's
+// rules (base/PrintZones.h).
+#include "base/PrintZones.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Column (1-based) at which `needle` starts in `line`.
+std::size_t column_of(const std::string& line, const std::string& needle) {
+    const auto at = line.find(needle);
+    return at == std::string::npos ? 0 : at + 1;
+}
+
+TEST(PrintZonesTest, ItemsStartAtTheNextZoneAfterTheItemBefore) {
+    // The digitised point line of the file format's own example.
+    base::PrintLine line;
+    line.number(512.5).number(70.25).number(-12.5).number(std::int32_t{0}).number(std::int32_t{0}).text("Contact A");
+    const std::string& s = line.str();
+    EXPECT_EQ(column_of(s, " 512.5 "), 1u);
+    EXPECT_EQ(column_of(s, " 70.25 "), 15u);
+    EXPECT_EQ(column_of(s, "-12.5 "), 29u);
+    EXPECT_EQ(s.substr(42, 3), " 0 ");
+    EXPECT_EQ(s.substr(56, 3), " 0 ");
+    EXPECT_EQ(column_of(s, "Contact A"), 71u);
+    EXPECT_EQ(s.size(), 70u + 9u);
+}
+
+TEST(PrintZonesTest, LongItemsPushTheNextOneAZoneOnAndEmptyItemsTakeTheirZone) {
+    struct Case {
+        std::vector<std::string> items;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"12345678901234", "x"}, "12345678901234x"},                       // exactly one zone: next at 15
+        {{"123456789012345", "x"}, "123456789012345" + std::string(13, ' ') + "x"},  // 15 wide: next at 29
+        {{"", "x"}, std::string(14, ' ') + "x"},                             // an empty item keeps its zone
+        {{"a", "", "b"}, "a" + std::string(27, ' ') + "b"},
+        {{"only"}, "only"},
+    };
+    for (const Case& c : cases) {
+        base::PrintLine line;
+        for (const auto& item : c.items)
+            line.text(item);
+        EXPECT_EQ(line.str(), c.expected);
+    }
+}
+
+TEST(PrintZonesTest, NumbersUseTheStrFormWithOneBlankAfter) {
+    base::PrintLine line;
+    line.number(0.025).number(1.0e20).number(0.1f);
+    EXPECT_EQ(line.str(), " .025" + std::string(9, ' ') + " 1E+20" + std::string(8, ' ') + " .1 ");
+}
+
+TEST(InputFieldsTest, FieldsFollowInputRules) {
+    base::InputFields in("  1.5 ,2 3\r\nname, with comma\r\n\"quoted, text\",7\r\n\r\nlast line\r\n");
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 1.5);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 2.0);   // ended by the comma
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 3.0);   // a blank ends a number
+    EXPECT_EQ(in.text_field(), "name");            // a comma ends a text
+    EXPECT_EQ(in.text_field(), "with comma");
+    EXPECT_EQ(in.text_field(), "quoted, text");    // quotes keep the comma
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 7.0);
+    EXPECT_EQ(in.line(), "");                      // the empty line
+    EXPECT_EQ(in.line(), "last line");
+    EXPECT_TRUE(in.at_end());
+    EXPECT_EQ(in.line(), "");
+}
+
+TEST(InputFieldsTest, NonNumbersAndNonFiniteValuesAreFlagged) {
+    struct Case {
+        const char* text;
+        double value;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"abc", 0.0, false}, {"12abc", 12.0, true}, {"-.5", -0.5, true}, {"1e999", 0.0, false}, {"", 0.0, false},
+    };
+    for (const Case& c : cases) {
+        base::InputFields in(c.text);
+        bool ok = !c.ok;
+        EXPECT_DOUBLE_EQ(in.number_field(&ok), c.value) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+}
+
+TEST(InputFieldsTest, LineReadsTheRestOfTheLineWholeWithAnyLineEnd) {
+    base::InputFields in("a,b\nc\rd");
+    EXPECT_EQ(in.line(), "a,b");
+    EXPECT_EQ(in.line(), "c");
+    EXPECT_FALSE(in.line_is_done());
+    EXPECT_EQ(in.line(), "d");
+    EXPECT_TRUE(in.line_is_done());
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// Convolution filter design: symmetric weights reproduce their sampled
+// response through numpy's FFT; asymmetric weights applied as a correlation
+// give a derivative of a sinusoid with the FFT mode's sign and full gain; the
+// statuses of indices without a kernel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numlib/transforms/FilterRecord.h"
+#include "numlib/transforms/Kernels.h"
+#include "quantrel.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+struct Design {
+    int32_t filter, iopt1 = 0, iopt2 = 0;
+    float lf = 0, hf = 0, p1 = 0, p2 = 0, p3 = 0;
+    double dx = 1, dy = 1;
+    float angle = 0;
+    int32_t status = 99;
+    std::vector<float> run(int32_t nx, int32_t ny)
+    {
+        std::vector<float> coef(static_cast<std::size_t>(nx) * ny, -7.0f);
+        CALC_FILTER_COEFFICIENTS(&filter, &iopt1, &iopt2, &lf, &hf, &p1, &p2, &p3, &dx, &dy, &angle, &nx, &ny,
+                                 coef.data(), &status);
+        return coef;
+    }
+};
+
+TEST(ConvolutionDesignTest, SymmetricWeightsReproduceTheSampledResponse)
+{
+    Design d{101};
+    d.p1 = 1.5f;  // continuation by 1.5 cells
+    const int32_t n = 13, m = (n - 1) / 2 + 1;
+    const auto quarter = d.run(n, n);
+    ASSERT_EQ(d.status, 0);
+    testsupport::TempDir dir;
+    std::ostringstream script;
+    script.precision(9);
+    script << "import numpy as np\nm = " << m << "\nq = np.array([";
+    for (int k = 0; k < m * m; ++k)  // the quarter plane; the rest of the array is not written
+        script << quarter[static_cast<std::size_t>(k)] << ",";
+    EXPECT_EQ(quarter[static_cast<std::size_t>(m * m)], -7.0f);
+    script << "]).reshape(m, m)  # q[j, i]\n"
+              "n = 2 * m - 1\nfull = np.zeros((n, n))\n"
+              "for j in range(-m + 1, m):\n"
+              "    for i in range(-m + 1, m):\n"
+              "        full[j % n, i % n] = q[abs(j), abs(i)]\n"
+              "r = np.fft.fft2(full)\n"
+              "for j in range(m):\n"
+              "    print(' '.join('%.7f %.7f' % (r[j, i].real, r[j, i].imag) for i in range(m)))\n";
+    const auto out = oracle::run_python(dir, script.str());
+    ASSERT_TRUE(out.has_value()) << "python3-numpy is missing, or the script failed:\n" << script.str();
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(m));
+    transforms::TrsParameterBlock r;
+    r.params[0] = 1.5f;
+    for (int j = 0; j < m; ++j) {
+        std::istringstream in(lines[static_cast<std::size_t>(j)]);
+        for (int i = 0; i < m; ++i) {
+            double re, im;
+            in >> re >> im;
+            const double want = transforms::fft_continuation(r, double(i) / n, double(j) / n);
+            EXPECT_NEAR(re, want, 1e-5) << i << ',' << j;
+            EXPECT_NEAR(im, 0.0, 1e-6);
+        }
+    }
+}
+
+TEST(ConvolutionDesignTest, AsymmetricDerivativeHasTheFftSignAndFullGain)
+{
+    // d/dx of sin(2 pi f x) on cells of 25 m, f = 3/21 cycles per cell, the
+    // weights applied as a correlation at the stencil's centre.
+    Design d{204};
+    d.p1 = 1.0f;     // order
+    d.angle = 90.0f; // along x
+    d.dx = d.dy = 25.0;
+    const int32_t n = 21, h = 10;
+    const auto w = d.run(n, n);
+    ASSERT_EQ(d.status, 0);
+    const double f = 3.0 / 21.0;
+    for (double x0 : {0.0, 0.3, 5.0}) {
+        double s = 0.0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                s += w[static_cast<std::size_t>(j) * n + i] * std::sin(2 * M_PI * f * (x0 + i - h));
+        const double want = 2 * M_PI * f / 25.0 * std::cos(2 * M_PI * f * x0);
+        EXPECT_NEAR(s, want, 1e-4 * 2 * M_PI * f / 25.0) << x0;
+    }
+    // The same along y, row 1 the southern row: a northward slope is positive.
+    d.angle = 0.0f;
+    const auto wy = d.run(n, n);
+    double s = 0.0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            s += wy[static_cast<std::size_t>(j) * n + i] * std::sin(2 * M_PI * f * (j - h));
+    EXPECT_NEAR(s, 2 * M_PI * f / 25.0, 1e-4 * 2 * M_PI * f / 25.0);
+}
+
+TEST(ConvolutionDesignTest, IndicesWithoutAKernelGiveTheIdentity)
+{
+    for (int32_t filter : {108, 112, 150}) {
+        Design d{filter};
+        const auto w = d.run(5, 5);
+        EXPECT_EQ(d.status, -3002) << filter;
+        EXPECT_NEAR(w[0], 1.0f, 1e-6) << filter;
+        EXPECT_NEAR(w[1], 0.0f, 1e-6) << filter;
+    }
+    Design smooth{100};
+    smooth.iopt1 = 1;
+    smooth.iopt2 = 1;  // the residual of the smoothing: the stencil sums to 0
+    const auto w = smooth.run(7, 7);
+    EXPECT_EQ(smooth.status, 0);
+    double sum = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            sum += w[static_cast<std::size_t>(j) * 4 + i] * (i ? 2 : 1) * (j ? 2 : 1);
+    EXPECT_NEAR(sum, 0.0, 1e-6);
+}
+
+} // namespace

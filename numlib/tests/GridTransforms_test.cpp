@@ -1,0 +1,521 @@
+// Grid transforms: FOURN against numpy's FFT, kernel values at chosen
+// wavenumbers, the driver's continuation, derivative and reduction to the pole
+// of buried dipoles against their analytic fields and GMT's grdfft, the power
+// spectrum against the kernel, the log's names, and the refusals (each with its
+// status, no output and no scratch file left).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numlib/tests/GridProcTesting.h"
+#include "numlib/transforms/FilterRecord.h"
+#include "numlib/transforms/Kernels.h"
+#include "numlib/transforms/TransformDriver.h"
+#include "quantrel.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using gridproc_test::Headers;
+using gridproc_test::Lattice;
+
+TEST(FournTest, SameAsNumpyUnnormalisedTransforms)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        std::vector<int32_t> nn;
+        int32_t isign;
+    };
+    for (const Case& c : {Case{{8, 16}, 1}, Case{{8, 16}, -1}, Case{{4, 8, 2}, 1}, Case{{12}, 1}, Case{{1, 8}, -1}}) {
+        int64_t total = 1;
+        for (int32_t n : c.nn)
+            total *= n;
+        std::vector<float> data(static_cast<std::size_t>(2 * total));
+        std::mt19937 random(static_cast<unsigned>(total));
+        std::uniform_real_distribution<float> u(-1, 1);
+        for (float& v : data)
+            v = u(random);
+        std::ostringstream text;
+        text.precision(9);
+        for (float v : data)
+            text << v << '\n';
+        const std::string input = dir.write("in.txt", text.str());
+        std::string shape;
+        for (auto it = c.nn.rbegin(); it != c.nn.rend(); ++it)
+            shape += std::to_string(*it) + ",";
+        const std::string script = "import numpy as np\n"
+                                   "v = np.loadtxt('" + input + "').astype(np.float64)\n"
+                                   "a = (v[0::2] + 1j * v[1::2]).reshape((" + shape + "))\n"
+                                   "r = np.fft.ifftn(a) * a.size if " + std::to_string(c.isign) + " > 0 else np.fft.fftn(a)\n"
+                                   "for z in r.ravel(): print('%.9g %.9g' % (z.real, z.imag))\n";
+        const auto out = oracle::run_python(dir, script);
+        ASSERT_TRUE(out.has_value()) << "python3-numpy is missing";
+        const auto lines = oracle::lines_of(*out);
+        ASSERT_EQ(static_cast<int64_t>(lines.size()), total);
+        const int32_t ndim = static_cast<int32_t>(c.nn.size());
+        FOURN(data.data(), &ndim, c.nn.data(), &c.isign);
+        for (int64_t k = 0; k < total; ++k) {
+            double re, im;
+            std::istringstream(lines[static_cast<std::size_t>(k)]) >> re >> im;
+            EXPECT_NEAR(data[static_cast<std::size_t>(2 * k)], re, 1e-4 * total);
+            EXPECT_NEAR(data[static_cast<std::size_t>(2 * k + 1)], im, 1e-4 * total);
+        }
+    }
+}
+
+TEST(FournTest, NothingForNoDimensionOrAZeroLengthAndARoundTripScales)
+{
+    std::vector<float> data = {1, 2, 3, 4, 5, 6, 7, 8};
+    const auto before = data;
+    const int32_t zero = 0, one = 1, two = 2, plus = 1, minus = -1;
+    const int32_t lengths0[1] = {0};
+    FOURN(data.data(), &zero, lengths0, &plus);
+    EXPECT_EQ(data, before);
+    FOURN(data.data(), &one, lengths0, &plus);
+    EXPECT_EQ(data, before);
+    const int32_t lengths[2] = {2, 2};
+    FOURN(data.data(), &two, lengths, &plus);
+    FOURN(data.data(), &two, lengths, &minus);
+    for (std::size_t k = 0; k < data.size(); ++k)
+        EXPECT_NEAR(data[k], 4.0f * before[k], 1e-5);
+    // A single one at the first element transforms to all (1, 0).
+    std::vector<float> impulse(2 * 16, 0.0f);
+    impulse[0] = 1;
+    const int32_t n16[1] = {16};
+    FOURN(impulse.data(), &one, n16, &plus);
+    for (std::size_t k = 0; k < 16; ++k) {
+        EXPECT_FLOAT_EQ(impulse[2 * k], 1.0f);
+        EXPECT_FLOAT_EQ(impulse[2 * k + 1], 0.0f);
+    }
+}
+
+TEST(KernelTest, ValuesAtChosenWavenumbers)
+{
+    transforms::TrsParameterBlock r;
+    // Zero wavenumber.
+    EXPECT_EQ(transforms::fft_rolloff(r, 0, 0), 1.0);
+    r.options[1] = 1;
+    EXPECT_EQ(transforms::fft_rolloff(r, 0, 0), 0.0);
+    r.options[1] = 0;
+    EXPECT_EQ(transforms::fft_continuation(r, 0, 0), 1.0);
+    r.params[0] = 1.0f;
+    EXPECT_EQ(transforms::fft_vertical_derivative(r, 0, 0), 0.0);
+    EXPECT_EQ(transforms::fft_integration(r, 0, 0), 1.0);
+    EXPECT_EQ(transforms::fft_tensor_transform(r, 0, 0), 0.0);
+    EXPECT_EQ(transforms::fft_reduce_to_pole(r, 0, 0), std::complex<double>(1, 0));
+    EXPECT_NEAR(transforms::fft_pseudo_gravity(r, 0, 0).real(), 1.0 / (2 * M_PI), 1e-15);
+    EXPECT_EQ(transforms::fft_phase_flip(r, 0, 0), std::complex<double>(0, 0));
+    EXPECT_EQ(transforms::fft_rtp_derivative(r, 0, 0), std::complex<double>(0, 0));
+    // Downward continuation is capped at 20.
+    r.params[0] = -2.0f;
+    EXPECT_EQ(transforms::fft_continuation(r, 0.4, 0.0), 20.0);
+    r.params[0] = 3.0f;
+    EXPECT_NEAR(transforms::fft_continuation(r, 0.1, 0.0), std::exp(-3.0 * 2 * M_PI * 0.1), 1e-12);
+    // Roll-off: flat to 0.4375, half at 0.46875, 0 at 0.5; sinc^2 at 0.5.
+    r.options = {0, 0, 0};
+    EXPECT_EQ(transforms::fft_rolloff(r, 0.4375, 0), 1.0);
+    EXPECT_NEAR(transforms::fft_rolloff(r, 0.46875, 0), 0.5, 1e-12);
+    EXPECT_NEAR(transforms::fft_rolloff(r, 0.5, 0), 0.0, 1e-12);
+    r.options = {2, 0, 0};
+    EXPECT_NEAR(transforms::fft_rolloff(r, 0.5, 0), std::pow(std::sin(M_PI / 2) / (M_PI / 2), 2), 1e-12);
+    // Strike: 15, 25, 30 and 45 degrees from the azimuth.
+    r = {};
+    r.params[0] = 30, r.params[1] = 10;
+    auto at = [&](double deg) {
+        return transforms::fft_strike(r, 0.2 * std::cos(deg * M_PI / 180), 0.2 * std::sin(deg * M_PI / 180));
+    };
+    EXPECT_NEAR(at(15), 0.0, 1e-12);
+    EXPECT_NEAR(at(25), (1 - std::sin(M_PI / 4)) / 2, 1e-6);
+    EXPECT_NEAR(at(30), 0.5, 1e-6);
+    EXPECT_NEAR(at(45), 1.0, 1e-12);
+    // Reduction to the pole with stabilisation at inclination 0: -1 everywhere but at 0.
+    r = {};
+    r.params[1] = 0.0f;
+    r.options[1] = 1;
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).real(), -1.0, 1e-6);
+    EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).imag(), 0.0, 1e-6);
+    // A phase flip at 90 degrees from its direction is 0.
+    r = {};
+    EXPECT_NEAR(transforms::fft_phase_flip(r, 0.1, 0.0).imag(), 0.0, 1e-9);
+    // The field's down component never falls below 0.01.
+    r = {};
+    r.params[1] = -0.3f;
+    transforms::direction_cosines(r);
+    EXPECT_EQ(r.field_direction[2], -static_cast<double>(0.01f));
+}
+
+TEST(GridTransformTest, LogAndPowerNames)
+{
+    struct Case {
+        const char* out;
+        const char* save;
+        int32_t filter;
+        const char* log;
+        const char* power;
+    };
+    for (const Case& c : {Case{"", "", 101, "trs_filter_101.log", "power"}, Case{"", "", 7, "trs_filter_007.log", "power"},
+                          Case{"/x/mag_QRtmp.grd", "", 101, "/x/mag_trs.log", "/x/mag_power"},
+                          Case{"/x/mag.b.grd", "", 101, "/x/mag.b_trs.log", "/x/mag.b_power"},
+                          Case{"result", "", 101, "result_trs.log", "result_power"},
+                          Case{"/my.dir/out", "", 101, "/my.dir/out_trs.log", "/my.dir/out_power"},
+                          Case{"~tmp1.grd", "/x/run.grd", 101, "/x/run_trs.log", "/x/run_power"}}) {
+        std::string log, power;
+        transforms::log_and_power_names(c.out, c.save, c.filter, log, power);
+        EXPECT_EQ(log, c.log) << c.out;
+        EXPECT_EQ(power, c.power) << c.out;
+    }
+}
+
+// ---- buried dipoles ------------------------------------------------------
+
+// Total-field anomaly (arbitrary units) of point dipoles magnetised along the
+// field (inclination, declination in degrees), observed `height` above the
+// plane z = 0 (x east, y north, z down), the dipoles at depth d.
+struct Dipole {
+    double x, y, depth, moment;
+};
+
+double dipole_field(const std::vector<Dipole>& dipoles, double inc, double dec, double x, double y, double height)
+{
+    const double i = inc * M_PI / 180, d = dec * M_PI / 180;
+    const double f[3] = {std::cos(i) * std::sin(d), std::cos(i) * std::cos(d), std::sin(i)};
+    double t = 0;
+    for (const Dipole& s : dipoles) {
+        const double r[3] = {x - s.x, y - s.y, -height - s.depth};
+        const double rr = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        const double mr = (f[0] * r[0] + f[1] * r[1] + f[2] * r[2]) / rr;
+        double b[3];
+        for (int k = 0; k < 3; ++k)
+            b[k] = s.moment * (3 * mr * r[k] / rr - f[k]) / (rr * rr * rr);
+        t += f[0] * b[0] + f[1] * b[1] + f[2] * b[2];
+    }
+    return t;
+}
+
+const std::vector<Dipole> kDipoles = {{3200, 3100, 600, 1e12}, {4300, 4400, 900, -6e11}, {2300, 4700, 500, 4e11}};
+const Lattice kLattice{257, 257, -2400.0, -2400.0, 50.0, 50.0, -2};
+
+struct TransformRun {
+    testsupport::TempDir dir;
+    std::string in, out;
+    std::unique_ptr<Headers> h;
+    float zmin = 0, zmax = 0;
+    int32_t status = 99;
+
+    explicit TransformRun(const std::function<float(double, double)>& f, const Lattice& l = kLattice)
+    {
+        in = gridproc_test::write_grid(dir, "in.grd", l, gridproc_test::ground_values(l, f));
+        out = dir.file("out.grd");
+        h = std::make_unique<Headers>(in);
+    }
+    int32_t run(int32_t filter, std::vector<float> params, int32_t imode = 1, int32_t npad = 10, int32_t itrend = 0,
+                std::vector<int32_t> iopt = {0, 0, 0}, int32_t iwin = 11, const std::string& outname = "")
+    {
+        params.resize(8);
+        iopt.resize(3);
+        const int32_t keep = 0;
+        const float hf = 0, lf = 0, azim = 0;
+        const std::string o = outname.empty() ? out : outname;
+        TRSD(in.c_str(), int32_t(in.size()), h->ih(), h->rh(), o.c_str(), int32_t(o.size()), &keep, "", 0, &filter,
+             &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt.data(), params.data(), &zmin, &zmax, &status);
+        return status;
+    }
+    std::vector<float> result(const Lattice& l = kLattice) const { return gridproc_test::read_ground(out, l); }
+};
+
+// RMS of (ours - truth) over the interior, relative to the RMS of the truth.
+double relative_rms(const std::vector<float>& ours, const std::function<double(double, double)>& truth,
+                    const Lattice& l, int margin)
+{
+    double e = 0, t = 0;
+    for (int r = margin; r < l.ny - margin; ++r)
+        for (int c = margin; c < l.nx - margin; ++c) {
+            const double v = truth(l.x0 + c * l.dx, l.y0 + r * l.dy);
+            const double d = ours[std::size_t(r) * l.nx + c] - v;
+            e += d * d;
+            t += v * v;
+        }
+    return std::sqrt(e / t);
+}
+
+TEST(GridTransformTest, UpwardContinuationOfDipolesMatchesTheirFieldHigherUp)
+{
+    TransformRun run([](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); });
+    ASSERT_EQ(run.run(101, {200.0f}), 0);
+    const auto ours = run.result();
+    EXPECT_LT(relative_rms(ours, [](double x, double y) { return dipole_field(kDipoles, 90, 0, x, y, 200); }, kLattice,
+                           50),
+              0.02);
+    // The log names the filter and ends; the power file sits beside the output.
+    const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("Continuation:\nDistance:   200.0000\n"), std::string::npos);
+    EXPECT_NE(log.find("call fftrsp\ncompute inverse fft\n"), std::string::npos);
+    EXPECT_EQ(log.substr(log.size() - 19), "Transform complete\n");
+    const auto power = oracle::lines_of(testsupport::TempDir::read(run.dir.file("out_power_Continuation.dat")));
+    ASSERT_EQ(power.size(), 256u);
+    EXPECT_EQ(power[0], "Radius      Power       Transformed");
+    // Ring ratios follow the kernel squared (distance 200 / 50 = 4 intervals).
+    for (int b : {10, 20, 40}) {
+        std::istringstream line(power[static_cast<std::size_t>(b + 1)]);
+        double radius, before, after;
+        line >> radius >> before >> after;
+        const double k = (b + 0.5) / 512.0;
+        EXPECT_NEAR(after / before, std::exp(-2 * 4.0 * 2 * M_PI * k), 0.1 * std::exp(-2 * 4.0 * 2 * M_PI * k)) << b;
+    }
+}
+
+// Writes the grid for GMT (x y z text through xyz2grd), runs grdfft with
+// `options` and returns its result in ground order.
+std::vector<float> gmt_grdfft(const testsupport::TempDir& dir, const std::vector<float>& ground, const Lattice& l,
+                              const std::string& options)
+{
+    std::ostringstream text;
+    text.precision(9);
+    for (int r = 0; r < l.ny; ++r)
+        for (int c = 0; c < l.nx; ++c)
+            text << l.x0 + c * l.dx << ' ' << l.y0 + r * l.dy << ' ' << ground[std::size_t(r) * l.nx + c] << '\n';
+    const std::string xyz = dir.write("gmt_in.xyz", text.str());
+    std::ostringstream region;
+    region << "-R" << l.x0 << '/' << l.x0 + (l.nx - 1) * l.dx << '/' << l.y0 << '/' << l.y0 + (l.ny - 1) * l.dy
+           << " -I" << l.dx;
+    const std::string in_nc = dir.file("gmt_in.nc"), out_nc = dir.file("gmt_out.nc");
+    const auto listing = oracle::run("gmt xyz2grd " + xyz + " " + region.str() + " -G" + in_nc + " && gmt grdfft " +
+                                     in_nc + " " + options + " -G" + out_nc + " && gmt grd2xyz " + out_nc +
+                                     " -ZBLa 2>/dev/null");
+    if (!listing)
+        return {};
+    std::vector<float> out;
+    std::istringstream in(*listing);
+    float v;
+    while (in >> v)
+        out.push_back(v);
+    return out;
+}
+
+TEST(GridTransformTest, ContinuationAndDerivativeAgreeWithGmtGrdfft)
+{
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); };
+    const auto ground = gridproc_test::ground_values(kLattice, field);
+    struct Case {
+        int32_t filter;
+        float param;
+        const char* gmt;
+        std::function<double(double, double)> truth;
+    };
+    const std::vector<Case> cases = {
+        {101, 200.0f, "-C200 -N+a",
+         [](double x, double y) { return dipole_field(kDipoles, 90, 0, x, y, 200); }},
+        {102, 1.0f, "-D -N+a",
+         [](double x, double y) {
+             return (dipole_field(kDipoles, 90, 0, x, y, -1) - dipole_field(kDipoles, 90, 0, x, y, 1)) / 2.0;
+         }},
+    };
+    for (const Case& c : cases) {
+        TransformRun run(field);
+        ASSERT_EQ(run.run(c.filter, {c.param}), 0) << c.filter;
+        const auto ours = run.result();
+        const auto gmt = gmt_grdfft(run.dir, ground, kLattice, c.gmt);
+        ASSERT_EQ(gmt.size(), ours.size()) << "gmt grdfft failed";
+        EXPECT_LT(relative_rms(ours, c.truth, kLattice, 50), 0.02) << c.filter;
+        EXPECT_LT(relative_rms(ours, [&](double x, double y) {
+                      return gmt[std::size_t(std::lround((y - kLattice.y0) / kLattice.dy)) * kLattice.nx +
+                                 std::size_t(std::lround((x - kLattice.x0) / kLattice.dx))];
+                  }, kLattice, 50),
+                  0.02)
+            << c.filter;
+    }
+}
+
+TEST(GridTransformTest, ReductionToThePoleMatchesThePoleField)
+{
+    const double inc = 55, dec = 20;
+    TransformRun run([&](double x, double y) { return float(dipole_field(kDipoles, inc, dec, x, y, 0)); });
+    ASSERT_EQ(run.run(201, {float(dec), float(inc), float(dec), float(inc)}), 0);
+    auto pole = [](double x, double y) { return dipole_field(kDipoles, 90, 0, x, y, 0); };
+    EXPECT_LT(relative_rms(run.result(), pole, kLattice, 50), 0.03);
+    // A mirrored direction does not reduce the field to the pole.
+    TransformRun mirrored([&](double x, double y) { return float(dipole_field(kDipoles, inc, dec, x, y, 0)); });
+    ASSERT_EQ(mirrored.run(201, {float(-dec), float(inc), float(-dec), float(inc)}), 0);
+    EXPECT_GT(relative_rms(mirrored.result(), pole, kLattice, 50), 0.2);
+    // Storage senses 1 and -2 give the same grid.
+    Lattice south = kLattice;
+    south.kx = 1;
+    TransformRun other([&](double x, double y) { return float(dipole_field(kDipoles, inc, dec, x, y, 0)); }, south);
+    ASSERT_EQ(other.run(201, {float(dec), float(inc), float(dec), float(inc)}), 0);
+    const auto a = run.result(), b = other.result(south);
+    double diff = 0, norm = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        diff += (a[k] - b[k]) * (a[k] - b[k]);
+        norm += a[k] * a[k];
+    }
+    EXPECT_LT(std::sqrt(diff / norm), 0.01);
+}
+
+TEST(GridTransformTest, HoleFillWritesTheFilledGrid)
+{
+    const Lattice l{40, 30, 0, 0, 10, 10, -2};
+    TransformRun run([](double x, double y) { return (x > 150 && x < 190 && y > 100 && y < 150) ? -1e32f : float(x + y); }, l);
+    ASSERT_GT(run.run(112, {}, 1, 0, 0, {0, 0, 0}), 0);
+    const auto out = run.result(l);
+    for (float v : out)
+        EXPECT_GT(v, -1e30f);
+}
+
+std::size_t scratch_files(const std::string& folder)
+{
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind('~', 0) == 0)
+            ++n;
+    return n;
+}
+
+TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
+{
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+    testsupport::ScopedEnv temp_env("TEMP", temp.path().string());
+    auto smooth = [](double x, double y) { return float(std::sin(x / 300) + std::cos(y / 200)); };
+    const Lattice small{64, 48, 0, 0, 25, 25, -2};
+    struct Case {
+        const char* what;
+        std::function<void(TransformRun&)> prepare;
+        int32_t filter;
+        std::vector<float> params;
+        int32_t imode, npad, iwin;
+        int32_t status;
+    };
+    const float nan = std::nanf("");
+    const std::vector<Case> cases = {
+        {"missing input", [](TransformRun& r) { std::filesystem::remove(r.in); r.h->ih()[0] = 9; }, 101, {100}, 1, 10, 11,
+         -1006},
+        {"storage sense 2", [](TransformRun& r) { r.h->ih()[5] = 2; }, 101, {100}, 1, 10, 11, -1001},
+        {"cell size 0", [](TransformRun& r) { r.h->rh()[4] = 0; }, 101, {100}, 1, 10, 11, -1001},
+        {"cell size NaN", [](TransformRun& r) { r.h->rh()[5] = std::nan(""); }, 101, {100}, 1, 10, 11, -1001},
+        {"NPAD 0", [](TransformRun&) {}, 101, {100}, 1, 0, 11, -1003},
+        {"NPAD 1e5", [](TransformRun&) {}, 101, {100}, 1, 100000, 11, -1003},
+        {"IWIN 0", [](TransformRun&) {}, 101, {100}, 1, 10, 0, -1010},
+        {"108 IWIN 48", [](TransformRun&) {}, 108, {}, 1, 10, 48, -1005},
+        {"108 IWIN 8", [](TransformRun&) {}, 108, {}, 1, 10, 8, -1005},
+        {"108 IWIN 512", [](TransformRun&) {}, 108, {}, 1, 10, 512, -1005},
+        {"filter 99", [](TransformRun&) {}, 99, {}, 1, 10, 11, -1010},
+        {"filter 300", [](TransformRun&) {}, 300, {}, 1, 10, 11, -1010},
+        {"NaN parameter", [](TransformRun&) {}, 101, {nan}, 1, 10, 11, -1010},
+        {"IMODE 2", [](TransformRun&) {}, 101, {100}, 2, 10, 11, -1010},
+        {"114 in convolution mode", [](TransformRun&) {}, 114, {100, 300, 50}, 0, 10, 11, -1010},
+        {"Euler", [](TransformRun&) {}, 107, {}, 1, 10, 11, -1018},
+        {"all dummies", [](TransformRun& r) {
+             gridproc_test::write_grid(r.dir, "in.grd", Lattice{64, 48, 0, 0, 25, 25, -2},
+                                       std::vector<float>(64 * 48, -1e32f));
+         }, 101, {100}, 1, 10, 11, -1016},
+    };
+    for (const Case& c : cases) {
+        TransformRun run(smooth, small);
+        c.prepare(run);
+        EXPECT_EQ(run.run(c.filter, c.params, c.imode, c.npad, 0, {0, 0, 0}, c.iwin), c.status) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(run.out)) << c.what;
+        const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+        EXPECT_EQ(log.rfind("Transform complete\n"), log.size() - 19) << c.what;
+        EXPECT_EQ(scratch_files(temp.path().string()), 0u) << c.what;
+    }
+    // An output in a missing or read-only folder.
+    TransformRun run(smooth, small);
+    EXPECT_EQ(run.run(101, {100}, 1, 10, 0, {0, 0, 0}, 11, run.dir.file("missing/out.grd")), -1027);
+    std::filesystem::create_directory(run.dir.file("ro"));
+    std::filesystem::permissions(run.dir.file("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(run.dir.file("ro").c_str(), W_OK) != 0)  // root may write anywhere
+        EXPECT_EQ(run.run(101, {100}, 1, 10, 0, {0, 0, 0}, 11, run.dir.file("ro/out.grd")), -1027);
+    std::filesystem::permissions(run.dir.file("ro"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(scratch_files(temp.path().string()), 0u);
+}
+
+TEST(GridTransformTest, TotalGradientAndTiltOfDipolesMatchTheirDerivatives)
+{
+    auto field = [](double x, double y, double h) { return dipole_field(kDipoles, 90, 0, x, y, h); };
+    const double e = 1.0;
+    auto gx = [&](double x, double y) { return (field(x + e, y, 0) - field(x - e, y, 0)) / (2 * e); };
+    auto gy = [&](double x, double y) { return (field(x, y + e, 0) - field(x, y - e, 0)) / (2 * e); };
+    auto gz = [&](double x, double y) { return (field(x, y, -e) - field(x, y, e)) / (2 * e); };
+    TransformRun total([&](double x, double y) { return float(field(x, y, 0)); });
+    ASSERT_EQ(total.run(106, {}), 0);
+    EXPECT_LT(relative_rms(total.result(), [&](double x, double y) {
+                  return std::sqrt(gx(x, y) * gx(x, y) + gy(x, y) * gy(x, y) + gz(x, y) * gz(x, y));
+              }, kLattice, 50),
+              0.03);
+    // Option 1: the tilt angle (degrees), compared where the gradient is not tiny.
+    TransformRun tilt([&](double x, double y) { return float(field(x, y, 0)); });
+    ASSERT_EQ(tilt.run(109, {}, 1, 10, 0, {0, 1, 0}), 0);
+    const auto t = tilt.result();
+    double worst = 0;
+    for (int r = 80; r < 180; r += 3)
+        for (int c = 80; c < 180; c += 3) {
+            const double x = kLattice.x0 + c * 50.0, y = kLattice.y0 + r * 50.0;
+            const double h = std::hypot(gx(x, y), gy(x, y));
+            const double truth = std::atan2(gz(x, y), h) * 180 / M_PI;
+            worst = std::max(worst, std::fabs(t[std::size_t(r) * kLattice.nx + c] - truth));
+        }
+    EXPECT_LT(worst, 3.0);
+    EXPECT_NE(testsupport::TempDir::read(tilt.dir.file("out_trs.log")).find("Tilt map      \n"), std::string::npos);
+}
+
+TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
+{
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+    testsupport::ScopedEnv temp_env("TEMP", temp.path().string());
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); };
+    const Lattice l{100, 80, 0, 0, 50, 50, -2};
+    TransformRun run(field, l);
+    const std::string stem = run.dir.file("save.grd");
+    auto transform = [&](int32_t keep) {
+        const int32_t filter = 101, npad = 5, iwin = 11, itrend = 0, imode = 1, iopt[3] = {};
+        const float params[8] = {100.0f}, hf = 0, lf = 0, azim = 0;
+        TRSD(run.in.c_str(), int32_t(run.in.size()), run.h->ih(), run.h->rh(), run.out.c_str(), int32_t(run.out.size()),
+             &keep, stem.c_str(), int32_t(stem.size()), &filter, &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt,
+             params, &run.zmin, &run.zmax, &run.status);
+        return testsupport::TempDir::read(run.dir.file("out_trs.log"));
+    };
+    const std::string padded = run.dir.file("save_trs_ext_005.grd"), fft = run.dir.file("save_trs_ext_005_fft.grd");
+    std::string log = transform(1);
+    ASSERT_EQ(run.status, 0);
+    ASSERT_TRUE(std::filesystem::exists(padded));
+    ASSERT_TRUE(std::filesystem::exists(fft));
+    const auto first = run.result(l);
+    log = transform(1);
+    EXPECT_NE(log.find("Read the existing padded grid file"), std::string::npos);
+    EXPECT_NE(log.find("Read the saved FFT coefficients"), std::string::npos);
+    EXPECT_EQ(run.result(l), first);
+    // Other values on the same lattice: both files are rebuilt.
+    gridproc_test::write_grid(run.dir, "in.grd", l, gridproc_test::ground_values(l, [&](double x, double y) {
+                                  return 2.0f * field(x, y);
+                              }));
+    log = transform(1);
+    EXPECT_NE(log.find("inconsistent with definitions, so it will be regenerated"), std::string::npos);
+    EXPECT_NE(log.find("mismatch in the definitions of the saved FFT grid file"), std::string::npos);
+    const auto doubled = run.result(l);
+    EXPECT_NEAR(doubled[4040], 2.0f * first[4040], 1e-3f * std::fabs(first[4040]) + 1e-6f);
+    // A saved padded grid one byte short is rebuilt.
+    std::filesystem::resize_file(padded, std::filesystem::file_size(padded) - 1);
+    log = transform(1);
+    EXPECT_NE(log.find("regenerated"), std::string::npos);
+    EXPECT_EQ(run.result(l), doubled);
+    // KEEP 0 removes both at the end.
+    transform(0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(std::filesystem::exists(padded));
+    EXPECT_FALSE(std::filesystem::exists(fft));
+    EXPECT_EQ(scratch_files(temp.path().string()), 0u);
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Wavenumber filtering of an FFT lattice by one filter of the catalogue, with
+// the radially averaged power spectrum before and after (POWER_SPECTRUM_FILE:
+// "Radius      Power       Transformed" and 255 lines of three E12.6 values,
+// rings of width 1/512 cycle per interval, 1-2-1 smoothed, ring 0 zeroed).
+#include <complex>
+#include <cstdint>
+#include <string>
+
+namespace transforms {
+
+// FFT_GRID_TRANSFORM on an nn1 x nn2 spectrum stored in rows of `nxfft`
+// complex values; `inorm` 1 divides by nn1 nn2 first. Writes the power file
+// when the record asks for it; false when that file cannot be written.
+bool fft_grid_transform(int32_t inorm, int32_t nn1, int32_t nn2, int32_t nxfft, int32_t ifilt,
+                        std::complex<float>* data);
+
+// The power-spectrum file's name from the record's stem and tag.
+std::string power_file_name();
+
+// WRITE_SPECTRUM_GRIDS: NAME_real.grd and NAME_imag.grd with the zero
+// wavenumber in the middle. False when a file cannot be written.
+bool write_spectrum_grids(const std::string& name, int32_t nx, int32_t ny, int32_t ixoff, int32_t iyoff,
+                          const double* rhdr, double dx, double dy, const std::complex<float>* data);
+
+} // namespace transforms
