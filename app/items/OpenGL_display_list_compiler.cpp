@@ -8,6 +8,7 @@
 #include "app/graphics/OpenGL_binary_models_textures.h"
 #include "app/items/OpenGL_binary_models_points.h"
 #include "app/items/OpenGL_binary_models_processors.h"
+#include "app/items/OpenGL_display_list_buffers.h"
 #include "app/items/OpenGL_display_list_interpretation.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_display_list_processors.h"
@@ -256,7 +257,46 @@ bool primitive_record(ThreeD_Graphic_Item& item, std::int32_t mode, std::int32_t
     return true;
 }
 
+// The item list being recorded, which a buffered mesh may split.
+struct ListRecording {
+    bool open = false;
+    std::int32_t head = 0;  // the item's list name
+};
+ListRecording& recording() {
+    static ListRecording r;
+    return r;
+}
+
+// Holds the recording open for the compile of one item; closed on every way out.
+class RecordingScope {
+public:
+    RecordingScope(bool open, std::int32_t head) : saved_(recording()) { recording() = {open, head}; }
+    ~RecordingScope() { recording() = saved_; }
+    RecordingScope(const RecordingScope&) = delete;
+    RecordingScope& operator=(const RecordingScope&) = delete;
+
+private:
+    ListRecording saved_;
+};
+
 } // namespace
+
+bool item_list_recording() { return recording().open && output_transform().active == 0; }
+
+bool record_buffered_mesh(const Module_OpenGL_graphics::MeshBlock& block, std::int32_t colour_mode) {
+    if (!item_list_recording()) return false;
+    Module_OpenGL_graphics::BufferedMesh mesh;
+    if (!Module_OpenGL_graphics::upload_mesh(block, colour_mode, mesh)) return false;
+    const GLuint next = glGenLists(1);
+    if (next == 0) {
+        Module_OpenGL_graphics::release_buffered_mesh(mesh);
+        return false;
+    }
+    glEndList();
+    list_continuations()[recording().head].push_back({mesh, next});
+    glNewList(next, GL_COMPILE);
+    return true;
+}
 
 void separate_primitive_runs() {
     if (output_transform().active != 0 || graphics::primitive_output() != graphics::PrimitiveOutput::Draw) return;
@@ -312,6 +352,7 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
             new_gl_list(item.glNumber);
             trace("gl list number " + std::to_string(item.glNumber));
             if (item.glNumber > 0) {
+                release_list_continuations(item.glNumber);
                 glNewList(static_cast<GLuint>(item.glNumber), GL_COMPILE);
                 trace("gl list created");
                 glPushAttrib(kAllAttributeBits);
@@ -346,6 +387,7 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
     }
 
     bool complete = true;
+    RecordingScope recording_scope(list_open, item.glNumber);
     const std::int32_t length =
         std::min<std::int32_t>(item.BinaryDataLength, static_cast<std::int32_t>(item.BinaryData.size()));
     try {

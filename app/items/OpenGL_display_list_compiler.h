@@ -14,6 +14,12 @@
 //                    into transform_output_buffer at its own position, positions
 //                    transformed, and nothing is drawn
 //
+// Large meshes: while an item's list is compiled, a mesh record big enough for a
+// buffer object of its own is drawn from one (OpenGL_display_list_buffers.h): its
+// bytes go straight from the record into the buffer, the list being recorded ends
+// there and the records after it go into a continuation list. The item keeps its
+// one list name; call_item_list draws the lot.
+//
 // Record groups: the primitives of a group kind (1100, 1101, 1130) or of a run of
 // oriented symbols are gathered into the MeshBuffer and drawn as one mesh when the
 // group ends (at the next kind record or code 0). A group holding colour records
