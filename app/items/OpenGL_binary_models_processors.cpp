@@ -190,6 +190,44 @@ std::vector<float> recomputed_normals(std::int32_t n, std::int32_t f, std::int32
     return normals;
 }
 
+// Gives back what the shared mesh's tables grew by for a record that then failed
+// (a face index outside its vertices, a short block): the tables keep their size
+// only for records that were read whole.
+class MeshGrowthGuard {
+public:
+    explicit MeshGrowthGuard(MeshBuffer& mesh)
+        : mesh_(mesh), sizes_{mesh.vertices.size(), mesh.normals.size(), mesh.colours.size(), mesh.faces.size(),
+                              mesh.texcoords.size()},
+          vertex_capacity_(mesh.vertex_capacity), face_capacity_(mesh.face_capacity) {}
+    MeshGrowthGuard(const MeshGrowthGuard&) = delete;
+    MeshGrowthGuard& operator=(const MeshGrowthGuard&) = delete;
+    ~MeshGrowthGuard() {
+        if (kept_) return;
+        give_back(mesh_.vertices, sizes_[0]);
+        give_back(mesh_.normals, sizes_[1]);
+        give_back(mesh_.colours, sizes_[2]);
+        give_back(mesh_.faces, sizes_[3]);
+        give_back(mesh_.texcoords, sizes_[4]);
+        mesh_.vertex_capacity = vertex_capacity_;
+        mesh_.face_capacity = face_capacity_;
+    }
+    void keep() { kept_ = true; }
+
+private:
+    template <class T>
+    static void give_back(std::vector<T>& table, std::size_t size) {
+        if (table.size() <= size) return;
+        table.resize(size);
+        table.shrink_to_fit();
+    }
+
+    MeshBuffer& mesh_;
+    std::array<std::size_t, 5> sizes_;
+    std::int32_t vertex_capacity_;
+    std::int32_t face_capacity_;
+    bool kept_ = false;
+};
+
 void report_mesh_failure(const std::exception& e) {
     platform::ui().message_box(std::string("Error in vertex array: ") + e.what(), platform::vbOKOnly, "");
 }
@@ -238,6 +276,7 @@ void process_polygon_records(std::int32_t mode, std::int16_t code, ThreeD_Graphi
         if (append && mesh.face_rows != corners)
             throw RecordError("record " + std::to_string(code) + " has faces of " + std::to_string(corners) +
                               " corners, which cannot join gathered faces of " + std::to_string(mesh.face_rows));
+        MeshGrowthGuard growth(mesh);
         if (!append) {
             mesh.vertex_count = 0;
             mesh.face_count = 0;
@@ -320,6 +359,7 @@ void process_polygon_records(std::int32_t mode, std::int16_t code, ThreeD_Graphi
                 has_colours ? std::span<const float>(mesh.colours.data(), 3 * nv) : std::span<const float>(),
                 colour_mode, transparency);
         }
+        growth.keep();
         status = 0;
         item.VertexCount = mesh.vertex_count;
         item.FaceCount = mesh.face_count;
@@ -356,6 +396,8 @@ void process_vertex_arrays(std::int32_t mode, ThreeD_Graphic_Item& item, std::in
             throw RecordError("textured record at byte " + std::to_string(code_position) + " is " +
                               std::to_string(length) + " bytes long where its counts and the item's texture make " +
                               std::to_string(expected));
+        // The counts must fit the bytes left in the item before any table grows for them.
+        cur.require(expected - 20);
         const bool copying = cur.copying();
         MeshBuffer& mesh = mesh_buffer();
         const bool gather = mode > 0 && !copying;
@@ -363,6 +405,7 @@ void process_vertex_arrays(std::int32_t mode, ThreeD_Graphic_Item& item, std::in
         if (append && mesh.face_rows != corners)
             throw RecordError("textured faces of 3 corners cannot join gathered faces of " +
                               std::to_string(mesh.face_rows));
+        MeshGrowthGuard growth(mesh);
         if (!append) {
             mesh.vertex_count = 0;
             mesh.face_count = 0;
@@ -427,6 +470,7 @@ void process_vertex_arrays(std::int32_t mode, ThreeD_Graphic_Item& item, std::in
                 if (graphics::drawing_state().display_list_mode != 0) mesh.has_texcoords = 0;
             }
         }
+        growth.keep();
         status = 0;
     } catch (const RecordError&) {
         throw;

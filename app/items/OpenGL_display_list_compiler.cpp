@@ -39,6 +39,8 @@ namespace {
 constexpr GLbitfield kAllAttributeBits = 0xFFFFF;
 // Colour records closer than this to the colour in force start no new stretch.
 constexpr float kColourChangeTolerance = 0.001f;
+// Codes from here to 99 are two-byte separators without fields.
+constexpr std::int32_t kFirstSeparatorCode = 1;
 
 bool opengl_ready() { return graphics::drawing_state().gl_view_dc != 0; }
 
@@ -403,9 +405,11 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
             else if (code >= 100) {
                 complete = primitive_record(item, mode, code, code_position, position, walk);
                 if (list_open) separate_primitive_runs();
-            }
-            else
+            } else if (code < kFirstSeparatorCode) {
                 unknown_code(code, code_position);
+            }
+            // Codes 1 to 99 are separators of two bytes and nothing more (the
+            // version-1 inversion models keep one after each surface).
             const std::int32_t percent = std::min<std::int32_t>(
                 base::CLng(static_cast<double>(position - 1) / item.BinaryDataLength * 100.0), 100);
             if (percent > last_percent) {

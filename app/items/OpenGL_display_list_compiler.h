@@ -27,6 +27,9 @@
 // first pass draws what lies under no colour, the second re-walks the group and
 // draws each stretch in its own colour.
 //
+// Codes 1 to 99 are two-byte separators without fields (version-1 inversion
+// models keep one after each surface): the walk passes over them.
+//
 // The walk is bounds-checked: an unknown code, a count out of range, a face index
 // outside its record's vertices or a record running past the item's bytes stops
 // the walk with "An error occurred while processing the binary item " + the name +
