@@ -60,12 +60,12 @@ Form_facet_body_statistics::Form_facet_body_statistics(VBTreeView& tree, QWidget
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setFont(font);
-        b->setGeometry(px(left), px(4440), px(1575), px(375));
+        b->setGeometry(px(left), px(4440), px(1935), px(375));
         return b;
     };
     Command_copy_to_clipboard = button("Command_copy_to_clipboard", "Copy to Clipboard", 240);
-    Command_fill_holes = button("Command_fill_holes", "Patch Holes", 3465);
-    Command_done = button("Command_done", "Done", 6570);
+    Command_fill_holes = button("Command_fill_holes", "Patch Holes", 3285);
+    Command_done = button("Command_done", "Done", 6210);
     Command_fill_holes->setEnabled(false);
     Command_fill_holes->hide();
 
