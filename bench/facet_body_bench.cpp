@@ -2,8 +2,8 @@
 // FACET_BODY_BENCH_RINGS rings and as many segments of a sphere) loaded and
 // analysed (bodies, closed flags, counts, area and volume), beside admesh's
 // analysis of the same triangles (admesh -e -d -v on a binary STL, run as a child
-// process: exact edge matching, parts, normal directions, volume). "vs_admesh" is our time over
-// admesh's. The edge list of the same body and the hole patching of a sphere
+// process: exact edge matching, parts, normal directions, volume). "vs_admesh" is our
+// best time over admesh's best of three runs. The edge list of the same body and the hole patching of a sphere
 // without its cap are timed as well.
 #include <chrono>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "BenchSupport.h"
 #include "BodyBenchShapes.h"
+#include "CpuClock.h"
 #include "app/modelling/FacetBodyProcessor.h"
 #include "app/modelling/HolePatching.h"
 
@@ -29,12 +30,7 @@ double admesh_seconds() {
     if (!bench_support::have_program("admesh")) return 0.0;
     bench_support::TempFolder folder("facet-body-bench");
     bench_bodies::write_stl(folder.file("body.stl"), body());
-    double best = 0.0;
-    for (int run = 0; run < 3; ++run) {
-        const double s = bench_support::seconds_of_quiet_run("admesh -e -d -v '" + folder.file("body.stl") + "'");
-        if (s > 0.0 && (best == 0.0 || s < best)) best = s;
-    }
-    return best;
+    return bench_cpu::best_child_run("admesh -e -d -v '" + folder.file("body.stl") + "'", 3);
 }
 
 void BM_FacetBodyAnalysis(benchmark::State& state) {
@@ -42,23 +38,23 @@ void BM_FacetBodyAnalysis(benchmark::State& state) {
     auto processor = modelling::make_facet_body_processor();
     std::vector<std::int32_t> closed(2), verts(2), faces(2);
     std::vector<double> area_volume(4);
-    double seconds = 0.0;
+    bench_cpu::Best best;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench_cpu::now_seconds();
         if (processor->LoadBody(1, 3, b.vertex_count(), b.vertices, b.face_count(), b.faces) < 0 ||
             processor->EdgeCount() < 0 || processor->BodyCount() != 1) {
             state.SkipWithError("the body was refused");
             return;
         }
         processor->BodyStatistics(0, closed, verts, faces, area_volume);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best.add(bench_cpu::now_seconds() - start);
         benchmark::DoNotOptimize(area_volume[1]);
     }
     state.SetItemsProcessed(state.iterations() * b.face_count());
     state.counters["triangles"] = b.face_count();
     const double peer = admesh_seconds();
     if (peer > 0.0 && state.iterations() > 0)
-        state.counters["vs_admesh"] = seconds / static_cast<double>(state.iterations()) / peer;
+        state.counters["vs_admesh"] = best.seconds() / peer;
 }
 BENCHMARK(BM_FacetBodyAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3);
 

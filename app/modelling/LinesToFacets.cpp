@@ -21,7 +21,6 @@
 #include <functional>
 #include <queue>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "app/graphics/VRML_util.h"
 #include "app/scene/MeshBuffer.h"
@@ -32,14 +31,6 @@ namespace {
 
 constexpr const char* kSubscriptOutOfRange = "Subscript out of range";
 constexpr std::int32_t kFirstLimit = 4;
-
-struct VertexListHash {
-    std::size_t operator()(const std::vector<std::int32_t>& v) const {
-        std::size_t h = 1469598103934665603ull;
-        for (std::int32_t x : v) h = (h ^ static_cast<std::uint32_t>(x)) * 1099511628211ull;
-        return h;
-    }
-};
 
 class FacetSearch {
 public:
@@ -126,6 +117,7 @@ private:
         active_.assign(n + 1, 0);
         tried_.assign(n + 1, 0);
         visited_.assign(n + 1, 0);
+        face_at_lowest_.assign(n + 1, -1);
     }
 
     // The first vertex from the cursor with a free direction (and untried unless
@@ -234,6 +226,28 @@ private:
         return accepted;
     }
 
+    // Whether an accepted face has the same size and sorted vertex list as `key`
+    // (its size, then its sorted vertices). Faces are listed under their lowest
+    // vertex, so a look-up compares the few faces round one vertex.
+    bool seen_before(const std::vector<std::int32_t>& key) const {
+        const std::size_t lowest = static_cast<std::size_t>(key[1]);
+        for (std::int32_t k = face_at_lowest_[lowest]; k >= 0; k = next_at_lowest_[static_cast<std::size_t>(k)]) {
+            const std::size_t at = static_cast<std::size_t>(sorted_start_[static_cast<std::size_t>(k)]);
+            if (sorted_keys_[at] == key[0] &&
+                std::equal(key.begin(), key.end(), sorted_keys_.begin() + static_cast<std::ptrdiff_t>(at)))
+                return true;
+        }
+        return false;
+    }
+    void remember(const std::vector<std::int32_t>& key) {
+        const std::size_t lowest = static_cast<std::size_t>(key[1]);
+        const std::int32_t k = static_cast<std::int32_t>(sorted_start_.size());
+        sorted_start_.push_back(static_cast<std::int32_t>(sorted_keys_.size()));
+        sorted_keys_.insert(sorted_keys_.end(), key.begin(), key.end());
+        next_at_lowest_.push_back(face_at_lowest_[lowest]);
+        face_at_lowest_[lowest] = k;
+    }
+
     // A candidate face: the path ending at `node`, of `edges` rows.
     bool try_face(std::size_t node, std::int32_t edges) {
         rows_.assign(static_cast<std::size_t>(edges), 0);
@@ -248,7 +262,8 @@ private:
         std::sort(sorted_.begin(), sorted_.end());
         if (std::adjacent_find(sorted_.begin(), sorted_.end()) != sorted_.end()) return false;
         std::sort(key_.begin() + 1, key_.end());
-        if (!seen_.insert(key_).second) return false;
+        if (seen_before(key_)) return false;
+        remember(key_);
 
         face_size_.push_back(edges);
         for (std::int32_t r : rows_) {
@@ -277,7 +292,7 @@ private:
     std::size_t path_capacity_ = 1;
     std::vector<std::int32_t> parent_, via_;
     std::vector<std::int32_t> rows_, key_, sorted_;
-    std::unordered_set<std::vector<std::int32_t>, VertexListHash> seen_;
+    std::vector<std::int32_t> face_at_lowest_, next_at_lowest_, sorted_start_, sorted_keys_;
     std::vector<std::int32_t> face_size_, face_vertex_;
 };
 
