@@ -1,10 +1,10 @@
 // Polyline splitting (see PolylineSplitting.h).
 #include "app/modelling/PolylineSplitting.h"
 
+#include <bit>
 #include <numeric>
 #include <stdexcept>
 
-#include "app/graphics/VRML_util.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/scene/MeshBuffer.h"
@@ -25,6 +25,51 @@ std::int32_t find(std::vector<std::int32_t>& parent, std::int32_t x) {
     return x;
 }
 
+// The vertices of the exact weld (see polyline_pieces).
+class WeldTable {
+public:
+    WeldTable(double x1, double y1, double z1, std::size_t points) : x1_(x1), y1_(y1), z1_(z1) {
+        std::size_t capacity = 1024;
+        while (capacity < 2 * points) capacity *= 2;
+        slots_.assign(capacity, -1);
+        mask_ = capacity - 1;
+    }
+    // The vertex of a point, a new one (its coordinates appended) when no earlier
+    // point has its key.
+    std::int32_t vertex_of(double x, double y, double z, std::vector<double>& vertices) {
+        const std::uint64_t xy = (static_cast<std::uint64_t>(bits(x, x1_)) << 32) | bits(y, y1_);
+        const std::uint32_t zz = bits(z, z1_);
+        std::uint64_t h = xy ^ (static_cast<std::uint64_t>(zz) * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 31;
+        for (std::size_t slot = static_cast<std::size_t>(h) & mask_;; slot = (slot + 1) & mask_) {
+            const std::int32_t v = slots_[slot];
+            if (v < 0) {
+                const std::int32_t made = static_cast<std::int32_t>(keys_xy_.size());
+                slots_[slot] = made;
+                keys_xy_.push_back(xy);
+                keys_z_.push_back(zz);
+                vertices.insert(vertices.end(), {x, y, z});
+                return made;
+            }
+            if (keys_xy_[static_cast<std::size_t>(v)] == xy && keys_z_[static_cast<std::size_t>(v)] == zz) return v;
+        }
+    }
+
+private:
+    static std::uint32_t bits(double value, double origin) {
+        return std::bit_cast<std::uint32_t>(static_cast<float>(value - origin));
+    }
+    double x1_, y1_, z1_;
+    std::vector<std::int32_t> slots_;
+    std::size_t mask_ = 0;
+    std::vector<std::uint64_t> keys_xy_;
+    std::vector<std::uint32_t> keys_z_;
+};
+
 } // namespace
 
 PolylinePieces polyline_pieces(std::span<const double> points, std::int32_t point_count,
@@ -33,25 +78,35 @@ PolylinePieces polyline_pieces(std::span<const double> points, std::int32_t poin
         lines.size() < 2 * static_cast<std::size_t>(line_count))
         throw std::out_of_range(kSubscriptOutOfRange);
     PolylinePieces result;
-    result.vertex_count = point_count;
-    result.vertices.assign(points.begin(), points.begin() + 3 * static_cast<std::ptrdiff_t>(point_count));
-
-    // Every point of every polyline, in order, as one "element" list: the weld
-    // renumbers them all at once. Segments are consecutive points of a polyline.
     result.line_start.assign(static_cast<std::size_t>(line_count) + 1, 0);
+    result.line_piece.assign(static_cast<std::size_t>(line_count), 0);
+    std::size_t total = 0;
     for (std::int32_t l = 0; l < line_count; ++l) {
         const std::int32_t first = lines[2 * static_cast<std::size_t>(l)];
         const std::int32_t count = lines[2 * static_cast<std::size_t>(l) + 1];
         if (count < 0 || (count > 0 && (first < 1 || static_cast<std::int64_t>(first) + count - 1 > point_count)))
             throw std::out_of_range(kSubscriptOutOfRange);
-        for (std::int32_t j = 0; j < count; ++j) result.line_points.push_back(first - 1 + j);
-        result.line_start[static_cast<std::size_t>(l) + 1] = static_cast<std::int32_t>(result.line_points.size());
+        total += static_cast<std::size_t>(count);
+        result.line_start[static_cast<std::size_t>(l) + 1] = static_cast<std::int32_t>(total);
     }
-    result.line_piece.assign(static_cast<std::size_t>(line_count), 0);
-    if (point_count < 1 || result.line_points.empty()) return result;
-    VRML_util::weld_duplicate_vertices(0, 1, result.vertex_count, static_cast<std::int32_t>(result.line_points.size()),
-                                       result.line_points, result.vertices);
-    result.vertices.resize(3 * static_cast<std::size_t>(result.vertex_count));
+    if (point_count < 1 || total == 0) return result;
+
+    // The exact weld: points whose offsets from the first point are equal as
+    // single-precision values are one vertex (the keys of weld_duplicate_vertices),
+    // numbered here in order of first appearance and keeping that point's
+    // coordinates. An open-addressing table of the keys, kept at most half full.
+    WeldTable weld(points[0], points[1], points[2], total);
+    result.line_points.resize(total);
+    for (std::int32_t l = 0; l < line_count; ++l) {
+        const std::size_t first = static_cast<std::size_t>(lines[2 * static_cast<std::size_t>(l)]) - 1;
+        const std::size_t lo = static_cast<std::size_t>(result.line_start[static_cast<std::size_t>(l)]);
+        const std::size_t hi = static_cast<std::size_t>(result.line_start[static_cast<std::size_t>(l) + 1]);
+        for (std::size_t k = lo; k < hi; ++k) {
+            const std::size_t p = 3 * (first + (k - lo));
+            result.line_points[k] = weld.vertex_of(points[p], points[p + 1], points[p + 2], result.vertices);
+        }
+    }
+    result.vertex_count = static_cast<std::int32_t>(result.vertices.size() / 3);
 
     // Union-find over the welded vertices, joined along every segment.
     std::vector<std::int32_t> parent(static_cast<std::size_t>(result.vertex_count));

@@ -1,8 +1,8 @@
 #pragma once
 // Polyline splitting: the line work of one item split into its connected pieces.
-// Polylines that share a point (after the exact weld of weld_duplicate_vertices,
-// so points equal as single-precision offsets from the first point count as one)
-// go into the same piece; polylines that merely cross stay apart. Pieces are
+// Polylines that share a point (after an exact weld with the keys of
+// weld_duplicate_vertices, so points equal as single-precision offsets from the
+// first point count as one) go into the same piece; polylines that merely cross stay apart. Pieces are
 // numbered in the order of their first segments; a polyline lands in the piece of
 // its first segment. Pieces are found with a union-find over the welded vertices,
 // in time about linear in the segments.
@@ -20,7 +20,7 @@ struct ThreeD_Graphic_Item;
 namespace modelling {
 
 struct PolylinePieces {
-    std::vector<double> vertices;           // x, y, z per welded vertex
+    std::vector<double> vertices;           // x, y, z per welded vertex, in order of first appearance
     std::int32_t vertex_count = 0;
     std::vector<std::int32_t> line_points;  // per polyline, its points as 0-based welded vertex numbers, in order
     std::vector<std::int32_t> line_start;   // where each polyline's points start in line_points (line_count + 1 entries)
