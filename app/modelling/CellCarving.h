@@ -34,15 +34,30 @@ bool for_cells_inside(PointInBodyTester& tester, const BodyBox& box, std::span<c
     std::vector<std::int32_t> levels;
     for (std::size_t k = 0; k < z.size(); ++k)
         if (z[k] >= box.low[2] && z[k] <= box.high[2]) levels.push_back(static_cast<std::int32_t>(k));
+    // Levels falling from the top (the usual order of a mesh) are decided by one
+    // walk down the crossings; any other order by a search per level.
+    bool falling = true;
+    for (std::size_t n = 1; n < levels.size(); ++n)
+        falling = falling && z[static_cast<std::size_t>(levels[n])] <= z[static_cast<std::size_t>(levels[n - 1])];
     for (std::size_t i = 0; i < x.size(); ++i) {
         if (x[i] >= box.low[0] && x[i] <= box.high[0] && !levels.empty()) {
             for (std::size_t j = 0; j < y.size(); ++j) {
                 if (!(y[j] >= box.low[1] && y[j] <= box.high[1])) continue;
-                if (tester.column_crossings(x[i], y[j], crossings) < 2) continue;
-                for (std::int32_t k : levels)
-                    if (inside_by_crossings(crossings, z[static_cast<std::size_t>(k)]) &&
-                        !inside(static_cast<std::int32_t>(i) + 1, static_cast<std::int32_t>(j) + 1, k + 1))
+                const std::size_t m = static_cast<std::size_t>(tester.column_crossings(x[i], y[j], crossings));
+                if (m < 2) continue;
+                std::size_t above = 0;  // crossings strictly above the current level
+                for (std::int32_t k : levels) {
+                    const double level = z[static_cast<std::size_t>(k)];
+                    bool in;
+                    if (falling) {
+                        while (above < m && crossings[m - 1 - above] > level) ++above;
+                        in = above % 2 == 1;
+                    } else {
+                        in = inside_by_crossings(crossings, level);
+                    }
+                    if (in && !inside(static_cast<std::int32_t>(i) + 1, static_cast<std::int32_t>(j) + 1, k + 1))
                         return false;
+                }
             }
         }
         column_done(static_cast<std::int32_t>(i) + 1);
