@@ -261,6 +261,9 @@ public:
     void mnuExportNode_Click();
     void mnuToggle_Click(int index);
     void mnuTextureParent_Click(int index);
+    // The node actions on the facet body or polylines of the selected item
+    // (app/mainwindow/frmOpenGL_node_actions.cpp).
+    void mnuNodeAction_Click(int index);
     // Colours every leaf below the current item by a chosen style (frmOpenGL_child_colours.cpp).
     void apply_cyclic_styles();
     QGroupBox* Frame_item_operations = nullptr;
@@ -271,6 +274,7 @@ public:
     QAction* mnuExportNode = nullptr;
     std::array<QAction*, 11> mnuToggle{};
     std::array<QAction*, 2> mnuTextureParent{};
+    std::array<QAction*, 4> mnuNodeAction{};
     // The lighting frame and the material commands (app/mainwindow/frmOpenGL_lighting.cpp).
     void display_lighting_options();
     void lighting_control_changed();
