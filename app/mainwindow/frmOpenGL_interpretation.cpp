@@ -59,8 +59,11 @@ ThreeD_Graphic_Item* item_at(std::int32_t index) {
 
 void frmOpenGL::build_interpretation_commands() {
     // The menu, hidden until a model is loaded.
-    menu_interpretation = new QMenu("&Interpretation", this);
-    menuBar()->insertMenu(menu_help != nullptr ? menu_help->menuAction() : nullptr, menu_interpretation);
+    // The block-model and modelling-node entries may have made it already.
+    if (menu_interpretation == nullptr) {
+        menu_interpretation = new QMenu("&Interpretation", this);
+        menuBar()->insertMenu(menu_help != nullptr ? menu_help->menuAction() : nullptr, menu_interpretation);
+    }
     menu_interpretation->menuAction()->setVisible(false);
     menu_insert_interpretation = menu_interpretation->addAction("&Create New Feature");
     connect(menu_insert_interpretation, &QAction::triggered, this, &frmOpenGL::menu_insert_interpretation_Click);
