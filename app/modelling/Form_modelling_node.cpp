@@ -235,7 +235,7 @@ void Form_modelling_node::build_general_page(QWidget* page) {
         "Turn this check box off if you do not want to display the Topo when starting the Quintarro");
     Combo_overlap_warning = new QComboBox(Frame_model);
     Combo_overlap_warning->setObjectName("Combo_overlap_warning");
-    Combo_overlap_warning->addItems({"Ignore", "Warn", "Stop"});
+    Combo_overlap_warning->addItems({"Ignore", "Ask", "Stop"});
     Combo_overlap_priority = new QComboBox(Frame_model);
     Combo_overlap_priority->setObjectName("Combo_overlap_priority");
     Combo_overlap_priority->addItems({"Last loaded", "First loaded"});

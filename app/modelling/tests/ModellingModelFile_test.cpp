@@ -158,10 +158,10 @@ TEST(LayerBlending, ChangesAreSoftenedOverTheUpperLayersSoftness) {
 }
 
 TEST(LayerStack, AirLayersAndRockTypes) {
-    UBCMeshDefinition mesh = small_mesh(0, 2, 10, 1, 10, 100, 10, 10);
-    mesh.topography.redim({{1, 2}, {1, 1}});
-    mesh.topography(1, 1) = 100.0f;
-    mesh.topography(2, 1) = 70.0f;  // three air cells
+    UBCMeshDefinition mesh = small_mesh(0, 2, 10, 2, 10, 100, 10, 10);
+    mesh.topography.redim({{1, 2}, {1, 2}});
+    mesh.topography(1, 1) = mesh.topography(1, 2) = 100.0f;
+    mesh.topography(2, 1) = mesh.topography(2, 2) = 70.0f;  // three air cells
     ModellingNode node;
     node.layer_count = 3;
     node.layer_thickness[1] = 20;
@@ -172,8 +172,8 @@ TEST(LayerStack, AirLayersAndRockTypes) {
     node.layer_rock_index[2] = 0;   // "None"
     node.layer_rock_index[3] = 7;
     CellModelRecord cells;
-    cells.model_cells.redim({{1, 2}, {1, 1}, {1, 10}});
-    cells.model_cell_extras.redim({{0, 2}, {1, 2}, {1, 1}, {1, 10}});
+    cells.model_cells.redim({{1, 2}, {1, 2}, {1, 10}});
+    cells.model_cell_extras.redim({{0, 2}, {1, 2}, {1, 2}, {1, 10}});
     int columns = 0;
     for (int under : {0, 1}) {
         node.layers_under_topo = under;
@@ -181,7 +181,7 @@ TEST(LayerStack, AirLayersAndRockTypes) {
         std::vector<float> first, second;
         for (int k = 1; k <= 10; ++k) {
             first.push_back(cells.model_cells(1, 1, k));
-            second.push_back(cells.model_cells(2, 1, k));
+            second.push_back(cells.model_cells(2, 2, k));
         }
         EXPECT_EQ(first, (std::vector<float>{4, 4, 0, 0, 0, 7, 7, 0, 0, 0})) << "no air: layers from the top";
         if (under == 1)

@@ -135,12 +135,12 @@ TEST_F(NodeFiles, NodeAndSurveyFilesHoldTheirLines) {
     EXPECT_EQ(def.substr(0, expected_start.size()), expected_start);
     EXPECT_NE(def.find("\r\n 3 \r\nTrue\r\nNorth\r\nSurvey lines\r\nFalse\r\nLine 10000\r\nNorth\r\nTrue\r\nIP\r\n\r\n"),
               std::string::npos);
-    EXPECT_EQ(def.substr(def.size() - 12), "-.5 \r\n .75 \r\n");
+    EXPECT_EQ(def.substr(def.size() - 13), "-.5 \r\n .75 \r\n");
 
     const std::string survey = read("Node A/Survey lines/North/Line 10000/Line 10000.def");
     EXPECT_EQ(survey,
               " 1 \r\n 103 \r\n 500000.125 \r\n 7000000.3 \r\n 90 \r\n 1000 \r\n 25 \r\n 100 \r\n 0 \r\n 0 \r\n"
-              " 0  1.5  0 \r\n 0  0  0 \r\n 0  0  0 \r\n 0  0 -2.25 \r\n 1 \r\n 2 \r\n 2 \r\n");
+              " 0  0  0 \r\n 1.5  0  0 \r\n 0  0  0 \r\n 0  0 -2.25 \r\n 1 \r\n 2 \r\n 2 \r\n");
     const std::string data = read("Node A/Survey lines/North/Line 10000/Line 10000.dat");
     const std::string first_line = data.substr(0, data.find("\r\n"));
     EXPECT_EQ(first_line.substr(0, 12), "     1234.57") << "station x: 0.00 after five blanks";
