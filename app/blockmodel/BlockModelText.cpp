@@ -1,6 +1,7 @@
 #include "app/blockmodel/BlockModelText.h"
 
 #include <cctype>
+#include <stdexcept>
 #include <charconv>
 #include <utility>
 
@@ -115,6 +116,27 @@ bool FieldStream::next_on_line(std::string_view& field) {
     if (line_done()) return false;
     field = next_field(rest_);
     return true;
+}
+
+void InputItems::check() const {
+    switch (in_.status()) {
+    case base::InputFields::Field::ok: return;
+    case base::InputFields::Field::past_end: throw std::runtime_error(ends_early_);
+    case base::InputFields::Field::unclosed_quote: throw std::runtime_error("a quoted text has no closing quote");
+    }
+}
+
+std::string InputItems::text() {
+    std::string item = in_.text_field();
+    check();
+    return item;
+}
+
+double InputItems::number() {
+    const std::string item = in_.number_text();
+    check();
+    if (!base::IsNumeric(item)) throw std::runtime_error("\"" + item + "\" is not a number");
+    return base::CDbl(item);
 }
 
 } // namespace Module_UBC_model_defs

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/PrintZones.h"
+
 namespace Module_UBC_model_defs {
 
 // The next field of `rest` by next_token's rules; `rest` keeps what follows.
@@ -64,6 +66,23 @@ private:
     TextLines& lines_;
     std::string line_;
     std::string_view rest_;
+};
+
+// The items of a free-format file (a rock-type list, a body-definition file), read
+// as Input # reads them, with quoted texts that may run over line ends. A file that
+// ends before an item throws std::runtime_error(`ends_early`); an unclosed quote
+// and a number item that is not numeric (IsNumeric) throw their own messages.
+class InputItems {
+public:
+    InputItems(std::string_view text, base::InputFields::Quotes quotes, const char* ends_early)
+        : in_(text, quotes), ends_early_(ends_early) {}
+    std::string text();
+    double number();
+
+private:
+    void check() const;
+    base::InputFields in_;
+    const char* ends_early_;
 };
 
 } // namespace Module_UBC_model_defs
