@@ -28,8 +28,17 @@ bool numeric_value(std::string_view field, double& value);
 class TextLines {
 public:
     explicit TextLines(std::string text);
+    // Reads the caller's text in place, without a copy; it must outlive the reader.
+    struct InPlace {};
+    TextLines(std::string_view text, InPlace);
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+
     // The next line, cleaned; false at the end of the text (line left empty).
     bool next(std::string& line);
+    // The same as a view, into the text or, for a line that needed cleaning, into
+    // the reader's own copy; valid until the next call.
+    bool next_view(std::string_view& line);
     // The next line that is not blank (untrimmed); false when none is left.
     bool next_nonblank(std::string& line);
     // The next line, trimmed, that is neither blank nor a "!" or "#" comment.
@@ -40,7 +49,9 @@ public:
     std::size_t remaining_bytes() const { return text_.size() - position_; }
 
 private:
-    std::string text_;
+    std::string owned_;
+    std::string_view text_;
+    std::string cleaned_;
     std::size_t position_ = 0;
 };
 
