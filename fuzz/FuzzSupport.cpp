@@ -48,8 +48,15 @@ void on_file_too_large(int) {
 struct Ground {
     std::string folder;
     Ground() {
+        // Memory-backed by default: the readers and the model writer write their
+        // files through a temporary name and sync them, which on a disk costs a
+        // wait on every input.
         const char* tmp = std::getenv("TMPDIR");
-        std::string base = tmp && *tmp ? tmp : "/tmp";
+        std::error_code ec;
+        std::string base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                           : tmp && *tmp                                                     ? tmp
+                                                                                             : "/tmp";
+        if (const char* own = std::getenv("ORVELLE_FUZZ_SCRATCH"); own && *own) base = own;
         std::string pattern = base + "/orvelle-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             std::perror("fuzz: mkdtemp");

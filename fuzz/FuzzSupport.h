@@ -22,7 +22,8 @@ namespace fuzz {
 constexpr long long kFileSizeBound = 64ll << 20;
 
 // The process's scratch folder (made at first use, removed at exit), with a
-// trailing '/'. Targets that change the current folder come back to it.
+// trailing '/': under /dev/shm where there is one, else $TMPDIR or /tmp
+// (ORVELLE_FUZZ_SCRATCH names another parent folder). Targets that change the current folder come back to it.
 const std::string& scratch();
 
 // Writes `bytes` to scratch() + name and returns that path.
