@@ -183,7 +183,6 @@ public:
                               Module_UBC_model_defs::LayerShell& shell);
     // The VPmg model window, opened without waiting (modelling nodes of kind 1).
     void open_vpmg_model_window();
-    QMenu* menu_interpretation = nullptr;
     QAction* menu_define_rock_types = nullptr;
     QMenu* menu_body_file = nullptr;
     std::array<QAction*, 3> menu_read_body_defintions{};
@@ -424,6 +423,9 @@ public:
     void Command_SetAxis_Click();
     void menu_regenerate_frame_Click();
     void menu_define_transform_Click();
+    void menu_enable_transform_Click();
+    void menu_display_transform_frame_Click();
+    void menu_delete_coords_Click();
     void menu_panel_show_Click(int index);                 // 0 Show All, 1 Show None
     void StatusBar_viewer_position_PanelClick(int panel);   // panels 1 to 6
     // Hover help: the key of panel `panel` (1-based) of the viewer bar (viewer true)
@@ -432,7 +434,10 @@ public:
     QAction* menu_vertical_scale = nullptr;                 // Edit > "&Vertical Scale"
     QAction* menu_edit_scale = nullptr;                     // Edit > "&World Origin and Plot Scale"
     QAction* menu_regenerate_frame = nullptr;               // Edit > "Regenerate Frame"
-    QAction* menu_define_transform = nullptr;               // Edit > Coordinate Transform > "Define"
+    QAction* menu_define_transform = nullptr;               // File > Options > Coordinate Transform > "Define"
+    QAction* menu_display_transform_frame = nullptr;        // File > Options > Coordinate Transform > "Display Frame"
+    QAction* menu_delete_coords = nullptr;                  // Edit > "&Delete Coordinate Information"
+    QMenu* menu_file_options = nullptr;                     // File > "&Options"
     QMenu* menu_panels = nullptr;                           // Options > "Panels"
     std::array<QAction*, 2> menu_panel_show{};              // "Show All", "Show None"
     QPushButton* Command_SetAxis = nullptr;                 // "Set Axis" of the item operations
