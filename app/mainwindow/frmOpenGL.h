@@ -183,6 +183,23 @@ public:
                               Module_UBC_model_defs::LayerShell& shell);
     // The VPmg model window, opened without waiting (modelling nodes of kind 1).
     void open_vpmg_model_window();
+
+    // ---- modelling nodes (app/mainwindow/frmOpenGL_modelling.cpp) ----------------
+    // "&Interpretation" > "Create Modelling Node" > "UBC", "VPmg" (hidden).
+    void build_modelling_menus();
+    void menu_create_modelling_node_Click(int index);
+    // Creates a modelling node of the kind (0 UBC, 1 VPmg) where the user says and
+    // opens its editor.
+    void create_modelling_node(std::int32_t kind);
+    // Builds the item record of a modelling node: a new one under `parent` when
+    // `item` is below 0 (item then receives its slot), else item `item` rebuilt.
+    void output_ModellingNode_modelling_node(std::int32_t kind, std::int32_t parent, std::int32_t& item,
+                                             const std::string& name);
+    // Gathers the node's bodies and opens the editor of its kind; the node item is
+    // rebuilt unless the editor was cancelled.
+    void edit_modelling_node(std::int32_t kind, std::int32_t item);
+    QMenu* menu_create_modelling_node_menu = nullptr;
+    std::array<QAction*, 2> menu_create_modelling_node{};
     QAction* menu_define_rock_types = nullptr;
     QMenu* menu_body_file = nullptr;
     std::array<QAction*, 3> menu_read_body_defintions{};
@@ -261,6 +278,9 @@ public:
     void mnuExportNode_Click();
     void mnuToggle_Click(int index);
     void mnuTextureParent_Click(int index);
+    // The node actions on the facet body or polylines of the selected item
+    // (app/mainwindow/frmOpenGL_node_actions.cpp).
+    void mnuNodeAction_Click(int index);
     // Colours every leaf below the current item by a chosen style (frmOpenGL_child_colours.cpp).
     void apply_cyclic_styles();
     QGroupBox* Frame_item_operations = nullptr;
@@ -271,6 +291,7 @@ public:
     QAction* mnuExportNode = nullptr;
     std::array<QAction*, 11> mnuToggle{};
     std::array<QAction*, 2> mnuTextureParent{};
+    std::array<QAction*, 4> mnuNodeAction{};
     // The lighting frame and the material commands (app/mainwindow/frmOpenGL_lighting.cpp).
     void display_lighting_options();
     void lighting_control_changed();

@@ -26,6 +26,8 @@
 #include "app/scene/Module_UBC_model_defs_state.h"
 #include "app/scene/ThreeD_Graphic_Item.h"
 
+class VBTreeView;
+
 namespace platform {
 class Component;
 }
@@ -252,5 +254,12 @@ void release_modelling_nodes();
 // for "None", the 1-based position of the first rock type of exactly that name,
 // -1 when the table does not hold it. An empty rock-type table changes nothing.
 void update_layer_rock_indexes(ModellingNode& node);
+
+// Gathers the node's bodies afresh: every interpretation feature (item types 1200
+// and 1201) in use below the node's tree entry, at any depth, whose entry and
+// ancestors are all checked, in item order. Nothing when the node has no children
+// in the tree. The body count.
+std::int32_t gather_modelling_node_bodies(const VBTreeView& tree, const ThreeD_Graphic_Item_List& items,
+                                          std::int32_t node_item, ModellingNode& node);
 
 } // namespace Module_inversion_modelling

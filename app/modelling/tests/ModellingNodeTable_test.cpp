@@ -123,3 +123,41 @@ TEST(SurveyLineTables, DimensionedWithNoValues) {
 }
 
 } // namespace
+
+// ---- the bodies a node gathers -----------------------------------------------------------
+
+#include "app/items/OpenGL_treeview_list.h"
+#include "app/items/tests/ItemsTestSupport.h"
+#include "controls/treeview/VBTreeView.h"
+
+namespace {
+
+using itemstest::make_item;
+
+class NodeBodies : public itemstest::SceneTest {};
+
+TEST_F(NodeBodies, OnlyShownFeaturesBelowTheNodeAreGathered) {
+    make_item(5, "Node", 0, 2001);
+    make_item(6, "Shown", 5, 1200);
+    make_item(7, "Hidden", 5, 1201).Show = 0;
+    make_item(8, "Elsewhere", 0, 1200);
+    make_item(9, "Group", 5, 0);
+    make_item(10, "Deep", 9, 1201);
+    make_item(11, "Surface", 5, 1012);
+    VBTreeView tree;
+    auto& items = OpenGL_display_list::item_list();
+    OpenGL_treeview_list::load_model_tree_list(tree, items);
+    ModellingNode node;
+    node.body_count = 5;
+    EXPECT_EQ(gather_modelling_node_bodies(tree, items, 5, node), 2);
+    EXPECT_EQ(node.body_item[1], 6);
+    EXPECT_EQ(node.body_item[2], 10);
+
+    // A hidden group hides what lies below it.
+    tree.setNodeChecked(OpenGL_treeview_list::node_of_item(tree, 9), false);
+    EXPECT_EQ(gather_modelling_node_bodies(tree, items, 5, node), 1);
+    // A node without children gathers nothing.
+    EXPECT_EQ(gather_modelling_node_bodies(tree, items, 8, node), 0);
+}
+
+} // namespace

@@ -1,6 +1,12 @@
 // The section windows' arithmetic: drawing-area sizes, window-to-model positions,
-// zooms, pans and the sideways step, with the worked cases of the windows.
+// zooms, pans and the sideways step, with the worked cases of the windows; and the
+// 3-D view turned to the section ("Show View").
 #include "app/sections/SectionWindowGeometry.h"
+
+#include "app/scene/ViewRecord.h"
+#include "app/scene/WorldDisplay.h"
+#include "app/sections/Form_section.h"
+#include "app/view3d/ViewInteraction.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +196,45 @@ TEST(SectionWindowGeometry, LayoutNeedsLengthRatioAndHeight) {
     sd = along_x();
     sd.Length = 0.0;
     EXPECT_FALSE(sections::section_can_be_laid_out(sd));
+}
+
+} // namespace
+
+namespace {
+
+// "Show View": the 3-D view looks at the section's centre across the line from its
+// right-hand side: a quarter turn about x, then a turn of 90 degrees less the azimuth
+// about z, with the spin cleared.
+TEST(SectionShowView, TheViewTurnsToTheSectionAndCentresOnIt) {
+    sections::reset_section_state();
+    view3d::reset_view_interaction();
+    sections::SectionDefinition& sd = sections::section_definition();
+    sd = along_x();
+    sd.LineAzimuth = 90.0;
+    view3d::WorldDisplay& w = view3d::world_display();
+    const view3d::WorldDisplay kept = w;
+    w.WorldOrigin = {100, 0, 0};
+    w.WorldScale = 0.5f;
+    w.DisplayOffset = {0, 0, 0};
+    w.VerticalExaggeration = 2.0f;
+    view3d::current_view().Distance = 100.0f;
+    view3d::view_interaction().spin_quaternion = {0.1, 0.2, 0.3, 0.9};
+    sections::Form_section::show_section_in_view();
+    const view3d::ViewRecord& v = view3d::current_view();
+    EXPECT_FLOAT_EQ(v.PanX, -(500.0f - 100.0f) * 0.5f);
+    EXPECT_FLOAT_EQ(v.PanY, 0.0f);
+    EXPECT_FLOAT_EQ(v.PanZ, 0.0f);
+    // Azimuth 90: the z turn is 0, so the rotation is the quarter turn about x alone.
+    EXPECT_NEAR(std::abs(v.Rotation[0]), std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(v.Rotation[1], 0.0, 1e-6);
+    EXPECT_NEAR(v.Rotation[2], 0.0, 1e-6);
+    EXPECT_NEAR(std::abs(v.Rotation[3]), std::sqrt(0.5), 1e-6);
+    EXPECT_EQ(view3d::view_interaction().spin_quaternion, (std::array<double, 4>{0, 0, 0, 1}));
+    // The scale fits the visible height (or width) into the view's aperture.
+    EXPECT_GT(v.scale, 0.0f);
+    w = kept;
+    sections::reset_section_state();
+    view3d::reset_view_interaction();
 }
 
 } // namespace

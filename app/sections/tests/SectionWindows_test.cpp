@@ -16,6 +16,7 @@
 #include "base/BasicNumbers.h"
 #include "platform/ScriptedUiServices.h"
 #include "app/sections/Form_plan.h"
+#include "app/sections/Form_section_digitise.h"
 #include "app/sections/Form_section.h"
 #include "app/sections/Form_slave_section.h"
 #include "app/view3d/ViewInteraction.h"
@@ -318,6 +319,23 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     section->Text_section_left->setText("7");
     EXPECT_EQ(sd.LeftThickness, 7.0);
     EXPECT_TRUE(graphics_test::save_picture(slave->grab().toImage(), "sections_slave_window.png"));
+
+    // Start Digitising > Surface with points of the Point mode asks first: No keeps
+    // them, Yes clears them and opens the digitising window in the Surface mode.
+    sections::DigitisedPointSet& points = sections::digitised_points();
+    points.add_point({1, 2, 3, 1, 2, 3});
+    sections::digitising_state().digitise_action = sections::kDigitisePoint;
+    ui->plan_message_answer(platform::vbNo);
+    section->menu_digitise_action[1]->trigger();
+    EXPECT_EQ(ui->messages().back(),
+              "You currently have digitised point data. Switching modes will delete the data. Continue?");
+    EXPECT_EQ(points.point_count(), 1);
+    EXPECT_EQ(sections::digitising_state().digitise_action, static_cast<float>(sections::kDigitisePoint));
+    ui->plan_message_answer(platform::vbYes);
+    section->menu_digitise_action[1]->trigger();
+    EXPECT_EQ(points.point_count(), 0);
+    EXPECT_EQ(sections::digitising_state().digitise_action, static_cast<float>(sections::kDigitiseSurface));
+    EXPECT_NE(sections::digitise_window(), nullptr);
 }
 
 // The section window's Edit menu: the enlargement first, then the file (and the
