@@ -7,8 +7,9 @@
 // excluded, is what "vs_scipy" divides by).
 //
 // Whole run: the layer stack with blending and the model writer over a 200 x 200 x
-// 100 mesh (MODELLING_BENCH_CELLS per plan side), beside the writer alone on the
-// same cells ("vs_writer": the whole run over the writer's time).
+// 100 mesh (MODELLING_BENCH_CELLS per plan side): the cell model made, stacked and
+// written, beside the writer alone on the same stacked cells ("vs_writer": the
+// whole run over the writer's time).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -163,13 +164,20 @@ double write(const std::string& path, CellModelRecord& c) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The writer alone on the cells the run makes (stacked beforehand, untimed): the
+// mean of two writes, as the run's time is the mean of its iterations.
 double writer_seconds() {
     static double seconds = -1.0;
     if (seconds >= 0.0) return seconds;
+    const RunSetup& s = run_setup();
     bench_support::TempFolder folder("modelling-writer");
     CellModelRecord c;
-    run_setup().cells(c);
-    seconds = write(folder.file("alone.den"), c);
+    s.cells(c);
+    stack_layers(s.node, s.mesh, c, {});
+    constexpr int kWrites = 2;
+    double total = 0.0;
+    for (int w = 0; w < kWrites; ++w) total += write(folder.file("alone.den"), c);
+    seconds = total / kWrites;
     return seconds;
 }
 

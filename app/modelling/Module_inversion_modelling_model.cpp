@@ -260,6 +260,18 @@ void stack_layers(const ModellingNode& node, const Module_UBC_model_defs::UBCMes
     std::vector<float> column(static_cast<std::size_t>(nz) + 2), rock(column.size()), fraction(column.size());
     std::vector<double> z_nodes(static_cast<std::size_t>(nz) + 2);
     for (std::int32_t k = 1; k <= nz + 1; ++k) z_nodes[static_cast<std::size_t>(k)] = mesh.nodes_z(k);
+    // Each cell's width and half width as the walk adds them (32-bit).
+    std::vector<float> width(static_cast<std::size_t>(nz) + 1), half_width(width.size());
+    for (std::int32_t k = 1; k <= nz; ++k) {
+        width[static_cast<std::size_t>(k)] = static_cast<float>(mesh.widths_z(k));
+        half_width[static_cast<std::size_t>(k)] = static_cast<float>(mesh.widths_z(k) / 2.0);
+    }
+    // The column surfaces, (1..nx, 1..ny) as the surface stage makes them.
+    if (nx > 0 && ny > 0 &&
+        (!mesh.topography.offset_of({1, 1}) || !mesh.topography.offset_of({nx, ny}) ||
+         mesh.topography.size() != static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny)))
+        throw std::out_of_range("array index out of range");
+    const float* surfaces = mesh.topography.data();
     std::vector<float> softness(kMaxLayers + 1);
     for (std::int32_t l = 0; l <= kMaxLayers; ++l)
         softness[static_cast<std::size_t>(l)] = node.layer_edge_softness[static_cast<std::size_t>(l)];
@@ -272,50 +284,60 @@ void stack_layers(const ModellingNode& node, const Module_UBC_model_defs::UBCMes
     float* model = cells.model_cells.data();
     float* extras = cells.model_cell_extras.data();
     const std::size_t sx = 1, sy = static_cast<std::size_t>(nx), sz = static_cast<std::size_t>(nx) * ny;
-    for (std::int32_t i = 1; i <= nx; ++i) {
+    // The columns are taken a block of kColumnBlock x columns at a time, each row
+    // j of the block in turn: the cells of neighbouring x columns lie side by
+    // side, so a block fills whole cache lines where one column at a time would
+    // touch a line (and a page) per cell. Every column is computed alone, as
+    // before; the x columns of a block are reported done after the block.
+    constexpr std::int32_t kColumnBlock = 16;
+    for (std::int32_t i_first = 1; i_first <= nx; i_first += kColumnBlock) {
+        const std::int32_t i_last = std::min(nx, i_first + kColumnBlock - 1);
         for (std::int32_t j = 1; j <= ny; ++j) {
-            const float surface = mesh.topography(i, j);
-            std::int32_t layer = 1;
-            float bottom = layers >= 1 ? node.layer_thickness[1] : 0.0f;
-            float depth = 0.0f;
-            for (std::int32_t k = 1; k <= nz; ++k) {
-                const float half = static_cast<float>(mesh.widths_z(k) / 2.0);
-                depth += half;
-                float value = 0.0f;
-                if (z_nodes[static_cast<std::size_t>(k)] > surface) {
-                    value = kAir;
-                    if (node.layers_under_topo == 1) bottom += static_cast<float>(mesh.widths_z(k));
-                } else {
-                    if (depth > bottom) {
-                        if (layer >= 1 && layer < layers) {
-                            ++layer;
-                            bottom += node.layer_thickness[static_cast<std::size_t>(layer)];
-                        } else {
-                            layer = 0;
-                            bottom = 1e32f;
+            for (std::int32_t i = i_first; i <= i_last; ++i) {
+                const float surface = surfaces[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * sy];
+                std::int32_t layer = 1;
+                float bottom = layers >= 1 ? node.layer_thickness[1] : 0.0f;
+                float depth = 0.0f;
+                for (std::int32_t k = 1; k <= nz; ++k) {
+                    const float half = half_width[static_cast<std::size_t>(k)];
+                    depth += half;
+                    float value = 0.0f;
+                    if (z_nodes[static_cast<std::size_t>(k)] > surface) {
+                        value = kAir;
+                        if (node.layers_under_topo == 1) bottom += width[static_cast<std::size_t>(k)];
+                    } else {
+                        if (depth > bottom) {
+                            if (layer >= 1 && layer < layers) {
+                                ++layer;
+                                bottom += node.layer_thickness[static_cast<std::size_t>(layer)];
+                            } else {
+                                layer = 0;
+                                bottom = 1e32f;
+                            }
                         }
+                        value = layer > 0 && node.layer_rock_index[static_cast<std::size_t>(layer)] > 0
+                                    ? static_cast<float>(layer)
+                                    : 0.0f;
                     }
-                    value = layer > 0 && node.layer_rock_index[static_cast<std::size_t>(layer)] > 0
-                                ? static_cast<float>(layer)
-                                : 0.0f;
+                    column[static_cast<std::size_t>(k)] = value;
+                    rock[static_cast<std::size_t>(k)] = 0.0f;
+                    fraction[static_cast<std::size_t>(k)] = 0.0f;
+                    depth += half;
                 }
-                column[static_cast<std::size_t>(k)] = value;
-                rock[static_cast<std::size_t>(k)] = 0.0f;
-                fraction[static_cast<std::size_t>(k)] = 0.0f;
-                depth += half;
-            }
-            blend_column(nz, column.data(), z_nodes.data(), softness.data(), rock.data(), fraction.data());
-            const std::size_t base = static_cast<std::size_t>(i - 1) * sx + static_cast<std::size_t>(j - 1) * sy;
-            for (std::int32_t k = 1; k <= nz; ++k) {
-                const std::size_t cell = base + static_cast<std::size_t>(k - 1) * sz;
-                const float v = column[static_cast<std::size_t>(k)];
-                model[cell] = v > 0.0f ? rock_of[static_cast<std::size_t>(v)] : v;
-                const float b = rock[static_cast<std::size_t>(k)];
-                extras[cell * 3 + kBlendRock] = b > 0.0f ? rock_of[static_cast<std::size_t>(b)] : 0.0f;
-                extras[cell * 3 + kBlendFraction] = fraction[static_cast<std::size_t>(k)];
+                blend_column(nz, column.data(), z_nodes.data(), softness.data(), rock.data(), fraction.data());
+                const std::size_t base = static_cast<std::size_t>(i - 1) * sx + static_cast<std::size_t>(j - 1) * sy;
+                for (std::int32_t k = 1; k <= nz; ++k) {
+                    const std::size_t cell = base + static_cast<std::size_t>(k - 1) * sz;
+                    const float v = column[static_cast<std::size_t>(k)];
+                    model[cell] = v > 0.0f ? rock_of[static_cast<std::size_t>(v)] : v;
+                    const float b = rock[static_cast<std::size_t>(k)];
+                    extras[cell * 3 + kBlendRock] = b > 0.0f ? rock_of[static_cast<std::size_t>(b)] : 0.0f;
+                    extras[cell * 3 + kBlendFraction] = fraction[static_cast<std::size_t>(k)];
+                }
             }
         }
-        if (column_done) column_done(i);
+        if (column_done)
+            for (std::int32_t i = i_first; i <= i_last; ++i) column_done(i);
     }
 }
 
