@@ -14,17 +14,23 @@ namespace transforms {
 
 namespace {
 
-// FFTW's planner is not thread-safe: every plan is made and destroyed under it.
-std::mutex& planner_lock()
+// Arrays of at least this many complex values are transformed with threads.
+constexpr std::int64_t kThreadedSize = std::int64_t{1} << 18;
+
+} // namespace
+
+std::mutex& fftw_planner_lock()
 {
     static std::mutex lock;
     return lock;
 }
 
-// Arrays of at least this many complex values are transformed with threads.
-constexpr std::int64_t kThreadedSize = std::int64_t{1} << 18;
-
-} // namespace
+void fftw_threads_for(std::int64_t values)
+{
+    static const bool threads_ready = fftwf_init_threads() != 0;
+    if (threads_ready)
+        fftwf_plan_with_nthreads(values >= kThreadedSize ? std::max(1, omp_get_max_threads()) : 1);
+}
 
 void fourn(std::complex<float>* data, int ndim, const int32_t* lengths, int isign)
 {
@@ -45,17 +51,15 @@ void fourn(std::complex<float>* data, int ndim, const int32_t* lengths, int isig
     auto* array = reinterpret_cast<fftwf_complex*>(data);
     fftwf_plan plan;
     {
-        std::lock_guard<std::mutex> guard(planner_lock());
-        static const bool threads_ready = fftwf_init_threads() != 0;
-        if (threads_ready)
-            fftwf_plan_with_nthreads(stride >= kThreadedSize ? std::max(1, omp_get_max_threads()) : 1);
+        std::lock_guard<std::mutex> guard(fftw_planner_lock());
+        fftw_threads_for(stride);
         plan = fftwf_plan_guru64_dft(ndim, dims.data(), 0, nullptr, array, array,
                                      isign >= 0 ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
     }
     if (!plan)
         return;
     fftwf_execute(plan);
-    std::lock_guard<std::mutex> guard(planner_lock());
+    std::lock_guard<std::mutex> guard(fftw_planner_lock());
     fftwf_destroy_plan(plan);
 }
 
