@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iostream>
 #include <complex>
 #include <cstdint>
 #include <filesystem>
@@ -858,4 +857,26 @@ TEST(GridTransformTest, DepthSeriesBlockModelHoldsEachLevelsContinuation)
     EXPECT_EQ(refused.run(114, {0.0f, 300.0f, 0.0f}, 1, 10, 0, {0, 0, 0}), -1010);
     EXPECT_EQ(refused.run(114, {0.0f, 50.0f, 100.0f}, 1, 10, 0, {0, 0, 0}), -1010);
     EXPECT_FALSE(std::filesystem::exists(refused.dir.file("out.msh")));
+}
+
+TEST(GridTransformTest, MultilayerVrmiSumsItsLayers)
+{
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 60, 10, x, y, 0)); };
+    // Total thickness 700 with 50 cells: three layers from 100 thick, doubling.
+    TransformRun multi(field);
+    ASSERT_EQ(multi.run(212, {10.0f, 60.0f, 700.0f}, 1, 10, 0, {0, 0, 1}), 0);
+    const std::string log = testsupport::TempDir::read(multi.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("VRMI multi layer:    3  100.00\n"), std::string::npos);
+    // Its top layer alone: the single-layer VRMI of the band 0 .. 100.
+    TransformRun top(field);
+    ASSERT_EQ(top.run(212, {10.0f, 60.0f, 100.0f}, 1, 10, 0, {0, 0, 0}), 0);
+    const auto sum = multi.result(), first = top.result();
+    double larger = 0, total = 0;
+    for (std::size_t k = 0; k < sum.size(); ++k) {
+        ASSERT_TRUE(std::isfinite(sum[k]));
+        EXPECT_GE(sum[k], 0.0f);
+        larger += sum[k] >= first[k] * 0.999f ? 1 : 0;
+        total += 1;
+    }
+    EXPECT_GT(larger / total, 0.99);
 }

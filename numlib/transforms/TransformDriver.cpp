@@ -218,8 +218,8 @@ bool fft_mode_filter(const TrsParameterBlock& r)
         return false;
     case 201:
         return r.o(3) != 1;
-    case 212:
-        return work_grid_filter(r);
+    case 212:  // the work grids, or the multilayer sum (the panel-wise components are not built)
+        return work_grid_filter(r) || (r.o(3) == 1 && r.p(6) <= 0.0f);
     default:
         return true;
     }
@@ -682,6 +682,8 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     int64_t needed = (work_grids || euler) ? 2 * lattice_bytes + 12 * nxp * nyp : lattice_bytes + 4 * nxp;
     if (req.ifilt == 205)
         needed = 4 * lattice_bytes + 48 * nxp * nyp;  // the spectra and the kept components
+    if (req.ifilt == 212 && rec.o(3) == 1)
+        needed = 2 * lattice_bytes + 12 * nxp * nyp;  // the spectrum and three windows
     if (req.ifilt == 114)  // the spectrum, the series and its two gradient volumes
         needed = 2 * lattice_bytes + 12 * nx * ny * std::max(depth_series_layers(rec.p(1), rec.p(2), rec.p(3)), 0);
     if (convolution || spectral_slope || disk)
@@ -890,6 +892,22 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
             return kTrsDepthSeriesFailed;
         }
         return 0;
+    }
+    if (req.ifilt == 212 && rec.o(3) == 1) {
+        std::error_code removed;
+        fs::remove(req.outgrid, removed);
+        log_line("Generate multilayer VRMI FFT");
+        std::vector<float> sum;
+        {
+            const std::vector<cf> spectrum = lat.data;
+            vrmi_multilayer(lat, spectrum, req.rhdr[0], req.rhdr[1], dx, dy, sum);
+        }
+        std::vector<cf>().swap(lat.data);
+        if (!write_window([&](int64_t i, int64_t j) { return sum[static_cast<std::size_t>((i - 1) * nxp + j - 1)]; })) {
+            log_line("Generation of the padded grid file failed");
+            return kTrsVrmiMultilayerFailed;
+        }
+        return output_step(req, geo, req.outgrid, zmin, zmax);
     }
     if (req.ifilt == 205) {
         std::error_code removed;

@@ -25,6 +25,7 @@ constexpr int32_t kTrsDepthSeriesFailed = -1020;    // 114: the depth series or 
 constexpr int32_t kTrsEnsembleFailed = -1021;       // 205: an item could not be made
 constexpr int32_t kTrsVrmiConvolutionFailed = -1022;
 constexpr int32_t kTrsConvolutionDesignFailed = -1023;
+constexpr int32_t kTrsVrmiMultilayerFailed = -1025;
 constexpr int32_t kTrsDiskFailed = -1026;          // the disk-based FFT failed (scratch lattice, rows)
 constexpr int32_t kTrsOutputNotWritten = -1027;  // the output grid (or the power spectrum) could not be written
 

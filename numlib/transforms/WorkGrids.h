@@ -35,3 +35,17 @@ void fft_work_grids(int32_t ifilt, float hfcut, FftLattice& lattice, const std::
 float combine_nodes(int32_t ifilt, int32_t option2, float f, float w1, float w2);
 
 } // namespace transforms
+
+namespace transforms {
+
+// TRS_VRMI_MULTILAYER (filter 212 with its multilayer option): layers whose
+// thickness doubles with depth down to the record's P3 (grid intervals; 0: a
+// tenth of the grid's width, at most 2500), each layer's band of `spectrum`
+// turned into its three field components, and the lengths of the layers'
+// field vectors summed into `sum` (the padded window, nxp x nyp from the
+// north). The lattice ends holding the last layer's z component. Returns the
+// layer count.
+int32_t vrmi_multilayer(FftLattice& lattice, const std::vector<std::complex<float>>& spectrum, double x_west,
+                        double x_east, double dx, double dy, std::vector<float>& sum);
+
+} // namespace transforms
