@@ -880,3 +880,92 @@ TEST(GridTransformTest, MultilayerVrmiSumsItsLayers)
     }
     EXPECT_GT(larger / total, 0.99);
 }
+
+TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPanelCentres)
+{
+    // Inclination 40 .. 70 from west to east, declination 20: 21 x 21 direction
+    // nodes give 5 x 5 panels over the extent.
+    const Lattice directions{21, 21, -2400.0, -2400.0, 640.0, 640.0, 1};
+    auto inclination = [](double x, double) { return float(40.0 + 30.0 * (x + 2400.0) / 12800.0); };
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 55, 20, x, y, 0)); };
+    TransformRun panels(field);
+    gridproc_test::write_grid(panels.dir, "out_incl.grd", directions, gridproc_test::ground_values(directions, inclination));
+    gridproc_test::write_grid(panels.dir, "out_decl.grd", directions,
+                              gridproc_test::ground_values(directions, [](double, double) { return 20.0f; }));
+    ASSERT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), 0);
+    const auto merged = panels.result();
+    const std::string log = testsupport::TempDir::read(panels.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("Total X panels:      5       3200.00\n"), std::string::npos);
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_D000I000.grd")), std::string::npos);
+    for (int ix : {-2, 0, 1}) {
+        // The node at panel centre (ix, 0) holds that panel's reduction alone.
+        const double x = 4000.0 + ix * 3200.0;
+        TransformRun single(field);
+        const float inc = inclination(x, 0);
+        ASSERT_EQ(single.run(201, {20, inc, 20, inc}), 0);
+        const std::size_t k = std::size_t(128) * kLattice.nx + std::size_t((x + 2400.0) / 50.0);
+        EXPECT_NEAR(merged[k], single.result()[k], 1e-4 * std::fabs(single.result()[k]) + 1e-3) << ix;
+    }
+    // No panel grid is left beside the output; the drawing is read by ezdxf.
+    for (const auto& e : std::filesystem::directory_iterator(panels.dir.path()))
+        EXPECT_EQ(e.path().filename().string().find("out_D"), std::string::npos) << e.path();
+    const auto dxf = oracle::run_python(panels.dir, "import ezdxf\n"
+                                                    "d = ezdxf.readfile('" + panels.dir.file("out_panels.dxf") + "')\n"
+                                                    "m = d.modelspace()\n"
+                                                    "print(len(m.query('POLYLINE')), len(m.query('POINT')))\n"
+                                                    "p = m.query('POLYLINE')[0]\n"
+                                                    "print(repr(p.dxf.layer), [tuple(v.dxf.location)[:2] for v in p.vertices][2])\n");
+    ASSERT_TRUE(dxf.has_value()) << "python3-ezdxf is missing";
+    const auto lines = oracle::lines_of(*dxf);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "25 25");
+    EXPECT_EQ(lines[1], "'Panel_01_01 ' (-800.0, -800.0)");
+    // A missing or short direction grid: -1032 before any panel, no output.
+    std::filesystem::remove(panels.dir.file("out.grd"));
+    std::filesystem::resize_file(panels.dir.file("out_decl.grd"), 10);
+    EXPECT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), -1032);
+    EXPECT_FALSE(std::filesystem::exists(panels.out));
+    std::filesystem::remove(panels.dir.file("out_incl.grd"));
+    EXPECT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), -1032);
+}
+
+TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
+{
+    const Lattice directions{12, 12, -2400.0, -2400.0, 1200.0, 1200.0, -2};
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 60, 10, x, y, 0)); };
+    TransformRun run(field);
+    gridproc_test::write_grid(run.dir, "out_incl.grd", directions,
+                              gridproc_test::ground_values(directions, [](double, double) { return 60.0f; }));
+    gridproc_test::write_grid(run.dir, "out_decl.grd", directions,
+                              gridproc_test::ground_values(directions, [](double, double) { return 10.0f; }));
+    ASSERT_EQ(run.run(212, {10, 60, 0, 0, 0, 5}, 1, 10, 0, {0, 0, 0}), 0);
+    const auto tx = gridproc_test::read_ground(run.dir.file("out_Tx.grd"), kLattice);
+    const auto ty = gridproc_test::read_ground(run.dir.file("out_Ty.grd"), kLattice);
+    const auto tz = gridproc_test::read_ground(run.dir.file("out_Tz.grd"), kLattice);
+    const auto out = run.result();
+    double m[3] = {};
+    for (std::size_t k = 0; k < out.size(); ++k)
+        m[0] += tx[k], m[1] += ty[k], m[2] += tz[k];
+    for (double& v : m)
+        v /= double(out.size());
+    for (std::size_t k = 0; k < out.size(); k += 101)
+        EXPECT_NEAR(out[k], std::sqrt((tx[k] - m[0]) * (tx[k] - m[0]) + (ty[k] - m[1]) * (ty[k] - m[1]) +
+                                      (tz[k] - m[2]) * (tz[k] - m[2])),
+                    1e-3 * out[k] + 1e-3) << k;
+    // With one direction everywhere the x component equals the single VRMI's
+    // (which has its mean removed).
+    TransformRun single(field);
+    ASSERT_EQ(single.run(212, {10, 60}, 1, 10, 0, {0, 0, 0}), 0);
+    const auto bx = gridproc_test::read_ground(single.dir.file("out_Bx.grd"), kLattice);
+    double bx_mean = 0;
+    for (float v : bx)
+        bx_mean += v / double(bx.size());
+    double diff = 0, norm = 0;
+    for (std::size_t k = 0; k < bx.size(); ++k) {
+        const double d = (tx[k] - m[0]) - (bx[k] - bx_mean);
+        diff += d * d;
+        norm += double(bx[k]) * bx[k];
+    }
+    EXPECT_LT(std::sqrt(diff / norm), 1e-3);
+    EXPECT_NE(testsupport::TempDir::read(run.dir.file("out_trs.log")).find("Inclination grid: "), std::string::npos);
+}

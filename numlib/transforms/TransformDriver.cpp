@@ -39,6 +39,7 @@
 #include "numlib/transforms/Ensemble.h"
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Fourn.h"
+#include "numlib/transforms/Panels.h"
 #include "numlib/transforms/SavedFiles.h"
 #include "numlib/transforms/SpectralSlope.h"
 #include "numlib/transforms/SpectrumFiltering.h"
@@ -216,10 +217,8 @@ bool fft_mode_filter(const TrsParameterBlock& r)
     case 108:
     case 112:
         return false;
-    case 201:
-        return r.o(3) != 1;
-    case 212:  // the work grids, or the multilayer sum (the panel-wise components are not built)
-        return work_grid_filter(r) || (r.o(3) == 1 && r.p(6) <= 0.0f);
+    case 212:  // the work grids, the multilayer sum or the panel-wise components
+        return work_grid_filter(r) || (r.o(3) == 1 && r.p(6) <= 0.0f) || r.p(6) > 0.0f;
     default:
         return true;
     }
@@ -684,6 +683,9 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
         needed = 4 * lattice_bytes + 48 * nxp * nyp;  // the spectra and the kept components
     if (req.ifilt == 212 && rec.o(3) == 1)
         needed = 2 * lattice_bytes + 12 * nxp * nyp;  // the spectrum and three windows
+    const bool panels = (req.ifilt == 201 && rec.o(3) == 1) || (req.ifilt == 212 && rec.p(6) > 0.0f);
+    if (panels)  // the spectrum, the input, one panel and the merged grids
+        needed = 2 * lattice_bytes + 24 * nx * ny;
     if (req.ifilt == 114)  // the spectrum, the series and its two gradient volumes
         needed = 2 * lattice_bytes + 12 * nx * ny * std::max(depth_series_layers(rec.p(1), rec.p(2), rec.p(3)), 0);
     if (convolution || spectral_slope || disk)
@@ -866,6 +868,40 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
         }
         return true;
     };
+    if (panels) {
+        PanelRequest pr;
+        pr.outgrid = req.outgrid;
+        for (int k = 0; k < 4; ++k)
+            pr.xylim[k] = req.rhdr[k];
+        pr.dx = dx;
+        pr.dy = dy;
+        pr.inunit = inunit;
+        pr.sense = working_sense;
+        pr.hfcut = req.hfcut;
+        int32_t st;
+        if (req.ifilt == 201) {
+            log_line("variable RTP");
+            const std::vector<cf> spectrum = lat.data;
+            st = trs_panel_rtp(pr, lat, spectrum);
+        } else {
+            if (rec.p(3) > 0.0f) {
+                // The layer from the surface down to the thickness in P3.
+                const float p1 = rec.p(1), p2 = rec.p(2);
+                rec.p(1) = 0.0f;
+                rec.p(2) = static_cast<float>(rec.p(3) / rec.cell_dx);
+                fft_grid_transform(0, n1, n2, n1, 103, lat.data.data());
+                rec.p(1) = p1;
+                rec.p(2) = p2;
+            }
+            const std::vector<cf> spectrum = lat.data;
+            st = trs_panel_components(pr, lat, spectrum);
+        }
+        if (st != 0) {
+            log_line((req.ifilt == 201 ? "variable RTP failed: " : "Variable direction VRMI failed: ") + I(st, 6));
+            return req.ifilt == 201 ? kTrsVariableRtpFailed : kTrsVariableVrmiFailed;
+        }
+        return 0;
+    }
     if (req.ifilt == 114) {
         std::error_code removed;
         fs::remove(req.outgrid, removed);
