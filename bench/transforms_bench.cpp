@@ -9,18 +9,18 @@
 //                                             vs scipy.ndimage.correlate (float32, 31 x 31),
 //                                                 timed inside Python
 //   TRSD 101 in disk mode on 4034^2 with a 32 MiB budget, in a child process
-//                                             (its peak resident memory as a counter)
+//                                             (its peak resident memory, VmHWM, as a counter)
 //                                             vs the same transform in memory
 //   TRSD 108 (log spectral slope, 32-node windows, step 4) on 2048^2: timed
 // TRANSFORMS_BENCH_SIDE scales the grids down (the lattice follows).
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -236,16 +236,32 @@ void BM_peer_scipy_correlate(benchmark::State& state)
 }
 BENCHMARK(BM_peer_scipy_correlate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// The peak resident memory of this process (VmHWM), in KiB.
+long peak_resident_kib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
 // The disk-mode child: when TRANSFORMS_BENCH_DISK_CHILD names a grid, this
-// program transforms it on disk within a 32 MiB budget and exits before the
-// benchmarks start.
+// program transforms it on disk within a 32 MiB budget, writes its peak
+// resident memory to the file TRANSFORMS_BENCH_DISK_PEAK names and exits
+// before the benchmarks start. (The spawning process's own high-water mark
+// would be charged to a spawned child's rusage, so the child reports its own.)
 const bool disk_child = [] {
     const char* path = std::getenv("TRANSFORMS_BENCH_DISK_CHILD");
     if (!path)
         return false;
     gridproc::set_grid_memory_budget(int64_t{32} << 20);
     const std::string out = std::string(path) + ".disk.grd";
-    std::_Exit(run_trsd(path, out, 101, -1, 11, 1, {100.0f}, {0, 0, 0}) == 0 ? 0 : 1);
+    const bool done = run_trsd(path, out, 101, -1, 11, 1, {100.0f}, {0, 0, 0}) == 0;
+    if (const char* peak = std::getenv("TRANSFORMS_BENCH_DISK_PEAK"))
+        std::ofstream(peak) << peak_resident_kib() << '\n';
+    std::_Exit(done ? 0 : 1);
 }();
 
 void BM_TRSD_disk_mode(benchmark::State& state)
@@ -255,10 +271,13 @@ void BM_TRSD_disk_mode(benchmark::State& state)
     long peak_kib = 0;
     for (auto _ : state) {
         const std::string variable = "TRANSFORMS_BENCH_DISK_CHILD=" + g.path;
+        const std::string peak_file = folder().file("disk_peak.txt");
+        const std::string peak_variable = "TRANSFORMS_BENCH_DISK_PEAK=" + peak_file;
         std::vector<char*> env;
         for (char** e = environ; *e; ++e)
             env.push_back(*e);
         env.push_back(const_cast<char*>(variable.c_str()));
+        env.push_back(const_cast<char*>(peak_variable.c_str()));
         env.push_back(nullptr);
         char self[] = "/proc/self/exe";
         char* argv[] = {self, nullptr};
@@ -268,12 +287,13 @@ void BM_TRSD_disk_mode(benchmark::State& state)
             return;
         }
         int wstatus = 0;
-        struct rusage usage {};
-        if (wait4(pid, &wstatus, 0, &usage) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+        if (waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
             state.SkipWithError("TRSD in disk mode failed");
             return;
         }
-        peak_kib = std::max(peak_kib, usage.ru_maxrss);
+        long kib = 0;
+        std::ifstream(peak_file) >> kib;
+        peak_kib = std::max(peak_kib, kib);
     }
     state.counters["peak_MiB"] = double(peak_kib) / 1024.0;
 }

@@ -142,10 +142,12 @@ bool conv_apply_grid(int32_t m1, int32_t m2, const float* coef, int32_t nx, int3
         std::vector<float> s(static_cast<std::size_t>(nx), 0.0f);
         const float* v0 = store.row(r);
         const float c11 = C(1, 1);
+#pragma omp simd
         for (int32_t c = c0; c < c1; ++c)
             s[c] = c11 * v0[c];
         for (int32_t u = 1; u <= hx; ++u) {
             const float w = C(u + 1, 1);
+#pragma omp simd
             for (int32_t c = c0; c < c1; ++c)
                 s[c] += w * (v0[c + u] + v0[c - u]);
         }
@@ -153,6 +155,7 @@ bool conv_apply_grid(int32_t m1, int32_t m2, const float* coef, int32_t nx, int3
             const float w = C(1, q + 1);
             const float* up = store.row(r + q);
             const float* dn = store.row(r - q);
+#pragma omp simd
             for (int32_t c = c0; c < c1; ++c)
                 s[c] += w * (up[c] + dn[c]);
         }
@@ -161,6 +164,7 @@ bool conv_apply_grid(int32_t m1, int32_t m2, const float* coef, int32_t nx, int3
             const float* dn = store.row(r - q);
             for (int32_t u = 1; u <= hx; ++u) {
                 const float w = C(u + 1, q + 1);
+#pragma omp simd
                 for (int32_t c = c0; c < c1; ++c)
                     s[c] += w * (up[c + u] + up[c - u] + dn[c + u] + dn[c - u]);
             }
@@ -199,6 +203,7 @@ bool conv_apply_rows(int32_t nfx, int32_t nfy, const float* coef, int32_t nx, in
             for (int32_t m = 1; m <= nfx; ++m) {
                 const double wm = w[m - 1];
                 const float* src = row + (m - 1 - hx);
+#pragma omp simd
                 for (int32_t c = c0; c < c1; ++c)
                     s[c] += wm * static_cast<double>(src[c]);
             }
