@@ -183,7 +183,6 @@ public:
                               Module_UBC_model_defs::LayerShell& shell);
     // The VPmg model window, opened without waiting (modelling nodes of kind 1).
     void open_vpmg_model_window();
-    QMenu* menu_interpretation = nullptr;
     QAction* menu_define_rock_types = nullptr;
     QMenu* menu_body_file = nullptr;
     std::array<QAction*, 3> menu_read_body_defintions{};

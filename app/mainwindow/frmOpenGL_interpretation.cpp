@@ -59,14 +59,23 @@ ThreeD_Graphic_Item* item_at(std::int32_t index) {
 
 void frmOpenGL::build_interpretation_commands() {
     // The menu, hidden until a model is loaded.
-    menu_interpretation = new QMenu("&Interpretation", this);
-    menuBar()->insertMenu(menu_help != nullptr ? menu_help->menuAction() : nullptr, menu_interpretation);
+    // The block-model entries ("Define Rock Types") may have made the menu already:
+    // the feature commands go at its top.
+    QAction* first_existing = nullptr;
+    if (menu_interpretation == nullptr) {
+        menu_interpretation = new QMenu("&Interpretation", this);
+        menuBar()->insertMenu(menu_help != nullptr ? menu_help->menuAction() : nullptr, menu_interpretation);
+    } else if (!menu_interpretation->actions().isEmpty()) {
+        first_existing = menu_interpretation->actions().first();
+    }
     menu_interpretation->menuAction()->setVisible(false);
-    menu_insert_interpretation = menu_interpretation->addAction("&Create New Feature");
+    menu_insert_interpretation = new QAction("&Create New Feature", menu_interpretation);
+    menu_interpretation->insertAction(first_existing, menu_insert_interpretation);
     connect(menu_insert_interpretation, &QAction::triggered, this, &frmOpenGL::menu_insert_interpretation_Click);
     const char* captions[3] = {"&Read Interpretation File", "&Save Interpretation CSV", "&Export Interpretation"};
     for (int i = 0; i < 3; ++i) {
-        menu_read_interpretation[static_cast<std::size_t>(i)] = menu_interpretation->addAction(captions[i]);
+        menu_read_interpretation[static_cast<std::size_t>(i)] = new QAction(captions[i], menu_interpretation);
+        menu_interpretation->insertAction(first_existing, menu_read_interpretation[static_cast<std::size_t>(i)]);
         connect(menu_read_interpretation[static_cast<std::size_t>(i)], &QAction::triggered, this,
                 [this, i] { menu_read_interpretation_Click(i); });
     }
