@@ -411,6 +411,8 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
         {"NPAD 0", [](TransformRun&) {}, 101, {100}, 1, 0, 11, -1003},
         {"NPAD 1e5", [](TransformRun&) {}, 101, {100}, 1, 100000, 11, -1003},
         {"IWIN 0", [](TransformRun&) {}, 101, {100}, 1, 10, 0, -1010},
+        {"IWIN 1e5 in convolution mode", [](TransformRun&) {}, 204, {1, 90}, 0, 10, 100000, -1010},
+        {"Euler with IWIN 1e5", [](TransformRun&) {}, 107, {0, 0, 3, 0, -500, 20}, 1, 10, 100000, -1018},
         {"108 IWIN 48", [](TransformRun&) {}, 108, {}, 1, 10, 48, -1005},
         {"108 IWIN 8", [](TransformRun&) {}, 108, {}, 1, 10, 8, -1005},
         {"108 IWIN 512", [](TransformRun&) {}, 108, {}, 1, 10, 512, -1005},

@@ -183,6 +183,29 @@ bool conv_apply_grid(int32_t m1, int32_t m2, const float* coef, int32_t nx, int3
     });
 }
 
+namespace {
+
+// Columns of one output row computed together: their sums and the window's
+// rows over them (converted to 8-byte reals) stay in the first-level cache.
+constexpr int32_t kTileColumns = 256;
+
+// s(c) += w(m) x row(c + m - 1) for the tile's columns and the nfx weights of
+// one coefficient row, in order of m: each sum takes its terms in the same
+// order whichever instruction set runs.
+__attribute__((target_clones("avx2", "default")))
+void accumulate_tile(const double* row, const float* w, int32_t nfx, double* s, int32_t count)
+{
+    for (int32_t m = 0; m < nfx; ++m) {
+        const double wm = w[m];
+        const double* src = row + m;
+#pragma omp simd
+        for (int32_t c = 0; c < count; ++c)
+            s[c] += wm * src[c];
+    }
+}
+
+} // namespace
+
 bool conv_apply_rows(int32_t nfx, int32_t nfy, const float* coef, int32_t nx, int32_t ny, float dummy, int32_t kx,
                      int32_t unit_in, int32_t unit_out)
 {
@@ -195,21 +218,21 @@ bool conv_apply_rows(int32_t nfx, int32_t nfy, const float* coef, int32_t nx, in
         if (nx < 2 * hx + 1 || nfy != 2 * hy + 1)
             return;
         const int32_t c0 = hx, c1 = nx - hx;
-        std::vector<double> s(static_cast<std::size_t>(nx), 0.0);
-        for (int32_t k = 1; k <= nfy; ++k) {
-            const float* row = store.row(r - hy - 1 + k);
-            const int32_t kk = kx == 1 ? k : nfy + 1 - k;
-            const float* w = coef + static_cast<std::size_t>(kk - 1) * nfx;
-            for (int32_t m = 1; m <= nfx; ++m) {
-                const double wm = w[m - 1];
-                const float* src = row + (m - 1 - hx);
-#pragma omp simd
-                for (int32_t c = c0; c < c1; ++c)
-                    s[c] += wm * static_cast<double>(src[c]);
+        double s[kTileColumns];
+        std::vector<double> segment(static_cast<std::size_t>(kTileColumns + nfx));
+        for (int32_t t0 = c0; t0 < c1; t0 += kTileColumns) {
+            const int32_t count = std::min(kTileColumns, c1 - t0);
+            std::fill(s, s + count, 0.0);
+            for (int32_t k = 1; k <= nfy; ++k) {
+                const float* row = store.row(r - hy - 1 + k) + (t0 - hx);
+                for (int32_t c = 0; c < count + nfx - 1; ++c)
+                    segment[static_cast<std::size_t>(c)] = row[c];
+                const int32_t kk = kx == 1 ? k : nfy + 1 - k;
+                accumulate_tile(segment.data(), coef + static_cast<std::size_t>(kk - 1) * nfx, nfx, s, count);
             }
+            for (int32_t c = 0; c < count; ++c)
+                out[t0 + c] = static_cast<float>(s[c]);
         }
-        for (int32_t c = c0; c < c1; ++c)
-            out[c] = static_cast<float>(s[c]);
     });
 }
 

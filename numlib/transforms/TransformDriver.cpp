@@ -332,7 +332,7 @@ int32_t euler_step(const TransformRequest& req, const Geometry& g, const int32_t
     const int32_t filter_width = req.iwin == 1 ? 11 : 2 * req.iwin - 1;
     const int32_t window = req.iwin == 1 ? 1 : 2 * req.iwin - 1;
     // The vertical-derivative weights are not read when the derivatives come from grids.
-    std::vector<float> coef(static_cast<std::size_t>((filter_width - 1) / 2 + 1) * ((filter_width - 1) / 2 + 1), 0.0f);
+    const float coef[1] = {0.0f};
     // The summary goes to the log through a library handle on the same file.
     int32_t log_unit = 0;
     if (rec.log) {
@@ -349,7 +349,7 @@ int32_t euler_step(const TransformRequest& req, const Geometry& g, const int32_t
     int32_t count = 0, status = 0;
     geomodel::EULER_GRID(&log_unit, req.outgrid.c_str(), static_cast<int32_t>(req.outgrid.size()), &count, &g.inunit,
                          &g.sense, &nx, &ny, &rh[4], &rh[5], &rh[0], &rh[1], &rh[2], &rh[3], &dummy, &g.padunit,
-                         &nxp, &nyp, &off, &off, &source, units, &filter_width, &window, coef.data(), &req.iopt[0],
+                         &nxp, &nyp, &off, &off, &source, units, &filter_width, &window, coef, &req.iopt[0],
                          &req.params[0], &req.params[1], &req.params[2], &req.params[3], &req.params[4],
                          &req.params[5], &status);
     if (log_unit > 0)
@@ -674,6 +674,11 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
          static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize) < padded_bytes)) {
         log_line("Allocation of padded grid arrays failed : " + I(kTrsBadPadding, 8));
         return kTrsBadPadding;
+    }
+    if (convolution && 2 * static_cast<int64_t>(req.iwin) - 1 > std::min(nxp, nyp)) {
+        // Weights wider than the padded grid reach no node.
+        log_line("The filter width is not valid: " + I(req.iwin, 6));
+        return kTrsBadFilter;
     }
     const int64_t lattice_bytes = 8 * nxfft * nyfft;
     const bool work_grids = work_grid_filter(rec);
