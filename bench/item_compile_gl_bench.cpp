@@ -1,18 +1,25 @@
 // Compiling one mesh item of 5 x 10^6 vertices (a 2236 x 2236 grid: 4,999,696
 // vertices with normals, 9,990,450 triangles) from its graphic record (a 503
-// vertex-array record, as the builders write it) into its display list with
+// vertex-array record, as the builders write it) with
 // OpenGL_display_list::compile_item_list, beside a bare upload of the same
 // vertices, normals and faces into one buffer object (glBufferData and three
-// glBufferSubData, then glFinish) in the same run. The compile rows report
+// glBufferSubData, then glFinish) in the same run. A mesh this size goes to a
+// buffer object beside the item's display list. The compile rows report
 // "vs_bare", their time over the bare upload's (a new buffer object, its storage
 // allocated and first touched) measured right after them, and "vs_copy", over the
-// copy of the same bytes into a buffer object's existing storage (medians of five),
-// and "peak_rss_MB", the process's peak resident memory so far (it only grows:
-// run one row per process, --benchmark_filter=..., to read each row's own peak).
-// Rows: the list compiled through vertex arrays (display option "VertexArray" on)
-// and in immediate mode (the option off, the default); the walk of the record
+// copy of the same bytes into a buffer object's existing storage (medians of five);
+// "compile_peak_MB", the most the process's resident memory rose above its level
+// before a compile while that compile ran (the peak is reset through
+// /proc/self/clear_refs before each), and "peak_vs_records", that over the
+// records' size; "peak_rss_MB", the process's peak so far.
+// Rows: the compile with display option "VertexArray" on and off (the default);
+// the same compile with the buffer objects switched off (the mesh recorded into the
+// display list, as before: Mesa copies every vertex); the walk of the record
 // without OpenGL (display_list_mode 0: the scene model's own share); the bare
-// uploads alone. A record the processors refuse prints its message.
+// uploads alone; and PaintMeshItem, the compiled item drawn through the item
+// drawing's list call with glFinish, "vs_bare" over a bare glDrawElements of the
+// same vertices, normals and faces from one buffer object, timed in turn.
+// A record the processors refuse prints its message.
 #include <GL/gl.h>
 
 #include <QOpenGLContext>
@@ -29,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include "MeshBenchSurface.h"
+#include "app/graphics/Module_OpenGL_graphics_buffers.h"
 #include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/VRML_util.h"
 #include "app/items/OpenGL_display_list.h"
@@ -41,13 +49,18 @@ namespace {
 constexpr int kSide = 2236;  // the largest grid within the processors' 4 999 999 vertices
 constexpr int kBareRounds = 5;
 
-double peak_rss_megabytes() {
+double status_megabytes(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string prefix = std::string(key) + ":";
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
     return 0.0;
 }
+double peak_rss_megabytes() { return status_megabytes("VmHWM"); }
+double rss_megabytes() { return status_megabytes("VmRSS"); }
+// Sets the peak resident memory back to the present resident memory.
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 const bench_mesh::Surface& surface() {
     static const bench_mesh::Surface s = [] {
@@ -124,22 +137,27 @@ BareTimes bare_upload_seconds() {
     return {median(fresh), median(copy)};
 }
 
-void compile(benchmark::State& state, std::int16_t vertex_array) {
+void compile(benchmark::State& state, std::int16_t vertex_array, bool buffers = true) {
     bench::gl_ground().make_current();
     auto& options = Module_output_VRML_defs::display_options();
     const auto saved = options;
     options.vertex_array = vertex_array;
     options.vertex_array_max = 0;
+    Module_OpenGL_graphics::buffered_mesh_settings().enabled = buffers;
     platform::ScopedScriptedUi ui;
     ThreeD_Graphic_Item& it = mesh_item();
     double seconds = 0.0;
+    double compile_peak = 0.0;
     std::int32_t result = 0;
     for (auto _ : state) {
         release_list(it);
+        reset_peak_rss();
+        const double before = rss_megabytes();
         const auto start = std::chrono::steady_clock::now();
         OpenGL_display_list::compile_item_list(it, 0, nullptr, result);
         glFinish();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        compile_peak = std::max(compile_peak, peak_rss_megabytes() - before);
         if (result != 0 || it.glNumber < 1) {
             for (const std::string& m : ui->messages()) std::fprintf(stderr, "%s\n", m.c_str());
             state.SkipWithError("the item did not compile");
@@ -149,9 +167,13 @@ void compile(benchmark::State& state, std::int16_t vertex_array) {
     release_list(it);
     const BareTimes bare = bare_upload_seconds();
     options = saved;
+    Module_OpenGL_graphics::buffered_mesh_settings() = Module_OpenGL_graphics::BufferedMeshSettings{};
+    const double record_mb = static_cast<double>(it.BinaryDataLength) / (1024.0 * 1024.0);
 
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(surface().vertex_count));
-    state.counters["record_MB"] = static_cast<double>(it.BinaryDataLength) / (1024.0 * 1024.0);
+    state.counters["record_MB"] = record_mb;
+    state.counters["compile_peak_MB"] = compile_peak;
+    state.counters["peak_vs_records"] = compile_peak / record_mb;
     state.counters["bare_ms"] = bare.fresh * 1e3;
     state.counters["copy_ms"] = bare.copy * 1e3;
     state.counters["vs_bare"] = compiled / bare.fresh;
@@ -163,6 +185,92 @@ void compile(benchmark::State& state, std::int16_t vertex_array) {
 
 void BM_CompileMeshItemVertexArrays(benchmark::State& state) { compile(state, -1); }
 void BM_CompileMeshItemImmediate(benchmark::State& state) { compile(state, 0); }
+void BM_CompileMeshItemIntoTheList(benchmark::State& state) { compile(state, 0, false); }
+
+// The same vertices, normals and faces as the item, in one buffer object, drawn
+// by one glDrawElements.
+class BareMesh {
+public:
+    BareMesh() : f_(QOpenGLContext::currentContext()->functions()) {
+        const auto& s = surface();
+        vertex_bytes_ = static_cast<GLsizeiptr>(s.vertices.size() * sizeof(float));
+        const auto face_bytes = static_cast<GLsizeiptr>(s.triangles.size() * sizeof(std::int32_t));
+        f_->glGenBuffers(1, &buffer_);
+        f_->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        f_->glBufferData(GL_ARRAY_BUFFER, 2 * vertex_bytes_ + face_bytes, nullptr, GL_STATIC_DRAW);
+        f_->glBufferSubData(GL_ARRAY_BUFFER, 0, vertex_bytes_, s.vertices.data());
+        f_->glBufferSubData(GL_ARRAY_BUFFER, vertex_bytes_, vertex_bytes_, s.normals.data());
+        f_->glBufferSubData(GL_ARRAY_BUFFER, 2 * vertex_bytes_, face_bytes, s.triangles.data());
+        f_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    ~BareMesh() { f_->glDeleteBuffers(1, &buffer_); }
+    BareMesh(const BareMesh&) = delete;
+    BareMesh& operator=(const BareMesh&) = delete;
+
+    void draw() {
+        f_->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+        f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(vertex_bytes_));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface().triangles.size()), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(2 * vertex_bytes_));
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        f_->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+    }
+
+private:
+    QOpenGLFunctions* f_;
+    GLuint buffer_ = 0;
+    GLsizeiptr vertex_bytes_ = 0;
+};
+
+void BM_PaintMeshItem(benchmark::State& state) {
+    auto& ground = bench::gl_ground();
+    ground.make_current();
+    glViewport(0, 0, ground.width(), ground.height());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.1, 1.1, -1.1, 1.1, -2.0, 2.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glColor3f(0.8f, 0.7f, 0.3f);
+    platform::ScopedScriptedUi ui;
+    ThreeD_Graphic_Item& it = mesh_item();
+    std::int32_t result = 0;
+    OpenGL_display_list::compile_item_list(it, 0, nullptr, result);
+    if (result != 0 || it.glNumber < 1) state.SkipWithError("the item did not compile");
+    BareMesh bare;
+    const auto item_draw = [&] {
+        OpenGL_display_list::call_item_list(it.glNumber);
+        glFinish();
+    };
+    item_draw();
+    bare.draw();
+    double item_seconds = 0.0, bare_seconds = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        item_draw();
+        item_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        bare.draw();
+        bare_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["buffered_meshes"] = static_cast<double>(OpenGL_display_list::buffered_mesh_count(it.glNumber));
+    state.counters["item_ms"] = item_seconds / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["bare_ms"] = bare_seconds / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["vs_bare"] = item_seconds / bare_seconds;
+    release_list(it);
+    OpenGL_display_list::init_graphics_list(0);
+    graphics::reset_drawing_state();
+}
 
 // The walk of the record alone: the same compile with display_list_mode 0, so
 // that the primitives issue no OpenGL call (what the scene model's own code costs).
@@ -194,6 +302,8 @@ void BM_BareBufferUpload(benchmark::State& state) {
 
 BENCHMARK(BM_CompileMeshItemVertexArrays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CompileMeshItemImmediate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CompileMeshItemIntoTheList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PaintMeshItem)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_WalkMeshItemWithoutOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareBufferUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

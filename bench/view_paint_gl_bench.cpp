@@ -11,11 +11,20 @@
 //                      the draw list again (0: never)
 //   PickFacetItem      one selection pass (a pick) over the 10^6-triangle model;
 //                      "vs_paint" over one normal paint of it
+//   SectionPaintFacetItem  one paint of the section window (window 1) across the
+//                      10^6-triangle model; "vs_bare" over a bare glDrawElements of
+//                      the same triangles under the section's matrices
+//   DigitiseClickSection  one digitising click in the section window (its
+//                      selection pass, the hit unprojected, a point added, the
+//                      window painted again); "vs_section_paint" over one section
+//                      paint
 #include <GL/gl.h>
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QWidget>
+
+#include <GL/glu.h>
 
 #include <chrono>
 #include <memory>
@@ -29,7 +38,10 @@
 #include "app/scene/ClipPlaneState.h"
 #include "app/scene/DrawingState.h"
 #include "app/scene/SceneDrawState.h"
+#include "app/scene/SectionState.h"
 #include "app/scene/WorldDisplay.h"
+#include "app/sections/DigitisingStep.h"
+#include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_view_reset.h"
@@ -262,9 +274,120 @@ void BM_PickFacetItem(benchmark::State& state) {
     state.counters["vs_paint"] = pick / paint;
 }
 
+// A section along x through the middle of the surface (x -20..20, z -5..5, 5 to
+// each side), shown whole in a window of the ground's size.
+struct SectionScene : Scene {
+    SectionScene() {
+        sections::reset_section_state();
+        sections::SectionDefinition& sd = sections::section_definition();
+        sd.X1 = -20.0, sd.Y1 = 0.0, sd.X2 = 20.0, sd.Y2 = 0.0;
+        sd.Top = 5.0, sd.Bottom = -5.0;
+        sd.Length = 40.0;
+        sd.LeftThickness = sd.RightThickness = 5.0;
+        sd.SectionStep = 10.0;
+        sd.derive_values();
+        sd.Zoom = 1.0f;
+        sd.VisibleLength = 40.0f;
+        sd.VisibleHeight = 10.0f;
+        sections::SectionWindowsState& w = sections::section_windows();
+        w.section_dc = 77;
+        w.section_open = true;
+        w.section_area.width = static_cast<std::int16_t>(bench::gl_ground().width());
+        w.section_area.height = static_cast<std::int16_t>(bench::gl_ground().height());
+    }
+    ~SectionScene() { sections::reset_section_state(); }
+    std::int32_t paint_section() {
+        const std::int32_t hits = OpenGL::paint_section_window(OpenGL::kSectionWindow);
+        glFinish();
+        return hits;
+    }
+};
+
+void BM_SectionPaintFacetItem(benchmark::State& state) {
+    SectionScene scene;
+    bench_mesh::Surface s = bench_mesh::grid_surface(bench_mesh::kMillionTriangleSide);
+    add_item(5, 0, facet_stream(s, 1));
+    scene.load();
+    scene.paint();  // the main view compiles the item's list, as the program does
+    scene.paint_section();
+    double seconds = 0.0;
+    for (auto _ : state) seconds += seconds_of([&] { scene.paint_section(); }, 1);
+    const double paint = seconds / static_cast<double>(state.iterations());
+    // The bare triangles under the matrices the section paint left.
+    BareMesh bare(s, 1);
+    scene.paint_section();
+    bare.draw();
+    const double bare_seconds = seconds_of([&] { bare.draw(); }, 3);
+    state.counters["triangles"] = static_cast<double>(s.triangle_count);
+    state.counters["bare_ms"] = bare_seconds * 1e3;
+    state.counters["vs_bare"] = paint / bare_seconds;
+}
+
+void BM_DigitiseClickSection(benchmark::State& state) {
+    SectionScene scene;
+    bench_mesh::Surface s = bench_mesh::grid_surface(bench_mesh::kMillionTriangleSide);
+    add_item(5, 0, facet_stream(s, 1));
+    scene.load();
+    scene.paint();
+    scene.paint_section();
+    const double section_paint = seconds_of([&] { scene.paint_section(); }, 5);
+    sections::DigitisingState& ds = sections::digitising_state();
+    ds.digitise_action = sections::kDigitisePoint;
+    ds.digitising_active = 1;
+
+    // The services the main window installs for a section window's click.
+    sections::DigitiseServices sv;
+    sv.selection_pass = [&](std::int32_t, std::vector<std::uint32_t>& buffer) {
+        view3d::ViewInteraction& v = view3d::view_interaction();
+        v.pick_pass = true;
+        const std::int32_t hits = scene.paint_section();
+        v.pick_pass = false;
+        const auto& b = view3d::view_rendering().select_buffer;
+        buffer.assign(b.begin(), b.end());
+        return hits;
+    };
+    sv.unproject = [](std::int32_t, double wx, double wy, double wz, std::array<double, 3>& d) {
+        const sections::SectionWindowsState& w = sections::section_windows();
+        return gluUnProject(wx, wy, wz, w.section_modelview.data(), w.section_projection.data(),
+                            w.section_viewport.data(), &d[0], &d[1], &d[2]) == GL_TRUE;
+    };
+    sv.model_of_display = [](const std::array<double, 3>& d) { return d; };
+    sv.display_of_model = [](double x, double y, double z) { return std::array<double, 3>{x, y, z}; };
+    sv.cursor_model = [](std::int32_t) { return view3d::view_interaction().cursor_world; };
+    sv.set_cursor = [](const std::array<double, 3>&, const std::array<double, 3>&) {};
+    sv.node_count = [&] { return scene.tree->NodeCount(); };
+    sv.item_of_node = [&](std::int32_t node) { return OpenGL_treeview_list::item_of_node(*scene.tree, node); };
+    sv.item_name = [](std::int32_t) { return std::string("Item"); };
+    sv.select_tree_node = [](std::int32_t) {};
+    sv.show_point = [](std::int32_t) {};
+    sv.show_drillhole_data = [](const sections::DrillholeDataDisplay&) {};
+    sv.surface_closed = [] {};
+    sv.repaint = [&] { scene.paint_section(); };
+    sections::DigitiseClick click;
+    click.window = OpenGL::kSectionWindow;
+    click.mouse_x = bench::gl_ground().width() / 2.0;
+    click.mouse_y = bench::gl_ground().height() / 2.0;
+    click.height = bench::gl_ground().height();
+    view3d::view_interaction().pick_x = click.mouse_x;
+    view3d::view_interaction().pick_y = click.mouse_y;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        seconds += seconds_of([&] { sections::process_digitised_location_paper(click, sv); }, 1);
+        state.PauseTiming();
+        sections::digitised_points().clear();
+        state.ResumeTiming();
+    }
+    const double click_seconds = seconds / static_cast<double>(state.iterations());
+    ds.digitising_active = 0;
+    state.counters["section_paint_ms"] = section_paint * 1e3;
+    state.counters["vs_section_paint"] = click_seconds / section_paint;
+}
+
 // 708^2 points once: about 10^6 triangles; 1119^2 points four times: about 10^7.
 BENCHMARK(BM_PaintFacetItem)->Args({bench_mesh::kMillionTriangleSide, 1})->Args({1119, 4})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Traversal10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PickFacetItem)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SectionPaintFacetItem)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DigitiseClickSection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace

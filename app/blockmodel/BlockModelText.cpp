@@ -5,67 +5,24 @@
 #include <utility>
 
 #include "base/BasicNumbers.h"
+#include "common/foundation/BlankTrim.h"
+#include "common/foundation/Module_QORVBUtils.h"
 
 namespace Module_UBC_model_defs {
 
 namespace {
 
-constexpr char kQuote = '"';
-constexpr std::string_view kWhiteSpace = " \t";
-constexpr std::string_view kFieldEnds = " \t,;'";
-constexpr std::string_view kConsumedSeparators = ",;'";
 constexpr unsigned char kFirstKept = 32;
 constexpr unsigned char kDelete = 127;
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-
-std::string_view skip_white_space(std::string_view text) {
-    const auto first = text.find_first_not_of(kWhiteSpace);
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
-}
 
 bool is_blank_line(std::string_view line) { return trim_blanks(line).empty(); }
 
 } // namespace
 
-std::string_view trim_blanks(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
+std::string_view trim_blanks(std::string_view text) { return blank_trim::trim_view(text); }
 
-std::string_view next_field(std::string_view& rest) {
-    std::string_view text = trim_blanks(rest);
-    std::string_view field;
-    std::string_view after;
-    while (true) {
-        text = skip_white_space(text);
-        if (text.empty()) {
-            rest = {};
-            return {};
-        }
-        if (text.front() == kQuote) {
-            if (text.size() == 1) {
-                rest = {};
-                return {};
-            }
-            text.remove_prefix(1);
-            const auto closing = text.find(kQuote);
-            if (closing == std::string_view::npos) continue;  // read as an unquoted field
-            field = text.substr(0, closing);
-            after = text.substr(closing + 1);
-            break;
-        }
-        const auto end = text.find_first_of(kFieldEnds);
-        field = end == std::string_view::npos ? text : text.substr(0, end);
-        after = end == std::string_view::npos ? std::string_view{} : text.substr(end);
-        break;
-    }
-    after = skip_white_space(after);
-    if (!after.empty() && kConsumedSeparators.find(after.front()) != std::string_view::npos) after.remove_prefix(1);
-    rest = after;
-    return trim_blanks(field);
-}
+std::string_view next_field(std::string_view& rest) { return Module_QORVBUtils::next_token_view(rest); }
 
 bool numeric_value(std::string_view field, double& value) {
     if (field.empty()) return false;

@@ -2,6 +2,7 @@
 // records (layouts in the header).
 #include "app/items/OpenGL_binary_models_processors.h"
 
+#include "app/graphics/Module_OpenGL_graphics_buffers.h"
 #include "app/graphics/Module_OpenGL_graphics_cells.h"
 #include "app/graphics/Module_OpenGL_graphics_labels.h"
 #include "app/graphics/Module_OpenGL_graphics_markers.h"
@@ -11,8 +12,10 @@
 #include "app/graphics/VRML_util.h"
 #include "app/items/Module_OpenGL_textures.h"
 #include "app/items/OpenGL_binary_models_points.h"
+#include "app/items/OpenGL_display_list_buffers.h"
 #include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OpenGL_display_list_items.h"
+#include "app/scene/Desaturation.h"
 #include "app/scene/DrawingState.h"
 #include "app/scene/GraphicRecord.h"
 #include "app/scene/MeshBuffer.h"
@@ -23,6 +26,7 @@
 #include "platform/UiServices.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -86,6 +90,81 @@ void read_block(RecordCursor& cur, std::vector<T>& table, std::size_t first, std
     cur.read_array_into(std::span<T>(table.data() + first, count));
 }
 
+// The first face index of a stored face block (little-endian 32-bit) outside 0 to
+// vertex_count - 1, as its position in the block; -1 when every index is inside.
+std::int64_t first_stray_index(std::span<const std::uint8_t> block, std::size_t count, std::int32_t vertex_count) {
+    const auto limit = static_cast<std::uint32_t>(vertex_count);
+    std::uint32_t stray = 0;
+    const std::uint8_t* p = block.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t index = 0;
+        std::memcpy(&index, p + 4 * i, 4);
+        stray |= static_cast<std::uint32_t>(index >= limit);
+    }
+    if (stray == 0) return -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t index = 0;
+        std::memcpy(&index, p + 4 * i, 4);
+        if (index >= limit) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+}
+
+// Draws a mesh record straight from its stored bytes through a buffer object
+// (Module_OpenGL_graphics_buffers.h) while an item's list is recorded. The cursor
+// stands at the record's first array. False, the cursor where it stood, when the
+// mesh is not one for a buffer or none could be had: the caller reads it as before.
+bool buffered_mesh_record(RecordCursor& cur, std::int32_t& position, std::int32_t code, bool polygon_layout,
+                          std::int16_t no_normals, std::int32_t colour_mode, std::int32_t n, std::int32_t f,
+                          std::int32_t corners, float transparency) {
+    if (!OpenGL_display_list::item_list_recording() ||
+        !Module_OpenGL_graphics::mesh_goes_to_buffer(corners, n, f, colour_mode, transparency))
+        return false;
+    const bool has_normals = polygon_layout || no_normals == 0;
+    const bool has_colours = colour_mode == 1;
+    const std::size_t vertex_bytes = 12 * static_cast<std::size_t>(n);
+    const std::size_t face_bytes = 4 * static_cast<std::size_t>(f) * static_cast<std::size_t>(corners);
+    const std::size_t normal_bytes = has_normals ? vertex_bytes : 0;
+    const std::size_t colour_bytes = has_colours ? vertex_bytes : 0;
+    const std::int32_t arrays_at = cur.position();
+    Module_OpenGL_graphics::MeshBlock block;
+    block.bytes = cur.take_bytes(vertex_bytes + face_bytes + normal_bytes + colour_bytes);
+    block.vertices_at = 0;
+    std::size_t normals_at = 0;
+    std::size_t colours_at = 0;
+    if (polygon_layout) {
+        normals_at = vertex_bytes;
+        colours_at = normals_at + normal_bytes;
+        block.faces_at = colours_at + colour_bytes;
+    } else {
+        block.faces_at = vertex_bytes;
+        normals_at = block.faces_at + face_bytes;
+        colours_at = normals_at + normal_bytes;
+    }
+    if (no_normals == 0) block.normals_at = normals_at;
+    if (has_colours) block.colours_at = colours_at;
+    block.corners = corners;
+    block.vertex_count = n;
+    block.face_count = f;
+    if (mesh_is_exaggerated()) block.height_factor = exaggeration();
+    if (has_colours && view3d::desaturation().DesaturationPercent > 0.0f)
+        block.colour_filter = &Module_OpenGL_utils::desaturate_colour;
+    const std::size_t index_count = static_cast<std::size_t>(f) * static_cast<std::size_t>(corners);
+    const std::int64_t stray = first_stray_index(block.bytes.subspan(block.faces_at, face_bytes), index_count, n);
+    if (stray >= 0) {
+        std::int32_t index = 0;
+        std::memcpy(&index, block.bytes.data() + block.faces_at + 4 * static_cast<std::size_t>(stray), 4);
+        throw RecordError("record " + std::to_string(code) + " names vertex " + std::to_string(index) + " of its " +
+                          std::to_string(n) + " vertices");
+    }
+    cur.read_copied<std::int16_t>();  // the trailer
+    if (!OpenGL_display_list::record_buffered_mesh(block, colour_mode)) {
+        position = arrays_at;
+        return false;
+    }
+    return true;
+}
+
 // Checks the face block just read (first..first + count) against the record's
 // vertex count, then shifts it by `offset` gathered vertices.
 void check_and_shift_faces(std::int32_t code, std::vector<std::int32_t>& faces, std::size_t first, std::size_t count,
@@ -110,6 +189,44 @@ std::vector<float> recomputed_normals(std::int32_t n, std::int32_t f, std::int32
     VRML_util::generate_facet_normals(n, f, faces, vertices, normals, corners);
     return normals;
 }
+
+// Gives back what the shared mesh's tables grew by for a record that then failed
+// (a face index outside its vertices, a short block): the tables keep their size
+// only for records that were read whole.
+class MeshGrowthGuard {
+public:
+    explicit MeshGrowthGuard(MeshBuffer& mesh)
+        : mesh_(mesh), sizes_{mesh.vertices.size(), mesh.normals.size(), mesh.colours.size(), mesh.faces.size(),
+                              mesh.texcoords.size()},
+          vertex_capacity_(mesh.vertex_capacity), face_capacity_(mesh.face_capacity) {}
+    MeshGrowthGuard(const MeshGrowthGuard&) = delete;
+    MeshGrowthGuard& operator=(const MeshGrowthGuard&) = delete;
+    ~MeshGrowthGuard() {
+        if (kept_) return;
+        give_back(mesh_.vertices, sizes_[0]);
+        give_back(mesh_.normals, sizes_[1]);
+        give_back(mesh_.colours, sizes_[2]);
+        give_back(mesh_.faces, sizes_[3]);
+        give_back(mesh_.texcoords, sizes_[4]);
+        mesh_.vertex_capacity = vertex_capacity_;
+        mesh_.face_capacity = face_capacity_;
+    }
+    void keep() { kept_ = true; }
+
+private:
+    template <class T>
+    static void give_back(std::vector<T>& table, std::size_t size) {
+        if (table.size() <= size) return;
+        table.resize(size);
+        table.shrink_to_fit();
+    }
+
+    MeshBuffer& mesh_;
+    std::array<std::size_t, 5> sizes_;
+    std::int32_t vertex_capacity_;
+    std::int32_t face_capacity_;
+    bool kept_ = false;
+};
 
 void report_mesh_failure(const std::exception& e) {
     platform::ui().message_box(std::string("Error in vertex array: ") + e.what(), platform::vbOKOnly, "");
@@ -141,10 +258,25 @@ void process_polygon_records(std::int32_t mode, std::int16_t code, ThreeD_Graphi
 
         MeshBuffer& mesh = mesh_buffer();
         const bool gather = mode > 0 && !copying;
+        if (!copying && !gather &&
+            buffered_mesh_record(cur, position, code, polygon_layout, no_normals, colour_mode, n, f, corners,
+                                 transparency)) {
+            // The record's arrays went from its bytes to the buffer: the shared mesh
+            // holds none of them.
+            mesh.vertex_count = 0;
+            mesh.face_count = 0;
+            if (!polygon_layout) line_collection().point_count = 0;
+            status = 0;
+            item.VertexCount = n;
+            item.FaceCount = f;
+            item.FaceCorners = corners;
+            return;
+        }
         const bool append = gather && mesh.vertex_count > 0 && mesh.face_count > 0;
         if (append && mesh.face_rows != corners)
             throw RecordError("record " + std::to_string(code) + " has faces of " + std::to_string(corners) +
                               " corners, which cannot join gathered faces of " + std::to_string(mesh.face_rows));
+        MeshGrowthGuard growth(mesh);
         if (!append) {
             mesh.vertex_count = 0;
             mesh.face_count = 0;
@@ -227,6 +359,7 @@ void process_polygon_records(std::int32_t mode, std::int16_t code, ThreeD_Graphi
                 has_colours ? std::span<const float>(mesh.colours.data(), 3 * nv) : std::span<const float>(),
                 colour_mode, transparency);
         }
+        growth.keep();
         status = 0;
         item.VertexCount = mesh.vertex_count;
         item.FaceCount = mesh.face_count;
@@ -263,6 +396,8 @@ void process_vertex_arrays(std::int32_t mode, ThreeD_Graphic_Item& item, std::in
             throw RecordError("textured record at byte " + std::to_string(code_position) + " is " +
                               std::to_string(length) + " bytes long where its counts and the item's texture make " +
                               std::to_string(expected));
+        // The counts must fit the bytes left in the item before any table grows for them.
+        cur.require(expected - 20);
         const bool copying = cur.copying();
         MeshBuffer& mesh = mesh_buffer();
         const bool gather = mode > 0 && !copying;
@@ -270,6 +405,7 @@ void process_vertex_arrays(std::int32_t mode, ThreeD_Graphic_Item& item, std::in
         if (append && mesh.face_rows != corners)
             throw RecordError("textured faces of 3 corners cannot join gathered faces of " +
                               std::to_string(mesh.face_rows));
+        MeshGrowthGuard growth(mesh);
         if (!append) {
             mesh.vertex_count = 0;
             mesh.face_count = 0;
@@ -334,6 +470,7 @@ void process_vertex_arrays(std::int32_t mode, ThreeD_Graphic_Item& item, std::in
                 if (graphics::drawing_state().display_list_mode != 0) mesh.has_texcoords = 0;
             }
         }
+        growth.keep();
         status = 0;
     } catch (const RecordError&) {
         throw;

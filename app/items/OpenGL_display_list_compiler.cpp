@@ -8,6 +8,7 @@
 #include "app/graphics/OpenGL_binary_models_textures.h"
 #include "app/items/OpenGL_binary_models_points.h"
 #include "app/items/OpenGL_binary_models_processors.h"
+#include "app/items/OpenGL_display_list_buffers.h"
 #include "app/items/OpenGL_display_list_interpretation.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_display_list_processors.h"
@@ -38,6 +39,8 @@ namespace {
 constexpr GLbitfield kAllAttributeBits = 0xFFFFF;
 // Colour records closer than this to the colour in force start no new stretch.
 constexpr float kColourChangeTolerance = 0.001f;
+// Codes from here to 99 are two-byte separators without fields.
+constexpr std::int32_t kFirstSeparatorCode = 1;
 
 bool opengl_ready() { return graphics::drawing_state().gl_view_dc != 0; }
 
@@ -256,7 +259,46 @@ bool primitive_record(ThreeD_Graphic_Item& item, std::int32_t mode, std::int32_t
     return true;
 }
 
+// The item list being recorded, which a buffered mesh may split.
+struct ListRecording {
+    bool open = false;
+    std::int32_t head = 0;  // the item's list name
+};
+ListRecording& recording() {
+    static ListRecording r;
+    return r;
+}
+
+// Holds the recording open for the compile of one item; closed on every way out.
+class RecordingScope {
+public:
+    RecordingScope(bool open, std::int32_t head) : saved_(recording()) { recording() = {open, head}; }
+    ~RecordingScope() { recording() = saved_; }
+    RecordingScope(const RecordingScope&) = delete;
+    RecordingScope& operator=(const RecordingScope&) = delete;
+
+private:
+    ListRecording saved_;
+};
+
 } // namespace
+
+bool item_list_recording() { return recording().open && output_transform().active == 0; }
+
+bool record_buffered_mesh(const Module_OpenGL_graphics::MeshBlock& block, std::int32_t colour_mode) {
+    if (!item_list_recording()) return false;
+    Module_OpenGL_graphics::BufferedMesh mesh;
+    if (!Module_OpenGL_graphics::upload_mesh(block, colour_mode, mesh)) return false;
+    const GLuint next = glGenLists(1);
+    if (next == 0) {
+        Module_OpenGL_graphics::release_buffered_mesh(mesh);
+        return false;
+    }
+    glEndList();
+    list_continuations()[recording().head].push_back({mesh, next});
+    glNewList(next, GL_COMPILE);
+    return true;
+}
 
 void separate_primitive_runs() {
     if (output_transform().active != 0 || graphics::primitive_output() != graphics::PrimitiveOutput::Draw) return;
@@ -312,6 +354,7 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
             new_gl_list(item.glNumber);
             trace("gl list number " + std::to_string(item.glNumber));
             if (item.glNumber > 0) {
+                release_list_continuations(item.glNumber);
                 glNewList(static_cast<GLuint>(item.glNumber), GL_COMPILE);
                 trace("gl list created");
                 glPushAttrib(kAllAttributeBits);
@@ -346,6 +389,7 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
     }
 
     bool complete = true;
+    RecordingScope recording_scope(list_open, item.glNumber);
     const std::int32_t length =
         std::min<std::int32_t>(item.BinaryDataLength, static_cast<std::int32_t>(item.BinaryData.size()));
     try {
@@ -361,9 +405,11 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
             else if (code >= 100) {
                 complete = primitive_record(item, mode, code, code_position, position, walk);
                 if (list_open) separate_primitive_runs();
-            }
-            else
+            } else if (code < kFirstSeparatorCode) {
                 unknown_code(code, code_position);
+            }
+            // Codes 1 to 99 are separators of two bytes and nothing more (the
+            // version-1 inversion models keep one after each surface).
             const std::int32_t percent = std::min<std::int32_t>(
                 base::CLng(static_cast<double>(position - 1) / item.BinaryDataLength * 100.0), 100);
             if (percent > last_percent) {

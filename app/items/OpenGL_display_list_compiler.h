@@ -14,12 +14,21 @@
 //                    into transform_output_buffer at its own position, positions
 //                    transformed, and nothing is drawn
 //
+// Large meshes: while an item's list is compiled, a mesh record big enough for a
+// buffer object of its own is drawn from one (OpenGL_display_list_buffers.h): its
+// bytes go straight from the record into the buffer, the list being recorded ends
+// there and the records after it go into a continuation list. The item keeps its
+// one list name; call_item_list draws the lot.
+//
 // Record groups: the primitives of a group kind (1100, 1101, 1130) or of a run of
 // oriented symbols are gathered into the MeshBuffer and drawn as one mesh when the
 // group ends (at the next kind record or code 0). A group holding colour records
 // with a colour (not for 1101) is walked twice while display lists are made: the
 // first pass draws what lies under no colour, the second re-walks the group and
 // draws each stretch in its own colour.
+//
+// Codes 1 to 99 are two-byte separators without fields (version-1 inversion
+// models keep one after each surface): the walk passes over them.
 //
 // The walk is bounds-checked: an unknown code, a count out of range, a face index
 // outside its record's vertices or a record running past the item's bytes stops

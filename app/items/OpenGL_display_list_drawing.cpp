@@ -185,10 +185,9 @@ void OGL_draw_graphic_list_item(std::int32_t index, items::ProgressBar* progress
         const std::int32_t kind = settings.texture_kind;
         const float alpha = settings.colour[3];
 
-        const GLuint list_name = static_cast<GLuint>(item.glNumber);
         if (kind < 1) {
             stage = 13;
-            glCallList(list_name);
+            call_item_list(item.glNumber);
         } else {
             TextureStyle* own = texture_of(item);
             if (!own) throw std::out_of_range("the item's texture slot does not exist");
@@ -209,7 +208,7 @@ void OGL_draw_graphic_list_item(std::int32_t index, items::ProgressBar* progress
             stage = 16;
             glColor4f(1.0f, 1.0f, 1.0f, alpha);
             stage = 17;
-            glCallList(list_name);
+            call_item_list(item.glNumber);
             stage = kind == TextureStyle::kColourTexture ? 18 : 19;
             glBindTexture(texture_target, 0);
             glDisable(texture_target);

@@ -2,6 +2,8 @@
 // operations and the OpenGL names of display lists and textures.
 #include "app/items/OpenGL_display_list_items.h"
 
+#include "app/graphics/Module_OpenGL_graphics_buffers.h"
+#include "app/items/OpenGL_display_list_buffers.h"
 #include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "controls/treeview/VBTreeView.h"
@@ -496,7 +498,45 @@ void new_gl_list(std::int32_t& name) {
 }
 
 void delete_gl_list(std::int32_t name) {
-    if (name > 0 && opengl_ready()) glDeleteLists(static_cast<GLuint>(name), 1);
+    if (name <= 0 || !opengl_ready()) return;
+    glDeleteLists(static_cast<GLuint>(name), 1);
+    release_list_continuations(name);
+}
+
+void release_list_continuations(std::int32_t name) {
+    auto& continuations = list_continuations();
+    if (continuations.empty()) return;
+    const auto found = continuations.find(name);
+    if (found == continuations.end()) return;
+    for (ListContinuation& c : found->second) {
+        Module_OpenGL_graphics::release_buffered_mesh(c.mesh);
+        if (c.list > 0) glDeleteLists(c.list, 1);
+    }
+    continuations.erase(found);
+}
+
+std::unordered_map<std::int32_t, std::vector<ListContinuation>>& list_continuations() {
+    static std::unordered_map<std::int32_t, std::vector<ListContinuation>> continuations;
+    return continuations;
+}
+
+void call_item_list(std::int32_t name) {
+    if (name <= 0) return;
+    glCallList(static_cast<GLuint>(name));
+    const auto& continuations = list_continuations();
+    if (continuations.empty()) return;
+    const auto found = continuations.find(name);
+    if (found == continuations.end()) return;
+    for (const ListContinuation& c : found->second) {
+        Module_OpenGL_graphics::draw_buffered_mesh(c.mesh);
+        if (c.list > 0) glCallList(c.list);
+    }
+}
+
+std::size_t buffered_mesh_count(std::int32_t name) {
+    const auto& continuations = list_continuations();
+    const auto found = continuations.find(name);
+    return found == continuations.end() ? 0 : found->second.size();
 }
 
 void new_texture(std::int32_t& name) {

@@ -127,8 +127,18 @@ void fill_tree_from_items(std::int32_t mode, std::int32_t count, ItemList& items
 
 // glGenLists(1) into `name`; -1 when OpenGL is not ready or the call fails.
 void new_gl_list(std::int32_t& name);
-// glDeleteLists(name, 1) when the name is above 0; the variable keeps its value.
+// glDeleteLists(name, 1) when the name is above 0, with the buffered meshes and
+// continuation lists of an item's list; the variable keeps its value.
 void delete_gl_list(std::int32_t name);
+
+// Draws an item's display list `name`: the list, then for each mesh the compiler
+// put into a buffer object, that mesh and the list that continues the item after
+// it (OpenGL_display_list_buffers.h). Every drawing of an item's list goes through
+// here. What is left current is what one list holding all of it would leave.
+void call_item_list(std::int32_t name);
+// How many buffered meshes the item's list draws beside itself (0 for a list
+// without any).
+std::size_t buffered_mesh_count(std::int32_t name);
 // One texture name from glGenTextures; -1 when OpenGL is not ready or the call fails.
 void new_texture(std::int32_t& name);
 // Unbinds and disables the 1-D and 2-D textures, deletes the name when above 0 and sets it to 0.

@@ -1,12 +1,14 @@
 // Building the model tree from the item list, validating the item list against
 // the tree, and adding single items.
 #include "app/items/OpenGL_treeview_list.h"
+#include "app/items/OpenGL_treeview_list_replacements.h"
 
 #include "app/items/OpenGL_treeview_list_text.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -179,6 +181,43 @@ void validate_model_tree_list(VBTreeView& tree, ItemList& items) {
     }
 }
 
+namespace {
+ReplacementTally*& active_tally() {
+    static ReplacementTally* tally = nullptr;
+    return tally;
+}
+} // namespace
+
+ReplacementTally::ReplacementTally() : outer_(active_tally()) { active_tally() = this; }
+ReplacementTally::~ReplacementTally() { active_tally() = outer_; }
+ReplacementTally* ReplacementTally::active() { return active_tally(); }
+
+void ReplacementTally::note(const std::string& label, std::int32_t items_below) {
+    labels_.push_back(label);
+    items_below_ += items_below;
+}
+
+void ReplacementTally::tell() const {
+    if (labels_.empty()) return;
+    std::string text;
+    if (labels_.size() == 1) {
+        text = replacement_message(labels_.front(), items_below_);
+    } else {
+        const bool one_name = std::all_of(labels_.begin(), labels_.end(),
+                                          [&](const std::string& l) { return l == labels_.front(); });
+        text = one_name ? "The existing item \"" + labels_.front() + "\" was replaced by a new item of the same name " +
+                              std::to_string(labels_.size()) + " times"
+                        : std::to_string(labels_.size()) + " existing items were replaced by new items of the same names";
+        if (items_below_ > 0) text += " (with the " + std::to_string(items_below_) + " items below them)";
+    }
+    platform::ui().message_box(text, platform::vbOKOnly, "");
+}
+
+std::string replacement_message(const std::string& label, std::int32_t items_below) {
+    return "The existing item \"" + label + "\" was replaced by the new item" +
+           (items_below > 0 ? " (with the " + std::to_string(items_below) + " items below it)" : std::string());
+}
+
 void update_tree_item(VBTreeView& tree, ItemList& items, std::int16_t type, std::int32_t parent_item,
                       const std::string& name, std::int32_t& slot, std::int32_t& status) {
     slot = -1;
@@ -198,11 +237,12 @@ void update_tree_item(VBTreeView& tree, ItemList& items, std::int16_t type, std:
             const std::string label = tree.NodeText(existing).toStdString();
             tree.DeleteNode(existing);
             validate_model_tree_list(tree, items);
-            if (below > 0 || geometry)
-                platform::ui().message_box("The existing item \"" + label + "\" was replaced by the new item" +
-                                               (below > 0 ? " (with the " + std::to_string(below) + " items below it)"
-                                                          : std::string()),
-                                           platform::vbOKOnly, "");
+            if (below > 0 || geometry) {
+                if (ReplacementTally* tally = ReplacementTally::active())
+                    tally->note(label, below);
+                else
+                    platform::ui().message_box(replacement_message(label, below), platform::vbOKOnly, "");
+            }
         }
         slot = OpenGL_display_list::allocate_item_slot(items);
         if (slot == 0) {

@@ -142,9 +142,17 @@ void frmOpenGL::build_menus() {
 
     menu_edit = menuBar()->addMenu("&Edit");
     menu_edit_documentation = menu_edit->addAction("&Documentation");
-    menu_transform = menu_edit->addMenu("Coordinate Transform");
-    menu_enable_transform = menu_transform->addAction("Enable");
+    // File > Options > Coordinate Transform: Define, Enable (checked at start),
+    // Display Frame.
+    menu_file_options = new QMenu("&Options", this);
+    menu_file_options->setObjectName("menu_file_options");
+    menu_file->insertMenu(menu_file_list_separator, menu_file_options);
+    menu_transform = menu_file_options->addMenu("Coordinate Transform");
+    menu_transform->setObjectName("menu_transform");
+    menu_enable_transform = new QAction("Enable", this);
+    menu_enable_transform->setObjectName("menu_enable_transform");
     menu_enable_transform->setCheckable(true);
+    menu_enable_transform->setChecked(true);
 
     menu_help = menuBar()->addMenu("&Help");
     menu_model_status = menu_help->addAction("Model Stats");

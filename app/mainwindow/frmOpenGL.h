@@ -183,6 +183,23 @@ public:
                               Module_UBC_model_defs::LayerShell& shell);
     // The VPmg model window, opened without waiting (modelling nodes of kind 1).
     void open_vpmg_model_window();
+
+    // ---- modelling nodes (app/mainwindow/frmOpenGL_modelling.cpp) ----------------
+    // "&Interpretation" > "Create Modelling Node" > "UBC", "VPmg" (hidden).
+    void build_modelling_menus();
+    void menu_create_modelling_node_Click(int index);
+    // Creates a modelling node of the kind (0 UBC, 1 VPmg) where the user says and
+    // opens its editor.
+    void create_modelling_node(std::int32_t kind);
+    // Builds the item record of a modelling node: a new one under `parent` when
+    // `item` is below 0 (item then receives its slot), else item `item` rebuilt.
+    void output_ModellingNode_modelling_node(std::int32_t kind, std::int32_t parent, std::int32_t& item,
+                                             const std::string& name);
+    // Gathers the node's bodies and opens the editor of its kind; the node item is
+    // rebuilt unless the editor was cancelled.
+    void edit_modelling_node(std::int32_t kind, std::int32_t item);
+    QMenu* menu_create_modelling_node_menu = nullptr;
+    std::array<QAction*, 2> menu_create_modelling_node{};
     QAction* menu_define_rock_types = nullptr;
     QMenu* menu_body_file = nullptr;
     std::array<QAction*, 3> menu_read_body_defintions{};
@@ -261,6 +278,9 @@ public:
     void mnuExportNode_Click();
     void mnuToggle_Click(int index);
     void mnuTextureParent_Click(int index);
+    // The node actions on the facet body or polylines of the selected item
+    // (app/mainwindow/frmOpenGL_node_actions.cpp).
+    void mnuNodeAction_Click(int index);
     // Colours every leaf below the current item by a chosen style (frmOpenGL_child_colours.cpp).
     void apply_cyclic_styles();
     QGroupBox* Frame_item_operations = nullptr;
@@ -271,6 +291,7 @@ public:
     QAction* mnuExportNode = nullptr;
     std::array<QAction*, 11> mnuToggle{};
     std::array<QAction*, 2> mnuTextureParent{};
+    std::array<QAction*, 4> mnuNodeAction{};
     // The lighting frame and the material commands (app/mainwindow/frmOpenGL_lighting.cpp).
     void display_lighting_options();
     void lighting_control_changed();
@@ -423,6 +444,9 @@ public:
     void Command_SetAxis_Click();
     void menu_regenerate_frame_Click();
     void menu_define_transform_Click();
+    void menu_enable_transform_Click();
+    void menu_display_transform_frame_Click();
+    void menu_delete_coords_Click();
     void menu_panel_show_Click(int index);                 // 0 Show All, 1 Show None
     void StatusBar_viewer_position_PanelClick(int panel);   // panels 1 to 6
     // Hover help: the key of panel `panel` (1-based) of the viewer bar (viewer true)
@@ -431,7 +455,10 @@ public:
     QAction* menu_vertical_scale = nullptr;                 // Edit > "&Vertical Scale"
     QAction* menu_edit_scale = nullptr;                     // Edit > "&World Origin and Plot Scale"
     QAction* menu_regenerate_frame = nullptr;               // Edit > "Regenerate Frame"
-    QAction* menu_define_transform = nullptr;               // Edit > Coordinate Transform > "Define"
+    QAction* menu_define_transform = nullptr;               // File > Options > Coordinate Transform > "Define"
+    QAction* menu_display_transform_frame = nullptr;        // File > Options > Coordinate Transform > "Display Frame"
+    QAction* menu_delete_coords = nullptr;                  // Edit > "&Delete Coordinate Information"
+    QMenu* menu_file_options = nullptr;                     // File > "&Options"
     QMenu* menu_panels = nullptr;                           // Options > "Panels"
     std::array<QAction*, 2> menu_panel_show{};              // "Show All", "Show None"
     QPushButton* Command_SetAxis = nullptr;                 // "Set Axis" of the item operations

@@ -11,13 +11,16 @@
 #include "app/sections/Form_define_section.h"
 #include "app/sections/Form_drillhole_data_display.h"
 #include "app/sections/Form_locator.h"
+#include "app/sections/Form_section.h"
 #include "app/sections/Form_section_digitise.h"
 #include "app/scene/SectionState.h"
 #include "app/sections/SectionsHost.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/sections/OpenGL_section_start.h"
+#include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/SectionView.h"
+#include "app/view3d/ViewToolbar.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewOverlays.h"
@@ -30,6 +33,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 
 #include <GL/glu.h>
@@ -139,6 +143,17 @@ void frmOpenGL::build_sections_commands() {
         return OpenGL::save_view_bmp(view3d::view_rendering().viewport, path, px, py, error);
     };
     host.default_view_distance = [] { return view3d::world_display().ViewDistance; };
+    host.digitise = [this](std::int32_t window, int button, int shift) { digitise_in_view(window, button, shift); };
+    host.identify = [this] {
+        if (OpenGL_view != nullptr)
+            view3d::Toolbar_openGL_ButtonClick("Identify", OpenGL_view->toolbar_actions());
+    };
+    // The item may be gone before the window when the program closes.
+    QPointer<QAction> section_item = findChild<QAction*>("menu_view_section");
+    host.section_closed = [section_item] {
+        if (section_item)
+            section_item->setChecked(false);
+    };
 
     if (OpenGL_view == nullptr)
         return;
@@ -166,10 +181,8 @@ void frmOpenGL::menu_view_section_Click(QAction* item) {
         if (!sections::section_windows().section_defined) {
             std::int16_t mode = OpenGL::kSectionStartNew;
             OpenGL::start_section_view(mode, this);
-        } else if (view3d::SectionViewWindow* w = view3d::section_view_window(1)) {
-            w->resize_form();
         } else {
-            view3d::show_section_view_window(1);
+            sections::show_or_lay_out_section_window();
         }
     }
     if (isEnabled())
@@ -213,12 +226,15 @@ void frmOpenGL::menu_edit_digitised_data_Click() {
 void frmOpenGL::digitise_in_view(std::int32_t window, int button, int shift) {
     const view3d::ViewInteraction& vi = view3d::view_interaction();
     sections::DigitiseServices sv;
-    sv.selection_pass = [this](std::int32_t, std::vector<std::uint32_t>& buffer) {
+    sv.selection_pass = [this](std::int32_t window, std::vector<std::uint32_t>& buffer) {
         view3d::ViewInteraction& v = view3d::view_interaction();
         v.pick_pass = true;
         std::int32_t hits = 0;
         try {
-            hits = OpenGL_view != nullptr ? OpenGL_view->paint_now() : 0;
+            if (window == 0)
+                hits = OpenGL_view != nullptr ? OpenGL_view->paint_now() : 0;
+            else if (view3d::SectionViewWindow* w = view3d::section_view_window(window))
+                hits = w->view()->paint_now();
         } catch (...) {
             v.pick_pass = false;
             throw;
@@ -228,10 +244,20 @@ void frmOpenGL::digitise_in_view(std::int32_t window, int button, int shift) {
         buffer.assign(b.begin(), b.end());
         return hits;
     };
-    sv.unproject = [](std::int32_t, double wx, double wy, double wz, std::array<double, 3>& d) {
+    sv.unproject = [](std::int32_t window, double wx, double wy, double wz, std::array<double, 3>& d) {
+        // The window's viewport and matrices of its last picture.
         const view3d::ViewRendering& rs = view3d::view_rendering();
-        return gluUnProject(wx, wy, wz, rs.saved_modelview.data(), rs.saved_projection.data(), rs.viewport.data(),
-                            &d[0], &d[1], &d[2]) == GL_TRUE;
+        const sections::SectionWindowsState& sw = sections::section_windows();
+        const double* mview = rs.saved_modelview.data();
+        const double* pview = rs.saved_projection.data();
+        const std::int32_t* viewport = rs.viewport.data();
+        if (window == OpenGL::kPlanWindow) {
+            mview = sw.plan_modelview.data(), pview = sw.plan_projection.data(), viewport = sw.plan_viewport.data();
+        } else if (window != 0) {
+            mview = sw.section_modelview.data(), pview = sw.section_projection.data();
+            viewport = sw.section_viewport.data();
+        }
+        return gluUnProject(wx, wy, wz, mview, pview, viewport, &d[0], &d[1], &d[2]) == GL_TRUE;
     };
     sv.model_of_display = [](const std::array<double, 3>& d) {
         const view3d::WorldDisplay& w = view3d::world_display();
@@ -279,7 +305,10 @@ void frmOpenGL::digitise_in_view(std::int32_t window, int button, int shift) {
     click.mouse_mode = vi.mouse_mode;
     click.mouse_x = vi.pick_x;
     click.mouse_y = vi.pick_y;
-    click.height = view3d::view_size().view_height;
+    const sections::SectionWindowsState& sw = sections::section_windows();
+    click.height = window == 0                    ? view3d::view_size().view_height
+                   : window == OpenGL::kPlanWindow ? sw.plan_area.height
+                                                   : sw.section_area.height;
     sections::process_digitised_location_paper(click, sv);
     platform::ui().process_events();
 }

@@ -197,14 +197,19 @@ void frmOpenGL::add_interpretation_feature(std::int32_t& item, std::int32_t& sta
         if (platform::ui().message_box("That item already exists. Do you wish to overwrite?", platform::vbYesNo,
                                        "Overwtite existing item") != platform::vbYes)
             return;
+        // The item is rebuilt in its own slot, so it stays under the chosen parent.
+        if (ThreeD_Graphic_Item* old = item_at(existing)) OpenGL_display_list::delete_item_graphics(*old, 1);
         target = existing;
     }
-    {
+    try {
         program::BusyScope busy;
         Module_output_VRML_defs::create_interpretation_graphic(tree, 0, parent, target, name, kGreen);
         OpenGL_treeview_list::load_model_tree_list(tree, OpenGL_display_list::item_list());
         OpenGL_treeview_list::compile_checked_items(tree, 0, &progress_bar());
         mainwindow::save_backup_model(tree);
+    } catch (const std::exception& e) {
+        tell(std::string("An error occurred adding the interpretation feature: ") + e.what());
+        return;
     }
     if (target > 0) {
         item = target;
@@ -309,6 +314,7 @@ void frmOpenGL::menu_read_interpretation_Click(int index) {
         return;
     }
     program::BusyScope busy;
+    OpenGL::reset_mouse_mode();
     Module_interpretation::export_interpretation_items(
         index == 1 ? Module_interpretation::kExportCsv : Module_interpretation::kExportGraphicFiles, 0, status);
 }
@@ -322,6 +328,7 @@ void frmOpenGL::menu_read_interpretation_for_new_model_Click() {
     menu_read_interpretation_Click(0);
     opening_demo = false;
     OGL_TreeView_List_reset_form_display();
+    if (TreeView_display_list->NodeCount() >= 1) TreeView_display_list->setSelectedNode(1);
 }
 
 void frmOpenGL::nudge_interpretation(int bar, int value) {

@@ -20,6 +20,7 @@
 #include "app/interpretation/Module_interpretation_export.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
+#include "app/modelling/NodeActions.h"
 #include "app/scene/MainWindowState.h"
 #include "app/scene/OutputTransform.h"
 #include "app/scene/WorldDisplay.h"
@@ -83,6 +84,11 @@ void frmOpenGL::build_item_operations() {
     for (int i = 0; i < 11; ++i) {
         mnuToggle[static_cast<std::size_t>(i)] = mnuPopUp->addAction(kToggleCaptions[i]);
         connect(mnuToggle[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { mnuToggle_Click(i); });
+    }
+    mnuPopUp->addSeparator();
+    for (int i = 0; i < 4; ++i) {
+        mnuNodeAction[static_cast<std::size_t>(i)] = mnuPopUp->addAction(modelling::kNodeActionCaptions[i]);
+        connect(mnuNodeAction[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { mnuNodeAction_Click(i); });
     }
     mnuPopUp->addSeparator();
     const char* texture[] = {"Copy Texture Colour Style to Parent", "Remove Parent Texure Colour Style"};

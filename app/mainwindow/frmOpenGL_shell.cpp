@@ -43,7 +43,7 @@ struct LaterWindow {
     const char* caption;
 };
 constexpr LaterWindow kLaterWindows[] = {
-    {"&Tools", "&Modelling"},        {"&Tools", "Mo&vie Maker"},
+    {"&Tools", "Mo&vie Maker"},
     {"&Tools", "&Grid Viewer"},
 };
 
@@ -84,6 +84,7 @@ void frmOpenGL::build_shell_menus() {
         if (!entry->isSeparator()) entry->setCheckable(true);
 
     build_block_model_menus();
+    build_modelling_menus();
 
     // The menus of windows that come later.
     for (const LaterWindow& later : kLaterWindows) {

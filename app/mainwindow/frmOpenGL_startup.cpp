@@ -21,6 +21,7 @@
 #include "app/foundation/Module_debug.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/mainwindow/Kestrin_Init.h"
+#include "app/modelling/Module_inversion_modelling.h"
 #include "app/mainwindow/OrvelleStartup.h"
 #include "app/scene/MainWindowState.h"
 #include "app/scene/ModelState.h"
@@ -168,6 +169,8 @@ void frmOpenGL::Form_Load(const std::string& command_line) {
     // The rock-type table starts empty and takes what the settings store holds.
     Module_UBC_model_defs::clear_rock_types();
     Module_UBC_model_defs::load_rock_types();
+    // The modelling-node table: slots 1 to 16 ready, none handed out.
+    Module_inversion_modelling::init_modelling_node_table();
 
     if (shell.logical_pixels_per_inch > 96)
         TreeView_display_list->setItemHeight(base::CInt(shell.logical_pixels_per_inch * 18.0 / 96.0));

@@ -56,13 +56,10 @@ void frmOpenGL::TreeView_display_list_NodeDblClick(std::int32_t node) {
             edit_interpretation_feature(OpenGL_treeview_list::item_of_node(*TreeView_display_list, node));
             break;
         case kModellingNode:
-            view3d::view_interaction().rubber_line_shown = false;
-            menu_not_available_Click("Modelling node editor");
-            break;
         case kModellingNodeOther:
-            // The block-model node's editor: the VPmg model window.
+            // The node's editor: kind 0 the modelling-node window, kind 1 the VPmg model window.
             view3d::view_interaction().rubber_line_shown = false;
-            open_vpmg_model_window();
+            edit_modelling_node(item->Type - kModellingNode, OpenGL_treeview_list::item_of_node(*TreeView_display_list, node));
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include "app/items/OpenGL_binary_models_records.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_treeview_list.h"
+#include "app/items/OpenGL_treeview_list_replacements.h"
 #include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 #include "base/Cp1252.h"
@@ -47,6 +48,9 @@ constexpr std::int16_t kFirstPolygonCode = 403;  // from here a surface has code
 constexpr std::int32_t kMostCorners = 32;
 constexpr float kNoExtraValue = -1e32f;
 constexpr std::int16_t kTriangulatedSurfaceType = 1060;
+// The two bytes after an inversion model's surface that are kept in its records.
+constexpr std::int16_t kFirstSeparator = 1;
+constexpr std::int16_t kLastSeparator = 99;
 
 // The bytes of one sub-record stream, every read checked.
 class Stream {
@@ -185,6 +189,10 @@ private:
         const std::int32_t nf = in.i32();
         const std::size_t v = s_.count(nv, 24);
         const std::size_t f = s_.count(nf, 4 * static_cast<std::size_t>(corners));
+        // A surface without vertices or faces would become a record no drawing accepts.
+        if (v < 1 || f < 1)
+            throw ModelFileError(std::string(kReadErrorPrefix) + kFileIsCorrupted + ": a version-1 surface holds " +
+                                 std::to_string(nv) + " vertices and " + std::to_string(nf) + " faces");
         const std::vector<float> vertices = s_.points(v);
         const std::vector<float> normals = s_.points(v);
         const std::vector<float> colours = colour_flag == 1 ? s_.points(v) : std::vector<float>{};
@@ -292,8 +300,12 @@ private:
             for (;;) {
                 if (s_.code() < 1) break;
                 surface(3);
+                // The two bytes are kept as a separator record (codes 1 to 99 carry
+                // no fields); a value of 0 or less ends the block and is not kept,
+                // nor one of 100 or more, which would read as a record of its own.
                 const std::int16_t next = s_.code();
-                OpenGL_display_list::append_scratch<std::int16_t>(next);
+                if (next >= kFirstSeparator && next <= kLastSeparator)
+                    OpenGL_display_list::append_scratch<std::int16_t>(next);
                 if (next <= 0) break;
             }
         } else if (type == 1013 || type == 1014) {
@@ -321,6 +333,11 @@ private:
             plain_colours(slot, s_.floats3(), 2);
             if (kind == kFrameBlock) {
                 const std::int16_t code = s_.code();
+                // The code is copied into the frame's records: only a box or marker
+                // record whose fields are exactly these two triples can be.
+                if (code != 100 && code != 202 && code != 203 && code != 205 && code != 206)
+                    throw ModelFileError(std::string(kReadErrorPrefix) + kFileIsCorrupted + ": the frame's point code " +
+                                         std::to_string(code) + " is not a box or marker record");
                 const std::array<float, 3> position = s_.floats3();
                 const std::array<float, 3> sizes = s_.floats3();
                 append_points(code, position, sizes, 0, 0.0f, kNoExtraValue, kNoExtraValue, kNoExtraValue);
@@ -424,6 +441,9 @@ void import_version1_model(ModelFileContents& contents, std::span<const std::uin
     VBTreeView tree;
     tree.setCheckBoxes(true);
     ListAside aside;
+    // Blocks of one name replace one another (the later item takes the name); the
+    // replacements are told once, after a file that read whole.
+    OpenGL_treeview_list::ReplacementTally replacements;
     try {
         Import(bytes, contents.version1_stream, tree).run(progress);
     } catch (const base::ShortRead&) {
@@ -433,6 +453,7 @@ void import_version1_model(ModelFileContents& contents, std::span<const std::uin
     ThreeD_Graphic_Item_List items = aside.take();
     items[0].BinaryDataLength = 0;
     contents.items = std::move(items);
+    replacements.tell();
 }
 
 } // namespace OpenGL_binary_models

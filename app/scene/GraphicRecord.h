@@ -134,6 +134,13 @@ public:
     // `bytes` bytes as stored.
     void read_bytes(std::span<std::uint8_t> out);
     void skip(std::size_t bytes);
+    // The next `bytes` bytes as stored, in place; the read position moves past them.
+    std::span<const std::uint8_t> take_bytes(std::size_t bytes) {
+        require(bytes);
+        const std::span<const std::uint8_t> taken = data_.subspan(static_cast<std::size_t>(position_ - 1), bytes);
+        position_ += static_cast<std::int32_t>(bytes);
+        return taken;
+    }
 
     // ---- the transformed copy (only while output_transform().active) ----------
     bool copying() const { return copying_; }

@@ -56,6 +56,7 @@ struct ThreeD_Graphic_Item {
     int32_t Reserved = 0;
     std::vector<uint8_t> ReservedData;
     int32_t ItemTextureIndex = 0;      // slot of the item's texture style; 0 none
+    int32_t ModellingNodeIndex = 0;    // a modelling node's slot in the node table (kept in memory only)
 
     // Name blank-padded, or cut, to 64 characters.
     void set_name(std::string_view name);

@@ -47,8 +47,21 @@ void Form_drillhole_data_display::show_interval(const DrillholeDataDisplay& d) {
     Text_z->setText(QString::fromStdString(base::Format(d.position[2], "0.00")));
 }
 
-Form_drillhole_data_display* show_drillhole_data(const DrillholeDataDisplay& data) {
+namespace {
+
+QPointer<Form_drillhole_data_display>& open_window() {
     static QPointer<Form_drillhole_data_display> window;
+    return window;
+}
+
+} // namespace
+
+void close_drillhole_data() {
+    if (open_window()) open_window()->close();
+}
+
+Form_drillhole_data_display* show_drillhole_data(const DrillholeDataDisplay& data) {
+    QPointer<Form_drillhole_data_display>& window = open_window();
     if (!window) {
         window = new Form_drillhole_data_display;
         window->setAttribute(Qt::WA_DeleteOnClose);

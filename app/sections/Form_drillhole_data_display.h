@@ -29,5 +29,7 @@ public:
 
 // Shows the interval in the one window, making it when closed.
 Form_drillhole_data_display* show_drillhole_data(const DrillholeDataDisplay& data);
+// Closes the window when it is open.
+void close_drillhole_data();
 
 } // namespace sections

@@ -1,5 +1,7 @@
 #include "app/sections/Form_locator.h"
 
+#include "app/sections/Form_section.h"
+
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/scene/ModelState.h"
@@ -490,7 +492,7 @@ void Form_locator::plan_mouse_up(Qt::MouseButton button) {
         view3d::view_interaction().panning = false;
     } else if (st.baseline_drag) {
         display_selection_marker(-1);
-        if (view3d::SectionViewWindow* w = view3d::section_view_window(1))
+        if (Form_section* w = section_window())
             w->resize_form();
         st.baseline_drag = false, st.handle = -1;
     }
@@ -583,10 +585,7 @@ void Form_locator::end_baseline_digitising(const char* caption) {
 }
 
 void Form_locator::finish_section_change() {
-    if (view3d::SectionViewWindow* w = view3d::section_view_window(1))
-        w->resize_form();
-    else
-        view3d::show_section_view_window(1);
+    show_or_lay_out_section_window();
     request_repaint();
 }
 

@@ -1,5 +1,7 @@
 #include "app/sections/OpenGL_section_start.h"
 
+#include "app/sections/Form_section.h"
+
 #include "app/scene/SectionState.h"
 #include "app/scene/WorldDisplay.h"
 #include "app/view3d/OpenGL_section_paint.h"
@@ -143,12 +145,7 @@ void start_section_view(std::int16_t& mode, QWidget* parent) {
     windows.define_section = [parent](sections::SectionLine& copy) {
         return sections::Form_define_section::show_define_section(copy, kBothPoints, kSectionLineMode, parent);
     };
-    windows.show_section_window = [] {
-        if (view3d::SectionViewWindow* open = view3d::section_view_window(kSectionWindow))
-            open->resize_form();
-        else
-            view3d::show_section_view_window(kSectionWindow);
-    };
+    windows.show_section_window = [] { sections::show_or_lay_out_section_window(); };
     start_section_view(mode, windows);
 }
 

@@ -24,8 +24,20 @@ struct SectionsHost {
     std::function<bool(const std::string& path, std::int32_t& px, std::int32_t& py)> save_view_bmp;
     // The main window's default view distance.
     std::function<float()> default_view_distance;
+    // A digitising click in window 1 (section), 2 (plan) or 3 (slave section) at the
+    // pick position the window has set.
+    std::function<void(std::int32_t window, int button, int shift)> digitise;
+    // The main toolbar's Identify tool chosen from a section window.
+    std::function<void()> identify;
+    // The section window has closed: the main window's "Section" item loses its mark.
+    std::function<void()> section_closed;
 };
 
 SectionsHost& sections_host();
+
+// Every view repainted now, or on the main window's repaint timer; with no main
+// window installed, the section windows alone.
+void repaint_everything();
+void request_repaint_everything();
 
 } // namespace sections

@@ -55,6 +55,7 @@ bool AviWriter::open(const std::string& path, std::int32_t width, std::int32_t h
         error_ = "The frame size or rate is not valid";
         return false;
     }
+    full_ = false;
     path_ = path;
     temp_path_ = path + ".part";
     width_ = width;
@@ -119,6 +120,16 @@ bool AviWriter::write_frame(const std::uint8_t* pixels, std::size_t size) {
         return false;
     }
     const long at = std::ftell(file_);
+    // The file after this frame and the index of all frames must stay within the
+    // limit, or its sizes would wrap.
+    const std::uint64_t padded = size + size % 2;
+    const std::uint64_t end_with_index =
+        static_cast<std::uint64_t>(at) + 8 + padded + 8 + 16 * (static_cast<std::uint64_t>(sizes_.size()) + 1);
+    if (at < 0 || end_with_index > size_limit_) {
+        full_ = true;
+        error_ = "The AVI file has reached the 4 GB limit of its format";
+        return false;
+    }
     bool ok = put_fourcc("00db") && put_u32(static_cast<std::uint32_t>(size)) && put(pixels, size);
     if (ok && size % 2 != 0) {
         const std::uint8_t zero = 0;

@@ -18,6 +18,11 @@
 //              fourcc, size
 // (Microsoft's "AVI RIFF File Reference" documents these structures.)
 //
+// The RIFF sizes are 32 bits: a file may hold at most 4 GB. A frame that would
+// carry the file (with its index) past that limit is not written; full() then
+// tells the caller, who ends the file with the frames it has (finish()), a valid
+// file of up to 4 GB.
+//
 // The file is written under a temporary name beside the target and renamed only
 // when finish() has written the index and the final counts, so a failed or
 // abandoned capture never leaves a half-written file in place of a good one.
@@ -48,6 +53,14 @@ public:
     void abandon();
 
     bool is_open() const { return file_ != nullptr; }
+    // True once a frame was refused because the file would pass its size limit.
+    bool full() const { return full_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    // The most bytes the file may hold (4 GB, the reach of the RIFF sizes); tests
+    // lower it to reach it with a few frames.
+    static constexpr std::uint64_t kMostFileBytes = 0xFFFFFFFFull;
+    void set_size_limit(std::uint64_t bytes) { size_limit_ = bytes; }
     std::int32_t frame_count() const { return static_cast<std::int32_t>(sizes_.size()); }
     std::size_t frame_bytes() const;
     const std::string& error() const { return error_; }
@@ -68,6 +81,8 @@ private:
     std::vector<std::uint32_t> offsets_;  // from the 'movi' fourcc
     long riff_size_at_ = 0, total_frames_at_ = 0, length_at_ = 0, movi_size_at_ = 0, movi_start_ = 0;
     std::string error_;
+    std::uint64_t size_limit_ = kMostFileBytes;
+    bool full_ = false;
 };
 
 } // namespace view3d

@@ -160,10 +160,12 @@ void PaintSection(std::int32_t iWin, std::intptr_t win_hDC, std::array<std::int3
 
         glMatrixMode(GL_PROJECTION);
         if (vi.pick_pass) {
+            // The pass keeps the window's viewport and matrices of its last
+            // picture: they unproject the hit it finds.
             begin_selection_pass();
-            viewport = {0, 0, winwid, winhgt};
+            std::array<std::int32_t, 4> pick_viewport{0, 0, winwid, winhgt};
             glViewport(0, winHgtOffset, winwid, winhgt);
-            gluPickMatrix(vi.pick_x, winhgt - vi.pick_y, kPickRegion, kPickRegion, viewport.data());
+            gluPickMatrix(vi.pick_x, winhgt - vi.pick_y, kPickRegion, kPickRegion, pick_viewport.data());
             if (Module_debug::state().debug_level > 0)
                 Module_debug::write_debug_trace(Module_debug::kAppendLine, "pick position: " +
                                                                                base::Format(vi.pick_x, "0.0") + " " +
@@ -243,9 +245,10 @@ void PaintSection(std::int32_t iWin, std::intptr_t win_hDC, std::array<std::int3
             glDisable(GL_SCISSOR_TEST);
             scissor = false;
         }
-        glGetDoublev(GL_MODELVIEW_MATRIX, mview.data());
-        glGetDoublev(GL_PROJECTION_MATRIX, pview.data());
-        if (vi.pick_pass) {
+        if (!vi.pick_pass) {
+            glGetDoublev(GL_MODELVIEW_MATRIX, mview.data());
+            glGetDoublev(GL_PROJECTION_MATRIX, pview.data());
+        } else {
             m_hits = glRenderMode(GL_RENDER);
             rs.select_mode_active = false;
             rs.select_overflow = m_hits < 0;

@@ -169,10 +169,10 @@ bool draw_scene_from_list() {
         if (s.shift != 0.0f) {
             glPushMatrix();
             glTranslatef(0.0f, 0.0f, s.shift);
-            glCallList(static_cast<GLuint>(s.list));
+            OpenGL_display_list::call_item_list(s.list);
             glPopMatrix();
         } else {
-            glCallList(static_cast<GLuint>(s.list));
+            OpenGL_display_list::call_item_list(s.list);
         }
     }
     if (list.clip_at == static_cast<std::int64_t>(list.opaque.size())) clip_planes_on();

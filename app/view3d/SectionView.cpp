@@ -1,40 +1,22 @@
 #include "app/view3d/SectionView.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QImage>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
-#include <exception>
-#include <filesystem>
 
 #include "app/scene/SceneDrawState.h"
 #include "app/scene/SectionState.h"
-#include "app/view3d/BmpExportPrompts.h"
 #include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/SectionImageOutput.h"
-#include "common/foundation/ProgramState.h"
-#include "platform/UiServices.h"
-#include "common/foundation/Module_API_utilities_folders.h"
-#include "common/foundation/UTIL_files.h"
 
 namespace view3d {
 
 namespace {
 
 constexpr int kKinds = 4;
-constexpr int kStartWidth = 640;
-constexpr int kStartHeight = 400;
-
 std::array<QPointer<SectionViewWindow>, kKinds>& open_windows() {
     static std::array<QPointer<SectionViewWindow>, kKinds> windows;
     return windows;
@@ -42,14 +24,6 @@ std::array<QPointer<SectionViewWindow>, kKinds>& open_windows() {
 
 bool valid_kind(std::int32_t kind) {
     return kind == OpenGL::kSectionWindow || kind == OpenGL::kPlanWindow || kind == OpenGL::kSlaveSectionWindow;
-}
-
-const char* caption_of(std::int32_t kind) {
-    switch (kind) {
-    case OpenGL::kPlanWindow: return "Plan";
-    case OpenGL::kSlaveSectionWindow: return "Slave Section";
-    default: return "Section";
-    }
 }
 
 void set_open(std::int32_t kind, bool open) {
@@ -120,6 +94,39 @@ void SectionView::paintGL() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     OpenGL::paint_section_window(kind_);
+    if (!rubber_band_.isNull()) draw_rubber_band();
+}
+
+void SectionView::draw_rubber_band() {
+    // In the drawing area's own pixels, y down, over everything drawn.
+    const qreal ratio = devicePixelRatioF();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width(), height(), 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, static_cast<GLsizei>(width() * ratio), static_cast<GLsizei>(height() * ratio));
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    glLineWidth(2.0f);
+    glColor3f(0.0f, 0.0f, 1.0f);
+    const QRectF r(rubber_band_);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(r.left() + 0.5, r.top() + 0.5);
+    glVertex2d(r.right() + 0.5, r.top() + 0.5);
+    glVertex2d(r.right() + 0.5, r.bottom() + 0.5);
+    glVertex2d(r.left() + 0.5, r.bottom() + 0.5);
+    glEnd();
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 std::int32_t SectionView::paint_now() {
@@ -141,48 +148,19 @@ bool SectionView::save_bitmap(std::int32_t n, const std::string& fname, std::int
     return ok;
 }
 
-SectionViewWindow::SectionViewWindow(std::int32_t kind, QWidget* parent) : QWidget(parent, Qt::Window) {
+SectionViewWindow::SectionViewWindow(std::int32_t kind, QWidget* parent)
+    : QWidget(parent, Qt::Window), kind_(kind) {
     setObjectName(QString("section_window_%1").arg(kind));
-    setWindowTitle(caption_of(kind));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    if (kind == OpenGL::kSectionWindow) {
-        Toolbar_buttons = new QToolBar(this);
-        Toolbar_buttons->setObjectName("Toolbar_buttons");
-        connect(Toolbar_buttons->addAction("Show Plan"), &QAction::triggered, this,
-                [] { show_section_view_window(OpenGL::kPlanWindow); });
-        connect(Toolbar_buttons->addAction("Slave section"), &QAction::triggered, this,
-                [] { show_section_view_window(OpenGL::kSlaveSectionWindow); });
-        layout->addWidget(Toolbar_buttons);
-    }
     view_ = new SectionView(kind, this);
-    layout->addWidget(view_, 1);
-    menu_bar = new QMenuBar(this);
-    QMenu* edit = menu_bar->addMenu("&Edit");
-    menu_copy = edit->addAction("Copy");
-    menu_save_bmp = edit->addAction("Save Bitmap");
-    connect(menu_copy, &QAction::triggered, this, [this] { menu_copy_Click(); });
-    connect(menu_save_bmp, &QAction::triggered, this, [this] { menu_save_bmp_Click(); });
-    layout->setMenuBar(menu_bar);
-    resize(kStartWidth, kStartHeight);
     set_open(kind, true);
     if (valid_kind(kind)) open_windows()[static_cast<std::size_t>(kind)] = this;
 }
 
 SectionViewWindow::~SectionViewWindow() {
-    const std::int32_t kind = view_->kind();
-    set_open(kind, false);
-    if (valid_kind(kind) && open_windows()[static_cast<std::size_t>(kind)] == this)
-        open_windows()[static_cast<std::size_t>(kind)] = nullptr;
-}
-
-void SectionViewWindow::resize_form() {
-    view_->update();
-    if (view_->kind() == OpenGL::kSectionWindow) {
-        if (SectionViewWindow* plan = section_view_window(OpenGL::kPlanWindow)) plan->resize_form();
-    }
+    set_open(kind_, false);
+    if (valid_kind(kind_) && open_windows()[static_cast<std::size_t>(kind_)] == this)
+        open_windows()[static_cast<std::size_t>(kind_)] = nullptr;
 }
 
 SectionViewWindow* section_view_window(std::int32_t kind) {
@@ -190,16 +168,8 @@ SectionViewWindow* section_view_window(std::int32_t kind) {
     return open_windows()[static_cast<std::size_t>(kind)].data();
 }
 
-SectionViewWindow* show_section_view_window(std::int32_t kind) {
-    if (!valid_kind(kind)) return nullptr;
-    SectionViewWindow* w = section_view_window(kind);
-    if (w == nullptr) w = new SectionViewWindow(kind);
-    w->show();
-    w->raise();
-    return w;
-}
-
 void close_section_view_windows() {
+    // The section window closes its companions itself; whatever is left goes after it.
     for (auto& w : open_windows())
         if (w) delete w.data();
 }
@@ -207,52 +177,6 @@ void close_section_view_windows() {
 void repaint_section_view_windows() {
     for (auto& w : open_windows())
         if (w) w->view()->update();
-}
-
-bool SectionViewWindow::menu_save_bmp_Click() {
-    if (program::state().busy_flag != program::kFalse) return false;
-    {
-        program::BusyScope busy;
-        const std::string path = ask_bmp_file_to_create();
-        if (path.empty()) return false;
-        const std::int32_t n = ask_image_enlargement();
-        if (n < 1) return false;
-        std::int32_t nx = 0, ny = 0;
-        std::string error;
-        if (!view_->save_bitmap(n, path, nx, ny, error)) {
-            platform::ui().message_box("An error occurred while saving the image: " + error, platform::vbOKOnly, "");
-            return false;
-        }
-    }
-    view_->update();
-    platform::ui().message_box("BMP export complete", platform::vbOKOnly, "");
-    return true;
-}
-
-bool SectionViewWindow::menu_copy_Click() {
-    if (program::state().busy_flag != program::kFalse) return false;
-    program::BusyScope busy;
-    const std::int32_t n = ask_image_enlargement();
-    if (n < 1) return false;
-    // The picture goes through a temporary BMP, removed again however the copy ends.
-    std::string folder = Module_API_utilities::startup_folders().temp_folder;
-    if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
-    const std::string temp = UTIL::make_temp_file_name(folder, "~QR");
-    if (temp.empty()) return false;
-    std::int32_t nx = 0, ny = 0;
-    std::string error;
-    bool ok = view_->save_bitmap(n, temp, nx, ny, error);
-    QApplication::clipboard()->clear();
-    if (ok) {
-        const QImage image(QString::fromStdString(temp), "BMP");
-        ok = !image.isNull();
-        if (ok) QApplication::clipboard()->setImage(image);
-    }
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    if (!ok && !error.empty())
-        platform::ui().message_box("An error occurred while saving the image: " + error, platform::vbOKOnly, "");
-    return ok;
 }
 
 } // namespace view3d

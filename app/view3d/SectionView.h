@@ -5,18 +5,17 @@
 // drawing handle and drawing area in the section windows' state, and paints the
 // section through the section painting with its own window kind.
 //
-// SectionViewWindow is a small top-level host for one view, with a button bar
-// that opens the plan and slave-section windows beside the section window. It
-// marks its window open while it exists.
+// SectionViewWindow is what the 3D view knows of the windows that host these
+// views (the section, plan and slave-section windows, built by the sections
+// subsystem): each registers itself by kind while it exists, marks its window
+// open, and lays itself out again on request. The view asks them to repaint
+// after each paint of its own.
 #include <QOpenGLWidget>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
 #include <string>
-
-class QAction;
-class QMenuBar;
-class QToolBar;
 
 namespace view3d {
 
@@ -38,6 +37,18 @@ public:
     // reason in `error`.
     bool save_bitmap(std::int32_t n, const std::string& fname, std::int32_t& nx, std::int32_t& ny, std::string& error);
 
+    // The zoom rubber band: a blue rectangle two pixels wide between two corners
+    // of the drawing area, drawn over the section at each paint while it is set.
+    void set_rubber_band(const QRect& band) {
+        rubber_band_ = band;
+        update();
+    }
+    void clear_rubber_band() {
+        rubber_band_ = QRect();
+        update();
+    }
+    const QRect& rubber_band() const { return rubber_band_; }
+
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
@@ -45,41 +56,36 @@ protected:
 
 private:
     void forget_handle();
+    void draw_rubber_band();
 
     std::int32_t kind_;
+    QRect rubber_band_;
 };
 
 class SectionViewWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // Makes the window's view of `kind` (1 section, 2 plan, 3 slave section),
+    // registers the window and marks it open; the destructor undoes both.
     SectionViewWindow(std::int32_t kind, QWidget* parent = nullptr);
     ~SectionViewWindow() override;
 
     SectionView* view() const { return view_; }
-    // Lays the window out again for a new section (and the plan window with it).
-    void resize_form();
+    std::int32_t kind() const { return kind_; }
+    // Lays the window out again for the current section.
+    virtual void resize_form() = 0;
 
-    QToolBar* Toolbar_buttons = nullptr;
-
-    // The window's picture written out after the prompt for its enlargement:
-    // "Save Bitmap" asks for the file and ends with "BMP export complete";
-    // "Copy" puts the picture on the clipboard. False when nothing was written.
-    bool menu_save_bmp_Click();
-    bool menu_copy_Click();
-    QMenuBar* menu_bar = nullptr;
-    QAction* menu_copy = nullptr;
-    QAction* menu_save_bmp = nullptr;
+protected:
+    SectionView* view_ = nullptr;
 
 private:
-    SectionView* view_ = nullptr;
+    std::int32_t kind_;
 };
 
 // The open window of `kind` (1 section, 2 plan, 3 slave section), nullptr when none.
 SectionViewWindow* section_view_window(std::int32_t kind);
-// Shows the window of `kind`, making it when it is not open; returns it.
-SectionViewWindow* show_section_view_window(std::int32_t kind);
-// Closes every open section window (tests, a new model).
+// Closes every open section window (tests, a new model, shutdown).
 void close_section_view_windows();
 // Asks every open section window to repaint.
 void repaint_section_view_windows();

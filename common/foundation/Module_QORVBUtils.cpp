@@ -34,9 +34,9 @@ constexpr std::string_view kAnyNameAnyExtension = "*.*";
 constexpr std::string_view kWildcards = "*?";
 constexpr std::string_view kCurrentFolder = ".";
 
-std::string skip_white_space(std::string_view text) {
+std::string_view skip_white_space(std::string_view text) {
     const auto first = text.find_first_not_of(kWhiteSpace);
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
 }
 
 // The absolute, lexically normalised form of a path, resolved against the current
@@ -115,41 +115,45 @@ SearchTarget search_target(const std::string& native) {
 
 // ---- field parsing --------------------------------------------------------------
 
-std::string next_token(std::string& line) {
-    std::string text = trim(line);
-    std::string field;
-    std::string rest;
+std::string_view next_token_view(std::string_view& rest) {
+    std::string_view text = blank_trim::trim_view(rest);
+    std::string_view field;
+    std::string_view after;
     while (true) {
         text = skip_white_space(text);
         if (text.empty()) {
-            line.clear();
-            return std::string();
+            rest = {};
+            return {};
         }
         if (text.front() == kQuote) {
             if (text.size() == 1) {
-                line.clear();
-                return std::string();
+                rest = {};
+                return {};
             }
-            text.erase(0, 1);
+            text.remove_prefix(1);
             const auto closing = text.find(kQuote);
-            if (closing == std::string::npos) continue;  // read as an unquoted field
+            if (closing == std::string_view::npos) continue;  // read as an unquoted field
             field = text.substr(0, closing);
-            rest = text.substr(closing + 1);
+            after = text.substr(closing + 1);
             break;
         }
         const auto end = text.find_first_of(kFieldEnds);
-        if (end == std::string::npos) {
-            field = text;
-        } else {
-            field = text.substr(0, end);
-            rest = text.substr(end);
-        }
+        field = end == std::string_view::npos ? text : text.substr(0, end);
+        after = end == std::string_view::npos ? std::string_view{} : text.substr(end);
         break;
     }
-    rest = skip_white_space(rest);
-    if (!rest.empty() && kConsumedSeparators.find(rest.front()) != std::string_view::npos) rest.erase(0, 1);
-    line = rest;
-    return trim(field);
+    after = skip_white_space(after);
+    if (!after.empty() && kConsumedSeparators.find(after.front()) != std::string_view::npos) after.remove_prefix(1);
+    rest = after;
+    return blank_trim::trim_view(field);
+}
+
+std::string next_token(std::string& line) {
+    std::string_view rest = line;
+    std::string field(next_token_view(rest));
+    std::string remaining(rest);
+    line = std::move(remaining);
+    return field;
 }
 
 std::string cut_at_nul(std::string& text) {

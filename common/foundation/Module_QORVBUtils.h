@@ -13,6 +13,7 @@
 // std::filesystem::filesystem_error when the look-up itself fails.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Module_QORVBUtils {
 
@@ -25,6 +26,11 @@ namespace Module_QORVBUtils {
 // semicolon or apostrophe are removed from the line. An empty or blank line gives
 // "" and is left "".
 std::string next_token(std::string& line);
+
+// The same rules on a view: returns the field (a view into the text) and leaves
+// `rest` viewing what follows, copying nothing. Readers that split long lines of
+// many fields use it.
+std::string_view next_token_view(std::string_view& rest);
 
 // Cuts `text` itself before its first NUL (when it holds one) and returns the
 // result trimmed of blanks.

@@ -373,7 +373,7 @@ TEST_F(PolygonRoadGlTest, AnOutlineBecomesAFilledItemThatDrawsAndExports) {
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     glColor3f(0.2f, 0.8f, 0.3f);
-    glCallList(static_cast<GLuint>(target.glNumber));
+    OpenGL_display_list::call_item_list(target.glNumber);
     const auto at = [&](float px, float py) {
         return gl().pixel(static_cast<int>((px + 0.5f) / 3 * gl().width()), static_cast<int>((py + 0.5f) / 3 * gl().height()))[1];
     };
@@ -449,7 +449,7 @@ TEST_F(PolygonRoadGlTest, ATexturedMeshItemCompilesAndShowsItsColourTexture) {
     glDisable(GL_LIGHTING);
     glColor3f(1, 1, 1);
     Module_OpenGL_textures::bind_colour_texture_1d(drawn.glTexture, drawn);
-    glCallList(static_cast<GLuint>(target.glNumber));
+    OpenGL_display_list::call_item_list(target.glNumber);
     glBindTexture(GL_TEXTURE_1D, 0);
     glDisable(GL_TEXTURE_1D);
     const auto at = [&](float px) {
@@ -535,7 +535,7 @@ TEST_F(PolygonRoadGlTest, ALitColourTexturedSurfaceAsAPersonSeesIt) {
     glEnable(GL_NORMALIZE);
     glColor3f(1, 1, 1);
     Module_OpenGL_textures::bind_colour_texture_1d(drawn.glTexture, drawn);
-    glCallList(static_cast<GLuint>(target.glNumber));
+    OpenGL_display_list::call_item_list(target.glNumber);
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);

@@ -255,6 +255,64 @@ TEST_F(BuilderTest, AMeshRecordWhoseCountsOutrunItsBytesIsRefusedBeforeTheTables
     }
 }
 
+// A textured record whose length agrees with counts of five million vertices but
+// whose bytes stop short: refused on the bytes left, before the tables grow.
+TEST_F(BuilderTest, ATexturedRecordWhoseCountsOutrunItsBytesIsRefusedBeforeTheTablesGrow) {
+    mesh_buffer() = MeshBuffer{};
+    ThreeD_Graphic_Item& it = itemstest::make_item(5, "Claim", 0);
+    const std::int32_t n = 4999999;
+    // Per vertex 12 bytes of position and 8 of texture coordinates (no texture slot:
+    // two coordinates), no normals, one face.
+    const std::int32_t length = 20 + 12 * n + 12 + 8 * n + 2;
+    const Bytes b = Bytes().i16(1060).i16(600).i32(length).i16(-1).i32(1).i32(n).i32(1).floats({0, 0, 0}).i16(0);
+    itemstest::set_geometry(it, b);
+    std::int32_t position = 5, status = 9;
+    EXPECT_THROW(OpenGL_binary_models::process_vertex_arrays(0, it, position, 3, 0.0f, status), RecordError);
+    EXPECT_LT(mesh_buffer().vertices.size(), 1000u);
+    EXPECT_LT(mesh_buffer().texcoords.size(), 1000u);
+}
+
+// A record read whole up to a face index outside its vertices: the tables grown
+// for it are given back, for the mesh records and the textured ones alike.
+TEST_F(BuilderTest, TheTablesGrownForARecordThatFailsAreGivenBack) {
+    const std::int32_t n = 20000;
+    std::vector<float> vertices(3 * static_cast<std::size_t>(n), 0.5f);
+    const auto stray_faces = [&](Bytes& b) { b.ints({0, 1, n}); };  // vertex n is one past the last
+    {
+        Bytes b = Bytes().i16(1012).i16(503).i16(0).i32(0).i32(n).i32(1);
+        for (float v : vertices) b.f32(v);
+        stray_faces(b);
+        for (float v : vertices) b.f32(v);  // normals
+        b.i16(0).i16(0);
+        mesh_buffer() = MeshBuffer{};
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Stray", 0);
+        itemstest::set_geometry(it, b);
+        std::int32_t position = 5, status = 9;
+        EXPECT_THROW(OpenGL_binary_models::process_polygon_records(0, 503, it, position, 3, 0.0f, status), RecordError);
+        EXPECT_EQ(mesh_buffer().vertices.capacity(), 0u);
+        EXPECT_EQ(mesh_buffer().normals.capacity(), 0u);
+        EXPECT_EQ(mesh_buffer().faces.capacity(), 0u);
+    }
+    {
+        const std::int32_t length = 20 + 12 * n + 12 + 8 * n + 2;
+        Bytes b = Bytes().i16(1060).i16(600).i32(length).i16(-1).i32(1).i32(n).i32(1);
+        for (float v : vertices) b.f32(v);
+        stray_faces(b);
+        for (std::int32_t i = 0; i < 2 * n; ++i) b.f32(0.25f);
+        b.i16(0).i16(0);
+        mesh_buffer() = MeshBuffer{};
+        // Tables a record of 100 vertices left behind stay as they were.
+        reserve_columns(mesh_buffer().vertices, 3, 100);
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Stray", 0);
+        itemstest::set_geometry(it, b);
+        std::int32_t position = 5, status = 9;
+        EXPECT_THROW(OpenGL_binary_models::process_vertex_arrays(0, it, position, 3, 0.0f, status), RecordError);
+        EXPECT_EQ(mesh_buffer().vertices.size(), 300u);
+        EXPECT_LT(mesh_buffer().vertices.capacity(), 1000u);
+        EXPECT_EQ(mesh_buffer().texcoords.capacity(), 0u);
+    }
+}
+
 // A graphic object of two thousand million sides is a damaged record: refused
 // with the record's error before anything is built for it.
 TEST_F(BuilderTest, AGraphicObjectWithMoreSidesThanADrawingCanUseIsRefused) {

@@ -6,6 +6,9 @@
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 
+#include "app/items/OpenGL_display_list_compiler.h"
+#include "app/scene/DrawingState.h"
+
 namespace {
 
 using namespace modelfixture;
@@ -158,6 +161,103 @@ TEST_F(Version1Test, UnknownKindsAndCutBlocksAreRefusedAndTheModelKept) {
         ASSERT_EQ(read(file.substr(0, cut)), -1) << "cut at " << cut;
         ASSERT_TRUE(snapshot(*tree) == before) << "cut at " << cut;
     }
+}
+
+// Every item the import makes walks whole through the compiler, as a drawing
+// walks it: the inversion model's kept separators (codes 1 to 99) are passed over.
+TEST_F(Version1Test, EveryImportedItemCompiles) {
+    ASSERT_EQ(read(version1_file()), 0) << testing::PrintToString(ui->messages());
+    ui->calls.clear();  // the second trace block's replacement of the first is told
+    graphics::ScopedDisplayListMode no_lists(0);
+    std::size_t walked = 0;
+    for (ThreeD_Graphic_Item& item : item_list()) {
+        if (item.ChildOf < 0 || item.BinaryDataLength <= 2) continue;
+        std::int32_t result = 9;
+        OpenGL_display_list::compile_item_list(item, 0, nullptr, result);
+        EXPECT_EQ(result, 0) << trimmed_item_name(item);
+        ++walked;
+    }
+    EXPECT_GE(walked, 9u);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    // The separator 1 between the inversion model's two surfaces is kept; the 0 that
+    // ends the block is not.
+    const auto bytes = data(named("Inversion Model"));
+    base::ByteReader model(bytes);
+    model.skip(2 + 4);
+    EXPECT_EQ(model.i16(), 503);
+    model.skip(2 + 4 + 4 + 4 + 36 + 12);  // header, vertices, faces (no normals)
+    EXPECT_EQ(model.i16(), 0);  // the record's trailer
+    EXPECT_EQ(model.i16(), 1);  // the separator
+    EXPECT_EQ(model.i16(), 503);
+    EXPECT_EQ(bytes.size(), 2u + 4 + 2 * (2 + 14 + 36 + 12 + 2) + 2 + 2);
+}
+
+// Blocks the import would turn into items no drawing accepts are refused with the
+// read's message, and the open model stays as it was.
+TEST_F(Version1Test, AFramePointCodeThatIsNoMarkerAndEmptySurfacesAreRefused) {
+    ASSERT_EQ(read(write(sample_model())), 0);
+    const Snapshot before = snapshot(*tree);
+    const std::string head = write(sample_model("1.000"));
+    Bytes empty_surface;
+    empty_surface.i16(1).i32(0).i32(0).i32(0).i16(0);
+    Bytes vertices_without_faces;
+    vertices_without_faces.i16(1).i32(0).i32(3).i32(0).floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).floats({0, 0, 1, 0, 0, 1, 0, 0, 1}).i16(0);
+    const struct {
+        const char* name;
+        Bytes block;
+        const char* says;
+    } cases[] = {
+        {"frame code 433", Bytes().i16(1000).i16(102).floats({1, 0, 0}).i16(433).floats({0, 0, 0, 1, 1, 1}).i16(0),
+         "the frame's point code 433"},
+        {"frame code 0", Bytes().i16(1000).i16(102).floats({1, 0, 0}).i16(0).floats({0, 0, 0, 1, 1, 1}).i16(0),
+         "the frame's point code 0"},
+        {"empty facet surface", Bytes().i16(1020).i16(400).append(empty_surface).i16(0), "holds 0 vertices and 0 faces"},
+        {"section without faces", Bytes().i16(1070).i16(400).append(vertices_without_faces).i16(0),
+         "holds 3 vertices and 0 faces"},
+        {"empty inversion surface", Bytes().i16(1010).i32(0).i16(400).append(empty_surface).i16(0),
+         "holds 0 vertices and 0 faces"},
+    };
+    for (const auto& c : cases) {
+        ui->calls.clear();
+        EXPECT_EQ(read(head + std::string(c.block.data().begin(), c.block.data().end())), -1) << c.name;
+        ASSERT_FALSE(ui->messages().empty()) << c.name;
+        EXPECT_EQ(ui->messages().back().rfind(OpenGL_binary_models::kReadErrorPrefix, 0), 0u) << ui->messages().back();
+        EXPECT_NE(ui->messages().back().find(c.says), std::string::npos) << ui->messages().back();
+        EXPECT_TRUE(snapshot(*tree) == before) << c.name;
+    }
+    // Each marker code whose fields are the two triples is taken.
+    for (std::int16_t code : {100, 202, 203, 205, 206}) {
+        ui->calls.clear();
+        Bytes b = Bytes().i16(1000).i16(102).floats({1, 0, 0}).i16(code).floats({0, 0, 0, 1, 1, 1}).i16(0);
+        EXPECT_EQ(read(head + std::string(b.data().begin(), b.data().end())), 0) << code;
+        const auto frame_bytes = data(named("Frame"));
+        base::ByteReader frame(frame_bytes);
+        EXPECT_EQ(frame.i16(), 1000);
+        EXPECT_EQ(frame.i16(), code);
+    }
+}
+
+// Three hundred trace blocks of one name: each replaces the one before it under
+// "Drillholes" (an item of the same name under the same parent is replaced), and
+// the replacements are told in one message, not in 299 boxes.
+TEST_F(Version1Test, TraceBlocksOfOneNameAreToldOnceAndTheLastIsKept) {
+    std::string file = write(sample_model("1.000"));
+    for (int k = 0; k < 300; ++k) {
+        Bytes b;
+        b.i16(1100).i16(104).ints({0, 1, 2}).f64(0.5).f64(25.0).floats({static_cast<float>(k), 2, 3}).i16(0);
+        file += std::string(b.data().begin(), b.data().end());
+    }
+    ui->calls.clear();
+    ASSERT_EQ(read(file), 0) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(outline(*tree), "Frame,Labels,Major Mesh,Minor Mesh,Drillholes(Drillhole Trace)");
+    ASSERT_EQ(ui->messages().size(), 1u) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(ui->messages()[0],
+              "The existing item \"Drillhole Trace\" was replaced by a new item of the same name 299 times");
+    // The item holds the last block's trace: its position's x is 299.
+    const auto bytes = data(named("Drillhole Trace"));
+    base::ByteReader trace(bytes);
+    trace.skip(2 + 2 + 12 + 16);
+    EXPECT_EQ(trace.f32(), 299.0f);
 }
 
 } // namespace

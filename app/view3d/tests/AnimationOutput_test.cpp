@@ -198,6 +198,75 @@ TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeRea
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
+TEST_F(AnimationOutputTest, AViewResizedDuringACaptureIsRecordedAtTheCapturesSizeWithEveryFrame) {
+    const std::string avi = folder.file("resized.avi");
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        const char* values[] = {"0", "90", "10", "15"};
+        for (int row = 1; row <= 4; ++row)
+            edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, row)->setText(values[row - 1]);
+        dialog.Command_done_Click();
+    });
+    ui->plan_save_file({true, avi, 1});
+    ui->plan_input("12");
+    form->menu_save_AVI->trigger();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    const QSize started = view->size();
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 20000));
+    form->Command_delete_item->click();
+    ASSERT_TRUE(wait_until_paused());
+    const std::int32_t paused_at = view3d::animation_capture().frame_index;
+    // The window grows while the capture waits; the view grows with it.
+    form->resize(form->width() + 160, form->height() + 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() != started; }, 10000));
+    ui->plan_input("-3");
+    form->Command_move_item[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000));
+    EXPECT_LT(paused_at, 12);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"AVI export complete"});
+    EXPECT_EQ(probe(avi), "codec_name=rawvideo\nwidth=" + std::to_string(started.width()) + "\nheight=" +
+                              std::to_string(started.height()) + "\nnb_read_frames=12\n");
+    // The last frame holds the larger view scaled into the capture's size: the
+    // model's squares are still there.
+    const std::string png = folder.file("last.png");
+    ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + avi + " -vf 'select=eq(n\\,11)' -frames:v 1 " + png).has_value());
+    const QImage last(QString::fromStdString(png));
+    ASSERT_EQ(last.size(), started);
+    int coloured = 0;
+    for (int y = 0; y < last.height(); y += 4)
+        for (int x = 0; x < last.width(); x += 4)
+            if (last.pixelColor(x, y) != QColor(0, 0, 0) && last.pixelColor(x, y) != QColor(255, 255, 255)) ++coloured;
+    EXPECT_GT(coloured, 20);
+}
+
+TEST_F(AnimationOutputTest, ACaptureThatReachesTheFileSizeLimitEndsWithACompleteFileOfItsFrames) {
+    const std::string avi = folder.file("limit.avi");
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        const char* values[] = {"0", "90", "10", "15"};
+        for (int row = 1; row <= 4; ++row)
+            edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, row)->setText(values[row - 1]);
+        dialog.Command_done_Click();
+    });
+    ui->plan_save_file({true, avi, 1});
+    ui->plan_input("30");
+    form->menu_save_AVI->trigger();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 2; }, 20000));
+    form->Command_delete_item->click();
+    ASSERT_TRUE(wait_until_paused());
+    const std::int32_t paused_at = view3d::animation_capture().frame_index;
+    // Room for three frames more: the headers, the frames and their index entries.
+    view3d::AviWriter& writer = view3d::animation_capture().avi;
+    const std::uint64_t per_frame = 8 + writer.frame_bytes() + 16;
+    writer.set_size_limit(224 + 8 + static_cast<std::uint64_t>(paused_at + 3) * per_frame);
+    ui->plan_input("-3");
+    form->Command_move_item[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000));
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The AVI file has reached the 4 GB limit of its format: the "
+                                                       "recording ends with " + std::to_string(paused_at + 3) + " frames"});
+    EXPECT_EQ(probe(avi), expected_probe(paused_at + 3));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+}
+
 TEST_F(AnimationOutputTest, AviSetupCancelledOrRefusedSaysSoAndOpensNoCapture) {
     struct Case {
         std::string increment;

@@ -91,3 +91,37 @@ TEST(AviWriter, AFailedOrAbandonedCaptureLeavesTheOldFileUntouched) {
 }
 
 } // namespace
+
+namespace {
+
+// The RIFF sizes reach 4 GB: a frame that would carry the file (and its index)
+// past the limit is refused, the writer says it is full, and the file finished
+// with the frames it has is complete and readable. The limit is lowered so that a
+// few frames reach it; the rule is the one the 4 GB limit follows.
+TEST(AviWriter, AFileAtItsSizeLimitRefusesTheNextFrameAndFinishesReadable) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("full.avi");
+    AviWriter avi;
+    constexpr int kWidth = 16, kHeight = 8;
+    ASSERT_TRUE(avi.open(path, kWidth, kHeight, 25)) << avi.error();
+    const auto frame = solid_frame(kWidth, kHeight, 200, 100, 50);
+    // The headers (the 'movi' list opened) and room for four frames and their index.
+    constexpr std::uint64_t kHeaders = 224;
+    const std::uint64_t per_frame = 8 + frame.size() + 16;
+    avi.set_size_limit(kHeaders + 8 + 4 * per_frame);
+    int written = 0;
+    while (avi.write_frame(frame.data(), frame.size())) ++written;
+    EXPECT_EQ(written, 4);
+    EXPECT_TRUE(avi.full());
+    EXPECT_EQ(avi.error(), "The AVI file has reached the 4 GB limit of its format");
+    ASSERT_TRUE(avi.finish()) << avi.error();
+    EXPECT_LE(std::filesystem::file_size(path), kHeaders + 8 + 4 * per_frame);
+    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                   "stream=nb_frames,nb_read_frames -of default=noprint_wrappers=1 " + path);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(*probe, "nb_frames=4\nnb_read_frames=4\n");
+    // The default limit is the reach of the 32-bit sizes.
+    EXPECT_EQ(AviWriter::kMostFileBytes, 0xFFFFFFFFull);
+}
+
+} // namespace

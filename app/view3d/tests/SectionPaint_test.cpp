@@ -264,7 +264,8 @@ TEST_F(SectionPaintTest, TheDrawingAreaStartsAboveTheWindowsBottomBar) {
     OpenGL::PaintSection(OpenGL::kSectionWindow, kSectionHandle, w.section_viewport, gl().width(), height, offset,
                          w.section_modelview, w.section_projection, 1, 0, 0, 0, 0, hits);
     view3d::view_interaction().pick_pass = false;
-    EXPECT_EQ(w.section_viewport, (std::array<std::int32_t, 4>{0, 0, gl().width(), height}));
+    // The pass keeps the picture's viewport and matrices, which unproject its hit.
+    EXPECT_EQ(w.section_viewport, (std::array<std::int32_t, 4>{0, offset, gl().width(), height}));
     ASSERT_GE(hits, 1);
     const auto& buffer = view3d::view_rendering().select_buffer;
     EXPECT_EQ(OpenGL::choose_pick_record(buffer.data(), buffer.size(), hits).name, 1000 + node(5));
@@ -387,7 +388,7 @@ TEST_F(SectionPaintTest, StartingTheSectionViewOpensAWindowThatPaintsTheSection)
     view3d::SectionViewWindow* window = view3d::section_view_window(OpenGL::kSectionWindow);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(sections::section_windows().section_open);
-    EXPECT_EQ(window->windowTitle(), "Section");
+    EXPECT_EQ(window->windowTitle(), "Section display");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QImage picture = window->view()->grabFramebuffer();
     EXPECT_TRUE(graphics_test::save_picture(picture, "view3d_section_window_widget.png"));

@@ -566,13 +566,15 @@ TEST_F(ViewScalesWindowTest, RegenerateFrameBuildsTheLatticeAndCancelLeavesItAlo
 TEST_F(ViewScalesWindowTest, DefineTransformTakesTheDialogsTransformOnDoneOnly) {
     PointTransform& transform = modelfiles::model_point_transform();
     const PointTransform before = transform;
+    // Cancel leaves the transform and the "Enable" mark (checked at start) alone.
+    const bool enabled = form->menu_enable_transform->isChecked();
     testsupport::when_modal_opens<Form_define_point_transform>([](Form_define_point_transform& dialog) {
         dialog.Text_rotang->setText("45");
         dialog.Command_cancel_Click();
     });
     form->menu_define_transform->trigger();
     EXPECT_EQ(transform, before);
-    EXPECT_FALSE(form->menu_enable_transform->isChecked());
+    EXPECT_EQ(form->menu_enable_transform->isChecked(), enabled);
 
     Form_define_point_transform::state().transform_kind = 0;
     testsupport::when_modal_opens<Form_define_point_transform>([](Form_define_point_transform& dialog) {

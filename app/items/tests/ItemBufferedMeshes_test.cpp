@@ -1,0 +1,447 @@
+// Mesh records drawn through buffer objects beside the item's display list, against
+// the same scene drawn with every mesh inside the list: a scene of every record
+// kind, compiled and drawn both ways on the shared GL ground, must give the same
+// pixels lit and unlit, through vertex arrays and immediate mode, opaque and
+// translucent, clipped, exaggerated, desaturated, from a second context of the
+// sharing group, and the same selection hits.
+#include "app/items/OpenGL_display_list.h"
+#include "app/items/OpenGL_display_list_buffers.h"
+#include "app/items/tests/RecordFixtures.h"
+
+#include "app/graphics/Module_OpenGL_graphics_buffers.h"
+#include "app/graphics/Module_output_VRML_defs.h"
+#include "app/graphics/tests/TestPictures.h"
+#include "app/items/OpenGL_treeview_list.h"
+#include "app/scene/Desaturation.h"
+#include "app/scene/MainViewGl.h"
+#include "app/scene/ModelState.h"
+#include "app/scene/Module_interpretation.h"
+#include "app/scene/OpenGL_fonts.h"
+#include "app/scene/OutputTransform.h"
+#include "app/scene/SceneDrawState.h"
+#include "app/scene/WorldDisplay.h"
+#include "controls/treeview/VBTreeView.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/OffscreenGl.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace OpenGL_display_list;
+using fixtures::Bytes;
+using fixtures::Mesh;
+namespace gfx = Module_OpenGL_graphics;
+
+// A rolling grid of (k + 1)^2 vertices over the square of side 2s centred at
+// (cx, cy): heights, normals and (with `coloured`) colours vary from vertex to
+// vertex so that lighting, smooth shading and colour interpolation show. Faces of
+// `corners` (3 or 4) corners.
+Mesh grid(float cx, float cy, float s, int k, int corners, bool coloured) {
+    Mesh m;
+    for (int j = 0; j <= k; ++j)
+        for (int i = 0; i <= k; ++i) {
+            const float u = static_cast<float>(i) / k, v = static_cast<float>(j) / k;
+            const float z = 0.6f * std::sin(5.0f * u) * std::cos(4.0f * v);
+            m.vertices.insert(m.vertices.end(), {cx - s + 2 * s * u, cy - s + 2 * s * v, z});
+            const float nx = -0.5f * std::cos(5.0f * u), ny = 0.4f * std::sin(4.0f * v);
+            const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
+            m.normals.insert(m.normals.end(), {nx / len, ny / len, 1.0f / len});
+            if (coloured) m.colours.insert(m.colours.end(), {u, v, 1.0f - u});
+        }
+    for (int j = 0; j < k; ++j)
+        for (int i = 0; i < k; ++i) {
+            const int a = j * (k + 1) + i, b = a + 1, c = a + k + 2, d = a + k + 1;
+            if (corners == 4)
+                m.faces.insert(m.faces.end(), {a, b, c, d});
+            else
+                m.faces.insert(m.faces.end(), {a, b, c, a, c, d});
+        }
+    return m;
+}
+
+class BufferedMeshesTest : public testsupport::GlTest {
+protected:
+    void SetUp() override {
+        testsupport::GlTest::SetUp();
+        itemstest::fresh_scene();
+        view3d::reset_view_state();
+        view3d::reset_scene_draw_state();
+        view3d::scene_draw_state().drawing_dc = graphics::drawing_state().gl_view_dc;
+        item_drawing_state() = ItemDrawingState{};
+        Module_interpretation::reset_state();
+        modelfiles::ModelVersion() = modelfiles::kCurrentModelVersion;
+        saved_options = Module_output_VRML_defs::display_options();
+        window = std::make_unique<QWidget>();
+        tree = new VBTreeView(window.get());
+    }
+    void TearDown() override {
+        gfx::buffered_mesh_settings() = gfx::BufferedMeshSettings{};
+        Module_output_VRML_defs::display_options() = saved_options;
+        view3d::desaturation() = view3d::Desaturation{};
+        init_graphics_list(0);
+        window.reset();
+        OpenGL::release_3d_font(OpenGL::font_list_base());
+        mainwindow::release_sphere_display_list();
+        graphics::reset_drawing_state();
+        testsupport::GlTest::TearDown();
+    }
+
+    ThreeD_Graphic_Item& make(std::int32_t slot, const std::string& name, const Bytes& stream,
+                              std::int16_t type = 1013, std::int32_t parent = 5) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, name, parent, type);
+        itemstest::set_geometry(it, stream);
+        it.UseLighting = 0;
+        return it;
+    }
+
+    // Every record kind, the mesh records in each of their layouts and colourings.
+    void build_scene() {
+        std::int32_t font_status = 0;
+        OpenGL::Create3dFont(1, OpenGL::font_list_base(), "Arial", 36, 700, false, font_status);
+        ASSERT_EQ(font_status, 0);
+        ASSERT_EQ(mainwindow::make_sphere_display_list(), 0);
+        view3d::world_display().WorldScale = 1.0f;
+        make(5, "Models", fixtures::code(0), 0, 0);
+
+        Mesh plain = grid(-7, -7, 2.5f, 8, 3, false);
+        Mesh unlit = plain;
+        unlit.normals.clear();
+        // 503 with normals, a colour record before it and a marker after it that
+        // draws in the colour the mesh leaves current.
+        make(6, "Mesh", fixtures::stream(1013, {fixtures::colour(1, 0.2f, 0), fixtures::vertex_array_record(503, plain),
+                                                fixtures::marker(202, {-3.5f, -9, 0}, {1, 1, 1})}));
+        // 503 with colours per vertex, then a marker drawn in the last corner's colour.
+        make(7, "Coloured mesh", fixtures::stream(1013, {fixtures::vertex_array_record(503, grid(-1, -7, 2.5f, 8, 3, true)),
+                                                         fixtures::marker(202, {2.5f, -9, 0}, {1, 1, 1})}));
+        // 504 quadrilaterals with colours, and 503 without normals.
+        make(8, "Quads", fixtures::stream(1013, {fixtures::vertex_array_record(504, grid(5, -7, 2.5f, 6, 4, true)),
+                                                 fixtures::colour(0, 0.8f, 0.9f), fixtures::vertex_array_record(503, unlit)}));
+        // Polygon records: 200 and 403 triangles (normals always stored), 404 quadrilaterals
+        // with colours, 405 pentagons (which stay in the list).
+        Mesh pentagon{{-3, 3, 0, -1, 3, 0, -0.5f, 4.5f, 0, -2, 5.5f, 0, -3.5f, 4.5f, 0}, {0, 1, 2, 3, 4}, {}, {}};
+        make(9, "Polygons", fixtures::stream(1013, {fixtures::polygon_record(200, grid(-7, -1, 2.5f, 5, 3, false)),
+                                                    fixtures::polygon_record(403, grid(-1, -1, 2, 4, 3, true)),
+                                                    fixtures::polygon_record(404, grid(5, -1, 2.5f, 5, 4, true)),
+                                                    fixtures::polygon_record(405, pentagon)}));
+        const std::array<float, 24> cube{-9, 5, 0, -5, 5, 0, -5, 9, 0, -9, 9, 0, -9, 5, 1, -5, 5, 1, -5, 9, 1, -9, 9, 1};
+        make(10, "Markers and cells", fixtures::stream(1013, {fixtures::marker(202, {5, 3, 0}, {2, 2, 2}),
+                                                             fixtures::point_marker(20, {9, 5, 0}),
+                                                             fixtures::marker(100, {7, 4, 0}, {2, 2, 2}),
+                                                             fixtures::cell(204, cube)}));
+        make(11, "Lines", fixtures::stream(1050, {fixtures::point_array(300, {-9, 9.5f, 0, -5, 9.5f, 0, -5, 8, 0})}), 1050);
+        make(12, "Filled", fixtures::stream(1013, {fixtures::point_array(301, {-3, 7, 0, 1, 7, 0, 1, 9, 0, -3, 9, 0})}));
+        make(13, "Tube", fixtures::stream(1013, {fixtures::graphic_object({3, 8, 0}, {1, 2, 2, 1}, {0, 0, 0}, 0, 12)}));
+        make(14, "Label", fixtures::stream(1001, {fixtures::label({5, 6, 0}, 1.5f, {0, 0, 0}, "Ab")}), 1001);
+        Mesh textured = grid(7.5f, 8, 1.5f, 3, 3, false);
+        textured.normals.clear();
+        std::vector<float> ramp;
+        for (std::size_t i = 0; i < textured.vertices.size() / 3; ++i) ramp.push_back(static_cast<float>(i % 4) / 4.0f);
+        make(15, "Textured", fixtures::stream(1060, {fixtures::colour_texture({255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255}),
+                                                    fixtures::textured_record(textured, ramp, 1)}), 1060);
+        make(16, "Spheres", fixtures::stream(1013, {fixtures::marker(203, {0, 3, 0}, {1, 1, 1})}));
+        // A translucent mesh over the others.
+        ThreeD_Graphic_Item& glass = make(17, "Glass", fixtures::stream(1013, {fixtures::vertex_array_record(503, grid(0, 0, 6, 6, 3, false))}));
+        glass.Transparency = 0.5f;
+        glass.RGB = {0.2f, 0.4f, 1.0f};
+        OpenGL_treeview_list::load_model_tree_list(*tree, item_list());
+        for (std::int32_t i = kFirst; i <= kLast; ++i) built_colours.push_back(item(i).RGB);
+    }
+
+    static constexpr std::int32_t kFirst = 6;
+    static constexpr std::int32_t kLast = 17;
+
+    void set_lighting(bool on) {
+        for (std::int32_t i = kFirst; i <= kLast; ++i) item(i).UseLighting = on ? 1 : 0;
+    }
+
+    // Releases every item's lists and buffers so that the next draw compiles anew,
+    // with the colours the scene was built with (a compile under desaturation
+    // writes the desaturated colour back into the item).
+    void release_all() {
+        for (std::int32_t i = kFirst; i <= kLast; ++i) {
+            delete_gl_list(item(i).glNumber);
+            item(i).glNumber = -1;
+            if (!built_colours.empty()) item(i).RGB = built_colours[static_cast<std::size_t>(i - kFirst)];
+        }
+    }
+    std::vector<std::array<float, 3>> built_colours;
+
+    void camera(bool pick = false, float px = 0, float py = 0) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (pick) {
+            GLint viewport[4];
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            gluPickMatrix((px + 10) / 20 * gl().width(), (py + 10) / 20 * gl().height(), 5, 5, viewport);
+        }
+        glOrtho(-10, 10, -10, 10, -50, 50);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(-25.0f, 1.0f, 0.0f, 0.0f);
+        glRotatef(10.0f, 0.0f, 0.0f, 1.0f);
+        const GLfloat light[4] = {0.3f, -0.5f, 1.0f, 0.0f};
+        glLightfv(GL_LIGHT0, GL_POSITION, light);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+
+    void draw_items(std::int32_t first = kFirst, std::int32_t last = kLast) {
+        for (std::int32_t i = first; i <= last; ++i) {
+            std::int32_t status = 7;
+            OGL_draw_graphic_list_item(i, nullptr, tree, status);
+            EXPECT_EQ(status, 0) << i;
+        }
+    }
+
+    // The scene compiled afresh with the buffers on or off and drawn; `extra` runs
+    // after the camera, before the items.
+    QImage picture(bool buffers, const std::function<void()>& extra = {}) {
+        gfx::buffered_mesh_settings().enabled = buffers;
+        release_all();
+        gl().clear();
+        camera();
+        if (extra) extra();
+        draw_items();
+        glDisable(GL_CLIP_PLANE0);
+        glFinish();
+        return gl().image();
+    }
+
+    // How many meshes the scene's lists draw from buffer objects.
+    std::size_t buffered_meshes() {
+        std::size_t n = 0;
+        for (std::int32_t i = kFirst; i <= kLast; ++i) n += buffered_mesh_count(item(i).glNumber);
+        return n;
+    }
+
+    // Counts the pixels that differ, saving both pictures when any does.
+    int differing_pixels(const QImage& a, const QImage& b, const std::string& name) {
+        EXPECT_EQ(a.size(), b.size());
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) ++differ;
+        if (differ > 0) {
+            graphics_test::save_picture(a, "buffered_meshes_" + name + "_list.png");
+            graphics_test::save_picture(b, "buffered_meshes_" + name + "_buffers.png");
+        }
+        return differ;
+    }
+
+    int lit_pixels(const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) != 0) ++n;
+        return n;
+    }
+
+    platform::ScopedScriptedUi ui;
+    Module_output_VRML_defs::DisplayOptions saved_options;
+    std::unique_ptr<QWidget> window;
+    VBTreeView* tree = nullptr;
+};
+
+TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromTheList) {
+    build_scene();
+    gfx::buffered_mesh_settings().min_faces = 1;
+    // The meshes of 3 and 4 corners go to buffers: 1 + 1 + 2 + 3 records, and the glass.
+    const auto meshes_in_buffers = [&] {
+        picture(true);
+        return buffered_meshes();
+    };
+    ASSERT_EQ(meshes_in_buffers(), 8u);
+    picture(false);
+    EXPECT_EQ(buffered_meshes(), 0u);
+
+    const struct {
+        const char* name;
+        bool lit;
+        std::int16_t vertex_array;
+        std::function<void()> extra;
+    } cases[] = {
+        {"unlit_immediate", false, 0, {}},
+        {"lit_immediate", true, 0, {}},
+        {"lit_vertex_arrays", true, -1, {}},
+        {"unlit_vertex_arrays", false, -1, {}},
+        {"clipped", true, 0,
+         [] {
+             const GLdouble plane[4] = {1.0, 0.3, 0.0, 1.5};
+             glClipPlane(GL_CLIP_PLANE0, plane);
+             glEnable(GL_CLIP_PLANE0);
+         }},
+        {"exaggerated", true, -1, [] { view3d::world_display().VerticalExaggeration = 3.0f; }},
+        {"desaturated", false, -1,
+         [] {
+             view3d::desaturation().DesaturationPercent = 50.0f;
+             view3d::desaturation().DesaturationMode = 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        set_lighting(c.lit);
+        Module_output_VRML_defs::display_options().vertex_array = c.vertex_array;
+        const QImage list = picture(false, c.extra);
+        const QImage buffers = picture(true, c.extra);
+        EXPECT_EQ(buffered_meshes(), 8u) << c.name;
+        EXPECT_GT(lit_pixels(list), 20000) << c.name;
+        EXPECT_EQ(differing_pixels(list, buffers, c.name), 0) << c.name;
+        view3d::world_display().VerticalExaggeration = 1.0f;
+        view3d::desaturation() = view3d::Desaturation{};
+    }
+    EXPECT_TRUE(ui->messages().empty()) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    EXPECT_TRUE(graphics_test::save_picture(picture(true), "buffered_meshes_scene.png"));
+}
+
+TEST_F(BufferedMeshesTest, PicksNameTheSameItemsFromBuffersAsFromTheList) {
+    build_scene();
+    gfx::buffered_mesh_settings().min_faces = 1;
+    set_lighting(true);
+    // Pick windows over a buffered mesh, a coloured one, the polygon records, the
+    // glass alone and the markers. The sphere and label items stay out of
+    // selection: Mesa 22.3 crashes replaying GLU's sphere list, and the label's
+    // glyph lists under lighting, in selection mode, whichever way the meshes go.
+    const std::array<std::array<float, 2>, 5> spots{{{-7, -7}, {-1, -7}, {5, -1}, {0, 4.5f}, {5, 3}}};
+    const auto hits_at = [&](bool buffers, float x, float y) {
+        gfx::buffered_mesh_settings().enabled = buffers;
+        release_all();
+        view3d::scene_draw_state().pick_pass = true;
+        int hits = 0;
+        const std::vector<std::uint32_t> records = gl().select(
+            [&] {
+                camera(true, x, y);
+                glPushName(0);
+                draw_items(kFirst, 13);
+                draw_items(15, 15);
+                draw_items(17, 17);
+            },
+            hits);
+        view3d::scene_draw_state().pick_pass = false;
+        EXPECT_GT(hits, 0) << x << "," << y;
+        // The names of the hits, in order (the depths are compared too).
+        return records;
+    };
+    for (const auto& s : spots) {
+        const std::vector<std::uint32_t> list = hits_at(false, s[0], s[1]);
+        const std::vector<std::uint32_t> buffers = hits_at(true, s[0], s[1]);
+        EXPECT_EQ(buffered_meshes(), 8u);
+        EXPECT_EQ(list, buffers) << s[0] << "," << s[1];
+    }
+    EXPECT_TRUE(ui->messages().empty()) << (ui->messages().empty() ? "" : ui->messages()[0]);
+}
+
+TEST_F(BufferedMeshesTest, AnotherContextOfTheGroupDrawsTheSameBufferedItems) {
+    build_scene();
+    gfx::buffered_mesh_settings().min_faces = 1;
+    set_lighting(true);
+    const QImage here = picture(true);
+    ASSERT_EQ(buffered_meshes(), 8u);
+    const std::vector<std::int32_t> names = [&] {
+        std::vector<std::int32_t> v;
+        for (std::int32_t i = kFirst; i <= kLast; ++i) v.push_back(item(i).glNumber);
+        return v;
+    }();
+    {
+        // A second context sharing lists and buffers, as a section window's does.
+        testsupport::OffscreenGl other(gl().width(), gl().height());
+        ASSERT_TRUE(other.ready()) << other.why();
+        other.make_current();
+        other.clear();
+        camera();
+        for (std::int32_t i = kFirst; i <= kLast; ++i) {
+            std::int32_t status = 7;
+            OGL_draw_graphic_list_item(i, nullptr, tree, status);
+            EXPECT_EQ(status, 0);
+        }
+        glFinish();
+        const QImage there = other.image();
+        for (std::int32_t i = kFirst; i <= kLast; ++i) EXPECT_EQ(item(i).glNumber, names[static_cast<std::size_t>(i - kFirst)]);
+        EXPECT_EQ(differing_pixels(here, there, "shared_context"), 0);
+        other.done_current();
+    }
+    gl().make_current();
+}
+
+TEST_F(BufferedMeshesTest, DeletingAnItemsListFreesItsBuffersAndContinuations) {
+    build_scene();
+    gfx::buffered_mesh_settings().min_faces = 1;
+    picture(true);
+    ThreeD_Graphic_Item& quads = item(8);
+    ASSERT_EQ(buffered_mesh_count(quads.glNumber), 2u);
+    const ListContinuation first = list_continuations().at(quads.glNumber).front();
+    ASSERT_NE(first.mesh.buffer, 0u);
+    ASSERT_TRUE(glIsList(first.list));
+    delete_item_graphics(quads, 0);
+    EXPECT_EQ(buffered_mesh_count(quads.glNumber), 0u);
+    EXPECT_FALSE(glIsList(first.list));
+    QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+    EXPECT_FALSE(f->glIsBuffer(first.mesh.buffer));
+}
+
+TEST_F(BufferedMeshesTest, SmallMeshesStayInTheListAndStrayIndicesAreRefusedBeforeAnyUpload) {
+    build_scene();
+    // At the default size every mesh of the scene stays in its list.
+    picture(true);
+    EXPECT_EQ(buffered_meshes(), 0u);
+
+    gfx::buffered_mesh_settings().min_faces = 1;
+    Mesh bad = grid(0, 0, 1, 2, 3, false);
+    bad.faces[4] = 9;  // one past the nine vertices
+    ThreeD_Graphic_Item& it = make(18, "Bad", fixtures::stream(1013, {fixtures::vertex_array_record(503, bad)}));
+    std::int32_t result = 0;
+    compile_item_list(it, 0, nullptr, result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(buffered_mesh_count(it.glNumber), 0u);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_NE(ui->messages()[0].find("record 503 names vertex 9 of its 9 vertices"), std::string::npos)
+        << ui->messages()[0];
+}
+
+TEST_F(BufferedMeshesTest, CopiesAndGatheredMeshesNeverGoToBuffers) {
+    build_scene();
+    gfx::buffered_mesh_settings().min_faces = 1;
+    ThreeD_Graphic_Item& mesh = item(6);
+    // Gathering (mode 1, no lists) fills the shared mesh as before.
+    {
+        graphics::ScopedDisplayListMode no_lists(0);
+        std::int32_t result = 0;
+        mesh_buffer() = MeshBuffer{};
+        compile_item_list(mesh, 1, nullptr, result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(mesh_buffer().vertex_count, 81);
+        EXPECT_EQ(mesh_buffer().face_count, 128);
+    }
+    // A transformed copy rewrites the records and makes no list or buffer.
+    {
+        graphics::ScopedDisplayListMode no_lists(0);
+        output_transform().active = -1;
+        output_transform().scale = 2.0;
+        transform_output_buffer().assign(mesh.BinaryData.begin(), mesh.BinaryData.begin() + mesh.BinaryDataLength);
+        std::int32_t result = 0;
+        compile_item_list(mesh, 0, nullptr, result);
+        output_transform() = OutputTransform{};
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(list_continuations().empty());
+        // The first vertex's x (-9.5) doubled, at byte 32: the kind code, the colour
+        // record and the mesh record's header lie before it.
+        float x = 0;
+        std::memcpy(&x, transform_output_buffer().data() + 32, 4);
+        EXPECT_FLOAT_EQ(x, -19.0f);
+    }
+}
+
+} // namespace

@@ -1,0 +1,407 @@
+#include "app/modelling/Module_inversion_modelling_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "app/blockmodel/Module_UBC_model_defs.h"
+#include "app/items/ProgressBar.h"
+#include "app/modelling/BodyCarving.h"
+#include "common/foundation/Module_API_utilities.h"
+#include "common/foundation/Module_QORVBUtils.h"
+#include "common/georef/Module_image_utils.h"
+#include "numlib/include/quantrel.h"
+#include "platform/UiServices.h"
+
+namespace Module_inversion_modelling {
+
+namespace {
+
+constexpr float kAir = -1e32f;
+constexpr float kValidAboveF = -1e30f;
+constexpr const char* kCombinedFilter =
+    "UBC model Files (*.sus;*.den;*.res;*.con;*.chg;*.bnd)|*.sus;*.den;*.res;*.con;*.chg;*.bnd|All files (*.*)|*.*";
+
+const ModelProperty kProperties[5] = {
+    {"sus", 1, -1.0f, 1000000.0f, "UBC model Files (*.sus)|*.sus|All files (*.*)|*.*"},
+    {"den", 4, -100.0f, 1.0f, "UBC model Files (*.den)|*.den|All files (*.*)|*.*"},
+    {"res", 5, 1.0e-8f, 1.0f, kCombinedFilter},
+    {"con", 7, 1.0e-8f, 1.0f, kCombinedFilter},
+    {"chg", 9, -1.0f, 1.0f, kCombinedFilter},
+};
+
+void tell(const std::string& message) { platform::ui().message_box(message, platform::vbOKOnly, ""); }
+
+} // namespace
+
+const ModelProperty& model_property_row(std::int32_t model_property) {
+    if (model_property < 1 || model_property > 5) throw std::out_of_range("Subscript out of range");
+    return kProperties[model_property - 1];
+}
+
+// ---- the grid sampler ---------------------------------------------------------------------
+
+NumericGridSampler::~NumericGridSampler() { drop_work_file(); }
+
+void NumericGridSampler::drop_work_file() {
+    if (!work_file_.empty()) {
+        std::string none;
+        Module_image_utils::delete_temp_file_pair(work_file_, none);
+        work_file_.clear();
+    }
+    loaded_ = false;
+}
+
+void NumericGridSampler::set_gridfile(const std::string& path) {
+    drop_work_file();
+    gridfile_.clear();
+    if (path.empty()) return;
+    std::array<std::int32_t, 18> ih{};
+    std::array<double, 23> rh{};
+    std::string text(8192, ' ');
+    std::int32_t status = 0;
+    GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), &ih[1], &rh[1], text.data(), 512, &status);
+    if (status != 0) return;
+    gridfile_ = path;
+    int_header_ = ih;
+    real_header_ = rh;
+}
+
+std::int32_t NumericGridSampler::LoadGrid(bool) {
+    if (gridfile_.empty()) return -1;
+    drop_work_file();
+    std::int32_t status = 0;
+    Module_image_utils::read_grid_file(gridfile_, work_file_, int_header_, real_header_, real_header_[1],
+                                       real_header_[2], 0, real_header_[3], real_header_[4], 0, status);
+    loaded_ = status == 0;
+    return status;
+}
+
+void NumericGridSampler::GetGridValues(std::int32_t n, const float* x, const float* y, float* z, std::int32_t& ierr) {
+    if (!loaded_) {
+        ierr = -1;
+        return;
+    }
+    std::vector<double> xd(x, x + n), yd(y, y + n);
+    const std::int32_t mode = 0;
+    GRDVALD(&mode, work_file_.c_str(), static_cast<std::int32_t>(work_file_.size()), &int_header_[1],
+            &real_header_[1], nullptr, &n, xd.data(), yd.data(), z, &ierr);
+}
+
+void load_grid_onto_form(ModelGridSampler& sampler, int grid, std::int32_t& status) {
+    status = -1;
+    sampler.set_gridfile(current_node().grid_file[static_cast<std::size_t>(grid)]);
+    if (!sampler.gridfile().empty()) status = sampler.LoadGrid(true);
+}
+
+// ---- column surface ------------------------------------------------------------------------
+
+bool fill_blank_columns(std::int32_t nx, std::int32_t ny, const double* cx, const double* cy, float* surface) {
+    const std::size_t columns = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    auto at = [&](std::int32_t i, std::int32_t j) -> float& {
+        return surface[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx)];
+    };
+    std::vector<float> xs, ys, ws;
+    xs.reserve(columns + 4);
+    ys.reserve(columns + 4);
+    ws.reserve(columns + 4);
+    double sum = 0.0;
+    bool missing = false;
+    for (std::int32_t i = 1; i <= nx; ++i) {
+        for (std::int32_t j = 1; j <= ny; ++j) {
+            const float v = at(i, j);
+            if (v > kValidAboveF) {
+                xs.push_back(static_cast<float>(cx[i]));
+                ys.push_back(static_cast<float>(cy[j]));
+                ws.push_back(v);
+                sum += v;
+            } else {
+                missing = true;
+            }
+        }
+    }
+    if (xs.empty()) return false;
+    if (!missing) return true;
+    const float mean = static_cast<float>(sum / static_cast<double>(xs.size()));
+    const std::pair<std::int32_t, std::int32_t> corners[4] = {{1, 1}, {nx, 1}, {1, ny}, {nx, ny}};
+    for (std::size_t c = 0; c < 4; ++c) {
+        const auto [i, j] = corners[c];
+        bool repeated = false;
+        for (std::size_t b = 0; b < c; ++b) repeated = repeated || corners[b] == corners[c];
+        if (!repeated && at(i, j) <= kValidAboveF) {
+            xs.push_back(static_cast<float>(cx[i]));
+            ys.push_back(static_cast<float>(cy[j]));
+            ws.push_back(mean);
+        }
+    }
+    std::int32_t n = static_cast<std::int32_t>(xs.size());
+    std::vector<std::int32_t> list(6 * static_cast<std::size_t>(n) + 32), lptr(6 * static_cast<std::size_t>(n) + 32),
+        lend(static_cast<std::size_t>(n) + 32);
+    std::int32_t lnew = 0, ier = -1;
+    if (n >= 3) TRMESH(&n, xs.data(), ys.data(), ws.data(), list.data(), lptr.data(), lend.data(), &lnew, &ier);
+    std::int32_t ist = 1;
+    for (std::int32_t i = 1; i <= nx; ++i) {
+        for (std::int32_t j = 1; j <= ny; ++j) {
+            float& v = at(i, j);
+            if (v > kValidAboveF) continue;
+            float value = mean;
+            if (ier == 0) {
+                const float px = static_cast<float>(cx[i]), py = static_cast<float>(cy[j]);
+                float pz = 0.0f;
+                std::int32_t status = 0;
+                INTRC0(&n, &px, &py, xs.data(), ys.data(), ws.data(), list.data(), lptr.data(), lend.data(), &ist,
+                       &pz, &status);
+                if (status >= 0) value = pz;
+                if (ist < 1 || ist > n) ist = 1;
+            }
+            v = value;
+        }
+    }
+    return true;
+}
+
+bool column_surface(const ModellingNode& node, Module_UBC_model_defs::UBCMeshDefinition& mesh, bool use_topo,
+                    ModelGridSampler& sampler, std::string& message) {
+    const std::int32_t nx = mesh.nx, ny = mesh.ny;
+    mesh.topography.redim({{1, nx}, {1, ny}});
+    mesh.has_topography = true;
+    const std::string& grid = node.grid_file[kTopographyGrid];
+    if (!(use_topo && !grid.empty())) {
+        const float top = static_cast<float>(mesh.nodes_z(1));
+        std::fill(mesh.topography.data(), mesh.topography.data() + mesh.topography.size(), top);
+        return true;
+    }
+    sampler.set_gridfile(grid);
+    std::int32_t status = sampler.gridfile().empty() ? -1 : sampler.LoadGrid(true);
+    if (status != 0) {
+        message = "The topography grid cannot be read: " + grid;
+        return false;
+    }
+    const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    std::vector<float> xs(n), ys(n), zs(n, kAir);
+    // Sample k = (i - 1) ny + j: i outer, j inner.
+    std::size_t k = 0;
+    for (std::int32_t i = 1; i <= nx; ++i)
+        for (std::int32_t j = 1; j <= ny; ++j, ++k) {
+            xs[k] = static_cast<float>(mesh.centres_x(i));
+            ys[k] = static_cast<float>(mesh.centres_y(j));
+        }
+    std::int32_t ierr = 0;
+    sampler.GetGridValues(static_cast<std::int32_t>(n), xs.data(), ys.data(), zs.data(), ierr);
+    if (ierr < 0) {
+        message = "The topography grid cannot be sampled: " + grid;
+        return false;
+    }
+    const float offset = node.sensor_height[kTopographyGrid];
+    float* surface = mesh.topography.data();
+    k = 0;
+    for (std::int32_t i = 1; i <= nx; ++i)
+        for (std::int32_t j = 1; j <= ny; ++j, ++k) {
+            const float v = zs[k];
+            surface[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx)] =
+                v > kValidAboveF ? v + offset : kAir;
+        }
+    std::vector<double> cx(static_cast<std::size_t>(nx) + 1), cy(static_cast<std::size_t>(ny) + 1);
+    for (std::int32_t i = 1; i <= nx; ++i) cx[static_cast<std::size_t>(i)] = mesh.centres_x(i);
+    for (std::int32_t j = 1; j <= ny; ++j) cy[static_cast<std::size_t>(j)] = mesh.centres_y(j);
+    if (!fill_blank_columns(nx, ny, cx.data(), cy.data(), surface)) {
+        message = "The topography grid holds no value over the mesh: " + grid;
+        return false;
+    }
+    return true;
+}
+
+// ---- layer stack and blending ---------------------------------------------------------------
+
+void blend_column(std::int32_t nz, const float* cells, const double* z_nodes, const float* softness,
+                  float* blend_rock, float* blend_fraction) {
+    std::int32_t first = 0;  // none
+    std::int32_t current = 0;
+    for (std::int32_t k = 1; k <= nz; ++k) {
+        if (!(cells[k] > kValidAboveF)) continue;
+        if (first == 0) {
+            first = k;
+            current = static_cast<std::int32_t>(std::nearbyint(cells[k]));
+            continue;
+        }
+        if (cells[k] == static_cast<float>(current)) continue;
+        // A new run begins at k: last is its bottom cell.
+        std::int32_t last = k;
+        while (last < nz) {
+            ++last;
+            if (cells[last] != cells[k]) {
+                --last;
+                break;
+            }
+        }
+        const double span = z_nodes[first] - z_nodes[last + 1];
+        const float soft = current >= 0 && current <= kMaxLayers ? softness[current] : 0.0f;
+        float blend = static_cast<float>(span / 3.0);
+        if (soft < blend) blend = soft;
+        // m cells from k down whose thickness together reaches the blend, ending at
+        // the bottom of the mesh.
+        std::int32_t m = 1;
+        while (k + m <= nz && z_nodes[k] - z_nodes[k + m] < blend) ++m;
+        for (std::int32_t n = 1; n <= m; ++n) {
+            blend_rock[k + n - 1] = static_cast<float>(current);
+            blend_fraction[k + n - 1] = 1.0f - static_cast<float>(n) / static_cast<float>(m);
+        }
+        k = last;
+        current = static_cast<std::int32_t>(std::nearbyint(cells[last]));
+    }
+}
+
+void stack_layers(const ModellingNode& node, const Module_UBC_model_defs::UBCMeshDefinition& mesh,
+                  CellModelRecord& cells, const std::function<void(std::int32_t)>& column_done) {
+    const std::int32_t nx = mesh.nx, ny = mesh.ny, nz = mesh.nz;
+    const std::int32_t layers = std::clamp(node.layer_count, 0, kMaxLayers);
+    std::vector<float> column(static_cast<std::size_t>(nz) + 2), rock(column.size()), fraction(column.size());
+    std::vector<double> z_nodes(static_cast<std::size_t>(nz) + 2);
+    for (std::int32_t k = 1; k <= nz + 1; ++k) z_nodes[static_cast<std::size_t>(k)] = mesh.nodes_z(k);
+    std::vector<float> softness(kMaxLayers + 1);
+    for (std::int32_t l = 0; l <= kMaxLayers; ++l)
+        softness[static_cast<std::size_t>(l)] = node.layer_edge_softness[static_cast<std::size_t>(l)];
+    // The rock type of each layer number (0 keeps 0).
+    std::vector<float> rock_of(kMaxLayers + 1, 0.0f);
+    for (std::int32_t l = 1; l <= layers; ++l) {
+        const std::int32_t r = node.layer_rock_index[static_cast<std::size_t>(l)];
+        rock_of[static_cast<std::size_t>(l)] = r > 0 ? static_cast<float>(r) : 0.0f;
+    }
+    float* model = cells.model_cells.data();
+    float* extras = cells.model_cell_extras.data();
+    const std::size_t sx = 1, sy = static_cast<std::size_t>(nx), sz = static_cast<std::size_t>(nx) * ny;
+    for (std::int32_t i = 1; i <= nx; ++i) {
+        for (std::int32_t j = 1; j <= ny; ++j) {
+            const float surface = mesh.topography(i, j);
+            std::int32_t layer = 1;
+            float bottom = layers >= 1 ? node.layer_thickness[1] : 0.0f;
+            float depth = 0.0f;
+            for (std::int32_t k = 1; k <= nz; ++k) {
+                const float half = static_cast<float>(mesh.widths_z(k) / 2.0);
+                depth += half;
+                float value = 0.0f;
+                if (z_nodes[static_cast<std::size_t>(k)] > surface) {
+                    value = kAir;
+                    if (node.layers_under_topo == 1) bottom += static_cast<float>(mesh.widths_z(k));
+                } else {
+                    if (depth > bottom) {
+                        if (layer >= 1 && layer < layers) {
+                            ++layer;
+                            bottom += node.layer_thickness[static_cast<std::size_t>(layer)];
+                        } else {
+                            layer = 0;
+                            bottom = 1e32f;
+                        }
+                    }
+                    value = layer > 0 && node.layer_rock_index[static_cast<std::size_t>(layer)] > 0
+                                ? static_cast<float>(layer)
+                                : 0.0f;
+                }
+                column[static_cast<std::size_t>(k)] = value;
+                rock[static_cast<std::size_t>(k)] = 0.0f;
+                fraction[static_cast<std::size_t>(k)] = 0.0f;
+                depth += half;
+            }
+            blend_column(nz, column.data(), z_nodes.data(), softness.data(), rock.data(), fraction.data());
+            const std::size_t base = static_cast<std::size_t>(i - 1) * sx + static_cast<std::size_t>(j - 1) * sy;
+            for (std::int32_t k = 1; k <= nz; ++k) {
+                const std::size_t cell = base + static_cast<std::size_t>(k - 1) * sz;
+                const float v = column[static_cast<std::size_t>(k)];
+                model[cell] = v > 0.0f ? rock_of[static_cast<std::size_t>(v)] : v;
+                const float b = rock[static_cast<std::size_t>(k)];
+                extras[cell * 3 + kBlendRock] = b > 0.0f ? rock_of[static_cast<std::size_t>(b)] : 0.0f;
+                extras[cell * 3 + kBlendFraction] = fraction[static_cast<std::size_t>(k)];
+            }
+        }
+        if (column_done) column_done(i);
+    }
+}
+
+// ---- the command ------------------------------------------------------------------------------
+
+std::int32_t create_model_file(const ModelFileCommand& command, ModelGridSampler& sampler,
+                               items::ProgressBar* progress_bar, const std::function<void()>& yield) {
+    State& s = state();
+    ModellingNode& node = current_node();
+    if (command.property_index < 0) {
+        tell("You have not selected a property to export");
+        return -1;
+    }
+    if (node.mesh_file.empty()) {
+        tell("You have not specified a mesh file");
+        return -1;
+    }
+    if (Module_QORVBUtils::file_exists(node.mesh_file).empty()) {
+        tell("The specified mesh file does not exist");
+        return -1;
+    }
+    Module_UBC_model_defs::UBCMeshDefinition& mesh = s.modelling_mesh;
+    std::int32_t status = 0;
+    Module_UBC_model_defs::read_ubc_mesh(node.mesh_file, mesh, status);
+    if (status < 0 || mesh.nx < 1 || mesh.ny < 1 || mesh.nz < 1) return -1;
+
+    try {
+        const std::int32_t nx = mesh.nx, ny = mesh.ny, nz = mesh.nz;
+        CellModelRecord& cells = s.CellModel;
+        cells.model_cells.redim({{1, nx}, {1, ny}, {1, nz}});
+        cells.model_cell_extras.redim({{0, 2}, {1, nx}, {1, ny}, {1, nz}});
+
+        Module_QORVBUtils::CurrentFolderGuard folder;
+        const std::int32_t mode = command.index + 1;
+        const std::int32_t model_property = command.property_index + 1;
+        const ModelProperty& row = model_property_row(model_property);
+        const float background_value = model_property == 2 ? node.regional_background[2] : 0.0f;
+        std::string extension = row.extension;
+        float minimum = 0.0f, maximum = 0.0f;
+        if (mode == Module_UBC_model_defs::kBoundsFile) {
+            extension = "bnd";
+            minimum = node.regional_background[3];
+            maximum = node.regional_background[4];
+        }
+        std::string path = "*." + extension;
+        std::int32_t flag = 0;
+        Module_API_utilities::save_file_dialog(path, extension, row.filter, "Select the UBC model file to create", flag);
+        if (flag != 0) return 1;
+
+        const std::string mesh_copy = Module_QORVBUtils::folder_of_path(path) +
+                                      Module_QORVBUtils::file_base_name(path) + ".msh";
+        if (!Module_UBC_model_defs::write_ubc_mesh(mesh_copy, mesh)) return -1;
+
+        std::string message;
+        if (!column_surface(node, mesh, command.use_topo, sampler, message)) {
+            tell(message);
+            return -1;
+        }
+        const auto column_done = [&](std::int32_t i) {
+            if (progress_bar) progress_bar->set_value(i);
+            if (yield) yield();
+        };
+        if (progress_bar) {
+            progress_bar->set_value(0);
+            progress_bar->set_maximum(nx);
+            progress_bar->set_visible(true);
+        }
+        if (node.layer_count > 0 && Module_UBC_model_defs::state().rock_type_count > 0)
+            stack_layers(node, mesh, cells, column_done);
+        if (node.body_count > 0) {
+            const int carved = modelling::carve_bodies_into_model(command.overlap_action, command.overlap_priority);
+            if (carved != 0) return carved;
+        }
+        Module_UBC_model_defs::CellRockTypes written{std::move(cells.model_cells), std::move(cells.model_cell_extras)};
+        Module_UBC_model_defs::write_ubc_model(mode, row.property_code, path, 1, nx + 1, 1, ny + 1, 1, nz + 1,
+                                               row.air_value, row.property_factor, background_value, minimum, maximum,
+                                               written, progress_bar, status);
+        cells.model_cells = std::move(written.cell_rock_types);
+        cells.model_cell_extras = std::move(written.cell_mixture);
+        if (status != 0) return status;
+    } catch (const std::exception& e) {
+        tell(std::string("An error occurred while creating the requested model file: ") + e.what());
+        return -1;
+    }
+    tell("Model files have been created");
+    return 0;
+}
+
+} // namespace Module_inversion_modelling

@@ -1,0 +1,371 @@
+// The modelling-node folders beside a model: their bytes, round trips, the earlier
+// form, and the files that are refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/items/OpenGL_display_list_items.h"
+#include "app/modelling/Module_inversion_modelling.h"
+#include "app/modelling/Module_inversion_modelling_files.h"
+#include "app/scene/ModelState.h"
+#include "base/BasicNumbers.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Module_inversion_modelling;
+
+class NodeFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_modelling_node_table();
+        OpenGL_display_list::reset_state();
+        modelfiles::model_file_state().current_model_path = dir.file("model.bin");
+    }
+    void TearDown() override {
+        reset_state();
+        OpenGL_display_list::reset_state();
+        modelfiles::reset_model_state();
+    }
+    // A modelling-node item at `slot` of the main list under `path` (its own name last).
+    ThreeD_Graphic_Item& node_item(int slot, const std::string& name, const std::string& path) {
+        ThreeD_Graphic_Item& item = OpenGL_display_list::item_list()[static_cast<std::size_t>(slot)];
+        item.set_name(name);
+        item.Type = kUbcNodeType;
+        item.ChildOf = 0;
+        item.PathName = path;
+        return item;
+    }
+    std::string read(const std::string& relative) const { return testsupport::TempDir::read(dir.file(relative)); }
+    // Reads the model's node folders back as a model read does, after clearing the slot.
+    void read_back() {
+        modelling_nodes_cleared();
+        read_modelling_nodes(dir.file("model.bin"), OpenGL_display_list::item_list());
+    }
+    void modelling_nodes_cleared() {
+        for (ModellingNode& node : state().modelling_nodes) node = ModellingNode{};
+    }
+
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+};
+
+ModellingNode& filled_node(ThreeD_Graphic_Item& item) {
+    ModellingNode& node = node_at(allocate_modelling_node(item));
+    node.mesh_file = "/data/a,b/mesh.msh";
+    node.grid_file[0] = "/data/topo.grd";
+    node.grid_file[2] = "gravity.grd";
+    node.layer_count = 2;
+    node.kind = 0;
+    node.layer_name[1] = "Cover";
+    node.layer_active[1] = 1;
+    node.layer_thickness[1] = 12.5f;
+    node.layer_edge_softness[1] = 0.1f;
+    node.layer_rock_name[1] = "Sediment";
+    node.layer_note[1] = "note, with comma";
+    node.layer_name[2] = "Basement";
+    node.layer_active[2] = 0;
+    node.layer_thickness[2] = 1234.567f;
+    node.layer_rock_name[2] = "None";
+    node.layers_under_topo = 1;
+    node.sensor_height = {2.0f, 30.0f, 1.0f};
+    node.regional_field = {0.0f, 50000.0f, -0.25f};
+    node.regional_background = {2.67f, 0.0f, 2.7f, -0.5f, 0.75f};
+    node.survey_list_count = 3;
+    node.survey_lists.resize(4);
+    SurveyLineList& list = node.survey_lists[1];
+    list.ticked = -1;
+    list.name = "North";
+    list.parent_name = "Survey lines";
+    list.item_kind = kLineList;
+    list.folder = "Survey lines";
+    SurveyLineList& line = node.survey_lists[2];
+    line.ticked = 0;
+    line.name = "Line 10000";
+    line.parent_name = "North";
+    line.item_kind = kPointDataLine;
+    line.folder = "Survey lines\\North";
+    line.data_type = kMagneticAndGravityData;
+    line.start_x = 500000.125;
+    line.start_y = 7000000.3;
+    line.azimuth = 90;
+    line.line_length = 1000;
+    line.station_spacing = 25;
+    line.line_spacing = 100;
+    line.tx_electrodes[3] = 1.5;
+    line.tx_electrodes[11] = -2.25;
+    line.dimension_tables(1, 2, 2);
+    line.station_x(1, 1) = 1234.567;
+    line.station_y(1, 1) = 7000000.3;
+    line.station_topo(1, 1) = 102.0;
+    line.station_z(1, 1) = 132.0;
+    line.data_values(1, 1, 1) = 100.125;
+    line.data_values(1, 2, 2) = 0.1;
+    line.station_x(1, 2) = 1259.567;
+    line.station_y(1, 2) = 7000000.3;
+    SurveyLineList& empty = node.survey_lists[3];
+    empty.ticked = -1;
+    empty.name = "IP";
+    empty.item_kind = kIpLine;
+    empty.folder = "Survey lines";
+    empty.data_type = kDipoleDipole;
+    return node;
+}
+
+TEST_F(NodeFiles, NodeAndSurveyFilesHoldTheirLines) {
+    ThreeD_Graphic_Item& item = node_item(5, "Node A", "\\Node A");
+    filled_node(item);
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+
+    const std::string def = read("Node A/Node A.def");
+    const std::string expected_start =
+        "Modelling node V1.0\r\n"
+        "\"/data/a,b/mesh.msh\"\r\n"
+        "/data/topo.grd\r\n"
+        "\r\n"
+        "gravity.grd\r\n"
+        " 2  0 \r\n"
+        "Cover\r\n 1 \r\n 12.5 \r\n .1 \r\nSediment\r\n\"note, with comma\"\r\n"
+        "Basement\r\n 0 \r\n 1234.567 \r\n 0 \r\nNone\r\n\r\n"
+        " 1 \r\n";
+    EXPECT_EQ(def.substr(0, expected_start.size()), expected_start);
+    EXPECT_NE(def.find("\r\n 3 \r\nTrue\r\nNorth\r\nSurvey lines\r\nFalse\r\nLine 10000\r\nNorth\r\nTrue\r\nIP\r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(def.substr(def.size() - 13), "-.5 \r\n .75 \r\n");
+
+    const std::string survey = read("Node A/Survey lines/North/Line 10000/Line 10000.def");
+    EXPECT_EQ(survey,
+              " 1 \r\n 103 \r\n 500000.125 \r\n 7000000.3 \r\n 90 \r\n 1000 \r\n 25 \r\n 100 \r\n 0 \r\n 0 \r\n"
+              " 0  0  0 \r\n 1.5  0  0 \r\n 0  0  0 \r\n 0  0 -2.25 \r\n 1 \r\n 2 \r\n 2 \r\n");
+    const std::string data = read("Node A/Survey lines/North/Line 10000/Line 10000.dat");
+    const std::string first_line = data.substr(0, data.find("\r\n"));
+    EXPECT_EQ(first_line.substr(0, 12), "     1234.57") << "station x: 0.00 after five blanks";
+    EXPECT_EQ(first_line.substr(12, 12), "  7000000.30");
+    EXPECT_EQ(first_line.substr(24, 12), "         132");
+    EXPECT_EQ(first_line.substr(36, 12), "         102");
+    EXPECT_EQ(first_line.substr(48), "  100.125 -1E+32 -1E+32 -1E+32");
+    const std::string second_line = data.substr(data.find("\r\n") + 2);
+    EXPECT_EQ(second_line.substr(24, 12), "      -1E+32") << "no value: exponent form after six blanks";
+    EXPECT_TRUE(fs::exists(dir.file("Node A/Survey lines/IP/IP.def")));
+    EXPECT_FALSE(fs::exists(dir.file("Node A/Survey lines/IP/IP.dat"))) << "a line without stations has no data file";
+    EXPECT_FALSE(fs::exists(dir.file("Node A/Survey lines/North/North.def"))) << "line lists have no files";
+}
+
+TEST_F(NodeFiles, RoundTripKeepsEveryStoredValue) {
+    ThreeD_Graphic_Item& item = node_item(5, "Node A", "\\Group\\Node A");
+    const ModellingNode written = filled_node(item);
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty()) << "missing parent folders are created";
+    ASSERT_TRUE(fs::is_directory(dir.file("Group/Node A")));
+
+    read_back();
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    ASSERT_GE(item.ModellingNodeIndex, 1);
+    const ModellingNode& node = node_at(item.ModellingNodeIndex);
+    EXPECT_EQ(node.in_use, 1);
+    EXPECT_EQ(node.mesh_file, written.mesh_file);
+    EXPECT_EQ(node.grid_file, written.grid_file);
+    EXPECT_EQ(node.layer_count, 2);
+    for (std::size_t l = 1; l <= 2; ++l) {
+        EXPECT_EQ(node.layer_name[l], written.layer_name[l]);
+        EXPECT_EQ(node.layer_active[l], written.layer_active[l]);
+        EXPECT_EQ(node.layer_thickness[l], written.layer_thickness[l]);
+        EXPECT_EQ(node.layer_edge_softness[l], written.layer_edge_softness[l]);
+        EXPECT_EQ(node.layer_rock_name[l], written.layer_rock_name[l]);
+        EXPECT_EQ(node.layer_note[l], written.layer_note[l]);
+    }
+    EXPECT_EQ(node.layers_under_topo, 1);
+    EXPECT_EQ(node.sensor_height, written.sensor_height);
+    EXPECT_EQ(node.regional_field, written.regional_field);
+    EXPECT_EQ(node.regional_background, written.regional_background);
+    ASSERT_EQ(node.survey_list_count, 3);
+    const SurveyLineList& list = node.survey_lists[1];
+    EXPECT_EQ(list.parent_item, 0);
+    EXPECT_EQ(list.parent_name, "") << "\"Survey lines\" names no record";
+    EXPECT_EQ(list.folder, "Survey lines");
+    EXPECT_EQ(list.item_kind, kLineList);
+    const SurveyLineList& line = node.survey_lists[2];
+    EXPECT_EQ(line.ticked, 0);
+    EXPECT_EQ(line.parent_item, 1);
+    EXPECT_EQ(line.folder, "Survey lines\\North");
+    EXPECT_EQ(line.data_type, kMagneticAndGravityData);
+    EXPECT_EQ(line.start_x, 500000.125);
+    EXPECT_EQ(line.start_y, 7000000.3);
+    EXPECT_EQ(line.tx_electrodes, written.survey_lists[2].tx_electrodes);
+    ASSERT_EQ(line.num_values, 2);
+    EXPECT_EQ(line.station_x(1, 1), 1234.57);
+    EXPECT_EQ(line.station_z(1, 1), 132.0);
+    EXPECT_EQ(line.data_values(1, 1, 1), 100.125);
+    EXPECT_EQ(line.data_values(1, 2, 2), 0.1);
+    EXPECT_EQ(line.data_values2(1, 2, 2), kNoValue);
+    EXPECT_EQ(node.survey_lists[3].item_kind, kIpLine);
+    EXPECT_EQ(node.survey_lists[3].num_rows, 0);
+}
+
+TEST_F(NodeFiles, RealTextsReadBackToTheSameValue) {
+    for (float f : {0.1f, 1.0f / 3.0f, 16777217.0f, 1e-7f, -1e32f, 3.4e38f, 12.35f})
+        EXPECT_EQ(static_cast<float>(base::Val(node_real_text(f))), f) << node_real_text(f);
+    for (double d : {0.1, 1.0 / 3.0, 7000000.3, 1e-300, -1e32, 123456789.123456789})
+        EXPECT_EQ(base::Val(node_real_text(d)), d) << node_real_text(d);
+    EXPECT_EQ(node_real_text(0.5f), " .5");
+    EXPECT_EQ(node_real_text(-1e32), "-1E+32");
+}
+
+TEST_F(NodeFiles, EarlierFormKeepsDataLimitsAndSurveyLists) {
+    ThreeD_Graphic_Item& item = node_item(5, "Old", "\\Old");
+    dir.write("Old/Old.def",
+              "C:\\models\\mesh.msh\r\ntopo.grd\r\n\r\n\r\n 1 \r\nOnly\r\n 1 \r\n 50 \r\n 0 \r\nNone\r\n\r\n 0 \r\n"
+              " 1 \r\n 0 \r\n 0 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n");
+    modelling_nodes_cleared();
+    for (ModellingNode& node : state().modelling_nodes) node.regional_background[3] = 9.0f;
+    read_modelling_nodes(dir.file("model.bin"), OpenGL_display_list::item_list());
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const ModellingNode& node = node_at(item.ModellingNodeIndex);
+    EXPECT_EQ(node.mesh_file, "C:\\models\\mesh.msh");
+    EXPECT_EQ(node.layer_count, 1);
+    EXPECT_EQ(node.kind, 0) << "nothing after the layer count";
+    EXPECT_EQ(node.layer_thickness[1], 50.0f);
+    EXPECT_EQ(node.regional_background[2], 7.0f);
+    EXPECT_EQ(node.regional_background[3], 9.0f) << "the earlier form has no data limits";
+    EXPECT_EQ(node.survey_list_count, 0);
+}
+
+// Files that are refused: each gives the reading message and leaves no crash.
+TEST_F(NodeFiles, DamagedFilesGiveTheReadingMessage) {
+    const std::string head = "Modelling node V1.0\r\nm\r\n\r\n\r\n\r\n";
+    const std::string grids = " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"33 layers", head + " 33  0 \r\n"},
+        {"negative layers", head + " -1  0 \r\n"},
+        {"text for a number", head + " 0  0 \r\nyes\r\n" + grids},
+        {"ends early", head + " 1  0 \r\nL\r\n 1 \r\n"},
+        {"survey count beyond the file", head + " 0  0 \r\n 0 \r\n" + grids + " 1000000000 \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreeD_Graphic_Item& item = node_item(5, "Bad", "\\Bad");
+        dir.write("Bad/Bad.def", c.content);
+        ui->calls.clear();
+        read_back();
+        ASSERT_EQ(ui->messages().size(), 1u);
+        EXPECT_EQ(ui->messages()[0].rfind(kReadErrorPrefix, 0), 0u) << ui->messages()[0];
+        EXPECT_GE(item.ModellingNodeIndex, 1);
+    }
+}
+
+TEST_F(NodeFiles, StationCountsBeyondTheDataFileAreRefused) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    ModellingNode& node = filled_node(item);
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty());
+    const std::string folder = "N/Survey lines/North/Line 10000/";
+    const std::string original = read(folder + "Line 10000.def");
+    std::string def = original;
+    def.replace(def.rfind(" 1 \r\n 2 \r\n 2 \r\n"), 15, " 1000 \r\n 1000000 \r\n 1000 \r\n");
+    dir.write(folder + "Line 10000.def", def);
+    read_back();
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_NE(ui->messages()[0].find("more than its data file holds"), std::string::npos) << ui->messages()[0];
+    EXPECT_EQ(node.survey_lists[2].num_rows, 0);
+
+    // A short data file: ends too early.
+    ui->calls.clear();
+    dir.write(folder + "Line 10000.def", original);
+    const std::string data = read(folder + "Line 10000.dat");
+    dir.write(folder + "Line 10000.dat", data.substr(0, data.find("\r\n") + 2) + "\r\n\r\n   1  2");
+    read_back();
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_NE(ui->messages()[0].find("ends too early"), std::string::npos) << ui->messages()[0];
+}
+
+TEST_F(NodeFiles, DataValuesMayContinueOnTheNextNonEmptyLine) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    filled_node(item);
+    write_modelling_nodes(0);
+    const std::string folder = "N/Survey lines/North/Line 10000/";
+    dir.write(folder + "Line 10000.dat", "1 2 3 4 5\r\n\r\n6 7 8\r\n\r\n11;12,13 14 15 16\t17 18\r\n");
+    read_back();
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const SurveyLineList& line = node_at(item.ModellingNodeIndex).survey_lists[2];
+    EXPECT_EQ(line.data_values(1, 1, 1), 5.0);
+    EXPECT_EQ(line.data_values2(1, 1, 2), 8.0);
+    EXPECT_EQ(line.station_y(1, 2), 12.0);
+    EXPECT_EQ(line.data_values2(1, 2, 2), 18.0);
+}
+
+TEST_F(NodeFiles, ParentNamesInACircleGoUnderTheRoot) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    dir.write("N/N.def", "Modelling node V1.0\r\nm\r\n\r\n\r\n\r\n 0  0 \r\n 0 \r\n"
+                         " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
+                         " 3 \r\nTrue\r\nA\r\nB\r\nTrue\r\nB\r\nA\r\nTrue\r\nC\r\nA\r\n");
+    read_back();
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const ModellingNode& node = node_at(item.ModellingNodeIndex);
+    ASSERT_EQ(node.survey_list_count, 3);
+    EXPECT_EQ(node.survey_lists[1].folder, "Survey lines");
+    EXPECT_EQ(node.survey_lists[1].parent_item, 0) << "the circle is cut at the first record";
+    EXPECT_EQ(node.survey_lists[2].folder, "Survey lines\\A");
+    EXPECT_EQ(node.survey_lists[3].parent_item, 1);
+}
+
+TEST_F(NodeFiles, NamesThatLeaveTheModelFolderAreRefused) {
+    for (const char* path : {"\\..\\escape", "\\.", "\\a\\\\b", "no separator"}) {
+        SCOPED_TRACE(path);
+        OpenGL_display_list::reset_state();
+        init_modelling_node_table();
+        ThreeD_Graphic_Item& item = node_item(5, "escape", path);
+        filled_node(item);
+        ui->calls.clear();
+        write_modelling_nodes(0);
+        ASSERT_EQ(ui->messages().size(), 1u);
+        EXPECT_EQ(ui->messages()[0].rfind(kWriteErrorPrefix, 0), 0u);
+    }
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape"));
+
+    // A survey line named "..": refused before anything of it is written.
+    OpenGL_display_list::reset_state();
+    init_modelling_node_table();
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    filled_node(item).survey_lists[2].name = "..";
+    ui->calls.clear();
+    write_modelling_nodes(0);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_FALSE(fs::exists(dir.file("N/Survey lines/..def")));
+}
+
+TEST_F(NodeFiles, AppendingKeepsTheSlotsOfNodesPresent) {
+    ThreeD_Graphic_Item& present = node_item(5, "Here", "\\Here");
+    filled_node(present);
+    const std::int32_t slot = present.ModellingNodeIndex;
+    ThreeD_Graphic_Item_List appended(7);
+    appended[6].set_name("Other");
+    appended[6].Type = kUbcNodeType;
+    appended[6].ChildOf = 0;
+    appended[6].PathName = "\\Other";
+    dir.write("Other/Other.def", "Modelling node V1.0\r\nother.msh\r\n\r\n\r\n\r\n 0  0 \r\n 0 \r\n"
+                                 " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    read_modelling_nodes(dir.file("model.bin"), appended);
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    EXPECT_EQ(node_at(slot).in_use, 1);
+    EXPECT_EQ(node_at(slot).survey_list_count, 3);
+    EXPECT_NE(appended[6].ModellingNodeIndex, slot);
+    EXPECT_EQ(node_at(appended[6].ModellingNodeIndex).mesh_file, "other.msh");
+}
+
+TEST_F(NodeFiles, ModelNeverSavedGivesTheWritingMessage) {
+    modelfiles::model_file_state().current_model_path.clear();
+    filled_node(node_item(5, "N", "\\N"));
+    write_modelling_nodes(0);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind(kWriteErrorPrefix, 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+// The modelling-node editor and the mesh-creation dialog, driven as a user would:
+// the value boxes, the layer grid, the survey-line tree and its designs, station
+// sampling, and the mesh dialog's Done, Cancel and close box.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/blockmodel/Module_UBC_model_defs.h"
+#include "app/foundation/EditDataRequest.h"
+#include "app/foundation/Form_utility_edit_control.h"
+#include "app/graphics/tests/TestPictures.h"
+#include "app/modelling/Form_create_mesh.h"
+#include "app/modelling/Form_modelling_node.h"
+#include "app/modelling/Module_inversion_modelling.h"
+#include "app/modelling/Module_inversion_modelling_survey.h"
+#include "common/foundation/ProgramState.h"
+#include "controls/treeview/VBTreeView.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/ModalDialogDriver.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using namespace Module_inversion_modelling;
+
+// Grids of constant value: topography 100, magnetic 50100, gravity 12; the
+// topography is blank east of x = 5100.
+class ConstantSampler final : public ModelGridSampler {
+public:
+    void set_gridfile(const std::string& path) override { file_ = path; }
+    std::string gridfile() const override { return file_; }
+    std::int32_t LoadGrid(bool) override { return 0; }
+    void GetGridValues(std::int32_t n, const float* x, const float*, float* z, std::int32_t& ierr) override {
+        for (std::int32_t k = 0; k < n; ++k) {
+            if (file_ == "topo.grd")
+                z[k] = x[k] > 5100.0f ? -1e32f : 100.0f;
+            else
+                z[k] = file_ == "mag.grd" ? 50100.0f : 12.0f;
+        }
+        ierr = 0;
+    }
+
+private:
+    std::string file_;
+};
+
+class NodeWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_modelling_node_table();
+        reset_edit_data_request();
+        ThreeD_Graphic_Item item;
+        state().current_modelling_node = allocate_modelling_node(item);
+        auto& rocks = Module_UBC_model_defs::state();
+        rocks.rock_types.resize(3);
+        rocks.rock_types[1].name = "Granite";
+        rocks.rock_types[2].name = "Schist";
+        rocks.rock_type_count = 2;
+    }
+    void TearDown() override {
+        reset_state();
+        Module_UBC_model_defs::state() = Module_UBC_model_defs::State{};
+        reset_edit_data_request();
+    }
+    std::unique_ptr<Form_modelling_node> open() {
+        auto form = std::make_unique<Form_modelling_node>();
+        form->set_grid_sampler(std::make_unique<ConstantSampler>());
+        form->show();
+        return form;
+    }
+    // Answers the next Edit Data dialogs, one after the other, with the given field values.
+    static void answer_edit_data(std::vector<std::vector<float>> answers) {
+        if (answers.empty()) return;
+        const std::vector<float> values = answers.front();
+        answers.erase(answers.begin());
+        testsupport::when_modal_opens<Form_utility_edit_control>(
+            [values, answers](Form_utility_edit_control& dialog) {
+                for (std::size_t f = 0; f < values.size(); ++f) edit_data_request().value[f + 1] = values[f];
+                program::state().dialog_result = program::kDialogDone;
+                dialog.accept();
+                answer_edit_data(answers);
+            },
+            "the Edit Data dialog");
+    }
+    void select_node(Form_modelling_node& form, const std::string& key) {
+        const std::int32_t node = form.TreeView_display_list->GetKeyNode(QString::fromStdString(key));
+        ASSERT_GT(node, 0);
+        form.TreeView_display_list_NodeClick(node);
+    }
+    platform::ScopedScriptedUi ui;
+};
+
+TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
+    ModellingNode& node = current_node();
+    node.sensor_height[1] = 12.345f;
+    node.regional_background[2] = 0.12345f;
+    node.layer_count = 2;
+    node.layer_name[1] = "Cover";
+    node.layer_rock_name[1] = "Schist";
+    node.layer_name[2] = "Old";
+    node.layer_rock_name[2] = "Gone";
+    auto form = open();
+    EXPECT_EQ(node.sensor_height[1], 12.35f);
+    EXPECT_EQ(node.regional_background[2], 0.123f);
+    EXPECT_EQ(node.layer_rock_index[1], 2);
+    EXPECT_EQ(node.layer_rock_index[2], -1);
+    EXPECT_EQ(form->Grid_layers->item(1, 5)->text(), "Gone") << "an unknown rock keeps its name";
+    EXPECT_EQ(form->windowTitle(), "3D Modelling");
+    EXPECT_TRUE(graphics_test::save_picture(form->grab().toImage(), "modelling_node.png"));
+
+    form->Text_regional_field[1]->setText("-5");
+    EXPECT_EQ(node.regional_field[1], 0.0f) << "negative values are ignored";
+    form->Text_regional_field[0]->setText("-5");
+    EXPECT_EQ(node.regional_field[0], -5.0f) << "box 0 takes negatives";
+}
+
+TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
+    ModellingNode& node = current_node();
+    auto form = open();
+    form->Tab_modelling_node->setCurrentIndex(1);
+    form->Grid_layers_Click(3, 1);
+    EXPECT_TRUE(form->Text_edit->isHidden()) << "row 3 cannot start a layer before rows 1 and 2";
+    for (int row = 1; row <= 3; ++row) {
+        form->Grid_layers_Click(row, 1);
+        ASSERT_TRUE(form->new_layer_entry);
+        QTest::keyClicks(form->Text_edit, QString("L%1").arg(row));
+        EXPECT_EQ(node.layer_count, row) << "the first keystroke makes the layer";
+    }
+    EXPECT_EQ(node.layer_name[3], "L3");
+    form->Grid_layers_Click(2, 3);
+    form->Text_edit->setText("");
+    QTest::keyClicks(form->Text_edit, "25");
+    EXPECT_EQ(node.layer_thickness[2], 25.0f);
+    form->Grid_layers_Click(2, 2);
+    EXPECT_EQ(node.layer_active[2], 0);
+    form->Grid_layers_Click(2, 5);
+    ASSERT_FALSE(form->Combo_rock_name->isHidden());
+    form->Combo_rock_name->setCurrentIndex(1);
+    form->Combo_rock_name_Click();
+    EXPECT_EQ(node.layer_rock_name[2], "Granite");
+    EXPECT_EQ(node.layer_rock_index[2], 1);
+    node.layer_note[2] = "note of L2";
+
+    ui->plan_input(std::string("New"));
+    form->Grid_layers_Click(2, 0);
+    form->Command_insert_layer_Click();
+    ASSERT_EQ(node.layer_count, 4);
+    EXPECT_EQ(node.layer_name[1], "L1");
+    EXPECT_EQ(node.layer_name[2], "New");
+    EXPECT_EQ(node.layer_name[3], "L2");
+    EXPECT_EQ(node.layer_note[3], "note of L2") << "notes move with their layers";
+    EXPECT_EQ(node.layer_thickness[3], 25.0f);
+    EXPECT_EQ(form->Grid_layers->item(3, 1)->text(), "L3");
+
+    ui->plan_message_answer(platform::vbYes);
+    form->Grid_layers_Click(2, 0);
+    form->Command_delete_layer_Click();
+    ASSERT_EQ(node.layer_count, 3);
+    EXPECT_EQ(node.layer_name[2], "L2");
+    EXPECT_EQ(node.layer_name[4], "") << "the position after the last layer is emptied";
+    EXPECT_EQ(form->Grid_layers->item(3, 1)->text(), "") << "the grid row after the last layer is empty";
+}
+
+TEST_F(NodeWindow, AFullTableRefusesAnInsert) {
+    ModellingNode& node = current_node();
+    node.layer_count = kMaxLayers;
+    for (int l = 1; l <= kMaxLayers; ++l) node.layer_name[static_cast<std::size_t>(l)] = "L" + std::to_string(l);
+    auto form = open();
+    ui->plan_input(std::string("One more"));
+    form->Grid_layers_Click(5, 0);
+    form->Command_insert_layer_Click();
+    EXPECT_EQ(node.layer_count, kMaxLayers);
+    EXPECT_EQ(node.layer_name[32], "L32");
+    ASSERT_EQ(ui->messages().size(), 1u);
+
+    ui->plan_message_answer(platform::vbYes);
+    form->Grid_layers_Click(32, 0);
+    form->Command_delete_layer_Click();
+    EXPECT_EQ(node.layer_count, kMaxLayers - 1);
+    EXPECT_EQ(node.layer_name[32], "");
+}
+
+TEST_F(NodeWindow, LineListsAndTheirChecks) {
+    ModellingNode& node = current_node();
+    auto form = open();
+    form->Command_add_item_Click(0);
+    EXPECT_EQ(ui->messages().back(), "You have not selected a parent node");
+    select_node(*form, "Item_0");
+    ui->plan_input(std::string(" North "));
+    form->Command_add_item_Click(0);
+    ASSERT_EQ(node.survey_list_count, 1);
+    EXPECT_EQ(node.survey_lists[1].name, "North");
+    EXPECT_EQ(node.survey_lists[1].folder, "Survey lines");
+    EXPECT_EQ(node.survey_lists[1].parent_name, "Survey lines");
+    ui->plan_input(std::string("NORTH"));
+    form->Command_add_item_Click(0);
+    EXPECT_EQ(ui->messages().back(), "There is already an item with that name");
+    EXPECT_EQ(node.survey_list_count, 1);
+    select_node(*form, "Item_1");
+    ui->plan_input(std::string("North"));
+    form->Command_add_item_Click(0);
+    ASSERT_EQ(node.survey_list_count, 2) << "the same name under another list is accepted";
+    EXPECT_EQ(node.survey_lists[2].folder, "Survey lines\\North");
+    form->Command_add_item_Click(3);
+    EXPECT_EQ(ui->messages().back(), "EM lines has not been implemented yet");
+
+    // The tree is rebuilt from the table with the items' check states.
+    node.survey_lists[2].ticked = 0;
+    form->load_survey_lines();
+    const std::int32_t second = form->TreeView_display_list->GetKeyNode("Item_2");
+    ASSERT_GT(second, 0);
+    EXPECT_FALSE(form->TreeView_display_list->NodeChecked(second));
+    EXPECT_EQ(form->TreeView_display_list->NodeParent(second), form->TreeView_display_list->GetKeyNode("Item_1"));
+}
+
+TEST_F(NodeWindow, PointDataLinesAreLaidOutAndSampled) {
+    ModellingNode& node = current_node();
+    node.grid_file = {"topo.grd", "mag.grd", ""};
+    node.sensor_height = {2.0f, 30.0f, 0.0f};
+    node.regional_field = {0.0f, 50000.0f, 0.0f};
+    auto form = open();
+    select_node(*form, "Item_0");
+    answer_edit_data({{0}, {5000, 2000, 90, 10000, 25, 100, 100, 3}});  // "Mag only", three lines
+    form->Command_add_item_Click(1);
+    ASSERT_EQ(node.survey_list_count, 3) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_EQ(ui->messages().back(), "The lines have been added");
+    const SurveyLineList& line = node.survey_lists[2];
+    EXPECT_EQ(line.name, "Line 10100");
+    EXPECT_EQ(line.num_stations, 5);
+    EXPECT_NEAR(line.start_x, 5000.0, 1e-3);
+    EXPECT_NEAR(line.start_y, 2100.0, 1e-3);
+    EXPECT_NEAR(line.station_x(1, 5), 5100.0, 1e-3);
+    EXPECT_EQ(line.station_topo(1, 1), 102.0);
+    EXPECT_EQ(line.station_z(1, 1), 132.0);
+    EXPECT_EQ(line.data_values(1, 1, 1), 100.0);
+    EXPECT_EQ(node.survey_lists[1].station_topo(1, 5), 102.0);
+}
+
+TEST_F(NodeWindow, GradientBlocksCarryTheirElectrodes) {
+    ModellingNode& node = current_node();
+    node.grid_file = {"topo.grd", "", ""};
+    auto form = open();
+    select_node(*form, "Item_0");
+    // "Gradient array", two blocks of four Rx lines.
+    answer_edit_data({{4, 0}, {5000, 2000, 0, 10000, 25, 1000, 500, 2}, {50, 4, 100, 0, 200}});
+    form->Command_add_item_Click(2);
+    ASSERT_EQ(node.survey_list_count, 2);
+    const SurveyLineList& block = node.survey_lists[1];
+    EXPECT_EQ(block.name, "Block 10000");
+    EXPECT_EQ(node.survey_lists[2].name, "Block 10500");
+    EXPECT_EQ(block.num_rows, 4);
+    EXPECT_EQ(block.num_values, 2);
+    EXPECT_EQ(block.tx_electrodes, node.survey_lists[2].tx_electrodes);
+    EXPECT_EQ(block.tx_electrodes[2], 100.0) << "the bare topography at electrode A";
+    EXPECT_EQ(block.station_z(1, 1), block.station_topo(1, 1)) << "IP lines: sensor on the ground";
+}
+
+TEST_F(NodeWindow, SamplingWithoutStationsChangesNothingAndSaysSo) {
+    ModellingNode& node = current_node();
+    node.survey_list_count = 1;
+    node.survey_lists.resize(2);
+    node.survey_lists[1].name = "Empty";
+    node.survey_lists[1].item_kind = kPointDataLine;
+    node.survey_lists[1].data_type = kMagneticData;
+    auto form = open();
+    select_node(*form, "Item_1");
+    EXPECT_FALSE(form->Command_calculate_dtm_and_data->isHidden());
+    form->Command_calculate_dtm_and_data_Click();
+    EXPECT_EQ(ui->messages().back(), "The line has no stations to update");
+    node.survey_lists[1].dimension_tables(1, 3, 1);
+    form->Command_calculate_dtm_and_data_Click();
+    EXPECT_EQ(ui->messages().back(), "The dtm and data have been updated") << "a node without grids";
+}
+
+TEST_F(NodeWindow, MeshDialogDoneCancelAndCloseBox) {
+    MeshDefinitionRecord& d = state().MeshDefinition;
+    d = MeshDefinitionRecord{};
+    d.add_padding_cells = 1;
+    {
+        Form_create_mesh dialog;
+        dialog.show();
+        dialog.Text_min_val[0]->setText("0");
+        dialog.Text_max_val[0]->setText("1049");
+        dialog.Text_cell_size[0]->setText("100");
+        dialog.Text_min_val[1]->setText("0");
+        dialog.Text_max_val[1]->setText("500");
+        dialog.Text_cell_size[1]->setText("50");
+        dialog.Text_min_val[2]->setText("-300");
+        dialog.Text_max_val[2]->setText("0");
+        dialog.Text_cell_size[2]->setText("50");
+        program::state().dialog_result = 5;
+        dialog.Command_done_Click();
+        EXPECT_EQ(program::state().dialog_result, program::kDialogDone);
+        EXPECT_EQ(d.max_val[0], 1000.0) << "Done fits the limits to whole cells";
+        EXPECT_EQ(dialog.Text_max_val[0]->text(), "1000");
+        EXPECT_EQ(state().modelling_mesh.nx, 18);
+        EXPECT_EQ(dialog.Text_min_val[3]->text(), "-300.0");
+    }
+    {
+        Form_create_mesh dialog;
+        dialog.show();
+        dialog.Text_max_val[0]->setText("100");  // one cell: refused by the build
+        program::state().dialog_result = 5;
+        dialog.Command_done_Click();
+        ASSERT_GE(ui->messages().size(), 2u);
+        EXPECT_EQ(ui->messages()[ui->messages().size() - 2], "The x mesh limits are not valid");
+        EXPECT_EQ(ui->messages().back(), "The specified mesh is not valid");
+        EXPECT_TRUE(dialog.isVisible());
+        program::state().dialog_result = program::kDialogDone;
+        dialog.close();
+        EXPECT_EQ(program::state().dialog_result, program::kDialogCancelled) << "the close box is Cancel";
+    }
+}
+
+} // namespace

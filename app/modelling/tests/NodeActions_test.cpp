@@ -1,0 +1,205 @@
+// The node actions on real items and the model tree: the fixed items refused,
+// the statistics of a two-body item, splitting by minimum body size, clipping at
+// the model limits and lines turned into facets, each result placed through the
+// add-node dialog; the statistics window's table and its hole patching.
+#include "app/modelling/NodeActions.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "app/items/Module_output_Orvelle_VRML_graphics.h"
+#include "app/items/OpenGL_display_list.h"
+#include "app/items/tests/TreeTestModel.h"
+#include "app/modelling/Form_facet_body_statistics.h"
+#include "app/modelling/Module_inversion_modelling.h"
+#include "app/modelling/tests/BodyFixtures.h"
+#include "app/scene/WorldDisplay.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/ModalDialogDriver.h"
+
+namespace {
+
+namespace M = Module_inversion_modelling;
+using bodytest::Body;
+using treemodel::when_add_node_opens;
+
+constexpr std::int32_t kBodiesItem = 11, kWiresItem = 12, kOpenItem = 13;
+
+class NodeActionsTest : public treemodel::ModelTreeTest {
+protected:
+    void SetUp() override {
+        treemodel::ModelTreeTest::SetUp();
+        platform::ComponentRegistry::instance().release_all();
+        M::reset_state();
+        view3d::reset_view_state();
+        // A cube (12 faces) and a sphere (8 x 10: 140 faces) in one facet item;
+        // a grid of 3 x 2 squares as line work; a cube without its top.
+        Body two = bodytest::box({0, 0, 0}, {10, 10, 10});
+        two.append(bodytest::sphere({40, 0, 5}, 8.0, 8, 10));
+        facet_item(kBodiesItem, "Bodies", two);
+        itemstest::make_item(kWiresItem, "Wires", 0, 1050);
+        OpenGL_display_list::start_item_records(1050);
+        for (int j = 0; j <= 2; ++j) line({{0, float(j), 0}, {1, float(j), 0}, {2, float(j), 0}, {3, float(j), 0}});
+        for (int i = 0; i <= 3; ++i) line({{float(i), 0, 0}, {float(i), 1, 0}, {float(i), 2, 0}});
+        OpenGL_display_list::finish_item_records(kWiresItem, 2);
+        Body open = bodytest::box({100, 0, 0}, {110, 10, 10});
+        open.drop_face(3);
+        open.drop_face(2);
+        facet_item(kOpenItem, "Open", open);
+        OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+        host.show_statistics = [this] { ++statistics_shown; };
+        host.repaint = [this] { ++repaints; };
+    }
+    void TearDown() override {
+        platform::ComponentRegistry::instance().release_all();
+        M::reset_state();
+        view3d::reset_view_state();
+        treemodel::ModelTreeTest::TearDown();
+    }
+
+    static void facet_item(std::int32_t slot, const std::string& name, const Body& b) {
+        itemstest::make_item(slot, name, 0, 1012);
+        std::vector<std::int32_t> faces = b.faces;
+        std::vector<float> vertices(b.vertices.begin(), b.vertices.end());
+        std::vector<float> normals;
+        OpenGL_display_list::start_item_records(1012);
+        Module_output_Orvelle_VRML_graphics::generate_vrml_vertex_array(slot, 3, b.vertex_count(), b.face_count(), 0, 0,
+                                                                        0, faces, vertices, normals);
+        OpenGL_display_list::finish_item_records(slot, 2);
+    }
+    static void line(std::initializer_list<std::array<float, 3>> points) {
+        std::vector<float> xyz;
+        for (const auto& p : points) xyz.insert(xyz.end(), p.begin(), p.end());
+        OpenGL_display_list::build_surface_item(0, -1.0f, 0, 0, static_cast<std::int32_t>(points.size()), xyz, "");
+    }
+    void run(std::int32_t item_index, std::int32_t action) {
+        tree->setSelectedNode(node(item_index));
+        modelling::run_node_action(*tree, action, host);
+    }
+    // Done on the add-node dialog, its owner left at the root.
+    static void place_at_root() {
+        when_add_node_opens([](Form_utility_add_node& form) { form.Command_done_Click(); });
+    }
+
+    platform::ScopedScriptedUi ui;
+    modelling::NodeActionHost host;
+    int statistics_shown = 0;
+    int repaints = 0;
+};
+
+TEST_F(NodeActionsTest, FixedItemsAreRefused) {
+    for (std::int32_t fixed = 1; fixed <= 4; ++fixed)
+        for (std::int32_t action = 0; action < 4; ++action) {
+            run(fixed, action);
+            EXPECT_EQ(ui->messages().back(), "The currently selected object does not contain a faceted body");
+        }
+    EXPECT_EQ(statistics_shown, 0);
+}
+
+TEST_F(NodeActionsTest, StatisticsOfAnItemWithTwoBodies) {
+    run(kBodiesItem, 0);
+    EXPECT_EQ(statistics_shown, 1);
+    const auto& r = M::state().FacetBodyResults;
+    ASSERT_EQ(r.NumBodies, 2);
+    EXPECT_EQ(r.SourceItem, kBodiesItem);
+    EXPECT_GT(r.EdgeListStatus, 0);
+    EXPECT_EQ(r.Closed[0], 1);
+    EXPECT_EQ(r.Closed[1], 1);
+    EXPECT_EQ(r.NumFacets[0], 12);
+    EXPECT_EQ(r.NumFacets[1], 140);
+    EXPECT_NEAR(r.Volume[0], 1000.0, 1e-2);
+    EXPECT_GT(r.Volume[1], 0.0);
+
+    // The window's table, and its copy without the ID column.
+    Form_facet_body_statistics form(*tree);
+    EXPECT_EQ(Form_facet_body_statistics::statistics_text().substr(0, 48), "ID\tClosed\tNum Verts\tNum Facets\tArea\tVolume\r1\tYes");
+    EXPECT_FALSE(form.Command_fill_holes->isHidden()) << "one analysed item: Patch Holes offered";
+    EXPECT_FALSE(form.Command_fill_holes->isEnabled()) << "no open body";
+    EXPECT_EQ(form.Grid_body_statistics->rowCount(), 3);
+    form.Command_copy_to_clipboard_Click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString().substr(0, 31), "Closed\tNum Verts\tNum Facets\tAre");
+    EXPECT_EQ(form.selection_text().substr(form.selection_text().find('\r') + 1, 16), "Yes\t8\t12\t600.0\t1");
+}
+
+TEST_F(NodeActionsTest, SplitKeepsBodiesOfTheMinimumSize) {
+    // "3" and "abc" end the action without a message.
+    for (const char* answer : {"3", "abc", ""}) {
+        ui->plan_input(std::string(answer));
+        const std::size_t before = ui->messages().size();
+        run(kBodiesItem, 1);
+        EXPECT_EQ(ui->messages().size(), before) << answer;
+    }
+    ui->plan_input(std::string("12.5"));  // rounds to 12: both bodies
+    place_at_root();
+    run(kBodiesItem, 1);
+    EXPECT_EQ(ui->messages().back(), "Object split into 2 bodies");
+    EXPECT_NE(treemodel::outline(*tree).find("Bodies Split(Body 1,Body 2)"), std::string::npos) << treemodel::outline(*tree);
+
+    ui->plan_input(std::string("13"));
+    place_at_root();
+    run(kBodiesItem, 1);
+    EXPECT_EQ(ui->messages().back(), "Object split into 1 bodies");
+    EXPECT_NE(treemodel::outline(*tree).find("Bodies Split(Body 1)"), std::string::npos) << treemodel::outline(*tree);
+    EXPECT_GT(repaints, 0);
+}
+
+TEST_F(NodeActionsTest, ClipAtTheModelLimits) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.ModelMin = {-5, -20, -20};
+    w.ModelMax = {40, 20, 20};  // the sphere's eastern half lies outside
+    place_at_root();
+    run(kBodiesItem, 2);
+    const std::string tree_text = treemodel::outline(*tree);
+    ASSERT_NE(tree_text.find("Bodies Split"), std::string::npos) << tree_text;
+    const std::int32_t clipped = OpenGL_treeview_list::item_of_path(*tree, "\\Bodies Split");
+    ASSERT_GT(clipped, 4);
+    EXPECT_GT(item(clipped).BinaryDataLength, 4) << "the clipped body was written";
+
+    w.ModelMax = {100, 20, 20};
+    place_at_root();
+    run(kBodiesItem, 2);
+    EXPECT_EQ(ui->messages().back(), "There are no nodes outside the model limits");
+}
+
+TEST_F(NodeActionsTest, LinesToFacets) {
+    ui->plan_input(std::string("8"));
+    place_at_root();
+    run(kWiresItem, 3);
+    const std::int32_t made = OpenGL_treeview_list::item_of_path(*tree, "\\Wires Split");
+    ASSERT_GT(made, 4) << treemodel::outline(*tree);
+    EXPECT_GT(item(made).BinaryDataLength, 4);
+    // Facets asked of an item without lines.
+    run(kBodiesItem, 3);
+    EXPECT_EQ(ui->messages().back(), "The currently selected object does not contain any polylines");
+}
+
+TEST_F(NodeActionsTest, PatchingTheHoleOfAnOpenBody) {
+    run(kOpenItem, 0);
+    const auto& r = M::state().FacetBodyResults;
+    ASSERT_EQ(r.NumBodies, 1);
+    EXPECT_EQ(r.Closed[0], 0);
+    Form_facet_body_statistics form(*tree);
+    EXPECT_TRUE(form.Command_fill_holes->isEnabled()) << "an open body enables Patch Holes";
+    form.Command_fill_holes_Click();
+    const auto messages = ui->messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], "Number of holes located: 1");
+    EXPECT_EQ(messages.back(), "The Patched body has been generated");
+    const std::int32_t patched = OpenGL_treeview_list::item_of_path(*tree, "\\Open Patch");
+    ASSERT_GT(patched, 4) << treemodel::outline(*tree);
+    EXPECT_EQ(M::state().FacetBodyResults.SourceItem, patched);
+
+    // The patched item is closed.
+    tree->setSelectedNode(node(patched));
+    modelling::run_node_action(*tree, 0, host);
+    ASSERT_EQ(M::state().FacetBodyResults.NumBodies, 1);
+    EXPECT_EQ(M::state().FacetBodyResults.Closed[0], 1);
+    EXPECT_NEAR(M::state().FacetBodyResults.Volume[0], 1000.0, 1e-2);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// What the section, slave-section and plan windows share: their coordinate status
+// bar, the mouse's button and shift codes, the cursor kept under the mouse in
+// every view, the digitising click, and the questions and clipboard of their
+// image commands.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QStatusBar;
+class QWidget;
+class QMouseEvent;
+
+namespace sections {
+
+// The status bar with the panels "X Coordinate", "Y Coordinate", "Z Coordinate"
+// and "Model upload progress".
+QStatusBar* make_coords_status_bar(QWidget* parent, std::array<QLabel*, 4>& panels);
+// Shows values in panels 1 to 3 (and 4 when given), formatted "0.0".
+void show_coords(std::array<QLabel*, 4>& panels, const std::array<double, 3>& xyz, const double* fourth = nullptr);
+
+// Button code (1 left, 2 right, 4 middle) and shift code (1 Shift, 2 Ctrl, 4 Alt).
+int mouse_button_code(const QMouseEvent& event);
+int shift_code(const QMouseEvent& event);
+
+// The cursor kept under the mouse: unless the main view is painting or writing an
+// image, or the mouse moved less than 2 pixels since the stored position, the
+// position and its display and model coordinates become the cursor location, the
+// marker is shown and every view repainted.
+void move_cursor_location(double x, double y, const std::array<double, 3>& model);
+
+// Whether a click in a section-type window digitises now: digitising active and
+// not paused, or (when `identify_counts`) the 3-D view in Identify mode; never
+// while a paint or a pick runs.
+bool click_digitises(bool identify_counts);
+// The digitising click of window 1, 2 or 3 at (x, y) through the main window;
+// errors end it silently.
+void digitise_click(std::int32_t window, double x, double y, int button, int shift);
+
+// The bitmap file to create: the save dialog ("Select the BMP file to create")
+// and, for an existing file, "That file already exists. Overwrite?". Empty when
+// the user cancels or answers No.
+std::string ask_section_bitmap_file();
+// A temporary "~QR" file name in the program's temporary folder ("" when none).
+std::string temporary_picture_name();
+// Puts the picture in `temp` (when it holds any bytes) on the clipboard, after
+// clearing it, and removes the file. False when no picture went there.
+bool copy_picture_to_clipboard(const std::string& temp);
+
+} // namespace sections

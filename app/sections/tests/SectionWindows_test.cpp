@@ -1,0 +1,496 @@
+// The section, plan and slave-section windows from the running main window under
+// Xvfb: View > Define Section Window > New asks for the section and opens the
+// section window, its buttons the plan and slave windows; they paint the model
+// the main view holds with the display lists the main view compiled, lay
+// themselves out for the section, zoom, pan, step, and save their pictures. The
+// screen's picture is kept for a person to look at.
+#include "app/view3d/tests/View3dWindowFixture.h"
+
+#include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/SectionState.h"
+#include "app/sections/Form_define_section.h"
+#include "app/view3d/OpenGLView.h"
+#include "app/view3d/OpenGL_section_paint.h"
+#include "app/view3d/OpenGL_view_reset.h"
+#include "app/view3d/SectionView.h"
+#include "base/BasicNumbers.h"
+#include "platform/ScriptedUiServices.h"
+#include "app/sections/Form_plan.h"
+#include "app/sections/Form_section_digitise.h"
+#include "app/sections/Form_section.h"
+#include "app/sections/Form_slave_section.h"
+#include "app/view3d/ViewInteraction.h"
+#include "testsupport/ModalDialogDriver.h"
+#include "testsupport/TempDir.h"
+#include "app/graphics/tests/TestPictures.h"
+#include "testsupport/OracleCommand.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <algorithm>
+
+namespace {
+
+// A window of 700 by 500 at the screen's top left corner.
+class SectionWindowTest : public view3dtest::View3dWindowFixture {
+protected:
+    SectionWindowTest() : View3dWindowFixture({700, 500, true}) {}
+
+    void SetUp() override {
+        fresh_state();
+        sections::reset_section_state();
+        open_window();
+        if (HasFatalFailure()) return;
+        first_paint();
+    }
+    void TearDown() override {
+        view3d::close_section_view_windows();
+        close_window();
+        sections::reset_section_state();
+        release_scene();
+    }
+
+    // An upright red square on the line y = 0 (x -15..-5, z -5..5) and a flat
+    // yellow one north of it (x 5..15, y 5..15, z 0).
+    void make_model() override {
+        mesh_item(5, "Upright", 0, {{-15, 0, -5, -5, 0, -5, -5, 0, 5, -15, 0, 5}, {0, 1, 2, 0, 2, 3},
+                                    {0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0}, {}},
+                  {1, 0, 0});
+        mesh_item(6, "Flat", 0, view3dtest::square(10, 10, 5), {1, 1, 0});
+        view3d::WorldDisplay& w = view3d::world_display();
+        w.ModelMin = {-20, -20, -5};
+        w.ModelMax = {20, 20, 5};
+    }
+    // The define-section dialog, when it opens, takes left 20, right 25, top 20
+    // and bottom -20 and is done.
+    static void answer_define_section() {
+        testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
+            d.Text_value[sections::Form_define_section::kLeft]->setText("20");
+            d.Text_value[sections::Form_define_section::kRight]->setText("25");
+            d.Text_value[sections::Form_define_section::kTop]->setText("20");
+            d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
+            d.Command_done->click();
+        }, "the define-section dialog");
+    }
+    // Lets the windows' deferred layouts and the window system's resizes finish.
+    static void settle() { QTest::qWait(400); }
+    static std::array<int, 3> rgb(const QImage& image, double across, double down) {
+        const QColor c = image.pixelColor(static_cast<int>(across * image.width()), static_cast<int>(down * image.height()));
+        return {c.red(), c.green(), c.blue()};
+    }
+};
+
+TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonsThePlanAndSlave) {
+    auto* menu = form->findChild<QMenu*>("menu_view_section_start");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[0]->text(), "New");
+    EXPECT_EQ(menu->actions()[2]->text(), "From oblique baseline");
+
+    // "From oblique baseline" always refuses.
+    menu->actions()[2]->trigger();
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0], "There is no currently defined oblique baseline");
+    EXPECT_EQ(sections::section_window(), nullptr);
+
+    answer_define_section();
+    menu->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->windowTitle(), "Section display");
+    section->move(710, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section));
+    // The toolbar's keys and tips as stored (the zoom tips swapped).
+    ASSERT_NE(section->Toolbar_buttons, nullptr);
+    EXPECT_EQ(section->buttons[sections::Form_section::kButtonZoomOut]->toolTip(), "Click to zoom in");
+    EXPECT_EQ(section->buttons[sections::Form_section::kButtonZoomIn]->toolTip(), "Click to zoom out");
+    EXPECT_TRUE(section->buttons[sections::Form_section::kButtonSelect]->isChecked());
+    // The boxes show the section: left 20, right 25, step, V:H 1, zoom 1, clip 0.
+    EXPECT_EQ(section->Text_section_left->text(), "20");
+    EXPECT_EQ(section->Text_section_right->text(), "25");
+    EXPECT_EQ(section->Text_section_stretch->text(), "1.000");
+    EXPECT_EQ(section->Text_section_zoom->text(), "1.000");
+    EXPECT_EQ(section->Text_section_clip->text(), "0.000");
+    EXPECT_FALSE(section->HScroll_pan->isVisible());
+
+    section->buttons[sections::Form_section::kButtonShowPlan]->trigger();
+    sections::Form_plan* plan = sections::plan_window();
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->windowTitle(), "Plan display");
+    plan->move(710, 450);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plan));
+    // The plan is as wide as the section's drawing area.
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plan->view()->width() == section->view()->width(); }, 3000))
+        << plan->view()->width() << " " << section->view()->width();
+    form->OpenGL_view->update();
+    // Both windows draw the model once the lists they share are ready.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return rgb(section->view()->grabFramebuffer(), 0.25, 0.5) == std::array<int, 3>{255, 0, 0} &&
+                   rgb(plan->view()->grabFramebuffer(), 0.75, 0.25) == std::array<int, 3>{255, 255, 0};
+        },
+        10000));
+
+    // Section: x -20..20 across, z -20..20 up; the red square stands left of
+    // the middle and the flat yellow one is seen edge on.
+    const QImage cut = section->view()->grabFramebuffer();
+    EXPECT_TRUE(graphics_test::save_picture(cut, "view3d_section_window_from_menu.png"));
+    EXPECT_EQ(rgb(cut, 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(rgb(cut, 0.75, 0.45), (std::array<int, 3>{0, 0, 0}));
+    // A square section of V:H 1 gets a square drawing area.
+    EXPECT_NEAR(section->view()->width(), section->view()->height(), 2) << section->view()->width();
+    // Plan: x across, y -20..20 up (north at the top).
+    const QImage above = plan->view()->grabFramebuffer();
+    EXPECT_TRUE(graphics_test::save_picture(above, "view3d_plan_window_from_menu.png"));
+    EXPECT_EQ(rgb(above, 0.75, 0.25), (std::array<int, 3>{255, 255, 0}));
+    EXPECT_EQ(rgb(above, 0.75, 0.75), (std::array<int, 3>{0, 0, 0}));
+
+    // The slave window takes the section's drawing size.
+    section->buttons[sections::Form_section::kButtonSlaveSection]->trigger();
+    sections::Form_slave_section* slave = sections::slave_section_window();
+    ASSERT_NE(slave, nullptr);
+    EXPECT_EQ(slave->windowTitle(), "Section display");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slave));
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slave->view()->size() == section->view()->size(); }, 3000))
+        << slave->view()->width() << "x" << slave->view()->height() << " against " << section->view()->width() << "x"
+        << section->view()->height();
+    EXPECT_EQ(slave->Text_section_step->text(), "50");
+
+    // The main view still paints its own scene with the lists it shares.
+    const QImage main_view = form->OpenGL_view->grabFramebuffer();
+    EXPECT_TRUE(graphics_test::save_picture(main_view, "view3d_main_view_beside_sections.png"));
+    int yellow = 0;
+    for (int y = 0; y < main_view.height(); ++y)
+        for (int x = 0; x < main_view.width(); ++x) yellow += main_view.pixelColor(x, y) == QColor(255, 255, 0);
+    EXPECT_GT(yellow, 100);
+    EXPECT_TRUE(graphics_test::save_picture(form->grab().toImage(), "view3d_main_window_beside_sections.png"));
+    EXPECT_TRUE(graphics_test::save_picture(section->grab().toImage(), "sections_section_window.png"));
+    EXPECT_TRUE(graphics_test::save_picture(plan->grab().toImage(), "sections_plan_window.png"));
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(graphics_test::save_picture(screen->grabWindow(0).toImage(), "view3d_section_windows_screen.png"));
+
+    // Closing the section window closes its companions and unchecks "Section".
+    section->close();
+    QApplication::processEvents();
+    EXPECT_EQ(sections::section_window(), nullptr);
+    EXPECT_EQ(sections::plan_window(), nullptr);
+    EXPECT_EQ(sections::slave_section_window(), nullptr);
+    EXPECT_FALSE(sections::section_windows().section_open);
+    EXPECT_FALSE(sections::section_windows().plan_open);
+    auto* item = form->findChild<QAction*>("menu_view_section");
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isChecked());
+}
+
+// The mouse in the section window: the status bar shows the model position under
+// it, Zoom In by a rectangle zooms to it and returns to Select, the pan bars
+// appear, Pan drags, a typed zoom below 1 shows the whole box again, Page Down
+// steps the line towards the viewer, and the plan and slave windows follow.
+TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
+    answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section));
+    sections::SectionDefinition& sd = sections::section_definition();
+    // The new line runs west to east through the model's middle, 40 long, z -20..20.
+    ASSERT_NEAR(sd.DirX, 1.0, 1e-9);
+    ASSERT_NEAR(sd.Length, 40.0, 1e-9);
+    ASSERT_NEAR(sd.SectionHeight, 40.0, 1e-9);
+    const int W = section->view()->width(), H = section->view()->height();
+    ASSERT_GT(W, 100);
+
+    // The status bar: a quarter across and a quarter down is x -10, z 10.
+    QTest::mouseMove(section->view(), QPoint(W / 4, H / 4));
+    section->section_mouse_move(W / 4.0, H / 4.0);
+    EXPECT_EQ(section->panels[0]->text(), "-10.0");
+    EXPECT_EQ(section->panels[2]->text(), "10.0");
+    EXPECT_EQ(view3d::view_interaction().pointer_window, 1);
+    EXPECT_TRUE(sections::section_windows().section_cursor_shown);
+
+    // Zoom In by the rectangle over the left half's upper half: 20 x 20 of the box.
+    // (A null point is the widget's centre to QTest: the corner is (1, 1).)
+    section->buttons[sections::Form_section::kButtonZoomIn]->trigger();
+    EXPECT_EQ(section->MouseAction, 2);
+    QTest::mousePress(section->view(), Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseMove(section->view(), QPoint(W / 4, H / 4));
+    QTest::mouseMove(section->view(), QPoint(W / 2, H / 2));
+    EXPECT_FALSE(section->view()->rubber_band().isNull());
+    QTest::mouseRelease(section->view(), Qt::LeftButton, {}, QPoint(W / 2, H / 2));
+    EXPECT_TRUE(section->view()->rubber_band().isNull());
+    const double B = (W / 2 - 1.0) / W * 40.0, E = (H / 2 - 1.0) / H * 40.0;
+    EXPECT_NEAR(sd.Zoom, 40.0 / std::min(B, E), 0.01);
+    EXPECT_NEAR(sd.VisibleLength, B, 0.01);
+    EXPECT_NEAR(sd.AlongOffset, ((1.0 + W / 2) / 2.0 / W - 0.5) * 40.0, 0.01);
+    EXPECT_NEAR(sd.UpOffset, -((1.0 + H / 2) / 2.0 / H - 0.5) * 40.0, 0.01);
+    EXPECT_EQ(section->MouseAction, 0);
+    EXPECT_TRUE(section->buttons[sections::Form_section::kButtonSelect]->isChecked());
+    EXPECT_FALSE(section->buttons[sections::Form_section::kButtonZoomIn]->isChecked());
+    EXPECT_TRUE(section->HScroll_pan->isVisible());
+    EXPECT_LE(section->HScroll_pan->value(), 1);   // at the left end of the box
+    EXPECT_LE(section->VScroll_pan->value(), 1);   // at its top
+    EXPECT_EQ(section->Text_section_zoom->text().toStdString(), base::Format(sd.Zoom, "0.000"));
+
+    // Pan: dragging right by a quarter of the window would pass the box's left
+    // end: the pan along stays; dragging up by a quarter moves down a quarter of
+    // the view.
+    settle();
+    section->buttons[sections::Form_section::kButtonPan]->trigger();
+    const int w2 = section->view()->width(), h2 = section->view()->height();
+    const double along0 = sd.AlongOffset, up0 = sd.UpOffset, tall = sd.VisibleHeight;
+    QTest::mousePress(section->view(), Qt::LeftButton, {}, QPoint(w2 / 2, h2 / 2));
+    QTest::mouseMove(section->view(), QPoint(w2 / 2 + 1, h2 / 2));
+    QTest::mouseMove(section->view(), QPoint(w2 / 2 + w2 / 4, h2 / 4));
+    QTest::mouseRelease(section->view(), Qt::LeftButton, {}, QPoint(w2 / 2 + w2 / 4, h2 / 4));
+    EXPECT_EQ(sd.AlongOffset, static_cast<float>(along0));
+    EXPECT_NEAR(sd.UpOffset, up0 - (h2 / 2 - h2 / 4) / static_cast<double>(h2) * tall, 0.01);
+    EXPECT_EQ(section->MouseAction, 3);  // a pan keeps its action
+
+    // A zoom below 1 typed into "Zoom" shows the whole box again.
+    section->Text_section_zoom->setText("0.5");
+    EXPECT_EQ(sd.Zoom, 1.0f);
+    EXPECT_EQ(sd.AlongOffset, 0.0f);
+    EXPECT_EQ(section->Text_section_zoom->text(), "1.000");
+    EXPECT_FALSE(section->HScroll_pan->isVisible());
+
+    // V:H 2 makes the drawing area twice as tall as wide.
+    section->Text_section_stretch->setText("2");
+    settle();
+    EXPECT_NEAR(static_cast<double>(section->view()->height()) / section->view()->width(), 2.0, 0.05);
+
+    // Page Down moves the line by Step to its right: with the line along +x, to -y.
+    sd.SectionStep = 5.0;
+    const double y0 = sd.Y1;
+    QTest::keyClick(section->view(), Qt::Key_PageDown);
+    EXPECT_NEAR(sd.Y1, y0 - 5.0, 1e-6);
+    EXPECT_EQ(section->VScroll_section->value(), 0);
+    EXPECT_FALSE(section->Stepping);
+
+    // The plan window: Page Up with step 25 raises the level by 25.
+    sections::Form_plan* plan = sections::show_plan_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plan));
+    sd.PlanStep = 25.0;
+    const double level = sd.PlanLevel;
+    QTest::keyClick(plan->view(), Qt::Key_PageUp);
+    EXPECT_NEAR(sd.PlanLevel, level + 25.0, 1e-9);
+    EXPECT_EQ(plan->Text_plan_depth->text().toStdString(), base::Format(level + 25.0, "0"));
+    // Panel 4 shows 0 on the line and positive values on its left-hand side (up).
+    plan->plan_mouse_move(plan->view()->width() / 2.0, plan->view()->height() / 2.0);
+    EXPECT_EQ(plan->panels[3]->text(), "0.0");
+    plan->plan_mouse_move(plan->view()->width() / 2.0, plan->view()->height() / 4.0);
+    EXPECT_GT(plan->panels[3]->text().toDouble(), 0.0);
+    EXPECT_EQ(view3d::view_interaction().pointer_window, 2);
+
+    // The slave window: offset 50 puts its centre 50 towards +y.
+    sections::Form_slave_section* slave = sections::show_slave_section_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slave));
+    slave->Text_section_step->setText("50");
+    EXPECT_EQ(sd.SlaveOffset, 50.0f);
+    slave->slave_mouse_move(slave->view()->width() / 2.0, slave->view()->height() / 2.0);
+    EXPECT_EQ(slave->panels[1]->text().toStdString(), base::Format(sd.CentreY + 50.0, "0.0"));
+    // Stepping in the slave window moves the section itself.
+    const double y1 = sd.Y1;
+    QTest::keyClick(slave->view(), Qt::Key_PageUp);
+    EXPECT_NEAR(sd.Y1, y1 + 5.0, 1e-6);
+    // Typing into a box of the section window works after the slave's layout.
+    section->Text_section_left->setText("7");
+    EXPECT_EQ(sd.LeftThickness, 7.0);
+    EXPECT_TRUE(graphics_test::save_picture(slave->grab().toImage(), "sections_slave_window.png"));
+
+    // Start Digitising > Surface with points of the Point mode asks first: No keeps
+    // them, Yes clears them and opens the digitising window in the Surface mode.
+    sections::DigitisedPointSet& points = sections::digitised_points();
+    points.add_point({1, 2, 3, 1, 2, 3});
+    sections::digitising_state().digitise_action = sections::kDigitisePoint;
+    ui->plan_message_answer(platform::vbNo);
+    section->menu_digitise_action[1]->trigger();
+    EXPECT_EQ(ui->messages().back(),
+              "You currently have digitised point data. Switching modes will delete the data. Continue?");
+    EXPECT_EQ(points.point_count(), 1);
+    EXPECT_EQ(sections::digitising_state().digitise_action, static_cast<float>(sections::kDigitisePoint));
+    ui->plan_message_answer(platform::vbYes);
+    section->menu_digitise_action[1]->trigger();
+    EXPECT_EQ(points.point_count(), 0);
+    EXPECT_EQ(sections::digitising_state().digitise_action, static_cast<float>(sections::kDigitiseSurface));
+    EXPECT_NE(sections::digitise_window(), nullptr);
+}
+
+// The section window's Edit menu: the enlargement first, then the file (and the
+// overwrite question), the bitmap as the window shows it or enlarged, and its four
+// side files, which GDAL reads as the section's georeference; the inverted image
+// on white; Copy to the clipboard without side files; the slave window without the
+// enlargement question; the plan window's Copy and Save Bitmap.
+TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPictures) {
+    answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    // The slave section cut through the section's own line shows the same model.
+    sections::section_definition().SlaveOffset = 0.0f;
+    sections::show_plan_window();
+    sections::show_slave_section_window();
+    const QSize section_size = section->view()->size();
+    for (std::int32_t kind : {OpenGL::kSectionWindow, OpenGL::kPlanWindow, OpenGL::kSlaveSectionWindow}) {
+        view3d::SectionViewWindow* window = view3d::section_view_window(kind);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        // The window draws the model once the lists it shares are ready.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage now = window->view()->grabFramebuffer();
+                for (int y = 0; y < now.height(); y += 7)
+                    for (int x = 0; x < now.width(); x += 7)
+                        if (now.pixelColor(x, y) != QColor(0, 0, 0)) return true;
+                return false;
+            },
+            10000));
+    }
+    const QImage shown = section->view()->grabFramebuffer();
+    const int w = section_size.width(), h = section_size.height();
+
+    // Save Bitmap, as shown and twice enlarged: the question order is enlargement, file.
+    const std::string one = folder.file("section_1.bmp");
+    const std::string two = folder.file("section_2.bmp");
+    ui->plan_input(std::string("1"));
+    ui->plan_save_file({true, one, 1});
+    ASSERT_TRUE(section->menu_copy_Click(1));
+    const auto calls = ui->calls;
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 3].kind, platform::ScriptedUiServices::Kind::InputBox);
+    EXPECT_EQ(calls[calls.size() - 3].prompt, "Enter desired image enlargement");
+    EXPECT_EQ(calls[calls.size() - 3].title, "Image size enlargement");
+    EXPECT_EQ(calls[calls.size() - 2].kind, platform::ScriptedUiServices::Kind::SaveFile);
+    EXPECT_EQ(calls[calls.size() - 2].title, "Select the BMP file to create");
+    EXPECT_EQ(ui->messages().back(), "The image has been saved");
+    ui->plan_input(std::string("2.5"));  // rounds half to even: 2
+    ui->plan_save_file({true, two, 1});
+    ASSERT_TRUE(section->menu_copy_Click(1));
+    EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + one).value_or(""),
+              "BMP3 " + std::to_string(w) + " " + std::to_string(h));
+    EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + two).value_or(""),
+              "BMP3 " + std::to_string(2 * w) + " " + std::to_string(2 * h));
+    const QImage saved(QString::fromStdString(one));
+    const QImage enlarged(QString::fromStdString(two));
+    ASSERT_EQ(saved.size(), section_size);
+    EXPECT_EQ(rgb(saved, 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(rgb(enlarged, 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
+    int differing_shown = 0, differing_enlarged = 0, samples = 0;
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 7) {
+            ++samples;
+            differing_shown += saved.pixelColor(x, y) != shown.pixelColor(x, y);
+            differing_enlarged += saved.pixelColor(x, y) != enlarged.pixelColor(2 * x + 1, 2 * y + 1);
+        }
+    EXPECT_LT(differing_shown, samples / 50) << "of " << samples;
+    EXPECT_LT(differing_enlarged, samples / 50) << "of " << samples;
+
+    // The side files: GDAL places the image from x 0 (the section's left edge) at
+    // the top (z 20) with square pixels of 40 / width.
+    for (const char* ext : {".bmpw", ".crd", ".egb", ".grf"})
+        EXPECT_TRUE(std::filesystem::exists(folder.file(std::string("section_1") + ext))) << ext;
+    const auto info = oracle::run("gdalinfo -json '" + one + "'");
+    ASSERT_TRUE(info) << "gdalinfo is needed";
+    const double pixel = 40.0 / w;
+    const auto near_in = [&](const std::string& text, double value) {
+        // gdalinfo writes the geotransform one value a line.
+        for (const std::string& line : oracle::lines_of(text)) {
+            std::string t = line;
+            t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == ' ' || c == ','; }), t.end());
+            if (!t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-') &&
+                std::abs(std::atof(t.c_str()) - value) < 1e-3)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_NE(info->find("geoTransform"), std::string::npos) << *info;
+    EXPECT_TRUE(near_in(*info, pixel)) << *info;
+    EXPECT_TRUE(near_in(*info, -pixel)) << *info;
+    EXPECT_TRUE(near_in(*info, 20.0)) << *info;
+
+    // An existing file: No to "That file already exists. Overwrite?" writes nothing.
+    const std::string kept = folder.write("kept.bmp", "old");
+    ui->plan_input(std::string("1"));
+    ui->plan_save_file({true, kept, 1});
+    ui->plan_message_answer(platform::vbNo);
+    EXPECT_FALSE(section->menu_copy_Click(1));
+    EXPECT_EQ(ui->messages().back(), "That file already exists. Overwrite?");
+    {
+        std::ifstream in(kept);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "old");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("kept.bmpw")));
+    // A refused enlargement asks for no file.
+    const std::size_t saves = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size();
+    ui->plan_input(std::string("-1"));
+    EXPECT_FALSE(section->menu_copy_Click(1));
+    EXPECT_EQ(ui->messages().back(), "the entered value is must be positive");
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size(), saves);
+
+    // The inverted image: white where the window shows black, and the setting back.
+    const std::string inverted = folder.file("inverted.bmp");
+    ui->plan_input(std::string("1"));
+    ui->plan_save_file({true, inverted, 1});
+    ASSERT_TRUE(section->menu_copy_Click(2));
+    EXPECT_TRUE(view3d::view_rendering().black_background);
+    const QImage white(QString::fromStdString(inverted));
+    EXPECT_EQ(rgb(white, 0.75, 0.45), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(rgb(white, 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
+
+    // Copy: twice as large when asked, no side files, no temporary file left.
+    ui->plan_input(std::string("2"));
+    ASSERT_TRUE(section->menu_copy_Click(0));
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), section_size * 2);
+    EXPECT_EQ(rgb(copied, 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(ui->messages().back(), "The image has been saved");
+
+    // The slave window: no enlargement question, its picture at the section's size.
+    sections::Form_slave_section* slave = sections::slave_section_window();
+    const std::size_t inputs = ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).size();
+    const std::string slave_file = folder.file("slave.bmp");
+    ui->plan_save_file({true, slave_file, 1});
+    ASSERT_TRUE(slave->menu_copy_Click(1));
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).size(), inputs);
+    EXPECT_EQ(QImage(QString::fromStdString(slave_file)).size(), section_size);
+    EXPECT_EQ(rgb(QImage(QString::fromStdString(slave_file)), 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("slave.bmpw")));
+    EXPECT_EQ(ui->messages().back(), "The image has been saved");
+
+    // The plan window keeps the 3-D view's prompts: file first, then enlargement.
+    sections::Form_plan* plan = sections::plan_window();
+    const std::string plan_file = folder.file("plan_2.bmp");
+    ui->plan_save_file({true, plan_file, 1});
+    ui->plan_input(std::string("2"));
+    ASSERT_TRUE(plan->menu_save_bmp_Click());
+    EXPECT_EQ(QImage(QString::fromStdString(plan_file)).size(), plan->view()->size() * 2);
+    EXPECT_EQ(rgb(QImage(QString::fromStdString(plan_file)), 0.75, 0.25), (std::array<int, 3>{255, 255, 0}));
+    EXPECT_EQ(ui->messages().back(), "BMP export complete");
+    EXPECT_EQ(section->menu_copy[2]->text(), "Save Inverted image Bitmap");
+}
+
+} // namespace
