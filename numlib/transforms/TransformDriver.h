@@ -27,9 +27,9 @@ constexpr int32_t kTrsVrmiConvolutionFailed = -1022;
 constexpr int32_t kTrsConvolutionDesignFailed = -1023;
 constexpr int32_t kTrsVrmiMultilayerFailed = -1025;
 constexpr int32_t kTrsDiskFailed = -1026;          // the disk-based FFT failed (scratch lattice, rows)
-constexpr int32_t kTrsOutputNotWritten = -1027;
+constexpr int32_t kTrsOutputNotWritten = -1027;   // the output grid (or the power spectrum) could not be written
 constexpr int32_t kTrsVariableRtpFailed = -1032;    // 201 panel-wise: a direction grid missing or short, or a panel
-constexpr int32_t kTrsVariableVrmiFailed = -1033;   // 212 panel-wise, likewise  // the output grid (or the power spectrum) could not be written
+constexpr int32_t kTrsVariableVrmiFailed = -1033;   // 212 panel-wise, likewise
 
 struct TransformRequest {
     std::string ingrid;
