@@ -41,7 +41,7 @@ using bench_support::run_quietly;
 
 constexpr double kSpacing = 25.0;
 
-int32_t side(int32_t full) { return bench_support::env_or("TRANSFORMS_BENCH_SIDE", full, 64) * full / 4096; }
+int32_t side(int32_t full) { return bench_support::env_or("TRANSFORMS_BENCH_SIDE", 4096, 64) * full / 4096; }
 
 struct Grid {
     std::string path, nc;

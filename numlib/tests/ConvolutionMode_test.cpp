@@ -147,6 +147,81 @@ TEST(ConvolutionApplyTest, PassesMatchScipyCorrelationInEitherSenseAndInPlace)
         EXPECT_EQ(v, -1e32f);
 }
 
+TEST(ConvolutionApplyTest, WeightsOfFewOuterProductsMatchScipyCorrelation)
+{
+    // Weights that are one or two outer products (an axis or an oblique
+    // derivative) are applied as passes along rows and columns; weights a
+    // little off such a form are summed node by node. Both match scipy.
+    testsupport::TempDir dir;
+    const int32_t nx = 53, ny = 41, nfx = 11, nfy = 9;
+    const auto grid = random_values(std::size_t(nx) * ny, 4);
+    // Factors in eighths: their products are exact in single precision.
+    auto eighths = [](std::size_t n, unsigned seed) {
+        auto v = random_values(n, seed);
+        for (float& x : v)
+            x = std::round(x * 8.0f) / 8.0f;
+        return v;
+    };
+    const auto a1 = eighths(nfy, 5), b1 = eighths(nfx, 6), a2 = eighths(nfy, 7), b2 = eighths(nfx, 8);
+    const auto noise = random_values(std::size_t(nfx) * nfy, 9);
+    struct Case {
+        const char* what;
+        int terms;
+        float noise;
+    };
+    // A designed axis derivative has rows of about 1e-16 of its largest weight beside its one product.
+    const Case cases[] = {{"one product", 1, 0.0f},
+                          {"two products", 2, 0.0f},
+                          {"one product and rounding", 1, 1e-17f},
+                          {"one product and noise", 1, 1e-3f}};
+    std::vector<std::vector<float>> weights;
+    for (const Case& c : cases) {
+        std::vector<float> w(std::size_t(nfx) * nfy);
+        for (int32_t k = 0; k < nfy; ++k)
+            for (int32_t m = 0; m < nfx; ++m)
+                w[std::size_t(k) * nfx + m] = a1[k] * b1[m] + (c.terms == 2 ? a2[k] * b2[m] : 0.0f) +
+                                              c.noise * noise[std::size_t(k) * nfx + m];
+        weights.push_back(w);
+        dir.write(std::string("w") + std::to_string(weights.size()) + ".txt", text_of(w));
+    }
+    const std::string script = "import numpy as np\nfrom scipy import ndimage\n"
+                               "g = np.loadtxt('" + dir.write("g.txt", text_of(grid)) + "', dtype=np.float64).reshape(41, 53)\n"
+                               "for k in (1, 2, 3, 4):\n"
+                               "    w = np.loadtxt('" + dir.file("") + "w%d.txt' % k, dtype=np.float64).reshape(9, 11)\n"
+                               "    r = ndimage.correlate(g, w, mode='constant')\n"
+                               "    for v in r.ravel(): print('%.9g' % v)\n";
+    const auto out = oracle::run_python(dir, script);
+    ASSERT_TRUE(out.has_value()) << "python3-scipy is missing";
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), 4u * nx * ny);
+    std::vector<float> flipped;
+    for (int32_t r = ny - 1; r >= 0; --r)
+        flipped.insert(flipped.end(), grid.begin() + std::ptrdiff_t(r) * nx, grid.begin() + std::ptrdiff_t(r + 1) * nx);
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        const std::string in = write_rows(dir, "in.grd", nx, ny, grid), north = write_rows(dir, "n.grd", nx, ny, flipped);
+        const std::string o = write_rows(dir, "out.grd", nx, ny, std::vector<float>(std::size_t(nx) * ny, 7.0f));
+        {
+            Unit a(in), b(o), n(north);
+            ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, weights[k].data(), nx, ny, -1e32f, 1, a.h, b.h));
+            ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, weights[k].data(), nx, ny, -1e32f, 1, a.h, a.h));
+            ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, weights[k].data(), nx, ny, -1e32f, -2, n.h, n.h));
+        }
+        const auto ours = read_rows(o, nx, ny), in_place = read_rows(in, nx, ny), other = read_rows(north, nx, ny);
+        EXPECT_EQ(ours, in_place) << cases[k].what;
+        for (int32_t r = 0; r < ny; ++r)
+            for (int32_t c = 0; c < nx; ++c) {
+                const float v = ours[std::size_t(r) * nx + c];
+                EXPECT_EQ(v, other[std::size_t(ny - 1 - r) * nx + c]) << cases[k].what << ' ' << r << ' ' << c;
+                if (r < 4 || r >= ny - 4 || c < 5 || c >= nx - 5) {
+                    EXPECT_EQ(v, -1e32f) << cases[k].what << ' ' << r << ' ' << c;
+                } else {
+                    const double want = std::stod(lines[k * nx * ny + std::size_t(r) * nx + c]);
+                    EXPECT_NEAR(v, want, 2e-5) << cases[k].what << ' ' << r << ' ' << c;
+                }
+            }
+    }
+}
+
 TEST(ConvolutionApplyTest, DerivedValuesOfTheGridPass)
 {
     // A plane z = 3 x + 4 y (cell 2 x 1): horizontal gradient 5; the identity

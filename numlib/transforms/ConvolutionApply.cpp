@@ -32,8 +32,13 @@ namespace {
 constexpr int64_t kHeaderBytes = 512;
 constexpr float kValidAbove = -1e30f;
 constexpr float kDummy = -1e32f;
-// Output rows computed together (one parallel step).
-constexpr int32_t kBlockRows = 32;
+// Output rows computed together (one parallel step): at least 32, and rows of
+// about 2^20 values in all, so that a large grid takes few parallel steps (each
+// waits for its slowest thread, which on a busy machine may wait for a core).
+int32_t block_rows(int32_t nx)
+{
+    return std::max<int32_t>(32, (1 << 20) / std::max(nx, 1));
+}
 
 int64_t row_position(int32_t nx, int64_t r)
 {
@@ -68,19 +73,25 @@ private:
 // when the grid is shorter than the window) become dummy rows; each row r of
 // h+1..ny-h is made by compute(r, input rows, output row) with rows r-h..r+h
 // available.
-template <typename Compute>
-bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in, int32_t unit_out, Compute&& compute)
+// `prepared(first, last, store)` is told of the rows first..last as soon as
+// they are read (before any output row needs them).
+template <typename Compute, typename Prepared>
+bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in, int32_t unit_out, Compute&& compute,
+                 Prepared&& prepared)
 {
-    const int32_t block = kBlockRows;
+    const int32_t block = block_rows(nx);
     RowStore store(nx, 2 * h + block);
     std::vector<float> dummy_row(static_cast<std::size_t>(nx), dummy);
     std::vector<float> out(static_cast<std::size_t>(nx) * block);
     int64_t read_upto = 0;
     auto read_until = [&](int64_t last) {
         last = std::min<int64_t>(last, ny);
+        const int64_t first = read_upto + 1;
         for (; read_upto < last; ++read_upto)
             if (!read_row(unit_in, nx, read_upto + 1, store.row(read_upto + 1)))
                 return false;
+        if (first <= last)
+            prepared(first, last, store);
         return true;
     };
     if (ny < 2 * h + 1) {
@@ -112,6 +123,12 @@ bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in
         if (!write_row(unit_out, nx, r, dummy_row.data()))
             return false;
     return true;
+}
+
+template <typename Compute>
+bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in, int32_t unit_out, Compute&& compute)
+{
+    return stream_rows(nx, ny, h, dummy, unit_in, unit_out, compute, [](int64_t, int64_t, const RowStore&) {});
 }
 
 } // namespace
@@ -206,11 +223,139 @@ void accumulate_tile(const double* row, const float* w, int32_t nfx, double* s, 
 
 } // namespace
 
+namespace {
+
+// Weights W(k, m) (coefficient row k, column m) that are a sum of few outer
+// products a_t(k) b_t(m): a derivative along a grid axis is one, along any
+// direction two. Applied as `rank` passes along the rows and `rank` down the
+// columns, nfx + nfy terms each instead of nfx nfy.
+struct SeparableWeights {
+    int32_t rank = -1;        // -1: not worth separating
+    std::vector<double> a, b; // rank x nfy, rank x nfx
+};
+
+// Gaussian elimination with complete pivoting on the weights (double
+// precision), stopped when no remaining weight exceeds 1e-12 of the largest:
+// the weights are then reproduced to well below single precision.
+SeparableWeights separate(const float* coef, int32_t nfx, int32_t nfy)
+{
+    SeparableWeights s;
+    // Worth it while rank (nfx + nfy) stays below half of nfx nfy.
+    const int32_t limit = static_cast<int32_t>(static_cast<int64_t>(nfx) * nfy / (2 * (static_cast<int64_t>(nfx) + nfy)));
+    if (limit < 1 || nfx > 1024 || nfy > 1024)
+        return s;
+    std::vector<double> r(coef, coef + static_cast<std::size_t>(nfx) * nfy);
+    double top = 0.0;
+    for (double v : r)
+        top = std::max(top, std::fabs(v));
+    if (!std::isfinite(top))
+        return s;
+    int32_t rank = 0;
+    for (;;) {
+        std::size_t pivot = 0;
+        for (std::size_t k = 1; k < r.size(); ++k)
+            if (std::fabs(r[k]) > std::fabs(r[pivot]))
+                pivot = k;
+        if (!(std::fabs(r[pivot]) > 1e-12 * top))
+            break;
+        if (rank == limit)
+            return SeparableWeights{};
+        const int32_t pk = static_cast<int32_t>(pivot / static_cast<std::size_t>(nfx));
+        const int32_t pm = static_cast<int32_t>(pivot % static_cast<std::size_t>(nfx));
+        const double p = r[pivot];
+        std::vector<double> a(static_cast<std::size_t>(nfy)), b(static_cast<std::size_t>(nfx));
+        for (int32_t k = 0; k < nfy; ++k)
+            a[static_cast<std::size_t>(k)] = r[static_cast<std::size_t>(k) * nfx + pm] / p;
+        for (int32_t m = 0; m < nfx; ++m)
+            b[static_cast<std::size_t>(m)] = r[static_cast<std::size_t>(pk) * nfx + m];
+        for (int32_t k = 0; k < nfy; ++k)
+            for (int32_t m = 0; m < nfx; ++m)
+                r[static_cast<std::size_t>(k) * nfx + m] -= a[static_cast<std::size_t>(k)] * b[static_cast<std::size_t>(m)];
+        s.a.insert(s.a.end(), a.begin(), a.end());
+        s.b.insert(s.b.end(), b.begin(), b.end());
+        ++rank;
+    }
+    s.rank = rank;
+    return s;
+}
+
+// y(c) = sum over m of b(m) x(c + m), c = 0 .. count - 1.
+__attribute__((target_clones("avx2", "default")))
+void correlate_row(const float* x, const double* b, int32_t nb, double* y, int32_t count)
+{
+    std::fill(y, y + count, 0.0);
+    for (int32_t m = 0; m < nb; ++m) {
+        const double w = b[m];
+        const float* src = x + m;
+#pragma omp simd
+        for (int32_t c = 0; c < count; ++c)
+            y[c] += w * static_cast<double>(src[c]);
+    }
+}
+
+// s(c) += w y(c), c = 0 .. count - 1.
+__attribute__((target_clones("avx2", "default")))
+void add_scaled(const double* y, double w, double* s, int32_t count)
+{
+#pragma omp simd
+    for (int32_t c = 0; c < count; ++c)
+        s[c] += w * y[c];
+}
+
+// The separable form of conv_apply_rows: each input row is correlated with the
+// b_t once, as it is read; an output row sums the a_t-weighted rows of those.
+bool apply_separable(const SeparableWeights& w, int32_t nfx, int32_t nfy, int32_t nx, int32_t ny, float dummy,
+                     int32_t kx, int32_t unit_in, int32_t unit_out)
+{
+    const int32_t hx = (nfx - 1) / 2, hy = (nfy - 1) / 2;
+    const int32_t rank = w.rank;
+    const int32_t count = std::max(nx - 2 * hx, 0);  // output columns hx .. nx - hx - 1
+    const int32_t capacity = 2 * hy + block_rows(nx);
+    // Row-filtered rows by row number, each rank x count values.
+    const std::size_t stride = static_cast<std::size_t>(rank) * static_cast<std::size_t>(count);
+    std::vector<double> filtered(stride * static_cast<std::size_t>(capacity));
+    auto filtered_row = [&](int64_t r) { return filtered.data() + static_cast<std::size_t>((r - 1) % capacity) * stride; };
+    const bool usable = nx >= 2 * hx + 1 && nfy == 2 * hy + 1;
+    return stream_rows(
+        nx, ny, hy, dummy, unit_in, unit_out,
+        [&](int64_t r, const RowStore&, float* out) {
+            std::fill(out, out + nx, dummy);
+            if (!usable)
+                return;
+            std::vector<double> s(static_cast<std::size_t>(count), 0.0);
+            // Coefficient rows in order (rows from the south), so either storage sense sums alike.
+            for (int32_t kk = 1; kk <= nfy; ++kk) {
+                const int32_t k = kx == 1 ? kk : nfy + 1 - kk;
+                const double* rows = filtered_row(r - hy - 1 + k);
+                for (int32_t t = 0; t < rank; ++t) {
+                    const double a = w.a[static_cast<std::size_t>(t) * nfy + kk - 1];
+                    if (a != 0.0)
+                        add_scaled(rows + static_cast<std::size_t>(t) * count, a, s.data(), count);
+                }
+            }
+            for (int32_t c = 0; c < count; ++c)
+                out[hx + c] = static_cast<float>(s[static_cast<std::size_t>(c)]);
+        },
+        [&](int64_t first, int64_t last, const RowStore& store) {
+            if (!usable)
+                return;
+#pragma omp parallel for schedule(static)
+            for (int64_t r = first; r <= last; ++r)
+                for (int32_t t = 0; t < rank; ++t)
+                    correlate_row(store.row(r), w.b.data() + static_cast<std::size_t>(t) * nfx, nfx,
+                                  filtered_row(r) + static_cast<std::size_t>(t) * count, count);
+        });
+}
+
+} // namespace
+
 bool conv_apply_rows(int32_t nfx, int32_t nfy, const float* coef, int32_t nx, int32_t ny, float dummy, int32_t kx,
                      int32_t unit_in, int32_t unit_out)
 {
     if (nfx < 1 || nfy < 1 || nx < 1 || ny < 1)
         return false;
+    if (const SeparableWeights w = separate(coef, nfx, nfy); w.rank >= 0)
+        return apply_separable(w, nfx, nfy, nx, ny, dummy, kx, unit_in, unit_out);
     const int32_t hx = (nfx - 1) / 2, hy = (nfy - 1) / 2;
     // With the northern row stored first, coefficient row 1 (south) meets the last window row.
     return stream_rows(nx, ny, hy, dummy, unit_in, unit_out, [&](int64_t r, const RowStore& store, float* out) {

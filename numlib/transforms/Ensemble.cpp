@@ -112,9 +112,20 @@ void component_filter(int component, const EnsembleRequest& q)
     }
 }
 
+// The ensemble works on half spectra (Fourn.h): the input's, the vertical
+// integral's and the layer's, each filtered into one work buffer and
+// transformed back there in place, its real values in rows of nxfft + 2.
 class Ensemble {
 public:
-    Ensemble(const EnsembleRequest& q, FftLattice& l) : q_(q), l_(l), spectrum_(l.data) {}
+    Ensemble(const EnsembleRequest& q, FftLattice& l)
+        : q_(q), l_(l), n1_(static_cast<int32_t>(l.nxfft)), n2_(static_cast<int32_t>(l.nyfft)),
+          half_(static_cast<std::size_t>(n1_ / 2 + 1) * static_cast<std::size_t>(n2_))
+    {
+        // The lattice's own storage keeps the input's half spectrum.
+        if (!l_.half)
+            compress_to_half(l_.data.data(), n1_, n2_);
+        work_.resize(half_);
+    }
 
     int32_t run()
     {
@@ -141,16 +152,23 @@ public:
     }
 
 private:
-    // One component pass: the component's filter on a spectrum, back to space.
-    void pass(int component, const std::vector<cf>& source, int32_t inorm, std::vector<cf>* save = nullptr)
+    const cf* spectrum() const { return l_.data.data(); }
+
+    // The real value of lattice node (row, col), 1-based, after a transform back.
+    float& value(int64_t row, int64_t col)
+    {
+        return reinterpret_cast<float*>(work_.data())[(row - 1) * (n1_ + 2) + col - 1];
+    }
+
+    // One component pass: the component's filter on a half spectrum, back to space.
+    void pass(int component, const cf* source, int32_t inorm, std::vector<cf>* save = nullptr)
     {
         component_filter(component, q_);
-        l_.data = source;
-        const int32_t n1 = static_cast<int32_t>(l_.nxfft), n2 = static_cast<int32_t>(l_.nyfft);
-        fft_grid_transform(inorm, n1, n2, n1, filter_record().filter_index, l_.data.data());
+        std::copy(source, source + half_, work_.begin());
+        filter_half_spectrum(inorm, n1_, n2_, filter_record().filter_index, work_.data());
         if (save)
-            *save = l_.data;
-        fft2(l_.data.data(), n1, n2, -1);
+            *save = work_;
+        fft2_half_inverse(work_.data(), n1_, n2_);
     }
 
     void keep(int component)
@@ -158,21 +176,16 @@ private:
         if (kept_.count(component))
             return;
         std::vector<float>& w = kept_[component];
-        window_of_lattice(w);
-    }
-
-    void window_of_lattice(std::vector<float>& w)
-    {
         w.resize(static_cast<std::size_t>(l_.nxp * l_.nyp));
         for (int64_t i = 1; i <= l_.nyp; ++i)
             for (int64_t j = 1; j <= l_.nxp; ++j)
-                w[static_cast<std::size_t>((i - 1) * l_.nxp + j - 1)] = l_.at(l_.offy + i, l_.offx + j).real();
+                w[static_cast<std::size_t>((i - 1) * l_.nxp + j - 1)] = value(l_.offy + i, l_.offx + j);
     }
 
     void vertical_integral_pass()
     {
         if (vi_spectrum_.empty())
-            pass(12, spectrum_, 1, &vi_spectrum_);
+            pass(12, spectrum(), 1, &vi_spectrum_);
     }
 
     void layer_spectrum()
@@ -180,29 +193,27 @@ private:
         if (!need_layer_ || !layer_.empty())
             return;
         TrsParameterBlock& r = filter_record();
-        l_.data = spectrum_;
+        layer_.assign(spectrum(), spectrum() + half_);
         r.filter_index = 103;
         r.p(1) = 0.0f;
         r.p(2) = static_cast<float>(q_.params[2] / r.cell_dx);
-        const int32_t n1 = static_cast<int32_t>(l_.nxfft), n2 = static_cast<int32_t>(l_.nyfft);
-        fft_grid_transform(0, n1, n2, n1, 103, l_.data.data());
-        layer_ = l_.data;
+        filter_half_spectrum(0, n1_, n2_, 103, layer_.data());
     }
 
-    // Computes a component into the lattice (and keeps it) unless it is kept already.
+    // Computes a component into the work buffer (and keeps it) unless it is kept already.
     void obtain(int component)
     {
         if (kept_.count(component))
             return;
         if (component >= 13 && component <= 15) {
             vertical_integral_pass();
-            pass(component, vi_spectrum_, 0);
+            pass(component, vi_spectrum_.data(), 0);
         } else if (component >= 21 && component <= 23) {
             layer_spectrum();
-            pass(component, need_layer_ ? layer_ : spectrum_, 1);
+            pass(component, need_layer_ ? layer_.data() : spectrum(), 1);
             field_mean(component);
         } else {
-            pass(component, spectrum_, 1);
+            pass(component, spectrum(), 1);
         }
         keep(component);
     }
@@ -214,7 +225,7 @@ private:
         for (int64_t r = 1; r <= l_.ny; ++r)
             for (int64_t i = 1; i <= l_.nx; ++i)
                 if (valid_[static_cast<std::size_t>((r - 1) * l_.nx + i - 1)]) {
-                    sum += l_.at(l_.orgy + r, l_.orgx + i).real();
+                    sum += value(l_.orgy + r, l_.orgx + i);
                     ++count;
                 }
         means_[component] = count > 0 ? sum / static_cast<double>(count) : 0.0;
@@ -228,7 +239,7 @@ private:
             for (int c = first; c < first + 3; ++c)
                 obtain(c);
             const std::vector<float>&a = kept_[first], &b = kept_[first + 1], &c = kept_[first + 2];
-            std::fill(l_.data.begin(), l_.data.end(), cf(0.0f, 0.0f));
+            std::fill(work_.begin(), work_.end(), cf(0.0f, 0.0f));
             const double m1 = means_[21], m2 = means_[22], m3 = means_[23];
             for (int64_t i = 1; i <= l_.nyp; ++i)
                 for (int64_t j = 1; j <= l_.nxp; ++j) {
@@ -242,29 +253,28 @@ private:
                     } else {
                         v = std::sqrt(a[k] * a[k] + b[k] * b[k] + c[k] * c[k]);
                     }
-                    l_.at(l_.offy + i, l_.offx + j) = cf(v, 0.0f);
+                    value(l_.offy + i, l_.offx + j) = v;
                 }
             if (item == 18) {
-                const int32_t n1 = static_cast<int32_t>(l_.nxfft), n2 = static_cast<int32_t>(l_.nyfft);
-                fft2(l_.data.data(), n1, n2, +1);
+                fft2_half_forward(reinterpret_cast<float*>(work_.data()), n1_, n2_);
                 TrsParameterBlock& r = filter_record();
                 r.filter_index = 111;
                 r.options[0] = 1;
                 r.p(1) = 1.0f;
                 r.hf_cutoff = 0.0f;
                 r.lf_cutoff = q_.lfcut;
-                fft_grid_transform(1, n1, n2, n1, 111, l_.data.data());
-                fft2(l_.data.data(), n1, n2, -1);
+                filter_half_spectrum(1, n1_, n2_, 111, work_.data());
+                fft2_half_inverse(work_.data(), n1_, n2_);
             }
             break;
         }
         case 12:
-            // The vertical-integral pass leaves its result in the lattice.
+            // The vertical-integral pass leaves its result in the work buffer.
             if (vi_spectrum_.empty()) {
                 vertical_integral_pass();
             } else {
-                l_.data = vi_spectrum_;
-                fft2(l_.data.data(), static_cast<int32_t>(l_.nxfft), static_cast<int32_t>(l_.nyfft), -1);
+                work_ = vi_spectrum_;
+                fft2_half_inverse(work_.data(), n1_, n2_);
             }
             break;
         case 13: case 14: case 15: case 21: case 22: case 23: {
@@ -276,7 +286,7 @@ private:
             break;
         }
         default:
-            pass(item, spectrum_, 1);
+            pass(item, spectrum(), 1);
             if (item <= 3 || (item >= 6 && item <= 8))
                 keep(item);
             break;
@@ -285,10 +295,10 @@ private:
 
     void put_window(const std::vector<float>& w)
     {
-        std::fill(l_.data.begin(), l_.data.end(), cf(0.0f, 0.0f));
+        std::fill(work_.begin(), work_.end(), cf(0.0f, 0.0f));
         for (int64_t i = 1; i <= l_.nyp; ++i)
             for (int64_t j = 1; j <= l_.nxp; ++j)
-                l_.at(l_.offy + i, l_.offx + j) = cf(w[static_cast<std::size_t>((i - 1) * l_.nxp + j - 1)], 0.0f);
+                value(l_.offy + i, l_.offx + j) = w[static_cast<std::size_t>((i - 1) * l_.nxp + j - 1)];
     }
 
     bool read_validity()
@@ -372,7 +382,7 @@ private:
         float zmin, zmax;
         const std::string name = stem_of(q_.outgrid) + kItems[item].suffix;
         if (!write_grid(name, zmin, zmax, [&](int64_t r, int64_t i) {
-                const float v = l_.at(l_.orgy + r, l_.orgx + i).real();
+                const float v = value(l_.orgy + r, l_.orgx + i);
                 return mean != 0.0 ? static_cast<float>(static_cast<double>(v) - mean) : v;
             }))
             return false;
@@ -389,7 +399,9 @@ private:
 
     const EnsembleRequest& q_;
     FftLattice& l_;
-    const std::vector<cf> spectrum_;
+    const int32_t n1_, n2_;
+    const std::size_t half_;       // values of a half spectrum
+    std::vector<cf> work_;         // a filtered half spectrum, then its real values
     std::vector<cf> vi_spectrum_, layer_;
     std::map<int, std::vector<float>> kept_;
     std::map<int, double> means_;

@@ -38,8 +38,8 @@ struct EnsembleRequest {
 constexpr int32_t kEnsembleInputFailed = -1;   // the working input could not be read
 constexpr int32_t kEnsembleOutputFailed = -2;  // an item's grid could not be written
 
-// TRS_DERIVATIVE_SET. `lattice` holds the raw forward spectrum on entry and is
-// overwritten. Returns 0 or a status above.
+// TRS_DERIVATIVE_SET. `lattice` holds the raw forward spectrum on entry (or
+// its half, lattice.half) and is overwritten. Returns 0 or a status above.
 int32_t trs_derivative_set(const EnsembleRequest& req, FftLattice& lattice);
 
 // The suffix of ensemble item `bit` (0..24).

@@ -24,4 +24,23 @@ void fftw_threads_for(std::int64_t values);
 // Two-dimensional form: nx columns (fastest) by ny rows.
 void fft2(std::complex<float>* data, int32_t nx, int32_t ny, int isign);
 
+// Real lattices (nx even). A real lattice's spectrum is Hermitian, X(-k) =
+// conj(X(k)), so its nx / 2 + 1 lowest x wavenumbers (a half spectrum, rows
+// of nx / 2 + 1 complex values) hold all of it, and real transforms do about
+// half the work of complex ones.
+//
+// fft2(data, nx, ny, +1) of a lattice whose imaginary parts are zero, through
+// a real transform: the same spectrum, up to rounding.
+void fft2_real_forward(std::complex<float>* data, int32_t nx, int32_t ny);
+// The half spectrum (as fft2 with isign +1) of the nx x ny real values held in
+// rows of nx + 2 floats at `data`, in place: rows of nx / 2 + 1 complex values.
+void fft2_half_forward(float* data, int32_t nx, int32_t ny);
+// The real parts of fft2(X, nx, ny, -1) for the full spectrum X whose half is
+// `data` (Hermitian on its x wavenumbers 0 and nx / 2, as fft2_half_forward and
+// filter_half_spectrum leave it), in place: nx x ny real values in rows of
+// nx + 2 floats.
+void fft2_half_inverse(std::complex<float>* data, int32_t nx, int32_t ny);
+// Moves a full spectrum's half to the front of `data`, rows of nx / 2 + 1.
+void compress_to_half(std::complex<float>* data, int32_t nx, int32_t ny);
+
 } // namespace transforms

@@ -193,6 +193,62 @@ bool fft_grid_transform(int32_t inorm, int32_t nn1, int32_t nn2, int32_t nxfft, 
     return true;
 }
 
+void filter_half_spectrum(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half)
+{
+    TrsParameterBlock& rec = filter_record();
+    const TrsParameterBlock r = rec;
+    TrsParameterBlock rx = rec, ry = rec;
+    rx.direction_sin = 1.0, rx.direction_cos = 0.0;
+    ry.direction_sin = 0.0, ry.direction_cos = 1.0;
+    const float norm = static_cast<float>(nn1) * static_cast<float>(nn2);
+    const int32_t h = nn1 / 2 + 1;
+    // The wavenumbers of lattice node (i, j), 1-based, as fft_grid_transform takes them.
+    auto kx_of = [&](int32_t j) {
+        return static_cast<double>(j <= nn1 / 2 ? -(static_cast<float>(j - 1) / static_cast<float>(nn1))
+                                                : -(static_cast<float>(j - 1 - nn1) / static_cast<float>(nn1)));
+    };
+    auto ky_of = [&](int32_t i) {
+        return static_cast<double>(i <= nn2 / 2 ? static_cast<float>(i - 1) / static_cast<float>(nn2)
+                                                : static_cast<float>(i - 1 - nn2) / static_cast<float>(nn2));
+    };
+    auto apply = [&](int32_t i, int32_t j, cf v) {
+        const double kx = kx_of(j), ky = ky_of(i);
+        const float radius = static_cast<float>(std::sqrt(kx * kx + ky * ky));
+        if (inorm == 1)
+            v = {v.real() / norm, v.imag() / norm};
+        return filtered(r, rx, ry, ifilt, kx, ky, radius, v);
+    };
+    const bool correction = ifilt >= 312 && ifilt <= 314;
+    double sum_re = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : sum_re)
+    for (int32_t i = 1; i <= nn2; ++i) {
+        cf* row = half + static_cast<std::int64_t>(i - 1) * h;
+        const int32_t mi = i == 1 ? 1 : nn2 - i + 2;  // the mirror row
+        const bool edge_row = i == nn2 / 2 + 1;
+        for (int32_t j = 1; j <= h; ++j) {
+            const cf v = row[j - 1];
+            cf out;
+            if (edge_row || j == 1 || j == h) {
+                // The full lattice's mirror node (mi, mj) holds conj(v).
+                const int32_t mj = j == 1 ? 1 : nn1 - j + 2;
+                const cf a = apply(i, j, v), b = apply(mi, mj, std::conj(v));
+                out = {0.5f * (a.real() + b.real()), 0.5f * (a.imag() - b.imag())};
+            } else {
+                out = apply(i, j, v);
+            }
+            if (correction)
+                sum_re += (j == 1 || j == h ? 1.0 : 2.0) * out.real();
+            row[j - 1] = out;
+        }
+    }
+    if (ifilt == 208) {
+        rec.direction_cos = 1.0;
+        rec.direction_sin = 0.0;
+    }
+    if (correction)
+        half[0] = {static_cast<float>(-sum_re), 0.0f};
+}
+
 void filter_spectrum_block(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, int32_t i0, int32_t ni, int32_t j0,
                            int32_t nj, std::complex<float>* data, int64_t row_stride, int64_t col_stride,
                            PowerRings& rings)

@@ -34,6 +34,15 @@ void filter_spectrum_block(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifil
 // the power file. False when that file cannot be written.
 bool finish_spectrum_filter(int32_t ifilt, const PowerRings& rings);
 
+// The filter applied to the half spectrum of a real lattice (rows of
+// nn1 / 2 + 1 values, Fourn.h), giving the half whose real transform equals the
+// real part of fft_grid_transform's result transformed back: where a lattice
+// node's mirror is not its negated wavenumber (the x wavenumbers 0 and nn1 / 2,
+// the y wavenumber nn2 / 2) the two filtered values are averaged, conjugated,
+// and filters 312-314 get the real part of the zero-wavenumber correction. No
+// power spectrum; the record is left as fft_grid_transform leaves it.
+void filter_half_spectrum(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half);
+
 // The power-spectrum file's name from the record's stem and tag.
 std::string power_file_name();
 

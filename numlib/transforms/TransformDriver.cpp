@@ -806,8 +806,15 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     // The FFT lattice: the saved spectrum, or the padded grid transformed forwards.
     log_line("Perform FFT : " + base::format_I(req.imode, 5) + I(nxfft, 8) + I(nyfft, 8));
     std::vector<cf> lattice;
+    // The ensemble needs only the half spectrum of the real lattice (Fourn.h),
+    // made in place in half the memory, unless a saved full spectrum is read or kept.
+    const bool half_spectrum = req.ifilt == 205 && !(req.keep > 0 && !saved.fft.empty());
     try {
-        lattice.assign(static_cast<std::size_t>(nxfft * nyfft), cf(u == 2 ? fit.mean : 0.0f, 0.0f));
+        if (half_spectrum)  // rows of nxfft + 2 reals, the background in every one
+            lattice.assign(static_cast<std::size_t>((nxfft / 2 + 1) * nyfft),
+                           cf(u == 2 ? fit.mean : 0.0f, u == 2 ? fit.mean : 0.0f));
+        else
+            lattice.assign(static_cast<std::size_t>(nxfft * nyfft), cf(u == 2 ? fit.mean : 0.0f, 0.0f));
     } catch (const std::bad_alloc&) {
         log_line("There was a problem allocating the work array: " + I(kTrsNoLattice, 4));
         return kTrsNoLattice;
@@ -837,9 +844,13 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
                 return kTrsPaddingFailed;
             }
             cf* target = lattice.data() + (offy + i - 1) * nxfft + offx;
+            float* real_target = reinterpret_cast<float*>(lattice.data()) + (offy + i - 1) * (nxfft + 2) + offx;
             for (int64_t j = 0; j < nxp; ++j) {
                 const float v = row[static_cast<std::size_t>(j)];
-                target[j] = cf(v, 0.0f);
+                if (half_spectrum)
+                    real_target[j] = v;
+                else
+                    target[j] = cf(v, 0.0f);
                 padded_min = (i == 1 && j == 0) ? v : std::min(padded_min, v);
                 padded_max = (i == 1 && j == 0) ? v : std::max(padded_max, v);
                 padded_sum += v;
@@ -848,7 +859,11 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
         log_line("Padded grid data range,average : " + F(padded_min, 12, 4) + F(padded_max, 12, 4) +
                  F(padded_sum / static_cast<double>(nxp * nyp), 12, 4));
         log_line("Calculate forward FFT");
-        fft2(lattice.data(), static_cast<int32_t>(nxfft), static_cast<int32_t>(nyfft), +1);
+        if (half_spectrum)
+            fft2_half_forward(reinterpret_cast<float*>(lattice.data()), static_cast<int32_t>(nxfft),
+                              static_cast<int32_t>(nyfft));
+        else
+            fft2_real_forward(lattice.data(), static_cast<int32_t>(nxfft), static_cast<int32_t>(nyfft));
         if (req.keep > 0 && !saved.fft.empty()) {
             log_line("save the FFT coefficients");
             if (write_saved_spectrum(saved.fft, nxfft, nyfft, dx, dy, fft_x0, fft_y0, digest, lattice))
@@ -859,6 +874,7 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     }
     FftLattice lat;
     lat.data = std::move(lattice);
+    lat.half = half_spectrum;
     lat.nx = nx, lat.ny = ny, lat.nxp = nxp, lat.nyp = nyp, lat.nxfft = nxfft, lat.nyfft = nyfft;
     lat.offx = offx, lat.offy = offy, lat.orgx = pad + offx, lat.orgy = pad + offy;
     const int32_t n1 = static_cast<int32_t>(nxfft), n2 = static_cast<int32_t>(nyfft);

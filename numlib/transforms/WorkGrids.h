@@ -13,7 +13,8 @@ namespace transforms {
 
 // The FFT lattice with the padded grid centred in it.
 struct FftLattice {
-    std::vector<std::complex<float>> data;  // nxfft x nyfft, rows of nxfft
+    std::vector<std::complex<float>> data;  // nxfft x nyfft, rows of nxfft (half: rows of nxfft / 2 + 1)
+    bool half = false;                      // data holds the half spectrum of a real lattice (Fourn.h)
     int64_t nx = 0, ny = 0;                 // the input grid
     int64_t nxp = 0, nyp = 0;               // the padded grid
     int64_t nxfft = 0, nyfft = 0;
