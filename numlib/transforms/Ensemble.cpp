@@ -12,6 +12,7 @@
 #include "numlib/gridfile/FileServices.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/transforms/FilterRecord.h"
+#include "numlib/transforms/LargeBuffer.h"
 #include "numlib/transforms/Fourn.h"
 #include "numlib/transforms/SpectrumFiltering.h"
 
@@ -124,6 +125,7 @@ public:
         // The lattice's own storage keeps the input's half spectrum.
         if (!l_.half)
             compress_to_half(l_.data.data(), n1_, n2_);
+        spectrum_ = l_.half ? l_.half_data.data() : l_.data.data();
         work_.resize(half_);
     }
 
@@ -152,7 +154,7 @@ public:
     }
 
 private:
-    const cf* spectrum() const { return l_.data.data(); }
+    const cf* spectrum() const { return spectrum_; }
 
     // The real value of lattice node (row, col), 1-based, after a transform back.
     float& value(int64_t row, int64_t col)
@@ -161,7 +163,7 @@ private:
     }
 
     // One component pass: the component's filter on a half spectrum, back to space.
-    void pass(int component, const cf* source, int32_t inorm, std::vector<cf>* save = nullptr)
+    void pass(int component, const cf* source, int32_t inorm, LargeVector<cf>* save = nullptr)
     {
         component_filter(component, q_);
         std::copy(source, source + half_, work_.begin());
@@ -175,8 +177,9 @@ private:
     {
         if (kept_.count(component))
             return;
-        std::vector<float>& w = kept_[component];
+        LargeVector<float>& w = kept_[component];
         w.resize(static_cast<std::size_t>(l_.nxp * l_.nyp));
+#pragma omp parallel for schedule(static)
         for (int64_t i = 1; i <= l_.nyp; ++i)
             for (int64_t j = 1; j <= l_.nxp; ++j)
                 w[static_cast<std::size_t>((i - 1) * l_.nxp + j - 1)] = value(l_.offy + i, l_.offx + j);
@@ -238,7 +241,7 @@ private:
             const int first = item == 11 ? 6 : item == 19 ? 13 : item == 24 ? 21 : 1;
             for (int c = first; c < first + 3; ++c)
                 obtain(c);
-            const std::vector<float>&a = kept_[first], &b = kept_[first + 1], &c = kept_[first + 2];
+            const LargeVector<float>&a = kept_[first], &b = kept_[first + 1], &c = kept_[first + 2];
             std::fill(work_.begin(), work_.end(), cf(0.0f, 0.0f));
             const double m1 = means_[21], m2 = means_[22], m3 = means_[23];
             for (int64_t i = 1; i <= l_.nyp; ++i)
@@ -293,7 +296,7 @@ private:
         }
     }
 
-    void put_window(const std::vector<float>& w)
+    void put_window(const LargeVector<float>& w)
     {
         std::fill(work_.begin(), work_.end(), cf(0.0f, 0.0f));
         for (int64_t i = 1; i <= l_.nyp; ++i)
@@ -334,8 +337,10 @@ private:
     template <typename Value>
     bool write_grid(const std::string& name, float& zmin, float& zmax, Value&& value)
     {
-        zmin = 1e32f, zmax = -1e32f;
-        std::vector<float> all(static_cast<std::size_t>(l_.nx * l_.ny));
+        float lo = 1e32f, hi = -1e32f;
+        LargeVector<float>& all = rows_;  // one buffer for every grid written
+        all.resize(static_cast<std::size_t>(l_.nx * l_.ny));
+#pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi)
         for (int64_t g = 1; g <= l_.ny; ++g) {
             const int64_t r = l_.ny - g + 1;
             float* out = all.data() + static_cast<std::size_t>((g - 1) * l_.nx);
@@ -344,12 +349,13 @@ private:
                 if (!valid_[static_cast<std::size_t>((r - 1) * l_.nx + i - 1)]) {
                     v = -1e32f;
                 } else {
-                    zmin = std::min(zmin, v);
-                    zmax = std::max(zmax, v);
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
                 }
                 out[i - 1] = v;
             }
         }
+        zmin = lo, zmax = hi;
         gridfile::GeosoftHeader h = header();
         h.zmin = zmin;
         h.zmax = zmax;
@@ -401,11 +407,13 @@ private:
     FftLattice& l_;
     const int32_t n1_, n2_;
     const std::size_t half_;       // values of a half spectrum
-    std::vector<cf> work_;         // a filtered half spectrum, then its real values
-    std::vector<cf> vi_spectrum_, layer_;
-    std::map<int, std::vector<float>> kept_;
+    const cf* spectrum_ = nullptr; // the input's half spectrum
+    LargeVector<cf> work_;         // a filtered half spectrum, then its real values
+    LargeVector<cf> vi_spectrum_, layer_;
+    std::map<int, LargeVector<float>> kept_;
+    LargeVector<float> rows_;      // the grid being written
     std::map<int, double> means_;
-    std::vector<float> input_;
+    LargeVector<float> input_;
     std::vector<std::uint8_t> valid_;
     bool need_layer_ = false;
 };

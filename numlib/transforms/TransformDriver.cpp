@@ -39,6 +39,7 @@
 #include "numlib/transforms/Ensemble.h"
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Fourn.h"
+#include "numlib/transforms/LargeBuffer.h"
 #include "numlib/transforms/Panels.h"
 #include "numlib/transforms/SavedFiles.h"
 #include "numlib/transforms/SpectralSlope.h"
@@ -809,10 +810,11 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     // The ensemble needs only the half spectrum of the real lattice (Fourn.h),
     // made in place in half the memory, unless a saved full spectrum is read or kept.
     const bool half_spectrum = req.ifilt == 205 && !(req.keep > 0 && !saved.fft.empty());
+    LargeVector<cf> half;
     try {
         if (half_spectrum)  // rows of nxfft + 2 reals, the background in every one
-            lattice.assign(static_cast<std::size_t>((nxfft / 2 + 1) * nyfft),
-                           cf(u == 2 ? fit.mean : 0.0f, u == 2 ? fit.mean : 0.0f));
+            half.assign(static_cast<std::size_t>((nxfft / 2 + 1) * nyfft),
+                        cf(u == 2 ? fit.mean : 0.0f, u == 2 ? fit.mean : 0.0f));
         else
             lattice.assign(static_cast<std::size_t>(nxfft * nyfft), cf(u == 2 ? fit.mean : 0.0f, 0.0f));
     } catch (const std::bad_alloc&) {
@@ -844,7 +846,7 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
                 return kTrsPaddingFailed;
             }
             cf* target = lattice.data() + (offy + i - 1) * nxfft + offx;
-            float* real_target = reinterpret_cast<float*>(lattice.data()) + (offy + i - 1) * (nxfft + 2) + offx;
+            float* real_target = reinterpret_cast<float*>(half.data()) + (offy + i - 1) * (nxfft + 2) + offx;
             for (int64_t j = 0; j < nxp; ++j) {
                 const float v = row[static_cast<std::size_t>(j)];
                 if (half_spectrum)
@@ -860,7 +862,7 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
                  F(padded_sum / static_cast<double>(nxp * nyp), 12, 4));
         log_line("Calculate forward FFT");
         if (half_spectrum)
-            fft2_half_forward(reinterpret_cast<float*>(lattice.data()), static_cast<int32_t>(nxfft),
+            fft2_half_forward(reinterpret_cast<float*>(half.data()), static_cast<int32_t>(nxfft),
                               static_cast<int32_t>(nyfft));
         else
             fft2_real_forward(lattice.data(), static_cast<int32_t>(nxfft), static_cast<int32_t>(nyfft));
@@ -875,6 +877,7 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     FftLattice lat;
     lat.data = std::move(lattice);
     lat.half = half_spectrum;
+    lat.half_data = std::move(half);
     lat.nx = nx, lat.ny = ny, lat.nxp = nxp, lat.nyp = nyp, lat.nxfft = nxfft, lat.nyfft = nyfft;
     lat.offx = offx, lat.offy = offy, lat.orgx = pad + offx, lat.orgy = pad + offy;
     const int32_t n1 = static_cast<int32_t>(nxfft), n2 = static_cast<int32_t>(nyfft);
@@ -986,6 +989,7 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
             er.params[k] = req.params[k];
         const int32_t st = trs_derivative_set(er, lat);
         std::vector<cf>().swap(lat.data);
+        LargeVector<cf>().swap(lat.half_data);
         if (st != 0) {
             log_line("Transform ensemble failed: " + I(st, 6));
             return kTrsEnsembleFailed;

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "numlib/transforms/LargeBuffer.h"
+
 namespace transforms {
 
 // The FFT lattice with the padded grid centred in it.
 struct FftLattice {
-    std::vector<std::complex<float>> data;  // nxfft x nyfft, rows of nxfft (half: rows of nxfft / 2 + 1)
-    bool half = false;                      // data holds the half spectrum of a real lattice (Fourn.h)
+    std::vector<std::complex<float>> data;  // nxfft x nyfft, rows of nxfft
+    bool half = false;                      // half_data holds the half spectrum of the real lattice (Fourn.h)
+    LargeVector<std::complex<float>> half_data;  // rows of nxfft / 2 + 1
     int64_t nx = 0, ny = 0;                 // the input grid
     int64_t nxp = 0, nyp = 0;               // the padded grid
     int64_t nxfft = 0, nyfft = 0;
