@@ -4,9 +4,23 @@
 //   4096^2 (lattice 8192^2)                    vs gmt grdfft -C100 on the same grid
 //   FOURN 4096^2 forward                      vs scipy.fft.ifft2 (complex64, workers=4),
 //                                                 timed inside Python
+//   TRSD 205 (dx, dy, dz, grad, RTP) on 2048^2 vs gmt grdfft -A90, -A0 and -D (their sum)
+//   TRSD 204 in convolution mode, 31 x 31 weights, on 4096^2
+//                                             vs scipy.ndimage.correlate (float32, 31 x 31),
+//                                                 timed inside Python
+//   TRSD 101 in disk mode on 4034^2 with a 32 MiB budget, in a child process
+//                                             (its peak resident memory, VmHWM, as a counter)
+//                                             vs the same transform in memory
+//   TRSD 108 (log spectral slope, 32-node windows, step 4) on 2048^2: timed
 // TRANSFORMS_BENCH_SIDE scales the grids down (the lattice follows).
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -15,7 +29,10 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "numlib/gridproc/MemoryBudget.h"
 #include "quantrel.h"
+
+extern char** environ;
 
 namespace {
 
@@ -24,7 +41,7 @@ using bench_support::run_quietly;
 
 constexpr double kSpacing = 25.0;
 
-int32_t side(int32_t full) { return bench_support::env_or("TRANSFORMS_BENCH_SIDE", full, 64) * full / 4096; }
+int32_t side(int32_t full) { return bench_support::env_or("TRANSFORMS_BENCH_SIDE", 4096, 64) * full / 4096; }
 
 struct Grid {
     std::string path, nc;
@@ -133,5 +150,173 @@ void BM_peer_scipy_ifft2(benchmark::State& state)
         state.SetIterationTime(seconds[k++ % seconds.size()]);
 }
 BENCHMARK(BM_peer_scipy_ifft2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// Runs TRSD on `path` with the given filter settings; the status.
+int32_t run_trsd(const std::string& path, const std::string& out, int32_t filter, int32_t imode, int32_t iwin,
+                 int32_t itrend, const std::vector<float>& p, const std::vector<int32_t>& options, float hf = 0.0f)
+{
+    int32_t ih[17], status = 0;
+    double rh[22];
+    char ch[16 * 512];
+    GRDRDH(path.c_str(), int32_t(path.size()), ih, rh, ch, 512, &status);
+    std::vector<float> params = p;
+    params.resize(8);
+    std::vector<int32_t> iopt = options;
+    iopt.resize(3);
+    const int32_t keep = 0, npad = 10;
+    const float lf = 0, azim = 0;
+    float zmin, zmax;
+    TRSD(path.c_str(), int32_t(path.size()), ih, rh, out.c_str(), int32_t(out.size()), &keep, "", 0, &filter, &npad,
+         &iwin, &itrend, &imode, &hf, &lf, &azim, iopt.data(), params.data(), &zmin, &zmax, &status);
+    return status;
+}
+
+void BM_TRSD_ensemble(benchmark::State& state)
+{
+    const int32_t n = side(2048);
+    const Grid& g = grid(folder(), n);
+    const int32_t word = (1 << 1) | (1 << 2) | (1 << 3) | (1 << 10) | (1 << 20);
+    for (auto _ : state)
+        if (run_trsd(g.path, folder().file("set.grd"), 205, 1, 11, 0, {10.0f, 60.0f}, {0, 0, word}) != 0)
+            state.SkipWithError("TRSD 205 failed");
+}
+BENCHMARK(BM_TRSD_ensemble)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_peer_gmt_grdfft_derivatives(benchmark::State& state)
+{
+    const int32_t n = side(2048);
+    const Grid& g = grid(folder(), n);
+    if (!have_program("gmt") || g.nc.empty()) {
+        state.SkipWithError("gmt or the netCDF copy is missing");
+        return;
+    }
+    const std::string out = folder().file("gmt_d.nc");
+    const std::string cmd = "gmt grdfft '" + g.nc + "' -A90 -G'" + out + "' && gmt grdfft '" + g.nc + "' -A0 -G'" + out +
+                            "' && gmt grdfft '" + g.nc + "' -D -G'" + out + "'";
+    for (auto _ : state)
+        if (!run_quietly(cmd))
+            state.SkipWithError("grdfft failed");
+}
+BENCHMARK(BM_peer_gmt_grdfft_derivatives)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_TRSD_convolution_204(benchmark::State& state)
+{
+    const int32_t n = side(4096);
+    const Grid& g = grid(folder(), n);
+    for (auto _ : state)
+        if (run_trsd(g.path, folder().file("conv.grd"), 204, 0, 16, 2, {1.0f, 90.0f}, {0, 0, 0}) != 0)
+            state.SkipWithError("TRSD 204 in convolution mode failed");
+}
+BENCHMARK(BM_TRSD_convolution_204)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_peer_scipy_correlate(benchmark::State& state)
+{
+    const int32_t n = side(4096);
+    const std::string script = "import time, numpy as np\nfrom scipy import ndimage\n"
+                               "n = " + std::to_string(n) + "\n"
+                               "r = np.arange(n)[:, None]; c = np.arange(n)[None, :]\n"
+                               "a = (100 * np.sin(c / 90) * np.cos(r / 70)).astype(np.float32)\n"
+                               "w = np.random.default_rng(1).standard_normal((31, 31)).astype(np.float32)\n"
+                               "for i in range(3):\n"
+                               "    t = time.perf_counter(); b = ndimage.correlate(a, w); print(time.perf_counter() - t)\n";
+    const std::string out = bench_support::python_output(folder(), script);
+    if (out.empty()) {
+        state.SkipWithError("python3-scipy is missing");
+        return;
+    }
+    std::vector<double> seconds;
+    for (std::size_t p = 0; p < out.size();) {
+        const std::size_t e = out.find('\n', p);
+        seconds.push_back(std::stod(out.substr(p, e - p)));
+        p = e == std::string::npos ? out.size() : e + 1;
+    }
+    std::size_t k = 0;
+    for (auto _ : state)
+        state.SetIterationTime(seconds[k++ % seconds.size()]);
+}
+BENCHMARK(BM_peer_scipy_correlate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The peak resident memory of this process (VmHWM), in KiB.
+long peak_resident_kib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// The disk-mode child: when TRANSFORMS_BENCH_DISK_CHILD names a grid, this
+// program transforms it on disk within a 32 MiB budget, writes its peak
+// resident memory to the file TRANSFORMS_BENCH_DISK_PEAK names and exits
+// before the benchmarks start. (The spawning process's own high-water mark
+// would be charged to a spawned child's rusage, so the child reports its own.)
+const bool disk_child = [] {
+    const char* path = std::getenv("TRANSFORMS_BENCH_DISK_CHILD");
+    if (!path)
+        return false;
+    gridproc::set_grid_memory_budget(int64_t{32} << 20);
+    const std::string out = std::string(path) + ".disk.grd";
+    const bool done = run_trsd(path, out, 101, -1, 11, 1, {100.0f}, {0, 0, 0}) == 0;
+    if (const char* peak = std::getenv("TRANSFORMS_BENCH_DISK_PEAK"))
+        std::ofstream(peak) << peak_resident_kib() << '\n';
+    std::_Exit(done ? 0 : 1);
+}();
+
+void BM_TRSD_disk_mode(benchmark::State& state)
+{
+    const int32_t n = side(4034);
+    const Grid& g = grid(folder(), n);
+    long peak_kib = 0;
+    for (auto _ : state) {
+        const std::string variable = "TRANSFORMS_BENCH_DISK_CHILD=" + g.path;
+        const std::string peak_file = folder().file("disk_peak.txt");
+        const std::string peak_variable = "TRANSFORMS_BENCH_DISK_PEAK=" + peak_file;
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        env.push_back(const_cast<char*>(variable.c_str()));
+        env.push_back(const_cast<char*>(peak_variable.c_str()));
+        env.push_back(nullptr);
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) {
+            state.SkipWithError("the child could not be started");
+            return;
+        }
+        int wstatus = 0;
+        if (waitpid(pid, &wstatus, 0) != pid || !WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
+            state.SkipWithError("TRSD in disk mode failed");
+            return;
+        }
+        long kib = 0;
+        std::ifstream(peak_file) >> kib;
+        peak_kib = std::max(peak_kib, kib);
+    }
+    state.counters["peak_MiB"] = double(peak_kib) / 1024.0;
+}
+BENCHMARK(BM_TRSD_disk_mode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_TRSD_memory_mode_4034(benchmark::State& state)
+{
+    const int32_t n = side(4034);
+    const Grid& g = grid(folder(), n);
+    for (auto _ : state)
+        if (run_trsd(g.path, folder().file("memory.grd"), 101, 1, 11, 1, {100.0f}, {0, 0, 0}) != 0)
+            state.SkipWithError("TRSD failed");
+}
+BENCHMARK(BM_TRSD_memory_mode_4034)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_TRSD_spectral_slope(benchmark::State& state)
+{
+    const int32_t n = side(2048);
+    const Grid& g = grid(folder(), n);
+    for (auto _ : state)
+        if (run_trsd(g.path, folder().file("slopes.csv"), 108, 1, 32, 2, {}, {4, 0, 0}) != 0)
+            state.SkipWithError("TRSD 108 failed");
+}
+BENCHMARK(BM_TRSD_spectral_slope)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

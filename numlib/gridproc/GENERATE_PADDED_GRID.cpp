@@ -3,8 +3,9 @@
 // offsets; take the plane off (modes 0, 1); fill every dummy with GRDMIPMAP,
 // which writes the filled rows back into the padded file (and, in memory, into
 // the array); taper; write the final header; rename the file into place. The
-// padded grid is held whole when it fits the memory budget, else streamed row
-// by row through the file; both give the same file.
+// padded grid is held whole when it fits the memory budget (and then written
+// once, complete), else streamed row by row through the file; both give the
+// same file.
 #include "numlib/gridproc/GENERATE_PADDED_GRID.h"
 
 #include <algorithm>
@@ -118,9 +119,11 @@ int32_t generate_padded_grid(const PaddingRequest& req) {
     auto put_row = [&](int32_t r, const float* values) { return out.write_at(position(r), values, std::size_t(nxp) * 4); };
 
     // Every node a dummy, then the valid input values at the offsets, less the plane in modes 0 and 1.
+    // Held whole, the grid is written once, when it is complete.
     std::fill(row.begin(), row.end(), kDummyValue);
-    for (int32_t r = 1; r <= nyp; ++r)
-        if (!put_row(r, row.data())) return kOutputWriteFailed;
+    if (!in_memory)
+        for (int32_t r = 1; r <= nyp; ++r)
+            if (!put_row(r, row.data())) return kOutputWriteFailed;
     for (int32_t j = 1; j <= ny; ++j) {
         input->read_at(gridfile::GRID_ELEMENT_POSITION(kx, kHeaderBytes, 4, nx, ny, j, 1) - 1, in_row.data(),
                        in_row.size() * 4);
@@ -136,12 +139,12 @@ int32_t generate_padded_grid(const PaddingRequest& req) {
             dst[co + i - 1] = v;
             any = true;
         }
-        if (any && !put_row(ro + j, dst)) return kOutputWriteFailed;
+        if (any && !in_memory && !put_row(ro + j, dst)) return kOutputWriteFailed;
     }
 
     // Fill every dummy of the padded lattice.
     MipmapRequest fill;
-    fill.name = out.temporary();
+    fill.name = in_memory ? std::string() : out.temporary();  // blank: the array alone
     fill.iheader = pad.iheader;
     fill.rheader = pad.rheader;
     fill.nx = nxp;
@@ -154,9 +157,15 @@ int32_t generate_padded_grid(const PaddingRequest& req) {
     // The pyramid's array holds the rows as GRID_ELEMENT_POSITION counts them from the south.
     if (const int32_t s = grdmipmap(fill, filled); s != kDone) return s;
 
-    if (req.taper == 1 &&
-        !taper_padded_rows(nxp, nyp, req.taper_width, co, ro, req.mode, req.mean, row_of, put_row))
+    auto keep_row = [](int32_t, const float*) { return true; };
+    if (req.taper == 1 && !(in_memory ? taper_padded_rows(nxp, nyp, req.taper_width, co, ro, req.mode, req.mean,
+                                                          row_of, keep_row)
+                                      : taper_padded_rows(nxp, nyp, req.taper_width, co, ro, req.mode, req.mean,
+                                                          row_of, put_row)))
         return kOutputWriteFailed;
+    if (in_memory)
+        for (int32_t r = 1; r <= nyp; ++r)
+            if (!put_row(r, grid.data() + std::size_t(r - 1) * nxp)) return kOutputWriteFailed;
     header.zmin = req.b;
     header.zmax = req.c;
     header.zmed = req.a;

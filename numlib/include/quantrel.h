@@ -1712,15 +1712,27 @@ QUANTREL_API void ETIDE(const int32_t* year, const int32_t* month, const int32_t
  * "<stem>_power_<tag>.dat". NPAD: 3 NPAD + 1 padding nodes on every side; IWIN
  * the filter half-width; ITREND = 10 T + U (plane-fit option T, trend mode U:
  * 1 adds the fitted plane back, 2 pads towards the mean); IMODE 1 FFT in
- * memory; HFCUT, LFCUT, AZIM, IOPT(3), PARAMS(8) the filter's parameters. KEEP
- * and SAVESTEM: saved intermediate files. ZMIN, ZMAX the output's range (ZMAX
- * 1.0 when nothing is written). ISTATUS 0, the filled count for 112, or -1001
- * names/sense/cell size, -1003 padding, -1005 filter 108's window, -1006 the
- * input cannot be read, -1007 not opened, -1008 hole fill, -1010 the filter's
- * parameters or a filter not available in the mode, -1015 the lattice exceeds
- * the memory budget, -1016 the padded grid, -1018 Euler deconvolution not
- * available, -1027 the output could not be written. One transform runs at a
- * time in a process. */
+ * memory, 0 convolution (weights of width 2 IWIN - 1 designed from the filter's
+ * response), negative FFT on disk within the memory budget; HFCUT, LFCUT, AZIM,
+ * IOPT(3), PARAMS(8) the filter's parameters. KEEP and SAVESTEM: saved
+ * intermediate files. Filters that write other files: 107 the Euler solutions
+ * table OUTGRID, 108 the spectral-slope table OUTGRID, 114 the block model
+ * "<stem>.msh", ".mod", its gradient, theta and AS models and
+ * "<stem>_extrema.dat", 205 the ensemble grids
+ * "<stem>_dx.grd" ..., 201 and 212 with direction grids "<stem>_incl.grd",
+ * "_decl.grd" their panel-wise results and "<stem>_panels.dxf", 212 also
+ * "_Bx/_By/_Bz" or "_Tx/_Ty/_Tz". ZMIN, ZMAX the output's range (ZMAX 1.0 when
+ * nothing is written). ISTATUS 0, the filled count for 112, the solution count
+ * for 107, or -1001 names/sense/cell size, -1003 padding, -1005 filter 108's
+ * window, -1006 the input cannot be read, -1007 not opened, -1008 hole fill,
+ * -1010 the filter's parameters or a filter not available in the mode, -1015
+ * the lattice exceeds the memory budget, -1016 the padded grid, -1017 the
+ * convolution-mode Euler derivatives, -1018 the Euler step, -1019 the spectral
+ * slope, -1020 the depth series, -1021 the ensemble, -1022 the convolution VRMI,
+ * -1023 a convolution design, -1025 the multilayer VRMI, -1026 the disk-based
+ * FFT, -1027 the output could not be written, -1032 / -1033 the panel-wise
+ * 201 / 212 (a direction grid missing or short). One transform runs at a time
+ * in a process. */
 QUANTREL_API void TRSD(const char* ingrid, int32_t ingrid_length, int32_t* ihdr, double* rhdr, const char* outgrid,
                        int32_t outgrid_length, const int32_t* keep, const char* savestem, int32_t savestem_length,
                        const int32_t* ifilt, const int32_t* npad, const int32_t* iwin, const int32_t* itrend,

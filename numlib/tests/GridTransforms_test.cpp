@@ -5,6 +5,8 @@
 // status, no output and no scratch file left).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FortranFormat.h"
+#include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/tests/GridProcTesting.h"
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Kernels.h"
@@ -211,6 +215,7 @@ struct TransformRun {
     std::string in, out;
     std::unique_ptr<Headers> h;
     float zmin = 0, zmax = 0;
+    float hf = 0;  // HFCUT of the runs
     int32_t status = 99;
 
     explicit TransformRun(const std::function<float(double, double)>& f, const Lattice& l = kLattice)
@@ -225,7 +230,7 @@ struct TransformRun {
         params.resize(8);
         iopt.resize(3);
         const int32_t keep = 0;
-        const float hf = 0, lf = 0, azim = 0;
+        const float lf = 0, azim = 0;
         const std::string o = outname.empty() ? out : outname;
         TRSD(in.c_str(), int32_t(in.size()), h->ih(), h->rh(), o.c_str(), int32_t(o.size()), &keep, "", 0, &filter,
              &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt.data(), params.data(), &zmin, &zmax, &status);
@@ -406,6 +411,8 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
         {"NPAD 0", [](TransformRun&) {}, 101, {100}, 1, 0, 11, -1003},
         {"NPAD 1e5", [](TransformRun&) {}, 101, {100}, 1, 100000, 11, -1003},
         {"IWIN 0", [](TransformRun&) {}, 101, {100}, 1, 10, 0, -1010},
+        {"IWIN 1e5 in convolution mode", [](TransformRun&) {}, 204, {1, 90}, 0, 10, 100000, -1010},
+        {"Euler with IWIN 1e5", [](TransformRun&) {}, 107, {0, 0, 3, 0, -500, 20}, 1, 10, 100000, -1018},
         {"108 IWIN 48", [](TransformRun&) {}, 108, {}, 1, 10, 48, -1005},
         {"108 IWIN 8", [](TransformRun&) {}, 108, {}, 1, 10, 8, -1005},
         {"108 IWIN 512", [](TransformRun&) {}, 108, {}, 1, 10, 512, -1005},
@@ -414,7 +421,9 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
         {"NaN parameter", [](TransformRun&) {}, 101, {nan}, 1, 10, 11, -1010},
         {"IMODE 2", [](TransformRun&) {}, 101, {100}, 2, 10, 11, -1010},
         {"114 in convolution mode", [](TransformRun&) {}, 114, {100, 300, 50}, 0, 10, 11, -1010},
-        {"Euler", [](TransformRun&) {}, 107, {}, 1, 10, 11, -1018},
+        {"Euler with misfit 0", [](TransformRun&) {}, 107, {}, 1, 10, 11, -1018},
+        {"109 in disk mode", [](TransformRun&) {}, 109, {}, -1, 10, 11, -1010},
+        {"205 in convolution mode", [](TransformRun&) {}, 205, {}, 0, 10, 11, -1010},
         {"all dummies", [](TransformRun& r) {
              gridproc_test::write_grid(r.dir, "in.grd", Lattice{64, 48, 0, 0, 25, 25, -2},
                                        std::vector<float>(64 * 48, -1e32f));
@@ -519,3 +528,446 @@ TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
 }
 
 } // namespace
+
+TEST(GridTransformTest, ConvolutionModeIsExactAtItsSampledWavenumbers)
+{
+    // Waves at multiples of 1 / L cycles per cell (L = 2 IWIN - 1 = 29), where
+    // the designed weights reproduce the response exactly: the interior of the
+    // result equals the analytic transform.
+    const int32_t iwin = 15;
+    const double cell = 50.0, period = 29 * cell;
+    struct Wave {
+        double amplitude, p, q, phase;
+    };
+    const std::vector<Wave> waves = {{1.0, 1, 0, 0.3}, {0.7, 2, 1, 1.1}, {0.5, -1, 3, 2.0}, {0.3, 4, -2, 0.5}};
+    auto wavenumber = [&](const Wave& w) { return std::array<double, 2>{2 * M_PI * w.p / period, 2 * M_PI * w.q / period}; };
+    auto sum = [&](const std::function<double(const Wave&, double)>& term, double x, double y) {
+        double v = 0;
+        for (const Wave& w : waves) {
+            const auto k = wavenumber(w);
+            v += term(w, k[0] * x + k[1] * y + w.phase);
+        }
+        return v;
+    };
+    auto field = [&](double x, double y) { return float(sum([](const Wave& w, double a) { return w.amplitude * std::cos(a); }, x, y)); };
+    auto dx = [&](double x, double y) {
+        return sum([&](const Wave& w, double a) { return -w.amplitude * wavenumber(w)[0] * std::sin(a); }, x, y);
+    };
+    auto dy = [&](double x, double y) {
+        return sum([&](const Wave& w, double a) { return -w.amplitude * wavenumber(w)[1] * std::sin(a); }, x, y);
+    };
+    auto kk = [&](const Wave& w) { return std::hypot(wavenumber(w)[0], wavenumber(w)[1]); };
+    auto dz = [&](double x, double y) {
+        return sum([&](const Wave& w, double a) { return w.amplitude * kk(w) * std::cos(a); }, x, y);
+    };
+    auto up = [&](double x, double y) {
+        return sum([&](const Wave& w, double a) { return w.amplitude * std::exp(-kk(w) * 200.0) * std::cos(a); }, x, y);
+    };
+    struct Case {
+        int32_t filter;
+        std::vector<float> params;
+        std::function<double(double, double)> truth;
+    };
+    const std::vector<Case> cases = {
+        {101, {200.0f}, up}, {102, {1.0f}}, {204, {1.0f, 90.0f}, dx}, {204, {1.0f, 0.0f}, dy},
+    };
+    for (Case c : cases) {
+        if (!c.truth)
+            c.truth = dz;
+        TransformRun conv(field);
+        ASSERT_EQ(conv.run(c.filter, c.params, 0, 10, 2, {0, 0, 0}, iwin), 0) << c.filter;
+        EXPECT_LT(relative_rms(conv.result(), c.truth, kLattice, 20), 2e-4) << c.filter << ' ' << c.params[1];
+    }
+    // 212 in convolution mode: the magnitude and its three components.
+    TransformRun vrmi(field);
+    ASSERT_EQ(vrmi.run(212, {0.0f, 90.0f}, 0, 10, 0, {0, 0, 0}, 8), 0);
+    for (const char* name : {"out.grd", "out_Bx.grd", "out_By.grd", "out_Bz.grd"})
+        EXPECT_TRUE(std::filesystem::exists(vrmi.dir.file(name))) << name;
+    const auto magnitude = vrmi.result();
+    const auto bx = gridproc_test::read_ground(vrmi.dir.file("out_Bx.grd"), kLattice);
+    const auto by = gridproc_test::read_ground(vrmi.dir.file("out_By.grd"), kLattice);
+    const auto bz = gridproc_test::read_ground(vrmi.dir.file("out_Bz.grd"), kLattice);
+    for (std::size_t k = 0; k < magnitude.size(); k += 97)
+        EXPECT_NEAR(magnitude[k], std::sqrt(bx[k] * bx[k] + by[k] * by[k] + bz[k] * bz[k]),
+                    1e-4 * std::fabs(magnitude[k]) + 1e-3) << k;
+}
+
+// Euler solutions: x, y, z and the rest per line after two heading lines.
+std::vector<std::array<double, 3>> euler_solutions(const std::string& path)
+{
+    std::vector<std::array<double, 3>> out;
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(path));
+    for (std::size_t k = 2; k < lines.size(); ++k) {
+        std::array<double, 3> s{};
+        char comma;
+        std::istringstream in(lines[k]);
+        in >> s[0] >> comma >> s[1] >> comma >> s[2];
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST(GridTransformTest, EulerDeconvolutionFindsTheDipoleDepthInBothModes)
+{
+    // FFT mode on a dipole 12 cells deep; convolution mode, whose weights are
+    // exact only at the wavenumbers their width samples, on one 3 cells deep.
+    struct Case {
+        int32_t imode, iwin;
+        double depth;
+    };
+    for (const Case& c : {Case{1, 6, 600.0}, Case{0, 16, 150.0}}) {
+        const std::vector<Dipole> one = {{3200, 3100, c.depth, 1e12}};
+        TransformRun run([&](double x, double y) { return float(dipole_field(one, 90, 0, x, y, 0)); });
+        run.hf = c.imode == 0 ? 0.3f : 0.0f;  // convolution mode: derivative weights tapered
+        // Window step 2; height 0, background 0, SI 3, levels 0 .. -5000, misfit 20 %.
+        const int32_t status =
+            run.run(107, {0.0f, 0.0f, 3.0f, 0.0f, -5000.0f, 20.0f}, c.imode, 10, 0, {2, 0, 0}, c.iwin);
+        ASSERT_GT(status, 0) << c.imode;
+        const auto solutions = euler_solutions(run.out);
+        EXPECT_EQ(static_cast<int32_t>(solutions.size()), status);
+        std::vector<double> depths;
+        for (const auto& s : solutions)
+            if (std::hypot(s[0] - 3200, s[1] - 3100) < c.depth / 2)
+                depths.push_back(s[2]);
+        ASSERT_GT(depths.size(), 5u) << c.imode;
+        std::nth_element(depths.begin(), depths.begin() + depths.size() / 2, depths.end());
+        EXPECT_NEAR(depths[depths.size() / 2], -c.depth, (c.imode == 1 ? 0.05 : 0.15) * c.depth) << c.imode;
+        const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+        EXPECT_NE(log.find("Number of solutions found: " + base::format_I(status, 8)), std::string::npos);
+        EXPECT_NE(log.find(" total number of solutions : "), std::string::npos);
+        EXPECT_EQ(log.rfind("Transform complete\n"), log.size() - 19);
+    }
+}
+
+TEST(GridTransformTest, SpectralSlopeTableMatchesNumpy)
+{
+    const Lattice l{96, 80, 1000.0, 2000.0, 25.0, 25.0, -2};
+    std::mt19937 random(7);
+    std::vector<double> amp(12), kx(12), ky(12), ph(12);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int k = 0; k < 12; ++k)
+        amp[k] = u(random), kx[k] = 0.02 * u(random), ky[k] = 0.02 * u(random), ph[k] = 6 * u(random);
+    auto f = [&](double x, double y) {
+        double v = 0;
+        for (int k = 0; k < 12; ++k)
+            v += amp[k] * std::sin(kx[k] * x + ky[k] * y + ph[k]);
+        return float(v);
+    };
+    TransformRun run(f, l);
+    const std::string table = run.dir.file("slopes.csv");
+    ASSERT_EQ(run.run(108, {}, 1, 4, 2, {8, 0, 0}, 32, table), 0);  // U = 2: no plane taken off
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(table));
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Log spectral slope computed using fft of    32 points");
+    EXPECT_EQ(lines[1], "X,Y,slope_low,slope_med,slope_high");
+    // Windows: 32 nodes, centres every 8 rows and columns inside the grid.
+    EXPECT_EQ(lines.size(), 2u + 9u * 7u);
+    const std::string ground = run.dir.file("ground.txt");
+    {
+        std::ofstream o(ground);
+        o.precision(9);
+        for (float v : gridproc_test::ground_values(l, f))
+            o << v << '\n';
+    }
+    std::string rows;
+    for (std::size_t k = 2; k < lines.size(); k += 5)
+        rows += lines[k] + "\n";
+    const std::string script =
+        "import numpy as np\n"
+        "g = np.loadtxt('" + ground + "').reshape(80, 96)\n"
+        "for line in open('" + run.dir.write("rows.txt", rows) + "'):\n"
+        "    x, y = float(line[:9]), float(line[9:19])\n"
+        "    jc = int(round((x - 1000) / 25 + 0.5)); kc = int(round((y - 2000) / 25 + 0.5))\n"
+        "    w = g[kc - 16:kc + 16, jc - 16:jc + 16]\n"
+        "    z = np.fft.ifft2(w) * w.size\n"
+        "    f = np.fft.fftfreq(32)\n"
+        "    rho = np.sqrt(f[None, :] ** 2 + f[:, None] ** 2).astype(np.float32)\n"
+        "    p = np.zeros(257)\n"
+        "    m = rho < 0.5\n"
+        "    np.add.at(p, (32 * rho[m]).astype(int), np.abs(z[m]) ** 2)\n"
+        "    s = 0.25 * (p[:-2] + p[2:]) + 0.5 * p[1:-1]\n"
+        "    s = np.concatenate(([p[0]], s))\n"
+        "    l = np.log10(s)\n"
+        "    print('%.4f %.4f %.4f' % (10 * (l[3] - l[2]) / 1, 10 * (l[7] - l[2]) / 5, 10 * (l[15] - l[6]) / 9))\n";
+    const auto out = oracle::run_python(run.dir, script);
+    ASSERT_TRUE(out.has_value()) << "python3-numpy is missing";
+    const auto want = oracle::lines_of(*out);
+    ASSERT_EQ(want.size(), (lines.size() - 2 + 4) / 5);
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        const std::string& line = lines[2 + 5 * k];
+        double a, b, c;
+        std::istringstream(want[k]) >> a >> b >> c;
+        EXPECT_NEAR(std::stod(line.substr(19, 12)), a, 2e-3 * std::fabs(a) + 2e-3) << line;
+        EXPECT_NEAR(std::stod(line.substr(31, 12)), b, 2e-3 * std::fabs(b) + 2e-3) << line;
+        EXPECT_NEAR(std::stod(line.substr(43, 12)), c, 2e-3 * std::fabs(c) + 2e-3) << line;
+    }
+    // A dummy inside a window removes only the windows that hold it.
+    TransformRun holed([&](double x, double y) { return (x == 1000 + 50 * 25 && y == 2000 + 40 * 25) ? -1e32f : f(x, y); }, l);
+    ASSERT_EQ(holed.run(108, {}, 1, 4, 2, {8, 0, 0}, 32, table), 0);
+    EXPECT_EQ(oracle::lines_of(testsupport::TempDir::read(table)).size(), 2u + 9u * 7u - 16u);
+}
+
+TEST(GridTransformTest, DiskModeGivesTheMemoryModesGridWithinItsBudget)
+{
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 55, 20, x, y, 0)); };
+    // A lattice that is not a power of two (257 + 2 x 31 = 319 -> 512) and a
+    // budget of a few rows, so every pass works in many groups and bands.
+    gridproc::ScopedGridMemoryBudget budget(512 * 1024);
+    struct Case {
+        int32_t filter;
+        std::vector<float> params;
+        std::vector<int32_t> iopt;
+        int32_t itrend;
+    };
+    const std::vector<Case> cases = {
+        {101, {200.0f}, {0, 0, 0}, 0},  {102, {1.0f}, {0, 0, 0}, 1},      {204, {1.0f, 30.0f}, {0, 0, 0}, 2},
+        {201, {20, 55, 20, 55}, {0, 0, 0}, 0}, {111, {1.0f}, {0, 0, 0}, 0}, {106, {}, {0, 1, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        TransformRun disk(field), memory(field);
+        ASSERT_EQ(disk.run(c.filter, c.params, -1, 10, c.itrend, c.iopt), 0) << c.filter;
+        gridproc::ScopedGridMemoryBudget roomy(int64_t{1} << 30);
+        ASSERT_EQ(memory.run(c.filter, c.params, 1, 10, c.itrend, c.iopt), 0) << c.filter;
+        const auto a = disk.result(), b = memory.result();
+        double diff = 0, norm = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            diff += double(a[k] - b[k]) * (a[k] - b[k]);
+            norm += double(b[k]) * b[k];
+        }
+        // 106 takes its horizontal gradient by differences, the memory mode by FFT.
+        EXPECT_LT(std::sqrt(diff / norm), c.filter == 106 ? 0.05 : 1e-4) << c.filter;
+        EXPECT_NE(testsupport::TempDir::read(disk.dir.file("out_trs.log")).find("Perform disk based FFT :"),
+                  std::string::npos);
+    }
+}
+
+TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
+{
+    auto field = [](double x, double y) {
+        // A hole of dummies in the west: every item keeps it.
+        if (x > -2000 && x < -1800 && y > 0 && y < 300)
+            return -1e32f;
+        return float(dipole_field(kDipoles, 60, 10, x, y, 0));
+    };
+    int32_t word = 0;
+    for (int bit : {0, 1, 2, 3, 10, 11, 12, 13, 17, 20, 21, 22, 23, 24})
+        word |= 1 << bit;
+    TransformRun set(field);
+    // U = 1: the items come from the same plane-free spectrum as U = 0.
+    ASSERT_EQ(set.run(205, {10.0f, 60.0f}, 1, 10, 1, {0, 0, word}), 0);
+    Lattice south = kLattice;  // the items are stored southern row first
+    south.kx = 1;
+    auto item = [&](const char* suffix) { return gridproc_test::read_ground(set.dir.file(std::string("out") + suffix), south); };
+    auto close = [](const std::vector<float>& a, const std::vector<float>& b, double tolerance, const char* what) {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        double diff = 0, norm = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            if (b[k] < -1e30f) {
+                EXPECT_EQ(a[k], -1e32f) << what << ' ' << k;
+                continue;
+            }
+            diff += double(a[k] - b[k]) * (a[k] - b[k]);
+            norm += double(b[k]) * b[k];
+        }
+        EXPECT_LT(std::sqrt(diff / norm), tolerance) << what;
+    };
+    struct Single {
+        const char* suffix;
+        int32_t filter;
+        std::vector<float> params;
+    };
+    for (const Single& s : {Single{"_dx.grd", 204, {1, 90}}, Single{"_dy.grd", 204, {1, 0}}, Single{"_dz.grd", 102, {1}},
+                            Single{"_VI.grd", 111, {1}}, Single{"_RTP.grd", 201, {10, 60, 10, 60}},
+                            Single{"_AS.grd", 106, {}}}) {
+        TransformRun one(field);
+        ASSERT_EQ(one.run(s.filter, s.params), 0) << s.suffix;
+        close(item(s.suffix), one.result(), 1e-4, s.suffix);
+    }
+    EXPECT_EQ(item("_grad.grd"), item("_AS.grd"));
+    const auto del = item("_del.grd");
+    // The detrend copy is the input.
+    const auto copy = item("_detrend.grd");
+    const auto input = gridproc_test::ground_values(kLattice, field);
+    EXPECT_EQ(copy, input);
+    // The field components average zero over the valid nodes; VRMI is their magnitude.
+    const auto tx = item("_Tx.grd"), ty = item("_Ty.grd"), tz = item("_Tz.grd"), vrmi = item("_VRMI.grd");
+    double mean = 0;
+    int64_t n = 0;
+    for (std::size_t k = 0; k < tx.size(); ++k)
+        if (input[k] > -1e30f) {
+            mean += tx[k];
+            ++n;
+            EXPECT_NEAR(vrmi[k], std::sqrt(tx[k] * tx[k] + ty[k] * ty[k] + tz[k] * tz[k]),
+                        1e-3 * vrmi[k] + 1e-3) << k;
+        }
+    EXPECT_NEAR(mean / n, 0.0, 1e-3);
+    EXPECT_FALSE(std::filesystem::exists(set.dir.file("out_d2dx.grd")));
+    EXPECT_EQ(del.size(), input.size());
+    const std::string log = testsupport::TempDir::read(set.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("Transform: Horizontal X gradient" + std::string(27, ' ') + "\n"), std::string::npos);
+    EXPECT_NE(log.find("Generate transform ensemble FFT"), std::string::npos);
+    // OUTGRID: the input, padded and cut back untransformed (U = 1 puts the plane back).
+    close(set.result(), input, 1e-5, "OUTGRID");
+}
+
+TEST(GridTransformTest, DepthSeriesBlockModelHoldsEachLevelsContinuation)
+{
+    const Lattice l{64, 48, 1000.0, 5000.0, 25.0, 25.0, -2};
+    const std::vector<Dipole> one = {{1800, 5600, 150, 1e11}};
+    auto field = [&](double x, double y) {
+        return (x == 1000 + 25 * 5 && y == 5000 + 25 * 7) ? -1e32f : float(dipole_field(one, 90, 0, x, y, 0));
+    };
+    TransformRun series(field, l);
+    // Start 0, end 300, step 100: levels at 50, 150 and 250.
+    ASSERT_EQ(series.run(114, {0.0f, 300.0f, 100.0f, 0.0f}, 1, 10, 0, {0, 0, 0}), 0);
+    EXPECT_FALSE(std::filesystem::exists(series.out));
+    for (const char* name : {"out.msh", "out.mod", "out_vgrad.mod", "out_theta.mod", "out_AS.mod", "out_hgrad.mod",
+                             "out_extrema.dat"})
+        EXPECT_TRUE(std::filesystem::exists(series.dir.file(name))) << name;
+    EXPECT_EQ(testsupport::TempDir::read(series.dir.file("out.msh")),
+              "      64      48       3\n"
+              "      987.50     4987.50        0.00\n"
+              "64*25.00\n48*25.00\n3*100.00\n");
+    const std::string script = "import numpy as np\n"
+                               "m = np.loadtxt('" + series.dir.file("out.mod") + "').reshape(48, 64, 3)\n"
+                               "for v in m[:, :, 1].ravel(): print('%.6g' % v)\n";
+    const auto out = oracle::run_python(series.dir, script);
+    ASSERT_TRUE(out.has_value()) << "python3-numpy is missing";
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), 64u * 48u);
+    // Level 2 (150 below the start) equals one continuation by 150 (the field
+    // of the sources below that depth, seen from the surface).
+    TransformRun single(field, l);
+    ASSERT_EQ(single.run(101, {150.0f}), 0);
+    const auto one_level = single.result(l);
+    double diff = 0, norm = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const double v = std::stod(lines[k]);
+        if (one_level[k] < -1e30f) {
+            EXPECT_LT(v, -1e30) << k;
+            continue;
+        }
+        diff += (v - one_level[k]) * (v - one_level[k]);
+        norm += double(one_level[k]) * one_level[k];
+    }
+    EXPECT_LT(std::sqrt(diff / norm), 1e-4);
+    const auto extrema = oracle::lines_of(testsupport::TempDir::read(series.dir.file("out_extrema.dat")));
+    ASSERT_GE(extrema.size(), 1u);
+    EXPECT_EQ(extrema[0], "X,Y,Z,grad");
+    // A step of 0 or no layer is refused before any file.
+    TransformRun refused(field, l);
+    EXPECT_EQ(refused.run(114, {0.0f, 300.0f, 0.0f}, 1, 10, 0, {0, 0, 0}), -1010);
+    EXPECT_EQ(refused.run(114, {0.0f, 50.0f, 100.0f}, 1, 10, 0, {0, 0, 0}), -1010);
+    EXPECT_FALSE(std::filesystem::exists(refused.dir.file("out.msh")));
+}
+
+TEST(GridTransformTest, MultilayerVrmiSumsItsLayers)
+{
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 60, 10, x, y, 0)); };
+    // Total thickness 700 with 50 cells: three layers from 100 thick, doubling.
+    TransformRun multi(field);
+    ASSERT_EQ(multi.run(212, {10.0f, 60.0f, 700.0f}, 1, 10, 0, {0, 0, 1}), 0);
+    const std::string log = testsupport::TempDir::read(multi.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("VRMI multi layer:    3  100.00\n"), std::string::npos);
+    // Its top layer alone: the single-layer VRMI of the band 0 .. 100.
+    TransformRun top(field);
+    ASSERT_EQ(top.run(212, {10.0f, 60.0f, 100.0f}, 1, 10, 0, {0, 0, 0}), 0);
+    const auto sum = multi.result(), first = top.result();
+    double larger = 0, total = 0;
+    for (std::size_t k = 0; k < sum.size(); ++k) {
+        ASSERT_TRUE(std::isfinite(sum[k]));
+        EXPECT_GE(sum[k], 0.0f);
+        larger += sum[k] >= first[k] * 0.999f ? 1 : 0;
+        total += 1;
+    }
+    EXPECT_GT(larger / total, 0.99);
+}
+
+TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPanelCentres)
+{
+    // Inclination 40 .. 70 from west to east, declination 20: 21 x 21 direction
+    // nodes give 5 x 5 panels over the extent.
+    const Lattice directions{21, 21, -2400.0, -2400.0, 640.0, 640.0, 1};
+    auto inclination = [](double x, double) { return float(40.0 + 30.0 * (x + 2400.0) / 12800.0); };
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 55, 20, x, y, 0)); };
+    TransformRun panels(field);
+    gridproc_test::write_grid(panels.dir, "out_incl.grd", directions, gridproc_test::ground_values(directions, inclination));
+    gridproc_test::write_grid(panels.dir, "out_decl.grd", directions,
+                              gridproc_test::ground_values(directions, [](double, double) { return 20.0f; }));
+    ASSERT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), 0);
+    const auto merged = panels.result();
+    const std::string log = testsupport::TempDir::read(panels.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("Total X panels:      5       3200.00\n"), std::string::npos);
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_D000I000.grd")), std::string::npos);
+    for (int ix : {-2, 0, 1}) {
+        // The node at panel centre (ix, 0) holds that panel's reduction alone.
+        const double x = 4000.0 + ix * 3200.0;
+        TransformRun single(field);
+        const float inc = inclination(x, 0);
+        ASSERT_EQ(single.run(201, {20, inc, 20, inc}), 0);
+        const std::size_t k = std::size_t(128) * kLattice.nx + std::size_t((x + 2400.0) / 50.0);
+        EXPECT_NEAR(merged[k], single.result()[k], 1e-4 * std::fabs(single.result()[k]) + 1e-3) << ix;
+    }
+    // No panel grid is left beside the output; the drawing is read by ezdxf.
+    for (const auto& e : std::filesystem::directory_iterator(panels.dir.path()))
+        EXPECT_EQ(e.path().filename().string().find("out_D"), std::string::npos) << e.path();
+    const auto dxf = oracle::run_python(panels.dir, "import ezdxf\n"
+                                                    "d = ezdxf.readfile('" + panels.dir.file("out_panels.dxf") + "')\n"
+                                                    "m = d.modelspace()\n"
+                                                    "print(len(m.query('POLYLINE')), len(m.query('POINT')))\n"
+                                                    "p = m.query('POLYLINE')[0]\n"
+                                                    "print(repr(p.dxf.layer), [tuple(v.dxf.location)[:2] for v in p.vertices][2])\n");
+    ASSERT_TRUE(dxf.has_value()) << "python3-ezdxf is missing";
+    const auto lines = oracle::lines_of(*dxf);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "25 25");
+    EXPECT_EQ(lines[1], "'Panel_01_01 ' (-800.0, -800.0)");
+    // A missing or short direction grid: -1032 before any panel, no output.
+    std::filesystem::remove(panels.dir.file("out.grd"));
+    std::filesystem::resize_file(panels.dir.file("out_decl.grd"), 10);
+    EXPECT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), -1032);
+    EXPECT_FALSE(std::filesystem::exists(panels.out));
+    std::filesystem::remove(panels.dir.file("out_incl.grd"));
+    EXPECT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), -1032);
+}
+
+TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
+{
+    const Lattice directions{12, 12, -2400.0, -2400.0, 1200.0, 1200.0, -2};
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 60, 10, x, y, 0)); };
+    TransformRun run(field);
+    gridproc_test::write_grid(run.dir, "out_incl.grd", directions,
+                              gridproc_test::ground_values(directions, [](double, double) { return 60.0f; }));
+    gridproc_test::write_grid(run.dir, "out_decl.grd", directions,
+                              gridproc_test::ground_values(directions, [](double, double) { return 10.0f; }));
+    ASSERT_EQ(run.run(212, {10, 60, 0, 0, 0, 5}, 1, 10, 0, {0, 0, 0}), 0);
+    const auto tx = gridproc_test::read_ground(run.dir.file("out_Tx.grd"), kLattice);
+    const auto ty = gridproc_test::read_ground(run.dir.file("out_Ty.grd"), kLattice);
+    const auto tz = gridproc_test::read_ground(run.dir.file("out_Tz.grd"), kLattice);
+    const auto out = run.result();
+    double m[3] = {};
+    for (std::size_t k = 0; k < out.size(); ++k)
+        m[0] += tx[k], m[1] += ty[k], m[2] += tz[k];
+    for (double& v : m)
+        v /= double(out.size());
+    for (std::size_t k = 0; k < out.size(); k += 101)
+        EXPECT_NEAR(out[k], std::sqrt((tx[k] - m[0]) * (tx[k] - m[0]) + (ty[k] - m[1]) * (ty[k] - m[1]) +
+                                      (tz[k] - m[2]) * (tz[k] - m[2])),
+                    1e-3 * out[k] + 1e-3) << k;
+    // With one direction everywhere the x component equals the single VRMI's
+    // (which has its mean removed).
+    TransformRun single(field);
+    ASSERT_EQ(single.run(212, {10, 60}, 1, 10, 0, {0, 0, 0}), 0);
+    const auto bx = gridproc_test::read_ground(single.dir.file("out_Bx.grd"), kLattice);
+    double bx_mean = 0;
+    for (float v : bx)
+        bx_mean += v / double(bx.size());
+    double diff = 0, norm = 0;
+    for (std::size_t k = 0; k < bx.size(); ++k) {
+        const double d = (tx[k] - m[0]) - (bx[k] - bx_mean);
+        diff += d * d;
+        norm += double(bx[k]) * bx[k];
+    }
+    EXPECT_LT(std::sqrt(diff / norm), 1e-3);
+    EXPECT_NE(testsupport::TempDir::read(run.dir.file("out_trs.log")).find("Inclination grid: "), std::string::npos);
+}

@@ -265,6 +265,95 @@ int32_t conv_asymmetric_coeffs(int32_t nx, int32_t ny, float* coef)
     return 0;
 }
 
+
+namespace {
+
+constexpr float kTwoPiF = 6.2831855f;
+
+template <typename Sum>
+void real_inverse(int32_t nx, int32_t ny, const float* re, const float* im, float* g)
+{
+    std::vector<float> cx(static_cast<std::size_t>(nx)), sx(cx.size()), cy(static_cast<std::size_t>(ny)), sy(cy.size());
+    for (int32_t n = 0; n < nx; ++n) {
+        cx[n] = std::cos(kTwoPiF * static_cast<float>(n) / static_cast<float>(nx));
+        sx[n] = std::sin(kTwoPiF * static_cast<float>(n) / static_cast<float>(nx));
+    }
+    for (int32_t n = 0; n < ny; ++n) {
+        cy[n] = std::cos(kTwoPiF * static_cast<float>(n) / static_cast<float>(ny));
+        sy[n] = std::sin(kTwoPiF * static_cast<float>(n) / static_cast<float>(ny));
+    }
+    for (int32_t q = 0; q < ny; ++q)
+        for (int32_t p = 0; p < nx; ++p) {
+            Sum s = 0;
+            for (int32_t v = 0; v < ny; ++v)
+                for (int32_t u = 0; u < nx; ++u) {
+                    const int32_t a = p * u % nx, b = q * v % ny;
+                    // cos(A + B) and sin(A + B) from the tables.
+                    const Sum c = static_cast<Sum>(cx[a]) * cy[b] - static_cast<Sum>(sx[a]) * sy[b];
+                    const Sum sn = static_cast<Sum>(sx[a]) * cy[b] + static_cast<Sum>(cx[a]) * sy[b];
+                    const std::size_t k = static_cast<std::size_t>(v) * nx + u;
+                    s += static_cast<Sum>(re[k]) * c - static_cast<Sum>(im[k]) * sn;
+                }
+            g[static_cast<std::size_t>(q) * nx + p] = static_cast<float>(s / static_cast<Sum>(nx * ny));
+        }
+}
+
+void complex_dft(int32_t nx, int32_t ny, const std::complex<float>* x, std::complex<float>* y, int32_t hx, int32_t hy)
+{
+    for (int32_t q = 0; q < ny; ++q)
+        for (int32_t p = 0; p < nx; ++p) {
+            std::complex<float> s = 0.0f;
+            for (int32_t v = 0; v < ny; ++v)
+                for (int32_t u = 0; u < nx; ++u) {
+                    const float angle = kTwoPiF * (static_cast<float>(p * (u - hx)) / static_cast<float>(nx) +
+                                                   static_cast<float>(q * (v - hy)) / static_cast<float>(ny));
+                    s += x[static_cast<std::size_t>(v) * nx + u] * std::complex<float>(std::cos(angle), std::sin(angle));
+                }
+            y[static_cast<std::size_t>(q) * nx + p] = s;
+        }
+}
+
+} // namespace
+
+void conv_dft_complex(int32_t nx, int32_t ny, const std::complex<float>* x, std::complex<float>* y)
+{
+    complex_dft(nx, ny, x, y, 0, 0);
+}
+
+void conv_dft_complex_2(int32_t nx, int32_t ny, const std::complex<float>* x, std::complex<float>* y)
+{
+    complex_dft(nx, ny, x, y, (nx - 1) / 2, (ny - 1) / 2);
+}
+
+void conv_dft_real_inverse(int32_t nx, int32_t ny, const float* re, const float* im, float* g)
+{
+    real_inverse<float>(nx, ny, re, im, g);
+}
+
+void conv_dft_real_inverse_2(int32_t nx, int32_t ny, const float* re, const float* im, float* g)
+{
+    real_inverse<double>(nx, ny, re, im, g);
+}
+
+void conv_dft_real_forward(int32_t nx, int32_t ny, const float* g, float* re, float* im)
+{
+    const int32_t cx = (nx - 1) / 2, cy = (ny - 1) / 2;
+    for (int32_t v = 0; v < ny; ++v)
+        for (int32_t u = 0; u < nx; ++u) {
+            float sr = 0.0f, si = 0.0f;
+            for (int32_t q = 0; q < ny; ++q)
+                for (int32_t p = 0; p < nx; ++p) {
+                    const float angle = -kTwoPiF * (static_cast<float>(u * (p - cx)) / static_cast<float>(nx) +
+                                                    static_cast<float>(v * (q - cy)) / static_cast<float>(ny));
+                    const float value = g[static_cast<std::size_t>(q) * nx + p];
+                    sr += value * std::cos(angle);
+                    si += value * std::sin(angle);
+                }
+            re[static_cast<std::size_t>(v) * nx + u] = sr;
+            im[static_cast<std::size_t>(v) * nx + u] = si;
+        }
+}
+
 } // namespace transforms
 
 using namespace transforms;

@@ -10,6 +10,7 @@
 //    NX x NY stencil, weight (i, j) at the offset (i - 1 - hx) columns east and
 //    (j - 1 - hy) rows north, such that the correlation out(x) = sum w(o) in(x +
 //    o) multiplies each wavenumber by the same response as the FFT mode does.
+#include <complex>
 #include <cstdint>
 
 namespace transforms {
@@ -23,5 +24,22 @@ constexpr int32_t kConvNoMemory = -1011;      // the work arrays cannot be had
 int32_t conv_symmetric_coeffs(int32_t m1, int32_t m2, float* coef);
 // CONV_ASYMMETRIC_COEFFS: coef is nx x ny (first index along x, row 1 the southern one).
 int32_t conv_asymmetric_coeffs(int32_t nx, int32_t ny, float* coef);
+
+// The direct transforms of the design family (no entry point uses them; the
+// designs above sum their own sums). Arrays are nx x ny, first index fastest.
+// CONV_DFT_COMPLEX: y(p, q) = sum x(u, v) exp(+2 pi i (p u / nx + q v / ny)),
+// one sine-cosine evaluation per term, in single precision.
+void conv_dft_complex(int32_t nx, int32_t ny, const std::complex<float>* x, std::complex<float>* y);
+// CONV_DFT_COMPLEX_2: the same with the samples at their signed frequency
+// indices u - hx, v - hy (hx = (nx - 1) / 2), as the asymmetric design takes them.
+void conv_dft_complex_2(int32_t nx, int32_t ny, const std::complex<float>* x, std::complex<float>* y);
+// CONV_DFT_REAL_INVERSE: g(p, q) = Re sum (re + i im)(u, v) exp(+2 pi i (p u / nx
+// + q v / ny)) / (nx ny) through cosine and sine tables of 2 pi (n - 1) / N,
+// summed in single precision; CONV_DFT_REAL_INVERSE_2 sums in double.
+void conv_dft_real_inverse(int32_t nx, int32_t ny, const float* re, const float* im, float* g);
+void conv_dft_real_inverse_2(int32_t nx, int32_t ny, const float* re, const float* im, float* g);
+// CONV_DFT_REAL_FORWARD: re + i im (u, v) = sum g(p, q) exp(-2 pi i (u (p - cx) /
+// nx + v (q - cy) / ny)), cx = (nx - 1) / 2, cy = (ny - 1) / 2, unscaled.
+void conv_dft_real_forward(int32_t nx, int32_t ny, const float* g, float* re, float* im);
 
 } // namespace transforms

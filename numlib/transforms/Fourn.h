@@ -6,6 +6,7 @@
 // FFTW_ESTIMATE under a process-wide lock, with FFTW's threads on large arrays.
 #include <complex>
 #include <cstdint>
+#include <mutex>
 
 namespace transforms {
 
@@ -13,7 +14,33 @@ namespace transforms {
 // for ndim <= 0 or a length below 1.
 void fourn(std::complex<float>* data, int ndim, const int32_t* lengths, int isign);
 
+// FFTW's planner is not thread-safe: every plan of the library is made and
+// destroyed under this lock (executing a plan needs none).
+std::mutex& fftw_planner_lock();
+// Sets FFTW's thread count for the next plan by the transform's size; call
+// with fftw_planner_lock() held.
+void fftw_threads_for(std::int64_t values);
+
 // Two-dimensional form: nx columns (fastest) by ny rows.
 void fft2(std::complex<float>* data, int32_t nx, int32_t ny, int isign);
+
+// Real lattices (nx even). A real lattice's spectrum is Hermitian, X(-k) =
+// conj(X(k)), so its nx / 2 + 1 lowest x wavenumbers (a half spectrum, rows
+// of nx / 2 + 1 complex values) hold all of it, and real transforms do about
+// half the work of complex ones.
+//
+// fft2(data, nx, ny, +1) of a lattice whose imaginary parts are zero, through
+// a real transform: the same spectrum, up to rounding.
+void fft2_real_forward(std::complex<float>* data, int32_t nx, int32_t ny);
+// The half spectrum (as fft2 with isign +1) of the nx x ny real values held in
+// rows of nx + 2 floats at `data`, in place: rows of nx / 2 + 1 complex values.
+void fft2_half_forward(float* data, int32_t nx, int32_t ny);
+// The real parts of fft2(X, nx, ny, -1) for the full spectrum X whose half is
+// `data` (Hermitian on its x wavenumbers 0 and nx / 2, as fft2_half_forward and
+// filter_half_spectrum leave it), in place: nx x ny real values in rows of
+// nx + 2 floats.
+void fft2_half_inverse(std::complex<float>* data, int32_t nx, int32_t ny);
+// Moves a full spectrum's half to the front of `data`, rows of nx / 2 + 1.
+void compress_to_half(std::complex<float>* data, int32_t nx, int32_t ny);
 
 } // namespace transforms

@@ -195,7 +195,24 @@ std::complex<double> fft_directional_derivative(const TrsParameterBlock& r, doub
     if (k > 1.0f)
         return {0.0, 0.0};
     const float u = f(r.two_pi * (kx * r.direction_sin / r.cell_dx + ky * r.direction_cos / r.cell_dy));
-    const cf z = (u == 0.0f) ? cf(0.0f, 0.0f) : std::pow(cf(0.0f, u), cf(r.p(1), 0.0f));
+    const float order = r.p(1);
+    cf z;
+    if (u == 0.0f) {
+        z = cf(0.0f, 0.0f);
+    } else if (order >= 1.0f && order <= 4.0f && order == std::floor(order)) {
+        // Whole orders: (i u)^n by products, i^n cycling through i, -1, -i, 1.
+        float m = u;
+        for (int k = 2; k <= static_cast<int>(order); ++k)
+            m *= u;
+        switch (static_cast<int>(order)) {
+        case 1: z = cf(0.0f, m); break;
+        case 2: z = cf(-m, 0.0f); break;
+        case 3: z = cf(0.0f, -m); break;
+        default: z = cf(m, 0.0f); break;
+        }
+    } else {
+        z = std::pow(cf(0.0f, u), cf(order, 0.0f));
+    }
     return widen(z) * taper_hf(r, k);
 }
 

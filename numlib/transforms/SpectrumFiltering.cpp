@@ -193,6 +193,122 @@ bool fft_grid_transform(int32_t inorm, int32_t nn1, int32_t nn2, int32_t nxfft, 
     return true;
 }
 
+void filter_half_spectrum(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half)
+{
+    TrsParameterBlock& rec = filter_record();
+    const TrsParameterBlock r = rec;
+    TrsParameterBlock rx = rec, ry = rec;
+    rx.direction_sin = 1.0, rx.direction_cos = 0.0;
+    ry.direction_sin = 0.0, ry.direction_cos = 1.0;
+    const float norm = static_cast<float>(nn1) * static_cast<float>(nn2);
+    const int32_t h = nn1 / 2 + 1;
+    // The wavenumbers of lattice node (i, j), 1-based, as fft_grid_transform takes them.
+    auto kx_of = [&](int32_t j) {
+        return static_cast<double>(j <= nn1 / 2 ? -(static_cast<float>(j - 1) / static_cast<float>(nn1))
+                                                : -(static_cast<float>(j - 1 - nn1) / static_cast<float>(nn1)));
+    };
+    auto ky_of = [&](int32_t i) {
+        return static_cast<double>(i <= nn2 / 2 ? static_cast<float>(i - 1) / static_cast<float>(nn2)
+                                                : static_cast<float>(i - 1 - nn2) / static_cast<float>(nn2));
+    };
+    auto apply = [&](int32_t i, int32_t j, cf v) {
+        const double kx = kx_of(j), ky = ky_of(i);
+        const float radius = static_cast<float>(std::sqrt(kx * kx + ky * ky));
+        if (inorm == 1)
+            v = {v.real() / norm, v.imag() / norm};
+        return filtered(r, rx, ry, ifilt, kx, ky, radius, v);
+    };
+    const bool correction = ifilt >= 312 && ifilt <= 314;
+    double sum_re = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : sum_re)
+    for (int32_t i = 1; i <= nn2; ++i) {
+        cf* row = half + static_cast<std::int64_t>(i - 1) * h;
+        const int32_t mi = i == 1 ? 1 : nn2 - i + 2;  // the mirror row
+        const bool edge_row = i == nn2 / 2 + 1;
+        for (int32_t j = 1; j <= h; ++j) {
+            const cf v = row[j - 1];
+            cf out;
+            if (edge_row || j == 1 || j == h) {
+                // The full lattice's mirror node (mi, mj) holds conj(v).
+                const int32_t mj = j == 1 ? 1 : nn1 - j + 2;
+                const cf a = apply(i, j, v), b = apply(mi, mj, std::conj(v));
+                out = {0.5f * (a.real() + b.real()), 0.5f * (a.imag() - b.imag())};
+            } else {
+                out = apply(i, j, v);
+            }
+            if (correction)
+                sum_re += (j == 1 || j == h ? 1.0 : 2.0) * out.real();
+            row[j - 1] = out;
+        }
+    }
+    if (ifilt == 208) {
+        rec.direction_cos = 1.0;
+        rec.direction_sin = 0.0;
+    }
+    if (correction)
+        half[0] = {static_cast<float>(-sum_re), 0.0f};
+}
+
+void filter_spectrum_block(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, int32_t i0, int32_t ni, int32_t j0,
+                           int32_t nj, std::complex<float>* data, int64_t row_stride, int64_t col_stride,
+                           PowerRings& rings)
+{
+    const TrsParameterBlock r = filter_record();
+    TrsParameterBlock rx = r, ry = r;
+    rx.direction_sin = 1.0, rx.direction_cos = 0.0;
+    ry.direction_sin = 0.0, ry.direction_cos = 1.0;
+    const float norm = static_cast<float>(nn1) * static_cast<float>(nn2);
+#pragma omp parallel
+    {
+        PowerRings local;
+#pragma omp for schedule(static)
+        for (int32_t jj = 0; jj < nj; ++jj) {
+            const int32_t j = j0 + jj;
+            const float kxf = j <= nn1 / 2 ? -(static_cast<float>(j - 1) / static_cast<float>(nn1))
+                                           : -(static_cast<float>(j - 1 - nn1) / static_cast<float>(nn1));
+            const double kx = kxf;
+            for (int32_t ii = 0; ii < ni; ++ii) {
+                const int32_t i = i0 + ii;
+                const float kyf = i <= nn2 / 2 ? static_cast<float>(i - 1) / static_cast<float>(nn2)
+                                               : static_cast<float>(i - 1 - nn2) / static_cast<float>(nn2);
+                const double ky = kyf;
+                const float radius = static_cast<float>(std::sqrt(kx * kx + ky * ky));
+                cf& slot = data[ii * row_stride + jj * col_stride];
+                cf v = slot;
+                if (inorm == 1)
+                    v = {v.real() / norm, v.imag() / norm};
+                const int ring = radius < 0.5f ? static_cast<int>(512.0f * radius) : -1;
+                if (ring >= 0) {
+                    local.count[ring] += 1.0f;
+                    local.before[ring] += v.real() * v.real() + v.imag() * v.imag();
+                }
+                v = filtered(r, rx, ry, ifilt, kx, ky, radius, v);
+                if (ring >= 0)
+                    local.after[ring] += v.real() * v.real() + v.imag() * v.imag();
+                slot = v;
+            }
+        }
+#pragma omp critical
+        for (int b = 0; b < kRings; ++b) {
+            rings.count[b] += local.count[b];
+            rings.before[b] += local.before[b];
+            rings.after[b] += local.after[b];
+        }
+    }
+}
+
+bool finish_spectrum_filter(int32_t ifilt, const PowerRings& rings)
+{
+    TrsParameterBlock& rec = filter_record();
+    if (ifilt == 208) {
+        rec.direction_cos = 1.0;
+        rec.direction_sin = 0.0;
+    }
+    if (rec.power_spectrum_on)
+        return write_power_file(rings.count, rings.before, rings.after);
+    return true;
+}
+
 bool write_spectrum_grids(const std::string& name, int32_t nx, int32_t ny, int32_t ixoff, int32_t iyoff,
                           const double* rhdr, double dx, double dy, const std::complex<float>* data)
 {

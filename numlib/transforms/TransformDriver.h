@@ -18,14 +18,25 @@ constexpr int32_t kTrsHoleFillFailed = -1008;
 constexpr int32_t kTrsBadFilter = -1010;         // filter parameters refused, or the filter not available in the mode
 constexpr int32_t kTrsNoLattice = -1015;         // the FFT lattice does not fit the memory budget
 constexpr int32_t kTrsPaddingFailed = -1016;     // the padded grid (all dummies, unreadable rows ...)
-constexpr int32_t kTrsEulerUnavailable = -1018;
-constexpr int32_t kTrsOutputNotWritten = -1027;  // the output grid (or the power spectrum) could not be written
+constexpr int32_t kTrsEulerDesignFailed = -1017;    // 107 in convolution mode: the derivative weights
+constexpr int32_t kTrsEulerFailed = -1018;          // 107: the Euler step failed
+constexpr int32_t kTrsSpectralSlopeFailed = -1019;  // 108: the table could not be made
+constexpr int32_t kTrsDepthSeriesFailed = -1020;    // 114: the depth series or the block model
+constexpr int32_t kTrsEnsembleFailed = -1021;       // 205: an item could not be made
+constexpr int32_t kTrsVrmiConvolutionFailed = -1022;
+constexpr int32_t kTrsConvolutionDesignFailed = -1023;
+constexpr int32_t kTrsVrmiMultilayerFailed = -1025;
+constexpr int32_t kTrsDiskFailed = -1026;          // the disk-based FFT failed (scratch lattice, rows)
+constexpr int32_t kTrsOutputNotWritten = -1027;   // the output grid (or the power spectrum) could not be written
+constexpr int32_t kTrsVariableRtpFailed = -1032;    // 201 panel-wise: a direction grid missing or short, or a panel
+constexpr int32_t kTrsVariableVrmiFailed = -1033;   // 212 panel-wise, likewise
 
 struct TransformRequest {
     std::string ingrid;
     int32_t* ihdr = nullptr;   // GRID_IHEADER (17), completed by the conversion
     double* rhdr = nullptr;    // GRID_RHEADER (22)
     std::string outgrid;
+    std::string log_name;      // the transform log (set by transform_grid)
     int32_t keep = 0;
     std::string savestem;
     int32_t ifilt = 0;

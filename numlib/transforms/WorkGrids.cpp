@@ -7,6 +7,7 @@
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Fourn.h"
 #include "numlib/transforms/SpectrumFiltering.h"
+#include "base/FortranFormat.h"
 
 namespace transforms {
 
@@ -103,6 +104,68 @@ float combine_nodes(int32_t ifilt, int32_t option2, float f, float w1, float w2)
     if (angle == EdgeAngle::tilt)
         return tilt;
     return tilt >= 0.0f ? 90.0f - tilt : -90.0f - tilt;
+}
+
+} // namespace transforms
+
+namespace transforms {
+
+int32_t vrmi_multilayer(FftLattice& l, const std::vector<std::complex<float>>& spectrum, double x_west, double x_east,
+                        double dx, double dy, std::vector<float>& sum)
+{
+    TrsParameterBlock& r = filter_record();
+    const float dec = r.p(1), inc = r.p(2), p3 = r.p(3);
+    float total = p3 > 0.0f ? static_cast<float>(p3 * dx) : std::min(static_cast<float>((x_east - x_west) / 10.0), 2500.0f);
+    const double c = (dx + dy) * 0.25;
+    int32_t m;
+    float t;
+    if (total / 3.0f / 7.0f < c) {
+        m = 2;
+        t = total / 3.0f;
+    } else {
+        m = 3;
+        t = total / 7.0f;
+        float d = 15.0f;
+        while (t / d >= c && m < 30) {
+            t = total / d;
+            ++m;
+            d = 2.0f * d + 1.0f;
+        }
+    }
+    log_line("VRMI multi layer: " + base::format_I(m, 4) + base::format_F(t, 8, 2));
+    const int32_t n1 = static_cast<int32_t>(l.nxfft), n2 = static_cast<int32_t>(l.nyfft);
+    sum.assign(static_cast<std::size_t>(l.nxp * l.nyp), 0.0f);
+    std::vector<float> wx, wy;
+    float z = 0.0f, h = static_cast<float>(t / dx);
+    for (int32_t layer = 1; layer <= m; ++layer) {
+        auto component = [&](int32_t filter) {
+            l.data = spectrum;
+            r.p(1) = z;
+            r.p(2) = h;
+            fft_grid_transform(0, n1, n2, n1, 103, l.data.data());
+            r.p(1) = dec;
+            r.p(2) = inc;
+            r.p(3) = 0.0f;
+            r.p(4) = 0.0f;
+            fft_grid_transform(1, n1, n2, n1, filter, l.data.data());
+            fft2(l.data.data(), n1, n2, -1);
+        };
+        component(312);
+        window_of(l, wx);
+        component(313);
+        window_of(l, wy);
+        component(314);
+        for (int64_t i = 1; i <= l.nyp; ++i)
+            for (int64_t j = 1; j <= l.nxp; ++j) {
+                const std::size_t k = static_cast<std::size_t>((i - 1) * l.nxp + j - 1);
+                const float zc = l.at(l.offy + i, l.offx + j).real();
+                sum[k] += std::sqrt(zc * zc + wx[k] * wx[k] + wy[k] * wy[k]);
+            }
+        z += h;
+        h *= 2.0f;
+    }
+    r.p(3) = p3;
+    return m;
 }
 
 } // namespace transforms

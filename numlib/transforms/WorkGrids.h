@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "numlib/transforms/LargeBuffer.h"
+
 namespace transforms {
 
 // The FFT lattice with the padded grid centred in it.
 struct FftLattice {
     std::vector<std::complex<float>> data;  // nxfft x nyfft, rows of nxfft
+    bool half = false;                      // half_data holds the half spectrum of the real lattice (Fourn.h)
+    LargeVector<std::complex<float>> half_data;  // rows of nxfft / 2 + 1
     int64_t nx = 0, ny = 0;                 // the input grid
     int64_t nxp = 0, nyp = 0;               // the padded grid
     int64_t nxfft = 0, nyfft = 0;
@@ -33,5 +37,19 @@ void fft_work_grids(int32_t ifilt, float hfcut, FftLattice& lattice, const std::
 
 // The combination of node values: F the third pass, W1, W2 the first two.
 float combine_nodes(int32_t ifilt, int32_t option2, float f, float w1, float w2);
+
+} // namespace transforms
+
+namespace transforms {
+
+// TRS_VRMI_MULTILAYER (filter 212 with its multilayer option): layers whose
+// thickness doubles with depth down to the record's P3 (grid intervals; 0: a
+// tenth of the grid's width, at most 2500), each layer's band of `spectrum`
+// turned into its three field components, and the lengths of the layers'
+// field vectors summed into `sum` (the padded window, nxp x nyp from the
+// north). The lattice ends holding the last layer's z component. Returns the
+// layer count.
+int32_t vrmi_multilayer(FftLattice& lattice, const std::vector<std::complex<float>>& spectrum, double x_west,
+                        double x_east, double dx, double dy, std::vector<float>& sum);
 
 } // namespace transforms

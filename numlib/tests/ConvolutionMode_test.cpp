@@ -1,0 +1,442 @@
+// Convolution mode's building blocks: the row and grid passes against
+// scipy.ndimage.correlate (storage senses, in place, edges), the direct DFTs of
+// the design family against numpy's FFT, the depth series and the derivative
+// ensemble against single passes, and the point-source formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "numlib/gridfile/FileServices.h"
+#include "numlib/transforms/ConvolutionApply.h"
+#include "numlib/transforms/ConvolutionDesign.h"
+#include "numlib/transforms/FilterRecord.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using transforms::filter_record;
+
+// A raw working grid: 512 header bytes, then rows in file order.
+std::string write_rows(const testsupport::TempDir& dir, const std::string& name, int32_t nx, int32_t ny,
+                       const std::vector<float>& rows)
+{
+    std::string bytes(512, '\0');
+    bytes.append(reinterpret_cast<const char*>(rows.data()), rows.size() * 4);
+    (void)nx, (void)ny;
+    return dir.write(name, bytes);
+}
+
+std::vector<float> read_rows(const std::string& path, int32_t nx, int32_t ny)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(512);
+    std::vector<float> v(static_cast<std::size_t>(nx) * ny);
+    in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * 4));
+    return v;
+}
+
+std::string text_of(const std::vector<float>& v)
+{
+    std::ostringstream t;
+    t.precision(9);
+    for (float x : v)
+        t << x << '\n';
+    return t.str();
+}
+
+struct Unit {
+    int32_t h;
+    explicit Unit(const std::string& path) : h(gridfile::open_byte_stream(path)) {}
+    ~Unit() { gridfile::close_byte_stream(h); }
+};
+
+std::vector<float> random_values(std::size_t n, unsigned seed)
+{
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<float> v(n);
+    for (float& x : v)
+        x = u(g);
+    return v;
+}
+
+TEST(ConvolutionApplyTest, PassesMatchScipyCorrelationInEitherSenseAndInPlace)
+{
+    testsupport::TempDir dir;
+    const int32_t nx = 37, ny = 29;
+    const auto grid = random_values(std::size_t(nx) * ny, 1);  // file order = south first (sense 1)
+    // Asymmetric weights 5 x 7 (first index x), coefficient row 1 the southern one.
+    const int32_t nfx = 5, nfy = 7;
+    const auto w = random_values(std::size_t(nfx) * nfy, 2);
+    // Symmetric quarter plane 3 x 4 and its full 5 x 7 stencil.
+    const int32_t m1 = 3, m2 = 4;
+    const auto q = random_values(std::size_t(m1) * m2, 3);
+    std::vector<float> full(std::size_t(nfx) * nfy);
+    for (int32_t b = 0; b < nfy; ++b)
+        for (int32_t a = 0; a < nfx; ++a)
+            full[std::size_t(b) * nfx + a] = q[std::size_t(std::abs(b - 3)) * m1 + std::abs(a - 2)];
+
+    const std::string script = "import numpy as np\nfrom scipy import ndimage\n"
+                               "g = np.loadtxt('" + dir.write("g.txt", text_of(grid)) + "', dtype=np.float64).reshape(29, 37)\n"
+                               "for name in ('w', 's'):\n"
+                               "    w = np.loadtxt('" + dir.file("") + "' + name + '.txt', dtype=np.float64).reshape(7, 5)\n"
+                               "    r = ndimage.correlate(g, w, mode='constant')\n"
+                               "    for v in r.ravel(): print('%.9g' % v)\n";
+    dir.write("w.txt", text_of(w));
+    dir.write("s.txt", text_of(full));
+    const auto out = oracle::run_python(dir, script);
+    ASSERT_TRUE(out.has_value()) << "python3-scipy is missing";
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), 2u * nx * ny);
+
+    filter_record().filter_index = 101;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string in = write_rows(dir, "in.grd", nx, ny, grid);
+        const std::string o = write_rows(dir, "out.grd", nx, ny, std::vector<float>(std::size_t(nx) * ny, 7.0f));
+        {
+            Unit a(in), b(o);
+            ASSERT_TRUE(pass == 0 ? transforms::conv_apply_rows(nfx, nfy, w.data(), nx, ny, -1e32f, 1, a.h, b.h)
+                                  : transforms::conv_apply_grid(m1, m2, q.data(), nx, ny, -1e32f, a.h, b.h));
+            // In place gives the same values.
+            ASSERT_TRUE(pass == 0 ? transforms::conv_apply_rows(nfx, nfy, w.data(), nx, ny, -1e32f, 1, a.h, a.h)
+                                  : transforms::conv_apply_grid(m1, m2, q.data(), nx, ny, -1e32f, a.h, a.h));
+        }
+        const auto ours = read_rows(o, nx, ny), in_place = read_rows(in, nx, ny);
+        EXPECT_EQ(ours, in_place);
+        for (int32_t r = 0; r < ny; ++r)
+            for (int32_t c = 0; c < nx; ++c) {
+                const float v = ours[std::size_t(r) * nx + c];
+                if (r < 3 || r >= ny - 3 || c < 2 || c >= nx - 2) {
+                    EXPECT_EQ(v, -1e32f) << r << ' ' << c;
+                } else {
+                    const double want = std::stod(lines[std::size_t(pass) * nx * ny + std::size_t(r) * nx + c]);
+                    EXPECT_NEAR(v, want, 2e-5) << pass << ' ' << r << ' ' << c;
+                }
+            }
+    }
+    // The same ground stored northern row first gives the same values at the same nodes.
+    std::vector<float> flipped;
+    for (int32_t r = ny - 1; r >= 0; --r)
+        flipped.insert(flipped.end(), grid.begin() + std::ptrdiff_t(r) * nx, grid.begin() + std::ptrdiff_t(r + 1) * nx);
+    const std::string south = write_rows(dir, "s1.grd", nx, ny, grid), north = write_rows(dir, "s2.grd", nx, ny, flipped);
+    {
+        Unit a(south), b(north);
+        ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, w.data(), nx, ny, -1e32f, 1, a.h, a.h));
+        ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, w.data(), nx, ny, -1e32f, -2, b.h, b.h));
+    }
+    const auto s1 = read_rows(south, nx, ny), s2 = read_rows(north, nx, ny);
+    for (int32_t r = 0; r < ny; ++r)
+        for (int32_t c = 0; c < nx; ++c)
+            EXPECT_EQ(s1[std::size_t(r) * nx + c], s2[std::size_t(ny - 1 - r) * nx + c]);
+    // A grid shorter than the window: every node a dummy.
+    const std::string tiny = write_rows(dir, "tiny.grd", nx, 5, std::vector<float>(std::size_t(nx) * 5, 1.0f));
+    {
+        Unit a(tiny);
+        ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, w.data(), nx, 5, -1e32f, 1, a.h, a.h));
+    }
+    for (float v : read_rows(tiny, nx, 5))
+        EXPECT_EQ(v, -1e32f);
+}
+
+TEST(ConvolutionApplyTest, WeightsOfFewOuterProductsMatchScipyCorrelation)
+{
+    // Weights that are one or two outer products (an axis or an oblique
+    // derivative) are applied as passes along rows and columns; weights a
+    // little off such a form are summed node by node. Both match scipy.
+    testsupport::TempDir dir;
+    const int32_t nx = 53, ny = 41, nfx = 11, nfy = 9;
+    const auto grid = random_values(std::size_t(nx) * ny, 4);
+    // Factors in eighths: their products are exact in single precision.
+    auto eighths = [](std::size_t n, unsigned seed) {
+        auto v = random_values(n, seed);
+        for (float& x : v)
+            x = std::round(x * 8.0f) / 8.0f;
+        return v;
+    };
+    const auto a1 = eighths(nfy, 5), b1 = eighths(nfx, 6), a2 = eighths(nfy, 7), b2 = eighths(nfx, 8);
+    const auto noise = random_values(std::size_t(nfx) * nfy, 9);
+    struct Case {
+        const char* what;
+        int terms;
+        float noise;
+    };
+    // A designed axis derivative has rows of about 1e-16 of its largest weight beside its one product.
+    const Case cases[] = {{"one product", 1, 0.0f},
+                          {"two products", 2, 0.0f},
+                          {"one product and rounding", 1, 1e-17f},
+                          {"one product and noise", 1, 1e-3f}};
+    std::vector<std::vector<float>> weights;
+    for (const Case& c : cases) {
+        std::vector<float> w(std::size_t(nfx) * nfy);
+        for (int32_t k = 0; k < nfy; ++k)
+            for (int32_t m = 0; m < nfx; ++m)
+                w[std::size_t(k) * nfx + m] = a1[k] * b1[m] + (c.terms == 2 ? a2[k] * b2[m] : 0.0f) +
+                                              c.noise * noise[std::size_t(k) * nfx + m];
+        weights.push_back(w);
+        dir.write(std::string("w") + std::to_string(weights.size()) + ".txt", text_of(w));
+    }
+    const std::string script = "import numpy as np\nfrom scipy import ndimage\n"
+                               "g = np.loadtxt('" + dir.write("g.txt", text_of(grid)) + "', dtype=np.float64).reshape(41, 53)\n"
+                               "for k in (1, 2, 3, 4):\n"
+                               "    w = np.loadtxt('" + dir.file("") + "w%d.txt' % k, dtype=np.float64).reshape(9, 11)\n"
+                               "    r = ndimage.correlate(g, w, mode='constant')\n"
+                               "    for v in r.ravel(): print('%.9g' % v)\n";
+    const auto out = oracle::run_python(dir, script);
+    ASSERT_TRUE(out.has_value()) << "python3-scipy is missing";
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), 4u * nx * ny);
+    std::vector<float> flipped;
+    for (int32_t r = ny - 1; r >= 0; --r)
+        flipped.insert(flipped.end(), grid.begin() + std::ptrdiff_t(r) * nx, grid.begin() + std::ptrdiff_t(r + 1) * nx);
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        const std::string in = write_rows(dir, "in.grd", nx, ny, grid), north = write_rows(dir, "n.grd", nx, ny, flipped);
+        const std::string o = write_rows(dir, "out.grd", nx, ny, std::vector<float>(std::size_t(nx) * ny, 7.0f));
+        {
+            Unit a(in), b(o), n(north);
+            ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, weights[k].data(), nx, ny, -1e32f, 1, a.h, b.h));
+            ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, weights[k].data(), nx, ny, -1e32f, 1, a.h, a.h));
+            ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, weights[k].data(), nx, ny, -1e32f, -2, n.h, n.h));
+        }
+        const auto ours = read_rows(o, nx, ny), in_place = read_rows(in, nx, ny), other = read_rows(north, nx, ny);
+        EXPECT_EQ(ours, in_place) << cases[k].what;
+        for (int32_t r = 0; r < ny; ++r)
+            for (int32_t c = 0; c < nx; ++c) {
+                const float v = ours[std::size_t(r) * nx + c];
+                EXPECT_EQ(v, other[std::size_t(ny - 1 - r) * nx + c]) << cases[k].what << ' ' << r << ' ' << c;
+                if (r < 4 || r >= ny - 4 || c < 5 || c >= nx - 5) {
+                    EXPECT_EQ(v, -1e32f) << cases[k].what << ' ' << r << ' ' << c;
+                } else {
+                    const double want = std::stod(lines[k * nx * ny + std::size_t(r) * nx + c]);
+                    EXPECT_NEAR(v, want, 2e-5) << cases[k].what << ' ' << r << ' ' << c;
+                }
+            }
+    }
+}
+
+TEST(ConvolutionApplyTest, DerivedValuesOfTheGridPass)
+{
+    // A plane z = 3 x + 4 y (cell 2 x 1): horizontal gradient 5; the identity
+    // weight keeps the value, so 106 gives sqrt(v^2 + 25) and 109 the angles.
+    testsupport::TempDir dir;
+    const int32_t nx = 9, ny = 8;
+    std::vector<float> plane;
+    for (int32_t r = 0; r < ny; ++r)
+        for (int32_t c = 0; c < nx; ++c)
+            plane.push_back(3.0f * 2.0f * c + 4.0f * r);
+    const float identity[4] = {1, 0, 0, 0};
+    auto& rec = filter_record();
+    rec.cell_dx = 2.0, rec.cell_dy = 1.0;
+    struct Case {
+        int32_t filter, option2;
+        double (*want)(double);
+    };
+    const Case cases[] = {
+        {110, 0, [](double) { return 5.0; }},
+        {106, 0, [](double v) { return std::sqrt(v * v + 25.0); }},
+        {109, 1, [](double v) { return std::atan(v / 5.0) * 180 / M_PI; }},
+        {109, 0, [](double v) { return std::acos(std::min(5.0 / std::sqrt(v * v + 25.0), 0.9999)) * 180 / M_PI; }},
+    };
+    for (const Case& k : cases) {
+        rec.filter_index = k.filter;
+        rec.options = {0, k.option2, 0};
+        const std::string g = write_rows(dir, "p.grd", nx, ny, plane);
+        {
+            Unit a(g);
+            ASSERT_TRUE(transforms::conv_apply_grid(2, 2, identity, nx, ny, -1e32f, a.h, a.h));
+        }
+        const auto out = read_rows(g, nx, ny);
+        for (int32_t r = 1; r < ny - 1; ++r)
+            for (int32_t c = 1; c < nx - 1; ++c)
+                EXPECT_NEAR(out[std::size_t(r) * nx + c], k.want(plane[std::size_t(r) * nx + c]), 2e-3)
+                    << k.filter << ' ' << r << ' ' << c;
+    }
+    rec = {};
+}
+
+TEST(ConvolutionDesignTest, DirectTransformsMatchNumpy)
+{
+    testsupport::TempDir dir;
+    const int32_t nx = 5, ny = 7;
+    const auto re = random_values(std::size_t(nx) * ny, 4), im = random_values(std::size_t(nx) * ny, 5);
+    std::vector<std::complex<float>> x(re.size()), y1(re.size()), y2(re.size());
+    for (std::size_t k = 0; k < re.size(); ++k)
+        x[k] = {re[k], im[k]};
+    transforms::conv_dft_complex(nx, ny, x.data(), y1.data());
+    transforms::conv_dft_complex_2(nx, ny, x.data(), y2.data());
+    std::vector<float> g1(re.size()), g2(re.size()), fr(re.size()), fi(re.size());
+    transforms::conv_dft_real_inverse(nx, ny, re.data(), im.data(), g1.data());
+    transforms::conv_dft_real_inverse_2(nx, ny, re.data(), im.data(), g2.data());
+    transforms::conv_dft_real_forward(nx, ny, re.data(), fr.data(), fi.data());
+    const std::string script =
+        "import numpy as np\n"
+        "re = np.loadtxt('" + dir.write("re.txt", text_of(re)) + "').reshape(7, 5)\n"
+        "im = np.loadtxt('" + dir.write("im.txt", text_of(im)) + "').reshape(7, 5)\n"
+        "x = re + 1j * im\n"
+        "y1 = np.fft.ifft2(x) * x.size\n"
+        "p = np.arange(5)[None, :]; q = np.arange(7)[:, None]\n"
+        "y2 = y1 * np.exp(-2j * np.pi * (p * 2 / 5 + q * 3 / 7))\n"
+        "g = (np.fft.ifft2(x)).real\n"
+        "f = np.fft.fft2(np.roll(re, (-3, -2), axis=(0, 1)))\n"
+        "for a in (y1.real, y1.imag, y2.real, y2.imag, g, f.real, f.imag):\n"
+        "    for v in a.ravel(): print('%.9g' % v)\n";
+    const auto out = oracle::run_python(dir, script);
+    ASSERT_TRUE(out.has_value()) << "python3-numpy is missing";
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), 7u * re.size());
+    auto want = [&](int block, std::size_t k) { return std::stod(lines[block * re.size() + k]); };
+    for (std::size_t k = 0; k < re.size(); ++k) {
+        EXPECT_NEAR(y1[k].real(), want(0, k), 1e-4);
+        EXPECT_NEAR(y1[k].imag(), want(1, k), 1e-4);
+        EXPECT_NEAR(y2[k].real(), want(2, k), 1e-4);
+        EXPECT_NEAR(y2[k].imag(), want(3, k), 1e-4);
+        EXPECT_NEAR(g1[k], want(4, k), 1e-5);
+        EXPECT_NEAR(g2[k], want(4, k), 1e-6);
+        EXPECT_NEAR(fr[k], want(5, k), 1e-4);
+        EXPECT_NEAR(fi[k], want(6, k), 1e-4);
+    }
+}
+
+TEST(ConvolutionDesignTest, PointSourceFormulas)
+{
+    const float s0[3] = {0, 0, -1}, m[3] = {0, 0, 1};
+    const float above[3] = {0, 0, 1};  // 2 above the source
+    float b[3], g[3];
+    transforms::point_source_field(s0, above, m, b);
+    EXPECT_FLOAT_EQ(b[0], 0.0f);
+    EXPECT_FLOAT_EQ(b[2], -2.0f / 8.0f);
+    transforms::point_source_gradient(s0, above, m, g);
+    EXPECT_FLOAT_EQ(g[2], 6.0f / 16.0f);
+    // The gradient is the field's derivative along z, anywhere.
+    const float p[3] = {0.7f, -0.4f, 0.3f}, e = 1e-3f;
+    const float up[3] = {p[0], p[1], p[2] + e}, dn[3] = {p[0], p[1], p[2] - e};
+    float bu[3], bd[3];
+    transforms::point_source_field(s0, up, m, bu);
+    transforms::point_source_field(s0, dn, m, bd);
+    transforms::point_source_gradient(s0, p, m, g);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(g[k], (bu[k] - bd[k]) / (2 * e), 2e-2 * std::fabs(g[k]) + 1e-3) << k;
+    transforms::point_source_field(s0, s0, m, b);
+    EXPECT_EQ(b[2], 0.0f);
+}
+
+// A smooth grid whose input and padded copies coincide (offsets 0).
+struct CompositeGrids {
+    testsupport::TempDir dir;
+    int32_t nx = 48, ny = 40;
+    std::vector<float> values;
+    std::string in, work;
+    CompositeGrids()
+    {
+        for (int32_t r = 0; r < ny; ++r)
+            for (int32_t c = 0; c < nx; ++c)
+                values.push_back(float(std::sin(c / 5.0) * std::cos(r / 7.0) + 0.01 * c));
+        values[std::size_t(20) * nx + 20] = -1e32f;  // one dummy of the input
+        in = write_rows(dir, "in.grd", nx, ny, values);
+        std::vector<float> filled = values;
+        filled[std::size_t(20) * nx + 20] = 0.0f;
+        work = write_rows(dir, "work.grd", nx, ny, filled);
+    }
+    transforms::ConvGeometry geometry(int32_t in_unit, int32_t unit) const
+    {
+        transforms::ConvGeometry g;
+        g.nxi = nx, g.nyi = ny, g.in_unit = in_unit, g.kx = 1;
+        g.dx = g.dy = 10.0;
+        g.extent[1] = (nx - 1) * 10.0, g.extent[3] = (ny - 1) * 10.0;
+        g.nx = nx, g.ny = ny, g.unit = unit;
+        return g;
+    }
+};
+
+TEST(CompositeConvolutionTest, DepthSeriesEndsOnItsLastLevel)
+{
+    CompositeGrids grids;
+    auto& rec = filter_record();
+    rec = {};
+    rec.filter_index = 101;
+    rec.p(1) = 0.0f, rec.p(2) = 3.0f, rec.p(3) = 1.0f;  // levels 0.5, 1.5, 2.5
+    rec.cell_dx = rec.cell_dy = 10.0;
+    const int32_t nf = 9;
+    std::vector<float> coef(81);
+    const std::string out = grids.dir.file("series.grd");
+    {
+        Unit in(grids.in), work(grids.work);
+        EXPECT_EQ(transforms::conv_depth_series(out, grids.geometry(in.h, work.h), nf, coef.data(), -1e32f), 0);
+    }
+    EXPECT_EQ(rec.p(1), 0.0f);  // restored
+    // The last level through one pass.
+    rec.p(1) = 2.5f;
+    ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+    const std::string single = write_rows(grids.dir, "single.grd", grids.nx, grids.ny, read_rows(grids.work, grids.nx, grids.ny));
+    {
+        Unit a(single);
+        ASSERT_TRUE(transforms::conv_apply_grid(5, 5, coef.data(), grids.nx, grids.ny, -1e32f, a.h, a.h));
+    }
+    const auto series = read_rows(out, grids.nx, grids.ny), one = read_rows(single, grids.nx, grids.ny);
+    for (std::size_t k = 0; k < one.size(); ++k)
+        EXPECT_EQ(series[k], grids.values[k] < -1e30f ? -1e32f : one[k]) << k;
+    // No level below the last: nothing is written.
+    rec.p(1) = 0.0f, rec.p(2) = 0.5f;
+    const std::string none = grids.dir.file("none.grd");
+    {
+        Unit in(grids.in), work(grids.work);
+        EXPECT_EQ(transforms::conv_depth_series(none, grids.geometry(in.h, work.h), nf, coef.data(), -1e32f), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(none));
+    rec = {};
+}
+
+TEST(CompositeConvolutionTest, EnsembleKeepsEveryMemberAndTheInputsDummies)
+{
+    CompositeGrids grids;
+    auto& rec = filter_record();
+    rec = {};
+    rec.cell_dx = rec.cell_dy = 10.0;
+    const int32_t nf = 7;
+    std::vector<float> coef(49);
+    const std::string out = grids.dir.file("som.grd");
+    {
+        Unit in(grids.in), work(grids.work);
+        EXPECT_GE(transforms::conv_multilevel(out, grids.geometry(in.h, work.h), nf, coef.data(), -1e32f), 0);
+    }
+    const std::size_t band = std::size_t(grids.nx) * grids.ny;
+    EXPECT_EQ(std::filesystem::file_size(out), 512 + 16 * band * 4);
+    std::ifstream f(out, std::ios::binary);
+    f.seekg(512);
+    std::vector<float> all(16 * band);
+    f.read(reinterpret_cast<char*>(all.data()), std::streamsize(all.size() * 4));
+    // Band 0: the input; band 1: the x derivative of one pass.
+    for (std::size_t k = 0; k < band; ++k)
+        EXPECT_EQ(all[k], grids.values[k]);
+    rec = {};
+    rec.cell_dx = rec.cell_dy = 10.0;
+    rec.filter_index = 204;
+    rec.options[0] = 1;
+    rec.p(1) = 1.0f, rec.p(2) = 90.0f;
+    rec.direction_angle = M_PI / 2, rec.direction_cos = std::cos(M_PI / 2), rec.direction_sin = 1.0;
+    ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+    const std::string single = write_rows(grids.dir, "single.grd", grids.nx, grids.ny, read_rows(grids.work, grids.nx, grids.ny));
+    {
+        Unit a(single);
+        ASSERT_TRUE(transforms::conv_apply_rows(nf, nf, coef.data(), grids.nx, grids.ny, -1e32f, 1, a.h, a.h));
+    }
+    const auto one = read_rows(single, grids.nx, grids.ny);
+    for (std::size_t k = 0; k < band; ++k)
+        EXPECT_EQ(all[band + k], grids.values[k] < -1e30f ? -1e32f : one[k]) << k;
+    // Every member masks the input's dummy and holds values inside.
+    for (int m = 1; m < 16; ++m) {
+        EXPECT_EQ(all[m * band + std::size_t(20) * grids.nx + 20], -1e32f) << m;
+        EXPECT_GT(all[m * band + std::size_t(10) * grids.nx + 30], -1e30f) << m;
+    }
+    rec = {};
+}
+
+} // namespace
