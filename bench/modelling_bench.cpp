@@ -199,8 +199,9 @@ void column_ground(RunSetup& s) {
 // tester, and the cells found inside given the body's rock and number (a later
 // body taking the cells of an earlier one). The cells carved.
 std::int64_t carve(const RunSetup& s, CellModelRecord& c) {
-    auto processor = modelling::make_facet_body_processor();
-    auto tester = modelling::make_point_in_body_tester();
+    // The program's two components, made once and kept, as the command uses them.
+    modelling::FacetBodyProcessor* processor = modelling::facet_body_processor();
+    modelling::PointInBodyTester* tester = modelling::point_in_body_tester();
     std::int64_t carved = 0;
     for (std::size_t b = 0; b < s.bodies.size(); ++b) {
         const bench_bodies::Body& body = s.bodies[b];
