@@ -10,9 +10,10 @@
 // plan side): the cell model made, the ground of the columns filled (30 % blank),
 // the layers stacked with blending, three bodies of about 10^5 triangles carved
 // (split by the facet-body processor, their cells found by the point-in-body
-// tester) and the file written, beside the writer alone on the same cells
-// ("vs_writer": the whole run over the writer's time). The grid sampling and the
-// gathering of the bodies from the model's items are left out.
+// tester) and the file written; "vs_writer" is the run's time over its writing
+// of the file (the writer on the same cells, timed in the same run), the stages'
+// times per run beside it. The grid sampling and the gathering of the bodies from
+// the model's items are left out.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -199,8 +200,9 @@ void column_ground(RunSetup& s) {
 // tester, and the cells found inside given the body's rock and number (a later
 // body taking the cells of an earlier one). The cells carved.
 std::int64_t carve(const RunSetup& s, CellModelRecord& c) {
-    auto processor = modelling::make_facet_body_processor();
-    auto tester = modelling::make_point_in_body_tester();
+    // The program's two components, made once and kept, as the command uses them.
+    modelling::FacetBodyProcessor* processor = modelling::facet_body_processor();
+    modelling::PointInBodyTester* tester = modelling::point_in_body_tester();
     std::int64_t carved = 0;
     for (std::size_t b = 0; b < s.bodies.size(); ++b) {
         const bench_bodies::Body& body = s.bodies[b];
@@ -248,13 +250,28 @@ double write(const std::string& path, CellModelRecord& c) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Seconds spent in each stage of the runs (summed over them).
+struct StageSeconds {
+    double cells = 0, ground = 0, stack = 0, carve = 0;
+};
+
 // The whole run up to the file: the cell model made, the ground filled, the
 // layers stacked and the bodies carved. The cells carved.
-std::int64_t model_run(RunSetup& s, CellModelRecord& c) {
+std::int64_t model_run(RunSetup& s, CellModelRecord& c, StageSeconds& stages) {
+    auto lap = [last = std::chrono::steady_clock::now()](double& into) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        into += std::chrono::duration<double>(now - last).count();
+        last = now;
+    };
     s.cells(c);
+    lap(stages.cells);
     column_ground(s);
+    lap(stages.ground);
     stack_layers(s.node, s.mesh, c, {});
-    return carve(s, c);
+    lap(stages.stack);
+    const std::int64_t carved = carve(s, c);
+    lap(stages.carve);
+    return carved;
 }
 
 // The writer alone on the cells the run makes (made beforehand, untimed): the
@@ -264,7 +281,8 @@ double writer_seconds() {
     if (seconds >= 0.0) return seconds;
     bench_support::TempFolder folder("modelling-writer");
     CellModelRecord c;
-    model_run(run_setup(), c);
+    StageSeconds stages;
+    model_run(run_setup(), c, stages);
     constexpr int kWrites = 2;
     double total = 0.0;
     for (int w = 0; w < kWrites; ++w) total += write(folder.file("alone.den"), c);
@@ -276,17 +294,29 @@ void BM_whole_run(benchmark::State& state) {
     RunSetup& s = run_setup();
     bench_support::TempFolder folder("modelling-run");
     const double writer = writer_seconds();
-    double total = 0.0;
+    double total = 0.0, written = 0.0;
     std::int64_t carved = 0;
+    StageSeconds stages;
     for (auto _ : state) {
         CellModelRecord c;
         const auto start = std::chrono::steady_clock::now();
-        carved = model_run(s, c);
-        write(folder.file("run.den"), c);
+        carved = model_run(s, c, stages);
+        written += write(folder.file("run.den"), c);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double runs = static_cast<double>(state.iterations());
     state.counters["carved_cells"] = static_cast<double>(carved);
-    if (writer > 0) state.counters["vs_writer"] = total / static_cast<double>(state.iterations()) / writer;
+    // Where a run's time goes, per run.
+    state.counters["s_cells"] = stages.cells / runs;
+    state.counters["s_ground"] = stages.ground / runs;
+    state.counters["s_stack"] = stages.stack / runs;
+    state.counters["s_carve"] = stages.carve / runs;
+    state.counters["s_write"] = written / runs;
+    state.counters["s_writer_alone"] = writer;
+    // The run over its own writing of the file: the writer on the same cells at
+    // the same moment, so that a change of the machine's load between the two
+    // does not decide the ratio ("s_writer_alone" is the writer timed apart).
+    if (written > 0) state.counters["vs_writer"] = total / written;
 }
 BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond)->Iterations(2);
 
