@@ -90,8 +90,10 @@ int32_t read_dxf_polyline(int32_t mode, const std::string& name, double tol, int
             const auto v = number(*value);
             if (!v) return kDxfFailed;
             // The vertex before is kept now: it needs its room. A new vertex
-            // past the room may still be merged into the one before it (its y
-            // decides), so the room counted in count mode always suffices.
+            // past the room may still be merged into the one before it (a y
+            // group after it decides, and a vertex may have more than one), so
+            // the room counted in count mode always suffices and only the
+            // final count is held against it.
             if (store && nseam > capacity) return kDxfFailed;
             ++nseam;
             x_last = *v;
@@ -108,7 +110,6 @@ int32_t read_dxf_polyline(int32_t mode, const std::string& name, double tol, int
             } else if (std::hypot(x_last - x_prev, y_last - y_prev) < tol) {
                 --nseam;
             }
-            if (store && nseam > capacity) return kDxfFailed;
             x_prev = x_last;
             y_prev = y_last;
         }

@@ -197,6 +197,21 @@ TEST(READ_DXF_POLYLINE, MergesCloseVerticesAndClosesOnlyWhenTheEndIsFar) {
     ASSERT_EQ(gridproc::read_dxf_polyline(1, merged_last, 0.1, n, cx.data(), cy.data(), counted), 0);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(cy[2], 5.0);
+
+    // A vertex past the counted room is merged only by a second y group after
+    // it: the read waits for that group instead of refusing at the first.
+    const std::string second_y = dir.write(
+        "second_y.dxf", dxf_text({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"70", "0"}, {"0", "VERTEX"},
+                                  {"10", "0.0"}, {"20", "0.0"}, {"0", "VERTEX"}, {"10", "5.0"}, {"20", "0.0"},
+                                  {"0", "VERTEX"}, {"10", "5.0"}, {"20", "3.0"}, {"20", "3.0"}, {"0", "SEQEND"},
+                                  {"0", "EOF"}}));
+    ASSERT_EQ(gridproc::read_dxf_polyline(0, second_y, 0.1, counted, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(counted, 2);
+    std::vector<double> sx(2), sy(2);
+    ASSERT_EQ(gridproc::read_dxf_polyline(1, second_y, 0.1, n, sx.data(), sy.data(), counted), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(sx[1], 5.0);
+    EXPECT_EQ(sy[1], 0.0);
 }
 
 TEST(READ_DXF_POLYLINE, Refusals) {
