@@ -302,4 +302,23 @@ void append_exponent5(std::string& out, float value)
     out.append(text.data(), static_cast<std::size_t>(p - text.data()));
 }
 
+char* Exponent5Texts::put(char* out, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Entry& e = entries_[(bits ^ (bits >> 13) ^ (bits >> 23)) & (kEntries - 1)];
+    if (e.bits != bits || e.size == 0) {
+        scratch_.clear();
+        append_exponent5(scratch_, value);
+        if (scratch_.size() > sizeof e.text)
+            throw std::length_error("an exponent text longer than " + std::to_string(sizeof e.text) + " characters");
+        e.bits = bits;
+        e.size = static_cast<std::uint8_t>(scratch_.size());
+        std::memcpy(e.text, scratch_.data(), scratch_.size());
+    }
+    // The whole entry is copied: a fixed-size copy is one move.
+    std::memcpy(out, e.text, sizeof e.text);
+    return out + e.size;
+}
+
 } // namespace base

@@ -8,7 +8,10 @@
 // decides the same rounding exactly on the binary value with 128-bit integer
 // arithmetic; values it does not cover (very small or very large magnitudes,
 // more than six decimals, infinities and NaN) are handed to Format itself.
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace base {
 
@@ -34,5 +37,29 @@ std::string fixed_text(float value, int decimals);
 // zero, as Format does; infinities, NaN and magnitudes below 1E-17 are handed to
 // Format itself.
 void append_exponent5(std::string& out, float value);
+
+// The exponent texts of the singles converted so far, kept by the single's bits in
+// a direct-mapped table, for large writers whose values repeat (a block model made
+// from a rock-type table holds few distinct values): a value met again is copied
+// instead of converted. The text is always append_exponent5's.
+class Exponent5Texts {
+public:
+    // The room put() needs at `out` (an exponent text has at most 12 characters).
+    static constexpr std::size_t kRoom = 32;
+
+    Exponent5Texts() : entries_(kEntries) {}
+    // Writes the value's text at `out`, which has kRoom bytes free; returns its end.
+    char* put(char* out, float value);
+
+private:
+    static constexpr std::size_t kEntries = 4096;
+    struct Entry {
+        std::uint32_t bits = 0;
+        std::uint8_t size = 0;  // 0: empty
+        char text[kRoom - 1]{};
+    };
+    std::vector<Entry> entries_;
+    std::string scratch_;
+};
 
 } // namespace base

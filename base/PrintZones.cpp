@@ -42,17 +42,27 @@ std::string InputFields::line() {
     while (pos_ < text_.size() && !is_line_end(text_[pos_]))
         ++pos_;
     std::string out(text_.substr(start, pos_ - start));
-    if (pos_ < text_.size()) {
-        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
-            pos_ += 2;
-        else
-            ++pos_;
-    }
+    end_line();
     return out;
+}
+
+// Passes over one line end (CR LF counts as one) where the position stands on one.
+void InputFields::end_line() {
+    if (pos_ >= text_.size() || !is_line_end(text_[pos_]))
+        return;
+    if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
+        pos_ += 2;
+    else
+        ++pos_;
 }
 
 void InputFields::skip_blanks() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
+        ++pos_;
+}
+
+void InputFields::skip_blank_lines() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || is_line_end(text_[pos_])))
         ++pos_;
 }
 
@@ -65,59 +75,86 @@ bool InputFields::line_is_done() const {
 
 void InputFields::finish_field() {
     skip_blanks();
-    if (pos_ >= text_.size())
-        return;
-    if (text_[pos_] == ',') {
+    if (pos_ < text_.size() && text_[pos_] == ',')
         ++pos_;
-        return;
-    }
-    if (is_line_end(text_[pos_])) {
-        if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')
-            pos_ += 2;
-        else
-            ++pos_;
-    }
+    else
+        end_line();
 }
 
-std::string InputFields::text_field() {
-    // A field starts on the next line when the current one is used up.
-    while (pos_ < text_.size()) {
-        skip_blanks();
-        if (pos_ < text_.size() && is_line_end(text_[pos_]))
-            line();
-        else
-            break;
-    }
+// The field from the opening quote at the position, by this reader's quote rule.
+std::string InputFields::quoted_field() {
+    ++pos_;
     std::string out;
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-        ++pos_;
+    if (quotes_ == Quotes::to_line_end) {
         const std::size_t start = pos_;
         while (pos_ < text_.size() && text_[pos_] != '"' && !is_line_end(text_[pos_]))
             ++pos_;
         out.assign(text_.substr(start, pos_ - start));
         if (pos_ < text_.size() && text_[pos_] == '"')
             ++pos_;
+        return out;
+    }
+    while (true) {
+        const std::size_t closing = text_.find('"', pos_);
+        if (closing == std::string_view::npos) {
+            out.append(text_.substr(pos_));
+            pos_ = text_.size();
+            status_ = Field::unclosed_quote;
+            return out;
+        }
+        out.append(text_.substr(pos_, closing - pos_));
+        pos_ = closing + 1;
+        if (quotes_ == Quotes::doubled && pos_ < text_.size() && text_[pos_] == '"') {
+            out += '"';
+            ++pos_;
+            continue;
+        }
+        return out;
+    }
+}
+
+bool InputFields::start_field(bool over_line_ends) {
+    status_ = Field::ok;
+    if (over_line_ends)
+        skip_blank_lines();
+    else
+        skip_blanks();
+    if (pos_ < text_.size())
+        return true;
+    status_ = Field::past_end;
+    return false;
+}
+
+std::string InputFields::text_field() {
+    if (!start_field(false))
+        return {};
+    std::string out;
+    if (text_[pos_] == '"') {
+        out = quoted_field();
     } else {
         const std::size_t start = pos_;
         while (pos_ < text_.size() && text_[pos_] != ',' && !is_line_end(text_[pos_]))
             ++pos_;
         out = RTrim(text_.substr(start, pos_ - start));
-        while (!out.empty() && out.back() == '\t')
-            out.pop_back();
     }
     finish_field();
     return out;
 }
 
-double InputFields::number_field(bool* ok) {
-    while (pos_ < text_.size()) {
-        skip_blanks();
-        if (pos_ < text_.size() && is_line_end(text_[pos_]))
-            line();
-        else
-            break;
-    }
+std::string InputFields::number_text() {
+    if (!start_field(true))
+        return {};
     const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != ' ' && text_[pos_] != '\t' &&
+           !is_line_end(text_[pos_]))
+        ++pos_;
+    std::string field(text_.substr(start, pos_ - start));
+    finish_field();
+    return field;
+}
+
+double InputFields::number_field(bool* ok) {
+    skip_blank_lines();
     if (pos_ < text_.size() && text_[pos_] == '"') {
         std::string quoted = text_field();
         double v = 0.0;
@@ -132,11 +169,7 @@ double InputFields::number_field(bool* ok) {
             *ok = good;
         return good ? v : 0.0;
     }
-    while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != ' ' && text_[pos_] != '\t' &&
-           !is_line_end(text_[pos_]))
-        ++pos_;
-    const std::string_view field = text_.substr(start, pos_ - start);
-    finish_field();
+    const std::string field = number_text();
     double v = 0.0;
     bool good = false;
     try {

@@ -39,9 +39,27 @@ private:
 
 // Reads a whole text file's content field by field and line by line, as `Input #`
 // and `Line Input #` do on one open file. Line ends are CR LF, LF or CR.
+//
+// A text field that starts at a line end is empty (the line end delimits it); a
+// number field passes over line ends to the next number. An unquoted text ends at
+// a comma or line end and loses its trailing blanks.
 class InputFields {
 public:
-    explicit InputFields(std::string_view content) : text_(content) {}
+    // How a field in double quotes ends.
+    enum class Quotes {
+        to_line_end,       // at the next quote or the line end (the program's own files)
+        to_closing_quote,  // at the next quote, over line ends; no closing quote is unclosed_quote
+        doubled,           // as to_closing_quote, and a doubled quote inside stands for one quote
+    };
+    // What the last field read found.
+    enum class Field {
+        ok,
+        past_end,        // the content ended before the field started
+        unclosed_quote,  // a quoted field had no closing quote (the rest was taken)
+    };
+
+    explicit InputFields(std::string_view content, Quotes quotes = Quotes::to_line_end)
+        : text_(content), quotes_(quotes) {}
 
     bool at_end() const { return pos_ >= text_.size(); }
     // Line Input: the rest of the current line (without its end); "" at the end.
@@ -51,13 +69,27 @@ public:
     // Input # into a numeric variable: the field's text and its Val. `ok` is false
     // when the field holds no number at all, or a number that is not finite.
     double number_field(bool* ok = nullptr);
+    // The text of the field a numeric variable would take, as it stands (to a
+    // blank, comma or line end; a quote is part of it), for callers with rules of
+    // their own for numbers.
+    std::string number_text();
+    // What the last text_field, number_field or number_text found.
+    Field status() const { return status_; }
     // True when the rest of the current line holds nothing but blanks and TABs.
     bool line_is_done() const;
 
 private:
     void skip_blanks();
+    void skip_blank_lines();
+    void end_line();
+    // Passes over blanks (and line ends too when asked) to the start of a field;
+    // false, with status past_end, when the content ends first.
+    bool start_field(bool over_line_ends);
     void finish_field();
+    std::string quoted_field();
     std::string_view text_;
+    Quotes quotes_;
+    Field status_ = Field::ok;
     std::size_t pos_ = 0;
 };
 

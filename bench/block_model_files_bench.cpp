@@ -83,9 +83,11 @@ void fill_rock_table() {
 double time_model_write(const std::string& path) {
     fill_rock_table();
     const int n = model_side();
+    // The model is made before the clock starts: only the writing is timed.
+    const CellRockTypes& model = cells();
     std::int32_t status = 0;
     const auto start = std::chrono::steady_clock::now();
-    write_ubc_model(kModelFile, 4, path, 1, n + 1, 1, n + 1, 1, kLevels + 1, -100, 1, 0, 0, 0, cells(), nullptr, status);
+    write_ubc_model(kModelFile, 4, path, 1, n + 1, 1, n + 1, 1, kLevels + 1, -100, 1, 0, 0, 0, model, nullptr, status);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (status != 0) throw std::runtime_error("write_ubc_model failed");
     return seconds;

@@ -6,11 +6,16 @@
 // LinearNDInterpolator on the same samples (a child process; its own time, loading
 // excluded, is what "vs_scipy" divides by).
 //
-// Whole run: the layer stack with blending and the model writer over a 200 x 200 x
-// 100 mesh (MODELLING_BENCH_CELLS per plan side), beside the writer alone on the
-// same cells ("vs_writer": the whole run over the writer's time).
+// Whole run: the model file of a 200 x 200 x 100 mesh (MODELLING_BENCH_CELLS per
+// plan side): the cell model made, the ground of the columns filled (30 % blank),
+// the layers stacked with blending, three bodies of about 10^5 triangles carved
+// (split by the facet-body processor, their cells found by the point-in-body
+// tester) and the file written, beside the writer alone on the same cells
+// ("vs_writer": the whole run over the writer's time). The grid sampling and the
+// gathering of the bodies from the model's items are left out.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,10 +24,14 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BodyBenchShapes.h"
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/modelling/Module_inversion_modelling.h"
 #include "app/modelling/Module_inversion_modelling_mesh.h"
 #include "app/modelling/Module_inversion_modelling_model.h"
+#include "app/modelling/CellCarving.h"
+#include "app/modelling/FacetBodyProcessor.h"
+#include "app/modelling/PointInBodyTester.h"
 
 namespace {
 
@@ -31,6 +40,7 @@ using namespace Module_inversion_modelling;
 const int kColumns = bench_support::env_or("MODELLING_BENCH_COLUMNS", 1000, 10);
 const int kPlan = bench_support::env_or("MODELLING_BENCH_CELLS", 200, 4);
 constexpr int kLevels = 100;
+const int kRings = bench_support::env_or("MODELLING_BENCH_RINGS", 224, 4);
 
 float relief(double x, double y) { return static_cast<float>(100.0 + 20.0 * std::sin(x / 97.0) * std::cos(y / 131.0)); }
 
@@ -111,10 +121,17 @@ void BM_blank_fill(benchmark::State& state) {
 }
 BENCHMARK(BM_blank_fill)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A 200 x 200 x 100 mesh with three layers and blending.
+// A 200 x 200 x 100 mesh of 25 x 25 x 5 m cells with three layers and blending,
+// its ground 30 % blank (a disc in the middle), and three overlapping closed
+// bodies of about 10^5 triangles each (the first two of rock 3, the last of 1).
 struct RunSetup {
     Module_UBC_model_defs::UBCMeshDefinition mesh;
     ModellingNode node;
+    std::vector<float> ground;  // the columns' ground, blank inside the disc (i fastest)
+    std::vector<double> cx, cy; // the columns' centres, 1-based
+    std::vector<double> x, y, z; // the cells' centres, 0-based, as the carving takes them
+    std::vector<bench_bodies::Body> bodies;
+    std::vector<std::int32_t> body_rock;
     RunSetup() {
         MeshDefinitionRecord d;
         d.min_val = {0, 0, -500, 0};
@@ -123,9 +140,22 @@ struct RunSetup {
         d.num_cells = {kPlan, kPlan, kLevels, 0};
         std::string message;
         determine_modelling_mesh(d, mesh, message);
-        mesh.topography.redim({{1, mesh.nx}, {1, mesh.ny}});
+        cx.assign(static_cast<std::size_t>(mesh.nx) + 1, 0.0);
+        cy.assign(static_cast<std::size_t>(mesh.ny) + 1, 0.0);
+        for (int i = 1; i <= mesh.nx; ++i) cx[static_cast<std::size_t>(i)] = mesh.centres_x(i);
+        for (int j = 1; j <= mesh.ny; ++j) cy[static_cast<std::size_t>(j)] = mesh.centres_y(j);
+        for (int i = 1; i <= mesh.nx; ++i) x.push_back(mesh.centres_x(i));
+        for (int j = 1; j <= mesh.ny; ++j) y.push_back(mesh.centres_y(j));
+        for (int k = 1; k <= mesh.nz; ++k) z.push_back(mesh.centres_z(k));
+        const double side = kPlan * 25.0, radius = std::sqrt(0.3 / M_PI) * side;
+        ground.resize(static_cast<std::size_t>(mesh.nx) * mesh.ny);
         for (int j = 1; j <= mesh.ny; ++j)
-            for (int i = 1; i <= mesh.nx; ++i) mesh.topography(i, j) = relief(mesh.centres_x(i), mesh.centres_y(j)) - 100.0f;
+            for (int i = 1; i <= mesh.nx; ++i) {
+                const double px = cx[static_cast<std::size_t>(i)], py = cy[static_cast<std::size_t>(j)];
+                const bool blank = std::hypot(px - side / 2, py - side / 2) < radius;
+                ground[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * mesh.nx] =
+                    blank ? -1e32f : relief(px, py) - 100.0f;
+            }
         node.layer_count = 3;
         node.layers_under_topo = 1;
         for (int l = 1; l <= 3; ++l) {
@@ -133,6 +163,11 @@ struct RunSetup {
             node.layer_edge_softness[static_cast<std::size_t>(l)] = 20.0f;
             node.layer_rock_index[static_cast<std::size_t>(l)] = l;
         }
+        const double f = side / 5000.0;
+        bodies.push_back(bench_bodies::sphere(1800 * f, 2000 * f, -250.0, 900 * f, 700 * f, 150.0, kRings, kRings));
+        bodies.push_back(bench_bodies::sphere(2600 * f, 2800 * f, -320.0, 1000 * f, 800 * f, 120.0, kRings, kRings));
+        bodies.push_back(bench_bodies::sphere(3300 * f, 1500 * f, -200.0, 600 * f, 1100 * f, 100.0, kRings, kRings));
+        body_rock = {3, 3, 1};
         auto& rocks = Module_UBC_model_defs::state();
         rocks.rock_types.resize(5);
         rocks.rock_types[1].density[0] = 2.2f;
@@ -146,9 +181,59 @@ struct RunSetup {
     }
 };
 
-const RunSetup& run_setup() {
+RunSetup& run_setup() {
     static RunSetup s;
     return s;
+}
+
+// The ground of every column: the blank columns filled, into the mesh.
+void column_ground(RunSetup& s) {
+    std::vector<float> ground = s.ground;
+    fill_blank_columns(s.mesh.nx, s.mesh.ny, s.cx.data(), s.cy.data(), ground.data());
+    s.mesh.topography.redim({{1, s.mesh.nx}, {1, s.mesh.ny}});
+    std::copy(ground.begin(), ground.end(), s.mesh.topography.data());
+}
+
+// The bodies carved as the model command carves them: each split into its parts
+// by the facet-body processor, each closed part handed to the point-in-body
+// tester, and the cells found inside given the body's rock and number (a later
+// body taking the cells of an earlier one). The cells carved.
+std::int64_t carve(const RunSetup& s, CellModelRecord& c) {
+    auto processor = modelling::make_facet_body_processor();
+    auto tester = modelling::make_point_in_body_tester();
+    std::int64_t carved = 0;
+    for (std::size_t b = 0; b < s.bodies.size(); ++b) {
+        const bench_bodies::Body& body = s.bodies[b];
+        const modelling::BodyBox box = modelling::bounding_box(body.vertices, body.vertex_count());
+        if (processor->LoadBody(1, 3, body.vertex_count(), body.vertices, body.face_count(), body.faces) < 0 ||
+            processor->EdgeCount() < 0)
+            continue;
+        const std::int32_t parts = processor->BodyCount();
+        const std::size_t count = static_cast<std::size_t>(std::max(parts, 0)) + 1;
+        std::vector<std::int32_t> closed(count), verts(count), faces(count);
+        std::vector<double> area_volume(2 * count);
+        processor->BodyStatistics(0, closed, verts, faces, area_volume);
+        for (std::int32_t p = 0; p < parts; ++p) {
+            if (closed[static_cast<std::size_t>(p)] != 1) continue;
+            std::int32_t v = verts[static_cast<std::size_t>(p)], f = faces[static_cast<std::size_t>(p)];
+            std::vector<double> part_vertices(3 * static_cast<std::size_t>(v));
+            std::vector<float> normals(3 * static_cast<std::size_t>(v));
+            std::vector<std::int32_t> part_faces(3 * static_cast<std::size_t>(f));
+            if (processor->GetBody(1, p, v, part_vertices, normals, f, part_faces) <= 0) continue;
+            if (tester->set_body(v, part_vertices, f, part_faces) != 0) continue;
+            const float rock = static_cast<float>(s.body_rock[b]), number = static_cast<float>(b + 1);
+            modelling::for_cells_inside(
+                *tester, box, s.x, s.y, s.z,
+                [&](std::int32_t i, std::int32_t j, std::int32_t k) {
+                    c.model_cells(i, j, k) = rock;
+                    c.model_cell_extras(kBodyNumber, i, j, k) = number;
+                    ++carved;
+                    return true;
+                },
+                [](std::int32_t) {});
+        }
+    }
+    return carved;
 }
 
 double write(const std::string& path, CellModelRecord& c) {
@@ -163,29 +248,44 @@ double write(const std::string& path, CellModelRecord& c) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The whole run up to the file: the cell model made, the ground filled, the
+// layers stacked and the bodies carved. The cells carved.
+std::int64_t model_run(RunSetup& s, CellModelRecord& c) {
+    s.cells(c);
+    column_ground(s);
+    stack_layers(s.node, s.mesh, c, {});
+    return carve(s, c);
+}
+
+// The writer alone on the cells the run makes (made beforehand, untimed): the
+// mean of two writes, as the run's time is the mean of its iterations.
 double writer_seconds() {
     static double seconds = -1.0;
     if (seconds >= 0.0) return seconds;
     bench_support::TempFolder folder("modelling-writer");
     CellModelRecord c;
-    run_setup().cells(c);
-    seconds = write(folder.file("alone.den"), c);
+    model_run(run_setup(), c);
+    constexpr int kWrites = 2;
+    double total = 0.0;
+    for (int w = 0; w < kWrites; ++w) total += write(folder.file("alone.den"), c);
+    seconds = total / kWrites;
     return seconds;
 }
 
 void BM_whole_run(benchmark::State& state) {
-    const RunSetup& s = run_setup();
+    RunSetup& s = run_setup();
     bench_support::TempFolder folder("modelling-run");
     const double writer = writer_seconds();
     double total = 0.0;
+    std::int64_t carved = 0;
     for (auto _ : state) {
         CellModelRecord c;
         const auto start = std::chrono::steady_clock::now();
-        s.cells(c);
-        stack_layers(s.node, s.mesh, c, {});
+        carved = model_run(s, c);
         write(folder.file("run.den"), c);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    state.counters["carved_cells"] = static_cast<double>(carved);
     if (writer > 0) state.counters["vs_writer"] = total / static_cast<double>(state.iterations()) / writer;
 }
 BENCHMARK(BM_whole_run)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -23,6 +23,10 @@ endfunction()
 # test time, so the listing runs under the same display as the tests.
 function(orvelle_test_program name)
   cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS" ${ARGN})
+  # A fuzzing tree builds the fuzz targets only.
+  if(ORVELLE_FUZZ)
+    return()
+  endif()
   if(T_EVERY_TESTS_FOLDER)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER srcs INCLUDE REGEX "/tests/[^/]+\\.cpp$")

@@ -1,6 +1,7 @@
 #include "app/blockmodel/BlockModelText.h"
 
 #include <cctype>
+#include <stdexcept>
 #include <charconv>
 #include <utility>
 
@@ -45,33 +46,41 @@ bool numeric_value(std::string_view field, double& value) {
     return true;
 }
 
-TextLines::TextLines(std::string text) : text_(std::move(text)) {
+TextLines::TextLines(std::string text) : owned_(std::move(text)), text_(owned_) {
     if (text_.rfind(kUtf8Mark, 0) == 0) position_ = 3;
 }
 
-bool TextLines::next(std::string& line) {
-    line.clear();
+TextLines::TextLines(std::string_view text, InPlace) : text_(text) {
+    if (text_.rfind(kUtf8Mark, 0) == 0) position_ = 3;
+}
+
+bool TextLines::next_view(std::string_view& line) {
+    line = {};
     if (at_end()) return false;
     const std::size_t size = text_.size();
-    std::size_t end = text_.find_first_of("\r\n", position_);
-    if (end == std::string::npos) end = size;
-    // Most lines hold only printable characters: taken whole.
-    bool plain = true;
-    for (std::size_t i = position_; i < end && plain; ++i) {
-        const auto u = static_cast<unsigned char>(text_[i]);
-        plain = u >= kFirstKept && u != kDelete;
+    // Most lines hold only printable characters up to their end: one pass finds
+    // the end and takes the line whole.
+    std::size_t end = position_;
+    while (end < size) {
+        const auto u = static_cast<unsigned char>(text_[end]);
+        if (u < kFirstKept || u == kDelete) break;
+        ++end;
     }
-    if (plain) {
-        line.assign(text_, position_, end - position_);
+    if (end == size || text_[end] == '\r' || text_[end] == '\n') {
+        line = text_.substr(position_, end - position_);
     } else {
+        end = text_.find_first_of("\r\n", end);
+        if (end == std::string_view::npos) end = size;
+        cleaned_.clear();
         for (std::size_t i = position_; i < end; ++i) {
             const char c = text_[i];
             const auto u = static_cast<unsigned char>(c);
             if (c == '\t')
-                line += ' ';
+                cleaned_ += ' ';
             else if (u >= kFirstKept && u != kDelete)
-                line += c;
+                cleaned_ += c;
         }
+        line = cleaned_;
     }
     position_ = end;
     if (position_ < size) {
@@ -79,6 +88,13 @@ bool TextLines::next(std::string& line) {
         ++position_;
     }
     return true;
+}
+
+bool TextLines::next(std::string& line) {
+    std::string_view view;
+    const bool more = next_view(view);
+    line.assign(view);
+    return more;
 }
 
 bool TextLines::next_nonblank(std::string& line) {
@@ -115,6 +131,27 @@ bool FieldStream::next_on_line(std::string_view& field) {
     if (line_done()) return false;
     field = next_field(rest_);
     return true;
+}
+
+void InputItems::check() const {
+    switch (in_.status()) {
+    case base::InputFields::Field::ok: return;
+    case base::InputFields::Field::past_end: throw std::runtime_error(ends_early_);
+    case base::InputFields::Field::unclosed_quote: throw std::runtime_error("a quoted text has no closing quote");
+    }
+}
+
+std::string InputItems::text() {
+    std::string item = in_.text_field();
+    check();
+    return item;
+}
+
+double InputItems::number() {
+    const std::string item = in_.number_text();
+    check();
+    if (!base::IsNumeric(item)) throw std::runtime_error("\"" + item + "\" is not a number");
+    return base::CDbl(item);
 }
 
 } // namespace Module_UBC_model_defs

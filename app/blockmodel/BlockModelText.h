@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/PrintZones.h"
+
 namespace Module_UBC_model_defs {
 
 // The next field of `rest` by next_token's rules; `rest` keeps what follows.
@@ -26,8 +28,17 @@ bool numeric_value(std::string_view field, double& value);
 class TextLines {
 public:
     explicit TextLines(std::string text);
+    // Reads the caller's text in place, without a copy; it must outlive the reader.
+    struct InPlace {};
+    TextLines(std::string_view text, InPlace);
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+
     // The next line, cleaned; false at the end of the text (line left empty).
     bool next(std::string& line);
+    // The same as a view, into the text or, for a line that needed cleaning, into
+    // the reader's own copy; valid until the next call.
+    bool next_view(std::string_view& line);
     // The next line that is not blank (untrimmed); false when none is left.
     bool next_nonblank(std::string& line);
     // The next line, trimmed, that is neither blank nor a "!" or "#" comment.
@@ -38,7 +49,9 @@ public:
     std::size_t remaining_bytes() const { return text_.size() - position_; }
 
 private:
-    std::string text_;
+    std::string owned_;
+    std::string_view text_;
+    std::string cleaned_;
     std::size_t position_ = 0;
 };
 
@@ -64,6 +77,23 @@ private:
     TextLines& lines_;
     std::string line_;
     std::string_view rest_;
+};
+
+// The items of a free-format file (a rock-type list, a body-definition file), read
+// as Input # reads them, with quoted texts that may run over line ends. A file that
+// ends before an item throws std::runtime_error(`ends_early`); an unclosed quote
+// and a number item that is not numeric (IsNumeric) throw their own messages.
+class InputItems {
+public:
+    InputItems(std::string_view text, base::InputFields::Quotes quotes, const char* ends_early)
+        : in_(text, quotes), ends_early_(ends_early) {}
+    std::string text();
+    double number();
+
+private:
+    void check() const;
+    base::InputFields in_;
+    const char* ends_early_;
 };
 
 } // namespace Module_UBC_model_defs

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "app/items/ProgressBar.h"
 #include "base/BasicNumbers.h"
@@ -59,6 +60,9 @@ void append_value(std::string& out, float value) {
     out += ' ';
     base::append_exponent5(out, value);
 }
+
+// The longest line of a cell: two values, each a blank and its text, and the line end.
+constexpr std::size_t kLongestLine = 2 * (1 + base::Exponent5Texts::kRoom) + 2;
 
 } // namespace
 
@@ -120,8 +124,25 @@ void write_ubc_model(std::int32_t mode, std::int32_t property_code, const std::s
 
         base::AtomicFile file(path);
         std::ostream& stream = file.stream();
-        std::string out;
-        out.reserve(kFlushBytes + 64);
+        // Lines are made in one buffer and written a megabyte at a time.
+        std::vector<char> buffer(kFlushBytes + kLongestLine);
+        char* const begin = buffer.data();
+        char* const flush_at = begin + kFlushBytes;
+        char* p = begin;
+        const auto put_text = [&p](const std::string& text) {
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        };
+        const auto end_line = [&p] {
+            p[0] = '\r';
+            p[1] = '\n';
+            p += 2;
+        };
+        base::Exponent5Texts texts;
+        const auto put_value = [&p, &texts](float value) {
+            *p++ = ' ';
+            p = texts.put(p, value);
+        };
         const double total = any_cells ? static_cast<double>(x_last - x_first) * (y_last - y_first) * (z_last - z_first)
                                        : 0.0;
         double written = 0.0;
@@ -130,12 +151,16 @@ void write_ubc_model(std::int32_t mode, std::int32_t property_code, const std::s
         for (std::int32_t y = y_first; y < y_last; ++y) {
             for (std::int32_t x = x_first; x < x_last; ++x) {
                 for (std::int32_t z = z_first; z < z_last; ++z) {
+                    if (p >= flush_at) {
+                        stream.write(begin, p - begin);
+                        p = begin;
+                    }
                     const float r1 = rocks.data[rocks.offset(x, y, z)];
                     const float* mix = mixture.data + mixture.offset(x, y, z) * mixture_stride + mixture_first;
                     const double r2_value = mix[0];
                     const float f = mix[1];
                     if (model && r1 <= kNoValue) {
-                        out += no_value_line;
+                        put_text(no_value_line);
                         continue;
                     }
                     // The second rock type as a 16-bit whole number, halves to even.
@@ -160,10 +185,10 @@ void write_ubc_model(std::int32_t mode, std::int32_t property_code, const std::s
                         } else if (mixed && rock2) {
                             v = (rock2->property(group)[0] - ref) * fd / divisor;
                         } else {
-                            out += zero_line;
+                            put_text(zero_line);
                             continue;
                         }
-                        append_value(out, static_cast<float>(v));
+                        put_value(static_cast<float>(v));
                     } else {
                         double low = 0.0, high = 0.0;
                         if (rock1 && mixed && rock2) {
@@ -184,17 +209,13 @@ void write_ubc_model(std::int32_t mode, std::int32_t property_code, const std::s
                             low = (p2[1] - ref) * fd / divisor + (1.0 - fd) * default_low;
                             high = (p2[2] - ref) * fd / divisor + (1.0 - fd) * default_high;
                         } else {
-                            out += no_value_line;
+                            put_text(no_value_line);
                             continue;
                         }
-                        append_value(out, static_cast<float>(low));
-                        append_value(out, static_cast<float>(high));
+                        put_value(static_cast<float>(low));
+                        put_value(static_cast<float>(high));
                     }
-                    out += kLineEnd;
-                }
-                if (out.size() >= kFlushBytes) {
-                    stream.write(out.data(), static_cast<std::streamsize>(out.size()));
-                    out.clear();
+                    end_line();
                 }
                 written += z_last - z_first;
                 const std::int32_t percent =
@@ -208,7 +229,7 @@ void write_ubc_model(std::int32_t mode, std::int32_t property_code, const std::s
                 }
             }
         }
-        stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+        stream.write(begin, p - begin);
         file.commit();
         if (progress_bar) progress_bar->set_visible(false);
         status = 0;

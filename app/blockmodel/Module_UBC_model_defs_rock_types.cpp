@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/blockmodel/BlockModelText.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 
@@ -58,79 +59,6 @@ std::string setting(const std::string& key) {
                                                                  Module_API_utilities::kNoValue);
     return value == Module_API_utilities::kNoValue ? std::string() : value;
 }
-
-// The items of a list file, as the free-format item reader takes them.
-class ListItems {
-public:
-    explicit ListItems(const std::string& text) : text_(text) {}
-
-    std::string text_item() {
-        skip_blanks();
-        if (at_end()) throw std::runtime_error("the file ends before all its rock types");
-        std::string item;
-        if (text_[pos_] == kQuote) {
-            // A quoted text runs to its closing quote; a doubled quote inside it
-            // stands for one quote.
-            std::size_t p = pos_ + 1;
-            while (true) {
-                const std::size_t closing = text_.find(kQuote, p);
-                if (closing == std::string::npos) throw std::runtime_error("a quoted text has no closing quote");
-                item += text_.substr(p, closing - p);
-                if (closing + 1 < text_.size() && text_[closing + 1] == kQuote) {
-                    item += kQuote;
-                    p = closing + 2;
-                    continue;
-                }
-                pos_ = closing + 1;
-                break;
-            }
-            skip_blanks();
-        } else {
-            const std::size_t end = text_.find_first_of(",\r\n", pos_);
-            item = base::Trim(text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_));
-            pos_ = end == std::string::npos ? text_.size() : end;
-        }
-        end_item();
-        return item;
-    }
-
-    double number_item() {
-        skip_blanks_and_line_ends();
-        if (at_end()) throw std::runtime_error("the file ends before all its rock types");
-        const std::size_t end = text_.find_first_of(" \t,\r\n", pos_);
-        const std::string item = text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
-        pos_ = end == std::string::npos ? text_.size() : end;
-        skip_blanks();
-        end_item();
-        if (!base::IsNumeric(item)) throw std::runtime_error("\"" + item + "\" is not a number");
-        return base::CDbl(item);
-    }
-
-private:
-    bool at_end() const { return pos_ >= text_.size(); }
-    void skip_blanks() {
-        while (!at_end() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
-    }
-    void skip_blanks_and_line_ends() {
-        while (!at_end() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n'))
-            ++pos_;
-    }
-    // One delimiter after an item: a comma or a line end.
-    void end_item() {
-        if (at_end()) return;
-        if (text_[pos_] == ',') {
-            ++pos_;
-        } else if (text_[pos_] == '\r') {
-            ++pos_;
-            if (!at_end() && text_[pos_] == '\n') ++pos_;
-        } else if (text_[pos_] == '\n') {
-            ++pos_;
-        }
-    }
-
-    const std::string& text_;
-    std::size_t pos_ = 0;
-};
 
 // A text as a list file holds it: quoted, its quotes doubled, when it holds a
 // comma or begins with a quote (written bare it would read back cut).
@@ -215,14 +143,15 @@ void load_rock_types() {
 }
 
 bool parse_rock_type_list(const std::string& text, std::vector<RockType>& entries, std::string& error) {
-    ListItems items(text);
+    // Quoted texts hold their quotes doubled, as the list writer writes them.
+    InputItems items(text, base::InputFields::Quotes::doubled, "the file ends before all its rock types");
     std::int32_t count = 0;
     try {
-        if (items.text_item().rfind(kListMagicHead, 0) != 0) {
+        if (items.text().rfind(kListMagicHead, 0) != 0) {
             error = kRockListFormatError;
             return false;
         }
-        const double declared = items.number_item();
+        const double declared = items.number();
         if (!(declared >= 1.0 && declared <= kMaxRockTypes)) {
             error = kRockListFormatError;
             return false;
@@ -236,17 +165,17 @@ bool parse_rock_type_list(const std::string& text, std::vector<RockType>& entrie
         std::vector<RockType> read;
         for (std::int32_t n = 1; n <= count; ++n) {
             RockType rock;
-            rock.name = base::Trim(items.text_item());
-            rock.description = base::Trim(items.text_item());
-            const double colour = items.number_item();
-            const double spare = items.number_item();
+            rock.name = base::Trim(items.text());
+            rock.description = base::Trim(items.text());
+            const double colour = items.number();
+            const double spare = items.number();
             if (!(std::fabs(colour) < 2147483647.5) || !(std::fabs(spare) < 2147483647.5))
                 throw std::runtime_error("a whole number lies beyond the 32-bit range");
             rock.colour = base::CLng(colour);
             rock.spare_number = base::CLng(spare);
             for (int g = 1; g <= 5; ++g)
-                for (float& v : rock.property(g)) v = static_cast<float>(items.number_item());
-            for (float& v : rock.remanence) v = static_cast<float>(items.number_item());
+                for (float& v : rock.property(g)) v = static_cast<float>(items.number());
+            for (float& v : rock.remanence) v = static_cast<float>(items.number());
             read.push_back(std::move(rock));
         }
         entries = std::move(read);

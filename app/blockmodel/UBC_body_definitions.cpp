@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "app/blockmodel/BlockModelText.h"
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
@@ -26,64 +27,12 @@ std::int32_t node_index(const BasicArray<double>& nodes, std::int32_t n, double 
     return std::min(std::max(left, first), last);
 }
 
-// Free-format items: a text runs to a comma or the line end, or is quoted; a
-// number ends at a blank, a comma or the line end.
-class Items {
-public:
-    explicit Items(const std::string& text) : text_(text) {}
-    std::string text() {
-        skip(" \t");
-        if (pos_ >= text_.size()) throw std::runtime_error("the file ends before its counts are read");
-        std::string item;
-        if (text_[pos_] == '"') {
-            const std::size_t closing = text_.find('"', pos_ + 1);
-            if (closing == std::string::npos) throw std::runtime_error("a quoted text has no closing quote");
-            item = text_.substr(pos_ + 1, closing - pos_ - 1);
-            pos_ = closing + 1;
-            skip(" \t");
-        } else {
-            const std::size_t end = text_.find_first_of(",\r\n", pos_);
-            item = base::Trim(text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_));
-            pos_ = end == std::string::npos ? text_.size() : end;
-        }
-        end_item();
-        return item;
-    }
-    double number() {
-        skip(" \t\r\n");
-        if (pos_ >= text_.size()) throw std::runtime_error("the file ends before its counts are read");
-        const std::size_t end = text_.find_first_of(" \t,\r\n", pos_);
-        const std::string item = text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
-        pos_ = end == std::string::npos ? text_.size() : end;
-        skip(" \t");
-        end_item();
-        if (!base::IsNumeric(item)) throw std::runtime_error("\"" + item + "\" is not a number");
-        return base::CDbl(item);
-    }
-    std::int32_t whole() {
-        const double v = number();
-        if (!(std::fabs(v) < 2147483647.5)) throw std::overflow_error("Overflow");
-        return base::CLng(v);
-    }
-
-private:
-    void skip(const char* what) {
-        while (pos_ < text_.size() && std::string_view(what).find(text_[pos_]) != std::string_view::npos) ++pos_;
-    }
-    void end_item() {
-        if (pos_ >= text_.size()) return;
-        if (text_[pos_] == ',') {
-            ++pos_;
-        } else if (text_[pos_] == '\r') {
-            ++pos_;
-            if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-        } else if (text_[pos_] == '\n') {
-            ++pos_;
-        }
-    }
-    const std::string& text_;
-    std::size_t pos_ = 0;
-};
+// A whole-number item: a number within the 32-bit range, rounded half to even.
+std::int32_t whole_item(InputItems& items) {
+    const double v = items.number();
+    if (!(std::fabs(v) < 2147483647.5)) throw std::overflow_error("Overflow");
+    return base::CLng(v);
+}
 
 } // namespace
 
@@ -166,17 +115,17 @@ void set_shell_heights(LayerShell& shell, double top, double bottom) {
 bool read_body_file(const std::string& text, bool with_bodies, BodyFile& file, std::string& error) {
     file = BodyFile{};
     try {
-        Items items(text);
-        const std::int32_t n = items.whole();
+        InputItems items(text, base::InputFields::Quotes::to_closing_quote, "the file ends before its counts are read");
+        const std::int32_t n = whole_item(items);
         items.text();
         items.text();
         for (std::int32_t k = 1; k <= n; ++k) file.layer_values.push_back(base::Val(items.text()));
         if (with_bodies) {
-            const std::int32_t m = items.whole();
+            const std::int32_t m = whole_item(items);
             for (std::int32_t k = 1; k <= m; ++k) {
                 BodyDefinition body;
                 body.name = items.text();
-                body.kind = items.whole();
+                body.kind = whole_item(items);
                 body.value = static_cast<float>(items.number());
                 body.angle_a = static_cast<float>(items.number());
                 body.angle_b = static_cast<float>(items.number());

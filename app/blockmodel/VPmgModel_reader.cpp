@@ -254,15 +254,12 @@ public:
     std::int32_t line_number() const { return line_number_; }
 
 private:
-    bool next_line(std::string& line) {
-        while (lines_.next(line)) {
+    // The next line that is not blank, trimmed; a view valid until the next call.
+    bool next_line(std::string_view& line) {
+        while (lines_.next_view(line)) {
             ++line_number_;
-            const std::string_view trimmed = trim_blanks(line);
-            if (trimmed.empty()) continue;
-            const std::size_t lead = static_cast<std::size_t>(trimmed.data() - line.data());
-            line.resize(lead + trimmed.size());
-            line.erase(0, lead);
-            return true;
+            line = trim_blanks(line);
+            if (!line.empty()) return true;
         }
         return false;
     }
@@ -334,7 +331,7 @@ void RecordReader::read() {
         }
 
     // Layer records.
-    std::string line;
+    std::string_view line;
     bool have = false;
     std::int32_t events_at = 0;
     while ((have = next_line(line))) {
@@ -377,9 +374,9 @@ void RecordReader::read() {
             if (k == n - 1) break;
             if (trim_blanks(rest).empty()) {
                 if (n <= 1) break;
-                if (!lines_.next(line)) break;
+                if (!lines_.next_view(line)) break;
                 ++line_number_;
-                line = std::string(trim_blanks(line));
+                line = trim_blanks(line);
                 rest = line;
             }
         }
@@ -391,7 +388,7 @@ void RecordReader::read() {
 
     // Basement records.
     if (have && begins(line, kBasement)) {
-        m.model_basement_title = line;
+        m.model_basement_title = std::string(line);
         while ((have = next_line(line))) {
             if (begins(line, kEast) || begins(line, kHetero) || begins(line, kDcShift)) break;
             std::string_view rest = line;
@@ -548,7 +545,7 @@ void init_vpmg_model_data(VPmgModel& model) {
 
 void read_vpmg_model_text(VPmgModel& model, const std::string& text, std::int32_t& ierr) {
     ierr = -1;
-    TextLines lines(text);
+    TextLines lines(text, TextLines::InPlace{});
     try {
         HeaderReader(model, lines).read();
     } catch (const HeaderFault& e) {

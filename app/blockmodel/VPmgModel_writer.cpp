@@ -3,8 +3,10 @@
 #include "app/blockmodel/VPmgModel.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
@@ -267,31 +269,30 @@ void save_vpmg_as_ubc_model(VPmgModel& model, const std::string& fname, std::int
 
         base::AtomicFile model_file(fname);
         std::ostream& stream = model_file.stream();
-        std::string out;
-        out.reserve((1 << 20) + 64);
-        std::string air_text;
-        base::append_exponent5(air_text, air);
-        air_text += " \r\n";
+        // Lines are made in one buffer and written a megabyte at a time; a line is
+        // a value's text, a blank and the line end.
+        constexpr std::size_t kFlushBytes = 1 << 20;
+        std::vector<char> buffer(kFlushBytes + base::Exponent5Texts::kRoom + 3);
+        char* const begin = buffer.data();
+        char* p = begin;
+        base::Exponent5Texts texts;
         for (std::int32_t j = 1; j <= ny; ++j) {
             generate_vpmg_section(model, model.gxmin, model.gymin + (j - 0.5) * c, nx, nz, c, 0, 1,
                                   model.ubc_top_elevation, kLevelsPerCell);
             for (std::int32_t k = 1; k <= nx; ++k) {
                 for (std::int32_t i = 1; i <= nz; ++i) {
-                    const float v = model.section(k, i);
-                    if (v <= kAir) {
-                        out += air_text;
-                        continue;
+                    if (p >= begin + kFlushBytes) {
+                        stream.write(begin, p - begin);
+                        p = begin;
                     }
-                    base::append_exponent5(out, static_cast<float>(v / divisor));
-                    out += " \r\n";
-                }
-                if (out.size() >= (1 << 20)) {
-                    stream.write(out.data(), static_cast<std::streamsize>(out.size()));
-                    out.clear();
+                    const float v = model.section(k, i);
+                    p = texts.put(p, v <= kAir ? air : static_cast<float>(v / divisor));
+                    std::memcpy(p, " \r\n", 3);
+                    p += 3;
                 }
             }
         }
-        stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+        stream.write(begin, p - begin);
         base::commit_together(mesh_file, model_file);
         ierr = 0;
         platform::ui().message_box(kWritten, platform::vbOKOnly, "");

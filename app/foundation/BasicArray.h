@@ -9,12 +9,16 @@
 // may be plain std::vector<T> instead: an empty vector is "not dimensioned" and a
 // vector of n elements has bounds 0 to n - 1 (the array helpers of
 // Module_API_utilities accept both).
+//
+// Large arrays (a cell model, a grid) are given huge pages (LargeBlockAllocator).
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include "app/foundation/LargeBlockAllocator.h"
 
 struct ArrayBounds {
     int32_t lower = 0;
@@ -101,5 +105,5 @@ private:
     }
 
     std::vector<ArrayBounds> bounds_;
-    std::vector<T> elements_;
+    std::vector<T, LargeBlockAllocator<T>> elements_;
 };

@@ -308,9 +308,13 @@ void generate_facet_normals_double(std::int32_t vertex_count, std::int32_t facet
 
 // ---- vertex welding --------------------------------------------------------------
 
-void weld_duplicate_vertices(std::int32_t /*mode*/, std::int32_t corners_per_element, std::int32_t& vertex_count,
-                             std::int32_t element_count, std::vector<std::int32_t>& elements,
-                             std::vector<double>& vertices) {
+namespace {
+
+// The weld of both forms: false when nothing merges (nothing changed); else the
+// corners renumbered, `vertex_count` the distinct count and `welded` the distinct
+// vertices.
+bool weld_into(std::int32_t corners_per_element, std::int32_t& vertex_count, std::int32_t element_count,
+               std::vector<std::int32_t>& elements, std::span<const double> vertices, std::vector<double>& welded) {
     const std::int32_t n = vertex_count;
     if (n < 1 || corners_per_element < 1 || element_count < 0 || !holds(vertices.size(), 3, n) ||
         !holds(elements.size(), corners_per_element, element_count)) {
@@ -325,6 +329,7 @@ void weld_duplicate_vertices(std::int32_t /*mode*/, std::int32_t corners_per_ele
     // represented by its first vertex in input order. Then rank the groups in
     // ascending key order, which numbers the distinct vertices.
     std::vector<WeldKey> groups;   // key and representative of each group, in order of appearance
+    groups.reserve(static_cast<std::size_t>(n));
     std::vector<std::int32_t> group_of(static_cast<std::size_t>(n));
     // The table grows with the number of groups (kept at most half full), so that
     // for meshes with many shared corners it stays small enough to be cached.
@@ -361,7 +366,7 @@ void weld_duplicate_vertices(std::int32_t /*mode*/, std::int32_t corners_per_ele
         }
         group_of[static_cast<std::size_t>(k)] = table[slot] - 1;
     }
-    if (groups.size() == static_cast<std::size_t>(n)) return;   // nothing merged: everything stays, in input order
+    if (groups.size() == static_cast<std::size_t>(n)) return false;   // nothing merged: everything stays, in input order
 
     std::vector<std::int32_t> by_key(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) by_key[g] = static_cast<std::int32_t>(g);
@@ -383,13 +388,31 @@ void weld_duplicate_vertices(std::int32_t /*mode*/, std::int32_t corners_per_ele
     for (std::size_t k = 0; k < corner_count; ++k) elements[k] = group_of[static_cast<std::size_t>(elements[k])];
     elements.resize(corner_count);
 
-    std::vector<double> merged(static_cast<std::size_t>(distinct) * 3);
+    welded.resize(static_cast<std::size_t>(distinct) * 3);
     for (std::size_t d = 0; d < representative.size(); ++d) {
         const std::size_t from = static_cast<std::size_t>(representative[d]) * 3;
-        std::copy_n(vertices.begin() + static_cast<std::ptrdiff_t>(from), 3, merged.begin() + static_cast<std::ptrdiff_t>(d * 3));
+        std::copy_n(vertices.begin() + static_cast<std::ptrdiff_t>(from), 3, welded.begin() + static_cast<std::ptrdiff_t>(d * 3));
     }
-    vertices = std::move(merged);
     vertex_count = distinct;
+    return true;
+}
+
+} // namespace
+
+void weld_duplicate_vertices(std::int32_t /*mode*/, std::int32_t corners_per_element, std::int32_t& vertex_count,
+                             std::int32_t element_count, std::vector<std::int32_t>& elements,
+                             std::vector<double>& vertices) {
+    std::vector<double> welded;
+    if (weld_into(corners_per_element, vertex_count, element_count, elements, vertices, welded))
+        vertices = std::move(welded);
+}
+
+void weld_duplicate_vertices(std::int32_t /*mode*/, std::int32_t corners_per_element, std::int32_t& vertex_count,
+                             std::int32_t element_count, std::vector<std::int32_t>& elements,
+                             std::span<const double> vertices, std::vector<double>& welded) {
+    welded.clear();
+    if (!weld_into(corners_per_element, vertex_count, element_count, elements, vertices, welded))
+        welded.assign(vertices.begin(), vertices.begin() + 3 * static_cast<std::ptrdiff_t>(vertex_count));
 }
 
 // ---- draping below topography ----------------------------------------------------

@@ -89,6 +89,11 @@ void generate_facet_normals_double(std::int32_t vertex_count, std::int32_t facet
 void weld_duplicate_vertices(std::int32_t mode, std::int32_t corners_per_element, std::int32_t& vertex_count,
                              std::int32_t element_count, std::vector<std::int32_t>& elements,
                              std::vector<double>& vertices);
+// The same weld leaving `vertices` as they are: the welded table (the first
+// `vertex_count` vertices copied when nothing merges) goes to `welded`.
+void weld_duplicate_vertices(std::int32_t mode, std::int32_t corners_per_element, std::int32_t& vertex_count,
+                             std::int32_t element_count, std::vector<std::int32_t>& elements,
+                             std::span<const double> vertices, std::vector<double>& welded);
 
 // ---- draping below topography ----------------------------------------------------
 //

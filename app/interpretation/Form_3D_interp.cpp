@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "app/scene/Module_interpretation.h"
 #include "app/scene/WorldDisplay.h"
@@ -60,6 +61,44 @@ double value(const std::string& text) { return base::Val(text); }
 double value(const QLineEdit* box) { return value(text_of(box)); }
 void set_text(QLineEdit* box, const std::string& text) { box->setText(QString::fromStdString(text)); }
 std::string fmt(double v, const char* pattern) { return base::Format(v, pattern); }
+
+// One typed field's checks, made in this order: empty, numeric, then its value
+// against its range.
+struct FieldCheck {
+    enum class Range { any, positive, not_negative, within_limit };
+    std::string text;
+    std::string missing;      // shown for an empty text; "" lets an empty text fail as not numeric
+    std::string not_numeric;
+    Range range = Range::any;
+    std::string out_of_range;
+    double limit = 0.0;       // within_limit: the value must lie in -limit..limit (inclusive)
+    bool optional = false;    // an empty text passes untested
+};
+using Range = FieldCheck::Range;
+
+bool in_range(const FieldCheck& c, double v) {
+    switch (c.range) {
+    case Range::any: return true;
+    case Range::positive: return v > 0;
+    case Range::not_negative: return v >= 0;
+    case Range::within_limit: return v >= -c.limit && v <= c.limit;
+    }
+    return true;
+}
+
+// Checks the fields in order and shows the first failure's message; true when
+// every field passes.
+bool check_fields(const std::vector<FieldCheck>& checks) {
+    for (const FieldCheck& c : checks) {
+        if (empty(c.text)) {
+            if (c.optional) continue;
+            if (!c.missing.empty()) return tell(c.missing), false;
+        }
+        if (!numeric(c.text)) return tell(c.not_numeric), false;
+        if (!in_range(c, value(c.text))) return tell(c.out_of_range), false;
+    }
+    return true;
+}
 
 const char* const kBodyTypes[] = {"Point", "Sphere", "Ellipsoid", "Box", "Prism", "Line", "Cylinder/Cone",
                                   "Plate/Dyke", "Edge", "Contact", "Fault", "Antiform", "Synform", "Disk"};
@@ -643,48 +682,58 @@ void Form_3D_interp::check_validity(std::int32_t& status) {
     if (!anomaly.empty() && (!numeric(anomaly) || std::fabs(value(anomaly)) > 2147483647.0 ||
                              value(anomaly) != std::floor(value(anomaly))))
         return fail("The Anomaly Class is not a whole number");
-    const auto position = [&](QLineEdit* b, const char* missing, const char* invalid) {
-        if (empty(text_of(b))) return fail(missing), false;
-        if (!numeric(text_of(b))) return fail(invalid), false;
-        return true;
-    };
-    if (!position(Text_east, "No East has been specified", "The East is not valid")) return;
-    if (!position(Text_north, "No North has been specified", "The North is not valid")) return;
-    if (!position(Text_top, "No Top Coord has been specified", "The Top is not valid")) return;
+    if (!check_fields({
+            {text_of(Text_east), "No East has been specified", "The East is not valid"},
+            {text_of(Text_north), "No North has been specified", "The North is not valid"},
+            {text_of(Text_top), "No Top Coord has been specified", "The Top is not valid"},
+        }))
+        return;
     if (type == 1 || type == 2 || type == 6) {
-        if (!numeric(text_of(Text_Shell_Thickness))) return fail("The shell thickness is not valid");
-        if (!numeric(text_of(Text_num_sectors))) return fail("The number of sectors is not valid");
-        if (value(Text_num_sectors) < 0) return fail("The number of sectors cannot be negative");
-        if (!numeric(text_of(Text_num_segments))) return fail("The number of segments is not valid");
-        if (value(Text_num_segments) < 0) return fail("The number of segments cannot be negative");
+        std::vector<FieldCheck> third_row = {
+            {text_of(Text_Shell_Thickness), "", "The shell thickness is not valid"},
+            {text_of(Text_num_sectors), "", "The number of sectors is not valid", Range::not_negative,
+             "The number of sectors cannot be negative"},
+            {text_of(Text_num_segments), "", "The number of segments is not valid", Range::not_negative,
+             "The number of segments cannot be negative"},
+        };
+        if (!check_fields(third_row)) return;
+        // The counts are stored as 32-bit whole numbers.
         if (std::fabs(value(Text_num_sectors)) > 2147483647.0 || std::fabs(value(Text_num_segments)) > 2147483647.0)
             return fail("The number of sectors is not valid");
-        if (type == 6 && !numeric(text_of(Text_end_thickness))) return fail("The end thickness is not valid");
+        if (type == 6 && !check_fields({{text_of(Text_end_thickness), "", "The end thickness is not valid"}}))
+            return;
     } else if (type == 7) {
-        if (!numeric(text_of(Text_Shell_Thickness))) return fail("The shell thickness is not valid");
-        if (!numeric(text_of(Text_max_triangle_size))) return fail("The tesselation split is not valid");
-        if (value(Text_max_triangle_size) < 0) return fail("The tesselation count cannot be negative");
+        if (!check_fields({
+                {text_of(Text_Shell_Thickness), "", "The shell thickness is not valid"},
+                {text_of(Text_max_triangle_size), "", "The tesselation split is not valid", Range::not_negative,
+                 "The tesselation count cannot be negative"},
+            }))
+            return;
     }
     static const char* const kProperty[] = {"Susceptability", "Density", "Conductivity", "Resistivity",
                                             "Chargeability"};
+    std::vector<FieldCheck> properties;
     for (int r = 4; r <= 8; ++r) {
-        const std::string text = cell(r, 1);
-        if (empty(text)) continue;
         const std::string name = kProperty[r - 4];
-        if (!numeric(text)) return fail("The " + name + " value is not numeric");
-        if (value(text) < 0) return fail("The " + name + " value is not valid");
+        FieldCheck c{cell(r, 1), "", "The " + name + " value is not numeric", Range::not_negative,
+                     "The " + name + " value is not valid"};
+        c.optional = true;
+        properties.push_back(std::move(c));
     }
+    if (!check_fields(properties)) return;
     InterpretationFeature probe;
     probe.FeatureType = type;
     Module_interpretation::set_body_parameter_mask(probe);
     const auto& mask = Module_interpretation::state().body_parameter_mask;
     if (!end_point_mode()) {
-        const auto sized = [&](int flag, QLineEdit* b, QLabel* label) {
+        // A size or angle box, checked only when the body type uses it; its
+        // messages name it by its caption for the body type.
+        const auto sized = [&](int flag, QLineEdit* b, QLabel* label, Range range = Range::any, double limit = 0.0) {
             if (mask[static_cast<std::size_t>(flag)] == 0) return true;
             const std::string name = label->text().toStdString();
-            if (empty(text_of(b))) return fail("No " + name + " value has been specified"), false;
-            if (!numeric(text_of(b))) return fail("The " + name + " value is not numeric"), false;
-            return true;
+            FieldCheck c{text_of(b), "No " + name + " value has been specified", "The " + name + " value is not numeric",
+                         range, "The " + name + " value is not valid", limit};
+            return check_fields({c});
         };
         const double shell = value(Text_Shell_Thickness);
         if (!sized(0, Text_Length, Label_Length)) return;
@@ -720,60 +769,55 @@ void Form_3D_interp::check_validity(std::int32_t& status) {
                 return fail("The " + Label_Depth->text().toStdString() + " value is not positive");
             }
         }
-        const auto angle = [&](int flag, QLineEdit* b, QLabel* label, double limit) {
-            if (!sized(flag, b, label)) return false;
-            if (mask[static_cast<std::size_t>(flag)] != 0 && (value(b) < -limit || value(b) > limit))
-                return fail("The " + label->text().toStdString() + " value is not valid"), false;
-            return true;
-        };
-        if (!angle(3, Text_Dip, Label_Dip, 180)) return;
-        if (!angle(4, Text_Strike, Label_Strike, 360)) return;
-        if (!angle(5, Text_Plunge, Label_Plunge, 90)) return;
-    } else {
-        if (empty(text_of(Text_Length))) return fail("No End X has been specified");
-        if (!numeric(text_of(Text_Length))) return fail("The End X value is not numeric");
-        if (empty(text_of(Text_Dip))) return fail("No End Y value has been specified");
-        if (!numeric(text_of(Text_Dip))) return fail("The End Y value is not numeric");
-        if (empty(text_of(Text_Strike))) return fail("No End Z value has been specified");
-        if (!numeric(text_of(Text_Strike))) return fail("The End Z value is not numeric");
+        if (!sized(3, Text_Dip, Label_Dip, Range::within_limit, 180)) return;
+        if (!sized(4, Text_Strike, Label_Strike, Range::within_limit, 360)) return;
+        if (!sized(5, Text_Plunge, Label_Plunge, Range::within_limit, 90)) return;
+    } else if (!check_fields({
+                   {text_of(Text_Length), "No End X has been specified", "The End X value is not numeric"},
+                   {text_of(Text_Dip), "No End Y value has been specified", "The End Y value is not numeric"},
+                   {text_of(Text_Strike), "No End Z value has been specified", "The End Z value is not numeric"},
+               })) {
+        return;
     }
-    if (!numeric(text_of(Text_label_size))) return fail("The Label text size is not valid");
-    if (!numeric(text_of(Text_label_x_rot))) return fail("The Label x rotation is not valid");
-    if (!numeric(text_of(Text_label_Y_rot))) return fail("The Label y rotation is not valid");
-    if (!numeric(text_of(Text_label_z_rot))) return fail("The Label z rotation is not valid");
+    std::vector<FieldCheck> label_page = {
+        {text_of(Text_label_size), "", "The Label text size is not valid"},
+        {text_of(Text_label_x_rot), "", "The Label x rotation is not valid"},
+        {text_of(Text_label_Y_rot), "", "The Label y rotation is not valid"},
+        {text_of(Text_label_z_rot), "", "The Label z rotation is not valid"},
+    };
+    // An x offset box holding no text at all leaves the offsets unchecked.
     if (!Text_label_x_offset->text().isEmpty()) {
-        if (!numeric(text_of(Text_label_x_offset))) return fail("The Label x offset is not valid");
-        if (!numeric(text_of(Text_label_y_offset))) return fail("The Label y offset is not valid");
-        if (!numeric(text_of(Text_label_z_offset))) return fail("The Label z offset is not valid");
+        label_page.push_back({text_of(Text_label_x_offset), "", "The Label x offset is not valid"});
+        label_page.push_back({text_of(Text_label_y_offset), "", "The Label y offset is not valid"});
+        label_page.push_back({text_of(Text_label_z_offset), "", "The Label z offset is not valid"});
     }
+    if (!check_fields(label_page)) return;
     unload_interp();
     status = 0;
 }
 
 void Form_3D_interp::check_validity_quick_def(std::int32_t& status) {
     status = -1;
-    const auto check = [&](QLineEdit* b, const std::string& missing, const std::string& invalid) {
-        if (empty(text_of(b))) return tell(missing), false;
-        if (!numeric(text_of(b))) return tell(invalid), false;
-        return true;
-    };
     if (empty(text_of(Text_label_quick_def))) return tell("No Name has been specified");
-    if (!check(Text_east_quick_def, "No East has been specified", "The East is not valid")) return;
-    if (!check(Text_north_quick_def, "No North has been specified", "The North is not valid")) return;
-    if (!check(Text_top_quick_def, "No Top Coord has been specified", "The Top is not valid")) return;
-    if (!check(Text_length_quick_def, "No Length has been specified", "The Length value is not numeric")) return;
-    if (!check(Text_width_quick_def, "No Width value has been specified", "The Width value is not numeric")) return;
-    if (!(value(Text_width_quick_def) > 0)) return tell("The Width value is not positive");
-    if (!check(Text_dip_quick_def, "No Dip value has been specified", "The Dip value is not numeric")) return;
-    if (std::fabs(value(Text_dip_quick_def)) > 180) return tell("The Dip value is not valid");
-    if (!check(Text_strike_quick_def, "No Strike value has been specified", "The Strike value is not numeric")) return;
-    if (std::fabs(value(Text_strike_quick_def)) > 360) return tell("The Strike value is not valid");
+    std::vector<FieldCheck> checks = {
+        {text_of(Text_east_quick_def), "No East has been specified", "The East is not valid"},
+        {text_of(Text_north_quick_def), "No North has been specified", "The North is not valid"},
+        {text_of(Text_top_quick_def), "No Top Coord has been specified", "The Top is not valid"},
+        {text_of(Text_length_quick_def), "No Length has been specified", "The Length value is not numeric"},
+        {text_of(Text_width_quick_def), "No Width value has been specified", "The Width value is not numeric",
+         Range::positive, "The Width value is not positive"},
+        {text_of(Text_dip_quick_def), "No Dip value has been specified", "The Dip value is not numeric",
+         Range::within_limit, "The Dip value is not valid", 180},
+        {text_of(Text_strike_quick_def), "No Strike value has been specified", "The Strike value is not numeric",
+         Range::within_limit, "The Strike value is not valid", 360},
+    };
     if (state().mode == kQuickFault) {
-        if (!check(Text_Depth_quick_def, "No Depth value has been specified", "The Depth value is not numeric")) return;
-        if (!check(Text_plunge_quick_def, "No Plunge value has been specified", "The Plunge value is not numeric"))
-            return;
-        if (std::fabs(value(Text_plunge_quick_def)) > 90) return tell("The Plunge value is not valid");
+        checks.push_back({text_of(Text_Depth_quick_def), "No Depth value has been specified",
+                          "The Depth value is not numeric"});
+        checks.push_back({text_of(Text_plunge_quick_def), "No Plunge value has been specified",
+                          "The Plunge value is not numeric", Range::within_limit, "The Plunge value is not valid", 90});
     }
+    if (!check_fields(checks)) return;
     unload_interp_quick_def();
     status = 0;
 }

@@ -279,10 +279,8 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
     double v = 0;
     std::int32_t whole = 0;
 
-    // A whole-number column within its range.
-    const auto whole_field = [&](const char* word, float minimum, float maximum, std::int32_t& target) {
-        status = number_field(line, true, Message{prefix, word}, minimum, maximum, v);
-        if (status != 0) return false;
+    // The value read last, as a whole number, into `target`.
+    const auto store_whole = [&](const char* word, std::int32_t& target) {
         if (!to_whole(v, whole)) {
             Message{prefix, word}.show(" is invalid");
             status = -1;
@@ -290,6 +288,11 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
         }
         target = whole;
         return true;
+    };
+    // A whole-number column within its range.
+    const auto whole_field = [&](const char* word, float minimum, float maximum, std::int32_t& target) {
+        status = number_field(line, true, Message{prefix, word}, minimum, maximum, v);
+        return status == 0 && store_whole(word, target);
     };
     const auto real_field = [&](const char* word, std::int16_t required, double& target) {
         status = number_field(line, required != 0, Message{prefix, word}, -kNoLimit, kNoLimit, v);
@@ -356,13 +359,7 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
                 target = 0;
                 return true;
             }
-            if (!to_whole(v, whole)) {
-                Message{prefix, word}.show(" is invalid");
-                status = -1;
-                return false;
-            }
-            target = whole;
-            return true;
+            return store_whole(word, target);
         };
         if (!count_field("number of Sectors", f.numSectors)) return -1;
         if (!count_field("number of Segments", f.numSegments)) return -1;

@@ -46,7 +46,8 @@ double number_field(std::string& line) { return base::Val(Module_QORVBUtils::nex
 
 std::string trimmed_line(ReaderState& st) { return base::Trim(next_line(st)); }
 
-// The fields every plate-like importer sets the same way.
+} // namespace
+
 void plate_defaults(InterpretationFeature& f) {
     f.Conductivity = 0.0f;
     f.Resistivity = 0.0f;
@@ -67,8 +68,6 @@ std::string value_of(const std::string& line) {
 }
 
 double value_number(ReaderState& st) { return base::Val(value_of(trimmed_line(st))); }
-
-} // namespace
 
 void plate_corner_vertices(double width, double depth, double length, double offset, float strike, float dip,
                            float slope, float plunge, std::vector<float>& vertices) {

@@ -33,7 +33,11 @@ constexpr std::int64_t kSmallestVertexLine = 4;  // "0 0" and a line end: the le
 
 double number_field(std::string& line) { return base::Val(Module_QORVBUtils::next_token(line)); }
 
-std::int32_t rainbow(float v) {
+bool first_pass(const ReaderState& st) { return st.colour_pass || st.frame_pass || st.polygons.count_pass; }
+
+} // namespace
+
+std::int32_t rainbow_colour(float v) {
     const float shade = 0.0f, contrast = 1.0f;
     const std::int32_t code = 2, entries = 0;
     const float table[3] = {0.0f, 0.0f, 0.0f};
@@ -41,10 +45,6 @@ std::int32_t rainbow(float v) {
     CLCRGB(&v, &shade, &contrast, &code, &entries, table, &r, &g, &b);
     return base::CLng(r * 255.0) + 256 * base::CLng(g * 255.0) + 65536 * base::CLng(b * 255.0);
 }
-
-bool first_pass(const ReaderState& st) { return st.colour_pass || st.frame_pass || st.polygons.count_pass; }
-
-} // namespace
 
 std::int32_t polygon_model_header(ReaderState& st, const std::string& header) {
     PolygonModelState& p = st.polygons;
@@ -208,7 +208,7 @@ StepResult polygon_model_body(ReaderState& st) {
     if (p.colour_field <= 0) {
         const std::int32_t bodies = st.declared_count > 0 ? st.declared_count : p.bodies_counted;
         const float v = bodies > 0 ? static_cast<float>(st.body_number) / static_cast<float>(bodies) : 1.0f;
-        f.LabelColour = rainbow(v);
+        f.LabelColour = rainbow_colour(v);
         return StepResult::kFeature;
     }
     const double value = p.colour_field == 1 ? f.Susceptibility : f.Density;
@@ -226,7 +226,7 @@ StepResult polygon_model_body(ReaderState& st) {
         p.current_group = std::max(p.groups, 1);
     } else {
         const double t = (value - p.blue) / (p.red - p.blue);
-        f.LabelColour = rainbow(static_cast<float>(t));
+        f.LabelColour = rainbow_colour(static_cast<float>(t));
         if (p.groups > 1) p.current_group = std::min(static_cast<std::int32_t>(t * p.groups) + 1, p.groups);
     }
     if (p.groups > 1) {

@@ -26,6 +26,7 @@
 #include "app/interpretation/Module_interpretation_csv.h"
 
 class VBTreeView;
+struct InterpretationFeature;
 namespace items {
 class ProgressBar;
 }
@@ -132,6 +133,14 @@ std::string next_line(ReaderState& st);
 // A whole number from a file, nearest with halves to even; std::overflow_error
 // ("Overflow") outside the 32-bit range.
 std::int32_t whole_number(double value);
+
+// The fields every imported plate-like body gets the same way: no conductivity,
+// resistivity or chargeability, the four named properties empty with value "0",
+// anomaly class 0, the user as Author, solid lines.
+void plate_defaults(InterpretationFeature& f);
+// A value from 0 to 1 as a packed colour (red + 256 green + 65536 blue) on the
+// rainbow colour table, blue to red.
+std::int32_t rainbow_colour(float v);
 
 // Header steps: 0 to go on, -1 refused (the message has been shown).
 std::int32_t plate_list_header(ReaderState& st, const std::string& header);

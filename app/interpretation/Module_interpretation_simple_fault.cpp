@@ -15,7 +15,6 @@
 #include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_reader.h"
 #include "base/BasicNumbers.h"
-#include "numlib/include/quantrel.h"
 
 namespace Module_interpretation {
 
@@ -87,15 +86,6 @@ SimpleFaultRow read_row(const std::string& line) {
     }
     row.FaultName = base::Trim(name);
     return row;
-}
-
-std::int32_t packed_rainbow(float v) {
-    const float shade = 0.0f, contrast = 1.0f;
-    const std::int32_t code = 2, entries = 0;
-    const float table[3] = {0.0f, 0.0f, 0.0f};
-    float r = 0, g = 0, b = 0;
-    CLCRGB(&v, &shade, &contrast, &code, &entries, table, &r, &g, &b);
-    return base::CLng(r * 255.0) + 256 * base::CLng(g * 255.0) + 65536 * base::CLng(b * 255.0);
 }
 
 } // namespace
@@ -259,7 +249,7 @@ StepResult simple_fault_body(ReaderState& st) {
             f.Vertices[vertex_slot(j, i, 2, count)] = static_cast<float>(s.Y2 - f.North);
             f.Vertices[vertex_slot(j, i, 3, count)] = static_cast<float>(s.Z - f.Top);
         }
-    f.LabelColour = packed_rainbow(static_cast<float>(k) / static_cast<float>(st.fault_count));
+    f.LabelColour = rainbow_colour(static_cast<float>(k) / static_cast<float>(st.fault_count));
     st.fault_row += extra;
     return StepResult::kFeature;
 }

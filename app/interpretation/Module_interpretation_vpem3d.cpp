@@ -80,17 +80,9 @@ StepResult vpem3d_body(ReaderState& st) {
     InterpretationFeature& f = current_feature();
     f.FeatureType = 2;
     f.Description = "VPem3D Ellipsoid";
+    plate_defaults(f);
     f.Conductivity = b.conductivity;
-    f.Resistivity = 0.0f;
-    f.Chargeability = 0.0f;
-    for (std::size_t p = 1; p <= 4; ++p) {
-        f.PropertyName[p].clear();
-        f.PropertyValue[p] = "0";
-    }
-    f.AnomalyClass = 0;
-    f.Author = user_name();
     f.Label = "Body " + std::to_string(k);
-    f.LineStyle = 0;
     f.East = b.east;
     f.North = b.north;
     f.Top = b.top;

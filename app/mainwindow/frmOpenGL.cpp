@@ -142,12 +142,13 @@ void frmOpenGL::build_menus() {
 
     menu_edit = menuBar()->addMenu("&Edit");
     menu_edit_documentation = menu_edit->addAction("&Documentation");
+    // The program's options are a submenu of File (the shell adds its entries).
     // File > Options > Coordinate Transform: Define, Enable (checked at start),
     // Display Frame.
-    menu_file_options = new QMenu("&Options", this);
-    menu_file_options->setObjectName("menu_file_options");
-    menu_file->insertMenu(menu_file_list_separator, menu_file_options);
-    menu_transform = menu_file_options->addMenu("Coordinate Transform");
+    menu_options = new QMenu("&Options", this);
+    menu_options->setObjectName("menu_options");
+    menu_file->insertMenu(menu_file_list_separator, menu_options);
+    menu_transform = menu_options->addMenu("Coordinate Transform");
     menu_transform->setObjectName("menu_transform");
     menu_enable_transform = new QAction("Enable", this);
     menu_enable_transform->setObjectName("menu_enable_transform");

@@ -208,7 +208,7 @@ public:
     std::int16_t stereo_request = 0;     // -1: the user chose stereo at start-up
     std::int32_t startup_status = 0;
 
-    QMenu* menu_options = nullptr;
+    QMenu* menu_options = nullptr;       // File > "&Options"
     QMenu* menu_snapshot = nullptr;
     QAction* menu_debug = nullptr;
     std::array<QAction*, 2> menu_display_options{};   // "&Display", "&Lighting"
@@ -458,8 +458,7 @@ public:
     QAction* menu_define_transform = nullptr;               // File > Options > Coordinate Transform > "Define"
     QAction* menu_display_transform_frame = nullptr;        // File > Options > Coordinate Transform > "Display Frame"
     QAction* menu_delete_coords = nullptr;                  // Edit > "&Delete Coordinate Information"
-    QMenu* menu_file_options = nullptr;                     // File > "&Options"
-    QMenu* menu_panels = nullptr;                           // Options > "Panels"
+    QMenu* menu_panels = nullptr;                           // File > Options > "Panels"
     std::array<QAction*, 2> menu_panel_show{};              // "Show All", "Show None"
     QPushButton* Command_SetAxis = nullptr;                 // "Set Axis" of the item operations
 

@@ -17,7 +17,7 @@ void frmOpenGL::build_block_model_menus() {
         if (action->menu() && action->text() == "&Interpretation") menu_interpretation = action->menu();
     if (!menu_interpretation) {
         menu_interpretation = new QMenu("&Interpretation", this);
-        menuBar()->insertMenu(menu_options->menuAction(), menu_interpretation);
+        menuBar()->insertMenu(menu_help->menuAction(), menu_interpretation);
     }
     menu_define_rock_types = menu_interpretation->addAction("Define Rock Types");
     connect(menu_define_rock_types, &QAction::triggered, this, &frmOpenGL::menu_define_rock_types_Click);

@@ -79,7 +79,7 @@ void frmOpenGL::build_sections_commands() {
     // Digitised data.
     QMenu* digitised = new QMenu("Digitised data", this);
     digitised->setObjectName("menu_reset");
-    menuBar()->insertMenu(menu_options->menuAction(), digitised);
+    menuBar()->insertMenu(menu_help->menuAction(), digitised);
     QAction* show = named_action(digitised, "Show Digitised data", "menu_view_digitised_data");
     show->setCheckable(true);
     show->setChecked(OpenGL::overlay_settings().show_digitised_data);
@@ -111,7 +111,7 @@ void frmOpenGL::build_sections_commands() {
             });
     QMenu* create = new QMenu("&Create New 3D Object", this);
     create->setObjectName("menu_reload");
-    menuBar()->insertMenu(menu_options->menuAction(), create);
+    menuBar()->insertMenu(menu_help->menuAction(), create);
     for (const char* caption : kCreateItems)
         create->addAction(caption);  // the items share a handler that does nothing
     create->addSeparator();

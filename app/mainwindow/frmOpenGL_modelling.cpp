@@ -44,7 +44,7 @@ void frmOpenGL::build_modelling_menus() {
         if (action->menu() && action->text() == "&Interpretation") menu_interpretation = action->menu();
     if (!menu_interpretation) {
         menu_interpretation = new QMenu("&Interpretation", this);
-        menuBar()->insertMenu(menu_options->menuAction(), menu_interpretation);
+        menuBar()->insertMenu(menu_help->menuAction(), menu_interpretation);
     }
     menu_create_modelling_node_menu = new QMenu("Create Modelling Node", this);
     menu_interpretation->insertMenu(menu_define_rock_types, menu_create_modelling_node_menu);

@@ -4,7 +4,6 @@
 #include "app/mainwindow/frmOpenGL.h"
 
 #include <exception>
-#include <filesystem>
 
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/modelfiles/ModelCompanions.h"
@@ -27,21 +26,6 @@ constexpr const char* kApplyTransformQuestion = "Apply the current transform whe
 constexpr const char* kWriteErrorPrefix = "An error occurred while writing the model file : ";
 
 enum class SaveCommand { Model, Vrml, EmptyModel };
-
-// The current folder for the life of a command, made current again at its end.
-class RememberedFolder {
-public:
-    RememberedFolder() {
-        std::error_code error;
-        folder_ = std::filesystem::current_path(error).string();
-    }
-    ~RememberedFolder() { Module_QORVBUtils::set_current_folder(folder_); }
-    RememberedFolder(const RememberedFolder&) = delete;
-    RememberedFolder& operator=(const RememberedFolder&) = delete;
-
-private:
-    std::string folder_;
-};
 
 // The path chosen in the save dialog, or "" when the command is to end (cancelled,
 // no name, or an existing file the user keeps).
@@ -72,7 +56,7 @@ std::string choose_target(SaveCommand command) {
 void frmOpenGL::menu_save_model_Click(int index) {
     if (program::state().busy_flag != program::kFalse) return;
     program::BusyScope busy;
-    RememberedFolder folder;
+    Module_QORVBUtils::CurrentFolderGuard folder;
     try {
         const SaveCommand command = index == 1 ? SaveCommand::Vrml : SaveCommand::Model;
         const std::string path = choose_target(command);
@@ -106,7 +90,7 @@ void frmOpenGL::menu_save_model_Click(int index) {
 void frmOpenGL::menu_save_empty_model_Click() {
     if (program::state().busy_flag != program::kFalse) return;
     program::BusyScope busy;
-    RememberedFolder folder;
+    Module_QORVBUtils::CurrentFolderGuard folder;
     try {
         const std::string path = choose_target(SaveCommand::EmptyModel);
         if (!path.empty()) {

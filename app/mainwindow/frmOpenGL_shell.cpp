@@ -67,9 +67,7 @@ void frmOpenGL::build_shell_menus() {
     // Edit: resetting the item shifts.
     menu_reset_translations = menu_edit->addAction("Reset All Component Translations");
 
-    // Options.
-    menu_options = new QMenu("&Options", this);
-    menuBar()->insertMenu(menu_help->menuAction(), menu_options);
+    // File > Options.
     menu_debug = menu_options->addAction("Debug");
     menu_debug->setCheckable(true);
     menu_display_options[0] = menu_options->addAction("&Display");
@@ -93,7 +91,7 @@ void frmOpenGL::build_shell_menus() {
             if (action->menu() && action->text() == later.menu) menu = action->menu();
         if (!menu) {
             menu = new QMenu(later.menu, this);
-            menuBar()->insertMenu(menu_options->menuAction(), menu);
+            menuBar()->insertMenu(menu_help->menuAction(), menu);
         }
         QAction* entry = menu->addAction(later.caption);
         const std::string what = plain_caption(later.caption).toStdString();

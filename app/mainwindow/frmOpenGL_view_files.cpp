@@ -34,20 +34,6 @@ constexpr const char* kViewpointBackup = "~current.vpt";
 
 void tell(const std::string& message) { platform::ui().message_box(message, platform::vbOKOnly, ""); }
 
-class RememberedFolder {
-public:
-    RememberedFolder() {
-        std::error_code error;
-        folder_ = std::filesystem::current_path(error).string();
-    }
-    ~RememberedFolder() { Module_QORVBUtils::set_current_folder(folder_); }
-    RememberedFolder(const RememberedFolder&) = delete;
-    RememberedFolder& operator=(const RememberedFolder&) = delete;
-
-private:
-    std::string folder_;
-};
-
 // Removes the kept state file when the command ends.
 class KeptState {
 public:
@@ -107,7 +93,7 @@ void frmOpenGL::read_display_list(const std::string& path, std::int32_t& changed
 void frmOpenGL::menu_save_display_list_Click() {
     if (program::state().busy_flag != program::kFalse) return;
     program::BusyScope busy;
-    RememberedFolder folder;
+    Module_QORVBUtils::CurrentFolderGuard folder;
     const std::string path = choose_file_to_create("3dl", kDisplayListFilter, "Select the Display List file to create");
     if (!path.empty()) {
         setCursor(Qt::WaitCursor);
@@ -121,7 +107,7 @@ void frmOpenGL::menu_read_display_list_Click() {
     if (program::state().busy_flag != program::kFalse) return;
     {
         program::BusyScope busy;
-        RememberedFolder folder;
+        Module_QORVBUtils::CurrentFolderGuard folder;
         const std::string path = choose_file_to_read("3dl", kDisplayListFilter, "Select the Display List file to read");
         if (!path.empty()) {
             setCursor(Qt::WaitCursor);
@@ -175,7 +161,7 @@ void frmOpenGL::read_viewpoint(const std::string& path, std::int32_t& status) {
 void frmOpenGL::menu_save_viewpoint_Click() {
     if (program::state().busy_flag != program::kFalse) return;
     program::BusyScope busy;
-    RememberedFolder folder;
+    Module_QORVBUtils::CurrentFolderGuard folder;
     const std::string path = choose_file_to_create("vpt", kViewpointFilter, "Select the Viewpoint file to create");
     if (!path.empty()) {
         setCursor(Qt::WaitCursor);
@@ -188,7 +174,7 @@ void frmOpenGL::menu_read_viewpoint_Click() {
     if (program::state().busy_flag != program::kFalse) return;
     {
         program::BusyScope busy;
-        RememberedFolder folder;
+        Module_QORVBUtils::CurrentFolderGuard folder;
         const std::string path = choose_file_to_read("vpt", kViewpointFilter, "Select the Viewpoint file to read");
         if (!path.empty()) {
             setCursor(Qt::WaitCursor);

@@ -75,8 +75,9 @@ private:
     void build_rows(const std::vector<std::int32_t>& segments) {
         const std::size_t n = static_cast<std::size_t>(vertex_count_);
         const std::size_t s = segments.size() / 2;
-        // Counting sort of the directed edges by first vertex, then each vertex's
-        // rows by second vertex with duplicates dropped.
+        // Counting sort of the directed edges by first vertex (into to_, after
+        // row 0), then each vertex's rows by second vertex with duplicates
+        // dropped, the kept rows moved down in place.
         std::vector<std::int32_t> start(n + 2, 0);
         for (std::size_t k = 0; k < s; ++k) {
             const std::int32_t a = segments[2 * k] + 1, b = segments[2 * k + 1] + 1;
@@ -85,39 +86,47 @@ private:
             ++start[static_cast<std::size_t>(b) + 1];
         }
         for (std::size_t v = 1; v <= n; ++v) start[v + 1] += start[v];
-        std::vector<std::int32_t> to(static_cast<std::size_t>(start[n + 1]));
-        std::vector<std::int32_t> fill(start.begin(), start.end());
-        for (std::size_t k = 0; k < s; ++k) {
-            const std::int32_t a = segments[2 * k] + 1, b = segments[2 * k + 1] + 1;
-            if (a == b) continue;
-            to[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
-            to[static_cast<std::size_t>(fill[static_cast<std::size_t>(b)]++)] = a;
-        }
-        // Row 0 is a row of zeros; rows 1..E follow.
-        from_.assign(1, 0);
-        to_.assign(1, 0);
-        free_row_.assign(1, 0);
-        first_row_.assign(n + 1, 0);
-        free_count_.assign(n + 1, 0);
-        for (std::size_t v = 1; v <= n; ++v) {
-            auto lo = to.begin() + start[v], hi = to.begin() + start[v + 1];
-            std::sort(lo, hi);
-            hi = std::unique(lo, hi);
-            first_row_[v] = static_cast<std::int32_t>(from_.size());
-            for (auto it = lo; it != hi; ++it) {
-                from_.push_back(static_cast<std::int32_t>(v));
-                to_.push_back(*it);
-                free_row_.push_back(1);
+        to_.assign(static_cast<std::size_t>(start[n + 1]) + 1, 0);
+        {
+            std::vector<std::int32_t> fill(start.begin(), start.end());
+            for (std::size_t k = 0; k < s; ++k) {
+                const std::int32_t a = segments[2 * k] + 1, b = segments[2 * k + 1] + 1;
+                if (a == b) continue;
+                to_[1 + static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
+                to_[1 + static_cast<std::size_t>(fill[static_cast<std::size_t>(b)]++)] = a;
             }
-            free_count_[v] = static_cast<std::int32_t>(from_.size()) - first_row_[v];
         }
-        row_count_ = free_count_;
-        const std::size_t e = from_.size() - 1;
+        // Row 0 is a row of zeros; rows 1..E follow, vertex v's from first_row_[v]
+        // to before first_row_[v + 1].
+        first_row_.assign(n + 2, 0);
+        free_count_.assign(n + 1, 0);
+        std::int32_t kept = 1;
+        for (std::size_t v = 1; v <= n; ++v) {
+            const auto lo = to_.begin() + 1 + start[v], hi = to_.begin() + 1 + start[v + 1];
+            std::sort(lo, hi);
+            const auto end = std::unique(lo, hi);
+            first_row_[v] = kept;
+            for (auto it = lo; it != end; ++it) to_[static_cast<std::size_t>(kept++)] = *it;
+            free_count_[v] = kept - first_row_[v];
+        }
+        first_row_[n + 1] = kept;
+        to_.resize(static_cast<std::size_t>(kept));
+        from_.assign(static_cast<std::size_t>(kept), 0);
+        for (std::size_t v = 1; v <= n; ++v)
+            std::fill(from_.begin() + first_row_[v], from_.begin() + first_row_[v + 1], static_cast<std::int32_t>(v));
+        free_row_.assign(static_cast<std::size_t>(kept), 1);
+        free_row_[0] = 0;
+        const std::size_t e = static_cast<std::size_t>(kept) - 1;
         path_capacity_ = 8 * e + 1;
         active_.assign(n + 1, 0);
         tried_.assign(n + 1, 0);
         visited_.assign(n + 1, 0);
         face_at_lowest_.assign(n + 1, -1);
+        // Each row serves at most one face and a face takes three rows or more.
+        face_vertex_.reserve(e);
+        face_size_.reserve(e / 3 + 1);
+        face_start_.reserve(e / 3 + 1);
+        next_at_lowest_.reserve(e / 3 + 1);
     }
 
     // The first vertex from the cursor with a free direction (and untried unless
@@ -203,7 +212,7 @@ private:
                 const std::int32_t x = node == 0 ? c : to_[static_cast<std::size_t>(r)];
                 const std::int32_t back = node == 0 ? 0 : from_[static_cast<std::size_t>(r)];
                 const std::size_t xi = static_cast<std::size_t>(x);
-                for (std::int32_t q = first_row_[xi]; q < first_row_[xi] + row_count_[xi]; ++q) {
+                for (std::int32_t q = first_row_[xi]; q < first_row_[xi + 1]; ++q) {
                     const std::size_t qi = static_cast<std::size_t>(q);
                     if (!free_row_[qi] || (node != 0 && to_[qi] == back)) continue;
                     if (parent_.size() >= path_capacity_) throw std::out_of_range(kSubscriptOutOfRange);
@@ -226,26 +235,22 @@ private:
         return accepted;
     }
 
-    // Whether an accepted face has the same size and sorted vertex list as `key`
-    // (its size, then its sorted vertices). Faces are listed under their lowest
-    // vertex, so a look-up compares the few faces round one vertex.
+    // Whether an accepted face has the same size and vertex set as `key` (its
+    // size, then its vertices sorted). Faces are listed under their lowest
+    // vertex, so a look-up compares the few faces round one vertex; a face's
+    // vertices are distinct, so one of the same size whose every vertex is in
+    // `key` has the same set.
     bool seen_before(const std::vector<std::int32_t>& key) const {
         const std::size_t lowest = static_cast<std::size_t>(key[1]);
         for (std::int32_t k = face_at_lowest_[lowest]; k >= 0; k = next_at_lowest_[static_cast<std::size_t>(k)]) {
-            const std::size_t at = static_cast<std::size_t>(sorted_start_[static_cast<std::size_t>(k)]);
-            if (sorted_keys_[at] == key[0] &&
-                std::equal(key.begin(), key.end(), sorted_keys_.begin() + static_cast<std::ptrdiff_t>(at)))
+            const std::size_t f = static_cast<std::size_t>(k);
+            if (face_size_[f] != key[0]) continue;
+            const std::int32_t* w = face_vertex_.data() + face_start_[f];
+            if (std::all_of(w, w + face_size_[f],
+                            [&](std::int32_t v) { return std::binary_search(key.begin() + 1, key.end(), v); }))
                 return true;
         }
         return false;
-    }
-    void remember(const std::vector<std::int32_t>& key) {
-        const std::size_t lowest = static_cast<std::size_t>(key[1]);
-        const std::int32_t k = static_cast<std::int32_t>(sorted_start_.size());
-        sorted_start_.push_back(static_cast<std::int32_t>(sorted_keys_.size()));
-        sorted_keys_.insert(sorted_keys_.end(), key.begin(), key.end());
-        next_at_lowest_.push_back(face_at_lowest_[lowest]);
-        face_at_lowest_[lowest] = k;
     }
 
     // A candidate face: the path ending at `node`, of `edges` rows.
@@ -263,9 +268,13 @@ private:
         if (std::adjacent_find(sorted_.begin(), sorted_.end()) != sorted_.end()) return false;
         std::sort(key_.begin() + 1, key_.end());
         if (seen_before(key_)) return false;
-        remember(key_);
 
+        const std::size_t lowest = static_cast<std::size_t>(key_[1]);
+        const std::int32_t face = static_cast<std::int32_t>(face_size_.size());
+        face_start_.push_back(static_cast<std::int32_t>(face_vertex_.size()));
         face_size_.push_back(edges);
+        next_at_lowest_.push_back(face_at_lowest_[lowest]);
+        face_at_lowest_[lowest] = face;
         for (std::int32_t r : rows_) {
             const std::size_t ri = static_cast<std::size_t>(r);
             const std::int32_t v = from_[ri];
@@ -283,7 +292,7 @@ private:
     std::int32_t limit_ = kFirstLimit;
     std::vector<std::int32_t> from_, to_;
     std::vector<char> free_row_;
-    std::vector<std::int32_t> first_row_, row_count_, free_count_;
+    std::vector<std::int32_t> first_row_, free_count_;
     std::vector<char> active_, tried_;
     std::vector<std::int32_t> active_members_, tried_members_, frontier_, newly_active_;
     std::vector<std::int32_t> visited_;
@@ -292,8 +301,8 @@ private:
     std::size_t path_capacity_ = 1;
     std::vector<std::int32_t> parent_, via_;
     std::vector<std::int32_t> rows_, key_, sorted_;
-    std::vector<std::int32_t> face_at_lowest_, next_at_lowest_, sorted_start_, sorted_keys_;
-    std::vector<std::int32_t> face_size_, face_vertex_;
+    std::vector<std::int32_t> face_at_lowest_, next_at_lowest_;
+    std::vector<std::int32_t> face_size_, face_start_, face_vertex_;
 };
 
 } // namespace
@@ -307,23 +316,32 @@ FacetsFromLines facets_from_lines(std::span<const double> points, std::int32_t p
         throw std::out_of_range(kSubscriptOutOfRange);
     FacetsFromLines result;
     result.vertex_count = point_count;
-    result.vertices.assign(points.begin(), points.begin() + 3 * static_cast<std::ptrdiff_t>(point_count));
 
-    std::vector<std::int32_t> segments;
+    std::size_t segment_rows = 0;
     for (std::int32_t l = 0; l < line_count; ++l) {
         const std::int32_t first = lines[2 * static_cast<std::size_t>(l)];
         const std::int32_t count = lines[2 * static_cast<std::size_t>(l) + 1];
         if (count < 0 || first < 1 || static_cast<std::int64_t>(first) + count - 1 > point_count)
             throw std::out_of_range(kSubscriptOutOfRange);
+        if (count > 1) segment_rows += 2 * static_cast<std::size_t>(count - 1);
+    }
+    std::vector<std::int32_t> segments;
+    segments.reserve(segment_rows);
+    for (std::int32_t l = 0; l < line_count; ++l) {
+        const std::int32_t first = lines[2 * static_cast<std::size_t>(l)];
+        const std::int32_t count = lines[2 * static_cast<std::size_t>(l) + 1];
         for (std::int32_t j = 1; j < count; ++j) {
             segments.push_back(first + j - 2);
             segments.push_back(first + j - 1);
         }
     }
-    if (segments.empty() || point_count < 1) return result;
+    const std::span<const double> input = points.first(3 * static_cast<std::size_t>(point_count));
+    if (segments.empty() || point_count < 1) {
+        result.vertices.assign(input.begin(), input.end());
+        return result;
+    }
     const std::int32_t segment_count = static_cast<std::int32_t>(segments.size() / 2);
-    VRML_util::weld_duplicate_vertices(0, 2, result.vertex_count, segment_count, segments, result.vertices);
-    result.vertices.resize(3 * static_cast<std::size_t>(result.vertex_count));
+    VRML_util::weld_duplicate_vertices(0, 2, result.vertex_count, segment_count, segments, input, result.vertices);
 
     FacetSearch search(result.vertex_count, segments, maxedges);
     search.run();

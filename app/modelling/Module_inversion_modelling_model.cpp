@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -98,49 +99,164 @@ void load_grid_onto_form(ModelGridSampler& sampler, int grid, std::int32_t& stat
 
 // ---- column surface ------------------------------------------------------------------------
 
-bool fill_blank_columns(std::int32_t nx, std::int32_t ny, const double* cx, const double* cy, float* surface) {
+namespace {
+
+// The samples the blank columns need, on a lattice of columns.
+//
+// The value of a blank column q is the linear interpolation in the Delaunay
+// triangle of the samples (valid columns and filled corners) that holds q. The
+// corners of that triangle, and of every Delaunay cell holding q when several
+// samples lie on one empty circle, are the samples p with an empty circle
+// through p and q (shrink the cell's circle towards p until it passes through
+// q). On a lattice such a circle, of radius r and centre p + r n, holds none of
+// p's four lattice neighbours p + e strictly inside (e.n <= |e|^2 / 2r) unless
+// that neighbour is blank; when none is blank, writing d = q - p,
+//   |d|^2 = 2r d.n <= |dx| a + |dy| b,
+// a and b the largest spacings from p to its x and y neighbours (a missing
+// neighbour, at the edge of the lattice, only removes a side that q cannot lie
+// on). So |dx| and |dy| are at most sqrt(a^2 + b^2), and every such p has a
+// blank column within that box round it, a blank neighbour included. The
+// Delaunay cells of the full sample set that hold blank columns are then cells
+// of the triangulation of these samples as well, with the same empty circles:
+// interpolating on the smaller triangulation gives the same values (where
+// several triangulations of one cell are Delaunay, one of them). A whole
+// lattice of samples is never triangulated, which on a regular lattice is the
+// slow case of the insertion (long straight hull edges).
+//
+// `is_sample` (i fastest) marks the samples; the lattice is the columns' 32-bit
+// centres, strictly increasing along both axes. Returns the marks of the samples
+// to triangulate.
+std::vector<char> samples_near_blanks(std::int32_t nx, std::int32_t ny, const std::vector<float>& x,
+                                      const std::vector<float>& y, const std::vector<char>& is_sample) {
+    const std::size_t stride = static_cast<std::size_t>(nx) + 1;
+    // blanks_before[(i, j)]: blank columns with index below i and below j.
+    std::vector<std::uint32_t> blanks_before(stride * (static_cast<std::size_t>(ny) + 1), 0);
+    for (std::int32_t j = 1; j <= ny; ++j) {
+        std::uint32_t row = 0;
+        for (std::int32_t i = 1; i <= nx; ++i) {
+            row += is_sample[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nx] ? 0u : 1u;
+            blanks_before[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * stride] =
+                blanks_before[static_cast<std::size_t>(i) + static_cast<std::size_t>(j - 1) * stride] + row;
+        }
+    }
+    const auto blanks_in = [&](std::int32_t i0, std::int32_t i1, std::int32_t j0, std::int32_t j1) {
+        const auto at = [&](std::int32_t i, std::int32_t j) {
+            return blanks_before[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * stride];
+        };
+        return at(i1, j1) - at(i0 - 1, j1) - at(i1, j0 - 1) + at(i0 - 1, j0 - 1);
+    };
+    // The largest spacing from each lattice line to its neighbours.
+    const auto largest_spacing = [](const std::vector<float>& c, std::int32_t n) {
+        std::vector<double> s(static_cast<std::size_t>(n) + 1, 0.0);
+        for (std::int32_t k = 1; k < n; ++k) {
+            const double gap = static_cast<double>(c[static_cast<std::size_t>(k) + 1]) - c[static_cast<std::size_t>(k)];
+            s[static_cast<std::size_t>(k)] = std::max(s[static_cast<std::size_t>(k)], gap);
+            s[static_cast<std::size_t>(k) + 1] = gap;
+        }
+        return s;
+    };
+    const std::vector<double> a = largest_spacing(x, nx), b = largest_spacing(y, ny);
+    // The index range of the lattice lines within `reach` of line k.
+    const auto range = [](const std::vector<float>& c, std::int32_t n, std::int32_t k, double reach,
+                          std::int32_t& low, std::int32_t& high) {
+        const double centre = c[static_cast<std::size_t>(k)];
+        low = high = k;
+        while (low > 1 && centre - c[static_cast<std::size_t>(low) - 1] <= reach) --low;
+        while (high < n && c[static_cast<std::size_t>(high) + 1] - centre <= reach) ++high;
+    };
+    std::vector<char> needed(is_sample.size(), 0);
+    for (std::int32_t j = 1; j <= ny; ++j) {
+        for (std::int32_t i = 1; i <= nx; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nx;
+            if (!is_sample[at]) continue;
+            // A little beyond the bound, against rounding.
+            const double reach = std::hypot(a[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(j)]) * (1.0 + 1e-6);
+            std::int32_t i0, i1, j0, j1;
+            range(x, nx, i, reach, i0, i1);
+            range(y, ny, j, reach, j0, j1);
+            needed[at] = blanks_in(i0, i1, j0, j1) > 0 ? 1 : 0;
+        }
+    }
+    return needed;
+}
+
+bool strictly_increasing(const std::vector<float>& c, std::int32_t n) {
+    for (std::int32_t k = 1; k < n; ++k)
+        if (!(c[static_cast<std::size_t>(k)] < c[static_cast<std::size_t>(k) + 1])) return false;
+    return true;
+}
+
+} // namespace
+
+bool fill_blank_columns(std::int32_t nx, std::int32_t ny, const double* cx, const double* cy, float* surface,
+                        BlankFill method) {
     const std::size_t columns = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
     auto at = [&](std::int32_t i, std::int32_t j) -> float& {
         return surface[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(nx)];
     };
-    std::vector<float> xs, ys, ws;
-    xs.reserve(columns + 4);
-    ys.reserve(columns + 4);
-    ws.reserve(columns + 4);
+    // The columns' centres as the triangulation takes them (32-bit).
+    std::vector<float> x(static_cast<std::size_t>(nx) + 1), y(static_cast<std::size_t>(ny) + 1);
+    for (std::int32_t i = 1; i <= nx; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(cx[i]);
+    for (std::int32_t j = 1; j <= ny; ++j) y[static_cast<std::size_t>(j)] = static_cast<float>(cy[j]);
+    // The sum of the valid columns, i outer and j inner.
     double sum = 0.0;
-    bool missing = false;
+    std::size_t valid = 0;
     for (std::int32_t i = 1; i <= nx; ++i) {
         for (std::int32_t j = 1; j <= ny; ++j) {
             const float v = at(i, j);
             if (v > kValidAboveF) {
-                xs.push_back(static_cast<float>(cx[i]));
-                ys.push_back(static_cast<float>(cy[j]));
-                ws.push_back(v);
                 sum += v;
-            } else {
-                missing = true;
+                ++valid;
             }
         }
     }
-    if (xs.empty()) return false;
-    if (!missing) return true;
-    const float mean = static_cast<float>(sum / static_cast<double>(xs.size()));
+    if (valid == 0) return false;
+    if (valid == columns) return true;
+    const float mean = static_cast<float>(sum / static_cast<double>(valid));
+    // The samples: the valid columns, and the missing corners at the mean.
+    std::vector<char> is_sample(columns, 0);
+    for (std::size_t c = 0; c < columns; ++c) is_sample[c] = surface[c] > kValidAboveF ? 1 : 0;
     const std::pair<std::int32_t, std::int32_t> corners[4] = {{1, 1}, {nx, 1}, {1, ny}, {nx, ny}};
+    std::vector<std::pair<std::int32_t, std::int32_t>> filled_corners;
     for (std::size_t c = 0; c < 4; ++c) {
         const auto [i, j] = corners[c];
         bool repeated = false;
         for (std::size_t b = 0; b < c; ++b) repeated = repeated || corners[b] == corners[c];
-        if (!repeated && at(i, j) <= kValidAboveF) {
-            xs.push_back(static_cast<float>(cx[i]));
-            ys.push_back(static_cast<float>(cy[j]));
-            ws.push_back(mean);
+        if (!repeated && at(i, j) <= kValidAboveF) filled_corners.push_back(corners[c]);
+    }
+    for (const auto& [i, j] : filled_corners)
+        is_sample[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nx] = 1;
+
+    // Which samples go into the triangulation: all, or on a lattice those the
+    // blank columns need (samples_near_blanks).
+    std::vector<char> chosen;
+    if (method == BlankFill::kNearBlanks && columns < std::numeric_limits<std::uint32_t>::max() &&
+        strictly_increasing(x, nx) && strictly_increasing(y, ny))
+        chosen = samples_near_blanks(nx, ny, x, y, is_sample);
+    // The sample list: valid columns with i outer and j inner, then the corners.
+    std::vector<float> xs, ys, ws;
+    for (std::int32_t i = 1; i <= nx; ++i) {
+        for (std::int32_t j = 1; j <= ny; ++j) {
+            const std::size_t c = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nx;
+            if (!(surface[c] > kValidAboveF) || (!chosen.empty() && !chosen[c])) continue;
+            xs.push_back(x[static_cast<std::size_t>(i)]);
+            ys.push_back(y[static_cast<std::size_t>(j)]);
+            ws.push_back(surface[c]);
         }
+    }
+    for (const auto& [i, j] : filled_corners) {
+        xs.push_back(x[static_cast<std::size_t>(i)]);
+        ys.push_back(y[static_cast<std::size_t>(j)]);
+        ws.push_back(mean);
     }
     std::int32_t n = static_cast<std::int32_t>(xs.size());
     std::vector<std::int32_t> list(6 * static_cast<std::size_t>(n) + 32), lptr(6 * static_cast<std::size_t>(n) + 32),
         lend(static_cast<std::size_t>(n) + 32);
     std::int32_t lnew = 0, ier = -1;
     if (n >= 3) TRMESH(&n, xs.data(), ys.data(), ws.data(), list.data(), lptr.data(), lend.data(), &lnew, &ier);
+    // The chosen samples always span the blank columns when all samples do; should
+    // their triangulation fail all the same, every sample is triangulated.
+    if (ier != 0 && !chosen.empty()) return fill_blank_columns(nx, ny, cx, cy, surface, BlankFill::kAllSamples);
     std::int32_t ist = 1;
     for (std::int32_t i = 1; i <= nx; ++i) {
         for (std::int32_t j = 1; j <= ny; ++j) {
@@ -148,7 +264,7 @@ bool fill_blank_columns(std::int32_t nx, std::int32_t ny, const double* cx, cons
             if (v > kValidAboveF) continue;
             float value = mean;
             if (ier == 0) {
-                const float px = static_cast<float>(cx[i]), py = static_cast<float>(cy[j]);
+                const float px = x[static_cast<std::size_t>(i)], py = y[static_cast<std::size_t>(j)];
                 float pz = 0.0f;
                 std::int32_t status = 0;
                 INTRC0(&n, &px, &py, xs.data(), ys.data(), ws.data(), list.data(), lptr.data(), lend.data(), &ist,
@@ -260,6 +376,18 @@ void stack_layers(const ModellingNode& node, const Module_UBC_model_defs::UBCMes
     std::vector<float> column(static_cast<std::size_t>(nz) + 2), rock(column.size()), fraction(column.size());
     std::vector<double> z_nodes(static_cast<std::size_t>(nz) + 2);
     for (std::int32_t k = 1; k <= nz + 1; ++k) z_nodes[static_cast<std::size_t>(k)] = mesh.nodes_z(k);
+    // Each cell's width and half width as the walk adds them (32-bit).
+    std::vector<float> width(static_cast<std::size_t>(nz) + 1), half_width(width.size());
+    for (std::int32_t k = 1; k <= nz; ++k) {
+        width[static_cast<std::size_t>(k)] = static_cast<float>(mesh.widths_z(k));
+        half_width[static_cast<std::size_t>(k)] = static_cast<float>(mesh.widths_z(k) / 2.0);
+    }
+    // The column surfaces, (1..nx, 1..ny) as the surface stage makes them.
+    if (nx > 0 && ny > 0 &&
+        (!mesh.topography.offset_of({1, 1}) || !mesh.topography.offset_of({nx, ny}) ||
+         mesh.topography.size() != static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny)))
+        throw std::out_of_range("array index out of range");
+    const float* surfaces = mesh.topography.data();
     std::vector<float> softness(kMaxLayers + 1);
     for (std::int32_t l = 0; l <= kMaxLayers; ++l)
         softness[static_cast<std::size_t>(l)] = node.layer_edge_softness[static_cast<std::size_t>(l)];
@@ -272,50 +400,60 @@ void stack_layers(const ModellingNode& node, const Module_UBC_model_defs::UBCMes
     float* model = cells.model_cells.data();
     float* extras = cells.model_cell_extras.data();
     const std::size_t sx = 1, sy = static_cast<std::size_t>(nx), sz = static_cast<std::size_t>(nx) * ny;
-    for (std::int32_t i = 1; i <= nx; ++i) {
+    // The columns are taken a block of kColumnBlock x columns at a time, each row
+    // j of the block in turn: the cells of neighbouring x columns lie side by
+    // side, so a block fills whole cache lines where one column at a time would
+    // touch a line (and a page) per cell. Every column is computed alone, as
+    // before; the x columns of a block are reported done after the block.
+    constexpr std::int32_t kColumnBlock = 16;
+    for (std::int32_t i_first = 1; i_first <= nx; i_first += kColumnBlock) {
+        const std::int32_t i_last = std::min(nx, i_first + kColumnBlock - 1);
         for (std::int32_t j = 1; j <= ny; ++j) {
-            const float surface = mesh.topography(i, j);
-            std::int32_t layer = 1;
-            float bottom = layers >= 1 ? node.layer_thickness[1] : 0.0f;
-            float depth = 0.0f;
-            for (std::int32_t k = 1; k <= nz; ++k) {
-                const float half = static_cast<float>(mesh.widths_z(k) / 2.0);
-                depth += half;
-                float value = 0.0f;
-                if (z_nodes[static_cast<std::size_t>(k)] > surface) {
-                    value = kAir;
-                    if (node.layers_under_topo == 1) bottom += static_cast<float>(mesh.widths_z(k));
-                } else {
-                    if (depth > bottom) {
-                        if (layer >= 1 && layer < layers) {
-                            ++layer;
-                            bottom += node.layer_thickness[static_cast<std::size_t>(layer)];
-                        } else {
-                            layer = 0;
-                            bottom = 1e32f;
+            for (std::int32_t i = i_first; i <= i_last; ++i) {
+                const float surface = surfaces[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * sy];
+                std::int32_t layer = 1;
+                float bottom = layers >= 1 ? node.layer_thickness[1] : 0.0f;
+                float depth = 0.0f;
+                for (std::int32_t k = 1; k <= nz; ++k) {
+                    const float half = half_width[static_cast<std::size_t>(k)];
+                    depth += half;
+                    float value = 0.0f;
+                    if (z_nodes[static_cast<std::size_t>(k)] > surface) {
+                        value = kAir;
+                        if (node.layers_under_topo == 1) bottom += width[static_cast<std::size_t>(k)];
+                    } else {
+                        if (depth > bottom) {
+                            if (layer >= 1 && layer < layers) {
+                                ++layer;
+                                bottom += node.layer_thickness[static_cast<std::size_t>(layer)];
+                            } else {
+                                layer = 0;
+                                bottom = 1e32f;
+                            }
                         }
+                        value = layer > 0 && node.layer_rock_index[static_cast<std::size_t>(layer)] > 0
+                                    ? static_cast<float>(layer)
+                                    : 0.0f;
                     }
-                    value = layer > 0 && node.layer_rock_index[static_cast<std::size_t>(layer)] > 0
-                                ? static_cast<float>(layer)
-                                : 0.0f;
+                    column[static_cast<std::size_t>(k)] = value;
+                    rock[static_cast<std::size_t>(k)] = 0.0f;
+                    fraction[static_cast<std::size_t>(k)] = 0.0f;
+                    depth += half;
                 }
-                column[static_cast<std::size_t>(k)] = value;
-                rock[static_cast<std::size_t>(k)] = 0.0f;
-                fraction[static_cast<std::size_t>(k)] = 0.0f;
-                depth += half;
-            }
-            blend_column(nz, column.data(), z_nodes.data(), softness.data(), rock.data(), fraction.data());
-            const std::size_t base = static_cast<std::size_t>(i - 1) * sx + static_cast<std::size_t>(j - 1) * sy;
-            for (std::int32_t k = 1; k <= nz; ++k) {
-                const std::size_t cell = base + static_cast<std::size_t>(k - 1) * sz;
-                const float v = column[static_cast<std::size_t>(k)];
-                model[cell] = v > 0.0f ? rock_of[static_cast<std::size_t>(v)] : v;
-                const float b = rock[static_cast<std::size_t>(k)];
-                extras[cell * 3 + kBlendRock] = b > 0.0f ? rock_of[static_cast<std::size_t>(b)] : 0.0f;
-                extras[cell * 3 + kBlendFraction] = fraction[static_cast<std::size_t>(k)];
+                blend_column(nz, column.data(), z_nodes.data(), softness.data(), rock.data(), fraction.data());
+                const std::size_t base = static_cast<std::size_t>(i - 1) * sx + static_cast<std::size_t>(j - 1) * sy;
+                for (std::int32_t k = 1; k <= nz; ++k) {
+                    const std::size_t cell = base + static_cast<std::size_t>(k - 1) * sz;
+                    const float v = column[static_cast<std::size_t>(k)];
+                    model[cell] = v > 0.0f ? rock_of[static_cast<std::size_t>(v)] : v;
+                    const float b = rock[static_cast<std::size_t>(k)];
+                    extras[cell * 3 + kBlendRock] = b > 0.0f ? rock_of[static_cast<std::size_t>(b)] : 0.0f;
+                    extras[cell * 3 + kBlendFraction] = fraction[static_cast<std::size_t>(k)];
+                }
             }
         }
-        if (column_done) column_done(i);
+        if (column_done)
+            for (std::int32_t i = i_first; i <= i_last; ++i) column_done(i);
     }
 }
 

@@ -84,13 +84,18 @@ void load_grid_onto_form(ModelGridSampler& sampler, int grid, std::int32_t& stat
 bool column_surface(const ModellingNode& node, Module_UBC_model_defs::UBCMeshDefinition& mesh, bool use_topo,
                     ModelGridSampler& sampler, std::string& message);
 
+// Which samples fill_blank_columns triangulates: those the blank columns need
+// (the same values; every sample when the centres are not strictly increasing),
+// or all of them (the plain form, kept for comparison).
+enum class BlankFill { kNearBlanks, kAllSamples };
+
 // Fills `surface` (nx x ny, i fastest; centres_x[1..nx], centres_y[1..ny]) where it is at or below -1e30 by linear
 // interpolation on the Delaunay triangulation of the valid columns, the missing
 // corner columns first taking the mean of the valid ones. Columns the
 // triangulation cannot serve (all samples on one line) take the mean. False
 // when no column is valid.
 bool fill_blank_columns(std::int32_t nx, std::int32_t ny, const double* centres_x, const double* centres_y,
-                        float* surface);
+                        float* surface, BlankFill method = BlankFill::kNearBlanks);
 
 // The layer stack and blending of every column into the cell model (created and
 // filled with 0 here), the layers' numbers then mapped to their rock types.

@@ -93,30 +93,31 @@ public:
         high_y_ = yhi - origin_y_;
 
         const std::size_t buckets = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+        // Each triangle's span of buckets, then the buckets' lists by a counting
+        // sort (triangles in order within a bucket). The tables keep their room
+        // from one body to the next.
+        spans_.resize(triangles_.size());
         bucket_start_.assign(buckets + 1, 0);
-        auto span_of = [&](const Triangle& t, std::int32_t& i0, std::int32_t& i1, std::int32_t& j0, std::int32_t& j1) {
+        for (std::size_t k = 0; k < triangles_.size(); ++k) {
+            const Triangle& t = triangles_[k];
             const PlanPoint &pa = points_[static_cast<std::size_t>(t.a)], &pb = points_[static_cast<std::size_t>(t.b)],
                             &pc = points_[static_cast<std::size_t>(t.c)];
-            i0 = column_of(std::min({pa.x, pb.x, pc.x}));
-            i1 = column_of(std::max({pa.x, pb.x, pc.x}));
-            j0 = row_of(std::min({pa.y, pb.y, pc.y}));
-            j1 = row_of(std::max({pa.y, pb.y, pc.y}));
-        };
-        for (const Triangle& t : triangles_) {
-            std::int32_t i0, i1, j0, j1;
-            span_of(t, i0, i1, j0, j1);
-            for (std::int32_t j = j0; j <= j1; ++j)
-                for (std::int32_t i = i0; i <= i1; ++i) ++bucket_start_[bucket(i, j) + 1];
+            Span& span = spans_[k];
+            span.i0 = column_of(std::min({pa.x, pb.x, pc.x}));
+            span.i1 = column_of(std::max({pa.x, pb.x, pc.x}));
+            span.j0 = row_of(std::min({pa.y, pb.y, pc.y}));
+            span.j1 = row_of(std::max({pa.y, pb.y, pc.y}));
+            for (std::int32_t j = span.j0; j <= span.j1; ++j)
+                for (std::int32_t i = span.i0; i <= span.i1; ++i) ++bucket_start_[bucket(i, j) + 1];
         }
         for (std::size_t k = 0; k < buckets; ++k) bucket_start_[k + 1] += bucket_start_[k];
         bucket_items_.resize(static_cast<std::size_t>(bucket_start_[buckets]));
-        std::vector<std::int64_t> fill(bucket_start_.begin(), bucket_start_.end() - 1);
+        fill_.assign(bucket_start_.begin(), bucket_start_.end() - 1);
         for (std::size_t k = 0; k < triangles_.size(); ++k) {
-            std::int32_t i0, i1, j0, j1;
-            span_of(triangles_[k], i0, i1, j0, j1);
-            for (std::int32_t j = j0; j <= j1; ++j)
-                for (std::int32_t i = i0; i <= i1; ++i)
-                    bucket_items_[static_cast<std::size_t>(fill[bucket(i, j)]++)] = static_cast<std::int32_t>(k);
+            const Span& span = spans_[k];
+            for (std::int32_t j = span.j0; j <= span.j1; ++j)
+                for (std::int32_t i = span.i0; i <= span.i1; ++i)
+                    bucket_items_[static_cast<std::size_t>(fill_[bucket(i, j)]++)] = static_cast<std::int32_t>(k);
         }
         return 0;
     }
@@ -161,6 +162,10 @@ private:
     struct Triangle {
         std::int32_t a, b, c;
     };
+    // The buckets a triangle's plan box covers: columns i0..i1, rows j0..j1.
+    struct Span {
+        std::int32_t i0, i1, j0, j1;
+    };
 
     std::int32_t column_of(double px) const {
         const double cell = std::floor((px - low_x_) / step_x_);
@@ -179,7 +184,8 @@ private:
     double origin_x_ = 0, origin_y_ = 0;
     double low_x_ = 0, low_y_ = 0, high_x_ = 0, high_y_ = 0, step_x_ = 1, step_y_ = 1;
     std::int32_t columns_ = 0, rows_ = 0;
-    std::vector<std::int64_t> bucket_start_;
+    std::vector<Span> spans_;
+    std::vector<std::int64_t> bucket_start_, fill_;
     std::vector<std::int32_t> bucket_items_;
     std::vector<double> scratch_;
 };

@@ -175,3 +175,30 @@ TEST(Exponent5, RandomFloatsAgainstFormat)
     }
     EXPECT_GT(checked, 190000);
 }
+
+TEST(Exponent5, KeptTextsAreTheConvertedTextsWhateverComesBack)
+{
+    // More distinct values than the table keeps, each met three times in three
+    // orders, with zeros of both signs, infinities, NaN and denormals among them.
+    std::mt19937 random(17);
+    std::uniform_int_distribution<std::uint32_t> bits(0, 0xFFFFFFFFu);
+    std::vector<float> values = {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                 1.5e-45f, -3.4e38f};
+    while (values.size() < 10000) {
+        const std::uint32_t b = bits(random);
+        float v = 0.0f;
+        std::memcpy(&v, &b, sizeof v);
+        values.push_back(v);
+    }
+    base::Exponent5Texts texts;
+    char room[base::Exponent5Texts::kRoom];
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const float v = values[pass == 1 ? values.size() - 1 - i : (i * 7919) % values.size()];
+            std::string expected;
+            base::append_exponent5(expected, v);
+            const char* end = texts.put(room, v);
+            ASSERT_EQ(std::string(static_cast<const char*>(room), end), expected) << std::hexfloat << v << " in pass " << pass;
+        }
+}

@@ -98,4 +98,56 @@ TEST(InputFieldsTest, LineReadsTheRestOfTheLineWholeWithAnyLineEnd) {
     EXPECT_TRUE(in.line_is_done());
 }
 
+TEST(InputFieldsTest, ALineEndDelimitsAnEmptyTextFieldButNotANumber) {
+    base::InputFields in("a,\r\n\r\n 5 ,\n\n7\nlast \t");
+    EXPECT_EQ(in.text_field(), "a");
+    EXPECT_EQ(in.text_field(), "");  // after the trailing comma, the line end delimits an empty field
+    EXPECT_EQ(in.text_field(), "");  // the blank line
+    EXPECT_EQ(in.number_text(), "5");
+    EXPECT_EQ(in.number_text(), "7");  // blank lines are passed over for a number
+    EXPECT_EQ(in.text_field(), "last \t") << "an unquoted text loses trailing blanks only";
+    EXPECT_EQ(in.status(), base::InputFields::Field::ok);
+    EXPECT_EQ(in.text_field(), "");
+    EXPECT_EQ(in.status(), base::InputFields::Field::past_end);
+    EXPECT_EQ(in.number_text(), "");
+    EXPECT_EQ(in.status(), base::InputFields::Field::past_end);
+}
+
+TEST(InputFieldsTest, QuoteRulesAndUnclosedQuotes) {
+    using Quotes = base::InputFields::Quotes;
+    using Field = base::InputFields::Field;
+    struct Case {
+        Quotes quotes;
+        const char* text;
+        std::string first;
+        Field status;
+        std::string second;  // the field after the first
+    };
+    const std::vector<Case> cases = {
+        {Quotes::to_line_end, "\"a\r\nb\",c", "a", Field::ok, "b\""},
+        {Quotes::to_line_end, "\"x, y", "x, y", Field::ok, ""},
+        {Quotes::to_closing_quote, "\"a\r\nb\" ,c", "a\r\nb", Field::ok, "c"},
+        {Quotes::to_closing_quote, "\"say \"\"hi\"\"\",c", "say ", Field::ok, "hi"},
+        {Quotes::to_closing_quote, " \"open, end", "open, end", Field::unclosed_quote, ""},
+        {Quotes::doubled, "\"say \"\"hi\"\"\",c", "say \"hi\"", Field::ok, "c"},
+        {Quotes::doubled, "\"a\"\"", "a\"", Field::unclosed_quote, ""},
+        {Quotes::doubled, "\"\"\n5", "", Field::ok, "5"},
+    };
+    for (const Case& c : cases) {
+        base::InputFields in(c.text, c.quotes);
+        EXPECT_EQ(in.text_field(), c.first) << c.text;
+        EXPECT_EQ(in.status(), c.status) << c.text;
+        EXPECT_EQ(in.text_field(), c.second) << c.text;
+    }
+}
+
+TEST(InputFieldsTest, NumberTextIsTheFieldAsItStands) {
+    base::InputFields in(" 1.5e3, \"2\" x,y\r\n");
+    EXPECT_EQ(in.number_text(), "1.5e3");
+    EXPECT_EQ(in.number_text(), "\"2\"") << "a quote is part of the text";
+    EXPECT_EQ(in.number_text(), "x") << "a blank ends it";
+    EXPECT_EQ(in.number_text(), "y");
+    EXPECT_TRUE(in.at_end());
+}
+
 } // namespace

@@ -17,9 +17,7 @@ namespace Module_QORVBUtils {
 namespace {
 
 constexpr char kQuote = '"';
-constexpr std::string_view kWhiteSpace = " \t";
-// Characters that end an unquoted field.
-constexpr std::string_view kFieldEnds = " \t,;'";
+// White space is blank and TAB; blank, TAB, ",", ";" and "'" end an unquoted field.
 // Separators that next_token consumes after a field (white space aside).
 constexpr std::string_view kConsumedSeparators = ",;'";
 
@@ -34,9 +32,15 @@ constexpr std::string_view kAnyNameAnyExtension = "*.*";
 constexpr std::string_view kWildcards = "*?";
 constexpr std::string_view kCurrentFolder = ".";
 
+// Character tests of the field parser, one comparison chain each (a search of
+// the character sets would look every character up in the set).
+bool is_white_space(char c) { return c == ' ' || c == '\t'; }
+bool ends_field(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\''; }
+
 std::string_view skip_white_space(std::string_view text) {
-    const auto first = text.find_first_not_of(kWhiteSpace);
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+    std::size_t first = 0;
+    while (first < text.size() && is_white_space(text[first])) ++first;
+    return text.substr(first);
 }
 
 // The absolute, lexically normalised form of a path, resolved against the current
@@ -137,9 +141,10 @@ std::string_view next_token_view(std::string_view& rest) {
             after = text.substr(closing + 1);
             break;
         }
-        const auto end = text.find_first_of(kFieldEnds);
-        field = end == std::string_view::npos ? text : text.substr(0, end);
-        after = end == std::string_view::npos ? std::string_view{} : text.substr(end);
+        std::size_t end = 0;
+        while (end < text.size() && !ends_field(text[end])) ++end;
+        field = text.substr(0, end);
+        after = text.substr(end);
         break;
     }
     after = skip_white_space(after);

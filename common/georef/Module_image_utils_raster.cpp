@@ -95,7 +95,6 @@ void load_raster_image(const std::string& raster_file, bool save_bitmap, const s
             if (!cropped) throw std::runtime_error("The raster image could not be cropped");
             dib = std::move(cropped);
         }
-        if (!bitmap_file.empty() && save_bitmap) save_bmp_atomically(dib.get(), Module_QORVBUtils::native_path(bitmap_file));
         switch (FreeImage_GetColorType(dib.get())) {
         case FIC_RGB: result.bands = 3; break;
         case FIC_RGBALPHA: result.bands = 4; break;
@@ -114,11 +113,19 @@ void load_raster_image(const std::string& raster_file, bool save_bitmap, const s
                                          pal[i].rgbBlue);
         }
         result.picture = freeimage::to_qimage(dib.get());
-        status = result.picture.isNull() ? -1 : 0;
+        if (result.picture.isNull()) {
+            status = -1;
+            return;
+        }
+        // The bitmap is written only for a picture that was read whole: a raster
+        // refused here leaves an older bitmap of that name as it was.
+        if (!bitmap_file.empty() && save_bitmap) save_bmp_atomically(dib.get(), Module_QORVBUtils::native_path(bitmap_file));
+        status = 0;
     } catch (const std::exception& e) {
         platform::ui().message_box(std::string("An error occured while loading the raster image: ") + e.what(),
                                    platform::vbOKOnly, "");
         result.picture = QImage();
+        status = -1;
     }
 }
 

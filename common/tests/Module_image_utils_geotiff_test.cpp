@@ -400,4 +400,24 @@ TEST(GeoTiffConversion, AFailedWriteKeepsTheOldGridWhole) {
     EXPECT_EQ(files, 4u);  // src.flt, src.hdr, f.tif, out.grd
 }
 
+// A TIFF of 16-bit integers converts to no picture: refused, and an older
+// bitmap of the output's name stays as it was (it was replaced by the
+// unreadable raster's bitmap before the refusal).
+TEST(GeoTiffConversion, ARefusedRasterKeepsTheOldBitmap) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const std::string src = write_ehdr(dir, "src", 5, 4, std::vector<float>(20, 7.0f));
+    const std::string tif = dir.file("s.tif");
+    run_ok("gdal_translate -q -ot Int16 -co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16 '" + src + "' '" + tif +
+           "'");
+    const std::string old = "an older bitmap";
+    const std::string bmp = dir.write("out.bmp", old);
+    GeoTiffFindings f;
+    RasterRegistration r;
+    int32_t status = 99;
+    read_geotiff_registration(1, tif, f, r, bmp, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(testsupport::TempDir::read(bmp), old);
+}
+
 } // namespace

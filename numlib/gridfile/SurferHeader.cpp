@@ -148,7 +148,11 @@ int32_t read_surfer7(std::ifstream& in, const GridHeaders& h) {
 
         if (name == kDataTag) {
             if (!have_grid || h[row_count] <= 0 || h[column_count] <= 0) return kSurfer7Unusable;
-            const int64_t needed = int64_t{h[row_count]} * h[column_count] * kSurfer7ElementBytes;
+            // More nodes than the file has bytes for are refused before their byte
+            // count is formed (rows times columns times 8 passes 64 bits).
+            const int64_t nodes = int64_t{h[row_count]} * h[column_count];
+            if (nodes > size / static_cast<int64_t>(kSurfer7ElementBytes)) return kSurfer7Unusable;
+            const int64_t needed = nodes * static_cast<int64_t>(kSurfer7ElementBytes);
             // The 4-byte length cannot state the size of a grid of 4 GB or more:
             // that grid is checked against the file alone.
             const uint32_t stated = base::ByteReader::decode<uint32_t>(tag + kIdBytes);

@@ -47,6 +47,8 @@ public:
         return true;
     }
     bool int32(int32_t& v) { return take(&v, 4); }
+    // Bytes left after the current position.
+    std::int64_t remaining() const { return file_.size() - at_; }
 
 private:
     numlib::MappedFile file_;
@@ -126,6 +128,9 @@ int32_t mask_contours(const std::string& inname, const std::string& outname, con
             int32_t trail = 0;
             if (!in.take(&head, kSmallRecord) || !in.int32(trail)) break;
             if (head.count >= 1) {
+                // A point record the file cannot hold ends the walk as a file
+                // ending inside it does, before any room is taken for it.
+                if (12 * static_cast<std::int64_t>(head.count) + 8 > in.remaining()) break;
                 int32_t point_lead = 0, point_trail = 0;
                 points.resize(static_cast<std::size_t>(head.count));
                 if (!in.int32(point_lead) || !in.take(points.data(), points.size() * sizeof(Point)) ||

@@ -89,15 +89,18 @@ int32_t read_dxf_polyline(int32_t mode, const std::string& name, double tol, int
         if (group == "10") {
             const auto v = number(*value);
             if (!v) return kDxfFailed;
-            ++nseam;
+            // The vertex before is kept now: it needs its room. A new vertex
+            // past the room may still be merged into the one before it (its y
+            // decides), so the room counted in count mode always suffices.
             if (store && nseam > capacity) return kDxfFailed;
+            ++nseam;
             x_last = *v;
-            if (store) x[nseam - 1] = *v;
+            if (store && nseam <= capacity) x[nseam - 1] = *v;
         } else if (group == "20") {
             const auto v = number(*value);
             if (!v || nseam < 1) return kDxfFailed;
             y_last = *v;
-            if (store) y[nseam - 1] = *v;
+            if (store && nseam <= capacity) y[nseam - 1] = *v;
             ++read;
             if (read == 1) {
                 x_first = x_last;
@@ -105,10 +108,12 @@ int32_t read_dxf_polyline(int32_t mode, const std::string& name, double tol, int
             } else if (std::hypot(x_last - x_prev, y_last - y_prev) < tol) {
                 --nseam;
             }
+            if (store && nseam > capacity) return kDxfFailed;
             x_prev = x_last;
             y_prev = y_last;
         }
     }
+    if (store && nseam > capacity) return kDxfFailed;
     if (nseam < 2) return kDxfFailed;
     if (closed && std::hypot(x_last - x_first, y_last - y_first) > tol) {
         ++nseam;

@@ -117,6 +117,13 @@ TEST(ContourMask, FilesWithoutEndRecordAndRefusals) {
     ASSERT_EQ(polygon_mask(cut, out, 0, rectangle(0, 1, 0, 1)), 0);
     EXPECT_EQ(lines_of(testsupport::TempDir::read(out)).size(), 1u);
 
+    // A line header declaring more points than the file holds ends the walk
+    // there, as a cut does, without room taken for the points it declares.
+    const std::string lying = contour_file({straight(8)}, 0, 0, false, false) +
+                              small_record(0, 0x7FFFFFF0, 5, "lying") + std::string(64, '\0');
+    ASSERT_EQ(polygon_mask(dir.write("lying.cnt", lying), out, 0, rectangle(0, 1, 0, 1)), 0);
+    EXPECT_EQ(lines_of(testsupport::TempDir::read(out)).size(), 1u);
+
     EXPECT_EQ(polygon_mask("  ", out, 1, rectangle(0, 1, 0, 1)), -1);
     EXPECT_EQ(polygon_mask(in, "  ", 1, rectangle(0, 1, 0, 1)), -1);
     const std::string missing = dir.file("missing.cnt");

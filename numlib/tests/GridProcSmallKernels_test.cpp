@@ -182,6 +182,21 @@ TEST(READ_DXF_POLYLINE, MergesCloseVerticesAndClosesOnlyWhenTheEndIsFar) {
     EXPECT_EQ(x[1], 5.0); // the earlier of the two close vertices
     EXPECT_EQ(y[2], 5.0);
     EXPECT_EQ(y[3], 0.05); // the end lies within the tolerance of the start: not extended
+
+    // Arrays of the size count mode gives take the vertices, also when the last
+    // vertex is merged into the one before it (it was refused for want of room).
+    const std::string merged_last = dir.write(
+        "merged.dxf", dxf_text({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"70", "0"}, {"0", "VERTEX"},
+                                {"10", "0.0"}, {"20", "0.0"}, {"0", "VERTEX"}, {"10", "5.0"}, {"20", "0.0"},
+                                {"0", "VERTEX"}, {"10", "5.0"}, {"20", "5.0"}, {"0", "VERTEX"}, {"10", "5.0"},
+                                {"20", "5.05"}, {"0", "SEQEND"}, {"0", "EOF"}}));
+    int32_t counted = 0;
+    ASSERT_EQ(gridproc::read_dxf_polyline(0, merged_last, 0.1, counted, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(counted, 3);
+    std::vector<double> cx(3), cy(3);
+    ASSERT_EQ(gridproc::read_dxf_polyline(1, merged_last, 0.1, n, cx.data(), cy.data(), counted), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(cy[2], 5.0);
 }
 
 TEST(READ_DXF_POLYLINE, Refusals) {

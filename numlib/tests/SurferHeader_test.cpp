@@ -204,6 +204,8 @@ TEST(SurferHeader, BrokenFilesAreRefused) {
     flat.dx = 0;
     Grid7 negative = g;
     negative.columns = -3;
+    Grid7 huge = g;
+    huge.rows = huge.columns = 0x7FFFFFFF;
     const std::string head7 = version_section() + grid_section(g);
     std::string short_data = tag("DATA", 5 * 8);
     short_data.append(6 * 8, '\0');
@@ -238,6 +240,9 @@ TEST(SurferHeader, BrokenFilesAreRefused) {
          kFormatSurfer7, kSurfer7Unusable},
         {"Surfer 7 code on a Surfer 6 file", good6, kFormatSurfer7, kSurfer7Unusable},
         {"Surfer 7 code on three bytes", "DSR", kFormatSurfer7, kSurfer7Unusable},
+        {"Surfer 7 rows times columns past 64 bits",
+         version_section() + grid_section(huge) + tag("DATA", 64) + std::string(64, '\0'), kFormatSurfer7,
+         kSurfer7Unusable},
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {

@@ -148,6 +148,8 @@ TEST(BodyFile, LayersAndBodies) {
     EXPECT_EQ(error, "the file ends before its counts are read");
     EXPECT_FALSE(read_body_file("x, a, b\n", false, file, error));
     EXPECT_EQ(error, "\"x\" is not a number");
+    EXPECT_FALSE(read_body_file("1, \"a, b\n2\n", false, file, error));
+    EXPECT_EQ(error, "a quoted text has no closing quote");
     EXPECT_FALSE(read_body_file("0, a, b\n1000000000\n", true, file, error)) << "a huge body count in a short file";
 }
 

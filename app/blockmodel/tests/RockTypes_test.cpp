@@ -143,6 +143,7 @@ TEST(RockList, RefusedFilesChangeNothing) {
         {head + "x\r\n", kRockListFormatError},
         {head + "2\r\nA\r\nB\r\n 1 \r\n 0 \r\n", std::string(kRockListReadError) + "the file ends before all its rock types"},
         {head + "1\r\nA\r\nB\r\n red \r\n", std::string(kRockListReadError) + "\"red\" is not a number"},
+        {head + "1\r\n\"A\"\"\r\n", std::string(kRockListReadError) + "a quoted text has no closing quote"},
     };
     for (const Case& c : cases) {
         std::vector<RockType> entries{RockType{}};

@@ -11,6 +11,7 @@
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/items/ProgressBar.h"
+#include "base/FixedDecimals.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OracleCommand.h"
@@ -206,6 +207,33 @@ TEST_F(ModelFile, ValuesAgreeWithPythonFormatting) {
         ++differing;
     }
     EXPECT_LT(differing, 20);
+}
+
+// The writer keeps the texts of values it has written; values that come back,
+// among more distinct values than it keeps, must still get their own text.
+TEST_F(ModelFile, RepeatedValuesAmongManyGetTheirOwnText) {
+    const int kinds = 9000, passes = 3;
+    size(1, 1, kinds * passes);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> exponent(-20, 20);
+    state().rock_type_count = kinds;
+    state().rock_types.resize(static_cast<std::size_t>(kinds) + 1);
+    for (int k = 1; k <= kinds; ++k)
+        state().rock_types[static_cast<std::size_t>(k)].density[0] =
+            static_cast<float>((k % 3 ? 1 : -1) * std::pow(10.0, exponent(random)));
+    std::vector<int> order;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int k = 1; k <= kinds; ++k) order.push_back(pass == 1 ? kinds + 1 - k : (k * 7919) % kinds + 1);
+    for (int z = 1; z <= kinds * passes; ++z) cells.cell_rock_types(1, 1, z) = static_cast<float>(order[static_cast<std::size_t>(z - 1)]);
+    const auto lines = write(kModelFile, 4, 0, 1, 0, 0, 0);
+    ASSERT_EQ(lines.size(), order.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string expected = " ";
+        base::append_exponent5(expected, state().rock_types[static_cast<std::size_t>(order[i])].density[0]);
+        if (lines[i] != expected && ++wrong < 5) ADD_FAILURE() << "line " << i + 1 << ": " << lines[i] << " vs " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace

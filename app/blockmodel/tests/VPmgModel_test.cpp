@@ -203,6 +203,42 @@ TEST_F(VPmgRead, BasementAndHeterogeneousRecords3D) {
     EXPECT_EQ(model.model_layer_hetero_nLayer[model.column(6, 6)][1], 2);
 }
 
+// The records read the same whatever their line ends, TABs, stray control
+// characters and blank lines.
+TEST_F(VPmgRead, LineFormsReadAlike) {
+    const std::string head = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n-4 1 2 25\n1 0 2\n2 0 3\n3 0 4\n4 0 5\n150 9\n0\n";
+    const std::string records = "550 550 100 6 80 1.03 60 -1.03 40 1 20 1 10 1\n"
+                                "150 250 90 3 70 1 50 -1\n"
+                                "Basement records\n"
+                                "550 550 -50 7.5\n"
+                                "HETEROGN\n"
+                                "550 550 1 2 80.005 60 4 1 1 2 1 3 1 4 1\n";
+    ASSERT_EQ(read(head + records), 0) << ui->messages().back();
+    const VPmgModel plain = model;
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) text.replace(p, from.size(), to);
+        return text;
+    };
+    const std::vector<std::string> forms = {
+        replaced(records, "\n", "\r\n"),
+        replaced(records, "\n", "\r"),
+        replaced(records, " ", "\t"),
+        replaced(records, " ", " \x01"),
+        replaced(records, "\n", "\n  \n\t\n"),
+        replaced(records, "\n", "  \n   "),
+    };
+    for (const std::string& form : forms) {
+        ASSERT_EQ(read(head + form), 0) << ui->messages().back();
+        EXPECT_EQ(model.model_layer_depth, plain.model_layer_depth) << form;
+        EXPECT_EQ(model.model_layer_flags, plain.model_layer_flags) << form;
+        EXPECT_EQ(model.model_layer_index, plain.model_layer_index) << form;
+        EXPECT_EQ(model.model_basement_value, plain.model_basement_value) << form;
+        EXPECT_EQ(model.model_basement_title, plain.model_basement_title) << form;
+        EXPECT_EQ(model.model_layer_numdat, plain.model_layer_numdat) << form;
+        EXPECT_EQ(model.model_hetero_numdat, plain.model_hetero_numdat) << form;
+    }
+}
+
 TEST_F(VPmgRead, RecordFaultsAndBudgets) {
     struct Case {
         std::string tail;

@@ -270,6 +270,34 @@ TEST(VertexWelding, TheWorkedSegments) {
     EXPECT_EQ(segments, (std::vector<std::int32_t>{0, 1, 1, 2}));
 }
 
+TEST(VertexWelding, TheFormWithASeparateOutputWeldsTheSame) {
+    // Merging and not merging, the input longer than the count: the same
+    // corners and vertices as the in-place form, the input left as it was.
+    struct Case {
+        std::vector<double> input;
+        std::int32_t count;
+        std::vector<std::int32_t> segments;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 9, 9, 9}, 5, {0, 1, 2, 3, 3, 4, 1, 2}},
+        {{5, 5, 5, 1, 0, 0, -3, 0, 0, 4, 4, 4}, 3, {0, 1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> in_place(c.input.begin(), c.input.begin() + 3 * c.count);
+        std::vector<std::int32_t> segments_in_place = c.segments, segments = c.segments;
+        const std::int32_t elements = static_cast<std::int32_t>(c.segments.size() / 2);
+        std::int32_t count = c.count, separate_count = c.count;
+        weld_duplicate_vertices(0, 2, count, elements, segments_in_place, in_place);
+        const std::vector<double> input = c.input;
+        std::vector<double> welded = {42};
+        weld_duplicate_vertices(0, 2, separate_count, elements, segments, std::span<const double>(input), welded);
+        EXPECT_EQ(separate_count, count);
+        EXPECT_EQ(segments, segments_in_place);
+        EXPECT_EQ(welded, in_place);
+        EXPECT_EQ(input, c.input);
+    }
+}
+
 TEST(VertexWelding, EdgeCases) {
     {   // Nothing coincides: unchanged, in input order (not key order).
         std::vector<double> vertices = {5, 5, 5, 1, 0, 0, -3, 0, 0};

@@ -46,11 +46,15 @@ protected:
 
 TEST_F(TransformCommands, TheMenusStandWhereTheCommandsAreAndCoordinatesComeOffEachAxis) {
     frmOpenGL& form = start("");
-    ASSERT_NE(form.menu_file_options, nullptr);
-    EXPECT_EQ(form.menu_file_options->title(), "&Options");
-    EXPECT_TRUE(form.menu_file->actions().contains(form.menu_file_options->menuAction()));
+    ASSERT_NE(form.menu_options, nullptr);
+    EXPECT_EQ(form.menu_options->title(), "&Options");
+    EXPECT_TRUE(form.menu_file->actions().contains(form.menu_options->menuAction()));
     EXPECT_EQ(captions(form.menu_transform), (QStringList{"Define", "Enable", "Display Frame"}));
-    EXPECT_TRUE(form.menu_file_options->actions().contains(form.menu_transform->menuAction()));
+    EXPECT_TRUE(form.menu_options->actions().contains(form.menu_transform->menuAction()));
+    // One Options menu, in File: the menu bar has none of its own.
+    for (QAction* top : form.menuBar()->actions()) EXPECT_NE(top->text(), "&Options");
+    EXPECT_EQ(captions(form.menu_options),
+              (QStringList{"Coordinate Transform", "Debug", "&Display", "&Lighting", "Snapshot", "Panels"}));
     EXPECT_FALSE(form.menu_edit->actions().contains(form.menu_transform->menuAction()));
     EXPECT_TRUE(captions(form.menu_edit).contains("&Delete Coordinate Information"));
     EXPECT_TRUE(captions(form.menu_edit).contains("Regenerate Frame"));

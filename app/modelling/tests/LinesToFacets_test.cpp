@@ -129,10 +129,14 @@ TEST(LinesToFacets, SquaresGridsAndOpenNetworks) {
     dangling.line({{1, 1, 0}, {3, 3, 0}});
     Wireframe open;
     open.line({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    Wireframe twice;
+    twice.line({{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, 0, 0}});
+    twice.line({{0, -1, 0}, {-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}});
     const Case cases[] = {
         {"square with a diagonal: two triangles and the square the other way", diagonal, 8, 4, 4.0},
         {"square with a dangling segment: the square only", dangling, 8, 2, 1.0},
         {"open polyline", open, 8, 0, 0.0},
+        {"a square drawn twice, once backwards: the square once", twice, 8, 2, 2.0},
         {"2 x 2 grid: four squares and the eight-edged boundary", grid(2, 2, true), 8, 8 + 6, 8.0},
         {"3 x 2 grid: six squares, its ten-edged boundary too long", grid(3, 2, true), 8, 12, 6.0},
         {"3 x 2 grid with a limit of 10: the boundary too", grid(3, 2, true), 10, 12 + 8, 12.0},

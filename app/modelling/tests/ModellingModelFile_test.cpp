@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +125,161 @@ TEST(ColumnSurface, CollinearSamplesTakeTheMean) {
     std::vector<float> surface = {10, -1e32f, 30, 50};
     ASSERT_TRUE(fill_blank_columns(1, 4, cx.data(), cy.data(), surface.data()));
     EXPECT_FLOAT_EQ(surface[1], 30.0f);
+}
+
+// Blank fill on lattices: the fill triangulates only the samples the blank
+// columns need. Every filled value must be the linear interpolation in a
+// Delaunay triangle of ALL samples holding the column (found here by brute
+// force over every triple of samples), as the plain form's values are; where
+// every such triangle gives one value, both forms give it.
+struct LatticeCase {
+    const char* name;
+    std::vector<double> widths_x, widths_y;
+    std::vector<std::pair<int, int>> blanks;  // (i, j), 1-based
+    unsigned random_blanks_seed = 0;          // else about a quarter blank at random
+};
+
+double lattice_relief(double x, double y) { return 10.0 * std::sin(x / 7.0) + 0.004 * x * y - 0.03 * y; }
+
+std::vector<double> lattice_centres(const std::vector<double>& widths) {
+    std::vector<double> c(widths.size() + 1, 0.0);
+    double edge = 1000.0;
+    for (std::size_t k = 0; k < widths.size(); ++k) {
+        c[k + 1] = edge + widths[k] / 2.0;
+        edge += widths[k];
+    }
+    return c;
+}
+
+// The values at (px, py) of the triangles of samples that hold it and whose
+// circumcircle has no sample inside (a relative margin for the triangulation's
+// own tolerance).
+std::vector<double> delaunay_values_at(double px, double py, const std::vector<double>& sx,
+                                       const std::vector<double>& sy, const std::vector<double>& sz) {
+    std::vector<double> values;
+    const std::size_t n = sx.size();
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n; ++b)
+            for (std::size_t c = b + 1; c < n; ++c) {
+                const double d = (sx[b] - sx[a]) * (sy[c] - sy[a]) - (sx[c] - sx[a]) * (sy[b] - sy[a]);
+                if (std::fabs(d) < 1e-9) continue;
+                const double l1 = ((sx[b] - px) * (sy[c] - py) - (sx[c] - px) * (sy[b] - py)) / d;
+                const double l2 = ((sx[c] - px) * (sy[a] - py) - (sx[a] - px) * (sy[c] - py)) / d;
+                const double l3 = 1.0 - l1 - l2;
+                if (l1 < -1e-9 || l2 < -1e-9 || l3 < -1e-9) continue;
+                // Circumcentre and radius.
+                const double bx = sx[b] - sx[a], by = sy[b] - sy[a], cx = sx[c] - sx[a], cy = sy[c] - sy[a];
+                const double e = 2.0 * (bx * cy - by * cx);
+                const double ux = (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / e;
+                const double uy = (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / e;
+                const double r2 = ux * ux + uy * uy;
+                bool empty = true;
+                for (std::size_t s = 0; s < n && empty; ++s) {
+                    const double dx = sx[s] - sx[a] - ux, dy = sy[s] - sy[a] - uy;
+                    empty = dx * dx + dy * dy >= r2 * (1.0 - 1e-5);
+                }
+                if (empty) values.push_back(l1 * sz[a] + l2 * sz[b] + l3 * sz[c]);
+            }
+    return values;
+}
+
+TEST(ColumnSurface, FillOnTheSamplesNearBlanksIsTheDelaunayFillOfAllSamples) {
+    const std::vector<double> uniform11(11, 10.0), uniform9(9, 10.0), uniform10(10, 10.0), uniform8(8, 10.0);
+    const std::vector<double> padded_x = {80, 40, 20, 10, 10, 10, 10, 10, 20, 40, 80};
+    const std::vector<double> padded_y = {40, 20, 10, 10, 10, 10, 20, 40};
+    std::vector<LatticeCase> cases = {
+        {"one blank", uniform11, uniform9, {{6, 5}}},
+        {"block and diagonal", uniform11, uniform9, {{3, 3}, {4, 3}, {5, 3}, {3, 4}, {4, 4}, {5, 4}, {8, 2}, {9, 3}, {10, 4}}},
+        {"edge and corners", uniform10, uniform8, {{1, 1}, {2, 1}, {1, 2}, {10, 8}, {5, 1}, {6, 1}, {10, 4}}},
+        {"padded, plus-shaped hole", padded_x, padded_y, {{6, 4}, {5, 4}, {7, 4}, {6, 3}, {6, 5}, {1, 8}}},
+        {"padded, hole at the coarse edge", padded_x, padded_y, {{2, 2}, {2, 3}, {3, 2}, {11, 5}, {10, 5}}},
+    };
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> width(1, 4);
+        LatticeCase random{"random", {}, {}, {}, seed};
+        for (int k = 0; k < 10; ++k) random.widths_x.push_back(5.0 * width(rng));
+        for (int k = 0; k < 8; ++k) random.widths_y.push_back(5.0 * width(rng));
+        cases.push_back(random);
+    }
+    for (const LatticeCase& lc : cases) {
+        SCOPED_TRACE(std::string(lc.name) + " " + std::to_string(lc.random_blanks_seed));
+        const int nx = static_cast<int>(lc.widths_x.size()), ny = static_cast<int>(lc.widths_y.size());
+        const std::vector<double> cx = lattice_centres(lc.widths_x), cy = lattice_centres(lc.widths_y);
+        std::vector<float> surface(static_cast<std::size_t>(nx) * ny);
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i)
+                surface[static_cast<std::size_t>(i - 1 + (j - 1) * nx)] = static_cast<float>(lattice_relief(cx[i], cy[j]));
+        std::mt19937 rng(lc.random_blanks_seed);
+        std::bernoulli_distribution blank(0.25);
+        for (std::size_t c = 0; c < surface.size(); ++c)
+            if (lc.random_blanks_seed != 0 && blank(rng)) surface[c] = -1e32f;
+        for (const auto& [i, j] : lc.blanks) surface[static_cast<std::size_t>(i - 1 + (j - 1) * nx)] = -1e32f;
+
+        // The samples as the fill sees them: valid columns, missing corners at the mean.
+        std::vector<double> sx, sy, sz;
+        double sum = 0.0;
+        int valid = 0;
+        for (int i = 1; i <= nx; ++i)
+            for (int j = 1; j <= ny; ++j) {
+                const float v = surface[static_cast<std::size_t>(i - 1 + (j - 1) * nx)];
+                if (v > -1e30f) {
+                    sx.push_back(static_cast<float>(cx[i]));
+                    sy.push_back(static_cast<float>(cy[j]));
+                    sz.push_back(v);
+                    sum += v;
+                    ++valid;
+                }
+            }
+        const float mean = static_cast<float>(sum / valid);
+        for (const auto& [i, j] : std::vector<std::pair<int, int>>{{1, 1}, {nx, 1}, {1, ny}, {nx, ny}})
+            if (!(surface[static_cast<std::size_t>(i - 1 + (j - 1) * nx)] > -1e30f)) {
+                sx.push_back(static_cast<float>(cx[i]));
+                sy.push_back(static_cast<float>(cy[j]));
+                sz.push_back(mean);
+            }
+
+        std::vector<float> near = surface, all = surface;
+        ASSERT_TRUE(fill_blank_columns(nx, ny, cx.data(), cy.data(), near.data(), BlankFill::kNearBlanks));
+        ASSERT_TRUE(fill_blank_columns(nx, ny, cx.data(), cy.data(), all.data(), BlankFill::kAllSamples));
+        int checked = 0;
+        for (int i = 1; i <= nx; ++i)
+            for (int j = 1; j <= ny; ++j) {
+                const std::size_t c = static_cast<std::size_t>(i - 1 + (j - 1) * nx);
+                if (surface[c] > -1e30f) {
+                    EXPECT_EQ(near[c], surface[c]);
+                    continue;
+                }
+                ++checked;
+                const std::vector<double> values =
+                    delaunay_values_at(static_cast<float>(cx[i]), static_cast<float>(cy[j]), sx, sy, sz);
+                ASSERT_FALSE(values.empty()) << "column " << i << ", " << j;
+                const auto delaunay = [&](float v) {
+                    return std::any_of(values.begin(), values.end(),
+                                       [&](double w) { return std::fabs(v - w) <= 1e-4 * (1.0 + std::fabs(w)); });
+                };
+                EXPECT_TRUE(delaunay(near[c])) << "column " << i << ", " << j << ": " << near[c];
+                EXPECT_TRUE(delaunay(all[c])) << "column " << i << ", " << j << ": " << all[c];
+                const auto [low, high] = std::minmax_element(values.begin(), values.end());
+                if (*high - *low <= 1e-5 * (1.0 + std::fabs(*low)))
+                    EXPECT_NEAR(near[c], all[c], 1e-4 * (1.0 + std::fabs(all[c]))) << "column " << i << ", " << j;
+            }
+        EXPECT_GT(checked, 0);
+    }
+}
+
+TEST(ColumnSurface, CentresNotIncreasingAreFilledOnEverySample) {
+    // Centres running west from east: not a lattice the shortcut takes.
+    std::vector<double> cx = {0, 50, 40, 30, 20, 10}, cy = {0, 5, 15, 25, 35};
+    std::vector<float> surface(20);
+    for (int j = 1; j <= 4; ++j)
+        for (int i = 1; i <= 5; ++i) surface[static_cast<std::size_t>(i - 1 + (j - 1) * 5)] = static_cast<float>(lattice_relief(cx[i], cy[j]));
+    surface[7] = surface[12] = -1e32f;
+    std::vector<float> near = surface, all = surface;
+    ASSERT_TRUE(fill_blank_columns(5, 4, cx.data(), cy.data(), near.data(), BlankFill::kNearBlanks));
+    ASSERT_TRUE(fill_blank_columns(5, 4, cx.data(), cy.data(), all.data(), BlankFill::kAllSamples));
+    EXPECT_EQ(near, all);
+    EXPECT_GT(near[7], -1e30f);
 }
 
 TEST(LayerBlending, ChangesAreSoftenedOverTheUpperLayersSoftness) {

@@ -1,0 +1,31 @@
+#pragma once
+// The program's ground for the fuzz targets of its readers: a QApplication on
+// Qt's offscreen platform (no display and no OpenGL context), the silent
+// user-interface services (every message box answered with its first button,
+// every dialog cancelled), the main item list with its fixed items, OpenGL
+// "ready" with no OpenGL call made (display_list_mode 0, the mode of a model
+// being saved), and the main model tree in a hidden window.
+#include <cstdint>
+#include <string>
+
+class VBTreeView;
+
+namespace fuzz {
+
+// Makes the application and the tree once.
+VBTreeView& main_tree();
+
+// Puts the item list, the drawing state, the model file's state and the view
+// state back to their start, and the main tree in line with the item list.
+void fresh_scene();
+
+// Every item in use walked record by record, as a redraw walks them, with no
+// OpenGL call; the items' records come back as they were.
+void walk_items();
+
+// The model as the program saves it (write_binary_model to a scratch file),
+// with the main tree's outline and the append buffer's items after it: two
+// equal snapshots are the same model byte for byte.
+std::string model_snapshot();
+
+} // namespace fuzz
