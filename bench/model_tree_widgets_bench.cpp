@@ -6,15 +6,29 @@
 // should grow linearly with the item count. The counter peak_rss_MB is the
 // process's peak resident memory after the runs of that size (it only grows, so
 // run one size per process to read each size's own peak).
-// Scaling/<shape> builds the 100 000- and the 200 000-item model in turn, the
+// BM_model_tree_scaling/root:<shape> builds the 100 000- and the 200 000-item model in turn, the
 // same number of times each, and reports "ms_100k", "ms_200k" and their ratio
-// "ratio_200k_100k" (linear: 2).
+// "ratio_200k_100k" (linear: 2), with the page faults each size took
+// ("faults_100k", "faults_200k"). The process keeps the memory it frees for the
+// whole run and builds the larger model once before timing: with glibc's
+// default thresholds the smaller build runs in pages a larger one freed while
+// the larger one faults part of its pages in again every time (seen here: 0
+// faults against 8 000-25 000, 75-210 ms of system time per 200 000-item
+// build), which times the allocator rather than the build (the setting holds
+// for the benchmarks after it in the same process). BM_bare_tree_widget_scaling
+// times the same in a plain QTreeWidget (a labelled item added at the root level at a
+// time): the tree widget's own scaling, for comparison.
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/scene/DrawingState.h"
 #include "controls/treeview/VBTreeView.h"
 
+#include <QTreeWidget>
+
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
@@ -61,32 +75,95 @@ void make_model(std::int64_t items, std::int64_t shape = kNested) {
     }
 }
 
-// One build and validation of the model in the item list, in seconds.
-double build_seconds() {
+long page_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Keeps freed memory in the process: no trimming of the heap's top and large
+// blocks from the heap (up to glibc's limit for the setting), so that every
+// timed build of either size runs in pages the process already holds.
+void keep_freed_memory() {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
+// The time and page faults of a number of builds.
+struct Tally {
+    double seconds = 0.0;
+    long faults = 0;
+};
+
+// One build and validation of the model in the item list, added to the tally.
+void build(Tally& tally) {
     auto tree = std::make_unique<VBTreeView>();
+    const long faults = page_faults();
     const auto start = std::chrono::steady_clock::now();
     OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
     benchmark::DoNotOptimize(tree->NodeCount());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tally.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tally.faults += page_faults() - faults;
     tree.reset();
-    return seconds;
+}
+
+void report_scaling(benchmark::State& state, const Tally& small, const Tally& large) {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ms_100k"] = small.seconds / runs * 1e3;
+    state.counters["ms_200k"] = large.seconds / runs * 1e3;
+    state.counters["ratio_200k_100k"] = large.seconds / small.seconds;
+    state.counters["faults_100k"] = static_cast<double>(small.faults) / runs;
+    state.counters["faults_200k"] = static_cast<double>(large.faults) / runs;
 }
 
 void BM_model_tree_scaling(benchmark::State& state) {
+    keep_freed_memory();
     graphics::drawing_state().gl_view_dc = 0;
-    double small = 0.0, large = 0.0;
+    Tally warm_up, small, large;
+    for (int i = 0; i < 3; ++i) {
+        make_model(100000, state.range(0));
+        build(warm_up);
+        make_model(200000, state.range(0));
+        build(warm_up);
+    }
     for (auto _ : state) {
         make_model(100000, state.range(0));
-        small += build_seconds();
+        build(small);
         make_model(200000, state.range(0));
-        large += build_seconds();
+        build(large);
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["ms_100k"] = small / runs * 1e3;
-    state.counters["ms_200k"] = large / runs * 1e3;
-    state.counters["ratio_200k_100k"] = large / small;
+    report_scaling(state, small, large);
+    state.counters["warm_up_faults"] = static_cast<double>(warm_up.faults);
 }
-BENCHMARK(BM_model_tree_scaling)->ArgName("root")->Arg(kNested)->Arg(kRoot)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_model_tree_scaling)->ArgName("root")->Arg(kNested)->Arg(kRoot)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// n labelled items added one at a time at the root level of a plain QTreeWidget.
+void bare_build(std::int64_t items, Tally& tally) {
+    auto tree = std::make_unique<QTreeWidget>();
+    const long faults = page_faults();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t i = 0; i < items; ++i) {
+        auto* item = new QTreeWidgetItem();
+        item->setText(0, QStringLiteral("Item ") + QString::number(i + 5));
+        tree->insertTopLevelItem(tree->topLevelItemCount(), item);
+    }
+    benchmark::DoNotOptimize(tree->topLevelItemCount());
+    tally.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tally.faults += page_faults() - faults;
+    tree.reset();
+}
+
+void BM_bare_tree_widget_scaling(benchmark::State& state) {
+    keep_freed_memory();
+    Tally warm_up, small, large;
+    bare_build(200000, warm_up);
+    for (auto _ : state) {
+        bare_build(100000, small);
+        bare_build(200000, large);
+    }
+    report_scaling(state, small, large);
+}
+BENCHMARK(BM_bare_tree_widget_scaling)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_build_and_validate_model_tree(benchmark::State& state) {
     graphics::drawing_state().gl_view_dc = 0;

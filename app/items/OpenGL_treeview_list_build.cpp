@@ -143,30 +143,44 @@ void validate_model_tree_list(VBTreeView& tree, ItemList& items) {
         std::vector<char> has_node(items.size(), 0);
         // Each node's full path is its parent's and its own text: one append per
         // node, where asking the tree for every path would rebuild each from the root.
-        std::vector<std::string> path_by_node(static_cast<std::size_t>(count) + 1);
-        std::vector<char> path_known(static_cast<std::size_t>(count) + 1, 0);
+        // The paths stand one after another in one text (a node's is a stretch of
+        // it), so that a large tree's paths are neither allocated nor freed one by one.
+        struct Stretch {
+            std::size_t start = 0;
+            std::size_t length = 0;
+            bool known = false;
+        };
+        std::string paths;
+        std::vector<Stretch> path_of(static_cast<std::size_t>(count) + 1);
         std::vector<std::int32_t> chain;
-        const auto full_path = [&](std::int32_t node) -> const std::string& {
+        const auto full_path = [&](std::int32_t node) -> const Stretch& {
             chain.clear();
-            for (std::int32_t up = node; up > 0 && up <= count && !path_known[static_cast<std::size_t>(up)];
+            for (std::int32_t up = node; up > 0 && up <= count && !path_of[static_cast<std::size_t>(up)].known;
                  up = tree.NodeParent(up))
                 chain.push_back(up);
             for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
                 const std::int32_t parent = tree.NodeParent(*it);
-                const bool under = parent > 0 && parent <= count && path_known[static_cast<std::size_t>(parent)];
-                std::string& path = path_by_node[static_cast<std::size_t>(*it)];
-                path = under ? path_by_node[static_cast<std::size_t>(parent)] + "\\" : std::string();
-                path += tree.NodeText(*it).toStdString();
-                path_known[static_cast<std::size_t>(*it)] = 1;
+                const bool under = parent > 0 && parent <= count && path_of[static_cast<std::size_t>(parent)].known;
+                Stretch& path = path_of[static_cast<std::size_t>(*it)];
+                path.start = paths.size();
+                if (under) {
+                    const Stretch& above = path_of[static_cast<std::size_t>(parent)];
+                    paths.append(paths, above.start, above.length);
+                    paths += '\\';
+                }
+                paths += tree.NodeText(*it).toStdString();
+                path.length = paths.size() - path.start;
+                path.known = true;
             }
-            return path_by_node[static_cast<std::size_t>(node)];
+            return path_of[static_cast<std::size_t>(node)];
         };
         for (std::int32_t n = 1; n <= count; ++n) {
             const std::int32_t index = item_by_node[static_cast<std::size_t>(n)];
             ThreeD_Graphic_Item& item = OpenGL_display_list::item_at(items, index);
             has_node[static_cast<std::size_t>(index)] = 1;
             item.NumChildren = tree.NodeChildren(n);
-            item.PathName = "\\" + full_path(n);
+            const Stretch& path = full_path(n);
+            item.PathName.assign(1, '\\').append(paths, path.start, path.length);
             const std::int32_t parent = tree.NodeParent(n);
             item.ChildOf = parent > 0 && parent <= count ? item_by_node[static_cast<std::size_t>(parent)] : 0;
         }

@@ -21,7 +21,22 @@ std::int32_t node_of_item(const VBTreeView& tree, std::int32_t item) {
 
 std::int32_t item_of_node(const VBTreeView& tree, std::int32_t node) {
     if (node <= 0 || node > tree.NodeCount()) return -1;
-    const std::optional<double> value = base::try_CDbl(tree.GetNodeKey(node).toStdString());
+    const QString key = tree.GetNodeKey(node);
+    // The keys the program makes are plain decimal numbers: read those at once,
+    // and any other text as a number of the language.
+    if (!key.isEmpty() && key.size() <= 9) {
+        std::int32_t digits = 0;
+        bool plain = true;
+        for (const QChar c : key) {
+            if (c < u'0' || c > u'9') {
+                plain = false;
+                break;
+            }
+            digits = digits * 10 + (c.unicode() - u'0');
+        }
+        if (plain) return digits;
+    }
+    const std::optional<double> value = base::try_CDbl(key.toStdString());
     if (!value || *value < -2147483648.0 || *value > 2147483647.0) return -1;
     return base::CLng(*value);
 }

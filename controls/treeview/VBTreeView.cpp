@@ -132,7 +132,8 @@ NativeTreeItem* VBTreeView::item_of_handle(int32_t handle) const {
 
 NativeTreeItem* VBTreeView::node_item(int32_t iNode) const {
     if (!tree_ || iNode < 1 || iNode > node_count_) return nullptr;
-    return item_of_handle(node_table_[static_cast<size_t>(iNode)].item);
+    const NodeEntry& entry = node_table_[static_cast<size_t>(iNode)];
+    return entry.item > 0 ? entry.native : nullptr;
 }
 
 int32_t VBTreeView::node_of(const QTreeWidgetItem* item) const {
@@ -145,7 +146,7 @@ int32_t VBTreeView::NodeIndexOfItem(int32_t hItem) const {
     return item ? item->param : 0;
 }
 
-QString VBTreeView::folded_key(const QString& key) { return key.toCaseFolded(); }
+Branwick::FoldedKey VBTreeView::folded_key(const QString& key) { return Branwick::FoldedKey(key.toCaseFolded()); }
 
 void VBTreeView::note_change() const {
     static uint64_t changes = 0;
@@ -226,7 +227,7 @@ int32_t VBTreeView::AddNode(int32_t hRelative, int32_t Relation, const QString& 
                             int32_t Image, int32_t SelectedImage, bool PlusButton, const QString& Tag) {
     try {
         if (!tree_) return 0;
-        const QString folded = folded_key(Key);
+        const Branwick::FoldedKey folded = folded_key(Key);
         if (!Key.isEmpty() && keys_.contains(folded)) return 0;
         NativeTreeItem* item =
             insert_native_item(hRelative, Relation, node_count_ + 1, Text, Image, SelectedImage, PlusButton);
@@ -236,11 +237,12 @@ int32_t VBTreeView::AddNode(int32_t hRelative, int32_t Relation, const QString& 
         ++node_count_;
         const bool grown = node_count_ >= static_cast<int32_t>(node_table_.size());
         if (grown) node_table_.resize(static_cast<size_t>(node_count_) + kCapacityGrowth + 1);
-        node_table_[static_cast<size_t>(node_count_)] = NodeEntry{handle, Key, Tag};
+        node_table_[static_cast<size_t>(node_count_)] = NodeEntry{handle, item, Key, Tag};
+        if (!grown) return node_count_;
         // The entry is complete before pending events run, so handlers that run
         // now see the new node; they may also renumber or delete it, hence the
         // index is looked up again afterwards.
-        if (grown) platform::ui().process_events();
+        platform::ui().process_events();
         return NodeIndexOfItem(handle);
     } catch (...) {
         return 0;
@@ -257,7 +259,10 @@ void VBTreeView::report_deleted_subtree(QTreeWidgetItem* item) {
     const int32_t handle = node->handle;
     if (node->param >= 1 && node->param < static_cast<int32_t>(node_table_.size())) {
         NodeEntry& entry = node_table_[static_cast<size_t>(node->param)];
-        if (entry.item == handle) entry.item = 0;
+        if (entry.item == handle) {
+            entry.item = 0;
+            entry.native = nullptr;
+        }
     }
     items_.remove(handle);
     for (int32_t* reference : {&dragged_item_, &drop_target_, &drop_hilite_item_, &insert_mark_item_,
@@ -305,7 +310,7 @@ void VBTreeView::CompactNodeTable() {
             if (write == 0) write = i;
         } else if (write != 0) {
             node_table_[static_cast<size_t>(write)] = entry;
-            if (NativeTreeItem* item = item_of_handle(entry.item)) item->param = write;
+            if (entry.native) entry.native->param = write;
             ++write;
         }
     }

@@ -40,6 +40,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QMimeData;
@@ -51,6 +52,44 @@ namespace Branwick {
 class NativeTreeWidget;
 class NativeTreeDelegate;
 class NativeTreeItem;
+
+// The key collection's key: a key's case-folded text and its hash, worked out
+// once so that growing the collection does not read every text again. A key
+// that is a plain decimal number of up to nine digits, as the keys of a
+// program's numbered items are, hashes to its value: nodes added in the order
+// of their numbers then fill neighbouring buckets, and a build of a large tree
+// walks the table in order instead of scattering across memory at every
+// insertion. Any other key hashes as a text.
+struct FoldedKey {
+    explicit FoldedKey(QString folded) : text(std::move(folded)), hash(hash_of(text)) {}
+    QString text;
+    size_t hash;
+
+    static size_t hash_of(const QString& text) noexcept {
+        const qsizetype length = text.size();
+        if (length < 1 || length > 9) return qHash(text, QHashSeed::globalSeed());
+        size_t value = 0;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') return qHash(text, QHashSeed::globalSeed());
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    }
+    friend bool operator==(const FoldedKey& a, const FoldedKey& b) noexcept {
+        return a.hash == b.hash && a.text == b.text;
+    }
+    friend size_t qHash(const FoldedKey& key, size_t) noexcept { return key.hash; }
+};
+
+// An item handle as the key of the handle map. Handles count up as items are
+// made, so hashing each to its own value keeps the entries of items made one
+// after another together, for the same reason.
+struct HandleKey {
+    HandleKey(int32_t handle) : value(handle) {}  // implicit: a handle is its own key
+    int32_t value;
+    friend bool operator==(HandleKey a, HandleKey b) noexcept { return a.value == b.value; }
+    friend size_t qHash(HandleKey key, size_t) noexcept { return static_cast<uint32_t>(key.value); }
+};
 } // namespace Branwick
 
 struct VBTreeViewTestAccess;
@@ -323,9 +362,11 @@ private:
     friend struct ::VBTreeViewTestAccess;
 
     // One node table entry: the node's item handle (0 once the item is deleted),
-    // its key and its tag.
+    // the item itself (null with a handle of 0), its key and its tag. Node
+    // lookups read the item from here, without a search by handle.
     struct NodeEntry {
         int32_t item = 0;
+        Branwick::NativeTreeItem* native = nullptr;
         QString key;
         QString tag;
     };
@@ -339,7 +380,7 @@ private:
                                                  bool plus_button);
     void report_deleted_subtree(QTreeWidgetItem* item);
     void CompactNodeTable();
-    static QString folded_key(const QString& key);
+    static Branwick::FoldedKey folded_key(const QString& key);
     void finish_structural_change();
 
     // ---- events (VBTreeViewEvents.cpp)
@@ -388,8 +429,8 @@ private:
 
     std::vector<NodeEntry> node_table_;  // entry 0 unused; size is the capacity + 1
     int32_t node_count_ = 0;
-    QHash<QString, int32_t> keys_;  // case-folded key -> item handle
-    QHash<int32_t, Branwick::NativeTreeItem*> items_;
+    QHash<Branwick::FoldedKey, int32_t> keys_;  // case-folded key -> item handle
+    QHash<Branwick::HandleKey, Branwick::NativeTreeItem*> items_;
     bool hold_ = false;
     int structural_change_ = 0;  // > 0 while nodes are being deleted
     bool selection_change_pending_ = false;

@@ -132,7 +132,7 @@ void VBTreeView::setCheckBoxes(bool value) {
                 if (item->state_image == 0) item->state_image = 1;
         } else {
             for (int32_t i = 1; i <= node_count_; ++i)
-                if (NativeTreeItem* item = item_of_handle(node_table_[static_cast<size_t>(i)].item)) item->state_image = 0;
+                if (NativeTreeItem* item = node_item(i)) item->state_image = 0;
         }
         tree_->doItemsLayout();
     });

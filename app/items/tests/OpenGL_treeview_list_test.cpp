@@ -162,6 +162,23 @@ TEST_F(ModelTreeTest, RegeneratingPathNamesRewritesEveryItemBelowAndNoOther) {
     EXPECT_EQ(item(10).PathName, "other");
 }
 
+// A node whose key names no item cannot take a path: the user is told once and
+// the walk goes on, so the nodes after it, at its own level and above, still
+// get theirs.
+TEST_F(ModelTreeTest, RegeneratingPathNamesPassesOverANodeWithoutAnItem) {
+    platform::ScopedScriptedUi ui;
+    make_sample_model();
+    const std::int32_t stray = tree->AddNode(node(6), VBTreeView::rfirst, "999999", "Stray");
+    ASSERT_GT(stray, 0);
+    tree->setNodeText(node(5), "Renamed");
+    regenerate_path_names(*tree, 5);
+    ASSERT_EQ(ui->messages().size(), 1u) << testing::PrintToString(ui->messages());
+    EXPECT_NE(ui->messages().front().find("An error occurred while regenerating the path names: "), std::string::npos);
+    EXPECT_EQ(item(7).PathName, "\\Renamed\\Surface\\Patch");
+    EXPECT_EQ(item(8).PathName, "\\Renamed\\Surface\\Edge");
+    EXPECT_EQ(item(9).PathName, "\\Renamed\\Body");
+}
+
 // The build in rounds is checked against the literal multi-sweep build on random
 // hierarchies: parents after their children, free and unnamed parents, cycles.
 TEST_F(ModelTreeTest, TheOnePassBuildPlacesNodesAsTheSweepsWould) {
