@@ -1,6 +1,7 @@
 // Multilayer continuation and its block model (see DepthSeries.h). The depth
 // series is held in memory (the driver sizes it against the memory budget).
 #include "numlib/transforms/DepthSeries.h"
+#include "numlib/transforms/SavedFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,15 +19,6 @@ namespace {
 
 constexpr float kValidAbove = -1e30f;
 constexpr float kDummy = -1e32f;
-
-std::string stem_of(const std::string& name)
-{
-    const auto slash = name.find_last_of("/\\");
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return name.substr(0, dot);
-    return name;
-}
 
 std::string trimmed(const std::string& s)
 {
@@ -94,7 +86,7 @@ int32_t trs_model_gradients(const std::string& outgrid, int32_t nx, int32_t ny, 
                             double dx, double dy, std::vector<float>& model)
 {
     const TrsParameterBlock& r = filter_record();
-    const std::string stem = stem_of(outgrid);
+    const std::string stem = file_stem(outgrid);
     const double start = r.p(1), step = r.p(3);
     const float threshold = r.p(4);
     std::vector<double> xc(static_cast<std::size_t>(nx)), yc(static_cast<std::size_t>(ny)), zc(static_cast<std::size_t>(nz)),

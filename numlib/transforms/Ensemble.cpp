@@ -1,5 +1,6 @@
 // The derivative ensemble (see Ensemble.h).
 #include "numlib/transforms/Ensemble.h"
+#include "numlib/transforms/SavedFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,16 +56,6 @@ const Item kItems[25] = {
     {"_Tz.grd", "Tz", "Tz"},
     {"_VRMI.grd", "VRMI", "VRMI"},
 };
-
-// The stem: the output name before its last "." (of the file name), else the whole name.
-std::string stem_of(const std::string& name)
-{
-    const auto slash = name.find_last_of("/\\");
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return name.substr(0, dot);
-    return name;
-}
 
 // TRS_COMPONENT_FILTER: the record's settings for one component.
 void component_filter(int component, const EnsembleRequest& q)
@@ -376,7 +367,7 @@ private:
     {
         float zmin, zmax;
         // The copy keeps the input's values, dummies included.
-        const std::string name = stem_of(q_.outgrid) + kItems[0].suffix;
+        const std::string name = file_stem(q_.outgrid) + kItems[0].suffix;
         return write_grid(name, zmin, zmax, [&](int64_t r, int64_t i) {
             return input_[static_cast<std::size_t>((r - 1) * l_.nx + i - 1)];
         });
@@ -386,7 +377,7 @@ private:
     {
         const double mean = (item >= 21 && item <= 23) ? means_[item] : 0.0;
         float zmin, zmax;
-        const std::string name = stem_of(q_.outgrid) + kItems[item].suffix;
+        const std::string name = file_stem(q_.outgrid) + kItems[item].suffix;
         if (!write_grid(name, zmin, zmax, [&](int64_t r, int64_t i) {
                 const float v = value(l_.orgy + r, l_.orgx + i);
                 return mean != 0.0 ? static_cast<float>(static_cast<double>(v) - mean) : v;

@@ -1,5 +1,6 @@
 // Panel-wise variable-direction transforms (see Panels.h).
 #include "numlib/transforms/Panels.h"
+#include "numlib/transforms/SavedFiles.h"
 
 #include <unistd.h>
 
@@ -27,17 +28,6 @@ namespace {
 using cf = std::complex<float>;
 constexpr float kDummy = -1e32f;
 constexpr float kValidAbove = -1e30f;
-
-std::string stem_of(const std::string& name)
-{
-    if (const auto p = name.rfind("_QRtmp."); p != std::string::npos)
-        return name.substr(0, p);
-    const auto slash = name.find_last_of("/\\");
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return name.substr(0, dot);
-    return name;
-}
 
 // A direction grid held whole, sampled through GRDVALD's array mode.
 struct DirectionGrid {
@@ -95,7 +85,7 @@ struct DirectionGrid {
 class PanelRun {
 public:
     PanelRun(const PanelRequest& q, FftLattice& l, const std::vector<cf>& spectrum)
-        : q_(q), l_(l), spectrum_(spectrum), stem_(stem_of(q.outgrid)) {}
+        : q_(q), l_(l), spectrum_(spectrum), stem_(output_stem(q.outgrid)) {}
     ~PanelRun()
     {
         if (scratch_)

@@ -183,4 +183,20 @@ bool write_saved_spectrum(const std::string& path, int64_t nxfft, int64_t nyfft,
     }
 }
 
+std::string file_stem(const std::string& name)
+{
+    const auto slash = name.find_last_of("/\\");
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return name.substr(0, dot);
+    return name;
+}
+
+std::string output_stem(const std::string& name)
+{
+    if (const auto p = name.rfind("_QRtmp."); p != std::string::npos)
+        return name.substr(0, p);
+    return file_stem(name);
+}
+
 } // namespace transforms

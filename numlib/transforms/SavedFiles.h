@@ -19,6 +19,13 @@ struct SavedNames {
     std::string fft;
 };
 
+// A name without its file name's last extension ("a/b.grd" -> "a/b"); the whole
+// name when the file name has none.
+std::string file_stem(const std::string& name);
+// The stem of an output name: up to its last "_QRtmp." (the scratch name an
+// output is written under), else file_stem.
+std::string output_stem(const std::string& name);
+
 SavedNames saved_names(const std::string& savestem, int32_t u, int32_t t, int32_t npad);
 
 // The digest of a working grid's value block with U and T: 16 hex digits, or

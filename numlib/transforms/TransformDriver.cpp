@@ -74,19 +74,6 @@ std::string F(double v, int w, int d)
     return base::format_F(v, w, d);
 }
 
-// The stem of a name: up to its last "_QRtmp.", else its file name's last ".",
-// else the whole name.
-std::string name_stem(const std::string& name)
-{
-    if (const auto p = name.rfind("_QRtmp."); p != std::string::npos)
-        return name.substr(0, p);
-    const auto slash = name.find_last_of("/\\");
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return name.substr(0, dot);
-    return name;
-}
-
 int64_t next_power_of_two(int64_t n)
 {
     int64_t p = 2;
@@ -506,7 +493,7 @@ int32_t convolution_pass(const TransformRequest& req, const Geometry& g, float& 
         if (const int32_t out = output_step(req, g, req.outgrid, zmin, zmax); out != 0 || rec.o(3) != 0)
             return out;
         // The three field components beside the output, each through the padded grid.
-        const std::string stem = name_stem(req.outgrid);
+        const std::string stem = output_stem(req.outgrid);
         const char* const suffixes[3] = {"_Bx.grd", "_By.grd", "_Bz.grd"};
         std::vector<float> row(static_cast<std::size_t>(nxp));
         for (int k = 0; k < 3; ++k) {
@@ -948,7 +935,7 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
         std::vector<cf>().swap(lat.data);
         if (trs_model_gradients(req.outgrid, static_cast<int32_t>(nx), static_cast<int32_t>(ny), nz, req.rhdr, dx, dy,
                                 model) != 0) {
-            log_line("The block model files could not be written: " + name_stem(req.outgrid));
+            log_line("The block model files could not be written: " + output_stem(req.outgrid));
             return kTrsDepthSeriesFailed;
         }
         return 0;
@@ -1093,7 +1080,7 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
         return st;
     if (req.ifilt == 212) {
         // The three field components beside the output.
-        const std::string stem = name_stem(req.outgrid);
+        const std::string stem = output_stem(req.outgrid);
         const char* const suffixes[3] = {"_Bx.grd", "_By.grd", "_Bz.grd"};
         const std::vector<float>* grids[3] = {&w1, &w2, &w3};
         for (int k = 0; k < 3; ++k) {
@@ -1128,7 +1115,7 @@ void log_and_power_names(const std::string& outgrid, const std::string& savestem
         power_stem = "power";
         return;
     }
-    const std::string stem = name_stem(n);
+    const std::string stem = output_stem(n);
     log_name = stem + "_trs.log";
     power_stem = stem + "_power";
 }
