@@ -832,8 +832,11 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
                 log_line("Generation of the padded grid file failed");
                 return kTrsPaddingFailed;
             }
-            cf* target = lattice.data() + (offy + i - 1) * nxfft + offx;
-            float* real_target = reinterpret_cast<float*>(half.data()) + (offy + i - 1) * (nxfft + 2) + offx;
+            // Only the array of the transform in use is allocated: the other's
+            // row is never formed.
+            cf* target = half_spectrum ? nullptr : lattice.data() + (offy + i - 1) * nxfft + offx;
+            float* real_target =
+                half_spectrum ? reinterpret_cast<float*>(half.data()) + (offy + i - 1) * (nxfft + 2) + offx : nullptr;
             for (int64_t j = 0; j < nxp; ++j) {
                 const float v = row[static_cast<std::size_t>(j)];
                 if (half_spectrum)
