@@ -691,8 +691,8 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     const bool work_grids = work_grid_filter(rec);
     const bool euler = req.ifilt == 107;
     int64_t needed = (work_grids || euler) ? 2 * lattice_bytes + 12 * nxp * nyp : lattice_bytes + 4 * nxp;
-    if (req.ifilt == 205)
-        needed = 4 * lattice_bytes + 48 * nxp * nyp;  // the spectra and the kept components
+    if (req.ifilt == 205)  // four half spectra (a saved full one with three halves) and the kept components
+        needed = (req.keep > 0 ? 5 : 4) * lattice_bytes / 2 + 48 * nxp * nyp;
     if (req.ifilt == 212 && rec.o(3) == 1)
         needed = 2 * lattice_bytes + 12 * nxp * nyp;  // the spectrum and three windows
     const bool panels = (req.ifilt == 201 && rec.o(3) == 1) || (req.ifilt == 212 && rec.p(6) > 0.0f);
