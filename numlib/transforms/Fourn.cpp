@@ -42,7 +42,7 @@ namespace {
 // the caches (a 4096 x 4096 complex transform then takes seconds). Every line
 // is transformed by the same plan whichever thread takes its block, so the
 // results do not depend on the thread count.
-constexpr int kBlockLines = 16;
+constexpr int kBlockLines = 32;
 // Complex lattices of at least this many values go by lines (below it FFTW's
 // own plans, with its threads, are as fast or faster) ...
 constexpr std::int64_t kComplexByLines = std::int64_t{1} << 22;
@@ -84,6 +84,13 @@ public:
     BlockPlan(const BlockPlan&) = delete;
     BlockPlan& operator=(const BlockPlan&) = delete;
     fftwf_plan get() const { return plan_; }
+    // Whether the plan can run on `data` where it lies (FFTW's alignment of it
+    // the same as of the buffer it was made on).
+    bool runs_on(const void* data) const
+    {
+        return fftwf_alignment_of(static_cast<float*>(const_cast<void*>(data))) ==
+               fftwf_alignment_of(reinterpret_cast<float*>(sample_.p));
+    }
 
 private:
     FftwBuffer sample_;
@@ -118,13 +125,18 @@ bool transform_lines(std::complex<float>* data, std::int64_t n, std::int64_t str
         if (!buffers.back()->p)
             return false;
     }
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
     for (std::int64_t b = 0; b < blocks; ++b) {
         std::complex<float>* buf = buffers[static_cast<std::size_t>(omp_get_thread_num())]->p;
         if (stride == 1) {
             // Consecutive contiguous lines.
             const std::int64_t first = b * lines, count = std::min<std::int64_t>(lines, outer - first);
             std::complex<float>* src = data + first * n;
+            auto* in_place = reinterpret_cast<fftwf_complex*>(src);
+            if (count == lines && plan.runs_on(src)) {
+                fftwf_execute_dft(plan.get(), in_place, in_place);
+                continue;
+            }
             std::copy(src, src + count * n, buf);
             fftwf_execute_dft(plan.get(), reinterpret_cast<fftwf_complex*>(buf), reinterpret_cast<fftwf_complex*>(buf));
             std::copy(buf, buf + count * n, src);
@@ -264,11 +276,18 @@ bool transform_real_rows(float* data, int32_t nx, int32_t ny, bool forward)
         if (!buffers.back()->p)
             return false;
     }
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
     for (std::int64_t b = 0; b < blocks; ++b) {
         float* buf = reinterpret_cast<float*>(buffers[static_cast<std::size_t>(omp_get_thread_num())]->p);
         const std::int64_t first = b * lines, count = std::min<std::int64_t>(lines, ny - first);
         float* src = data + first * row;
+        if (count == lines && plan.runs_on(src)) {
+            if (forward)
+                fftwf_execute_dft_r2c(plan.get(), src, reinterpret_cast<fftwf_complex*>(src));
+            else
+                fftwf_execute_dft_c2r(plan.get(), reinterpret_cast<fftwf_complex*>(src), src);
+            continue;
+        }
         std::copy(src, src + count * row, buf);
         if (forward)
             fftwf_execute_dft_r2c(plan.get(), buf, reinterpret_cast<fftwf_complex*>(buf));
