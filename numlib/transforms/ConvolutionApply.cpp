@@ -116,7 +116,7 @@ bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in
             return false;
         const int64_t count = r1 - r0 + 1;
         if constexpr (std::is_same_v<std::decay_t<ComputeBlock>, std::nullptr_t>) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic)
             for (int64_t k = 0; k < count; ++k)
                 compute(r0 + k, store, out.data() + static_cast<std::size_t>(k) * nx);
         } else {
@@ -348,7 +348,7 @@ bool apply_separable(const SeparableWeights& w, int32_t nfx, int32_t nfy, int32_
         [&](int64_t first, int64_t last, const RowStore& store) {
             if (!usable)
                 return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic)
             for (int64_t r = first; r <= last; ++r)
                 for (int32_t t = 0; t < rank; ++t)
                     correlate_row(store.row(r), w.b.data() + static_cast<std::size_t>(t) * nfx, nfx,
@@ -363,7 +363,7 @@ bool apply_separable(const SeparableWeights& w, int32_t nfx, int32_t nfy, int32_
 #pragma omp parallel
             {
                 double s[kTileColumns];
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic)
                 for (int32_t tile = 0; tile < tiles; ++tile) {
                     const int32_t c0 = tile * kTileColumns, n = std::min(kTileColumns, count - c0);
                     for (int64_t k = 0; k < rows; ++k)
