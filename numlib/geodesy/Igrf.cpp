@@ -92,7 +92,8 @@ const RecursionFactors& recursion_factors()
 // variation) at one place and date: the geometry and the Legendre functions
 // are shared, and each mode's sums take the same terms in the same order as a
 // synthesis of that mode alone.
-void synthesise(const IgrfTable& table, const int* modes, int count, double date, int kind, double altitude_km,
+template <int count>
+void synthesise(const IgrfTable& table, const int* modes, double date, int kind, double altitude_km,
                 double colatitude_deg, double elongitude_deg, IgrfComponents* out)
 {
     for (int i = 0; i < count; ++i)
@@ -228,7 +229,7 @@ IgrfComponents igrf_synthesis(const IgrfTable& table, int mode, double date, int
                               double colatitude_deg, double elongitude_deg)
 {
     IgrfComponents out;
-    synthesise(table, &mode, 1, date, kind, altitude_km, colatitude_deg, elongitude_deg, &out);
+    synthesise<1>(table, &mode, date, kind, altitude_km, colatitude_deg, elongitude_deg, &out);
     return out;
 }
 
@@ -237,7 +238,7 @@ void igrf_field_and_rate(const IgrfTable& table, double date, int kind, double a
 {
     const int modes[2] = {0, 1};
     IgrfComponents out[2];
-    synthesise(table, modes, 2, date, kind, altitude_km, colatitude_deg, elongitude_deg, out);
+    synthesise<2>(table, modes, date, kind, altitude_km, colatitude_deg, elongitude_deg, out);
     field = out[0];
     rate = out[1];
 }
