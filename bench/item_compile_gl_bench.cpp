@@ -35,10 +35,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "MeshBenchSurface.h"
+#include "MeshBenchGl.h"
 #include "app/graphics/Module_OpenGL_graphics_buffers.h"
 #include "app/graphics/Module_output_VRML_defs.h"
-#include "app/graphics/VRML_util.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/scene/DrawingState.h"
 #include "bench/glmain/GlBenchMain.h"
@@ -62,14 +61,7 @@ double rss_megabytes() { return status_megabytes("VmRSS"); }
 // Sets the peak resident memory back to the present resident memory.
 void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-const bench_mesh::Surface& surface() {
-    static const bench_mesh::Surface s = [] {
-        bench_mesh::Surface m = bench_mesh::grid_surface(kSide);
-        VRML_util::generate_facet_normals(m.vertex_count, m.triangle_count, m.triangles, m.vertices, m.normals);
-        return m;
-    }();
-    return s;
-}
+const bench_mesh::Surface& surface() { return bench_mesh::lit_surface(kSide); }
 
 // Item 5 holding the surface as one 503 record, written by the record builders.
 ThreeD_Graphic_Item& mesh_item() {
@@ -111,12 +103,8 @@ double median(std::vector<double> v) {
 BareTimes bare_upload_seconds() {
     const auto& s = surface();
     QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
-    const auto vertex_bytes = static_cast<GLsizeiptr>(s.vertices.size() * sizeof(float));
-    const auto face_bytes = static_cast<GLsizeiptr>(s.triangles.size() * sizeof(std::int32_t));
     const auto upload = [&] {
-        f->glBufferSubData(GL_ARRAY_BUFFER, 0, vertex_bytes, s.vertices.data());
-        f->glBufferSubData(GL_ARRAY_BUFFER, vertex_bytes, vertex_bytes, s.normals.data());
-        f->glBufferSubData(GL_ARRAY_BUFFER, 2 * vertex_bytes, face_bytes, s.triangles.data());
+        bench_mesh::upload_surface(f, s);
         glFinish();
     };
     std::vector<double> fresh, copy;
@@ -125,7 +113,8 @@ BareTimes bare_upload_seconds() {
         const auto start = std::chrono::steady_clock::now();
         f->glGenBuffers(1, &buffer);
         f->glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        f->glBufferData(GL_ARRAY_BUFFER, 2 * vertex_bytes + face_bytes, nullptr, GL_STATIC_DRAW);
+        f->glBufferData(GL_ARRAY_BUFFER, 2 * bench_mesh::vertex_bytes(s) + bench_mesh::face_bytes(s), nullptr,
+                        GL_STATIC_DRAW);
         upload();
         fresh.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         const auto again = std::chrono::steady_clock::now();
@@ -187,67 +176,14 @@ void BM_CompileMeshItemVertexArrays(benchmark::State& state) { compile(state, -1
 void BM_CompileMeshItemImmediate(benchmark::State& state) { compile(state, 0); }
 void BM_CompileMeshItemIntoTheList(benchmark::State& state) { compile(state, 0, false); }
 
-// The same vertices, normals and faces as the item, in one buffer object, drawn
-// by one glDrawElements.
-class BareMesh {
-public:
-    BareMesh() : f_(QOpenGLContext::currentContext()->functions()) {
-        const auto& s = surface();
-        vertex_bytes_ = static_cast<GLsizeiptr>(s.vertices.size() * sizeof(float));
-        const auto face_bytes = static_cast<GLsizeiptr>(s.triangles.size() * sizeof(std::int32_t));
-        f_->glGenBuffers(1, &buffer_);
-        f_->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-        f_->glBufferData(GL_ARRAY_BUFFER, 2 * vertex_bytes_ + face_bytes, nullptr, GL_STATIC_DRAW);
-        f_->glBufferSubData(GL_ARRAY_BUFFER, 0, vertex_bytes_, s.vertices.data());
-        f_->glBufferSubData(GL_ARRAY_BUFFER, vertex_bytes_, vertex_bytes_, s.normals.data());
-        f_->glBufferSubData(GL_ARRAY_BUFFER, 2 * vertex_bytes_, face_bytes, s.triangles.data());
-        f_->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    }
-    ~BareMesh() { f_->glDeleteBuffers(1, &buffer_); }
-    BareMesh(const BareMesh&) = delete;
-    BareMesh& operator=(const BareMesh&) = delete;
-
-    void draw() {
-        f_->glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-        f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(vertex_bytes_));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface().triangles.size()), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(2 * vertex_bytes_));
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        f_->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        f_->glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glFinish();
-    }
-
-private:
-    QOpenGLFunctions* f_;
-    GLuint buffer_ = 0;
-    GLsizeiptr vertex_bytes_ = 0;
-};
-
 void BM_PaintMeshItem(benchmark::State& state) {
-    auto& ground = bench::gl_ground();
-    ground.make_current();
-    glViewport(0, 0, ground.width(), ground.height());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1.1, 1.1, -1.1, 1.1, -2.0, 2.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glColor3f(0.8f, 0.7f, 0.3f);
+    bench_mesh::prepare_lit_view();
     platform::ScopedScriptedUi ui;
     ThreeD_Graphic_Item& it = mesh_item();
     std::int32_t result = 0;
     OpenGL_display_list::compile_item_list(it, 0, nullptr, result);
     if (result != 0 || it.glNumber < 1) state.SkipWithError("the item did not compile");
-    BareMesh bare;
+    bench_mesh::BareMesh bare(surface());
     const auto item_draw = [&] {
         OpenGL_display_list::call_item_list(it.glNumber);
         glFinish();

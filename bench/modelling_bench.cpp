@@ -210,30 +210,16 @@ std::int64_t carve(const RunSetup& s, CellModelRecord& c) {
         if (processor->LoadBody(1, 3, body.vertex_count(), body.vertices, body.face_count(), body.faces) < 0 ||
             processor->EdgeCount() < 0)
             continue;
-        const std::int32_t parts = processor->BodyCount();
-        const std::size_t count = static_cast<std::size_t>(std::max(parts, 0)) + 1;
-        std::vector<std::int32_t> closed(count), verts(count), faces(count);
-        std::vector<double> area_volume(2 * count);
-        processor->BodyStatistics(0, closed, verts, faces, area_volume);
-        for (std::int32_t p = 0; p < parts; ++p) {
-            if (closed[static_cast<std::size_t>(p)] != 1) continue;
-            std::int32_t v = verts[static_cast<std::size_t>(p)], f = faces[static_cast<std::size_t>(p)];
-            std::vector<double> part_vertices(3 * static_cast<std::size_t>(v));
-            std::vector<float> normals(3 * static_cast<std::size_t>(v));
-            std::vector<std::int32_t> part_faces(3 * static_cast<std::size_t>(f));
-            if (processor->GetBody(1, p, v, part_vertices, normals, f, part_faces) <= 0) continue;
-            if (tester->set_body(v, part_vertices, f, part_faces) != 0) continue;
-            const float rock = static_cast<float>(s.body_rock[b]), number = static_cast<float>(b + 1);
-            modelling::for_cells_inside(
-                *tester, box, s.x, s.y, s.z,
-                [&](std::int32_t i, std::int32_t j, std::int32_t k) {
-                    c.model_cells(i, j, k) = rock;
-                    c.model_cell_extras(kBodyNumber, i, j, k) = number;
-                    ++carved;
-                    return true;
-                },
-                [](std::int32_t) {});
-        }
+        const float rock = static_cast<float>(s.body_rock[b]), number = static_cast<float>(b + 1);
+        modelling::for_cells_inside_closed_parts(
+            *processor, *tester, box, s.x, s.y, s.z,
+            [&](std::int32_t i, std::int32_t j, std::int32_t k) {
+                c.model_cells(i, j, k) = rock;
+                c.model_cell_extras(kBodyNumber, i, j, k) = number;
+                ++carved;
+                return true;
+            },
+            [](std::int32_t) {});
     }
     return carved;
 }

@@ -10,7 +10,7 @@
 // vector of n elements has bounds 0 to n - 1 (the array helpers of
 // Module_API_utilities accept both).
 //
-// Large arrays (a cell model, a grid) are given huge pages (LargeBlockAllocator).
+// Large arrays (a cell model, a grid) are given huge pages (base::LargeBlockAllocator).
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/foundation/LargeBlockAllocator.h"
+#include "base/LargeBlockAllocator.h"
 
 struct ArrayBounds {
     int32_t lower = 0;
@@ -105,5 +105,5 @@ private:
     }
 
     std::vector<ArrayBounds> bounds_;
-    std::vector<T, LargeBlockAllocator<T>> elements_;
+    std::vector<T, base::LargeBlockAllocator<T>> elements_;
 };

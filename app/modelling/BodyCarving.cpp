@@ -114,56 +114,39 @@ int carve_bodies_into_model(int overlap_action, int overlap_priority) {
 
         if (processor->LoadBody(1, 3, n, body.vertices, m, body.triangles) < 0) continue;
         if (processor->EdgeCount() < 0) continue;
-        const std::int32_t parts = processor->BodyCount();
-        if (parts <= 0) continue;
-        const std::size_t count = static_cast<std::size_t>(parts) + 1;
-        std::vector<std::int32_t> closed(count), verts(count), faces(count);
-        std::vector<double> area_volume(2 * count);
-        processor->BodyStatistics(0, closed, verts, faces, area_volume);
-        if (std::none_of(closed.begin(), closed.begin() + parts, [](std::int32_t c) { return c == 1; })) continue;
 
-        for (std::int32_t p = 0; p < parts; ++p) {
-            if (closed[static_cast<std::size_t>(p)] != 1) continue;
-            std::int32_t v = verts[static_cast<std::size_t>(p)], f = faces[static_cast<std::size_t>(p)];
-            std::vector<double> part_vertices(3 * static_cast<std::size_t>(v));
-            std::vector<float> normals(3 * static_cast<std::size_t>(v));
-            std::vector<std::int32_t> part_faces(3 * static_cast<std::size_t>(f));
-            if (processor->GetBody(1, p, v, part_vertices, normals, f, part_faces) <= 0) continue;
-            if (tester->set_body(v, part_vertices, f, part_faces) != 0) continue;
-
-            int stop = 0;
-            const bool finished = for_cells_inside(
-                *tester, box, x, y, z,
-                [&](std::int32_t i, std::int32_t j, std::int32_t k) {
-                    float& number = cells.model_cell_extras(Module_inversion_modelling::kBodyNumber, i, j, k);
-                    const std::int32_t a = static_cast<std::int32_t>(number);
-                    if (a > 0) {
-                        if (overlap_action == 1) {
-                            std::int32_t& asked = overlap_counts[static_cast<std::size_t>(b) * side + static_cast<std::size_t>(a)];
-                            if (asked == 0 &&
-                                platform::ui().message_box("The bodies " + base::Format_integer(a, "0") + " and " +
-                                                               base::Format_integer(b, "0") + " overlap. Continue processing?",
-                                                           platform::vbYesNo, "") == platform::vbNo) {
-                                stop = kStopAsked;
-                                return false;
-                            }
-                            ++asked;
-                        } else if (overlap_action == 2) {
+        int stop = 0;
+        const bool finished = for_cells_inside_closed_parts(
+            *processor, *tester, box, x, y, z,
+            [&](std::int32_t i, std::int32_t j, std::int32_t k) {
+                float& number = cells.model_cell_extras(Module_inversion_modelling::kBodyNumber, i, j, k);
+                const std::int32_t a = static_cast<std::int32_t>(number);
+                if (a > 0) {
+                    if (overlap_action == 1) {
+                        std::int32_t& asked = overlap_counts[static_cast<std::size_t>(b) * side + static_cast<std::size_t>(a)];
+                        if (asked == 0 &&
                             platform::ui().message_box("The bodies " + base::Format_integer(a, "0") + " and " +
-                                                           base::Format_integer(b, "0") + " overlap",
-                                                       platform::vbOKOnly, "");
-                            stop = kStopReported;
+                                                           base::Format_integer(b, "0") + " overlap. Continue processing?",
+                                                       platform::vbYesNo, "") == platform::vbNo) {
+                            stop = kStopAsked;
                             return false;
                         }
-                        if (overlap_priority != 0) return true;
+                        ++asked;
+                    } else if (overlap_action == 2) {
+                        platform::ui().message_box("The bodies " + base::Format_integer(a, "0") + " and " +
+                                                       base::Format_integer(b, "0") + " overlap",
+                                                   platform::vbOKOnly, "");
+                        stop = kStopReported;
+                        return false;
                     }
-                    cells.model_cells(i, j, k) = static_cast<float>(rock);
-                    number = static_cast<float>(b);
-                    return true;
-                },
-                [](std::int32_t) { platform::ui().process_events(); });
-            if (!finished) return stop;
-        }
+                    if (overlap_priority != 0) return true;
+                }
+                cells.model_cells(i, j, k) = static_cast<float>(rock);
+                number = static_cast<float>(b);
+                return true;
+            },
+            [](std::int32_t) { platform::ui().process_events(); });
+        if (!finished) return stop;
     }
     return 0;
 }

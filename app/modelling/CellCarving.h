@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "app/modelling/FacetBodyProcessor.h"
 #include "app/modelling/PointInBodyTester.h"
 
 namespace modelling {
@@ -61,6 +62,33 @@ bool for_cells_inside(PointInBodyTester& tester, const BodyBox& box, std::span<c
             }
         }
         column_done(static_cast<std::int32_t>(i) + 1);
+    }
+    return true;
+}
+
+// for_cells_inside over every closed part of the body loaded in the processor
+// (LoadBody and EdgeCount done): each part is fetched from the processor and
+// handed to the tester in turn; a part either of them refuses is passed over.
+// Stops at once and returns false when inside() returns false.
+template <class Inside, class ColumnDone>
+bool for_cells_inside_closed_parts(FacetBodyProcessor& processor, PointInBodyTester& tester, const BodyBox& box,
+                                   std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                   Inside&& inside, ColumnDone&& column_done) {
+    const std::int32_t parts = processor.BodyCount();
+    if (parts <= 0) return true;
+    const std::size_t count = static_cast<std::size_t>(parts) + 1;
+    std::vector<std::int32_t> closed(count), verts(count), faces(count);
+    std::vector<double> area_volume(2 * count);
+    processor.BodyStatistics(0, closed, verts, faces, area_volume);
+    for (std::int32_t p = 0; p < parts; ++p) {
+        if (closed[static_cast<std::size_t>(p)] != 1) continue;
+        std::int32_t v = verts[static_cast<std::size_t>(p)], f = faces[static_cast<std::size_t>(p)];
+        std::vector<double> part_vertices(3 * static_cast<std::size_t>(v));
+        std::vector<float> normals(3 * static_cast<std::size_t>(v));
+        std::vector<std::int32_t> part_faces(3 * static_cast<std::size_t>(f));
+        if (processor.GetBody(1, p, v, part_vertices, normals, f, part_faces) <= 0) continue;
+        if (tester.set_body(v, part_vertices, f, part_faces) != 0) continue;
+        if (!for_cells_inside(tester, box, x, y, z, inside, column_done)) return false;
     }
     return true;
 }

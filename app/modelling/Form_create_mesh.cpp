@@ -217,37 +217,41 @@ void Form_create_mesh::determine_modelling_mesh(std::int32_t& ierr) {
     if (ierr != 0) tell(message);
 }
 
-bool Form_create_mesh::axis_texts_valid(int a) const {
+// The minimum, the maximum and the cell size of axis A (0..2) are numbers, the
+// minimum below the maximum and the cell size positive.
+bool Form_create_mesh::axis_limits_valid(int a) const {
     const auto i = static_cast<std::size_t>(a);
-    if (!(numeric(Text_min_val[i]) && numeric(Text_max_val[i]) && value(Text_min_val[i]) < value(Text_max_val[i])))
-        return false;
-    if (!(numeric(Text_cell_size[i]) && value(Text_cell_size[i]) > 0)) return false;
+    return numeric(Text_min_val[i]) && numeric(Text_max_val[i]) && value(Text_min_val[i]) < value(Text_max_val[i]) &&
+           numeric(Text_cell_size[i]) && value(Text_cell_size[i]) > 0;
+}
+
+bool Form_create_mesh::axis_texts_valid(int a) const {
+    if (!axis_limits_valid(a)) return false;
     if (a == 2 && !(numeric(Text_cell_size[3]) && value(Text_cell_size[3]) > 0 && numeric(Text_num_cells[3]) &&
                     value(Text_num_cells[3]) >= 0))
         return false;
     return true;
 }
 
-void Form_create_mesh::Text_min_val_Change(int index) {
-    if (loading_controls_ || index > 2) return;
-    const auto i = static_cast<std::size_t>(index);
-    if (!(numeric(Text_min_val[i]) && numeric(Text_max_val[i]) && value(Text_min_val[i]) < value(Text_max_val[i]) &&
-          numeric(Text_cell_size[i]) && value(Text_cell_size[i]) > 0))
-        return;
-    if (std::fabs(value(Text_min_val[i]) - state().MeshDefinition.min_val[i]) < 0.1) return;
+// A minimum or maximum of axis AXIS typed into BOX: the axis is read again when
+// its limits and cell size are valid and the box differs from the value HELD.
+void Form_create_mesh::axis_limit_changed(int axis, QLineEdit* box, double held) {
+    if (loading_controls_ || axis > 2 || !axis_limits_valid(axis)) return;
+    if (std::fabs(value(box) - held) < 0.1) return;
     std::int32_t ierr = 0;
-    unload_mesh_from_form(static_cast<std::int16_t>(index), ierr);
+    unload_mesh_from_form(static_cast<std::int16_t>(axis), ierr);
+}
+
+void Form_create_mesh::Text_min_val_Change(int index) {
+    if (index > 2) return;
+    const auto i = static_cast<std::size_t>(index);
+    axis_limit_changed(index, Text_min_val[i], state().MeshDefinition.min_val[i]);
 }
 
 void Form_create_mesh::Text_max_val_Change(int index) {
-    if (loading_controls_ || index > 2) return;
+    if (index > 2) return;
     const auto i = static_cast<std::size_t>(index);
-    if (!(numeric(Text_min_val[i]) && numeric(Text_max_val[i]) && value(Text_min_val[i]) < value(Text_max_val[i]) &&
-          numeric(Text_cell_size[i]) && value(Text_cell_size[i]) > 0))
-        return;
-    if (std::fabs(value(Text_max_val[i]) - state().MeshDefinition.max_val[i]) < 0.1) return;
-    std::int32_t ierr = 0;
-    unload_mesh_from_form(static_cast<std::int16_t>(index), ierr);
+    axis_limit_changed(index, Text_max_val[i], state().MeshDefinition.max_val[i]);
 }
 
 void Form_create_mesh::Text_cell_size_Change(int index) {

@@ -56,7 +56,9 @@ public slots:
 
 private:
     void Form_Load();
+    bool axis_limits_valid(int axis) const;
     bool axis_texts_valid(int axis) const;
+    void axis_limit_changed(int axis, QLineEdit* box, double held);
     void show_total();
     void show_bottom();
     bool loading_controls_ = false;

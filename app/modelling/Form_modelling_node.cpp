@@ -40,7 +40,6 @@
 #include "common/foundation/UTIL_dialogs.h"
 #include "common/georef/Module_image_defs_Kestrin.h"
 #include "controls/treeview/VBTreeView.h"
-#include "numlib/include/quantrel.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -59,6 +58,19 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
 
 ModellingNode& node() { return current_node(); }
+
+// Copies every field of layer FROM to layer TO (the layers shift on an insert or
+// a delete).
+void copy_layer(ModellingNode& n, std::int32_t from, std::int32_t to) {
+    const auto a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to);
+    n.layer_name[b] = n.layer_name[a];
+    n.layer_active[b] = n.layer_active[a];
+    n.layer_thickness[b] = n.layer_thickness[a];
+    n.layer_edge_softness[b] = n.layer_edge_softness[a];
+    n.layer_rock_name[b] = n.layer_rock_name[a];
+    n.layer_rock_index[b] = n.layer_rock_index[a];
+    n.layer_note[b] = n.layer_note[a];
+}
 
 std::string data_type_text(std::int32_t type, std::int32_t offset) {
     std::string text;
@@ -379,13 +391,10 @@ void Form_modelling_node::set_value_text(QLineEdit* box, const std::string& text
 void Form_modelling_node::read_grid_header(int g) {
     ModellingNode& n = node();
     const auto i = static_cast<std::size_t>(g);
-    const std::string& path = n.grid_file[i];
-    std::array<std::int32_t, 18> ih{};
-    std::array<double, 23> rh{};
-    std::string text(8192, ' ');
-    std::int32_t status = 0;
-    GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), &ih[1], &rh[1], text.data(), 512, &status);
-    if (status != 0) return;
+    GridFileHeader header;
+    if (read_grid_file_header(n.grid_file[i], header) != 0) return;
+    const auto& ih = header.ih;
+    const auto& rh = header.rh;
     n.grid_xmin[i] = rh[1];
     n.grid_xmax[i] = rh[2];
     n.grid_ymin[i] = rh[3];
@@ -479,12 +488,8 @@ void Form_modelling_node::Command_select_model_grid_Click(int g) {
     n.grid_file[i].clear();
     if (base::UCase(Module_QORVBUtils::file_extension(name)) == "GRD" ||
         Module_image_defs_Kestrin::image_file_type(name) == -1) {
-        std::array<std::int32_t, 18> ih{};
-        std::array<double, 23> rh{};
-        std::string text(8192, ' ');
-        std::int32_t status = 0;
-        GRDRDH(name.c_str(), static_cast<std::int32_t>(name.size()), &ih[1], &rh[1], text.data(), 512, &status);
-        if (status >= 0) {
+        GridFileHeader header;
+        if (read_grid_file_header(name, header) >= 0) {
             n.grid_file[i] = name;
             read_grid_header(g);
         } else {
@@ -633,16 +638,7 @@ void Form_modelling_node::Command_insert_layer_Click() {
         return;
     }
     ++n.layer_count;
-    for (std::int32_t i = n.layer_count - 1; i >= row; --i) {
-        const auto a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(i + 1);
-        n.layer_name[b] = n.layer_name[a];
-        n.layer_active[b] = n.layer_active[a];
-        n.layer_thickness[b] = n.layer_thickness[a];
-        n.layer_edge_softness[b] = n.layer_edge_softness[a];
-        n.layer_rock_name[b] = n.layer_rock_name[a];
-        n.layer_rock_index[b] = n.layer_rock_index[a];
-        n.layer_note[b] = n.layer_note[a];
-    }
+    for (std::int32_t i = n.layer_count - 1; i >= row; --i) copy_layer(n, i, i + 1);
     const auto l = static_cast<std::size_t>(row);
     n.layer_name[l] = *answer;
     n.layer_active[l] = 1;
@@ -660,16 +656,7 @@ void Form_modelling_node::Command_delete_layer_Click() {
     ModellingNode& n = node();
     const std::int32_t row = current_layer_row;
     if (row < 1 || row > n.layer_count) return;
-    for (std::int32_t i = row; i < n.layer_count; ++i) {
-        const auto a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(i + 1);
-        n.layer_name[a] = n.layer_name[b];
-        n.layer_active[a] = n.layer_active[b];
-        n.layer_thickness[a] = n.layer_thickness[b];
-        n.layer_edge_softness[a] = n.layer_edge_softness[b];
-        n.layer_rock_name[a] = n.layer_rock_name[b];
-        n.layer_rock_index[a] = n.layer_rock_index[b];
-        n.layer_note[a] = n.layer_note[b];
-    }
+    for (std::int32_t i = row; i < n.layer_count; ++i) copy_layer(n, i + 1, i);
     // The position after the last layer is emptied.
     const auto last = static_cast<std::size_t>(n.layer_count);
     n.layer_name[last].clear();

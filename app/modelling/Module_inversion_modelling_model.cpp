@@ -55,19 +55,23 @@ void NumericGridSampler::drop_work_file() {
     loaded_ = false;
 }
 
+std::int32_t read_grid_file_header(const std::string& path, GridFileHeader& header) {
+    std::string text(8192, ' ');
+    std::int32_t status = 0;
+    GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), &header.ih[1], &header.rh[1], text.data(), 512,
+           &status);
+    return status;
+}
+
 void NumericGridSampler::set_gridfile(const std::string& path) {
     drop_work_file();
     gridfile_.clear();
     if (path.empty()) return;
-    std::array<std::int32_t, 18> ih{};
-    std::array<double, 23> rh{};
-    std::string text(8192, ' ');
-    std::int32_t status = 0;
-    GRDRDH(path.c_str(), static_cast<std::int32_t>(path.size()), &ih[1], &rh[1], text.data(), 512, &status);
-    if (status != 0) return;
+    GridFileHeader header;
+    if (read_grid_file_header(path, header) != 0) return;
     gridfile_ = path;
-    int_header_ = ih;
-    real_header_ = rh;
+    int_header_ = header.ih;
+    real_header_ = header.rh;
 }
 
 std::int32_t NumericGridSampler::LoadGrid(bool) {

@@ -49,6 +49,14 @@ public:
     virtual void GetGridValues(std::int32_t n, const float* x, const float* y, float* z, std::int32_t& ierr) = 0;
 };
 
+// The integer and real header of grid file PATH as GRDRDH reads them (entries
+// 1..17 and 1..22); GRDRDH's status, 0 when read.
+struct GridFileHeader {
+    std::array<std::int32_t, 18> ih{};
+    std::array<double, 23> rh{};
+};
+std::int32_t read_grid_file_header(const std::string& path, GridFileHeader& header);
+
 // The sampler over the numeric library: the header by GRDRDH, a working copy of the
 // whole grid, values by GRDVALD from the working copy.
 class NumericGridSampler final : public ModelGridSampler {

@@ -32,6 +32,7 @@
 
 #include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
+#include "base/LargeBlockAllocator.h"
 #include "common/foundation/BlankTrim.h"
 #include "common/foundation/Module_QORVBUtils.h"
 #include "common/foundation/UTIL_numeric.h"
@@ -687,18 +688,15 @@ void write_section_file(const std::string& tiff_file, const RasterRegistration& 
 class GridMemory {
 public:
     explicit GridMemory(size_t count) : bytes_(count * sizeof(float)) {
-        void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        ::madvise(p, bytes_, MADV_HUGEPAGE);
-        ::madvise(p, bytes_, MADV_POPULATE_WRITE);
-        data_ = static_cast<float*>(p);
+        data_ = static_cast<float*>(base::allocate_huge_pages(bytes_));
+        ::madvise(data_, bytes_, MADV_POPULATE_WRITE);
     }
     ~GridMemory() { release(); }
     GridMemory(const GridMemory&) = delete;
     GridMemory& operator=(const GridMemory&) = delete;
     float* data() const { return data_; }
     void release() {
-        if (data_) ::munmap(data_, bytes_);
+        base::free_huge_pages(data_, bytes_);
         data_ = nullptr;
     }
 

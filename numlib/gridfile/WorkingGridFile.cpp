@@ -13,13 +13,13 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/ByteReader.h"
 #include "base/ByteWriter.h"
 #include "base/FileBytes.h"
+#include "base/LargeBlockAllocator.h"
 
 namespace gridfile {
 
@@ -102,19 +102,13 @@ void GridFileReader::read_at(int64_t offset, void* out, std::size_t count) const
 
 LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
     if (bytes == 0) return;
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    // Only advice: without huge pages the buffer works the same, more slowly.
-    ::madvise(p, bytes, MADV_HUGEPAGE);
-    data_ = static_cast<uint8_t*>(p);
+    data_ = static_cast<uint8_t*>(base::allocate_huge_pages(bytes));
 }
 
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
-LargeBuffer::~LargeBuffer() {
-    if (data_) ::munmap(data_, size_);
-}
+LargeBuffer::~LargeBuffer() { base::free_huge_pages(data_, size_); }
 
 // ---- Geosoft grids --------------------------------------------------------
 

@@ -23,7 +23,6 @@
 #include "numlib/gridproc/GRDEXT.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LargeBlockAllocator.h"
 #include "numlib/gridfile/FileServices.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/GridValidRuns.h"
@@ -57,32 +57,20 @@ constexpr int32_t kSettlePasses = 25;   // passes after the hole phase until K d
 
 bool valid(float v) { return v > kDummyBound; }
 
-// Anonymous memory for a whole grid, aligned to and advised for transparent
-// huge pages, so that first touching tens of megabytes costs a few hundred
-// page faults instead of tens of thousands.
+// Memory for a whole grid on transparent huge pages, so that first touching
+// tens of megabytes costs a few hundred page faults instead of tens of thousands.
 class GridMemory {
 public:
-    explicit GridMemory(std::size_t count) {
-        if (count == 0) return;
-        mapped_ = count * sizeof(float) + kHugePage;
-        void* p = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        base_ = p;
-        const auto at = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-        data_ = reinterpret_cast<float*>(at);
-        ::madvise(data_, count * sizeof(float), MADV_HUGEPAGE);
+    explicit GridMemory(std::size_t count) : bytes_(count * sizeof(float)) {
+        if (count > 0) data_ = static_cast<float*>(base::allocate_huge_pages(bytes_));
     }
-    ~GridMemory() {
-        if (base_) ::munmap(base_, mapped_);
-    }
+    ~GridMemory() { base::free_huge_pages(data_, bytes_); }
     GridMemory(const GridMemory&) = delete;
     GridMemory& operator=(const GridMemory&) = delete;
     float* get() const { return data_; }
 
 private:
-    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    void* base_ = nullptr;
-    std::size_t mapped_ = 0;
+    std::size_t bytes_ = 0;
     float* data_ = nullptr;
 };
 

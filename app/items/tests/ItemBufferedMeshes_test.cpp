@@ -6,6 +6,7 @@
 // sharing group, and the same selection hits.
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_buffers.h"
+#include "app/items/tests/ItemDrawingFixture.h"
 #include "app/items/tests/RecordFixtures.h"
 
 #include "app/graphics/Module_OpenGL_graphics_buffers.h"
@@ -72,31 +73,18 @@ Mesh grid(float cx, float cy, float s, int k, int corners, bool coloured) {
     return m;
 }
 
-class BufferedMeshesTest : public testsupport::GlTest {
+class BufferedMeshesTest : public itemstest::ItemDrawingFixture {
 protected:
     void SetUp() override {
-        testsupport::GlTest::SetUp();
-        itemstest::fresh_scene();
-        view3d::reset_view_state();
-        view3d::reset_scene_draw_state();
-        view3d::scene_draw_state().drawing_dc = graphics::drawing_state().gl_view_dc;
-        item_drawing_state() = ItemDrawingState{};
-        Module_interpretation::reset_state();
-        modelfiles::ModelVersion() = modelfiles::kCurrentModelVersion;
+        itemstest::ItemDrawingFixture::SetUp();
         saved_options = Module_output_VRML_defs::display_options();
-        window = std::make_unique<QWidget>();
-        tree = new VBTreeView(window.get());
     }
     void TearDown() override {
         gfx::buffered_mesh_settings() = gfx::BufferedMeshSettings{};
         Module_output_VRML_defs::display_options() = saved_options;
         view3d::desaturation() = view3d::Desaturation{};
-        init_graphics_list(0);
-        window.reset();
-        OpenGL::release_3d_font(OpenGL::font_list_base());
         mainwindow::release_sphere_display_list();
-        graphics::reset_drawing_state();
-        testsupport::GlTest::TearDown();
+        itemstest::ItemDrawingFixture::TearDown();
     }
 
     ThreeD_Graphic_Item& make(std::int32_t slot, const std::string& name, const Bytes& stream,
@@ -253,8 +241,6 @@ protected:
 
     platform::ScopedScriptedUi ui;
     Module_output_VRML_defs::DisplayOptions saved_options;
-    std::unique_ptr<QWidget> window;
-    VBTreeView* tree = nullptr;
 };
 
 TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromTheList) {

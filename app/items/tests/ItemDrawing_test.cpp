@@ -3,6 +3,7 @@
 // colour, material, shift, texture, clip-plane and section rules of the item
 // drawing, read back from the pixels.
 #include "app/items/OpenGL_display_list.h"
+#include "app/items/tests/ItemDrawingFixture.h"
 #include "app/items/tests/RecordFixtures.h"
 #include "app/items/tests/TreeTestModel.h"
 
@@ -39,27 +40,11 @@ Mesh square(float cx, float cy, float s, float z = 0.0f) {
             {}};
 }
 
-class ItemDrawingTest : public testsupport::GlTest {
+class ItemDrawingTest : public itemstest::ItemDrawingFixture {
 protected:
-    void SetUp() override {
-        testsupport::GlTest::SetUp();
-        itemstest::fresh_scene();
-        view3d::reset_view_state();
-        view3d::reset_scene_draw_state();
-        view3d::scene_draw_state().drawing_dc = graphics::drawing_state().gl_view_dc;
-        item_drawing_state() = ItemDrawingState{};
-        Module_interpretation::reset_state();
-        modelfiles::ModelVersion() = modelfiles::kCurrentModelVersion;
-        window = std::make_unique<QWidget>();
-        tree = new VBTreeView(window.get());
-    }
     void TearDown() override {
         reset_clip_planes();
-        init_graphics_list(0);
-        window.reset();
-        OpenGL::release_3d_font(OpenGL::font_list_base());
-        graphics::reset_drawing_state();
-        testsupport::GlTest::TearDown();
+        itemstest::ItemDrawingFixture::TearDown();
     }
 
     // A view from above of x, y in -10..10.
@@ -93,8 +78,6 @@ protected:
     }
 
     platform::ScopedScriptedUi ui;
-    std::unique_ptr<QWidget> window;
-    VBTreeView* tree = nullptr;
 };
 
 // ---- a scene of every record kind -------------------------------------------------------

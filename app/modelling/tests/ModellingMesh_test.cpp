@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ MeshDefinitionRecord definition(double x0, double x1, double dx, double y0, doub
     return d;
 }
 
+// The mesh built from D with padding cells added or not; a refused build fails
+// the test with its message and gives nothing.
+std::optional<UBCMeshDefinition> built(MeshDefinitionRecord d, std::int32_t padding) {
+    d.add_padding_cells = padding;
+    UBCMeshDefinition mesh;
+    std::string message;
+    if (determine_modelling_mesh(d, mesh, message)) return mesh;
+    ADD_FAILURE() << "refused: " << message;
+    return std::nullopt;
+}
+
 std::vector<double> widths(const BasicArray<double>& a, int n) {
     std::vector<double> out;
     for (int i = 1; i <= n; ++i) out.push_back(a(i));
@@ -34,11 +46,9 @@ std::vector<double> widths(const BasicArray<double>& a, int n) {
 }
 
 TEST(ModellingMesh, PaddedMeshOfTheWorkedExample) {
-    MeshDefinitionRecord d = definition(0, 1000, 100, 0, 500, 50, -300, 0, 50);
-    d.add_padding_cells = 1;
-    UBCMeshDefinition mesh;
-    std::string message;
-    ASSERT_TRUE(determine_modelling_mesh(d, mesh, message)) << message;
+    const auto padded = built(definition(0, 1000, 100, 0, 500, 50, -300, 0, 50), 1);
+    ASSERT_TRUE(padded);
+    const UBCMeshDefinition& mesh = *padded;
     EXPECT_EQ(mesh.nx, 18);
     EXPECT_EQ(mesh.ny, 18);
     EXPECT_EQ(mesh.nz, 10);
@@ -56,22 +66,18 @@ TEST(ModellingMesh, PaddedMeshOfTheWorkedExample) {
 TEST(ModellingMesh, NonUniformBottomWithoutZPadding) {
     MeshDefinitionRecord d = definition(0, 1000, 100, 0, 500, 50, -300, 0, 50, "4", "2");
     EXPECT_EQ(d.min_val[3], -1050.0);
-    d.add_padding_cells = 1;
-    UBCMeshDefinition mesh;
-    std::string message;
-    ASSERT_TRUE(determine_modelling_mesh(d, mesh, message));
-    EXPECT_EQ(mesh.nz, 10);
-    EXPECT_EQ(widths(mesh.widths_z, 10), (std::vector<double>{50, 50, 50, 50, 50, 50, 50, 100, 200, 400}));
+    const auto mesh = built(d, 1);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->nz, 10);
+    EXPECT_EQ(widths(mesh->widths_z, 10), (std::vector<double>{50, 50, 50, 50, 50, 50, 50, 100, 200, 400}));
     MeshDefinitionRecord equal = definition(0, 1000, 100, 0, 500, 50, -300, 0, 50, "5", "1");
     EXPECT_EQ(equal.min_val[3], -550.0) << "a multiplier of 1 adds five equal cells";
 }
 
 TEST(ModellingMesh, UnpaddedMeshStartsAtTheMinimum) {
-    MeshDefinitionRecord d = definition(1000, 2000, 25, 5000, 6000, 50, -200, 100, 10);
-    d.add_padding_cells = 0;
-    UBCMeshDefinition mesh;
-    std::string message;
-    ASSERT_TRUE(determine_modelling_mesh(d, mesh, message));
+    const auto unpadded = built(definition(1000, 2000, 25, 5000, 6000, 50, -200, 100, 10), 0);
+    ASSERT_TRUE(unpadded);
+    const UBCMeshDefinition& mesh = *unpadded;
     EXPECT_EQ(mesh.nx, 40);
     EXPECT_EQ(mesh.ny, 20);
     EXPECT_EQ(mesh.nz, 30);
@@ -80,13 +86,10 @@ TEST(ModellingMesh, UnpaddedMeshStartsAtTheMinimum) {
 }
 
 TEST(ModellingMesh, StartValuesPassThroughSinglePrecision) {
-    MeshDefinitionRecord d = definition(0, 1000, 100, 7000000.3, 7001000.3, 100, -300, 0, 50);
-    d.add_padding_cells = 0;
-    UBCMeshDefinition mesh;
-    std::string message;
-    ASSERT_TRUE(determine_modelling_mesh(d, mesh, message));
-    EXPECT_EQ(mesh.nodes_y(1), static_cast<double>(static_cast<float>(7000000.3)));
-    EXPECT_EQ(mesh.widths_y(1), 100.0);
+    const auto mesh = built(definition(0, 1000, 100, 7000000.3, 7001000.3, 100, -300, 0, 50), 0);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->nodes_y(1), static_cast<double>(static_cast<float>(7000000.3)));
+    EXPECT_EQ(mesh->widths_y(1), 100.0);
 }
 
 TEST(ModellingMesh, AxisReadsRefuseBadFields) {
@@ -166,11 +169,9 @@ TEST(ModellingMesh, BuildRefusals) {
 }
 
 TEST(ModellingMesh, PrefillLeavesPaddingOutAndGridLimitsCopy) {
-    MeshDefinitionRecord d = definition(0, 1000, 100, 0, 500, 50, -300, 0, 50);
-    d.add_padding_cells = 1;
-    UBCMeshDefinition mesh;
-    std::string message;
-    ASSERT_TRUE(determine_modelling_mesh(d, mesh, message));
+    const auto padded = built(definition(0, 1000, 100, 0, 500, 50, -300, 0, 50), 1);
+    ASSERT_TRUE(padded);
+    UBCMeshDefinition mesh = *padded;
     MeshDefinitionRecord again;
     prefill_mesh_definition(mesh, again);
     EXPECT_EQ(again.min_val[0], -1500.0) << "padding counts 0: the padded origin is offered";

@@ -99,29 +99,46 @@ protected:
             },
             30000);
     }
+    // Starts a capture from the Edit menu into AVI: the rotation-axis dialog
+    // answered with the axis straight up, 10 degrees a frame and 15 frames a
+    // second (its caption kept in axis_dialog_title), FRAMES answered for the
+    // number of frames.
+    void start_capture_from_menu(const std::string& avi, const std::string& frames) {
+        edit_data_test::when_edit_data_opens([this](Form_utility_edit_control& dialog) {
+            axis_dialog_title = dialog.windowTitle().toStdString();
+            const char* values[] = {"0", "90", "10", "15"};
+            for (int row = 1; row <= 4; ++row) {
+                QLineEdit* box = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, row);
+                ASSERT_NE(box, nullptr) << row;
+                box->setText(values[row - 1]);
+            }
+            dialog.Command_done_Click();
+        });
+        ui->plan_save_file({true, avi, 1});
+        ui->plan_input(frames);
+        form->menu_save_AVI->trigger();
+    }
+    // Waits until the capture has written FRAMES frames, presses Pause and waits
+    // for the loop to stop; paused_at is the frame it stopped at.
+    void pause_after(std::int32_t frames, std::int32_t& paused_at) {
+        ASSERT_TRUE(QTest::qWaitFor([frames] { return view3d::animation_capture().frame_index >= frames; }, 20000));
+        form->Command_delete_item->click();
+        ASSERT_TRUE(wait_until_paused());
+        paused_at = view3d::animation_capture().frame_index;
+    }
     std::string panel(int i) const { return form->StatusBar_viewer_position[static_cast<std::size_t>(i)]->text().toStdString(); }
     void spin_about_z(double radians) {
         U::Vector axis{0, 0, 1, 0};
         U::axis_angle_to_quaternion(axis, radians, view3d::view_interaction().spin_quaternion);
     }
+
+    std::string axis_dialog_title;
 };
 
 TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeReadsEveryFrame) {
     const std::string avi = folder.file("turn.avi");
-    // The axis straight up, 10 degrees a frame, 15 frames a second.
-    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), "Specify the rotation axis for AVI capture");
-        const char* values[] = {"0", "90", "10", "15"};
-        for (int row = 1; row <= 4; ++row) {
-            QLineEdit* box = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, row);
-            ASSERT_NE(box, nullptr) << row;
-            box->setText(values[row - 1]);
-        }
-        dialog.Command_done_Click();
-    });
-    ui->plan_save_file({true, avi, 1});
-    ui->plan_input("20");
-    form->menu_save_AVI->trigger();
+    start_capture_from_menu(avi, "20");
+    EXPECT_EQ(axis_dialog_title, "Specify the rotation axis for AVI capture");
     const auto inputs = ui->calls_of(platform::ScriptedUiServices::Kind::InputBox);
     ASSERT_EQ(inputs.size(), 1u);
     EXPECT_EQ(inputs[0].title, "Total Frames in AVI");
@@ -134,10 +151,8 @@ TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeRea
     EXPECT_FALSE(form->Command_animate->isEnabled());
 
     // Pause after a few frames: the loop stops after the frame in hand.
-    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 20000));
-    form->Command_delete_item->click();
-    ASSERT_TRUE(wait_until_paused());
-    const std::int32_t paused_at = view3d::animation_capture().frame_index;
+    std::int32_t paused_at = 0;
+    ASSERT_NO_FATAL_FAILURE(pause_after(3, paused_at));
     ASSERT_LT(paused_at, 20);
     EXPECT_EQ(panel(0), "Paused at Frame " + std::to_string(paused_at) + " of 20");
     EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true, true}));
@@ -200,21 +215,11 @@ TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeRea
 
 TEST_F(AnimationOutputTest, AViewResizedDuringACaptureIsRecordedAtTheCapturesSizeWithEveryFrame) {
     const std::string avi = folder.file("resized.avi");
-    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
-        const char* values[] = {"0", "90", "10", "15"};
-        for (int row = 1; row <= 4; ++row)
-            edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, row)->setText(values[row - 1]);
-        dialog.Command_done_Click();
-    });
-    ui->plan_save_file({true, avi, 1});
-    ui->plan_input("12");
-    form->menu_save_AVI->trigger();
+    start_capture_from_menu(avi, "12");
     ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
     const QSize started = view->size();
-    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 20000));
-    form->Command_delete_item->click();
-    ASSERT_TRUE(wait_until_paused());
-    const std::int32_t paused_at = view3d::animation_capture().frame_index;
+    std::int32_t paused_at = 0;
+    ASSERT_NO_FATAL_FAILURE(pause_after(3, paused_at));
     // The window grows while the capture waits; the view grows with it.
     form->resize(form->width() + 160, form->height() + 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() != started; }, 10000));
@@ -240,20 +245,10 @@ TEST_F(AnimationOutputTest, AViewResizedDuringACaptureIsRecordedAtTheCapturesSiz
 
 TEST_F(AnimationOutputTest, ACaptureThatReachesTheFileSizeLimitEndsWithACompleteFileOfItsFrames) {
     const std::string avi = folder.file("limit.avi");
-    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
-        const char* values[] = {"0", "90", "10", "15"};
-        for (int row = 1; row <= 4; ++row)
-            edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, row)->setText(values[row - 1]);
-        dialog.Command_done_Click();
-    });
-    ui->plan_save_file({true, avi, 1});
-    ui->plan_input("30");
-    form->menu_save_AVI->trigger();
+    start_capture_from_menu(avi, "30");
     ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
-    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 2; }, 20000));
-    form->Command_delete_item->click();
-    ASSERT_TRUE(wait_until_paused());
-    const std::int32_t paused_at = view3d::animation_capture().frame_index;
+    std::int32_t paused_at = 0;
+    ASSERT_NO_FATAL_FAILURE(pause_after(2, paused_at));
     // Room for three frames more: the headers, the frames and their index entries.
     view3d::AviWriter& writer = view3d::animation_capture().avi;
     const std::uint64_t per_frame = 8 + writer.frame_bytes() + 16;
@@ -297,10 +292,8 @@ TEST_F(AnimationOutputTest, StopAnsweredNoGoesOnAndYesClosesAFileOfTheFramesWrit
     spin_about_z(0.05);
     const std::string avi = folder.file("stopped.avi");
     ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
-    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 2; }, 20000));
-    form->Command_delete_item->click();
-    ASSERT_TRUE(wait_until_paused());
-    const std::int32_t written = view3d::animation_capture().frame_index;
+    std::int32_t written = 0;
+    ASSERT_NO_FATAL_FAILURE(pause_after(2, written));
     ui->plan_message_answer(platform::vbNo);
     form->Command_move_item[2]->click();
     EXPECT_TRUE(view3d::animation_capture().avi_recording);
@@ -317,10 +310,8 @@ TEST_F(AnimationOutputTest, APausedCaptureEndedByAToolResetIsFinalisedAndReadabl
     spin_about_z(0.05);
     const std::string avi = folder.file("reset.avi");
     ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
-    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 2; }, 20000));
-    form->Command_delete_item->click();
-    ASSERT_TRUE(wait_until_paused());
-    const std::int32_t written = view3d::animation_capture().frame_index;
+    std::int32_t written = 0;
+    ASSERT_NO_FATAL_FAILURE(pause_after(2, written));
     // A standard view direction resets the tools, and with them the capture.
     form->menu_view_direction_Click(OpenGL::kTop);
     EXPECT_FALSE(view3d::animation_capture().avi_recording);
