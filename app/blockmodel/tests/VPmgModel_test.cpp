@@ -263,11 +263,38 @@ TEST_F(VPmgRead, RecordFaultsAndBudgets) {
         {"1 1 1 1 5 z 1\n", "The heterog end depth density is not valid : z on line 2"},
         {"1 1 1 1 5 0 0\n", "The heterog num cells density is not valid : 0 on line 2"},
         {"1 1 1 1 5 0 1000000000\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
+        // Cell counts whose values the file cannot hold (two fields a cell).
+        {"1 1 1 1 5 0 100000\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
+        {"1 1 2 1 5 0 20 1 0 -5 20 1 1 2 1\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
     };
     for (const Case& c : hetero_cases) {
         EXPECT_EQ(read(hetero + c.tail), -1) << c.tail;
         EXPECT_EQ(ui->messages().back(), c.message);
     }
+}
+
+// A one-layer file whose records run on past their layer: each further pair is
+// one more surface for every column (new surfaces 0), the earlier columns keeping
+// theirs.
+TEST_F(VPmgRead, RecordsAddSurfacesOneAfterAnother) {
+    const std::string head = "#MOD_2D#\nT\n0 1000 0 1000\n100 100\n1\n1 0 2\n400 9\n0\n";
+    ASSERT_EQ(read(head + "150 150 100 90 1\n250 250 100 90 1 80 1\n350 350 100 90 1 80 1 70 -1 60 1.02\n"), 0)
+        << ui->messages().back();
+    ASSERT_EQ(model.surfaces, 4);
+    EXPECT_EQ(model.model_layer_depth.size(), 11u * 11u * 5u);
+    EXPECT_EQ(model.depth(3, 3, 2), 80.0f);
+    EXPECT_EQ(model.depth(4, 4, 2), 80.0f);
+    EXPECT_EQ(model.depth(4, 4, 3), 70.0f);
+    EXPECT_EQ(model.flag(4, 4, 3), -1);
+    EXPECT_EQ(model.depth(4, 4, 4), 60.0f);
+    EXPECT_EQ(model.index(4, 4, 4), 2);
+    EXPECT_EQ(model.depth(2, 2, 2), 0.0f) << "a surface added after the record";
+    EXPECT_EQ(model.depth(5, 5, 0), 400.0f) << "a column without record: the top surface";
+    EXPECT_EQ(model.index(5, 5, 1), 1);
+    EXPECT_EQ(model.depth(5, 5, 3), 0.0f);
+    EXPECT_EQ(model.index(5, 5, 4), 0);
+    EXPECT_EQ(model.depth(0, 0, 0), 0.0f) << "row and column 0 stay 0";
+    EXPECT_EQ(model.model_layer_numdat, 7);
 }
 
 TEST_F(VPmgRead, Sampling) {
