@@ -48,6 +48,17 @@ struct RecordFault : std::runtime_error {
 
 std::string whole(double v) { return base::Format(v, "0"); }
 
+// The surface tables a file may ask for. A file gives one layer record per
+// column with the column's surfaces, a few bytes each: tables of more than a
+// million entries must not be more than 16 entries a byte of the file, which a
+// file of records always is (a header declaring a large grid, or a record a
+// deep column, with nothing to fill them is refused before the tables are made).
+constexpr double kSmallSurfaceTables = 1 << 20;
+constexpr double kMostEntriesPerByte = 16;
+bool fits_file(double entries, std::size_t file_bytes) {
+    return entries <= kSmallSurfaceTables || entries <= kMostEntriesPerByte * static_cast<double>(file_bytes);
+}
+
 bool begins(std::string_view line, std::string_view keyword) {
     if (line.size() < keyword.size()) return false;
     for (std::size_t i = 0; i < keyword.size(); ++i)
@@ -68,7 +79,8 @@ double value_of(std::string_view field) {
 
 class HeaderReader {
 public:
-    HeaderReader(VPmgModel& m, TextLines& lines) : m_(m), lines_(lines) {}
+    HeaderReader(VPmgModel& m, TextLines& lines, std::size_t file_bytes)
+        : m_(m), lines_(lines), file_bytes_(file_bytes) {}
     void read();
 
 private:
@@ -87,6 +99,7 @@ private:
 
     VPmgModel& m_;
     TextLines& lines_;
+    std::size_t file_bytes_ = 0;
 };
 
 void HeaderReader::read() {
@@ -218,7 +231,8 @@ void HeaderReader::read() {
 
     const double gnx = std::nearbyint((static_cast<double>(xmax) - xmin) / dx);
     const double gny = std::nearbyint((static_cast<double>(ymax) - ymin) / dy);
-    if ((gnx + 1) * (gny + 1) * (layers + 1) > kMostSurfaceEntries)
+    if ((gnx + 1) * (gny + 1) * (layers + 1) > kMostSurfaceEntries ||
+        !fits_file((gnx + 1) * (gny + 1) * (layers + 1), file_bytes_))
         throw HeaderFault("The model grid of " + whole(gnx) + " x " + whole(gny) + " columns is too large");
     m_.gxmin = xmin;
     m_.gymin = ymin;
@@ -290,8 +304,11 @@ private:
 // budget), so that records adding one surface after another cost no more than
 // one copy of the tables in all.
 void RecordReader::enlarge(std::int32_t new_l) {
-    if ((static_cast<double>(m_.model_nx) + 1) * (m_.model_ny + 1) * (static_cast<double>(new_l) + 1) > kMostSurfaceEntries)
+    const double wanted = (static_cast<double>(m_.model_nx) + 1) * (m_.model_ny + 1) * (static_cast<double>(new_l) + 1);
+    if (wanted > kMostSurfaceEntries)
         throw std::length_error("the surfaces of a record are more than the model can hold");
+    if (!fits_file(wanted, file_bytes_))
+        throw std::length_error("the surfaces of a record are more than the file holds");
     const std::size_t entries = m_.columns() * static_cast<std::size_t>(new_l + 1);
     const auto grow = [entries](auto& table) {
         if (entries > table.capacity()) {
@@ -562,7 +579,7 @@ void read_vpmg_model_text(VPmgModel& model, const std::string& text, std::int32_
     ierr = -1;
     TextLines lines(text, TextLines::InPlace{});
     try {
-        HeaderReader(model, lines).read();
+        HeaderReader(model, lines, text.size()).read();
     } catch (const HeaderFault& e) {
         if (*e.what()) platform::ui().message_box(e.what(), platform::vbOKOnly, "");
         return;

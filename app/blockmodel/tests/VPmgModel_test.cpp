@@ -120,6 +120,9 @@ TEST_F(VPmgRead, EveryHeaderMessage) {
         {head + "0 1 0 1\n1 1\n1\n1 0 2\n0 1\n\n", kGravity, "No background flag was supplied"},
         {head + "0 1000000 0 1000000\n1 1\n1\n1 0 2\n0 1\n0\n", kGravity,
          "The model grid of 1000000 x 1000000 columns is too large"},
+        // A grid of a million columns from a file that holds no records for them.
+        {head + "4 1000 0 100000\n1 100\n1\n1 0 2\n0 1\n0\n550 550 1\n", kGravity,
+         "The model grid of 996 x 1000 columns is too large"},
     };
     for (const Case& c : cases) {
         const std::size_t before = ui->messages().size();
@@ -251,6 +254,8 @@ TEST_F(VPmgRead, RecordFaultsAndBudgets) {
         {"BASEMENT\n1 1 2 v\n", "The input basement density is not valid : v on line 2"},
         {"HETEROGN\n550 550 1 2 x\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
         {"550 550 100 1000000000 80 1\n", "An error occured while reading the VPmg model file on line 1\rCheck the file and try again."},
+        // Ten thousand surfaces for each of the 121 columns, none of them in the file.
+        {"550 550 100 10000 80 1\n", "An error occured while reading the VPmg model file on line 1\rCheck the file and try again."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read(head3 + c.tail), -1) << c.tail;
