@@ -38,14 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     put("nodes/Node A/Survey lines/Line/Line.def", fuzz::part(input, 1));
     put("nodes/Node A/Survey lines/Line/Line.dat", fuzz::part(input, 2));
 
+    // The item list is made once (a fresh list costs more than a read); the
+    // node table starts afresh for every input.
+    static ThreeD_Graphic_Item& item = [] () -> ThreeD_Graphic_Item& {
+        OpenGL_display_list::reset_state();
+        ThreeD_Graphic_Item& node_item = OpenGL_display_list::item_list()[5];
+        node_item.set_name("Node A");
+        node_item.Type = kUbcNodeType;
+        node_item.ChildOf = 0;
+        node_item.PathName = "\\Node A";
+        return node_item;
+    }();
+    item.ModellingNodeIndex = 0;
     reset_state();
     init_modelling_node_table();
-    OpenGL_display_list::reset_state();
-    ThreeD_Graphic_Item& item = OpenGL_display_list::item_list()[5];
-    item.set_name("Node A");
-    item.Type = kUbcNodeType;
-    item.ChildOf = 0;
-    item.PathName = "\\Node A";
     {
         fuzz::MemoryBound bound(size);
         read_modelling_nodes(fuzz::scratch() + "nodes/model.bin", OpenGL_display_list::item_list());
