@@ -82,6 +82,13 @@ std::string outline(const VBTreeView& tree, std::int32_t node = 0) {
 
 } // namespace
 
+void settle_qt() {
+    // No event loop runs between inputs: objects Qt deletes later, and events
+    // posted to the hidden window, would pile up from input to input.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+}
+
 VBTreeView& main_tree() { return *application().tree; }
 
 void fresh_scene() {
@@ -93,6 +100,7 @@ void fresh_scene() {
     view3d::view_lighting() = view3d::ViewLighting{};
     view3d::clip_plane_state() = view3d::ClipPlaneState{};
     OpenGL_treeview_list::load_model_tree_list(tree, OpenGL_display_list::item_list());
+    settle_qt();
 }
 
 void walk_items() {

@@ -89,7 +89,23 @@ State& state() {
     return s;
 }
 
-void reset_state() { state() = fresh_state(); }
+void reset_state() {
+    // The item list's and the texture table's own blocks are kept (their items
+    // and slots are destroyed and made anew): the texture table alone is half a
+    // megabyte, and models are closed and opened many times in a run.
+    State& s = state();
+    ItemList items = std::move(s.items);
+    TextureStyleTable textures = std::move(s.textures);
+    items.clear();
+    textures.clear();
+    s = State{};
+    items.assign(static_cast<size_t>(kInitialLastSlot) + 1, ThreeD_Graphic_Item{});
+    textures.assign(static_cast<size_t>(kInitialLastSlot) + 1, TextureStyle{});
+    items[0].BinaryData.assign(kScratchBlock, 0);
+    s.items = std::move(items);
+    s.textures = std::move(textures);
+    s.append_buffer.assign(1, ThreeD_Graphic_Item{});
+}
 
 ThreeD_Graphic_Item& item(int32_t slot) { return item_at(state().items, slot); }
 
