@@ -12,6 +12,9 @@
 //                                             (its peak resident memory, VmHWM, as a counter)
 //                                             vs the same transform in memory
 //   TRSD 108 (log spectral slope, 32-node windows, step 4) on 2048^2: timed
+//   TRSD 201 with 19 x 19 direction panels on 2048^2
+//                                             vs 361 single-direction TRSD 201 runs
+//                                                 (one timed, times 361)
 // TRANSFORMS_BENCH_SIDE scales the grids down (the lattice follows).
 #include <spawn.h>
 #include <sys/wait.h>
@@ -125,15 +128,12 @@ void BM_FOURN_2d(benchmark::State& state)
 }
 BENCHMARK(BM_FOURN_2d)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_peer_scipy_ifft2(benchmark::State& state)
+// A peer timed inside Python: `setup` makes the data, `timed` (an expression)
+// runs three times, each timed by perf_counter; the iterations take those times.
+void run_python_timed_peer(benchmark::State& state, const std::string& setup, const std::string& timed)
 {
-    const int32_t n = side(4096);
-    const std::string script = "import time, numpy as np, scipy.fft\n"
-                               "n = " + std::to_string(n) + "\n"
-                               "k = np.arange(n * n)\n"
-                               "a = (np.sin(k * 0.001) + 1j * np.cos(k * 0.0007)).astype(np.complex64).reshape(n, n)\n"
-                               "for i in range(3):\n"
-                               "    t = time.perf_counter(); b = scipy.fft.ifft2(a, workers=4); print(time.perf_counter() - t)\n";
+    const std::string script = "import time, numpy as np\n" + setup + "for i in range(3):\n"
+                               "    t = time.perf_counter(); b = " + timed + "; print(time.perf_counter() - t)\n";
     const std::string out = bench_support::python_output(folder(), script);
     if (out.empty()) {
         state.SkipWithError("python3-scipy is missing");
@@ -148,6 +148,16 @@ void BM_peer_scipy_ifft2(benchmark::State& state)
     std::size_t k = 0;
     for (auto _ : state)
         state.SetIterationTime(seconds[k++ % seconds.size()]);
+}
+
+void BM_peer_scipy_ifft2(benchmark::State& state)
+{
+    run_python_timed_peer(state,
+                          "import scipy.fft\n"
+                          "n = " + std::to_string(side(4096)) + "\n"
+                          "k = np.arange(n * n)\n"
+                          "a = (np.sin(k * 0.001) + 1j * np.cos(k * 0.0007)).astype(np.complex64).reshape(n, n)\n",
+                          "scipy.fft.ifft2(a, workers=4)");
 }
 BENCHMARK(BM_peer_scipy_ifft2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
@@ -211,28 +221,13 @@ BENCHMARK(BM_TRSD_convolution_204)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_peer_scipy_correlate(benchmark::State& state)
 {
-    const int32_t n = side(4096);
-    const std::string script = "import time, numpy as np\nfrom scipy import ndimage\n"
-                               "n = " + std::to_string(n) + "\n"
-                               "r = np.arange(n)[:, None]; c = np.arange(n)[None, :]\n"
-                               "a = (100 * np.sin(c / 90) * np.cos(r / 70)).astype(np.float32)\n"
-                               "w = np.random.default_rng(1).standard_normal((31, 31)).astype(np.float32)\n"
-                               "for i in range(3):\n"
-                               "    t = time.perf_counter(); b = ndimage.correlate(a, w); print(time.perf_counter() - t)\n";
-    const std::string out = bench_support::python_output(folder(), script);
-    if (out.empty()) {
-        state.SkipWithError("python3-scipy is missing");
-        return;
-    }
-    std::vector<double> seconds;
-    for (std::size_t p = 0; p < out.size();) {
-        const std::size_t e = out.find('\n', p);
-        seconds.push_back(std::stod(out.substr(p, e - p)));
-        p = e == std::string::npos ? out.size() : e + 1;
-    }
-    std::size_t k = 0;
-    for (auto _ : state)
-        state.SetIterationTime(seconds[k++ % seconds.size()]);
+    run_python_timed_peer(state,
+                          "from scipy import ndimage\n"
+                          "n = " + std::to_string(side(4096)) + "\n"
+                          "r = np.arange(n)[:, None]; c = np.arange(n)[None, :]\n"
+                          "a = (100 * np.sin(c / 90) * np.cos(r / 70)).astype(np.float32)\n"
+                          "w = np.random.default_rng(1).standard_normal((31, 31)).astype(np.float32)\n",
+                          "ndimage.correlate(a, w)");
 }
 BENCHMARK(BM_peer_scipy_correlate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
@@ -318,5 +313,49 @@ void BM_TRSD_spectral_slope(benchmark::State& state)
             state.SkipWithError("TRSD 108 failed");
 }
 BENCHMARK(BM_TRSD_spectral_slope)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Variable-direction reduction to the pole on 2048^2 with 19 x 19 panels (the
+// direction grids, 96 x 96 nodes over the extent, set the panel count: the
+// inclination runs from 40 to 70 degrees west to east, the declination 20)
+// beside its peer: 361 single-direction reductions of the same grid, timed as
+// one run times 361.
+const std::string& panel_output()
+{
+    static const std::string out = [] {
+        const int32_t n = side(2048), m = 96;
+        const double spacing = kSpacing * (n - 1) / (m - 1);
+        std::vector<float> incl(std::size_t(m) * m), decl(std::size_t(m) * m, 20.0f);
+        for (int32_t r = 0; r < m; ++r)
+            for (int32_t c = 0; c < m; ++c)
+                incl[std::size_t(r) * m + c] = float(40.0 + 30.0 * c / (m - 1));
+        bench_support::write_working_grid(folder().file("panels_incl.grd"), m, incl, 0.0, 0.0, spacing);
+        bench_support::write_working_grid(folder().file("panels_decl.grd"), m, decl, 0.0, 0.0, spacing);
+        return folder().file("panels.grd");
+    }();
+    return out;
+}
+
+void BM_TRSD_variable_rtp_panels(benchmark::State& state)
+{
+    const Grid& g = grid(folder(), side(2048));
+    const std::string& out = panel_output();
+    for (auto _ : state)
+        if (run_trsd(g.path, out, 201, 1, 11, 1, {20.0f, 55.0f, 20.0f, 55.0f}, {0, 0, 1}) != 0)
+            state.SkipWithError("TRSD 201 with panels failed");
+}
+BENCHMARK(BM_TRSD_variable_rtp_panels)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_peer_361_single_rtp(benchmark::State& state)
+{
+    const Grid& g = grid(folder(), side(2048));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (run_trsd(g.path, folder().file("rtp.grd"), 201, 1, 11, 1, {20.0f, 55.0f, 20.0f, 55.0f}, {0, 0, 0}) != 0)
+            state.SkipWithError("TRSD 201 failed");
+        const std::chrono::duration<double> once = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(361.0 * once.count());
+    }
+}
+BENCHMARK(BM_peer_361_single_rtp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace

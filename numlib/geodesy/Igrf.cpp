@@ -53,31 +53,75 @@ constexpr int kMaxPairs = 105;
 
 } // namespace
 
-IgrfComponents igrf_synthesis(const IgrfTable& table, int mode, double date, int kind, double altitude_km,
-                              double colatitude_deg, double elongitude_deg)
+namespace {
+
+// The recursion's factors by term k (2..105): for m != n the factors of the
+// three-term recursion, for m == n the one of the sectoral step. They depend
+// on the degree and order only.
+struct RecursionFactors {
+    double one[kMaxPairs + 1] = {}, two[kMaxPairs + 1] = {}, three[kMaxPairs + 1] = {};
+    RecursionFactors()
+    {
+        int n = 0, m = 1;
+        for (int k = 2; k <= kMaxPairs; ++k) {
+            if (n < m) {
+                m = 0;
+                ++n;
+            }
+            const double fn = n, gn = n - 1;
+            if (m != n) {
+                const double gmm = static_cast<double>(m) * m;
+                one[k] = std::sqrt(fn * fn - gmm);
+                two[k] = std::sqrt(gn * gn - gmm) / one[k];
+                three[k] = (fn + gn) / one[k];
+            } else if (k != 3) {
+                one[k] = std::sqrt(1.0 - 0.5 / m);
+            }
+            ++m;
+        }
+    }
+};
+
+const RecursionFactors& recursion_factors()
 {
-    IgrfComponents out;
+    static const RecursionFactors f;
+    return f;
+}
+
+// The synthesis for the modes modes[0 .. count - 1] (0 main field, 1 secular
+// variation) at one place and date: the geometry and the Legendre functions
+// are shared, and each mode's sums take the same terms in the same order as a
+// synthesis of that mode alone.
+template <int count>
+void synthesise(const IgrfTable& table, const int* modes, double date, int kind, double altitude_km,
+                double colatitude_deg, double elongitude_deg, IgrfComponents* out)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = IgrfComponents{};
     if (!(date >= 1900.0 && date <= table.last_date)) {
-        out.f = kIgrfOutOfRange;
-        return out;
+        for (int i = 0; i < count; ++i)
+            out[i].f = kIgrfOutOfRange;
+        return;
     }
     int offset, length, pairs;
-    double w1, w2;
+    double w1[2], w2[2];
     if (date >= table.last_epoch) {
         offset = table.last_offset;
         length = 195;
         pairs = 105;
-        if (mode == 0) {
-            w2 = date - table.last_epoch;
-            w1 = 1.0;
-        } else {
-            w1 = 0.0;
-            w2 = 1.0;
+        for (int i = 0; i < count; ++i) {
+            if (modes[i] == 0) {
+                w2[i] = date - table.last_epoch;
+                w1[i] = 1.0;
+            } else {
+                w1[i] = 0.0;
+                w2[i] = 1.0;
+            }
         }
     } else {
         const double u = kStep * (date - 1900.0);
         const int j = static_cast<int>(u);
-        w2 = u - j;
+        const double fraction = u - j;
         if (date < 1995.0) {
             length = 120;
             pairs = 66;
@@ -87,17 +131,18 @@ IgrfComponents igrf_synthesis(const IgrfTable& table, int mode, double date, int
             pairs = 105;
             offset = 2280 + 195 * static_cast<int>(kStep * (date - 1995.0));
         }
-        if (mode == 0) {
-            w1 = 1.0 - w2;
-        } else {
-            w1 = -kStep;
-            w2 = kStep;
+        for (int i = 0; i < count; ++i) {
+            if (modes[i] == 0) {
+                w2[i] = fraction;
+                w1[i] = 1.0 - fraction;
+            } else {
+                w1[i] = -kStep;
+                w2[i] = kStep;
+            }
         }
     }
-    const float* c = table.coefficients;
-    auto coefficient = [&](int l) {  // the weighted value at position l (1-based) of the model
-        return w1 * static_cast<double>(c[offset + l - 1]) + w2 * static_cast<double>(c[offset + length + l - 1]);
-    };
+    const float* c = table.coefficients + offset;
+    const float* c_next = c + length;
 
     const double theta = colatitude_deg * kDegToRad, phi = elongitude_deg * kDegToRad;
     double ct = std::cos(theta), st = std::sin(theta);
@@ -115,13 +160,14 @@ IgrfComponents igrf_synthesis(const IgrfTable& table, int mode, double date, int
     const double ratio = kReferenceRadius / r;
     double rr = ratio * ratio;
 
+    const RecursionFactors& factor = recursion_factors();
     double p[kMaxPairs + 1] = {}, q[kMaxPairs + 1] = {}, cl[14] = {}, sl[14] = {};
     p[1] = 1.0;
     p[3] = st;
     q[3] = ct;
     cl[1] = std::cos(phi);
     sl[1] = std::sin(phi);
-    double x = 0.0, y = 0.0, z = 0.0;
+    double x[2] = {}, y[2] = {}, z[2] = {};
     int l = 1, n = 0, m = 1;
     for (int k = 2; k <= pairs; ++k) {
         if (n < m) {
@@ -129,46 +175,72 @@ IgrfComponents igrf_synthesis(const IgrfTable& table, int mode, double date, int
             ++n;
             rr *= ratio;
         }
-        const double fn = n, gn = n - 1;
+        const double fn = n;
         if (m != n) {
-            const double gmm = static_cast<double>(m) * m;
-            const double one = std::sqrt(fn * fn - gmm);
-            const double two = std::sqrt(gn * gn - gmm) / one;
-            const double three = (fn + gn) / one;
+            const double two = factor.two[k], three = factor.three[k];
             const int i = k - n, j = i - n + 1;
             p[k] = three * ct * p[i] - two * p[j];
             q[k] = three * (ct * q[i] - st * p[i]) - two * q[j];
         } else if (k != 3) {
-            const double one = std::sqrt(1.0 - 0.5 / m);
+            const double one = factor.one[k];
             const int j = k - n - 1;
             p[k] = one * st * p[j];
             q[k] = one * (st * q[j] + ct * p[j]);
             cl[m] = cl[m - 1] * cl[1] - sl[m - 1] * sl[1];
             sl[m] = sl[m - 1] * cl[1] + cl[m - 1] * sl[1];
         }
-        const double a = coefficient(l) * rr;
+        // The weighted coefficient at position l (1-based) of the model.
+        const double g0 = static_cast<double>(c[l - 1]), g1 = static_cast<double>(c_next[l - 1]);
         if (m == 0) {
-            x += a * q[k];
-            z -= (fn + 1.0) * a * p[k];
+            for (int i = 0; i < count; ++i) {
+                const double a = (w1[i] * g0 + w2[i] * g1) * rr;
+                x[i] += a * q[k];
+                z[i] -= (fn + 1.0) * a * p[k];
+            }
             l += 1;
         } else {
-            const double b = coefficient(l + 1) * rr;
-            const double s = a * cl[m] + b * sl[m];
-            x += s * q[k];
-            z -= (fn + 1.0) * s * p[k];
-            if (st == 0.0)
-                y += (a * sl[m] - b * cl[m]) * q[k] * ct;
-            else
-                y += (a * sl[m] - b * cl[m]) * m * p[k] / st;
+            const double h0 = static_cast<double>(c[l]), h1 = static_cast<double>(c_next[l]);
+            for (int i = 0; i < count; ++i) {
+                const double a = (w1[i] * g0 + w2[i] * g1) * rr;
+                const double b = (w1[i] * h0 + w2[i] * h1) * rr;
+                const double s = a * cl[m] + b * sl[m];
+                x[i] += s * q[k];
+                z[i] -= (fn + 1.0) * s * p[k];
+                if (st == 0.0)
+                    y[i] += (a * sl[m] - b * cl[m]) * q[k] * ct;
+                else
+                    y[i] += (a * sl[m] - b * cl[m]) * m * p[k] / st;
+            }
             l += 2;
         }
         ++m;
     }
-    out.x = x * cd + z * sd;
-    out.z = z * cd - x * sd;
-    out.y = y;
-    out.f = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z);
+    for (int i = 0; i < count; ++i) {
+        out[i].x = x[i] * cd + z[i] * sd;
+        out[i].z = z[i] * cd - x[i] * sd;
+        out[i].y = y[i];
+        out[i].f = std::sqrt(out[i].x * out[i].x + out[i].y * out[i].y + out[i].z * out[i].z);
+    }
+}
+
+} // namespace
+
+IgrfComponents igrf_synthesis(const IgrfTable& table, int mode, double date, int kind, double altitude_km,
+                              double colatitude_deg, double elongitude_deg)
+{
+    IgrfComponents out;
+    synthesise<1>(table, &mode, date, kind, altitude_km, colatitude_deg, elongitude_deg, &out);
     return out;
+}
+
+void igrf_field_and_rate(const IgrfTable& table, double date, int kind, double altitude_km, double colatitude_deg,
+                         double elongitude_deg, IgrfComponents& field, IgrfComponents& rate)
+{
+    const int modes[2] = {0, 1};
+    IgrfComponents out[2];
+    synthesise<2>(table, modes, date, kind, altitude_km, colatitude_deg, elongitude_deg, out);
+    field = out[0];
+    rate = out[1];
 }
 
 double dm_to_deg(int32_t degrees, int32_t minutes)
@@ -458,8 +530,8 @@ extern "C" QUANTREL_API void IGRF10(const int32_t* kind, const double* date, con
         *status = kIgrfLongitudeAtLimit;
         return;
     }
-    const IgrfComponents f = igrf_synthesis(igrf14(), 0, *date, *kind, alt, colat, *longitude);
-    const IgrfComponents v = igrf_synthesis(igrf14(), 1, *date, *kind, alt, colat, *longitude);
+    IgrfComponents f, v;
+    igrf_field_and_rate(igrf14(), *date, *kind, alt, colat, *longitude, f, v);
     const double h = std::sqrt(f.x * f.x + f.y * f.y);
     *intensity = f.f;
     *inclination = std::atan2(f.z, h) * kFact;

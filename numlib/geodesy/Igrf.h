@@ -52,6 +52,10 @@ struct IgrfComponents {
 // geodetic (height above the spheroid, km), 2 geocentric (radius, km).
 IgrfComponents igrf_synthesis(const IgrfTable& table, int mode, double date, int kind, double altitude_km,
                               double colatitude_deg, double elongitude_deg);
+// Both modes at once (the main field and its secular variation), each equal
+// to igrf_synthesis of that mode, in about the time of one.
+void igrf_field_and_rate(const IgrfTable& table, double date, int kind, double altitude_km, double colatitude_deg,
+                         double elongitude_deg, IgrfComponents& field, IgrfComponents& rate);
 
 // Degrees and minutes (DM_TO_DEG, DEG_TO_DM).
 double dm_to_deg(int32_t degrees, int32_t minutes);

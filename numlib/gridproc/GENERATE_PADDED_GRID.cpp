@@ -172,7 +172,7 @@ int32_t generate_padded_grid(const PaddingRequest& req) {
     header.zmean = req.mean;
     const auto bytes = gridfile::geosoft_header_bytes(header);
     if (!out.write_at(0, bytes.data(), bytes.size())) return kOutputWriteFailed;
-    return out.commit() ? kDone : kOutputWriteFailed;
+    return out.commit(!req.scratch) ? kDone : kOutputWriteFailed;
 }
 
 } // namespace gridproc

@@ -22,6 +22,7 @@ struct PaddingRequest {
     float mean = 0.0f;         // of the input's valid values
     int32_t mode = 0;          // 0, 1: plane off, taper to 0; 2 and above: taper to the mean
     float a = 0.0f, b = 0.0f, c = 0.0f; // the plane a + b x + c y
+    bool scratch = false;      // the output is the caller's scratch file: not synced to disk
 };
 
 // The raised-cosine weights w(1) = 0, w(k) = (1 - cos((k - 1) pi / m)) / 2.

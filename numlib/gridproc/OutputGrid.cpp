@@ -58,9 +58,9 @@ bool OutputGrid::read_at(std::int64_t offset, void* data, std::size_t count) con
     return fd_ >= 0 && pread_all(fd_, data, count, offset);
 }
 
-bool OutputGrid::commit() {
+bool OutputGrid::commit(bool sync) {
     if (fd_ < 0) return false;
-    const bool synced = ::fsync(fd_) == 0;
+    const bool synced = !sync || ::fsync(fd_) == 0;
     ::close(fd_);
     fd_ = -1;
     if (!synced) return false;

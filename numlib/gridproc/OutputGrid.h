@@ -30,8 +30,10 @@ public:
     bool write_at(std::int64_t offset, const void* data, std::size_t count);
     // Reads bytes back at the 0-based `offset`; false when short.
     bool read_at(std::int64_t offset, void* data, std::size_t count) const;
-    // Syncs and renames the file over the target; false (nothing left) on failure.
-    bool commit();
+    // Syncs and renames the file over the target; false (nothing left) on
+    // failure. A scratch file (`sync` false) that nothing reads after a crash
+    // is renamed unsynced.
+    bool commit(bool sync = true);
 
     const std::string& target() const { return target_; }
     const std::string& temporary() const { return temp_; }

@@ -4,6 +4,7 @@
 // spectrum against the kernel, the log's names, and the refusals (each with its
 // status, no output and no scratch file left).
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@
 #include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/tests/GridProcTesting.h"
 #include "numlib/transforms/FilterRecord.h"
+#include "numlib/transforms/Fourn.h"
 #include "numlib/transforms/Kernels.h"
 #include "numlib/transforms/TransformDriver.h"
 #include "quantrel.h"
@@ -74,6 +76,92 @@ TEST(FournTest, SameAsNumpyUnnormalisedTransforms)
             EXPECT_NEAR(data[static_cast<std::size_t>(2 * k)], re, 1e-4 * total);
             EXPECT_NEAR(data[static_cast<std::size_t>(2 * k + 1)], im, 1e-4 * total);
         }
+    }
+}
+
+TEST(FournTest, LargeLatticesMatchNumpyAndRepeatBitForBitWhateverTheThreads)
+{
+    // Lattices this large are transformed a dimension at a time in blocks of
+    // lines; the 2048 x 2048 and 8192 x 4096 real lattices, by rows and columns.
+    testsupport::TempDir dir;
+    struct Case {
+        std::vector<int32_t> nn;
+        int32_t isign;
+    };
+    for (const Case& c : {Case{{2048, 2048}, 1}, Case{{1536, 3072}, -1}, Case{{256, 128, 128}, 1}}) {
+        int64_t total = 1;
+        for (int32_t n : c.nn)
+            total *= n;
+        std::vector<float> data(static_cast<std::size_t>(2 * total));
+        std::mt19937 random(static_cast<unsigned>(total));
+        std::uniform_real_distribution<float> u(-1, 1);
+        for (float& v : data)
+            v = u(random);
+        const std::string input = dir.write("in.bin", std::string(reinterpret_cast<const char*>(data.data()),
+                                                                  data.size() * sizeof(float)));
+        std::string shape;
+        for (auto it = c.nn.rbegin(); it != c.nn.rend(); ++it)
+            shape += std::to_string(*it) + ",";
+        const std::string output = dir.file("out.bin");
+        const std::string script = "import numpy as np\n"
+                                   "a = np.fromfile('" + input + "', dtype=np.complex64).astype(np.complex128).reshape((" +
+                                   shape + "))\n"
+                                   "r = np.fft.ifftn(a) * a.size if " + std::to_string(c.isign) + " > 0 else np.fft.fftn(a)\n"
+                                   "r.astype(np.complex64).tofile('" + output + "')\n"
+                                   "print(np.abs(r).max())\n";
+        const auto out = oracle::run_python(dir, script);
+        ASSERT_TRUE(out.has_value()) << "python3-numpy is missing";
+        const double largest = std::stod(*out);
+        const std::string expected = testsupport::TempDir::read(output);
+        ASSERT_EQ(expected.size(), data.size() * sizeof(float));
+        const int32_t ndim = static_cast<int32_t>(c.nn.size());
+        std::vector<float> one = data, three = data;
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(1);
+        FOURN(one.data(), &ndim, c.nn.data(), &c.isign);
+        omp_set_num_threads(3);
+        FOURN(three.data(), &ndim, c.nn.data(), &c.isign);
+        omp_set_num_threads(before);
+        EXPECT_TRUE(one == three) << "the results depend on the thread count";
+        const float* e = reinterpret_cast<const float*>(expected.data());
+        double worst = 0;
+        for (std::size_t k = 0; k < one.size(); ++k)
+            worst = std::max(worst, std::fabs(static_cast<double>(one[k]) - e[k]));
+        EXPECT_LT(worst, 1e-5 * largest) << c.nn[0];
+    }
+    // Real lattices: the half spectrum equals the complex transform's, and back.
+    for (const std::array<int32_t, 2> n : {std::array<int32_t, 2>{2048, 2048}, std::array<int32_t, 2>{8192, 4096}}) {
+        const int64_t nx = n[0], ny = n[1], h = nx / 2 + 1;
+        std::vector<float> real(static_cast<std::size_t>((nx + 2) * ny), 0.0f);
+        std::vector<std::complex<float>> full(static_cast<std::size_t>(nx * ny));
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> u(-1, 1);
+        for (int64_t i = 0; i < ny; ++i)
+            for (int64_t j = 0; j < nx; ++j) {
+                const float v = u(random);
+                real[static_cast<std::size_t>(i * (nx + 2) + j)] = v;
+                full[static_cast<std::size_t>(i * nx + j)] = v;
+            }
+        const std::vector<float> input = real;
+        transforms::fft2_half_forward(real.data(), n[0], n[1]);
+        transforms::fft2(full.data(), n[0], n[1], +1);
+        const auto* half = reinterpret_cast<const std::complex<float>*>(real.data());
+        double worst = 0, largest = 0;
+        for (int64_t i = 0; i < ny; ++i)
+            for (int64_t j = 0; j < h; ++j) {
+                const std::complex<float> a = half[i * h + j], b = full[static_cast<std::size_t>(i * nx + j)];
+                worst = std::max(worst, static_cast<double>(std::abs(a - b)));
+                largest = std::max(largest, static_cast<double>(std::abs(b)));
+            }
+        EXPECT_LT(worst, 1e-5 * largest) << nx;
+        transforms::fft2_half_inverse(reinterpret_cast<std::complex<float>*>(real.data()), n[0], n[1]);
+        worst = 0;
+        for (int64_t i = 0; i < ny; ++i)
+            for (int64_t j = 0; j < nx; ++j) {
+                const std::size_t k = static_cast<std::size_t>(i * (nx + 2) + j);
+                worst = std::max(worst, std::fabs(static_cast<double>(real[k]) / static_cast<double>(nx * ny) - input[k]));
+            }
+        EXPECT_LT(worst, 1e-5) << nx;
     }
 }
 

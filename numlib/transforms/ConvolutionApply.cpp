@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/FortranFormat.h"
@@ -74,10 +75,12 @@ private:
 // h+1..ny-h is made by compute(r, input rows, output row) with rows r-h..r+h
 // available.
 // `prepared(first, last, store)` is told of the rows first..last as soon as
-// they are read (before any output row needs them).
-template <typename Compute, typename Prepared>
+// they are read (before any output row needs them). The rows of a block are
+// made by compute_block(r0, count, store, out) when it is given (output row r0
+// + k at out + k nx), else one by one in parallel.
+template <typename Compute, typename Prepared, typename ComputeBlock>
 bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in, int32_t unit_out, Compute&& compute,
-                 Prepared&& prepared)
+                 Prepared&& prepared, ComputeBlock&& compute_block)
 {
     const int32_t block = block_rows(nx);
     RowStore store(nx, 2 * h + block);
@@ -112,9 +115,13 @@ bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in
         if (!read_until(r1 + h))
             return false;
         const int64_t count = r1 - r0 + 1;
-#pragma omp parallel for schedule(static)
-        for (int64_t k = 0; k < count; ++k)
-            compute(r0 + k, store, out.data() + static_cast<std::size_t>(k) * nx);
+        if constexpr (std::is_same_v<std::decay_t<ComputeBlock>, std::nullptr_t>) {
+#pragma omp parallel for schedule(dynamic)
+            for (int64_t k = 0; k < count; ++k)
+                compute(r0 + k, store, out.data() + static_cast<std::size_t>(k) * nx);
+        } else {
+            compute_block(r0, count, store, out.data());
+        }
         for (int64_t k = 0; k < count; ++k)
             if (!write_row(unit_out, nx, r0 + k, out.data() + static_cast<std::size_t>(k) * nx))
                 return false;
@@ -128,7 +135,7 @@ bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in
 template <typename Compute>
 bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in, int32_t unit_out, Compute&& compute)
 {
-    return stream_rows(nx, ny, h, dummy, unit_in, unit_out, compute, [](int64_t, int64_t, const RowStore&) {});
+    return stream_rows(nx, ny, h, dummy, unit_in, unit_out, compute, [](int64_t, int64_t, const RowStore&) {}, nullptr);
 }
 
 } // namespace
@@ -316,34 +323,53 @@ bool apply_separable(const SeparableWeights& w, int32_t nfx, int32_t nfy, int32_
     std::vector<double> filtered(stride * static_cast<std::size_t>(capacity));
     auto filtered_row = [&](int64_t r) { return filtered.data() + static_cast<std::size_t>((r - 1) % capacity) * stride; };
     const bool usable = nx >= 2 * hx + 1 && nfy == 2 * hy + 1;
+    // An output row sums nfy x rank row-filtered rows: a block of output rows
+    // is made a tile of columns at a time, so that the rows a tile needs stay
+    // in the cache from one output row to the next. Each sum takes its terms
+    // in the same order as a row made alone.
+    auto output_row_tile = [&](int64_t r, int32_t c0, int32_t n, double* s, float* out) {
+        std::fill(s, s + n, 0.0);
+        // Coefficient rows in order (rows from the south), so either storage sense sums alike.
+        for (int32_t kk = 1; kk <= nfy; ++kk) {
+            const int32_t k = kx == 1 ? kk : nfy + 1 - kk;
+            const double* rows = filtered_row(r - hy - 1 + k);
+            for (int32_t t = 0; t < rank; ++t) {
+                const double a = w.a[static_cast<std::size_t>(t) * nfy + kk - 1];
+                if (a != 0.0)
+                    add_scaled(rows + static_cast<std::size_t>(t) * count + c0, a, s, n);
+            }
+        }
+        for (int32_t c = 0; c < n; ++c)
+            out[hx + c0 + c] = static_cast<float>(s[c]);
+    };
     return stream_rows(
         nx, ny, hy, dummy, unit_in, unit_out,
-        [&](int64_t r, const RowStore&, float* out) {
-            std::fill(out, out + nx, dummy);
-            if (!usable)
-                return;
-            std::vector<double> s(static_cast<std::size_t>(count), 0.0);
-            // Coefficient rows in order (rows from the south), so either storage sense sums alike.
-            for (int32_t kk = 1; kk <= nfy; ++kk) {
-                const int32_t k = kx == 1 ? kk : nfy + 1 - kk;
-                const double* rows = filtered_row(r - hy - 1 + k);
-                for (int32_t t = 0; t < rank; ++t) {
-                    const double a = w.a[static_cast<std::size_t>(t) * nfy + kk - 1];
-                    if (a != 0.0)
-                        add_scaled(rows + static_cast<std::size_t>(t) * count, a, s.data(), count);
-                }
-            }
-            for (int32_t c = 0; c < count; ++c)
-                out[hx + c] = static_cast<float>(s[static_cast<std::size_t>(c)]);
-        },
+        [&](int64_t, const RowStore&, float*) {},
         [&](int64_t first, int64_t last, const RowStore& store) {
             if (!usable)
                 return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic)
             for (int64_t r = first; r <= last; ++r)
                 for (int32_t t = 0; t < rank; ++t)
                     correlate_row(store.row(r), w.b.data() + static_cast<std::size_t>(t) * nfx, nfx,
                                   filtered_row(r) + static_cast<std::size_t>(t) * count, count);
+        },
+        [&](int64_t r0, int64_t rows, const RowStore&, float* out) {
+            for (int64_t k = 0; k < rows; ++k)
+                std::fill(out + k * nx, out + (k + 1) * nx, dummy);
+            if (!usable)
+                return;
+            const int32_t tiles = (count + kTileColumns - 1) / kTileColumns;
+#pragma omp parallel
+            {
+                double s[kTileColumns];
+#pragma omp for schedule(dynamic)
+                for (int32_t tile = 0; tile < tiles; ++tile) {
+                    const int32_t c0 = tile * kTileColumns, n = std::min(kTileColumns, count - c0);
+                    for (int64_t k = 0; k < rows; ++k)
+                        output_row_tile(r0 + k, c0, n, s, out + k * nx);
+                }
+            }
         });
 }
 

@@ -193,7 +193,13 @@ bool fft_grid_transform(int32_t inorm, int32_t nn1, int32_t nn2, int32_t nxfft, 
     return true;
 }
 
-void filter_half_spectrum(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half)
+namespace {
+
+// The half-spectrum filter with, when `rings` is given, the power rings of the
+// full lattice it stands for: a half node off the x wavenumbers 0 and nn1 / 2
+// also stands for its mirror, whose ring and (for responses that are
+// Hermitian) powers are its own.
+void filter_half(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half, PowerRings* rings)
 {
     TrsParameterBlock& rec = filter_record();
     const TrsParameterBlock r = rec;
@@ -211,34 +217,65 @@ void filter_half_spectrum(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt
         return static_cast<double>(i <= nn2 / 2 ? static_cast<float>(i - 1) / static_cast<float>(nn2)
                                                 : static_cast<float>(i - 1 - nn2) / static_cast<float>(nn2));
     };
-    auto apply = [&](int32_t i, int32_t j, cf v) {
+    auto normalised = [&](cf v) { return inorm == 1 ? cf{v.real() / norm, v.imag() / norm} : v; };
+    auto apply = [&](int32_t i, int32_t j, cf v, int& ring) {
         const double kx = kx_of(j), ky = ky_of(i);
         const float radius = static_cast<float>(std::sqrt(kx * kx + ky * ky));
-        if (inorm == 1)
-            v = {v.real() / norm, v.imag() / norm};
-        return filtered(r, rx, ry, ifilt, kx, ky, radius, v);
+        ring = radius < 0.5f ? static_cast<int>(512.0f * radius) : -1;
+        return filtered(r, rx, ry, ifilt, kx, ky, radius, normalised(v));
     };
+    auto power = [](cf v) { return v.real() * v.real() + v.imag() * v.imag(); };
     const bool correction = ifilt >= 312 && ifilt <= 314;
     double sum_re = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : sum_re)
-    for (int32_t i = 1; i <= nn2; ++i) {
-        cf* row = half + static_cast<std::int64_t>(i - 1) * h;
-        const int32_t mi = i == 1 ? 1 : nn2 - i + 2;  // the mirror row
-        const bool edge_row = i == nn2 / 2 + 1;
-        for (int32_t j = 1; j <= h; ++j) {
-            const cf v = row[j - 1];
-            cf out;
-            if (edge_row || j == 1 || j == h) {
-                // The full lattice's mirror node (mi, mj) holds conj(v).
-                const int32_t mj = j == 1 ? 1 : nn1 - j + 2;
-                const cf a = apply(i, j, v), b = apply(mi, mj, std::conj(v));
-                out = {0.5f * (a.real() + b.real()), 0.5f * (a.imag() - b.imag())};
-            } else {
-                out = apply(i, j, v);
+#pragma omp parallel reduction(+ : sum_re)
+    {
+        PowerRings local;
+#pragma omp for schedule(static)
+        for (int32_t i = 1; i <= nn2; ++i) {
+            cf* row = half + static_cast<std::int64_t>(i - 1) * h;
+            const int32_t mi = i == 1 ? 1 : nn2 - i + 2;  // the mirror row
+            const bool edge_row = i == nn2 / 2 + 1;
+            for (int32_t j = 1; j <= h; ++j) {
+                const cf v = row[j - 1];
+                cf out;
+                int ring = -1;
+                if (edge_row || j == 1 || j == h) {
+                    // The full lattice's mirror node (mi, mj) holds conj(v).
+                    const int32_t mj = j == 1 ? 1 : nn1 - j + 2;
+                    int mirror_ring = -1;
+                    const cf a = apply(i, j, v, ring), b = apply(mi, mj, std::conj(v), mirror_ring);
+                    out = {0.5f * (a.real() + b.real()), 0.5f * (a.imag() - b.imag())};
+                    if (rings && ring >= 0) {
+                        local.count[ring] += 1.0f;
+                        local.before[ring] += power(normalised(v));
+                        local.after[ring] += power(a);
+                    }
+                    // The mirror is a node of its own only off the x wavenumbers 0 and nn1 / 2.
+                    if (rings && mirror_ring >= 0 && j != 1 && j != h) {
+                        local.count[mirror_ring] += 1.0f;
+                        local.before[mirror_ring] += power(normalised(v));
+                        local.after[mirror_ring] += power(b);
+                    }
+                } else {
+                    out = apply(i, j, v, ring);
+                    if (rings && ring >= 0) {
+                        local.count[ring] += 2.0f;
+                        local.before[ring] += 2.0f * power(normalised(v));
+                        local.after[ring] += 2.0f * power(out);
+                    }
+                }
+                if (correction)
+                    sum_re += (j == 1 || j == h ? 1.0 : 2.0) * out.real();
+                row[j - 1] = out;
             }
-            if (correction)
-                sum_re += (j == 1 || j == h ? 1.0 : 2.0) * out.real();
-            row[j - 1] = out;
+        }
+        if (rings) {
+#pragma omp critical
+            for (int b = 0; b < kRings; ++b) {
+                rings->count[b] += local.count[b];
+                rings->before[b] += local.before[b];
+                rings->after[b] += local.after[b];
+            }
         }
     }
     if (ifilt == 208) {
@@ -247,6 +284,22 @@ void filter_half_spectrum(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt
     }
     if (correction)
         half[0] = {static_cast<float>(-sum_re), 0.0f};
+}
+
+} // namespace
+
+void filter_half_spectrum(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half)
+{
+    filter_half(inorm, nn1, nn2, ifilt, half, nullptr);
+}
+
+bool fft_half_transform(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half)
+{
+    PowerRings rings;
+    filter_half(inorm, nn1, nn2, ifilt, half, &rings);
+    if (filter_record().power_spectrum_on)
+        return write_power_file(rings.count, rings.before, rings.after);
+    return true;
 }
 
 void filter_spectrum_block(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, int32_t i0, int32_t ni, int32_t j0,

@@ -42,6 +42,10 @@ bool finish_spectrum_filter(int32_t ifilt, const PowerRings& rings);
 // and filters 312-314 get the real part of the zero-wavenumber correction. No
 // power spectrum; the record is left as fft_grid_transform leaves it.
 void filter_half_spectrum(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half);
+// fft_grid_transform on the half spectrum of a real lattice, for filters whose
+// response is Hermitian (a real kernel in space): filter_half_spectrum, and
+// the power file with the rings of the full lattice.
+bool fft_half_transform(int32_t inorm, int32_t nn1, int32_t nn2, int32_t ifilt, std::complex<float>* half);
 
 // The power-spectrum file's name from the record's stem and tag.
 std::string power_file_name();

@@ -159,6 +159,25 @@ bool work_grid_filter(const TrsParameterBlock& r)
     }
 }
 
+// Filters whose response depends on the wavenumber's magnitude only (a real,
+// even kernel in space, so a Hermitian response).
+bool radial_response(int32_t ifilt)
+{
+    switch (ifilt) {
+    case 100:
+    case 101:
+    case 102:
+    case 103:
+    case 104:
+    case 105:
+    case 111:
+    case 210:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Filters the convolution mode computes: one designed filter (two for 106 and
 // 111 with their options), the three components of 212, and Euler's derivatives.
 bool convolution_mode_filter(const TrsParameterBlock& r)
@@ -672,8 +691,8 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     const bool work_grids = work_grid_filter(rec);
     const bool euler = req.ifilt == 107;
     int64_t needed = (work_grids || euler) ? 2 * lattice_bytes + 12 * nxp * nyp : lattice_bytes + 4 * nxp;
-    if (req.ifilt == 205)
-        needed = 4 * lattice_bytes + 48 * nxp * nyp;  // the spectra and the kept components
+    if (req.ifilt == 205)  // four half spectra (a saved full one with three halves) and the kept components
+        needed = (req.keep > 0 ? 5 : 4) * lattice_bytes / 2 + 48 * nxp * nyp;
     if (req.ifilt == 212 && rec.o(3) == 1)
         needed = 2 * lattice_bytes + 12 * nxp * nyp;  // the spectrum and three windows
     const bool panels = (req.ifilt == 201 && rec.o(3) == 1) || (req.ifilt == 212 && rec.p(6) > 0.0f);
@@ -757,6 +776,7 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
         pr.a = fit.a;
         pr.b = fit.b;
         pr.c = fit.c;
+        pr.scratch = true;  // removed at the end of the run (a saved copy is written apart)
         if (gridproc::generate_padded_grid(pr) != 0) {
             log_line("Generation of the padded grid file failed");
             return kTrsPaddingFailed;
@@ -794,9 +814,12 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     // The FFT lattice: the saved spectrum, or the padded grid transformed forwards.
     log_line("Perform FFT : " + base::format_I(req.imode, 5) + I(nxfft, 8) + I(nyfft, 8));
     std::vector<cf> lattice;
-    // The ensemble needs only the half spectrum of the real lattice (Fourn.h),
-    // made in place in half the memory, unless a saved full spectrum is read or kept.
-    const bool half_spectrum = req.ifilt == 205 && !(req.keep > 0 && !saved.fft.empty());
+    // The ensemble, and one radially symmetric response followed by the inverse
+    // transform, need only the half spectrum of the real lattice (Fourn.h),
+    // made in place in half the memory and about half the time, unless a saved
+    // full spectrum is read or kept.
+    const bool plain_radial = !work_grids && !euler && !panels && radial_response(req.ifilt);
+    const bool half_spectrum = (req.ifilt == 205 || plain_radial) && !(req.keep > 0 && !saved.fft.empty());
     LargeVector<cf> half;
     try {
         if (half_spectrum)  // rows of nxfft + 2 reals, the background in every one
@@ -1066,17 +1089,29 @@ int32_t run(const TransformRequest& req, float& zmin, float& zmax, RunFiles& fil
     } else {
         // The plain path: one response, one inverse transform.
         log_line("call fftrsp");
-        power_written = fft_grid_transform(1, n1, n2, n1, req.ifilt, lat.data.data());
-        log_line("compute inverse fft");
-        fft2(lat.data.data(), n1, n2, -1);
+        if (lat.half) {
+            power_written = fft_half_transform(1, n1, n2, req.ifilt, lat.half_data.data());
+            log_line("compute inverse fft");
+            fft2_half_inverse(lat.half_data.data(), n1, n2);
+        } else {
+            power_written = fft_grid_transform(1, n1, n2, n1, req.ifilt, lat.data.data());
+            log_line("compute inverse fft");
+            fft2(lat.data.data(), n1, n2, -1);
+        }
     }
     if (!power_written)
         log_line("The power spectrum file could not be written: " + power_file_name());
-    if (!write_window([&](int64_t i, int64_t j) { return lat.at(offy + i, offx + j).real(); })) {
+    // The space-domain lattice: real parts of the complex one, or the real rows of nxfft + 2 values.
+    const float* real_rows = lat.half ? reinterpret_cast<const float*>(lat.half_data.data()) : nullptr;
+    auto space_value = [&](int64_t i, int64_t j) {
+        return real_rows ? real_rows[(offy + i - 1) * (nxfft + 2) + offx + j - 1] : lat.at(offy + i, offx + j).real();
+    };
+    if (!write_window(space_value)) {
         log_line("Generation of the padded grid file failed");
         return kTrsPaddingFailed;
     }
     std::vector<cf>().swap(lat.data);
+    LargeVector<cf>().swap(lat.half_data);
 
     // The output step.
     if (const int32_t st = output_step(req, geo, req.outgrid, zmin, zmax); st != 0)
