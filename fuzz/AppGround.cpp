@@ -16,12 +16,9 @@
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/scene/ClipPlaneState.h"
 #include "app/scene/DrawingState.h"
-#include "app/scene/MeshBuffer.h"
 #include "app/scene/ModelState.h"
-#include "app/scene/OutputTransform.h"
 #include "app/scene/ViewLighting.h"
 #include "app/scene/WorldDisplay.h"
-#include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ModelFileBytes.h"
@@ -85,25 +82,25 @@ std::string outline(const VBTreeView& tree, std::int32_t node = 0) {
 
 } // namespace
 
+void settle_qt() {
+    // No event loop runs between inputs: objects Qt deletes later, and events
+    // posted to the hidden window, would pile up from input to input.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents();
+}
+
 VBTreeView& main_tree() { return *application().tree; }
 
 void fresh_scene() {
     VBTreeView& tree = main_tree();
-    graphics::reset_drawing_state();
-    program::reset_state();
-    output_transform() = OutputTransform{};
-    transform_output_buffer().clear();
-    mesh_buffer() = MeshBuffer{};
-    line_collection() = LineCollection{};
-    OpenGL_display_list::reset_state();
-    OpenGL_display_list::init_graphics_list(1);
-    graphics::drawing_state().gl_view_dc = 1;
+    OpenGL_display_list::reset_scene();
     graphics::drawing_state().display_list_mode = 0;
     modelfiles::reset_model_state();
     view3d::reset_view_state();
     view3d::view_lighting() = view3d::ViewLighting{};
     view3d::clip_plane_state() = view3d::ClipPlaneState{};
     OpenGL_treeview_list::load_model_tree_list(tree, OpenGL_display_list::item_list());
+    settle_qt();
 }
 
 void walk_items() {

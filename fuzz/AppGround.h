@@ -15,6 +15,10 @@ namespace fuzz {
 // Makes the application and the tree once.
 VBTreeView& main_tree();
 
+// Runs what Qt has left for its event loop (objects to delete, posted events):
+// fresh_scene() does, so that no input leaves more behind than it found.
+void settle_qt();
+
 // Puts the item list, the drawing state, the model file's state and the view
 // state back to their start, and the main tree in line with the item list.
 void fresh_scene();

@@ -55,6 +55,12 @@ public:
     MemoryBound(const MemoryBound&) = delete;
     MemoryBound& operator=(const MemoryBound&) = delete;
 
+    // Raises the bound by `bytes`: for a format in which a few bytes declare a
+    // large table the reader legitimately fills (a model grid whose columns
+    // default, a mesh axis written as one run "n*w"), the target adds what the
+    // input declared once the reader has taken it.
+    void allow(size_t bytes) { bound_ += bytes; }
+
 private:
     size_t bound_;
 };

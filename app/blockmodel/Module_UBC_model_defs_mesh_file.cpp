@@ -16,10 +16,12 @@
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/blockmodel/Module_UBC_model_defs_mesh_reading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "app/blockmodel/BlockModelText.h"
 #include "base/BasicNumbers.h"
@@ -115,6 +117,8 @@ public:
 
 private:
     bool next_axis_line(std::string& line);
+    bool read_axis(int axis, bool node_mode, std::vector<double>& widths);
+    void take_axis(int axis, std::vector<double>& widths, bool ended);
     bool read_topography();
     void read_trapezoidal();
 
@@ -122,6 +126,7 @@ private:
     TextLines& lines_;
     FieldStream fields_;
     std::string line_;
+    std::array<std::int32_t, 3> declared_{};
 };
 
 void MeshReader::read_counts_and_origin(bool& node_mode) {
@@ -142,9 +147,10 @@ void MeshReader::read_counts_and_origin(bool& node_mode) {
     mesh_.drape_top = -1e32f;
     mesh_.drape_base = 1e32f;
     mesh_.drape_span = 0.0f;
-    mesh_.nx = counts[0];
-    mesh_.ny = counts[1];
-    mesh_.nz = counts[2];
+    // An axis takes its count and its arrays when its widths have been read: a
+    // count is what the file declares, the widths what it holds.
+    declared_ = counts;
+    mesh_.nx = mesh_.ny = mesh_.nz = 0;
     allocate_mesh_arrays(mesh_);
     if (node_mode) return;
     double* origin[3] = {&mesh_.x0, &mesh_.y0, &mesh_.z0};
@@ -155,63 +161,96 @@ void MeshReader::read_counts_and_origin(bool& node_mode) {
     }
 }
 
+// The axis's count and arrays from the widths read. An axis whose widths the
+// file ended inside keeps the cells read and one more without width, which the
+// node computation reports as its bad cell (the axis count then 0).
+void MeshReader::take_axis(int axis, std::vector<double>& widths, bool ended) {
+    BasicArray<double>* width_lists[3] = {&mesh_.widths_x, &mesh_.widths_y, &mesh_.widths_z};
+    BasicArray<double>* node_lists[3] = {&mesh_.nodes_x, &mesh_.nodes_y, &mesh_.nodes_z};
+    BasicArray<double>* centre_lists[3] = {&mesh_.centres_x, &mesh_.centres_y, &mesh_.centres_z};
+    std::int32_t* counts[3] = {&mesh_.nx, &mesh_.ny, &mesh_.nz};
+    if (ended) widths.push_back(0.0);
+    const auto n = static_cast<std::int32_t>(widths.size());
+    *counts[axis] = n;
+    if (n < 1) return;  // the arrays of no cells, as the counts line left them
+    width_lists[axis]->redim({{1, n}});
+    std::copy(widths.begin(), widths.end(), width_lists[axis]->data());
+    std::vector<double>().swap(widths);
+    node_lists[axis]->redim({{1, n + 1}});
+    centre_lists[axis]->redim({{1, n}});
+}
+
 bool MeshReader::read_widths(bool node_mode) {
-    BasicArray<double>* widths[3] = {&mesh_.widths_x, &mesh_.widths_y, &mesh_.widths_z};
-    double* origin[3] = {&mesh_.x0, &mesh_.y0, &mesh_.z0};
-    const std::int32_t counts[3] = {mesh_.nx, mesh_.ny, mesh_.nz};
     for (int a = 0; a < 3; ++a) {
-        const std::string letter = kAxisLetters[a];
-        const double sign = a == 2 ? -1.0 : 1.0;  // z nodes are given as depths
-        fields_.drop_line();
-        std::int32_t filled = 0;
-        double previous = 0.0;
-        bool first_node = node_mode;
-        while (filled < counts[a]) {
-            std::string_view field;
-            if (!fields_.next(field)) return false;
-            // Lines naming "coordinates" are headings between the axes' lines.
-            if (fields_.new_line() && fields_.line().find(kCoordinatesLine) != std::string::npos) {
-                fields_.drop_line();
-                continue;
-            }
-            std::string text(field);
-            if (first_node) {
-                previous = base::Val(text);
-                *origin[a] = sign * previous;
-                first_node = false;
-                continue;
-            }
-            const std::size_t star = text.find('*');
-            if (star == std::string::npos) {
-                const double v = base::Val(text);
-                if (node_mode) {
-                    (*widths[a])(++filled) = v - previous;
-                    previous = v;
-                } else {
-                    if (!(v > 0.0)) throw MeshFault("The " + letter + " mesh value is not positive : " + text);
-                    (*widths[a])(++filled) = v;
-                }
-                continue;
-            }
-            text[star] = ' ';
-            const std::string count_text(trim_blanks(std::string_view(text).substr(0, star)));
-            std::string width_text(trim_blanks(std::string_view(text).substr(star + 1)));
-            if (!base::IsNumeric(count_text))
-                throw MeshFault("The " + letter + " mesh cell multiple is invalid : " + count_text);
-            if (width_text.empty()) {
-                std::string_view next;
-                if (!fields_.next(next)) return false;
-                width_text = std::string(next);
-            }
-            const double w = base::Val(width_text);
-            if (!(w > 0.0)) throw MeshFault("The " + letter + " mesh cell multiple is not positive : " + count_text);
-            const double n = base::CDbl(count_text);
-            const std::int64_t run = n >= 0.5 ? static_cast<std::int64_t>(std::min<double>(
-                                                    std::nearbyint(n), static_cast<double>(counts[a])))
-                                              : 0;
-            for (std::int64_t k = 0; k < run && filled < counts[a]; ++k) (*widths[a])(++filled) = w;
-            if (node_mode) previous += static_cast<double>(run) * w;
+        // The widths as they are read (a run "n*w" brings its n cells).
+        std::vector<double> widths;
+        bool ended = false;
+        try {
+            ended = !read_axis(a, node_mode, widths);
+        } catch (...) {
+            take_axis(a, widths, false);  // a failure keeps what was read
+            throw;
         }
+        take_axis(a, widths, ended);
+        if (ended) return false;
+    }
+    return true;
+}
+
+// One axis's widths, up to its declared count; false at the end of the file.
+bool MeshReader::read_axis(int a, bool node_mode, std::vector<double>& widths) {
+    double* origin[3] = {&mesh_.x0, &mesh_.y0, &mesh_.z0};
+    const std::string letter = kAxisLetters[a];
+    const double sign = a == 2 ? -1.0 : 1.0;  // z nodes are given as depths
+    const auto count = static_cast<std::size_t>(declared_[a]);
+    fields_.drop_line();
+    double previous = 0.0;
+    bool first_node = node_mode;
+    while (widths.size() < count) {
+        std::string_view field;
+        if (!fields_.next(field)) return false;
+        // Lines naming "coordinates" are headings between the axes' lines.
+        if (fields_.new_line() && fields_.line().find(kCoordinatesLine) != std::string::npos) {
+            fields_.drop_line();
+            continue;
+        }
+        std::string text(field);
+        if (first_node) {
+            previous = base::Val(text);
+            *origin[a] = sign * previous;
+            first_node = false;
+            continue;
+        }
+        const std::size_t star = text.find('*');
+        if (star == std::string::npos) {
+            const double v = base::Val(text);
+            if (node_mode) {
+                widths.push_back(v - previous);
+                previous = v;
+            } else {
+                if (!(v > 0.0)) throw MeshFault("The " + letter + " mesh value is not positive : " + text);
+                widths.push_back(v);
+            }
+            continue;
+        }
+        text[star] = ' ';
+        const std::string count_text(trim_blanks(std::string_view(text).substr(0, star)));
+        std::string width_text(trim_blanks(std::string_view(text).substr(star + 1)));
+        if (!base::IsNumeric(count_text))
+            throw MeshFault("The " + letter + " mesh cell multiple is invalid : " + count_text);
+        if (width_text.empty()) {
+            std::string_view next;
+            if (!fields_.next(next)) return false;
+            width_text = std::string(next);
+        }
+        const double w = base::Val(width_text);
+        if (!(w > 0.0)) throw MeshFault("The " + letter + " mesh cell multiple is not positive : " + count_text);
+        const double n = base::CDbl(count_text);
+        const std::int64_t run =
+            n >= 0.5 ? static_cast<std::int64_t>(std::min<double>(std::nearbyint(n), static_cast<double>(count))) : 0;
+        const auto lacking = static_cast<std::int64_t>(count - widths.size());
+        widths.insert(widths.end(), static_cast<std::size_t>(std::min(run, lacking)), w);
+        if (node_mode) previous += static_cast<double>(run) * w;
     }
     return true;
 }

@@ -86,7 +86,7 @@ struct VPmgModel {
     std::int32_t model_basement_numdat = 0;
     std::int32_t model_hetero_numdat = 0;
     std::int32_t surfaces = 0;  // L: the surface dimension runs 0..L
-    std::vector<float> model_layer_depth;            // (col 0..nx, row 0..ny, surface 0..L)
+    std::vector<float> model_layer_depth;            // (col 0..nx, row 0..ny, surface 0..L), surface outermost
     std::vector<std::int32_t> model_layer_flags;     // same shape
     std::vector<std::int32_t> model_layer_index;     // same shape
     std::string model_basement_title;
@@ -111,8 +111,13 @@ struct VPmgModel {
     std::size_t column(std::int32_t col, std::int32_t row) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(model_nx + 1) + static_cast<std::size_t>(col);
     }
+    std::size_t columns() const {
+        return static_cast<std::size_t>(model_nx + 1) * static_cast<std::size_t>(model_ny + 1);
+    }
+    // Surface by surface: each surface is one plane of the grid's columns, so that
+    // more surfaces are added at the end without moving the ones before.
     std::size_t surface_at(std::int32_t col, std::int32_t row, std::int32_t k) const {
-        return column(col, row) * static_cast<std::size_t>(surfaces + 1) + static_cast<std::size_t>(k);
+        return static_cast<std::size_t>(k) * columns() + column(col, row);
     }
     float& depth(std::int32_t col, std::int32_t row, std::int32_t k) { return model_layer_depth.at(surface_at(col, row, k)); }
     float depth(std::int32_t col, std::int32_t row, std::int32_t k) const { return model_layer_depth.at(surface_at(col, row, k)); }

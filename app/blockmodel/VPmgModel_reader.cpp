@@ -2,6 +2,7 @@
 // and heterogeneous records (layout in VPmgModel.h).
 #include "app/blockmodel/VPmgModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -47,6 +48,17 @@ struct RecordFault : std::runtime_error {
 
 std::string whole(double v) { return base::Format(v, "0"); }
 
+// The surface tables a file may ask for. A file gives one layer record per
+// column with the column's surfaces, a few bytes each: tables of more than a
+// million entries must not be more than 16 entries a byte of the file, which a
+// file of records always is (a header declaring a large grid, or a record a
+// deep column, with nothing to fill them is refused before the tables are made).
+constexpr double kSmallSurfaceTables = 1 << 20;
+constexpr double kMostEntriesPerByte = 16;
+bool fits_file(double entries, std::size_t file_bytes) {
+    return entries <= kSmallSurfaceTables || entries <= kMostEntriesPerByte * static_cast<double>(file_bytes);
+}
+
 bool begins(std::string_view line, std::string_view keyword) {
     if (line.size() < keyword.size()) return false;
     for (std::size_t i = 0; i < keyword.size(); ++i)
@@ -67,7 +79,8 @@ double value_of(std::string_view field) {
 
 class HeaderReader {
 public:
-    HeaderReader(VPmgModel& m, TextLines& lines) : m_(m), lines_(lines) {}
+    HeaderReader(VPmgModel& m, TextLines& lines, std::size_t file_bytes)
+        : m_(m), lines_(lines), file_bytes_(file_bytes) {}
     void read();
 
 private:
@@ -86,6 +99,7 @@ private:
 
     VPmgModel& m_;
     TextLines& lines_;
+    std::size_t file_bytes_ = 0;
 };
 
 void HeaderReader::read() {
@@ -217,7 +231,8 @@ void HeaderReader::read() {
 
     const double gnx = std::nearbyint((static_cast<double>(xmax) - xmin) / dx);
     const double gny = std::nearbyint((static_cast<double>(ymax) - ymin) / dy);
-    if ((gnx + 1) * (gny + 1) * (layers + 1) > kMostSurfaceEntries)
+    if ((gnx + 1) * (gny + 1) * (layers + 1) > kMostSurfaceEntries ||
+        !fits_file((gnx + 1) * (gny + 1) * (layers + 1), file_bytes_))
         throw HeaderFault("The model grid of " + whole(gnx) + " x " + whole(gny) + " columns is too large");
     m_.gxmin = xmin;
     m_.gymin = ymin;
@@ -249,7 +264,8 @@ void HeaderReader::read() {
 
 class RecordReader {
 public:
-    RecordReader(VPmgModel& m, TextLines& lines) : m_(m), lines_(lines), P_(property_word(m.gn_inversion_method)) {}
+    RecordReader(VPmgModel& m, TextLines& lines, std::size_t file_bytes)
+        : m_(m), lines_(lines), P_(property_word(m.gn_inversion_method)), file_bytes_(file_bytes) {}
     void read();
     std::int32_t line_number() const { return line_number_; }
 
@@ -279,27 +295,31 @@ private:
     VPmgModel& m_;
     TextLines& lines_;
     std::string P_;
+    std::size_t file_bytes_ = 0;
     std::int32_t line_number_ = 0;
 };
 
+// More surfaces for every column (the new ones 0): planes added at the end of
+// the tables. Their room grows by half again at a time (within the model's
+// budget), so that records adding one surface after another cost no more than
+// one copy of the tables in all.
 void RecordReader::enlarge(std::int32_t new_l) {
-    if ((static_cast<double>(m_.model_nx) + 1) * (m_.model_ny + 1) * (static_cast<double>(new_l) + 1) > kMostSurfaceEntries)
+    const double wanted = (static_cast<double>(m_.model_nx) + 1) * (m_.model_ny + 1) * (static_cast<double>(new_l) + 1);
+    if (wanted > kMostSurfaceEntries)
         throw std::length_error("the surfaces of a record are more than the model can hold");
-    const std::int32_t old_l = m_.surfaces;
-    const std::size_t columns = static_cast<std::size_t>(m_.model_nx + 1) * static_cast<std::size_t>(m_.model_ny + 1);
-    std::vector<float> depth(columns * static_cast<std::size_t>(new_l + 1), 0.0f);
-    std::vector<std::int32_t> flags(depth.size(), 0), index(depth.size(), 0);
-    for (std::size_t c = 0; c < columns; ++c)
-        for (std::int32_t k = 0; k <= old_l; ++k) {
-            const std::size_t from = c * static_cast<std::size_t>(old_l + 1) + static_cast<std::size_t>(k);
-            const std::size_t to = c * static_cast<std::size_t>(new_l + 1) + static_cast<std::size_t>(k);
-            depth[to] = m_.model_layer_depth[from];
-            flags[to] = m_.model_layer_flags[from];
-            index[to] = m_.model_layer_index[from];
+    if (!fits_file(wanted, file_bytes_))
+        throw std::length_error("the surfaces of a record are more than the file holds");
+    const std::size_t entries = m_.columns() * static_cast<std::size_t>(new_l + 1);
+    const auto grow = [entries](auto& table) {
+        if (entries > table.capacity()) {
+            const std::size_t most = static_cast<std::size_t>(kMostSurfaceEntries);
+            table.reserve(std::max(entries, std::min(most, table.capacity() + table.capacity() / 2)));
         }
-    m_.model_layer_depth.swap(depth);
-    m_.model_layer_flags.swap(flags);
-    m_.model_layer_index.swap(index);
+        table.resize(entries, 0);
+    };
+    grow(m_.model_layer_depth);
+    grow(m_.model_layer_flags);
+    grow(m_.model_layer_index);
     m_.surfaces = new_l;
 }
 
@@ -312,23 +332,31 @@ void RecordReader::read() {
     m.model_nx = m.gnx;
     m.model_ny = m.gny;
     m.surfaces = m.gnlayer;
-    const std::size_t columns = static_cast<std::size_t>(m.gnx + 1) * static_cast<std::size_t>(m.gny + 1);
+    const std::size_t columns = m.columns();
     const std::size_t entries = columns * static_cast<std::size_t>(m.surfaces + 1);
-    m.model_layer_depth.assign(entries, 0.0f);
-    m.model_layer_flags.assign(entries, 0);
-    m.model_layer_index.assign(entries, 0);
-    m.model_basement_value.assign(columns, 0.0f);
+    // Fresh tables (not assign(), which keeps the room of a larger earlier model).
+    std::vector<float>(entries, 0.0f).swap(m.model_layer_depth);
+    std::vector<std::int32_t>(entries, 0).swap(m.model_layer_flags);
+    std::vector<std::int32_t>(entries, 0).swap(m.model_layer_index);
+    std::vector<float>(columns, 0.0f).swap(m.model_basement_value);
     m.model_layer_hetero_nLayer.assign(m.gnHetero > 0 ? columns : 0, {0, 0});
     m.model_hetero_units.assign(m.gnHetero > 0 ? columns : 0, {});
-    for (std::int32_t row = 1; row <= m.gny; ++row)
-        for (std::int32_t col = 1; col <= m.gnx; ++col) {
-            for (std::int32_t k = 0; k <= m.surfaces; ++k) {
-                m.depth(col, row, k) = m.zsurf;
-                m.flag(col, row, k) = 0;
-                m.index(col, row, k) = k;
-            }
-            m.model_basement_value[m.column(col, row)] = m.lparameter[static_cast<std::size_t>(m.gnlayer)];
+    // Every column of the grid (row and column 0 stay 0) starts at the top
+    // surface with surface k's index k.
+    const float basement = m.lparameter[static_cast<std::size_t>(m.gnlayer)];
+    for (std::int32_t row = 1; row <= m.gny; ++row) {
+        const std::size_t first = m.column(1, row);
+        const std::size_t last = m.column(m.gnx, row) + 1;
+        for (std::int32_t k = 0; k <= m.surfaces; ++k) {
+            const std::size_t plane = static_cast<std::size_t>(k) * columns;
+            std::fill(m.model_layer_depth.begin() + static_cast<std::ptrdiff_t>(plane + first),
+                      m.model_layer_depth.begin() + static_cast<std::ptrdiff_t>(plane + last), m.zsurf);
+            std::fill(m.model_layer_index.begin() + static_cast<std::ptrdiff_t>(plane + first),
+                      m.model_layer_index.begin() + static_cast<std::ptrdiff_t>(plane + last), k);
         }
+        std::fill(m.model_basement_value.begin() + static_cast<std::ptrdiff_t>(first),
+                  m.model_basement_value.begin() + static_cast<std::ptrdiff_t>(last), basement);
+    }
 
     // Layer records.
     std::string_view line;
@@ -475,6 +503,10 @@ void RecordReader::read() {
                 cells_held += u.cell_count;
                 if (cells_held > kMostHeteroCells)
                     throw std::length_error("the heterogeneous cells are more than the model can hold");
+                // Each cell's value and flag take two fields of the file, at least
+                // two bytes each: counts beyond that are not followed by their values.
+                if (cells_held > static_cast<double>(file_bytes_) / 4.0 + 1.0)
+                    throw std::length_error("the heterogeneous cells are more than the file holds");
                 u.cell_thickness = (u.start_depth - u.end_depth) / static_cast<float>(u.cell_count);
                 u.effective_top = u.start_depth;
                 u.effective_thickness = u.cell_thickness;
@@ -547,7 +579,7 @@ void read_vpmg_model_text(VPmgModel& model, const std::string& text, std::int32_
     ierr = -1;
     TextLines lines(text, TextLines::InPlace{});
     try {
-        HeaderReader(model, lines).read();
+        HeaderReader(model, lines, text.size()).read();
     } catch (const HeaderFault& e) {
         if (*e.what()) platform::ui().message_box(e.what(), platform::vbOKOnly, "");
         return;
@@ -556,7 +588,7 @@ void read_vpmg_model_text(VPmgModel& model, const std::string& text, std::int32_
                                    platform::vbOKOnly, "");
         return;
     }
-    RecordReader records(model, lines);
+    RecordReader records(model, lines, text.size());
     try {
         records.read();
         ierr = 0;

@@ -326,6 +326,18 @@ void transform_vertex_array(std::int32_t count, std::span<float> vertices) {
     }
 }
 
+void reset_scene() {
+    graphics::reset_drawing_state();
+    program::reset_state();
+    output_transform() = OutputTransform{};
+    transform_output_buffer().clear();
+    mesh_buffer() = MeshBuffer{};
+    line_collection() = LineCollection{};
+    reset_state();
+    init_graphics_list(1);
+    graphics::drawing_state().gl_view_dc = 1;
+}
+
 void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::ProgressBar* progress_bar,
                        std::int32_t& result) {
     result = -1;

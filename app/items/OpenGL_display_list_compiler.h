@@ -49,6 +49,13 @@ class ProgressBar;
 
 namespace OpenGL_display_list {
 
+// Puts what a walk reads and writes back to its start: the drawing state, the
+// program state, the output transform and its buffer, the mesh buffer and line
+// collection, the item list, append buffer and texture table; then makes the four
+// fixed items and marks OpenGL ready (gl_view_dc 1) without an OpenGL call, so
+// headless walks of a fresh model run as in the window.
+void reset_scene();
+
 // Compiles (or copies, or gathers) the item's records. `progress_bar` may be null.
 // result 0 after a complete walk; -1 when it did not start (OpenGL not ready, two
 // bytes or less), stopped on a failed record or failed.

@@ -89,7 +89,26 @@ State& state() {
     return s;
 }
 
-void reset_state() { state() = fresh_state(); }
+void reset_state() {
+    // The blocks of the item list, the texture table and the scratch item's
+    // records are kept (the items and slots are destroyed and made anew): the
+    // texture table alone is half a megabyte, and models are closed and opened
+    // many times in a run.
+    State& s = state();
+    ItemList items = std::move(s.items);
+    TextureStyleTable textures = std::move(s.textures);
+    std::vector<std::uint8_t> scratch = items.empty() ? std::vector<std::uint8_t>{} : std::move(items[0].BinaryData);
+    items.clear();
+    textures.clear();
+    s = State{};
+    items.assign(static_cast<size_t>(kInitialLastSlot) + 1, ThreeD_Graphic_Item{});
+    textures.assign(static_cast<size_t>(kInitialLastSlot) + 1, TextureStyle{});
+    scratch.assign(kScratchBlock, 0);
+    items[0].BinaryData = std::move(scratch);
+    s.items = std::move(items);
+    s.textures = std::move(textures);
+    s.append_buffer.assign(1, ThreeD_Graphic_Item{});
+}
 
 ThreeD_Graphic_Item& item(int32_t slot) { return item_at(state().items, slot); }
 

@@ -91,7 +91,9 @@ void read_display_list_file(const std::string& path, ThreeD_Graphic_Item_List& i
     status = 0;
     const std::string count_line = lines.read();
     if (count_line.size() <= kShortestEntryLine) return;
-    const std::int32_t count = whole(leading_number(count_line.substr(kCountPrefixLength)));
+    // The count follows the prefix; a line that ends within the prefix has no count.
+    const std::string count_text = count_line.size() > kCountPrefixLength ? count_line.substr(kCountPrefixLength) : "";
+    const std::int32_t count = whole(leading_number(count_text));
     if (count <= 0) {
         show(kWrongTextFormat);
         status = -1;

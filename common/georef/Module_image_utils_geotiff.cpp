@@ -588,12 +588,14 @@ const char* find_mark(const char* data, size_t size, std::string_view mark) {
 
 std::optional<int64_t> scan_for_metadata(const TiffFile& f, int64_t end) {
     static constexpr std::string_view kMark = "<GDAL";
-    constexpr size_t kChunk = 4 << 20;
-    std::vector<char> buffer(kChunk + kMark.size());
+    constexpr int64_t kChunk = 4 << 20;
+    // The buffer holds one chunk, or the whole span when it is shorter.
+    const auto chunk = static_cast<size_t>(std::clamp<int64_t>(std::min(end, f.size()), 0, kChunk));
+    std::vector<char> buffer(chunk + kMark.size());
     int64_t at = 0;
     size_t carried = 0;
     while (at < end) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(kChunk, end - at));
+        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk), end - at));
         const size_t got = f.read_some(at, buffer.data() + carried, want);
         if (got == 0) break;
         const size_t have = carried + got;

@@ -242,7 +242,9 @@ struct TextGridLines::Impl {
 
     bool fill() {
         if (!in.is_open()) return false;
-        if (block.empty()) block.resize(kBlockBytes);
+        // One block, or the whole of a smaller file.
+        if (block.empty())
+            block.resize(static_cast<size_t>(std::clamp<int64_t>(file_size, 4096, static_cast<int64_t>(kBlockBytes))));
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         pos = 0;
         end = static_cast<size_t>(in.gcount());

@@ -266,6 +266,32 @@ TEST_F(MeshFile, AFileEndingInsideTheYWidthsIsReadWithNoY) {
     EXPECT_EQ(ui->messages()[0], "Bad y cell 3 0.00");
 }
 
+TEST_F(MeshFile, AxesAreMadeFromTheWidthsTheFileHolds) {
+    // Counts of millions with two widths and the end of the file: the x axis
+    // holds the two cells read and the bad third one, not four million.
+    EXPECT_EQ(read(write("short.msh", "4000000 3000000 4000000\n0 0 0\n10 20\n")), 0);
+    EXPECT_EQ(mesh.nx, 0);
+    EXPECT_LE(mesh.widths_x.size(), 3u);
+    EXPECT_EQ(mesh.widths_y.size() + mesh.widths_z.size(), 0u) << "no y or z width was read";
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0], "Bad x cell 3 0.00");
+
+    // The same in node mode, ending after a run.
+    EXPECT_EQ(read(write("nodes.msh", "number of grid nodes\n3182000 2000 12\n0 4*25\n")), 0);
+    EXPECT_EQ(mesh.nx, 0);
+    EXPECT_LE(mesh.widths_x.size(), 5u);
+    EXPECT_EQ(ui->messages().back(), "Bad x cell 5 0.00");
+
+    // Runs declare large axes legitimately: each is read whole.
+    ASSERT_EQ(read(write("large.msh", "4000000 2 3000000\n0 0 0\n4000000*2.5\n2*10\n2999999*1 7\n")), 0);
+    EXPECT_EQ(mesh.nx, 4000000);
+    EXPECT_EQ(mesh.ny, 2);
+    EXPECT_EQ(mesh.nz, 3000000);
+    EXPECT_EQ(mesh.nodes_x(4000001), 1e7);
+    EXPECT_EQ(mesh.widths_z(3000000), 7.0);
+    EXPECT_EQ(mesh.nodes_z(3000001), -2999999.0 - 7.0);
+}
+
 TEST_F(MeshFile, BadFilesGiveTheirMessage) {
     struct Case {
         const char* text;

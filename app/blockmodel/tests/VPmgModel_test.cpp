@@ -120,6 +120,9 @@ TEST_F(VPmgRead, EveryHeaderMessage) {
         {head + "0 1 0 1\n1 1\n1\n1 0 2\n0 1\n\n", kGravity, "No background flag was supplied"},
         {head + "0 1000000 0 1000000\n1 1\n1\n1 0 2\n0 1\n0\n", kGravity,
          "The model grid of 1000000 x 1000000 columns is too large"},
+        // A grid of a million columns from a file that holds no records for them.
+        {head + "4 1000 0 100000\n1 100\n1\n1 0 2\n0 1\n0\n550 550 1\n", kGravity,
+         "The model grid of 996 x 1000 columns is too large"},
     };
     for (const Case& c : cases) {
         const std::size_t before = ui->messages().size();
@@ -251,6 +254,8 @@ TEST_F(VPmgRead, RecordFaultsAndBudgets) {
         {"BASEMENT\n1 1 2 v\n", "The input basement density is not valid : v on line 2"},
         {"HETEROGN\n550 550 1 2 x\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
         {"550 550 100 1000000000 80 1\n", "An error occured while reading the VPmg model file on line 1\rCheck the file and try again."},
+        // Ten thousand surfaces for each of the 121 columns, none of them in the file.
+        {"550 550 100 10000 80 1\n", "An error occured while reading the VPmg model file on line 1\rCheck the file and try again."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(read(head3 + c.tail), -1) << c.tail;
@@ -263,11 +268,38 @@ TEST_F(VPmgRead, RecordFaultsAndBudgets) {
         {"1 1 1 1 5 z 1\n", "The heterog end depth density is not valid : z on line 2"},
         {"1 1 1 1 5 0 0\n", "The heterog num cells density is not valid : 0 on line 2"},
         {"1 1 1 1 5 0 1000000000\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
+        // Cell counts whose values the file cannot hold (two fields a cell).
+        {"1 1 1 1 5 0 100000\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
+        {"1 1 2 1 5 0 20 1 0 -5 20 1 1 2 1\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
     };
     for (const Case& c : hetero_cases) {
         EXPECT_EQ(read(hetero + c.tail), -1) << c.tail;
         EXPECT_EQ(ui->messages().back(), c.message);
     }
+}
+
+// A one-layer file whose records run on past their layer: each further pair is
+// one more surface for every column (new surfaces 0), the earlier columns keeping
+// theirs.
+TEST_F(VPmgRead, RecordsAddSurfacesOneAfterAnother) {
+    const std::string head = "#MOD_2D#\nT\n0 1000 0 1000\n100 100\n1\n1 0 2\n400 9\n0\n";
+    ASSERT_EQ(read(head + "150 150 100 90 1\n250 250 100 90 1 80 1\n350 350 100 90 1 80 1 70 -1 60 1.02\n"), 0)
+        << ui->messages().back();
+    ASSERT_EQ(model.surfaces, 4);
+    EXPECT_EQ(model.model_layer_depth.size(), 11u * 11u * 5u);
+    EXPECT_EQ(model.depth(3, 3, 2), 80.0f);
+    EXPECT_EQ(model.depth(4, 4, 2), 80.0f);
+    EXPECT_EQ(model.depth(4, 4, 3), 70.0f);
+    EXPECT_EQ(model.flag(4, 4, 3), -1);
+    EXPECT_EQ(model.depth(4, 4, 4), 60.0f);
+    EXPECT_EQ(model.index(4, 4, 4), 2);
+    EXPECT_EQ(model.depth(2, 2, 2), 0.0f) << "a surface added after the record";
+    EXPECT_EQ(model.depth(5, 5, 0), 400.0f) << "a column without record: the top surface";
+    EXPECT_EQ(model.index(5, 5, 1), 1);
+    EXPECT_EQ(model.depth(5, 5, 3), 0.0f);
+    EXPECT_EQ(model.index(5, 5, 4), 0);
+    EXPECT_EQ(model.depth(0, 0, 0), 0.0f) << "row and column 0 stay 0";
+    EXPECT_EQ(model.model_layer_numdat, 7);
 }
 
 TEST_F(VPmgRead, Sampling) {

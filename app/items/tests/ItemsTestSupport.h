@@ -2,6 +2,7 @@
 // Shared ground of the item-list tests: a fresh item list with its fixed items,
 // the drawing state at its start values, and record bytes built by hand from the
 // stored layouts.
+#include "app/items/OpenGL_display_list_compiler.h"
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/scene/DrawingState.h"
 #include "app/scene/MeshBuffer.h"
@@ -21,17 +22,7 @@ namespace itemstest {
 // Puts the item list, the texture table, the shared buffers, the output transform
 // and the drawing state back to their start, then makes the fixed items with
 // OpenGL "ready" (no GL call is made by the headless operations).
-inline void fresh_scene() {
-    graphics::reset_drawing_state();
-    program::reset_state();
-    output_transform() = OutputTransform{};
-    transform_output_buffer().clear();
-    mesh_buffer() = MeshBuffer{};
-    line_collection() = LineCollection{};
-    OpenGL_display_list::reset_state();
-    OpenGL_display_list::init_graphics_list(1);
-    graphics::drawing_state().gl_view_dc = 1;
-}
+inline void fresh_scene() { OpenGL_display_list::reset_scene(); }
 
 class SceneTest : public ::testing::Test {
 protected:

@@ -90,6 +90,8 @@ TEST_F(ViewFilesTest, DisplayListsWithoutMarkerOrEntriesAreRefused) {
         {"no marker", "Number of items: 3\r\nName: \\Notes\r\n0 0 0 0 0 0\r\n", -1},
         {"marker on the last line", "junk\r\n[3D Display List Definitions] ", -1},
         {"no entries", "[3D Display List Definitions] \r\nNumber of items: 0\r\n", -1},
+        {"a count line that ends within its prefix", "[3D Display List Definitions] \r\nNumber of\r\nName: \\Notes\r\n0 0 0 0 0 0\r\n", -1},
+        {"a count line of the prefix alone", "[3D Display List Definitions] \r\nNumber of items: \r\n", -1},
         {"a short count line ends the reading", "[3D Display List Definitions] \r\nNo.\r\nName: \\Notes\r\n0 0 0 0 0 0\r\n", 0},
         {"a name without values", "[3D Display List Definitions] \r\nNumber of items: 1\r\nName: \\Notes", 0},
     };
