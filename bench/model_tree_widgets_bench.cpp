@@ -9,7 +9,12 @@
 // BM_model_tree_scaling/root:<shape> builds the 100 000- and the 200 000-item model in turn, the
 // same number of times each, and reports "ms_100k", "ms_200k" and their ratio
 // "ratio_200k_100k" (linear: 2), with the page faults each size took
-// ("faults_100k", "faults_200k"). The process keeps the memory it frees for the
+// ("faults_100k", "faults_200k"). On a shared machine a build that loses the
+// processor for a while counts that wait in its time, and one such build moves
+// the ratio of the totals; so the ratio of the median builds of each size is given
+// too ("ratio_median"), and that of the median processor time the building thread
+// used ("ratio_cpu", with "cpu_ms_100k" and "cpu_ms_200k"), which waits for the
+// processor leave out. The process keeps the memory it frees for the
 // whole run and builds the larger model once before timing: with glibc's
 // default thresholds the smaller build runs in pages a larger one freed while
 // the larger one faults part of its pages in again every time (seen here: 0
@@ -30,10 +35,13 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,20 +97,41 @@ void keep_freed_memory() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
-// The time and page faults of a number of builds.
+// The processor time the calling thread has used, in seconds.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 != 0) return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2.0;
+}
+
+// The time and page faults of a number of builds, and each build's time.
 struct Tally {
     double seconds = 0.0;
     long faults = 0;
+    std::vector<double> build_seconds;
+    std::vector<double> build_cpu_seconds;
 };
 
 // One build and validation of the model in the item list, added to the tally.
 void build(Tally& tally) {
     auto tree = std::make_unique<VBTreeView>();
     const long faults = page_faults();
+    const double cpu_start = thread_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
     benchmark::DoNotOptimize(tree->NodeCount());
-    tally.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tally.build_cpu_seconds.push_back(thread_cpu_seconds() - cpu_start);
+    tally.seconds += seconds;
+    tally.build_seconds.push_back(seconds);
     tally.faults += page_faults() - faults;
     tree.reset();
 }
@@ -112,6 +141,12 @@ void report_scaling(benchmark::State& state, const Tally& small, const Tally& la
     state.counters["ms_100k"] = small.seconds / runs * 1e3;
     state.counters["ms_200k"] = large.seconds / runs * 1e3;
     state.counters["ratio_200k_100k"] = large.seconds / small.seconds;
+    state.counters["ratio_median"] = median(large.build_seconds) / median(small.build_seconds);
+    const double cpu_small = median(small.build_cpu_seconds);
+    const double cpu_large = median(large.build_cpu_seconds);
+    state.counters["cpu_ms_100k"] = cpu_small * 1e3;
+    state.counters["cpu_ms_200k"] = cpu_large * 1e3;
+    state.counters["ratio_cpu"] = cpu_large / cpu_small;
     state.counters["faults_100k"] = static_cast<double>(small.faults) / runs;
     state.counters["faults_200k"] = static_cast<double>(large.faults) / runs;
 }
@@ -141,6 +176,7 @@ BENCHMARK(BM_model_tree_scaling)->ArgName("root")->Arg(kNested)->Arg(kRoot)->Ite
 void bare_build(std::int64_t items, Tally& tally) {
     auto tree = std::make_unique<QTreeWidget>();
     const long faults = page_faults();
+    const double cpu_start = thread_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t i = 0; i < items; ++i) {
         auto* item = new QTreeWidgetItem();
@@ -148,7 +184,10 @@ void bare_build(std::int64_t items, Tally& tally) {
         tree->insertTopLevelItem(tree->topLevelItemCount(), item);
     }
     benchmark::DoNotOptimize(tree->topLevelItemCount());
-    tally.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tally.build_cpu_seconds.push_back(thread_cpu_seconds() - cpu_start);
+    tally.seconds += seconds;
+    tally.build_seconds.push_back(seconds);
     tally.faults += page_faults() - faults;
     tree.reset();
 }
