@@ -102,6 +102,21 @@ int block_lines(std::int64_t length)
     return static_cast<int>(std::clamp<std::int64_t>(kBlockValues / std::max<std::int64_t>(length, 1), 1, kBlockLines));
 }
 
+// A buffer of BUFFER complex values for each thread that transforms BLOCKS
+// blocks of a lattice of VALUES values (one thread for a single block or a
+// lattice below the threaded size); empty when a buffer cannot be made.
+std::vector<std::unique_ptr<FftwBuffer>> thread_buffers(std::int64_t blocks, std::int64_t values, std::size_t buffer)
+{
+    const int threads = blocks > 1 && values >= kThreadedSize ? std::max(1, omp_get_max_threads()) : 1;
+    std::vector<std::unique_ptr<FftwBuffer>> buffers;
+    for (int t = 0; t < threads; ++t) {
+        buffers.push_back(std::make_unique<FftwBuffer>(buffer));
+        if (!buffers.back()->p)
+            return {};
+    }
+    return buffers;
+}
+
 // The complex transforms of length n along the lines data[o n stride + i + k
 // stride], k = 0 .. n - 1, for o < outer and i < stride; false when a plan or
 // a buffer cannot be made.
@@ -118,13 +133,10 @@ bool transform_lines(std::complex<float>* data, std::int64_t n, std::int64_t str
         return false;
     const std::int64_t per_outer = (stride + lines - 1) / lines;  // blocks across the inner index
     const std::int64_t blocks = stride == 1 ? (outer + lines - 1) / lines : outer * per_outer;
-    const int threads = blocks > 1 && outer * stride * n >= kThreadedSize ? std::max(1, omp_get_max_threads()) : 1;
-    std::vector<std::unique_ptr<FftwBuffer>> buffers;
-    for (int t = 0; t < threads; ++t) {
-        buffers.push_back(std::make_unique<FftwBuffer>(values));
-        if (!buffers.back()->p)
-            return false;
-    }
+    const auto buffers = thread_buffers(blocks, outer * stride * n, values);
+    if (buffers.empty())
+        return false;
+    const int threads = static_cast<int>(buffers.size());
 #pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
     for (std::int64_t b = 0; b < blocks; ++b) {
         std::complex<float>* buf = buffers[static_cast<std::size_t>(omp_get_thread_num())]->p;
@@ -269,13 +281,10 @@ bool transform_real_rows(float* data, int32_t nx, int32_t ny, bool forward)
     if (!plan.get())
         return false;
     const std::int64_t blocks = (ny + lines - 1) / lines;
-    const int threads = blocks > 1 && std::int64_t{nx} * ny >= kThreadedSize ? std::max(1, omp_get_max_threads()) : 1;
-    std::vector<std::unique_ptr<FftwBuffer>> buffers;
-    for (int t = 0; t < threads; ++t) {
-        buffers.push_back(std::make_unique<FftwBuffer>(values));
-        if (!buffers.back()->p)
-            return false;
-    }
+    const auto buffers = thread_buffers(blocks, std::int64_t{nx} * ny, values);
+    if (buffers.empty())
+        return false;
+    const int threads = static_cast<int>(buffers.size());
 #pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
     for (std::int64_t b = 0; b < blocks; ++b) {
         float* buf = reinterpret_cast<float*>(buffers[static_cast<std::size_t>(omp_get_thread_num())]->p);
