@@ -35,6 +35,21 @@ namespace {
 using gridproc_test::Headers;
 using gridproc_test::Lattice;
 
+// Complex values (re, im pairs) in [-1, 1) for a lattice of the lengths NN,
+// seeded by its size so every run and every case draws the same values.
+std::vector<float> random_lattice(const std::vector<int32_t>& nn)
+{
+    int64_t total = 1;
+    for (int32_t n : nn)
+        total *= n;
+    std::vector<float> data(static_cast<std::size_t>(2 * total));
+    std::mt19937 random(static_cast<unsigned>(total));
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (float& v : data)
+        v = u(random);
+    return data;
+}
+
 TEST(FournTest, SameAsNumpyUnnormalisedTransforms)
 {
     testsupport::TempDir dir;
@@ -43,14 +58,8 @@ TEST(FournTest, SameAsNumpyUnnormalisedTransforms)
         int32_t isign;
     };
     for (const Case& c : {Case{{8, 16}, 1}, Case{{8, 16}, -1}, Case{{4, 8, 2}, 1}, Case{{12}, 1}, Case{{1, 8}, -1}}) {
-        int64_t total = 1;
-        for (int32_t n : c.nn)
-            total *= n;
-        std::vector<float> data(static_cast<std::size_t>(2 * total));
-        std::mt19937 random(static_cast<unsigned>(total));
-        std::uniform_real_distribution<float> u(-1, 1);
-        for (float& v : data)
-            v = u(random);
+        std::vector<float> data = random_lattice(c.nn);
+        const int64_t total = static_cast<int64_t>(data.size() / 2);
         std::ostringstream text;
         text.precision(9);
         for (float v : data)
@@ -89,14 +98,7 @@ TEST(FournTest, LargeLatticesMatchNumpyAndRepeatBitForBitWhateverTheThreads)
         int32_t isign;
     };
     for (const Case& c : {Case{{2048, 2048}, 1}, Case{{1536, 3072}, -1}, Case{{256, 128, 128}, 1}}) {
-        int64_t total = 1;
-        for (int32_t n : c.nn)
-            total *= n;
-        std::vector<float> data(static_cast<std::size_t>(2 * total));
-        std::mt19937 random(static_cast<unsigned>(total));
-        std::uniform_real_distribution<float> u(-1, 1);
-        for (float& v : data)
-            v = u(random);
+        const std::vector<float> data = random_lattice(c.nn);
         const std::string input = dir.write("in.bin", std::string(reinterpret_cast<const char*>(data.data()),
                                                                   data.size() * sizeof(float)));
         std::string shape;
