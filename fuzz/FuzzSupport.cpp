@@ -63,6 +63,14 @@ struct Ground {
             std::abort();
         }
         folder = pattern + "/";
+        // The target works inside its folder and names its files relative to
+        // it: the folder's random name then never reaches the readers, whose
+        // string comparisons libFuzzer records, so a fixed seed gives the same
+        // inputs from run to run.
+        if (::chdir(folder.c_str()) != 0) {
+            std::perror("fuzz: chdir");
+            std::abort();
+        }
         __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
         struct rlimit limit{};
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(kFileSizeBound);
@@ -82,7 +90,10 @@ Ground& ground() {
 
 } // namespace
 
-const std::string& scratch() { return ground().folder; }
+const std::string& scratch() {
+    static const std::string here = (ground(), std::string("./"));
+    return here;
+}
 
 std::string write_file(const std::string& name, const uint8_t* data, size_t size) {
     const std::string path = scratch() + name;

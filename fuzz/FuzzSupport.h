@@ -21,9 +21,11 @@ namespace fuzz {
 // The largest file any reader may write for one input of a few KB.
 constexpr long long kFileSizeBound = 64ll << 20;
 
-// The process's scratch folder (made at first use, removed at exit), with a
-// trailing '/': under /dev/shm where there is one, else $TMPDIR or /tmp
-// (ORVELLE_FUZZ_SCRATCH names another parent folder). Targets that change the current folder come back to it.
+// The process's scratch folder, made at first use (under /dev/shm where there is
+// one, else $TMPDIR or /tmp; ORVELLE_FUZZ_SCRATCH names another parent folder),
+// made the current folder and removed at exit. Given as "./": the files the
+// targets write are named relative to it, so that no random folder name reaches
+// the readers (libFuzzer's mutations draw on the strings they compare).
 const std::string& scratch();
 
 // Writes `bytes` to scratch() + name and returns that path.

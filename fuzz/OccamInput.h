@@ -60,12 +60,12 @@ inline std::string occam_prejudice() {
            occam_keyword("NUM PREJUDICES:", "5") + "2.0 2.0 2.0 2.0 0.0\n1 1 1 1 0\n";
 }
 
-// Enters the scratch folder (once) and gives a fresh state: a copy of a state
+// Makes sure the target works in its scratch folder (the readers name their
+// side files relative to it) and gives a fresh state: a copy of a state
 // made fresh once (the state is most of a megabyte; making it anew for each
 // input, page faults and all, took most of a target's time).
 inline mt::MT2D_STATE& occam_ground() {
-    static const bool entered = ::chdir(scratch().c_str()) == 0;
-    if (!entered) fail("cannot enter the scratch folder");
+    scratch();
     static const std::unique_ptr<const mt::MT2D_STATE> fresh = [] {
         mt::reset_mt2d_state();
         return std::make_unique<const mt::MT2D_STATE>(mt::mt2d_state());

@@ -89,12 +89,11 @@ int32_t read_dxf_polyline(int32_t mode, const std::string& name, double tol, int
         if (group == "10") {
             const auto v = number(*value);
             if (!v) return kDxfFailed;
-            // The vertex before is kept now: it needs its room. A new vertex
-            // past the room may still be merged into the one before it (a y
-            // group after it decides, and a vertex may have more than one), so
-            // the room counted in count mode always suffices and only the
-            // final count is held against it.
-            if (store && nseam > capacity) return kDxfFailed;
+            // A vertex past the room may still be merged away: each y group
+            // after it decides, a vertex may have several x and y groups, and
+            // the count rises and falls the same way in both modes. Only
+            // vertices within the room are stored and only the final count is
+            // held against it, so the room counted in count mode suffices.
             ++nseam;
             x_last = *v;
             if (store && nseam <= capacity) x[nseam - 1] = *v;

@@ -22,7 +22,13 @@ namespace {
 constexpr std::string_view kDataFormatTag = "OCCAM2MTDATA_1.0";
 constexpr std::size_t kSiteNameColumns = 30;
 
-int32_t type_code(float value) { return static_cast<int32_t>(value + 0.01f); }
+// The whole number a code read as a real stands for (the value plus `nudge`,
+// truncated). Values no code can have, an int32's range and NaN included, give
+// 0, which no type, site or frequency is.
+int32_t whole_code(float value, float nudge) {
+    const float v = value + nudge;
+    return (v >= 0.0f && v < 2.0e9f) ? static_cast<int32_t>(v) : 0;
+}
 
 } // namespace
 
@@ -80,7 +86,7 @@ int32_t READ_OCCAM_DATA(const std::string& name, MT2D_STATE& s) {
         }
         bool te = false, tipper = false, tm = false;
         for (int32_t i = 0; i < d; ++i) {
-            const int32_t t = type_code(s.DATA_TYPE[static_cast<std::size_t>(i)]);
+            const int32_t t = whole_code(s.DATA_TYPE[static_cast<std::size_t>(i)], 0.01f);
             if (t < kTypeLogRhoTE || t > kTypePhaseTM) return kDataEnded;
             te = te || t <= kTypePhaseTE;
             tipper = tipper || t == kTypeTipperRe || t == kTypeTipperIm;
@@ -89,8 +95,8 @@ int32_t READ_OCCAM_DATA(const std::string& name, MT2D_STATE& s) {
         // The kernel's tables hold 64 sites by 128 frequencies: a datum must
         // name a site and a frequency of this file.
         for (int32_t i = 0; i < d; ++i) {
-            const int32_t site = static_cast<int32_t>(s.DATA_SITE[static_cast<std::size_t>(i)] + 0.1f);
-            const int32_t freq = static_cast<int32_t>(s.DATA_FREQUENCY[static_cast<std::size_t>(i)] + 0.1f);
+            const int32_t site = whole_code(s.DATA_SITE[static_cast<std::size_t>(i)], 0.1f);
+            const int32_t freq = whole_code(s.DATA_FREQUENCY[static_cast<std::size_t>(i)], 0.1f);
             if (site < 1 || site > s.SITE_COUNT || freq < 1 || freq > s.FREQUENCY_COUNT) return kDataIndexOutOfRange;
         }
         if (d >= 1) s.RESPONSE_MODE = (tipper || (te && tm)) ? kModeBoth : te ? kModeTE : kModeTM;

@@ -212,6 +212,21 @@ TEST(READ_DXF_POLYLINE, MergesCloseVerticesAndClosesOnlyWhenTheEndIsFar) {
     EXPECT_EQ(n, 2);
     EXPECT_EQ(sx[1], 5.0);
     EXPECT_EQ(sy[1], 0.0);
+
+    // Two x groups take the count two past the room; the two y groups after
+    // them merge both back.
+    const std::string two_x = dir.write(
+        "two_x.dxf", dxf_text({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"70", "0"}, {"0", "VERTEX"},
+                               {"10", "0.0"}, {"20", "0.0"}, {"0", "VERTEX"}, {"10", "5.0"}, {"20", "0.0"},
+                               {"0", "VERTEX"}, {"10", "5.0"}, {"10", "5.0"}, {"20", "0.0"}, {"20", "0.0"},
+                               {"0", "SEQEND"}, {"0", "EOF"}}));
+    ASSERT_EQ(gridproc::read_dxf_polyline(0, two_x, 0.1, counted, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(counted, 2);
+    std::vector<double> tx(2), ty(2);
+    ASSERT_EQ(gridproc::read_dxf_polyline(1, two_x, 0.1, n, tx.data(), ty.data(), counted), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(tx[1], 5.0);
+    EXPECT_EQ(ty[1], 0.0);
 }
 
 TEST(READ_DXF_POLYLINE, Refusals) {
