@@ -849,7 +849,7 @@ void read_geotiff_registration(int32_t mode, const std::string& tiff_file, GeoTi
             int16_t load_status = -1;
             RasterRegistration unused = registration;
             load_raster_image(tiff_file, true, output_file, false, 0, 0, 0, 0, unused, picture, width, height,
-                              load_status);
+                              load_status, true);
             status = load_status == 0 ? 0 : -1;
             return;
         }
