@@ -117,6 +117,39 @@ void walk_items() {
     }
 }
 
+namespace {
+
+void read_base_model() {
+    static const std::string base = write_file("base.bin", model_file_bytes());
+    fresh_scene();
+    std::int32_t status = 99;
+    OpenGL_binary_models::read_binary_model(base, OpenGL_binary_models::kReadNewModel,
+                                            OpenGL_display_list::item_list(), main_tree(), nullptr, status);
+    if (status != 0) fail("the base model was refused");
+}
+
+std::string& base_snapshot() {
+    static std::string snapshot;
+    return snapshot;
+}
+
+} // namespace
+
+const std::string& load_base_model() {
+    read_base_model();
+    if (base_snapshot().empty()) base_snapshot() = model_snapshot();
+    return base_snapshot();
+}
+
+void check_base_model(const std::string& what) {
+    if (model_snapshot() == base_snapshot()) return;
+    read_base_model();
+    check(model_snapshot() == base_snapshot(),
+          "the base model no longer loads as it did at first: an earlier input left behind state that "
+          "fresh_scene() does not put back");
+    fail(what);
+}
+
 std::string model_snapshot() {
     const std::string path = scratch() + "snapshot.bin";
     remove_file("snapshot.bin");

@@ -27,6 +27,19 @@ void fresh_scene();
 // OpenGL call; the items' records come back as they were.
 void walk_items();
 
+// fresh_scene(), then the base model (fuzz/ModelFileBytes.h) read as File >
+// Open reads it. Returns the base model's snapshot (model_snapshot), taken at
+// the first load only: every load is the same, and a snapshot (a model file
+// written, the tree walked) is then paid for by refused inputs alone.
+const std::string& load_base_model();
+
+// Checks that the open model is the freshly loaded base model (after a refused
+// input): fails with `what` when it is not. When the model differs, the base
+// model is loaded again and its snapshot taken anew, so that state an earlier
+// input left behind (which would make the base load differ) is told apart from
+// a change this input made.
+void check_base_model(const std::string& what);
+
 // The model as the program saves it (write_binary_model to a scratch file),
 // with the main tree's outline and the append buffer's items after it: two
 // equal snapshots are the same model byte for byte.

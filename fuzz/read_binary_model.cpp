@@ -3,8 +3,9 @@
 // is read as a new model and then, the base model loaded again, into the append
 // buffer. A refused file must leave the open model byte for byte as it was
 // (fuzz::model_snapshot: the model as it would be saved, the tree, the item
-// list and the append buffer); an accepted one has every item's records walked
-// as a redraw walks them.
+// list and the append buffer, held against the base model's snapshot taken
+// once); an accepted one has every item's records walked as a redraw walks
+// them.
 #include "app/items/OpenGL_display_list.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "fuzz/AppGround.h"
@@ -23,19 +24,12 @@ std::int32_t read_model(const std::string& path, std::int32_t mode) {
     return status;
 }
 
-void load_base_model() {
-    static const std::string base = fuzz::write_file("base.bin", fuzz::model_file_bytes());
-    fuzz::fresh_scene();
-    if (read_model(base, OpenGL_binary_models::kReadNewModel) != 0) fuzz::fail("the base model was refused");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::write_file("model.bin", data, size);
     for (const std::int32_t mode : {OpenGL_binary_models::kReadNewModel, OpenGL_binary_models::kReadAppend}) {
-        load_base_model();
-        const std::string before = fuzz::model_snapshot();
+        fuzz::load_base_model();
         std::int32_t status;
         {
             fuzz::MemoryBound bound(size);
@@ -43,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         fuzz::note(mode == 0 ? "read_binary_model (new)" : "read_binary_model (append)", status);
         if (status != 0) {
-            fuzz::check(fuzz::model_snapshot() == before,
-                        "a refused model file (mode " + std::to_string(mode) + ") changed the open model");
+            fuzz::check_base_model("a refused model file (mode " + std::to_string(mode) + ") changed the open model");
         } else if (mode == OpenGL_binary_models::kReadNewModel) {
             fuzz::MemoryBound bound(size);
             fuzz::walk_items();

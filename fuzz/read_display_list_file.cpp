@@ -9,16 +9,10 @@
 #include "fuzz/ModelFileBytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string base = fuzz::write_file("base.bin", fuzz::model_file_bytes());
-    fuzz::fresh_scene();
-    std::int32_t status = 99;
-    OpenGL_binary_models::read_binary_model(base, OpenGL_binary_models::kReadNewModel,
-                                            OpenGL_display_list::item_list(), fuzz::main_tree(), nullptr, status);
-    if (status != 0) fuzz::fail("the base model was refused");
+    fuzz::load_base_model();
     const std::string path = fuzz::write_file("display.3dl", data, size);
-    const std::string before = fuzz::model_snapshot();
     std::int32_t changed = 0;
-    status = 99;
+    std::int32_t status = 99;
     {
         fuzz::MemoryBound bound(size);
         modelfiles::read_display_list_file(path, OpenGL_display_list::item_list(), fuzz::main_tree(), changed,
@@ -26,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::note("read_display_list_file", status);
     if (status != 0)
-        fuzz::check(fuzz::model_snapshot() == before, "a refused display-list file changed the open model");
+        fuzz::check_base_model("a refused display-list file changed the open model");
     return 0;
 }

@@ -87,9 +87,12 @@ bool header_size(const std::string& path, int32_t& width, int32_t& height) {
     return true;
 }
 
-Bitmap load_checked(const std::string& path) {
+FREE_IMAGE_FORMAT content_format(const std::string& path) { return format_of(path); }
+
+Bitmap load_checked(const std::string& path) { return load_checked(path, format_of(path)); }
+
+Bitmap load_checked(const std::string& path, FREE_IMAGE_FORMAT fif) {
     clear_message();
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
         throw std::runtime_error("The image library does not recognise the file " + path);
     if (FreeImage_FIFSupportsNoPixels(fif)) {

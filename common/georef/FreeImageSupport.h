@@ -32,6 +32,12 @@ bool header_size(const std::string& path, int32_t& width, int32_t& height);
 // pixels the header declares could not be held in memory or, for an uncompressed
 // BMP, are not in the file.
 Bitmap load_checked(const std::string& path);
+// The same for a file whose format is known (content_format, or the caller's
+// own reading of its header); FIF_UNKNOWN is refused as above.
+Bitmap load_checked(const std::string& path, FREE_IMAGE_FORMAT format);
+
+// The file's format from its content (FIF_UNKNOWN when the library knows none).
+FREE_IMAGE_FORMAT content_format(const std::string& path);
 
 // The bitmap as a 32-bit QImage; a null image for a bitmap without pixels or of
 // a kind the library cannot convert.

@@ -69,10 +69,15 @@ struct RasterPicture {
 // Loads a raster picture, optionally cropped to the window (x1 west, x2 east, y1
 // south, y2 north) and saved as a BMP. `registration` holds the raster's
 // registration as raster_dimensions gave it and comes back cropped; `width` and
-// `height` those of the (cropped) bitmap. status 0 or -1.
+// `height` those of the (cropped) bitmap. status 0 or -1. `known_tiff`: the
+// caller has read the file's TIFF header and directory, and the picture is read
+// as that TIFF (the image library is not asked which format it is: it would try
+// a TIFF-signature file as a camera raw first, a large decoder made per file,
+// and could give another picture than the directory the registration came from).
 void load_raster_image(const std::string& raster_file, bool save_bitmap, const std::string& bitmap_file,
                        bool crop, double x1, double x2, double y1, double y2, RasterRegistration& registration,
-                       RasterPicture& result, int32_t& width, int32_t& height, int16_t& status);
+                       RasterPicture& result, int32_t& width, int32_t& height, int16_t& status,
+                       bool known_tiff = false);
 
 // ---- colour zone tables ------------------------------------------------------------------------
 

@@ -707,6 +707,20 @@ private:
     float* data_ = nullptr;
 };
 
+// An uncompressed raster lies whole in the file: one whose pixels need more
+// bytes than the file holds is damaged, and is refused before the image
+// library makes room for the picture the directory declares.
+void check_uncompressed_size(const TiffFile& f, const Directory& d) {
+    if (d.compression != 1) return;
+    double bits = 0;
+    for (uint32_t s = 0; s < std::max<uint32_t>(d.samples_per_pixel, 1); ++s)
+        bits += s < d.bits_per_sample.size() ? d.bits_per_sample[s] : first_or(d.bits_per_sample, 1);
+    const double need = std::floor(static_cast<double>(d.width) * bits / 8) * static_cast<double>(d.height);
+    if (need > static_cast<double>(f.size()))
+        throw TiffDamaged("The TIFF file is damaged: it is shorter than the " + std::to_string(d.width) + " x " +
+                          std::to_string(d.height) + " pixels its directory declares");
+}
+
 void refuse_conversion(const std::string& tiff_file, const std::string& why) {
     throw TiffDamaged("The floating-point TIFF file " + tiff_file + " cannot be converted to a grid: " + why);
 }
@@ -843,13 +857,14 @@ void read_geotiff_registration(int32_t mode, const std::string& tiff_file, GeoTi
         }
         if (section.three_tiepoints) write_section_file(path, registration, findings, section);
         if (!findings.has_float_samples) {
+            check_uncompressed_size(f, d);
             f.close();
             RasterPicture picture;
             int32_t width = 0, height = 0;
             int16_t load_status = -1;
             RasterRegistration unused = registration;
             load_raster_image(tiff_file, true, output_file, false, 0, 0, 0, 0, unused, picture, width, height,
-                              load_status);
+                              load_status, true);
             status = load_status == 0 ? 0 : -1;
             return;
         }

@@ -45,13 +45,19 @@ void save_bmp_atomically(FIBITMAP* dib, const std::string& target) {
 
 void load_raster_image(const std::string& raster_file, bool save_bitmap, const std::string& bitmap_file,
                        bool crop, double x1, double x2, double y1, double y2, RasterRegistration& reg,
-                       RasterPicture& result, int32_t& width, int32_t& height, int16_t& status) {
+                       RasterPicture& result, int32_t& width, int32_t& height, int16_t& status, bool known_tiff) {
     status = -1;
     result.picture = QImage();
     const std::string path = Module_QORVBUtils::native_path(raster_file);
-    if (Module_image_defs_Kestrin::image_file_type(path) < 0) return;
+    // The format from the content, asked once (the load reads it as that
+    // format); a file of no known content nor name is passed over in silence.
+    FREE_IMAGE_FORMAT format = FIF_TIFF;
+    if (!known_tiff) {
+        format = freeimage::content_format(path);
+        if (format == FIF_UNKNOWN && FreeImage_GetFIFFromFilename(path.c_str()) == FIF_UNKNOWN) return;
+    }
     try {
-        freeimage::Bitmap dib = freeimage::load_checked(path);
+        freeimage::Bitmap dib = freeimage::load_checked(path, format);
         if (crop) {
             width = static_cast<int32_t>(FreeImage_GetWidth(dib.get()));
             height = static_cast<int32_t>(FreeImage_GetHeight(dib.get()));

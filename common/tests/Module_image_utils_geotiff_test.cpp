@@ -376,6 +376,60 @@ TEST(GeoTiffBadInput, DamagedFilesGiveANegativeStatusAndNoOutput) {
         EXPECT_EQ(e.path().extension(), ".tif") << e.path();
 }
 
+// An uncompressed picture whose pixels need more bytes than the file holds is
+// refused before the image library makes room for it (4000 x 4000 bytes
+// declared by a file of two hundred), with the reason, and the older bitmap of
+// the output's name stays.
+TEST(GeoTiffBadInput, UncompressedPicturesLargerThanTheirFileAreRefusedBeforeLoading) {
+    testsupport::TempDir dir;
+    const struct { uint32_t bits, samples; } kinds[] = {{8, 1}, {1, 1}, {8, 3}, {4, 2}};
+    for (const auto& k : kinds) {
+        platform::ScopedScriptedUi ui;
+        TiffBuilder b(false);
+        b.add({256, 3, {4000}, {}});
+        b.add({257, 3, {4000}, {}});
+        b.add({258, 3, std::vector<double>(k.samples, k.bits), {}});
+        b.add({259, 3, {1}, {}});
+        b.add({262, 3, {k.samples == 3 ? 2.0 : 1.0}, {}});
+        b.add({273, 4, {0}, {}});
+        b.add({277, 3, {static_cast<double>(k.samples)}, {}});
+        b.add({278, 3, {4000}, {}});
+        b.add({279, 4, {64}, {}});
+        b.pixels(std::string(64, '\x7f'));
+        const std::string old = "an older bitmap";
+        const std::string bmp = dir.write("big.bmp", old);
+        GeoTiffFindings f;
+        RasterRegistration r;
+        int32_t status = 99;
+        read_geotiff_registration(1, dir.write("big.tif", b.build()), f, r, bmp, status);
+        EXPECT_EQ(status, -1) << k.bits << " x " << k.samples;
+        EXPECT_TRUE(testsupport::TempDir::read(bmp) == old) << "the older bitmap was replaced";
+        ASSERT_EQ(ui->messages().size(), 1u) << k.bits << " x " << k.samples;
+        EXPECT_NE(ui->messages()[0].find("The TIFF file is damaged: it is shorter than the 4000 x 4000 pixels"),
+                  std::string::npos)
+            << ui->messages()[0];
+    }
+    // A picture whose pixels are all there is converted as before.
+    platform::ScopedScriptedUi ui;
+    TiffBuilder whole(false);
+    whole.add({256, 3, {8}, {}});
+    whole.add({257, 3, {4}, {}});
+    whole.add({258, 3, {8}, {}});
+    whole.add({259, 3, {1}, {}});
+    whole.add({262, 3, {1}, {}});
+    whole.add({273, 4, {0}, {}});
+    whole.add({278, 3, {4}, {}});
+    whole.add({279, 4, {32}, {}});
+    whole.pixels(std::string(32, '\x40'));
+    GeoTiffFindings f;
+    RasterRegistration r;
+    int32_t status = 99;
+    read_geotiff_registration(1, dir.write("whole.tif", whole.build()), f, r, dir.file("whole.bmp"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_TRUE(fs::exists(dir.file("whole.bmp")));
+}
+
 TEST(GeoTiffConversion, AFailedWriteKeepsTheOldGridWhole) {
     testsupport::TempDir dir;
     platform::ScopedScriptedUi ui;

@@ -121,8 +121,10 @@ void expand_lzrw1(std::span<const uint8_t> payload, int32_t i, OutputBuffer& out
             // A sub-block with room for the marker and U bytes holds its bytes
             // after the marker; a shorter one holds U bytes from the marker on.
             const std::size_t from = data.size() >= expanded + kSubBlockMarker.size() ? kSubBlockMarker.size() : 0;
+            // An empty sub-block (U 0) adds nothing: no copy into what may be
+            // no buffer yet.
             const auto room = out.extend(expanded);
-            std::memcpy(room.data(), data.data() + from, expanded);
+            if (expanded > 0) std::memcpy(room.data(), data.data() + from, expanded);
         }
         p += static_cast<std::size_t>(c);
     }

@@ -73,8 +73,10 @@ int32_t read_dxf_polyline(int32_t mode, const std::string& name, double tol, int
         if (!value) return kDxfFailed;
         if (starts_with(*value, "VERTEX")) break;
         if (trimmed(*code) == "70") {
+            // The flags are an integer word: a value past any 32-bit integer
+            // is not one, and the file is taken as damaged.
             const auto flags = number(*value);
-            if (!flags) return kDxfFailed;
+            if (!flags || !(std::fabs(*flags) < 2147483648.0)) return kDxfFailed;
             if (static_cast<int64_t>(*flags) & kClosedFlag) closed = true;
         }
     }

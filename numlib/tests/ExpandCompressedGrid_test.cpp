@@ -160,6 +160,15 @@ TEST(ExpandCompressedGrid, HeaderOnlySkippedAndStoredCases) {
         const std::string expected = data.size() == 12 ? std::string("abcdefgh") : kMarker + "abcd";
         EXPECT_EQ(testsupport::TempDir::read(out), stored.expanded(expected));
     }
+
+    // An empty stored sub-block (U 0, the marker alone) first in the file adds
+    // nothing; the next sub-block's bytes follow.
+    CompressedGrid empty_first;
+    empty_first.es = 1;
+    empty_first.ne = 8;
+    empty_first.blocks = {block_header(kBlockLzrw1) + sub_block(0, kMarker) + sub_block(8, kMarker + "abcdefgh")};
+    EXPECT_EQ(expand_export(dir.write("empty-first.grd", empty_first.bytes()), out), kExpandOk);
+    EXPECT_EQ(testsupport::TempDir::read(out), empty_first.expanded("abcdefgh"));
 }
 
 // Expands `g` over an existing output and expects `status` with the old output untouched.

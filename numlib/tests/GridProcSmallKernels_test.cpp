@@ -240,6 +240,23 @@ TEST(READ_DXF_POLYLINE, Refusals) {
     const std::string bad = dir.write("c.dxf", dxf_text({{"2", "ENTITIES"}, {"0", "POLYLINE"}, {"0", "VERTEX"},
                                                          {"10", "1"}, {"20", "two"}, {"0", "SEQEND"}}));
     EXPECT_EQ(gridproc::read_dxf_polyline(1, bad, 0.1, n, x.data(), y.data(), 10), gridproc::kDxfFailed);
+    // Polyline flags beyond any integer word: the file is damaged, whichever bit
+    // the number would have had (1e30 and 5e9 are even, 4294967297 odd).
+    for (const char* flags : {"1e30", "-1e30", "5e9", "4294967297", "1e400"}) {
+        const std::string huge = dir.write("d.dxf", dxf_text({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"},
+                                                              {"70", flags}, {"0", "VERTEX"}, {"10", "1"}, {"20", "2"},
+                                                              {"0", "VERTEX"}, {"10", "5"}, {"20", "6"}, {"0", "SEQEND"}}));
+        EXPECT_EQ(gridproc::read_dxf_polyline(0, huge, 0.1, n, nullptr, nullptr, 0), gridproc::kDxfFailed) << flags;
+        EXPECT_EQ(gridproc::read_dxf_polyline(1, huge, 0.1, n, x.data(), y.data(), 10), gridproc::kDxfFailed) << flags;
+    }
+    // The largest flags words a writer uses are read as before.
+    for (const char* flags : {"1", "65535", "-32767", "2147483647"}) {
+        const std::string word = dir.write("e.dxf", dxf_text({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"},
+                                                              {"70", flags}, {"0", "VERTEX"}, {"10", "1"}, {"20", "2"},
+                                                              {"0", "VERTEX"}, {"10", "5"}, {"20", "6"}, {"0", "SEQEND"}}));
+        ASSERT_EQ(gridproc::read_dxf_polyline(1, word, 0.1, n, x.data(), y.data(), 10), gridproc::kDxfRead) << flags;
+        EXPECT_EQ(n, 3) << flags << ": odd flags close the polyline";
+    }
 }
 
 } // namespace
