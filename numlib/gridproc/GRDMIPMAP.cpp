@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/LargeBlockAllocator.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/GridHeaders.h"
 #include "numlib/gridfile/ScratchNames.h"
@@ -60,12 +61,15 @@ struct Fd {
 };
 
 // One level of the pyramid: its lattice and its values, in memory (array rows
-// in order) or in a temporary level file (array row i at stored line i).
+// in order) or in a temporary level file (array row i at stored line i). In
+// memory the values are the level's own array (on huge pages when large), or
+// for level 0 the caller's array itself when it holds the whole lattice.
 struct Level {
     int32_t nx = 0, ny = 0;
     double xmin = 0, ymin = 0, dx = 1, dy = 1;
     bool in_memory = true;
-    std::vector<float> data;
+    std::vector<float, base::LargeBlockAllocator<float>> data;
+    float* values = nullptr; // the values in memory: data's or the caller's
     std::string file;
     Fd fd;
     std::unique_ptr<gridfile::ScopedFileRemoval> removal;
@@ -76,21 +80,21 @@ struct Level {
     std::int64_t row_offset(int32_t r) const { return kHeaderBytes + std::int64_t(row_bytes()) * (r - 1); }
     bool read_row(int32_t r, float* out) const {
         if (in_memory) {
-            std::copy_n(data.data() + std::size_t(r - 1) * nx, nx, out);
+            std::copy_n(values + std::size_t(r - 1) * nx, nx, out);
             return true;
         }
         return pread_all(fd.fd, out, row_bytes(), row_offset(r));
     }
     bool write_row(int32_t r, const float* in) {
         if (in_memory) {
-            std::copy_n(in, nx, data.data() + std::size_t(r - 1) * nx);
+            std::copy_n(in, nx, values + std::size_t(r - 1) * nx);
             return true;
         }
         return pwrite_all(fd.fd, in, row_bytes(), row_offset(r));
     }
     bool set(int32_t j, int32_t r, float v) {
         if (in_memory) {
-            data[std::size_t(r - 1) * nx + (j - 1)] = v;
+            values[std::size_t(r - 1) * nx + (j - 1)] = v;
             return true;
         }
         return pwrite_all(fd.fd, &v, 4, row_offset(r) + std::int64_t(j - 1) * 4);
@@ -119,6 +123,7 @@ bool make_storage(Level& level, std::int64_t& budget_left, int32_t kx, float zmi
     if (bytes <= budget_left) {
         level.in_memory = true;
         level.data.assign(std::size_t(level.nx) * level.ny, kDummyValue);
+        level.values = level.data.data();
         budget_left -= bytes;
         return true;
     }
@@ -226,9 +231,16 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
     l0.xmin = rh[RH::x_min - 1] - req.ioff * l0.dx;
     l0.ymin = rh[RH::y_min - 1] - req.joff * l0.dy;
     const std::int64_t l0_bytes = std::int64_t(nx) * ny * 4;
-    if (req.in_memory || l0_bytes <= budget_left) {
+    if (req.in_memory && req.ioff == 0 && req.joff == 0 && fnx == nx && fny == ny) {
+        // The caller's array is the whole lattice: level 0 reads it where it
+        // lies (its rows are only changed by the fill down, each after it is
+        // read for the last time).
+        l0.in_memory = true;
+        l0.values = req.grid;
+    } else if (req.in_memory || l0_bytes <= budget_left) {
         l0.in_memory = true;
         l0.data.assign(std::size_t(nx) * ny, kDummyValue);
+        l0.values = l0.data.data();
         if (!req.in_memory) budget_left -= l0_bytes;
         for (int32_t r = 1; r <= ny; ++r) {
             float* row = l0.data.data() + std::size_t(r - 1) * nx;
@@ -483,7 +495,7 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
             source.name = above->file;
             source.iheader = above->iheader;
             source.rheader = above->rheader;
-            source.array = above->in_memory ? above->data.data() : nullptr;
+            source.array = above->in_memory ? above->values : nullptr;
         }
         std::vector<int32_t> holes;
         holes.reserve(std::size_t(lv.nx));
@@ -520,7 +532,8 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
                                  : array_only ? true
                                               : pwrite_all(input.fd, row.data(), std::size_t(nx) * 4, pos);
             if (!written) return kOutputWriteFailed;
-            if (req.in_memory) std::copy_n(row.data(), nx, req.grid + std::size_t(i - 1) * nx);
+            if (req.in_memory && (changed || l0.values != req.grid))
+                std::copy_n(row.data(), nx, req.grid + std::size_t(i - 1) * nx);
         }
         // Level n+1 is no longer needed.
         if (above) levels.resize(std::size_t(n + 1));

@@ -1,6 +1,6 @@
 // Level-grid gap filling: the 4 x 4 example, grids without dummies, the fill
-// count over levels, memory and level-file modes bit-equal in both storage
-// senses, writing back in place with the array, and the refusals.
+// count over levels, memory, level-file and array-only modes bit-equal in both
+// storage senses, writing back in place with the array, and the refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,6 +111,12 @@ TEST(GRDMIPMAP, LevelFilesAndMemoryGiveTheSameGridInBothStorageSenses) {
         EXPECT_EQ(in_memory.nfill, by_file.nfill);
         EXPECT_EQ(testsupport::TempDir::read(dir.file("mem.grd")), testsupport::TempDir::read(dir.file("file.grd")));
         const auto filled = gridproc_test::read_ground(dir.file("mem.grd"), l);
+        // The caller's array alone (no names), filled where it lies: the same values.
+        std::vector<float> array = ground;
+        const MipmapRun in_array = mipmap("", "", h, -1, array.data());
+        EXPECT_EQ(in_array.ierr, 0);
+        EXPECT_EQ(in_array.nfill, in_memory.nfill);
+        EXPECT_EQ(array, filled);
         for (std::size_t k = 0; k < filled.size(); ++k) {
             EXPECT_GT(filled[k], -1e30f) << k;
             if (ground[k] > -1e30f) EXPECT_EQ(filled[k], ground[k]);
