@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/LargeBlockAllocator.h"
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/WorkingGridFile.h"
@@ -106,7 +107,9 @@ int32_t generate_padded_grid(const PaddingRequest& req) {
     if (out.create(header) != kDone) return kFirstOutputFailed;
 
     const bool in_memory = std::int64_t(nxp) * nyp * 4 <= grid_memory_budget();
-    std::vector<float> grid, row(static_cast<std::size_t>(nxp)), in_row(static_cast<std::size_t>(nx));
+    // The whole grid goes on huge pages (filling it then costs a page fault per 2 MiB).
+    std::vector<float, base::LargeBlockAllocator<float>> grid;
+    std::vector<float> row(static_cast<std::size_t>(nxp)), in_row(static_cast<std::size_t>(nx));
     if (in_memory) grid.assign(std::size_t(nxp) * nyp, kDummyValue);
     auto position = [&](int32_t r) {
         return gridfile::GRID_ELEMENT_POSITION(kx, kHeaderBytes, 4, nxp, nyp, r, 1) - 1;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/LargeBlockAllocator.h"
 #include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridfile/GridHeaders.h"
 #include "numlib/gridfile/ScratchNames.h"
@@ -60,12 +61,15 @@ struct Fd {
 };
 
 // One level of the pyramid: its lattice and its values, in memory (array rows
-// in order) or in a temporary level file (array row i at stored line i).
+// in order) or in a temporary level file (array row i at stored line i). In
+// memory the values are the level's own array (on huge pages when large), or
+// for level 0 the caller's array itself when it holds the whole lattice.
 struct Level {
     int32_t nx = 0, ny = 0;
     double xmin = 0, ymin = 0, dx = 1, dy = 1;
     bool in_memory = true;
-    std::vector<float> data;
+    std::vector<float, base::LargeBlockAllocator<float>> data;
+    float* values = nullptr; // the values in memory: data's or the caller's
     std::string file;
     Fd fd;
     std::unique_ptr<gridfile::ScopedFileRemoval> removal;
@@ -76,21 +80,21 @@ struct Level {
     std::int64_t row_offset(int32_t r) const { return kHeaderBytes + std::int64_t(row_bytes()) * (r - 1); }
     bool read_row(int32_t r, float* out) const {
         if (in_memory) {
-            std::copy_n(data.data() + std::size_t(r - 1) * nx, nx, out);
+            std::copy_n(values + std::size_t(r - 1) * nx, nx, out);
             return true;
         }
         return pread_all(fd.fd, out, row_bytes(), row_offset(r));
     }
     bool write_row(int32_t r, const float* in) {
         if (in_memory) {
-            std::copy_n(in, nx, data.data() + std::size_t(r - 1) * nx);
+            std::copy_n(in, nx, values + std::size_t(r - 1) * nx);
             return true;
         }
         return pwrite_all(fd.fd, in, row_bytes(), row_offset(r));
     }
     bool set(int32_t j, int32_t r, float v) {
         if (in_memory) {
-            data[std::size_t(r - 1) * nx + (j - 1)] = v;
+            values[std::size_t(r - 1) * nx + (j - 1)] = v;
             return true;
         }
         return pwrite_all(fd.fd, &v, 4, row_offset(r) + std::int64_t(j - 1) * 4);
@@ -119,6 +123,7 @@ bool make_storage(Level& level, std::int64_t& budget_left, int32_t kx, float zmi
     if (bytes <= budget_left) {
         level.in_memory = true;
         level.data.assign(std::size_t(level.nx) * level.ny, kDummyValue);
+        level.values = level.data.data();
         budget_left -= bytes;
         return true;
     }
@@ -226,9 +231,16 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
     l0.xmin = rh[RH::x_min - 1] - req.ioff * l0.dx;
     l0.ymin = rh[RH::y_min - 1] - req.joff * l0.dy;
     const std::int64_t l0_bytes = std::int64_t(nx) * ny * 4;
-    if (req.in_memory || l0_bytes <= budget_left) {
+    if (req.in_memory && req.ioff == 0 && req.joff == 0 && fnx == nx && fny == ny) {
+        // The caller's array is the whole lattice: level 0 reads it where it
+        // lies (its rows are only changed by the fill down, each after it is
+        // read for the last time).
+        l0.in_memory = true;
+        l0.values = req.grid;
+    } else if (req.in_memory || l0_bytes <= budget_left) {
         l0.in_memory = true;
         l0.data.assign(std::size_t(nx) * ny, kDummyValue);
+        l0.values = l0.data.data();
         if (!req.in_memory) budget_left -= l0_bytes;
         for (int32_t r = 1; r <= ny; ++r) {
             float* row = l0.data.data() + std::size_t(r - 1) * nx;
@@ -470,9 +482,19 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
         if (out->create(h) != kDone) return kFirstOutputFailed;
     }
 
-    // Fill down.
-    std::vector<double> xs(static_cast<std::size_t>(nx)), ys(static_cast<std::size_t>(nx));
-    std::vector<float> interpolated(static_cast<std::size_t>(nx));
+    // Fill down. The rows of a level go in blocks, the dummies of a whole block
+    // interpolated in one call (which shares long lists among threads; each
+    // value depends on its own point alone, so the values are those of row by
+    // row). A block holds up to kBlockHoles dummies, and its rows up to
+    // 2^21 values in memory mode, 2^18 otherwise.
+    constexpr std::size_t kBlockHoles = std::size_t{1} << 16;
+    const std::size_t block_values = std::max<std::size_t>(req.in_memory ? std::size_t{1} << 21 : std::size_t{1} << 18,
+                                                           std::size_t(nx));
+    std::vector<float> block;
+    std::vector<double> xs, ys;
+    std::vector<float> interpolated;
+    std::vector<std::size_t> holes; // positions in the block
+    std::vector<std::size_t> row_holes; // the block's dummies before each of its rows, and after the last
     float filled_min = 1e32f, filled_max = -1e32f;
     for (int32_t n = std::max(top - 1, 0); n >= 0; --n) {
         Level& lv = levels[std::size_t(n)];
@@ -483,44 +505,68 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
             source.name = above->file;
             source.iheader = above->iheader;
             source.rheader = above->rheader;
-            source.array = above->in_memory ? above->data.data() : nullptr;
+            source.array = above->in_memory ? above->values : nullptr;
         }
-        std::vector<int32_t> holes;
-        holes.reserve(std::size_t(lv.nx));
-        for (int32_t i = 1; i <= lv.ny; ++i) {
-            const bool ok = n == 0 ? level0_row(i, row.data()) : lv.read_row(i, row.data());
-            if (!ok) return kInputShort;
-            // Only the dummies of the row take interpolated values: sample just those.
+        const int32_t block_rows = int32_t(std::min<std::size_t>(block_values / std::size_t(lv.nx), std::size_t(lv.ny)));
+        block.resize(std::size_t(block_rows) * std::size_t(lv.nx));
+        for (int32_t first = 1; first <= lv.ny;) {
+            // Read rows while the block has room.
             holes.clear();
-            for (int32_t j = 0; j < lv.nx; ++j)
-                if (is_dummy(row[j])) holes.push_back(j);
-            const bool changed = !holes.empty();
-            if (changed && above) {
-                const int32_t count = int32_t(holes.size());
-                for (int32_t h = 0; h < count; ++h) xs[h] = lv.xmin + holes[h] * lv.dx;
-                std::fill_n(ys.data(), count, lv.row_y(i, kx));
+            row_holes.assign(1, 0);
+            int32_t rows = 0;
+            while (rows < block_rows && first + rows <= lv.ny && holes.size() < kBlockHoles) {
+                const int32_t i = first + rows;
+                float* row = block.data() + std::size_t(rows) * lv.nx;
+                const bool ok = n == 0 ? level0_row(i, row) : lv.read_row(i, row);
+                if (!ok) return kInputShort;
+                // Only the dummies of the row take interpolated values: sample just those.
+                for (int32_t j = 0; j < lv.nx; ++j)
+                    if (is_dummy(row[j])) holes.push_back(std::size_t(rows) * lv.nx + std::size_t(j));
+                row_holes.push_back(holes.size());
+                ++rows;
+            }
+            const int32_t count = int32_t(holes.size());
+            if (count > 0 && above) {
+                xs.resize(holes.size());
+                ys.resize(holes.size());
+                interpolated.resize(holes.size());
+                for (int32_t r = 0; r < rows; ++r) {
+                    const double y = lv.row_y(first + r, kx);
+                    for (std::size_t h = row_holes[std::size_t(r)]; h < row_holes[std::size_t(r) + 1]; ++h) {
+                        xs[h] = lv.xmin + double(holes[h] - std::size_t(r) * lv.nx) * lv.dx;
+                        ys[h] = y;
+                    }
+                }
                 int32_t mode = interp::kNoTransform;
                 interp::geo_cell_interpolation(source, mode, count, xs.data(), ys.data(), interpolated.data(), 0);
-                for (int32_t h = 0; h < count; ++h) row[holes[h]] = interpolated[h];
-            } else if (changed) {
-                for (int32_t j : holes) row[j] = mean;
+                for (int32_t h = 0; h < count; ++h) block[holes[std::size_t(h)]] = interpolated[std::size_t(h)];
+            } else if (count > 0) {
+                for (std::size_t at : holes) block[at] = mean;
             }
-            result.nfill += int32_t(holes.size());
-            if (n >= 1) {
-                if (changed && !lv.write_row(i, row.data())) return kOutputWriteFailed;
-                continue;
-            }
-            for (int32_t j = 0; j < nx; ++j)
-                if (!is_dummy(row[j])) {
-                    filled_min = std::min(filled_min, row[j]);
-                    filled_max = std::max(filled_max, row[j]);
+            result.nfill += count;
+            for (int32_t r = 0; r < rows; ++r) {
+                const int32_t i = first + r;
+                const float* row = block.data() + std::size_t(r) * lv.nx;
+                const bool changed = row_holes[std::size_t(r) + 1] > row_holes[std::size_t(r)];
+                if (n >= 1) {
+                    if (changed && !lv.write_row(i, row)) return kOutputWriteFailed;
+                    continue;
                 }
-            const std::int64_t pos = gridfile::GRID_ELEMENT_POSITION(kx, int32_t(kHeaderBytes), 4, nx, ny, i, 1) - 1;
-            const bool written = out          ? out->write_at(pos, row.data(), std::size_t(nx) * 4)
-                                 : array_only ? true
-                                              : pwrite_all(input.fd, row.data(), std::size_t(nx) * 4, pos);
-            if (!written) return kOutputWriteFailed;
-            if (req.in_memory) std::copy_n(row.data(), nx, req.grid + std::size_t(i - 1) * nx);
+                for (int32_t j = 0; j < nx; ++j)
+                    if (!is_dummy(row[j])) {
+                        filled_min = std::min(filled_min, row[j]);
+                        filled_max = std::max(filled_max, row[j]);
+                    }
+                const std::int64_t pos =
+                    gridfile::GRID_ELEMENT_POSITION(kx, int32_t(kHeaderBytes), 4, nx, ny, i, 1) - 1;
+                const bool written = out          ? out->write_at(pos, row, std::size_t(nx) * 4)
+                                     : array_only ? true
+                                                  : pwrite_all(input.fd, row, std::size_t(nx) * 4, pos);
+                if (!written) return kOutputWriteFailed;
+                if (req.in_memory && (changed || l0.values != req.grid))
+                    std::copy_n(row, nx, req.grid + std::size_t(i - 1) * nx);
+            }
+            first += rows;
         }
         // Level n+1 is no longer needed.
         if (above) levels.resize(std::size_t(n + 1));

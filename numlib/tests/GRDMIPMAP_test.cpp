@@ -1,6 +1,6 @@
 // Level-grid gap filling: the 4 x 4 example, grids without dummies, the fill
-// count over levels, memory and level-file modes bit-equal in both storage
-// senses, writing back in place with the array, and the refusals.
+// count over levels, memory, level-file and array-only modes bit-equal in both
+// storage senses, writing back in place with the array, and the refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,13 +111,58 @@ TEST(GRDMIPMAP, LevelFilesAndMemoryGiveTheSameGridInBothStorageSenses) {
         EXPECT_EQ(in_memory.nfill, by_file.nfill);
         EXPECT_EQ(testsupport::TempDir::read(dir.file("mem.grd")), testsupport::TempDir::read(dir.file("file.grd")));
         const auto filled = gridproc_test::read_ground(dir.file("mem.grd"), l);
+        // The caller's array alone (no names), filled where it lies: the same values.
+        std::vector<float> array = ground;
+        const MipmapRun in_array = mipmap("", "", h, -1, array.data());
+        EXPECT_EQ(in_array.ierr, 0);
+        EXPECT_EQ(in_array.nfill, in_memory.nfill);
+        EXPECT_EQ(array, filled);
         for (std::size_t k = 0; k < filled.size(); ++k) {
             EXPECT_GT(filled[k], -1e30f) << k;
-            if (ground[k] > -1e30f) EXPECT_EQ(filled[k], ground[k]);
+            if (ground[k] > -1e30f) {
+                EXPECT_EQ(filled[k], ground[k]);
+            }
         }
         // No level file is left in the temporary folder, and none in the grid's.
         EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
         EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
+    }
+}
+
+// A lattice large enough that the fill goes in several blocks of rows, cut
+// differently in memory (by the count of dummies) and with level files (by the
+// count of values): the same bytes.
+TEST(GRDMIPMAP, BlocksOfRowsOfEitherSizeGiveTheSameGrid) {
+    testsupport::TempDir dir, temp;
+    testsupport::ScopedEnv temp_env("TEMP", temp.path().string());
+    const Lattice l{640, 480, 0.0, 0.0, 1.0, 1.0, -2};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> val(-50.0f, 50.0f);
+    std::vector<float> ground(std::size_t(l.nx) * l.ny);
+    for (int r = 0; r < l.ny; ++r)
+        for (int c = 0; c < l.nx; ++c) {
+            const bool hole = r < 120 || c > 560 || (rng() % 7 == 0);
+            ground[std::size_t(r) * l.nx + c] = hole ? kDummy : val(rng);
+        }
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    Headers h(in);
+    const MipmapRun in_memory = mipmap(in, dir.file("mem.grd"), h);
+    MipmapRun by_file;
+    {
+        gridproc::ScopedGridMemoryBudget none(0);
+        by_file = mipmap(in, dir.file("file.grd"), h);
+    }
+    ASSERT_EQ(in_memory.ierr, 0);
+    ASSERT_EQ(by_file.ierr, 0);
+    EXPECT_GT(in_memory.nfill, 1 << 17);
+    EXPECT_EQ(in_memory.nfill, by_file.nfill);
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("mem.grd")), testsupport::TempDir::read(dir.file("file.grd")));
+    const auto filled = gridproc_test::read_ground(dir.file("mem.grd"), l);
+    for (std::size_t k = 0; k < filled.size(); ++k) {
+        ASSERT_GT(filled[k], -1e30f) << k;
+        if (ground[k] > -1e30f) {
+            ASSERT_EQ(filled[k], ground[k]) << k;
+        }
     }
 }
 

@@ -18,6 +18,17 @@ namespace {
 
 // Arrays of at least this many complex values are transformed with threads.
 constexpr std::int64_t kThreadedSize = std::int64_t{1} << 18;
+// The most threads a transform uses. Its passes are bound by memory traffic:
+// four threads draw about all the memory gives, and more only contend with
+// each other (and with any other work on the machine) for it; on a busy
+// eight-core machine eight threads took twice as long as four.
+constexpr int kMostThreads = 4;
+
+// The threads of a transform of VALUES values.
+int transform_threads(std::int64_t values)
+{
+    return values >= kThreadedSize ? std::clamp(omp_get_max_threads(), 1, kMostThreads) : 1;
+}
 
 } // namespace
 
@@ -31,7 +42,7 @@ void fftw_threads_for(std::int64_t values)
 {
     static const bool threads_ready = fftwf_init_threads() != 0;
     if (threads_ready)
-        fftwf_plan_with_nthreads(values >= kThreadedSize ? std::max(1, omp_get_max_threads()) : 1);
+        fftwf_plan_with_nthreads(transform_threads(values));
 }
 
 namespace {
@@ -47,7 +58,7 @@ constexpr int kBlockLines = 32;
 // own plans, with its threads, are as fast or faster) ...
 constexpr std::int64_t kComplexByLines = std::int64_t{1} << 22;
 // ... and real ones of at least this many (FFTW's real plans hold up longer).
-constexpr std::int64_t kRealByLines = std::int64_t{1} << 25;
+constexpr std::int64_t kRealByLines = std::int64_t{1} << 24;
 // The largest buffer of a thread, in complex values; longer lines go to FFTW whole.
 constexpr std::int64_t kBlockValues = std::int64_t{1} << 16;
 
@@ -107,7 +118,7 @@ int block_lines(std::int64_t length)
 // lattice below the threaded size); empty when a buffer cannot be made.
 std::vector<std::unique_ptr<FftwBuffer>> thread_buffers(std::int64_t blocks, std::int64_t values, std::size_t buffer)
 {
-    const int threads = blocks > 1 && values >= kThreadedSize ? std::max(1, omp_get_max_threads()) : 1;
+    const int threads = blocks > 1 ? transform_threads(values) : 1;
     std::vector<std::unique_ptr<FftwBuffer>> buffers;
     for (int t = 0; t < threads; ++t) {
         buffers.push_back(std::make_unique<FftwBuffer>(buffer));
@@ -125,9 +136,15 @@ bool transform_lines(std::complex<float>* data, std::int64_t n, std::int64_t str
     const int lines = block_lines(n);
     const int length = static_cast<int>(n);
     const std::size_t values = static_cast<std::size_t>(lines) * static_cast<std::size_t>(n);
+    // Contiguous lines lie one after the other in the buffer; strided ones are
+    // gathered interleaved (value k of line j at k lines + j), so that each
+    // step of the gather copies one run of neighbouring values from a row of
+    // the lattice and the transform's strided reads stay in the buffer's cache.
+    const int step = stride == 1 ? 1 : lines, distance = stride == 1 ? length : 1;
     const BlockPlan plan(values, [&](std::complex<float>* b) {
         auto* a = reinterpret_cast<fftwf_complex*>(b);
-        return fftwf_plan_many_dft(1, &length, lines, a, nullptr, 1, length, a, nullptr, 1, length, sign, FFTW_ESTIMATE);
+        return fftwf_plan_many_dft(1, &length, lines, a, nullptr, step, distance, a, nullptr, step, distance, sign,
+                                   FFTW_ESTIMATE);
     });
     if (!plan.get())
         return false;
@@ -156,17 +173,13 @@ bool transform_lines(std::complex<float>* data, std::int64_t n, std::int64_t str
             const std::int64_t o = b / per_outer, i0 = (b % per_outer) * lines;
             const std::int64_t count = std::min<std::int64_t>(lines, stride - i0);
             std::complex<float>* base = data + o * n * stride + i0;
-            for (std::int64_t k = 0; k < n; ++k) {
-                const std::complex<float>* src = base + k * stride;
-                for (std::int64_t j = 0; j < count; ++j)
-                    buf[j * n + k] = src[j];
-            }
+            // A last, narrower block leaves the buffer's other lines as they
+            // were: transformed with the rest and dropped.
+            for (std::int64_t k = 0; k < n; ++k)
+                std::copy(base + k * stride, base + k * stride + count, buf + k * lines);
             fftwf_execute_dft(plan.get(), reinterpret_cast<fftwf_complex*>(buf), reinterpret_cast<fftwf_complex*>(buf));
-            for (std::int64_t k = 0; k < n; ++k) {
-                std::complex<float>* dst = base + k * stride;
-                for (std::int64_t j = 0; j < count; ++j)
-                    dst[j] = buf[j * n + k];
-            }
+            for (std::int64_t k = 0; k < n; ++k)
+                std::copy(buf + k * lines, buf + k * lines + count, base + k * stride);
         }
     }
     return true;
@@ -363,7 +376,8 @@ void real_transform(void* data, int32_t nx, int32_t ny, bool forward)
 void conjugate(std::complex<float>* data, std::int64_t count)
 {
     float* v = reinterpret_cast<float*>(data);
-#pragma omp parallel for schedule(static) if (count >= kThreadedSize)
+    const int threads = transform_threads(count);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (std::int64_t k = 0; k < count; ++k)
         v[2 * k + 1] = -v[2 * k + 1];
 }
@@ -397,7 +411,8 @@ void fft2_real_forward(std::complex<float>* data, int32_t nx, int32_t ny)
     for (std::int64_t i = n2 - 1; i >= 1; --i)
         std::memmove(data + i * n1, data + i * h, static_cast<std::size_t>(h) * sizeof(std::complex<float>));
     // ... and the upper x wavenumbers from their mirrors.
-#pragma omp parallel for schedule(static) if (n1 * n2 >= kThreadedSize)
+    const int threads = transform_threads(n1 * n2);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
     for (std::int64_t i = 0; i < n2; ++i) {
         const std::complex<float>* mirror = data + ((n2 - i) % n2) * n1;
         std::complex<float>* row = data + i * n1;

@@ -3,7 +3,8 @@
 // exp(isign 2 pi i n k / N) along each dimension, unnormalised, in place, first
 // index fastest, natural order (zero wavenumber first). Computed by FFTW in
 // single precision (any length, powers of two or not), planned with
-// FFTW_ESTIMATE under a process-wide lock, with FFTW's threads on large arrays.
+// FFTW_ESTIMATE under a process-wide lock, with up to four threads on large
+// arrays.
 #include <complex>
 #include <cstdint>
 #include <mutex>
