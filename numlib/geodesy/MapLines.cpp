@@ -157,6 +157,9 @@ int32_t window_runs_geographic(int32_t n, T* x, T* y, const double* window, int3
 template <class T>
 void convert_line(int32_t n, T* x, T* y, int32_t zone, const double* rec, bool to_geographic)
 {
+    // Each point is converted on its own from the read-only record, so long
+    // lines are shared among threads with the same results.
+#pragma omp parallel for schedule(static) if (n >= 8192)
     for (int32_t i = 0; i < n; ++i) {
         double u = 0.0, v = 0.0;
         const int32_t status = to_geographic ? grid_to_geographic(x[i], y[i], zone, rec, u, v)
