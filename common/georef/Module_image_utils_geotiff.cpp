@@ -721,6 +721,32 @@ void check_uncompressed_size(const TiffFile& f, const Directory& d) {
                           std::to_string(d.height) + " pixels its directory declares");
 }
 
+// The strips of a picture stored in strips: the list names one for every
+// strip its rows need (for each sample plane when the planes are apart), and
+// each lies in the file, whatever its compression. A shorter list or a strip
+// past the end is a damaged file, refused before the image library makes room
+// for the picture. (Byte counts are left out when the file has none: the image
+// library works them out for an uncompressed picture, whose size
+// check_uncompressed_size has held against the file.)
+void check_strip_list(const TiffFile& f, const Directory& d) {
+    if (d.tiled) return;
+    const int64_t h = d.height;
+    const int64_t rows_per_strip = d.rows_per_strip < 1 ? h : std::min<int64_t>(d.rows_per_strip, h);
+    const int64_t planes = d.planar_configuration == 2 ? std::max<uint32_t>(d.samples_per_pixel, 1) : 1;
+    const int64_t strips = (h + rows_per_strip - 1) / rows_per_strip * planes;
+    const bool counts = !d.strip_byte_counts.empty() || d.compression != 1;
+    if (static_cast<int64_t>(d.strip_offsets.size()) < strips ||
+        (counts && static_cast<int64_t>(d.strip_byte_counts.size()) < strips))
+        throw TiffDamaged("The TIFF file is damaged: its strip list is shorter than its " + std::to_string(h) +
+                          " rows need");
+    for (int64_t s = 0; s < strips; ++s) {
+        const int64_t bytes = counts ? d.strip_byte_counts[static_cast<size_t>(s)] : 0;
+        if (!f.fits(d.strip_offsets[static_cast<size_t>(s)], bytes))
+            throw TiffDamaged("The TIFF file is damaged: strip " + std::to_string(s + 1) +
+                              " lies past the end of the file");
+    }
+}
+
 void refuse_conversion(const std::string& tiff_file, const std::string& why) {
     throw TiffDamaged("The floating-point TIFF file " + tiff_file + " cannot be converted to a grid: " + why);
 }
@@ -858,6 +884,7 @@ void read_geotiff_registration(int32_t mode, const std::string& tiff_file, GeoTi
         if (section.three_tiepoints) write_section_file(path, registration, findings, section);
         if (!findings.has_float_samples) {
             check_uncompressed_size(f, d);
+            check_strip_list(f, d);
             f.close();
             RasterPicture picture;
             int32_t width = 0, height = 0;

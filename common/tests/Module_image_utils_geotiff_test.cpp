@@ -376,11 +376,12 @@ TEST(GeoTiffBadInput, DamagedFilesGiveANegativeStatusAndNoOutput) {
         EXPECT_EQ(e.path().extension(), ".tif") << e.path();
 }
 
-// An uncompressed picture whose pixels need more bytes than the file holds is
-// refused before the image library makes room for it (4000 x 4000 bytes
-// declared by a file of two hundred), with the reason, and the older bitmap of
-// the output's name stays.
-TEST(GeoTiffBadInput, UncompressedPicturesLargerThanTheirFileAreRefusedBeforeLoading) {
+// An uncompressed picture whose pixels need more bytes than the file holds, and
+// a picture whose strip list does not cover its rows or lies past the end of
+// the file, are refused before the image library makes room for them (4000 x
+// 4000 bytes declared by a file of two hundred), with the reason, and the older
+// bitmap of the output's name stays.
+TEST(GeoTiffBadInput, PicturesTheirFileCannotHoldAreRefusedBeforeLoading) {
     testsupport::TempDir dir;
     const struct { uint32_t bits, samples; } kinds[] = {{8, 1}, {1, 1}, {8, 3}, {4, 2}};
     for (const auto& k : kinds) {
@@ -408,6 +409,44 @@ TEST(GeoTiffBadInput, UncompressedPicturesLargerThanTheirFileAreRefusedBeforeLoa
         EXPECT_NE(ui->messages()[0].find("The TIFF file is damaged: it is shorter than the 4000 x 4000 pixels"),
                   std::string::npos)
             << ui->messages()[0];
+    }
+    // Strip lists that do not cover the rows, or name strips past the end of
+    // the file, compressed (LZW, PackBits) or not.
+    struct StripCase {
+        const char* what;
+        double compression, rows_per_strip, offset, count;
+        const char* message;
+    };
+    const StripCase strips[] = {
+        {"LZW, one strip of four rows for 4000", 5, 4, 0, 64, "its strip list is shorter than its 4000 rows need"},
+        {"PackBits, one strip of four rows for 4000", 32773, 4, 0, 64,
+         "its strip list is shorter than its 4000 rows need"},
+        {"LZW strip past the end", 5, 4000, 0, 1 << 20, "strip 1 lies past the end of the file"},
+        {"LZW strip starting past the end", 5, 4000, 1 << 20, 64, "strip 1 lies past the end of the file"},
+    };
+    for (const StripCase& c : strips) {
+        platform::ScopedScriptedUi ui;
+        TiffBuilder b(false);
+        b.add({256, 3, {4000}, {}});
+        b.add({257, 3, {4000}, {}});
+        b.add({258, 3, {8}, {}});
+        b.add({259, 3, {c.compression}, {}});
+        b.add({262, 3, {1}, {}});
+        b.add({273, 4, {c.offset}, {}});
+        b.add({278, 3, {c.rows_per_strip}, {}});
+        b.add({279, 4, {c.count}, {}});
+        b.pixels(std::string(64, '\x80'));
+        const std::string old = "an older bitmap";
+        const std::string bmp = dir.write("strips.bmp", old);
+        GeoTiffFindings f;
+        RasterRegistration r;
+        int32_t status = 99;
+        read_geotiff_registration(1, dir.write("strips.tif", b.build()), f, r, bmp, status);
+        EXPECT_EQ(status, -1) << c.what;
+        EXPECT_TRUE(testsupport::TempDir::read(bmp) == old) << c.what << ": the older bitmap was replaced";
+        ASSERT_EQ(ui->messages().size(), 1u) << c.what;
+        EXPECT_NE(ui->messages()[0].find(std::string("The TIFF file is damaged: ") + c.message), std::string::npos)
+            << c.what << ": " << ui->messages()[0];
     }
     // A picture whose pixels are all there is converted as before.
     platform::ScopedScriptedUi ui;

@@ -185,8 +185,10 @@ int32_t read_surfer7(std::ifstream& in, const GridHeaders& h) {
             h[dummy_value] = grid.f64();
             h[z_mean] = h[dummy_value];
             h[z_std_dev] = h[dummy_value];
-            h[x_max] = h[x_min] + (h[column_count] - 1) * h[x_spacing];
-            h[y_max] = h[y_min] + (h[row_count] - 1) * h[y_spacing];
+            // In reals: the counts are not checked yet, and the most negative
+            // one less one is no integer (the DATA section refuses them).
+            h[x_max] = h[x_min] + (static_cast<double>(h[column_count]) - 1) * h[x_spacing];
+            h[y_max] = h[y_min] + (static_cast<double>(h[row_count]) - 1) * h[y_spacing];
             have_grid = all_finite(h[x_min], h[y_min], h[x_spacing], h[y_spacing], h[rotation]) &&
                         h[x_spacing] > 0.0 && h[y_spacing] > 0.0;
         }

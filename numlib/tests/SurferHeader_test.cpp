@@ -206,6 +206,8 @@ TEST(SurferHeader, BrokenFilesAreRefused) {
     negative.columns = -3;
     Grid7 huge = g;
     huge.rows = huge.columns = 0x7FFFFFFF;
+    Grid7 least = g;
+    least.rows = least.columns = INT32_MIN;
     const std::string head7 = version_section() + grid_section(g);
     std::string short_data = tag("DATA", 5 * 8);
     short_data.append(6 * 8, '\0');
@@ -224,6 +226,7 @@ TEST(SurferHeader, BrokenFilesAreRefused) {
         {"Surfer 6 text empty", "DSAA", kFormatSurfer6, kSurfer6TextIncomplete},
         {"Surfer 7 no rows", surfer7(no_rows), kFormatSurfer7, kSurfer7Unusable},
         {"Surfer 7 negative columns", surfer7(negative), kFormatSurfer7, kSurfer7Unusable},
+        {"Surfer 7 most negative counts", surfer7(least), kFormatSurfer7, kSurfer7Unusable},
         {"Surfer 7 zero spacing", surfer7(flat), kFormatSurfer7, kSurfer7Unusable},
         {"Surfer 7 without DATA", head7, kFormatSurfer7, kSurfer7Unusable},
         {"Surfer 7 DATA before GRID", version_section() + data_section(g) + grid_section(g), kFormatSurfer7,
