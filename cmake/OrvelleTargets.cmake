@@ -23,8 +23,9 @@ endfunction()
 # test time, so the listing runs under the same display as the tests.
 function(orvelle_test_program name)
   cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS" ${ARGN})
-  # A fuzzing tree builds the fuzz targets only.
-  if(ORVELLE_FUZZ)
+  # A fuzzing tree builds, besides the fuzz targets, the programs that need no
+  # display (base's and the numeric library's), from its sanitized objects.
+  if(ORVELLE_FUZZ AND T_GUI)
     return()
   endif()
   if(T_EVERY_TESTS_FOLDER)
@@ -49,6 +50,9 @@ function(orvelle_test_program name)
     ORVELLE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  if(ORVELLE_FUZZ)
+    add_dependencies(fuzz_tests ${name})
+  endif()
 endfunction()
 
 # orvelle_static_library(<name> DIRS <folders>... LIBS <libs>...): a static library
