@@ -15,6 +15,15 @@ function(orvelle_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# orvelle_line_tables_only(<target>): in RelWithDebInfo, debug information of
+# the target's own sources is line tables only (-g1). Meant for test code: full
+# debug information of GoogleTest's and gmock's templates took nearly half of a
+# test file's compile time, and a failing test's backtrace still names file
+# and line. The libraries keep their full debug information.
+function(orvelle_line_tables_only target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
 # orvelle_test_program(<name> [GUI] [EVERY_TESTS_FOLDER] LIBS <libs>...): one
 # GoogleTest program from the .cpp files of the current folder's tests/, or with
 # EVERY_TESTS_FOLDER of every tests/ folder below the current folder (a program
@@ -39,6 +48,7 @@ function(orvelle_test_program name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock testsupport)
+  orvelle_line_tables_only(${name})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE testsupport_qt_main Qt6::Widgets Qt6::Test)
   else()
