@@ -33,6 +33,8 @@ public:
         while (capacity < 2 * points) capacity *= 2;
         slots_.assign(capacity, -1);
         mask_ = capacity - 1;
+        keys_xy_.reserve(points);
+        keys_z_.reserve(points);
     }
     // The vertex of a point, a new one (its coordinates appended) when no earlier
     // point has its key.
@@ -97,6 +99,9 @@ PolylinePieces polyline_pieces(std::span<const double> points, std::int32_t poin
     // coordinates. An open-addressing table of the keys, kept at most half full.
     WeldTable weld(points[0], points[1], points[2], total);
     result.line_points.resize(total);
+    // Room for every point as a vertex of its own: growing the arrays as the
+    // vertices come copied them over and over.
+    result.vertices.reserve(3 * total);
     for (std::int32_t l = 0; l < line_count; ++l) {
         const std::size_t first = static_cast<std::size_t>(lines[2 * static_cast<std::size_t>(l)]) - 1;
         const std::size_t lo = static_cast<std::size_t>(result.line_start[static_cast<std::size_t>(l)]);

@@ -182,51 +182,45 @@ TEST(READ_DXF_POLYLINE, MergesCloseVerticesAndClosesOnlyWhenTheEndIsFar) {
     EXPECT_EQ(x[1], 5.0); // the earlier of the two close vertices
     EXPECT_EQ(y[2], 5.0);
     EXPECT_EQ(y[3], 0.05); // the end lies within the tolerance of the start: not extended
+}
 
-    // Arrays of the size count mode gives take the vertices, also when the last
-    // vertex is merged into the one before it (it was refused for want of room).
-    const std::string merged_last = dir.write(
-        "merged.dxf", dxf_text({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"70", "0"}, {"0", "VERTEX"},
-                                {"10", "0.0"}, {"20", "0.0"}, {"0", "VERTEX"}, {"10", "5.0"}, {"20", "0.0"},
-                                {"0", "VERTEX"}, {"10", "5.0"}, {"20", "5.0"}, {"0", "VERTEX"}, {"10", "5.0"},
-                                {"20", "5.05"}, {"0", "SEQEND"}, {"0", "EOF"}}));
-    int32_t counted = 0;
-    ASSERT_EQ(gridproc::read_dxf_polyline(0, merged_last, 0.1, counted, nullptr, nullptr, 0), 0);
-    ASSERT_EQ(counted, 3);
-    std::vector<double> cx(3), cy(3);
-    ASSERT_EQ(gridproc::read_dxf_polyline(1, merged_last, 0.1, n, cx.data(), cy.data(), counted), 0);
-    EXPECT_EQ(n, 3);
-    EXPECT_EQ(cy[2], 5.0);
-
-    // A vertex past the counted room is merged only by a second y group after
-    // it: the read waits for that group instead of refusing at the first.
-    const std::string second_y = dir.write(
-        "second_y.dxf", dxf_text({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"70", "0"}, {"0", "VERTEX"},
-                                  {"10", "0.0"}, {"20", "0.0"}, {"0", "VERTEX"}, {"10", "5.0"}, {"20", "0.0"},
-                                  {"0", "VERTEX"}, {"10", "5.0"}, {"20", "3.0"}, {"20", "3.0"}, {"0", "SEQEND"},
-                                  {"0", "EOF"}}));
-    ASSERT_EQ(gridproc::read_dxf_polyline(0, second_y, 0.1, counted, nullptr, nullptr, 0), 0);
-    ASSERT_EQ(counted, 2);
-    std::vector<double> sx(2), sy(2);
-    ASSERT_EQ(gridproc::read_dxf_polyline(1, second_y, 0.1, n, sx.data(), sy.data(), counted), 0);
-    EXPECT_EQ(n, 2);
-    EXPECT_EQ(sx[1], 5.0);
-    EXPECT_EQ(sy[1], 0.0);
-
-    // Two x groups take the count two past the room; the two y groups after
-    // them merge both back.
-    const std::string two_x = dir.write(
-        "two_x.dxf", dxf_text({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"70", "0"}, {"0", "VERTEX"},
-                               {"10", "0.0"}, {"20", "0.0"}, {"0", "VERTEX"}, {"10", "5.0"}, {"20", "0.0"},
-                               {"0", "VERTEX"}, {"10", "5.0"}, {"10", "5.0"}, {"20", "0.0"}, {"20", "0.0"},
-                               {"0", "SEQEND"}, {"0", "EOF"}}));
-    ASSERT_EQ(gridproc::read_dxf_polyline(0, two_x, 0.1, counted, nullptr, nullptr, 0), 0);
-    ASSERT_EQ(counted, 2);
-    std::vector<double> tx(2), ty(2);
-    ASSERT_EQ(gridproc::read_dxf_polyline(1, two_x, 0.1, n, tx.data(), ty.data(), counted), 0);
-    EXPECT_EQ(n, 2);
-    EXPECT_EQ(tx[1], 5.0);
-    EXPECT_EQ(ty[1], 0.0);
+// Arrays of the size count mode gives take the vertices, however the count
+// rises and falls on the way: a last vertex merged into the one before it, or
+// vertices past the room that later y groups merge back.
+TEST(READ_DXF_POLYLINE, ArraysOfTheCountedSizeTakeTheVertices) {
+    using Groups = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        Groups vertices; // the groups after the first two vertices (0,0) and (5,0)
+        int32_t count;
+        double last_x, last_y;
+    };
+    const Case cases[] = {
+        {"last vertex merged into the one before it",
+         {{"0", "VERTEX"}, {"10", "5.0"}, {"20", "5.0"}, {"0", "VERTEX"}, {"10", "5.0"}, {"20", "5.05"}}, 3, 5.0, 5.0},
+        {"a vertex past the room merged by its second y group",
+         {{"0", "VERTEX"}, {"10", "5.0"}, {"20", "3.0"}, {"20", "3.0"}}, 2, 5.0, 0.0},
+        {"two x groups past the room, two y groups merge both back",
+         {{"0", "VERTEX"}, {"10", "5.0"}, {"10", "5.0"}, {"20", "0.0"}, {"20", "0.0"}}, 2, 5.0, 0.0},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Groups groups{{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "POLYLINE"}, {"70", "0"}, {"0", "VERTEX"},
+                      {"10", "0.0"},    {"20", "0.0"},      {"0", "VERTEX"},   {"10", "5.0"}, {"20", "0.0"}};
+        groups.insert(groups.end(), c.vertices.begin(), c.vertices.end());
+        groups.insert(groups.end(), {{"0", "SEQEND"}, {"0", "EOF"}});
+        const std::string path = dir.write("seam.dxf", dxf_text(groups));
+        int32_t counted = 0;
+        ASSERT_EQ(gridproc::read_dxf_polyline(0, path, 0.1, counted, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(counted, c.count);
+        std::vector<double> x(static_cast<size_t>(counted)), y(static_cast<size_t>(counted));
+        int32_t n = 0;
+        ASSERT_EQ(gridproc::read_dxf_polyline(1, path, 0.1, n, x.data(), y.data(), counted), 0);
+        EXPECT_EQ(n, c.count);
+        EXPECT_EQ(x.back(), c.last_x);
+        EXPECT_EQ(y.back(), c.last_y);
+    }
 }
 
 TEST(READ_DXF_POLYLINE, Refusals) {
