@@ -15,6 +15,15 @@ function(orvelle_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# orvelle_line_tables_only(<target>): in RelWithDebInfo, debug information of
+# the target's own sources is line tables only (-g1). Meant for test code: full
+# debug information of GoogleTest's and gmock's templates took nearly half of a
+# test file's compile time, and a failing test's backtrace still names file
+# and line. The libraries keep their full debug information.
+function(orvelle_line_tables_only target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
 # orvelle_test_program(<name> [GUI] [EVERY_TESTS_FOLDER] LIBS <libs>...): one
 # GoogleTest program from the .cpp files of the current folder's tests/, or with
 # EVERY_TESTS_FOLDER of every tests/ folder below the current folder (a program
@@ -23,8 +32,9 @@ endfunction()
 # test time, so the listing runs under the same display as the tests.
 function(orvelle_test_program name)
   cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS" ${ARGN})
-  # A fuzzing tree builds the fuzz targets only.
-  if(ORVELLE_FUZZ)
+  # A fuzzing tree builds, besides the fuzz targets, the programs that need no
+  # display (base's and the numeric library's), from its sanitized objects.
+  if(ORVELLE_FUZZ AND T_GUI)
     return()
   endif()
   if(T_EVERY_TESTS_FOLDER)
@@ -38,6 +48,7 @@ function(orvelle_test_program name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock testsupport)
+  orvelle_line_tables_only(${name})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE testsupport_qt_main Qt6::Widgets Qt6::Test)
   else()
@@ -49,6 +60,9 @@ function(orvelle_test_program name)
     ORVELLE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  if(ORVELLE_FUZZ)
+    add_dependencies(fuzz_tests ${name})
+  endif()
 endfunction()
 
 # orvelle_static_library(<name> DIRS <folders>... LIBS <libs>...): a static library

@@ -89,11 +89,11 @@ TEST(Int64Arithmetic, ResultsMayBeTheOperandsOwnVariables) {
     int32_t hi = 0, lo = kAllBits;
     const int32_t bhi = 0, blo = 2;
     ADDI8(&hi, &lo, &bhi, &blo, &hi, &lo);
-    EXPECT_EQ(Split(hi, lo), (Split{1, 1}));
+    EXPECT_EQ((Split{hi, lo}), (Split{1, 1}));
     // B = A - B with the result in B's variables.
     int32_t ahi = 5, alo = 0, shi = 0, slo = 1;
     SUBTRACTI8(&ahi, &alo, &shi, &slo, &shi, &slo);
-    EXPECT_EQ(Split(shi, slo), (Split{4, kAllBits}));
+    EXPECT_EQ((Split{shi, slo}), (Split{4, kAllBits}));
     // A = A * A.
     int64_t a = 3000000000;
     MULTIPLYI8A(&a, &a, &a);

@@ -101,8 +101,11 @@ TEST(ProgramProcess, StartsWithTheModelOfItsCommandLineTitledAndPainted) {
     const std::string shot = graphics_test::picture_path("orvelle_process_model.png");
     PictureContent content;
     QImage picture;
-    // A loaded machine can take many seconds to start the program and paint: up to a minute.
-    for (int attempt = 0; attempt < 120 && content.drawn == 0; ++attempt) {
+    // A loaded machine can take many seconds to start the program and paint: up to
+    // a minute. A picture taken while the first paint is under way holds only part
+    // of the model: wait for as much as the check below asks.
+    constexpr int kDrawnPixels = 100;
+    for (int attempt = 0; attempt < 120 && content.drawn <= kDrawnPixels; ++attempt) {
         std::this_thread::sleep_for(500ms);
         QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
@@ -119,7 +122,7 @@ TEST(ProgramProcess, StartsWithTheModelOfItsCommandLineTitledAndPainted) {
         const QImage view = picture.copy(0, picture.height() / 8, picture.width() / 2, picture.height() * 3 / 4);
         content = picture_content(view, qRgb(0, 0, 0));
     }
-    EXPECT_GT(content.drawn, 100) << "the view stays blank; picture in " << shot;
+    EXPECT_GT(content.drawn, kDrawnPixels) << "the view stays blank; picture in " << shot;
     EXPECT_TRUE(child.running());
 }
 
