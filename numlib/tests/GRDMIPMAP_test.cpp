@@ -33,6 +33,23 @@ MipmapRun mipmap(const std::string& in, const std::string& out, Headers& h, int3
     return r;
 }
 
+// The fill of `in` once in memory (mem.grd) and once through level files with no
+// memory budget (file.grd), expected to succeed with the same count and bytes;
+// the in-memory run is returned.
+MipmapRun in_memory_and_by_file(const testsupport::TempDir& dir, const std::string& in, Headers& h) {
+    const MipmapRun in_memory = mipmap(in, dir.file("mem.grd"), h);
+    MipmapRun by_file;
+    {
+        gridproc::ScopedGridMemoryBudget none(0);
+        by_file = mipmap(in, dir.file("file.grd"), h);
+    }
+    EXPECT_EQ(in_memory.ierr, 0);
+    EXPECT_EQ(by_file.ierr, 0);
+    EXPECT_EQ(in_memory.nfill, by_file.nfill);
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("mem.grd")), testsupport::TempDir::read(dir.file("file.grd")));
+    return in_memory;
+}
+
 TEST(GRDMIPMAP, LevelCounts) {
     EXPECT_EQ(gridproc::mipmap_level_count(100, 60), 5);
     EXPECT_EQ(gridproc::mipmap_level_count(4, 4), 1);
@@ -100,16 +117,7 @@ TEST(GRDMIPMAP, LevelFilesAndMemoryGiveTheSameGridInBothStorageSenses) {
         ground[100] = -1e31f; // a dummy by the -1e30 bound
         const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
         Headers h(in);
-        const MipmapRun in_memory = mipmap(in, dir.file("mem.grd"), h);
-        MipmapRun by_file;
-        {
-            gridproc::ScopedGridMemoryBudget none(0);
-            by_file = mipmap(in, dir.file("file.grd"), h);
-        }
-        EXPECT_EQ(in_memory.ierr, 0);
-        EXPECT_EQ(by_file.ierr, 0);
-        EXPECT_EQ(in_memory.nfill, by_file.nfill);
-        EXPECT_EQ(testsupport::TempDir::read(dir.file("mem.grd")), testsupport::TempDir::read(dir.file("file.grd")));
+        const MipmapRun in_memory = in_memory_and_by_file(dir, in, h);
         const auto filled = gridproc_test::read_ground(dir.file("mem.grd"), l);
         // The caller's array alone (no names), filled where it lies: the same values.
         std::vector<float> array = ground;
@@ -146,17 +154,9 @@ TEST(GRDMIPMAP, BlocksOfRowsOfEitherSizeGiveTheSameGrid) {
         }
     const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
     Headers h(in);
-    const MipmapRun in_memory = mipmap(in, dir.file("mem.grd"), h);
-    MipmapRun by_file;
-    {
-        gridproc::ScopedGridMemoryBudget none(0);
-        by_file = mipmap(in, dir.file("file.grd"), h);
-    }
+    const MipmapRun in_memory = in_memory_and_by_file(dir, in, h);
     ASSERT_EQ(in_memory.ierr, 0);
-    ASSERT_EQ(by_file.ierr, 0);
     EXPECT_GT(in_memory.nfill, 1 << 17);
-    EXPECT_EQ(in_memory.nfill, by_file.nfill);
-    EXPECT_EQ(testsupport::TempDir::read(dir.file("mem.grd")), testsupport::TempDir::read(dir.file("file.grd")));
     const auto filled = gridproc_test::read_ground(dir.file("mem.grd"), l);
     for (std::size_t k = 0; k < filled.size(); ++k) {
         ASSERT_GT(filled[k], -1e30f) << k;
