@@ -56,6 +56,14 @@ public:
     ListDirectedReader(const ListDirectedReader&) = delete;
     ListDirectedReader& operator=(const ListDirectedReader&) = delete;
 
+    // `count` values read and not kept: a READ into a scratch array whose
+    // values are never used, without the room for them (a repeat such as
+    // "1000000*0" makes a large count legal in a few bytes).
+    struct Skip {
+        std::size_t count = 0;
+        float sink = 0.0f;
+    };
+
     // One READ statement into the items in order. Items are references to
     // signed or unsigned integers, float, double, bool or std::string, or
     // std::span, std::vector, std::array or C arrays of them (each element
@@ -102,7 +110,11 @@ private:
     static void add(std::vector<Target>& targets, T& item)
     {
         using U = std::remove_cv_t<T>;
-        if constexpr (std::is_same_v<U, bool>) {
+        if constexpr (std::is_same_v<U, Skip>) {
+            // Every value into the one sink (no stride).
+            if (item.count > 0)
+                targets.push_back({Kind::real32, &item.sink, nullptr, 0, 0, item.count, 0});
+        } else if constexpr (std::is_same_v<U, bool>) {
             targets.push_back({Kind::logical, &item, nullptr, 0, 0});
         } else if constexpr (std::is_integral_v<U>) {
             static_assert(sizeof(U) <= sizeof(std::int64_t) &&

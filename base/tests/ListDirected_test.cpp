@@ -82,6 +82,27 @@ TEST(ListDirectedTest, ReadsValuesSeparatorsNullsRepeatsAndSlash)
     EXPECT_TRUE(std::isnan(b));
 }
 
+// Skipped values are read as a scratch array of that size would be (repeats,
+// nulls, a slash and the lines they span), with no room made for them: a count
+// of 2^31 values skipped ends at the file's end at once, as an error.
+TEST(ListDirectedTest, SkippedValuesAreReadButNotKept)
+{
+    base::ListDirectedReader reader("1 2\n3*4 5 9\n6 7 /\n8\n10");
+    int32_t first = 0, after = 0;
+    base::ListDirectedReader::Skip five{5};
+    reader.read(first, five, after);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(after, 9);  // 2, the three 4s and 5 skipped
+    double x = 0, y = 0;
+    base::ListDirectedReader::Skip many{100};
+    reader.read(x, many);  // a slash ends the skip
+    reader.read(y);
+    EXPECT_EQ(x, 6);
+    EXPECT_EQ(y, 8);
+    base::ListDirectedReader::Skip huge{std::size_t(1) << 31};
+    EXPECT_THROW(reader.read(huge), base::ListReadError);
+}
+
 TEST(ListDirectedTest, ReadsTypedItemsTextsAndLines)
 {
     base::ListDirectedReader reader(

@@ -182,7 +182,7 @@ void read_mesh_file(const std::string& name, MT2D_STATE& s, std::vector<std::str
     if (s.FIXED_RESISTIVITY_COUNT > 0)
         list(std::span(s.RESISTIVITY).subspan(0, static_cast<std::size_t>(s.FIXED_RESISTIVITY_COUNT)));
     if (k > 0) {
-        std::vector<float> skipped(static_cast<std::size_t>(k));
+        base::ListDirectedReader::Skip skipped{static_cast<std::size_t>(k)};
         list(skipped);
     }
     if (s.NODEY > 1)
@@ -199,7 +199,7 @@ void read_mesh_file(const std::string& name, MT2D_STATE& s, std::vector<std::str
         list(n);
         next = start;
         if (n > 0) {
-            std::vector<float> skipped(static_cast<std::size_t>(n));
+            base::ListDirectedReader::Skip skipped{static_cast<std::size_t>(n)};
             list(n, skipped);
         } else {
             list(n);
