@@ -284,6 +284,9 @@ uint32_t first_or(const std::vector<uint32_t>& v, uint32_t fallback) { return v.
 bool is_number(const std::string& text) { return base::IsNumeric(trim(text)); }
 
 // Walks the first directory. Throws TiffRefused for an Orientation other than 1.
+// A tag written twice counts once, at its first entry: the image library that
+// decodes the picture reads it so, and the sizes checked here must be the ones
+// it will make room for.
 Directory walk_directory(const TiffFile& f, GeoTiffFindings& findings) {
     Directory d;
     const int64_t directory = f.u32(4);
@@ -291,9 +294,12 @@ Directory walk_directory(const TiffFile& f, GeoTiffFindings& findings) {
     if (!f.fits(directory + 2, static_cast<int64_t>(count) * 12))
         throw TiffDamaged("The TIFF file is damaged: its directory of " + std::to_string(count) +
                           " entries runs past the end of the file");
+    std::vector<bool> seen(size_t{1} << 16);
     for (int k = 0; k < count; ++k) {
         const Entry e = read_entry(f, directory + 2 + 12 * static_cast<int64_t>(k));
         if (e.tag == 0) break;
+        if (seen[e.tag]) continue;
+        seen[e.tag] = true;
         switch (e.tag) {
         case kTagImageWidth: d.width = first_or(integers(f, e), 0); break;
         case kTagImageLength: d.height = first_or(integers(f, e), 0); break;

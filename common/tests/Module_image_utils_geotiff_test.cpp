@@ -448,6 +448,46 @@ TEST(GeoTiffBadInput, PicturesTheirFileCannotHoldAreRefusedBeforeLoading) {
         EXPECT_NE(ui->messages()[0].find(std::string("The TIFF file is damaged: ") + c.message), std::string::npos)
             << c.what << ": " << ui->messages()[0];
     }
+    // A tag written twice counts at its first entry, as the image library reads
+    // it: 16 x 4000 declared first and 16 x 4 one-bit rows after is refused, and
+    // the other way round is a whole 8 x 4 picture and is converted.
+    struct TwiceCase {
+        double first_rows, first_bits, later_rows, later_bits;
+        int32_t status;
+    };
+    for (const TwiceCase& c : {TwiceCase{4000, 8, 4, 1, -1}, TwiceCase{4, 8, 4000, 16, 0}}) {
+        platform::ScopedScriptedUi ui;
+        TiffBuilder b(false);
+        b.add({256, 3, {c.status == 0 ? 8.0 : 16.0}, {}});
+        b.add({257, 3, {c.first_rows}, {}});
+        b.add({258, 3, {c.first_bits}, {}});
+        b.add({259, 3, {1}, {}});
+        b.add({262, 3, {1}, {}});
+        b.add({273, 4, {0}, {}});
+        b.add({257, 3, {c.later_rows}, {}});
+        b.add({258, 3, {c.later_bits}, {}});
+        b.add({278, 3, {4}, {}});
+        b.add({279, 4, {32}, {}});
+        b.pixels(std::string(32, '\x40'));
+        GeoTiffFindings f;
+        RasterRegistration r;
+        int32_t status = 99;
+        read_geotiff_registration(1, dir.write("twice.tif", b.build()), f, r, dir.file("twice.bmp"), status);
+        EXPECT_EQ(status, c.status) << c.first_rows << " rows first";
+        if (c.status == 0) {
+            EXPECT_TRUE(ui->messages().empty());
+            const std::string bmp = testsupport::TempDir::read(dir.file("twice.bmp"));
+            ASSERT_GE(bmp.size(), 26u);
+            int32_t size[2];
+            std::memcpy(size, bmp.data() + 18, 8);
+            EXPECT_EQ(size[0], 8);
+            EXPECT_EQ(std::abs(size[1]), 4);
+        } else {
+            ASSERT_EQ(ui->messages().size(), 1u);
+            EXPECT_NE(ui->messages()[0].find("it is shorter than the 16 x 4000 pixels"), std::string::npos)
+                << ui->messages()[0];
+        }
+    }
     // A picture whose pixels are all there is converted as before.
     platform::ScopedScriptedUi ui;
     TiffBuilder whole(false);
