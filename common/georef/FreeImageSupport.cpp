@@ -68,6 +68,43 @@ void check_bmp_size(const std::string& path, uint64_t width, uint64_t height, un
                                  std::to_string(height) + " pixels its header declares");
 }
 
+// PNG: the signature, then the IHDR chunk: width at byte 16, height 20 (both
+// big-endian), bit depth 24, colour type 25.
+constexpr std::size_t kPngHeaderBytes = 26;
+constexpr std::size_t kPngWidth = 16;
+constexpr std::size_t kPngDepth = 24;
+constexpr std::size_t kPngColourType = 25;
+// Deflate cannot expand one byte into more than 1032 (a 258-byte match coded
+// in two bits), so a PNG's pixels are at most 1032 times its file.
+constexpr uint64_t kDeflateLargestRatio = 1032;
+
+uint32_t be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// A PNG whose rows could not be inflated from the whole file is damaged, and is
+// refused before the image library makes room for the picture its header
+// declares (a header of 20000 x 20000 pixels in a 74-byte file took 1.2 GB).
+void check_png_size(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[kPngHeaderBytes] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return;
+    const uint64_t width = be32(h + kPngWidth), height = be32(h + kPngWidth + 4);
+    unsigned channels = 1;
+    switch (h[kPngColourType]) {
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: break;
+    }
+    // Each row's bytes before its filter byte: the least the rows inflate to,
+    // interlaced or not.
+    const uint64_t row = (width * channels * h[kPngDepth] + 7) / 8;
+    if (row * height > kDeflateLargestRatio * static_cast<uint64_t>(st.st_size))
+        throw std::runtime_error("The picture " + path + " is too short to hold the " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels its header declares");
+}
+
 } // namespace
 
 std::string last_message() {
@@ -109,6 +146,7 @@ Bitmap load_checked(const std::string& path, FREE_IMAGE_FORMAT fif) {
             throw std::runtime_error("The picture " + path + " of " + std::to_string(width) + " x " +
                                      std::to_string(height) + " pixels is larger than the memory available");
         if (fif == FIF_BMP) check_bmp_size(path, width, height, bpp);
+        if (fif == FIF_PNG) check_png_size(path);
     }
     Bitmap dib(FreeImage_Load(fif, path.c_str(), 0));
     if (!dib || !FreeImage_HasPixels(dib.get())) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -145,7 +146,16 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     dir.write("text.jpg", "this is not a picture\n");
     const std::string cut_png = testsupport::TempDir::read(dir.file("a.png")).substr(0, 40);
     dir.write("cut.png", cut_png);
-    for (const char* name : {"huge.bmp", "text.jpg", "cut.png"}) {
+    // A PNG of 74 bytes (signature, a header declaring 20000 x 20000 colour
+    // pixels, one data chunk of 1000 zero bytes deflated, the end chunk), whose
+    // file could inflate to 76 KB at most.
+    static const char kHugePng[] =
+        "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x4E\x20\x00\x00\x4E"
+        "\x20\x08\x02\x00\x00\x00\x6C\x12\xD1\x6E\x00\x00\x00\x11\x49\x44\x41\x54\x78\xDA\x63\x60\x18"
+        "\x05\xA3\x60\x14\x0C\x77\x00\x00\x03\xE8\x00\x01\xCE\x49\x4C\x58\x00\x00\x00\x00\x49\x45\x4E\x44"
+        "\xAE\x42\x60\x82";
+    dir.write("huge.png", std::string(kHugePng, sizeof kHugePng - 1));
+    for (const char* name : {"huge.bmp", "text.jpg", "cut.png", "huge.png"}) {
         Module_image_defs_Kestrin::RasterRegistration reg;
         Module_image_utils::RasterPicture pic;
         int32_t w = 0, h = 0;
@@ -156,6 +166,11 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         EXPECT_TRUE(pic.picture.isNull()) << name;
         EXPECT_FALSE(fs::exists(dir.file(std::string(name) + ".out.bmp"))) << name;
     }
+    // The PNG is refused before the image library makes room for its pixels.
+    const auto& said = ui->messages();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& m) {
+        return m.find("huge.png is too short to hold the 20000 x 20000 pixels its header declares") != std::string::npos;
+    })) << ::testing::PrintToString(said);
 }
 
 // ---- locator picture ----------------------------------------------------------------------------
