@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -360,10 +362,10 @@ TEST_F(AnimationOutputTest, TheAnimateButtonStartsAndStopsTheSpin) {
 }
 
 TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWaitsWhileBusy) {
-    // Start from a quiet view: no repaint pending and no paint for 300 ms.
-    {
+    // A quiet view: no repaint pending and no paint for 300 ms.
+    const auto settle = [&] {
         QSignalSpy settling(view, &QOpenGLWidget::frameSwapped);
-        ASSERT_TRUE(QTest::qWaitFor(
+        return QTest::qWaitFor(
             [&] {
                 if (view->repaint_pending() || !settling.empty()) {
                     settling.clear();
@@ -371,26 +373,46 @@ TEST_F(AnimationOutputTest, TheDeferredRepaintCoalescesRequestsIntoOnePaintAndWa
                 }
                 return !QTest::qWaitFor([&] { return view->repaint_pending() || !settling.empty(); }, 300);
             },
-            20000));
-    }
+            20000);
+    };
     QSignalSpy paints(view, &QOpenGLWidget::frameSwapped);
-    const int deferred = view->deferred_repaint_count();
-    // Five requests, each restarting the 100 ms count before it runs out (no
-    // timed waits between them, so a loaded machine cannot let the count end).
-    for (int i = 0; i < 5; ++i) {
-        view->request_repaint();
-        form->Form_Paint();  // waits for the pending repaint
-        QCoreApplication::processEvents();
+    int deferred = 0;
+    // Five requests, each restarting the 100 ms count before it runs out. A
+    // machine that holds the test up for longer than the count between two
+    // requests lets the repaint run early, as it should: such a try is waited
+    // out and made again, and the checks are made on a try that kept every
+    // request within the count.
+    constexpr qint64 kWithinCount = 80;
+    bool kept_within = false;
+    for (int attempt = 0; attempt < 5 && !kept_within; ++attempt) {
+        ASSERT_TRUE(settle());
+        paints.clear();
+        deferred = view->deferred_repaint_count();
+        QElapsedTimer since_request;
+        qint64 longest = 0;
+        for (int i = 0; i < 5; ++i) {
+            if (i > 0) longest = std::max(longest, since_request.elapsed());
+            view->request_repaint();
+            since_request.start();
+            form->Form_Paint();  // waits for the pending repaint
+            QCoreApplication::processEvents();
+        }
+        const bool pending = view->repaint_pending();
+        const qsizetype early_paints = paints.count();
+        longest = std::max(longest, since_request.elapsed());
+        if (longest >= kWithinCount) continue;
+        kept_within = true;
+        EXPECT_TRUE(pending);
+        EXPECT_EQ(early_paints, 0) << "a paint request made while a repaint is pending waits for it";
     }
-    EXPECT_TRUE(view->repaint_pending());
-    EXPECT_EQ(paints.count(), 0) << "a paint request made while a repaint is pending waits for it";
+    ASSERT_TRUE(kept_within) << "every try was held up past the repaint's count";
     // One deferred repaint for the five requests, and its paint. (Frames the
     // window system asks for on its own may add to the count of swaps, so the
     // deferred repaints are what is counted exactly.)
     ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count() >= 1; }, 5000));
     EXPECT_FALSE(QTest::qWaitFor([&] { return view->deferred_repaint_count() > deferred + 1; }, 300));
     EXPECT_EQ(view->deferred_repaint_count(), deferred + 1);
-    const int painted = paints.count();
+    const int painted = static_cast<int>(paints.count());
 
     {
         program::BusyScope busy;
