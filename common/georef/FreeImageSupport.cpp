@@ -1,6 +1,7 @@
 // The image library as the georeferenced-image routines use it.
 #include "common/georef/FreeImageSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -105,6 +106,39 @@ void check_png_size(const std::string& path) {
                                  std::to_string(height) + " pixels its header declares");
 }
 
+// TGA: an 18-byte header (ID length at byte 0, colour-map type 1, image type 2,
+// colour-map length 5 and entry bits 7, width 12, height 14, pixel bits 16, all
+// little-endian), then the ID, the colour map and the pixels.
+constexpr std::size_t kTgaHeaderBytes = 18;
+// A run-length packet of a TGA is a count byte and at least one pixel byte, and
+// stands for at most 128 pixels.
+constexpr uint64_t kTgaPixelsPerPacket = 128;
+
+uint32_t le16(const unsigned char* p) { return p[0] | p[1] << 8; }
+
+// A TGA whose ID and colour map run past the file, or whose pixels could not be
+// in it (stored whole, or as run-length packets), is damaged, and is refused
+// before the image library reads it: its reader makes room for the picture
+// first, and a 20-byte file with an ID longer than itself made it fault.
+void check_tga_size(const std::string& path, uint64_t width, uint64_t height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[kTgaHeaderBytes] = {};
+    struct stat st{};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || ::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("The picture " + path + " is damaged: it is shorter than its header");
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    const uint64_t colour_map = h[1] == 1 ? uint64_t{le16(h + 5)} * ((h[7] + 7u) / 8) : 0;
+    const uint64_t start = kTgaHeaderBytes + h[0] + colour_map;
+    const uint64_t pixel_bytes = std::max((h[16] + 7u) / 8, 1u);
+    const bool packed = h[2] >= 9;
+    const uint64_t room = size > start ? size - start : 0;
+    const bool fits = start <= size && (packed ? width * height <= kTgaPixelsPerPacket * room
+                                               : width * height * pixel_bytes <= room);
+    if (!fits)
+        throw std::runtime_error("The picture " + path + " is too short to hold the " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels its header declares");
+}
+
 } // namespace
 
 std::string last_message() {
@@ -147,6 +181,7 @@ Bitmap load_checked(const std::string& path, FREE_IMAGE_FORMAT fif) {
                                      std::to_string(height) + " pixels is larger than the memory available");
         if (fif == FIF_BMP) check_bmp_size(path, width, height, bpp);
         if (fif == FIF_PNG) check_png_size(path);
+        if (fif == FIF_TARGA) check_tga_size(path, width, height);
     }
     Bitmap dib(FreeImage_Load(fif, path.c_str(), 0));
     if (!dib || !FreeImage_HasPixels(dib.get())) {

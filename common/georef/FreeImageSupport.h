@@ -30,7 +30,8 @@ bool header_size(const std::string& path, int32_t& width, int32_t& height);
 // Loads the file (its format from its content). Throws std::runtime_error with
 // the reason when the library refuses it, and before decoding anything when the
 // pixels the header declares could not be held in memory or are not in the file
-// (an uncompressed BMP shorter than its rows, a PNG too short to inflate to them).
+// (an uncompressed BMP shorter than its rows, a PNG too short to inflate to them,
+// a TGA whose ID, colour map or pixels run past its end).
 Bitmap load_checked(const std::string& path);
 // The same for a file whose format is known (content_format, or the caller's
 // own reading of its header); FIF_UNKNOWN is refused as above.

@@ -155,7 +155,36 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         "\x05\xA3\x60\x14\x0C\x77\x00\x00\x03\xE8\x00\x01\xCE\x49\x4C\x58\x00\x00\x00\x00\x49\x45\x4E\x44"
         "\xAE\x42\x60\x82";
     dir.write("huge.png", std::string(kHugePng, sizeof kHugePng - 1));
-    for (const char* name : {"huge.bmp", "text.jpg", "cut.png", "huge.png"}) {
+    // TGA: true colour, 2 x 2 pixels, stored whole (type 2) or as one run (type 10).
+    const auto tga = [](unsigned char type, unsigned char id_length, const std::string& pixels) {
+        std::string h(18, '\0');
+        h[0] = static_cast<char>(id_length);
+        h[2] = static_cast<char>(type);
+        h[12] = 2;
+        h[14] = 2;
+        h[16] = 24;
+        return h + std::string(id_length < 8 ? id_length : 0, 'i') + pixels;
+    };
+    const std::string whole_pixels(12, '\x40'), one_run = "\x83\x10\x20\x30";
+    // An ID longer than the file (the image library faulted on this one), pixels
+    // past the end, and a run-length picture of 40000 x 2 pixels in six bytes.
+    dir.write("long-id.tga", tga(10, 255, "\x81\x00"));
+    dir.write("cut.tga", tga(2, 0, whole_pixels.substr(0, 6)));
+    std::string wide = tga(10, 0, one_run);
+    wide[12] = '\x40';
+    wide[13] = '\x9C';
+    dir.write("wide.tga", wide);
+    for (const char* name : {"whole.tga", "run.tga"}) {
+        dir.write(name, tga(name[0] == 'w' ? 2 : 10, 3, name[0] == 'w' ? whole_pixels : one_run));
+        Module_image_defs_Kestrin::RasterRegistration reg;
+        Module_image_utils::RasterPicture pic;
+        int32_t w = 0, h = 0;
+        int16_t status = 99;
+        Module_image_utils::load_raster_image(dir.file(name), false, "", false, 0, 0, 0, 0, reg, pic, w, h, status);
+        EXPECT_EQ(status, 0) << name;
+        EXPECT_EQ(pic.picture.size(), QSize(2, 2)) << name;
+    }
+    for (const char* name : {"huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga"}) {
         Module_image_defs_Kestrin::RasterRegistration reg;
         Module_image_utils::RasterPicture pic;
         int32_t w = 0, h = 0;
@@ -166,11 +195,16 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         EXPECT_TRUE(pic.picture.isNull()) << name;
         EXPECT_FALSE(fs::exists(dir.file(std::string(name) + ".out.bmp"))) << name;
     }
-    // The PNG is refused before the image library makes room for its pixels.
+    // The PNG and the TGAs are refused before the image library makes room
+    // for their pixels.
     const auto& said = ui->messages();
-    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& m) {
-        return m.find("huge.png is too short to hold the 20000 x 20000 pixels its header declares") != std::string::npos;
-    })) << ::testing::PrintToString(said);
+    for (const char* words : {"huge.png is too short to hold the 20000 x 20000 pixels its header declares",
+                              "long-id.tga is too short to hold the 2 x 2 pixels its header declares",
+                              "cut.tga is too short to hold the 2 x 2 pixels its header declares",
+                              "wide.tga is too short to hold the 40000 x 2 pixels its header declares"})
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                                [&](const std::string& m) { return m.find(words) != std::string::npos; }))
+            << words << "\n" << ::testing::PrintToString(said);
 }
 
 // ---- locator picture ----------------------------------------------------------------------------
