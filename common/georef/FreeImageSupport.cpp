@@ -52,45 +52,53 @@ FREE_IMAGE_FORMAT format_of(const std::string& path) {
     return FreeImage_GetFileType(path.c_str(), 0);
 }
 
+uint32_t le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// The first `count` bytes of the file into `head`, and the file's size; false
+// when the file is shorter or cannot be read.
+bool read_start(const std::string& path, unsigned char* head, std::size_t count, uint64_t& size) {
+    std::ifstream in(path, std::ios::binary);
+    struct stat st{};
+    if (!in.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(count)) || ::stat(path.c_str(), &st) != 0)
+        return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+[[noreturn]] void refuse_too_short(const std::string& path, uint64_t width, uint64_t height) {
+    throw std::runtime_error("The picture " + path + " is too short to hold the " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels its header declares");
+}
 
 // An uncompressed BMP must hold every row its header declares.
 void check_bmp_size(const std::string& path, uint64_t width, uint64_t height, unsigned bpp) {
-    std::ifstream in(path, std::ios::binary);
     unsigned char h[kBmpHeaderBytes] = {};
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return;
-    if (le32(h + kBmpCompression) != 0) return;
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return;
+    uint64_t size = 0;
+    if (!read_start(path, h, sizeof h, size) || le32(h + kBmpCompression) != 0) return;
     const uint64_t row = (width * bpp + 31) / 32 * 4;
     const uint64_t need = le32(h + kBmpDataOffset) + row * height;
-    if (static_cast<uint64_t>(st.st_size) < need)
+    if (size < need)
         throw std::runtime_error("The bitmap " + path + " is shorter than the " + std::to_string(width) + " x " +
                                  std::to_string(height) + " pixels its header declares");
 }
 
-// PNG: the signature, then the IHDR chunk: width at byte 16, height 20 (both
-// big-endian), bit depth 24, colour type 25.
+// PNG: the signature, then the IHDR chunk (width and height at bytes 16 and
+// 20, bit depth 24, colour type 25).
 constexpr std::size_t kPngHeaderBytes = 26;
-constexpr std::size_t kPngWidth = 16;
 constexpr std::size_t kPngDepth = 24;
 constexpr std::size_t kPngColourType = 25;
 // Deflate cannot expand one byte into more than 1032 (a 258-byte match coded
 // in two bits), so a PNG's pixels are at most 1032 times its file.
 constexpr uint64_t kDeflateLargestRatio = 1032;
 
-uint32_t be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-
 // A PNG whose rows could not be inflated from the whole file is damaged, and is
 // refused before the image library makes room for the picture its header
 // declares (a header of 20000 x 20000 pixels in a 74-byte file took 1.2 GB).
-void check_png_size(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+void check_png_size(const std::string& path, uint64_t width, uint64_t height) {
     unsigned char h[kPngHeaderBytes] = {};
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return;
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return;
-    const uint64_t width = be32(h + kPngWidth), height = be32(h + kPngWidth + 4);
+    uint64_t size = 0;
+    if (!read_start(path, h, sizeof h, size)) return;
     unsigned channels = 1;
     switch (h[kPngColourType]) {
     case 2: channels = 3; break;
@@ -101,9 +109,7 @@ void check_png_size(const std::string& path) {
     // Each row's bytes before its filter byte: the least the rows inflate to,
     // interlaced or not.
     const uint64_t row = (width * channels * h[kPngDepth] + 7) / 8;
-    if (row * height > kDeflateLargestRatio * static_cast<uint64_t>(st.st_size))
-        throw std::runtime_error("The picture " + path + " is too short to hold the " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels its header declares");
+    if (row * height > kDeflateLargestRatio * size) refuse_too_short(path, width, height);
 }
 
 // TGA: an 18-byte header (ID length at byte 0, colour-map type 1, image type 2,
@@ -114,19 +120,15 @@ constexpr std::size_t kTgaHeaderBytes = 18;
 // stands for at most 128 pixels.
 constexpr uint64_t kTgaPixelsPerPacket = 128;
 
-uint32_t le16(const unsigned char* p) { return p[0] | p[1] << 8; }
-
 // A TGA whose ID and colour map run past the file, or whose pixels could not be
 // in it (stored whole, or as run-length packets), is damaged, and is refused
 // before the image library reads it: its reader makes room for the picture
 // first, and a 20-byte file with an ID longer than itself made it fault.
 void check_tga_size(const std::string& path, uint64_t width, uint64_t height) {
-    std::ifstream in(path, std::ios::binary);
     unsigned char h[kTgaHeaderBytes] = {};
-    struct stat st{};
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || ::stat(path.c_str(), &st) != 0)
+    uint64_t size = 0;
+    if (!read_start(path, h, sizeof h, size))
         throw std::runtime_error("The picture " + path + " is damaged: it is shorter than its header");
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
     const uint64_t colour_map = h[1] == 1 ? uint64_t{le16(h + 5)} * ((h[7] + 7u) / 8) : 0;
     const uint64_t start = kTgaHeaderBytes + h[0] + colour_map;
     const uint64_t pixel_bytes = std::max((h[16] + 7u) / 8, 1u);
@@ -134,9 +136,7 @@ void check_tga_size(const std::string& path, uint64_t width, uint64_t height) {
     const uint64_t room = size > start ? size - start : 0;
     const bool fits = start <= size && (packed ? width * height <= kTgaPixelsPerPacket * room
                                                : width * height * pixel_bytes <= room);
-    if (!fits)
-        throw std::runtime_error("The picture " + path + " is too short to hold the " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels its header declares");
+    if (!fits) refuse_too_short(path, width, height);
 }
 
 } // namespace
@@ -180,7 +180,7 @@ Bitmap load_checked(const std::string& path, FREE_IMAGE_FORMAT fif) {
             throw std::runtime_error("The picture " + path + " of " + std::to_string(width) + " x " +
                                      std::to_string(height) + " pixels is larger than the memory available");
         if (fif == FIF_BMP) check_bmp_size(path, width, height, bpp);
-        if (fif == FIF_PNG) check_png_size(path);
+        if (fif == FIF_PNG) check_png_size(path, width, height);
         if (fif == FIF_TARGA) check_tga_size(path, width, height);
     }
     Bitmap dib(FreeImage_Load(fif, path.c_str(), 0));
