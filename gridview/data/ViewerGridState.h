@@ -38,6 +38,7 @@ struct ViewerGridState {
     std::array<double, 22> real_header{};      // GRID_RHEADER, R(1..22)
     bool image_is_raster = false;              // shown as a colour raster, not values
     int32_t read_increment = 1;                // decimation step, at least 1
+    int32_t MaxCells = 0;                      // resolution cap of the working grid; 0 = none
     std::string temp_grid_file;                // working grid ("~QO??????.tmp"); empty when none
     std::string bitmap_file;                   // rendered BMP; empty when none
     std::string bitmap_reserved_name;          // the ".tmp" name reserved for the bitmap
