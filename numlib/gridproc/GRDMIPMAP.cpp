@@ -4,15 +4,20 @@
 //   1. Level 0: the caller's lattice, loaded from the file or the array (or
 //      read row by row from the file when it does not fit the budget).
 //   2. Build, k = 1 .. L: node (j, i) of level k is node (2j-1, 2i-1) of level
-//      k-1 (counting rows in the storage sense's y order); record each column's
+//      k-1 (rows counted from the south); record each column's
 //      and row's first and last valid node; push the edges outward; stop early
 //      when a level holds fewer than two valid nodes.
 //   3. Top: every node of level L takes the mean of level 1.
 //   4. Fill, n = L-1 .. 0: each dummy of level n takes the cubic-convolution
 //      value of level n+1 at its position (GEO_CELL_INTERPOLATION).
 //   5. Level 0's rows go to the output (or back into the input) and the array.
-// Row i of a level lies at y = y0 + (i-1) dy for storage sense 1 and at
-// y0 + (NY_k - i) dy otherwise; a value below -1e30 is a dummy throughout.
+// Every level holds its rows from the south, whatever the input's storage
+// sense: row i lies at y = y0 + (i-1) dy. The input file's rows are read and
+// written where GRID_ELEMENT_POSITION puts them (it counts them from the south
+// too), and the caller's array holds them south first, so the same grid stored
+// either way is filled node for node the same: the pyramid is anchored at the
+// grid's y minimum, not at its first stored row. A value below -1e30 is a
+// dummy throughout.
 #include "numlib/gridproc/GRDMIPMAP.h"
 
 #include <fcntl.h>
@@ -61,7 +66,8 @@ struct Fd {
 };
 
 // One level of the pyramid: its lattice and its values, in memory (array rows
-// in order) or in a temporary level file (array row i at stored line i). In
+// in order, south first) or in a temporary level file (row i at stored line i,
+// a file of storage sense 1). In
 // memory the values are the level's own array (on huge pages when large), or
 // for level 0 the caller's array itself when it holds the whole lattice.
 struct Level {
@@ -99,10 +105,10 @@ struct Level {
         }
         return pwrite_all(fd.fd, &v, 4, row_offset(r) + std::int64_t(j - 1) * 4);
     }
-    double row_y(int32_t r, int32_t kx) const { return kx == 1 ? ymin + (r - 1) * dy : ymin + (ny - r) * dy; }
-    // The headers GEO_CELL_INTERPOLATION reads.
-    void describe(int32_t kx) {
-        iheader[IH::storage_sense - 1] = kx == 1 ? 1 : gridfile::kNorthRowFirst;
+    double row_y(int32_t r) const { return ymin + (r - 1) * dy; }
+    // The headers GEO_CELL_INTERPOLATION reads: rows from the south.
+    void describe() {
+        iheader[IH::storage_sense - 1] = gridfile::kSouthRowFirst;
         iheader[IH::header_size - 1] = int32_t(kHeaderBytes);
         iheader[IH::element_size - 1] = 4;
         iheader[IH::column_count - 1] = nx;
@@ -118,7 +124,7 @@ struct Level {
 
 // Makes a level's storage: memory when it fits what is left of the budget,
 // else a level file in the temporary folder. False when neither can be had.
-bool make_storage(Level& level, std::int64_t& budget_left, int32_t kx, float zmin, float zmax) {
+bool make_storage(Level& level, std::int64_t& budget_left, float zmin, float zmax) {
     const std::int64_t bytes = std::int64_t(level.nx) * level.ny * 4;
     if (bytes <= budget_left) {
         level.in_memory = true;
@@ -137,7 +143,7 @@ bool make_storage(Level& level, std::int64_t& budget_left, int32_t kx, float zmi
     gridfile::GeosoftHeader h;
     h.ne = level.nx;
     h.nv = level.ny;
-    h.kx = kx;
+    h.kx = gridfile::kSouthRowFirst;
     h.x0 = level.xmin;
     h.y0 = level.ymin;
     h.de = level.dx;
@@ -195,6 +201,8 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
     const int32_t fnx = ih[IH::column_count - 1], fny = ih[IH::row_count - 1], kx = ih[IH::storage_sense - 1];
     if (req.ioff < 0 || req.joff < 0 || fnx < 1 || fny < 1 || req.ioff + fnx > nx || req.joff + fny > ny)
         return kArgumentsRefused;
+    // The rows are read and written whole: a grid stored by columns is refused.
+    if (gridfile::stored_by_columns(kx)) return kArgumentsRefused;
     if (req.in_memory && !req.grid) return kArgumentsRefused;
 
     // The input file: needed for reading (unless in memory) and for writing back.
@@ -258,7 +266,7 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
         if (l0.in_memory) return l0.read_row(r, out);
         return read_file_row(r, out);
     };
-    l0.describe(kx);
+    l0.describe();
 
     // Build.
     int32_t top = levels_planned;
@@ -365,14 +373,14 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
         lv.dy = prev.dy * 2;
         lv.xmin = prev.xmin;
         lv.ymin = prev.ymin;
-        lv.describe(kx);
-        if (!make_storage(lv, budget_left, kx, req.zmin, req.zmax)) return kNoMemory;
+        lv.describe();
+        if (!make_storage(lv, budget_left, req.zmin, req.zmax)) return kNoMemory;
         columns.reset(lv.nx, lv.ny);
         rows.reset(lv.ny, lv.nx);
         std::int64_t count = 0;
         for (int32_t i = 1; i <= lv.ny; ++i) {
             // The row of level k-1 at this row's y.
-            const int32_t r = kx == 1 ? 2 * i - 1 : prev.ny - 2 * (lv.ny - i);
+            const int32_t r = 2 * i - 1;
             std::fill_n(row.data(), lv.nx, kDummyValue);
             if (req.smoothed_levels) {
                 if (!smooth_block_row(k, r)) return kInputShort;
@@ -531,7 +539,7 @@ int32_t grdmipmap(const MipmapRequest& req, MipmapResult& result) {
                 ys.resize(holes.size());
                 interpolated.resize(holes.size());
                 for (int32_t r = 0; r < rows; ++r) {
-                    const double y = lv.row_y(first + r, kx);
+                    const double y = lv.row_y(first + r);
                     for (std::size_t h = row_holes[std::size_t(r)]; h < row_holes[std::size_t(r) + 1]; ++h) {
                         xs[h] = lv.xmin + double(holes[h] - std::size_t(r) * lv.nx) * lv.dx;
                         ys[h] = y;

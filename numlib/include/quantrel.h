@@ -1395,14 +1395,15 @@ QUANTREL_API void GRID_DETREND_OLD(const char* name, int32_t name_length, const 
  * the mean of level 1; each dummy then takes the cubic-convolution value of the
  * level above). NAME (IHEADER, RHEADER as GRDRDH filled them) lies on a lattice
  * of NX x NY nodes at column offset IOFF and row offset JOFF. INMEM (bit 0):
- * the values come from GRID (NX x NY, row 1 first), which receives the filled
- * lattice too. OUTNAME not blank: the filled grid goes there (made complete or
- * not at all) with ZMIN, ZMAX in its header, NAME unchanged; blank: NAME's rows
- * are rewritten in place (it must hold NX x NY values). Level grids that do not
- * fit in memory live in the temporary folder and are removed. NFILL: dummies
- * replaced over all levels. IERR 0; -1 NX or NY of 3 or less, offsets outside
- * the lattice, or no valid node; -999 NAME cannot be opened; -998 OUTNAME cannot
- * be made; -996 NAME shorter than its layout; -995 a write failed; -994 no
+ * the values come from GRID (NX x NY, the southern row first whatever the
+ * storage sense), which receives the filled lattice too. The same grid stored
+ * in either row sense is filled alike. OUTNAME not blank: the filled grid goes
+ * there (made complete or not at all) with ZMIN, ZMAX in its header, NAME
+ * unchanged; blank: NAME's rows are rewritten in place (it must hold NX x NY
+ * values). Level grids that do not fit in memory live in the temporary folder
+ * and are removed. NFILL: dummies replaced over all levels. IERR 0; -1 NX or NY
+ * of 3 or less, offsets outside the lattice, a grid stored by columns, or no
+ * valid node; -999 NAME cannot be opened; -998 OUTNAME cannot be made; -996 NAME shorter than its layout; -995 a write failed; -994 no
  * storage for a level. With fewer than two valid nodes on level 1 every dummy
  * takes level 1's mean (level 0's when level 1 has none). */
 QUANTREL_API void GRDMIPMAP(const char* name, int32_t name_length, const int32_t* iheader, const double* rheader,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "numlib/gridproc/GRDMIPMAP.h"
@@ -183,6 +184,85 @@ TEST(GRDMIPMAP, WritingBackInPlaceFillsTheFileAndTheArray) {
     EXPECT_EQ(testsupport::TempDir::read(in).substr(0, 512), header_before);
     EXPECT_EQ(filled, grid);
     for (float v : filled) EXPECT_GT(v, -1e30f);
+}
+
+// The same grid stored south first (sense 1) and north first (sense -2) is
+// filled node for node the same: the pyramid stands on the grid's y minimum
+// whatever the row that is stored first. A table of shapes (odd and even
+// counts, which put the coarse levels' extra row on the north side), a dummy
+// margin, and holes near each edge of a northward ramp; each through an output
+// file, through the caller's array, and through level files.
+TEST(GRDMIPMAP, EitherStorageSenseFillsTheSameGrid) {
+    struct Case {
+        const char* name;
+        int32_t nx, ny;
+        std::function<bool(int32_t c, int32_t r)> hole; // 0-based column, row from the south
+    };
+    const std::vector<Case> cases = {
+        {"6 x 6, one-node margin", 6, 6, [](int32_t c, int32_t r) { return c == 0 || r == 0 || c == 5 || r == 5; }},
+        {"7 x 7, one-node margin", 7, 7, [](int32_t c, int32_t r) { return c == 0 || r == 0 || c == 6 || r == 6; }},
+        {"9 x 8, two-node margin", 9, 8, [](int32_t c, int32_t r) { return c < 2 || r < 2 || c > 6 || r > 5; }},
+        {"10 x 11, hole by the south edge", 10, 11, [](int32_t c, int32_t r) { return c >= 4 && c <= 5 && r <= 1; }},
+        {"10 x 11, hole by the north edge", 10, 11, [](int32_t c, int32_t r) { return c >= 4 && c <= 5 && r >= 9; }},
+        {"11 x 10, hole by the west edge", 11, 10, [](int32_t c, int32_t r) { return c <= 1 && r >= 4 && r <= 5; }},
+        {"11 x 10, hole by the east edge", 11, 10, [](int32_t c, int32_t r) { return c >= 9 && r >= 4 && r <= 5; }},
+        {"12 x 12, hole inside", 12, 12, [](int32_t c, int32_t r) { return c >= 5 && c <= 6 && r >= 6 && r <= 7; }},
+    };
+    testsupport::TempDir dir, temp;
+    testsupport::ScopedEnv temp_env("TEMP", temp.path().string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A northward ramp with a little east-west wave, 0 to about 10.
+        std::vector<float> ground;
+        for (int32_t r = 0; r < c.ny; ++r)
+            for (int32_t col = 0; col < c.nx; ++col)
+                ground.push_back(c.hole(col, r) ? kDummy
+                                                : float(10.0 * r / (c.ny - 1) + 0.5 * std::sin(0.9 * col)));
+        std::vector<float> filled[2], in_array[2], by_file[2];
+        int32_t nfill[2] = {};
+        for (int s = 0; s < 2; ++s) {
+            const Lattice l{c.nx, c.ny, 100.0, 200.0, 2.0, 3.0, s == 0 ? 1 : -2};
+            const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+            Headers h(in);
+            const MipmapRun r = mipmap(in, dir.file("out.grd"), h);
+            ASSERT_EQ(r.ierr, 0);
+            nfill[s] = r.nfill;
+            filled[s] = gridproc_test::read_ground(dir.file("out.grd"), l);
+            // The caller's array holds the rows south first in either sense.
+            in_array[s] = ground;
+            ASSERT_EQ(mipmap("", "", h, -1, in_array[s].data()).ierr, 0);
+            gridproc::ScopedGridMemoryBudget none(0);
+            ASSERT_EQ(mipmap(in, dir.file("file.grd"), h).ierr, 0);
+            by_file[s] = gridproc_test::read_ground(dir.file("file.grd"), l);
+        }
+        EXPECT_EQ(nfill[0], nfill[1]);
+        EXPECT_EQ(filled[0], filled[1]);
+        EXPECT_EQ(in_array[0], filled[0]);
+        EXPECT_EQ(in_array[1], filled[0]);
+        EXPECT_EQ(by_file[0], filled[0]);
+        EXPECT_EQ(by_file[1], filled[0]);
+        // Holes away from a corner of the ramp are filled near the ramp.
+        for (int32_t r = 0; r < c.ny; ++r)
+            for (int32_t col = 0; col < c.nx; ++col) {
+                const std::size_t k = std::size_t(r) * c.nx + col;
+                ASSERT_GT(filled[0][k], -1e30f);
+                if (ground[k] > -1e30f) EXPECT_EQ(filled[0][k], ground[k]);
+            }
+    }
+}
+
+// A grid stored by columns (storage senses 2 and -1) is not a row grid: the fill
+// refuses it and writes nothing.
+TEST(GRDMIPMAP, GridStoredByColumnsIsRefused) {
+    testsupport::TempDir dir;
+    const Lattice l{6, 6};
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, std::vector<float>(36, 1.0f));
+    for (int32_t sense : {2, -1}) {
+        Headers h(in);
+        h.ih()[5] = sense;
+        EXPECT_EQ(mipmap(in, dir.file("o.grd"), h).ierr, gridproc::kArgumentsRefused) << sense;
+        EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+    }
 }
 
 TEST(GRDMIPMAP, Refusals) {

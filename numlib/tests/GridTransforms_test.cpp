@@ -457,6 +457,33 @@ TEST(GridTransformTest, ReductionToThePoleMatchesThePoleField)
     EXPECT_LT(std::sqrt(diff / norm), 0.01);
 }
 
+// The padding's gap fill stands on the grid's y minimum in either storage
+// sense, so a transform of the same grid stored south first and north first
+// agrees to rounding, the padded margin's edge rows included.
+TEST(GridTransformTest, EitherStorageSenseGivesTheSameTransform)
+{
+    Lattice north{101, 87, 0.0, 0.0, 80.0, 80.0, -2};
+    Lattice south = north;
+    south.kx = 1;
+    const auto field = [](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); };
+    TransformRun a(field, north), b(field, south);
+    for (int32_t filter : {101, 112}) {
+        SCOPED_TRACE(filter);
+        const std::vector<float> params = filter == 101 ? std::vector<float>{200.0f} : std::vector<float>{};
+        ASSERT_GE(a.run(filter, params), 0);
+        ASSERT_GE(b.run(filter, params), 0);
+        const auto ra = a.result(north), rb = b.result(south);
+        ASSERT_EQ(ra.size(), rb.size());
+        float peak = 0, worst = 0;
+        for (std::size_t k = 0; k < ra.size(); ++k) {
+            peak = std::max(peak, std::fabs(ra[k]));
+            worst = std::max(worst, std::fabs(ra[k] - rb[k]));
+        }
+        ASSERT_GT(peak, 0.0f);
+        EXPECT_LE(worst, 1e-6f * peak);
+    }
+}
+
 TEST(GridTransformTest, HoleFillWritesTheFilledGrid)
 {
     const Lattice l{40, 30, 0, 0, 10, 10, -2};
