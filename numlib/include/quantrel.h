@@ -1940,7 +1940,11 @@ QUANTREL_API void MT2DRESPONSE(const char* startup, int32_t startup_length, cons
  * monotonic; -1009 no positive rho; -1021..-1026 the least-squares solver;
  * -1004 the bound root finder; -1028 the listing or misfit file cannot be made
  * (nothing written); -1029 a refinement beyond 450 sampling points; -1030 a
- * bound request with 101 data; -1031 more than 60 poles. Not re-entrant. */
+ * bound request with 101 data; -1031 more than 60 poles; -1032 the poles and
+ * zeros form no sheet model (a conductance or separation that is not
+ * positive, or a coefficient, depth or conductance that is not finite): NLAYER 0 and LAYERS untouched, the listing says
+ * why, the fit, the poles and zeros and the bounds are still done. Not
+ * re-entrant. */
 QUANTREL_API void RHOPLUS(const char* dir, int32_t dir_length, const char* name, int32_t name_length,
                           const int32_t* nbound, const int32_t* ndata, float* table, const int32_t* surface,
                           int32_t* nlayer, float* layers, float* chisq, float* chisqf, int32_t* status);

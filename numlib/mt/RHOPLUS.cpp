@@ -56,7 +56,11 @@ int32_t run_steps(RHOPLUS_STATE& s, const RunArguments& r) {
     *r.chisqf = static_cast<float>(final_chisq);
     RHOPLUS_POLES_ZEROS(s);
     RHOPLUS_LAYERED_MODEL(s, *r.nlayer, r.layers, status);
-    if (status < 0) return status;
+    // A model that forms no sheets still has its fit, its poles and zeros and
+    // its bounds; the run reports the missing sheets at its end.
+    const int32_t sheets = status;
+    if (status < 0 && status != kRhoNoSheetModel) return status;
+    status = 0;
     if (r.nbound > 0) {
         int32_t done = 0;
         RHOPLUS_BOUNDS(s, r.nbound, r.ndata, r.table, done, status);
@@ -64,7 +68,7 @@ int32_t run_steps(RHOPLUS_STATE& s, const RunArguments& r) {
     }
     rp_blank(s);
     rp_line(s, "All requested rho+ computations finished");
-    return 0;
+    return sheets < 0 ? sheets : 0;
 }
 
 int32_t rhoplus(const RunArguments& r) {

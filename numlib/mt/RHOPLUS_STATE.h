@@ -50,6 +50,8 @@ constexpr int32_t kRhoFiles = -1028;           // the listing or the misfit tabl
 constexpr int32_t kRhoTooManyPoints = -1029;   // a refinement beyond 450 sampling points
 constexpr int32_t kRhoNoRoomForBound = -1030;  // a bound request with 101 data
 constexpr int32_t kRhoTooManyPoles = -1031;    // more than 60 poles for the sheet model
+constexpr int32_t kRhoNoSheetModel = -1032;    // poles and zeros that form no sheet model (a conductance
+                                               // or separation not positive, or a value not finite); NLAYER 0
 
 template <typename T, std::size_t N>
 using OneBasedArray = std::array<T, N + 1>;

@@ -176,32 +176,67 @@ void RHOPLUS_LAYERED_MODEL(RHOPLUS_STATE& s, int32_t& nlayer, float* layers, int
     s.pf_table.assign(1, {s.a0, 0.0});
     for (int32_t i = 0; i < n; ++i) s.pf_table.push_back({pairs[2 * i], pairs[2 * i + 1]});
     const double first_pole = pairs[1];
+
+    // The sheets are worked out whole before anything is listed or returned: a
+    // model that cannot be formed (poles and zeros that do not pair as the
+    // continued fraction needs give negative sheets, or run it into infinities
+    // and NaN) leaves NLAYER 0
+    // and LAYERS as they were, and the listing says why.
+    const auto refuse = [&](const std::string& why) {
+        rp_blank(s);
+        std::string counts;
+        if (s.nzero != npole) counts = " (" + std::to_string(npole) + " poles, " + std::to_string(s.nzero) + " zeros)";
+        rp_line(s, ">>> The layered model cannot be formed: " + why + counts);
+        nlayer = 0;
+        status = kRhoNoSheetModel;
+    };
     std::vector<double> q(static_cast<std::size_t>(2 * n) + 1);
     CONTINUED_FRACTION_COEFFS(n, pairs.data(), q.data() + 1);
     q[0] = s.a0;
     if (first_pole == 0.0) q[static_cast<std::size_t>(2 * n)] = 0.0;
 
+    std::vector<double> d(static_cast<std::size_t>(n) + 2), sep(static_cast<std::size_t>(n) + 2),
+        t(static_cast<std::size_t>(n) + 1);
+    d[1] = s.a0;
+    sep[1] = s.a0;
+    // A value counts as it is returned: a 4-byte real.
+    const auto finite = [](double v) { return std::isfinite(static_cast<float>(v)); };
+    bool formed = std::all_of(pairs.begin(), pairs.end(), finite) && std::all_of(q.begin(), q.end(), finite);
+    std::string why = "a coefficient, depth or conductance is not finite";
+    for (int32_t l = 1; l <= n && formed; ++l) {
+        const std::size_t L = static_cast<std::size_t>(l);
+        t[L] = l == 1 ? 1.0 / (kRhoMu0 * q[1]) : 1.0 / (kRhoMu0 * q[2 * L - 1] * sep[L]);
+        if (q[2 * L] != 0.0) {
+            sep[L + 1] = 1.0 / (kRhoMu0 * q[2 * L] * t[L]);
+            d[L + 1] = d[L] + sep[L + 1];
+        }
+        formed = finite(t[L]) && finite(d[L] * kKilometre) && finite(sep[L] * kKilometre) &&
+                 finite(d[L + 1] * kKilometre) && finite(sep[L + 1] * kKilometre);
+        // A stack of sheets has positive conductances, each sheet below the one
+        // above it: poles and zeros that do not interlace give neither.
+        if (formed && (!(t[L] > 0.0) || (l >= 2 && !(sep[L] > 0.0)) || sep[L + 1] < 0.0)) {
+            formed = false;
+            why = "a conductance or a separation is not positive";
+        }
+    }
+    if (!formed) {
+        refuse(why);
+        return;
+    }
+
     rp_line(s, "");
     rp_line(s, "     Units are kilometers and siemens");
     rp_line(s, "level  depth      conductance   separation   total conductance");
     nlayer = 0;
-    std::vector<double> d(static_cast<std::size_t>(n) + 2), sep(static_cast<std::size_t>(n) + 2);
-    d[1] = s.a0;
-    sep[1] = s.a0;
     double total = 0.0;
     for (int32_t l = 1; l <= n; ++l) {
         const std::size_t L = static_cast<std::size_t>(l);
-        const double t = l == 1 ? 1.0 / (kRhoMu0 * q[1]) : 1.0 / (kRhoMu0 * q[2 * L - 1] * sep[L]);
-        total += t;
-        rp_line(s, rp_int(l, 3) + rp_gen(d[L] * kKilometre, 14, 5) + rp_gen(t, 14, 5) +
+        total += t[L];
+        rp_line(s, rp_int(l, 3) + rp_gen(d[L] * kKilometre, 14, 5) + rp_gen(t[L], 14, 5) +
                        rp_gen(sep[L] * kKilometre, 14, 5) + rp_gen(total, 14, 5));
         layers[2 * nlayer] = static_cast<float>(d[L] * kKilometre);
-        layers[2 * nlayer + 1] = static_cast<float>(t);
+        layers[2 * nlayer + 1] = static_cast<float>(t[L]);
         ++nlayer;
-        if (q[2 * L] != 0.0) {
-            sep[L + 1] = 1.0 / (kRhoMu0 * q[2 * L] * t);
-            d[L + 1] = d[L] + sep[L + 1];
-        }
     }
     const std::size_t last = static_cast<std::size_t>(n) + 1;
     if (first_pole != 0.0) {

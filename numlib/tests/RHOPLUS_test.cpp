@@ -174,59 +174,84 @@ protected:
     std::string prefix = dir.path().string() + "/";
 };
 
-TEST_F(RhoPlusRun, NoiseFreeLayeredDataFitFarBelowTheRowCount) {
+// Noise-free data are fitted far below the row count, but the exact fit's step
+// function switches inside its intervals: the poles and zeros do not interlace
+// and the continued fraction gives sheets of negative and overflowing
+// conductance (once reported as a model with status 0, LAYERS full of 1e18 and
+// NaN). The run says so with its own status, leaves NLAYER 0 and LAYERS as
+// they were, and still lists the fit and the poles and zeros.
+TEST_F(RhoPlusRun, NoiseFreeLayeredDataFitFarBelowTheRowCountAndFormNoSheets) {
     Table t = layered_table(25, 0.05);
     const RunResult r = run(prefix, "site 12", t);
-    ASSERT_EQ(r.status, 0) << read_file(prefix + "site.out");
+    ASSERT_EQ(r.status, mt::kRhoNoSheetModel) << read_file(prefix + "site.out");
     EXPECT_LT(r.chisq, 0.5);  // 50 rows
     EXPECT_LE(r.chisqf, r.chisq * 1.001f + 1e-3f);
     for (int32_t i = 1; i <= t.n; ++i) {
         EXPECT_NEAR(t.at(i, 8), t.at(i, 2), 0.01f * t.at(i, 2)) << "datum " << i;
         EXPECT_NEAR(t.at(i, 9), t.at(i, 4), 0.6f) << "datum " << i;
     }
-    // The run's files: the listing from its banner to its last line, the misfit
-    // table one line per datum; the sheet model holds positive depths.
+    EXPECT_EQ(r.nlayer, 0);
+    for (float v : r.layers) EXPECT_EQ(v, -7.0f);
+    // The run's files: the listing from its banner to its last line, with the
+    // poles and zeros and the reason in place of the sheets; the misfit table
+    // one line per datum.
     const std::string listing = read_file(prefix + "site.out");
     EXPECT_EQ(listing.rfind(" Rho+ 2.0 18-05-97\n", 0), 0u);
     EXPECT_NE(listing.find("Report: Chisq:"), std::string::npos);
     EXPECT_NE(listing.find("Final Refinement: Chisq = "), std::string::npos);
+    EXPECT_NE(listing.find("\nPoles\n"), std::string::npos);
+    EXPECT_NE(listing.find("\nZeros\n"), std::string::npos);
+    EXPECT_NE(listing.find(">>> The layered model cannot be formed: "), std::string::npos);
+    EXPECT_EQ(listing.find("level  depth"), std::string::npos);
     EXPECT_NE(listing.find("All requested rho+ computations finished"), std::string::npos);
     EXPECT_EQ(oracle::lines_of(read_file(prefix + "site.inp")).size(), 25u);
-    // One LAYERS pair per listed level (and the perfect conductor), nothing after them.
-    ASSERT_GE(r.nlayer, 1);
-    ASSERT_LE(r.nlayer, 61);
-    const auto lines = oracle::lines_of(listing);
-    std::size_t header = 0;
-    while (header < lines.size() && lines[header] != "level  depth      conductance   separation   total conductance") ++header;
-    ASSERT_LT(header, lines.size());
-    int32_t levels = 0;
-    for (std::size_t i = header + 1; i < lines.size() && lines[i].rfind(" Model terminates", 0) != 0; ++i) {
-        ++levels;
-        std::istringstream fields(lines[i]);
-        double first = 0.0, depth = 0.0;
-        if (lines[i].find("--") == std::string::npos) {
-            ASSERT_TRUE(fields >> first >> depth);
-            EXPECT_NEAR(r.layers[2 * (levels - 1)], depth, 1e-4 * (1 + std::fabs(depth)));
-        } else {
-            EXPECT_EQ(r.layers[2 * (levels - 1) + 1], -1.0f);
-        }
-    }
-    EXPECT_EQ(levels, r.nlayer);
-    EXPECT_EQ(r.layers[2 * r.nlayer], -7.0f);
 }
 
-TEST_F(RhoPlusRun, NoisyDataFitNoWorseThanTheTrueModel) {
-    std::mt19937 rng(17);
-    Table t = layered_table(30, 0.05, &rng);
-    double true_chisq = 0.0;
-    for (int32_t i = 1; i <= t.n; ++i) {
-        auto [rho, phi] = layered(t.at(i, 1), kRes, kThick);
-        true_chisq += std::pow(std::log(t.at(i, 2) / rho) / std::log(1.05), 2) +
-                      std::pow((t.at(i, 4) - phi) / t.at(i, 5), 2);
+// Noisy data: the fit is no worse than the true model's, and its poles and
+// zeros form a stack of sheets: positive conductances, each sheet deeper than
+// the one above, one LAYERS pair per listed level (and the perfect conductor),
+// nothing after them.
+TEST_F(RhoPlusRun, NoisyDataFitNoWorseThanTheTrueModelAndFormSheets) {
+    for (int32_t surface : {0, 1}) {
+        SCOPED_TRACE(surface);
+        std::mt19937 rng(17);
+        Table t = layered_table(30, 0.05, &rng);
+        double true_chisq = 0.0;
+        for (int32_t i = 1; i <= t.n; ++i) {
+            auto [rho, phi] = layered(t.at(i, 1), kRes, kThick);
+            true_chisq += std::pow(std::log(t.at(i, 2) / rho) / std::log(1.05), 2) +
+                          std::pow((t.at(i, 4) - phi) / t.at(i, 5), 2);
+        }
+        const RunResult r = run(prefix, "noisy", t, 0, surface);
+        ASSERT_EQ(r.status, 0) << read_file(prefix + "noisy.out");
+        EXPECT_LE(r.chisq, true_chisq);
+        ASSERT_GE(r.nlayer, 2);
+        ASSERT_LE(r.nlayer, 61);
+        const std::string listing = read_file(prefix + "noisy.out");
+        const auto lines = oracle::lines_of(listing);
+        std::size_t header = 0;
+        while (header < lines.size() && lines[header] != "level  depth      conductance   separation   total conductance")
+            ++header;
+        ASSERT_LT(header, lines.size());
+        int32_t levels = 0;
+        for (std::size_t i = header + 1; i < lines.size() && lines[i].rfind(" Model terminates", 0) != 0; ++i) {
+            ++levels;
+            const float depth = r.layers[2 * (levels - 1)], conductance = r.layers[2 * (levels - 1) + 1];
+            std::istringstream fields(lines[i]);
+            double level = 0.0, listed = 0.0;
+            if (lines[i].find("--") == std::string::npos) {
+                ASSERT_TRUE(fields >> level >> listed);
+                EXPECT_NEAR(depth, listed, 1e-4 * (1 + std::fabs(listed)));
+                EXPECT_GT(conductance, 0.0f) << "level " << levels;
+            } else {
+                EXPECT_EQ(conductance, -1.0f);
+            }
+            EXPECT_TRUE(std::isfinite(depth));
+            if (levels >= 2) EXPECT_GT(depth, r.layers[2 * (levels - 2)]) << "level " << levels;
+        }
+        EXPECT_EQ(levels, r.nlayer);
+        EXPECT_EQ(r.layers[2 * r.nlayer], -7.0f);
     }
-    const RunResult r = run(prefix, "noisy", t);
-    ASSERT_EQ(r.status, 0);
-    EXPECT_LE(r.chisq, true_chisq);
 }
 
 TEST_F(RhoPlusRun, BoundsBracketTheTrueResponse) {
@@ -236,7 +261,9 @@ TEST_F(RhoPlusRun, BoundsBracketTheTrueResponse) {
     t.at(q, 3) = 0.0f;
     t.at(q, 5) = 0.0f;
     const RunResult r = run(prefix, "bnd", t, 1);
-    ASSERT_EQ(r.status, 0) << read_file(prefix + "bnd.out");
+    // Noise-free data form no sheet model (see above): the bounds are sought all the same.
+    ASSERT_EQ(r.status, mt::kRhoNoSheetModel) << read_file(prefix + "bnd.out");
+    EXPECT_EQ(r.nlayer, 0);
     mt::RHOPLUS_STATE& s = mt::rhoplus_state();
     ASSERT_EQ(s.nbfreq, 2);
     auto [rho, phi] = layered(t.at(q, 1), kRes, kThick);
