@@ -20,6 +20,7 @@
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/modelfiles/KeptItemShifts.h"
 #include "app/modelfiles/ModelAppend.h"
+#include "app/modelfiles/ModelCompanions.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/scene/DrawingState.h"
 #include "app/scene/MainWindowState.h"
@@ -77,14 +78,16 @@ void frmOpenGL::menu_read_binary_model_Click(int index) {
         opening_demo = false;
         std::int32_t status = 0;
         load_binary_file(append, name, status);
-        if (append == 0 && status >= 0) load_binary_file_mesh(name);
+        if (append == 0 && status >= 0) load_binary_file_mesh(modelfiles::absolute_model_path(name));
     } catch (const std::exception&) {
         // The command ends quietly; its own steps reported their failures.
     }
     setCursor(Qt::CrossCursor);
 }
 
-void frmOpenGL::load_binary_file(std::int32_t append, const std::string& path, std::int32_t& status) {
+void frmOpenGL::load_binary_file(std::int32_t append, const std::string& chosen, std::int32_t& status) {
+    // The model keeps an absolute path, so the files beside it are found later.
+    const std::string path = modelfiles::absolute_model_path(chosen);
     try {
         // The display is reset for the model to come; the one in memory gets its
         // item shifts back should the read fail.
@@ -114,7 +117,8 @@ void frmOpenGL::load_binary_file(std::int32_t append, const std::string& path, s
     Form_Paint();
 }
 
-void frmOpenGL::read_3d_model(const std::string& path, std::int32_t append, std::int32_t& status) {
+void frmOpenGL::read_3d_model(const std::string& chosen, std::int32_t append, std::int32_t& status) {
+    const std::string path = modelfiles::absolute_model_path(chosen);
     status = 0;
     if (Module_QORVBUtils::file_exists(path).empty()) {
         status = -1;
@@ -206,7 +210,7 @@ void frmOpenGL::Form_OLEDragDrop(const QMimeData& data) {
         activateWindow();
         std::int32_t status = 0;
         load_binary_file(0, path, status);
-        if (status >= 0) load_binary_file_mesh(path);
+        if (status >= 0) load_binary_file_mesh(modelfiles::absolute_model_path(path));
     } catch (const std::exception&) {
         // A drop that fails is passed over.
     }

@@ -15,6 +15,7 @@
 #include "app/items/OpenGL_display_list_dump.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/modelfiles/KeptItemShifts.h"
+#include "app/modelfiles/ModelCompanions.h"
 #include "app/modelfiles/ModelStatusReport.h"
 #include "app/scene/ModelState.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -55,7 +56,7 @@ void frmOpenGL::menu_file_list_Click(int index) {
         program::BusyScope busy;
         try {
             if (index >= 0 && static_cast<std::size_t>(index) < list.size()) {
-                const std::string path = list[static_cast<std::size_t>(index)];
+                const std::string path = modelfiles::absolute_model_path(list[static_cast<std::size_t>(index)]);
                 std::int32_t status = 0;
                 read_3d_model(path, 0, status);
                 if (status < 0) shifts.put_back();

@@ -23,6 +23,7 @@
 #include "app/mainwindow/Kestrin_Init.h"
 #include "app/modelling/Module_inversion_modelling.h"
 #include "app/mainwindow/OrvelleStartup.h"
+#include "app/modelfiles/ModelCompanions.h"
 #include "app/scene/MainWindowState.h"
 #include "app/scene/ModelState.h"
 #include "app/scene/ViewRecord.h"
@@ -97,6 +98,10 @@ void frmOpenGL::Form_Load(const std::string& command_line) {
         bool debug = false;
         model_path = mainwindow::model_path_of_command_line(command_line, debug);
         if (debug) Module_debug::state().debug_level = 1;
+        // A path typed relative to the folder the program was started in is made
+        // absolute before that folder changes, so the model and the files beside
+        // it are found from wherever the current folder is later.
+        model_path = modelfiles::absolute_model_path(model_path);
         // The DXF colour-index table is filled here: Module_DXF_defs::init_dxf_colour_table().
         if (!model_path.empty()) {
             setWindowTitle(QString::fromStdString(kStartCaptionPrefix + model_path));

@@ -21,6 +21,13 @@ struct ModellingNodeFiles {
 
 ModellingNodeFiles& modelling_node_files();
 
+// The path a model is opened by, made absolute against the current folder (and
+// its "." and ".." steps resolved, a symbolic link kept as named), so that the
+// files beside the model (node folders, mesh companion, snapping and lookup
+// files) are found beside it whatever folder is current later. An empty path
+// stays empty.
+std::string absolute_model_path(const std::string& path);
+
 void read_modelling_nodes(const std::string& model_path, ThreeD_Graphic_Item_List& items);
 void write_modelling_nodes(std::int32_t flag);
 

@@ -107,6 +107,8 @@ std::string join(const std::string& folder, const std::vector<std::string>& part
 std::string model_folder_of(const std::string& model_path) {
     std::string folder = Module_QORVBUtils::folder_of_path(Module_QORVBUtils::native_path(model_path));
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    // A bare file name lies in the current folder (not at the root).
+    if (folder.empty()) folder = std::filesystem::current_path().string();
     return folder;
 }
 
@@ -360,10 +362,11 @@ void link_survey_lists(ModellingNode& node) {
             ++steps;
         }
         if (steps > n) {
-            // The parent names run in a circle: the record goes under the root.
-            list.parent_item = 0;
-            list.parent_name.clear();
-            folder.clear();
+            // The parent names run in a circle (a damaged file): no folder can be
+            // built for them, so the node's survey lists are refused whole.
+            const std::string name = list.name;
+            node.survey_list_count = 0;
+            throw std::runtime_error("the survey list " + name + " is its own ancestor: the parent names form a circle");
         }
         list.folder = folder.empty() ? std::string(kSurveyLinesFolder) : std::string(kSurveyLinesFolder) + "\\" + folder;
     }

@@ -13,7 +13,9 @@
 #include "app/view3d/ScaleBar.h"
 #include "app/graphics/tests/TestPictures.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
+#include "app/modelfiles/ModelCompanions.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/modelling/Module_inversion_modelling.h"
 #include "base/BasicNumbers.h"
 #include "controls/treeview/VBTreeView.h"
 
@@ -108,6 +110,77 @@ TEST_F(StartUp, AModelOnTheCommandLineIsReadAndShownWithItsTree) {
     EXPECT_EQ(stored("MRU1"), path);
     EXPECT_TRUE(form.Timer_model_backup->isActive());
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+// A model named relative to the folder the program starts in, as a user types
+// it: the model is read, keeps an absolute path, and its node folder beside it
+// is found (a bare name gave the node folder at the root, "sub/h3.bin" was read
+// again relative to "sub" after the start moved there).
+class RelativeModelPath : public StartedProgramTest {
+protected:
+    // Writes <folder>/h3.bin holding a modelling node "Node A", and that node's
+    // folder beside it naming the mesh file "h3 mesh.msh".
+    void write_model_with_node(const std::string& folder) {
+        modelfixture::Model m = modelfixture::sample_model();
+        modelfixture::Item node;
+        node.name = "Node A";
+        node.type = Module_inversion_modelling::kUbcNodeType;
+        m.items.push_back(node);
+        work.write(folder + "h3.bin", modelfixture::write(m));
+        work.write(folder + "Node A/Node A.def",
+                   "Modelling node V1.0\r\nh3 mesh.msh\r\n\r\n\r\n\r\n 0  0 \r\n 0 \r\n"
+                   " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    }
+    // The mesh file of the node the read found for "Node A", or "" when none.
+    static std::string node_mesh_file() {
+        for (const ThreeD_Graphic_Item& item : OpenGL_display_list::item_list())
+            if (item.ChildOf >= 0 && trimmed_item_name(item) == "Node A" && item.ModellingNodeIndex >= 1)
+                return Module_inversion_modelling::node_at(item.ModellingNodeIndex).mesh_file;
+        return "";
+    }
+};
+
+TEST_F(RelativeModelPath, ABareNameInTheModelsFolderFindsTheNodeFolder) {
+    write_model_with_node("");
+    frmOpenGL& form = start("h3.bin");
+    EXPECT_FALSE(form.opening_demo);
+    EXPECT_EQ(modelfiles::model_file_state().current_model_path, work.file("h3.bin"));
+    EXPECT_EQ(node_mesh_file(), "h3 mesh.msh");
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+TEST_F(RelativeModelPath, APathBelowTheStartFolderIsReadFromTheStartFolder) {
+    write_model_with_node("sub/");
+    frmOpenGL& form = start("sub/../sub/h3.bin");
+    EXPECT_FALSE(form.opening_demo);
+    EXPECT_EQ(fs::current_path(), fs::path(work.file("sub")));
+    EXPECT_EQ(modelfiles::model_file_state().current_model_path, work.file("sub/h3.bin"));
+    EXPECT_EQ(node_mesh_file(), "h3 mesh.msh");
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+TEST(AbsoluteModelPath, RelativeStoredAndEmptyPaths) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder keep;
+    fs::current_path(dir.path());
+    const std::string here = dir.path().string();
+    struct Case {
+        const char* path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"h3.bin", here + "/h3.bin"},
+        {"a/../b/./h3.bin", here + "/b/h3.bin"},
+        {"a\\h3.bin", here + "/a/h3.bin"},
+        {"/data/h3.bin", "/data/h3.bin"},
+        {"C:\\data\\h3.bin", "/data/h3.bin"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(modelfiles::absolute_model_path(c.path), c.expected) << c.path;
+    // A symbolic link keeps its own name: the files beside it are the ones the user sees there.
+    fs::create_directory(dir.path() / "real");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+    EXPECT_EQ(modelfiles::absolute_model_path("link/h3.bin"), here + "/link/h3.bin");
 }
 
 TEST_F(StartUp, AModelThatCannotBeReadFallsBackToTheGlobe) {

@@ -301,19 +301,31 @@ TEST_F(NodeFiles, DataValuesMayContinueOnTheNextNonEmptyLine) {
     EXPECT_EQ(line.data_values2(1, 2, 2), 18.0);
 }
 
-TEST_F(NodeFiles, ParentNamesInACircleGoUnderTheRoot) {
+// Parent names that run in a circle (a damaged file) give no folders: the read
+// refuses the node's survey lists with its message, and nothing half-linked stays.
+TEST_F(NodeFiles, ParentNamesInACircleAreRefusedWithTheReadingMessage) {
     ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
     dir.write("N/N.def", "Modelling node V1.0\r\nm\r\n\r\n\r\n\r\n 0  0 \r\n 0 \r\n"
                          " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
                          " 3 \r\nTrue\r\nA\r\nB\r\nTrue\r\nB\r\nA\r\nTrue\r\nC\r\nA\r\n");
     read_back();
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind(kReadErrorPrefix, 0), 0u) << ui->messages()[0];
+    EXPECT_NE(ui->messages()[0].find("circle"), std::string::npos) << ui->messages()[0];
+    ASSERT_GE(item.ModellingNodeIndex, 1);
+    EXPECT_EQ(node_at(item.ModellingNodeIndex).survey_list_count, 0);
+    // A parent chain without a circle still links.
+    ui->calls.clear();
+    dir.write("N/N.def", "Modelling node V1.0\r\nm\r\n\r\n\r\n\r\n 0  0 \r\n 0 \r\n"
+                         " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
+                         " 3 \r\nTrue\r\nA\r\n\r\nTrue\r\nB\r\nA\r\nTrue\r\nC\r\nB\r\n");
+    read_back();
     ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
     const ModellingNode& node = node_at(item.ModellingNodeIndex);
     ASSERT_EQ(node.survey_list_count, 3);
     EXPECT_EQ(node.survey_lists[1].folder, "Survey lines");
-    EXPECT_EQ(node.survey_lists[1].parent_item, 0) << "the circle is cut at the first record";
-    EXPECT_EQ(node.survey_lists[2].folder, "Survey lines\\A");
-    EXPECT_EQ(node.survey_lists[3].parent_item, 1);
+    EXPECT_EQ(node.survey_lists[3].folder, "Survey lines\\A\\B");
+    EXPECT_EQ(node.survey_lists[3].parent_item, 2);
 }
 
 TEST_F(NodeFiles, NamesThatLeaveTheModelFolderAreRefused) {
