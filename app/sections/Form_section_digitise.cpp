@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -447,7 +448,13 @@ void Form_section_digitise::fill_snapping_frame() {
         return;
     }
     {
+        // Refilling a list runs no handler (a Qt list would report the clearing
+        // and its first entry as choices, and the code list's handler would put
+        // the stored code back to the first one); each list is left with nothing
+        // chosen, so the selections below run the handlers with the stored values.
         program::FillingScope filling_scope;
+        const QSignalBlocker quiet_fields(Combo_drillhole_snap_field);
+        const QSignalBlocker quiet_codes(Combo_drillhole_snap_value);
         Combo_drillhole_snap_field->clear();
         for (std::int32_t f = 1; f <= holes.FieldCount && f < OpenGL::DrillholeSnapSet::kFieldTableSize; ++f)
             Combo_drillhole_snap_field->addItem(q(holes.FieldNames[static_cast<std::size_t>(f)]), f);
@@ -458,6 +465,8 @@ void Form_section_digitise::fill_snapping_frame() {
                 q(holes.CategoryValues[static_cast<std::size_t>(c)].display_text()),
                 static_cast<std::size_t>(c) < holes.CategoryColours.size() ? holes.CategoryColours[static_cast<std::size_t>(c)]
                                                                            : 0);
+        Combo_drillhole_snap_field->setCurrentIndex(-1);
+        Combo_drillhole_snap_value->setCurrentIndex(-1);
     }
     if (Combo_drillhole_snap_field->count() == 0) {
         Frame_drillhole_snap_options->hide();
@@ -854,7 +863,7 @@ void Form_section_digitise::apply_session(const DigitisingSession& s) {
     Text_section_parent->setText(q(s.HasParentName ? s.ParentName : std::string()));
 }
 
-void Form_section_digitise::read_digitised_data_file(const std::string& path) {
+void Form_section_digitise::read_digitised_data_file(const std::string& path, bool discard_current) {
     try {
         const fs::path points_path = Module_QORVBUtils::native_path(path);
         const fs::path def = session_file_beside(points_path);
@@ -876,6 +885,8 @@ void Form_section_digitise::read_digitised_data_file(const std::string& path) {
             platform::ui().message_box(facets_missing, platform::vbOKOnly, "");
             return;
         }
+        if (discard_current)
+            delete_all_points(digitised_points());
         apply_points_file(digitised_points(), *file, display_of);
         load_form();
     } catch (const std::exception& e) {
@@ -936,21 +947,22 @@ void Form_section_digitise::menu_read_digitised_data_Click() {
     } catch (const std::exception&) {
         // The read below reports the fault.
     }
+    // The points to be discarded go only once the file was read whole.
+    bool discard = false;
     if (set.point_count() > 0) {
         if (mode == static_cast<float>(kDigitiseSurface)) {
             if (!ask_yes(kDiscardQuestion))
                 return;
-            delete_all_points(set);
+            discard = true;
         } else {
             const int answer = platform::ui().message_box(
                 "Do you wish to append the data from the file to the existing digitised data?", platform::vbYesNoCancel, "");
             if (answer == platform::vbCancel)
                 return;
-            if (answer == platform::vbNo)
-                delete_all_points(set);
+            discard = answer == platform::vbNo;
         }
     }
-    read_digitised_data_file(name);
+    read_digitised_data_file(name, discard);
 }
 
 void Form_section_digitise::menu_read_drillhole_digitised_data_Click() {
@@ -970,8 +982,8 @@ void Form_section_digitise::menu_digitising_file_Click(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
         return;
     const std::string path = list[static_cast<std::size_t>(index)].path;
-    delete_all_points(digitised_points());
-    read_digitised_data_file(path);
+    // The points on screen give way to the session's only when it was read.
+    read_digitised_data_file(path, true);
 }
 
 // ---- digitised data as a graphic item ------------------------------------------------

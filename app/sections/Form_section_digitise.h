@@ -40,9 +40,10 @@ public:
     // force 1: the whole session under its item and parent names (path receives the
     // ".3dp" path); otherwise only the ".3dp" at path. False after a failure (shown).
     bool save_digitised_data(std::int32_t force, std::string& path);
-    // Reads a ".3dp" and the ".def" beside it; the caller has already decided
-    // whether the current points stay.
-    void read_digitised_data_file(const std::string& path);
+    // Reads a ".3dp" and the ".def" beside it. With `discard_current` the points
+    // held are dropped first, but only once both files were read whole: a
+    // refused read leaves the points (and the window's count) as they were.
+    void read_digitised_data_file(const std::string& path, bool discard_current = false);
     // Refills every control from the state (the window's load routine).
     void load_form();
 

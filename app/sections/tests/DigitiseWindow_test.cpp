@@ -11,11 +11,16 @@
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/sections/DigitisedItems.h"
+#include "app/sections/DigitisedDataFile.h"
 #include "app/sections/DigitisingStep.h"
+#include "app/sections/FacetGrowth.h"
 #include "app/sections/SectionsHost.h"
+#include "app/sections/tests/SnapHoleFixture.h"
+#include "base/FileBytes.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +31,7 @@
 namespace {
 
 using OpenGL_display_list::item_list;
+namespace fs = std::filesystem;
 
 class DigitiseWindowTest : public modelfixture::ModelFileTest {
 protected:
@@ -46,6 +52,7 @@ protected:
     void TearDown() override {
         form.reset();
         sections::sections_host() = {};
+        OpenGL::drillhole_snap_set() = {};
         modelfixture::ModelFileTest::TearDown();
     }
     void open() { form = std::make_unique<sections::Form_section_digitise>(); }
@@ -182,6 +189,144 @@ TEST_F(DigitiseWindowTest, ATetrahedronDigitisedOnTheSectionBecomesAFacetItemOfT
     EXPECT_EQ(sections::digitised_points().face_count(), 4);
     EXPECT_EQ(sections::digitised_points().surface_closed, 1);
     EXPECT_EQ(form->Text_section_name->text(), "Body");
+}
+
+// ---- sessions chosen from the menu ---------------------------------------------------
+
+// The menu entry of the session whose caption is `caption`, or null.
+QAction* session_entry(const sections::Form_section_digitise& form, const QString& caption) {
+    for (QAction* a : form.menu_digitising_file)
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+// A closed tetrahedron's surface file, line by line (header first).
+std::vector<std::string> tetrahedron_lines() {
+    sections::DigitisedPointSet s;
+    std::int32_t index = 0;
+    sections::grow_with_new_point(s, {0, 0, 0, 0, 0, 0}, 25.0, index);
+    sections::grow_with_new_point(s, {100, 0, 0, 100, 0, 0}, 25.0, index);
+    sections::start_two_point_segment(s);
+    sections::grow_with_new_point(s, {0, 100, 0, 0, 100, 0}, 25.0, index);
+    sections::grow_with_new_point(s, {30, 30, 100, 30, 30, 100}, 25.0, index);
+    sections::close_onto_point(s, 1);
+    sections::close_onto_point(s, 3);
+    const std::string text = sections::points_file_text(s, sections::kDigitiseSurface);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
+// A session whose files are refused (a facet corner outside the points, a file
+// shorter than its counts, a value "nan") leaves the points on screen and the
+// window's count as they were, and Save still writes them all; a good session
+// still replaces them.
+TEST_F(DigitiseWindowTest, ARefusedSessionKeepsThePointsOnScreen) {
+    const std::vector<std::string> good = tetrahedron_lines();
+    std::vector<std::string> bad_corner = good, cut(good.begin(), good.begin() + 7), nan_value = good;
+    // Body lines 1-4 are the points, 5-8 the facets (three corners and three neighbours).
+    bad_corner[5] = " 1  2  5  0  0  0 ";
+    nan_value[2] = " nan  0  0  0 -1  x";
+    sections::DigitisingSession surface;
+    surface.ItemName = "Surface";
+    surface.DigitisingMode = sections::kDigitiseSurface;
+    const fs::path root = folder.path() / "Section Digitising";
+    fs::create_directories(root);
+    const struct {
+        const char* name;
+        std::string points;
+    } sessions[] = {{"A bad corner", joined(bad_corner)}, {"B cut", joined(cut)}, {"C nan", joined(nan_value)},
+                    {"D good", joined(good)}};
+    for (const auto& session : sessions) {
+        base::write_file_atomic(root / (std::string(session.name) + ".def"), sections::session_file_text(surface));
+        base::write_file_atomic(root / (std::string(session.name) + ".3dp"), session.points);
+    }
+    for (int i = 0; i < 300; ++i)
+        add_point(i * 10.0, 5.0, -1.0);
+    open();
+    ASSERT_EQ(form->menu_digitising_file.size(), 4u);
+    for (const char* refused : {"A bad corner", "B cut", "C nan"}) {
+        SCOPED_TRACE(refused);
+        ui->calls.clear();
+        QAction* entry = session_entry(*form, refused);
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        ASSERT_EQ(ui->messages().size(), 1u);
+        EXPECT_EQ(ui->messages()[0].rfind("An error occurred while reading the digitised data: ", 0), 0u)
+            << ui->messages()[0];
+        EXPECT_EQ(sections::digitised_points().point_count(), 300);
+        EXPECT_EQ(form->Frame_coords->title(), "Digitised Point Count: 300");
+    }
+    // Save digitised data writes the 300 points.
+    const std::string saved = (folder.path() / "kept.3dp").string();
+    ui->plan_save_file({true, saved, 1});
+    form->menu_save_digitised_data_Click();
+    const auto file = sections::parse_points_file(base::read_file_text(saved), sections::kDigitisePoint);
+    EXPECT_EQ(file.xyz.size(), 300u);
+    // A good session replaces them.
+    ui->calls.clear();
+    session_entry(*form, "D good")->trigger();
+    EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    EXPECT_EQ(sections::digitised_points().point_count(), 4);
+    EXPECT_EQ(form->Frame_coords->title(), "Digitised Point Count: 4");
+}
+
+// A session that snaps to the code ORE (the second code of LITH) keeps that
+// code when it is chosen (refilling the code list ran the list's handler, which
+// put the first code, WASTE, in its place), and the intercepts generated then
+// are those of the ORE intervals.
+TEST_F(DigitiseWindowTest, AChosenSessionKeepsItsSnappingCode) {
+    // Three vertical holes, collars at z 0: WASTE 0-50, ORE 50-90, WASTE 90-200.
+    std::vector<snaptest::Hole> holes;
+    for (int h = 0; h < 3; ++h)
+        holes.push_back({"DH" + std::to_string(h + 1), 1000.0 * h, 0.0, 0.0, {0, 50, 90, 200}, {1, 2, 1, 1}});
+    OpenGL::DrillholeSnapSet set = snaptest::make_set(holes, 2);
+    set.FieldNames[1] = "LITH";
+    set.CategoryValues.assign(3, {});
+    set.CategoryValues[1].type = 8, set.CategoryValues[1].text = "WASTE";
+    set.CategoryValues[2].type = 8, set.CategoryValues[2].text = "ORE";
+    set.CategoryColours = {0, 0x808080, 0x0000FF};
+    OpenGL::drillhole_snap_set() = set;
+
+    sections::DigitisingSession rule;
+    rule.ItemName = "Ore zone";
+    rule.DigitisingMode = sections::kDigitisePoint;
+    rule.SnapToField = 1;
+    rule.FieldPosition = 1;
+    rule.FieldNumber = 1;
+    rule.ValuePosition = 2;
+    rule.ValueColour = 0x0000FF;
+    rule.SnapAction = 3;
+    const fs::path root = folder.path() / "Section Digitising";
+    fs::create_directories(root);
+    base::write_file_atomic(root / "Ore zone.def", sections::session_file_text(rule));
+    base::write_file_atomic(root / "Ore zone.3dp", "X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 1  2  3  0 -1  a\r\n");
+    open();
+    ASSERT_EQ(form->menu_digitising_file.size(), 1u);
+    form->menu_digitising_file[0]->trigger();
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    EXPECT_EQ(sections::digitising_state().snap_value, 2);
+    EXPECT_EQ(form->Combo_drillhole_snap_value->currentText(), "ORE");
+    EXPECT_EQ(form->Combo_drillhole_snap_field->currentText(), "LITH");
+
+    ui->plan_message_answer(platform::vbYes);  // discard the session's point
+    form->Command_drillhole_generate_surface->click();
+    const sections::DigitisedPointSet& points = sections::digitised_points();
+    ASSERT_EQ(points.point_count(), 6) << testing::PrintToString(ui->messages());
+    for (std::int32_t k = 1; k <= 6; ++k)
+        EXPECT_EQ(points.points[static_cast<std::size_t>(k)][2], k % 2 == 1 ? -50.0 : -90.0) << k;
 }
 
 } // namespace
