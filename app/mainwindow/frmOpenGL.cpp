@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -23,6 +24,7 @@
 #include "app/mainwindow/ShellHooks.h"
 #include "app/modelfiles/Module_DXF_defs.h"
 #include "app/scene/ClipPlaneState.h"
+#include "app/scene/MainWindowState.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewToolbar.h"
@@ -196,7 +198,13 @@ void frmOpenGL::reset_frmopenGL_display() {
     sections::close_locator_window();
     OpenGL::reset_clip_planes(0);
     for (ThreeD_Graphic_Item& item : OpenGL_display_list::item_list()) item.Shift[0] = 0.0f;
+    // The panels of a loaded model come up (the opening globe hides them): the
+    // toolbar, the tree panel and both status bars.
+    Toolbar_openGL->setVisible(true);
+    show_display_list_panel(true);
+    if (auto* bar = findChild<QToolBar*>("StatusBar_viewer_position")) bar->setVisible(true);
     statusBar()->show();
+    mainwindow::shell_state().panels_shown = -1;
     resize_display_list();
 }
 

@@ -3,6 +3,7 @@
 // through "&Read Interpretation File", the nudge frame, the editor opened from the
 // tree pop-up and Done, Clone, and the CSV saved through the menu.
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
+#include "app/modelfiles/tests/ModelFileFixtures.h"
 
 #include "app/graphics/tests/TestPictures.h"
 #include "app/interpretation/Form_3D_interp.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
 
 namespace {
 
@@ -106,6 +109,38 @@ TEST_F(InterpretationMenus, AFeatureIsReadEditedNudgedClonedAndSavedThroughTheMe
         [](Form_utility_add_node& dialog) { dialog.Command_done_Click(); }, "the add-node dialog");
     editor->Command_done_interp_Click();
     EXPECT_GT(item_at_path(form, "New one"), 4);
+}
+
+// "New model from Interpretation" shows what a loaded model shows: from the
+// opening globe the toolbar, the tree panel and the status bars come up (they
+// stayed hidden, the tree out of sight) and node 1 is selected; over a model
+// likewise.
+TEST_F(InterpretationMenus, ANewModelFromInterpretationIsShownLikeALoadedModel) {
+    const std::string csv = work.write(
+        "faults.csv", std::string(Module_interpretation::kCsvHeader) +
+                          "\r\nFaults\\F1,3,Box one,0,geo,F1,255,2,0,91000.00,72000.00,-50.00,800.00,400.00,300.00,0.00,"
+                          "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    for (const bool over_a_model : {false, true}) {
+        SCOPED_TRACE(over_a_model);
+        close();
+        fresh_process_state();
+        std::string command_line;
+        if (over_a_model) command_line = work.write("model.bin", modelfixture::write(modelfixture::sample_model()));
+        frmOpenGL& form = start(command_line);
+        form.resize(1000, 800);
+        form.show();
+        ui->plan_open_file(chosen(csv));
+        form.menu_read_interpretation_for_new_model->trigger();
+        EXPECT_EQ(ui->messages().back(), "Loading of Interpretation complete");
+        QApplication::processEvents();
+        EXPECT_FALSE(form.opening_demo);
+        EXPECT_TRUE(form.Picture_display_list->isVisible());
+        EXPECT_TRUE(form.TreeView_display_list->isVisible());
+        EXPECT_TRUE(form.statusBar()->isVisible());
+        EXPECT_TRUE(form.Toolbar_openGL->isVisible());
+        EXPECT_EQ(form.TreeView_display_list->SelectedNode(), 1);
+        EXPECT_GT(item_at_path(form, "Faults\\F1"), 4);
+    }
 }
 
 TEST_F(InterpretationMenus, ForeignFilesAreReadThroughTheReadMenu) {
