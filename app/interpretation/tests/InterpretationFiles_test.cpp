@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <QLineEdit>
+
 namespace {
 
 using interptest::InterpretationTest;
@@ -301,6 +303,104 @@ TEST_F(InterpretationTest, ASimpleFaultFileMakesOneRibbonPerRunOfFaultNumbers) {
                 -200.0 * std::sin(60 * 0.017453292), 1e-3);
     // The trace is prolonged half the strike length at both ends.
     EXPECT_NEAR(f.Vertices[vertex_slot(1, 1, 1, n)] - f.Vertices[vertex_slot(1, 2, 1, n)], -25.0, 1e-3);
+}
+
+// Worked cases of the simple-fault import, the numbers worked by hand from the
+// rules: a one-row fault is a segment of the strike length (raised to the
+// minimum) centred on the pick at right angles to the survey lines, point 1 on
+// the side of (-cos a, sin a); a fault of several rows is prolonged L/2 along
+// its end segments, backwards at the first pick and forwards at the last; the
+// second line lies DipExtent down dip on the right of the trace; Depth is the
+// dip extent; the colours run through the rainbow by fault number in the file.
+TEST_F(InterpretationTest, SimpleFaultsFollowTheirWorkedCases) {
+    struct Pick {
+        double elevation, east, north, dip;
+        int fault;
+        double extent, strike;
+        const char* name;
+    };
+    const auto row = [](const Pick& p) {
+        return "L1,0," + base::Str(p.elevation) + "," + base::Str(p.east) + "," + base::Str(p.north) + ",p," +
+               base::Str(p.dip) + ",0," + std::to_string(p.fault) + ",0," + base::Str(p.extent) + "," +
+               base::Str(p.strike) + ",0,0,0,0," + p.name + "\n";
+    };
+    const std::string header = "Line,X,Elev,East,North,Pick,Dip,a,Fault,b,DipExtent,StrikeLength,c,d,e,f,Name\n";
+    const auto read_with = [&](const std::string& file, const std::string& rows, const char* azimuth,
+                               const char* minimum) {
+        edit_data_test::when_edit_data_opens([=](Form_utility_edit_control& dialog) {
+            const char* values[] = {azimuth, minimum};
+            for (int r = 1; r <= 2; ++r) {
+                QLineEdit* box = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, r);
+                ASSERT_NE(box, nullptr) << r;
+                box->setText(values[r - 1]);
+            }
+            dialog.Command_done_Click();
+        });
+        return read_text(file, header + rows);
+    };
+    const auto vertex = [](const InterpretationFeature& f, std::size_t line, std::size_t point, std::size_t axis) {
+        return static_cast<double>(f.Vertices[vertex_slot(line, point, axis, static_cast<std::size_t>(f.VertexCount))]);
+    };
+    const double down = std::sin(60 * 0.017453292), across = std::cos(60 * 0.017453292);
+
+    // Azimuth 0, minimum 0: a one-row fault runs west to east and dips south.
+    ASSERT_EQ(read_with("a.csv", row({-10, 1000, 5000, 60, 0, 200, 50, "A"}), "0", "0"), 0);
+    InterpretationFeature f = feature_of(item_at_path("Simple As\\A 1"));
+    EXPECT_EQ(f.VertexCount, 3);
+    EXPECT_FLOAT_EQ(f.Depth, 200.0f);
+    EXPECT_NEAR(f.East, 975.0, 1e-3);  // point 1: the pick less L/2 eastwards
+    EXPECT_NEAR(f.North, 5000.0, 1e-3);
+    EXPECT_NEAR(f.Top, -10.0, 1e-4);
+    EXPECT_NEAR(vertex(f, 1, 2, 1), 25.0, 1e-3);
+    EXPECT_NEAR(vertex(f, 1, 3, 1), 50.0, 1e-3);
+    EXPECT_NEAR(vertex(f, 1, 3, 2), 0.0, 1e-3);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(vertex(f, 2, i, 2), -200.0 * across, 1e-2) << i;  // south of the trace
+        EXPECT_NEAR(vertex(f, 2, i, 3), -200.0 * down, 1e-2) << i;
+    }
+
+    // Azimuth 90, minimum 200: strike 50 is raised to 200, strike 300 is kept;
+    // the segment runs north to south and dips west.
+    ASSERT_EQ(read_with("b.csv", row({0, 1000, 5000, 60, 0, 100, 50, "B"}) + row({0, 3000, 5000, 60, 0, 100, 300, "B"}),
+                        "90", "200"),
+              0);
+    f = feature_of(item_at_path("Simple Bs\\B 1"));
+    EXPECT_NEAR(f.East, 1000.0, 1e-2);
+    EXPECT_NEAR(f.North, 5100.0, 1e-2);  // point 1: the pick plus L/2 northwards
+    EXPECT_NEAR(vertex(f, 1, 3, 2), -200.0, 1e-2);
+    EXPECT_NEAR(vertex(f, 2, 1, 1), -100.0 * across, 1e-2);  // west of the trace
+    EXPECT_NEAR(vertex(f, 2, 1, 2), 0.0, 1e-2);
+    f = feature_of(item_at_path("Simple Bs\\B 2"));
+    EXPECT_NEAR(f.North, 5150.0, 1e-2);
+    EXPECT_NEAR(vertex(f, 1, 3, 2), -300.0, 1e-2);
+
+    // Three picks of fault 7, azimuth 0: prolonged 50 back along the first
+    // segment (east) and 50 on along the last (north-east); then a one-row fault.
+    // Colours run 1/2, 2/2 of the rainbow in file order.
+    const std::string three = row({-10, 1000, 5000, 45, 7, 100, 100, "C"}) + row({-20, 1100, 5000, 45, 7, 100, 100, "C"}) +
+                              row({-30, 1200, 5100, 45, 7, 100, 100, "C"}) + row({0, 0, 0, 45, 0, 100, 10, "D"});
+    ASSERT_EQ(read_with("c.csv", three, "0", "0"), 0);
+    const std::int32_t c_item = item_at_path("C 7\\C");
+    ASSERT_GT(c_item, 0);
+    f = feature_of(c_item);
+    ASSERT_EQ(f.VertexCount, 5);
+    EXPECT_FLOAT_EQ(f.Depth, 100.0f);
+    EXPECT_NEAR(f.East, 950.0, 1e-3);
+    EXPECT_NEAR(f.North, 5000.0, 1e-3);
+    EXPECT_NEAR(f.Top, -10.0, 1e-4);
+    const double r = 50.0 / std::sqrt(2.0);
+    EXPECT_NEAR(vertex(f, 1, 5, 1), 1200.0 + r - 950.0, 1e-2);
+    EXPECT_NEAR(vertex(f, 1, 5, 2), 100.0 + r, 1e-2);
+    EXPECT_NEAR(vertex(f, 1, 5, 3), -20.0, 1e-3);  // the last pick's elevation, relative to the first's
+    for (std::size_t i = 1; i <= 5; ++i)
+        EXPECT_NEAR(vertex(f, 2, i, 3) - vertex(f, 1, i, 3), -100.0 * std::sin(45 * 0.017453292), 1e-2) << i;
+    EXPECT_EQ(f.LabelColour, Module_interpretation::rainbow_colour(0.5f));
+    const InterpretationFeature d = feature_of(item_at_path("Simple Ds\\D 2"));
+    EXPECT_EQ(d.LabelColour, Module_interpretation::rainbow_colour(1.0f));
+    const ThreeD_Graphic_Item& last = OpenGL_display_list::item_list()[static_cast<std::size_t>(item_at_path("Simple Ds\\D 2"))];
+    EXPECT_FLOAT_EQ(last.RGB[0], 1.0f);  // the last fault is red
+    EXPECT_FLOAT_EQ(last.RGB[2], 0.0f);
+    EXPECT_NE(f.LabelColour, d.LabelColour);
 }
 
 TEST_F(InterpretationTest, APolygonModelMakesOneColouredPolygonSetPerBody) {
