@@ -97,7 +97,11 @@ TEST(FournTest, LargeLatticesMatchNumpyAndRepeatBitForBitWhateverTheThreads)
         std::vector<int32_t> nn;
         int32_t isign;
     };
-    for (const Case& c : {Case{{2048, 2048}, 1}, Case{{1536, 3072}, -1}, Case{{256, 128, 128}, 1}}) {
+    // 1000 x 4201 ends each dimension on a partial block (4201 rows of 32, 1000
+    // columns of 15); guard values after the lattice show a block that runs
+    // past its end.
+    for (const Case& c :
+         {Case{{2048, 2048}, 1}, Case{{1536, 3072}, -1}, Case{{256, 128, 128}, 1}, Case{{1000, 4201}, 1}}) {
         const std::vector<float> data = random_lattice(c.nn);
         const std::string input = dir.write("in.bin", std::string(reinterpret_cast<const char*>(data.data()),
                                                                   data.size() * sizeof(float)));
@@ -117,13 +121,26 @@ TEST(FournTest, LargeLatticesMatchNumpyAndRepeatBitForBitWhateverTheThreads)
         const std::string expected = testsupport::TempDir::read(output);
         ASSERT_EQ(expected.size(), data.size() * sizeof(float));
         const int32_t ndim = static_cast<int32_t>(c.nn.size());
+        // Room for a whole block of the longest lines after the lattice, full of a guard value.
+        const std::size_t guard = 2 * 32 * static_cast<std::size_t>(*std::max_element(c.nn.begin(), c.nn.end()));
+        constexpr float kGuard = 12345.0f;
         std::vector<float> one = data, three = data;
+        one.resize(data.size() + guard, kGuard);
+        three.resize(data.size() + guard, kGuard);
         const int before = omp_get_max_threads();
         omp_set_num_threads(1);
         FOURN(one.data(), &ndim, c.nn.data(), &c.isign);
         omp_set_num_threads(3);
         FOURN(three.data(), &ndim, c.nn.data(), &c.isign);
         omp_set_num_threads(before);
+        EXPECT_TRUE(std::all_of(one.begin() + static_cast<std::ptrdiff_t>(data.size()), one.end(),
+                                [](float v) { return v == kGuard; }))
+            << "a block ran past the lattice";
+        EXPECT_TRUE(std::all_of(three.begin() + static_cast<std::ptrdiff_t>(data.size()), three.end(),
+                                [](float v) { return v == kGuard; }))
+            << "a block ran past the lattice";
+        one.resize(data.size());
+        three.resize(data.size());
         EXPECT_TRUE(one == three) << "the results depend on the thread count";
         const float* e = reinterpret_cast<const float*>(expected.data());
         double worst = 0;

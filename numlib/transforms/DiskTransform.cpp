@@ -37,30 +37,22 @@ struct Buffer {
 class Plan {
 public:
     Plan(int n, int howmany, cf* data, int sign)
+        : plan_(static_cast<std::int64_t>(n) * howmany, [&] {
+              auto* a = reinterpret_cast<fftwf_complex*>(data);
+              return fftwf_plan_many_dft(1, &n, howmany, a, nullptr, 1, n, a, nullptr, 1, n,
+                                         sign >= 0 ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
+          })
     {
-        std::lock_guard<std::mutex> guard(fftw_planner_lock());
-        fftw_threads_for(static_cast<std::int64_t>(n) * howmany);
-        auto* a = reinterpret_cast<fftwf_complex*>(data);
-        plan_ = fftwf_plan_many_dft(1, &n, howmany, a, nullptr, 1, n, a, nullptr, 1, n,
-                                    sign >= 0 ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_ESTIMATE);
     }
-    ~Plan()
-    {
-        std::lock_guard<std::mutex> guard(fftw_planner_lock());
-        if (plan_)
-            fftwf_destroy_plan(plan_);
-    }
-    Plan(const Plan&) = delete;
-    Plan& operator=(const Plan&) = delete;
-    explicit operator bool() const { return plan_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(plan_); }
     void run(cf* data) const
     {
         auto* a = reinterpret_cast<fftwf_complex*>(data);
-        fftwf_execute_dft(plan_, a, a);
+        fftwf_execute_dft(plan_.get(), a, a);
     }
 
 private:
-    fftwf_plan plan_ = nullptr;
+    LockedPlan plan_;
 };
 
 bool pread_all(int fd, void* out, std::size_t count, int64_t offset)

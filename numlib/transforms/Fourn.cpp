@@ -80,21 +80,11 @@ struct FftwBuffer {
 class BlockPlan {
 public:
     template <typename Make>
-    explicit BlockPlan(std::size_t values, Make&& make) : sample_(values)
+    explicit BlockPlan(std::size_t values, Make&& make)
+        : sample_(values), plan_(-1, [&]() -> fftwf_plan { return sample_.p ? make(sample_.p) : nullptr; })
     {
-        std::lock_guard<std::mutex> guard(fftw_planner_lock());
-        if (sample_.p)
-            plan_ = make(sample_.p);
     }
-    ~BlockPlan()
-    {
-        std::lock_guard<std::mutex> guard(fftw_planner_lock());
-        if (plan_)
-            fftwf_destroy_plan(plan_);
-    }
-    BlockPlan(const BlockPlan&) = delete;
-    BlockPlan& operator=(const BlockPlan&) = delete;
-    fftwf_plan get() const { return plan_; }
+    fftwf_plan get() const { return plan_.get(); }
     // Whether the plan can run on `data` where it lies (FFTW's alignment of it
     // the same as of the buffer it was made on).
     bool runs_on(const void* data) const
@@ -105,7 +95,7 @@ public:
 
 private:
     FftwBuffer sample_;
-    fftwf_plan plan_ = nullptr;
+    LockedPlan plan_;
 };
 
 int block_lines(std::int64_t length)
@@ -193,17 +183,9 @@ void transform_lines_whole(std::complex<float>* data, std::int64_t n, std::int64
     fftwf_iodim64 dim{n, stride, stride};
     fftwf_iodim64 loops[2] = {{outer, n * stride, n * stride}, {stride, 1, 1}};
     auto* array = reinterpret_cast<fftwf_complex*>(data);
-    fftwf_plan plan;
-    {
-        std::lock_guard<std::mutex> guard(fftw_planner_lock());
-        fftw_threads_for(n * stride * outer);
-        plan = fftwf_plan_guru64_dft(1, &dim, 2, loops, array, array, sign, FFTW_ESTIMATE);
-    }
-    if (!plan)
-        return;
-    fftwf_execute(plan);
-    std::lock_guard<std::mutex> guard(fftw_planner_lock());
-    fftwf_destroy_plan(plan);
+    LockedPlan(n * stride * outer, [&] {
+        return fftwf_plan_guru64_dft(1, &dim, 2, loops, array, array, sign, FFTW_ESTIMATE);
+    }).execute();
 }
 
 // Lattices transformed a dimension at a time: large ones whose lines fit a
@@ -253,17 +235,9 @@ void fourn(std::complex<float>* data, int ndim, const int32_t* lengths, int isig
         stride *= lengths[d];
     }
     auto* array = reinterpret_cast<fftwf_complex*>(data);
-    fftwf_plan plan;
-    {
-        std::lock_guard<std::mutex> guard(fftw_planner_lock());
-        fftw_threads_for(stride);
-        plan = fftwf_plan_guru64_dft(ndim, dims.data(), 0, nullptr, array, array, sign, FFTW_ESTIMATE);
-    }
-    if (!plan)
-        return;
-    fftwf_execute(plan);
-    std::lock_guard<std::mutex> guard(fftw_planner_lock());
-    fftwf_destroy_plan(plan);
+    LockedPlan(stride, [&] {
+        return fftwf_plan_guru64_dft(ndim, dims.data(), 0, nullptr, array, array, sign, FFTW_ESTIMATE);
+    }).execute();
 }
 
 void fft2(std::complex<float>* data, int32_t nx, int32_t ny, int isign)
@@ -342,35 +316,19 @@ void real_transform(void* data, int32_t nx, int32_t ny, bool forward)
                 return;
             // The columns are done: the rows alone, through one plan.
             const int length = nx, stride = static_cast<int>(2 * h), half = static_cast<int>(h);
-            fftwf_plan plan;
-            {
-                std::lock_guard<std::mutex> guard(fftw_planner_lock());
-                fftw_threads_for(std::int64_t{nx} * ny);
-                plan = fftwf_plan_many_dft_c2r(1, &length, ny, reinterpret_cast<fftwf_complex*>(data), nullptr, 1,
+            LockedPlan(std::int64_t{nx} * ny, [&] {
+                return fftwf_plan_many_dft_c2r(1, &length, ny, reinterpret_cast<fftwf_complex*>(data), nullptr, 1,
                                                half, static_cast<float*>(data), nullptr, 1, stride, FFTW_ESTIMATE);
-            }
-            if (!plan)
-                return;
-            fftwf_execute(plan);
-            std::lock_guard<std::mutex> guard(fftw_planner_lock());
-            fftwf_destroy_plan(plan);
+            }).execute();
             return;
         }
     }
-    fftwf_plan plan;
-    {
-        std::lock_guard<std::mutex> guard(fftw_planner_lock());
-        fftw_threads_for(std::int64_t{nx} * ny);
-        plan = forward ? fftwf_plan_dft_r2c_2d(ny, nx, static_cast<float*>(data), static_cast<fftwf_complex*>(data),
+    LockedPlan(std::int64_t{nx} * ny, [&] {
+        return forward ? fftwf_plan_dft_r2c_2d(ny, nx, static_cast<float*>(data), static_cast<fftwf_complex*>(data),
                                                FFTW_ESTIMATE)
                        : fftwf_plan_dft_c2r_2d(ny, nx, static_cast<fftwf_complex*>(data), static_cast<float*>(data),
                                                FFTW_ESTIMATE);
-    }
-    if (!plan)
-        return;
-    fftwf_execute(plan);
-    std::lock_guard<std::mutex> guard(fftw_planner_lock());
-    fftwf_destroy_plan(plan);
+    }).execute();
 }
 
 void conjugate(std::complex<float>* data, std::int64_t count)

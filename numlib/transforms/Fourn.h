@@ -5,6 +5,8 @@
 // single precision (any length, powers of two or not), planned with
 // FFTW_ESTIMATE under a process-wide lock, with up to four threads on large
 // arrays.
+#include <fftw3.h>
+
 #include <complex>
 #include <cstdint>
 #include <mutex>
@@ -21,6 +23,40 @@ std::mutex& fftw_planner_lock();
 // Sets FFTW's thread count for the next plan by the transform's size; call
 // with fftw_planner_lock() held.
 void fftw_threads_for(std::int64_t values);
+
+// An FFTW plan made by `make` and destroyed, both under fftw_planner_lock();
+// with `values` not negative, FFTW's thread count is first set for a transform
+// of that many values. A plan that FFTW cannot make is null (get(), bool).
+class LockedPlan {
+public:
+    template <typename Make>
+    LockedPlan(std::int64_t values, Make&& make)
+    {
+        std::lock_guard<std::mutex> guard(fftw_planner_lock());
+        if (values >= 0)
+            fftw_threads_for(values);
+        plan_ = make();
+    }
+    ~LockedPlan()
+    {
+        std::lock_guard<std::mutex> guard(fftw_planner_lock());
+        if (plan_)
+            fftwf_destroy_plan(plan_);
+    }
+    LockedPlan(const LockedPlan&) = delete;
+    LockedPlan& operator=(const LockedPlan&) = delete;
+    fftwf_plan get() const { return plan_; }
+    explicit operator bool() const { return plan_ != nullptr; }
+    // Runs the plan on the arrays it was made for (nothing for a null plan).
+    void execute() const
+    {
+        if (plan_)
+            fftwf_execute(plan_);
+    }
+
+private:
+    fftwf_plan plan_ = nullptr;
+};
 
 // Two-dimensional form: nx columns (fastest) by ny rows.
 void fft2(std::complex<float>* data, int32_t nx, int32_t ny, int isign);

@@ -78,22 +78,11 @@ int32_t trs_spectral_slope(const SpectralSlopeRequest& req, int64_t& lines)
         return true;
     };
 
-    fftwf_plan plan = nullptr;
     FftwArray plan_array(static_cast<std::size_t>(n) * n);
-    {
-        std::lock_guard<std::mutex> guard(fftw_planner_lock());
-        fftw_threads_for(static_cast<std::int64_t>(n) * n);
-        plan = fftwf_plan_dft_2d(n, n, plan_array.p, plan_array.p, FFTW_BACKWARD, FFTW_ESTIMATE);
-    }
-    struct PlanRelease {
-        fftwf_plan plan;
-        ~PlanRelease()
-        {
-            std::lock_guard<std::mutex> guard(fftw_planner_lock());
-            if (plan)
-                fftwf_destroy_plan(plan);
-        }
-    } release{plan};
+    const LockedPlan locked(static_cast<std::int64_t>(n) * n, [&] {
+        return fftwf_plan_dft_2d(n, n, plan_array.p, plan_array.p, FFTW_BACKWARD, FFTW_ESTIMATE);
+    });
+    const fftwf_plan plan = locked.get();
     if (!plan)
         return kSlopeReadFailed;
 
