@@ -1,8 +1,12 @@
 // Whole-file reading and atomic writing on POSIX file descriptors.
 #include "base/FileBytes.h"
+#include "base/StaleTemporaries.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,13 +101,38 @@ std::filesystem::path real_target(const std::filesystem::path& path)
     return error ? path : resolved;
 }
 
+// This machine's name as it goes into a temporary file's name: letters,
+// digits and '-' only ("host" when it has none).
+const std::string& host_tag()
+{
+    static const std::string tag = [] {
+        char name[256] = {};
+        std::string out;
+        if (::gethostname(name, sizeof name - 1) == 0)
+            for (const char* c = name; *c; ++c)
+                if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-')
+                    out += *c;
+        return out.empty() ? std::string("host") : out;
+    }();
+    return tag;
+}
+
+// The start of the names of the temporary files that AtomicFiles of `target`
+// make on this machine: "~<file name>.<host>." (the writing process's id and
+// mkstemp's six characters follow).
+std::string temp_prefix(const std::filesystem::path& target)
+{
+    return "~" + target.filename().string() + "." + host_tag() + ".";
+}
+
 // Creates a unique temporary file beside `target`; returns its descriptor.
 int create_temp_beside(const std::filesystem::path& target, std::filesystem::path& temp,
                        mode_t new_file_permissions = kNewFileShared)
 {
+    remove_stale_temporaries(target);
     const std::filesystem::path folder = target.parent_path();
     std::string pattern = ((folder.empty() ? std::filesystem::path(".") : folder) /
-                           ("~" + target.filename().string() + ".XXXXXX"))
+                           (temp_prefix(target) + std::to_string(::getpid()) + ".XXXXXX"))
                               .string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
@@ -203,6 +233,42 @@ void copy_existing_content(const std::filesystem::path& source, int fd)
 }
 
 } // namespace
+
+void remove_stale_temporaries(const std::filesystem::path& named) noexcept
+{
+    try {
+        // The temporary files lie beside the file a symbolic link names.
+        const std::filesystem::path target = real_target(named);
+        const std::filesystem::path folder =
+            target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+        const std::string prefix = temp_prefix(target);
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() <= prefix.size() + 7 || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            // "<pid>.XXXXXX" after the prefix.
+            const std::string rest = name.substr(prefix.size());
+            const std::size_t dot = rest.find('.');
+            if (dot == 0 || dot == std::string::npos || rest.size() - dot - 1 != 6 || dot > 9 ||
+                !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dot),
+                             [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const long pid = std::stol(rest.substr(0, dot));
+            if (pid <= 0 || pid == ::getpid())
+                continue;
+            // A process that runs (or that we may not signal) keeps its file.
+            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+                continue;
+            if (!std::filesystem::is_regular_file(it->symlink_status()))
+                continue;
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    } catch (...) {
+        // Cleaning up is a courtesy: nothing it meets stops the caller.
+    }
+}
 
 FileError::FileError(std::filesystem::path path, const std::string& message, int system_error)
     : std::runtime_error(message), path_(std::move(path)), system_error_(system_error)

@@ -26,6 +26,7 @@
 #include "app/scene/WorldDisplay.h"
 #include "base/BasicNumbers.h"
 #include "base/Cp1252.h"
+#include "base/StaleTemporaries.h"
 #include "common/foundation/Module_point_transform.h"
 #include "platform/MemoryMap.h"
 #include "platform/UiServices.h"
@@ -428,6 +429,9 @@ void read_binary_model(const std::string& path, std::int32_t mode, ThreeD_Graphi
         OpenGL_treeview_list::load_model_tree_list(tree, items);
         if (mode == kReadNewModel) OpenGL::reset_clip_planes(0);
         modelfiles::read_modelling_nodes(path, items);
+        // Saves of this model that died before their rename left temporary
+        // files beside it: the opened model is the one they were saving.
+        if (mode != kReadAppend) base::remove_stale_temporaries(path);
         shown(bytes.size());
     } catch (const ModelFileError& e) {
         show(e.what());

@@ -2,6 +2,7 @@
 // together: what the targets hold after success, after a write that fails
 // before the renames and after a rename that fails between the two.
 #include "base/FileBytes.h"
+#include "base/StaleTemporaries.h"
 
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
@@ -9,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +27,65 @@ std::vector<std::string> entries_of(const std::filesystem::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The machine's name as the temporary files carry it.
+std::string host_tag()
+{
+    char name[256] = {};
+    std::string out;
+    if (::gethostname(name, sizeof name - 1) == 0)
+        for (const char* c = name; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-')
+                out += *c;
+    return out.empty() ? std::string("host") : out;
+}
+
+// The id of a process that has ended (a child that exited and was waited for).
+pid_t ended_process()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A save killed before its rename leaves its temporary file: the next save of
+// the same file, or base::remove_stale_temporaries (which opening a model
+// calls), removes it, but not the file of a process that runs, one of another
+// file, another machine's, or a file of another form.
+TEST(AtomicFileStaleTemporariesTest, FilesOfEndedProcessesGoAndTheOthersStay)
+{
+    testsupport::TempDir dir;
+    const std::string host = host_tag();
+    const std::string dead = "~big0.bin." + host + "." + std::to_string(ended_process()) + ".a1B2c3";
+    const std::string live = "~big0.bin." + host + "." + std::to_string(::getppid()) + ".d4E5f6";
+    const std::string other_file = "~big1.bin." + host + "." + std::to_string(ended_process()) + ".g7H8i9";
+    const std::string other_host = "~big0.bin.elsewhere." + std::to_string(ended_process()) + ".j0K1l2";
+    const std::string older_form = "~big0.bin.m3N4o5";
+    for (const std::string& name : {dead, live, other_file, other_host, older_form})
+        dir.write(name, "partial");
+    dir.write("big0.bin", "old model");
+    base::write_file_atomic(dir.file("big0.bin"), std::string("new model"));
+    std::vector<std::string> kept{live, older_form, other_host, other_file, "big0.bin"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entries_of(dir.path()), kept);
+    // The same through the call a model's open makes, and through a symbolic link to the model.
+    const std::string dead_again = "~big0.bin." + host + "." + std::to_string(ended_process()) + ".p6Q7r8";
+    dir.write(dead_again, "partial");
+    std::filesystem::create_symlink(dir.file("big0.bin"), dir.file("link.bin"));
+    base::remove_stale_temporaries(dir.file("link.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(dead_again)));
+    EXPECT_TRUE(std::filesystem::exists(dir.file(live)));
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("big0.bin")), "new model");
+    // The temporary file of a save in progress carries this machine and this process.
+    base::AtomicFile saving(dir.file("big0.bin"));
+    bool found = false;
+    for (const std::string& name : entries_of(dir.path()))
+        found |= name.rfind("~big0.bin." + host + "." + std::to_string(::getpid()) + ".", 0) == 0;
+    EXPECT_TRUE(found);
 }
 
 TEST(AtomicFileAppendTest, WritesGoAfterTheTargetsContentOnlyOnCommit)
