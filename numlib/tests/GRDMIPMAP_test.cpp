@@ -241,12 +241,14 @@ TEST(GRDMIPMAP, EitherStorageSenseFillsTheSameGrid) {
         EXPECT_EQ(in_array[1], filled[0]);
         EXPECT_EQ(by_file[0], filled[0]);
         EXPECT_EQ(by_file[1], filled[0]);
-        // Holes away from a corner of the ramp are filled near the ramp.
+        // Every node is filled, and the valid ones keep their values.
         for (int32_t r = 0; r < c.ny; ++r)
             for (int32_t col = 0; col < c.nx; ++col) {
                 const std::size_t k = std::size_t(r) * c.nx + col;
                 ASSERT_GT(filled[0][k], -1e30f);
-                if (ground[k] > -1e30f) EXPECT_EQ(filled[0][k], ground[k]);
+                if (ground[k] > -1e30f) {
+                    EXPECT_EQ(filled[0][k], ground[k]);
+                }
             }
     }
 }

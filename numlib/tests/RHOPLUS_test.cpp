@@ -247,7 +247,9 @@ TEST_F(RhoPlusRun, NoisyDataFitNoWorseThanTheTrueModelAndFormSheets) {
                 EXPECT_EQ(conductance, -1.0f);
             }
             EXPECT_TRUE(std::isfinite(depth));
-            if (levels >= 2) EXPECT_GT(depth, r.layers[2 * (levels - 2)]) << "level " << levels;
+            if (levels >= 2) {
+                EXPECT_GT(depth, r.layers[2 * (levels - 2)]) << "level " << levels;
+            }
         }
         EXPECT_EQ(levels, r.nlayer);
         EXPECT_EQ(r.layers[2 * r.nlayer], -7.0f);
