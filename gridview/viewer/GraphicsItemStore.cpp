@@ -69,11 +69,11 @@ int32_t GraphicsItemStore::take_slot(int32_t type) {
 void GraphicsItemStore::give_back_slot(int32_t type, int32_t slot) {
     const auto s = static_cast<size_t>(slot);
     switch (type) {
-    case kItemLine: lines_.records[s].Id = 0; lines_.slots.give_back(slot); break;
-    case kItemMarker: markers_.records[s].Id = 0; markers_.slots.give_back(slot); break;
-    case kItemRectangle: rectangles_.records[s].Id = 0; rectangles_.slots.give_back(slot); break;
-    case kItemText: texts_.records[s].Id = 0; texts_.slots.give_back(slot); break;
-    default: polys_.records[s].Id = 0; polys_.slots.give_back(slot); break;
+    case kItemLine: lines_.records[s].Id = 0; lines_.free_slots.give_back(slot); break;
+    case kItemMarker: markers_.records[s].Id = 0; markers_.free_slots.give_back(slot); break;
+    case kItemRectangle: rectangles_.records[s].Id = 0; rectangles_.free_slots.give_back(slot); break;
+    case kItemText: texts_.records[s].Id = 0; texts_.free_slots.give_back(slot); break;
+    default: polys_.records[s].Id = 0; polys_.free_slots.give_back(slot); break;
     }
 }
 

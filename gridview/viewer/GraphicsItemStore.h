@@ -165,14 +165,14 @@ private:
     struct Table {
         std::vector<Record> records;  // positions 0..capacity
         int32_t capacity = 0;
-        Numbering slots;
+        Numbering free_slots;
         void reset() {
             records.assign(static_cast<size_t>(kTableGrowth) + 1, Record{});
             capacity = kTableGrowth;
-            slots.reset();
+            free_slots.reset();
         }
         int32_t take() {
-            const int32_t slot = slots.take(capacity);
+            const int32_t slot = free_slots.take(capacity);
             if (slot > capacity) {
                 capacity += kTableGrowth;
                 records.resize(static_cast<size_t>(capacity) + 1);

@@ -36,6 +36,8 @@ void draw_not_xor_figure(QImage& surface, int32_t kind, double x, double y, doub
     QPainter p(&surface);
     not_xor(p, width);
     if (kind == kRubberLine) {
+        // A line to its own start draws nothing (the last point is never drawn).
+        if (whole(x) == whole(x2) && whole(y) == whole(y2)) return;
         p.drawLine(QPoint(whole(x), whole(y)), QPoint(whole(x2), whole(y2)));
     } else if (kind == kRubberBox) {
         const int left = std::min(whole(x), whole(x2)), right = std::max(whole(x), whole(x2));
