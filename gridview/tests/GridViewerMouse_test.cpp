@@ -406,3 +406,61 @@ TEST(GridViewerReplay, SettingsGetAndReplaysWithoutALayout) {
 }
 
 } // namespace
+
+namespace {
+
+using A = GridViewerTestAccess;
+using namespace Tessaly;
+
+TEST(GridViewerMarks, HoverCrossLeavesNoTraceImageToImage) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    gvtest::settle(40);
+    A::flush(v);
+    // Start from a picture without the cross: remove it if one follows the pointer.
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    const QImage base = A::window(v).image.copy();
+    const QPoint p1(120, 90), p2(300, 200);
+    move(v, p1);
+    move(v, p2);
+    QImage expected = base.copy();
+    draw_not_xor_figure(expected, kRubberCross, p2.x(), p2.y(), 0, 0, 3);
+    EXPECT_EQ(A::window(v).image, expected);
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    EXPECT_EQ(A::window(v).image, base);
+}
+
+TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
+    gvtest::GridSpec spec;
+    spec.working_grid = false;  // a picture raster: no values, a strip of the picture
+    gvtest::ShownViewer shown(spec);
+    GridViewer& v = shown.viewer();
+    ASSERT_TRUE(v.grid_state().image_is_raster);
+    A::click_toolbar(v, "profile");
+    const QPoint a = shown.pixel_of(1040, 5150), b = shown.pixel_of(1340, 5150);
+    move(v, a);
+    press(v, a);
+    release(v, a);
+    move(v, b);
+    press(v, b);
+    release(v, b);
+    ASSERT_TRUE(A::profile_shown(v));
+    auto* strip = A::profile_picture(v);
+    EXPECT_TRUE(strip->isVisible());
+    const QImage& image = *strip->surface();
+    ASSERT_FALSE(image.isNull());
+    const ProfileLine& line = A::profile(v);
+    // A point a quarter of the way along, a few units left of the line (above
+    // the middle row): the picture's cell there.
+    const double sw = image.width(), sh = image.height();
+    const int u = static_cast<int>(sw / 4), row = static_cast<int>(sh / 2) - 12;
+    const ProfilePosition at = profile_position_to_map(line, u + 0.5, row + 0.5, sw, sh);
+    const int column = static_cast<int>(std::floor((at.map_x - (spec.x0 - spec.d / 2)) / spec.d));
+    const int from_top = static_cast<int>(std::floor((spec.y0 + (spec.ny - 0.5) * spec.d - at.map_y) / spec.d));
+    EXPECT_EQ(image.pixel(u, row), gvtest::colour_of(column, from_top));
+    // The readout over the strip follows the line.
+    A::profile_picture_move(v, 0, sh / 2);
+    EXPECT_NEAR(std::stod(A::panel(v, 1)), line.profile_x[1], 0.1 + A::view(v).pixel_size);
+}
+
+} // namespace
