@@ -222,6 +222,8 @@ void GridViewer::release_memory_dcs() {
 }
 
 void GridViewer::prepare_draw_buffer() {
+    // While updates are off nothing is drawn into the buffer, its restoring included.
+    if (!do_updates_) return;
     overlay_.end();
     // A buffer made before the picture had its size (or for another size) is
     // made again at the picture's size.
