@@ -2,7 +2,7 @@
 // request, the sizing around the property-edit panel, and Done and Cancel.
 #include "app/foundation/Form_utility_edit_control.h"
 
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/editcontrol/EditControl.h"

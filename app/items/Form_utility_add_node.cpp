@@ -1,7 +1,7 @@
 // The "Add a new node" dialog and the routines that open it and fill its tree.
 #include "app/items/Form_utility_add_node.h"
 
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/items/OpenGL_treeview_list_text.h"
 #include "base/BasicNumbers.h"

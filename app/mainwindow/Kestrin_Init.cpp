@@ -12,7 +12,7 @@
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Module_DLL_QORdistWin.h"
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
 #include "app/scene/MainWindowState.h"
 #include "base/BasicNumbers.h"

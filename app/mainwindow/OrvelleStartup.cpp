@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
 #include "app/graphics/IsosurfaceConstructor.h"
 #include "app/mainwindow/frmOpenGL.h"

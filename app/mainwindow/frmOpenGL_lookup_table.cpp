@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "app/blockmodel/Module_UBC_model_defs_lookup.h"
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/Module_QORVBUtils.h"

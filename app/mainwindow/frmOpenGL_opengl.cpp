@@ -16,7 +16,7 @@
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
 #include "app/graphics/Module_OpenGL_graphics_boxes.h"
 #include "app/graphics/Module_output_VRML_defs.h"

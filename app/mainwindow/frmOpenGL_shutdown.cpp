@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/graphics/Module_output_VRML_defs.h"
 #include "app/scene/MainWindowState.h"
 #include "app/view3d/OpenGLView.h"

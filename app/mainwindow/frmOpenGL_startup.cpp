@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "app/blockmodel/Module_UBC_model_defs_rock_types.h"
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/mainwindow/Kestrin_Init.h"

@@ -29,7 +29,7 @@
 #include <exception>
 #include <functional>
 
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/graphics/OpenGL_binary_models_textures.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_textures.h"

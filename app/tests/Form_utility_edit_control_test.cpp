@@ -4,7 +4,7 @@
 // whole calling protocol through a modal show.
 #include "app/foundation/EditDataRequest.h"
 #include "app/foundation/Form_utility_edit_control.h"
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/editcontrol/EditControl.h"

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/StereoControls.h"
 #include "app/view3d/ViewInteraction.h"

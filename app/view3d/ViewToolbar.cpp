@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QToolBar>
 
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "app/foundation/Module_debug.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/scene/ClipPlaneState.h"

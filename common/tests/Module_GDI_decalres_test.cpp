@@ -1,6 +1,6 @@
 // Screen metrics: pixel sizes to twips in each direction, halves to even, the
 // no-screen defaults, and the values measured on the running (Xvfb) screen.
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,5 +1,5 @@
 // Module_GDI_decalres: screen metrics from QScreen and QStyle.
-#include "app/foundation/Module_GDI_decalres.h"
+#include "common/foundation/Module_GDI_decalres.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,0 +1,466 @@
+// The GridViewer's pointer on a real window: zoom clicks and boxes, quick
+// actions, pans, the double click, the overview pan, measuring, drawing and
+// editing a profile, the sun direction, selection by click, the value readout,
+// the wheel, and replays between two viewers (same view, no echo).
+#include "GridViewerViewTestSupport.h"
+
+#include "base/BasicNumbers.h"
+
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using A = GridViewerTestAccess;
+using namespace Tessaly;
+
+void send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+void press(GridViewer& v, QPoint at, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    send(A::picture(v), QEvent::MouseButtonPress, at, b, b, m);
+}
+void move(GridViewer& v, QPoint at, Qt::MouseButtons held = Qt::NoButton) {
+    send(A::picture(v), QEvent::MouseMove, at, Qt::NoButton, held);
+}
+void release(GridViewer& v, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
+    send(A::picture(v), QEvent::MouseButtonRelease, at, b, Qt::NoButton);
+}
+void drag(GridViewer& v, QPoint from, QPoint to, Qt::MouseButton b = Qt::LeftButton) {
+    move(v, from);
+    press(v, from, b);
+    for (int k = 1; k <= 4; ++k) move(v, from + (to - from) * k / 4, b);
+    release(v, to, b);
+}
+
+double centre_x(GridViewer& v) {
+    const auto& w = A::view(v).visible_window;
+    return (w[kXmin] + w[kXmax]) / 2;
+}
+double centre_y(GridViewer& v) {
+    const auto& w = A::view(v).visible_window;
+    return (w[kYmin] + w[kYmax]) / 2;
+}
+
+struct EventRecord {
+    int32_t event;
+    int16_t button;
+    double zoom, x, y;
+    float z;
+};
+
+class GridViewerPointer : public testing::Test {
+protected:
+    void SetUp() override {
+        shown_ = std::make_unique<gvtest::ShownViewer>();
+        QObject::connect(&v(), &GridViewer::ViewerEventActionD,
+                         [this](int32_t e, int16_t b, double z, double x, double y, float zp, double, double, double,
+                                double) { events_.push_back({e, b, z, x, y, zp}); });
+    }
+    GridViewer& v() { return shown_->viewer(); }
+    QPoint at(double x, double y) { return shown_->pixel_of(x, y); }
+    std::unique_ptr<gvtest::ShownViewer> shown_;
+    std::vector<EventRecord> events_;
+};
+
+TEST_F(GridViewerPointer, ZoomClicksDoubleAndHalveAtThePoint) {
+    A::click_toolbar(v(), "zoomin");
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeZoomin);
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back().event, GridViewer::ToolbarClick);
+    EXPECT_EQ(events_.back().button, 4);
+    const QPoint p = at(1100, 5100);
+    move(v(), p);
+    press(v(), p);
+    release(v(), p);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 2);
+    EXPECT_NEAR(centre_x(v()), 1100, A::view(v()).pixel_size);
+    EXPECT_NEAR(centre_y(v()), 5100, A::view(v()).pixel_size);
+    A::click_toolbar(v(), "zoomout");
+    const QPoint q = at(1150, 5120);
+    press(v(), q);
+    release(v(), q);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);  // at 2 or less: the whole picture
+    EXPECT_EQ(A::view(v()).visible_window, A::view(v()).layout_extent);
+}
+
+TEST_F(GridViewerPointer, QuickZoomBoxAndSmallBoxesThatDoNotZoom) {
+    ASSERT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+    const QPoint from = at(1050, 5250), to = at(1150, 5150);
+    drag(v(), from, to);
+    EXPECT_GT(A::view(v()).zoom_scale, 2);
+    EXPECT_NEAR(centre_x(v()), 1100, 2 * A::view(v()).pixel_size);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+    EXPECT_FALSE(A::quick_action(v()));
+    const double zoom = A::view(v()).zoom_scale;
+    const QPoint c = at(1100, 5200);
+    drag(v(), c, c + QPoint(8, 30));  // 8 pixels wide: a click, which ends a quick action without zooming
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, zoom);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+}
+
+TEST_F(GridViewerPointer, RightDragPansAndARightClickDoesNothing) {
+    double two = 2;
+    int32_t ierr = 0;
+    v().setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1200, 5150, 0, 0, 0, 0, ierr);
+    const auto before = A::view(v()).visible_window;
+    const QPoint p = at(1200, 5150);
+    press(v(), p, Qt::RightButton);
+    release(v(), p, Qt::RightButton);
+    EXPECT_EQ(A::view(v()).visible_window, before);
+    drag(v(), p, p + QPoint(40, -20), Qt::RightButton);
+    const double moved = 40 * A::view(v()).pixel_size;
+    EXPECT_NEAR(A::view(v()).visible_window[kXmin], before[kXmin] - moved, 1e-6);
+    EXPECT_NEAR(A::view(v()).visible_window[kYmin], before[kYmin] - 20 * A::view(v()).pixel_size, 1e-6);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+}
+
+TEST_F(GridViewerPointer, DoubleClickShowsTheWholeExtentOnlyInSelectMode) {
+    int32_t ierr = 0;
+    double zoom = 4;
+    v().setViewerSettingsD(GridViewer::MouseZoomChange, 0, zoom, 1150, 5100, 0, 0, 0, 0, ierr);
+    ASSERT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
+    A::click_toolbar(v(), "measure");
+    events_.clear();
+    QTest::mouseDClick(A::picture(v()), Qt::LeftButton, Qt::NoModifier, at(1150, 5100));
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
+    for (const auto& e : events_) EXPECT_NE(e.event, GridViewer::MouseDblClick);
+    A::click_toolbar(v(), "select");
+    events_.clear();
+    QTest::mouseDClick(A::picture(v()), Qt::LeftButton, Qt::NoModifier, at(1150, 5100));
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back().event, GridViewer::MouseDblClick);
+}
+
+TEST_F(GridViewerPointer, OverviewPanDragsThePreviousViewToANewPlace) {
+    int32_t ierr = 0;
+    double zoom = 4;
+    v().setViewerSettingsD(GridViewer::MouseZoomChange, 0, zoom, 1100, 5100, 0, 0, 0, 0, ierr);
+    const double width_before = A::view(v()).visible_window[kXmax] - A::view(v()).visible_window[kXmin];
+    // A replayed middle press: no pointer warp, the box centred on the view's centre.
+    double z = 4;
+    v().setViewerSettingsD(GridViewer::MouseDown, 4, z, 1100, 5100, 0, 0, 0, 0, ierr);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    const QPoint box_centre = at(1100, 5100);
+    move(v(), box_centre + QPoint(30, 0), Qt::MiddleButton);
+    release(v(), box_centre + QPoint(30, 0), Qt::MiddleButton);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
+    EXPECT_NEAR(A::view(v()).visible_window[kXmax] - A::view(v()).visible_window[kXmin], width_before, 1e-6);
+    EXPECT_GT(centre_x(v()), 1100 + 20 * A::view(v()).pixel_size);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+}
+
+TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
+    A::click_toolbar(v(), "measure");
+    struct Case {
+        double dx, dy;
+        const char* direction;
+    };
+    for (const Case c : {Case{100, 0, "90.0"}, Case{-100, 0, "-90.0"}, Case{0, 80, "0"}}) {
+        const QPoint start = at(1150, 5150), end = at(1150 + c.dx, 5150 + c.dy);
+        move(v(), start);
+        press(v(), start);
+        release(v(), start);
+        EXPECT_TRUE(A::line_in_progress(v()));
+        move(v(), end);
+        EXPECT_NEAR(std::stod(A::panel(v(), 7)), std::stod(c.direction), 1e-9);
+        const double length = std::stod(A::panel(v(), 6));
+        EXPECT_NEAR(length, std::hypot(c.dx, c.dy), 1.0);
+        EXPECT_NEAR(std::stod(A::panel(v(), 1)), 1150, 1.0);  // the start stays in panels 1 and 2
+        press(v(), end);
+        release(v(), end);
+        EXPECT_FALSE(A::line_in_progress(v()));
+        EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeMeasure);
+    }
+}
+
+TEST_F(GridViewerPointer, ProfileIsSampledShownAndEdited) {
+    A::click_toolbar(v(), "profile");
+    const QPoint start = at(1300, 5100), end = at(1050, 5120);  // drawn westward
+    move(v(), start);
+    press(v(), start);
+    release(v(), start);
+    move(v(), end);
+    press(v(), end);
+    release(v(), end);
+    ASSERT_TRUE(A::profile_shown(v()));
+    const ProfileLine& line = A::profile(v());
+    EXPECT_EQ(line.profile_point_count, 2);
+    EXPECT_LT(line.profile_x[1], line.profile_x[2]);  // reversed to run east
+    EXPECT_TRUE(A::graph(v())->isVisible());
+    const ProfileSamples& s = A::samples(v());
+    EXPECT_EQ(s.count(), static_cast<int32_t>(std::trunc(line.line_length / 10 + 0.01)) + 1);
+    EXPECT_FALSE(A::panel(v(), 1).empty());  // mean, minimum, maximum
+    EXPECT_LE(std::stod(A::panel(v(), 2)), std::stod(A::panel(v(), 1)));
+    EXPECT_GE(std::stod(A::panel(v(), 3)), std::stod(A::panel(v(), 1)));
+    EXPECT_EQ(A::graph(v())->point_count(), s.count());
+
+    // The graph's readout at a sample's distance shows that sample's position.
+    A::graph_position(v(), 20, 1.5);
+    // The map cursor follows (the move's own readout then shows it to 0.1).
+    EXPECT_NEAR(std::stod(A::panel(v(), 1)), s.x[2], A::view(v()).pixel_size);
+    EXPECT_EQ(A::panel(v(), 3), "1.5000");
+    A::graph_position(v(), s.count() * 10.0 + 5, 0);
+    EXPECT_EQ(A::panel(v(), 1), "");
+
+    // Dragging the start handle moves only the start; the profile is computed again.
+    const double old_end_x = line.profile_x[2];
+    const QPoint grab = at(line.profile_x[1], line.profile_y[1]);
+    move(v(), grab);
+    press(v(), grab);
+    move(v(), grab + QPoint(0, 20), Qt::LeftButton);
+    release(v(), grab + QPoint(0, 20));
+    EXPECT_TRUE(A::profile_shown(v()));
+    EXPECT_NEAR(A::profile(v()).profile_x[2], old_end_x, 1e-9);
+    EXPECT_LT(A::profile(v()).profile_y[1], 5120 - 10);
+}
+
+TEST_F(GridViewerPointer, ZoomAndPanKeepTheProfileAndOtherModesCloseIt) {
+    A::click_toolbar(v(), "profile");
+    const QPoint a = at(1050, 5100), b = at(1300, 5100);
+    move(v(), a);
+    press(v(), a);
+    release(v(), a);
+    move(v(), b);
+    press(v(), b);
+    release(v(), b);
+    ASSERT_TRUE(A::profile_shown(v()));
+    A::click_toolbar(v(), "zoomin");
+    EXPECT_TRUE(A::profile_shown(v()));
+    press(v(), a);
+    release(v(), a);
+    EXPECT_TRUE(A::profile_shown(v()));
+    EXPECT_NE(A::rubber(v()).line_pixels[0], kNoPoint);  // the line drawn on the new view
+    A::click_toolbar(v(), "measure");
+    EXPECT_FALSE(A::profile_shown(v()));
+    EXPECT_FALSE(A::graph(v())->isVisible());
+}
+
+TEST_F(GridViewerPointer, ShiftPressSetsTheSunAndRendersAgain) {
+    v().colour_state().SunIlluminated = true;
+    const auto& view = A::view(v());
+    const int side = std::min(view.picture_width, view.picture_height);
+    const int loads = shown_->load_reload_false;
+    const QPoint right(view.picture_width / 2 + side / 4 + 5, view.picture_height / 2);
+    press(v(), right, Qt::LeftButton, Qt::ShiftModifier);
+    release(v(), right);
+    EXPECT_NEAR(v().colour_state().sun_azimuth, 90, 0.5);  // the centre may lie half a pixel off
+    EXPECT_NEAR(v().colour_state().sun_inclination, 5.73, 0.05);
+    EXPECT_EQ(shown_->load_reload_false, loads + 1);
+    bool raised_11 = false;
+    for (const auto& e : events_) raised_11 |= e.event == GridViewer::MouseDown && e.button == 11;
+    EXPECT_TRUE(raised_11);
+    const QPoint above(view.picture_width / 2, view.picture_height / 2 - side / 8);
+    press(v(), above, Qt::LeftButton, Qt::ShiftModifier);
+    release(v(), above);
+    EXPECT_NEAR(v().colour_state().sun_azimuth, 0, 0.5);
+    EXPECT_NEAR(v().colour_state().sun_inclination, 60, 0.5);
+    // Not sun-shaded: an ordinary press.
+    v().colour_state().SunIlluminated = false;
+    press(v(), right, Qt::LeftButton, Qt::ShiftModifier);
+    release(v(), right);
+    EXPECT_EQ(events_.back().button, 1);
+}
+
+TEST_F(GridViewerPointer, ClickSelectsTheNearestSelectableItem) {
+    int32_t selected_item = 0, selected_index = 0;
+    QObject::connect(&v(), &GridViewer::PointSelected, [&](int32_t* item, int32_t* index) {
+        selected_item = *item;
+        selected_index = *index;
+    });
+    const int32_t marker = v().DrawMarkerD(1100, 5100, 2, 0xFF, 1);
+    A::repaint_view(v());
+    const QPoint p = at(1100, 5100);
+    press(v(), p + QPoint(3, -3));
+    release(v(), p + QPoint(3, -3));
+    EXPECT_EQ(selected_item, marker);
+    EXPECT_EQ(selected_index, -1);
+    EXPECT_EQ(A::panel(v(), 4), std::to_string(marker));
+    EXPECT_EQ(A::panel(v(), 5), "-1");
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);  // consumed: no quick zoom
+    selected_item = 0;
+    press(v(), p + QPoint(5, 0));
+    release(v(), p + QPoint(5, 0));
+    EXPECT_EQ(selected_item, 0);
+    // A replayed press never selects.
+    int32_t ierr = 0;
+    double z = 1;
+    v().setViewerSettingsD(GridViewer::MouseDown, 1, z, 1100, 5100, 0, 0, 0, 0, ierr);
+    v().setViewerSettingsD(GridViewer::MouseUp, 1, z, 1100, 5100, 0, 0, 0, 0, ierr);
+    EXPECT_EQ(selected_item, 0);
+}
+
+TEST_F(GridViewerPointer, PressReadsTheGridValueUnderThePointer) {
+    const int i = 12, j = 7;  // a node, rows from the south
+    const QPoint p = at(1000 + i * 10, 5000 + j * 10);
+    press(v(), p, Qt::RightButton);
+    release(v(), p, Qt::RightButton);
+    const float expected = shown_->values[static_cast<size_t>(j) * 40 + i];
+    EXPECT_EQ(A::panel(v(), 3), base::Format(expected, "0.00"));
+    EXPECT_FLOAT_EQ(events_[events_.size() - 2].z, expected);  // MouseDown carries it
+}
+
+TEST_F(GridViewerPointer, WheelStepsZoomAndReportTheNewView) {
+    const auto& view = A::view(v());
+    A::wheel(v(), 0, -120, view.picture_width / 2, view.picture_height / 2);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1.1);
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back().event, GridViewer::MouseZoomChange);
+    EXPECT_DOUBLE_EQ(events_.back().zoom, 1.1);
+    A::wheel(v(), 0, 120, 10, 10);
+    A::wheel(v(), 0, 120, 10, 10);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1.0);
+    // A wheel event as the control's window gets it, over the picture and outside it.
+    const QPointF over = A::picture(v())->mapTo(&v(), QPointF(50, 50));
+    QWheelEvent wheel(over, v().mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&v(), &wheel);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1.1);
+    const QPointF toolbar(2, 2);  // over the toolbar: passed on only
+    QWheelEvent outside(toolbar, v().mapToGlobal(toolbar), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&v(), &outside);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1.1);
+}
+
+// ---- two viewers kept in step by their host
+
+TEST(GridViewerReplay, TwoViewersFollowEachOtherWithoutEcho) {
+    gvtest::ShownViewer first(gvtest::GridSpec{}, QSize(700, 500));
+    gvtest::ShownViewer second(gvtest::GridSpec{}, QSize(520, 560));  // another aspect
+    GridViewer& a = first.viewer();
+    GridViewer& b = second.viewer();
+    int b_events = 0;
+    QObject::connect(&b, &GridViewer::ViewerEventActionD, [&](auto...) { ++b_events; });
+    int32_t status = 99;
+    QObject::connect(&a, &GridViewer::ViewerEventActionD,
+                     [&](int32_t e, int16_t button, double zoom, double x, double y, float, double c1, double c2,
+                         double c3, double c4) { b.setViewerSettingsD(e, button, zoom, x, y, c1, c2, c3, c4, status); });
+    const auto check_same_view = [&] {
+        EXPECT_NEAR(A::view(b).zoom_scale, A::view(a).zoom_scale, 1e-9);
+        EXPECT_NEAR(centre_x(b), centre_x(a), A::view(a).pixel_size * 1.5);
+        EXPECT_NEAR(centre_y(b), centre_y(a), A::view(a).pixel_size * 1.5);
+    };
+    // A toolbar click, then a zoom click and a quick zoom box, each replayed.
+    A::click_toolbar(a, "zoomin");
+    EXPECT_EQ(A::cursor_mode(b), GridViewer::CursorModeZoomin);
+    const QPoint p = first.pixel_of(1120, 5090);
+    move(a, p);
+    press(a, p);
+    release(a, p);
+    EXPECT_EQ(status, 0);
+    check_same_view();
+    A::click_toolbar(a, "select");
+    drag(a, first.pixel_of(1090, 5120), first.pixel_of(1140, 5080));
+    // A box zoom: the same box centre; each window holds the box at its own aspect.
+    EXPECT_NEAR(centre_x(b), centre_x(a), A::view(a).pixel_size * 2);
+    EXPECT_NEAR(centre_y(b), centre_y(a), A::view(a).pixel_size * 2);
+    for (GridViewer* viewer : {&a, &b}) {
+        const auto& w = A::view(*viewer).visible_window;
+        EXPECT_LE(w[kXmin], 1090 + 1);
+        EXPECT_GE(w[kXmax], 1140 - 1);
+    }
+    // A double click replays the whole view.
+    QTest::mouseDClick(A::picture(a), Qt::LeftButton, Qt::NoModifier, p);
+    check_same_view();
+    EXPECT_EQ(A::view(b).zoom_scale, 1);
+    // The wheel step is replayed as the new zoom about the centre.
+    A::wheel(a, 0, -120, 100, 100);
+    check_same_view();
+    EXPECT_EQ(b_events, 0);  // replays raise nothing
+    // A zoom that is not positive is refused.
+    double zero = 0;
+    b.setViewerSettingsD(GridViewer::MouseZoomChange, 0, zero, 1100, 5100, 0, 0, 0, 0, status);
+    EXPECT_EQ(status, -1);
+    double nan_zoom = std::nan("");
+    b.setViewerSettingsD(GridViewer::MouseZoomChange, 0, nan_zoom, 1100, 5100, 0, 0, 0, 0, status);
+    EXPECT_EQ(status, -1);
+}
+
+TEST(GridViewerReplay, SettingsGetAndReplaysWithoutALayout) {
+    GridViewer fresh;
+    int32_t event = 0, status = 42;
+    int16_t button = 9;
+    double z = 0, x = 0, y = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+    EXPECT_EQ(fresh.ViewerSettingsD(event, button, z, x, y, c1, c2, c3, c4), 0);
+    EXPECT_EQ(z, 1);
+    EXPECT_EQ(button, 0);
+    double two = 2;
+    fresh.setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1, 1, 0, 0, 0, 0, status);
+    EXPECT_EQ(status, 42);  // no pixel size: ignored, status untouched
+    double small = 0.8;
+    gvtest::ShownViewer shown;
+    shown.viewer().setViewerSettingsD(GridViewer::MouseZoomChange, 0, small, 1100, 5100, 0, 0, 0, 0, status);
+    EXPECT_EQ(small, 1.0);  // written back
+    EXPECT_EQ(status, 0);
+    double four = 4;
+    shown.viewer().setViewerSettingsD(GridViewer::ToolbarClick, 1, four, 0, 0, 0, 0, 0, 0, status);  // never a menu
+    EXPECT_EQ(A::cursor_mode(shown.viewer()), GridViewer::CursorModeSelect);
+}
+
+} // namespace
+
+namespace {
+
+using A = GridViewerTestAccess;
+using namespace Tessaly;
+
+TEST(GridViewerMarks, HoverCrossLeavesNoTraceImageToImage) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    gvtest::settle(40);
+    A::flush(v);
+    // Start from a picture without the cross: remove it if one follows the pointer.
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    const QImage base = A::window(v).image.copy();
+    const QPoint p1(120, 90), p2(300, 200);
+    move(v, p1);
+    move(v, p2);
+    QImage expected = base.copy();
+    draw_not_xor_figure(expected, kRubberCross, p2.x(), p2.y(), 0, 0, 3);
+    EXPECT_EQ(A::window(v).image, expected);
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    EXPECT_EQ(A::window(v).image, base);
+}
+
+TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
+    gvtest::GridSpec spec;
+    spec.working_grid = false;  // a picture raster: no values, a strip of the picture
+    gvtest::ShownViewer shown(spec);
+    GridViewer& v = shown.viewer();
+    ASSERT_TRUE(v.grid_state().image_is_raster);
+    A::click_toolbar(v, "profile");
+    const QPoint a = shown.pixel_of(1040, 5150), b = shown.pixel_of(1340, 5150);
+    move(v, a);
+    press(v, a);
+    release(v, a);
+    move(v, b);
+    press(v, b);
+    release(v, b);
+    ASSERT_TRUE(A::profile_shown(v));
+    auto* strip = A::profile_picture(v);
+    EXPECT_TRUE(strip->isVisible());
+    const QImage& image = *strip->surface();
+    ASSERT_FALSE(image.isNull());
+    const ProfileLine& line = A::profile(v);
+    // A point a quarter of the way along, a few units left of the line (above
+    // the middle row): the picture's cell there.
+    const double sw = image.width(), sh = image.height();
+    const int u = static_cast<int>(sw / 4), row = static_cast<int>(sh / 2) - 12;
+    const ProfilePosition at = profile_position_to_map(line, u + 0.5, row + 0.5, sw, sh);
+    const int column = static_cast<int>(std::floor((at.map_x - (spec.x0 - spec.d / 2)) / spec.d));
+    const int from_top = static_cast<int>(std::floor((spec.y0 + (spec.ny - 0.5) * spec.d - at.map_y) / spec.d));
+    EXPECT_EQ(image.pixel(u, row), gvtest::colour_of(column, from_top));
+    // The readout over the strip follows the line.
+    A::profile_picture_move(v, 0, sh / 2);
+    EXPECT_NEAR(std::stod(A::panel(v, 1)), line.profile_x[1], 0.1 + A::view(v).pixel_size);
+}
+
+} // namespace

@@ -1,0 +1,409 @@
+// The GridViewer control on a real window: start-up values and persisted
+// properties, dropped files, the composed view of the visible block against
+// the bitmap, overlay items with their store members, the back buffer's
+// timed copy and the not-XOR marks compared image to image.
+#include "GridViewerViewTestSupport.h"
+
+#include "gridview/viewer/ViewerGeorefSettings.h"
+
+#include "common/foundation/Module_API_utilities.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/OracleCommand.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using A = GridViewerTestAccess;
+using namespace Tessaly;
+
+QAction* menu_item(GridViewer& v, const QString& name, int index = 0) {
+    for (QAction* action : A::menu(v)->findChildren<QAction*>())
+        if (action->objectName() == name && action->data().toInt() == index) return action;
+    return nullptr;
+}
+
+TEST(GridViewerLifeCycle, StartUpValuesControlsAndProperties) {
+    testsupport::TempConfigHome home;
+    GridViewer viewer;
+    for (const char* name : {"Toolbar_Kestrin", "Picture_grid", "StatusBar_coords", "ProgressBar", "Graph_profile",
+                             "Picture_profile", "mnuPopup", "Timer_repaint", "Timer_resize"})
+        EXPECT_NE(viewer.findChild<QObject*>(name), nullptr) << name;
+    EXPECT_EQ(viewer.findChild<QStatusBar*>("StatusBar_coords")->findChildren<QLabel*>().size(), 7);
+    EXPECT_EQ(A::repaint_timer(viewer)->interval(), 20);
+    EXPECT_TRUE(A::repaint_timer(viewer)->isSingleShot());
+    EXPECT_EQ(A::resize_timer(viewer)->interval(), 100);
+    EXPECT_EQ(A::view(viewer).zoom_scale, 1);
+    EXPECT_EQ(viewer.MarkerSize(), 5);
+    EXPECT_EQ(viewer.DrawWidth(), 1);
+    EXPECT_TRUE(viewer.DoUpdates().toBool());
+    EXPECT_EQ(viewer.colour_state().sun_azimuth, 90);
+    EXPECT_EQ(viewer.colour_state().sun_inclination, 45);
+    EXPECT_NEAR(viewer.sun_sine_table()[0], -0.99970, 1e-5);
+    EXPECT_NEAR(viewer.sun_sine_table()[31], -0.02454, 1e-5);
+    EXPECT_NEAR(viewer.sun_sine_table()[32], 0.02454, 1e-5);
+    EXPECT_NEAR(viewer.sun_sine_table()[63], 0.99970, 1e-5);
+    EXPECT_EQ(A::cursor_mode(viewer), GridViewer::CursorModeSelect);
+    EXPECT_TRUE(A::toolbar(viewer)->findChild<QAction*>("select")->isChecked());
+    EXPECT_TRUE(A::wheel_hooked(viewer));
+    ASSERT_NE(menu_item(viewer, "mnuSaveGrid", 13), nullptr);
+    EXPECT_FALSE(menu_item(viewer, "mnuSaveGrid", 13)->isVisible());  // "Newmont"
+    EXPECT_TRUE(menu_item(viewer, "mnuSaveGrid", 12)->isVisible());
+}
+
+TEST(GridViewerLifeCycle, ReadPropertiesOfAHostThatKeepsOnlyTheTitleFont) {
+    GridViewer viewer;
+    PropertyBag bag;
+    bag.WriteProperty("titlefont", QFont("MS Sans Serif", 8));
+    viewer.ReadProperties(bag);
+    EXPECT_EQ(viewer.FONT().family(), "MS Sans Serif");
+    EXPECT_EQ(viewer.MarkerSize(), 5);
+    EXPECT_EQ(viewer.DrawWidth(), 1);
+    EXPECT_EQ(viewer.grid_state().MaxCells, 0);
+    EXPECT_TRUE(viewer.colour_state().HistogramEqualise);
+    EXPECT_FALSE(viewer.colour_state().InvertColour);
+    EXPECT_FALSE(viewer.colour_state().SunIlluminated);
+    EXPECT_EQ(viewer.colour_state().ColourMap, 1);
+    EXPECT_TRUE(menu_item(viewer, "menu_apply_histogram")->isChecked());
+    EXPECT_TRUE(menu_item(viewer, "mnuColourMap", 1)->isChecked());
+
+    struct Case {
+        int cells, stored;
+    };
+    for (const Case c : {Case{31, 0}, Case{32, 32}, Case{0, 0}}) {
+        PropertyBag b;
+        b.WriteProperty("MaxCells", c.cells);
+        b.WriteProperty("ImageColourStyle", 4);
+        b.WriteProperty("SunIlluminated", true);
+        viewer.ReadProperties(b);
+        EXPECT_EQ(viewer.grid_state().MaxCells, c.stored);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(menu_item(viewer, "mnuColourMap", i)->isChecked(), i == 4);
+    EXPECT_TRUE(menu_item(viewer, "menu_sun_illuminated")->isChecked());
+
+    PropertyBag out;
+    viewer.WriteProperties(out);
+    EXPECT_EQ(out.ReadProperty("ImageColourStyle", 1).toInt(), 4);
+    EXPECT_FALSE(out.contains("MarkerSize"));  // at its default
+    EXPECT_TRUE(out.ReadProperty("SunIlluminated", false).toBool());
+}
+
+TEST(GridViewerLifeCycle, SmallMembersAndPropertyChanges) {
+    GridViewer viewer;
+    QStringList changed;
+    QObject::connect(&viewer, &GridViewer::PropertyChanged, [&](const QString& name) { changed << name; });
+    viewer.setDrawWidth(1);
+    viewer.setDrawWidth(3);
+    viewer.setMarkerSize(9);
+    viewer.setFONT(QFont("DejaVu Sans", 10));
+    viewer.setFONT(QFont("DejaVu Sans", 20));  // same face: ignored
+    EXPECT_EQ(changed, (QStringList{"DrawWidth", "MarkerSize", "Font"}));
+    EXPECT_EQ(viewer.FONT().pointSize(), 10);
+
+    float a = 7, b = 7, c = 7, d = 7;
+    int32_t ierr = 99;
+    viewer.GetDXFLimits(a, b, c, d, ierr);  // no DXF file: untouched
+    EXPECT_EQ(a, 7);
+    viewer.setDxfFile("overlay.dxf");
+    EXPECT_EQ(viewer.DxfFile(), "overlay.dxf");
+    viewer.GetDXFLimits(a, b, c, d, ierr);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(ierr, 99);
+    EXPECT_EQ(viewer.LoadDXF(), 0);
+    EXPECT_EQ(viewer.LoadShape(), 0);
+    viewer.ClearDXF();
+    EXPECT_EQ(viewer.DxfFile(), "");
+}
+
+TEST(GridViewerLifeCycle, DroppedFilesTakeTheFirstListedExtension) {
+    GridViewer viewer;
+    std::vector<std::string> assigned;
+    int loads = 0;
+    std::vector<std::string> changed;
+    A::data_side(viewer).set_gridfile = [&](const std::string& name) {
+        assigned.push_back(name);
+        viewer.grid_state().gridfile = name;
+    };
+    A::data_side(viewer).LoadGrid = [&](bool reload) {
+        EXPECT_TRUE(reload);
+        ++loads;
+        return 0;
+    };
+    QObject::connect(&viewer, &GridViewer::GridFileChanged, [&](std::string* name) { changed.push_back(*name); });
+    A::drop(viewer, {"/data/a.txt", "/data/b.ers", "/data/c.grd"});
+    EXPECT_EQ(assigned, std::vector<std::string>{"/data/b.ers"});
+    EXPECT_EQ(changed, std::vector<std::string>{"/data/b.ers"});
+    EXPECT_EQ(loads, 1);
+    A::drop(viewer, {"/data/readme"});  // no extension: the substring test takes it
+    EXPECT_EQ(assigned.back(), "/data/readme");
+    // A file the assignment refuses: no event and no load.
+    A::data_side(viewer).set_gridfile = [&](const std::string&) { viewer.grid_state().gridfile.clear(); };
+    A::drop(viewer, {"/data/bad.grd"});
+    EXPECT_EQ(loads, 2);
+    A::drop(viewer, {"/data/x.txt", "/data/y.doc"});
+    EXPECT_EQ(loads, 2);
+}
+
+TEST(GridViewerLifeCycle, DebugFileOnlyAfterItsStart) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    platform::ScopedScriptedUi ui;
+    GridViewer viewer;
+    viewer.log_debug_message(5, "early");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "qorgridview.debug"));
+    viewer.log_debug_message(-1, "");
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("Debug file: ", 0), 0u);
+    viewer.log_debug_message(5, "a line");
+    const std::string text = testsupport::TempDir::read(dir.file("qorgridview.debug"));
+    EXPECT_EQ(text.rfind("Debug for libtessaly started at : ", 0), 0u);
+    EXPECT_NE(text.find("a line\r\n"), std::string::npos);
+}
+
+TEST(GridViewerLifeCycle, SharedSettingsByTheirRules) {
+    testsupport::TempConfigHome home;
+    namespace api = Module_API_utilities;
+    int32_t status = 0;
+    struct Case {
+        const char* text;
+        int32_t epsg;
+    };
+    for (const Case c : {Case{"28355", 28355}, Case{"28355.5", 28356}, Case{"abc", 7}, Case{"0", 7}, Case{"-3", 7}}) {
+        api::save_setting(api::kDefaultTree, "Varnholm", "QORGridViewer", "EPSG_Code", c.text, status);
+        int32_t epsg = 7;
+        std::string datum = "old", projection = "old";
+        read_viewer_georef_settings(epsg, datum, projection);
+        EXPECT_EQ(epsg, c.epsg) << c.text;
+        EXPECT_EQ(datum, "old");  // missing: unchanged
+    }
+    save_viewer_georef_settings(32755, "WGS84", "SUTM55");
+    int32_t epsg = 0;
+    std::string datum, projection;
+    read_viewer_georef_settings(epsg, datum, projection);
+    EXPECT_EQ(epsg, 32755);
+    EXPECT_EQ(datum, "WGS84");
+    EXPECT_EQ(projection, "SUTM55");
+}
+
+// ---- the composed view
+
+TEST(GridViewerRender, WholeExtentShowsEveryBitmapPixelNearestNeighbour) {
+    for (const bool bottom_up : {true, false}) {
+        gvtest::GridSpec spec;
+        spec.bottom_up = bottom_up;
+        gvtest::ShownViewer shown(spec);
+        GridViewer& v = shown.viewer();
+        ASSERT_TRUE(A::view_dc(v));
+        const QImage& view = *A::view_dc(v);
+        // Every node's pixel shows its colour at the node's own map point.
+        for (int row = 0; row < spec.ny; row += 7) {
+            for (int col = 0; col < spec.nx; col += 5) {
+                const QPoint p = shown.pixel_of(spec.x0 + col * spec.d, spec.y0 + (spec.ny - 1 - row) * spec.d);
+                EXPECT_EQ(view.pixel(p), gvtest::colour_of(col, row)) << col << "," << row << " bottom_up " << bottom_up;
+            }
+        }
+        // Outside the grid the background stays white.
+        EXPECT_EQ(view.pixel(0, 0) == qRgb(255, 255, 255) || view.pixel(view.width() - 1, 0) == qRgb(255, 255, 255),
+                  true);
+        // The window shows the composed view (no items yet).
+        gvtest::settle(40);
+        EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(spec.x0, spec.y0)), gvtest::colour_of(0, spec.ny - 1));
+    }
+}
+
+TEST(GridViewerRender, ZoomedBlockAgreesWithGdalTranslateNearest) {
+    if (!oracle::program_exists("/usr/bin/gdal_translate")) GTEST_FAIL() << "gdal-bin is needed";
+    gvtest::GridSpec spec;
+    gvtest::ShownViewer shown(spec);
+    GridViewer& v = shown.viewer();
+    int32_t status = -9;
+    // A window of whole cells: columns 10..19, rows (from the top) 5..14.
+    const double xmin = spec.x0 + 9.5 * spec.d, ymax = spec.y0 + (spec.ny - 1 - 4.5) * spec.d;
+    v.setImageLimits(static_cast<float>(xmin), static_cast<float>(xmin + 10 * spec.d),
+                     static_cast<float>(ymax - 10 * spec.d), static_cast<float>(ymax), status);
+    ASSERT_EQ(status, 0);
+    const auto& view_state = A::view(v);
+    const QImage view = *A::view_dc(v);
+    // The destination of those cells on the picture.
+    const QPoint top_left = shown.pixel_of(xmin, ymax);
+    const int size = Tessaly::round_pixel(10 * spec.d / view_state.pixel_size);
+    testsupport::TempDir dir;
+    const auto out = oracle::run("gdal_translate -q -of BMP -srcwin 10 5 10 10 -outsize " + std::to_string(size) + " " +
+                                 std::to_string(size) + " -r nearest " + v.grid_state().bitmap_file + " " +
+                                 dir.file("block.bmp"));
+    ASSERT_TRUE(out);
+    QImage expected(QString::fromStdString(dir.file("block.bmp")));
+    ASSERT_FALSE(expected.isNull());
+    int different = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (view.pixel(top_left.x() + x, top_left.y() + y) != expected.pixel(x, y)) ++different;
+    // Cell edges may fall a pixel apart where a cell boundary lands on a half pixel.
+    EXPECT_LT(different, size * 4) << "of " << size * size;
+}
+
+TEST(GridViewerRender, WindowsOutsideOrEmptyKeepThePicture) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const QImage before = *A::view_dc(v);
+    int32_t status = 0;
+    v.setImageLimits(0, 10, 0, 10, status);  // far from the grid
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(*A::view_dc(v), before);
+    v.setImageLimits(5, 5, 0, 10, status);
+    EXPECT_EQ(status, -1);
+    float a = 0, b = 0, c = 0, d = 0;
+    EXPECT_EQ(v.ImageLimits(a, b, c, d), 0);
+    EXPECT_LE(a, 0);  // the last accepted window, widened to the picture's aspect
+    EXPECT_GE(b, 10);
+    double e1 = 0, e2 = 0, e3 = 0, e4 = 0;
+    EXPECT_EQ(v.ImageLimitsD(e1, e2, e3, e4), 0);
+    EXPECT_LE(e1, shown.spec.x0 - 5);
+    v.setImageLimitsD(1, 0, 0, 1, status);
+    EXPECT_EQ(status, -1);
+}
+
+// ---- overlay items
+
+TEST(GridViewerOverlay, ItemsAreStoredNumberedAndRedrawn) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const double cx = 1300, cy = 5050;  // clear of the other items
+    EXPECT_EQ(v.DrawMarkerD(cx, cy, 1, 0x0000FF, 1), 1);
+    EXPECT_EQ(v.DrawLineD(1000, 5000, 1300, 5250, 0x00FF00, 2, 0), 2);
+    const std::vector<double> xs = {1050, 1150, 1200}, ys = {5050, 5150, 5020};
+    EXPECT_EQ(v.DrawPolygonD(3, xs, ys, 0, 0xFFFF00, 1, 1), 3);
+    EXPECT_EQ(v.DrawPolygonD(1, xs, ys, 0, 0, 1, 1), 0);  // too few points
+    EXPECT_EQ(v.DrawPolyLineD(4, xs, ys, 0, 1, 1), 0);    // more points than the arrays hold
+    EXPECT_EQ(v.DrawPolyMarkerD(1, xs, ys, 0, 3, 1), 4);
+    EXPECT_EQ(v.DrawTextD(1010, 5200, 0, 10, 0, "label", 0), 5);
+    EXPECT_EQ(v.DrawMarkerD(cx, cy, 8, 0, 1), 6);  // stored, drawn as nothing
+    gvtest::settle(40);
+    A::repaint_view(v);
+    gvtest::settle(10);
+    EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(cx, cy)), qRgb(255, 0, 0));  // the filled square, redrawn
+    v.DeleteGraphicsItem(1);
+    EXPECT_EQ(A::store(v).item_count(), 5);
+    v.DeleteGraphicsItem(1);   // already deleted
+    v.DeleteGraphicsItem(0);
+    v.DeleteGraphicsItem(999);
+    EXPECT_EQ(A::store(v).item_count(), 5);
+    EXPECT_NE(A::window(v).image.pixel(shown.pixel_of(cx, cy)), qRgb(255, 0, 0));
+    EXPECT_EQ(v.DrawMarkerD(cx, cy, 1, 0x0000FF, 1), 1);  // the lowest free number again
+
+    v.MoveGraphicsItemD(2, 0, 1002, 5003);
+    const auto& line = A::store(v).line(A::store(v).entry(2).slot);
+    EXPECT_EQ(line.x1, 1002);
+    EXPECT_EQ(line.x2, 1302);
+    EXPECT_EQ(line.y2, 5253);
+    v.MoveGraphicsItemD(2, 3, 0, 0);  // no such end: nothing moves
+    EXPECT_EQ(line.x1, 1002);
+    v.MoveGraphicsItemD(3, 4, 0, 0);  // vertex beyond np
+    EXPECT_EQ(A::store(v).poly(A::store(v).entry(3).slot).X[0], 1050);
+
+    v.DeleteGraphics();
+    EXPECT_EQ(A::store(v).item_count(), 0);
+    EXPECT_EQ(v.DrawMarkerD(cx, cy, 1, 0, 1), 1);
+}
+
+TEST(GridViewerOverlay, SelectPointDrawsAndRemovesTheHighlightBox) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const int32_t hidden = v.DrawMarkerD(1100, 5100, 3, 0, 0);
+    const int32_t marker = v.DrawMarkerD(1200, 5150, 3, 0, 1);
+    gvtest::settle(40);
+    A::repaint_view(v);
+    A::flush(v);
+    const QImage before = A::window(v).image.copy();
+    int32_t item = -5, index = -5;
+    EXPECT_FALSE(v.SelectPoint(item, index));
+    EXPECT_EQ(item, -5);
+    v.setSelectPoint(hidden, -1, true);  // not selectable
+    EXPECT_FALSE(v.SelectPoint(item, index));
+    v.setSelectPoint(marker, -1, true);
+    A::flush(v);
+    EXPECT_NE(A::window(v).image, before);
+    EXPECT_TRUE(v.SelectPoint(item, index));
+    EXPECT_EQ(item, marker);
+    v.setSelectPoint(marker, -1, false);
+    A::flush(v);
+    EXPECT_EQ(A::window(v).image, before);  // the box drawn twice is gone
+    v.setSelectPoint(marker, -1, true);
+    v.DeleteGraphicsItem(marker);
+    EXPECT_FALSE(v.SelectPoint(item, index));
+}
+
+TEST(GridViewerOverlay, BackBufferIsCopiedOnceAfterABurst) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    // Draw into a new back buffer (presentation not held), as before the first redraw.
+    A::prepare_draw_buffer(v);
+    A::batch_drawing(v) = false;
+    const QImage shown_before = A::window(v).image.copy();
+    for (int i = 0; i < 50; ++i) v.DrawMarkerD(1010 + i * 5, 5100, 1, 0xFF0000, 0);
+    EXPECT_TRUE(A::repaint_timer(v)->isActive());
+    EXPECT_EQ(A::window(v).image, shown_before);  // nothing on the window yet
+    gvtest::settle(60);
+    EXPECT_FALSE(A::repaint_timer(v)->isActive());
+    EXPECT_NE(A::window(v).image, shown_before);
+    EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1010, 5100)), qRgb(0, 0, 255));
+}
+
+TEST(GridViewerOverlay, DoUpdatesOffStoresButDrawsNothing) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    gvtest::settle(40);
+    A::flush(v);
+    const QImage before = A::window(v).image.copy();
+    v.setDoUpdates(false);
+    EXPECT_EQ(v.DrawMarkerD(1100, 5100, 1, 0xFF, 1), 1);
+    A::repaint_view(v);
+    gvtest::settle(40);
+    A::flush(v);
+    EXPECT_EQ(A::window(v).image, before);
+    v.setDoUpdates(true);
+    A::flush(v);
+    EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(255, 0, 0));
+}
+
+TEST(GridViewerOverlay, ClearAllEmptiesEverythingButTheProfileLine) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    v.DrawMarkerD(1100, 5100, 1, 0, 1);
+    int32_t ierr = 0;
+    v.DefineCoordDisplayTransformD(0, 0, 100, 200, 10, 0, 100, 220, ierr);
+    A::profile(v).profile_point_count = 2;
+    v.ClearAll();
+    EXPECT_EQ(A::store(v).item_count(), 0);
+    EXPECT_FALSE(A::transform(v).on);
+    EXPECT_FALSE(v.grid_state().image_shown);
+    EXPECT_EQ(A::profile(v).profile_point_count, 2);
+    EXPECT_EQ(A::rubber(v).rubber_shape[0], kNoPoint);
+}
+
+TEST(GridViewerOverlay, TransformMessagesGoThroughTheUserInterface) {
+    platform::ScopedScriptedUi ui;
+    GridViewer v;
+    int32_t ierr = 0;
+    v.DefineCoordDisplayTransformD(0, 0, 0, 0, 0.5, 0, 0.5, 0, ierr);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"The start and end grid coordinates cannot be identical",
+                                                        "The start and end map coordinates cannot be identical"}));
+    EXPECT_EQ(ui->calls[0].title, "");
+    double x = 10, y = 0;
+    v.DefineCoordDisplayTransformD(0, 0, 100, 200, 10, 0, 100, 220, ierr);
+    EXPECT_EQ(ierr, 0);
+    v.TransformCoordPointD(1, x, y);
+    EXPECT_NEAR(x, 100, 1e-4);
+    EXPECT_NEAR(y, 220, 1e-4);
+    v.ClearCoordDisplayTransform();
+    float fx = 3, fy = 4;
+    v.TransformCoordPoint(1, fx, fy);
+    EXPECT_EQ(fx, 3);
+}
+
+} // namespace

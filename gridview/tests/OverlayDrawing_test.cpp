@@ -1,0 +1,263 @@
+// Overlay primitives on QImage surfaces: the clipping and its tolerance (with
+// shapely as an independent check of the clipped segments), marker sizes and
+// symbols, extents tests, the highlight box, and the not-XOR window surface on
+// which everything drawn twice leaves the picture bit for bit as it was.
+#include "gridview/viewer/OverlayDrawing.h"
+
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace Tessaly;
+
+// A 200 x 100 picture over the map window 0..200 x 0..100 (one unit a pixel).
+struct Canvas {
+    Canvas() : image(200, 100, QImage::Format_RGB32) {
+        image.fill(Qt::white);
+        view.picture_width = 200;
+        view.picture_height = 100;
+        view.pixel_size = 1;
+        view.zoom_scale = 1;
+        view.visible_window = {0, 200, 0, 100};
+        painter.set_view(&view);
+        painter.set_target(&image, false);
+    }
+    int ink() {
+        painter.end();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != qRgb(255, 255, 255);
+        return count;
+    }
+    QRect ink_box() {
+        painter.end();
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) box |= QRect(x, y, 1, 1);
+        return box;
+    }
+    QImage image;
+    ViewState view;
+    OverlayPainter painter;
+};
+
+TEST(OverlayClip, OutcodesWidenTheWindowByATolerance) {
+    const MapRect w = {0, 10, 0, 10};
+    struct Case {
+        double x, y;
+        int32_t code;
+    };
+    const Case cases[] = {{5, 5, 0},     {0, 0, 0},      {-0.001, 5, 0},  {-0.002, 5, 1}, {10.002, 5, 2},
+                          {5, -0.002, 4}, {5, 10.002, 8}, {-1, -1, 5},     {11, 11, 10},   {10.0009, 10.0009, 0}};
+    for (const Case& c : cases) EXPECT_EQ(clip_outcode(c.x, c.y, w), c.code) << c.x << "," << c.y;
+}
+
+TEST(OverlayClip, SegmentsAreCutAtTheWindowEdges) {
+    const MapRect w = {0, 10, 0, 10};
+    double x1 = 5, y1 = 5, x2 = 25, y2 = 5;
+    bool m1 = false, m2 = false;
+    EXPECT_EQ(clip_line_to_window(x1, y1, x2, y2, w, m1, m2), 0);
+    EXPECT_FALSE(m1);
+    EXPECT_TRUE(m2);
+    EXPECT_DOUBLE_EQ(x2, 10);
+    double a = -5, b = 1, c = -1, d = 9;  // wholly left of the window
+    EXPECT_EQ(clip_line_to_window(a, b, c, d, w, m1, m2), -1);
+    double e = -5, f = 20, g = 20, h = -5;  // both ends outside, through the window
+    EXPECT_EQ(clip_line_to_window(e, f, g, h, w, m1, m2), 0);
+    EXPECT_TRUE(m1 && m2);
+    double nan = std::nan(""), y = 3, p = 4, q = 4;
+    EXPECT_EQ(clip_line_to_window(nan, y, p, q, w, m1, m2), -1);
+}
+
+TEST(OverlayClip, AgreesWithShapely) {
+    if (!oracle::python_has_module("shapely")) GTEST_FAIL() << "python3-shapely is needed for this oracle";
+    const MapRect w = {10, 70, -20, 30};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coord(-60, 120);
+    std::ostringstream segments;
+    segments.precision(17);
+    std::vector<std::array<double, 5>> ours;  // accepted flag, x1, y1, x2, y2
+    for (int i = 0; i < 300; ++i) {
+        double x1 = coord(random), y1 = coord(random), x2 = coord(random), y2 = coord(random);
+        segments << x1 << ' ' << y1 << ' ' << x2 << ' ' << y2 << '\n';
+        bool m1 = false, m2 = false;
+        const int32_t r = clip_line_to_window(x1, y1, x2, y2, w, m1, m2);
+        ours.push_back({r == 0 ? 1.0 : 0.0, x1, y1, x2, y2});
+    }
+    testsupport::TempDir dir;
+    dir.write("segments.txt", segments.str());
+    const std::string script = R"(
+import sys
+from shapely.geometry import LineString, box
+w = box(10, -20, 70, 30)
+for line in open(sys.argv[1]):
+    x1, y1, x2, y2 = map(float, line.split())
+    c = LineString([(x1, y1), (x2, y2)]).intersection(w)
+    if c.is_empty or c.geom_type != 'LineString':
+        print('none')
+    else:
+        (a, b), (p, q) = c.coords[0], c.coords[-1]
+        print('%.12g %.12g %.12g %.12g' % (a, b, p, q))
+)";
+    const auto out = oracle::run_python(dir, script, dir.file("segments.txt"));
+    ASSERT_TRUE(out);
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const auto& o = ours[i];
+        if (lines[i] == "none") {
+            // shapely finds no stretch inside; a segment that only grazes a
+            // corner within the tolerance may still be accepted by us as a point.
+            if (o[0] == 1.0) EXPECT_LT(std::hypot(o[3] - o[1], o[4] - o[2]), 1e-2) << i;
+            continue;
+        }
+        ASSERT_EQ(o[0], 1.0) << "segment " << i << " rejected, shapely keeps " << lines[i];
+        std::istringstream in(lines[i]);
+        double a, b, p, q;
+        in >> a >> b >> p >> q;
+        // Same end points, in either order.
+        const bool same = std::hypot(o[1] - a, o[2] - b) < 1e-7 && std::hypot(o[3] - p, o[4] - q) < 1e-7;
+        const bool swapped = std::hypot(o[1] - p, o[2] - q) < 1e-7 && std::hypot(o[3] - a, o[4] - b) < 1e-7;
+        EXPECT_TRUE(same || swapped) << i << ": ours " << o[1] << "," << o[2] << " " << o[3] << "," << o[4]
+                                     << " shapely " << lines[i];
+    }
+}
+
+TEST(OverlayMarkers, HalfSizeFollowsTheZoom) {
+    EXPECT_FLOAT_EQ(marker_half_size(5, 2), 2.5f);
+    EXPECT_FLOAT_EQ(marker_half_size(5, 0), 5.0f);
+    EXPECT_FLOAT_EQ(marker_half_size(5, -1), 5.0f);
+}
+
+TEST(OverlayMarkers, SymbolsDrawAndUnknownIndexesDoNot) {
+    for (const int32_t m : {1, 2, 3, 4, 5, 6, 7, -1, -26}) {
+        Canvas c;
+        c.painter.set_marker_size(5);
+        c.painter.draw_marker_symbol(100, 50, m, 0x0000FF);
+        EXPECT_GT(c.ink(), 0) << "marker " << m;
+        const QRect box = c.ink_box();
+        if (m > 0) {
+            EXPECT_TRUE(QRect(92, 42, 17, 17).contains(box)) << "marker " << m;  // c = 5 (+1 for the star)
+        }
+    }
+    for (const int32_t m : {0, 8, -27, 99}) {
+        Canvas c;
+        c.painter.draw_marker_symbol(100, 50, m, 0);
+        EXPECT_EQ(c.ink(), 0) << "marker " << m;
+    }
+    // The filled square is a solid 11 x 11 block in its colour.
+    Canvas c;
+    c.painter.draw_marker_symbol(100, 50, 1, 0x0000FF);
+    c.painter.end();
+    EXPECT_EQ(c.image.pixel(100, 50), qRgb(255, 0, 0));
+}
+
+TEST(OverlayMarkers, DrawnOnTheEdgeButNotJustBeyond) {
+    struct Case {
+        double x;
+        bool drawn;
+    };
+    for (const Case k : {Case{200, true}, Case{200.001, true}, Case{200.002, false}, Case{-0.002, false}}) {
+        Canvas c;
+        c.painter.draw_marker_symbol(k.x, 50, 1, 0);
+        EXPECT_EQ(c.ink() > 0, k.drawn) << k.x;
+    }
+}
+
+TEST(OverlayShapes, ExtentsThatOnlyTouchAreDrawnBeyondAreSkipped) {
+    {
+        Canvas c;  // touches x = 200 with its left edge; a wide border shows there
+        const std::array<double, 4> xs = {200, 230, 230, 200}, ys = {10, 10, 40, 40};
+        c.painter.draw_polygon_shape(4, xs, ys, 0, -1, 5);
+        EXPECT_GT(c.ink(), 0);
+    }
+    {
+        Canvas c;
+        const std::array<double, 4> xs = {200.001, 230, 230, 200.001}, ys = {10, 10, 40, 40};
+        c.painter.draw_polygon_shape(4, xs, ys, 0, -1, 5);
+        EXPECT_EQ(c.ink(), 0);
+    }
+}
+
+TEST(OverlayLines, ALineLeavingTheWindowEndsAtItsEdge) {
+    Canvas c;
+    c.painter.draw_clipped_line(100, 50, 10000, 50, 0, 1);
+    const QRect box = c.ink_box();
+    EXPECT_EQ(box.left(), 100);
+    EXPECT_GE(box.right(), 198);
+    Canvas d;
+    d.painter.draw_clipped_line(-50, 10, -5, 90, 0, 1);
+    EXPECT_EQ(d.ink(), 0);
+}
+
+TEST(OverlayLines, PolylinesDrawEachJointOnce) {
+    // On the not-XOR surface a joint drawn twice would be restored: a polyline
+    // shows every pixel of its path.
+    Canvas c;
+    c.painter.set_target(&c.image, true);
+    const std::array<double, 4> xs = {10, 50, 50, 90}, ys = {50, 50, 20, 20};
+    c.painter.draw_clipped_polyline(4, xs, ys, 0, 1);
+    c.painter.end();
+    EXPECT_EQ(c.image.pixel(50, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(c.image.pixel(50, 80), qRgb(0, 0, 0));  // the second joint (50, 20)
+}
+
+TEST(OverlayTexts, UprightTextRunsUpwards) {
+    Canvas c;
+    c.painter.set_font(QFont("DejaVu Sans"));
+    c.painter.draw_text_string(100, 20, 90, 8, "HELLO", 0);  // 8 x 96 / 72 x 1 = 11 pixels high
+    const QRect box = c.ink_box();
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GT(box.height(), box.width());
+    EXPECT_LE(box.bottom(), 81);  // starts at its point (row 80) and goes up
+    Canvas d;
+    d.painter.draw_text_string(100, 20, 0, 8, "HELLO", 0);
+    const QRect flat = d.ink_box();
+    EXPECT_GT(flat.width(), flat.height());
+}
+
+TEST(OverlaySurface, EverythingDrawnTwiceOnTheWindowSurfaceRestoresIt) {
+    Canvas c;
+    // A picture under the overlay.
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) c.image.setPixel(x, y, qRgb(x, y * 2, (x * y) & 255));
+    const QImage before = c.image.copy();
+    c.painter.set_target(&c.image, true);
+    c.painter.set_font(QFont("DejaVu Sans"));
+    const auto draw_all = [&] {
+        c.painter.draw_box(100, 50, 8);
+        c.painter.draw_marker_symbol(30, 30, 3, 0x00FF00);
+        c.painter.draw_clipped_line(-10, -10, 150, 90, 0x123456, 3);
+        const std::array<double, 5> xs = {20, 60, 90, 40, 20}, ys = {80, 90, 60, 50, 80};
+        c.painter.draw_clipped_polyline(5, xs, ys, 0xFF0000, 2);
+        c.painter.draw_rectangle_shape(120, 10, 180, 40, 0x0000FF, -1, 1);
+        c.painter.draw_text_string(10, 10, 30, 10, "Text", 0x00FFFF);
+    };
+    draw_all();
+    c.painter.end();
+    EXPECT_NE(c.image, before);
+    draw_all();
+    c.painter.end();
+    EXPECT_EQ(c.image, before);
+}
+
+TEST(OverlaySurface, HighlightBoxCorners) {
+    ViewState v;
+    v.picture_height = 100;
+    v.pixel_size = 1;
+    v.visible_window = {0, 200, 0, 100};
+    const auto corners = draw_box_corners(v, 50, 50, 8);  // pixel (50, 50)
+    EXPECT_EQ(corners[0], QPoint(43, 43));
+    EXPECT_EQ(corners[2], QPoint(58, 58));
+}
+
+} // namespace

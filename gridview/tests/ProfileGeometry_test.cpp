@@ -1,0 +1,257 @@
+// The profile line: its definition from a drag (ends ordered along the main
+// axis), the hit test of its handles, the profile picture's coordinates, the
+// sample positions, statistics, plot table and graph readout, and the sampled
+// values against a numpy Catmull-Rom sampler on a working grid.
+#include "gridview/viewer/ProfileGeometry.h"
+
+#include "numlib/include/quantrel.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace Tessaly;
+
+ProfileLine line_from(double x1, double y1, double x2, double y2, int32_t* handle = nullptr) {
+    ProfileLine line;
+    int32_t h = handle ? *handle : 0;
+    define_profile_line({x1, x2, y1, y2}, line, h);
+    if (handle) *handle = h;
+    return line;
+}
+
+TEST(ProfileLine, EndsRunAlongThePositiveMainAxis) {
+    struct Case {
+        double x1, y1, x2, y2;
+        double sx, sy, ex, ey;
+        int32_t handle_in, handle_out;
+    };
+    const Case cases[] = {
+        {10, 5, 0, 6, 0, 6, 10, 5, 1, 2},   // mostly west: reversed, handle 1 becomes 2
+        {0, 10, 1, 0, 1, 0, 0, 10, 2, 1},   // mostly south: reversed
+        {0, 0, 3, 4, 0, 0, 3, 4, 1, 1},     // already positive
+        {0, 0, -5, 5, 0, 0, -5, 5, 3, 3},   // a tie goes to y (positive): kept
+        {0, 0, 5, -5, 5, -5, 0, 0, 3, 3},   // tie, y negative: reversed, handle 3 kept
+    };
+    for (const Case& c : cases) {
+        int32_t handle = c.handle_in;
+        const ProfileLine line = line_from(c.x1, c.y1, c.x2, c.y2, &handle);
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);
+        EXPECT_EQ(line.profile_point_count, 2);
+        EXPECT_EQ(line.profile_x[1], c.sx);
+        EXPECT_EQ(line.profile_y[1], c.sy);
+        EXPECT_EQ(line.profile_x[2], c.ex);
+        EXPECT_EQ(line.profile_y[2], c.ey);
+        EXPECT_EQ(handle, c.handle_out);
+        EXPECT_NEAR(std::hypot(line.line_ux, line.line_uy), 1, 1e-12);
+        EXPECT_NEAR(line.line_length, std::hypot(c.x2 - c.x1, c.y2 - c.y1), 1e-12);
+    }
+    for (const auto& bad : {std::array<double, 4>{3, 3, 4, 4}, std::array<double, 4>{0, NAN, 0, 1}}) {
+        ProfileLine line = line_from(0, 0, 10, 0);
+        int32_t handle = 1;
+        define_profile_line(bad, line, handle);
+        EXPECT_EQ(line.profile_point_count, 0);
+        EXPECT_EQ(line.line_ux, 0);
+        EXPECT_EQ(line.line_uy, 1);
+    }
+}
+
+TEST(ProfileLine, HitTestOfTheHandles) {
+    const ProfileLine line = line_from(0, 0, 100, 0);
+    const double p = 1.0;
+    struct Case {
+        double x, y;
+        int32_t code;
+    };
+    const Case cases[] = {{50, 9, 3},  {50, 11, 0},   {5, 0, 1},    {-9.9, 3, 1},  {95, -2, 2},
+                          {109, 0, 2}, {110.1, 0, 0}, {50, -9.9, 3}, {-20, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(profile_line_hit_test(line, c.x, c.y, p).code, c.code) << c.x << "," << c.y;
+    }
+    const ProfileHit h = profile_line_hit_test(line, 30, -4, p);
+    EXPECT_DOUBLE_EQ(h.along, 30);
+    EXPECT_DOUBLE_EQ(h.across, 4);  // right of the line looking east is south
+    ProfileLine none;
+    EXPECT_EQ(profile_line_hit_test(none, 0, 0, 1).code, 0);
+}
+
+TEST(ProfileLine, PictureCoordinatesToMap) {
+    const ProfileLine line = line_from(100, 200, 100, 300);  // northward, length 100
+    const ProfilePosition left_middle = profile_position_to_map(line, 0, 25, 200, 50);
+    EXPECT_DOUBLE_EQ(left_middle.map_x, 100);
+    EXPECT_DOUBLE_EQ(left_middle.map_y, 200);
+    const ProfilePosition above = profile_position_to_map(line, 100, 0, 200, 50);  // above the middle row
+    EXPECT_DOUBLE_EQ(above.along, 50);
+    EXPECT_DOUBLE_EQ(above.across, -12.5);
+    EXPECT_DOUBLE_EQ(above.map_x, 87.5);  // left of the line
+    EXPECT_DOUBLE_EQ(above.map_y, 250);
+}
+
+TEST(ProfileSampling, SampleCountsOfTheWorkedCases) {
+    struct Case {
+        double length_in_cells;
+        int32_t samples;
+    };
+    for (const Case c : {Case{10, 11}, Case{9.995, 11}, Case{9.98, 10}, Case{0.5, 1}}) {
+        ProfileSamples s;
+        ASSERT_TRUE(profile_sample_positions(line_from(0, 0, c.length_in_cells * 2, 0), 2, 100, s));
+        EXPECT_EQ(s.count(), c.samples) << c.length_in_cells;
+        EXPECT_DOUBLE_EQ(s.x.front(), 0);
+        if (s.count() > 1) EXPECT_DOUBLE_EQ(s.x[1], 2);
+    }
+    ProfileSamples s;
+    EXPECT_TRUE(profile_sample_positions(line_from(0, 0, 150, 0), 1, 10, s));   // exactly 15 x nx
+    EXPECT_FALSE(profile_sample_positions(line_from(0, 0, 151, 0), 1, 10, s));  // longer: nothing
+    EXPECT_EQ(s.count(), 0);
+    EXPECT_FALSE(profile_sample_positions(line_from(0, 0, 10, 0), 0, 10, s));
+    EXPECT_FALSE(profile_sample_positions(ProfileLine{}, 1, 10, s));
+}
+
+TEST(ProfileSampling, StatisticsPlotTableAndGraphReadout) {
+    ProfileSamples s;
+    ASSERT_TRUE(profile_sample_positions(line_from(0, 0, 4, 0), 1, 10, s));
+    s.value = {kNoValue, 2, -1e30f, 6, 4};
+    const ProfileStatistics stats = profile_statistics(s.value);
+    EXPECT_EQ(stats.count, 3);
+    EXPECT_DOUBLE_EQ(stats.mean, 4);
+    EXPECT_EQ(stats.minimum, 2);
+    EXPECT_EQ(stats.maximum, 6);
+    const ProfileStatistics none = profile_statistics({kNoValue, -1e31f});
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.minimum, 1e7f);
+
+    const PlotTable t = profile_plot_table(s, 1);
+    ASSERT_EQ(t.x.size(), 6u);
+    EXPECT_EQ(t.x[0], 1);
+    EXPECT_EQ(t.y[0], 0);
+    EXPECT_EQ(t.x[5], 4);
+    EXPECT_EQ(t.y[4], 6);
+
+    GraphSamplePosition g = graph_position_to_sample(s, 2, 1);  // exactly at sample 3
+    ASSERT_TRUE(g.inside);
+    EXPECT_EQ(g.sample, 3);
+    EXPECT_DOUBLE_EQ(g.x, 2);
+    g = graph_position_to_sample(s, 2.25, 1);
+    EXPECT_DOUBLE_EQ(g.x, 2.25);
+    g = graph_position_to_sample(s, 4.5, 1);  // the last sample stays put
+    ASSERT_TRUE(g.inside);
+    EXPECT_EQ(g.sample, 5);
+    EXPECT_DOUBLE_EQ(g.x, 4);
+    EXPECT_FALSE(graph_position_to_sample(s, 5.01, 1).inside);
+    EXPECT_FALSE(graph_position_to_sample(s, -1.5, 1).inside);
+}
+
+// A working grid of n x n nodes from (x0, y0) at spacing d holding a smooth
+// surface, and its header arrays as the numeric library reads them.
+struct WorkingGrid {
+    std::string path;
+    std::array<int32_t, 17> I{};
+    std::array<double, 22> R{};
+    std::vector<float> values;  // row after row from the south
+};
+
+WorkingGrid write_grid(const testsupport::TempDir& dir, int32_t n, double x0, double y0, double d) {
+    WorkingGrid g;
+    g.path = dir.file("work.grd");
+    g.values.resize(static_cast<size_t>(n) * n);
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t i = 0; i < n; ++i)
+            g.values[static_cast<size_t>(j) * n + i] =
+                static_cast<float>(100 * std::sin(i * 0.31) * std::cos(j * 0.23) + 3 * i - j);
+    int32_t source = 0, kx = -2, transform = 0, ierr = 0;
+    float dummy = -1e32f, zmin = 0, zmax = 0;
+    GEOOUT(g.path.c_str(), static_cast<int32_t>(g.path.size()), &source, &n, &n, g.values.data(), &kx, &x0, &y0,
+           &d, &d, &dummy, &transform, &zmin, &zmax, &ierr);
+    EXPECT_EQ(ierr, 0);
+    std::vector<char> text(16 * 512, ' ');
+    int32_t status = 0;
+    GRDRDH(g.path.c_str(), static_cast<int32_t>(g.path.size()), g.I.data(), g.R.data(), text.data(), 512, &status);
+    EXPECT_EQ(status, 0);
+    return g;
+}
+
+TEST(ProfileSampling, ValuesAgreeWithACatmullRomSampler) {
+    testsupport::TempDir dir;
+    const WorkingGrid g = write_grid(dir, 40, 1000, 2000, 10);
+    ASSERT_EQ(g.I[5], -2);  // the working grid stores the northern row first
+    // A diagonal line well inside the grid, and one that leaves it.
+    ProfileSamples s;
+    ASSERT_TRUE(profile_sample_positions(line_from(1033, 2041, 1301, 2259), 10, 40, s));
+    ASSERT_EQ(sample_profile_values(g.path, g.I, g.R, s), 0);
+    std::ostringstream points;
+    points.precision(17);
+    for (int32_t k = 0; k < s.count(); ++k) points << s.x[k] << ' ' << s.y[k] << '\n';
+    dir.write("points.txt", points.str());
+    std::ostringstream grid;
+    grid.precision(9);
+    for (const float v : g.values) grid << v << '\n';
+    dir.write("grid.txt", grid.str());
+    const std::string script = R"(
+import sys
+import numpy as np
+n, x0, y0, d = 40, 1000.0, 2000.0, 10.0
+z = np.loadtxt(sys.argv[1]).reshape(n, n)   # rows from the south
+def w(t):
+    t = abs(t)
+    if t <= 1: return 1.5 * t**3 - 2.5 * t**2 + 1
+    if t < 2: return -0.5 * t**3 + 2.5 * t**2 - 4 * t + 2
+    return 0.0
+for line in open(sys.argv[2]):
+    x, y = map(float, line.split())
+    fx, fy = (x - x0) / d, (y - y0) / d
+    ri, rj = int(round(fx)), int(round(fy))
+    if abs(fx - ri) + abs(fy - rj) < 0.01:   # on a node: its value
+        print(repr(float(z[rj, ri])))
+        continue
+    i, j = int(np.floor(fx)), int(np.floor(fy))
+    v = 0.0
+    for jj in range(j - 1, j + 3):
+        for ii in range(i - 1, i + 3):
+            v += z[jj, ii] * w(fx - ii) * w(fy - jj)
+    print(repr(v))
+)";
+    const auto out = oracle::run_python(dir, script, dir.file("grid.txt") + " " + dir.file("points.txt"));
+    ASSERT_TRUE(out);
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(static_cast<int32_t>(lines.size()), s.count());
+    double largest_bilinear_gap = 0;
+    for (int32_t k = 0; k < s.count(); ++k) {
+        const double expected = std::stod(lines[static_cast<size_t>(k)]);
+        EXPECT_NEAR(s.value[k], expected, 1e-5 * std::max(1.0, std::fabs(expected))) << "sample " << k;
+        // Bilinear sampling would differ visibly on this surface.
+        const double fx = (s.x[k] - 1000) / 10, fy = (s.y[k] - 2000) / 10;
+        const int i = static_cast<int>(fx), j = static_cast<int>(fy);
+        const double a = fx - i, b = fy - j;
+        const auto at = [&](int ii, int jj) { return g.values[static_cast<size_t>(jj) * 40 + ii]; };
+        const double bilinear = (1 - a) * (1 - b) * at(i, j) + a * (1 - b) * at(i + 1, j) + (1 - a) * b * at(i, j + 1) +
+                                a * b * at(i + 1, j + 1);
+        largest_bilinear_gap = std::max(largest_bilinear_gap, std::fabs(bilinear - expected));
+    }
+    EXPECT_GT(largest_bilinear_gap, 0.05);
+
+    ProfileSamples outside;
+    ASSERT_TRUE(profile_sample_positions(line_from(900, 2100, 1100, 2100), 10, 40, outside));
+    sample_profile_values(g.path, g.I, g.R, outside);
+    EXPECT_EQ(outside.value.front(), kNoValue);  // 100 units west of the first node
+    EXPECT_GT(outside.value.back(), kNullLimit);
+}
+
+TEST(ProfileSampling, ACutWorkingGridGivesNoValuesAndNoCrash) {
+    testsupport::TempDir dir;
+    WorkingGrid g = write_grid(dir, 40, 0, 0, 1);
+    std::filesystem::resize_file(g.path, 512 + 4 * 40 * 3);
+    ProfileSamples s;
+    ASSERT_TRUE(profile_sample_positions(line_from(5, 5, 30, 30), 1, 40, s));
+    sample_profile_values(g.path, g.I, g.R, s);
+    for (const float v : s.value) EXPECT_TRUE(v <= kNullLimit || std::isfinite(v));
+    ProfileSamples missing = s;
+    EXPECT_NE(sample_profile_values(dir.file("none.grd"), g.I, g.R, missing), 0);
+}
+
+} // namespace
