@@ -5,6 +5,7 @@
 #include "gridview/data/GridViewerData.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/BasicNumbers.h"
@@ -17,6 +18,7 @@
 #include "gridview/data/GridViewerSupport.h"
 #include "gridview/data/Module_raster_output.h"
 #include "gridview/data/ViewerLibraryState.h"
+#include "platform/MemoryMap.h"
 #include "platform/UiServices.h"
 #include "quantrel.h"
 
@@ -69,6 +71,39 @@ void load_epsg_definitions() {
     Module_projections::read_epsg_definitions(path, status);
     if (status < 0) coordsys.epsg_definition_count = 0;
 }
+
+// The rows of a working grid of 4-byte reals read in place: the values
+// GRDVALD gives at node positions are the stored ones, so a row of nodes is
+// the stored row itself. open() is false for anything else, and the driver
+// then samples through GRDVALD.
+class WorkingGridRows {
+public:
+    bool open(const std::string& path, const ViewerGridState& grid) {
+        constexpr int64_t kHeaderBytes = 512;
+        nx_ = grid.I(8), ny_ = grid.I(9);
+        const int32_t sense = grid.I(6);
+        if (nx_ < 1 || ny_ < 1 || (sense != 1 && sense != -2)) return false;
+        north_first_ = sense == -2;
+        mapping_ = platform::MemoryMapping::open_file_read_only(path);
+        if (!mapping_.valid() || mapping_.size() != kHeaderBytes + 4 * static_cast<int64_t>(nx_) * ny_) return false;
+        view_ = mapping_.map_view(0, mapping_.size());
+        if (!view_.mapped()) return false;
+        rows_ = view_.data() + kHeaderBytes;
+        return true;
+    }
+    // Row `from_south` (0 = the southern row) into `out`.
+    void read(int32_t from_south, float* out) const {
+        const int64_t stored = north_first_ ? ny_ - 1 - from_south : from_south;
+        std::memcpy(out, rows_ + 4 * stored * nx_, 4 * static_cast<size_t>(nx_));
+    }
+
+private:
+    platform::MemoryMapping mapping_;
+    platform::MemoryView view_;
+    const uint8_t* rows_ = nullptr;
+    int32_t nx_ = 0, ny_ = 0;
+    bool north_first_ = true;
+};
 
 } // namespace
 
@@ -222,6 +257,9 @@ void GridViewerData::export_grid(int32_t& status) {
     const int32_t mode = 0;
     const float unused = 0.0f;
     int percent_shown = -1;
+    WorkingGridRows rows;
+    const bool in_place = !by_columns && n == grid.I(8) && outer == grid.I(9) && h.xmin == grid.R(1) &&
+                          h.ymin == grid.R(3) && h.dx == grid.R(5) && h.dy == grid.R(6) && rows.open(work, grid);
     for (int32_t k = 1; k <= outer; ++k) {
         double y = 0.0;
         if (by_columns) {
@@ -232,8 +270,11 @@ void GridViewerData::export_grid(int32_t& status) {
             for (int32_t i = 0; i < n; ++i) xs[static_cast<size_t>(i)] = h.xmin + i * h.dx, ys[static_cast<size_t>(i)] = y;
         }
         int32_t ierr = 0;
-        GRDVALD(&mode, work.c_str(), text_length(work), grid.int_header.data(), grid.real_header.data(), &unused, &n,
-                xs.data(), ys.data(), zs.data(), &ierr);
+        if (in_place)
+            rows.read(top_down ? outer - k : k - 1, zs.data());
+        else
+            GRDVALD(&mode, work.c_str(), text_length(work), grid.int_header.data(), grid.real_header.data(), &unused,
+                    &n, xs.data(), ys.data(), zs.data(), &ierr);
         write_text_grid_rows(file, code, h, y, n, k, zs);
         const int percent = static_cast<int>(std::nearbyint(100.0 * k / outer));
         if (percent != percent_shown) {

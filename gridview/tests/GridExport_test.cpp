@@ -166,7 +166,7 @@ TEST_F(GridExport, BinaryLayoutsHoldTheirSizesAndTheDecimatedLattice) {
     ASSERT_EQ(data_.LoadGrid(true), 0);
     const std::pair<int32_t, uintmax_t> sizes[] = {{Tessaly::kSurferV7, 148}, {Tessaly::kFreeFormat, 100},
                                                     {Tessaly::kGeosoftBinary, 536}, {Tessaly::kVulcanMicromine, 640},
-                                                    {Tessaly::kSurferV6, 80}};
+                                                    {Tessaly::kSurferV6, 80}, {Tessaly::kNewmont, 4132}};
     for (const auto& [code, size] : sizes) {
         const std::string out = dir_.file("size" + std::to_string(code) + ".grd");
         save(code, out);
@@ -182,10 +182,14 @@ g = open(d + '/size2.grd', 'rb').read()
 print(struct.unpack('<5i7d', g[:76]), np.frombuffer(g[512:], '<f4').tolist())
 v = open(d + '/size14.grd', 'rb').read()
 print(struct.unpack('<10d', v[:80]), np.frombuffer(v[592:], '<f8').tolist())
+n = open(d + '/size17.grd', 'rb').read()
+print(len(n), struct.unpack('<dffddf', n[:36]), np.frombuffer(n[4108:], '<f4').tolist())
 )", dir_.path().string());
     ASSERT_TRUE(check);
     const auto lines = oracle::lines_of(*check);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
+    // The hidden Newmont entry: its header, then columns from the west, each from the south (sampled by GRDVALD).
+    EXPECT_EQ(lines[3], "4132 (10.0, 3.0, 2.0, 1000.0, 2000.0, 0.0) [1.0, 4.0, 2.0, 5.0, 3.0, 6.0]");
     EXPECT_EQ(lines[0], "(52, 1000.0, 1020.0, 2000.0, 2010.0, 10.0, 10.0, -1.0000000331813535e+32, 52) [1.0, 2.0, 3.0] 12");
     EXPECT_EQ(lines[1], "(4, 2, 3, 2, 1, 10.0, 10.0, 1000.0, 2000.0, 0.0, 0.0, 1.0) [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
     EXPECT_EQ(lines[2], "(3.0, 2.0, 10.0, 10.0, 1000.0, 1020.0, 2000.0, 2010.0, 1.0, 6.0) [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
