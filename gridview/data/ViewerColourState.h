@@ -2,10 +2,12 @@
 // The colour state of one GridViewer: display style, the three rendering
 // switches, the user colour table, and the sun parameters the sun-shaded
 // render uses (the Shift-press in select mode and the Image Details panel set
-// them). Headless.
+// them), and the render colour table and palette each render fills. Headless.
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "common/georef/Module_colour_utils.h"
 
 namespace Tessaly {
 
@@ -36,6 +38,13 @@ struct ViewerColourState {
     float sun_azimuth = 90.0f;         // degrees clockwise from north
     float sun_inclination = 45.0f;     // degrees above the horizon
     float sun_contrast = 1.0f;
+
+    // Filled anew at every render from the style (never shared with another
+    // viewer or with the program's own palette): the colour-ramp table the
+    // table and sun renderers read, and the palette of the Greyscale and
+    // Rainbow styles with its entry count.
+    ColourRampTable render_colour_table;
+    Module_colour_utils::ColourPalette render_palette;
 };
 
 } // namespace Tessaly

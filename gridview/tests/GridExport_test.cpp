@@ -1,0 +1,441 @@
+// Save Grid: the ten grid formats read back by GDAL and by their layouts, the
+// raster exports, and the refusals that write nothing.
+#include <QImage>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "base/BasicNumbers.h"
+#include "base/FileBytes.h"
+#include "gridview/data/GridOutputFormats.h"
+#include "gridview/data/Module_raster_output.h"
+#include "gridview/tests/GridViewerDataFixture.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OracleCommand.h"
+
+namespace {
+
+using gvtest::DataSideTest;
+using Kind = platform::ScriptedUiServices::Kind;
+
+constexpr int kNx = 13, kNy = 7;
+
+// The lines of a text file whose lines end with CR LF (a bare LF fails the test).
+std::vector<std::string> crlf_lines(const std::string& path) {
+    const std::string text = testsupport::TempDir::read(path);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << path << " ends without CR LF";
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        EXPECT_EQ(lines.back().find('\n'), std::string::npos) << path;
+        start = end + 2;
+    }
+    return lines;
+}
+
+// Entry index of a format code in the Save Grid menu.
+int entry_of(int32_t code) {
+    const auto& entries = Tessaly::save_grid_entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].code == code) return static_cast<int>(i);
+    return -1;
+}
+
+// Reads an output with GDAL and prints its size, geotransform and the largest
+// difference from the source values (nulls compared as nulls).
+constexpr const char* kGdalCompare = R"(
+import sys, struct, numpy as np
+from osgeo import gdal
+src, nx, ny, out = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+null_out = float(sys.argv[5])
+raw = open(src, 'rb').read()
+v = np.frombuffer(raw[512:512 + 4 * nx * ny], dtype='<f4').reshape(ny, nx)  # north row first
+ds = gdal.Open(out)
+a = ds.GetRasterBand(1).ReadAsArray().astype(np.float64)
+gt = ds.GetGeoTransform()
+valid = v > -1e30
+diff = np.abs(a[valid] - v[valid].astype(np.float64)) / np.maximum(1.0, np.abs(v[valid]))
+nulls_ok = bool(np.all(np.abs(a[~valid] - null_out) <= 1e-6 * abs(null_out))) if (~valid).any() else True
+print(ds.RasterXSize, ds.RasterYSize, '%.9f %.9f %.9f %.9f %.9f %.9f' % gt, '%.3g' % diff.max(), nulls_ok)
+)";
+
+class GridExport : public DataSideTest {
+protected:
+    void SetUp() override {
+        values_ = gvtest::smooth_values(kNx, kNy);
+        for (float& v : values_) v = v * 1.37f + 0.123f;  // fractions that text outputs must carry
+        values_[static_cast<size_t>(3 * kNx + 4)] = -1e32f;  // one null node
+        source_ = dir_.file("survey.grd");
+        gvtest::write_grid(source_, kNx, kNy, values_);
+        data_.setgridfile(source_);
+        ASSERT_EQ(data_.LoadGrid(true), 0);
+        data_.details.Text_datum = "WGS84";
+        data_.details.Text_projection = "SUTM54";
+    }
+
+    // Runs Save Grid entry `code` with the file dialog answering `chosen`.
+    void save(int32_t code, const std::string& chosen) {
+        ui_->plan_save_file({true, chosen, 1});
+        data_.mnuSaveGrid_Click(entry_of(code));
+    }
+
+    std::string gdal_compare(const std::string& output, double null_out) {
+        const auto out = oracle::run_python(dir_, kGdalCompare,
+                                            source_ + " " + std::to_string(kNx) + " " + std::to_string(kNy) + " " +
+                                                output + " " + base::CStr(null_out));
+        return out ? *out : std::string("python or GDAL failed");
+    }
+
+    std::vector<float> values_;
+    std::string source_;
+};
+
+TEST_F(GridExport, GdalReadsEveryGridFormatBackToTheSourceValues) {
+    // Nodes: x 1000..1120, y 2000..2060, cells of 10; GDAL's corner is half a cell out.
+    const std::string transform = "995.000000000 10.000000000 0.000000000 2065.000000000 0.000000000 -10.000000000";
+    struct Case {
+        int32_t code;
+        const char* file;
+        double null_out;
+        const char* tolerance;  // largest relative difference printed
+    };
+    const Case cases[] = {
+        {Tessaly::kERMapper, "out.ers", -1e32, "0"},
+        {Tessaly::kSurferV7, "s7.grd", 1.70141e38, "0"},
+        {Tessaly::kSurferV6, "s6.grd", 1.70141e38, "0"},
+        {Tessaly::kArcInfo, "out.asc", -99999, "<1e-6"},
+        {Tessaly::kGeosoftGXF, "out.gxf", -99999, "<1e-6"},
+        {Tessaly::kGeoTiffFloat32, "out.tif", -99999, "0"},
+    };
+    for (const Case& c : cases) {
+        ui_->calls.clear();
+        save(c.code, dir_.file(c.file));
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"}) << c.file;
+        std::string open = dir_.file(c.file);
+        const std::string result = gdal_compare(open, c.null_out);
+        std::istringstream in(result);
+        int w = 0, h = 0;
+        double gt[6] = {};
+        std::string diff, nulls;
+        in >> w >> h >> gt[0] >> gt[1] >> gt[2] >> gt[3] >> gt[4] >> gt[5] >> diff >> nulls;
+        EXPECT_EQ(w, kNx) << c.file << ": " << result;
+        EXPECT_EQ(h, kNy) << c.file;
+        const double expected[6] = {995, 10, 0, 2065, 0, -10};
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(gt[k], expected[k], 1e-8) << c.file << " geotransform " << k;
+        if (std::string(c.tolerance) == "0") EXPECT_EQ(diff, "0") << c.file;
+        else EXPECT_LT(std::stod(diff), 1e-6) << c.file;
+        EXPECT_EQ(nulls, "True") << c.file;
+        EXPECT_TRUE(std::filesystem::exists(dir_.file(std::filesystem::path(c.file).stem().string() + ".hst")));
+    }
+    (void)transform;
+}
+
+TEST_F(GridExport, XyzLinesRunFromTheSouthWestAndLeaveNullsOutOnRequest) {
+    for (int answer : {platform::vbNo, platform::vbYes}) {
+        ui_->plan_message_answer(answer);
+        save(Tessaly::kXYZ, dir_.file("points.xyz"));
+        const auto lines = crlf_lines(dir_.file("points.xyz"));
+        EXPECT_EQ(lines[0], "          X,          Y,    points");
+        EXPECT_EQ(lines.size(), 1u + kNx * kNy - (answer == platform::vbNo ? 1 : 0));
+        EXPECT_EQ(lines[1], " 1000  2000 " + Tessaly::exponent_form(values_[0]));
+        EXPECT_EQ(lines[2].substr(0, 12), " 1010  2000 ");
+    }
+    // GDAL reads the lines once the comma header is dropped.
+    const auto lines = crlf_lines(dir_.file("points.xyz"));
+    std::string body;
+    for (size_t i = 1; i < lines.size(); ++i) body += lines[i] + "\n";
+    dir_.write("plain.xyz", body);
+    const auto info = oracle::run("gdalinfo " + dir_.file("plain.xyz"));
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find("Size is 13, 7"), std::string::npos) << *info;
+}
+
+TEST_F(GridExport, BinaryLayoutsHoldTheirSizesAndTheDecimatedLattice) {
+    // The 3 x 2 size table.
+    const std::string small = dir_.file("small.grd");
+    gvtest::write_grid(small, 3, 2, {1, 2, 3, 4, 5, 6});
+    data_.setgridfile(small);
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    const std::pair<int32_t, uintmax_t> sizes[] = {{Tessaly::kSurferV7, 148}, {Tessaly::kFreeFormat, 100},
+                                                    {Tessaly::kGeosoftBinary, 536}, {Tessaly::kVulcanMicromine, 640},
+                                                    {Tessaly::kSurferV6, 80}, {Tessaly::kNewmont, 4132}};
+    for (const auto& [code, size] : sizes) {
+        const std::string out = dir_.file("size" + std::to_string(code) + ".grd");
+        save(code, out);
+        EXPECT_EQ(std::filesystem::file_size(out), size) << code;
+    }
+    // Layouts read by numpy: the south row first, nulls as each format keeps them.
+    const auto check = oracle::run_python(dir_, R"(
+import sys, struct, numpy as np
+d = sys.argv[1]
+ff = open(d + '/size4.grd', 'rb').read()
+print(struct.unpack('<i6dfi', ff[:60]), np.frombuffer(ff[64:76], '<f4').tolist(), struct.unpack('<i', ff[60:64])[0])
+g = open(d + '/size2.grd', 'rb').read()
+print(struct.unpack('<5i7d', g[:76]), np.frombuffer(g[512:], '<f4').tolist())
+v = open(d + '/size14.grd', 'rb').read()
+print(struct.unpack('<10d', v[:80]), np.frombuffer(v[592:], '<f8').tolist())
+n = open(d + '/size17.grd', 'rb').read()
+print(len(n), struct.unpack('<dffddf', n[:36]), np.frombuffer(n[4108:], '<f4').tolist())
+)", dir_.path().string());
+    ASSERT_TRUE(check);
+    const auto lines = oracle::lines_of(*check);
+    ASSERT_EQ(lines.size(), 4u);
+    // The hidden Newmont entry: its header, then columns from the west, each from the south (sampled by GRDVALD).
+    EXPECT_EQ(lines[3], "4132 (10.0, 3.0, 2.0, 1000.0, 2000.0, 0.0) [1.0, 4.0, 2.0, 5.0, 3.0, 6.0]");
+    EXPECT_EQ(lines[0], "(52, 1000.0, 1020.0, 2000.0, 2010.0, 10.0, 10.0, -1.0000000331813535e+32, 52) [1.0, 2.0, 3.0] 12");
+    EXPECT_EQ(lines[1], "(4, 2, 3, 2, 1, 10.0, 10.0, 1000.0, 2000.0, 0.0, 0.0, 1.0) [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
+    EXPECT_EQ(lines[2], "(3.0, 2.0, 10.0, 10.0, 1000.0, 1020.0, 2000.0, 2010.0, 1.0, 6.0) [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
+}
+
+TEST_F(GridExport, TextBodiesPutFiveValuesALineAndTheDummyForNulls) {
+    save(Tessaly::kArcInfo, dir_.file("g.asc"));
+    const auto lines = crlf_lines(dir_.file("g.asc"));
+    EXPECT_EQ(lines[0], "ncols  13 ");
+    EXPECT_EQ(lines[2], "xllcorner  995 ");
+    EXPECT_EQ(lines[3], "yllcorner  1995 ");
+    EXPECT_EQ(lines[5], "nodata_value -99999 ");
+    EXPECT_EQ(lines.size(), 6u + 3 * kNy);  // 13 values: 5, 5 and 3 a row
+    EXPECT_EQ(lines[6].size(), 70u);
+    EXPECT_EQ(lines[8].size(), 42u);
+    // Row 4 from the north holds the null node at column 5.
+    EXPECT_EQ(lines[6 + 3 * 3].substr(4 * 14, 14), " -9.999900E+04");
+}
+
+TEST(ExponentForm, AgreesWithTheBasicFormatPattern) {
+    uint32_t seed = 7;
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 9.9999995f, 1e-30f, -1e32f, 1.70141e38f, 123456.7f,
+                                 -0.000123f, 99999.99f};
+    for (int k = 0; k < 2000; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        float v;
+        std::memcpy(&v, &seed, 4);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (float v : values)
+        ASSERT_EQ(Tessaly::exponent_form(v), base::Format(v, "  0.000000E+00; -0.000000E+00")) << v;
+}
+
+TEST_F(GridExport, AnExistingOutDatIsNotAskedAboutButOutGrdIs) {
+    dir_.write("out.dat", "not mine to replace");
+    save(Tessaly::kGeosoftBinary, dir_.file("out.dat"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"});
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("out.dat")), "not mine to replace");
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("out.grd")), 512u + 4 * kNx * kNy);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("out.hst")));
+    ui_->calls.clear();
+    ui_->plan_message_answer(platform::vbNo);
+    const auto before = testsupport::TempDir::read(dir_.file("out.grd"));
+    save(Tessaly::kGeosoftBinary, dir_.file("out.dat"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"That file already, exists, overwrite?"});
+}
+
+TEST_F(GridExport, ErmapperWritesItsTwoFilesAndTheHistogram) {
+    save(Tessaly::kERMapper, dir_.file("g.ers"));
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("g.ers")));
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("g")), 4u * kNx * kNy);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("g.hst")));
+    const auto lines = crlf_lines(dir_.file("g.ers"));
+    EXPECT_EQ(lines.size(), 31u);
+    EXPECT_EQ(lines[23], "         Eastings                =  995");
+    EXPECT_EQ(lines[27], "       RegistrationCellY         = 7");
+    EXPECT_EQ(lines[7], "     Datum          = \"RAW\"");  // the viewer's own names are unset
+}
+
+TEST_F(GridExport, RefusalsWriteNothing) {
+    // ERMapper without a datum box, a raster source with a grid entry, ArcInfo
+    // with unequal cells, Surfer 6 past 32767 columns, an EPSG code beyond 65535.
+    data_.details.Text_datum = "  ";
+    data_.mnuSaveGrid_Click(entry_of(Tessaly::kERMapper));
+    EXPECT_EQ(ui_->messages().back(), "You have not specified the Datum to use for this grid");
+
+    Tessaly::GridExportHeader h;
+    h.nx = 40000, h.ny = 2, h.dx = 1, h.dy = 2;
+    Tessaly::GridOutputFile file;
+    int32_t status = 0;
+    Tessaly::write_grid_file(file, dir_.file("wide.grd"), Tessaly::kSurferV6, h, 0, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui_->messages().back(), "An error occurred while writing the grid header: Overflow");
+    Tessaly::write_grid_file(file, dir_.file("wide7.grd"), Tessaly::kSurferV7, h, 0, status);
+    EXPECT_EQ(status, 0);
+    Tessaly::write_grid_file(file, dir_.file("cells.asc"), Tessaly::kArcInfo, h, 0, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui_->messages().back(), "The output cell x and y sizes must be identical for ARC output");
+
+    Module_projections::coordsys_state().viewer_epsg_code = 70000;
+    data_.mnuSaveGrid_Click(entry_of(Tessaly::kGeoTiffFloat32));
+    EXPECT_EQ(ui_->messages().back().rfind("An error occurred while writing the GeoTIFF header: ", 0), 0u);
+    EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
+
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_TRUE(e.path().filename() == "survey.grd" || e.path().filename() == "survey.sun" ||
+                    e.is_directory())
+            << e.path();
+}
+
+TEST_F(GridExport, AFullDiskLeavesTheOldFileAndNoCompletion) {
+    const std::string out = dir_.write("full.grd", "an older grid");
+    ui_->plan_message_answer(platform::vbYes);
+    {
+        testsupport::FileSizeLimit limit(600);
+        ASSERT_TRUE(limit.active());
+        save(Tessaly::kSurferV7, out);
+    }
+    EXPECT_EQ(testsupport::TempDir::read(out), "an older grid");
+    const auto messages = ui_->messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].rfind("An error occurred while writing the grid file: ", 0), 0u) << messages[1];
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("full.hst")));
+    EXPECT_FALSE(host_.progress_shown);
+}
+
+TEST_F(GridExport, OneSaveGridAtATime) {
+    int nested = 0;
+    ui_->during_process_events = [&] {
+        if (nested++ == 0) data_.mnuSaveGrid_Click(entry_of(Tessaly::kSurferV7));
+    };
+    save(Tessaly::kGeosoftBinary, dir_.file("first.grd"));
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(ui_->calls_of(Kind::SaveFile).size(), 1u);
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"});
+}
+
+// ---- raster exports ----
+
+class RasterExport : public DataSideTest {
+protected:
+    void SetUp() override {
+        source_ = dir_.file("survey.grd");
+        gvtest::write_grid(source_, 5, 3, gvtest::smooth_values(5, 3), 100.0, 46.0, 2.0, 2.0);
+        data_.setgridfile(source_);
+        ASSERT_EQ(data_.LoadGrid(true), 0);
+    }
+    void save(int32_t code, const std::string& chosen) {
+        ui_->plan_save_file({true, chosen, 1});
+        data_.mnuSaveGrid_Click(entry_of(code));
+    }
+    // The rendered picture, top row first.
+    QImage rendered() const {
+        return QImage(QString::fromStdString(grid_.bitmap_file)).convertToFormat(QImage::Format_RGB888);
+    }
+    std::string source_;
+};
+
+TEST_F(RasterExport, BilRowsDropThePaddingAndGdalPlacesThePixelsOnTheNodes) {
+    save(Tessaly::kBilArcView, dir_.file("pic.bil"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"});
+    const std::string bil = testsupport::TempDir::read(dir_.file("pic.bil"));
+    ASSERT_EQ(bil.size(), 3u * 15);  // 5 columns, 3 rows, 3 bands: rows of 15 bytes, not 16
+    const QImage picture = rendered();
+    for (int r = 0; r < 3; ++r)
+        for (int x = 0; x < 5; ++x) {
+            const QRgb p = picture.pixel(x, r);
+            EXPECT_EQ(static_cast<uint8_t>(bil[static_cast<size_t>(r * 15 + x)]), qRed(p));
+            EXPECT_EQ(static_cast<uint8_t>(bil[static_cast<size_t>(r * 15 + 5 + x)]), qGreen(p));
+            EXPECT_EQ(static_cast<uint8_t>(bil[static_cast<size_t>(r * 15 + 10 + x)]), qBlue(p));
+        }
+    const auto hdr = crlf_lines(dir_.file("pic.hdr"));
+    EXPECT_EQ(hdr[3], "ULXMAP            100 M");
+    EXPECT_EQ(hdr[4], "ULYMAP            50 M");
+    EXPECT_EQ(hdr[24], "BANDROWBYTES      5");
+    EXPECT_EQ(hdr[25], "TOTALROWBYTES     15");
+    const auto info = oracle::run("gdalinfo " + dir_.file("pic.bil"));
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find("Origin = (99.000000000000000,51.000000000000000)"), std::string::npos) << *info;
+    const auto tab = crlf_lines(dir_.file("pic.tab"));
+    EXPECT_NE(std::find(tab.begin(), tab.end(), "  (99.0000000,51.00000000) (0,0) Label \"Pt 1\","), tab.end());
+}
+
+TEST_F(RasterExport, GeoTiffRgbMatchesTheBitmapAndCarriesItsKeys) {
+    Module_projections::coordsys_state().viewer_epsg_code = 28355;
+    save(Tessaly::kGeoTiffRaster, dir_.file("pic.tif"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"});
+    const auto info = oracle::run("gdalinfo " + dir_.file("pic.tif"));
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find("Origin = (99.000000000000000,51.000000000000000)"), std::string::npos) << *info;
+    EXPECT_NE(info->find("28355"), std::string::npos) << *info;
+    const auto keys = oracle::run("listgeo " + dir_.file("pic.tif"));
+    ASSERT_TRUE(keys);
+    EXPECT_NE(keys->find("PCS = 28355"), std::string::npos) << *keys;
+    EXPECT_NE(keys->find("ModelTypeProjected"), std::string::npos) << *keys;
+    EXPECT_NE(keys->find("RasterPixelIsArea"), std::string::npos) << *keys;
+    const auto same = oracle::run_python(dir_, R"(
+import sys, numpy as np
+from osgeo import gdal
+t = gdal.Open(sys.argv[1]).ReadAsArray()
+b = gdal.Open(sys.argv[2]).ReadAsArray()
+print(t.shape == b.shape and bool((t == b).all()))
+)", dir_.file("pic.tif") + " " + grid_.bitmap_file);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(*same, "True\n");
+    const auto world = crlf_lines(dir_.file("pic.tfw"));
+    EXPECT_EQ(world, (std::vector<std::string>{" 2", "0", "0", "-2", " 100", " 50"}));
+}
+
+TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
+    save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("pic.bmp"));
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("pic.bmp")), testsupport::TempDir::read(grid_.bitmap_file));
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("pic.bmpw")));
+    const auto info = oracle::run("gdalinfo " + dir_.file("pic.bmp"));
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find("Origin = (99.000000000000000,51.000000000000000)"), std::string::npos) << *info;
+
+    save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("photo.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("photo.jpgw")));
+    const auto tab = testsupport::TempDir::read(dir_.file("photo.tab"));
+    EXPECT_NE(tab.find("File \"photo.jpg\""), std::string::npos) << tab;
+    std::filesystem::remove(dir_.file("photo.jpgw"));
+    const auto jpeg = oracle::run("gdalinfo " + dir_.file("photo.jpg"));
+    ASSERT_TRUE(jpeg);
+    EXPECT_NE(jpeg->find("Size is 5, 3"), std::string::npos);
+    EXPECT_NE(jpeg->find("Origin = (99.000000000000000,51.000000000000000)"), std::string::npos) << *jpeg;
+
+    ui_->calls.clear();
+    save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("wrong.tif"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"You cannot write out a raster file using the specified format"});
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("wrong.hdr")));
+}
+
+TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
+    struct Case {
+        int columns, rows;
+        int64_t rows_per_strip, strips;
+    };
+    const Case cases[] = {{10, 2, 1, 2}, {1000, 10, 2, 5}, {3000, 10, 1, 10}, {7, 1, 1, 1}};
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        const auto layout = Module_raster_output::geotiff_strip_layout(c.rows, 3 * c.columns);
+        EXPECT_EQ(layout.rows_per_strip, c.rows_per_strip) << c.columns;
+        EXPECT_EQ(layout.strips, c.strips) << c.columns;
+        const std::string path = dir.file("strip.tif");
+        {
+            std::ofstream out(path, std::ios::binary);
+            Module_raster_output::write_geotiff_header(out, false, 0, 0, c.columns, c.rows, 1, 1, 3, 0, 0, 0, 0, 0, 0);
+            out << std::string(static_cast<size_t>(3 * c.columns * c.rows), '\x40');
+        }
+        const auto dump = oracle::run("tiffdump " + path);
+        ASSERT_TRUE(dump);
+        const std::regex entry(R"([A-Z]+ \(\d+\) \d+<)");
+        EXPECT_EQ(std::distance(std::sregex_iterator(dump->begin(), dump->end(), entry), std::sregex_iterator()), 13)
+            << *dump;
+        EXPECT_NE(dump->find("RowsPerStrip (278) LONG (4) 1<" + std::to_string(c.rows_per_strip) + ">"),
+                  std::string::npos)
+            << *dump;
+        const auto info = oracle::run("gdalinfo -checksum " + path);
+        ASSERT_TRUE(info) << c.columns;
+        EXPECT_NE(info->find("Size is " + std::to_string(c.columns) + ", " + std::to_string(c.rows)),
+                  std::string::npos);
+    }
+    EXPECT_EQ(Module_raster_output::geotiff_nodata_text(-99999.0f), std::string("-99999\0", 7));
+    EXPECT_EQ(Module_raster_output::geotiff_nodata_text(2.5f), std::string("2.5\0", 4));
+    EXPECT_NE(Module_raster_output::geotiff_metadata_text(0.5f, 2, 1, 0.25f).find(">.5</Item>"), std::string::npos);
+}
+
+} // namespace

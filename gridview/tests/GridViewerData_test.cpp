@@ -1,0 +1,395 @@
+// Assignment, the render pipeline and the value queries of the viewer's data
+// side, with a fake control.
+#include <QImage>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "base/FileBytes.h"
+#include "common/foundation/UTIL_files.h"
+#include "gridview/data/LoadGraphicDC.h"
+#include "gridview/tests/GridViewerDataFixture.h"
+#include "testsupport/OracleCommand.h"
+
+namespace {
+
+using gvtest::DataSideTest;
+using Tessaly::ViewerDataHost;
+
+class GridAssignment : public DataSideTest {};
+
+TEST_F(GridAssignment, AMissingOrEmptyPathLeavesTheViewerEmptyWithoutAMessage) {
+    for (const std::string& path : {std::string(), dir_.file("missing.grd")}) {
+        data_.setgridfile(path);
+        EXPECT_EQ(data_.gridfile(), "");
+    }
+    EXPECT_TRUE(ui_->messages().empty());
+}
+
+TEST_F(GridAssignment, AGridIsReadByItsHeaderAndKeepsItsCountsAtIncrementOne) {
+    const std::string path = dir_.file("survey.grd");
+    gvtest::write_grid(path, 7, 5, gvtest::smooth_values(7, 5));
+    data_.setgridfile(path);
+    ASSERT_EQ(data_.gridfile(), path);
+    EXPECT_EQ(grid_.I(1), 2);
+    EXPECT_EQ(grid_.I(8), 7);
+    EXPECT_EQ(grid_.I(9), 5);
+    EXPECT_DOUBLE_EQ(grid_.R(1), 1000.0);
+    EXPECT_DOUBLE_EQ(grid_.R(2), 1060.0);
+    EXPECT_DOUBLE_EQ(grid_.R(4), 2040.0);
+    EXPECT_FALSE(grid_.image_is_raster);
+    EXPECT_EQ(grid_.read_increment, 1);
+    EXPECT_FALSE(grid_.image_shown);
+}
+
+TEST_F(GridAssignment, AFileNumlibCannotReadIsRefusedSilently) {
+    const std::string path = dir_.write("noise.dat", std::string(300, 'x'));
+    data_.setgridfile(path);
+    EXPECT_EQ(data_.gridfile(), "");
+    EXPECT_TRUE(ui_->messages().empty());
+}
+
+TEST_F(GridAssignment, APictureWithoutRegistrationIsRefusedWithItsMessage) {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string path = dir_.file("photo.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    data_.setgridfile(path);
+    EXPECT_EQ(data_.gridfile(), "");
+    ASSERT_EQ(ui_->messages().size(), 1u);
+    EXPECT_EQ(ui_->messages()[0], "No registration information could be read for this image");
+}
+
+TEST_F(GridAssignment, AColourPictureWithAWorldFileIsARasterOverItsPixelCentres) {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    const std::string path = dir_.file("photo.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    dir_.write("photo.pngw", "2\r\n0\r\n0\r\n-2\r\n101\r\n49\r\n");
+    data_.setgridfile(path);
+    ASSERT_EQ(data_.gridfile(), path);
+    EXPECT_EQ(grid_.I(1), 15);
+    EXPECT_EQ(grid_.I(7), 0);
+    EXPECT_TRUE(grid_.image_is_raster);
+    EXPECT_EQ(grid_.R(14), 0.0);
+    EXPECT_EQ(grid_.R(15), 255.0);
+    EXPECT_EQ(grid_.I(8), 4);
+    EXPECT_EQ(grid_.I(9), 3);
+    EXPECT_DOUBLE_EQ(grid_.R(2) - grid_.R(1), 3 * grid_.R(5));
+    EXPECT_DOUBLE_EQ(grid_.R(1), 101.0);
+    EXPECT_DOUBLE_EQ(grid_.R(4), 49.0);
+}
+
+TEST_F(GridAssignment, ReadIncrementTable) {
+    struct Case {
+        int32_t cap, nx, ny;
+        double spacing;
+        int32_t increment;
+    };
+    const Case cases[] = {
+        {500, 2001, 1001, 1.0, 3},      // the worked case: 668 x 334 nodes, sqrt 472.3
+        {0, 2001, 1001, 1.0, 1},        // no cap
+        {500, 64, 100000, 1.0, 1},      // 64 columns are never decimated
+        {500, 400, 400, 1.0, 1},        // within the cap
+        {32, 65536, 65536, 1.0, 2081},  // 2^32 nodes multiply in 64 bits
+        {100, 1000, 1000, 1e9, 11},     // huge spacings
+    };
+    for (const Case& c : cases) {
+        grid_.MaxCells = c.cap;
+        grid_.I(8) = c.nx;
+        grid_.I(9) = c.ny;
+        grid_.R(1) = 0, grid_.R(2) = (c.nx - 1) * c.spacing, grid_.R(5) = c.spacing;
+        grid_.R(3) = 0, grid_.R(4) = (c.ny - 1) * c.spacing, grid_.R(6) = c.spacing;
+        data_.compute_read_increment();
+        EXPECT_EQ(grid_.read_increment, c.increment) << c.cap << " " << c.nx << " x " << c.ny;
+    }
+}
+
+// The rule as stated, one increment at a time, against the search.
+TEST_F(GridAssignment, ReadIncrementSearchAgreesWithTheStepByStepRule) {
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 5000; };
+    for (int k = 0; k < 300; ++k) {
+        grid_.MaxCells = static_cast<int32_t>(next() % 600) + 1;
+        grid_.I(8) = static_cast<int32_t>(next()) + 65;
+        grid_.I(9) = static_cast<int32_t>(next()) + 65;
+        const double dx = 0.5 + next() / 1000.0, dy = 0.5 + next() / 1000.0;
+        grid_.R(1) = 100, grid_.R(2) = 100 + (grid_.I(8) - 1) * dx, grid_.R(5) = dx;
+        grid_.R(3) = -50, grid_.R(4) = -50 + (grid_.I(9) - 1) * dy, grid_.R(6) = dy;
+        int32_t expected = 1;
+        double n = static_cast<double>(grid_.I(8)) * grid_.I(9);
+        while (std::sqrt(n) > grid_.MaxCells) {
+            ++expected;
+            n = std::nearbyint((grid_.R(2) - grid_.R(1)) / grid_.R(5) / expected + 1) *
+                std::nearbyint((grid_.R(4) - grid_.R(3)) / grid_.R(6) / expected + 1);
+        }
+        data_.compute_read_increment();
+        ASSERT_EQ(grid_.read_increment, expected) << grid_.MaxCells << " " << grid_.I(8) << " x " << grid_.I(9);
+    }
+}
+
+TEST_F(GridAssignment, AZeroSpacingIsADivisionErrorNotAHang) {
+    grid_.MaxCells = 100;
+    grid_.I(8) = 1000, grid_.I(9) = 1000;
+    grid_.R(2) = 999, grid_.R(4) = 999, grid_.R(5) = 0, grid_.R(6) = 1;
+    EXPECT_THROW(data_.compute_read_increment(), std::domain_error);
+}
+
+TEST_F(GridAssignment, GetGridLimitsOnAnEmptyViewerWritesNothing) {
+    float a = 7, b = 7, c = 7, d = 7, e = 7, f = 7, g = 7, h = 7, i = 7;
+    int32_t nx = 7, ny = 7, ierr = 7;
+    data_.GetGridLimits(a, b, c, nx, d, e, f, ny, g, h, i, ierr);
+    for (float v : {a, b, c, d, e, f, g, h, i}) EXPECT_EQ(v, 7.0f);
+    EXPECT_EQ(nx, 7);
+    EXPECT_EQ(ny, 7);
+    EXPECT_EQ(ierr, 7);
+}
+
+TEST_F(GridAssignment, CoordinateFormatFollowsTheSmallerCell) {
+    const std::string path = dir_.file("g.grd");
+    gvtest::write_grid(path, 3, 3, gvtest::smooth_values(3, 3));
+    data_.setgridfile(path);
+    const std::pair<std::array<double, 2>, const char*> cases[] = {
+        {{0.5, 2}, "0.0000"}, {{1, 1}, "0.0000"}, {{2, 3}, "0.000"}, {{0.05, 1}, "0.00000"},
+        {{0.005, 1}, "0.000000"}, {{0.0005, 1}, "0.0000000"}, {{0.00005, 1}, "0.000e+00"},
+    };
+    for (const auto& [cells, pattern] : cases) {
+        grid_.R(5) = cells[0], grid_.R(6) = cells[1];
+        double a, b, c, d, e, f;
+        float g, h, i;
+        int32_t nx, ny, ierr = 0;
+        data_.GetGridLimitsD(a, b, c, nx, d, e, f, ny, g, h, i, ierr);
+        float fa, fb, fc, fd, fe, ff;
+        data_.GetGridLimits(fa, fb, fc, nx, fd, fe, ff, ny, g, h, i, ierr);
+        EXPECT_EQ(grid_.coord_format, pattern) << cells[0] << " x " << cells[1];
+    }
+    EXPECT_DOUBLE_EQ(Module_projections::coordsys_state().export_grid_extent.x_step, 2.0);
+}
+
+class RenderPipeline : public DataSideTest {
+protected:
+    std::string load_smooth(int32_t nx = 9, int32_t ny = 6) {
+        const std::string path = dir_.file("survey.grd");
+        gvtest::write_grid(path, nx, ny, gvtest::smooth_values(nx, ny));
+        data_.setgridfile(path);
+        return path;
+    }
+};
+
+TEST_F(RenderPipeline, FirstLoadMakesTheWorkingGridTheBitmapAndFitsTheLayout) {
+    load_smooth();
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    EXPECT_TRUE(grid_.image_shown);
+    EXPECT_FALSE(grid_.mouse_busy);
+    EXPECT_EQ(std::filesystem::path(grid_.temp_grid_file).filename().string().substr(0, 3), "~QO");
+    EXPECT_EQ(std::filesystem::path(grid_.bitmap_file).filename().string().substr(0, 3), "QOR");
+    EXPECT_EQ(std::filesystem::path(grid_.bitmap_file).extension(), ".bmp");
+    ASSERT_TRUE(grid_.bitmap_dc && grid_.bitmap_dc->valid());
+    EXPECT_EQ(grid_.bitmap_dc->width(), 9);
+    EXPECT_EQ(grid_.bitmap_dc->height(), 6);
+    EXPECT_EQ(host_.count("reset_zoom_scale"), 1);
+    EXPECT_EQ(host_.limits, (std::array<double, 4>{995.0, 1085.0, 1995.0, 2055.0}));
+    EXPECT_EQ(host_.calls.back(), "crosshair");
+    EXPECT_EQ(data_.details.Text_grid_format, "Geosoft binary");
+    EXPECT_EQ(data_.details.Text_num_x, "9");
+    EXPECT_EQ(data_.details.Text_x_cell, "10.0");
+    EXPECT_EQ(data_.details.Text_min_east, "1000.0");
+    EXPECT_EQ(data_.details.Text_grid_null, "-1.00E+32");
+    EXPECT_EQ(data_.histogram.cum(4096), 4096);
+    EXPECT_NEAR(data_.histogram.bin_width, (grid_.R(15) - grid_.R(14)) / 4095.01, 1e-6);
+}
+
+TEST_F(RenderPipeline, StatisticsBoxesTakeOneDecimalMorePerDecadeBelowOne) {
+    const std::string path = dir_.file("small.grd");
+    std::vector<float> v(16, 5.0f);
+    v[0] = 0.0031f;
+    v[5] = 12.5f;
+    gvtest::write_grid(path, 4, 4, v);
+    data_.setgridfile(path);
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    EXPECT_EQ(data_.details.Text_grid_zmin, "0.0031");
+    EXPECT_EQ(data_.details.Text_grid_zmax, "12.5000");
+}
+
+TEST_F(RenderPipeline, AConstantGridIsRefusedAndLeavesNoTemporaryFile) {
+    const std::string path = dir_.file("flat.grd");
+    gvtest::write_grid(path, 5, 5, std::vector<float>(25, 3.0f));
+    data_.setgridfile(path);
+    EXPECT_LT(data_.LoadGrid(true), 0);
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"An error occurred while calculating the histogram"});
+    EXPECT_TRUE(grid_.temp_grid_file.empty());
+    EXPECT_FALSE(grid_.mouse_busy);
+    data_.ClearGrid();
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(RenderPipeline, NothingAssignedGivesMinusOneAndRestoresThePointer) {
+    EXPECT_EQ(data_.LoadGrid(true), -1);
+    EXPECT_EQ(host_.calls.back(), "crosshair");
+    EXPECT_FALSE(grid_.mouse_busy);
+}
+
+TEST_F(RenderPipeline, AReRenderKeepsTheWorkingGridAndMakesANewBitmap) {
+    load_smooth();
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    const std::string work = grid_.temp_grid_file;
+    const std::string first_bitmap = grid_.bitmap_file;
+    const std::string first = base::read_file_text(first_bitmap);
+    colour_.InvertColour = true;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_EQ(grid_.temp_grid_file, work);
+    EXPECT_NE(grid_.bitmap_file, first_bitmap);
+    EXPECT_FALSE(std::filesystem::exists(first_bitmap));
+    EXPECT_NE(base::read_file_text(grid_.bitmap_file), first);
+    EXPECT_EQ(host_.count("reset_zoom_scale"), 1);  // the layout stays
+}
+
+TEST_F(RenderPipeline, NoRenderOrClearLeavesAFileBehind) {
+    load_smooth();
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(data_.LoadGrid(false), 0);
+    colour_.SunIlluminated = true;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_EQ(temporary_files().size(), 3u);  // working grid, bitmap and its reserved name
+    data_.ClearGrid();
+    EXPECT_TRUE(temporary_files().empty());
+    EXPECT_EQ(data_.gridfile(), "");
+    EXPECT_FALSE(grid_.image_shown);
+}
+
+TEST_F(RenderPipeline, UserDefinedWithoutATableRendersAsRainbow) {
+    load_smooth();
+    colour_.ColourMap = Tessaly::Rainbow;
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    const std::string rainbow = base::read_file_text(grid_.bitmap_file);
+    colour_.ColourMap = Tessaly::UserDefined;
+    colour_.ViewerColourTable.count = 1;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_EQ(base::read_file_text(grid_.bitmap_file), rainbow);
+    colour_.ColourMap = 7;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_EQ(base::read_file_text(grid_.bitmap_file), rainbow);
+}
+
+TEST_F(RenderPipeline, SunShadingWritesTheGradientsBesideTheGridAndReusesThem) {
+    const std::string path = load_smooth();
+    colour_.SunIlluminated = true;
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    const std::string sun = dir_.file("survey.sun");
+    ASSERT_TRUE(std::filesystem::exists(sun));
+    EXPECT_EQ(grid_.derivative_file, sun);
+    const auto written = std::filesystem::last_write_time(sun);
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_EQ(std::filesystem::last_write_time(sun), written);
+    data_.ClearGrid();
+    EXPECT_TRUE(std::filesystem::exists(sun));  // the user's cache stays
+    (void)path;
+}
+
+TEST_F(RenderPipeline, AGradientFileOfAnotherLatticeIsNotUsed) {
+    // A .sun made at increment 1 beside a grid now shown at increment 2.
+    const std::string path = dir_.file("big.grd");
+    gvtest::write_grid(path, 200, 150, gvtest::smooth_values(200, 150));
+    colour_.SunIlluminated = true;
+    data_.setgridfile(path);
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    const std::string beside = dir_.file("big.sun");
+    const std::string before = base::read_file_text(beside);
+    grid_.MaxCells = 0;
+    data_.setMaxCells(100);
+    EXPECT_EQ(grid_.read_increment, 2);
+    EXPECT_NE(grid_.derivative_file, beside);
+    EXPECT_TRUE(UTIL::is_listed_temp_file(grid_.derivative_file));
+    EXPECT_EQ(base::read_file_text(beside), before);
+    data_.ClearGrid();
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(RenderPipeline, MaxCellsAtItsValueOrNegativeDoesNotReload) {
+    load_smooth();
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    const std::string work = grid_.temp_grid_file;
+    data_.setMaxCells(0);
+    data_.setMaxCells(-5);
+    EXPECT_TRUE(host_.changed_properties.empty());
+    EXPECT_EQ(grid_.temp_grid_file, work);
+}
+
+TEST_F(RenderPipeline, GridValuesAtNodesAreTheStoredValues) {
+    load_smooth();
+    std::vector<float> xs = {1000, 1080, 1030, 5000}, ys = {2000, 2050, 2020, 2000}, z(4, 7.0f);
+    int32_t ierr = 0;
+    data_.GetGridValues(4, xs, ys, z, ierr);
+    EXPECT_EQ(ierr, -1);  // nothing loaded yet
+    EXPECT_EQ(z[0], 7.0f);
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    data_.GetGridValues(4, xs, ys, z, ierr);
+    ASSERT_EQ(ierr, 0);
+    const auto v = gvtest::smooth_values(9, 6);
+    const auto at = [&](int c, int j) { return v[static_cast<size_t>(j) * 9 + c]; };
+    EXPECT_EQ(z[0], at(0, 0));
+    EXPECT_EQ(z[1], at(8, 5));
+    EXPECT_EQ(z[2], at(3, 2));
+    EXPECT_EQ(z[3], -1e32f);
+    // A count past the host's arrays samples nothing.
+    std::fill(z.begin(), z.end(), 7.0f);
+    data_.GetGridValues(5, xs, ys, z, ierr);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(z[0], 7.0f);
+    data_.GetGridValues(0, xs, ys, z, ierr);
+    EXPECT_EQ(ierr, -1);
+    std::vector<double> xd = {1000, 1080}, yd = {2000, 2050};
+    data_.GetGridValueD(2, xd, yd, z, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(z[1], at(8, 5));
+}
+
+TEST_F(RenderPipeline, GridValuesAgreeWithGdallocationinfoAtNodes) {
+    if (!oracle::program_exists("/usr/bin/gdallocationinfo")) GTEST_SKIP() << "gdallocationinfo missing";
+    load_smooth();
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    // GDAL reads the source grid (Geosoft, 512-byte header, rows north first) through an EHdr header.
+    std::ofstream(dir_.file("survey.hdr")) << "BYTEORDER I\nLAYOUT BIL\nNROWS 6\nNCOLS 9\nNBANDS 1\nNBITS 32\n"
+                                              "PIXELTYPE FLOAT\nSKIPBYTES 512\nULXMAP 1000\nULYMAP 2050\nXDIM 10\n"
+                                              "YDIM 10\n";
+    std::filesystem::copy_file(dir_.file("survey.grd"), dir_.file("survey.bil"));
+    for (auto [col, row] : {std::pair{0, 0}, std::pair{4, 2}, std::pair{8, 5}}) {
+        const auto out = oracle::run("gdallocationinfo -valonly " + dir_.file("survey.bil") + " " +
+                                     std::to_string(col) + " " + std::to_string(row));
+        ASSERT_TRUE(out);
+        std::vector<float> x = {static_cast<float>(1000 + 10 * col)}, y = {static_cast<float>(2050 - 10 * row)}, z(1);
+        int32_t ierr = -1;
+        data_.GetGridValues(1, x, y, z, ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_FLOAT_EQ(z[0], std::stof(*out)) << col << "," << row;
+    }
+}
+
+TEST(LoadGraphicDCTest, AMissingFileGivesASurfaceWithoutAPicture) {
+    auto surface = Tessaly::LoadGraphicDC("/nonexistent/none.bmp");
+    ASSERT_TRUE(surface);
+    EXPECT_FALSE(surface->valid());
+}
+
+TEST(LoadGraphicDCTest, MappedRowsMatchTheImageReadersPixelsAtEveryDepth) {
+    if (!oracle::program_exists("/usr/local/bin/convert") && !oracle::program_exists("/usr/bin/convert"))
+        GTEST_SKIP() << "ImageMagick missing";
+    testsupport::TempDir dir;
+    QImage source(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) source.setPixel(x, y, qRgb(30 * x, 50 * y, (x * y * 7) % 256));
+    const std::string png = dir.file("source.png");
+    ASSERT_TRUE(source.save(QString::fromStdString(png)));
+    for (const char* kind : {"-type TrueColor BMP3", "-type Palette -compress None BMP3", "-type Palette BMP3", "-define bmp:format=bmp4 -type TrueColorAlpha BMP"}) {
+        const std::string bmp = dir.file("picture.bmp");
+        ASSERT_TRUE(oracle::run(std::string("convert ") + png + " " + kind + ":" + bmp)) << kind;
+        const auto surface = Tessaly::LoadGraphicDC(bmp);
+        ASSERT_TRUE(surface->valid()) << kind;
+        QImage seen = surface->rows_image().convertToFormat(QImage::Format_RGB32);
+        if (surface->bottom_up()) seen = seen.mirrored(false, true);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) EXPECT_EQ(seen.pixel(x, y) & 0xFFFFFF, source.pixel(x, y) & 0xFFFFFF) << kind;
+    }
+}
+
+} // namespace

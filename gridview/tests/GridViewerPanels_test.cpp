@@ -1,0 +1,280 @@
+// The colour-table, histogram and Image Details panels and the data side's
+// menus, as real widgets driven by QTest.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "base/BasicNumbers.h"
+
+#include "gridview/data/Frame_colour_table.h"
+#include "gridview/data/Frame_details.h"
+#include "gridview/data/Frame_histogram.h"
+#include "gridview/data/GridViewerMenus.h"
+#include "gridview/tests/GridViewerDataFixture.h"
+
+namespace {
+
+using gvtest::DataSideTest;
+using Panel = Tessaly::ViewerDataHost::Panel;
+
+// A graph that records what the histogram panel hands it.
+class RecordingGraph : public Tessaly::HistogramGraph {
+public:
+    QWidget* box = new QWidget;  // the panel takes it as its child
+    std::vector<double> x, y;
+    std::array<double, 3> x_axis{}, y_axis{};
+    int redraws = 0;
+    QWidget* widget() override { return box; }
+    void set_data(const std::vector<double>& xs, const std::vector<double>& ys) override { x = xs, y = ys; }
+    void set_x_axis(double a, double b, double s) override { x_axis = {a, b, s}; }
+    void set_y_axis(double a, double b, double s) override { y_axis = {a, b, s}; }
+    void redraw() override { ++redraws; }
+};
+
+class Panels : public DataSideTest {
+protected:
+    void load(int nx = 40, int ny = 30) {
+        const std::string path = dir_.file("survey.grd");
+        gvtest::write_grid(path, nx, ny, gvtest::smooth_values(nx, ny));
+        data_.setgridfile(path);
+        ASSERT_EQ(data_.LoadGrid(true), 0);
+    }
+};
+
+TEST(ColourBar, BandsFollowTheTableEntries) {
+    Tessaly::ColourRampTable table;
+    table.count = 2;
+    table.red = {1.0f, 0.0f};
+    table.blue = {0.0f, 0.5f};
+    const QImage bar = Tessaly::colour_bar_image(table, 10, 4);
+    EXPECT_EQ(bar.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(bar.pixel(4, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(bar.pixel(5, 0), qRgb(0, 0, 128));  // 127.5 to the even 128
+    table.count = 0;
+    EXPECT_EQ(Tessaly::colour_bar_image(table, 10, 4).pixel(3, 3), qRgb(255, 255, 255));
+}
+
+TEST_F(Panels, ColourTablePanelPicksAFileAndDrawsItsBar) {
+    load();
+    const std::string table = dir_.write("two.tbl", "1 0 0\n0 0 1\n");
+    Tessaly::Frame_colour_table panel(data_);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ui_->plan_open_file({true, table, 1});
+    QTest::mouseClick(panel.Command_select_colour_table[0], Qt::LeftButton);
+    const auto opened = ui_->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].file.title, "Select Colour Table File");
+    EXPECT_EQ(colour_.ColourMap, Tessaly::UserDefined);
+    EXPECT_EQ(panel.Picture_texture_colour_bar->toolTip(), "Colour table: two.tbl");
+    const QImage bar = panel.Picture_texture_colour_bar->pixmap().toImage();
+    EXPECT_EQ(bar.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(bar.pixel(bar.width() - 2, 1), qRgb(0, 0, 255));
+    QTest::mouseClick(panel.Command_clear_colour_table, Qt::LeftButton);
+    EXPECT_EQ(colour_.ColourMap, Tessaly::Rainbow);
+    EXPECT_EQ(panel.Picture_texture_colour_bar->toolTip(), "Colour table: ");
+    EXPECT_EQ(panel.Picture_texture_colour_bar->pixmap().toImage().pixel(1, 1), qRgb(255, 255, 255));
+    // A cancelled dialog changes nothing.
+    QTest::mouseClick(panel.Command_select_colour_table[1], Qt::LeftButton);
+    EXPECT_EQ(colour_.ColourMap, Tessaly::Rainbow);
+}
+
+TEST_F(Panels, HistogramPanelDrawsUpdatesAndRendersOnDone) {
+    load();
+    RecordingGraph graph;
+    QWidget control;
+    control.resize(900, 700);
+    Tessaly::Frame_histogram panel(data_, &graph, &control);
+    control.show();
+    panel.open_panel(control.size(), 20);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(graph.box->isVisible());
+    EXPECT_EQ(host_.count("toolbar hidden"), 1);
+    ASSERT_EQ(graph.x.size(), 257u);
+    EXPECT_EQ(graph.x_axis[0], grid_.R(14));
+    EXPECT_GT(graph.x_axis[2], 0.0);
+    EXPECT_EQ(panel.Text_grid_minimum->text().toStdString(), base::Format(grid_.R(14), "0.0"));
+    // Update refused, then a uniform target over a new range.
+    panel.Text_grid_maximum->setText("abc");
+    QTest::mouseClick(panel.Command_update_histogram[1], Qt::LeftButton);
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"The maximum value is not valid"});
+    panel.Text_grid_minimum->setText("100");
+    panel.Text_grid_maximum->setText("150");
+    panel.Combo_histogram_distribution->setCurrentIndex(2);
+    QTest::mouseClick(panel.Command_update_histogram[1], Qt::LeftButton);
+    EXPECT_EQ(grid_.R(15), 150.0);
+    EXPECT_TRUE(data_.histogram.changed);
+    EXPECT_EQ(data_.histogram.cum(1234), 1234);
+    panel.Text_num_bins->setText("64");
+    EXPECT_EQ(graph.x.size(), 65u);
+    panel.histogram_graph_position(0, 100.0, 3.0);
+    EXPECT_EQ(host_.status_panels[1], "100.0");
+    EXPECT_EQ(host_.status_panels[3], "0.02");
+    panel.histogram_graph_position(1, 0, 0);
+    EXPECT_EQ(host_.status_panels[1], "");
+    const int repaints = host_.count("repaint_view");
+    QTest::mouseClick(panel.Command_done_histogram, Qt::LeftButton);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(host_.count("toolbar shown"), 1);
+    EXPECT_EQ(host_.count("repaint_view"), repaints + 1);
+    // Reset brings the grid's own range back and the list shows "From Grid".
+    panel.open_panel(control.size(), 20);
+    QTest::mouseClick(panel.Command_update_histogram[0], Qt::LeftButton);
+    EXPECT_EQ(panel.Combo_histogram_distribution->currentText(), "From Grid");
+    EXPECT_LT(grid_.R(14), 100.0);
+}
+
+TEST_F(Panels, ASmallControlOpensTheHistogramPanelWithoutTheGraph) {
+    load();
+    RecordingGraph graph;
+    QWidget control;
+    control.resize(200, 150);
+    Tessaly::Frame_histogram panel(data_, &graph, &control);
+    control.show();
+    panel.open_panel(control.size(), 20);
+    EXPECT_FALSE(graph.box->isVisible());
+    EXPECT_TRUE(panel.isVisible());
+}
+
+TEST_F(Panels, ImageDetailsShowsTheRecordAndDoneTakesTheEdits) {
+    load(1000, 600);
+    QWidget control;
+    control.resize(800, 700);
+    Tessaly::Frame_details panel(data_, &control);
+    control.show();
+    data_.menu_display_image_details_Click();
+    panel.show_boxes();
+    panel.place_in(control.size());
+    panel.show();
+    EXPECT_TRUE(host_.panels[Panel::details]);
+    EXPECT_EQ(panel.box("Text_datum")->text(), "WGS84");
+    EXPECT_EQ(panel.box("Text_projection")->text(), "SUTM54");
+    EXPECT_EQ(panel.box("Text_num_x")->text(), "1000");
+    EXPECT_EQ(panel.box("Text_sun_azimuth")->text(), "90");
+    EXPECT_EQ(panel.Frame_details_resize->x(), (800 - panel.Frame_details_resize->width()) / 2);
+    QTest::mouseClick(panel.Spin_sun_azimuth.up, Qt::LeftButton);
+    EXPECT_EQ(colour_.sun_azimuth, 91.0f);
+    data_.details.Text_sun_azimuth = "91";  // the record as the panel shows it after the spin
+    panel.show_boxes();
+    QTest::keyClicks(panel.box("Text_datum"), "X");
+    panel.box("Text_grid_read_increment")->setText("19");  // 600 / 32 = 18.75: refused silently
+    panel.box("Text_EPSG_code")->setText("28355");
+    QTest::mouseClick(panel.Command_done_details, Qt::LeftButton);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(Tessaly::viewer_library_state().ermapper_datum, "WGS84X");
+    EXPECT_EQ(Module_projections::coordsys_state().viewer_epsg_code, 28355);
+    EXPECT_EQ(grid_.read_increment, 1);
+    EXPECT_EQ(data_.details.Text_grid_read_increment, "1");
+    EXPECT_TRUE(ui_->messages().empty());
+}
+
+TEST_F(Panels, TheEpsgButtonSaysItsWindowIsNotAvailableYet) {
+    load();
+    data_.details.Text_EPSG_code = "7";
+    data_.Command_select_EPSG_code_Click();
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"The EPSG Codes window is not available yet"});
+    EXPECT_EQ(data_.details.Text_EPSG_code, "7");  // cancelled: the box keeps its text
+    data_.Command_define_mapinfo_Click();           // no MapInfo projections: nothing
+    EXPECT_EQ(ui_->messages().size(), 1u);
+}
+
+TEST_F(Panels, DetailsDoneParsesTheSunBoxesByItsRules) {
+    load();
+    struct Case {
+        const char* azimuth;
+        const char* inclination;
+        float az, inc;
+    };
+    const Case cases[] = {
+        {"-90", "90", 270, 90}, {"725", "91", 5, 0},     {"359.5", "-30", 0, 60},
+        {" 12 ", "100", 12, 9}, {"0", "45.5", 0, 46},    {"1", "44.5", 1, 44},
+    };
+    for (const Case& c : cases) {
+        data_.prepare_image_details();
+        data_.details.Text_sun_azimuth = c.azimuth;
+        data_.details.Text_sun_inclin = c.inclination;
+        ASSERT_TRUE(data_.Command_done_details_Click()) << c.azimuth;
+        EXPECT_EQ(colour_.sun_azimuth, c.az) << c.azimuth;
+        EXPECT_EQ(colour_.sun_inclination, c.inc) << c.inclination;
+    }
+    const std::pair<const char*, const char*> refused[] = {
+        {"0", "Sun contrast must be positive"}, {"-1", "Sun contrast must be positive"},
+        {"abc", "Sun contrast must be a numeric value"}};
+    for (const auto& [text, message] : refused) {
+        ui_->calls.clear();
+        data_.details.Text_sun_contrast = text;
+        EXPECT_FALSE(data_.Command_done_details_Click());
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{message});
+        EXPECT_EQ(data_.details.Text_sun_contrast, "1");
+    }
+}
+
+TEST_F(Panels, SpinArrowsWrapTheAzimuthAndHoldTheInclination) {
+    colour_.sun_azimuth = 0;
+    data_.Spin_sun_azimuth_Click(false);
+    EXPECT_EQ(colour_.sun_azimuth, 359.0f);
+    data_.Spin_sun_azimuth_Click(true);
+    EXPECT_EQ(colour_.sun_azimuth, 0.0f);
+    colour_.sun_inclination = 90;
+    data_.Spin_sun_illumination_Click(true);
+    EXPECT_EQ(colour_.sun_inclination, 90.0f);
+    colour_.sun_inclination = 0;
+    data_.Spin_sun_illumination_Click(true);
+    data_.Spin_sun_illumination_Click(false);
+    EXPECT_EQ(colour_.sun_inclination, 0.0f);
+    colour_.sun_inclination = 1;
+    data_.Spin_sun_illumination_Click(false);
+    EXPECT_EQ(colour_.sun_inclination, 0.0f);
+}
+
+TEST_F(Panels, ANewReadIncrementReloadsAndRaisesTheCap) {
+    load(1000, 600);
+    data_.prepare_image_details();
+    data_.details.Text_grid_read_increment = "2";
+    ASSERT_TRUE(data_.Command_done_details_Click());
+    EXPECT_EQ(grid_.read_increment, 2);
+    EXPECT_EQ(grid_.I(8), 500);
+    EXPECT_EQ(grid_.MaxCells, 388);  // round(sqrt(301 x 501))
+    EXPECT_EQ(host_.changed_properties, std::vector<std::string>{"MaxCells"});
+}
+
+TEST_F(Panels, SaveGridMenuShowsThirteenEntriesAndHidesNewmont) {
+    QMenu popup;
+    Tessaly::add_data_menus(popup, data_);
+    auto* save = popup.findChild<QMenu*>("mnuPopupSave");
+    ASSERT_TRUE(save);
+    int visible = 0;
+    for (QAction* a : save->actions()) visible += a->isVisible();
+    EXPECT_EQ(visible, 13);
+    EXPECT_EQ(save->actions().size(), 14);
+    EXPECT_FALSE(save->actions().back()->isVisible());
+    EXPECT_EQ(save->actions().back()->text(), "Newmont");
+    // With nothing shown an entry does nothing.
+    save->actions()[0]->trigger();
+    EXPECT_TRUE(ui_->calls.empty());
+    auto* style = popup.findChild<QMenu*>("mnuPopupColourMap");
+    ASSERT_TRUE(style);
+    colour_.ColourMap = 7;
+    emit style->aboutToShow();
+    for (QAction* a : style->actions())
+        if (a->objectName().startsWith("mnuColourMap")) {
+            EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+        }
+    colour_.ColourMap = Tessaly::Seismic;
+    emit style->aboutToShow();
+    EXPECT_TRUE(style->findChild<QAction*>("mnuColourMap_2")->isChecked());
+    popup.findChild<QAction*>("menu_display_image_details")->trigger();
+    EXPECT_TRUE(host_.panels[Panel::details]);
+    popup.findChild<QAction*>("menu_display_image_details")->trigger();
+    EXPECT_FALSE(host_.panels[Panel::details]);
+}
+
+} // namespace
