@@ -206,6 +206,9 @@ TEST(HistogramGraph, PointerReadoutIsHeldToTheTable) {
     EXPECT_EQ(Tessaly::histogram_readout_percent(10.0, 10.0, 0.01f, table), "0.02");
     EXPECT_EQ(Tessaly::histogram_readout_percent(-1e9, 10.0, 0.01f, table), "0.02");
     EXPECT_EQ(Tessaly::histogram_readout_percent(1e9, 10.0, 0.01f, table), "100.02");
+    EXPECT_EQ(Tessaly::histogram_readout_percent(INFINITY, 10.0, 0.01f, table), "100.02");
+    EXPECT_EQ(Tessaly::histogram_readout_percent(-INFINITY, 10.0, 0.01f, table), "0.02");
+    EXPECT_EQ(Tessaly::histogram_readout_percent(NAN, 10.0, 0.01f, table), "");
     EXPECT_EQ(Tessaly::histogram_readout_percent(15.0, 10.0, 0.0f, table), "");
     EXPECT_EQ(Tessaly::histogram_readout_percent(15.0, -1e32, 0.01f, table), "");
 }
