@@ -75,6 +75,7 @@ TEST(HistogramFile, BadFilesAreRefusedAndChangeNothing) {
         {"version2", hst_bytes(2, 0, 10, 16402), "This histogram file is not the correct format for a non-raster file"},
         {"nan", hst_bytes(1, nan, 10, 16402), "An error occurred while reading the histogram file: "},
         {"empty", std::string(), "An error occurred while reading the histogram file: "},
+        {"only_version", hst_bytes(2, 0, 10, 2), "This histogram file is not the correct format for a non-raster file"},
     };
     for (const Case& c : cases) {
         platform::ScopedScriptedUi ui;
