@@ -39,8 +39,10 @@ public:
     SaveGridRunning& operator=(const SaveGridRunning&) = delete;
 };
 
+// Whether the raster exporter writes the entry of `code`.
 bool is_raster_code(int32_t code) {
-    return code == kBilArcView || code == kGeoTiffRaster || code == kBmpJpgArcViewMapInfo;
+    const SaveGridEntry* entry = save_grid_entry_of_code(code);
+    return entry && entry->raster;
 }
 
 // The files an export of `code` to `chosen` writes whose replacement the

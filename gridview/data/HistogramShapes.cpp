@@ -124,9 +124,8 @@ std::string histogram_readout_percent(double x, double low, float bin_width,
                                       const std::array<int32_t, 4096>& cumulative) {
     if (!(bin_width > 0) || !(low > -1e30)) return {};
     const double position = (x - low) / bin_width + 1.0;
-    const int64_t k = std::isfinite(position) ? std::clamp<int64_t>(nearest(std::clamp(position, -1e15, 1e15)), 1,
-                                                                   kLevels)
-                                              : 1;
+    if (std::isnan(position)) return {};
+    const int64_t k = std::clamp<int64_t>(nearest(std::clamp(position, -1e15, 1e15)), 1, kLevels);
     return base::Format(static_cast<double>(cumulative[static_cast<size_t>(k - 1)]) * 100.0 / 4095.0, "0.00");
 }
 

@@ -433,6 +433,10 @@ TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
         EXPECT_NE(info->find("Size is " + std::to_string(c.columns) + ", " + std::to_string(c.rows)),
                   std::string::npos);
     }
+    // A Float32 row of exactly 8192 bytes is a strip of its own.
+    EXPECT_EQ(Module_raster_output::geotiff_strip_layout(10, 4 * 2048).rows_per_strip, 1);
+    EXPECT_EQ(Module_raster_output::geotiff_strip_layout(10, 4 * 2049).rows_per_strip, 1);
+    EXPECT_EQ(Module_raster_output::geotiff_strip_layout(10, 4 * 1024).rows_per_strip, 2);
     EXPECT_EQ(Module_raster_output::geotiff_nodata_text(-99999.0f), std::string("-99999\0", 7));
     EXPECT_EQ(Module_raster_output::geotiff_nodata_text(2.5f), std::string("2.5\0", 4));
     EXPECT_NE(Module_raster_output::geotiff_metadata_text(0.5f, 2, 1, 0.25f).find(">.5</Item>"), std::string::npos);

@@ -81,6 +81,33 @@ TEST_F(GridAssignment, AColourPictureWithAWorldFileIsARasterOverItsPixelCentres)
     EXPECT_DOUBLE_EQ(grid_.R(4), 49.0);
 }
 
+TEST_F(GridAssignment, ErmapperDatasetsOfThreeByteBandsAreRastersAndOfRealsGrids) {
+    const auto ers = [&](const std::string& name, const char* cell_type, int bands, int bytes) {
+        dir_.write(name, std::string(static_cast<size_t>(4 * 3 * bands * bytes), '\x10'));
+        dir_.write(name + ".ers", std::string("DatasetHeader Begin\n Version = \"7.0\"\n DataSetType = ERStorage\n"
+                                              " DataType = Raster\n ByteOrder = LSBFirst\n CoordinateSpace Begin\n"
+                                              "  Datum = \"RAW\"\n  Projection = \"RAW\"\n  CoordinateType = EN\n"
+                                              " CoordinateSpace End\n RasterInfo Begin\n  CellType = ") +
+                                      cell_type + "\n  CellInfo Begin\n   Xdimension = 2\n   Ydimension = 2\n"
+                                      "  CellInfo End\n  NrOfLines = 3\n  NrOfCellsPerLine = 4\n"
+                                      "  RegistrationCoord Begin\n   Eastings = 100\n   Northings = 50\n"
+                                      "  RegistrationCoord End\n  NrOfBands = " + std::to_string(bands) +
+                                      "\n RasterInfo End\nDatasetHeader End\n");
+        return dir_.file(name + ".ers");
+    };
+    data_.setgridfile(ers("rgb", "Unsigned8BitInteger", 3, 1));
+    ASSERT_EQ(grid_.I(1), 1) << data_.gridfile();
+    EXPECT_EQ(grid_.I(2), 3);
+    EXPECT_TRUE(grid_.image_is_raster);
+    EXPECT_EQ(grid_.R(15), 255.0);
+    data_.setgridfile(ers("bands", "IEEE4ByteReal", 3, 4));
+    ASSERT_EQ(grid_.I(1), 1);
+    EXPECT_FALSE(grid_.image_is_raster);
+    data_.setgridfile(ers("one", "Unsigned8BitInteger", 1, 1));
+    ASSERT_EQ(grid_.I(1), 1);
+    EXPECT_FALSE(grid_.image_is_raster);
+}
+
 TEST_F(GridAssignment, ReadIncrementTable) {
     struct Case {
         int32_t cap, nx, ny;

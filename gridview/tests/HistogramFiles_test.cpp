@@ -75,6 +75,7 @@ TEST(HistogramFile, BadFilesAreRefusedAndChangeNothing) {
         {"version2", hst_bytes(2, 0, 10, 16402), "This histogram file is not the correct format for a non-raster file"},
         {"nan", hst_bytes(1, nan, 10, 16402), "An error occurred while reading the histogram file: "},
         {"empty", std::string(), "An error occurred while reading the histogram file: "},
+        {"only_version", hst_bytes(2, 0, 10, 2), "This histogram file is not the correct format for a non-raster file"},
     };
     for (const Case& c : cases) {
         platform::ScopedScriptedUi ui;
@@ -206,6 +207,9 @@ TEST(HistogramGraph, PointerReadoutIsHeldToTheTable) {
     EXPECT_EQ(Tessaly::histogram_readout_percent(10.0, 10.0, 0.01f, table), "0.02");
     EXPECT_EQ(Tessaly::histogram_readout_percent(-1e9, 10.0, 0.01f, table), "0.02");
     EXPECT_EQ(Tessaly::histogram_readout_percent(1e9, 10.0, 0.01f, table), "100.02");
+    EXPECT_EQ(Tessaly::histogram_readout_percent(INFINITY, 10.0, 0.01f, table), "100.02");
+    EXPECT_EQ(Tessaly::histogram_readout_percent(-INFINITY, 10.0, 0.01f, table), "0.02");
+    EXPECT_EQ(Tessaly::histogram_readout_percent(NAN, 10.0, 0.01f, table), "");
     EXPECT_EQ(Tessaly::histogram_readout_percent(15.0, 10.0, 0.0f, table), "");
     EXPECT_EQ(Tessaly::histogram_readout_percent(15.0, -1e32, 0.01f, table), "");
 }
