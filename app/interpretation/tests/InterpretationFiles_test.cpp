@@ -377,8 +377,9 @@ TEST_F(InterpretationTest, SimpleFaultsFollowTheirWorkedCases) {
     // Three picks of fault 7, azimuth 0: prolonged 50 back along the first
     // segment (east) and 50 on along the last (north-east); then a one-row fault.
     // Colours run 1/2, 2/2 of the rainbow in file order.
+    // The last pick dips 60, the others 45: the extension point takes its pick's dip.
     const std::string three = row({-10, 1000, 5000, 45, 7, 100, 100, "C"}) + row({-20, 1100, 5000, 45, 7, 100, 100, "C"}) +
-                              row({-30, 1200, 5100, 45, 7, 100, 100, "C"}) + row({0, 0, 0, 45, 0, 100, 10, "D"});
+                              row({-30, 1200, 5100, 60, 7, 100, 100, "C"}) + row({0, 0, 0, 45, 0, 100, 10, "D"});
     ASSERT_EQ(read_with("c.csv", three, "0", "0"), 0);
     const std::int32_t c_item = item_at_path("C 7\\C");
     ASSERT_GT(c_item, 0);
@@ -393,7 +394,11 @@ TEST_F(InterpretationTest, SimpleFaultsFollowTheirWorkedCases) {
     EXPECT_NEAR(vertex(f, 1, 5, 2), 100.0 + r, 1e-2);
     EXPECT_NEAR(vertex(f, 1, 5, 3), -20.0, 1e-3);  // the last pick's elevation, relative to the first's
     for (std::size_t i = 1; i <= 5; ++i)
-        EXPECT_NEAR(vertex(f, 2, i, 3) - vertex(f, 1, i, 3), -100.0 * std::sin(45 * 0.017453292), 1e-2) << i;
+        EXPECT_NEAR(vertex(f, 2, i, 3) - vertex(f, 1, i, 3), -100.0 * std::sin((i >= 4 ? 60 : 45) * 0.017453292), 1e-2)
+            << i;
+    // At the far end the second line lies 100 cos 60 to the right of the last segment (north-east).
+    EXPECT_NEAR(vertex(f, 2, 5, 1) - vertex(f, 1, 5, 1), 50.0 / std::sqrt(2.0), 0.5);
+    EXPECT_NEAR(vertex(f, 2, 5, 2) - vertex(f, 1, 5, 2), -50.0 / std::sqrt(2.0), 0.5);
     EXPECT_EQ(f.LabelColour, Module_interpretation::rainbow_colour(0.5f));
     const InterpretationFeature d = feature_of(item_at_path("Simple Ds\\D 2"));
     EXPECT_EQ(d.LabelColour, Module_interpretation::rainbow_colour(1.0f));
