@@ -99,11 +99,6 @@ QIcon tool_icon(const QString& key) {
     return QIcon(pixmap);
 }
 
-// Pixels of a length given in twips.
-int pixels(double twips) {
-    const float per_pixel = Module_GDI_decalres::twips_per_pixel_x();
-    return static_cast<int>(std::lround(twips / (per_pixel > 0 ? per_pixel : 15.0f)));
-}
 
 } // namespace
 
@@ -120,7 +115,7 @@ GridViewer::~GridViewer() {
 
 void GridViewer::build_controls() {
     setAcceptDrops(true);
-    resize(pixels(9600), pixels(7200));
+    resize(twips_to_pixels(9600), twips_to_pixels(7200));
 
     Toolbar_Kestrin = new QToolBar(this);
     Toolbar_Kestrin->setObjectName("Toolbar_Kestrin");
@@ -198,7 +193,7 @@ void GridViewer::build_controls() {
     window_surface_.image = QImage(std::max(1, Picture_grid->width()), std::max(1, Picture_grid->height()),
                                    QImage::Format_RGB32);
     window_surface_.image.fill(Qt::white);
-    Graph_profile->setGeometry(toolbar_width, 0, width() - toolbar_width, pixels(1890));
+    Graph_profile->setGeometry(toolbar_width, 0, width() - toolbar_width, twips_to_pixels(kProfilePanelTwips));
 }
 
 void GridViewer::build_toolbar() {

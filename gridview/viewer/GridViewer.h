@@ -285,6 +285,10 @@ private:
     void raise_event(int32_t event, int16_t button, double zoom, double xp, double yp, float zp);
     int picture_scale_width() const;
     int picture_scale_height() const;
+    // Pixels of a length the control's design gives in twips.
+    static int twips_to_pixels(double twips);
+    // The profile panel's height (Graph_profile, Picture_profile), in twips.
+    static constexpr double kProfilePanelTwips = 1890;
 
     // ---- pointer (GridViewer_mouse.cpp)
     void Toolbar_Kestrin_ButtonClick(const QString& key);
