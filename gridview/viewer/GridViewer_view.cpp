@@ -3,6 +3,8 @@
 // the replay of another viewer's events.
 #include "gridview/viewer/GridViewer.h"
 
+#include "gridview/data/PanelGeometry.h"
+
 #include "gridview/viewer/Grapher.h"
 #include "gridview/viewer/PictureBox.h"
 
@@ -47,8 +49,7 @@ int GridViewer::picture_scale_height() const {
 }
 
 int GridViewer::twips_to_pixels(double twips) {
-    const float per_pixel = Module_GDI_decalres::twips_per_pixel_x();
-    return static_cast<int>(std::lround(twips / (per_pixel > 0 ? per_pixel : 15.0f)));
+    return Tessaly::twips_to_pixels(twips);
 }
 
 void GridViewer::resizeEvent(QResizeEvent* event) {
