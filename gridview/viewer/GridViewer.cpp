@@ -274,8 +274,13 @@ int32_t GridViewer::LoadGrid_entry(bool doReload) {
     return data_side_.LoadGrid ? data_side_.LoadGrid(doReload) : -1;
 }
 
+// ClearGrid: the view's surfaces go first, the data side drops the grid, its
+// files and the bitmap surface, then the picture is cleared to white.
 void GridViewer::ClearGrid_entry() {
+    release_memory_dcs();
     if (data_side_.ClearGrid) data_side_.ClearGrid();
+    if (!clearing_all) Refresh();
+    clear_picture();
 }
 
 // ---------------------------------------------------------------- persisted properties
