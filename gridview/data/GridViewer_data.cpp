@@ -139,6 +139,17 @@ private:
     GridViewer& v_;
 };
 
+GridViewer::GridViewer(QWidget* parent) : QWidget(parent) {
+    build_controls();
+    connect_data_side();
+    Initialize();
+}
+
+GridViewer::~GridViewer() {
+    Terminate();
+    disconnect_data_side();
+}
+
 void GridViewer::connect_data_side() {
     data_host_ = std::make_unique<DataHost>(*this);
     data_ = std::make_unique<Tessaly::GridViewerData>(grid_, colour_, *data_host_);

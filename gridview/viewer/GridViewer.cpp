@@ -105,16 +105,8 @@ QIcon tool_icon(const QString& key) {
 
 // ---------------------------------------------------------------- construction
 
-GridViewer::GridViewer(QWidget* parent) : QWidget(parent) {
-    build_controls();
-    connect_data_side();
-    Initialize();
-}
-
-GridViewer::~GridViewer() {
-    Terminate();
-    disconnect_data_side();
-}
+// The constructor and destructor are with the data side's members
+// (GridViewer_data.cpp), where its records are complete.
 
 void GridViewer::build_controls() {
     setAcceptDrops(true);
