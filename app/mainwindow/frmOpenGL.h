@@ -171,6 +171,13 @@ public:
     // Menus of windows not in this program yet: they say so.
     void menu_not_available_Click(const std::string& what);
 
+    // ---- the grid viewer window (app/mainwindow/frmOpenGL_grid_viewer.cpp) -----------
+    // Tools > "&Grid Viewer": asks for a grid or georeferenced image and shows it
+    // in a window of its own, owned by the main window.
+    void build_grid_viewer_menu();
+    void menu_grid_viewer_Click();
+    QAction* menu_grid_viewer = nullptr;
+
     // ---- block models (app/mainwindow/frmOpenGL_block_models.cpp,
     //      app/mainwindow/frmOpenGL_body_definitions.cpp) ----------------------------
     void build_block_model_menus();

@@ -44,7 +44,6 @@ struct LaterWindow {
 };
 constexpr LaterWindow kLaterWindows[] = {
     {"&Tools", "Mo&vie Maker"},
-    {"&Tools", "&Grid Viewer"},
 };
 
 void trace(const std::string& line) {
@@ -97,6 +96,7 @@ void frmOpenGL::build_shell_menus() {
         const std::string what = plain_caption(later.caption).toStdString();
         connect(entry, &QAction::triggered, this, [this, what] { menu_not_available_Click(what); });
     }
+    build_grid_viewer_menu();
 
     // Help.
     menu_help->addSeparator();

@@ -15,12 +15,14 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <exception>
+#include <span>
 
 #include "app/blockmodel/Form_rock_properties.h"
 #include "app/blockmodel/Module_UBC_model_defs.h"
@@ -40,6 +42,8 @@
 #include "common/foundation/UTIL_dialogs.h"
 #include "common/georef/Module_image_defs_Kestrin.h"
 #include "controls/treeview/VBTreeView.h"
+#include "gridview/viewer/GridViewer.h"
+#include "gridview/viewer/PropertyBag.h"
 #include "platform/UiServices.h"
 
 namespace {
@@ -105,6 +109,24 @@ private:
     QProgressBar* bar_;
 };
 
+// The window's grid sampler: its grid-viewer control. A grid is set and
+// loaded into the viewer, which shows it, and sampled at points by it.
+class ViewerGridSampler final : public ModelGridSampler {
+public:
+    explicit ViewerGridSampler(GridViewer& viewer) : viewer_(viewer) {}
+    void set_gridfile(const std::string& path) override { viewer_.setgridfile(path); }
+    std::string gridfile() const override { return viewer_.gridfile(); }
+    std::int32_t LoadGrid(bool reload) override { return viewer_.LoadGrid(reload); }
+    void GetGridValues(std::int32_t n, const float* x, const float* y, float* z, std::int32_t& ierr) override {
+        const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+        viewer_.GetGridValues(n, std::span<const float>(x, count), std::span<const float>(y, count),
+                              std::span<float>(z, count), ierr);
+    }
+
+private:
+    GridViewer& viewer_;
+};
+
 QLineEdit* value_box(QWidget* parent, const QString& name, const QString& tip) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
@@ -119,7 +141,6 @@ Form_modelling_node::Form_modelling_node(QWidget* parent) : QDialog(parent) {
     setObjectName("Form_modelling_node");
     setWindowTitle("3D Modelling");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    sampler_ = std::make_unique<NumericGridSampler>();
 
     auto* menu_bar = new QMenuBar(this);
     menu_file_save = menu_bar->addAction("Save definitions");
@@ -151,6 +172,9 @@ Form_modelling_node::Form_modelling_node(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Tab_modelling_node);
     layout->addLayout(bottom);
 
+    build_image_display();
+    sampler_ = std::make_unique<ViewerGridSampler>(*GridView_model_grid);
+
     connect(Command_done, &QPushButton::clicked, this, &Form_modelling_node::Command_done_Click);
     connect(menu_file_save, &QAction::triggered, this, &Form_modelling_node::menu_file_save_Click);
     connect(menu_define_rock_types, &QAction::triggered, this, &Form_modelling_node::menu_define_rock_types_Click);
@@ -159,6 +183,34 @@ Form_modelling_node::Form_modelling_node(QWidget* parent) : QDialog(parent) {
 }
 
 Form_modelling_node::~Form_modelling_node() = default;
+
+void Form_modelling_node::build_image_display() {
+    Frame_image_display = new QWidget(this);
+    Frame_image_display->setObjectName("Frame_image_display");
+    Frame_image_display->setAutoFillBackground(true);
+    GridView_model_grid = new GridViewer(Frame_image_display);
+    GridView_model_grid->setObjectName("GridView_model_grid");
+    // The window keeps only the viewer's title font.
+    Tessaly::PropertyBag bag;
+    bag.WriteProperty("titlefont", font());
+    GridView_model_grid->ReadProperties(bag);
+    Command_done_image = new QPushButton("Done", Frame_image_display);
+    Command_done_image->setObjectName("Command_done_image");
+    auto* layout = new QVBoxLayout(Frame_image_display);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(GridView_model_grid, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Command_done_image);
+    layout->addLayout(buttons);
+    Frame_image_display->setVisible(false);
+    connect(Command_done_image, &QPushButton::clicked, this, &Form_modelling_node::Command_done_image_Click);
+}
+
+void Form_modelling_node::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (Frame_image_display) Frame_image_display->setGeometry(rect());
+}
 
 void Form_modelling_node::build_general_page(QWidget* page) {
     auto* grid = new QGridLayout(page);
@@ -507,8 +559,14 @@ void Form_modelling_node::Command_view_grid_file_Click(int g) {
         tell("The specified grid file does not exist");
         return;
     }
-    tell("The Grid Viewer window is not available yet");
+    Frame_image_display->setGeometry(rect());
+    Frame_image_display->setVisible(true);
+    Frame_image_display->raise();
+    std::int32_t status = 0;
+    load_grid_onto_form(static_cast<std::int16_t>(g), status);
 }
+
+void Form_modelling_node::Command_done_image_Click() { Frame_image_display->setVisible(false); }
 
 void Form_modelling_node::Text_sensor_height_Change(int i) {
     const std::string t = s(Text_sensor_height[static_cast<std::size_t>(i)]->text());

@@ -30,6 +30,7 @@ class QTabWidget;
 class QTableWidget;
 class QAction;
 class VBTreeView;
+class GridViewer;
 
 class Form_modelling_node : public QDialog {
     Q_OBJECT
@@ -63,6 +64,11 @@ public:
     std::array<QLineEdit*, 3> Text_model_grid_file{};
     std::array<QPushButton*, 3> Command_select_model_grid{};
     std::array<QPushButton*, 3> Command_view_grid_file{};
+    // The grid viewer's frame: hidden, it covers the whole window between "View
+    // Grid File" and its "Done"; the window samples its grids through the viewer.
+    QWidget* Frame_image_display = nullptr;
+    GridViewer* GridView_model_grid = nullptr;
+    QPushButton* Command_done_image = nullptr;
     std::array<QLineEdit*, 3> Text_sensor_height{};
     std::array<QLineEdit*, 3> Text_regional_field{};
     std::array<QLineEdit*, 5> Text_regional_background{};
@@ -110,6 +116,7 @@ public slots:
     void Command_select_mesh_file_Click();
     void Command_select_model_grid_Click(int grid);
     void Command_view_grid_file_Click(int grid);
+    void Command_done_image_Click();
     void Text_sensor_height_Change(int index);
     void Text_regional_field_Change(int index);
     void Text_regional_background_Change(int index);
@@ -132,9 +139,11 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build_general_page(QWidget* page);
+    void build_image_display();
     void build_layer_page(QWidget* page);
     void build_survey_page(QWidget* page);
     void Form_Load();

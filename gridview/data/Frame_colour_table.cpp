@@ -34,6 +34,12 @@ QImage colour_bar_image(const ColourRampTable& table, int width, int height) {
     return image;
 }
 
+void Frame_colour_table::place_in(int toolbar_width, int status_top, int control_width) {
+    setGeometry(toolbar_width + twips_to_pixels(70), status_top - twips_to_pixels(610),
+                std::max(1, control_width - twips_to_pixels(510)), height());
+    Command_colour_table->move(width() - twips_to_pixels(1080), Command_colour_table->y());
+}
+
 Frame_colour_table::Frame_colour_table(GridViewerData& data, QWidget* parent) : QWidget(parent), data_(data) {
     setObjectName("Frame_colour_table");
     resize(twips_to_pixels(11670), twips_to_pixels(610));

@@ -29,6 +29,10 @@ public:
     QPushButton* Command_clear_colour_table = nullptr;
     QPushButton* Command_colour_table = nullptr;
 
+    // The panel's place: along the bottom of the picture, right of the
+    // toolbar, above the status bar whose top is `status_top`, across a
+    // control `control_width` pixels wide.
+    void place_in(int toolbar_width, int status_top, int control_width);
     // Paints the current user table into the colour bar with its tooltip.
     void draw_colour_bar();
 

@@ -102,6 +102,16 @@ Frame_histogram::Frame_histogram(GridViewerData& data, HistogramGraph* graph, QW
 
 void Frame_histogram::open_panel(const QSize& control, int status_bar_height) {
     data_.host.set_toolbar_visible(false);
+    if (!place_in(control, status_bar_height)) resize(twips_to_pixels(kPanelWidth), twips_to_pixels(kPanelHeight));
+    draw_histogram();
+    data_.histogram.changed = false;
+    setVisible(true);
+    raise();
+    data_.host.set_panel_visible(ViewerDataHost::Panel::colour_table, false);
+    data_.host.close_profile_display();
+}
+
+bool Frame_histogram::place_in(const QSize& control, int status_bar_height) {
     QWidget* graph = qrgraph_histogram ? qrgraph_histogram->widget() : nullptr;
     if (control.width() > twips_to_pixels(kWideEnough) && control.height() > twips_to_pixels(kTallEnough)) {
         setGeometry(0, 0, control.width(), control.height() - status_bar_height - twips_to_pixels(30));
@@ -112,15 +122,10 @@ void Frame_histogram::open_panel(const QSize& control, int status_bar_height) {
             graph->raise();
             Frame_histo_left->move(Frame_histo_left->x(), graph->height() + twips_to_pixels(180));
         }
-    } else {
-        setGeometry(0, 0, twips_to_pixels(kPanelWidth), twips_to_pixels(kPanelHeight));
+        return true;
     }
-    draw_histogram();
-    data_.histogram.changed = false;
-    setVisible(true);
-    raise();
-    data_.host.set_panel_visible(ViewerDataHost::Panel::colour_table, false);
-    data_.host.close_profile_display();
+    move(0, 0);
+    return false;
 }
 
 void Frame_histogram::draw_histogram() {

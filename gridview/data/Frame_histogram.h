@@ -39,6 +39,10 @@ public:
     // Opening: toolbar hidden, laid out for a control of `control` pixels
     // whose status bar is `status_bar_height` high, drawn, flag cleared, shown.
     void open_panel(const QSize& control, int status_bar_height);
+    // The panel's place for a control of `control` pixels: the whole control
+    // above its status bar, the graph filling it, when the control is large
+    // enough (true); otherwise the top left corner at the panel's own size.
+    bool place_in(const QSize& control, int status_bar_height);
     void draw_histogram();
 
     void Command_read_histogram_Click(int index);

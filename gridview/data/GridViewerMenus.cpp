@@ -8,9 +8,12 @@ namespace Tessaly {
 
 namespace {
 
-QAction* add_item(QMenu* menu, const QString& name, const QString& caption) {
+// An entry named `name`; an entry of an indexed group ("mnuColourMap_2")
+// also carries its index as its data.
+QAction* add_item(QMenu* menu, const QString& name, const QString& caption, int index = 0) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
+    action->setData(index);
     return action;
 }
 
@@ -21,7 +24,7 @@ QMenu* build_save_grid_menu(GridViewerData& data, QWidget* parent) {
     menu->setObjectName("mnuPopupSave");
     const auto& entries = save_grid_entries();
     for (size_t i = 0; i < entries.size(); ++i) {
-        QAction* action = add_item(menu, QString("mnuSaveGrid_%1").arg(i), entries[i].caption);
+        QAction* action = add_item(menu, QString("mnuSaveGrid_%1").arg(i), entries[i].caption, static_cast<int>(i));
         action->setVisible(entries[i].visible);
         const int index = static_cast<int>(i);
         QObject::connect(action, &QAction::triggered, menu, [&data, index] { data.mnuSaveGrid_Click(index); });
@@ -38,7 +41,7 @@ QMenu* build_histogram_menu(GridViewerData& data, QWidget* parent) {
     menu->addSeparator()->setObjectName("menu_histogram_sep");
     const char* captions[3] = {"Read Histogram", "Save Histogram", "Define Histogram"};
     for (int i = 0; i < 3; ++i)
-        QObject::connect(add_item(menu, QString("mnuHistogram_%1").arg(i), captions[i]), &QAction::triggered, menu,
+        QObject::connect(add_item(menu, QString("mnuHistogram_%1").arg(i), captions[i], i), &QAction::triggered, menu,
                          [&data, i] { data.mnuHistogram_Click(i); });
     QObject::connect(menu, &QMenu::aboutToShow, menu, [&data, apply] { apply->setChecked(data.HistogramEqualise()); });
     return menu;
@@ -57,7 +60,7 @@ QMenu* build_display_style_menu(GridViewerData& data, QWidget* parent) {
     const char* styles[5] = {"Greyscale", "Rainbow", "Seismic", "Elevation", "User defined"};
     std::vector<QAction*> items;
     for (int i = 0; i < 5; ++i) {
-        QAction* item = add_item(menu, QString("mnuColourMap_%1").arg(i), styles[i]);
+        QAction* item = add_item(menu, QString("mnuColourMap_%1").arg(i), styles[i], i);
         item->setCheckable(true);
         QObject::connect(item, &QAction::triggered, menu, [&data, i] { data.mnuColourMap_Click(i); });
         items.push_back(item);

@@ -91,6 +91,9 @@ TEST(CursorReadout, CutOrMissingGridFailsQuietly) {
     s.R(5) = 0;
     EXPECT_EQ(read_cursor_value(s, 100, 200).kind, ReadoutKind::NotAvailable);
     s.R(5) = spacing;
+    s.R(6) = 0;
+    EXPECT_EQ(read_cursor_value(s, 100, 200).kind, ReadoutKind::NotAvailable);
+    s.R(6) = spacing;
     s.I(8) = 65536;  // a 65536-square header over the short file
     s.I(9) = 65536;
     EXPECT_EQ(read_cursor_value(s, 100 + 60000.0 * 10, 200).kind, ReadoutKind::Failed);

@@ -100,6 +100,10 @@ TEST(GridViewerRotatedExtent, WorkedCases) {
     EXPECT_DOUBLE_EQ(ymax, 209);
     EXPECT_EQ(nx, 6);
     EXPECT_EQ(ny, 3);
+    // A row spacing of 0: no cell counts.
+    gu::rotated_rectangle_extent(2, 12, 1, 6, 3, 0, 0, 100, 200, 2, 1, 2, 2, false, xmin, xmax, ymin, ymax, nx, ny);
+    EXPECT_EQ(nx, 0);
+    EXPECT_EQ(ny, 0);
     // A quarter turn: (X, Y) -> (Y, -X) for the unit square 0..2 x 0..1.
     gu::rotated_rectangle_extent(0, 2, 0, 1, 0, 0, 90, 0, 0, 0, 0, 1, 1, false, xmin, xmax, ymin, ymax, nx, ny);
     EXPECT_NEAR(xmin, 0, 1e-6);
@@ -115,6 +119,7 @@ TEST(GridViewerTexts, FixedWidthSplitColoursAndNul) {
     EXPECT_EQ(gu::format_fixed_width(-2.5, 6, 1), "  -2.5");
     EXPECT_EQ(gu::format_fixed_width(123456, 4, 0), "****");
     EXPECT_EQ(gu::format_fixed_width(1, 2, 2), "");
+    EXPECT_EQ(gu::format_fixed_width(1, 3, 2), "***");  // room for the decimals only: too long
     EXPECT_EQ(gu::format_fixed_width(std::nullopt, 8, 2), "");
     EXPECT_EQ(gu::format_fixed_width(7, 0, 0), "");
     EXPECT_EQ(gu::format_fixed_width(7, 3, -1), "");

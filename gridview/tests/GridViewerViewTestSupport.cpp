@@ -3,6 +3,8 @@
 
 #include "numlib/include/quantrel.h"
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 
@@ -98,7 +100,7 @@ ShownViewer::ShownViewer(const GridSpec& grid_spec, QSize size) : spec(grid_spec
         g.image_shown = false;
     };
     window_->show();
-    QTest::qWaitForWindowExposed(window_.get());
+    if (!QTest::qWaitForWindowExposed(window_.get())) ADD_FAILURE() << "the test window was not shown";
     settle(150);  // the resize timer lays the control out
     load();
     settle(30);

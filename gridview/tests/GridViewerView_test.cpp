@@ -23,7 +23,9 @@ using namespace Tessaly;
 
 QAction* menu_item(GridViewer& v, const QString& name, int index = 0) {
     for (QAction* action : A::menu(v)->findChildren<QAction*>())
-        if (action->objectName() == name && action->data().toInt() == index) return action;
+        if ((action->objectName() == name || action->objectName() == name + "_" + QString::number(index)) &&
+            action->data().toInt() == index)
+            return action;
     return nullptr;
 }
 

@@ -74,6 +74,39 @@ TEST(ItemStore, FreeingKeepsFieldsButClearsTheIdAndRefusesUnknownNumbers) {
     EXPECT_EQ(store.line(again).x2, 0);
 }
 
+TEST(ItemStore, EveryKindFreesItsRecordAndTheLastNumberUpToTheBound) {
+    GraphicsItemStore store;
+    std::vector<std::pair<int32_t, int32_t>> made;  // item, type
+    for (int i = 0; i < 64; ++i) {
+        const int32_t type = std::array<int32_t, 7>{10, 11, 13, 14, 20, 21, 22}[static_cast<size_t>(i % 7)];
+        int32_t slot = 0;
+        const int32_t item = add(store, type, 1, &slot);
+        switch (type) {
+        case kItemLine: store.line(slot).Id = item; break;
+        case kItemMarker: store.marker(slot).Id = item; break;
+        case kItemRectangle: store.rectangle(slot).Id = item; break;
+        case kItemText: store.text(slot).Id = item; break;
+        default: store.poly(slot).Id = item; break;
+        }
+        made.emplace_back(item, type);
+    }
+    ASSERT_EQ(store.upper_bound(), 64);
+    for (const auto& [item, type] : made) {
+        const int32_t slot = store.entry(item).slot;
+        ASSERT_TRUE(store.free_item(item)) << item;  // 64, the bound itself, included
+        int32_t id = -1;
+        switch (type) {
+        case kItemLine: id = store.line(slot).Id; break;
+        case kItemMarker: id = store.marker(slot).Id; break;
+        case kItemRectangle: id = store.rectangle(slot).Id; break;
+        case kItemText: id = store.text(slot).Id; break;
+        default: id = store.poly(slot).Id; break;
+        }
+        EXPECT_EQ(id, 0) << "type " << type;
+    }
+    EXPECT_EQ(store.item_count(), 0);
+}
+
 TEST(ItemStore, ClearStartsAfresh) {
     GraphicsItemStore store;
     for (int i = 0; i < 100; ++i) add(store, kItemMarker);

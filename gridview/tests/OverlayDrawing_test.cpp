@@ -154,6 +154,14 @@ TEST(OverlayMarkers, SymbolsDrawAndUnknownIndexesDoNot) {
         c.painter.draw_marker_symbol(100, 50, m, 0);
         EXPECT_EQ(c.ink(), 0) << "marker " << m;
     }
+    // The star's diagonals run corner to corner, one unit beyond on the far side.
+    {
+        Canvas star;
+        star.painter.draw_marker_symbol(100, 50, 5, 0);
+        star.painter.end();
+        EXPECT_EQ(star.image.pixel(104, 46), qRgb(0, 0, 0));  // map (104, 54) on the rising diagonal
+        EXPECT_EQ(star.image.pixel(104, 54), qRgb(0, 0, 0));  // map (104, 46) on the falling one
+    }
     // The filled square is a solid 11 x 11 block in its colour.
     Canvas c;
     c.painter.draw_marker_symbol(100, 50, 1, 0x0000FF);
@@ -177,6 +185,12 @@ TEST(OverlayShapes, ExtentsThatOnlyTouchAreDrawnBeyondAreSkipped) {
     {
         Canvas c;  // touches x = 200 with its left edge; a wide border shows there
         const std::array<double, 4> xs = {200, 230, 230, 200}, ys = {10, 10, 40, 40};
+        c.painter.draw_polygon_shape(4, xs, ys, 0, -1, 5);
+        EXPECT_GT(c.ink(), 0);
+    }
+    {
+        Canvas c;  // touches y = 100 with its lower edge
+        const std::array<double, 4> xs = {10, 40, 40, 10}, ys = {100, 100, 130, 130};
         c.painter.draw_polygon_shape(4, xs, ys, 0, -1, 5);
         EXPECT_GT(c.ink(), 0);
     }

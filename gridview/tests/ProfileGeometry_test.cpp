@@ -49,7 +49,8 @@ TEST(ProfileLine, EndsRunAlongThePositiveMainAxis) {
         EXPECT_EQ(line.profile_x[2], c.ex);
         EXPECT_EQ(line.profile_y[2], c.ey);
         EXPECT_EQ(handle, c.handle_out);
-        EXPECT_NEAR(std::hypot(line.line_ux, line.line_uy), 1, 1e-12);
+        EXPECT_NEAR(line.line_ux, (c.ex - c.sx) / line.line_length, 1e-12);
+        EXPECT_NEAR(line.line_uy, (c.ey - c.sy) / line.line_length, 1e-12);
         EXPECT_NEAR(line.line_length, std::hypot(c.x2 - c.x1, c.y2 - c.y1), 1e-12);
     }
     for (const auto& bad : {std::array<double, 4>{3, 3, 4, 4}, std::array<double, 4>{0, NAN, 0, 1}}) {

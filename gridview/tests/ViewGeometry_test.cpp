@@ -222,6 +222,25 @@ TEST(ViewBlock, PartialWindowsTruncateTowardZeroAndEmptyOnesDrawNothing) {
     EXPECT_FALSE(visible_block(v, nodes, 10, 5));
 }
 
+TEST(ViewBlock, ABlockMustCoverAWholePixelEachWay) {
+    // One column 0.5 pixels wide and 100 pixels high: nothing.
+    ViewState v = picture(100, 200);
+    v.pixel_size = 2;
+    v.visible_window = {-100, 100, -0.5, 399.5};
+    EXPECT_FALSE(visible_block(v, {0, 0, 0, 199, 1, 1}, 1, 200));
+    // One row exactly one pixel high (and 50 wide): drawn.
+    v.pixel_size = 1;
+    v.visible_window = {-0.5, 99.5, -100, 100};
+    const auto row = visible_block(v, {0, 49, 0, 0, 1, 1}, 50, 1);
+    ASSERT_TRUE(row);
+    EXPECT_DOUBLE_EQ(row->bottom - row->top, 1);
+    // One column exactly one pixel wide: drawn.
+    v.visible_window = {-100, 100, -0.5, 199.5};
+    const auto column = visible_block(v, {0, 0, 0, 49, 1, 1}, 1, 50);
+    ASSERT_TRUE(column);
+    EXPECT_DOUBLE_EQ(column->right - column->left, 1);
+}
+
 TEST(ViewZoomBox, ClicksBoxesQuickActionsAndTheCap) {
     struct Case {
         bool zoom_in;
@@ -239,6 +258,8 @@ TEST(ViewZoomBox, ClicksBoxesQuickActionsAndTheCap) {
         {false, 0, 0, 0, 0, 8, false, 4.0},
         {false, 3, 3, 0, 0, 8, true, std::nullopt},
         {false, 20, 10, 800, 100, 1, false, 2.0},  // max(800/400, 100/200)
+        {true, 30, 8, 30, 8, 1, false, 2.0},       // 8 pixels high counts as a click too
+        {true, 30, -9, 30, 9, 1, false, std::min(400.0 / 30, 200.0 / 9)},  // a box dragged upwards
     };
     for (const Case& c : cases) {
         EXPECT_EQ(zoom_box_scale(c.zoom_in, c.w, c.h, c.aw, c.ah, 400, 200, c.zoom, c.quick), c.scale)
@@ -260,6 +281,19 @@ TEST(ViewCoordTransform, WorkedCaseAndRefusals) {
     transform_coord_point(t, -1, x, y);
     EXPECT_NEAR(x, 10, 1e-4);
     EXPECT_NEAR(y, 0, 1e-4);
+
+    // A display vector up and to the left (-x, +y): a turn of -135 degrees.
+    CoordDisplayTransform left_up;
+    ASSERT_EQ(define_coord_display_transform(left_up, 0, 0, 0, 0, 10, 0, -10, 10, grid_close, map_close), 0);
+    EXPECT_FLOAT_EQ(left_up.rotation, -135);
+    x = 10;
+    y = 0;
+    transform_coord_point(left_up, 1, x, y);
+    EXPECT_NEAR(x, -10, 1e-4);
+    EXPECT_NEAR(y, 10, 1e-4);
+    CoordDisplayTransform left_down;  // (-x, -y): +135
+    ASSERT_EQ(define_coord_display_transform(left_down, 0, 0, 0, 0, 10, 0, -10, -10, grid_close, map_close), 0);
+    EXPECT_FLOAT_EQ(left_down.rotation, 135);
 
     // Identity pairs leave it off; so does a turn below half a degree.
     CoordDisplayTransform id;

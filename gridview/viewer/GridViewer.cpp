@@ -2,6 +2,7 @@
 // members, dropped files, the toolbar and the popup menu.
 #include "gridview/viewer/GridViewer.h"
 
+#include "gridview/data/GridViewerSupport.h"
 #include "gridview/viewer/Grapher.h"
 #include "gridview/viewer/Module_QORVBUtils_support.h"
 #include "gridview/viewer/PictureBox.h"
@@ -99,28 +100,17 @@ QIcon tool_icon(const QString& key) {
     return QIcon(pixmap);
 }
 
-// Pixels of a length given in twips.
-int pixels(double twips) {
-    const float per_pixel = Module_GDI_decalres::twips_per_pixel_x();
-    return static_cast<int>(std::lround(twips / (per_pixel > 0 ? per_pixel : 15.0f)));
-}
 
 } // namespace
 
 // ---------------------------------------------------------------- construction
 
-GridViewer::GridViewer(QWidget* parent) : QWidget(parent) {
-    build_controls();
-    Initialize();
-}
-
-GridViewer::~GridViewer() {
-    Terminate();
-}
+// The constructor and destructor are with the data side's members
+// (GridViewer_data.cpp), where its records are complete.
 
 void GridViewer::build_controls() {
     setAcceptDrops(true);
-    resize(pixels(9600), pixels(7200));
+    resize(twips_to_pixels(9600), twips_to_pixels(7200));
 
     Toolbar_Kestrin = new QToolBar(this);
     Toolbar_Kestrin->setObjectName("Toolbar_Kestrin");
@@ -170,9 +160,9 @@ void GridViewer::build_controls() {
         Picture_profile_MouseMove(b, s, x, y);
     };
 
+    // The popup's entries are the data side's menus (connect_data_side).
     mnuPopup = new QMenu(this);
     mnuPopup->setObjectName("mnuPopup");
-    build_popup_menu();
 
     Timer_repaint = new QTimer(this);
     Timer_repaint->setObjectName("Timer_repaint");
@@ -198,7 +188,7 @@ void GridViewer::build_controls() {
     window_surface_.image = QImage(std::max(1, Picture_grid->width()), std::max(1, Picture_grid->height()),
                                    QImage::Format_RGB32);
     window_surface_.image.fill(Qt::white);
-    Graph_profile->setGeometry(toolbar_width, 0, width() - toolbar_width, pixels(1890));
+    Graph_profile->setGeometry(toolbar_width, 0, width() - toolbar_width, twips_to_pixels(kProfilePanelTwips));
 }
 
 void GridViewer::build_toolbar() {
@@ -213,50 +203,13 @@ void GridViewer::build_toolbar() {
     }
 }
 
-void GridViewer::build_popup_menu() {
-    const auto item = [this](QMenu* menu, const QString& name, const QString& caption, int index, bool checkable) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        action->setData(index);
-        action->setCheckable(checkable);
-        connect(action, &QAction::triggered, this, [this, name, index] {
-            if (data_side_.menu_command) data_side_.menu_command(name, index);
-        });
-        return action;
-    };
-    QMenu* save = mnuPopup->addMenu("Save Grid");
-    save->setObjectName("mnuPopupSave");
-    const char* save_entries[] = {"ERMapper",   "Geosoft Binary",    "Geosoft GXF",      "Free Format",
-                                  "BIL (ArcView)", "GeoTIFF Raster", "ArcInfo",          "XYZ",
-                                  "BMP/JPG for ArcView/MapInfo",     "Surfer V6",        "Surfer V7",
-                                  "Vulcan/Micromine", "GeoTIFF Float32", "Newmont"};
-    for (int i = 0; i < 14; ++i) {
-        QAction* entry = item(save, "mnuSaveGrid", save_entries[i], i, false);
-        if (i == 13) entry->setVisible(false);  // unfinished: never shown
-    }
-    QMenu* histogram = mnuPopup->addMenu("Histogram");
-    histogram->setObjectName("mnuPopupHistogram");
-    item(histogram, "menu_apply_histogram", "Apply Histogram", 0, true)->setChecked(true);
-    histogram->addSeparator()->setObjectName("menu_histogram_sep");
-    const char* histogram_entries[] = {"Read Histogram", "Save Histogram", "Define Histogram"};
-    for (int i = 0; i < 3; ++i) item(histogram, "mnuHistogram", histogram_entries[i], i, false);
-    QMenu* style = mnuPopup->addMenu("Display Style");
-    style->setObjectName("mnuPopupColourMap");
-    item(style, "menu_sun_illuminated", "Sun Illuminated", 0, true);
-    item(style, "menu_invert_colour", "Invert Colour", 0, true);
-    style->addSeparator()->setObjectName("menu_colour_sep");
-    const char* styles[] = {"Greyscale", "Rainbow", "Seismic", "Elevation", "User defined"};
-    for (int i = 0; i < 5; ++i) item(style, "mnuColourMap", styles[i], i, true)->setChecked(i == 1);
-    item(mnuPopup, "menu_display_image_details", "Image Details", 0, false);
-}
-
 void GridViewer::tick_menus() {
     for (QAction* action : mnuPopup->findChildren<QAction*>()) {
         const QString name = action->objectName();
         if (name == "menu_apply_histogram") action->setChecked(colour_.HistogramEqualise);
         if (name == "menu_invert_colour") action->setChecked(colour_.InvertColour);
         if (name == "menu_sun_illuminated") action->setChecked(colour_.SunIlluminated);
-        if (name == "mnuColourMap") action->setChecked(action->data().toInt() == colour_.ColourMap);
+        if (name.startsWith("mnuColourMap_")) action->setChecked(action->data().toInt() == colour_.ColourMap);
     }
 }
 
@@ -273,7 +226,7 @@ void GridViewer::Initialize() {
     }
     if (data_side_.read_shared_settings) data_side_.read_shared_settings();
     if (!folders.install_folder.empty()) {
-        colour_table_folder_ = folders.install_folder + "/tbl";
+        colour_table_folder_ = Tessaly::colour_table_folder();
         std::error_code error;
         std::filesystem::create_directory(colour_table_folder_, error);  // one level; a failure is not fatal
     }
@@ -291,9 +244,7 @@ void GridViewer::Initialize() {
     grid_.MaxCells = 0;
     colour_.InvertColour = false;
     colour_.SunIlluminated = false;
-    for (int i = 0; i < 64; ++i)
-        sine_table_[static_cast<size_t>(i)] =
-            static_cast<float>(std::sin(((i - 31.5) / 64.0 * 180.0) / 57.29577951));
+    sine_table_ = Tessaly::sun_sine_table();
     ClearAll();
     show_image_view();
     laid_out_width = width();
@@ -315,8 +266,13 @@ int32_t GridViewer::LoadGrid_entry(bool doReload) {
     return data_side_.LoadGrid ? data_side_.LoadGrid(doReload) : -1;
 }
 
+// ClearGrid: the view's surfaces go first, the data side drops the grid, its
+// files and the bitmap surface, then the picture is cleared to white.
 void GridViewer::ClearGrid_entry() {
+    release_memory_dcs();
     if (data_side_.ClearGrid) data_side_.ClearGrid();
+    if (!clearing_all) Refresh();
+    clear_picture();
 }
 
 // ---------------------------------------------------------------- persisted properties

@@ -31,6 +31,7 @@
 // on the same ViewerGridState and ViewerColourState; this class reaches it
 // only through the small set of entries below (`data_side_`).
 #include "gridview/data/ViewerColourState.h"
+#include "gridview/data/ViewerColourTables.h"
 #include "gridview/data/ViewerGridState.h"
 #include "gridview/viewer/GraphicsItemStore.h"
 #include "gridview/viewer/OverlayDrawing.h"
@@ -48,6 +49,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,7 +63,12 @@ class QTimer;
 class QToolBar;
 
 namespace Tessaly {
+class Frame_colour_table;
+class Frame_details;
+class Frame_histogram;
 class Grapher;
+class GridViewerData;
+class HistogramGraph;
 class PictureBox;
 } // namespace Tessaly
 
@@ -199,6 +206,47 @@ public:
     bool SelectPoint(int32_t& nItem, int32_t& nIndex) const;
     void setSelectPoint(int32_t nItem, int32_t nIndex, bool iset);
 
+    // ---- the grid or image shown, its render, colours, histogram and export
+    // (the data side's members; their work is GridViewerData's) --------------
+    std::string gridfile() const;
+    void setgridfile(const std::string& path);
+    void ClearGrid();
+    void GetGridLimits(float& xmin, float& xmax, float& dx, int32_t& nx, float& ymin, float& ymax, float& dy,
+                       int32_t& ny, float& zmin, float& zmax, float& znull, int32_t& ierr);
+    void GetGridLimitsD(double& xmin, double& xmax, double& dx, int32_t& nx, double& ymin, double& ymax, double& dy,
+                        int32_t& ny, float& zmin, float& zmax, float& znull, int32_t& ierr);
+    int32_t LoadGrid(bool doReload);
+    int32_t MaxCells() const;
+    void setMaxCells(int32_t value);
+    void GetGridValues(int32_t nx, std::span<const float> xvec, std::span<const float> yvec, std::span<float> ZVec,
+                       int32_t& ierr);
+    void GetGridValueD(int32_t nx, std::span<const double> xvec, std::span<const double> yvec, std::span<float> ZVec,
+                       int32_t& ierr);
+    void DefineColourMap(int32_t ncol, const Tessaly::ColourTableRows& tableValues, int32_t& ierr);
+    void GetColourMap(int32_t& ncol, Tessaly::ColourTableRows& tableValues, int32_t& ierr);
+    int32_t ColourMap() const;
+    void setColourMap(int32_t value);
+    std::string ColourMapFile() const;
+    void setColourMapFile(const std::string& path);
+    bool HistogramEqualise() const;
+    void setHistogramEqualise(bool value);
+    bool InvertColour() const;
+    void setInvertColour(bool value);
+    bool SunIlluminated() const;
+    void setSunIlluminated(bool value);
+    void DefineElevationTable(int32_t& ncol, Tessaly::ColourTableRows& tableValues);
+    void DefineGreyTable(int32_t& ncol, Tessaly::ColourTableRows& tableValues);
+    void DefineRainbowTable(int32_t& ncol, Tessaly::ColourTableRows& tableValues);
+    void DefineSeismicTable(int32_t& ncol, Tessaly::ColourTableRows& tableValues);
+    void SaveHistogram();
+    void ReadHistogram(int32_t& ierr);
+    void DefineHistogramFile(const std::string& HistFile, int32_t& ierr);
+    void GetHistogramFile(const std::string& HistFile, int32_t& ierr);
+    void GetHistogram(float& grmin, float& grmax, std::span<int32_t> cumHist, int32_t& ierr);
+    void DefineHistogram(float& grmin, float& grmax, std::span<const int32_t> cumHist, int32_t& ierr);
+    void SetPlotSteps(float& datamin, float& datamax, int32_t& nlmax, float& zstep, float& zmin, float& zmax);
+    void DefineOutputGridFileName(const std::string& fname);
+
     // ---- the state the data side shares --------------------------------------
     Tessaly::ViewerGridState& grid_state() { return grid_; }
     Tessaly::ViewerColourState& colour_state() { return colour_; }
@@ -227,18 +275,16 @@ private:
     friend struct GridViewerTestAccess;
     friend class Tessaly::PictureBox;
 
-    // The data side's entries: until its members join this class they do
-    // nothing (LoadGrid answers -1). LoadGrid renders `gridfile` again;
-    // ClearGrid drops the grid, its files and the bitmap surface; set_gridfile
-    // is the gridfile let; menu_command runs a popup-menu item of the data side
-    // (its object name and index); layout_panels places the data side's panels
-    // for the control's size; details_resize_width is its details frame's
-    // width in pixels (the layout needs the control wider than it).
+    // The data side's entries the view's own steps call, filled by
+    // connect_data_side() (tests may put their own in): LoadGrid renders
+    // `gridfile` again; ClearGrid drops the grid, its files and the bitmap
+    // surface; set_gridfile is the gridfile let; layout_panels places the data
+    // side's panels for the control's size; details_resize_width is its details
+    // frame's width in pixels (the layout needs the control wider than it).
     struct DataSideEntries {
         std::function<int32_t(bool doReload)> LoadGrid;
         std::function<void()> ClearGrid;
         std::function<void(const std::string& name)> set_gridfile;
-        std::function<void(const QString& item, int index)> menu_command;
         std::function<void(int width, int height)> layout_panels;
         std::function<int()> details_resize_width;
         // Hides the data side's panels (histogram, details, colour table).
@@ -253,10 +299,14 @@ private:
     int32_t LoadGrid_entry(bool doReload);
     void ClearGrid_entry();
 
+    // ---- the data side (gridview/data/GridViewer_data.cpp)
+    class DataHost;
+    void connect_data_side();
+    void disconnect_data_side();
+
     // ---- construction (GridViewer.cpp)
     void build_controls();
     void build_toolbar();
-    void build_popup_menu();
     void Initialize();
     void Terminate();
     void tick_menus();
@@ -285,6 +335,10 @@ private:
     void raise_event(int32_t event, int16_t button, double zoom, double xp, double yp, float zp);
     int picture_scale_width() const;
     int picture_scale_height() const;
+    // Pixels of a length the control's design gives in twips.
+    static int twips_to_pixels(double twips);
+    // The profile panel's height (Graph_profile, Picture_profile), in twips.
+    static constexpr double kProfilePanelTwips = 1890;
 
     // ---- pointer (GridViewer_mouse.cpp)
     void Toolbar_Kestrin_ButtonClick(const QString& key);
@@ -341,6 +395,13 @@ private:
     // ---- state shared with the data side
     Tessaly::ViewerGridState grid_;
     Tessaly::ViewerColourState colour_;
+    // The data side: its host adapter first, so that it outlives the data.
+    std::unique_ptr<DataHost> data_host_;
+    std::unique_ptr<Tessaly::GridViewerData> data_;
+    std::unique_ptr<Tessaly::HistogramGraph> histogram_graph_;
+    Tessaly::Frame_colour_table* Frame_colour_table = nullptr;
+    Tessaly::Frame_histogram* Frame_histogram = nullptr;
+    Tessaly::Frame_details* Frame_details = nullptr;
 
     // ---- life cycle
     std::optional<QFont> title_font_;

@@ -20,14 +20,9 @@ using namespace Tessaly;
 
 namespace {
 
-constexpr double kProfilePanelTwips = 1890;
 constexpr int32_t kAxisSteps = 8;
 constexpr int32_t kMarkerBlue = 0xFF0000;
 
-int pixels(double twips) {
-    const float per_pixel = Module_GDI_decalres::twips_per_pixel_x();
-    return static_cast<int>(std::lround(twips / (per_pixel > 0 ? per_pixel : 15.0f)));
-}
 
 } // namespace
 
@@ -64,7 +59,7 @@ void GridViewer::show_profile_panel(int32_t mode, int32_t x, int32_t y) {
     window_surface_.draw_width = draw_width_;
     if (mode != CursorModeProfile) return;
     const int toolbar_width = Toolbar_Kestrin->width();
-    const int panel_height = pixels(kProfilePanelTwips);
+    const int panel_height = twips_to_pixels(kProfilePanelTwips);
     const QRect panel(Picture_grid->x(), Picture_grid->height() - panel_height, width() - toolbar_width, panel_height);
     Graph_profile->setGeometry(panel);
     Picture_profile->setGeometry(panel);

@@ -3,6 +3,8 @@
 // the replay of another viewer's events.
 #include "gridview/viewer/GridViewer.h"
 
+#include "gridview/data/PanelGeometry.h"
+
 #include "gridview/viewer/Grapher.h"
 #include "gridview/viewer/PictureBox.h"
 
@@ -23,12 +25,7 @@ using namespace Tessaly;
 
 namespace {
 
-constexpr double kProfilePanelTwips = 1890;  // the profile panel's height
 
-int pixels(double twips) {
-    const float per_pixel = Module_GDI_decalres::twips_per_pixel_x();
-    return static_cast<int>(std::lround(twips / (per_pixel > 0 ? per_pixel : 15.0f)));
-}
 
 // Copies `source` over `target` from the top left, pixel for pixel.
 void copy_over(QImage& target, const QImage& source) {
@@ -49,6 +46,10 @@ int GridViewer::picture_scale_width() const {
 
 int GridViewer::picture_scale_height() const {
     return Picture_grid->height();
+}
+
+int GridViewer::twips_to_pixels(double twips) {
+    return Tessaly::twips_to_pixels(twips);
 }
 
 void GridViewer::resizeEvent(QResizeEvent* event) {
@@ -116,7 +117,7 @@ void GridViewer::layout_controls() {
     }
     ProgressBar->setGeometry(0, h - ProgressBar->sizeHint().height(), w, ProgressBar->sizeHint().height());
     if (data_side_.layout_panels) data_side_.layout_panels(w, h);
-    const int panel_height = pixels(kProfilePanelTwips);
+    const int panel_height = twips_to_pixels(kProfilePanelTwips);
     const QRect panel(Picture_grid->x(), Picture_grid->height() - panel_height, w - toolbar_width, panel_height);
     Graph_profile->setGeometry(panel);
     Picture_profile->setGeometry(panel);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,8 @@
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/tests/EditDataDialogDriver.h"
+#include "gridview/viewer/GridViewer.h"
+#include "numlib/include/quantrel.h"
 #include "testsupport/ModalDialogDriver.h"
 
 namespace {
@@ -108,16 +111,61 @@ TEST_F(Shell, MenusOfWindowsStillToComeSaySo) {
     for (QAction* top : form.menuBar()->actions()) {
         if (!top->menu() || (top->text() != "&View" && top->text() != "&Tools")) continue;
         // The View menu also holds the view's own commands (the standard directions).
-        static const QStringList kLater = {"Mo&vie Maker", "&Grid Viewer"};
+        static const QStringList kLater = {"Mo&vie Maker"};
         for (QAction* entry : top->menu()->actions()) {
             if (!kLater.contains(entry->text())) continue;
             entry->trigger();
             ++later;
         }
     }
-    EXPECT_EQ(later, 2);
-    ASSERT_EQ(ui->messages().size(), 2u);
+    EXPECT_EQ(later, 1);
+    ASSERT_EQ(ui->messages().size(), 1u);
     EXPECT_EQ(ui->messages()[0], "The Movie Maker window is not available yet");
+}
+
+TEST_F(Shell, ToolsGridViewerShowsTheChosenGridInAWindowOfItsOwn) {
+    frmOpenGL& form = start("");
+    // A 30 x 20 grid written by the numeric library.
+    const std::string grid = work.file("survey.grd");
+    std::vector<float> values(30 * 20);
+    for (std::size_t k = 0; k < values.size(); ++k) values[k] = static_cast<float>(k % 30) + 0.5f * (k / 30);
+    std::int32_t source = 0, nx = 30, ny = 20, kx = -2, transform = 0, ierr = 0;
+    double x0 = 500.0, y0 = 700.0, d = 25.0;
+    float dummy = -1e32f, zmin = 0, zmax = 0;
+    GEOOUT(grid.c_str(), static_cast<std::int32_t>(grid.size()), &source, &nx, &ny, values.data(), &kx, &x0, &y0, &d,
+           &d, &dummy, &transform, &zmin, &zmax, &ierr);
+    ASSERT_EQ(ierr, 0);
+
+    // A cancelled choice opens nothing.
+    form.menu_grid_viewer->trigger();
+    EXPECT_EQ(form.findChild<QWidget*>("Grid_viewer_window"), nullptr);
+
+    ui->plan_open_file({true, grid, 1});
+    form.menu_grid_viewer->trigger();
+    const auto dialogs = ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].file.title, "Select the grid file to display");
+    EXPECT_EQ(dialogs[1].file.filter.back().first, "All files (*.*)");
+    auto* window = form.findChild<QWidget*>("Grid_viewer_window");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->windowTitle(), "Grid Viewer");
+    auto* viewer = window->findChild<GridViewer*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->gridfile(), grid);
+    EXPECT_TRUE(viewer->grid_state().image_shown);
+    std::vector<double> x = {500.0 + 25 * 4}, y = {700.0 + 25 * 2};
+    std::vector<float> z(1);
+    viewer->GetGridValueD(1, x, y, z, ierr);
+    EXPECT_EQ(z[0], values[2 * 30 + 4]);
+    EXPECT_TRUE(ui->messages().empty());
+
+    // Closing the window ends the control with it.
+    QPointer<GridViewer> alive(viewer);
+    window->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {

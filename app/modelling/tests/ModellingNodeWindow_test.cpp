@@ -26,6 +26,8 @@
 #include "app/modelling/Module_inversion_modelling_survey.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
+#include "gridview/viewer/GridViewer.h"
+#include "numlib/include/quantrel.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/ModalDialogDriver.h"
 #include "testsupport/TempDir.h"
@@ -245,6 +247,64 @@ TEST_F(NodeWindow, PointDataLinesAreLaidOutAndSampled) {
     EXPECT_EQ(line.station_z(1, 1), 132.0);
     EXPECT_EQ(line.data_values(1, 1, 1), 100.0);
     EXPECT_EQ(node.survey_lists[1].station_topo(1, 5), 102.0);
+}
+
+// A 41 x 41 grid from (4900, 1900) at 10 m written by the numeric library:
+// z = base + tilt x (x - 4900).
+std::string write_plane_grid(const testsupport::TempDir& dir, const std::string& name, float base, float tilt) {
+    const std::string path = dir.file(name);
+    std::int32_t source = 0, nx = 41, ny = 41, kx = -2, transform = 0, ierr = 0;
+    std::vector<float> values(41 * 41);
+    for (int j = 0; j < 41; ++j)
+        for (int i = 0; i < 41; ++i) values[static_cast<std::size_t>(j * 41 + i)] = base + tilt * 10.0f * i;
+    double x0 = 4900.0, y0 = 1900.0, d = 10.0;
+    float dummy = -1e32f, zmin = 0, zmax = 0;
+    GEOOUT(path.c_str(), static_cast<std::int32_t>(path.size()), &source, &nx, &ny, values.data(), &kx, &x0, &y0, &d,
+           &d, &dummy, &transform, &zmin, &zmax, &ierr);
+    EXPECT_EQ(ierr, 0);
+    return path;
+}
+
+TEST_F(NodeWindow, TheWindowsGridViewerShowsAndSamplesTheNodesGrids) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv tmp("TMPDIR", dir.path().string());
+    ModellingNode& node = current_node();
+    // (A level grid would not do: the viewer refuses a grid without a range of values.)
+    node.grid_file = {write_plane_grid(dir, "topo.grd", 100.0f, 0.1f), write_plane_grid(dir, "mag.grd", 50000.0f, 0.5f),
+                      ""};
+    node.sensor_height = {2.0f, 30.0f, 0.0f};
+    node.regional_field = {0.0f, 50000.0f, 0.0f};
+    auto form = std::make_unique<Form_modelling_node>();  // the window's own sampler: its viewer
+    form->show();
+
+    // "View Grid File" shows the magnetic grid in the viewer over the whole
+    // window; "Done" hides it again.
+    ASSERT_NE(form->Frame_image_display, nullptr);
+    EXPECT_FALSE(form->Frame_image_display->isVisible());
+    form->Command_view_grid_file[1]->click();
+    EXPECT_TRUE(form->Frame_image_display->isVisible());
+    EXPECT_EQ(form->Frame_image_display->geometry(), form->rect());
+    EXPECT_EQ(form->GridView_model_grid->gridfile(), node.grid_file[1]);
+    EXPECT_TRUE(form->GridView_model_grid->grid_state().image_shown);
+    form->Command_done_image->click();
+    EXPECT_FALSE(form->Frame_image_display->isVisible());
+
+    // The stations of new lines are sampled through the viewer.
+    select_node(*form, "Item_0");
+    answer_edit_data({{0}, {5000, 2000, 90, 10000, 25, 100, 100, 3}});  // "Mag only", three lines
+    form->Command_add_item_Click(1);
+    ASSERT_EQ(node.survey_list_count, 3) << (ui->messages().empty() ? "" : ui->messages().back());
+    const SurveyLineList& line = node.survey_lists[2];
+    for (int k = 1; k <= line.num_stations; ++k) {
+        EXPECT_NEAR(line.station_topo(1, k), 102.0 + 0.1 * (line.station_x(1, k) - 4900.0), 1e-3) << "station " << k;
+        EXPECT_NEAR(line.data_values(1, k, 1), 0.5 * (line.station_x(1, k) - 4900.0), 1e-2) << "station " << k;
+    }
+
+    // A grid file that has gone says so and shows nothing.
+    node.grid_file[2] = dir.file("gone.grd");
+    form->Command_view_grid_file[2]->click();
+    EXPECT_EQ(ui->messages().back(), "The specified grid file does not exist");
+    EXPECT_FALSE(form->Frame_image_display->isVisible());
 }
 
 TEST_F(NodeWindow, GradientBlocksCarryTheirElectrodes) {
