@@ -43,7 +43,6 @@ struct LaterWindow {
     const char* caption;
 };
 constexpr LaterWindow kLaterWindows[] = {
-    {"&Tools", "Mo&vie Maker"},
     {"&Tools", "&Grid Viewer"},
 };
 

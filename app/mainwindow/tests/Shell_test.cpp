@@ -108,16 +108,18 @@ TEST_F(Shell, MenusOfWindowsStillToComeSaySo) {
     for (QAction* top : form.menuBar()->actions()) {
         if (!top->menu() || (top->text() != "&View" && top->text() != "&Tools")) continue;
         // The View menu also holds the view's own commands (the standard directions).
-        static const QStringList kLater = {"Mo&vie Maker", "&Grid Viewer"};
+        static const QStringList kLater = {"&Grid Viewer"};
         for (QAction* entry : top->menu()->actions()) {
+            // The Movie Maker is Edit > "Create Movie"; Tools offers no second way to it.
+            EXPECT_NE(entry->text(), "Mo&vie Maker");
             if (!kLater.contains(entry->text())) continue;
             entry->trigger();
             ++later;
         }
     }
-    EXPECT_EQ(later, 2);
-    ASSERT_EQ(ui->messages().size(), 2u);
-    EXPECT_EQ(ui->messages()[0], "The Movie Maker window is not available yet");
+    EXPECT_EQ(later, 1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0], "The Grid Viewer window is not available yet");
 }
 
 TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {

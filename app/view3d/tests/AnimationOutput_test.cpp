@@ -118,6 +118,7 @@ protected:
         });
         ui->plan_save_file({true, avi, 1});
         ui->plan_input(frames);
+        ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
         form->menu_save_AVI->trigger();
     }
     // Waits until the capture has written FRAMES frames, presses Pause and waits
