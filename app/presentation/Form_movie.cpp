@@ -317,6 +317,8 @@ void Form_movie::build_controls() {
         cl->addWidget(*limit_boxes[i], 1 + i, 3);
     }
     panel->addWidget(Frame_clipping, 6, 0, 1, 5);
+    // The fields keep their height; the space left stays below the mode's part.
+    panel->setRowStretch(7, 1);
     Frame_event->hide();
     outer->addWidget(Frame_event);
 
