@@ -12,6 +12,7 @@
 #include "gridview/coordsys/CatalogueEntries.h"
 #include "gridview/coordsys/CoordinateSystemRecord.h"
 #include "gridview/coordsys/DatumTransformEntry.h"
+#include "gridview/coordsys/EPSGDefinitions.h"
 
 namespace Module_projections {
 
@@ -41,7 +42,6 @@ struct CoordsysState {
     bool mapinfo_transparency = false;  // the .tab raster-style (transparency) flag
     int32_t mapinfo_dialog_result = 0;  // "Define MapInfo Projection": 0 accepted, -1 cancelled
     ExportGridExtent export_grid_extent;
-    int32_t projected_crs_count = 0;    // projected CRSs of the EPSG registry
 
     // ---- built-in catalogue tables ----
     std::array<UnitsEntry, kUnitsTableSize> units_table{};
@@ -77,6 +77,9 @@ struct CoordsysState {
     std::vector<DatumTransformEntry> datum_transforms;
     int32_t datum_transform_count = 0;
     std::string datum_transform_file;  // where the built-in entries are written
+
+    // ---- the EPSG registry (its projected_crs_count 0: not loaded) ----
+    EPSGRegistry registry;
 
     // ---- the record the EPSG dialog hands the projection panel ----
     CoordinateSystemRecord coordinate_system_transfer;
@@ -178,7 +181,8 @@ void invert_datum_transform(DatumTransformEntry& entry);
 void init_coordinate_systems();
 
 // Reads the binary EPSG definitions file into the registry; status 0, or -1
-// after its message (the registry then stays as it was).
+// after "An error occurred while reading the EPSG definitions at stage N : "
+// and the reason (the registry then stays as it was).
 void read_epsg_definitions(const std::string& path, int32_t& status);
 
 } // namespace Module_projections

@@ -41,6 +41,11 @@ void load_datum_transforms();
 // its header); status 0 when the file was read to its end.
 void read_datum_csv(const std::string& path, int32_t& status);
 
+// Writes the registry to the EPSG definitions file, complete or not at all;
+// status -1 without a message for an empty registry, -1 after "An error
+// occurred while saving the EPSG definitions : " and the reason.
+void save_epsg_definitions(const std::string& path, int32_t& status);
+
 // EPSG operation method to the record's projection code; -1 not supported.
 int32_t epsg_method_to_projection_type(int32_t method_code);
 // MapInfo projection definition file ("mapinfow.prj"; a .csv reads the same):

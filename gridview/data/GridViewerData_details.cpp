@@ -42,12 +42,12 @@ void GridViewerData::menu_display_image_details_Click() {
 
 void GridViewerData::prepare_image_details() {
     Module_projections::CoordsysState& coordsys = Module_projections::coordsys_state();
-    if (coordsys.projected_crs_count <= 0) {
+    if (coordsys.registry.epsg_definitions.projected_crs_count <= 0) {
         const std::string path = Module_projections::epsg_definitions_file();
         if (!Module_QORVBUtils::file_exists(path).empty()) {
             int32_t status = 0;
             Module_projections::read_epsg_definitions(path, status);
-            if (status < 0) coordsys.projected_crs_count = 0;
+            if (status < 0) coordsys.registry.epsg_definitions.projected_crs_count = 0;
         }
     }
     ViewerLibraryState& library = viewer_library_state();
