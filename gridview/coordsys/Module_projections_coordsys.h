@@ -110,6 +110,14 @@ void fill_projection_record(int32_t& ellipsoid, int32_t projection, int32_t hemi
                             double false_easting, double false_northing, double scale_factor, double zone_width,
                             std::array<double, 21>& record);
 
+// ---- EPSG CRSs ----
+// Converts a projected CRS of the registry into a record: its datum's
+// ellipsoid and its method must be known (else status -1, no message); a
+// conic's parameters are checked with the validation's messages. Status 0
+// when converted; the record's status -1 when its projection record is
+// complete.
+CoordinateSystemRecord epsg_crs_to_coordinate_system(const EPSGProjectedCRS& crs, int32_t& status);
+
 // ---- the built-in catalogue ----
 void build_reference_tables();
 void build_units_table();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "gridview/coordsys/Module_projections_coordsys.h"
+
 namespace load_coordinate_file {
 
 namespace {
@@ -119,6 +121,13 @@ int32_t epsg_datum_to_mapinfo_datum(int32_t datum_code) {
 int32_t epsg_ellipsoid_to_ellipsoid_code(int32_t ellipsoid_code) {
     if (ellipsoid_code <= 0) return -1;
     return look_up(std::begin(kEpsgEllipsoidToCode), std::end(kEpsgEllipsoidToCode), ellipsoid_code, -1);
+}
+
+int32_t epsg_datum_ellipsoid(int32_t datum_index) {
+    if (datum_index <= 0) return -1;
+    const EPSGDefinitions& d = Module_projections::coordsys_state().registry.epsg_definitions;
+    if (datum_index > d.datum_count || datum_index >= static_cast<int32_t>(d.datums.size())) return -1;
+    return epsg_ellipsoid_to_ellipsoid_code(d.datums[datum_index].ellipsoid_code);
 }
 
 int32_t epsg_datum_pair_count() { return static_cast<int32_t>(std::size(kEpsgDatumToMapInfo)); }

@@ -69,6 +69,9 @@ int32_t epsg_method_to_mapinfo_projection(int32_t method_code);
 int32_t epsg_datum_to_mapinfo_datum(int32_t datum_code);
 // EPSG ellipsoid code to the record's ellipsoid code; -1 none.
 int32_t epsg_ellipsoid_to_ellipsoid_code(int32_t ellipsoid_code);
+// The record's ellipsoid code of row `datum_index` of the registry's datums;
+// -1 for no row or an ellipsoid without a code.
+int32_t epsg_datum_ellipsoid(int32_t datum_index);
 // The number of EPSG-to-MapInfo datum pairs and pair i (0-based), for checks.
 int32_t epsg_datum_pair_count();
 void epsg_datum_pair(int32_t i, int32_t& datum_code, int32_t& mapinfo_number);
