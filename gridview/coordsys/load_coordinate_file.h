@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gridview/coordsys/CoordinateSystemRecord.h"
+#include "gridview/coordsys/DaoDatabase.h"
 
 namespace load_coordinate_file {
 
@@ -45,6 +46,13 @@ void read_datum_csv(const std::string& path, int32_t& status);
 // status -1 without a message for an empty registry, -1 after "An error
 // occurred while saving the EPSG definitions : " and the reason.
 void save_epsg_definitions(const std::string& path, int32_t& status);
+
+// A column value of the current row: Null gives False, -1e32, -99999 and "";
+// a value that does not convert throws std::runtime_error.
+int16_t field_as_boolean(const DaoValue& field);
+double field_as_double(const DaoValue& field);
+int32_t field_as_long(const DaoValue& field);
+std::string field_as_string(const DaoValue& field);
 
 // EPSG operation method to the record's projection code; -1 not supported.
 int32_t epsg_method_to_projection_type(int32_t method_code);
