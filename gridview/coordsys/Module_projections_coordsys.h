@@ -118,6 +118,13 @@ void fill_projection_record(int32_t& ellipsoid, int32_t projection, int32_t hemi
 // complete.
 CoordinateSystemRecord epsg_crs_to_coordinate_system(const EPSGProjectedCRS& crs, int32_t& status);
 
+// ---- the EPSG import ----
+// Refills the registry from an EPSG registry database (mode 1: the user picks
+// the file, else the remembered or default one). The tables are built anew
+// and replace the registry only when every step succeeded; status 0, else -1
+// (after its message where the Part has one).
+void import_epsg_database(int32_t mode, EPSGDefinitions& definitions, int32_t& status);
+
 // ---- the built-in catalogue ----
 void build_reference_tables();
 void build_units_table();
