@@ -6,8 +6,9 @@
 namespace Form_define_MapInfo_transform {
 
 void show_modal() {
+    // Closed as by its close box: the caller's result stays as it set it, and
+    // the clause stays as it was.
     platform::ui().message_box("The Define MapInfo Projection window is not available yet", platform::vbOKOnly, "");
-    Module_projections::coordsys_state().mapinfo_dialog_result = -1;
 }
 
 } // namespace Form_define_MapInfo_transform

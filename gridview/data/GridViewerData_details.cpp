@@ -42,12 +42,12 @@ void GridViewerData::menu_display_image_details_Click() {
 
 void GridViewerData::prepare_image_details() {
     Module_projections::CoordsysState& coordsys = Module_projections::coordsys_state();
-    if (coordsys.epsg_definition_count <= 0) {
+    if (coordsys.registry.epsg_definitions.projected_crs_count <= 0) {
         const std::string path = Module_projections::epsg_definitions_file();
         if (!Module_QORVBUtils::file_exists(path).empty()) {
             int32_t status = 0;
             Module_projections::read_epsg_definitions(path, status);
-            if (status < 0) coordsys.epsg_definition_count = 0;
+            if (status < 0) coordsys.registry.epsg_definitions.projected_crs_count = 0;
         }
     }
     ViewerLibraryState& library = viewer_library_state();
@@ -152,8 +152,8 @@ bool GridViewerData::Command_done_details_Click() {
 
 void GridViewerData::Command_define_mapinfo_Click() {
     Module_projections::CoordsysState& coordsys = Module_projections::coordsys_state();
-    if (coordsys.mapinfo_projection_count <= 0) Module_projections::init_coordinate_systems();
-    if (coordsys.mapinfo_projection_count <= 0) return;
+    if (coordsys.mapinfo_group_count <= 0) Module_projections::init_coordinate_systems();
+    if (coordsys.mapinfo_group_count <= 0) return;
     coordsys.mapinfo_dialog_result = 0;
     Form_define_MapInfo_transform::show_modal();
 }

@@ -66,12 +66,12 @@ std::vector<std::string> written_files(int32_t code, const std::string& chosen) 
 // Loads the EPSG definitions once, where the EPSG Codes dialog keeps them.
 void load_epsg_definitions() {
     Module_projections::CoordsysState& coordsys = Module_projections::coordsys_state();
-    if (coordsys.epsg_definition_count > 0) return;
+    if (coordsys.registry.epsg_definitions.projected_crs_count > 0) return;
     const std::string path = Module_projections::epsg_definitions_file();
     if (Module_QORVBUtils::file_exists(path).empty()) return;
     int32_t status = 0;
     Module_projections::read_epsg_definitions(path, status);
-    if (status < 0) coordsys.epsg_definition_count = 0;
+    if (status < 0) coordsys.registry.epsg_definitions.projected_crs_count = 0;
 }
 
 // The rows of a working grid of 4-byte reals read in place: the values
@@ -146,7 +146,7 @@ void GridViewerData::mnuSaveGrid_Click(int index) {
             }
         } else if (code == kGeoTiffRaster || code == kGeoTiffFloat32) {
             load_epsg_definitions();
-            if (coordsys.epsg_definition_count > 0) {
+            if (coordsys.registry.epsg_definitions.projected_crs_count > 0) {
                 coordsys.epsg_dialog_result = 0;
                 Form_utility_define_EPSG_codes::show_modal();
                 if (coordsys.epsg_dialog_result != 0) return;
@@ -160,8 +160,8 @@ void GridViewerData::mnuSaveGrid_Click(int index) {
                 return;
             }
         } else if (code == kBmpJpgArcViewMapInfo) {
-            if (coordsys.mapinfo_projection_count <= 0) Module_projections::init_coordinate_systems();
-            if (coordsys.mapinfo_projection_count > 0) {
+            if (coordsys.mapinfo_group_count <= 0) Module_projections::init_coordinate_systems();
+            if (coordsys.mapinfo_group_count > 0) {
                 coordsys.mapinfo_dialog_result = 0;
                 Form_define_MapInfo_transform::show_modal();
                 if (coordsys.mapinfo_dialog_result != 0) return;

@@ -399,7 +399,8 @@ TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
 
     ui_->calls.clear();
     save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("wrong.tif"));
-    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"You cannot write out a raster file using the specified format"});
+    EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"The Define MapInfo Projection window is not available yet",
+                                                         "You cannot write out a raster file using the specified format"}));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("wrong.hdr")));
 }
 

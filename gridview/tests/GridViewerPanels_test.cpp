@@ -182,8 +182,9 @@ TEST_F(Panels, TheEpsgButtonSaysItsWindowIsNotAvailableYet) {
     data_.Command_select_EPSG_code_Click();
     EXPECT_EQ(ui_->messages(), std::vector<std::string>{"The EPSG Codes window is not available yet"});
     EXPECT_EQ(data_.details.Text_EPSG_code, "7");  // cancelled: the box keeps its text
-    data_.Command_define_mapinfo_Click();           // no MapInfo projections: nothing
-    EXPECT_EQ(ui_->messages().size(), 1u);
+    data_.Command_define_mapinfo_Click();  // the catalogue (default list), then the MapInfo window
+    EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"The EPSG Codes window is not available yet",
+                                                         "The Define MapInfo Projection window is not available yet"}));
 }
 
 TEST_F(Panels, DetailsDoneParsesTheSunBoxesByItsRules) {

@@ -1,0 +1,339 @@
+// The MapInfo projection list: the default list, the two passes' group rules,
+// the system-line parser's cases, bad files, the catalogue start-up, and a
+// GDAL-made projection file read back against GDAL's own reading of each line.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "common/foundation/Module_API_utilities_folders.h"
+#include "gridview/coordsys/Module_projections_coordsys.h"
+#include "gridview/coordsys/load_coordinate_file.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using Module_projections::coordsys_state;
+using Kind = platform::ScriptedUiServices::Kind;
+
+// Both passes over a path ("" = the default list); the filling pass's status.
+int32_t read_list(const std::string& path) {
+    int32_t status = 0;
+    load_coordinate_file::read_mapinfo_projection_file(path, 0, status);
+    if (status < 0) return status;
+    load_coordinate_file::read_mapinfo_projection_file(path, 1, status);
+    return status;
+}
+
+class MapInfoList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Module_projections::build_reference_tables();
+        auto& s = coordsys_state();
+        s.mapinfo_group_count = 0;
+        s.mapinfo_projection_file.clear();
+    }
+    std::string file(const std::string& text) { return dir_.write("p.prj", text); }
+    const MapInfoSystemEntry& member(int32_t group, int32_t position) {
+        const auto& s = coordsys_state();
+        return s.mapinfo_systems[s.mapinfo_group_members[group][position]];
+    }
+    testsupport::TempDir dir_;
+    platform::ScopedScriptedUi ui_;
+};
+
+TEST_F(MapInfoList, DefaultListHasFourGroups) {
+    EXPECT_EQ(Module_projections::default_mapinfo_projection_line(11),
+              "\"AMG Zone 47 (AGD 66)\", 8, 12, 7, 99, 0, 0.9996, 500000, 10000000");
+    EXPECT_EQ(Module_projections::default_mapinfo_projection_line(0), "");
+    EXPECT_EQ(Module_projections::default_mapinfo_projection_line(157), "");
+    ASSERT_EQ(read_list(""), 0);
+    const auto& s = coordsys_state();
+    ASSERT_EQ(s.mapinfo_group_count, 4);
+    EXPECT_EQ(s.mapinfo_group_max, 120);
+    EXPECT_EQ(s.mapinfo_system_total, 152);
+    const std::vector<std::pair<std::string, int>> groups = {{"--- Non-Earth ---", 8},
+                                                             {"--- Australian Map Grid (AGD 66) ---", 12},
+                                                             {"--- Australian Map Grid (AGD 84) ---", 12},
+                                                             {"--- Universal Transverse Mercator (WGS 84) ---", 120}};
+    for (int g = 1; g <= 4; ++g) {
+        EXPECT_EQ(s.mapinfo_group_names[g], groups[g - 1].first);
+        EXPECT_EQ(s.mapinfo_group_sizes[g], groups[g - 1].second);
+    }
+    const MapInfoSystemEntry& utm1 = member(4, 1);
+    EXPECT_EQ(utm1.name, "UTM Zone 1, Southern Hemisphere (WGS 84)");
+    EXPECT_EQ(utm1.projection, 8);
+    EXPECT_EQ(utm1.datum, 104);
+    EXPECT_EQ(utm1.units, 7);
+    EXPECT_EQ(utm1.origin_longitude, -177.0);
+    EXPECT_EQ(utm1.origin_latitude, 0.0);
+    EXPECT_EQ(utm1.scale_factor, 0.9996);
+    EXPECT_EQ(utm1.false_easting, 500000.0);
+    EXPECT_EQ(utm1.false_northing, 10000000.0);
+    EXPECT_EQ(member(4, 120).false_northing, 0.0);
+    const MapInfoSystemEntry& inches = member(1, 1);
+    EXPECT_EQ(inches.projection, 0);
+    EXPECT_EQ(inches.datum, 0);
+    EXPECT_EQ(inches.units, 2);
+    EXPECT_EQ(inches.has_origin_longitude, 0);
+    EXPECT_EQ(inches.has_scale_factor, 0);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+struct LineCase {
+    const char* what;
+    const char* line;
+    bool accepted;
+    const char* message;  // first words of the message, or nullptr for none
+};
+
+TEST_F(MapInfoList, SystemLineCases) {
+    const std::vector<LineCase> cases = {
+        {"plain TM", "\"A\", 8, 104, 7, 147, 0, 0.9996, 500000, 10000000", true, nullptr},
+        {"bounds offset", "\"A\", 2008, 104, 7, 147, 0, 0.9996, 500000, 0, 1, 2, 3, 4", true, nullptr},
+        {"affine offset", "\"A\", 3008, 104, 7, 147, 0, 0.9996, 500000, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10", true,
+         nullptr},
+        {"projection 1008", "\"A\", 1008, 104, 7, 147, 0, 0.9996, 500000, 0", false, nullptr},
+        {"projection text", "\"A\", x8, 104, 7", false, "The Projection number is invalid : "},
+        {"datum 500", "\"A\", 8, 500, 7, 147, 0, 0.9996, 500000, 0", false, nullptr},
+        {"datum text", "\"A\", 8, GDA, 7, 147, 0, 0.9996, 500000, 0", false, "The Datum number is invalid : "},
+        {"units 40", "\"A\", 8, 104, 40, 147, 0, 0.9996, 500000, 0", false, nullptr},
+        {"units km", "\"A\", 8, 104, km, 147, 0, 0.9996, 500000, 0", true, nullptr},
+        {"units quoted", "\"A\", 8, 104, \"m\", 147, 0, 0.9996, 500000, 0", true, nullptr},
+        {"units text", "\"A\", 8, 104, feet, 147, 0, 0.9996, 500000, 0", false, "The Units index number is invalid"},
+        {"empty scale", "\"A\", 8, 104, 7, 147, 0, , 500000, 0", false, "The Scale Factor is invalid : "},
+        {"missing northing", "\"A\", 8, 104, 7, 147, 0, 0.9996, 500000", false, "The False Northing is invalid"},
+        {"name only", "\"Only a name\"", false, "The Projection number is invalid : "},
+        {"bounds in the name", "\"Boundsville grid\", 8, 104, 7, 147, 0, 0.9996, 500000, 0", true, nullptr},
+        {"bounds clause", "\"A\", 8, 104, 7, 147, 0, 0.9996, 500000, 0 Bounds (0, 0) (1, 1)", true, nullptr},
+        {"user datum 999", "\"A\", 8, 999, 4, 1, 2, 3, 7, 147, 0, 0.9996, 500000, 0", true, nullptr},
+        {"user datum 9999", "\"A\", 8, 9999, 4, 1, 2, 3, 4, 5, 6, 7, 8, 7, 147, 0, 0.9996, 500000, 0", true,
+         nullptr},
+        {"longitude/latitude", "\"A\", 1, 104", true, nullptr},
+        {"projection 31", "\"A\", 31, 104, 7", true, nullptr},
+        {"lambert", "\"A\", 3, 104, 7, 134, 0, -18, -36, 0, 0", true, nullptr},
+        {"unquoted name", "\"Zone (x), 8, 104, 7, 147, 0, 0.9996, 500000, 0", true, nullptr},
+    };
+    for (const LineCase& t : cases) {
+        ui_->calls.clear();
+        const std::string path = file("\"--- G ---\"\n" + std::string(t.line) + "\n\"A2\", 0, 7\n");
+        ASSERT_EQ(read_list(path), 0) << t.what;
+        const auto& s = coordsys_state();
+        EXPECT_EQ(s.mapinfo_group_sizes[1], t.accepted ? 2 : 1) << t.what;
+        if (t.message) {
+            ASSERT_EQ(ui_->calls.size(), 1u) << t.what;
+            EXPECT_EQ(ui_->calls[0].prompt.rfind(t.message, 0), 0u) << t.what << ": " << ui_->calls[0].prompt;
+        } else {
+            EXPECT_TRUE(ui_->calls.empty()) << t.what << ": " << ui_->calls[0].prompt;
+        }
+        EXPECT_EQ(member(1, s.mapinfo_group_sizes[1]).name, "A2") << t.what;
+    }
+}
+
+TEST_F(MapInfoList, ParsedFieldsOfTheSpecialForms) {
+    const std::string path = file(
+        "\"--- G ---\"\n"
+        "\"B\", 3008, 104, 7, 147, 0, 0.9996, 500000, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\n"
+        "\"U\", 8, 9999, 4, 1, 2, 3, 4, 5, 6, 7, 8, 7, 147, 0, 0.9996, 500000, 0\n"
+        "\"Boundsville grid\", 8, 104, 7, 147, 0, 0.9996, 500000, 0 Bounds (0, 0) (1, 1)\n"
+        "\"Q\", 8, 104, \"km\", 147, 0, 0.9996, 500000, 0\n"
+        "\"Zone (x), 8, 104, 7, 147, 0, 0.9996, 500000, 0\n");
+    ASSERT_EQ(read_list(path), 0);
+    const MapInfoSystemEntry& b = member(1, 1);
+    EXPECT_EQ(b.projection, 8);
+    EXPECT_EQ(b.has_affine, -1);
+    EXPECT_EQ(b.has_bounds, -1);
+    EXPECT_EQ(b.affine[0], 1.0);
+    EXPECT_EQ(b.affine[5], 6.0);
+    EXPECT_EQ(b.bounds[0], 7.0);
+    EXPECT_EQ(b.bounds[3], 10.0);
+    const MapInfoSystemEntry& u = member(1, 2);
+    EXPECT_EQ(u.ellipsoid, 4);
+    EXPECT_EQ(u.datum_shift[0], 1.0);
+    EXPECT_EQ(u.datum_shift[7], 8.0);
+    EXPECT_EQ(u.origin_longitude, 147.0);
+    EXPECT_EQ(member(1, 3).name, "Boundsville grid");
+    EXPECT_EQ(member(1, 3).has_bounds, 0);
+    EXPECT_EQ(member(1, 4).units, 1);
+    EXPECT_EQ(member(1, 5).name, "Zone (x)");
+    EXPECT_EQ(member(1, 5).origin_longitude, 147.0);
+}
+
+TEST_F(MapInfoList, GroupRules) {
+    const std::string sys = "\"S\", 0, 7\n";
+    const std::string bad = "\"R\", 0, 40\n";
+    // Two group lines in a row make one group titled by the second; a group
+    // whose every line was rejected takes the next title; a last empty group
+    // goes; systems before the first group line are ignored; a title's quote
+    // within its first five characters stays.
+    const std::string path = file(sys + "\"--- A ---\"\n\"--- B ---\"\n" + sys + sys + "\"--- C ---\"\n" + bad +
+                                  "\"-\"x\"\n" + sys + "\"--- E ---\"\n");
+    ASSERT_EQ(read_list(path), 0);
+    const auto& s = coordsys_state();
+    ASSERT_EQ(s.mapinfo_group_count, 2);
+    EXPECT_EQ(s.mapinfo_group_names[1], "--- B ---");
+    EXPECT_EQ(s.mapinfo_group_sizes[1], 2);
+    EXPECT_EQ(s.mapinfo_group_names[2], "-\"x\"");
+    EXPECT_EQ(s.mapinfo_group_sizes[2], 1);
+}
+
+TEST_F(MapInfoList, BadFilesGiveNoListAndNoCrash) {
+    struct Bad {
+        const char* what;
+        std::string bytes;
+        bool message;
+    };
+    const std::vector<Bad> cases = {
+        {"empty", "", false},
+        {"no group line", "\"S\", 0, 7\n\"T\", 0, 7\n", false},
+        {"only groups", "\"--- A ---\"\n\"--- B ---\"\n", false},
+        {"binary", std::string("\x00\x01\xff\xfe\x80\"\x02-", 8) + std::string(5000, '\x07'), false},
+        {"long line", "\"--- A ---\"\n\"" + std::string(10241, 'x') + "\", 0, 7\n", false},
+        {"CR-only lines", "\"--- A ---\"\r\"S\", 0, 7\r\"T\", 0, 40\r", false},
+    };
+    for (const Bad& t : cases) {
+        ui_->calls.clear();
+        const int32_t status = read_list(file(t.bytes));
+        if (std::string(t.what) == "CR-only lines") {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(coordsys_state().mapinfo_group_sizes[1], 1);
+        } else if (std::string(t.what) == "long line") {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(member(1, 1).name.size(), 10241u);
+        } else {
+            EXPECT_EQ(status, -1) << t.what;
+        }
+        EXPECT_EQ(ui_->calls.empty(), !t.message) << t.what;
+    }
+    int32_t status = 0;
+    load_coordinate_file::read_mapinfo_projection_file(dir_.file("missing.prj"), 0, status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui_->calls.size(), 1u);
+    EXPECT_EQ(ui_->calls[0].prompt.rfind("An error occurred while reading the projection definitions: ", 0), 0u);
+    EXPECT_EQ(coordsys_state().mapinfo_group_count, 0);
+}
+
+class CatalogueStartup : public MapInfoList {
+protected:
+    void SetUp() override {
+        MapInfoList::SetUp();
+        Module_API_utilities::startup_folders().install_folder = install_.path().string();
+        Module_API_utilities::startup_folders().data_folder = install_.file("data");
+    }
+    void TearDown() override { Module_API_utilities::reset_startup_folders(); }
+    testsupport::TempDir install_;
+};
+
+TEST_F(CatalogueStartup, ReadsMapinfowPrjWithoutAsking) {
+    install_.write("mapinfow.prj", "\"--- Mine ---\"\n\"S\", 0, 7\n");
+    Module_projections::init_coordinate_systems();
+    const auto& s = coordsys_state();
+    EXPECT_TRUE(ui_->calls.empty());
+    ASSERT_EQ(s.mapinfo_group_count, 1);
+    EXPECT_EQ(s.mapinfo_group_names[1], "--- Mine ---");
+    EXPECT_EQ(s.mapinfo_projection_file, install_.file("mapinfow.prj"));
+    EXPECT_EQ(s.mapinfo_group_index, -1);
+    EXPECT_EQ(s.datum_table_count, 191);
+}
+
+TEST_F(CatalogueStartup, CancelGivesTheDefaultListWithoutMessage) {
+    ui_->plan_open_file({});
+    Module_projections::init_coordinate_systems();
+    ASSERT_EQ(ui_->calls.size(), 1u);
+    EXPECT_EQ(ui_->calls[0].kind, Kind::OpenFile);
+    EXPECT_EQ(ui_->calls[0].title, "Select a MapInfo Projection file (Press Cancel to skip)");
+    EXPECT_EQ(coordsys_state().mapinfo_group_count, 4);
+    EXPECT_EQ(coordsys_state().mapinfo_projection_file, "");
+}
+
+TEST_F(CatalogueStartup, UselessFileGivesOneMessageAndTheDefaultList) {
+    install_.write("mapinfow.csv", "\"S\", 0, 7\n");
+    Module_projections::init_coordinate_systems();
+    ASSERT_EQ(ui_->calls.size(), 1u);
+    EXPECT_EQ(ui_->calls[0].prompt, "No defintions were read from the file. Default projections will be used.");
+    EXPECT_EQ(coordsys_state().mapinfo_group_count, 4);
+}
+
+// A projection file written by GDAL's MapInfo export for every projected CRS of
+// PROJ's registry, grouped by datum; each system we accept has the parameters
+// GDAL reads from the same line.
+TEST_F(MapInfoList, GdalMadeProjectionFileAgreesWithGdal) {
+    const auto out = oracle::run_python(dir_, R"(
+import sqlite3, sys
+from osgeo import osr
+osr.UseExceptions()
+db = sqlite3.connect('/usr/share/proj/proj.db')
+rows = db.execute("select p.code, p.name, d.name from projected_crs p join geodetic_crs g on "
+    "g.auth_name=p.geodetic_crs_auth_name and g.code=p.geodetic_crs_code join geodetic_datum d on "
+    "d.auth_name=g.datum_auth_name and d.code=g.datum_code where p.auth_name='EPSG' and p.deprecated=0 "
+    "order by d.name, p.code").fetchall()
+groups = {}
+for code, name, datum in rows:
+    s = osr.SpatialReference()
+    try:
+        s.ImportFromEPSG(int(code))
+        t = s.ExportToMICoordSys()
+    except Exception:
+        continue
+    if not t.startswith('Earth Projection '): continue
+    groups.setdefault(datum, []).append('"%s", %s' % (name.replace('"', ''), t[len('Earth Projection '):]))
+with open(sys.argv[1], 'w', encoding='cp1252', errors='replace') as f:
+    for datum, lines in groups.items():
+        f.write('"--- %s ---"\n' % datum)
+        for l in lines: f.write(l + '\n')
+names = ['central_meridian', 'longitude_of_center', 'latitude_of_origin', 'latitude_of_center',
+         'standard_parallel_1', 'standard_parallel_2', 'scale_factor', 'false_easting', 'false_northing']
+with open(sys.argv[1], encoding='cp1252') as f:
+    for line in f:
+        if line.startswith('"-'): continue
+        s = osr.SpatialReference()
+        try:
+            s.ImportFromMICoordSys('CoordSys Earth Projection ' + line.split('", ', 1)[1])
+        except Exception:
+            continue
+        vals = [s.GetProjParm(n, -1e99) for n in names]
+        print(line.strip(), '\t', ' '.join(repr(v) for v in vals))
+)", dir_.file("gdal.prj"));
+    ASSERT_TRUE(out);
+    std::map<std::string, std::vector<double>> gdal;
+    for (const std::string& line : oracle::lines_of(*out)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        std::istringstream in(line.substr(tab + 1));
+        std::vector<double> v(9);
+        for (double& x : v) in >> x;
+        gdal[line.substr(0, tab - 1)] = v;
+    }
+    ASSERT_GT(gdal.size(), 4000u);
+    ASSERT_EQ(read_list(dir_.file("gdal.prj")), 0);
+    const auto& s = coordsys_state();
+    EXPECT_GT(s.mapinfo_group_count, 300);
+    int compared = 0;
+    auto either = [](double a, double b) { return a != -1e99 ? a : b; };
+    for (int32_t g = 1; g <= s.mapinfo_group_count; ++g)
+        for (int32_t i = 1; i <= s.mapinfo_group_sizes[g]; ++i) {
+            const MapInfoSystemEntry& e = member(g, i);
+            const auto it = gdal.find(e.definition);
+            if (it == gdal.end()) continue;
+            const std::vector<double>& v = it->second;
+            auto check = [&](int16_t flag, double ours, double theirs, const char* what) {
+                if (flag && theirs != -1e99) EXPECT_NEAR(ours, theirs, 1e-9 * std::max(1.0, std::abs(theirs)))
+                    << what << " of " << e.definition;
+            };
+            check(e.has_origin_longitude, e.origin_longitude, either(v[0], v[1]), "longitude");
+            check(e.has_origin_latitude, e.origin_latitude, either(v[2], v[3]), "latitude");
+            // GDAL may give a cone's two parallels in either order.
+            const bool swapped = std::abs(e.parallel_1 - v[4]) > std::abs(e.parallel_1 - v[5]);
+            check(e.has_parallel_1, e.parallel_1, swapped ? v[5] : v[4], "parallel 1");
+            check(e.has_parallel_2, e.parallel_2, swapped ? v[4] : v[5], "parallel 2");
+            check(e.has_scale_factor, e.scale_factor, v[6], "scale");
+            check(e.has_false_easting, e.false_easting, v[7], "false easting");
+            check(e.has_false_northing, e.false_northing, v[8], "false northing");
+            ++compared;
+        }
+    EXPECT_GT(compared, 3000);
+}
+
+} // namespace
