@@ -1,13 +1,20 @@
 // The grid viewer's view side against bare QPainter peers in the same run:
-//  - BM_visible_block: a repaint of a 1600 x 1000 picture from an 8192-square
-//    rendered bitmap (BGR rows bottom-up, as the mapped BMP holds them) at zoom
-//    1, 4, 16 and 64, against QPainter::drawImage of the same block from the
-//    whole bitmap held in memory top row first ("ratio": ours / peer);
+//  - BM_rss_after_paints (first): the anonymous memory of the process (RssAnon)
+//    after a viewer has shown a rendered bitmap file of the side given
+//    (GRID_VIEWER_SIDE, 8192 by default; 16384 for the survey-size check) through
+//    its mapped surface and painted it at zoom 1, 4, 16 and 64, against the goal
+//    of 96 MiB + 6 picture images;
+//  - BM_visible_block: a repaint of a 1600 x 1000 picture from that bitmap file
+//    mapped read-only (BGR rows bottom-up) at zoom 1, 4, 16 and 64, against
+//    QPainter::drawImage of the same block from the whole bitmap held in memory
+//    top row first ("ratio": ours / peer);
 //  - BM_pan_step: a pan step at zoom 8 with 10^3 items drawn again, against that
 //    drawImage;
 //  - BM_markers: storing and drawing 10^5 DrawMarkerD, redrawing them, and adding
 //    5 x 10^4 after deleting every other one, each against a bare QPainter loop
 //    drawing the same filled squares.
+#include "bench/BenchSupport.h"
+#include "gridview/data/LoadGraphicDC.h"
 #include "gridview/viewer/GridViewer.h"
 
 #include <QApplication>
@@ -15,7 +22,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 struct GridViewerTestAccess {
     static Tessaly::ViewState& view(GridViewer& v) { return v.view_; }
@@ -31,49 +42,76 @@ namespace {
 using A = GridViewerTestAccess;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSide = 8192;
+const int kSide = bench_support::env_or("GRID_VIEWER_SIDE", 8192, 64);
 constexpr int kPictureW = 1600, kPictureH = 1000;
 
-class BottomUpSurface final : public Tessaly::BitmapSurface {
-public:
-    explicit BottomUpSurface(QImage rows) : rows_(std::move(rows)) {}
-    bool valid() const override { return true; }
-    int32_t width() const override { return rows_.width(); }
-    int32_t height() const override { return rows_.height(); }
-    const QImage& rows_image() const override { return rows_; }
-    bool bottom_up() const override { return true; }
-
-private:
-    QImage rows_;
-};
-
-// The whole bitmap top row first (the peer's copy) and the viewer's rows.
-struct Bitmaps {
-    QImage top_first;
-    QImage bottom_up;
-    std::string file;
-};
-
-const Bitmaps& bitmaps() {
-    static Bitmaps b = [] {
-        Bitmaps made;
-        made.top_first = QImage(kSide, kSide, QImage::Format_BGR888);
-        for (int y = 0; y < kSide; ++y) {
-            uchar* row = made.top_first.scanLine(y);
-            for (int x = 0; x < kSide; ++x) {
-                row[3 * x] = static_cast<uchar>(x);
-                row[3 * x + 1] = static_cast<uchar>(y);
-                row[3 * x + 2] = static_cast<uchar>(x ^ y);
-            }
-        }
-        made.bottom_up = made.top_first.mirrored(false, true);
-        made.file = "/proc/self/exe";  // any existing file stands for the bitmap's name
-        return made;
-    }();
-    return b;
+// The test pattern of pixel (x, y), y from the top: blue x, green y, red x ^ y.
+inline void pattern_bgr(int x, int y, uchar* bgr) {
+    bgr[0] = static_cast<uchar>(x);
+    bgr[1] = static_cast<uchar>(y);
+    bgr[2] = static_cast<uchar>(x ^ y);
 }
 
-// A viewer showing the 8192-square grid of unit cells from (0, 0).
+// The rendered bitmap as the numeric library leaves it: a 24-bit BMP, rows
+// bottom-up, written row by row (the process never holds the whole picture).
+const std::string& bitmap_file() {
+    static const std::string path = [] {
+        const std::string file = (std::filesystem::temp_directory_path() /
+                                  ("QORbench" + std::to_string(kSide) + ".bmp")).string();
+        const int64_t row_bytes = (3 * static_cast<int64_t>(kSide) + 3) / 4 * 4;
+        const int64_t pixels = row_bytes * kSide;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        auto u16 = [&](uint16_t v) { out.put(static_cast<char>(v & 255)).put(static_cast<char>(v >> 8)); };
+        auto u32 = [&](uint32_t v) { u16(static_cast<uint16_t>(v & 0xFFFF)); u16(static_cast<uint16_t>(v >> 16)); };
+        out.write("BM", 2);
+        u32(static_cast<uint32_t>(54 + pixels));
+        u32(0);
+        u32(54);
+        u32(40);
+        u32(static_cast<uint32_t>(kSide));
+        u32(static_cast<uint32_t>(kSide));
+        u16(1);
+        u16(24);
+        u32(0);
+        u32(static_cast<uint32_t>(pixels));
+        u32(2835);
+        u32(2835);
+        u32(0);
+        u32(0);
+        std::vector<uchar> row(static_cast<size_t>(row_bytes), 0);
+        for (int stored = 0; stored < kSide; ++stored) {
+            const int y = kSide - 1 - stored;
+            for (int x = 0; x < kSide; ++x) pattern_bgr(x, y, &row[3 * static_cast<size_t>(x)]);
+            out.write(reinterpret_cast<const char*>(row.data()), row_bytes);
+        }
+        return file;
+    }();
+    return path;
+}
+
+// The peer's copy: the whole bitmap in memory, top row first.
+const QImage& peer_image() {
+    static const QImage image = [] {
+        QImage made(kSide, kSide, QImage::Format_BGR888);
+        for (int y = 0; y < kSide; ++y) {
+            uchar* row = made.scanLine(y);
+            for (int x = 0; x < kSide; ++x) pattern_bgr(x, y, row + 3 * x);
+        }
+        return made;
+    }();
+    return image;
+}
+
+// RssAnon of this process in KiB, from /proc/self/status.
+long rss_anon_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+    return -1;
+}
+
+// A viewer showing the bitmap file as a grid of unit cells from (0, 0).
 std::unique_ptr<GridViewer> make_viewer() {
     auto viewer = std::make_unique<GridViewer>();
     viewer->resize(kPictureW + 40, kPictureH + 30);
@@ -88,8 +126,8 @@ std::unique_ptr<GridViewer> make_viewer() {
     g.R(3) = 0;
     g.R(4) = kSide - 1;
     g.R(5) = g.R(6) = 1;
-    g.bitmap_file = bitmaps().file;
-    g.bitmap_dc = std::make_unique<BottomUpSurface>(bitmaps().bottom_up);
+    g.bitmap_file = bitmap_file();
+    g.bitmap_dc = Tessaly::LoadGraphicDC(bitmap_file());
     g.image_shown = true;
     A::view(*viewer).zoom_scale = 0;
     viewer->set_picture_layout_using_grid_limits({-0.5, kSide - 0.5, -0.5, kSide - 0.5});
@@ -110,7 +148,7 @@ double peer_block_seconds(const Tessaly::ViewState& view, QImage& picture) {
         const QRect source(block->c0, kSide - 1 - block->r1, block->c1 - block->c0 + 1, block->r1 - block->r0 + 1);
         const QRect dest(Tessaly::round_pixel(block->left), Tessaly::round_pixel(block->top),
                          Tessaly::round_pixel(block->right - block->left), Tessaly::round_pixel(block->bottom - block->top));
-        p.drawImage(dest, bitmaps().top_first, source);
+        p.drawImage(dest, peer_image(), source);
     }
     p.end();
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -121,6 +159,29 @@ void zoom_to(GridViewer& v, double zoom) {
     int32_t status = 0;
     v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, z, kSide / 2.0 + 0.3, kSide / 2.0 - 0.7, 0, 0, 0, 0, status);
 }
+
+void zoom_to(GridViewer& v, double zoom);
+
+void BM_rss_after_paints(benchmark::State& state) {
+    bitmap_file();
+    const long before = rss_anon_kib();
+    long after = 0;
+    for (auto _ : state) {
+        auto viewer = make_viewer();
+        for (double zoom : {1.0, 4.0, 16.0, 64.0}) {
+            zoom_to(*viewer, zoom);
+            A::repaint_view(*viewer);
+        }
+        after = rss_anon_kib();
+    }
+    const double picture_mib = kPictureW * kPictureH * 4.0 / (1 << 20);
+    state.counters["side"] = kSide;
+    state.counters["rss_anon_mib"] = after / 1024.0;
+    state.counters["rss_anon_before_mib"] = before / 1024.0;
+    state.counters["goal_mib"] = 96 + 6 * picture_mib;
+    state.counters["ratio_to_goal"] = (after / 1024.0) / (96 + 6 * picture_mib);
+}
+BENCHMARK(BM_rss_after_paints)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_visible_block(benchmark::State& state) {
     auto viewer = make_viewer();
