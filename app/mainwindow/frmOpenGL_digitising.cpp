@@ -62,6 +62,14 @@ constexpr const char* kCreateItems[] = {"&Observed Data Locations", "Drill&holes
 
 } // namespace
 
+namespace {
+// The window whose handlers the sections host holds.
+const void*& sections_host_owner() {
+    static const void* owner = nullptr;
+    return owner;
+}
+} // namespace
+
 void frmOpenGL::build_sections_commands() {
     // View: the section outline and the locator.
     if (QMenu* view = top_menu(menuBar(), "&View")) {
@@ -116,8 +124,15 @@ void frmOpenGL::build_sections_commands() {
         create->addAction(caption);  // the items share a handler that does nothing
     create->addSeparator();
 
-    // What the section, digitising and locator windows ask of the main window.
+    // What the section, digitising and locator windows ask of the main window;
+    // the window takes its part away when it goes, so no call reaches it then.
     sections::SectionsHost& host = sections::sections_host();
+    sections_host_owner() = this;
+    connect(this, &QObject::destroyed, [owner = static_cast<const void*>(this)] {
+        if (sections_host_owner() != owner) return;
+        sections::sections_host() = sections::SectionsHost{};
+        sections_host_owner() = nullptr;
+    });
     host.tree = [this] { return TreeView_display_list; };
     host.scratch_tree = [this] { return VBTreeView_copy_node; };
     host.repaint_now = [this] {

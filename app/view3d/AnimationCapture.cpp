@@ -22,6 +22,9 @@ bool begin_avi_capture(const std::string& path, std::int32_t width, std::int32_t
                        std::int32_t frames_per_second) {
     AnimationCapture& c = animation_capture();
     if (c.avi_recording) end_avi_capture(false);
+    // Every recording may fill the whole of its format (a limit lowered for an
+    // earlier one does not carry over).
+    c.avi.set_size_limit(AviWriter::kMostFileBytes);
     if (!c.avi.open(path, width, height, frames_per_second)) return false;
     c.avi_path = path;
     c.avi_recording = true;

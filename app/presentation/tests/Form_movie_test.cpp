@@ -3,12 +3,16 @@
 // recorded; recordings read by ffprobe and decoded by ffmpeg.
 #include "app/view3d/tests/View3dWindowFixture.h"
 
+#include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/modelfiles/ViewpointFile.h"
 #include "app/presentation/Form_movie.h"
 #include "app/presentation/Module_movie.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/OpenGLView.h"
+#include "app/view3d/OpenGL_image_output.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/scene/WorldDisplay.h"
 #include "controls/treeview/VBTreeView.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -36,6 +40,11 @@ protected:
     void SetUp() override {
         Module_movie::reset_state();
         view3d::reset_animation_capture();
+        // The view at its start: world values, stereo and output panel as a new
+        // program has them (earlier tests may have left others).
+        view3d::world_display() = view3d::WorldDisplay{};
+        view3d::stereo_settings() = view3d::StereoSettings{};
+        OpenGL::output_panel() = OpenGL::OutputPanel{};
         View3dWindowFixture::SetUp();
         if (HasFatalFailure()) return;
         form->menu_create_movie->trigger();
@@ -171,34 +180,59 @@ TEST_F(FormMovieTest, AThreeEventMovieIsSavedReadAgainAndRecordedAsTheComputedVi
     fs::create_directory(frames);
     ASSERT_TRUE(oracle::run("ffmpeg -v error -i " + avi + " " + (frames / "f%03d.png").string()).has_value());
 
-    const auto angle_of = [&](const Centroid& c) { return std::atan2(height / 2.0 - c.y, c.x - width / 2.0) * 57.29577951; };
-    double first_angle = 0.0, sign = 0.0;
+    // Each decoded frame is the view of its computed frame view, with the green
+    // square gone from frame 10 on (the toggle at 1.0 s): the view painted again
+    // from the computed view shows the same picture.
+    const auto& views = Module_movie::state().movie_frame_views;
+    ASSERT_EQ(views.size(), 21u);
     int first_area = 0;
+    double turned_by = 0.0;
+    Centroid first_red;
     for (int k = 0; k < 20; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "f%03d.png", k + 1);
-        const QImage image(QString::fromStdString((frames / name).string()));
-        ASSERT_FALSE(image.isNull()) << k;
-        const Centroid r = centroid(image, red);
+        const QImage decoded = QImage(QString::fromStdString((frames / name).string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(decoded.size(), QSize(width, height)) << k;
+        view3d::current_view() = views[static_cast<std::size_t>(k)];
+        Module_movie::set_item_shown(7, k < 10);
+        view->paint_now();
+        QApplication::processEvents();
+        const QImage painted = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(painted.size(), decoded.size()) << k;
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QColor a = decoded.pixelColor(x, y), b = painted.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60)
+                    ++differing;
+            }
+        EXPECT_LT(differing, width * height / 200) << "frame " << k;
+        const Centroid r = centroid(decoded, red);
         ASSERT_GT(r.count, 20) << k;
         if (k == 0) {
-            first_angle = angle_of(r);
             first_area = r.count;
+            first_red = r;
         }
-        double turned = angle_of(r) - first_angle;
-        while (turned > 180) turned -= 360;
-        while (turned <= -180) turned += 360;
-        if (k == 1) sign = turned > 0 ? 1 : -1;
-        const double expected = 9.0 * std::min(k, 10);
-        EXPECT_NEAR(sign * turned, expected, 1.5) << "frame " << k;
+        if (k == 10) turned_by = std::hypot(r.x - first_red.x, r.y - first_red.y);
         EXPECT_NEAR(r.count, first_area, first_area * 0.1) << "frame " << k;
-        // The green square is hidden from frame 10 on (the toggle at 1.0 s).
-        const int greens = centroid(image, green).count;
+        const int greens = centroid(decoded, green).count;
         if (k < 10) {
             EXPECT_GT(greens, 20) << k;
         } else {
             EXPECT_EQ(greens, 0) << k;
         }
+    }
+    // The quarter turn moved the red square across the picture.
+    EXPECT_GT(turned_by, 20.0);
+    // The frame views: ten steps of 9 degrees about z, then the view held.
+    namespace U = Module_OpenGL_utils;
+    for (int k : {1, 5, 10, 20}) {
+        U::Quaternion q = views[static_cast<std::size_t>(k)].Rotation;
+        double angle = 0.0;
+        U::Vector axis{};
+        U::quaternion_to_axis_angle(q, angle, axis);
+        EXPECT_NEAR(angle * 57.29577951, 9.0 * std::min(k, 10), 1e-4) << k;
+        EXPECT_NEAR(std::fabs(axis[2]), 1.0, 1e-6) << k;
     }
 }
 
