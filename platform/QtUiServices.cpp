@@ -3,6 +3,11 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -211,5 +216,50 @@ ColourDialogResult QtUiServices::choose_colour(const ColourDialogRequest& reques
 void QtUiServices::process_events() { QCoreApplication::processEvents(); }
 
 void QtUiServices::beep() { QApplication::beep(); }
+
+VideoCompressionResult QtUiServices::choose_video_compression(const VideoCompressionRequest& request) {
+    VideoCompressionResult result;
+    QDialog dialog(owner());
+    dialog.setWindowTitle(qstr(request.title));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel("Compressor:", &dialog));
+    auto* list = new QComboBox(&dialog);
+    for (const std::string& name : request.compressors) list->addItem(qstr(name));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() == QDialog::Accepted && list->currentIndex() >= 0) {
+        result.accepted = true;
+        result.compressor = list->currentText().toStdString();
+    }
+    return result;
+}
+
+FontDialogResult QtUiServices::choose_font(const FontDialogRequest& request) {
+    FontDialogResult result;
+    result.font = request.font;
+    result.colour = request.colour;
+    QFont initial(qstr(request.font.name));
+    if (request.font.size > 0.0) initial.setPointSizeF(request.font.size);
+    initial.setBold(request.font.bold);
+    initial.setItalic(request.font.italic);
+    initial.setStrikeOut(request.font.strikethrough);
+    initial.setUnderline(request.font.underline);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, owner(), qstr(request.title));
+    // Qt's font dialog has no colour: the colour stays as it was.
+    if (ok) {
+        result.accepted = true;
+        result.font.name = chosen.family().toStdString();
+        result.font.size = chosen.pointSizeF();
+        result.font.bold = chosen.bold();
+        result.font.italic = chosen.italic();
+        result.font.strikethrough = chosen.strikeOut();
+        result.font.underline = chosen.underline();
+    }
+    return result;
+}
 
 } // namespace platform

@@ -26,6 +26,8 @@ public:
     ColourDialogResult choose_colour(const ColourDialogRequest& request) override;
     void process_events() override;
     void beep() override;
+    VideoCompressionResult choose_video_compression(const VideoCompressionRequest& request) override;
+    FontDialogResult choose_font(const FontDialogRequest& request) override;
 };
 
 namespace qt_ui {

@@ -100,6 +100,27 @@ ColourDialogResult ScriptedUiServices::choose_colour(const ColourDialogRequest& 
     return take(colour_answers_).value_or(cancelled);
 }
 
+VideoCompressionResult ScriptedUiServices::choose_video_compression(const VideoCompressionRequest& request) {
+    Call call;
+    call.kind = Kind::VideoCompression;
+    call.title = request.title;
+    call.compression = request;
+    record(std::move(call));
+    return take(compression_answers_).value_or(VideoCompressionResult{});
+}
+
+FontDialogResult ScriptedUiServices::choose_font(const FontDialogRequest& request) {
+    Call call;
+    call.kind = Kind::ChooseFont;
+    call.title = request.title;
+    call.font = request;
+    record(std::move(call));
+    FontDialogResult cancelled;
+    cancelled.font = request.font;
+    cancelled.colour = request.colour;
+    return take(font_answers_).value_or(cancelled);
+}
+
 void ScriptedUiServices::process_events() {
     ++process_events_count;
     if (during_process_events) during_process_events();

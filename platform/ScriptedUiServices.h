@@ -18,7 +18,7 @@ namespace platform {
 
 class ScriptedUiServices final : public UiServices {
 public:
-    enum class Kind { MessageBox, InputBox, OpenFile, SaveFile, ChooseFolder, ChooseColour };
+    enum class Kind { MessageBox, InputBox, OpenFile, SaveFile, ChooseFolder, ChooseColour, VideoCompression, ChooseFont };
 
     struct Call {
         Kind kind = Kind::MessageBox;
@@ -28,6 +28,8 @@ public:
         std::string default_text;    // input box default; folder dialog's initial folder
         FileDialogRequest file;      // open and save dialogs
         ColourDialogRequest colour;  // colour dialog
+        VideoCompressionRequest compression;  // video compression dialog
+        FontDialogRequest font;      // font dialog
     };
 
     // Everything asked of the user so far, oldest first.
@@ -48,6 +50,8 @@ public:
     void plan_save_file(FileDialogResult result) { save_answers_.push_back(std::move(result)); }
     void plan_folder(std::optional<std::string> folder) { folder_answers_.push_back(std::move(folder)); }
     void plan_colour(ColourDialogResult result) { colour_answers_.push_back(std::move(result)); }
+    void plan_video_compression(VideoCompressionResult result) { compression_answers_.push_back(std::move(result)); }
+    void plan_font(FontDialogResult result) { font_answers_.push_back(std::move(result)); }
 
     // The calls of one kind, and the prompts of the message boxes shown.
     std::vector<Call> calls_of(Kind kind) const;
@@ -62,6 +66,9 @@ public:
     ColourDialogResult choose_colour(const ColourDialogRequest& request) override;
     void process_events() override;
     void beep() override { ++beep_count; }
+    // Unplanned, both dialogs answer as cancelled.
+    VideoCompressionResult choose_video_compression(const VideoCompressionRequest& request) override;
+    FontDialogResult choose_font(const FontDialogRequest& request) override;
 
 private:
     // Records a call and runs while_open with it.
@@ -73,6 +80,8 @@ private:
     std::deque<FileDialogResult> save_answers_;
     std::deque<std::optional<std::string>> folder_answers_;
     std::deque<ColourDialogResult> colour_answers_;
+    std::deque<VideoCompressionResult> compression_answers_;
+    std::deque<FontDialogResult> font_answers_;
 };
 
 // Installs scripted services for the life of a scope and puts back the ones

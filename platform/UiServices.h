@@ -1,6 +1,7 @@
 #pragma once
 // The one seam through which every part of the system talks to the user: message
-// boxes, input boxes and the open, save, folder and colour dialogs. The program
+// boxes, input boxes and the open, save, folder, colour, font and video
+// compression dialogs. The program
 // installs the Qt implementation at start-up; tests install a scripted one that
 // records every call and returns planned answers. No other code shows a message
 // box or a file dialog itself.
@@ -85,6 +86,41 @@ struct ColourDialogResult {
     std::vector<uint32_t> custom_colours;  // the custom colours as the dialog left them
 };
 
+// The video compression dialog of a recording: the compressors offered (the first
+// is proposed) and the one the user took.
+struct VideoCompressionRequest {
+    std::string title = "Video Compression";
+    std::vector<std::string> compressors;
+};
+
+struct VideoCompressionResult {
+    bool accepted = false;
+    std::string compressor;
+};
+
+// A font as the font dialog shows and returns it (size in points).
+struct FontChoice {
+    std::string name;
+    double size = 10.0;
+    bool bold = false;
+    bool italic = false;
+    bool strikethrough = false;
+    bool underline = false;
+};
+
+struct FontDialogRequest {
+    std::string title;
+    FontChoice font;
+    uint32_t colour = 0;  // 0x00BBGGRR
+};
+
+// The dialog's font and colour, also when it was cancelled (then the request's).
+struct FontDialogResult {
+    bool accepted = false;
+    FontChoice font;
+    uint32_t colour = 0;
+};
+
 class UiServices {
 public:
     virtual ~UiServices() = default;
@@ -106,6 +142,19 @@ public:
     virtual void process_events() = 0;
     // The refusal signal: the system's beep (nothing where there is no display).
     virtual void beep() {}
+    // The choice of a video compressor; cancelled unless a service shows it.
+    virtual VideoCompressionResult choose_video_compression(const VideoCompressionRequest& request) {
+        (void)request;
+        return {};
+    }
+    // The font dialog; cancelled (the request's font and colour) unless a service
+    // shows it.
+    virtual FontDialogResult choose_font(const FontDialogRequest& request) {
+        FontDialogResult result;
+        result.font = request.font;
+        result.colour = request.colour;
+        return result;
+    }
 };
 
 // The title of the program hosting the code: its application display name, which

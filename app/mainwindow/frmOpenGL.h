@@ -40,6 +40,7 @@ class QPushButton;
 class QTimer;
 class QToolBar;
 class VBTreeView;
+class Form_movie;
 
 namespace view3d {
 class OpenGLView;
@@ -484,6 +485,7 @@ public:
     QPushButton* Command_animate = nullptr;            // "Animate" / "Stop"
     QAction* menu_save_AVI = nullptr;                  // "Save to AVI"
     QAction* menu_create_movie = nullptr;              // "Create Movie"
+    Form_movie* Form_movie_window = nullptr;           // the Movie Maker while it is open
 
     // ---- interpretation features (app/mainwindow/frmOpenGL_interpretation.cpp) ----
     // The "&Interpretation" menu, File > "New model from Interpretation", the tree

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "app/presentation/Form_movie.h"
+#include "app/presentation/Module_movie.h"
 #include "app/presentation/mAVIDecs.h"
 #include "app/scene/ViewRecord.h"
 #include "app/view3d/AnimationCapture.h"
@@ -134,13 +136,7 @@ void frmOpenGL::menu_save_AVI_Click() {
     {
         program::BusyScope busy;
         OpenGL::reset_mouse_mode();
-        mAVIDecs::start_avi_capture(
-            mAVIDecs::kRotationMode, status,
-            [](const std::string& path, std::int32_t frames, std::int32_t frames_per_second) {
-                const view3d::ViewSize& size = view3d::view_size();
-                return view3d::begin_avi_capture(path, size.view_width, size.view_height, frames, frames_per_second);
-            },
-            this);
+        mAVIDecs::start_avi_capture(mAVIDecs::kRotationMode, status, {}, this);
     }
     if (status != 0) {
         platform::ui().message_box("AVI setup failed", platform::vbOKOnly, "");
@@ -155,6 +151,26 @@ void frmOpenGL::menu_create_movie_Click() {
     vi.rubber_line_shown = false;
     vi.rotating = vi.panning = vi.scaling = false;
     view3d::reset_frmopenGL_toolbar(OpenGL_view->toolbar_actions());
-    // The movie maker is a window of the presentation output.
-    menu_not_available_Click("Movie Maker");
+    Module_movie::state().model_tree = TreeView_display_list;
+    if (Form_movie_window == nullptr) {
+        // The Movie Maker is modeless; closing it unloads it, and the next opening
+        // loads it afresh (its item tree then shows the items of that moment).
+        Form_movie_window = new Form_movie(this);
+        Form_movie_window->setWindowFlag(Qt::Window, true);
+        Form_movie_window->setAttribute(Qt::WA_DeleteOnClose, true);
+        connect(Form_movie_window, &QObject::destroyed, this, [this] { Form_movie_window = nullptr; });
+        Form_movie_window->refresh_main_view = [this] {
+            activateWindow();
+            OpenGL_view->setFocus();
+            OpenGL_view->Form_Paint();
+        };
+        Form_movie_window->clear_main_window_flags = [] {
+            view3d::clear_animation_flags();
+            view3d::ViewInteraction& interaction = view3d::view_interaction();
+            interaction.rubber_line_shown = false;
+            interaction.rotating = interaction.panning = interaction.scaling = false;
+        };
+    }
+    Form_movie_window->show();
+    Form_movie_window->raise();
 }

@@ -37,22 +37,12 @@
 
 namespace {
 
-// Windows of the program that are not part of it yet, with their menu captions.
-struct LaterWindow {
-    const char* menu;
-    const char* caption;
-};
-constexpr LaterWindow kLaterWindows[] = {
-    {"&Tools", "Mo&vie Maker"},
-};
-
 void trace(const std::string& line) {
     if (Module_debug::state().debug_level > 0) Module_debug::write_debug_trace(Module_debug::kAppendLine, line);
 }
 
 void tell(const std::string& message) { platform::ui().message_box(message, platform::vbOKOnly, ""); }
 
-QString plain_caption(const char* caption) { return QString(caption).remove('&'); }
 
 } // namespace
 
@@ -83,19 +73,6 @@ void frmOpenGL::build_shell_menus() {
     build_block_model_menus();
     build_modelling_menus();
 
-    // The menus of windows that come later.
-    for (const LaterWindow& later : kLaterWindows) {
-        QMenu* menu = nullptr;
-        for (QAction* action : menuBar()->actions())
-            if (action->menu() && action->text() == later.menu) menu = action->menu();
-        if (!menu) {
-            menu = new QMenu(later.menu, this);
-            menuBar()->insertMenu(menu_help->menuAction(), menu);
-        }
-        QAction* entry = menu->addAction(later.caption);
-        const std::string what = plain_caption(later.caption).toStdString();
-        connect(entry, &QAction::triggered, this, [this, what] { menu_not_available_Click(what); });
-    }
     build_grid_viewer_menu();
 
     // Help.

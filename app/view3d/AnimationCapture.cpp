@@ -4,8 +4,6 @@
 #include "app/view3d/AnimationLoop.h"
 #include "platform/UiServices.h"
 
-#include <QImage>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -24,11 +22,7 @@ bool begin_avi_capture(const std::string& path, std::int32_t width, std::int32_t
                        std::int32_t frames_per_second) {
     AnimationCapture& c = animation_capture();
     if (c.avi_recording) end_avi_capture(false);
-    if (!c.avi.open(path, width, height, frames_per_second)) {
-        platform::ui().message_box("An error occurred while starting the AVI capture: " + c.avi.error(),
-                                   platform::vbOKOnly, "");
-        return false;
-    }
+    if (!c.avi.open(path, width, height, frames_per_second)) return false;
     c.avi_path = path;
     c.avi_recording = true;
     c.frame_index = 0;
@@ -40,39 +34,16 @@ bool begin_avi_capture(const std::string& path, std::int32_t width, std::int32_t
     return true;
 }
 
-std::vector<std::uint8_t> fit_frame(const std::vector<std::uint8_t>& pixels, std::int32_t width, std::int32_t height,
-                                    std::int32_t to_width, std::int32_t to_height) {
-    const std::size_t row = padded_row_bytes(width);
-    const std::size_t to_row = padded_row_bytes(to_width);
-    std::vector<std::uint8_t> fitted(to_row * static_cast<std::size_t>(to_height), 0);
-    if (width <= 0 || height <= 0 || pixels.size() < row * static_cast<std::size_t>(height)) return fitted;
-    // The channels are scaled alike, so the frame's byte order needs no thought;
-    // the rows scale as they lie (bottom-up), and the centring is symmetric.
-    const QImage source(pixels.data(), width, height, static_cast<qsizetype>(row), QImage::Format_RGB888);
-    const QImage scaled = source.scaled(to_width, to_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const std::int32_t left = (to_width - scaled.width()) / 2;
-    const std::int32_t bottom = (to_height - scaled.height()) / 2;
-    for (std::int32_t y = 0; y < scaled.height(); ++y)
-        std::memcpy(fitted.data() + static_cast<std::size_t>(bottom + y) * to_row + 3 * static_cast<std::size_t>(left),
-                    scaled.constScanLine(y), 3 * static_cast<std::size_t>(scaled.width()));
-    return fitted;
-}
-
 bool capture_view_frame(const std::array<std::int32_t, 4>& viewport) {
     AnimationCapture& c = animation_capture();
     if (!c.avi_recording) return false;
     std::int32_t width = 0, height = 0;
     Module_OpenGL_graphics::read_frame_buffer(viewport, width, height, 1);
-    const std::vector<std::uint8_t>* frame = &Module_OpenGL_graphics::frame_capture().frame_pixels;
-    // A recording keeps the size it was started with: a view resized meanwhile is
-    // scaled into it, its shape kept, on black.
-    std::vector<std::uint8_t> fitted;
-    if (width != c.avi.width() || height != c.avi.height()) {
-        fitted = fit_frame(*frame, width, height, c.avi.width(), c.avi.height());
-        frame = &fitted;
-    }
-    const std::vector<std::uint8_t>& pixels = *frame;
-    const bool written = c.avi.write_frame(pixels.data(), pixels.size());
+    const std::vector<std::uint8_t>& pixels = Module_OpenGL_graphics::frame_capture().frame_pixels;
+    // The frame is painted at the recording's size (the view renders it into a
+    // framebuffer object of that size); a frame of another size is refused by
+    // the writer.
+    const bool written = width == c.avi.width() && height == c.avi.height() && c.avi.write_frame(pixels.data(), pixels.size());
     if (!written && c.avi.full()) {
         // The file is as large as its format allows: it ends here, complete, with
         // the frames it holds.

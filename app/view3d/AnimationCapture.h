@@ -32,25 +32,21 @@ struct AnimationCapture {
 
 AnimationCapture& animation_capture();
 
-// Opens the AVI file for frames of width x height; false with the reason shown as
-// "An error occurred while starting the AVI capture: ...".
+// Opens the AVI file for frames of width x height; false (the reason in
+// animation_capture().avi.error(), nothing shown) when it cannot be made.
 bool begin_avi_capture(const std::string& path, std::int32_t width, std::int32_t height, std::int32_t frames,
                        std::int32_t frames_per_second);
 
-// Reads the current view (context current, just painted) of `viewport` and
-// appends it. A view whose size changed since the capture began is scaled into
-// the capture's size (fit_frame). A frame that would carry the file past the 4 GB
-// its format can hold ends the capture with the frames it has, a complete file,
-// and says so. False (the capture ended with a message) when the write failed.
+// Reads `viewport` of the framebuffer bound for reading (context current, the
+// frame just painted at the capture's size) and appends it. A frame that would
+// carry the file past the 4 GB its format can hold ends the capture with the
+// frames it has, a complete file, and says so. False (the capture ended with a
+// message) when the write failed, or the frame is not of the capture's size.
 // Neither way loses the frames written.
 bool capture_view_frame(const std::array<std::int32_t, 4>& viewport);
 
 // The bytes of one row of a frame of `width` pixels (3 bytes each, padded to 4).
 std::size_t padded_row_bytes(std::int32_t width);
-// A frame of width x height pixels (3 bytes each, rows padded to 4) scaled to fit
-// to_width x to_height with its shape kept, centred on black, in the same layout.
-std::vector<std::uint8_t> fit_frame(const std::vector<std::uint8_t>& pixels, std::int32_t width, std::int32_t height,
-                                    std::int32_t to_width, std::int32_t to_height);
 
 // Finalises an open capture. With `report`, shows "AVI export complete" when the
 // file is complete, or the reason it is not.

@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QSplitter>
 #include <cmath>
 #include <QTimer>
@@ -203,6 +205,7 @@ OpenGLView::~OpenGLView() {
     hooks.start_animation = nullptr;
     set_view_pointer_applier({});
     makeCurrent();
+    capture_fbo_.reset();
     release_gl();
     doneCurrent();
 }
@@ -440,7 +443,9 @@ void OpenGLView::install_animation_hooks() {
     AnimationHooks& hooks = animation_hooks();
     hooks.paint = [this] {
         const AnimationCapture& c = animation_capture();
-        if ((c.avi_recording || c.movie_playing) && ready_) {
+        if (c.avi_recording && ready_ && paint_capture_frame()) {
+            frame_painted_ = isVisible();
+        } else if ((c.avi_recording || c.movie_playing) && ready_) {
             // A counted run paints each frame now (a capture then reads it back),
             // so that no frame goes by unpainted; the widget shows it at its next
             // composition.
@@ -452,13 +457,55 @@ void OpenGLView::install_animation_hooks() {
         update();
         if (on_frame) on_frame();
     };
-    hooks.write_frame = [this] {
-        if (!ready_) return false;
-        CurrentScope scope(*this);
-        return capture_view_frame(view_rendering().viewport);
-    };
+    hooks.write_frame = [this] { return write_capture_frame(); };
     hooks.now_ms = [this] { return static_cast<std::int32_t>(clock_->elapsed()); };
     hooks.start_animation = [this] { start_animation(); };
+}
+
+bool OpenGLView::paint_capture_frame() {
+    const AnimationCapture& c = animation_capture();
+    const int w = c.avi.width(), h = c.avi.height();
+    if (w <= 0 || h <= 0) return false;
+    CurrentScope scope(*this);
+    if (!capture_fbo_ || capture_fbo_->width() != w || capture_fbo_->height() != h) {
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        capture_fbo_ = std::make_unique<QOpenGLFramebufferObject>(w, h, format);
+    }
+    if (!capture_fbo_->isValid() || !capture_fbo_->bind()) return false;
+    ViewSize& size = view_size();
+    const ViewSize on_screen = size;
+    size.view_width = static_cast<std::int16_t>(w);
+    size.view_height = static_cast<std::int16_t>(h);
+    ViewInteraction& vi = view_interaction();
+    const bool output_running = vi.image_output_running;
+    vi.image_output_running = true;
+    std::int32_t hits = 0;
+    OpenGL::PaintDisplay(hits);
+    vi.image_output_running = output_running;
+    size = on_screen;
+    capture_fbo_->release();
+    // The view on screen shows the recorded frame.
+    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, capture_fbo_->handle());
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    const qreal ratio = devicePixelRatioF();
+    gl->glBlitFramebuffer(0, 0, w, h, 0, 0, static_cast<GLint>(width() * ratio), static_cast<GLint>(height() * ratio),
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    return true;
+}
+
+bool OpenGLView::write_capture_frame() {
+    if (!ready_) return false;
+    CurrentScope scope(*this);
+    const AnimationCapture& c = animation_capture();
+    if (!capture_fbo_ || capture_fbo_->width() != c.avi.width() || capture_fbo_->height() != c.avi.height() ||
+        !capture_fbo_->bind())
+        return capture_view_frame({0, 0, 0, 0});
+    const bool written = capture_view_frame({0, 0, c.avi.width(), c.avi.height()});
+    capture_fbo_->release();
+    return written;
 }
 
 void OpenGLView::Timer_3D_Timer() {

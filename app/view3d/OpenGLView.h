@@ -13,6 +13,7 @@
 #include <string>
 
 class QElapsedTimer;
+class QOpenGLFramebufferObject;
 class QImage;
 class QLabel;
 class QTimer;
@@ -160,6 +161,12 @@ public:
 
 private:
     void install_animation_hooks();
+    // A recording paints each frame at the size its set-up read, into a
+    // framebuffer object of that size with that size's projection, whatever the
+    // window's size meanwhile; the view on screen shows that frame scaled.
+    bool paint_capture_frame();
+    bool write_capture_frame();
+    std::unique_ptr<QOpenGLFramebufferObject> capture_fbo_;
     void Timer_3D_Timer();
     void Timer_repaint_Timer();
     bool snapshot_folder_ready();

@@ -170,7 +170,7 @@ void GridViewer::draw_raster_profile() {
     }
     QPainter p(&profile_surface_);
     p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    QPen pen(QColor(Qt::black));
+    QPen pen{QColor(Qt::black)};
     pen.setWidth(3);
     p.setPen(pen);
     p.drawLine(QPointF(0, sh / 2.0), QPointF(sw, sh / 2.0));

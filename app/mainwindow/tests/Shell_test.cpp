@@ -105,22 +105,17 @@ TEST_F(Shell, TheDriverStatusReportNamesTheRendererAndTheLimits) {
     EXPECT_TRUE(shown);
 }
 
-TEST_F(Shell, MenusOfWindowsStillToComeSaySo) {
+TEST_F(Shell, ToolsHoldsTheGridViewerAndNoSecondWayToTheMovieMaker) {
     frmOpenGL& form = start("");
-    int later = 0;
-    for (QAction* top : form.menuBar()->actions()) {
-        if (!top->menu() || (top->text() != "&View" && top->text() != "&Tools")) continue;
-        // The View menu also holds the view's own commands (the standard directions).
-        static const QStringList kLater = {"Mo&vie Maker"};
-        for (QAction* entry : top->menu()->actions()) {
-            if (!kLater.contains(entry->text())) continue;
-            entry->trigger();
-            ++later;
-        }
-    }
-    EXPECT_EQ(later, 1);
-    ASSERT_EQ(ui->messages().size(), 1u);
-    EXPECT_EQ(ui->messages()[0], "The Movie Maker window is not available yet");
+    QMenu* tools = nullptr;
+    for (QAction* top : form.menuBar()->actions())
+        if (top->menu() && top->text() == "&Tools") tools = top->menu();
+    ASSERT_NE(tools, nullptr);
+    QStringList entries;
+    for (QAction* entry : tools->actions()) entries << entry->text();
+    EXPECT_TRUE(entries.contains("&Grid Viewer"));
+    // The Movie Maker is Edit > "Create Movie"; Tools offers no second way to it.
+    EXPECT_FALSE(entries.contains("Mo&vie Maker"));
 }
 
 TEST_F(Shell, ToolsGridViewerShowsTheChosenGridInAWindowOfItsOwn) {

@@ -118,6 +118,7 @@ protected:
         });
         ui->plan_save_file({true, avi, 1});
         ui->plan_input(frames);
+        ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
         form->menu_save_AVI->trigger();
     }
     // Waits until the capture has written FRAMES frames, presses Pause and waits
@@ -215,7 +216,7 @@ TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeRea
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
-TEST_F(AnimationOutputTest, AViewResizedDuringACaptureIsRecordedAtTheCapturesSizeWithEveryFrame) {
+TEST_F(AnimationOutputTest, AViewResizedDuringACaptureIsRecordedAtTheCapturesSizeWithTheModelAtItsSize) {
     const std::string avi = folder.file("resized.avi");
     start_capture_from_menu(avi, "12");
     ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
@@ -232,17 +233,28 @@ TEST_F(AnimationOutputTest, AViewResizedDuringACaptureIsRecordedAtTheCapturesSiz
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"AVI export complete"});
     EXPECT_EQ(probe(avi), "codec_name=rawvideo\nwidth=" + std::to_string(started.width()) + "\nheight=" +
                               std::to_string(started.height()) + "\nnb_read_frames=12\n");
-    // The last frame holds the larger view scaled into the capture's size: the
-    // model's squares are still there.
-    const std::string png = folder.file("last.png");
-    ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + avi + " -vf 'select=eq(n\\,11)' -frames:v 1 " + png).has_value());
-    const QImage last(QString::fromStdString(png));
-    ASSERT_EQ(last.size(), started);
-    int coloured = 0;
-    for (int y = 0; y < last.height(); y += 4)
-        for (int x = 0; x < last.width(); x += 4)
-            if (last.pixelColor(x, y) != QColor(0, 0, 0) && last.pixelColor(x, y) != QColor(255, 255, 255)) ++coloured;
-    EXPECT_GT(coloured, 20);
+    // Every frame is painted at the capture's size: the model covers as many
+    // pixels after the resize as before it (the spin turns it about the view's
+    // axis, which keeps its area).
+    const auto coloured_pixels = [&](int frame) {
+        const std::string png = folder.file("frame" + std::to_string(frame) + ".png");
+        const bool decoded = oracle::run("ffmpeg -v error -y -i " + avi + " -vf 'select=eq(n\\," + std::to_string(frame) +
+                                         ")' -frames:v 1 " + png)
+                                 .has_value();
+        const QImage image(QString::fromStdString(png));
+        EXPECT_TRUE(decoded && image.size() == started) << frame;
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c != QColor(0, 0, 0) && c != QColor(255, 255, 255)) ++coloured;
+            }
+        return coloured;
+    };
+    const int first = coloured_pixels(0);
+    const int last = coloured_pixels(11);
+    EXPECT_GT(first, 200);
+    EXPECT_NEAR(last, first, first * 0.05);
 }
 
 TEST_F(AnimationOutputTest, ACaptureThatReachesTheFileSizeLimitEndsWithACompleteFileOfItsFrames) {

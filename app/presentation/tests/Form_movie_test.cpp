@@ -1,0 +1,356 @@
+// The Movie Maker driven as a user drives it: events made in its panel, the list
+// edited through its popup commands, movies saved, read again, played and
+// recorded; recordings read by ffprobe and decoded by ffmpeg.
+#include "app/view3d/tests/View3dWindowFixture.h"
+
+#include "app/mainwindow/frmOpenGL.h"
+#include "app/modelfiles/ViewpointFile.h"
+#include "app/presentation/Form_movie.h"
+#include "app/presentation/Module_movie.h"
+#include "app/view3d/AnimationCapture.h"
+#include "app/view3d/OpenGLView.h"
+#include "controls/treeview/VBTreeView.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FormMovieTest : public view3dtest::View3dWindowFixture {
+protected:
+    void SetUp() override {
+        Module_movie::reset_state();
+        view3d::reset_animation_capture();
+        View3dWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        form->menu_create_movie->trigger();
+        ASSERT_NE(form->Form_movie_window, nullptr);
+        movie = form->Form_movie_window;
+    }
+    void TearDown() override {
+        view3d::reset_animation_capture();
+        View3dWindowFixture::TearDown();
+        Module_movie::reset_state();
+        Module_movie::state().model_tree = nullptr;
+    }
+    static void type(QLineEdit* box, const std::string& text) {
+        box->selectAll();
+        box->del();
+        QTest::keyClicks(box, QString::fromStdString(text));
+    }
+    // Starts an edit on grid row `row` and fills the common fields.
+    void begin_event(int row, const std::string& description, int mode, const std::string& start,
+                     const std::string& duration) {
+        movie->Grid_movie_DblClick(row);
+        ASSERT_TRUE(movie->Frame_event->isVisible());
+        type(movie->Text_description, description);
+        movie->Combo_event->setCurrentIndex(mode);
+        type(movie->Text_start_time, start);
+        type(movie->Text_duration, duration);
+    }
+    std::string cell(int row, int column) const {
+        const QTableWidgetItem* item = movie->Grid_movie->item(row, column);
+        return item ? item->text().toStdString() : std::string();
+    }
+    std::vector<std::string> descriptions() const {
+        std::vector<std::string> out;
+        for (int k = 1; k <= Module_movie::state().movie_event_count; ++k) out.push_back(cell(k, 4));
+        return out;
+    }
+    // Makes the three-event movie: a quarter turn about z in one second, the green
+    // square hidden at 1 s, a one-second pause.
+    void make_three_event_movie() {
+        begin_event(1, "Turn", Module_movie::kRotate, "0", "1");
+        movie->Combo_display_rotation->setCurrentIndex(2);  // Quaternion
+        type(movie->Text_RotQuat[2], "0.70710678");
+        type(movie->Text_RotQuat[3], "0.70710678");
+        movie->Command_done_event->click();
+        begin_event(2, "Hide green", Module_movie::kModifyItem, "1", "0");
+        movie->Tree_movie_display_list->setSelectedNode(movie->Tree_movie_display_list->GetKeyNode("Item_7"));
+        movie->Option_modify_item[0]->setChecked(true);
+        movie->Command_done_event->click();
+        begin_event(3, "Hold", Module_movie::kPause, "1", "1");
+        movie->Command_done_event->click();
+    }
+    Form_movie* movie = nullptr;
+    platform::ScopedScriptedUi ui;
+    testsupport::TempDir folder;
+};
+
+struct Centroid {
+    double x = 0, y = 0;
+    int count = 0;
+};
+
+Centroid centroid(const QImage& image, bool (*is)(QColor)) {
+    Centroid c;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (is(image.pixelColor(x, y))) {
+                c.x += x;
+                c.y += y;
+                ++c.count;
+            }
+    if (c.count > 0) {
+        c.x /= c.count;
+        c.y /= c.count;
+    }
+    return c;
+}
+
+bool red(QColor c) { return c.red() > 180 && c.green() < 80 && c.blue() < 80; }
+bool green(QColor c) { return c.green() > 180 && c.red() < 80 && c.blue() < 80; }
+
+TEST_F(FormMovieTest, AThreeEventMovieIsSavedReadAgainAndRecordedAsTheComputedViewsSay) {
+    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
+    ASSERT_EQ(Module_movie::state().movie_event_count, 3) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Turn", "Hide green", "Hold"}));
+    EXPECT_EQ(cell(3, 1), "1.0");
+    EXPECT_EQ(cell(3, 2), "2.0");
+    // The toggle is stored with no duration, naming its item by index and path.
+    const Module_movie::MovieEvent& hide = Module_movie::state().movie_events[2];
+    EXPECT_EQ(hide.Duration, 0.0f);
+    EXPECT_EQ(hide.ItemIndex, 7);
+    EXPECT_EQ(hide.ItemPath, "Models\\Green");
+
+    const std::string path = folder.file("three.3dm");
+    ui->plan_save_file({true, path, 1});
+    movie->menu_file_save->trigger();
+    EXPECT_EQ(ui->messages().back(), "Output complete");
+    EXPECT_EQ(movie->windowTitle().toStdString(), "Movie : three.3dm");
+    movie->menu_clear_list->trigger();
+    EXPECT_EQ(Module_movie::state().movie_event_count, 0);
+    ui->plan_open_file({true, path, 1});
+    movie->Menu_file_open->trigger();
+    EXPECT_EQ(ui->messages().back(), "Input complete");
+    ASSERT_EQ(Module_movie::state().movie_event_count, 3);
+    EXPECT_EQ(Module_movie::state().movie_events[2].ItemIndex, 7);
+
+    const view3d::ViewRecord before = view3d::current_view();
+    const int width = view3d::view_size().view_width, height = view3d::view_size().view_height;
+    const std::string avi = folder.file("three.avi");
+    type(movie->Text_FramesPerSecond, "10");
+    ui->plan_save_file({true, avi, 1});
+    ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
+    const std::size_t messages_before = ui->messages().size();
+    movie->Command_Play_Movie[1]->click();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 60000));
+    QTest::qWait(50);
+    const auto messages = ui->messages();
+    EXPECT_EQ(std::vector<std::string>(messages.begin() + static_cast<long>(messages_before), messages.end()),
+              std::vector<std::string>{"AVI export complete"});
+    const auto compression = ui->calls_of(platform::ScriptedUiServices::Kind::VideoCompression);
+    ASSERT_EQ(compression.size(), 1u);
+    EXPECT_EQ(compression[0].title, "Video Compression");
+    // The model view is back: the view and the green square.
+    EXPECT_EQ(view3d::current_view().Rotation, before.Rotation);
+    EXPECT_EQ(OpenGL_display_list::item_list()[7].Show, -1);
+
+    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                   "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 " + avi);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(*probe, "codec_name=rawvideo\nwidth=" + std::to_string(width) + "\nheight=" + std::to_string(height) +
+                          "\nr_frame_rate=10/1\nnb_read_frames=20\n");
+    const fs::path frames = folder.path() / "frames";
+    fs::create_directory(frames);
+    ASSERT_TRUE(oracle::run("ffmpeg -v error -i " + avi + " " + (frames / "f%03d.png").string()).has_value());
+
+    const auto angle_of = [&](const Centroid& c) { return std::atan2(height / 2.0 - c.y, c.x - width / 2.0) * 57.29577951; };
+    double first_angle = 0.0, sign = 0.0;
+    int first_area = 0;
+    for (int k = 0; k < 20; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.png", k + 1);
+        const QImage image(QString::fromStdString((frames / name).string()));
+        ASSERT_FALSE(image.isNull()) << k;
+        const Centroid r = centroid(image, red);
+        ASSERT_GT(r.count, 20) << k;
+        if (k == 0) {
+            first_angle = angle_of(r);
+            first_area = r.count;
+        }
+        double turned = angle_of(r) - first_angle;
+        while (turned > 180) turned -= 360;
+        while (turned <= -180) turned += 360;
+        if (k == 1) sign = turned > 0 ? 1 : -1;
+        const double expected = 9.0 * std::min(k, 10);
+        EXPECT_NEAR(sign * turned, expected, 1.5) << "frame " << k;
+        EXPECT_NEAR(r.count, first_area, first_area * 0.1) << "frame " << k;
+        // The green square is hidden from frame 10 on (the toggle at 1.0 s).
+        const int greens = centroid(image, green).count;
+        if (k < 10) {
+            EXPECT_GT(greens, 20) << k;
+        } else {
+            EXPECT_EQ(greens, 0) << k;
+        }
+    }
+}
+
+TEST_F(FormMovieTest, StoringAnEditChecksItsFieldsInOrder) {
+    struct Case {
+        std::string description, start, duration;
+        int mode;
+        std::string clip_offset;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {" ", "0", "1", 0, "", "The description cannot be blank"},
+        {"a", "", "1", 0, "", "The start time cannot be blank"},
+        {"a", "x", "1", 0, "", "The start time must be numeric"},
+        {"a", "-1", "1", 0, "", "The start time must be non-negative"},
+        {"a", "0", "", 0, "", "The duration cannot be blank"},
+        {"a", "0", "y", 0, "", "The duration must be numeric"},
+        {"a", "0", "-2", 0, "", "The duration must be non-negative"},
+        {"a", "0", "0", 0, "", "The duration must be positive"},
+        {"a", "0", "0", 4, "", "The clipping distance value cannot be blank"},
+        {"a", "0", "0", 4, "z", "The clipping distance value must be numeric"},
+        {"a", "0", "0", 4, "-5", "The duration must be positive"},
+    };
+    for (const Case& c : cases) {
+        begin_event(1, c.description, c.mode, c.start, c.duration);
+        type(movie->Text_clip_offset, c.clip_offset);
+        const std::size_t before = ui->messages().size();
+        movie->Command_done_event->click();
+        ASSERT_EQ(ui->messages().size(), before + 1) << c.message;
+        EXPECT_EQ(ui->messages().back(), c.message);
+        EXPECT_TRUE(movie->Frame_event->isVisible());
+        EXPECT_EQ(Module_movie::state().movie_event_count, 0);
+        movie->Command_cancel_event->click();
+    }
+    // A clip reset may take no time.
+    begin_event(1, "reset", Module_movie::kClippingPlane, "0", "0");
+    type(movie->Text_clip_offset, "-99999");
+    movie->Command_done_event->click();
+    EXPECT_EQ(Module_movie::state().movie_event_count, 1);
+    EXPECT_FALSE(movie->Frame_event->isVisible());
+}
+
+TEST_F(FormMovieTest, TheListCommandsEditSortAndSpreadTheEvents) {
+    for (int k = 1; k <= 4; ++k) {
+        begin_event(k, "E" + std::to_string(k), Module_movie::kPause, "0", "5");
+        movie->Command_done_event->click();
+    }
+    ASSERT_EQ(descriptions(), (std::vector<std::string>{"E1", "E2", "E3", "E4"}));
+    // Row n + 1 proposes a copy of the last event starting at its end; the rows
+    // after it do nothing.
+    movie->Grid_movie_DblClick(5);
+    EXPECT_EQ(movie->Text_description->text(), "E4");
+    EXPECT_EQ(movie->Text_start_time->text(), "20.00");
+    movie->Command_cancel_event->click();
+    movie->Grid_movie_DblClick(9);
+    EXPECT_FALSE(movie->Frame_event->isVisible());
+    // A longer event 2 moves 3 and 4 later.
+    movie->Grid_movie_DblClick(2);
+    type(movie->Text_duration, "8");
+    movie->Command_done_event->click();
+    EXPECT_EQ(cell(3, 1), "13.0");
+    EXPECT_EQ(cell(4, 2), "23.0");
+    // Copy event 1, sort, then paste: the copy survives the sort.
+    movie->current_event_index = 1;
+    movie->mnuEdit_Click(2);
+    Module_movie::state().movie_events[3].StartTime = 0;  // out of order
+    movie->menu_sort_list_Click();
+    movie->current_event_index = 3;
+    movie->mnuEdit_Click(3);
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"E1", "E2", "E1", "E3", "E4"}));
+    // Insert on row 2 makes a 5-second pause there; Delete of row 1 moves the rest up.
+    movie->current_event_index = 2;
+    movie->mnuEdit_Click(4);
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"E1", "Pause", "E2", "E1", "E3", "E4"}));
+    EXPECT_EQ(cell(2, 1), "5.0");
+    EXPECT_EQ(cell(2, 3), "5.0");
+    movie->current_event_index = 1;
+    movie->mnuEdit_Click(1);
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Pause", "E2", "E1", "E3", "E4"}));
+    EXPECT_EQ(cell(1, 1), "0.0");
+    // Delete on the blank row after the last event does nothing.
+    movie->current_event_index = 6;
+    movie->mnuEdit_Click(1);
+    EXPECT_EQ(Module_movie::state().movie_event_count, 5);
+    // Overlapping view events are moved apart; an item event stays.
+    auto& ev = Module_movie::state().movie_events;
+    ev[2].StartTime = 2;
+    ev[2].EndTime = 10;
+    ev[2].Mode = Module_movie::kModifyItem;
+    ev[3].StartTime = 3;
+    ev[3].EndTime = 8;
+    movie->menu_remove_overlaps_Click();
+    EXPECT_EQ(ui->messages().back(), "Removal complete");
+    std::int32_t status = -1;
+    Module_movie::validate_movie_events(status);
+    EXPECT_EQ(status, 0);
+    // Saving no events writes nothing.
+    movie->menu_clear_list_Click();
+    movie->menu_file_save_Click();
+    EXPECT_EQ(ui->messages().back(), "There are no events defined");
+    EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
+}
+
+TEST_F(FormMovieTest, ReadViewpointTakesAViewpointFileAndRefusesABadOne) {
+    view3d::ViewRecord& view = view3d::current_view();
+    view.scale = 2.0f;
+    view.PanX = 3.5f;
+    view.Rotation = {0, 0, 0.6, 0.8};
+    const std::string vpt = folder.file("view.vpt");
+    modelfiles::write_viewpoint_file(vpt);
+    view = view3d::ViewRecord{};
+    begin_event(1, "Move", Module_movie::kTranslate, "0", "2");
+    ui->plan_open_file({true, vpt, 1});
+    movie->Command_define_viewpoint[2]->click();
+    const Module_movie::MovieEvent& b = Module_movie::state().movie_events[0];
+    EXPECT_NEAR(b.View.scale, 2.0f, 1e-4);
+    EXPECT_NEAR(b.View.PanX, 3.5f, 1e-4);
+    EXPECT_NEAR(b.View.Rotation[2], 0.6, 1e-4);
+    EXPECT_EQ(movie->Text_ScaleFactor->text(), "2.0");
+    struct Bad {
+        std::string name, text;
+    };
+    const std::vector<Bad> bad{{"no marker", "1\r\n2\r\n"},
+                               {"marker last", "x\r\n[3D Model Definitions]\r\n"},
+                               {"scale 0", "[3D Model Definitions]\r\n100 100\r\n0\r\n1 0 0 0\r\n0 0 0 1\r\n"}};
+    for (const Bad& c : bad) {
+        ui->plan_open_file({true, folder.write("bad.vpt", c.text), 1});
+        movie->Command_define_viewpoint[2]->click();
+        EXPECT_EQ(ui->messages().back(), "The specified file did not have the correct format") << c.name;
+        EXPECT_NEAR(Module_movie::state().movie_events[0].View.scale, 2.0f, 1e-4) << c.name;
+    }
+}
+
+TEST_F(FormMovieTest, PlayingAndStoppingPutsThePictureBackAsItWas) {
+    const QImage before = view->grabFramebuffer();
+    begin_event(1, "Spin", Module_movie::kRotate, "0", "100");
+    movie->Combo_display_rotation->setCurrentIndex(2);
+    type(movie->Text_RotQuat[2], "0.5");
+    type(movie->Text_RotQuat[3], "0.8660254");
+    movie->Command_done_event->click();
+    type(movie->Text_FramesPerSecond, "x");
+    movie->Command_Play_Movie[0]->click();
+    EXPECT_EQ(ui->messages().back(), "The frame rate is invalid");
+    type(movie->Text_FramesPerSecond, "30");
+    movie->Command_Play_Movie[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index > 5; }, 20000));
+    EXPECT_NE(view3d::current_view().Rotation, (std::array<double, 4>{0, 0, 0, 1}));
+    form->Command_animate->click();
+    EXPECT_FALSE(view3d::animation_capture().movie_playing);
+    view->paint_now();
+    QApplication::processEvents();
+    EXPECT_EQ(view->grabFramebuffer(), before);
+}
+
+} // namespace

@@ -1,0 +1,548 @@
+// The movie model: the time line, the check of the list, .3dm files (written,
+// read back, laid out as Python reads them, refused when bad), the frame views
+// against scipy's rotations, the events of each frame, and the model view saved
+// and restored around a run.
+#include "app/presentation/Module_movie.h"
+
+#include "app/graphics/Module_OpenGL_utils.h"
+#include "app/items/OpenGL_display_list_items.h"
+#include "app/scene/ClipPlaneState.h"
+#include "app/view3d/ViewInteraction.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Module_movie::MovieEvent;
+using Module_movie::state;
+
+constexpr const char* kBadFormat = "The specified file does not have the correct format";
+
+class MovieTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Module_movie::reset_state();
+        state().model_tree = nullptr;
+        OpenGL_display_list::reset_state();
+        auto& items = OpenGL_display_list::item_list();
+        items.resize(12);
+        // Slot 5 free, so item 6 is the fifth node of a tree of the items in use.
+        name(5, "", -1);
+        name(6, "Geology", 0);
+        name(7, "Granite", 6);
+        name(8, "Faults", 0);
+        view3d::current_view() = view3d::ViewRecord{};
+        view3d::ViewRecord initial;
+        initial.scale = 1.0f;
+        state().movie_initial_view = initial;
+    }
+    void name(std::size_t slot, const std::string& text, std::int32_t parent) {
+        ThreeD_Graphic_Item& item = OpenGL_display_list::item_list()[slot];
+        item.set_name(text);
+        item.ChildOf = parent;
+        item.Show = -1;
+        item.Shift = {0, 0, 0};
+    }
+    static MovieEvent& add(std::int32_t mode, float start, float duration, const std::string& description = "e") {
+        auto& s = state();
+        s.movie_event_count += 1;
+        s.movie_events.resize(static_cast<std::size_t>(s.movie_event_count) + 1);
+        MovieEvent& e = s.movie_events.back();
+        e.Description = description;
+        e.Mode = mode;
+        e.StartTime = start;
+        e.Duration = duration;
+        e.EndTime = start + duration;
+        return e;
+    }
+    static std::array<double, 4> turn(double degrees, double x, double y, double z) {
+        Module_OpenGL_utils::Vector axis{x, y, z, 0};
+        Module_OpenGL_utils::Quaternion q{};
+        Module_OpenGL_utils::axis_angle_to_quaternion(axis, degrees / 57.29577951308232, q);
+        return q;
+    }
+    platform::ScopedScriptedUi ui;
+    testsupport::TempDir folder;
+};
+
+TEST_F(MovieTest, TheTimeLineLaysEventsEndToEndFromZero) {
+    struct Case {
+        std::vector<std::pair<float, float>> typed;  // start, duration
+        std::vector<std::pair<float, float>> laid;   // start, end
+        float length;
+    };
+    const std::vector<Case> cases{
+        {{{0, 5}, {10, 2}, {3, 4}}, {{0, 5}, {5, 7}, {7, 11}}, 11},
+        {{{4, 2}}, {{0, 2}}, 2},
+        {{{-1, 2}}, {{-1, 1}}, 1},
+        {{{2, 1}, {0, 3}}, {{0, 1}, {1, 4}}, 4},
+    };
+    for (const Case& c : cases) {
+        Module_movie::reset_state();
+        for (const auto& [start, duration] : c.typed) add(Module_movie::kPause, start, duration);
+        Module_movie::update_movie_event_times();
+        for (std::size_t k = 0; k < c.laid.size(); ++k) {
+            EXPECT_FLOAT_EQ(state().movie_events[k + 1].StartTime, c.laid[k].first) << k;
+            EXPECT_FLOAT_EQ(state().movie_events[k + 1].EndTime, c.laid[k].second) << k;
+        }
+        EXPECT_FLOAT_EQ(state().movie_length, c.length);
+    }
+}
+
+TEST_F(MovieTest, TheCheckOfTheListGivesTheFirstFailuresMessage) {
+    struct Case {
+        std::function<void()> make;
+        std::string message;  // "" passes
+    };
+    const auto defined_view = [] {
+        view3d::ViewRecord v;
+        v.scale = 2.0f;
+        return v;
+    };
+    const std::vector<Case> cases{
+        {[] {}, ""},
+        {[] {
+             add(Module_movie::kPause, 0, 1);
+             state().movie_initial_view = Module_movie::undefined_view();
+         },
+         "You have not defined the initial viewpoint yet"},
+        {[] {
+             add(Module_movie::kPause, 0, 1);
+             add(Module_movie::kRotate, 1, 1);
+         },
+         "The rotation for event 2 has not been defined"},
+        {[] { add(Module_movie::kTranslate, 0, 1); }, "The viewpoint for event 1 has not been defined"},
+        {[&] { add(Module_movie::kTranslate, 0, 1).View = defined_view(); }, ""},
+        // Overlaps: enclosing, starting within, and a zero-length event at an end.
+        {[] {
+             add(Module_movie::kPause, 0, 10);
+             add(Module_movie::kPause, 2, 3);
+         },
+         "The time interval for event 2 overlaps with that for event 1"},
+        {[] {
+             add(Module_movie::kPause, 0, 5);
+             add(Module_movie::kPause, 5, 0);
+         },
+         "The time interval for event 2 overlaps with that for event 1"},
+        {[] {
+             add(Module_movie::kPause, 0, 5);
+             add(Module_movie::kPause, 5, 5);
+         },
+         ""},
+        // Item and clip events may overlap anything.
+        {[] {
+             add(Module_movie::kPause, 0, 5);
+             add(Module_movie::kModifyItem, 1, 2);
+             add(Module_movie::kClippingPlane, 0, 5);
+         },
+         ""},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SetUp();
+        const std::size_t before = ui->messages().size();
+        cases[i].make();
+        std::int32_t status = 99;
+        Module_movie::validate_movie_events(status);
+        const auto messages = ui->messages();
+        if (cases[i].message.empty()) {
+            EXPECT_EQ(status, 0) << i;
+            EXPECT_EQ(messages.size(), before) << i;
+        } else {
+            EXPECT_EQ(status, -1) << i;
+            ASSERT_EQ(messages.size(), before + 1) << i;
+            EXPECT_EQ(messages.back(), cases[i].message) << i;
+        }
+    }
+}
+
+TEST_F(MovieTest, CopyGrowsTheListAndRefusesAMissingEvent) {
+    add(Module_movie::kRotate, 0, 3, "spin").Rotation = turn(36, 0, 0, 1);
+    std::int32_t status = 0;
+    Module_movie::copy_movie_event(1, 5, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_GE(state().movie_events.size(), 6u);
+    EXPECT_EQ(state().movie_events[5].Description, "spin");
+    EXPECT_EQ(state().movie_events[5].Rotation, state().movie_events[1].Rotation);
+    Module_movie::copy_movie_event(40, 0, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages().back(), "The event being copied does not exist");
+}
+
+MovieEvent& full_event(std::int32_t mode) {
+    auto& s = state();
+    s.movie_event_count += 1;
+    s.movie_events.resize(static_cast<std::size_t>(s.movie_event_count) + 1);
+    MovieEvent& e = s.movie_events.back();
+    e.Mode = mode;
+    return e;
+}
+
+TEST_F(MovieTest, AMovieFileReadsBackEveryStoredFieldAndPythonReadsItsLayout) {
+    state().movie_initial_view.scale = 4.0f;
+    state().movie_initial_view.PanX = -1.5f;
+    state().movie_initial_view.Rotation = {0.1, 0.2, 0.3, 0.9};
+    MovieEvent& rotate = full_event(Module_movie::kRotate);
+    rotate.Description = "Turn, \"slowly\"";  // a comma and quotes survive
+    rotate.StartTime = 0;
+    rotate.Duration = 2.5f;
+    rotate.EndTime = 2.5f;
+    rotate.Rotation = turn(36, 0, 0, 1);
+    rotate.View.scale = -3.0f;  // comes back as 1
+    MovieEvent& item = full_event(Module_movie::kModifyItem);
+    item.Description = "Lift granite";
+    item.StartTime = 2.5f;
+    item.Duration = 1e-7f;
+    item.EndTime = 2.5000001f;
+    item.ItemIndex = 7;
+    item.ItemPath = "Geology\\Granite";
+    item.ItemAction = Module_movie::kTranslateItem;
+    for (int p = 1; p <= 16; ++p) item.Param[static_cast<std::size_t>(p)] = static_cast<float>(p) * 1.25f - 3.0f;
+    MovieEvent& move = full_event(Module_movie::kTranslate);
+    move.Description = "Closer";
+    move.View.scale = 3.0f;
+    move.View.PanZ = 123456.7f;
+    move.View.Rotation = {0, 0.7071067811865476, 0, 0.7071067811865476};
+    const Module_movie::State written = state();
+
+    const std::string path = folder.file("round.3dm");
+    std::string error;
+    ASSERT_TRUE(Module_movie::write_movie_definitions(path, error)) << error;
+    Module_movie::reset_state();
+    std::int32_t status = -1;
+    Module_movie::read_movie_definitions(path, status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(ui->messages());
+    const auto& s = state();
+    ASSERT_EQ(s.movie_event_count, 3);
+    EXPECT_FLOAT_EQ(s.movie_initial_view.scale, 4.0f);
+    EXPECT_FLOAT_EQ(s.movie_initial_view.PanX, -1.5f);
+    EXPECT_EQ(s.movie_initial_view.Rotation, written.movie_initial_view.Rotation);
+    for (std::size_t k = 1; k <= 3; ++k) {
+        const MovieEvent& a = written.movie_events[k];
+        const MovieEvent& b = s.movie_events[k];
+        EXPECT_EQ(b.Description, a.Description) << k;
+        EXPECT_EQ(b.StartTime, a.StartTime) << k;
+        EXPECT_EQ(b.EndTime, a.EndTime) << k;
+        EXPECT_EQ(b.Duration, a.Duration) << k;
+        EXPECT_EQ(b.Mode, a.Mode) << k;
+        EXPECT_FLOAT_EQ(b.View.scale, a.View.scale > 0 ? a.View.scale : 1.0f) << k;
+        EXPECT_EQ(b.View.PanZ, a.View.PanZ) << k;
+        // Doubles are written to 15 significant digits.
+        for (std::size_t c = 0; c < 4; ++c) {
+            EXPECT_NEAR(b.View.Rotation[c], a.View.Rotation[c], 1e-14) << k;
+            EXPECT_NEAR(b.Rotation[c], a.Rotation[c], 1e-14) << k;
+        }
+        EXPECT_EQ(b.ItemPath, a.ItemPath) << k;
+        EXPECT_EQ(b.ItemAction, a.ItemAction) << k;
+        EXPECT_EQ(b.Param, a.Param) << k;
+    }
+    // The item is found again by its path (item 7 behind a free slot).
+    EXPECT_EQ(s.movie_events[2].ItemIndex, 7);
+    EXPECT_EQ(s.movie_events[1].ItemIndex, -1);
+
+    const std::string script = R"(
+import sys
+data = open(sys.argv[1], 'rb').read()
+assert data.endswith(b'\r\n') and b'\n' not in data.replace(b'\r\n', b'')
+lines = data.decode('cp1252').split('\r\n')[:-1]
+n = int(lines[1])
+print(len(lines), 7 + 28 * n, n)
+print(repr(lines[2]), repr(lines[7 + 0]), repr(lines[7 + 1]))
+print(1 / float(lines[2]), [float(v) for v in lines[6].split()])
+ev = lines[7 + 28:7 + 56]
+print(ev[10], int(ev[11]), [float(p) for p in ev[12:28]] == [p * 1.25 - 3 for p in range(1, 17)])
+)";
+    const auto out = oracle::run_python(folder, script, path);
+    ASSERT_TRUE(out.has_value());
+    const auto lines = oracle::lines_of(*out);
+    ASSERT_EQ(lines.size(), 4u) << *out;
+    EXPECT_EQ(lines[0], "91 91 3");
+    EXPECT_EQ(lines[1], "' .25 ' 'Turn, \"slowly\"' ' 0  2.5  2.5 '");
+    EXPECT_EQ(lines[2], "4.0 [0.1, 0.2, 0.3, 0.9]");
+    EXPECT_EQ(lines[3], "Geology\\Granite 1 True");
+}
+
+TEST_F(MovieTest, ABadMovieFileIsRefusedAndTheMovieInHandKept) {
+    add(Module_movie::kPause, 0, 5, "kept");
+    std::string error;
+    const std::string good = folder.file("good.3dm");
+    ASSERT_TRUE(Module_movie::write_movie_definitions(good, error));
+    const std::string text = Module_movie::movie_definition_text();
+    const auto lines = [&text] {
+        std::vector<std::string> v;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) v.push_back(l + "\n");
+        return v;
+    }();
+    const auto join = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const auto& l : v) s += l;
+        return s;
+    };
+    const auto with_line = [&](std::size_t i, const std::string& replacement) {
+        auto v = lines;
+        v[i] = replacement + "\r\n";
+        return join(v);
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    auto short_one = lines;
+    short_one.erase(short_one.begin() + 12);
+    const std::vector<Case> cases{
+        {"wrong header", with_line(0, "3D Movie Definition File V1.0")},
+        {"count 0", with_line(1, " 0 ")},
+        {"count negative", with_line(1, "-3 ")},
+        {"count 2e9", with_line(1, " 2000000000 ")},
+        {"a line short", join(short_one)},
+        {"NaN", with_line(8, "NaN 5 5")},
+        {"duration -1", with_line(8, " 0  5 -1 ")},
+        {"mode 7", with_line(9, " 7 ")},
+        {"cut mid-event", join(std::vector<std::string>(lines.begin(), lines.begin() + 20))},
+        {"1e999", with_line(3, "1e999")},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.write("bad.3dm", c.bytes);
+        const std::size_t before = ui->messages().size();
+        std::int32_t status = 0;
+        Module_movie::read_movie_definitions(path, status);
+        EXPECT_EQ(status, -1) << c.name;
+        EXPECT_EQ(ui->messages().size(), before + 1) << c.name;
+        EXPECT_EQ(ui->messages().back(), kBadFormat) << c.name;
+        EXPECT_EQ(state().movie_event_count, 1) << c.name;
+        EXPECT_EQ(state().movie_events[1].Description, "kept") << c.name;
+    }
+    // Only the first 23 characters of the header count; LF line ends read too.
+    std::string lf = with_line(0, "3D Movie Defintion File V9.9");
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    std::int32_t status = -1;
+    Module_movie::read_movie_definitions(folder.write("v99.3dm", lf), status);
+    EXPECT_EQ(status, 0);
+    // A missing file says why and keeps the movie.
+    Module_movie::read_movie_definitions(folder.file("none.3dm"), status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages().back().rfind("An error occurred while reading the movie defintions: ", 0), 0u);
+    EXPECT_EQ(state().movie_event_count, 1);
+}
+
+TEST_F(MovieTest, AnItemNotInTheModelIsNamedAndTheOtherEventsRead) {
+    MovieEvent& lost = full_event(Module_movie::kModifyItem);
+    lost.Description = "Gone";
+    lost.ItemPath = "Geology\\Basalt";
+    MovieEvent& found = full_event(Module_movie::kModifyItem);
+    found.Description = "Here";
+    found.ItemPath = "FAULTS";
+    const std::string path = folder.file("items.3dm");
+    std::string error;
+    ASSERT_TRUE(Module_movie::write_movie_definitions(path, error));
+    std::int32_t status = -1;
+    Module_movie::read_movie_definitions(path, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ui->messages(),
+              std::vector<std::string>{"Graphic Item Geology\\Basalt was not located in the current display list"});
+    EXPECT_EQ(state().movie_events[1].ItemIndex, -1);
+    EXPECT_EQ(state().movie_events[2].ItemIndex, 8);
+}
+
+TEST_F(MovieTest, AFailedWriteLeavesTheOldFileWhole) {
+    for (int k = 0; k < 40; ++k) add(Module_movie::kPause, 0, 5, "a long list of pauses");
+    const std::string path = folder.write("old.3dm", "old movie");
+    std::string error;
+    bool written = true;
+    {
+        // A disk that fills while the file is written.
+        testsupport::FileSizeLimit limit(2000);
+        ASSERT_TRUE(limit.active());
+        written = Module_movie::write_movie_definitions(path, error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(testsupport::TempDir::read(path), "old movie");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++files;
+    EXPECT_EQ(files, 1);
+    // A folder that does not exist.
+    EXPECT_FALSE(Module_movie::write_movie_definitions(folder.file("missing/new.3dm"), error));
+    EXPECT_FALSE(fs::exists(folder.file("missing")));
+}
+
+// The frame views of a turn and of a move, against scipy's rotations.
+TEST_F(MovieTest, FrameViewsTurnAndMoveAsScipySays) {
+    state().movie_initial_view.Rotation = turn(20, 1, 0, 0);
+    add(Module_movie::kRotate, 0, 10).Rotation = turn(36, 0, 0, 1);
+    MovieEvent& move = add(Module_movie::kTranslate, 10, 2);
+    move.View.scale = 3.0f;
+    move.View.PanX = 6.0f;
+    // The target as the negative of a half turn away: it is taken on the start's side.
+    const auto target = turn(180, 0, 1, 0);
+    move.View.Rotation = {-target[0], -target[1], -target[2], -target[3]};
+    state().movie_frame_rate = 30;
+    Module_movie::update_movie_event_times();
+    std::int32_t status = -1;
+    Module_movie::validate_movie_events(status);
+    ASSERT_EQ(status, 0);
+    const std::int64_t frames = Module_movie::movie_frame_count(state().movie_length, 30);
+    ASSERT_EQ(frames, 360);
+    Module_movie::build_movie_frames(static_cast<std::int32_t>(frames));
+    const auto& views = state().movie_frame_views;
+    ASSERT_EQ(views.size(), 361u);
+    std::ostringstream out;
+    out.precision(17);
+    for (std::size_t k : {0u, 1u, 150u, 300u, 330u, 345u, 360u}) {
+        out << k << ' ' << views[k].scale << ' ' << views[k].PanX;
+        for (double c : views[k].Rotation) out << ' ' << c;
+        out << '\n';
+    }
+    const std::string script = R"(
+import sys
+import numpy as np
+from scipy.spatial.transform import Rotation as R
+# Each step is composed as q <- q * step (the view's convention).
+q0 = R.from_rotvec(np.radians(20) * np.array([1, 0, 0]))
+ok = True
+for line in open(sys.argv[1]):
+    k, scale, panx, *q = line.split()
+    k = int(k); q = np.array([float(v) for v in q]); scale = float(scale); panx = float(panx)
+    if abs(np.linalg.norm(q) - 1) > 1e-9: ok = False; print('norm', k)
+    if k <= 300:
+        want = q0 * R.from_rotvec(np.radians(1.2 * k) * np.array([0, 0, 1]))
+        d = (R.from_quat(q) * want.inv()).magnitude()
+        if d > 1e-7 or scale != 1.0 or panx != 0.0: ok = False; print('turn', k, d)
+    else:
+        start = (q0 * R.from_rotvec(np.radians(360) * np.array([0, 0, 1]))).as_quat()
+        t = (k - 300) / 60
+        end = R.from_rotvec(np.pi * np.array([0, 1, 0])).as_quat()
+        if np.dot(start, end) < 0: end = -end
+        lerp = start + t * (end - start)
+        lerp /= np.linalg.norm(lerp)
+        if np.abs(np.abs(np.dot(lerp, q)) - 1) > 1e-9: ok = False; print('move', k)
+        if abs(scale - (1 + 2 * t)) > 1e-4 or abs(panx - 6 * t) > 1e-4: ok = False; print('pan', k, scale, panx)
+print('ok' if ok else 'bad')
+)";
+    const std::string data = folder.write("views.txt", out.str());
+    const auto result = oracle::run_python(folder, script, data);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, "ok\n");
+}
+
+TEST_F(MovieTest, FrameEventsToggleShiftAndMoveClipPlanesAsTheExamplesSay) {
+    auto& items = OpenGL_display_list::item_list();
+    view3d::ClipPlaneState& clip = view3d::clip_plane_state();
+    clip.top_bottom = {};
+    clip.top_bottom.lower_limit = clip.top_bottom.clip_min = -200;
+    clip.top_bottom.upper_limit = clip.top_bottom.clip_max = 100;
+    clip.left_right.lower_limit = clip.left_right.clip_min = -10;
+    MovieEvent& toggle = add(Module_movie::kModifyItem, 2.0f, 0.0f);
+    toggle.ItemIndex = 7;
+    toggle.ItemAction = Module_movie::kToggleVisibility;
+    MovieEvent& lift = add(Module_movie::kModifyItem, 0.0f, 4.0f);
+    lift.ItemIndex = 8;
+    lift.ItemAction = Module_movie::kTranslateItem;
+    lift.Param[1] = Module_movie::kLinear;
+    lift.Param[2] = 100.0f;
+    lift.Param[3] = 1.0f;
+    MovieEvent& slice = add(Module_movie::kClippingPlane, 0.0f, 5.0f);
+    slice.Param[4] = Module_movie::kTop;
+    slice.Param[5] = -50.0f;
+    slice.Param[6] = 20.0f;
+    MovieEvent& reset = add(Module_movie::kClippingPlane, 0.0f, 0.5f);
+    reset.Param[4] = Module_movie::kLeft;
+    reset.Param[5] = Module_movie::kResetPlane;
+    // Events whose item is gone or never found change nothing.
+    add(Module_movie::kModifyItem, 0.0f, 0.0f).ItemIndex = -1;
+    add(Module_movie::kModifyItem, 0.0f, 0.0f).ItemIndex = 5;
+    add(Module_movie::kModifyItem, 0.0f, 0.0f).ItemIndex = 400;
+    state().movie_frame_rate = 10;
+    state().movie_frame_views.assign(61, view3d::ViewRecord{});
+    std::vector<int> shown_changes;
+    std::vector<float> shifts;
+    int last_shown = items[7].Show;
+    for (std::int32_t k = 0; k < 60; ++k) {
+        clip.left_right.clip_min = 5;
+        Module_movie::apply_movie_events_at_frame(k);
+        if (items[7].Show != last_shown) shown_changes.push_back(k);
+        last_shown = items[7].Show;
+        shifts.push_back(items[8].Shift[0]);
+        if (k < 5) {
+            EXPECT_EQ(clip.left_right.clip_min, -10) << k;
+        } else {
+            EXPECT_EQ(clip.left_right.clip_min, 5) << k;
+        }
+        if (k < 50) {
+            EXPECT_NEAR(clip.top_bottom.clip_max, 100 - 50.0 * (k + 1) / 50, 1e-3) << k;
+            EXPECT_NEAR(clip.top_bottom.clip_min, clip.top_bottom.clip_max - 20, 1e-9) << k;
+        }
+    }
+    EXPECT_EQ(shown_changes, std::vector<int>{20});
+    for (int k = 0; k < 39; ++k) EXPECT_NEAR(shifts[static_cast<std::size_t>(k)], 2.5f * (k + 1), 1e-3) << k;
+    // The last frame (t1 = 4.0) turns the item off instead of adding its step.
+    EXPECT_NEAR(shifts[39], 97.5f, 1e-3);
+    EXPECT_EQ(items[8].Show, 0);
+    EXPECT_EQ(items[5].Shift[0], 0.0f);
+    EXPECT_EQ(items[5].Show, -1);
+}
+
+TEST_F(MovieTest, RestorePutsBackOnlyWhatTheLastSaveSaved) {
+    auto& items = OpenGL_display_list::item_list();
+    view3d::ClipPlaneState& clip = view3d::clip_plane_state();
+    // No save yet: nothing changes.
+    view3d::current_view().PanX = 7;
+    Module_movie::restore_model_view();
+    EXPECT_EQ(view3d::current_view().PanX, 7);
+
+    items[7].Shift[0] = 3;
+    clip.top_bottom.clip_max = 40;
+    view3d::view_interaction().spin_quaternion = turn(5, 0, 0, 1);
+    Module_movie::save_model_view();
+    items[7].Shift[0] = 90;
+    items[7].Show = 0;
+    clip.top_bottom.clip_max = -1;
+    view3d::current_view().PanX = -3;
+    view3d::view_interaction().spin_quaternion = {0, 0, 0, 1};
+    items.resize(14);
+    name(13, "Added", 0);
+    items[13].Shift[0] = 12;
+    Module_movie::restore_model_view();
+    EXPECT_EQ(items[7].Shift[0], 3);
+    EXPECT_EQ(items[7].Show, -1);
+    EXPECT_EQ(clip.top_bottom.clip_max, 40);
+    EXPECT_EQ(view3d::current_view().PanX, 7);
+    EXPECT_EQ(view3d::view_interaction().spin_quaternion, turn(5, 0, 0, 1));
+    EXPECT_EQ(items[13].Shift[0], 12);
+}
+
+TEST_F(MovieTest, FrameCountsOfTheLengthAndRate) {
+    struct Case {
+        double length;
+        std::int32_t rate;
+        std::int64_t frames;
+    };
+    const std::vector<Case> cases{{10, 30, 300}, {12.5, 30, 375}, {0.5, 30, 15}, {1.0 / 60, 30, 0},
+                                  {1.5 / 30, 30, 2}, {1e30, 30, -1}, {2147483648.0, 1, -1}, {2147483647.0, 1, 2147483647}};
+    for (const Case& c : cases) EXPECT_EQ(Module_movie::movie_frame_count(c.length, c.rate), c.frames) << c.length;
+}
+
+TEST_F(MovieTest, ItemPathsFollowTheHierarchyWhateverTheOrderOfIndices) {
+    name(9, "Top", 0);
+    name(3, "Below", 9);  // a child with a lower index than its parent
+    EXPECT_EQ(Module_movie::item_tree_path(3), "Top\\Below");
+    EXPECT_EQ(Module_movie::find_item_by_path("top\\below"), 3);
+    EXPECT_EQ(Module_movie::item_tree_path(5), "");
+    EXPECT_EQ(Module_movie::item_tree_path(400), "");
+    // A loop in the parents ends.
+    name(10, "A", 11);
+    name(11, "B", 10);
+    EXPECT_FALSE(Module_movie::item_tree_path(10).empty());
+}
+
+} // namespace
