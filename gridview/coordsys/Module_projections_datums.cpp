@@ -320,7 +320,6 @@ void read_datum_csv(const std::string& path, int32_t& status) {
             double* values[] = {&e.dx, &e.dy, &e.dz, &e.rx, &e.ry, &e.rz, &e.sc};
             for (double* v : values) *v = number_value(field(rest, end));
             if (layout == CsvLayout::NameWithDescription && !end) e.description = base::Trim(rest);
-            Module_projections::fill_datum_record(0, 0, 0, 0, 0, 0, 0, e.datum);
             DEFINE_DATUM(&e.dx, &e.dy, &e.dz, &e.rx, &e.ry, &e.rz, &e.sc, &e.datum[1]);
             if (base::Trim(e.description).empty()) e.description = e.name;
             int32_t index = -1, added = 0;

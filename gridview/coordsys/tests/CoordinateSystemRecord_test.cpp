@@ -86,6 +86,7 @@ TEST(CoordinateSystemRecord, ValidationChecksInOrder) {
         {"width -1", with(utm, [](auto& c) { c.zone_width = -1; }), "The zone width value is invalid"},
         {"width 361", with(utm, [](auto& c) { c.zone_width = 361; }), "The zone width value is invalid"},
         {"width 0", with(utm, [](auto& c) { c.zone_width = 0; }), nullptr},
+        {"spherical Mercator, zone -1", with(utm, [](auto& c) { c.projection = 6, c.zone_number = -1; }), nullptr},
     };
     for (const ValidationCase& t : cases) {
         platform::ScopedScriptedUi ui;

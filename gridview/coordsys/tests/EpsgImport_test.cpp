@@ -105,6 +105,7 @@ TEST_F(EpsgImport, UnitsAnglesAndUsages) {
     const EPSGTransformation* mas = transformation(990505);
     ASSERT_NE(mas, nullptr);
     EXPECT_NEAR(mas->rx, -0.0394924, 1e-12);
+    EXPECT_NEAR(mas->rz, -0.0328979, 1e-12);
     EXPECT_NEAR(mas->sc, -0.009994, 1e-12);
 }
 
@@ -124,6 +125,21 @@ TEST_F(EpsgImport, FailuresLeaveTheRegistryAsItWas) {
     EXPECT_EQ(ui_->messages().back(), "The database could not be opened");
     EXPECT_EQ(coordsys_state().registry.epsg_definitions.projected_crs[1].crs_name, "kept");
     EXPECT_EQ(CoordsysSettings::read("EPSG_projections_database", "FileName"), kData + "/no_user_tables.mdb");
+}
+
+TEST_F(EpsgImport, ModeOneAsksForTheFile) {
+    using Kind = platform::ScriptedUiServices::Kind;
+    int32_t status = 0;
+    Module_projections::import_epsg_database(1, coordsys_state().registry.epsg_definitions, status);  // cancelled
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui_->calls.size(), 1u);
+    EXPECT_EQ(ui_->calls[0].kind, Kind::OpenFile);
+    EXPECT_EQ(ui_->calls[0].title, "Select the EPSG definition file");
+    ui_->plan_open_file({true, kData + "/epsg_fixture.mdb", 1});
+    status = 0;
+    Module_projections::import_epsg_database(1, coordsys_state().registry.epsg_definitions, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(coordsys_state().registry.epsg_definitions.projected_crs_count, 31);
 }
 
 TEST_F(EpsgImport, ImportedRegistrySavesAndReadsBack) {
