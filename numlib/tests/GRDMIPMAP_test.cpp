@@ -12,6 +12,7 @@
 #include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/tests/GridProcTesting.h"
 #include "quantrel.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -341,6 +342,32 @@ TEST(GRDMIPMAP, Refusals) {
     EXPECT_EQ(mipmap(dir.file("missing.grd"), dir.file("o.grd"), he).ierr, gridproc::kInputUnusable);
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("missing.grd")));
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+}
+
+// Levels that fit no memory go to level files in the temporary folder: a folder
+// that cannot take them, or no room for a level file's rows, is a refusal that
+// writes no output and leaves no level file.
+TEST(GRDMIPMAP, LevelFilesThatCannotBeMadeOrWrittenAreRefused) {
+    testsupport::TempDir dir, temp;
+    const Lattice l{40, 40};
+    std::vector<float> ground(1600, 1.0f);
+    ground[820] = kDummy;
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    Headers h(in);
+    gridproc::ScopedGridMemoryBudget none(0);
+    {
+        testsupport::ScopedEnv temp_env("TEMP", dir.file("no such folder"));
+        EXPECT_EQ(mipmap(in, dir.file("o.grd"), h).ierr, gridproc::kNoMemory);
+        EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+    }
+    {
+        testsupport::ScopedEnv temp_env("TEMP", temp.path().string());
+        testsupport::FileSizeLimit limit(512 + 20);  // the header, not the first level's rows
+        ASSERT_TRUE(limit.active());
+        EXPECT_NE(mipmap(in, dir.file("o.grd"), h).ierr, 0);
+    }
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 } // namespace
