@@ -441,20 +441,43 @@ std::optional<std::string> SettingsStore::read_value(const std::string& raw_path
 
 int32_t SettingsStore::set_value(const Key& key, const std::string& name, const std::string& value) {
     if (!key.valid) return ERROR_INVALID_HANDLE;
-    const std::optional<Tree> tree = tree_of(key.path);
+    Key same;
+    return set_values(key.path, {{name, value}}, same);
+}
+
+int32_t SettingsStore::set_values(const std::string& raw_path, const ValueList& values, Key& key) {
+    key = Key{};
+    const std::optional<std::string> path = normalise_path(raw_path);
+    if (!path) return ERROR_BADKEY;
+    const std::optional<Tree> tree = tree_of(*path);
     if (!tree) return ERROR_ACCESS_DENIED;
+    if (!names_valid_key(*path)) return ERROR_BADKEY;
     const fs::path file = tree_file(*tree);
     TreeData data = load_tree(file, tree_root(*tree));
-    Section* section = find_section(data, key.path);
+    Section* section = find_section(data, *path);
+    // Each rewrite is a write, a sync and a rename: only a change is written.
+    bool changed = data.corrupt;
     if (!section) {
-        data.sections.push_back(Section{key.path, {}});
+        data.sections.push_back(Section{*path, {}});
         section = &data.sections.back();
+        changed = true;
     }
-    if (Value* existing = find_value(*section, name))
-        existing->data = value;
-    else
-        section->values.push_back(Value{name, value});
-    return write_tree_file(file, serialise_tree(data.sections, tree_root(*tree)), data.corrupt);
+    for (const auto& [name, value] : values) {
+        if (Value* existing = find_value(*section, name)) {
+            if (existing->data == value) continue;
+            existing->data = value;
+        } else {
+            section->values.push_back(Value{name, value});
+        }
+        changed = true;
+    }
+    if (changed) {
+        const int32_t code = write_tree_file(file, serialise_tree(data.sections, tree_root(*tree)), data.corrupt);
+        if (code != ERROR_SUCCESS) return code;
+    }
+    key.path = *path;
+    key.valid = true;
+    return ERROR_SUCCESS;
 }
 
 int32_t SettingsStore::delete_value(const Key& key, const std::string& name) {

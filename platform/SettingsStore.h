@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -100,7 +101,14 @@ public:
     std::optional<std::string> read_value(const std::string& path, const std::string& name) const;
 
     // Sets a string value (the key is created again if it vanished meanwhile).
+    // A value already stored with the same text is not written again.
     int32_t set_value(const Key& key, const std::string& name, const std::string& value);
+    // Sets several values of a key, creating the key (and the keys above it)
+    // when missing, in one rewrite of the file; nothing is written when the key
+    // exists and holds every value with the same text already. `key` receives
+    // the opened key on success. Codes as create_key, then as set_value.
+    using ValueList = std::vector<std::pair<std::string, std::string>>;  // (name, value)
+    int32_t set_values(const std::string& path, const ValueList& values, Key& key);
     int32_t delete_value(const Key& key, const std::string& name);
 
     // Names of the key's direct sub-keys and of its values, in stored order.

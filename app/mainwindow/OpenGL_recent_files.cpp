@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "app/mainwindow/frmOpenGL.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -18,12 +19,13 @@ void add_recent_file(const std::string& path, const std::string& section, std::v
     list.erase(std::remove(list.begin(), list.end(), path), list.end());
     list.insert(list.begin(), path);
     if (list.size() > kRecentFileCount) list.resize(kRecentFileCount);
-    using namespace Module_API_utilities;
-    for (std::size_t k = 0; k < kRecentFileCount; ++k) {
-        std::int32_t status = 0;
-        save_setting(state().settings_tree, kApplication, section, kRecentFileKeyPrefix + std::to_string(k + 1),
-                     k < list.size() ? list[k] : std::string(), status);
-    }
+    // The whole list in one rewrite of the settings file.
+    std::vector<std::pair<std::string, std::string>> values;
+    for (std::size_t k = 0; k < kRecentFileCount; ++k)
+        values.emplace_back(kRecentFileKeyPrefix + std::to_string(k + 1), k < list.size() ? list[k] : std::string());
+    std::int32_t status = 0;
+    Module_API_utilities::save_settings(Module_API_utilities::state().settings_tree, Module_API_utilities::kApplication,
+                                        section, values, status);
     if (window) window->show_recent_files();
 }
 

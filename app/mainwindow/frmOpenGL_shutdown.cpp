@@ -8,6 +8,9 @@
 #include <QCloseEvent>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/foundation/Module_GDI_decalres.h"
 #include "app/graphics/Module_output_VRML_defs.h"
@@ -20,15 +23,6 @@
 #include "common/foundation/Module_API_utilities.h"
 #include "platform/UiServices.h"
 
-namespace {
-
-void store(const std::string& key, const std::string& value) {
-    using namespace Module_API_utilities;
-    std::int32_t status = 0;
-    save_setting(state().settings_tree, kApplication, frmOpenGL::kSettingsSection, key, value, status);
-}
-
-} // namespace
 
 void frmOpenGL::Form_Unload(bool& cancel) {
     cancel = false;
@@ -45,6 +39,9 @@ void frmOpenGL::Form_Unload(bool& cancel) {
 
     Module_output_VRML_defs::save_display_options();
     const mainwindow::ShellState& shell = mainwindow::shell_state();
+    // The user's settings, gathered and written back in one rewrite of the file.
+    std::vector<std::pair<std::string, std::string>> values;
+    const auto store = [&values](const std::string& key, const std::string& value) { values.emplace_back(key, value); };
     std::error_code error;
     store("WorkingDirectory", std::filesystem::current_path(error).string());
     store("EyeSeparation", base::Format(view3d::stereo_settings().eye_separation, "0.0"));
@@ -63,6 +60,9 @@ void frmOpenGL::Form_Unload(bool& cancel) {
     store("SnapshotArea", shell.snapshot_model_only != 0 ? "Yes" : "No");
     store("SnapshotFormat", base::Format(shell.snapshot_format, "0"));
     store("ScalebarFormat", view3d::scalebar_format_text(view3d::scale_bar_settings()));
+    std::int32_t status = 0;
+    Module_API_utilities::save_settings(Module_API_utilities::state().settings_tree, Module_API_utilities::kApplication,
+                                        kSettingsSection, values, status);
 }
 
 void frmOpenGL::closeEvent(QCloseEvent* event) {

@@ -218,34 +218,49 @@ std::string get_setting(int32_t tree, const std::string& application, const std:
 
 int32_t save_setting(int32_t tree, const std::string& application, const std::string& section,
                      const std::string& key, const std::string& value, int32_t& status) {
+    return save_settings(tree, application, section, {{key, value}}, status);
+}
+
+int32_t save_settings(int32_t tree, const std::string& application, const std::string& section,
+                      const std::vector<std::pair<std::string, std::string>>& values, int32_t& status) {
     try {
         const bool default_tree = tree == kDefaultTree;
         const std::string path = (default_tree ? kDefaultTreePrefix : kMakerTreePrefix) + application + "\\" + section;
         const std::string retry_path = "\\" + path;
+        // The key is created and the values written in one rewrite; a failure
+        // counts as the key's when the key did not exist, else as the values'.
         SettingsStore::Key handle;
-        int32_t code = store().create_key(path, handle);
-        const auto line = [&](const std::string& opening, const std::string& key_path) {
-            return opening + key_path + "\\" + key + "  Value: " + value + "  Ret: " + code_text(code);
+        int32_t write_code = ERROR_SUCCESS;
+        const auto create_and_write = [&](const std::string& key_path) {
+            const bool existed = store().key_exists(key_path);
+            write_code = store().set_values(key_path, values, handle);
+            return existed || handle.valid ? ERROR_SUCCESS : write_code;
+        };
+        int32_t code = create_and_write(path);
+        const auto trace_lines = [&](const std::string& opening, const std::string& key_path) {
+            if (!platform::trace_is_on()) return;
+            for (const auto& [key, value] : values)
+                trace(opening + key_path + "\\" + key + "  Value: " + value + "  Ret: " + code_text(code));
         };
         if (default_tree) {
-            trace(line("SaveSetting: ", path));
+            trace_lines("SaveSetting: ", path);
             if (code != ERROR_SUCCESS) {
-                code = store().create_key(retry_path, handle);
-                trace(line("SaveSetting retry: ", retry_path));
+                code = create_and_write(retry_path);
+                trace_lines("SaveSetting retry: ", retry_path);
             }
         } else {
             const bool retried = code != ERROR_SUCCESS;
             if (retried) {
-                code = store().create_key(retry_path, handle);
-                trace(line("SaveSetting retry: ", retry_path));
+                code = create_and_write(retry_path);
+                trace_lines("SaveSetting retry: ", retry_path);
             }
-            trace(line("SaveSetting: ", path));
+            trace_lines("SaveSetting: ", path);
         }
         if (code != ERROR_SUCCESS) {
             status = code;
             return -1;
         }
-        status = store().set_value(handle, key, value);
+        status = write_code;
         return status == ERROR_SUCCESS ? 0 : -1;
     } catch (...) {
         return -1;

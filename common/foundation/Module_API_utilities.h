@@ -63,6 +63,10 @@ std::string get_setting(int32_t tree, const std::string& application, const std:
 // the code of the write).
 int32_t save_setting(int32_t tree, const std::string& application, const std::string& section,
                      const std::string& key, const std::string& value, int32_t& status);
+// save_setting for several values of one section at once: one rewrite of the
+// settings file (none when every value is stored already), one trace line per value.
+int32_t save_settings(int32_t tree, const std::string& application, const std::string& section,
+                      const std::vector<std::pair<std::string, std::string>>& values, int32_t& status);
 
 // 1 when the default tree is to be read first and written, else 0.
 int32_t choose_settings_tree();

@@ -8,6 +8,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/FolderRenames.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,36 @@ TEST_F(ModuleApiUtilitiesTest, EmptySectionNamesTheApplicationKey) {
     ASSERT_EQ(api::save_setting(api::kMakerTree, "Varnholm", "", "UseHKCU", "yes", status), 0);
     EXPECT_EQ(store.read_value("Software\\Varnholm", "UseHKCU"), "yes");
     EXPECT_EQ(get(api::kMakerTree, "UseHKCU", ""), "yes");
+}
+
+// Every rewrite of the settings file is a write, a sync and a rename: several
+// values go in one rewrite with their new key, and a value stored again with the
+// same text is not written at all.
+TEST_F(ModuleApiUtilitiesTest, SeveralValuesGoInOneRewriteAndAnUnchangedValueInNone) {
+    const fs::path folder = dir.path() / "Varnholm";
+    fs::create_directories(folder);
+    testsupport::FolderRenames renames(folder);
+    ASSERT_TRUE(renames.active());
+    int32_t status = -1;
+    const std::vector<std::pair<std::string, std::string>> values = {{"MRU1", "/a.bin"}, {"MRU2", "/b.bin"}, {"MRU3", ""}};
+    ASSERT_EQ(api::save_settings(api::kMakerTree, "Varnholm", "Orvelle", values, status), 0);
+    EXPECT_EQ(status, ERROR_SUCCESS);
+    EXPECT_EQ(renames.count("settings.ini"), 1);
+    EXPECT_EQ(get(api::kMakerTree, "MRU1"), "/a.bin");
+    EXPECT_EQ(get(api::kMakerTree, "MRU2"), "/b.bin");
+    EXPECT_EQ(get(api::kMakerTree, "MRU3"), "");
+
+    ASSERT_EQ(api::save_settings(api::kMakerTree, "Varnholm", "Orvelle", values, status), 0);
+    ASSERT_EQ(api::save_setting(api::kMakerTree, "Varnholm", "orvelle", "mru2", "/b.bin", status), 0);
+    EXPECT_EQ(renames.count("settings.ini"), 0);
+
+    ASSERT_EQ(api::save_setting(api::kMakerTree, "Varnholm", "Orvelle", "MRU3", "/c.bin", status), 0);
+    EXPECT_EQ(renames.count("settings.ini"), 1);
+    EXPECT_EQ(get(api::kMakerTree, "MRU3"), "/c.bin");
+    // A second section of its own: again one rewrite for the key and its value.
+    ASSERT_EQ(api::save_setting(api::kDefaultTree, "Varnholm", "Other", "A", "1", status), 0);
+    EXPECT_EQ(renames.count("vb-settings.ini"), 1);
+    EXPECT_EQ(renames.count("settings.ini"), 0);
 }
 
 TEST_F(ModuleApiUtilitiesTest, WriteThatCannotCreateTheKeyReturnsMinusOne) {

@@ -80,6 +80,26 @@ TEST(GRDMIPMAP_V2, HoleTakesTheSmoothedLevelOneValue) {
     }
 }
 
+// The smoothing weights of every level sum to one: a constant field with a hole
+// too wide for the first levels (its middle is filled from level 3 or higher,
+// where the block weights are uniform) fills to the constant everywhere.
+TEST(GRDMIPMAP_V2, ConstantFieldFillsToTheConstantFromEveryLevel) {
+    for (int32_t kx : {1, -2}) {
+        testsupport::TempDir dir;
+        const Lattice l{41, 37, 0.0, 0.0, 1.0, 1.0, kx};
+        auto ground = gridproc_test::ground_values(l, [](double, double) { return 7.25f; });
+        for (int32_t r = 8; r < 30; ++r)
+            for (int32_t c = 6; c < 34; ++c) ground[std::size_t(r) * 41 + std::size_t(c)] = kDummy;
+        const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+        Headers h(in);
+        const V2Run r = mipmap_v2(in, dir.file("out.grd"), h);
+        ASSERT_EQ(r.ierr, 0);
+        EXPECT_GE(r.nfill, 22 * 28);  // counted over every level
+        const auto filled = gridproc_test::read_ground(dir.file("out.grd"), l);
+        for (std::size_t k = 0; k < filled.size(); ++k) EXPECT_NEAR(filled[k], 7.25f, 1e-5f) << "node " << k << ", sense " << kx;
+    }
+}
+
 TEST(GRDMIPMAP_V2, GridWithoutDummiesKeepsEveryValue) {
     testsupport::TempDir dir;
     const Lattice l{20, 17, 5.0, 7.0, 2.0, 3.0, 1};

@@ -12,6 +12,7 @@
 #include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/tests/GridProcTesting.h"
 #include "quantrel.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -253,6 +254,62 @@ TEST(GRDMIPMAP, EitherStorageSenseFillsTheSameGrid) {
     }
 }
 
+// On a lattice of 2^m + 1 nodes a side the levels sample the same nodes counted
+// from either end, so the fill of a grid turned east for west (or north for
+// south) is the fill of the grid turned the same way, up to the rounding of the
+// level-1 mean. Holes lie against the two edges the turn exchanges and inside,
+// of odd and even widths, and two lines with data at one end only, so the push
+// of the edges outward on every level and the last node of each level row are
+// met at both ends. (Holes against the other
+// two edges are left out: where the interpolation's 4 x 4 nodes run off the
+// lattice, a node midway between two level nodes takes one of them, and that
+// choice is not turned with the grid.)
+TEST(GRDMIPMAP, TurningTheGridOverTurnsItsFill) {
+    for (const int32_t side : {17, 33}) {
+        for (const bool east_west : {true, false}) {
+            SCOPED_TRACE(std::to_string(side) + (east_west ? " east for west" : " north for south"));
+            std::mt19937 rng{static_cast<uint32_t>(side)};
+            std::uniform_real_distribution<float> value(0.0f, 10.0f);
+            std::vector<float> ground(std::size_t(side) * side);
+            for (float& v : ground) v = value(rng);
+            // Node (along, across): along the turned direction, across it.
+            const auto hole = [&](int32_t along, int32_t across) {
+                const int32_t c = east_west ? along : across, r = east_west ? across : along;
+                ground[std::size_t(r) * side + std::size_t(c)] = kDummy;
+            };
+            for (int32_t a = 3; a < 7; ++a) hole(0, a), hole(1, a), hole(2, a);                  // one end
+            for (int32_t a = side - 9; a < side - 4; ++a) hole(side - 1, a), hole(side - 2, a);  // the other
+            for (int32_t a = side / 2 - 2; a < side / 2 + 3; ++a)
+                for (int32_t b = side / 3; b < side / 3 + 4; ++b) hole(b, a);                   // inside
+            // A line valid only at its first three nodes, and one valid only at its
+            // last: on level 1 their data end at the second node and start at the last.
+            for (int32_t b = 3; b < side; ++b) hole(b, side / 2 + 4);
+            for (int32_t b = 0; b < side - 1; ++b) hole(b, side / 2 - 4);
+            const auto turned = [&](const std::vector<float>& g) {
+                std::vector<float> t(g.size());
+                for (int32_t r = 0; r < side; ++r)
+                    for (int32_t c = 0; c < side; ++c)
+                        t[std::size_t(r) * side + std::size_t(c)] =
+                            east_west ? g[std::size_t(r) * side + std::size_t(side - 1 - c)]
+                                      : g[std::size_t(side - 1 - r) * side + std::size_t(c)];
+                return t;
+            };
+            testsupport::TempDir dir;
+            const Lattice l{side, side, 0.0, 0.0, 1.0, 1.0, 1};
+            const auto fill = [&](const std::vector<float>& g) {
+                const std::string in = gridproc_test::write_grid(dir, "in.grd", l, g);
+                Headers h(in);
+                EXPECT_EQ(mipmap(in, dir.file("out.grd"), h).ierr, 0);
+                return gridproc_test::read_ground(dir.file("out.grd"), l);
+            };
+            const std::vector<float> filled = fill(ground);
+            const std::vector<float> back = turned(fill(turned(ground)));
+            ASSERT_EQ(back.size(), filled.size());
+            for (std::size_t k = 0; k < filled.size(); ++k) EXPECT_NEAR(back[k], filled[k], 1e-4f) << "node " << k;
+        }
+    }
+}
+
 // A grid stored by columns (storage senses 2 and -1) is not a row grid: the fill
 // refuses it and writes nothing.
 TEST(GRDMIPMAP, GridStoredByColumnsIsRefused) {
@@ -285,6 +342,32 @@ TEST(GRDMIPMAP, Refusals) {
     EXPECT_EQ(mipmap(dir.file("missing.grd"), dir.file("o.grd"), he).ierr, gridproc::kInputUnusable);
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("missing.grd")));
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+}
+
+// Levels that fit no memory go to level files in the temporary folder: a folder
+// that cannot take them, or no room for a level file's rows, is a refusal that
+// writes no output and leaves no level file.
+TEST(GRDMIPMAP, LevelFilesThatCannotBeMadeOrWrittenAreRefused) {
+    testsupport::TempDir dir, temp;
+    const Lattice l{40, 40};
+    std::vector<float> ground(1600, 1.0f);
+    ground[820] = kDummy;
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    Headers h(in);
+    gridproc::ScopedGridMemoryBudget none(0);
+    {
+        testsupport::ScopedEnv temp_env("TEMP", dir.file("no such folder"));
+        EXPECT_EQ(mipmap(in, dir.file("o.grd"), h).ierr, gridproc::kNoMemory);
+        EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+    }
+    {
+        testsupport::ScopedEnv temp_env("TEMP", temp.path().string());
+        testsupport::FileSizeLimit limit(512 + 20);  // the header, not the first level's rows
+        ASSERT_TRUE(limit.active());
+        EXPECT_NE(mipmap(in, dir.file("o.grd"), h).ierr, 0);
+    }
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/modelling/Module_inversion_modelling.h"
 #include "base/BasicNumbers.h"
+#include "testsupport/FolderRenames.h"
 #include "controls/treeview/VBTreeView.h"
 
 namespace {
@@ -109,6 +110,38 @@ TEST_F(StartUp, AModelOnTheCommandLineIsReadAndShownWithItsTree) {
     EXPECT_EQ(modelfiles::model_file_state().current_model_path, path);
     EXPECT_EQ(stored("MRU1"), path);
     EXPECT_TRUE(form.Timer_model_backup->isActive());
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+// Each rewrite of the settings file is a write, a sync and a rename. A start
+// wrote it twice for the opening globe's one value (the key, then the value) and
+// once per recent-file entry (six) for a model; a repeated start rewrote values
+// that had not changed.
+TEST_F(StartUp, AStartRewritesTheSettingsFileOnceAndARepeatStartNotAtAll) {
+    const fs::path folder = settings.path() / "Varnholm";
+    fs::create_directories(folder);
+    testsupport::TempDir data;
+    const std::string path = data.write("model.bin", modelfixture::write(modelfixture::sample_model()));
+    {
+        testsupport::FolderRenames renames(folder);
+        ASSERT_TRUE(renames.active());
+        start("");
+        EXPECT_EQ(renames.count("settings.ini"), 1) << "first start, the opening globe";
+        close();
+        renames.count("settings.ini");  // the settings written back at the close
+        fresh_process_state();
+        start("");
+        EXPECT_EQ(renames.count("settings.ini"), 0) << "second start, nothing changed";
+        close();
+        renames.count("settings.ini");
+        fresh_process_state();
+        start("\"" + path + "\"");
+        EXPECT_EQ(renames.count("settings.ini"), 1) << "a model on the command line";
+        EXPECT_EQ(stored("MRU1"), path);
+        EXPECT_EQ(stored("MRU2"), "");
+        close();
+        EXPECT_LE(renames.count("settings.ini"), 1) << "the close";
+    }
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
 }
 

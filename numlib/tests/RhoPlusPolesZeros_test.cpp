@@ -1,0 +1,81 @@
+// The transition search of the Rho+ model on step functions worked by hand: a
+// dip and a peak inside one interval, single partial transitions, a model that
+// reverses the surface condition, an unusual configuration and its listing, and
+// the transitions written back over xi with the extension point after them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numlib/mt/RHOPLUS_STATE.h"
+
+namespace {
+
+constexpr double kExtend = static_cast<double>(1.05f);
+
+std::unique_ptr<mt::RHOPLUS_STATE> step_function(const std::vector<double>& x) {
+    auto s = std::make_unique<mt::RHOPLUS_STATE>();
+    s->nlambda = static_cast<int32_t>(x.size());
+    for (int32_t k = 1; k <= s->nlambda; ++k) {
+        s->lambda[k] = k;  // sampling points 1, 2, 3 ...
+        s->x[k] = x[static_cast<std::size_t>(k - 1)];
+    }
+    return s;
+}
+
+void expect_near_all(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << what << " " << i;
+}
+
+// A dip inside the interval (2, 3]: its 0.4 of 1s split about the middle gives a
+// pole at 2 + 0.2 and a zero at 3 - 0.2; a zero where the function rises at 1, a
+// pole where it falls at 4, and the first zero moved to 0 ("conducting", mu(2) > 0).
+TEST(RhoPlusPolesZeros, ADipInsideOneIntervalGivesAPoleAndAZeroAboutItsMiddle) {
+    auto s = step_function({0.3, 1.0, 0.4, 1.0, 0.0});
+    mt::RHOPLUS_POLES_ZEROS(*s);
+    expect_near_all(s->pole, {2.2, 4.0}, "poles");
+    expect_near_all(s->zero, {0.0, 2.8}, "zeros");
+    // xi: the sorted transitions, then the sampling points left, then the point
+    // 1.05 beyond the last one; nothing written after it.
+    ASSERT_GE(s->xi.size(), 8u);
+    expect_near_all(std::vector<double>(s->xi.begin() + 1, s->xi.begin() + 8), {1.0, 2.2, 2.8, 4.0, 5.0, kExtend * 5.0, 0.0},
+                    "xi");
+    EXPECT_EQ(s->listing.find(">>>"), std::string::npos) << s->listing;
+}
+
+// Every other rule on one function of ten points (sampling points 1 .. 10):
+//   (2, 3] holds 0.25 between 0s: a peak, zero at 2 + 0.75/2, pole at 3 - 0.75/2;
+//   (4, 5] holds 0.5 between 0 and 1: a zero at 4 + (1 - 0.5);
+//   (6, 7] holds 0.6 between 1 and 0: a pole at 6 + 0.6;
+//   (8, 9] holds 0.7 between 0 and 0.2: no rule; (9, 10] holds 0.2 after 0.7: the
+//   unusual configuration, listed with mu(8) = 0, 0.7, 0.2 and the 0 after it;
+//   the last value 0.2 > 0: the model reverses the surface condition, a point
+//   with 0 is added at 1.05 times 10.
+TEST(RhoPlusPolesZeros, PeakPartialStepsUnusualConfigurationAndReversedSurface) {
+    auto s = step_function({0.1, 0.0, 0.25, 0.0, 0.5, 1.0, 0.6, 0.0, 0.7, 0.2});
+    mt::RHOPLUS_POLES_ZEROS(*s);
+    expect_near_all(s->pole, {2.625, 6.6}, "poles");
+    expect_near_all(s->zero, {2.375, 4.5}, "zeros");
+    ASSERT_GE(s->xi.size(), 14u);
+    expect_near_all(std::vector<double>(s->xi.begin() + 1, s->xi.begin() + 14),
+                    {2.375, 2.625, 4.5, 6.6, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, kExtend * 10.0, kExtend * kExtend * 10.0, 0.0},
+                    "xi");
+    const std::string& text = s->listing;
+    EXPECT_NE(text.find(">>> Model is attempting to reverse surface condition"), std::string::npos) << text;
+    const std::string unusual = ">>> Unusual configuration at xi=";
+    const std::size_t at = text.find(unusual);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(unusual, at + 1), std::string::npos) << "listed once";
+    // xi(9) in gen(12,4) (Fortran G editing: F8.3 or F8.4 and four blanks); then
+    // the note; then mu(8), mu(9), mu(10), mu(11) in gen(12,4).
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at), unusual + "   9.000    ");
+    const std::size_t note = text.find('\n', at) + 1;
+    const std::size_t values = text.find('\n', note) + 1;
+    EXPECT_EQ(text.substr(note, values - note - 1), "    A pole may be missing in the expansion");
+    EXPECT_EQ(text.substr(values, text.find('\n', values) - values),
+              "   0.000    " "  0.7000    " "  0.2000    " "   0.000    ");
+}
+
+} // namespace
