@@ -4,6 +4,7 @@
 // the transitions written back over xi with the extension point after them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,38 @@ TEST(RhoPlusPolesZeros, PeakPartialStepsUnusualConfigurationAndReversedSurface) 
     EXPECT_EQ(text.substr(note, values - note - 1), "    A pole may be missing in the expansion");
     EXPECT_EQ(text.substr(values, text.find('\n', values) - values),
               "   0.000    " "  0.7000    " "  0.2000    " "   0.000    ");
+}
+
+} // namespace
+
+namespace {
+
+// One pole p and one zero at 0, "conducting": a(1) = A = exp(L / 2), one sheet of
+// conductance 1 / (mu0 A) at depth 0, and the stack ends on a perfect conductor
+// at the separation 1 / (mu0 p t(1)) = A / p below it.
+TEST(RhoPlusPolesZeros, OnePoleAndAZeroAtTheOriginGiveOneSheetOnAPerfectConductor) {
+    auto s = step_function({0.5, 1.0, 1.0, 0.0, 0.0});  // 0 to 1 at 1 (the zero, moved to 0), 1 to 0 at 3
+    mt::RHOPLUS_POLES_ZEROS(*s);
+    expect_near_all(s->pole, {3.0}, "poles");
+    expect_near_all(s->zero, {0.0}, "zeros");
+    const double amplitude = std::exp(0.25);
+    expect_near_all(s->coef, {amplitude}, "coefficients");
+    int32_t nlayer = -7, status = 0;
+    std::vector<float> layers(8, 99.0f);
+    mt::RHOPLUS_LAYERED_MODEL(*s, nlayer, layers.data(), status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(nlayer, 2);
+    const double mu0 = 4.0e-7 * 3.14159265358979;
+    const double conductance = 1.0 / (mu0 * amplitude);
+    EXPECT_EQ(layers[0], 0.0f);
+    EXPECT_NEAR(layers[1], conductance, conductance * 1e-5);
+    EXPECT_NEAR(layers[2], amplitude / 3.0 * 0.001, amplitude / 3.0 * 1e-8);  // km
+    EXPECT_EQ(layers[3], -1.0f);
+    EXPECT_EQ(layers[4], 99.0f);
+    ASSERT_EQ(s->pf_table.size(), 2u);
+    EXPECT_NEAR(s->pf_table[1][0], amplitude, 1e-12);
+    EXPECT_EQ(s->pf_table[1][1], 3.0);
+    EXPECT_NE(s->listing.find(" Model terminates with a perfect conductor"), std::string::npos) << s->listing;
 }
 
 } // namespace
