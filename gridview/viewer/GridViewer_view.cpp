@@ -192,8 +192,6 @@ void GridViewer::render_visible_image() {
         background_dc->fill(Qt::white);
         clear_picture();
     }
-    copy_over(*view_dc, *background_dc);
-
     // The block's rows counted from the top of the bitmap, drawn mirrored when
     // the bitmap keeps its rows bottom-up.
     const QImage& rows = grid_.bitmap_dc->rows_image();
@@ -204,6 +202,10 @@ void GridViewer::render_visible_image() {
     source &= rows.rect();
     const int left = round_pixel(block->left), top = round_pixel(block->top);
     const int dest_w = round_pixel(block->right - block->left), dest_h = round_pixel(block->bottom - block->top);
+    // The white background shows only where the block leaves the picture
+    // uncovered: a block over the whole picture overwrites every pixel.
+    const bool covered = !source.isEmpty() && QRect(left, top, dest_w, dest_h).contains(view_dc->rect());
+    if (!covered) copy_over(*view_dc, *background_dc);
     if (!source.isEmpty() && dest_w > 0 && dest_h > 0) {
         QPainter p(&*view_dc);
         if (bottom_up) p.setTransform(QTransform(1, 0, 0, -1, 0, 2.0 * top + dest_h));
