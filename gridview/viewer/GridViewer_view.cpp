@@ -13,6 +13,8 @@
 #include "platform/UiServices.h"
 
 #include <QPainter>
+
+#include <cstring>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -30,6 +32,12 @@ namespace {
 // Copies `source` over `target` from the top left, pixel for pixel.
 void copy_over(QImage& target, const QImage& source) {
     if (target.isNull() || source.isNull()) return;
+    // Surfaces of one size and format (the usual case) are copied whole.
+    if (target.size() == source.size() && target.format() == source.format() &&
+        target.bytesPerLine() == source.bytesPerLine()) {
+        std::memcpy(target.bits(), source.constBits(), static_cast<size_t>(source.sizeInBytes()));
+        return;
+    }
     QPainter p(&target);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPoint(0, 0), source);
