@@ -122,7 +122,7 @@ CoordinateSystemRecord epsg_crs_to_coordinate_system(const EPSGProjectedCRS& crs
 // Refills the registry from an EPSG registry database (mode 1: the user picks
 // the file, else the remembered or default one). The tables are built anew
 // and replace the registry only when every step succeeded; status 0, else -1
-// (after its message where the Part has one).
+// (after its message where the step has one).
 void import_epsg_database(int32_t mode, EPSGDefinitions& definitions, int32_t& status);
 
 // ---- the built-in catalogue ----

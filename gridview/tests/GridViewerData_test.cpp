@@ -372,7 +372,7 @@ TEST_F(RenderPipeline, GridValuesAtNodesAreTheStoredValues) {
 }
 
 TEST_F(RenderPipeline, GridValuesAgreeWithGdallocationinfoAtNodes) {
-    if (!oracle::program_exists("/usr/bin/gdallocationinfo")) GTEST_SKIP() << "gdallocationinfo missing";
+    ASSERT_TRUE(oracle::program_exists("/usr/bin/gdallocationinfo")) << "gdallocationinfo missing (scripts/install-deps installs gdal-bin)";
     load_smooth();
     ASSERT_EQ(data_.LoadGrid(true), 0);
     // GDAL reads the source grid (Geosoft, 512-byte header, rows north first) through an EHdr header.
@@ -399,8 +399,8 @@ TEST(LoadGraphicDCTest, AMissingFileGivesASurfaceWithoutAPicture) {
 }
 
 TEST(LoadGraphicDCTest, MappedRowsMatchTheImageReadersPixelsAtEveryDepth) {
-    if (!oracle::program_exists("/usr/local/bin/convert") && !oracle::program_exists("/usr/bin/convert"))
-        GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(oracle::program_exists("/usr/local/bin/convert") || oracle::program_exists("/usr/bin/convert"))
+        << "ImageMagick missing (scripts/install-deps installs it)";
     testsupport::TempDir dir;
     QImage source(7, 5, QImage::Format_RGB32);
     for (int y = 0; y < 5; ++y)

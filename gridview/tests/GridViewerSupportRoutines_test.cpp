@@ -1,7 +1,7 @@
 // The library's support routines: axis steps, turned extents, fixed-width
 // texts, text splitting, colour bytes, angles in degrees, minutes and seconds,
 // the sun direction from a vector, the settings listing and the support-file
-// search; the worked cases of their specification as tables.
+// search; their worked cases as tables.
 #include "gridview/viewer/Module_API_utilities_settings.h"
 #include "gridview/viewer/Module_GridView.h"
 #include "gridview/viewer/Module_Graph_Utils.h"

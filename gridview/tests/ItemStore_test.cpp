@@ -117,7 +117,7 @@ TEST(ItemStore, ClearStartsAfresh) {
     EXPECT_EQ(add(store, kItemMarker), 1);
 }
 
-// The numbering equals the linear scans of the specification (first free
+// The numbering equals that of plain linear scans (first free
 // entry from 1, first free slot from 1) over a random mix of additions and
 // deletions.
 TEST(ItemStore, MatchesTheLinearScanNumbering) {

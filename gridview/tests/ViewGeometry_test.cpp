@@ -1,7 +1,7 @@
 // View geometry of the grid viewer: fitting the picture to limits, the visible
 // window at the picture's aspect, zooms, wheel steps, resizes, the block of the
 // bitmap a window shows and the coordinate display transform; the worked cases
-// of the specification as tables, and the refusal of empty and non-finite input.
+// as tables, and the refusal of empty and non-finite input.
 #include "gridview/viewer/ViewGeometry.h"
 
 #include <gtest/gtest.h>
