@@ -102,6 +102,17 @@ TEST_F(WholeViewer, AGridIsAssignedRenderedShownSampledAndClearedWithoutFilesLef
     EXPECT_EQ(z[1], values_[39 * 60 + 59]);
     EXPECT_LE(z[2], -1e30f);
 
+    // A render closes the profile display and forgets the profile's ends.
+    A::profile_shown(v) = true;
+    A::profile(v).profile_x[1] = A::profile(v).profile_x[2] = 1234.0;
+    A::profile(v).profile_y[1] = A::profile(v).profile_y[2] = 5678.0;
+    ASSERT_EQ(v.LoadGrid(true), 0);
+    EXPECT_FALSE(A::profile_shown(v));
+    for (int k : {1, 2}) {
+        EXPECT_EQ(A::profile(v).profile_x[static_cast<size_t>(k)], -99999.0) << k;
+        EXPECT_EQ(A::profile(v).profile_y[static_cast<size_t>(k)], -99999.0) << k;
+    }
+
     v.ClearGrid();
     EXPECT_EQ(v.gridfile(), "");
     EXPECT_FALSE(v.grid_state().image_shown);
@@ -151,6 +162,19 @@ TEST_F(WholeViewer, PopupEntriesOpenAndCloseThePanelsOverTheControl) {
     EXPECT_TRUE(histogram->findChild<QWidget*>("qrgraph_histogram")->isVisible());
     histogram->findChild<QPushButton*>("Command_done_histogram")->click();
     gvtest::settle(20);
+    EXPECT_FALSE(histogram->isVisible());
+    EXPECT_TRUE(A::toolbar(v)->isVisible());
+
+    // The plain image view hides an open histogram panel again.
+    popup_action(v, "mnuHistogram_2")->trigger();
+    gvtest::settle(20);
+    ASSERT_TRUE(histogram->isVisible());
+    int32_t ncol = 0, ierr = 1;
+    Tessaly::ColourTableRows rows;
+    v.DefineSeismicTable(ncol, rows);
+    v.DefineColourMap(ncol, rows, ierr);
+    gvtest::settle(20);
+    EXPECT_EQ(ierr, 0);
     EXPECT_FALSE(histogram->isVisible());
     EXPECT_TRUE(A::toolbar(v)->isVisible());
 
