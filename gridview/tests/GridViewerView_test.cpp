@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -215,6 +216,40 @@ TEST(GridViewerRender, WholeExtentShowsEveryBitmapPixelNearestNeighbour) {
         gvtest::settle(40);
         EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(spec.x0, spec.y0)), gvtest::colour_of(0, spec.ny - 1));
     }
+}
+
+// A block with more cells than the picture has pixels, covering the whole
+// picture, is reduced; the picture must not depend on whether the bitmap keeps
+// its rows bottom-up or top-down (the bottom-up one is drawn another way).
+TEST(GridViewerRender, ReducedCoveringBlockIsTheSameFromEitherRowOrder) {
+    std::optional<QImage> pictures[2];
+    for (const bool bottom_up : {true, false}) {
+        gvtest::GridSpec spec;
+        spec.nx = 1500;
+        spec.ny = 1100;
+        spec.working_grid = false;
+        spec.bottom_up = bottom_up;
+        gvtest::ShownViewer shown(spec);
+        GridViewer& v = shown.viewer();
+        int32_t status = -9;
+        // A window of about twice as many cells as the picture has pixels.
+        const double xmin = spec.x0 + 101.3 * spec.d, ymin = spec.y0 + 57.6 * spec.d;
+        v.setImageLimits(static_cast<float>(xmin), static_cast<float>(xmin + 1250 * spec.d),
+                         static_cast<float>(ymin), static_cast<float>(ymin + 900 * spec.d), status);
+        ASSERT_EQ(status, 0);
+        ASSERT_TRUE(A::view_dc(v));
+        const QImage& view = *A::view_dc(v);
+        ASSERT_LT(view.width(), 1250);  // fewer pixels than cells: reduced
+        // No white background: the block covers the picture.
+        for (const QPoint corner : {QPoint(0, 0), QPoint(view.width() - 1, view.height() - 1)})
+            EXPECT_NE(view.pixel(corner), qRgb(255, 255, 255));
+        pictures[bottom_up ? 0 : 1] = view;
+    }
+    ASSERT_EQ(pictures[0]->size(), pictures[1]->size());
+    for (int y = 0; y < pictures[0]->height(); ++y)
+        for (int x = 0; x < pictures[0]->width(); ++x)
+            if (pictures[0]->pixel(x, y) != pictures[1]->pixel(x, y))
+                FAIL() << "first difference at " << x << "," << y;
 }
 
 TEST(GridViewerRender, ZoomedBlockAgreesWithGdalTranslateNearest) {

@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <vector>
 
 using namespace Tessaly;
 
@@ -43,6 +44,40 @@ void copy_over(QImage& target, const QImage& source) {
     p.drawImage(QPoint(0, 0), source);
 }
 
+// Nearest-neighbour reduction of `source` (rows of `rows`, bottom-up when
+// `bottom_up`) onto `dest` of a 32-bit `target` that `dest` covers whole. A
+// target pixel takes the cell under its centre: column source.left() +
+// floor((x + 0.5) * w / dest_w), and likewise for rows counted from the
+// block's top, exactly and in either row order. (Qt's scaled blits step in
+// fixed point, and its mirrored one picks other rows at ties and runs at half
+// the speed.) Answers false, drawing nothing, for a format it does not read.
+bool reduce_block_nearest(const QImage& rows, const QRect& source, bool bottom_up, const QRect& dest,
+                          QImage& target) {
+    const bool bgr = rows.format() == QImage::Format_BGR888;
+    if (!bgr && rows.format() != QImage::Format_RGB32) return false;
+    if (target.format() != QImage::Format_RGB32 || !dest.contains(target.rect())) return false;
+    const int64_t sw = source.width(), sh = source.height(), dw = dest.width(), dh = dest.height();
+    std::vector<int> column(static_cast<size_t>(target.width()));
+    for (int x = 0; x < target.width(); ++x)
+        column[static_cast<size_t>(x)] =
+            source.left() + static_cast<int>((2 * static_cast<int64_t>(x - dest.left()) + 1) * sw / (2 * dw));
+    for (int y = 0; y < target.height(); ++y) {
+        const int from_top = static_cast<int>((2 * static_cast<int64_t>(y - dest.top()) + 1) * sh / (2 * dh));
+        const int row = bottom_up ? source.bottom() - from_top : source.top() + from_top;
+        const uchar* in = rows.constScanLine(row);
+        auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        if (bgr) {
+            for (int x = 0; x < target.width(); ++x) {
+                const uchar* p = in + 3 * static_cast<size_t>(column[static_cast<size_t>(x)]);
+                out[x] = qRgb(p[2], p[1], p[0]);
+            }
+        } else {
+            const auto* px = reinterpret_cast<const QRgb*>(in);
+            for (int x = 0; x < target.width(); ++x) out[x] = px[column[static_cast<size_t>(x)]] | 0xff000000u;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -215,9 +250,16 @@ void GridViewer::render_visible_image() {
     const bool covered = !source.isEmpty() && QRect(left, top, dest_w, dest_h).contains(view_dc->rect());
     if (!covered) copy_over(*view_dc, *background_dc);
     if (!source.isEmpty() && dest_w > 0 && dest_h > 0) {
-        QPainter p(&*view_dc);
-        if (bottom_up) p.setTransform(QTransform(1, 0, 0, -1, 0, 2.0 * top + dest_h));
-        p.drawImage(QRect(left, top, dest_w, dest_h), rows, source);
+        const QRect dest(left, top, dest_w, dest_h);
+        const bool reduced = static_cast<int64_t>(source.width()) * source.height() >
+                             static_cast<int64_t>(dest_w) * dest_h;
+        // A reduced block over the whole picture (the usual zoomed-in view of a
+        // large grid) is sampled directly; the rest goes through QPainter.
+        if (!(covered && reduced && reduce_block_nearest(rows, source, bottom_up, dest, *view_dc))) {
+            QPainter p(&*view_dc);
+            if (bottom_up) p.setTransform(QTransform(1, 0, 0, -1, 0, 2.0 * top + dest_h));
+            p.drawImage(dest, rows, source);
+        }
     }
     copy_over(window_surface_.image, *view_dc);
     present_window_surface();
