@@ -32,11 +32,9 @@ endfunction()
 # test time, so the listing runs under the same display as the tests.
 function(orvelle_test_program name)
   cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS" ${ARGN})
-  # A fuzzing tree builds, besides the fuzz targets, the programs that need no
-  # display (base's and the numeric library's), from its sanitized objects.
-  if(ORVELLE_FUZZ AND T_GUI)
-    return()
-  endif()
+  # A fuzzing tree builds every test program from its sanitized objects too:
+  # those that need no display (base's and the numeric library's) under
+  # fuzz_tests, the Qt programs under fuzz_gui_tests.
   if(T_EVERY_TESTS_FOLDER)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     list(FILTER srcs INCLUDE REGEX "/tests/[^/]+\\.cpp$")
@@ -58,10 +56,30 @@ function(orvelle_test_program name)
     ORVELLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     ORVELLE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     ORVELLE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  if(T_GUI)
+    set(labels gui)
+  else()
+    set(labels headless)
+  endif()
   if(ORVELLE_FUZZ)
-    add_dependencies(fuzz_tests ${name})
+    # Under the sanitizers a process start costs seconds (shadow memory, the
+    # instrumented libraries' start-up), so each program runs in
+    # ORVELLE_TEST_SHARDS processes of GoogleTest's sharding, not one per test.
+    # LeakSanitizer then checks each shard at its exit.
+    math(EXPR last_shard "${ORVELLE_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last_shard})
+      add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 1800 LABELS ${labels}
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;GTEST_TOTAL_SHARDS=${ORVELLE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    if(T_GUI)
+      add_dependencies(fuzz_gui_tests ${name})
+    else()
+      add_dependencies(fuzz_tests ${name})
+    endif()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 300 LABELS ${labels} ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   endif()
 endfunction()
 

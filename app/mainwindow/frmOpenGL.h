@@ -9,6 +9,7 @@
 // without the window. Controls are members named as the
 // window's design names them; an event handler "Click of menu_save_model" is the
 // slot menu_save_model_Click.
+#include <QPointer>
 #include <QMainWindow>
 
 #include <array>
@@ -485,7 +486,9 @@ public:
     QPushButton* Command_animate = nullptr;            // "Animate" / "Stop"
     QAction* menu_save_AVI = nullptr;                  // "Save to AVI"
     QAction* menu_create_movie = nullptr;              // "Create Movie"
-    Form_movie* Form_movie_window = nullptr;           // the Movie Maker while it is open
+    // The Movie Maker while it is open (QPointer: it is a child, destroyed
+    // after this window's own members when the main window goes).
+    QPointer<Form_movie> Form_movie_window;
 
     // ---- interpretation features (app/mainwindow/frmOpenGL_interpretation.cpp) ----
     // The "&Interpretation" menu, File > "New model from Interpretation", the tree

@@ -158,7 +158,6 @@ void frmOpenGL::menu_create_movie_Click() {
         Form_movie_window = new Form_movie(this);
         Form_movie_window->setWindowFlag(Qt::Window, true);
         Form_movie_window->setAttribute(Qt::WA_DeleteOnClose, true);
-        connect(Form_movie_window, &QObject::destroyed, this, [this] { Form_movie_window = nullptr; });
         Form_movie_window->refresh_main_view = [this] {
             activateWindow();
             OpenGL_view->setFocus();

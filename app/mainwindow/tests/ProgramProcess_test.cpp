@@ -91,7 +91,7 @@ TEST(ProgramProcess, StartsWithTheModelOfItsCommandLineTitledAndPainted) {
     ASSERT_GT(child.pid(), 0);
 
     std::string id;
-    for (int i = 0; i < 300 && id.empty() && child.running(); ++i) {
+    for (int i = 0; i < 900 && id.empty() && child.running(); ++i) {
         std::this_thread::sleep_for(100ms);
         id = window_titled("Model Viewer : model.bin");
     }
@@ -101,11 +101,11 @@ TEST(ProgramProcess, StartsWithTheModelOfItsCommandLineTitledAndPainted) {
     const std::string shot = graphics_test::picture_path("orvelle_process_model.png");
     PictureContent content;
     QImage picture;
-    // A loaded machine can take many seconds to start the program and paint: up to
-    // a minute. A picture taken while the first paint is under way holds only part
+    // A loaded machine can take many seconds to start the program and paint, and
+    // the sanitized build several times as long: up to three minutes. A picture taken while the first paint is under way holds only part
     // of the model: wait for as much as the check below asks.
     constexpr int kDrawnPixels = 100;
-    for (int attempt = 0; attempt < 120 && content.drawn <= kDrawnPixels; ++attempt) {
+    for (int attempt = 0; attempt < 360 && content.drawn <= kDrawnPixels; ++attempt) {
         std::this_thread::sleep_for(500ms);
         QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);

@@ -60,6 +60,10 @@ protected:
     void TearDown() override {
         close_window();
         view3d::reset_view_interaction();
+        // Stereo and the anaglyph's desaturated colours are the process's:
+        // later tests in this process draw in mono and in full colour again.
+        view3d::stereo_settings() = view3d::StereoSettings{};
+        view3d::desaturation() = view3d::Desaturation{};
         release_scene();
     }
 

@@ -134,7 +134,7 @@ TEST(NavigationPointerWindow, ADividerDragResizesThePanelOfTheSplitter) {
         splitter.show();
         ASSERT_TRUE(QTest::qWaitFor([view] { return view->opengl_ready(); }, 5000));
         QApplication::processEvents();
-        view_size() = {view->width(), view->height()};
+        view_size() = {static_cast<std::int16_t>(view->width()), static_cast<std::int16_t>(view->height())};
         const ViewActions& actions = view->actions();
         ASSERT_TRUE(actions.panel_left);
         const float left = actions.panel_left();
