@@ -25,14 +25,12 @@ const std::vector<std::string> kTables = {"Unit of Measure", "Ellipsoid", "Prime
                                           "Coordinate Reference System", "Coordinate_Operation",
                                           "Coordinate_Operation Method", "Coordinate_Operation Parameter Value"};
 
+// The run's inputs and settings, removed when the program ends.
 const fs::path& folder() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("coordsys_bench_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        ::setenv("XDG_CONFIG_HOME", d.c_str(), 1);
-        return d;
-    }();
-    return dir;
+    static const bench_support::TempFolder dir("coordsys_bench");
+    static const bool settings_there = ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1) == 0;
+    (void)settings_there;
+    return dir.path();
 }
 
 const std::string& registry_mdb() {

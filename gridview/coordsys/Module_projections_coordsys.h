@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gridview/coordsys/CatalogueEntries.h"
 #include "gridview/coordsys/CoordinateSystemRecord.h"
 #include "gridview/coordsys/DatumTransformEntry.h"
 #include "gridview/coordsys/EPSGDefinitions.h"
+#include "gridview/coordsys/LargeTableAllocator.h"
 
 namespace Module_projections {
 
@@ -61,7 +63,8 @@ struct CoordsysState {
     std::vector<std::string> mapinfo_group_names;
     std::vector<int32_t> mapinfo_group_sizes;
     std::vector<std::vector<int32_t>> mapinfo_group_members;  // [group][position]
-    std::vector<MapInfoSystemEntry> mapinfo_systems;
+    // A large definition file makes this table hundreds of megabytes.
+    std::vector<MapInfoSystemEntry, large_table::Allocator<MapInfoSystemEntry>> mapinfo_systems;
     int32_t mapinfo_group_max = 0;
     int32_t mapinfo_system_total = 0;
     std::string mapinfo_projection_file;  // the file the last start-up read
@@ -139,9 +142,9 @@ std::string default_mapinfo_projection_line(int32_t n);
 // `group` (the caller has counted it in already). Accepted: entry_count grows
 // by one. Rejected (with a message for a field that is not a number, silently
 // for a number without an entry): group_size shrinks by one again.
-void parse_mapinfo_system_line(const std::string& line, int32_t group, int32_t& group_size, int32_t& entry_count);
+void parse_mapinfo_system_line(std::string_view line, int32_t group, int32_t& group_size, int32_t& entry_count);
 // The second half: `rest` is the text after the datum field.
-void parse_mapinfo_parameters(const std::string& line, std::string& rest, int32_t group, int32_t& group_size,
+void parse_mapinfo_parameters(std::string_view line, std::string_view& rest, int32_t group, int32_t& group_size,
                               int32_t& entry_count);
 
 // ---- the user's projections ----
