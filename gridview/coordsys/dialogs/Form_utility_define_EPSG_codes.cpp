@@ -1,4 +1,4 @@
-#include "gridview/coordsys/Form_utility_define_EPSG_codes.h"
+#include "gridview/coordsys/dialogs/Form_utility_define_EPSG_codes.h"
 
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "platform/UiServices.h"

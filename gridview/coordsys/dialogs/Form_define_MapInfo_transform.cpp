@@ -1,4 +1,4 @@
-#include "gridview/coordsys/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
 
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "platform/UiServices.h"
