@@ -27,6 +27,26 @@ struct ExportGridExtent {
     double y_min = 0.0, y_max = 0.0, y_step = 0.0;
 };
 
+// The Vertical page's two scale points (section station and depth to map
+// east and north) and its depth stretch.
+struct ScalePointTransform {
+    double grid_east_1 = 0.0, grid_north_1 = 0.0, map_east_1 = 0.0, map_north_1 = 0.0;
+    double grid_east_2 = 0.0, grid_north_2 = 0.0, map_east_2 = 0.0, map_north_2 = 0.0;
+    double depth_stretch = 1.0;
+};
+
+// The datum side of the EPSG Codes dialog: the transformations at the shown
+// CRS's base CRS (positions 1..count of the list hold their rows), grouped by
+// target CRS. Target table row i: [0] list position i's group, [1] its target
+// code; row g: [2] group g's first list position.
+struct EpsgDatumView {
+    std::vector<int32_t> datum_operation_list{0};
+    int32_t datum_operation_count = 0;
+    std::vector<std::array<int32_t, 3>> datum_target_table{1};
+    int32_t datum_target_count = 0;
+    std::vector<int32_t> datum_code_items{0};  // item k - 1 of the code list: slot k's list position
+};
+
 // Table sizes: positions 0..N of the fixed arrays.
 inline constexpr int32_t kUnitsTableSize = 14;
 inline constexpr int32_t kUnitsMapSize = 33;          // MapInfo unit codes 0..32
@@ -86,6 +106,12 @@ struct CoordsysState {
 
     // ---- the record the EPSG dialog hands the projection panel ----
     CoordinateSystemRecord coordinate_system_transfer;
+
+    // ---- what the two dialogs keep between their openings ----
+    ScalePointTransform scale_point_transform;  // reset by every opening
+    int32_t current_epsg_group = 0;  // the datum group shown by the EPSG Codes dialog
+    int32_t current_epsg_crs = 0;    // the projected CRS shown (its registry row)
+    EpsgDatumView epsg_datum_view;
 };
 
 CoordsysState& coordsys_state();
