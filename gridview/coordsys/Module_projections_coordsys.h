@@ -215,8 +215,8 @@ void fill_datum_record(double dx, double dy, double dz, double rx, double ry, do
 // Shifts within 0.01 m, rotations and scale within 1e-4.
 bool datum_parameters_equal(const DatumTransformEntry& a, const DatumTransformEntry& b);
 // Replaces the seven values and the record with the inverse shift's; a scale
-// of -10^6 ppm has no inverse and is refused with a message, unchanged.
-void invert_datum_transform(DatumTransformEntry& entry);
+// of -10^6 ppm has no inverse and is refused with a message, unchanged (false).
+bool invert_datum_transform(DatumTransformEntry& entry);
 
 // ---- start-up ----
 // Builds the tables, then the MapInfo projection list from the remembered

@@ -14,6 +14,8 @@
 #include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
 #include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/dialogs/tests/EpsgDialogFixture.h"
+#include <QLineEdit>
 #include "gridview/data/GridOutputFormats.h"
 #include "gridview/data/Module_raster_output.h"
 #include "gridview/tests/GridViewerDataFixture.h"
@@ -382,6 +384,35 @@ print(t.shape == b.shape and bool((t == b).all()))
     EXPECT_EQ(*same, "True\n");
     const auto world = crlf_lines(dir_.file("pic.tfw"));
     EXPECT_EQ(world, (std::vector<std::string>{" 2", "0", "0", "-2", " 100", " 50"}));
+}
+
+// With a registry loaded, a GeoTIFF export asks for its code in the EPSG Codes
+// dialog: Done's code goes into the file and the details box, Cancel writes
+// nothing.
+TEST_F(RasterExport, GeoTiffTakesItsCodeFromTheEpsgCodesDialog) {
+    auto& coordsys = Module_projections::coordsys_state();
+    coordsys.registry = epsg_dialog_test::fixture_registry();
+    coordsys.viewer_epsg_code = 28355;
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>([](Form_utility_define_EPSG_codes& d) {
+        EXPECT_EQ(d.Text_EPSG_code->text(), "28355");
+        d.Text_lookup_EPSG_code->setText("32755");
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        QTest::mouseClick(d.Command_done, Qt::LeftButton);
+    });
+    save(Tessaly::kGeoTiffRaster, dir_.file("utm.tif"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"});
+    EXPECT_EQ(data_.details.Text_EPSG_code, "32755");
+    const auto keys = oracle::run("listgeo " + dir_.file("utm.tif"));
+    ASSERT_TRUE(keys);
+    EXPECT_NE(keys->find("PCS = 32755"), std::string::npos) << *keys;
+
+    ui_->calls.clear();
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>(
+        [](Form_utility_define_EPSG_codes& d) { QTest::mouseClick(d.Command_cancel, Qt::LeftButton); });
+    save(Tessaly::kGeoTiffRaster, dir_.file("cancelled.tif"));
+    EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("cancelled.tif")));
+    coordsys.registry = EPSGRegistry{};
 }
 
 // The "Define MapInfo Projection" dialog opens before each BMP/JPG export; the

@@ -314,10 +314,12 @@ void Form_utility_define_EPSG_codes::Command_create_new_datum_Click() {
 }
 
 void Form_utility_define_EPSG_codes::Command_invert_datum_shift_Click() {
+    // A shift without an inverse (a zero scale) is refused before the name
+    // and the inverted flag change.
+    if (!Module_projections::invert_datum_transform(current_datum_)) return;
     datum_inverted_ = !datum_inverted_;
     const QString source = Text_source_projection_name->text(), target = Text_target_projection_name->text();
     Text_new_datum_name->setText(datum_inverted_ ? target + " to " + source : source + " to " + target);
-    Module_projections::invert_datum_transform(current_datum_);
     display_datum_parameters(current_datum_);
 }
 

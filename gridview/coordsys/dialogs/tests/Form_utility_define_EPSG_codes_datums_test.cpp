@@ -230,6 +230,25 @@ TEST_F(DatumSide, AddingAThreeValueShiftAndTheRefusals) {
     EXPECT_FALSE(d.Frame_datum_selection->isEnabled());
 }
 
+// A scale difference of -10^6 ppm (a zero scale) has no inverse: refused with
+// its message, the values as they were.
+TEST_F(DatumSide, AZeroScaleIsNotInverted) {
+    Dialog d;
+    QTest::mouseClick(d.Command_View_Datum_Transforms, Qt::LeftButton);
+    show_operation(d, "1280");
+    d.Text_sc->setText("-1000000");
+    QTest::mouseClick(d.Command_create_new_datum, Qt::LeftButton);
+    ui_->calls.clear();
+    QTest::mouseClick(d.Command_invert_datum_shift, Qt::LeftButton);
+    ASSERT_EQ(ui_->messages().size(), 1u);
+    EXPECT_NE(ui_->messages()[0].find("Division by zero"), std::string::npos) << ui_->messages()[0];
+    EXPECT_EQ(d.current_datum().dx, -117.763);
+    EXPECT_EQ(d.current_datum().sc, -1e6);
+    EXPECT_EQ(d.Text_datum_dx->text().toStdString(), "-117.7630");
+    EXPECT_FALSE(d.datum_inverted());
+    EXPECT_EQ(d.Text_new_datum_name->text().toStdString(), "AGD84 to GDA94");
+}
+
 // Zero shifts equal the "None" entry.
 TEST_F(DatumSide, ZeroShiftIsTheNoneEntry) {
     Dialog d;

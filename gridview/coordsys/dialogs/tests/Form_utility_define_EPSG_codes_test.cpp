@@ -228,8 +228,9 @@ TEST_F(EpsgDialog, MapInfoClausesReadByGdalAsTheEpsgCodes) {
     dir_.write("clauses.txt", lines);
     const auto out = oracle::run_python(dir_, R"(
 import sys
-from osgeo import osr
+from osgeo import gdal, osr
 osr.UseExceptions()
+gdal.SetConfigOption('OSR_USE_NON_DEPRECATED', 'NO')  # the registry's own definition, deprecated or not
 names = ['central_meridian', 'latitude_of_origin', 'standard_parallel_1', 'standard_parallel_2', 'scale_factor',
          'false_easting', 'false_northing']
 for line in open(sys.argv[1]):
