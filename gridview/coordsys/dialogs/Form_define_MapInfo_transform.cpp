@@ -127,7 +127,7 @@ void Form_define_MapInfo_transform::build_planar_page() {
     auto parameter = [p](const char* caption, const char* name, int row, int column) {
         const int top = kFirstParameterRow + row * kRowStep;
         const int left = column == 0 ? 120 : 3420;
-        label(p, caption, left, top + 30, 1660);
+        label(p, caption, left, top + 30, column == 0 ? 1600 : 1660);
         return box(p, name, column == 0 ? 1740 : 5100, top, column == 0 ? 1560 : 1760, 300);
     };
     Text_longitude_origin = parameter("Longitude Origin", "Text_longitude_origin", 0, 0);

@@ -18,6 +18,8 @@ using namespace TwipsControls;
 
 constexpr int kWidth = 6930, kHeight = 3610;
 constexpr double kFontPoints = 9;
+// The labels above the boxes stand 240 twips above them.
+constexpr int kLabelHeight = 225;
 
 // Precision codes of the angle texts: E/W, N/S, and a signed angle.
 constexpr int32_t kLongitude = 1;
@@ -65,32 +67,32 @@ void QOR2024_Projection::build_controls() {
     label(d, "EPSG Number", 4350, 690, 1300);
     Text_EPSG_Number = box(d, "Text_EPSG_Number", 5670, 663, 1080, 310);
 
-    label(d, "False Easting", 1170, 1620, 2000);
+    label(d, "False Easting", 1170, 1620, 2000, kLabelHeight);
     Text_false_east = box(d, "Text_false_east", 1170, 1860, 1650);
     Text_false_east->setToolTip(QStringLiteral("False Easting for the currently selected Projection"));
-    label(d, "False Northing", 3210, 1620, 2000);
+    label(d, "False Northing", 3210, 1620, 2000, kLabelHeight);
     Text_false_north = box(d, "Text_false_north", 3210, 1860, 1650);
     Text_false_north->setToolTip(QStringLiteral("False Northing for the currently selected Projection"));
-    label(d, "Scale Factor", 5300, 1620, 1580);
+    label(d, "Scale Factor", 5300, 1620, 1580, kLabelHeight);
     Text_scale_factor = box(d, "Text_scale_factor", 5300, 1860, 1452);
     Text_scale_factor->setToolTip(QStringLiteral("Scale Factor for the currently selected Projection"));
 
-    label(d, "Longitude Origin", 1170, 2270, 2000);
+    label(d, "Longitude Origin", 1170, 2270, 2000, kLabelHeight);
     Text_longitude_origin = box(d, "Text_longitude_origin", 1170, 2490, 1650);
     Text_longitude_origin->setToolTip(QStringLiteral("Longitude Origin for the currently selected Projection"));
-    label(d, "Latitude Origin", 3210, 2270, 2000);
+    label(d, "Latitude Origin", 3210, 2270, 2000, kLabelHeight);
     Text_latitude_origin = box(d, "Text_latitude_origin", 3210, 2490, 1650);
     Text_latitude_origin->setToolTip(QStringLiteral("Latitude Origin for the currently selected Projection"));
-    label(d, "Zone Number", 5300, 2270, 1580);
+    label(d, "Zone Number", 5300, 2270, 1580, kLabelHeight);
     Text_zone_number = box(d, "Text_zone_number", 5300, 2490, 1452, 315);
 
-    label(d, "Standard Parallel 1", 1170, 2990, 2000);
+    label(d, "Standard Parallel 1", 1170, 2990, 2000, kLabelHeight);
     Text_standard_parallel[1] = box(d, "Text_standard_parallel", 1170, 3210, 1650, 285, true, 1);
     Text_standard_parallel[1]->setToolTip(
         QStringLiteral("Standard Parallel 1 for the currently selected Projection"));
-    label(d, "Standard Parallel 2", 3210, 2990, 2000);
+    label(d, "Standard Parallel 2", 3210, 2990, 2000, kLabelHeight);
     Text_standard_parallel[2] = box(d, "Text_standard_parallel", 3210, 3210, 1650, 285, true, 2);
-    label(d, "Zone Width", 5300, 2990, 1580);
+    label(d, "Zone Width", 5300, 2990, 1580, kLabelHeight);
     Text_zone_width = box(d, "Text_zone_width", 5300, 3210, 1452, 315);
     Text_zone_width->setToolTip(QStringLiteral("Zone Width for the currently selected Projection"));
 

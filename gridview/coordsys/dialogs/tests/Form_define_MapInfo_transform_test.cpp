@@ -106,6 +106,9 @@ TEST_F(MapInfoDialog, TransverseMercatorSystemFillsThePageAndItsClause) {
     EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,104, 7, 147, 0,  9.996E-1 , 500000, 10000000");
     const QImage picture = dialog_pictures::grab(d, "define_mapinfo_projection_planar");
     EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+    EXPECT_EQ(dialog_pictures::misplaced_controls(d), std::vector<std::string>{});
+    d.Option_display_style[1]->click();
+    EXPECT_EQ(dialog_pictures::misplaced_controls(d), std::vector<std::string>{});
 }
 
 TEST_F(MapInfoDialog, CheckNamesTheFirstBadBoxInTheProjectionsOrder) {
@@ -153,6 +156,7 @@ TEST_F(MapInfoDialog, ClausesOfUserDatumsLongitudeLatitudeAndNoProjection) {
                                   "\"Seven\", 8, 9999, 0, -117.763, -51.51, 139.061, 0.292, 0.443, 0.277, -0.191, "
                                   "0, 7, 133, 0, 0.9996, 500000, 10000000\n"
                                   "\"Geographic\", 1, 104\n"
+                                  "\"First datum\", 8, 1, 7, 33, 0, 0.9996, 500000, 0\n"
                                   "\"Decimal origin\", 8, 104, 7, -86, 0, 0.9996, 2546731.496, -4354009.816\n"));
     Dialog d;
     choose(d, 1, 1);
@@ -167,8 +171,12 @@ TEST_F(MapInfoDialog, ClausesOfUserDatumsLongitudeLatitudeAndNoProjection) {
     EXPECT_TRUE(d.Combo_datum->isEnabled());
     EXPECT_FALSE(d.Combo_units->isEnabled());
     EXPECT_EQ(clause(d), "  CoordSys Earth Projection  1,104");
-    // A false origin keeps its decimals.
+    // The catalogue's first datum.
     choose(d, 1, 4);
+    EXPECT_EQ(d.Combo_datum->currentText(), "Adindan");
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,1, 7, 33, 0, 0.9996, 500000, 0");
+    // A false origin keeps its decimals.
+    choose(d, 1, 5);
     EXPECT_EQ(d.Text_false_east->text(), "2546731.496");
     EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,104, 7, -86, 0, 0.9996, 2546731.496, -4354009.816");
     // A datum list without a selection gives datum 0.
@@ -224,6 +232,18 @@ TEST_F(MapInfoDialog, ContinueCancelAndTheCloseBox) {
     EXPECT_EQ(s.mapinfo_dialog_result, 0);
     EXPECT_EQ(s.mapinfo_coordsys, "  CoordSys Earth Projection  8,13, 7, 117, 0, 0.9996, 400000, 10000000");
     EXPECT_FALSE(s.mapinfo_transparency);
+    // The first system of a group is restored too.
+    testsupport::when_modal_opens<Dialog>([](Dialog& d) {
+        choose(d, 2, 1);
+        QTest::mouseClick(d.Command_save, Qt::LeftButton);
+    });
+    Dialog::show_modal();
+    {
+        Dialog again;
+        EXPECT_EQ(again.Combo_group->currentIndex(), 1);
+        EXPECT_EQ(again.Combo_system->currentIndex(), 0);
+        EXPECT_EQ(s.mapinfo_system_index, 1);
+    }
     // A rebuilt list (indexes -1) opens on the first group and system.
     s.mapinfo_group_index = s.mapinfo_system_index = -1;
     Dialog d;

@@ -72,6 +72,7 @@ TEST_F(VerticalPage, DefaultsFollowTheLastExportedGridsTopEdge) {
     d.show();
     const QImage picture = dialog_pictures::grab(d, "define_mapinfo_projection_vertical");
     EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+    EXPECT_EQ(dialog_pictures::misplaced_controls(d), std::vector<std::string>{});
     EXPECT_TRUE(ui_->calls.empty());
 }
 

@@ -85,6 +85,7 @@ TEST_F(DatumSide, OperationsAtTheBaseCrsGroupedByTarget) {
     EXPECT_FALSE(d.Text_datum_transform_remarks->toPlainText().isEmpty());
     const QImage picture = dialog_pictures::grab(d, "epsg_codes_datum_side");
     EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+    EXPECT_EQ(dialog_pictures::misplaced_controls(*d.Frame_datum_transforms), std::vector<std::string>{});
     QTest::mouseClick(d.Command_done_datum_transform, Qt::LeftButton);
     EXPECT_FALSE(d.Frame_datum_transforms->isVisible());
     EXPECT_TRUE(ui_->calls.empty());
@@ -145,6 +146,7 @@ TEST_F(DatumSide, AddingASevenValueShiftAndItsInverse) {
     EXPECT_FALSE(d.datum_inverted());
     const QImage picture = dialog_pictures::grab(d, "epsg_codes_add_datum");
     EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+    EXPECT_EQ(dialog_pictures::misplaced_controls(*d.Frame_add_datum_to_list), std::vector<std::string>{});
 
     // The built-in "AGD84 to GDA 94" holds these very values.
     QTest::mouseClick(d.Command_add_new_datum, Qt::LeftButton);

@@ -65,6 +65,7 @@ TEST_F(EpsgDialog, OpensOnTheViewersCodeAndShowsTheCrs) {
     EXPECT_EQ(d.epsg_projection().projection, 2);
     const QImage picture = dialog_pictures::grab(d, "epsg_codes_projection_side");
     EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+    EXPECT_EQ(dialog_pictures::misplaced_controls(d), std::vector<std::string>{});
     EXPECT_TRUE(ui_->calls.empty());
 }
 

@@ -80,6 +80,7 @@ TEST(ProjectionPanel, ShowsARecordAndHandsItBackCompleted) {
     EXPECT_EQ(panel.Text_standard_parallel[1]->text(), " ");  // an absent parallel has no angle
     const QImage picture = dialog_pictures::grab(panel, "qor2024_projection_panel");
     EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+    EXPECT_EQ(dialog_pictures::misplaced_controls(panel), std::vector<std::string>{});
 
     coordsys_state().coordinate_system_transfer = CoordinateSystemRecord{};
     EXPECT_EQ(panel.QORCoordinateSystem(), 0);
