@@ -254,6 +254,54 @@ std::string read_text_line(std::istream& in) {
     return decode_stored_text(kept);
 }
 
+std::optional<std::string> take_text_line(std::string_view& rest, bool last) {
+    const char* const text = rest.data();
+    const size_t size = rest.size();
+    if (size == 0) return std::nullopt;
+    // Find the line end, noting on the way whether any byte needs the slow path
+    // (a control character to drop or turn into a blank, or an upper byte to
+    // decode).
+    size_t end = 0;
+    bool plain = true;
+    for (; end < size; ++end) {
+        const auto byte = static_cast<unsigned char>(text[end]);
+        if (byte == kLf || byte == kCr) break;
+        plain = plain && byte >= kFirstPrintable && byte <= kLastAsciiPrintable;
+    }
+    size_t next = end;
+    if (end == size) {
+        if (!last) return std::nullopt;
+    } else if (text[end] == kLf) {
+        next = end + 1;
+    } else if (end + 1 < size) {
+        next = text[end + 1] == kLf ? end + 2 : end + 1;
+    } else {
+        if (!last) return std::nullopt;  // the LF of a CR LF may be in the next block
+        next = end + 1;
+    }
+    std::string line;
+    if (plain) {
+        line.assign(text, end);
+    } else {
+        std::string kept;
+        kept.reserve(end);
+        for (size_t i = 0; i < end; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte == static_cast<unsigned char>(kTab))
+                kept += kBlank;
+            else if (is_kept_character(byte))
+                kept += static_cast<char>(byte);
+        }
+        line = decode_stored_text(kept);
+    }
+    rest.remove_prefix(next);
+    return line;
+}
+
+void skip_byte_order_mark(std::string_view& text) {
+    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
+}
+
 std::string read_next_nonblank_line(std::istream& in) {
     std::string line;
     while (!at_end(in)) {

@@ -17,8 +17,10 @@
 // the character reader and the readers built on it never throw and return "".
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QPlainTextEdit;
@@ -77,6 +79,16 @@ std::string read_line_tabs_as_blanks(std::istream& in);
 // control character is dropped. A line is returned whole whatever its length. ""
 // for an empty line and at end of file; never throws.
 std::string read_text_line(std::istream& in);
+
+// The character reader over text held in memory, for a file read in blocks:
+// takes the next line off the front of `rest` by read_text_line's rules and
+// returns it. nullopt when `rest` holds no whole line yet (no line end, or a CR
+// that may be the first half of a CR LF), unless `last` says that no more text
+// follows: then what is left is the last line. nullopt for an empty `rest`.
+std::optional<std::string> take_text_line(std::string_view& rest, bool last);
+
+// Steps over a UTF-8 byte-order mark at the front of a file's text.
+void skip_byte_order_mark(std::string_view& text);
 
 // Character-reader lines until one is not blank; that line untrimmed. At end of
 // file, the last line read (blank or not).

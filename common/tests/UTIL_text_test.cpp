@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -78,6 +79,47 @@ TEST(LineReaders, ReadEveryLineEndStyle) {
         EXPECT_EQ(read_all(path, UTIL::read_line), c.plain);
         EXPECT_EQ(read_all(path, UTIL::read_text_line), c.character);
     }
+}
+
+// The in-memory character reader over the same bytes handed over in blocks of
+// `block` bytes (0: all at once), as a file read in blocks gives them.
+std::vector<std::string> take_all(const std::string& bytes, size_t block) {
+    std::vector<std::string> lines;
+    std::string held;
+    size_t given = 0;
+    bool first = true;
+    while (true) {
+        const size_t more = block == 0 ? bytes.size() - given : std::min(block, bytes.size() - given);
+        held.append(bytes, given, more);
+        given += more;
+        const bool last = given == bytes.size();
+        std::string_view rest = held;
+        if (first && (held.size() >= 3 || last)) {
+            UTIL::skip_byte_order_mark(rest);
+            first = false;
+        }
+        if (!first)
+            while (auto line = UTIL::take_text_line(rest, last)) lines.push_back(*line);
+        held.erase(0, held.size() - rest.size());
+        if (last) break;
+    }
+    EXPECT_TRUE(held.empty());
+    return lines;
+}
+
+// The in-memory reader gives the stream reader's lines whatever the blocks.
+TEST(LineReaders, InMemoryReaderGivesTheCharacterReadersLines) {
+    for (const LineCase& c : line_cases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(take_all(c.bytes, 0), c.character);
+        if (c.bytes.size() > 100) continue;
+        for (size_t block : {1, 2, 3, 5}) EXPECT_EQ(take_all(c.bytes, block), c.character) << block;
+    }
+    std::string_view empty;
+    EXPECT_FALSE(UTIL::take_text_line(empty, true));
+    std::string_view open_cr = "a\r";
+    EXPECT_FALSE(UTIL::take_text_line(open_cr, false));  // the LF may follow
+    EXPECT_EQ(open_cr, "a\r");
 }
 
 TEST(LineReaders, VeryLongLineKeptWholeNotSplitAt10240) {

@@ -36,36 +36,37 @@ struct DatumEntry {
 };
 
 // One system line of a MapInfo projection file. A flag is -1 true, 0 false; a
-// value whose flag is false keeps its default.
+// value whose flag is false keeps its default. The flags stand together so
+// that a list of hundreds of thousands of systems wastes no room on padding.
 struct MapInfoSystemEntry {
     std::string name;
     std::string definition;  // the whole line, trimmed
     int32_t projection = 0;  // MapInfo projection 0..34, offsets removed
     int32_t datum = 0;
-    int16_t has_units = -1;
     int32_t units = 7;
+    int32_t ellipsoid = 0;   // of a user datum (999, 9999)
+    int16_t has_units = -1;
     int16_t has_origin_longitude = 0;
-    double origin_longitude = 0.0;
     int16_t has_origin_latitude = 0;
-    double origin_latitude = 0.0;
     int16_t has_parallel_1 = 0;
-    double parallel_1 = -99999.0;
     int16_t has_parallel_2 = 0;
-    double parallel_2 = -99999.0;
     int16_t has_azimuth = 0;
-    double azimuth = 0.0;
     int16_t has_scale_factor = 0;
-    double scale_factor = 1.0;
     int16_t has_false_easting = 0;
-    double false_easting = 0.0;
     int16_t has_false_northing = 0;
-    double false_northing = 0.0;
     int16_t has_range = 0;
-    double range = 1.0;
     int16_t has_bounds = 0;
-    std::array<double, 4> bounds{};  // min x, min y, max x, max y
     int16_t has_affine = 0;
+    double origin_longitude = 0.0;
+    double origin_latitude = 0.0;
+    double parallel_1 = -99999.0;
+    double parallel_2 = -99999.0;
+    double azimuth = 0.0;
+    double scale_factor = 1.0;
+    double false_easting = 0.0;
+    double false_northing = 0.0;
+    double range = 1.0;
+    std::array<double, 4> bounds{};  // min x, min y, max x, max y
     std::array<double, 6> affine{};  // A..F
-    int32_t ellipsoid = 0;           // of a user datum (999, 9999)
     std::array<double, 8> datum_shift{};  // dx dy dz [rx ry rz scale prime meridian]
 };

@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gridview/coordsys/CatalogueEntries.h"
 #include "gridview/coordsys/CoordinateSystemRecord.h"
 #include "gridview/coordsys/DatumTransformEntry.h"
 #include "gridview/coordsys/EPSGDefinitions.h"
+#include "gridview/coordsys/LargeTableAllocator.h"
 
 namespace Module_projections {
 
@@ -23,6 +25,26 @@ struct ExportGridExtent {
     int32_t epsg_code = 0;
     double x_min = 0.0, x_max = 0.0, x_step = 0.0;
     double y_min = 0.0, y_max = 0.0, y_step = 0.0;
+};
+
+// The Vertical page's two scale points (section station and depth to map
+// east and north) and its depth stretch.
+struct ScalePointTransform {
+    double grid_east_1 = 0.0, grid_north_1 = 0.0, map_east_1 = 0.0, map_north_1 = 0.0;
+    double grid_east_2 = 0.0, grid_north_2 = 0.0, map_east_2 = 0.0, map_north_2 = 0.0;
+    double depth_stretch = 1.0;
+};
+
+// The datum side of the EPSG Codes dialog: the transformations at the shown
+// CRS's base CRS (positions 1..count of the list hold their rows), grouped by
+// target CRS. Target table row i: [0] list position i's group, [1] its target
+// code; row g: [2] group g's first list position.
+struct EpsgDatumView {
+    std::vector<int32_t> datum_operation_list{0};
+    int32_t datum_operation_count = 0;
+    std::vector<std::array<int32_t, 3>> datum_target_table{1};
+    int32_t datum_target_count = 0;
+    std::vector<int32_t> datum_code_items{0};  // item k - 1 of the code list: slot k's list position
 };
 
 // Table sizes: positions 0..N of the fixed arrays.
@@ -61,7 +83,8 @@ struct CoordsysState {
     std::vector<std::string> mapinfo_group_names;
     std::vector<int32_t> mapinfo_group_sizes;
     std::vector<std::vector<int32_t>> mapinfo_group_members;  // [group][position]
-    std::vector<MapInfoSystemEntry> mapinfo_systems;
+    // A large definition file makes this table hundreds of megabytes.
+    std::vector<MapInfoSystemEntry, large_table::Allocator<MapInfoSystemEntry>> mapinfo_systems;
     int32_t mapinfo_group_max = 0;
     int32_t mapinfo_system_total = 0;
     std::string mapinfo_projection_file;  // the file the last start-up read
@@ -83,6 +106,12 @@ struct CoordsysState {
 
     // ---- the record the EPSG dialog hands the projection panel ----
     CoordinateSystemRecord coordinate_system_transfer;
+
+    // ---- what the two dialogs keep between their openings ----
+    ScalePointTransform scale_point_transform;  // reset by every opening
+    int32_t current_epsg_group = 0;  // the datum group shown by the EPSG Codes dialog
+    int32_t current_epsg_crs = 0;    // the projected CRS shown (its registry row)
+    EpsgDatumView epsg_datum_view;
 };
 
 CoordsysState& coordsys_state();
@@ -139,9 +168,9 @@ std::string default_mapinfo_projection_line(int32_t n);
 // `group` (the caller has counted it in already). Accepted: entry_count grows
 // by one. Rejected (with a message for a field that is not a number, silently
 // for a number without an entry): group_size shrinks by one again.
-void parse_mapinfo_system_line(const std::string& line, int32_t group, int32_t& group_size, int32_t& entry_count);
+void parse_mapinfo_system_line(std::string_view line, int32_t group, int32_t& group_size, int32_t& entry_count);
 // The second half: `rest` is the text after the datum field.
-void parse_mapinfo_parameters(const std::string& line, std::string& rest, int32_t group, int32_t& group_size,
+void parse_mapinfo_parameters(std::string_view line, std::string_view& rest, int32_t group, int32_t& group_size,
                               int32_t& entry_count);
 
 // ---- the user's projections ----
@@ -186,8 +215,8 @@ void fill_datum_record(double dx, double dy, double dz, double rx, double ry, do
 // Shifts within 0.01 m, rotations and scale within 1e-4.
 bool datum_parameters_equal(const DatumTransformEntry& a, const DatumTransformEntry& b);
 // Replaces the seven values and the record with the inverse shift's; a scale
-// of -10^6 ppm has no inverse and is refused with a message, unchanged.
-void invert_datum_transform(DatumTransformEntry& entry);
+// of -10^6 ppm has no inverse and is refused with a message, unchanged (false).
+bool invert_datum_transform(DatumTransformEntry& entry);
 
 // ---- start-up ----
 // Builds the tables, then the MapInfo projection list from the remembered

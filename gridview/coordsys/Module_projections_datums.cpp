@@ -198,7 +198,7 @@ void create_default_datums() {
     }
 }
 
-void invert_datum_transform(DatumTransformEntry& e) {
+bool invert_datum_transform(DatumTransformEntry& e) {
     try {
         // The inverse scale 1/(1 + sc 1e-6) does not exist for sc = -10^6:
         // refused before any value changes.
@@ -213,8 +213,10 @@ void invert_datum_transform(DatumTransformEntry& e) {
         e.dz = -(d[15] * d[1] + d[16] * d[2] + d[17] * d[3]) / d[8];
         e.sc = (1.0 / (e.sc / 1e6 + 1.0) - 1.0) * 1e6;
         define_datum(e);
+        return true;
     } catch (const std::exception& ex) {
         show("An error occurred while calculating the inverse datum transform for " + e.name + ": " + ex.what());
+        return false;
     }
 }
 

@@ -6,7 +6,9 @@
 // prime meridian as well. Which parameters follow the units depends on the
 // projection (the table below). See MapInfo's "MapInfo Professional User
 // Guide", appendix "Defining the projection".
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "base/BasicNumbers.h"
 #include "gridview/coordsys/Module_projections_coordsys.h"
@@ -29,17 +31,24 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string central_meridian(int32_t zone) { return std::to_string(6 * zone - 183); }
 
+// The text without its leading and trailing blanks.
+std::string_view trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // The next field: the trimmed text before the next comma; `rest` keeps the
 // trimmed text after it, or nothing when no comma is left.
-std::string next_field(std::string& rest) {
+std::string_view next_field(std::string_view& rest) {
     const size_t comma = rest.find(',');
-    std::string field;
-    if (comma == std::string::npos) {
-        field = base::Trim(rest);
-        rest.clear();
+    std::string_view field;
+    if (comma == std::string_view::npos) {
+        field = trimmed(rest);
+        rest = {};
     } else {
-        field = base::Trim(rest.substr(0, comma));
-        rest = base::Trim(rest.substr(comma + 1));
+        field = trimmed(rest.substr(0, comma));
+        rest = trimmed(rest.substr(comma + 1));
     }
     return field;
 }
@@ -48,8 +57,8 @@ std::string next_field(std::string& rest) {
 // value stays out of every range instead of overflowing.
 double whole(double value) { return std::nearbyint(value); }
 
-void report(const char* text, const std::string& line) {
-    platform::ui().message_box(std::string(text) + "\n" + line, platform::vbOKOnly, "");
+void report(const char* text, std::string_view line) {
+    platform::ui().message_box(std::string(text) + "\n" + std::string(line), platform::vbOKOnly, "");
 }
 
 bool known_datum(double datum) {
@@ -60,10 +69,16 @@ bool known_datum(double datum) {
 
 bool valid_units(double code) { return (code >= 0 && code <= 9) || (code >= 30 && code <= 32); }
 
-// Position of `word` in `text` at or after `from`, in any letter case.
-size_t find_nocase(const std::string& text, const std::string& word, size_t from) {
-    const std::string upper = base::UCase(text);
-    return upper.find(word, from);
+// Position of `word` (upper case) in `text` at or after `from`, in any letter
+// case.
+size_t find_nocase(std::string_view text, std::string_view word, size_t from) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (size_t i = from; i + word.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && upper(text[i + k]) == word[k]) ++k;
+        if (k == word.size()) return i;
+    }
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -102,50 +117,49 @@ std::string default_mapinfo_projection_line(int32_t n) {
                   "8, 104, 7, " + central_meridian(z) + ", 0, 0.9996, 500000, 0");
 }
 
-void parse_mapinfo_system_line(const std::string& raw_line, int32_t group, int32_t& group_size,
-                               int32_t& entry_count) {
+void parse_mapinfo_system_line(std::string_view raw_line, int32_t group, int32_t& group_size, int32_t& entry_count) {
     CoordsysState& s = coordsys_state();
-    const std::string definition = base::Trim(raw_line);
+    const std::string_view definition = trimmed(raw_line);
     auto reject = [&group_size]() { --group_size; };
 
     // Without its opening quote: the name runs to the closing double quote,
     // else up to and including the first ")" or ","; the parameters start
     // after the character that follows it.
     const size_t lead = definition.empty() ? 0 : definition.find_first_not_of(' ', 1);
-    const size_t body_offset = lead == std::string::npos ? definition.size() : lead;
-    std::string body = definition.substr(body_offset);
+    const size_t body_offset = lead == std::string_view::npos ? definition.size() : lead;
+    std::string_view body = definition.substr(body_offset);
     size_t name_end = 0, parameter_start = 1;
     const size_t quote = body.find('"');
-    const bool quoted_name = quote != std::string::npos;
+    const bool quoted_name = quote != std::string_view::npos;
     if (quoted_name) {
         name_end = quote + 1;
         parameter_start = quote + 2;
     } else {
         size_t stop = body.find(')');
-        if (stop == std::string::npos) stop = body.find(',');
-        if (stop != std::string::npos) {
+        if (stop == std::string_view::npos) stop = body.find(',');
+        if (stop != std::string_view::npos) {
             name_end = stop + 1;
             parameter_start = stop + 2;
         }
     }
-    const std::string name = base::Trim(body.substr(0, quoted_name ? quote : name_end));
+    const std::string_view name = trimmed(body.substr(0, quoted_name ? quote : name_end));
     // A bounds clause is not read: the line is cut before the word BOUNDS
     // (any letter case) when it follows the name.
-    std::string line = definition;
+    std::string_view line = definition;
     const size_t bounds = find_nocase(body, "BOUNDS", name_end);
-    if (bounds != std::string::npos) {
-        body = base::Trim(body.substr(0, bounds));
-        line = base::Trim(definition.substr(0, body_offset + bounds));
+    if (bounds != std::string_view::npos) {
+        body = trimmed(body.substr(0, bounds));
+        line = trimmed(definition.substr(0, body_offset + bounds));
     }
     if (quoted_name && quote + 1 >= body.size()) {
         // The closing quote ends the line: no projection follows.
         report("The Projection number is invalid : ", line);
         return reject();
     }
-    std::string rest = parameter_start < body.size() ? base::Trim(body.substr(parameter_start)) : std::string();
-    if (quoted_name && !rest.empty() && rest[0] == ',') rest = base::Trim(rest.substr(1));
+    std::string_view rest = parameter_start < body.size() ? trimmed(body.substr(parameter_start)) : std::string_view();
+    if (quoted_name && !rest.empty() && rest[0] == ',') rest = trimmed(rest.substr(1));
 
-    const std::string projection_field = next_field(rest);
+    const std::string_view projection_field = next_field(rest);
     if (!load_coordinate_file::is_decimal_number(projection_field)) {
         report("The Projection number is invalid : ", line);
         return reject();
@@ -163,7 +177,7 @@ void parse_mapinfo_system_line(const std::string& raw_line, int32_t group, int32
 
     double datum = 0;
     if (projection > 0) {
-        const std::string datum_field = next_field(rest);
+        const std::string_view datum_field = next_field(rest);
         if (!load_coordinate_file::is_decimal_number(datum_field)) {
             report("The Datum number is invalid : ", line);
             return reject();
@@ -175,9 +189,15 @@ void parse_mapinfo_system_line(const std::string& raw_line, int32_t group, int32
     const int32_t entry = entry_count + 1;
     if (static_cast<int32_t>(s.mapinfo_systems.size()) <= entry) s.mapinfo_systems.resize(entry + 1);
     MapInfoSystemEntry& e = s.mapinfo_systems[entry];
-    e = MapInfoSystemEntry{};
-    e.name = name;
-    e.definition = definition;
+    // Every field back to its default; the two texts keep their storage.
+    e.name.assign(name);
+    e.definition.assign(definition);
+    {
+        MapInfoSystemEntry defaults;
+        defaults.name.swap(e.name);
+        defaults.definition.swap(e.definition);
+        e = std::move(defaults);
+    }
     e.projection = static_cast<int32_t>(projection);
     e.datum = static_cast<int32_t>(datum);
     e.has_bounds = has_bounds;
@@ -185,7 +205,7 @@ void parse_mapinfo_system_line(const std::string& raw_line, int32_t group, int32
     parse_mapinfo_parameters(line, rest, group, group_size, entry_count);
 }
 
-void parse_mapinfo_parameters(const std::string& line, std::string& rest, int32_t group, int32_t& group_size,
+void parse_mapinfo_parameters(std::string_view line, std::string_view& rest, int32_t group, int32_t& group_size,
                               int32_t& entry_count) {
     CoordsysState& s = coordsys_state();
     const int32_t entry = entry_count + 1;
@@ -247,11 +267,13 @@ void parse_mapinfo_parameters(const std::string& line, std::string& rest, int32_
         break;
     default: break;  // 0 and 31..34: units only
     }
-    for (char& c : rest)
-        if (c == '"') c = ' ';
+    // Quotes around the units name read as blanks.
+    std::string unquoted(rest);
+    std::replace(unquoted.begin(), unquoted.end(), '"', ' ');
+    rest = unquoted;
 
     if (e.has_units) {
-        const std::string field = next_field(rest);
+        const std::string_view field = next_field(rest);
         if (field == "m") {
             e.units = kMetres;
         } else if (field == "km") {
@@ -287,7 +309,7 @@ void parse_mapinfo_parameters(const std::string& line, std::string& rest, int32_
     };
     for (const Flagged& f : kOrder) {
         if (!(e.*f.flag)) continue;
-        const std::string field = next_field(rest);
+        const std::string_view field = next_field(rest);
         if (!load_coordinate_file::is_decimal_number(field)) {
             report(f.message, line);
             return reject();

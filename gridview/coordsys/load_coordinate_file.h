@@ -5,6 +5,7 @@
 // Headless.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gridview/coordsys/CoordinateSystemRecord.h"
 #include "gridview/coordsys/DaoDatabase.h"
@@ -27,9 +28,9 @@ void read_mapinfo_projection_file(const std::string& path, int32_t mode, int32_t
 
 // A decimal number (optional sign, digits with an optional point, optional
 // exponent), blanks around it allowed.
-bool is_decimal_number(const std::string& text);
+bool is_decimal_number(std::string_view text);
 // The number at the start of a text (0 when there is none).
-double number_value(const std::string& text);
+double number_value(std::string_view text);
 
 // Rebuilds the user's projection list and priority order from the settings
 // (section "Projection": one value per definition, 14 fields joined by ";").
@@ -56,20 +57,6 @@ std::string field_as_string(const DaoValue& field);
 
 // EPSG operation method to the record's projection code; -1 not supported.
 int32_t epsg_method_to_projection_type(int32_t method_code);
-// MapInfo projection definition file ("mapinfow.prj"; a .csv reads the same):
-// quoted group lines ("--- title ---") and system lines ("name", projection,
-// datum, [user datum fields,] units, parameters by projection [, affine A..F]
-// [, bounds]). Mode 0 counts the groups and systems and sizes the list, mode 1
-// fills it; an empty path reads the built-in default list. Status 0 when the
-// pass produced a usable list, else -1 (a fault says so first and empties the
-// list's counters).
-void read_mapinfo_projection_file(const std::string& path, int32_t mode, int32_t& status);
-
-// A decimal number (optional sign, digits with an optional point, optional
-// exponent), blanks around it allowed.
-bool is_decimal_number(const std::string& text);
-// The number at the start of a text (0 when there is none).
-double number_value(const std::string& text);
 
 // EPSG operation method to the MapInfo projection number; 0 none.
 int32_t epsg_method_to_mapinfo_projection(int32_t method_code);

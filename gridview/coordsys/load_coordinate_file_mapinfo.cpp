@@ -3,10 +3,13 @@
 // each group. Lines come through the character reader (CR, LF or CR LF end a
 // line; Windows-1252 names kept); empty lines are skipped; a line starting
 // with a double quote and "-" or "<" is a group title, any other a system.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "base/BasicNumbers.h"
 #include "common/foundation/UTIL_text.h"
@@ -21,42 +24,68 @@ namespace {
 constexpr int32_t kDefaultLineCount = 156;
 // A group title keeps a double quote found within its first five characters.
 constexpr size_t kTitleQuoteFrom = 5;
+// The file is read in blocks of this size.
+constexpr size_t kReadBlockBytes = 1 << 20;
 
-bool is_group_line(const std::string& line) {
+bool is_group_line(std::string_view line) {
     return line.size() >= 2 && line[0] == '"' && (line[1] == '-' || line[1] == '<');
 }
 
 // Calls `take` with every non-empty trimmed line of the source.
-void for_each_line(const std::string& path, const std::function<void(const std::string&)>& take) {
+void for_each_line(const std::string& path, const std::function<void(std::string_view)>& take) {
     if (path.empty()) {
         for (int32_t n = 1; n <= kDefaultLineCount; ++n) take(Module_projections::default_mapinfo_projection_line(n));
         return;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("File not found: " + path);
-    while (!UTIL::end_of_file(in)) {
-        const std::string line = base::Trim(UTIL::read_text_line(in));
-        if (!line.empty()) take(line);
+    // Read in blocks; the character reader's lines are taken off the text held,
+    // and a line not yet ended waits for the next block.
+    std::string held;
+    std::vector<char> block(kReadBlockBytes);
+    bool first = true;
+    while (true) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        if (in.bad()) throw std::runtime_error("Read error in " + path);
+        const bool last = got < block.size();
+        const bool ends = std::find_if(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got),
+                                       [](char c) { return c == '\n' || c == '\r'; }) !=
+                          block.begin() + static_cast<std::ptrdiff_t>(got);
+        held.append(block.data(), got);
+        // Without a line end in the new block no line can be complete yet.
+        if (!ends && !last) continue;
+        std::string_view rest = held;
+        if (first) UTIL::skip_byte_order_mark(rest);
+        first = false;
+        while (const auto line = UTIL::take_text_line(rest, last)) {
+            const size_t first = line->find_first_not_of(' ');
+            if (first != std::string::npos)
+                take(std::string_view(*line).substr(first, line->find_last_not_of(' ') - first + 1));
+        }
+        held.erase(0, held.size() - rest.size());
+        if (last) break;
     }
-    if (in.bad()) throw std::runtime_error("Read error in " + path);
 }
 
-std::string group_title(const std::string& line) {
-    const std::string rest = line.substr(1);
+std::string group_title(std::string_view line) {
+    const std::string_view rest = line.substr(1);
     const size_t quote = rest.find('"');
-    if (quote != std::string::npos && quote >= kTitleQuoteFrom) return rest.substr(0, quote);
-    return rest;
+    if (quote != std::string_view::npos && quote >= kTitleQuoteFrom) return std::string(rest.substr(0, quote));
+    return std::string(rest);
 }
 
 void counting_pass(const std::string& path, int32_t& status) {
     Module_projections::CoordsysState& s = Module_projections::coordsys_state();
     s.mapinfo_group_count = s.mapinfo_system_total = s.mapinfo_group_max = 0;
     int32_t running = 0;
-    auto close_group = [&s, &running]() {
+    std::vector<int32_t> counted{0};  // systems of each group, from group 1
+    auto close_group = [&s, &running, &counted]() {
         s.mapinfo_group_max = std::max(s.mapinfo_group_max, running);
         s.mapinfo_system_total += running;
+        counted.push_back(running);
     };
-    for_each_line(path, [&](const std::string& line) {
+    for_each_line(path, [&](std::string_view line) {
         if (is_group_line(line)) {
             if (s.mapinfo_group_count == 0) {
                 s.mapinfo_group_count = 1;
@@ -79,7 +108,9 @@ void counting_pass(const std::string& path, int32_t& status) {
     }
     s.mapinfo_group_names.assign(s.mapinfo_group_count + 1, std::string());
     s.mapinfo_group_sizes.assign(s.mapinfo_group_count + 1, 0);
-    s.mapinfo_group_members.assign(s.mapinfo_group_count + 1, std::vector<int32_t>(s.mapinfo_group_max + 1, 0));
+    // Each group's row holds its own systems (positions 1..count).
+    s.mapinfo_group_members.assign(s.mapinfo_group_count + 1, std::vector<int32_t>());
+    for (int32_t g = 1; g <= s.mapinfo_group_count; ++g) s.mapinfo_group_members[g].assign(counted[g] + 1, 0);
     s.mapinfo_systems.assign(s.mapinfo_system_total + 1, MapInfoSystemEntry{});
     status = 0;
 }
@@ -92,7 +123,7 @@ void filling_pass(const std::string& path, int32_t& status) {
         if (static_cast<int32_t>(s.mapinfo_group_names.size()) <= g) s.mapinfo_group_names.resize(g + 1);
         if (static_cast<int32_t>(s.mapinfo_group_sizes.size()) <= g) s.mapinfo_group_sizes.resize(g + 1, 0);
     };
-    for_each_line(path, [&](const std::string& line) {
+    for_each_line(path, [&](std::string_view line) {
         if (is_group_line(line)) {
             if (group == 0) {
                 group = 1;
@@ -118,8 +149,10 @@ void filling_pass(const std::string& path, int32_t& status) {
 
 } // namespace
 
-bool is_decimal_number(const std::string& text) {
-    const std::string t = base::Trim(text);
+bool is_decimal_number(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    const std::string_view t =
+        first == std::string_view::npos ? std::string_view() : text.substr(first, text.find_last_not_of(' ') - first + 1);
     size_t i = 0;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     size_t digits = 0;
@@ -139,7 +172,7 @@ bool is_decimal_number(const std::string& text) {
     return i == t.size();
 }
 
-double number_value(const std::string& text) {
+double number_value(std::string_view text) {
     try {
         const double v = base::Val(text);
         return std::isfinite(v) ? v : 0.0;

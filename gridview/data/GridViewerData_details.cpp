@@ -7,8 +7,8 @@
 
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_QORVBUtils.h"
-#include "gridview/coordsys/Form_define_MapInfo_transform.h"
-#include "gridview/coordsys/Form_utility_define_EPSG_codes.h"
+#include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/dialogs/Form_utility_define_EPSG_codes.h"
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "gridview/data/GridViewerSupport.h"
 #include "gridview/data/ViewerLibraryState.h"

@@ -1,6 +1,9 @@
 // Save Grid: the ten grid formats read back by GDAL and by their layouts, the
 // raster exports, and the refusals that write nothing.
+#include <QComboBox>
 #include <QImage>
+#include <QPushButton>
+#include <QTest>
 
 #include <cmath>
 #include <filesystem>
@@ -10,10 +13,14 @@
 
 #include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
+#include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/dialogs/tests/EpsgDialogFixture.h"
+#include <QLineEdit>
 #include "gridview/data/GridOutputFormats.h"
 #include "gridview/data/Module_raster_output.h"
 #include "gridview/tests/GridViewerDataFixture.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/ModalDialogDriver.h"
 #include "testsupport/OracleCommand.h"
 
 namespace {
@@ -379,7 +386,46 @@ print(t.shape == b.shape and bool((t == b).all()))
     EXPECT_EQ(world, (std::vector<std::string>{" 2", "0", "0", "-2", " 100", " 50"}));
 }
 
+// With a registry loaded, a GeoTIFF export asks for its code in the EPSG Codes
+// dialog: Done's code goes into the file and the details box, Cancel writes
+// nothing.
+TEST_F(RasterExport, GeoTiffTakesItsCodeFromTheEpsgCodesDialog) {
+    auto& coordsys = Module_projections::coordsys_state();
+    coordsys.registry = epsg_dialog_test::fixture_registry();
+    coordsys.viewer_epsg_code = 28355;
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>([](Form_utility_define_EPSG_codes& d) {
+        EXPECT_EQ(d.Text_EPSG_code->text(), "28355");
+        d.Text_lookup_EPSG_code->setText("32755");
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        QTest::mouseClick(d.Command_done, Qt::LeftButton);
+    });
+    save(Tessaly::kGeoTiffRaster, dir_.file("utm.tif"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"});
+    EXPECT_EQ(data_.details.Text_EPSG_code, "32755");
+    const auto keys = oracle::run("listgeo " + dir_.file("utm.tif"));
+    ASSERT_TRUE(keys);
+    EXPECT_NE(keys->find("PCS = 32755"), std::string::npos) << *keys;
+
+    ui_->calls.clear();
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>(
+        [](Form_utility_define_EPSG_codes& d) { QTest::mouseClick(d.Command_cancel, Qt::LeftButton); });
+    save(Tessaly::kGeoTiffRaster, dir_.file("cancelled.tif"));
+    EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("cancelled.tif")));
+    coordsys.registry = EPSGRegistry{};
+}
+
+// The "Define MapInfo Projection" dialog opens before each BMP/JPG export; the
+// clause its Continue keeps is the .tab's coordinate system.
 TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
+    auto continue_with_utm55 = [] {
+        testsupport::when_modal_opens<Form_define_MapInfo_transform>([](Form_define_MapInfo_transform& d) {
+            d.Combo_group->setCurrentIndex(3);
+            d.Combo_system->setCurrentIndex(54);
+            QTest::mouseClick(d.Command_save, Qt::LeftButton);
+        });
+    };
+    continue_with_utm55();
     save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("pic.bmp"));
     EXPECT_EQ(testsupport::TempDir::read(dir_.file("pic.bmp")), testsupport::TempDir::read(grid_.bitmap_file));
     EXPECT_TRUE(std::filesystem::exists(dir_.file("pic.bmpw")));
@@ -387,10 +433,13 @@ TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
     ASSERT_TRUE(info);
     EXPECT_NE(info->find("Origin = (99.000000000000000,51.000000000000000)"), std::string::npos) << *info;
 
+    continue_with_utm55();
     save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("photo.jpg"));
     EXPECT_TRUE(std::filesystem::exists(dir_.file("photo.jpgw")));
     const auto tab = testsupport::TempDir::read(dir_.file("photo.tab"));
     EXPECT_NE(tab.find("File \"photo.jpg\""), std::string::npos) << tab;
+    EXPECT_NE(tab.find("  CoordSys Earth Projection  8,104, 7, 147, 0, 0.9996, 500000, 10000000"), std::string::npos)
+        << tab;
     std::filesystem::remove(dir_.file("photo.jpgw"));
     const auto jpeg = oracle::run("gdalinfo " + dir_.file("photo.jpg"));
     ASSERT_TRUE(jpeg);
@@ -398,10 +447,18 @@ TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
     EXPECT_NE(jpeg->find("Origin = (99.000000000000000,51.000000000000000)"), std::string::npos) << *jpeg;
 
     ui_->calls.clear();
+    continue_with_utm55();
     save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("wrong.tif"));
-    EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"The Define MapInfo Projection window is not available yet",
-                                                         "You cannot write out a raster file using the specified format"}));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"You cannot write out a raster file using the specified format"});
     EXPECT_FALSE(std::filesystem::exists(dir_.file("wrong.hdr")));
+
+    // Cancel abandons the export before its file is asked for.
+    ui_->calls.clear();
+    testsupport::when_modal_opens<Form_define_MapInfo_transform>(
+        [](Form_define_MapInfo_transform& d) { QTest::mouseClick(d.Command_cancel, Qt::LeftButton); });
+    save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("cancelled.bmp"));
+    EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("cancelled.bmp")));
 }
 
 TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {

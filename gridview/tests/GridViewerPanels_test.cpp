@@ -14,11 +14,15 @@
 
 #include "base/BasicNumbers.h"
 
+#include "gridview/coordsys/Module_projections_coordsys.h"
+#include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/dialogs/Form_utility_define_EPSG_codes.h"
 #include "gridview/data/Frame_colour_table.h"
 #include "gridview/data/Frame_details.h"
 #include "gridview/data/Frame_histogram.h"
 #include "gridview/data/GridViewerMenus.h"
 #include "gridview/tests/GridViewerDataFixture.h"
+#include "testsupport/ModalDialogDriver.h"
 
 namespace {
 
@@ -176,15 +180,43 @@ TEST_F(Panels, ImageDetailsShowsTheRecordAndDoneTakesTheEdits) {
     EXPECT_TRUE(ui_->messages().empty());
 }
 
-TEST_F(Panels, TheEpsgButtonSaysItsWindowIsNotAvailableYet) {
+// "Set EPSG Code" shows the EPSG Codes dialog; Done writes the viewer's code
+// into the box, Cancel leaves the box.
+TEST_F(Panels, TheEpsgButtonShowsTheEpsgCodesDialog) {
     load();
+    auto& coordsys = Module_projections::coordsys_state();
+    coordsys.registry = EPSGRegistry{};
+    coordsys.viewer_epsg_code = 32755;
     data_.details.Text_EPSG_code = "7";
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>(
+        [](Form_utility_define_EPSG_codes& d) { QTest::mouseClick(d.Command_cancel, Qt::LeftButton); });
     data_.Command_select_EPSG_code_Click();
-    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"The EPSG Codes window is not available yet"});
-    EXPECT_EQ(data_.details.Text_EPSG_code, "7");  // cancelled: the box keeps its text
-    data_.Command_define_mapinfo_Click();  // the catalogue (default list), then the MapInfo window
-    EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"The EPSG Codes window is not available yet",
-                                                         "The Define MapInfo Projection window is not available yet"}));
+    EXPECT_EQ(data_.details.Text_EPSG_code, "7");
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>(
+        [](Form_utility_define_EPSG_codes& d) { QTest::mouseClick(d.Command_done, Qt::LeftButton); });
+    data_.Command_select_EPSG_code_Click();
+    EXPECT_EQ(data_.details.Text_EPSG_code, "32755");
+    // Without a registry the dialog says how to load one, each time it opens.
+    EXPECT_EQ(ui_->messages().size(), 2u);
+}
+
+// The MapInfo button builds the catalogue (the default list) and shows the
+// dialog; the result is not read, the clause is kept for the exports.
+TEST_F(Panels, TheMapInfoButtonShowsTheDefineMapInfoProjectionDialog) {
+    load();
+    auto& coordsys = Module_projections::coordsys_state();
+    coordsys.mapinfo_group_count = 0;
+    testsupport::when_modal_opens<Form_define_MapInfo_transform>([](Form_define_MapInfo_transform& d) {
+        EXPECT_EQ(d.windowTitle(), "Projection Definitions");
+        EXPECT_EQ(d.Combo_group->count(), 4);
+        d.Combo_group->setCurrentIndex(1);
+        QTest::mouseClick(d.Command_save, Qt::LeftButton);
+    });
+    data_.Command_define_mapinfo_Click();
+    EXPECT_EQ(coordsys.mapinfo_group_count, 4);
+    EXPECT_EQ(coordsys.mapinfo_dialog_result, 0);
+    EXPECT_EQ(coordsys.mapinfo_coordsys, "  CoordSys Earth Projection  8,12, 7, 99, 0, 0.9996, 500000, 10000000");
+    EXPECT_TRUE(ui_->messages().empty());
 }
 
 TEST_F(Panels, DetailsDoneParsesTheSunBoxesByItsRules) {

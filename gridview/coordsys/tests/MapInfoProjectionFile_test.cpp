@@ -215,6 +215,39 @@ TEST_F(MapInfoList, BadFilesGiveNoListAndNoCrash) {
     EXPECT_EQ(coordsys_state().mapinfo_group_count, 0);
 }
 
+// A file of several megabytes is read in blocks: lines that straddle a block's
+// end, a CR LF split between two blocks, lone CRs, upper bytes and a leading
+// byte-order mark read as in a small file.
+TEST_F(MapInfoList, LargeFileReadsTheSameAcrossItsBlocks) {
+    std::string text = "\xEF\xBB\xBF\"--- Big ---\"\r\n";
+    int32_t lines = 0, padded = 0;
+    const size_t block = size_t{1} << 20;
+    while (text.size() < 3 * block) {
+        ++lines;
+        const std::string name = "\"Z\xFCrich " + std::to_string(lines) + "\"";
+        const std::string line = name + ", 8, 104, 7, " + std::to_string(lines % 360 - 180) + ", 0, 0.9996, 500000, 0";
+        // Pad the line before each block's end so that its CR LF is split
+        // after the CR, or its lone CR ends the block.
+        const size_t next_end = (text.size() / block + 1) * block;
+        if (next_end - text.size() < 2 * line.size() && next_end - text.size() > line.size() + 1) {
+            text += line + std::string(next_end - text.size() - line.size() - 1, ' ') + (++padded == 1 ? "\r\n" : "\r");
+            continue;
+        }
+        text += line + (lines % 3 == 0 ? "\r" : lines % 3 == 1 ? "\n" : "\r\n");
+    }
+    ASSERT_GE(padded, 2);
+    ASSERT_EQ(read_list(file(text)), 0);
+    const auto& s = coordsys_state();
+    ASSERT_EQ(s.mapinfo_group_count, 1);
+    EXPECT_EQ(s.mapinfo_group_names[1], "--- Big ---");
+    ASSERT_EQ(s.mapinfo_group_sizes[1], lines);
+    for (int32_t n = 1; n <= lines; ++n) {
+        ASSERT_EQ(member(1, n).name, "Z\u00FCrich " + std::to_string(n));
+        ASSERT_EQ(member(1, n).origin_longitude, n % 360 - 180) << n;
+    }
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
 class CatalogueStartup : public MapInfoList {
 protected:
     void SetUp() override {

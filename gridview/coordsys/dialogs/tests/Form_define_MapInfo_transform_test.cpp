@@ -1,0 +1,387 @@
+// The "Define MapInfo Projection" dialog driven as a user drives it: the two
+// lists, the page a system loads, the check's messages, the CoordSys clause
+// (read back by GDAL against GDAL's own reading of the system's line), the
+// results of Continue, Cancel and the close box, and the restored choice.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <map>
+
+#include "DialogPictures.h"
+#include "gridview/coordsys/Module_projections_coordsys.h"
+#include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/load_coordinate_file.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/ModalDialogDriver.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using Module_projections::coordsys_state;
+using Dialog = Form_define_MapInfo_transform;
+
+class MapInfoDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        coordsys_state() = Module_projections::CoordsysState{};
+        Module_projections::build_reference_tables();
+        read_list("");
+    }
+    // The MapInfo projection list from a file ("" the built-in list).
+    static void read_list(const std::string& path) {
+        int32_t status = -1;
+        load_coordinate_file::read_mapinfo_projection_file(path, 0, status);
+        ASSERT_EQ(status, 0);
+        load_coordinate_file::read_mapinfo_projection_file(path, 1, status);
+        ASSERT_EQ(status, 0);
+    }
+    // Chooses a group and a system (1-based) as a user picks them.
+    static void choose(Dialog& d, int group, int system) {
+        d.Combo_group->setCurrentIndex(group - 1);
+        d.Combo_system->setCurrentIndex(system - 1);
+    }
+    static std::string clause(Dialog& d) {
+        d.Text_coordsys->clear();
+        QTest::mouseClick(d.Command_display_string, Qt::LeftButton);
+        return d.Text_coordsys->text().toStdString();
+    }
+    static std::vector<QLineEdit*> parameters(Dialog& d) {
+        return {d.Text_longitude_origin, d.Text_latitude_origin, d.Text_parallel_1, d.Text_parallel_2, d.Text_azimuth,
+                d.Text_scale,            d.Text_false_east,      d.Text_false_north, d.Text_range};
+    }
+    platform::ScopedScriptedUi ui_;
+    testsupport::TempDir dir_;
+};
+
+TEST_F(MapInfoDialog, OpensOnTheFirstGroupWithItsFirstSystemLoaded) {
+    Dialog d;
+    EXPECT_EQ(d.windowTitle(), "Projection Definitions");
+    ASSERT_EQ(d.Combo_group->count(), 4);
+    EXPECT_EQ(d.Combo_group->currentText(), "--- Non-Earth ---");
+    ASSERT_EQ(d.Combo_system->count(), 8);
+    EXPECT_EQ(d.Combo_system->currentText(), "Non-Earth (inches)");
+    EXPECT_EQ(d.Combo_projection->currentText(), "Non-Earth");
+    EXPECT_EQ(d.Combo_units->currentText(), "Inches");
+    EXPECT_EQ(d.Label_MapInfoString->text(), "\"Non-Earth (inches)\", 0, 2");
+    for (QLineEdit* b : parameters(d)) {
+        EXPECT_EQ(b->text(), "NA");
+        EXPECT_FALSE(b->isEnabled());
+    }
+    EXPECT_EQ(d.Combo_ellipsoid->count(), 58);
+    EXPECT_EQ(d.Combo_datum->count(), 191);
+    EXPECT_EQ(d.Combo_units->count(), 13);
+    EXPECT_TRUE(d.Option_display_style[0]->isChecked());
+    EXPECT_EQ(clause(d), " CoordSys NonEarth Units \"in\", 0, 2");
+    EXPECT_EQ(coordsys_state().mapinfo_group_index, 1);
+    EXPECT_EQ(coordsys_state().mapinfo_system_index, 1);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+TEST_F(MapInfoDialog, TransverseMercatorSystemFillsThePageAndItsClause) {
+    Dialog d;
+    choose(d, 4, 55);
+    EXPECT_EQ(d.Combo_system->currentText(), "UTM Zone 55, Southern Hemisphere (WGS 84)");
+    EXPECT_EQ(d.Combo_projection->currentText(), "Transverse Mercator (also known as Gauss-Kruger)");
+    EXPECT_EQ(d.Combo_datum->currentText(), "World Geodetic System 1984 (WGS 84)");
+    EXPECT_EQ(d.Text_name->text(), "World Geodetic System 1984 (WGS 84)");
+    EXPECT_EQ(d.Text_region->text(), "Worldwide");
+    EXPECT_EQ(d.Combo_ellipsoid->currentText(), "WGS 84");
+    EXPECT_EQ(d.Combo_units->currentText(), "Meters");
+    const std::vector<QString> shown = {"147", "0", "NA", "NA", "NA", "0.9996", "500000", "10000000", "NA"};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(parameters(d)[i]->text(), shown[i]) << i;
+        EXPECT_EQ(parameters(d)[i]->isEnabled(), shown[i] != "NA") << i;
+    }
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,104, 7, 147, 0, 0.9996, 500000, 10000000");
+    // Typed texts reach the clause as typed.
+    d.Text_scale->setText(" 9.996E-1 ");
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,104, 7, 147, 0,  9.996E-1 , 500000, 10000000");
+    const QImage picture = dialog_pictures::grab(d, "define_mapinfo_projection_planar");
+    EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+    EXPECT_EQ(dialog_pictures::misplaced_controls(d), std::vector<std::string>{});
+    d.Option_display_style[1]->click();
+    EXPECT_EQ(dialog_pictures::misplaced_controls(d), std::vector<std::string>{});
+}
+
+TEST_F(MapInfoDialog, CheckNamesTheFirstBadBoxInTheProjectionsOrder) {
+    struct Case {
+        int projection_row;  // 0-based row of the projection list; -2 keeps the system's
+        const char* box;
+        const char* text;
+        bool clear_units;
+        const char* message;
+    };
+    const Case cases[] = {
+        {-2, "Text_longitude_origin", "abc", false, "The specified longitude origin is invalid"},
+        {-2, "Text_latitude_origin", "", false, "The specified latitude origin is invalid"},
+        {-2, "Text_scale", "1,0", false, "The specified scale is invalid"},
+        {-2, "Text_false_east", "5e", false, "The specified false easting is invalid"},
+        {-2, "Text_false_north", "NA", false, "The specified false northing is invalid"},
+        {-2, "Text_azimuth", "x", false, nullptr},  // not a parameter of projection 8
+        {-2, nullptr, nullptr, true, "The specified units are invalid"},
+        {16, "Text_parallel_2", "south", false, "The specified standard parallel 2 is invalid"},  // Lambert 3
+        {12, "Text_azimuth", "-", false, "The specified azimuth is invalid"},                     // Hotine 7
+        {14, "Text_range", "", false, "The specified range is invalid"},                         // LAEA polar 4
+    };
+    for (const Case& c : cases) {
+        ui_->calls.clear();
+        Dialog d;
+        choose(d, 4, 55);
+        if (c.projection_row >= 0) d.Combo_projection->setCurrentIndex(c.projection_row);
+        if (c.box) d.findChild<QLineEdit*>(c.box)->setText(c.text);
+        if (c.clear_units) d.Combo_units->setCurrentIndex(-1);
+        int32_t status = 9;
+        d.check_coordinate_projection_definitions(status);
+        if (c.message) {
+            EXPECT_EQ(status, -1) << c.message;
+            EXPECT_EQ(ui_->messages(), std::vector<std::string>{c.message});
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(ui_->calls.empty());
+        }
+    }
+}
+
+TEST_F(MapInfoDialog, ClausesOfUserDatumsLongitudeLatitudeAndNoProjection) {
+    read_list(dir_.write("p.prj", "\"--- Mine ---\"\n"
+                                  "\"Three\", 8, 999, 4, -133, -48, 148, 7, 147, 0, 0.9996, 500000, 10000000\n"
+                                  "\"Seven\", 8, 9999, 0, -117.763, -51.51, 139.061, 0.292, 0.443, 0.277, -0.191, "
+                                  "0, 7, 133, 0, 0.9996, 500000, 10000000\n"
+                                  "\"Geographic\", 1, 104\n"
+                                  "\"First datum\", 8, 1, 7, 33, 0, 0.9996, 500000, 0\n"
+                                  "\"Decimal origin\", 8, 104, 7, -86, 0, 0.9996, 2546731.496, -4354009.816\n"));
+    Dialog d;
+    choose(d, 1, 1);
+    EXPECT_FALSE(d.Combo_datum->isEnabled());
+    EXPECT_EQ(d.Combo_datum->currentIndex(), -1);
+    EXPECT_EQ(d.Text_name->text(), "");
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8, 999, 4, -133, -48,  148, 7, 147, 0, 0.9996, 500000, 10000000");
+    choose(d, 1, 2);
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8, 9999, 0, -117.763, -51.51,  139.061,  .292,  .443,  .277, "
+                         "-.191,  0, 7, 133, 0, 0.9996, 500000, 10000000");
+    choose(d, 1, 3);
+    EXPECT_TRUE(d.Combo_datum->isEnabled());
+    EXPECT_FALSE(d.Combo_units->isEnabled());
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  1,104");
+    // The catalogue's first datum.
+    choose(d, 1, 4);
+    EXPECT_EQ(d.Combo_datum->currentText(), "Adindan");
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,1, 7, 33, 0, 0.9996, 500000, 0");
+    // A false origin keeps its decimals.
+    choose(d, 1, 5);
+    EXPECT_EQ(d.Text_false_east->text(), "2546731.496");
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,104, 7, -86, 0, 0.9996, 2546731.496, -4354009.816");
+    // A datum list without a selection gives datum 0.
+    d.Combo_datum->setCurrentIndex(-1);
+    EXPECT_EQ(d.Text_region->text(), "");
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,0, 7, -86, 0, 0.9996, 2546731.496, -4354009.816");
+    // No projection: NonEarth with units, else the Earth form of projection 0.
+    d.Combo_projection->setCurrentIndex(-1);
+    EXPECT_EQ(clause(d), " CoordSys NonEarth Units \"m\", 0, 7");
+    d.Combo_units->setCurrentIndex(-1);
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  0,0, 0");
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// Continue keeps the clause and the transparency; the next opening restores
+// the group and system (reloaded from the list, edits gone); Cancel and the
+// close box leave the clause.
+TEST_F(MapInfoDialog, ContinueCancelAndTheCloseBox) {
+    auto& s = coordsys_state();
+    s.mapinfo_dialog_result = 0;
+    testsupport::when_modal_opens<Dialog>([](Dialog& d) {
+        choose(d, 3, 4);
+        d.Text_false_east->setText("400000");
+        d.Check_Enable_transparency->setChecked(true);
+        QTest::mouseClick(d.Command_save, Qt::LeftButton);
+    });
+    Dialog::show_modal();
+    EXPECT_EQ(s.mapinfo_dialog_result, 0);
+    EXPECT_EQ(s.mapinfo_coordsys, "  CoordSys Earth Projection  8,13, 7, 117, 0, 0.9996, 400000, 10000000");
+    EXPECT_TRUE(s.mapinfo_transparency);
+
+    testsupport::when_modal_opens<Dialog>([](Dialog& d) {
+        EXPECT_EQ(d.Combo_group->currentIndex(), 2);
+        EXPECT_EQ(d.Combo_system->currentText(), "AMG Zone 50 (AGD 84)");
+        EXPECT_EQ(d.Text_false_east->text(), "500000");
+        EXPECT_TRUE(d.Check_Enable_transparency->isChecked());
+        d.Check_Enable_transparency->setChecked(false);
+        QTest::mouseClick(d.Command_display_string, Qt::LeftButton);
+        QTest::mouseClick(d.Command_cancel, Qt::LeftButton);
+    });
+    Dialog::show_modal();
+    EXPECT_EQ(s.mapinfo_dialog_result, -1);
+    EXPECT_EQ(s.mapinfo_coordsys, "  CoordSys Earth Projection  8,13, 7, 117, 0, 0.9996, 400000, 10000000");
+    EXPECT_FALSE(s.mapinfo_transparency);  // Display coordsys took it
+
+    s.mapinfo_dialog_result = 0;
+    testsupport::when_modal_opens<Dialog>([](Dialog& d) {
+        choose(d, 4, 1);
+        d.Check_Enable_transparency->setChecked(true);
+        d.close();
+    });
+    Dialog::show_modal();
+    EXPECT_EQ(s.mapinfo_dialog_result, 0);
+    EXPECT_EQ(s.mapinfo_coordsys, "  CoordSys Earth Projection  8,13, 7, 117, 0, 0.9996, 400000, 10000000");
+    EXPECT_FALSE(s.mapinfo_transparency);
+    // The first system of a group is restored too.
+    testsupport::when_modal_opens<Dialog>([](Dialog& d) {
+        choose(d, 2, 1);
+        QTest::mouseClick(d.Command_save, Qt::LeftButton);
+    });
+    Dialog::show_modal();
+    {
+        Dialog again;
+        EXPECT_EQ(again.Combo_group->currentIndex(), 1);
+        EXPECT_EQ(again.Combo_system->currentIndex(), 0);
+        EXPECT_EQ(s.mapinfo_system_index, 1);
+    }
+    // A rebuilt list (indexes -1) opens on the first group and system.
+    s.mapinfo_group_index = s.mapinfo_system_index = -1;
+    Dialog d;
+    EXPECT_EQ(d.Combo_group->currentIndex(), 0);
+    EXPECT_EQ(d.Combo_system->currentIndex(), 0);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+TEST_F(MapInfoDialog, RefusedPageStaysOpenAndStoresNothing) {
+    auto& s = coordsys_state();
+    s.mapinfo_coordsys = "before";
+    s.mapinfo_dialog_result = 0;
+    testsupport::when_modal_opens<Dialog>([this](Dialog& d) {
+        choose(d, 4, 1);
+        d.Text_longitude_origin->setText("east");
+        QTest::mouseClick(d.Command_save, Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{"The specified longitude origin is invalid"});
+        QTest::mouseClick(d.Command_cancel, Qt::LeftButton);
+    });
+    Dialog::show_modal();
+    EXPECT_EQ(s.mapinfo_coordsys, "before");
+    EXPECT_EQ(s.mapinfo_dialog_result, -1);
+}
+
+// Every clause the dialog builds from the built-in list and from a projection
+// file GDAL wrote for a sample of EPSG systems (one or two of each MapInfo
+// projection GDAL exports), read by GDAL, gives the projection GDAL reads from
+// the system's own line.
+TEST_F(MapInfoDialog, ClausesReadByGdalAsTheSystemsOwnLines) {
+    const auto made = oracle::run_python(dir_, R"(
+import sqlite3, sys
+from osgeo import osr
+osr.UseExceptions()
+db = sqlite3.connect('/usr/share/proj/proj.db')
+codes = [r[0] for r in db.execute("select code from projected_crs where auth_name='EPSG' and deprecated=0 order by code")]
+seen = {}
+lines = []
+for code in codes:
+    s = osr.SpatialReference()
+    try:
+        s.ImportFromEPSG(int(code)); t = s.ExportToMICoordSys()
+    except Exception:
+        continue
+    if not t.startswith('Earth Projection '): continue
+    rest = t[len('Earth Projection '):]
+    number = rest.split(',')[0].strip()
+    if seen.get(number, 0) >= 2: continue
+    seen[number] = seen.get(number, 0) + 1
+    lines.append('"EPSG %d", %s' % (int(code), rest))
+with open(sys.argv[1], 'w') as f:
+    f.write('"--- Sample ---"\n')
+    for l in lines: f.write(l + '\n')
+print(len(lines))
+)", dir_.file("sample.prj"));
+    ASSERT_TRUE(made);
+    std::string pairs;
+    auto collect = [&pairs]() {
+        Dialog d;
+        const auto& s = coordsys_state();
+        for (int g = 1; g <= s.mapinfo_group_count; ++g)
+            for (int n = 1; n <= s.mapinfo_group_sizes[g]; ++n) {
+                choose(d, g, n);
+                const MapInfoSystemEntry& e = s.mapinfo_systems[s.mapinfo_group_members[g][n]];
+                pairs += e.definition + "\t" + clause(d) + "\n";
+            }
+    };
+    collect();
+    const size_t built_in = oracle::lines_of(pairs).size();
+    EXPECT_EQ(built_in, 152u);
+    read_list(dir_.file("sample.prj"));
+    collect();
+    EXPECT_GT(oracle::lines_of(pairs).size(), built_in + 20);
+    dir_.write("pairs.txt", pairs);
+    // Krovak (32) has no parameter list here and 31 no catalogue entry (the
+    // reader keeps their units only): their clauses are told apart, not read.
+    const auto compared = oracle::run_python(dir_, R"(
+import sys
+from osgeo import osr
+osr.UseExceptions()
+def read(text):
+    s = osr.SpatialReference()
+    s.ImportFromMICoordSys(text)
+    return s.ExportToWkt()
+units = {0:'mi', 1:'km', 2:'in', 3:'ft', 4:'yd', 5:'mm', 6:'cm', 7:'m'}
+checked = 0
+for line in open(sys.argv[1]):
+    definition, clause = line.rstrip('\n').split('\t')
+    body = definition.split('", ', 1)[1]
+    number = int(body.split(',')[0])
+    if number in (31, 32):
+        print('without parameters', number, clause)
+        continue
+    own = ('CoordSys NonEarth Units "%s"' % units[int(body.split(',')[1])] if number == 0
+           else 'CoordSys Earth Projection ' + body)
+    try:
+        a, b = read(own), read(clause)
+    except Exception as e:
+        a, b = 'unread: %s' % e, ''
+    if a != b: print('DIFFERENT', definition, '|', clause, '|', a, '|', b)
+    checked += 1
+print('checked', checked)
+)", dir_.file("pairs.txt"));
+    ASSERT_TRUE(compared);
+    const std::vector<std::string> lines = oracle::lines_of(*compared);
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> told_apart(lines.begin(), lines.end() - 1);
+    for (const std::string& l : told_apart)
+        EXPECT_TRUE(l == "without parameters 31  CoordSys NonEarth Units \"m\", 0, 7" ||
+                    l == "without parameters 32   CoordSys Earth Projection  32,1020, 7")
+            << l;
+    EXPECT_EQ(lines.back(), "checked " + std::to_string(oracle::lines_of(pairs).size() - told_apart.size()));
+}
+
+// MapInfo's unit names in the NonEarth form: GDAL gives each its own length.
+TEST_F(MapInfoDialog, NonEarthUnitsReadByGdalWithTheirFactors) {
+    Dialog d;
+    d.Combo_projection->setCurrentIndex(-1);
+    std::string clauses;
+    for (int u = 0; u < d.Combo_units->count(); ++u) {
+        d.Combo_units->setCurrentIndex(u);
+        clauses += clause(d) + "\n";
+    }
+    dir_.write("clauses.txt", clauses);
+    const auto out = oracle::run_python(dir_, R"(
+import sys
+from osgeo import osr
+osr.UseExceptions()
+for line in open(sys.argv[1]):
+    s = osr.SpatialReference()
+    s.ImportFromMICoordSys(line.strip())
+    print('%.12g' % s.GetLinearUnits())
+)", dir_.file("clauses.txt"));
+    ASSERT_TRUE(out);
+    const std::vector<std::string> factors = {"1609.344", "1000", "0.0254", "0.3048", "0.9144", "0.001", "0.01",
+                                              "1", "0.304800609601", "1852", "0.201166840234", "20.1166840234",
+                                              "5.02921005842"};
+    EXPECT_EQ(oracle::lines_of(*out), factors) << clauses;
+}
+
+} // namespace

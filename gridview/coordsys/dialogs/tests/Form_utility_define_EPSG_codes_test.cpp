@@ -1,0 +1,455 @@
+// The "EPSG Codes" dialog over the fixture registry (imported from the test
+// database once): opening on the viewer's code, a CRS shown in full, the three
+// searches and their mends, the MapInfo clause (read by GDAL against GDAL's
+// own reading of the EPSG code), the add-projection frame and the user's
+// projections, Done, Cancel, the close box, and "Load EPS Database".
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <sstream>
+
+#include "DialogPictures.h"
+#include "EpsgDialogFixture.h"
+#include "gridview/coordsys/CoordsysSettings.h"
+#include "gridview/coordsys/dialogs/QOR2024_Projection.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/ModalDialogDriver.h"
+#include "testsupport/OracleCommand.h"
+
+namespace {
+
+using Module_projections::coordsys_state;
+using Dialog = Form_utility_define_EPSG_codes;
+using epsg_dialog_test::EpsgDialog;
+using Kind = platform::ScriptedUiServices::Kind;
+
+TEST_F(EpsgDialog, OpensOnTheViewersCodeAndShowsTheCrs) {
+    coordsys_state().viewer_epsg_code = 28355;
+    Dialog d;
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "EPSG Codes");
+    EXPECT_NEAR(d.height_twips(), 8930, 15);
+    EXPECT_EQ(d.Combo_EPSG_group->count(), 14);
+    EXPECT_EQ(d.Combo_EPSG_group->currentText(), "Geocentric Datum of Australia 1994");
+    EXPECT_EQ(d.Combo_EPSG_group_list->currentText(), "GDA94 / MGA zone 55");
+    EXPECT_EQ(d.Text_EPSG_code->text(), "28355");
+    EXPECT_EQ(d.Text_PCS_code->text(), "0");
+    EXPECT_EQ(d.Text_Ellipsoid->text(), "GRS 1980");
+    EXPECT_EQ(d.Text_Ellipsoid_code->text(), "7019");
+    EXPECT_EQ(d.Text_Semi_major_axis->text(), "6378137.00");
+    EXPECT_EQ(d.Text_Semi_minor_axis->text(), "6356752.31");
+    EXPECT_EQ(d.Text_inv_flattening->text(), "298.257222101");
+    EXPECT_EQ(d.Text_MapProjectionMethod->text(), "Transverse Mercator");
+    EXPECT_EQ(d.Text_MapProjectionMethod_code->text(), "9807");  // the method's code, not the datum's
+    EXPECT_EQ(d.Text_false_east->text(), "500000.00");
+    EXPECT_EQ(d.Text_false_north->text(), "10000000.00");
+    EXPECT_EQ(d.Text_scale_factor->text(), "0.9996");
+    EXPECT_EQ(d.Text_units->text(), "metre");
+    EXPECT_EQ(d.Text_longitude_origin->text(), " 147  0  0.000E");
+    EXPECT_EQ(d.Text_latitude_origin->text(), "   0  0  0.000N");
+    EXPECT_EQ(d.Text_standard_parallel[1]->text(), "");
+    EXPECT_EQ(d.Text_longitude_min->text(), " 144  0  0.000E");
+    EXPECT_EQ(d.Text_latitude_max->text(), "   9 13 48.000S");
+    EXPECT_FALSE(d.Text_EPSG_area_of_use->text().isEmpty());
+    EXPECT_TRUE(d.Check_Projection_Supported->isChecked());
+    EXPECT_TRUE(d.Command_add_projection_to_list->isEnabled());
+    EXPECT_FALSE(d.Frame_datum_transforms->isVisible());
+    EXPECT_EQ(d.epsg_projection().epsg_code, 28355);
+    EXPECT_EQ(d.epsg_projection().projection, 2);
+    const QImage picture = dialog_pictures::grab(d, "epsg_codes_projection_side");
+    EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+    EXPECT_EQ(dialog_pictures::misplaced_controls(d), std::vector<std::string>{});
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+TEST_F(EpsgDialog, OpeningWithoutARegistryOrWithAnUnknownCode) {
+    auto& s = coordsys_state();
+    s.viewer_epsg_code = 32755;
+    {
+        Dialog d;  // the last group and CRS come back, then the viewer's code wins
+        EXPECT_EQ(d.Text_EPSG_code->text(), "32755");
+    }
+    s.viewer_epsg_code = 4326;
+    {
+        Dialog d;
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{"That code was not located"});
+        EXPECT_EQ(d.Text_EPSG_code->text(), "32755");  // the restored choice stays shown
+    }
+    ui_->calls.clear();
+    s.registry = EPSGRegistry{};
+    s.epsg_dialog_result = 0;
+    testsupport::when_modal_opens<Dialog>([](Dialog& d) {
+        EXPECT_EQ(d.Combo_EPSG_group->count(), 0);
+        EXPECT_EQ(d.Combo_EPSG_group_list->count(), 0);
+        d.Text_lookup_EPSG_code->setText("28355");
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+        EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "");
+        QTest::mouseClick(d.Command_done, Qt::LeftButton);
+    });
+    Dialog::show_modal();
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"There are no EPSG definitions defined. Use the Load EPS "
+                                                        "Database menu item to import the definitions from the EPSG "
+                                                        "database file."});
+    EXPECT_EQ(s.epsg_dialog_result, 0);
+    EXPECT_EQ(s.viewer_epsg_code, 4326);
+}
+
+TEST_F(EpsgDialog, GroupNamesStopAtASlash) {
+    Dialog d;
+    QStringList names;
+    for (int i = 0; i < d.Combo_EPSG_group->count(); ++i) names << d.Combo_EPSG_group->itemText(i);
+    EXPECT_TRUE(names.contains("Fixture datum A")) << names.join("|").toStdString();
+    for (const QString& n : names) EXPECT_FALSE(n.contains('/')) << n.toStdString();
+}
+
+TEST_F(EpsgDialog, FindCodeTakesTheNearestWholeNumberAndIgnoresOtherInput) {
+    struct Case {
+        const char* text;
+        const char* shown;     // EPSG code box afterwards
+        const char* message;   // or nullptr
+    };
+    const Case cases[] = {
+        {"", "32631", nullptr},         {"  ", "32631", nullptr},   {"abc", "32631", nullptr},
+        {"-28355", "32631", nullptr},   {"0", "32631", nullptr},    {"28355.4", "28355", nullptr},
+        {"2.0255E4", "20255", nullptr}, {"3112.5", "3112", nullptr},  // a half goes to the even neighbour
+        {"20255.5", "3112", "That code was not located"},
+        {"1e20", "3112", "An error occurred while loading the EPSG code: Overflow"},
+    };
+    coordsys_state().viewer_epsg_code = 32631;
+    Dialog d;
+    for (const Case& c : cases) {
+        ui_->calls.clear();
+        d.Text_lookup_EPSG_code->setText(c.text);
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        EXPECT_EQ(d.Text_EPSG_code->text(), c.shown) << c.text;
+        EXPECT_EQ(ui_->messages(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.text;
+    }
+    // A PCS code is 0 in an imported registry: every search fails.
+    ui_->calls.clear();
+    d.Text_lookup_PCS_code->setText("28355");
+    QTest::mouseClick(d.Command_lookup_pcs_code, Qt::LeftButton);
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"That code was not located"});
+}
+
+// A CRS without a datum is never shown, so it never becomes the dialog's CRS:
+// Done returns the code of the CRS on the screen.
+TEST_F(EpsgDialog, SearchesThatMatchACrsWithoutADatumLeaveTheShownOne) {
+    coordsys_state().viewer_epsg_code = 28355;
+    coordsys_state().epsg_dialog_result = 0;
+    testsupport::when_modal_opens<Dialog>([this](Dialog& d) {
+        d.Text_lookup_EPSG_code->setText("990002");
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        d.Text_EPSG_name->setText("Fixture base not in registry");
+        QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
+        EXPECT_EQ(ui_->messages(),
+                  (std::vector<std::string>{"That code was not located", "That name was not located"}));
+        EXPECT_EQ(d.Text_EPSG_code->text(), "28355");
+        QTest::mouseClick(d.Command_done, Qt::LeftButton);
+    });
+    Dialog::show_modal();
+    EXPECT_EQ(coordsys_state().viewer_epsg_code, 28355);
+}
+
+TEST_F(EpsgDialog, FindNameStepsThroughTheMatchesInRegistryOrder) {
+    Dialog d;
+    d.Text_EPSG_name->setText("  mga ZONE ");
+    std::vector<std::string> found;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
+        found.push_back(d.Text_EPSG_code->text().toStdString());
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"28355", "28355", "28355", "28355"}));
+    EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"That name was not located", "That name was not located",
+                                                         "That name was not located"}));
+    ui_->calls.clear();
+    d.Text_EPSG_name->setText("UTM zone");  // a new text starts from the first row again
+    QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
+    const std::string first = d.Text_EPSG_code->text().toStdString();
+    QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
+    EXPECT_NE(d.Text_EPSG_code->text().toStdString(), first);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+TEST_F(EpsgDialog, ShownFieldsOfUnusualCrss) {
+    struct Case {
+        int32_t code;
+        bool supported;
+        const char* parallel_1;
+        const char* area_empty;  // "yes" when the CRS has no extent
+        const char* latitude_max;
+    };
+    const Case cases[] = {
+        {3112, true, "  18  0  0.000S", nullptr, nullptr},    // Lambert with both parallels
+        {990006, false, "  28  0  0.000S", nullptr, nullptr},  // both parallels -28: refused by the conversion
+        {22275, false, "", nullptr, nullptr},                  // south-orientated TM: not supported
+        {990007, true, "", "yes", nullptr},                    // no usage, so no extent
+        {990008, true, "", nullptr, ""},                       // a Null north bound
+    };
+    Dialog d;
+    for (const Case& c : cases) {
+        ui_->calls.clear();
+        d.Text_lookup_EPSG_code->setText(QString::number(c.code));
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        ASSERT_EQ(d.Text_EPSG_code->text(), QString::number(c.code));
+        EXPECT_EQ(d.Check_Projection_Supported->isChecked(), c.supported) << c.code;
+        EXPECT_EQ(d.Command_add_projection_to_list->isEnabled(), c.supported) << c.code;
+        EXPECT_EQ(d.Text_standard_parallel[1]->text(), c.parallel_1) << c.code;
+        if (c.area_empty) {
+            EXPECT_EQ(d.Text_EPSG_area_of_use->text(), "") << c.code;
+            EXPECT_EQ(d.Text_longitude_min->text(), "") << c.code;
+        }
+        if (c.latitude_max) EXPECT_EQ(d.Text_latitude_max->text(), c.latitude_max) << c.code;
+    }
+}
+
+// The clause of every fixture CRS shown, read by GDAL, gives the projection
+// GDAL reads from the EPSG code (false origin in metres), and the MapInfo
+// datum number GDAL gives the code where both know the datum.
+TEST_F(EpsgDialog, MapInfoClausesReadByGdalAsTheEpsgCodes) {
+    Dialog d;
+    const EPSGDefinitions& defs = coordsys_state().registry.epsg_definitions;
+    std::string lines;
+    for (int32_t i = 1; i <= defs.projected_crs_count; ++i) {
+        const EPSGProjectedCRS& c = defs.projected_crs[i];
+        if (c.datum_index <= 0 || c.crs_code >= 990000) continue;
+        d.Text_lookup_EPSG_code->setText(QString::number(c.crs_code));
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+        lines += std::to_string(c.crs_code) + "\t" + d.Text_MapInfo_coordsys->text().toStdString() + "\n";
+    }
+    dir_.write("clauses.txt", lines);
+    const auto out = oracle::run_python(dir_, R"(
+import sys
+from osgeo import gdal, osr
+osr.UseExceptions()
+gdal.SetConfigOption('OSR_USE_NON_DEPRECATED', 'NO')  # the registry's own definition, deprecated or not
+names = ['central_meridian', 'latitude_of_origin', 'standard_parallel_1', 'standard_parallel_2', 'scale_factor',
+         'false_easting', 'false_northing']
+for line in open(sys.argv[1]):
+    code, clause = line.rstrip('\n').split('\t')
+    epsg = osr.SpatialReference(); epsg.ImportFromEPSG(int(code))
+    if 'NonEarth' in clause:
+        print(code, 'nonearth'); continue
+    ours = osr.SpatialReference(); ours.ImportFromMICoordSys(clause)
+    bad = [n for n in names if abs(ours.GetNormProjParm(n, -1e9) - epsg.GetNormProjParm(n, -1e9)) > 1e-6]
+    try:
+        gdal_datum = int(epsg.ExportToMICoordSys().split(',')[1])
+    except Exception:
+        gdal_datum = -1
+    our_datum = int(clause.split(',')[1])
+    datum = 'same' if our_datum == 0 or gdal_datum in (-1, 104) and our_datum != 104 or our_datum == gdal_datum else \
+        'datum %d against %d' % (our_datum, gdal_datum)
+    print(code, 'parameters ' + ','.join(bad) if bad else 'ok', datum)
+)", dir_.file("clauses.txt"));
+    ASSERT_TRUE(out);
+    int earth = 0;
+    for (const std::string& line : oracle::lines_of(*out)) {
+        if (line.find("nonearth") != std::string::npos) continue;
+        ++earth;
+        // Lambert azimuthal (29) carries the zone width where MapInfo has its
+        // range, and no false origin.
+        if (line.rfind("3035 ", 0) == 0)
+            EXPECT_EQ(line, "3035 parameters false_easting,false_northing same");
+        else
+            EXPECT_NE(line.find(" ok same"), std::string::npos) << line;
+    }
+    EXPECT_GE(earth, 10) << *out;
+    // Methods without a MapInfo projection (Lambert 2SP here) give the
+    // NonEarth form in the CRS's units (US survey feet have no MapInfo code).
+    d.Text_lookup_EPSG_code->setText("2263");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text(), " CoordSys NonEarth Units \"m\", 0, 7");
+    d.Text_lookup_EPSG_code->setText("28355");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,116, 7, 147, 0, 0.9996, 500000, 10000000");
+}
+
+TEST_F(EpsgDialog, DoneCancelAndTheCloseBox) {
+    auto& s = coordsys_state();
+    s.viewer_epsg_code = 28355;
+    struct Case {
+        const char* action;
+        int16_t result;
+        int32_t code;
+    };
+    const Case cases[] = {{"done", 0, 32755}, {"cancel", -1, 28355}, {"close", 0, 28355}};
+    for (const Case& c : cases) {
+        s.viewer_epsg_code = 28355;
+        s.epsg_dialog_result = 0;
+        testsupport::when_modal_opens<Dialog>([&c](Dialog& d) {
+            d.Text_lookup_EPSG_code->setText("32755");
+            QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+            if (std::string(c.action) == "done") QTest::mouseClick(d.Command_done, Qt::LeftButton);
+            if (std::string(c.action) == "cancel") QTest::mouseClick(d.Command_cancel, Qt::LeftButton);
+            if (std::string(c.action) == "close") d.close();
+        });
+        Dialog::show_modal();
+        EXPECT_EQ(s.epsg_dialog_result, c.result) << c.action;
+        EXPECT_EQ(s.viewer_epsg_code, c.code) << c.action;
+    }
+    EXPECT_GT(s.current_epsg_crs, 0);
+}
+
+// "Add this Projection to Preferences" shows the CRS's definition in the
+// panel; "Add Projection To List" stores it under the name asked for, asking
+// about every entry of that name before anything is deleted.
+TEST_F(EpsgDialog, AddingAProjectionToThePreferences) {
+    coordsys_state().viewer_epsg_code = 28355;
+    Dialog d;
+    d.show();
+    QTest::mouseClick(d.Command_add_projection_to_list, Qt::LeftButton);
+    EXPECT_NEAR(d.height_twips(), 12800, 15);
+    EXPECT_TRUE(d.Frame_add_projection_to_list->isVisible());
+    EXPECT_FALSE(d.Frame_projection_selection->isEnabled());
+    EXPECT_TRUE(d.Command_done->isVisible());
+    EXPECT_EQ(d.QOR2024_Projection1->Combo_projection->currentText(), "Universal Transverse Mercator");
+    EXPECT_EQ(d.QOR2024_Projection1->Text_EPSG_Number->text(), "28355");
+    EXPECT_EQ(d.QOR2024_Projection1->Text_longitude_origin->text(), " 147  0  0.000E");
+    const QImage picture = dialog_pictures::grab(d, "epsg_codes_add_projection");
+    EXPECT_GT(dialog_pictures::colour_count(picture), 8);
+
+    // Cancelled and blank answers, and one whose name before "|" is blank,
+    // store nothing.
+    for (std::optional<std::string> answer : {std::optional<std::string>(), std::optional<std::string>("   "),
+                                              std::optional<std::string>("| only ER Mapper")}) {
+        ui_->plan_input(answer);
+        QTest::mouseClick(d.Command_modify_projections, Qt::LeftButton);
+    }
+    EXPECT_EQ(coordsys_state().projection_preference_count, 0);
+    const auto asked = ui_->calls_of(Kind::InputBox);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].prompt, "Enter the name to use for the new projection");
+    EXPECT_EQ(asked[0].title, "Projection Name");
+    EXPECT_EQ(asked[0].default_text, "GDA94 / MGA zone 55");
+
+    ui_->plan_input(std::string(" Mine | MGA55 "));
+    QTest::mouseClick(d.Command_modify_projections, Qt::LeftButton);
+    EXPECT_EQ(CoordsysSettings::read("Projection", "Mine").value_or(""),
+              Module_projections::projection_setting_text([&] {
+                  CoordinateSystemRecord r = d.epsg_projection();
+                  r.name = "Mine";
+                  return r;
+              }()));
+    ASSERT_EQ(coordsys_state().projection_preference_count, 1);
+
+    // Now in the list: the CRS names it, and adding it again names the entry.
+    ui_->calls.clear();
+    d.Text_lookup_EPSG_code->setText("28355");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    EXPECT_EQ(d.Text_Kestrin_Projection->text(), "Mine");
+    QTest::mouseClick(d.Command_modify_projections, Qt::LeftButton);
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"That projection is already defined as Mine"});
+    QTest::mouseClick(d.Command_done_add_projection_to_list, Qt::LeftButton);
+    EXPECT_NEAR(d.height_twips(), 8930, 15);
+    EXPECT_TRUE(d.Frame_projection_selection->isEnabled());
+    EXPECT_FALSE(d.Frame_add_projection_to_list->isVisible());
+}
+
+// The list in memory may hold several entries whose names before a "|" are
+// the new name in another case: each is asked about before any is deleted.
+TEST_F(EpsgDialog, ReplacingEntriesOfTheSameNameAsksAboutEachFirst) {
+    auto& s = coordsys_state();
+    const char* const names[] = {"mine", "MINE|erm"};
+    std::vector<std::string> stored;
+    for (int k = 0; k < 2; ++k) {
+        CoordinateSystemRecord c;
+        load_coordinate_file::clear_QOR_projection(c);
+        c.name = names[k];
+        c.projection = 1;
+        c.ellipsoid = 12;
+        c.longitude_origin.value = 141 + 6 * k;
+        s.projection_preferences.push_back(c);
+        ++s.projection_preference_count;
+        stored.push_back(Module_projections::projection_setting_text(c));
+        ASSERT_TRUE(CoordsysSettings::save("Projection", names[k], stored.back()));
+    }
+    s.viewer_epsg_code = 28355;
+    Dialog d;
+    QTest::mouseClick(d.Command_add_projection_to_list, Qt::LeftButton);
+
+    // Yes to the first, No to the second: both stay, nothing new.
+    ui_->plan_input(std::string("Mine"));
+    ui_->plan_message_answer(platform::vbYes);
+    ui_->plan_message_answer(platform::vbNo);
+    QTest::mouseClick(d.Command_modify_projections, Qt::LeftButton);
+    EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"That name is already in use. Replace the existing definition?",
+                                                         "That name is already in use. Replace the existing definition?"}));
+    // (the store's names are matched without regard to case)
+    EXPECT_EQ(CoordsysSettings::read("Projection", "mine"), stored[0]);
+    EXPECT_EQ(CoordsysSettings::read("Projection", "MINE|erm"), stored[1]);
+    EXPECT_EQ(s.projection_preference_count, 2);
+
+    // Yes to both: they go, the new one is stored and the list read again.
+    ui_->calls.clear();
+    ui_->plan_input(std::string("Mine"));
+    ui_->plan_message_answer(platform::vbYes);
+    ui_->plan_message_answer(platform::vbYes);
+    QTest::mouseClick(d.Command_modify_projections, Qt::LeftButton);
+    EXPECT_EQ(ui_->calls_of(Kind::MessageBox).size(), 2u);
+    EXPECT_FALSE(CoordsysSettings::read("Projection", "MINE|erm"));
+    EXPECT_EQ(CoordsysSettings::read("Projection", "Mine").value_or(""),
+              Module_projections::projection_setting_text(d.epsg_projection()));
+    ASSERT_EQ(s.projection_preference_count, 1);
+    EXPECT_EQ(s.projection_preferences[1].epsg_code, 28355);
+    EXPECT_EQ(s.projection_preferences[1].name, "Mine");
+}
+
+// "Load EPS Database": the import (the dialog disabled while it runs), the
+// definitions file, the dialog loaded afresh, and the message only once the
+// file was written.
+TEST_F(EpsgDialog, LoadingTheDatabaseWritesTheDefinitionsFile) {
+    coordsys_state().registry = EPSGRegistry{};
+    Dialog d;
+    ui_->calls.clear();
+    EXPECT_EQ(d.Combo_EPSG_group->count(), 0);
+    ui_->plan_open_file({true, epsg_dialog_test::fixture_mdb(), 1});
+    bool enabled_during_import = true;
+    ui_->during_process_events = [&] { enabled_during_import = enabled_during_import && d.isEnabled(); };
+    d.menu_load_database->trigger();
+    ui_->during_process_events = nullptr;
+    EXPECT_FALSE(enabled_during_import);
+    EXPECT_TRUE(d.isEnabled());
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"The EPSG database has been loaded"});
+    EXPECT_EQ(ui_->calls_of(Kind::OpenFile).at(0).title, "Select the EPSG definition file");
+    EXPECT_EQ(d.Combo_EPSG_group->count(), 14);
+    ASSERT_TRUE(std::filesystem::exists(Module_projections::epsg_definitions_file()));
+    coordsys_state().registry = EPSGRegistry{};
+    int32_t status = -1;
+    Module_projections::read_epsg_definitions(Module_projections::epsg_definitions_file(), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(coordsys_state().registry.epsg_definitions.projected_crs_count, 31);
+
+    // A definitions file that cannot be written: its error, no "loaded", the
+    // old file whole; the dialog shows the imported registry.
+    const std::string before = testsupport::TempDir::read(Module_projections::epsg_definitions_file());
+    ui_->calls.clear();
+    ui_->plan_open_file({true, epsg_dialog_test::fixture_mdb(), 1});
+    {
+        testsupport::FileSizeLimit full_disk(4096);
+        ASSERT_TRUE(full_disk.active());
+        d.menu_load_database->trigger();
+    }
+    const auto messages = ui_->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("An error occurred while saving the EPSG definitions : ", 0), 0u) << messages[0];
+    EXPECT_EQ(testsupport::TempDir::read(Module_projections::epsg_definitions_file()), before);
+    EXPECT_EQ(d.Combo_EPSG_group->count(), 14);
+
+    // A cancelled file dialog imports nothing and says nothing.
+    ui_->calls.clear();
+    d.menu_load_database->trigger();
+    EXPECT_TRUE(ui_->messages().empty());
+}
+
+} // namespace
