@@ -1,5 +1,7 @@
 #include "app/presentation/AnnotationEditorState.h"
 
+#include <cmath>
+
 #include "base/BasicNumbers.h"
 
 namespace {
@@ -174,6 +176,30 @@ std::int32_t fill_band_at(double y) {
     for (std::int32_t band = 0; band < 3; ++band)
         if (y >= kFillBands[band][0] && y <= kFillBands[band][1]) return band;
     return -1;
+}
+
+BarbEnds arrow_barb_ends(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    constexpr double kBarbLength = 16.0;
+    constexpr double kBarbAngle = 45.0;
+    constexpr double kPi = 3.14159265358979;
+    // The shaft's direction in degrees, and the side of the end the barbs go.
+    const double d = x2 == x1 ? 90.0 : std::atan(static_cast<double>(y2 - y1) / (x2 - x1)) * 180.0 / kPi;
+    double e = 0.0;
+    if (x1 < x2)
+        e = 1.0;
+    else if (x1 > x2)
+        e = -1.0;
+    else if (y1 < y2)
+        e = 1.0;
+    else if (y1 > y2)
+        e = -1.0;
+    const double rad = kPi / 180.0;
+    BarbEnds ends;
+    ends.x1 = base::CInt(x2 - kBarbLength * e * std::cos((d + kBarbAngle) * rad));
+    ends.y1 = base::CInt(y2 - kBarbLength * e * std::sin((d + kBarbAngle) * rad));
+    ends.x2 = base::CInt(x2 - kBarbLength * e * std::cos((kBarbAngle - d) * rad));
+    ends.y2 = base::CInt(y2 + kBarbLength * e * std::sin((kBarbAngle - d) * rad));
+    return ends;
 }
 
 LogoSize fit_logo(std::int32_t width, std::int32_t height) {

@@ -113,6 +113,16 @@ ToolPanels tool_panels(std::int32_t tool);
 std::int32_t dot_cell_at(double x, double y);
 std::int32_t fill_band_at(double y);
 
+// The ends of an arrow's two barbs for a shaft from (x1, y1) to (x2, y2): 16
+// pixels long at 45 degrees to the shaft, on the start side of the end, each
+// coordinate rounded to a whole pixel (halves to even); both at the end when the
+// shaft has no length.
+struct BarbEnds {
+    std::int32_t x1 = 0, y1 = 0;
+    std::int32_t x2 = 0, y2 = 0;
+};
+BarbEnds arrow_barb_ends(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+
 // The logo's size in pixels: the picture's shape fitted into 60 x 45.
 struct LogoSize {
     std::int32_t width = 0;

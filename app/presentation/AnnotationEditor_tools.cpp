@@ -26,10 +26,6 @@ std::int32_t whole(double value) { return base::CLng(value); }
 // under the tip of the dropper the Pick Color cursor draws there.
 constexpr std::int32_t kPickOffsetX = 15;
 constexpr std::int32_t kPickOffsetY = 16;
-// The arrow's barbs: length and angle to the shaft.
-constexpr double kBarbLength = 16.0;
-constexpr double kBarbAngle = 45.0;
-constexpr double kPi = 3.14159265358979;
 // The rounded rectangle's corner ellipse, pixels.
 constexpr std::int32_t kCornerEllipse = 10;
 
@@ -341,23 +337,9 @@ void AnnotationEditor::AdjustP2(double X, double Y, std::int16_t Shift, bool ctr
 void AnnotationEditor::draw_arrow(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     try {
         canvas.line(x1, y1, x2, y2);
-        const double d = x2 == x1 ? 90.0 : std::atan(static_cast<double>(y2 - y1) / (x2 - x1)) * 180.0 / kPi;
-        double e = 0.0;
-        if (x1 < x2)
-            e = 1.0;
-        else if (x1 > x2)
-            e = -1.0;
-        else if (y1 < y2)
-            e = 1.0;
-        else if (y1 > y2)
-            e = -1.0;
-        const double rad = kPi / 180.0;
-        const std::int16_t bx1 = base::CInt(x2 - kBarbLength * e * std::cos((d + kBarbAngle) * rad));
-        const std::int16_t by1 = base::CInt(y2 - kBarbLength * e * std::sin((d + kBarbAngle) * rad));
-        const std::int16_t bx2 = base::CInt(x2 - kBarbLength * e * std::cos((kBarbAngle - d) * rad));
-        const std::int16_t by2 = base::CInt(y2 + kBarbLength * e * std::sin((kBarbAngle - d) * rad));
-        canvas.line(x2, y2, bx1, by1);
-        canvas.line(x2, y2, bx2, by2);
+        const BarbEnds barbs = arrow_barb_ends(x1, y1, x2, y2);
+        canvas.line(x2, y2, barbs.x1, barbs.y1);
+        canvas.line(x2, y2, barbs.x2, barbs.y2);
     } catch (const std::exception& e) {
         tell(std::string("An error occurred while drawing the arrow : ") + e.what());
     }
