@@ -82,9 +82,23 @@ void AnnotationCanvas::draw_covered(QRect box, const QPainterPath* outline, cons
     if (outline != nullptr) {
         QPainter p(&pen_mask);
         p.translate(-box.topLeft());
+        // A one-pixel line lights the pixels right of and below its points: it is
+        // laid through the pixels' corners, where a wider stroke (an area, like a
+        // fill) is laid through their centres.
+        if (pen_width <= 1) p.translate(-0.5, -0.5);
         p.setPen(mask_pen(pen_width, pen_style));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(*outline);
+        if (outline_as_lines_) {
+            // A polygon's outline is its edges as separate lines: the pixels the
+            // edges drawn one by one cover.
+            for (int i = 0; i < outline->elementCount(); ++i) {
+                const QPointF a = outline->elementAt(i);
+                const QPointF b = outline->elementAt((i + 1) % outline->elementCount());
+                if (a != b) p.drawLine(a, b);
+            }
+        } else {
+            p.drawPath(*outline);
+        }
     }
     if (filled) {
         fill_mask = QImage(box.size(), QImage::Format_Alpha8);
@@ -187,9 +201,10 @@ void AnnotationCanvas::polygon(const std::vector<Point>& points) {
     if (points.empty()) return;
     QPainterPath path(centre(points[0].x, points[0].y));
     for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(centre(points[i].x, points[i].y));
-    path.closeSubpath();
     path.setFillRule(Qt::OddEvenFill);
+    outline_as_lines_ = true;
     draw_path(path, true);
+    outline_as_lines_ = false;
 }
 
 void AnnotationCanvas::bezier(Point p0, Point p1, Point p2, Point p3) {

@@ -19,8 +19,9 @@
 //               pen's width); the fill covers what lies inside the outline
 //   ellipse     inscribed in the rectangle of the two corners
 //   round_rect  the rectangle with rounded corners of the given corner ellipse
-//   polygon     closed from the last point to the first, the inside by the
-//               odd-even rule
+//   polygon     its edges as lines, closed from the last point to the first
+//               (so an edge covers the pixels of the same line), the inside by
+//               the odd-even rule
 //   bezier      one cubic segment from p0 to p3 with control points p1 and p2
 //   text        the text's top left at the point, in the canvas font, the
 //               background left as it is (always copy mode, in the text colour)
@@ -100,4 +101,5 @@ private:
     // Applies the pen (or fill) colour in the present mode to a run of pixels.
     void apply_run(std::int32_t y, std::int32_t x_first, std::int32_t x_last, std::uint32_t colour);
     QRect bounds() const { return image.rect(); }
+    bool outline_as_lines_ = false;
 };

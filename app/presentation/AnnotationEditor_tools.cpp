@@ -163,9 +163,9 @@ void AnnotationEditor::Picture_save_MouseMove(std::int16_t Button, std::int16_t 
             switch (paint.tool) {
             case kSelectArea:
                 canvas.pen_colour = canvas_background;
-                canvas.rectangle(x1, y1, paint.x2, paint.y2);
+                if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
                 AdjustP2(X, Y, Shift, false);
-                canvas.rectangle(x1, y1, paint.x2, paint.y2);
+                if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
                 break;
             case kEraser: {
                 const std::int32_t w = canvas.pen_width;
@@ -185,8 +185,9 @@ void AnnotationEditor::Picture_save_MouseMove(std::int16_t Button, std::int16_t 
                 canvas.line(x1, y1, paint.x2, paint.y2);
                 break;
             case kRectangle:
-                // A rectangle is drawn only while its corners differ, so a
-                // preview of none is never left behind.
+                // A rectangle (and the Select Area frame) is drawn only while its
+                // corners differ: the press draws no preview, so the first move's
+                // removal of one would leave a dot behind.
                 if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
                 AdjustP2(X, Y, Shift, false);
                 if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
