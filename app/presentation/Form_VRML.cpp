@@ -424,33 +424,35 @@ QFrame* Form_VRML_dialog::build_define_mesh_frame() {
     for (int i : {3, 4})
         connect(Command_reset[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
                 [this, i] { Command_reset_Click(i); });
-    auto* pictures = new QVBoxLayout;
+    // The plan and the section side by side under the axes, the read-out below.
+    auto* pictures = new QHBoxLayout;
     for (QLabel** picture : {&Picture_mesh_plan, &Picture_mesh_section}) {
         *picture = new QLabel(frame);
         (*picture)->setFixedSize(pixels_x(kPreviewWidth), pixels_y(kPreviewHeight));
+        (*picture)->setFrameShape(QFrame::Box);
         (*picture)->setMouseTracking(true);
         (*picture)->installEventFilter(this);
         pictures->addWidget(*picture);
     }
     Picture_mesh_plan->setObjectName("Picture_mesh_plan");
     Picture_mesh_section->setObjectName("Picture_mesh_section");
+    grid->addLayout(pictures, 3, 0, 1, 4);
     auto* bar = new QHBoxLayout;
     for (std::size_t i = 0; i < StatusBar_coords.size(); ++i) {
         StatusBar_coords[i] = new QLabel(frame);
         StatusBar_coords[i]->setObjectName(QString("StatusBar_coords_%1").arg(i + 1));
         StatusBar_coords[i]->setFrameShape(QFrame::Panel);
         StatusBar_coords[i]->setFrameShadow(QFrame::Sunken);
+        StatusBar_coords[i]->setFixedHeight(pixels_y(330.0));
         bar->addWidget(StatusBar_coords[i]);
     }
-    pictures->addLayout(bar);
-    grid->addLayout(pictures, 0, 4, 3, 1);
+    grid->addLayout(bar, 4, 0, 1, 4);
     Command_done_define_mesh = button(frame, "Done", "Command_done_define_mesh");
     Command_cancel[2] = button(frame, "Cancel", "Command_cancel_2");
-    grid->addWidget(Command_reset[3], 3, 0, 1, 2);
-    grid->addWidget(Command_reset[4], 3, 2, 1, 2);
-    grid->addWidget(Command_done_define_mesh, 4, 0, 1, 2);
-    grid->addWidget(Command_cancel[2], 4, 2, 1, 2);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(Command_reset[3], 5, 0);
+    grid->addWidget(Command_reset[4], 5, 1);
+    grid->addWidget(Command_done_define_mesh, 5, 2);
+    grid->addWidget(Command_cancel[2], 5, 3);
     connect(Command_done_define_mesh, &QPushButton::clicked, this, &Form_VRML_dialog::Command_done_define_mesh_Click);
     connect(Command_cancel[2], &QPushButton::clicked, this, &Form_VRML_dialog::Command_cancel_Click);
     return frame;

@@ -10,9 +10,12 @@
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/modelfiles/ViewpointFile.h"
 #include "app/presentation/AnnotationEditor.h"
+#include "app/presentation/Form_VRML.h"
+#include "app/scene/Form_VRML_state.h"
 #include "app/scene/LogoOverlay.h"
 #include "app/scene/MainWindowState.h"
 #include "app/view3d/ViewInteraction.h"
+#include "testsupport/ModalDialogDriver.h"
 #include "testsupport/OracleCommand.h"
 
 #include <QAction>
@@ -22,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -264,6 +268,27 @@ TEST_F(AnnotationWindowTest, TheLogoIsFittedDrawnAtTheTopLeftAndTakenAwayByAMode
     form->read_3d_model(folder.write("broken.bin", "no model here"), 0, status);
     EXPECT_EQ(mainwindow::logo_overlay().shown, 0);
     EXPECT_EQ(mainwindow::logo_overlay().bitmap, nullptr);
+}
+
+TEST_F(AnnotationWindowTest, EditMeshDefinitionsOpensTheGraticuleFrameAfterLeavingTheTool) {
+    const QList<QAction*> entries = form->menu_edit->actions();
+    const auto at = [&entries](QAction* a) { return entries.indexOf(a); };
+    ASSERT_GE(at(form->menu_edit_mesh), 0);
+    EXPECT_EQ(form->menu_edit_mesh->text(), "&Mesh definitions");
+    EXPECT_EQ(at(form->menu_edit_mesh), at(form->menu_edit_scale) + 1);
+    view3d::view_interaction().mouse_mode = view3d::kModePanView;
+    bool shown = false;
+    testsupport::when_modal_opens<Form_VRML_dialog>([&shown](Form_VRML_dialog& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.windowTitle(), Form_VRML_dialog::kMeshCaption);
+        EXPECT_TRUE(dialog.Frame_mesh_definitions->isVisible());
+        dialog.Command_cancel[1]->click();
+    });
+    form->menu_edit_mesh->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModeSelect);
+    EXPECT_EQ(Form_VRML::state().VRMLDialogResult, -1);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
 } // namespace
