@@ -455,8 +455,7 @@ void AnnotationEditor::set_annotation_state(std::int32_t iAct, std::int32_t Inde
 bool AnnotationEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Picture_save && event->type() == QEvent::Paint) {
         QPainter p(Picture_save);
-        const QRect area = static_cast<QPaintEvent*>(event)->rect();
-        p.drawImage(area, canvas.image, area);
+        paint_canvas(p, static_cast<QPaintEvent*>(event)->rect());
         return true;
     }
     if (watched == Picture_save && event->type() == QEvent::KeyRelease) {
@@ -555,3 +554,7 @@ bool AnnotationEditor::mouse_event(QObject* watched, QEvent* event) {
 }
 
 void AnnotationEditor::show_canvas() { Picture_save->update(); }
+
+void AnnotationEditor::paint_canvas(QPainter& painter, const QRect& area) const {
+    painter.drawImage(area.topLeft(), canvas.image, area);
+}

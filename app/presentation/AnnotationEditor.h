@@ -28,6 +28,7 @@
 #include "app/presentation/AnnotationEditorState.h"
 
 class QAction;
+class QPainter;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -64,6 +65,8 @@ public:
                               const std::string& chstr);
     // Re-lays the controls inside the frame for its present size.
     void ResizePaintForm();
+    // The canvas's paint: the picture one to one over `area` (canvas pixels).
+    void paint_canvas(QPainter& painter, const QRect& area) const;
 
     // What the main window does for the editor: open it (its menus and panels
     // swapped, the still taken, open() called) and leave it; the main window's
