@@ -23,6 +23,7 @@
 #include "app/items/ProgressBar.h"
 #include "app/mainwindow/ShellHooks.h"
 #include "app/modelfiles/Module_DXF_defs.h"
+#include "app/presentation/AnnotationEditor.h"
 #include "app/scene/ClipPlaneState.h"
 #include "app/scene/MainWindowState.h"
 #include "app/view3d/OpenGLView.h"
@@ -81,6 +82,8 @@ frmOpenGL::frmOpenGL(QWidget* parent) : QMainWindow(parent), progress_(std::make
     build_animation_controls();
     // The interpretation menu, pop-up and nudge frame (frmOpenGL_interpretation.cpp).
     build_interpretation_commands();
+    // The annotation editor, the logo and the mesh definitions (frmOpenGL_annotation.cpp).
+    build_annotation_commands();
 }
 
 frmOpenGL::~frmOpenGL() {
@@ -193,6 +196,8 @@ void frmOpenGL::Form_Paint() {
 void frmOpenGL::Form_Resize() { resize_display_list(); }
 
 void frmOpenGL::reset_frmopenGL_display() {
+    // The view comes back from the annotation editor.
+    if (Frame_annotate != nullptr && Frame_annotate->annotation_active) menu_annotate_file_exit_Click();
     program::BusyScope busy;
     // The locator is closed for the new model; it fits the new model when opened again.
     sections::close_locator_window();
@@ -211,6 +216,7 @@ void frmOpenGL::reset_frmopenGL_display() {
 void frmOpenGL::OGL_TreeView_List_reset_form_display() {
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
     if (menu_interpretation != nullptr) menu_interpretation->menuAction()->setVisible(true);
+    if (menu_annotate != nullptr) menu_annotate->setEnabled(true);
 }
 
 void frmOpenGL::resize_display_list() { TreeView_display_list->updateGeometry(); }

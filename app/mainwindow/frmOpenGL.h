@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QAction;
 namespace Module_UBC_model_defs {
@@ -42,6 +44,8 @@ class QTimer;
 class QToolBar;
 class VBTreeView;
 class Form_movie;
+class AnnotationEditor;
+class QResizeEvent;
 
 namespace view3d {
 class OpenGLView;
@@ -515,6 +519,37 @@ public:
     std::array<QScrollBar*, 2> HScroll_left_right{};
     std::array<QScrollBar*, 3> VScroll_up_down{};
 
+    // ---- the annotation editor and the logo (app/mainwindow/frmOpenGL_annotation.cpp) ----
+    // File > "Annotate image" and the toolbar's Annotation button open the editor
+    // over a still of the view: the frame Frame_annotate takes the window's client
+    // area and the editor's "File" and "Edit" menus stand in for the main menus
+    // (Help stays) until "Exit Annotation". Interpretation > "&Logo File" loads the
+    // logo drawn over the view.
+    void build_annotation_commands();
+    void menu_annotate_Click();
+    void menu_annotate_file_exit_Click();
+    // Fits Frame_annotate to the client area and lays its controls out.
+    void ResizePaintForm();
+    // The editor's action-code entry (AnnotationEditor::set_annotation_state).
+    void set_annotation_state(std::int32_t iAct, std::int32_t Index, std::int16_t Shift, double X, double Y,
+                              const std::string& chstr);
+    void menu_add_logo_Click();
+    // Edit > "&Mesh definitions": the graticule page of Form_VRML; Done rebuilds the
+    // grid meshes.
+    void menu_edit_mesh_Click();
+    AnnotationEditor* Frame_annotate = nullptr;
+    QAction* menu_annotate = nullptr;                  // File > "Annotate image"
+    QMenu* menu_annotate_file = nullptr;               // the editor's "File"
+    QAction* menu_annotate_file_new = nullptr;
+    QAction* menu_annotate_file_save = nullptr;
+    QAction* menu_annotate_file_exit = nullptr;
+    QMenu* menu_annotate_edit = nullptr;               // the editor's "Edit": Undo, Redo
+    QAction* menu_add_logo = nullptr;                  // Interpretation > "&Logo File"
+    QAction* menu_edit_mesh = nullptr;                 // Edit > "&Mesh definitions"
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void build_lookup_frame();
     void build_texture_colour_frame();
@@ -525,4 +560,7 @@ private:
     void place_splitter(int index, double left);
     std::shared_ptr<OpenGL_display_list::TexturePanel> texture_panel_;
     std::array<double, 3> splitter_left_{-75.0, -75.0, -75.0};
+    // What the annotation editor hid, with the visibility each had: put back on leaving.
+    std::vector<std::pair<QAction*, bool>> annotation_hidden_menus_;
+    std::vector<std::pair<QWidget*, bool>> annotation_hidden_bars_;
 };

@@ -23,6 +23,7 @@
 #include "app/modelfiles/ModelCompanions.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/scene/DrawingState.h"
+#include "app/scene/LogoOverlay.h"
 #include "app/scene/MainWindowState.h"
 #include "app/scene/ModelState.h"
 #include "app/scene/ViewRecord.h"
@@ -125,6 +126,8 @@ void frmOpenGL::read_3d_model(const std::string& chosen, std::int32_t append, st
         return;
     }
     trace("read_3d_model : " + std::to_string(append) + " " + path);
+    // A model read takes the logo off the view.
+    mainwindow::remove_logo();
     program::BusyScope busy;
     try {
         setCursor(Qt::WaitCursor);

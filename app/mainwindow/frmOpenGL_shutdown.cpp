@@ -14,6 +14,7 @@
 
 #include "common/foundation/Module_GDI_decalres.h"
 #include "app/graphics/Module_output_VRML_defs.h"
+#include "app/presentation/AnnotationEditor.h"
 #include "app/scene/MainWindowState.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewInteraction.h"
@@ -26,6 +27,12 @@
 
 void frmOpenGL::Form_Unload(bool& cancel) {
     cancel = false;
+    // Closing the window while the annotation editor is shown only leaves it.
+    if (Frame_annotate != nullptr && Frame_annotate->isVisible()) {
+        menu_annotate_file_exit_Click();
+        cancel = true;
+        return;
+    }
     // The locator first, its extent zeroed for the next start; then the other
     // windows, each through its own close path.
     sections::close_locator_window();

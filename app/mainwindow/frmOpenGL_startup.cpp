@@ -24,6 +24,7 @@
 #include "app/modelling/Module_inversion_modelling.h"
 #include "app/mainwindow/OrvelleStartup.h"
 #include "app/modelfiles/ModelCompanions.h"
+#include "app/presentation/AnnotationEditor.h"
 #include "app/scene/MainWindowState.h"
 #include "app/scene/ModelState.h"
 #include "app/scene/ViewRecord.h"
@@ -234,6 +235,10 @@ void frmOpenGL::Form_Load(const std::string& command_line) {
             show_display_list_panel(true);
             statusBar()->setVisible(true);
             shell.panels_shown = -1;
+            if (Frame_annotate != nullptr) {
+                Frame_annotate->hide();
+                Frame_annotate->annotation_active = false;
+            }
             OGL_TreeView_List_reset_form_display();
         }
     }

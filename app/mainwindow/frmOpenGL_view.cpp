@@ -152,10 +152,9 @@ void frmOpenGL::build_view_menus() {
     }
     // The section windows draw with the main view's lists: they go with it.
     connect(this, &QObject::destroyed, [] { view3d::close_section_view_windows(); });
-    // The windows the tool buttons and the crosshair's right click open: until
-    // they exist the request says so, and the feature editor stays closed.
+    // The windows the tool buttons and the crosshair's right click open.
     tools.create_interpretation_feature = [this] { create_interpretation_feature(); };
-    tools.annotate = [this] { menu_not_available_Click("Annotation"); };
+    tools.annotate = [this] { menu_annotate_Click(); };
 }
 
 void frmOpenGL::menu_view_direction_Click(int index) {

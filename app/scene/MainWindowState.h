@@ -35,7 +35,6 @@ inline constexpr std::array<double, 4> kDefaultSpin{3.05735e-05, 0.001235923, 0.
 
 // The eight values of the scale bar, in their stored order.
 struct ShellState {
-    std::int16_t logo_shown = 0;
     std::int16_t snapshot_model_only = -1;
     std::int32_t snapshot_format = 0;     // 0 BMP, other JPEG
     float label_text_size = 5.0f;

@@ -234,8 +234,10 @@ TEST(MeshDefinitionPage, DoneChecksEachBoxInTurnAndStoresAllSix) {
     platform::ScopedScriptedUi ui;
     view3d::reset_view_state();
     set_mesh(10, 1, 20, 2, 30, 3);
+    Form_VRML::state().VRMLDialogMode = Form_VRML::kMeshDefinitionPage;
     Form_VRML_dialog dialog;
-    EXPECT_EQ(dialog.Text_major_interval[1]->text(), "20");
+    EXPECT_EQ(dialog.windowTitle(), Form_VRML_dialog::kMeshCaption);
+    EXPECT_EQ(dialog.Text_major[1]->text(), "20");
     struct Case {
         int box;  // 0..2 major, 3..5 minor
         const char* text;
@@ -250,21 +252,21 @@ TEST(MeshDefinitionPage, DoneChecksEachBoxInTurnAndStoresAllSix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         ui->calls.clear();
-        QLineEdit* box = c.box < 3 ? dialog.Text_major_interval[static_cast<size_t>(c.box)]
-                                   : dialog.Text_intermediate_lines[static_cast<size_t>(c.box - 3)];
+        QLineEdit* box = c.box < 3 ? dialog.Text_major[static_cast<size_t>(c.box)]
+                                   : dialog.Text_minor[static_cast<size_t>(c.box - 3)];
         const QString stored = box->text();
         box->setText(c.text);
-        EXPECT_FALSE(dialog.mesh_page_done());
+        EXPECT_FALSE(dialog.mesh_definitions_done());
         ASSERT_EQ(ui->messages().size(), 1u);
         EXPECT_EQ(ui->messages()[0], c.message);
         EXPECT_EQ(box->text(), stored) << "the box shows the stored value again";
     }
     EXPECT_EQ(view3d::mesh_definitions()[0].MajorInterval, 10.0f);
 
-    dialog.Text_major_interval[0]->setText("250");
-    dialog.Text_intermediate_lines[0]->setText("2.5");  // rounded half to even
+    dialog.Text_major[0]->setText("250");
+    dialog.Text_minor[0]->setText("2.5");  // rounded half to even
     Form_VRML::state().VRMLDialogResult = 7;
-    EXPECT_TRUE(dialog.mesh_page_done());
+    EXPECT_TRUE(dialog.mesh_definitions_done());
     EXPECT_EQ(view3d::mesh_definitions()[0].MajorInterval, 250.0f);
     EXPECT_EQ(view3d::mesh_definitions()[0].IntermediateLines, 2);
     EXPECT_EQ(view3d::mesh_definitions()[2].IntermediateLines, 3);
@@ -278,8 +280,8 @@ protected:
         QTimer::singleShot(0, [done, x_interval] {
             auto* dialog = qobject_cast<Form_VRML_dialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            if (!x_interval.isEmpty()) dialog->Text_major_interval[0]->setText(x_interval);
-            (done ? dialog->Command_done : dialog->Command_cancel)->click();
+            if (!x_interval.isEmpty()) dialog->Text_major[0]->setText(x_interval);
+            (done ? dialog->Command_done_mesh : dialog->Command_cancel[1])->click();
         });
     }
 };

@@ -172,11 +172,11 @@ TEST_F(ViewScalesWindowTest, APlotScaleChangeRescalesTheModelInMemoryWithItsUnsa
     testsupport::when_modal_opens<Form_VRML_dialog>([&](Form_VRML_dialog& dialog) {
         shown = true;
         EXPECT_EQ(dialog.windowTitle(), Form_VRML_dialog::kWorldScaleCaption);
-        EXPECT_EQ(dialog.Text_plot_scale->text(), "100");
-        EXPECT_EQ(dialog.Text_origin[1]->text(), "2000");
+        EXPECT_EQ(dialog.Text_VRML_scale->text(), "100");
+        EXPECT_EQ(dialog.Text_VRML_origin[1]->text(), "2000");
         EXPECT_TRUE(graphics_test::save_picture(dialog.grab().toImage(), "view_scales_world_scale_dialog.png"));
-        dialog.Text_plot_scale->setText("50");
-        dialog.Text_origin[0]->setText("1010");
+        dialog.Text_VRML_scale->setText("50");
+        dialog.Text_VRML_origin[0]->setText("1010");
         dialog.Command_done_Click();
     });
     ASSERT_TRUE(form->menu_edit_scale != nullptr);
@@ -248,13 +248,15 @@ TEST_F(ViewScalesWindowTest, AnOriginChangeAloneMovesTheLimitsButNoItemAndCancel
 
     // Cancel after an origin box was left: nothing stays changed.
     const view3d::WorldDisplay before = w;
-    testsupport::when_modal_opens<Form_VRML_dialog>([](Form_VRML_dialog& dialog) {
-        dialog.Text_origin[2]->setText("250");
-        dialog.origin_box_done(2);
+    testsupport::when_modal_opens<Form_VRML_dialog>([this](Form_VRML_dialog& dialog) {
+        dialog.Text_VRML_origin[2]->setText("250");
+        dialog.Text_VRML_origin_LostFocus(2);
         EXPECT_DOUBLE_EQ(view3d::world_display().WorldOrigin[2], 250.0) << "the dialog takes a left origin box";
-        dialog.Text_origin[0]->setText("east");
-        dialog.origin_box_done(0);
-        EXPECT_EQ(dialog.Text_origin[0]->text(), "0") << "a text that is no number shows the origin again";
+        const int beeps = ui->beep_count;
+        dialog.Text_VRML_origin[0]->setText("east");
+        dialog.Text_VRML_origin_LostFocus(0);
+        EXPECT_EQ(ui->beep_count, beeps + 1);
+        EXPECT_EQ(dialog.Text_VRML_origin[0]->text(), "0") << "a text that is no number shows the origin again";
         dialog.Command_cancel_Click();
     });
     form->menu_edit_scale->trigger();
@@ -268,7 +270,7 @@ TEST_F(ViewScalesWindowTest, AnOriginChangeAloneMovesTheLimitsButNoItemAndCancel
     w.VerticalExaggeration = 2.0f;
     OpenGL_display_list::item(7).Shift[0] = 3.0f;
     testsupport::when_modal_opens<Form_VRML_dialog>([](Form_VRML_dialog& dialog) {
-        dialog.Text_origin[1]->setText("-500");
+        dialog.Text_VRML_origin[1]->setText("-500");
         dialog.Command_done_Click();
     });
     form->menu_edit_scale->trigger();
@@ -282,16 +284,20 @@ TEST_F(ViewScalesWindowTest, AnOriginChangeAloneMovesTheLimitsButNoItemAndCancel
     EXPECT_FLOAT_EQ(OpenGL_display_list::item(7).Shift[0], 1.5f);
     EXPECT_GT(OpenGL_display_list::item(6).glNumber, 0) << "compiled again";
 
-    // A plot scale of 0 is refused and the dialog stays open.
+    // A plot scale of 0 is not taken: leaving the field (here by Done) beeps and
+    // shows the stored scale again, and Done goes on with it.
     testsupport::when_modal_opens<Form_VRML_dialog>([this](Form_VRML_dialog& dialog) {
-        dialog.Text_plot_scale->setText("0");
+        const int beeps = ui->beep_count;
+        dialog.Text_VRML_scale->setText("0");
+        EXPECT_EQ(ui->beep_count, beeps) << "no beep while typing";
         dialog.Command_done_Click();
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(ui->messages(), std::vector<std::string>{"The world plot scale must be greater than 0"});
-        dialog.Command_cancel_Click();
+        EXPECT_EQ(ui->beep_count, beeps + 1);
+        EXPECT_EQ(dialog.Text_VRML_scale->text(), "100");
+        EXPECT_TRUE(ui->messages().empty());
     });
     form->menu_edit_scale->trigger();
     EXPECT_FLOAT_EQ(w.WorldScale, 1.0f);
+    EXPECT_FLOAT_EQ(w.PlotScale, 100.0f);
 }
 
 TEST_F(ViewScalesWindowTest, TheWorldScaleCommandNeedsALoadedModelFile) {
@@ -522,10 +528,13 @@ TEST_F(ViewScalesWindowTest, RegenerateFrameBuildsTheLatticeAndCancelLeavesItAlo
     view3d::view_interaction().mouse_mode = view3d::kModePanView;
     const modelfiles::FrameMesh mesh_before = modelfiles::frame_mesh();
     const view3d::WorldDisplay before = view3d::world_display();
-    testsupport::when_modal_opens<Form_VRML_dialog>([](Form_VRML_dialog& dialog) {
-        EXPECT_EQ(dialog.pages->currentIndex(), Form_VRML::kBlockModelMeshPage);
-        EXPECT_EQ(dialog.Text_mesh_min[0]->text(), "-20");
-        EXPECT_EQ(dialog.Text_cell_size[0]->text(), "0");
+    const std::int32_t x_cells = std::max(mesh_before[0].cells, 1);
+    testsupport::when_modal_opens<Form_VRML_dialog>([x_cells](Form_VRML_dialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), Form_VRML_dialog::kDefineMeshCaption);
+        EXPECT_TRUE(dialog.Frame_define_mesh->isVisible());
+        EXPECT_EQ(dialog.Text_min_val[0]->text(), "-20");
+        // No cell size asked: it comes from the span over the frame's cell count.
+        EXPECT_EQ(dialog.Text_cell_size[0]->text().toStdString(), base::CStr(40.0 / x_cells));
         dialog.Text_cell_size[0]->setText("100");
         dialog.Command_cancel_Click();
     });
@@ -536,27 +545,26 @@ TEST_F(ViewScalesWindowTest, RegenerateFrameBuildsTheLatticeAndCancelLeavesItAlo
     EXPECT_EQ(view3d::world_display().ModelMax, before.ModelMax);
 
     testsupport::when_modal_opens<Form_VRML_dialog>([](Form_VRML_dialog& dialog) {
-        const std::array<const char*, 3> mins{"0", "7", "-60"}, maxs{"5000", "7", "0"}, sizes{"100", "0", "25"},
-            counts{"10", "0", "4"};
+        // The cell counts follow from the extents and sizes: 10, 1 and 4.
+        const std::array<const char*, 3> mins{"0", "7", "-100"}, maxs{"1000", "8", "0"}, sizes{"100", "1", "25"};
         EXPECT_TRUE(graphics_test::save_picture(dialog.grab().toImage(), "view_scales_block_mesh_dialog.png"));
         for (std::size_t a = 0; a < 3; ++a) {
-            dialog.Text_mesh_min[a]->setText(mins[a]);
-            dialog.Text_mesh_max[a]->setText(maxs[a]);
+            dialog.Text_min_val[a]->setText(mins[a]);
+            dialog.Text_max_val[a]->setText(maxs[a]);
             dialog.Text_cell_size[a]->setText(sizes[a]);
-            dialog.Text_cell_count[a]->setText(counts[a]);
         }
-        dialog.Command_done_Click();
+        dialog.Command_done_define_mesh_Click();
     });
     form->menu_regenerate_frame->trigger();
     const modelfiles::FrameMesh& mesh = modelfiles::frame_mesh();
     ASSERT_EQ(mesh[0].nodes.size(), 11u);
     for (std::size_t i = 0; i <= 10; ++i) EXPECT_DOUBLE_EQ(mesh[0].nodes[i], 100.0 * static_cast<double>(i));
     EXPECT_EQ(mesh[0].widths, std::vector<double>(10, 100.0));
-    EXPECT_EQ(mesh[1].nodes, std::vector<double>{7.0}) << "no cells: one node";
+    EXPECT_EQ(mesh[1].nodes, (std::vector<double>{7.0, 8.0}));
     EXPECT_EQ(mesh[2].nodes, (std::vector<double>{0, -25, -50, -75, -100}));
     const view3d::WorldDisplay& w = view3d::world_display();
     EXPECT_EQ(w.ModelMin, (std::array<double, 3>{0, 7, -100}));
-    EXPECT_EQ(w.ModelMax, (std::array<double, 3>{1000, 7, 0}));
+    EXPECT_EQ(w.ModelMax, (std::array<double, 3>{1000, 8, 0}));
     const view3d::ClipPlaneState& clips = view3d::clip_plane_state();
     EXPECT_DOUBLE_EQ(clips.left_right.upper_limit, 1000.0);
     EXPECT_DOUBLE_EQ(clips.top_bottom.lower_limit, -100.0);

@@ -1,13 +1,14 @@
 // The 3D view's tool buttons pressed in the main window under Xvfb: the mouse mode,
 // the pressed button and the pointer each tool leaves (the custom pointers drawn
-// by the view), the feature-editor and annotation requests that reach the main
-// window, the collaboration cursor's still, the key hint in the status bar, and
+// by the view), the feature-editor requests and the annotation editor they open
+// in the main window, the collaboration cursor's still, the key hint in the status bar, and
 // the tools' debug trace lines.
 #include "app/view3d/tests/View3dTestScene.h"
 
 #include "app/foundation/Module_debug.h"
 #include "app/interpretation/Form_3D_interp.h"
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/presentation/AnnotationEditor.h"
 #include "app/scene/Form_3D_interp_state.h"
 #include "app/view3d/CursorReadout.h"
 #include "app/view3d/OpenGLView.h"
@@ -178,13 +179,16 @@ TEST_F(ToolbarWidgetsTest, DrillholeAndFaultOpenTheQuickFeatureEditorOnANewFeatu
     EXPECT_EQ(Form_3D_interp::state().mode, Form_3D_interp::kClosed);
 }
 
-TEST_F(ToolbarWidgetsTest, AnnotationLeavesTheToolAndAsksForTheAnnotationEditor) {
+TEST_F(ToolbarWidgetsTest, AnnotationLeavesTheToolAndOpensTheAnnotationEditor) {
     click("Rotate View");
     click("Annotation");
     EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModeSelect);
     EXPECT_EQ(pressed(), (std::vector<int>{1}));
-    ASSERT_EQ(ui->messages().size(), 1u);
-    EXPECT_EQ(ui->messages()[0], "The Annotation window is not available yet");
+    EXPECT_TRUE(ui->messages().empty());
+    ASSERT_NE(form->Frame_annotate, nullptr);
+    EXPECT_TRUE(form->Frame_annotate->annotation_active);
+    EXPECT_TRUE(form->Frame_annotate->isVisible());
+    EXPECT_FALSE(form->Toolbar_openGL->isVisible());
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 

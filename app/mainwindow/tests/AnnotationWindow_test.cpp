@@ -1,0 +1,294 @@
+// The annotation editor in the main window under Xvfb: File > "Annotate image"
+// takes the view's picture as the canvas (and leaves it on the clipboard), swaps
+// the main menus and panels for the editor's, and "Exit Annotation" brings them
+// back; the window's close and resize while it is open; a picture drawn with the
+// mouse, undone, drawn again and saved, read back by ImageMagick; the action-code
+// entry; and the logo drawn over the view, its size, its pixels and its removal.
+#include "app/view3d/tests/View3dWindowFixture.h"
+
+#include "app/graphics/Module_output_VRML_defs.h"
+#include "app/mainwindow/frmOpenGL.h"
+#include "app/modelfiles/ViewpointFile.h"
+#include "app/presentation/AnnotationEditor.h"
+#include "app/presentation/Form_VRML.h"
+#include "app/scene/Form_VRML_state.h"
+#include "app/scene/LogoOverlay.h"
+#include "app/scene/MainWindowState.h"
+#include "app/view3d/ViewInteraction.h"
+#include "testsupport/ModalDialogDriver.h"
+#include "testsupport/OracleCommand.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AnnotationWindowTest : public view3dtest::View3dWindowFixture {
+protected:
+    void SetUp() override {
+        mainwindow::remove_logo();
+        View3dWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        editor = form->Frame_annotate;
+        ASSERT_NE(editor, nullptr);
+    }
+    void TearDown() override {
+        View3dWindowFixture::TearDown();
+        mainwindow::remove_logo();
+    }
+    // The menu-bar entries shown, by caption.
+    std::vector<std::string> menus_shown() const {
+        std::vector<std::string> out;
+        for (QAction* a : form->menuBar()->actions())
+            if (a->isVisible()) out.push_back(a->text().toStdString());
+        return out;
+    }
+    QToolBar* viewer_bar() const { return form->findChild<QToolBar*>("StatusBar_viewer_position"); }
+    void open_editor() {
+        ASSERT_TRUE(form->menu_annotate->isEnabled());
+        form->menu_annotate->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(editor->annotation_active);
+    }
+    AnnotationEditor* editor = nullptr;
+};
+
+TEST_F(AnnotationWindowTest, OpeningTakesTheViewsPictureAndSwapsTheMenusAndPanelsUntilExit) {
+    EXPECT_FALSE(form->menu_annotate_file->menuAction()->isVisible());
+    const std::vector<std::string> before = menus_shown();
+    ASSERT_GT(before.size(), 5u);
+    const QImage view_picture = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QSize view_size = view->size() * view->devicePixelRatio();
+    const QPoint red = pixel_of(-10, -10);
+    view3d::view_interaction().mouse_mode = view3d::kModeRotateView;
+    open_editor();
+    EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModeSelect);
+    EXPECT_EQ(editor->canvas.image.size(), view_size);
+    EXPECT_EQ(editor->canvas.image, view_picture);
+    EXPECT_EQ(editor->canvas.image.pixelColor(red), QColor(255, 0, 0));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), view_picture);
+    EXPECT_EQ(menus_shown(), (std::vector<std::string>{"File", "Edit", "&Help"}));
+    EXPECT_FALSE(form->menu_read_binary_model[1]->isVisible());
+    EXPECT_FALSE(form->Toolbar_openGL->isVisible());
+    EXPECT_FALSE(form->Picture_display_list->isVisible());
+    EXPECT_FALSE(viewer_bar()->isVisible());
+    EXPECT_FALSE(form->statusBar()->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->Frame_Tools->isEnabled());
+    EXPECT_EQ(editor->geometry(), QRect(0, form->menuBar()->geometry().bottom() + 1, form->width(),
+                                        form->height() - form->menuBar()->geometry().bottom() - 1));
+    // The window's resize lays the editor out again at once.
+    form->resize(1000, 720);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->width(), form->width());
+    EXPECT_EQ(editor->StatusBar_paint->geometry().bottom(), editor->height() - 1);
+    EXPECT_EQ(editor->Frame_Color->geometry().bottom() + 1, editor->StatusBar_paint->y());
+
+    form->menu_annotate_file_exit->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(editor->annotation_active);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(menus_shown(), before);
+    EXPECT_TRUE(form->menu_read_binary_model[1]->isVisible());
+    EXPECT_TRUE(form->Toolbar_openGL->isVisible());
+    EXPECT_TRUE(form->Picture_display_list->isVisible());
+    EXPECT_TRUE(viewer_bar()->isVisible());
+    EXPECT_TRUE(form->statusBar()->isVisible());
+}
+
+TEST_F(AnnotationWindowTest, PanelsSetToShowNoneStayHiddenAfterTheEditor) {
+    form->menu_panel_show_Click(1);
+    open_editor();
+    form->menu_annotate_file_exit->trigger();
+    EXPECT_FALSE(form->Toolbar_openGL->isVisible());
+    EXPECT_FALSE(form->Picture_display_list->isVisible());
+    EXPECT_FALSE(viewer_bar()->isVisible());
+    EXPECT_FALSE(form->statusBar()->isVisible());
+    form->menu_panel_show_Click(0);
+    open_editor();
+    form->menu_annotate_file_exit->trigger();
+    EXPECT_TRUE(form->Toolbar_openGL->isVisible());
+    EXPECT_TRUE(form->statusBar()->isVisible());
+}
+
+TEST_F(AnnotationWindowTest, ClosingTheWindowWhileEditingOnlyLeavesTheEditor) {
+    open_editor();
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(editor->annotation_active);
+    EXPECT_TRUE(form->Toolbar_openGL->isVisible());
+    // A reset of the display (a model read) also brings the view back.
+    open_editor();
+    form->reset_frmopenGL_display();
+    EXPECT_FALSE(editor->annotation_active);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(form->menu_file->menuAction()->isVisible());
+}
+
+TEST_F(AnnotationWindowTest, APictureDrawnUndoneDrawnAgainAndSavedIsWhatImageMagickReads) {
+    open_editor();
+    editor->optTools[PaintTool::kRectangle]->click();
+    editor->lblColor_MouseDown(11, 1, 0, 0, 0);  // cyan
+    QWidget* canvas = editor->Picture_save;
+    const auto drag = [canvas](QPoint from, QPoint to) {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        for (int k = 1; k <= 8; ++k) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(from + (to - from) * k / 8),
+                             canvas->mapToGlobal(QPointF(from + (to - from) * k / 8)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    };
+    const QImage still = editor->canvas.image.copy();
+    drag({20, 30}, {120, 90});
+    EXPECT_EQ(editor->canvas.image.pixelColor(20, 60), QColor(0, 255, 255));
+    EXPECT_TRUE(editor->menu_annotate_edit_undo->isEnabled());
+    editor->menu_annotate_edit_undo->trigger();
+    EXPECT_EQ(editor->canvas.image, still);
+    EXPECT_TRUE(editor->menu_annotate_edit_redo->isEnabled());
+    drag({40, 50}, {200, 150});
+    EXPECT_FALSE(editor->menu_annotate_edit_redo->isEnabled());
+    EXPECT_EQ(editor->canvas.image.pixelColor(20, 60), still.pixelColor(20, 60));
+    EXPECT_EQ(editor->canvas.image.pixelColor(40, 100), QColor(0, 255, 255));
+
+    const std::string path = folder.file("annotated.bmp");
+    ui->plan_save_file({true, path, 1});
+    form->menu_annotate_file_save->trigger();
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(), "Image export complete");
+    const auto info = oracle::run("identify -format '%m %w %h' '" + path + "'");
+    ASSERT_TRUE(info) << "ImageMagick's identify is needed";
+    EXPECT_EQ(*info, "BMP3 " + std::to_string(still.width()) + " " + std::to_string(still.height()));
+    for (const QPoint p : {QPoint(40, 100), QPoint(20, 60), pixel_of(-10, -10)}) {
+        const auto pixel = oracle::run("convert '" + path + "' -format '%[fx:int(255*p{" + std::to_string(p.x()) +
+                                       "," + std::to_string(p.y()) + "}.r)],%[fx:int(255*p{" + std::to_string(p.x()) +
+                                       "," + std::to_string(p.y()) + "}.g)],%[fx:int(255*p{" + std::to_string(p.x()) +
+                                       "," + std::to_string(p.y()) + "}.b)]' info:");
+        ASSERT_TRUE(pixel);
+        const QColor c = editor->canvas.image.pixelColor(p);
+        EXPECT_EQ(*pixel, std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue()))
+            << p.x() << "," << p.y();
+    }
+    const std::string viewpoint = testsupport::TempDir::read(folder.file("annotated.vpt"));
+    EXPECT_EQ(viewpoint.rfind(modelfiles::kViewpointMarker, 0), 0u);
+}
+
+TEST_F(AnnotationWindowTest, TheActionCodeEntryOpensTheEditorLockedAndLeavesIt) {
+    form->set_annotation_state(4, 3, 0, 0, 0, "");
+    EXPECT_TRUE(editor->annotation_active);
+    EXPECT_EQ(editor->paint.brush_shape, 3);
+    EXPECT_FALSE(editor->Frame_Tools->isEnabled());
+    EXPECT_FALSE(editor->Frame_Color->isEnabled());
+    EXPECT_FALSE(form->menu_file->menuAction()->isVisible());
+    form->set_annotation_state(-1, 0, 0, 0, 0, "");
+    EXPECT_FALSE(editor->annotation_active);
+    EXPECT_TRUE(form->menu_file->menuAction()->isVisible());
+    // The menu opens it unlocked again.
+    open_editor();
+    EXPECT_TRUE(editor->Frame_Tools->isEnabled());
+}
+
+TEST_F(AnnotationWindowTest, TheLogoIsFittedDrawnAtTheTopLeftAndTakenAwayByAModelRead) {
+    ASSERT_NE(form->menu_add_logo, nullptr);
+    QImage picture(120, 30, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    const std::string logo = folder.file("logo.bmp");
+    ASSERT_TRUE(picture.save(QString::fromStdString(logo), "BMP"));
+    ui->plan_open_file({true, logo, 1});
+    form->menu_add_logo->trigger();
+    const auto dialogs = ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].file.title, "Select the required logo file");
+    const mainwindow::LogoOverlay& overlay = mainwindow::logo_overlay();
+    EXPECT_EQ(overlay.shown, -1);
+    EXPECT_EQ(overlay.width, 60);
+    EXPECT_EQ(overlay.height, 15);
+    // On the black view the inverted picture is copied: cyan, 60 x 15 at the top left.
+    view->paint_now();
+    QImage shown = view->grabFramebuffer();
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(0, 255, 255));
+    EXPECT_EQ(shown.pixelColor(59, 14), QColor(0, 255, 255));
+    EXPECT_NE(shown.pixelColor(60, 5), QColor(0, 255, 255));
+    EXPECT_NE(shown.pixelColor(5, 15), QColor(0, 255, 255));
+    // On a white view the picture is ANDed with it: red.
+    view3d::view_rendering().black_background = false;
+    view->paint_now();
+    shown = view->grabFramebuffer();
+    view3d::view_rendering().black_background = true;
+    EXPECT_EQ(shown.pixelColor(30, 7), QColor(255, 0, 0));
+    // Not drawn while the view animates.
+    view3d::view_interaction().animating = true;
+    view->paint_now();
+    shown = view->grabFramebuffer();
+    view3d::view_interaction().animating = false;
+    EXPECT_NE(shown.pixelColor(0, 0), QColor(0, 255, 255));
+
+    // Files that are no picture, or an empty one, change nothing and say nothing;
+    // a picture that cannot be read says why.
+    const std::string text = folder.write("notes.bmp", "this is not a picture");
+    const std::string empty = folder.write("empty.jpg", "");
+    for (const std::string& name : {text, empty}) {
+        ui->plan_open_file({true, name, 1});
+        form->menu_add_logo->trigger();
+    }
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(overlay.width, 60);
+    std::string bmp = testsupport::TempDir::read(logo);
+    bmp.resize(200);
+    const std::string cut = folder.write("cut.bmp", bmp);
+    ui->plan_open_file({true, cut, 1});
+    form->menu_add_logo->trigger();
+    EXPECT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(overlay.width, 60);
+    EXPECT_EQ(overlay.shown, -1);
+    // Cancelled: nothing.
+    ui->plan_open_file({false, "", 1});
+    form->menu_add_logo->trigger();
+    EXPECT_EQ(overlay.shown, -1);
+
+    // Reading a model takes the logo away, whether the read succeeds or not.
+    std::int32_t status = 0;
+    form->read_3d_model(folder.write("broken.bin", "no model here"), 0, status);
+    EXPECT_EQ(mainwindow::logo_overlay().shown, 0);
+    EXPECT_EQ(mainwindow::logo_overlay().bitmap, nullptr);
+}
+
+TEST_F(AnnotationWindowTest, EditMeshDefinitionsOpensTheGraticuleFrameAfterLeavingTheTool) {
+    const QList<QAction*> entries = form->menu_edit->actions();
+    const auto at = [&entries](QAction* a) { return entries.indexOf(a); };
+    ASSERT_GE(at(form->menu_edit_mesh), 0);
+    EXPECT_EQ(form->menu_edit_mesh->text(), "&Mesh definitions");
+    EXPECT_EQ(at(form->menu_edit_mesh), at(form->menu_edit_scale) + 1);
+    view3d::view_interaction().mouse_mode = view3d::kModePanView;
+    bool shown = false;
+    testsupport::when_modal_opens<Form_VRML_dialog>([&shown](Form_VRML_dialog& dialog) {
+        shown = true;
+        EXPECT_EQ(dialog.windowTitle(), Form_VRML_dialog::kMeshCaption);
+        EXPECT_TRUE(dialog.Frame_mesh_definitions->isVisible());
+        dialog.Command_cancel[1]->click();
+    });
+    form->menu_edit_mesh->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModeSelect);
+    EXPECT_EQ(Form_VRML::state().VRMLDialogResult, -1);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+} // namespace
