@@ -24,14 +24,14 @@ function(orvelle_line_tables_only target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
 
-# orvelle_test_program(<name> [GUI] [EVERY_TESTS_FOLDER] LIBS <libs>...): one
+# orvelle_test_program(<name> [GUI] [EVERY_TESTS_FOLDER] LIBS <libs>... [SEPARATE <filters>...]): one
 # GoogleTest program from the .cpp files of the current folder's tests/, or with
 # EVERY_TESTS_FOLDER of every tests/ folder below the current folder (a program
 # whose subsystem folders each keep their own tests). GUI programs get a main that
 # sets the OpenGL defaults and makes a QApplication first; all tests are listed at
 # test time, so the listing runs under the same display as the tests.
 function(orvelle_test_program name)
-  cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS;SEPARATE" ${ARGN})
   # A fuzzing tree builds every test program from its sanitized objects too:
   # those that need no display (base's and the numeric library's) under
   # fuzz_tests, the Qt programs under fuzz_gui_tests.
@@ -66,9 +66,23 @@ function(orvelle_test_program name)
     # instrumented libraries' start-up), so each program runs in
     # ORVELLE_TEST_SHARDS processes of GoogleTest's sharding, not one per test.
     # LeakSanitizer then checks each shard at its exit.
+    # The SEPARATE filters (GoogleTest patterns) run in processes of their own
+    # and not in the shards: tests that start the program as a child process,
+    # which must not inherit what earlier tests left in their process.
+    set(shard_filter "*")
+    if(T_SEPARATE)
+      string(REPLACE ";" ":" separate "${T_SEPARATE}")
+      set(shard_filter "*-${separate}")
+      foreach(filter IN LISTS T_SEPARATE)
+        string(REGEX REPLACE "[^A-Za-z0-9_]" "" part "${filter}")
+        add_test(NAME ${name}.${part} COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
+        set_tests_properties(${name}.${part} PROPERTIES TIMEOUT 1800 LABELS ${labels}
+          ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+      endforeach()
+    endif()
     math(EXPR last_shard "${ORVELLE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last_shard})
-      add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_brief=1)
+      add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_brief=1 --gtest_filter=${shard_filter})
       set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 1800 LABELS ${labels}
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;GTEST_TOTAL_SHARDS=${ORVELLE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
