@@ -2,10 +2,13 @@
 // (or the count given in TRMESH_BENCH_POINTS) beside qhull's Delaunay
 // triangulation of the same points (qdelaunay Qt i, run as a child process on
 // the points written in qhull's input format, its triangle list written to a
-// file). Each TRMESH8 row also shows "vs_qhull": its time over the time of one
-// such qhull run. TRMESH (single precision, with its bucket step) and TRMESH8
-// on 10^5 points are timed as well. The qhull rows are skipped when qdelaunay is
-// absent.
+// file), and beside CGAL's Delaunay_triangulation_2 built in process from the
+// same points in its spatial sort order. The TRMESH8 row on 10^6 points also
+// shows "vs_qhull" and "vs_cgal": its time over the time of one such qhull run
+// and over the mean of CGAL's runs. TRMESH (single precision, with its bucket
+// step) and TRMESH8 on 10^5 points are timed as well. The qhull rows are skipped
+// when qdelaunay is absent, the CGAL ones when the benchmark was built without
+// CGAL.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "cgal/DelaunayPeer.h"
 #include "quantrel.h"
 
 namespace {
@@ -76,6 +80,16 @@ double one_qhull_run_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Mean seconds of CGAL's triangulation of the points over three runs, or 0
+// without CGAL.
+double cgal_run_seconds() {
+    if (!cgal_peer::delaunay_available()) return 0.0;
+    constexpr int kRuns = 3;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i) benchmark::DoNotOptimize(cgal_peer::delaunay_faces(points().x(), points().y()));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
 // The lists TRMESH8 and TRMESH fill, sized for N nodes.
 struct Lists {
     explicit Lists(int32_t n)
@@ -84,7 +98,7 @@ struct Lists {
     int32_t lnew = 0;
 };
 
-void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_qhull) {
+void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_peers) {
     const std::vector<double>& x = points().x();
     const std::vector<double>& y = points().y();
     const std::vector<double> w(static_cast<size_t>(n), 0.0);
@@ -104,9 +118,13 @@ void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_qh
         benchmark::DoNotOptimize(lists.lnew);
     }
     state.SetItemsProcessed(state.iterations() * int64_t{n});
-    if (!compare_with_qhull || !have_qhull() || state.iterations() == 0) return;
+    if (!compare_with_peers || state.iterations() == 0) return;
+    const double ours = seconds / static_cast<double>(state.iterations());
+    const double cgal_seconds = cgal_run_seconds();
+    if (cgal_seconds > 0.0) state.counters["vs_cgal"] = ours / cgal_seconds;
+    if (!have_qhull()) return;
     const double qhull_seconds = one_qhull_run_seconds();
-    if (qhull_seconds > 0.0) state.counters["vs_qhull"] = seconds / static_cast<double>(state.iterations()) / qhull_seconds;
+    if (qhull_seconds > 0.0) state.counters["vs_qhull"] = ours / qhull_seconds;
 }
 
 void BM_TRMESH8(benchmark::State& state) { triangulate_double(state, kPoints, true); }
@@ -151,7 +169,23 @@ void BM_Qdelaunay(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
 }
 
+void BM_CgalDelaunay(benchmark::State& state) {
+    if (!cgal_peer::delaunay_available()) {
+        state.SkipWithError("built without CGAL");
+        return;
+    }
+    for (auto _ : state) {
+        const std::int64_t faces = cgal_peer::delaunay_faces(points().x(), points().y());
+        if (faces < kPoints) {
+            state.SkipWithError("CGAL made too few triangles");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
+}
+
 BENCHMARK(BM_TRMESH8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CgalDelaunay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Qdelaunay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TRMESH8_TenthOfThePoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TRMESH)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
