@@ -112,3 +112,72 @@ TEST(RhoPlusPolesZeros, OnePoleAndAZeroAtTheOriginGiveOneSheetOnAPerfectConducto
 }
 
 } // namespace
+
+namespace {
+
+// The same step function over an insulating surface (a positive surface value):
+// the rise at 1 is then the pole, moved to 0 (mu(2) = 1), and the fall at 3 the
+// zero. a0 = A = exp(L / 2) and a(1) = -A (0 - 3) = 3 A: one sheet at depth A
+// of conductance 1 / (mu0 3 A), and the stack ends on an insulator (the last
+// continued-fraction coefficient is set to 0: no separation below the sheet).
+TEST(RhoPlusPolesZeros, APoleAtTheOriginGivesOneSheetOnAnInsulator) {
+    auto s = step_function({0.5, 1.0, 1.0, 0.0, 0.0});
+    s->surface_value = 1.0;
+    mt::RHOPLUS_POLES_ZEROS(*s);
+    expect_near_all(s->pole, {0.0}, "poles");
+    expect_near_all(s->zero, {3.0}, "zeros");
+    const double amplitude = std::exp(0.25);
+    EXPECT_NEAR(s->a0, amplitude, 1e-12);
+    expect_near_all(s->coef, {3.0 * amplitude}, "coefficients");
+    int32_t nlayer = -7, status = 0;
+    std::vector<float> layers(6, 99.0f);
+    mt::RHOPLUS_LAYERED_MODEL(*s, nlayer, layers.data(), status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(nlayer, 1);
+    const double mu0 = 4.0e-7 * 3.14159265358979;
+    const double conductance = 1.0 / (mu0 * 3.0 * amplitude);
+    EXPECT_NEAR(layers[0], amplitude * 0.001, amplitude * 1e-8); // km
+    EXPECT_NEAR(layers[1], conductance, conductance * 1e-5);
+    EXPECT_EQ(layers[2], 99.0f);
+    EXPECT_NE(s->listing.find(" Model terminates with an insulator"), std::string::npos) << s->listing;
+    EXPECT_EQ(s->listing.find("perfect conductor"), std::string::npos) << s->listing;
+}
+
+} // namespace
+
+namespace {
+
+// Two poles over an insulating surface, the first at the origin, interlacing
+// with the zeros (0 < 0.5 < 4.5 < 5.5): two sheets over an insulator. The top
+// sheet lies at depth a0, and the sheets' total conductance is what the pole
+// at the origin alone gives at low frequency, 1 / (mu0 a(1)). For these poles
+// the continued fraction's last coefficient comes out of the recurrence as
+// -2.2e-16, a rounding of 0: it is set to 0, so no (negative) separation
+// follows the last sheet and the model is not refused.
+TEST(RhoPlusPolesZeros, TwoPolesFromTheOriginGiveTwoSheetsOnAnInsulator) {
+    mt::RHOPLUS_STATE s;
+    const double amplitude = std::exp(0.25);
+    s.pole = {0.0, 4.5};
+    s.zero = {0.5, 5.5};
+    s.npole = 2;
+    s.nzero = 2;
+    s.a0 = amplitude;
+    // a(k) = -A (p(k) - 0.5) (p(k) - 5.5) / (p(k) - p(other)), as the insulating case lists them.
+    s.coef = {-amplitude * (0.0 - 0.5) * (0.0 - 5.5) / (0.0 - 4.5), -amplitude * (4.5 - 0.5) * (4.5 - 5.5) / 4.5};
+    int32_t nlayer = -7, status = 0;
+    std::vector<float> layers(8, 99.0f);
+    mt::RHOPLUS_LAYERED_MODEL(s, nlayer, layers.data(), status);
+    EXPECT_EQ(status, 0) << s.listing;
+    ASSERT_EQ(nlayer, 2);
+    const double mu0 = 4.0e-7 * 3.14159265358979;
+    EXPECT_NEAR(layers[0], amplitude * 0.001, amplitude * 1e-8); // km
+    EXPECT_GT(layers[2], layers[0]);
+    EXPECT_GT(layers[1], 0.0f);
+    EXPECT_GT(layers[3], 0.0f);
+    const double total = 1.0 / (mu0 * s.coef[0]);
+    EXPECT_NEAR(double(layers[1]) + double(layers[3]), total, total * 1e-5);
+    EXPECT_EQ(layers[4], 99.0f);
+    EXPECT_NE(s.listing.find(" Model terminates with an insulator"), std::string::npos) << s.listing;
+}
+
+} // namespace
