@@ -53,10 +53,16 @@ MipmapRun in_memory_and_by_file(const testsupport::TempDir& dir, const std::stri
 }
 
 TEST(GRDMIPMAP, LevelCounts) {
+    // Each level halves both counts and adds one (100 x 60: 51 x 31, 26 x 16,
+    // 14 x 9, 8 x 5, 5 x 3), until either is 3 or less.
     EXPECT_EQ(gridproc::mipmap_level_count(100, 60), 5);
     EXPECT_EQ(gridproc::mipmap_level_count(4, 4), 1);
     EXPECT_EQ(gridproc::mipmap_level_count(5, 4), 1);
     EXPECT_EQ(gridproc::mipmap_level_count(3, 100), 0);
+    // The columns end it: 60 x 100 as 100 x 60 turned; 10 x 1000: 6, 4, 3.
+    EXPECT_EQ(gridproc::mipmap_level_count(60, 100), 5);
+    EXPECT_EQ(gridproc::mipmap_level_count(10, 1000), 3);
+    EXPECT_EQ(gridproc::mipmap_level_count(1000, 10), 3);
 }
 
 TEST(GRDMIPMAP, FourByFourExampleFillsFourteenNodesWithTheLevelOneMean) {
