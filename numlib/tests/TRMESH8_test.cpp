@@ -7,6 +7,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,81 @@ TEST_F(Trmesh8Test, GivesTheListsOfNodeByNodeInsertionFromTheNearestNodes) {
         ASSERT_TRUE(insert_from_nearest_nodes(2000, x, y, one_by_one.t, [&](int32_t k, int32_t start) {
             return one_by_one.add(k, x[static_cast<size_t>(k - 1)], y[static_cast<size_t>(k - 1)], 0.0, start);
         }));
+        EXPECT_EQ(one_by_one.t.lnew, whole.t.lnew);
+        EXPECT_EQ(one_by_one.t.lend, whole.t.lend);
+        EXPECT_EQ(one_by_one.t.list, whole.t.list);
+        EXPECT_EQ(one_by_one.t.lptr, whole.t.lptr);
+    }
+}
+
+// Degenerate sets, where the triangulation depends on the order of the swaps
+// and on where each location starts: TRMESH8 still leaves exactly the lists of
+// node-by-node insertion from the nearest-node starts, and on a repeated node
+// stops at the same node with the same status and the same lists.
+TEST_F(Trmesh8Test, KeepsTheListsOfNodeByNodeInsertionOnDegenerateSets) {
+    struct Case {
+        const char* name;
+        std::vector<double> x, y;
+    };
+    std::vector<Case> cases;
+    std::mt19937 rng(5);
+    const auto shuffled = [&](std::vector<std::pair<double, double>> nodes, const char* name) {
+        std::shuffle(nodes.begin(), nodes.end(), rng);
+        Case c{name, {}, {}};
+        for (const auto& [xi, yi] : nodes) {
+            c.x.push_back(xi);
+            c.y.push_back(yi);
+        }
+        cases.push_back(std::move(c));
+    };
+    // The 36 lattice points on the circle of radius 65, exactly cocircular,
+    // with the centre and 60 points inside.
+    std::vector<std::pair<double, double>> circle;
+    for (int i = -65; i <= 65; ++i)
+        for (int j = -65; j <= 65; ++j)
+            if (i * i + j * j == 65 * 65) circle.emplace_back(i, j);
+    circle.emplace_back(0.0, 0.0);
+    for (int k = 0; k < 60; ++k) circle.emplace_back(std::uniform_int_distribution<int>(-40, 40)(rng),
+                                                     std::uniform_int_distribution<int>(-40, 40)(rng) + 0.5);
+    shuffled(circle, "cocircular");
+    // Five lines of 80 collinear nodes each.
+    std::vector<std::pair<double, double>> lines;
+    for (int line = 0; line < 5; ++line)
+        for (int k = 0; k < 80; ++k) lines.emplace_back(k * 1.25, line * 7.0 + k * 0.5 * line);
+    shuffled(lines, "collinear runs");
+    // A 25 x 25 lattice whose nodes come twice: the first repeat stops the run.
+    std::vector<std::pair<double, double>> twice;
+    for (int i = 0; i < 25; ++i)
+        for (int j = 0; j < 25; ++j) twice.emplace_back(2.0 * i, 3.0 * j);
+    for (int k = 0; k < 40; ++k) twice.push_back(twice[static_cast<size_t>(k * 13 % 625)]);
+    shuffled(twice, "repeated lattice nodes");
+    // Clusters of nearly coincident nodes far apart (1e-6 within, 1e3 between).
+    std::vector<std::pair<double, double>> clusters;
+    std::uniform_real_distribution<double> jitter(0.0, 1e-6);
+    for (int c = 0; c < 12; ++c)
+        for (int k = 0; k < 30; ++k) clusters.emplace_back(1e3 * (c % 4) + jitter(rng), 1e3 * (c / 4) + jitter(rng));
+    shuffled(clusters, "clusters");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = static_cast<int32_t>(c.x.size());
+        ASSERT_NE(orient(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2]), 0.0L);
+        RESET_TRIANGULATION_STATE();
+        Mesh8 whole(c.x, c.y);
+        RESET_TRIANGULATION_STATE();
+        Mesh8 one_by_one({c.x[0], c.x[1], c.x[2]}, {c.y[0], c.y[1], c.y[2]}, n - 3);
+        ASSERT_EQ(one_by_one.ier, 0);
+        int32_t status = 0;
+        insert_from_nearest_nodes(n, c.x, c.y, one_by_one.t, [&](int32_t k, int32_t start) {
+            status = one_by_one.add(k, c.x[static_cast<size_t>(k - 1)], c.y[static_cast<size_t>(k - 1)], 0.0, start);
+            return status;
+        });
+        EXPECT_EQ(whole.ier, status);
+        if (std::string(c.name) == "repeated lattice nodes") {
+            EXPECT_GT(whole.ier, 0);
+        } else {
+            EXPECT_EQ(whole.ier, 0);
+        }
         EXPECT_EQ(one_by_one.t.lnew, whole.t.lnew);
         EXPECT_EQ(one_by_one.t.lend, whole.t.lend);
         EXPECT_EQ(one_by_one.t.list, whole.t.list);
