@@ -478,6 +478,42 @@ TEST_F(Trmesh8Test, WalksOnCorruptListsEndWithAStatus) {
     }
 }
 
+// Every walk of a triangulation of points in general position ends in its
+// triangle without a restart, so no random start is drawn: the family's seeds
+// are still those at load.
+TEST_F(Trmesh8Test, RandomPointsDrawNoRandomStart) {
+    std::vector<double> x, y;
+    random_points(3000, 41, x, y);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    const auto& state = triangulation::double_precision_state();
+    EXPECT_EQ(state.seed1, 1);
+    EXPECT_EQ(state.seed2, 2);
+    EXPECT_EQ(state.seed3, 3);
+}
+
+// A location towards a point outside the hull, on lists whose hull nodes name a
+// previous hull node beyond N, ends with the location's failure and no
+// triangle: I1 = I2 = I3 = 0.
+TEST_F(Trmesh8Test, AHullWalkOnACorruptListGivesNoTriangle) {
+    std::vector<double> x, y;
+    random_points(200, 29, x, y);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    int32_t interior = 1;
+    while (m.t.L(m.t.E(interior)) < 0) ++interior;
+    for (int32_t k = 1; k <= m.n; ++k)
+        if (m.t.L(m.t.E(k)) < 0) m.t.L(m.t.E(k)) = -100000;
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    int32_t i1 = 7, i2 = 7, i3 = 7;
+    EXPECT_EQ(triangulation::FIND_TRIANGLE8(interior, 500.0, -2000.0, m.n, xv, yv, list, lptr, lend, i1, i2, i3), -5);
+    EXPECT_EQ(i1, 0);
+    EXPECT_EQ(i2, 0);
+    EXPECT_EQ(i3, 0);
+}
+
 TEST_F(Trmesh8Test, ANodeThatIsNotANumberStopsTheTriangulation) {
     std::vector<double> x, y;
     random_points(30, 29, x, y);
