@@ -4,8 +4,9 @@
 // the points written in qhull's input format, its triangle list written to a
 // file), and beside CGAL's Delaunay_triangulation_2 built in process from the
 // same points in its spatial sort order. The TRMESH8 row on 10^6 points also
-// shows "vs_qhull" and "vs_cgal": its time over the time of one such qhull run
-// and over the mean of CGAL's runs. TRMESH (single precision, with its bucket
+// shows "vs_qhull", its mean time over the time of one such qhull run, and
+// "vs_cgal", its best run over CGAL's best of three (on a shared machine the
+// best run says most about the routine, CpuClock.h). TRMESH (single precision, with its bucket
 // step) and TRMESH8 on 10^5 points are timed as well. The qhull rows are skipped
 // when qdelaunay is absent, the CGAL ones when the benchmark was built without
 // CGAL.
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "CpuClock.h"
 #include "cgal/DelaunayPeer.h"
 #include "quantrel.h"
 
@@ -80,14 +82,17 @@ double one_qhull_run_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Mean seconds of CGAL's triangulation of the points over three runs, or 0
-// without CGAL.
-double cgal_run_seconds() {
+// Seconds of the best of three runs of CGAL's triangulation of the points, or
+// 0 without CGAL.
+double cgal_best_seconds() {
     if (!cgal_peer::delaunay_available()) return 0.0;
-    constexpr int kRuns = 3;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRuns; ++i) benchmark::DoNotOptimize(cgal_peer::delaunay_faces(points().x(), points().y()));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+    bench_cpu::Best best;
+    for (int i = 0; i < 3; ++i) {
+        const double start = bench_cpu::now_seconds();
+        benchmark::DoNotOptimize(cgal_peer::delaunay_faces(points().x(), points().y()));
+        best.add(bench_cpu::now_seconds() - start);
+    }
+    return best.seconds();
 }
 
 // The lists TRMESH8 and TRMESH fill, sized for N nodes.
@@ -104,13 +109,16 @@ void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_pe
     const std::vector<double> w(static_cast<size_t>(n), 0.0);
     Lists lists(n);
     double seconds = 0.0;
+    bench_cpu::Best best;
     for (auto _ : state) {
         RESET_TRIANGULATION_STATE();
         int32_t ier = 0;
         const auto start = std::chrono::steady_clock::now();
         TRMESH8(&n, x.data(), y.data(), w.data(), lists.list.data(), lists.lptr.data(), lists.lend.data(),
                 &lists.lnew, &ier);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += run;
+        best.add(run);
         if (ier != 0) {
             state.SkipWithError("TRMESH8 failed");
             return;
@@ -120,8 +128,8 @@ void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_pe
     state.SetItemsProcessed(state.iterations() * int64_t{n});
     if (!compare_with_peers || state.iterations() == 0) return;
     const double ours = seconds / static_cast<double>(state.iterations());
-    const double cgal_seconds = cgal_run_seconds();
-    if (cgal_seconds > 0.0) state.counters["vs_cgal"] = ours / cgal_seconds;
+    const double cgal_seconds = cgal_best_seconds();
+    if (cgal_seconds > 0.0) state.counters["vs_cgal"] = best.seconds() / cgal_seconds;
     if (!have_qhull()) return;
     const double qhull_seconds = one_qhull_run_seconds();
     if (qhull_seconds > 0.0) state.counters["vs_qhull"] = ours / qhull_seconds;
