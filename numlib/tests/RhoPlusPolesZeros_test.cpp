@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,8 @@ TEST(RhoPlusPolesZeros, APoleAtTheOriginGivesOneSheetOnAnInsulator) {
     EXPECT_EQ(layers[2], 99.0f);
     EXPECT_NE(s->listing.find(" Model terminates with an insulator"), std::string::npos) << s->listing;
     EXPECT_EQ(s->listing.find("perfect conductor"), std::string::npos) << s->listing;
+    // a0 = exp(0.25) = 1.28403 in G16.5 (F12.4 and four blanks).
+    EXPECT_NE(s->listing.find("\n   a0 =      1.2840    \n"), std::string::npos) << s->listing;
 }
 
 } // namespace
@@ -178,6 +181,79 @@ TEST(RhoPlusPolesZeros, TwoPolesFromTheOriginGiveTwoSheetsOnAnInsulator) {
     EXPECT_NEAR(double(layers[1]) + double(layers[3]), total, total * 1e-5);
     EXPECT_EQ(layers[4], 99.0f);
     EXPECT_NE(s.listing.find(" Model terminates with an insulator"), std::string::npos) << s.listing;
+}
+
+} // namespace
+
+namespace {
+
+// A conducting surface whose function is still 0 at the second point: the
+// first zero stays where the function rises (it is not moved to 0), so the
+// expansion has a term at lambda 0. Zeros 2 and 4, poles 3 and 5; with
+// A = exp(L / 2): a(0) = A (2 / 3) (4 / 5) = 8 A / 15, and
+// a(k) = A (p - 2) (p - 4) / (p prod (p - other pole)): a(1) = A (1)(-1) / (3 (-2)) = A / 6,
+// a(2) = A (3)(1) / (5 (2)) = 3 A / 10. The sheets then end on an insulator
+// (the pole at 0), their total conductance 1 / (mu0 a(0)).
+TEST(RhoPlusPolesZeros, AZeroAwayFromTheOriginAddsATermAtLambdaZero) {
+    auto s = step_function({0.5, 0.0, 1.0, 0.0, 1.0, 0.0, 0.0});
+    mt::RHOPLUS_POLES_ZEROS(*s);
+    expect_near_all(s->pole, {3.0, 5.0}, "poles");
+    expect_near_all(s->zero, {2.0, 4.0}, "zeros");
+    const double amplitude = std::exp(0.25);
+    expect_near_all(s->coef, {8.0 * amplitude / 15.0, amplitude / 6.0, 3.0 * amplitude / 10.0}, "coefficients");
+    const std::string& text = s->listing;
+    const std::size_t table = text.find("    n    lambda(n)          a(n)\n");
+    ASSERT_NE(table, std::string::npos) << text;
+    std::istringstream rows(text.substr(table));
+    std::string heading, first, second;
+    std::getline(rows, heading);
+    std::getline(rows, first);
+    std::getline(rows, second);
+    EXPECT_EQ(first.substr(0, 5), "    0") << first;
+    EXPECT_EQ(second.substr(0, 5), "    1") << second;
+
+    int32_t nlayer = -7, status = 0;
+    std::vector<float> layers(10, 99.0f);
+    mt::RHOPLUS_LAYERED_MODEL(*s, nlayer, layers.data(), status);
+    EXPECT_EQ(status, 0) << s->listing;
+    ASSERT_EQ(nlayer, 3);
+    const double mu0 = 4.0e-7 * 3.14159265358979;
+    const double total = 1.0 / (mu0 * 8.0 * amplitude / 15.0);
+    EXPECT_NEAR(double(layers[1]) + double(layers[3]) + double(layers[5]), total, total * 1e-5);
+    EXPECT_EQ(layers[6], 99.0f);
+    EXPECT_NE(s->listing.find(" Model terminates with an insulator"), std::string::npos) << s->listing;
+}
+
+// The same with one zero (at 2) and one pole (at 4): a(0) = A 2 / 4 and
+// a(1) = A (4 - 2) / (4 * 1), both A / 2.
+TEST(RhoPlusPolesZeros, OneZeroAwayFromTheOriginAddsATermAtLambdaZero) {
+    auto s = step_function({0.5, 0.0, 1.0, 1.0, 0.0, 0.0});
+    mt::RHOPLUS_POLES_ZEROS(*s);
+    expect_near_all(s->pole, {4.0}, "poles");
+    expect_near_all(s->zero, {2.0}, "zeros");
+    const double amplitude = std::exp(0.25);
+    expect_near_all(s->coef, {amplitude / 2.0, amplitude / 2.0}, "coefficients");
+}
+
+// More poles than the sheet model takes (60): its own status, nothing returned,
+// and the listing says how many.
+TEST(RhoPlusPolesZeros, SixtyOnePolesAreTooManyForTheLayeredModel) {
+    mt::RHOPLUS_STATE s;
+    for (int k = 1; k <= 61; ++k) {
+        s.pole.push_back(2.0 * k);
+        s.zero.push_back(2.0 * k - 1.0);
+        s.coef.push_back(1.0);
+    }
+    s.npole = 61;
+    s.nzero = 61;
+    int32_t nlayer = -7, status = 0;
+    std::vector<float> layers(4, 99.0f);
+    mt::RHOPLUS_LAYERED_MODEL(s, nlayer, layers.data(), status);
+    EXPECT_EQ(status, mt::kRhoTooManyPoles);
+    EXPECT_EQ(nlayer, -7);
+    EXPECT_EQ(layers[0], 99.0f);
+    EXPECT_NE(s.listing.find(">>> Too many poles for the layered model:   61 (at most 60)"), std::string::npos)
+        << s.listing;
 }
 
 } // namespace
