@@ -221,6 +221,14 @@ TEST(RhoPlusPolesZeros, AZeroAwayFromTheOriginAddsATermAtLambdaZero) {
     const double total = 1.0 / (mu0 * 8.0 * amplitude / 15.0);
     EXPECT_NEAR(double(layers[1]) + double(layers[3]) + double(layers[5]), total, total * 1e-5);
     EXPECT_EQ(layers[6], 99.0f);
+    // The partial-fraction table: a0 (0 on a conducting surface), then each term and its pole.
+    const std::vector<std::vector<double>> table_rows = {
+        {0.0, 0.0}, {8.0 * amplitude / 15.0, 0.0}, {amplitude / 6.0, 3.0}, {3.0 * amplitude / 10.0, 5.0}};
+    ASSERT_EQ(s->pf_table.size(), table_rows.size());
+    for (std::size_t r = 0; r < table_rows.size(); ++r) {
+        EXPECT_NEAR(s->pf_table[r][0], table_rows[r][0], 1e-12) << r;
+        EXPECT_EQ(s->pf_table[r][1], table_rows[r][1]) << r;
+    }
     EXPECT_NE(s->listing.find(" Model terminates with an insulator"), std::string::npos) << s->listing;
 }
 
