@@ -326,9 +326,16 @@ TEST_F(Trmesh8Test, AddnodAtSlotOneRenumbersEverything) {
     ASSERT_EQ(appended.ier, 0);
     int32_t lcc_appended[1] = {48};
     EXPECT_EQ(appended.add(48, 333.0, 444.0, 7.0, 5, 1, lcc_appended), 0);
+    // Guard values after the room of the 51 nodes: the opened slot moves
+    // nodes 1..50 up by one and nothing beyond node 51.
+    for (std::vector<double>* v : {&first.x, &first.y, &first.w}) v->insert(v->end(), {-777.0, -778.0});
+    first.t.lend.insert(first.t.lend.end(), {-777, -778});
     int32_t lcc[1] = {48};
     ASSERT_EQ(first.add(1, 333.0, 444.0, 7.0, 5, 1, lcc), 0);
     EXPECT_EQ(lcc[0], 49);
+    for (const std::vector<double>* v : {&first.x, &first.y, &first.w})
+        EXPECT_EQ(std::vector<double>(v->begin() + 51, v->end()), (std::vector<double>{-777.0, -778.0}));
+    EXPECT_EQ(std::vector<int32_t>(first.t.lend.begin() + 51, first.t.lend.end()), (std::vector<int32_t>{-777, -778}));
     EXPECT_EQ(first.x[0], 333.0);
     EXPECT_EQ(first.w[0], 7.0);
     for (size_t i = 0; i < 50; ++i) {
