@@ -265,3 +265,69 @@ TEST(RhoPlusPolesZeros, SixtyOnePolesAreTooManyForTheLayeredModel) {
 }
 
 } // namespace
+
+namespace {
+
+// The layered model from poles and coefficients set directly: a0, then one
+// (coefficient, pole) pair per sheet.
+struct DirectModel {
+    int32_t status = 0;
+    int32_t nlayer = -7;
+    std::vector<float> layers = std::vector<float>(6, 99.0f);
+    std::string listing;
+};
+DirectModel layered_model(double a0, const std::vector<double>& poles, const std::vector<double>& coef) {
+    mt::RHOPLUS_STATE s;
+    s.a0 = a0;
+    s.pole = poles;
+    s.coef = coef;
+    s.npole = static_cast<int32_t>(poles.size());
+    s.nzero = s.npole;
+    DirectModel m;
+    mt::RHOPLUS_LAYERED_MODEL(s, m.nlayer, m.layers.data(), m.status);
+    m.listing = s.listing;
+    return m;
+}
+
+// One sheet over an insulator, numbers chosen round: a0 = 1000 m gives its depth
+// of 1 km, and a(1) = 1 / (1000 mu0) its conductance of 1000 S. The sheet's row:
+// level I3, then depth, conductance, separation (a0 again) and total in G14.5.
+TEST(RhoPlusPolesZeros, ARoundSheetIsListedInItsColumns) {
+    const double mu0 = 1.25663706e-6;
+    const DirectModel m = layered_model(1000.0, {0.0}, {1.0 / (1000.0 * mu0)});
+    EXPECT_EQ(m.status, 0);
+    ASSERT_EQ(m.nlayer, 1);
+    EXPECT_NEAR(m.layers[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(m.layers[1], 1000.0f, 1e-3f);
+    EXPECT_NE(m.listing.find("\n  1    1.0000        1000.0        1.0000        1000.0    \n"), std::string::npos)
+        << m.listing;
+}
+
+// Sheets that are not a stack are refused whichever test finds it: a conductance
+// that does not fit a 4-byte real (a tiny coefficient), a negative conductance
+// over an insulator (a negative coefficient at the origin: no separation below
+// it to be negative as well), and a negative separation below the last sheet
+// (a negative pole) with a positive conductance.
+TEST(RhoPlusPolesZeros, SheetsThatAreNoStackAreRefusedForEachReason) {
+    struct Case {
+        const char* name;
+        std::vector<double> poles, coef;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"tiny coefficient", {3.0}, {1e-40}, "a coefficient, depth or conductance is not finite"},
+        {"negative coefficient at the origin", {0.0}, {-1.0}, "a conductance or a separation is not positive"},
+        {"negative pole", {-3.0}, {1.0}, "a conductance or a separation is not positive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DirectModel m = layered_model(1.0, c.poles, c.coef);
+        EXPECT_EQ(m.status, mt::kRhoNoSheetModel);
+        EXPECT_EQ(m.nlayer, 0);
+        EXPECT_EQ(m.layers[0], 99.0f);
+        EXPECT_NE(m.listing.find(std::string(">>> The layered model cannot be formed: ") + c.why), std::string::npos)
+            << m.listing;
+    }
+}
+
+} // namespace
