@@ -184,6 +184,33 @@ TEST(FournTest, LargeLatticesMatchNumpyAndRepeatBitForBitWhateverTheThreads)
     }
 }
 
+// The fallback for a dimension whose block plan or buffers cannot be made: each
+// dimension of a lattice through one plan over all its lines gives the
+// transform fourn gives, in either direction.
+TEST(FournTest, TheWholeLinesFallbackGivesTheSameTransform)
+{
+    const int32_t lengths[3] = {6, 5, 4};
+    const std::size_t total = 6 * 5 * 4;
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<std::complex<float>> data(total);
+    for (auto& v : data) v = {value(random), value(random)};
+    for (const int isign : {1, -1}) {
+        std::vector<std::complex<float>> expected = data, by_dimension = data;
+        transforms::fourn(expected.data(), 3, lengths, isign);
+        std::int64_t stride = 1;
+        for (const int32_t n : lengths) {
+            transforms::fourn_lines_whole(by_dimension.data(), n, stride, static_cast<std::int64_t>(total) / (stride * n),
+                                          isign);
+            stride *= n;
+        }
+        for (std::size_t k = 0; k < total; ++k) {
+            EXPECT_NEAR(by_dimension[k].real(), expected[k].real(), 1e-4f) << isign << " " << k;
+            EXPECT_NEAR(by_dimension[k].imag(), expected[k].imag(), 1e-4f) << isign << " " << k;
+        }
+    }
+}
+
 TEST(FournTest, NothingForNoDimensionOrAZeroLengthAndARoundTripScales)
 {
     std::vector<float> data = {1, 2, 3, 4, 5, 6, 7, 8};
