@@ -2,10 +2,14 @@
 // (or the count given in TRMESH_BENCH_POINTS) beside qhull's Delaunay
 // triangulation of the same points (qdelaunay Qt i, run as a child process on
 // the points written in qhull's input format, its triangle list written to a
-// file). Each TRMESH8 row also shows "vs_qhull": its time over the time of one
-// such qhull run. TRMESH (single precision, with its bucket step) and TRMESH8
-// on 10^5 points are timed as well. The qhull rows are skipped when qdelaunay is
-// absent.
+// file), and beside CGAL's Delaunay_triangulation_2 built in process from the
+// same points in its spatial sort order. The TRMESH8 row on 10^6 points also
+// shows "vs_qhull", its mean time over the time of one such qhull run, and
+// "vs_cgal", its best run over CGAL's best of three (on a shared machine the
+// best run says most about the routine, CpuClock.h). TRMESH (single precision, with its bucket
+// step) and TRMESH8 on 10^5 points are timed as well. The qhull rows are skipped
+// when qdelaunay is absent, the CGAL ones when the benchmark was built without
+// CGAL.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "CpuClock.h"
+#include "cgal/DelaunayPeer.h"
 #include "quantrel.h"
 
 namespace {
@@ -76,6 +82,19 @@ double one_qhull_run_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Seconds of the best of three runs of CGAL's triangulation of the points, or
+// 0 without CGAL.
+double cgal_best_seconds() {
+    if (!cgal_peer::delaunay_available()) return 0.0;
+    bench_cpu::Best best;
+    for (int i = 0; i < 3; ++i) {
+        const double start = bench_cpu::now_seconds();
+        benchmark::DoNotOptimize(cgal_peer::delaunay_faces(points().x(), points().y()));
+        best.add(bench_cpu::now_seconds() - start);
+    }
+    return best.seconds();
+}
+
 // The lists TRMESH8 and TRMESH fill, sized for N nodes.
 struct Lists {
     explicit Lists(int32_t n)
@@ -84,19 +103,22 @@ struct Lists {
     int32_t lnew = 0;
 };
 
-void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_qhull) {
+void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_peers) {
     const std::vector<double>& x = points().x();
     const std::vector<double>& y = points().y();
     const std::vector<double> w(static_cast<size_t>(n), 0.0);
     Lists lists(n);
     double seconds = 0.0;
+    bench_cpu::Best best;
     for (auto _ : state) {
         RESET_TRIANGULATION_STATE();
         int32_t ier = 0;
         const auto start = std::chrono::steady_clock::now();
         TRMESH8(&n, x.data(), y.data(), w.data(), lists.list.data(), lists.lptr.data(), lists.lend.data(),
                 &lists.lnew, &ier);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double run = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += run;
+        best.add(run);
         if (ier != 0) {
             state.SkipWithError("TRMESH8 failed");
             return;
@@ -104,9 +126,13 @@ void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_qh
         benchmark::DoNotOptimize(lists.lnew);
     }
     state.SetItemsProcessed(state.iterations() * int64_t{n});
-    if (!compare_with_qhull || !have_qhull() || state.iterations() == 0) return;
+    if (!compare_with_peers || state.iterations() == 0) return;
+    const double ours = seconds / static_cast<double>(state.iterations());
+    const double cgal_seconds = cgal_best_seconds();
+    if (cgal_seconds > 0.0) state.counters["vs_cgal"] = best.seconds() / cgal_seconds;
+    if (!have_qhull()) return;
     const double qhull_seconds = one_qhull_run_seconds();
-    if (qhull_seconds > 0.0) state.counters["vs_qhull"] = seconds / static_cast<double>(state.iterations()) / qhull_seconds;
+    if (qhull_seconds > 0.0) state.counters["vs_qhull"] = ours / qhull_seconds;
 }
 
 void BM_TRMESH8(benchmark::State& state) { triangulate_double(state, kPoints, true); }
@@ -151,7 +177,23 @@ void BM_Qdelaunay(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
 }
 
+void BM_CgalDelaunay(benchmark::State& state) {
+    if (!cgal_peer::delaunay_available()) {
+        state.SkipWithError("built without CGAL");
+        return;
+    }
+    for (auto _ : state) {
+        const std::int64_t faces = cgal_peer::delaunay_faces(points().x(), points().y());
+        if (faces < kPoints) {
+            state.SkipWithError("CGAL made too few triangles");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kPoints});
+}
+
 BENCHMARK(BM_TRMESH8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CgalDelaunay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Qdelaunay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TRMESH8_TenthOfThePoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TRMESH)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,6 +1,8 @@
 // Level-grid gap filling: the 4 x 4 example, grids without dummies, the fill
 // count over levels, memory, level-file and array-only modes bit-equal in both
 // storage senses, writing back in place with the array, and the refusals.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,10 +55,54 @@ MipmapRun in_memory_and_by_file(const testsupport::TempDir& dir, const std::stri
 }
 
 TEST(GRDMIPMAP, LevelCounts) {
+    // Each level halves both counts and adds one (100 x 60: 51 x 31, 26 x 16,
+    // 14 x 9, 8 x 5, 5 x 3), until either is 3 or less.
     EXPECT_EQ(gridproc::mipmap_level_count(100, 60), 5);
     EXPECT_EQ(gridproc::mipmap_level_count(4, 4), 1);
     EXPECT_EQ(gridproc::mipmap_level_count(5, 4), 1);
     EXPECT_EQ(gridproc::mipmap_level_count(3, 100), 0);
+    // The columns end it: 60 x 100 as 100 x 60 turned; 10 x 1000: 6, 4, 3.
+    EXPECT_EQ(gridproc::mipmap_level_count(60, 100), 5);
+    EXPECT_EQ(gridproc::mipmap_level_count(10, 1000), 3);
+    EXPECT_EQ(gridproc::mipmap_level_count(1000, 10), 3);
+}
+
+// Level 1 (the odd rows and columns) holds no valid node, so there is no level
+// above the grid and every dummy takes the mean of the valid nodes. The grid's
+// dummies are taken in blocks of at most 2^16: 600 x 438 with every odd-odd
+// node a dummy fills the first block at row 437 (219 odd rows of 300), so the
+// second block is row 438 alone, with its one dummy: it too takes the mean.
+TEST(GRDMIPMAP, ABlockWithASingleDummyAndNoLevelAboveTakesTheMean) {
+    testsupport::TempDir dir;
+    const Lattice l{600, 438};
+    std::vector<float> ground(600 * 438);
+    int32_t dummies = 0;
+    double sum = 0.0;
+    int64_t valid = 0;
+    for (int32_t row = 1; row <= 438; ++row) {
+        for (int32_t col = 1; col <= 600; ++col) {
+            float& v = ground[std::size_t(row - 1) * 600 + std::size_t(col - 1)];
+            if ((row % 2 == 1 && col % 2 == 1) || (row == 438 && col == 100)) {
+                v = kDummy;
+                ++dummies;
+            } else {
+                v = static_cast<float>((row * 7 + col * 3) % 50);
+                sum += v;
+                ++valid;
+            }
+        }
+    }
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    Headers h(in);
+    std::vector<float> grid = ground;
+    const MipmapRun r = mipmap(in, dir.file("out.grd"), h, 1, grid.data());
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.nfill, dummies);
+    const float mean = static_cast<float>(sum / double(valid));
+    const auto filled = gridproc_test::read_ground(dir.file("out.grd"), l);
+    EXPECT_EQ(filled[std::size_t(437) * 600 + 99], mean);
+    EXPECT_EQ(filled[0], mean);
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), kDummy), 0);
 }
 
 TEST(GRDMIPMAP, FourByFourExampleFillsFourteenNodesWithTheLevelOneMean) {

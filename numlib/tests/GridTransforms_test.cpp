@@ -184,6 +184,59 @@ TEST(FournTest, LargeLatticesMatchNumpyAndRepeatBitForBitWhateverTheThreads)
     }
 }
 
+// The fallback for a dimension whose block plan or buffers cannot be made: each
+// dimension of a lattice through one plan over all its lines gives the
+// transform fourn gives, in either direction.
+TEST(FournTest, TheWholeLinesFallbackGivesTheSameTransform)
+{
+    const int32_t lengths[3] = {6, 5, 4};
+    const std::size_t total = 6 * 5 * 4;
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<std::complex<float>> data(total);
+    for (auto& v : data) v = {value(random), value(random)};
+    for (const int isign : {1, -1}) {
+        std::vector<std::complex<float>> expected = data, by_dimension = data;
+        transforms::fourn(expected.data(), 3, lengths, isign);
+        std::int64_t stride = 1;
+        for (const int32_t n : lengths) {
+            transforms::fourn_lines_whole(by_dimension.data(), n, stride, static_cast<std::int64_t>(total) / (stride * n),
+                                          isign);
+            stride *= n;
+        }
+        for (std::size_t k = 0; k < total; ++k) {
+            EXPECT_NEAR(by_dimension[k].real(), expected[k].real(), 1e-4f) << isign << " " << k;
+            EXPECT_NEAR(by_dimension[k].imag(), expected[k].imag(), 1e-4f) << isign << " " << k;
+        }
+    }
+}
+
+// Real lattices this large go by rows in blocks of 15 rows of 4098 floats: 4112
+// rows end on a block of two, starting on a row the block plan can run on in
+// place. Only its two rows are transformed: the guard rows after the lattice
+// keep their values, and the round trip gives the lattice back times nx ny.
+TEST(FournTest, RealRowsEndingOnAPartialBlockWriteNothingBeyondTheLattice)
+{
+    const int32_t nx = 4096, ny = 4112;
+    const std::size_t row = nx + 2, lattice = row * ny, guard_rows = 16;
+    constexpr float kGuard = -7.5f;
+    std::vector<float> data(lattice + row * guard_rows, kGuard);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (std::size_t j = 0; j < std::size_t(ny); ++j)
+        for (std::size_t i = 0; i < row; ++i) data[j * row + i] = i < std::size_t(nx) ? value(random) : 0.0f;
+    const std::vector<float> input(data.begin(), data.begin() + std::ptrdiff_t(lattice));
+    transforms::fft2_half_forward(data.data(), nx, ny);
+    transforms::fft2_half_inverse(reinterpret_cast<std::complex<float>*>(data.data()), nx, ny);
+    EXPECT_EQ(std::count(data.begin() + std::ptrdiff_t(lattice), data.end(), kGuard), std::ptrdiff_t(row * guard_rows));
+    const float scale = float(nx) * float(ny);
+    std::size_t off = 0;
+    for (std::size_t j = 0; j < std::size_t(ny); ++j)
+        for (std::size_t i = 0; i < std::size_t(nx); ++i)
+            off += std::fabs(data[j * row + i] / scale - input[j * row + i]) > 1e-4f;
+    EXPECT_EQ(off, 0u);
+}
+
 TEST(FournTest, NothingForNoDimensionOrAZeroLengthAndARoundTripScales)
 {
     std::vector<float> data = {1, 2, 3, 4, 5, 6, 7, 8};

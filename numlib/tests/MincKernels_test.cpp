@@ -466,6 +466,25 @@ TestLattice random_lattice(int32_t nc, int32_t nr, unsigned seed) {
     return t;
 }
 
+// The endings of the relaxation on one lattice: a tolerance every change meets
+// (its size counts: -1e30 as 1e30) ends it as converged at the fifth sweep, the
+// first at which convergence counts; an iteration limit of 3 ends it after three
+// sweeps with the same code.
+TEST(MincKernels, RelaxConvergesNoEarlierThanTheFifthSweepAndStopsAtItsLimit) {
+    struct Case {
+        float tol;
+        int32_t maxit, iter;
+    };
+    for (const Case c : {Case{-1e30f, 512, 5}, Case{1e30f, 512, 5}, Case{0.0f, 3, 3}}) {
+        SCOPED_TRACE(std::to_string(c.tol) + ", limit " + std::to_string(c.maxit));
+        TestLattice t = random_lattice(40, 30, 8);
+        triangulation::MincRelaxResult r;
+        triangulation::minc_relax(40, 30, t.u.data(), t.flag.data(), t.rec.data(), c.tol, c.maxit, r);
+        EXPECT_EQ(r.code, triangulation::kMincRelaxConverged);
+        EXPECT_EQ(r.iter, c.iter);
+    }
+}
+
 TEST(MincKernels, WavefrontSweepsGiveTheBitsOfTheSweepInStorageOrder) {
     struct Case {
         int32_t nc, nr, threads;

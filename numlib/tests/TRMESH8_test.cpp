@@ -7,6 +7,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,81 @@ TEST_F(Trmesh8Test, GivesTheListsOfNodeByNodeInsertionFromTheNearestNodes) {
     }
 }
 
+// Degenerate sets, where the triangulation depends on the order of the swaps
+// and on where each location starts: TRMESH8 still leaves exactly the lists of
+// node-by-node insertion from the nearest-node starts, and on a repeated node
+// stops at the same node with the same status and the same lists.
+TEST_F(Trmesh8Test, KeepsTheListsOfNodeByNodeInsertionOnDegenerateSets) {
+    struct Case {
+        const char* name;
+        std::vector<double> x, y;
+    };
+    std::vector<Case> cases;
+    std::mt19937 rng(5);
+    const auto shuffled = [&](std::vector<std::pair<double, double>> nodes, const char* name) {
+        std::shuffle(nodes.begin(), nodes.end(), rng);
+        Case c{name, {}, {}};
+        for (const auto& [xi, yi] : nodes) {
+            c.x.push_back(xi);
+            c.y.push_back(yi);
+        }
+        cases.push_back(std::move(c));
+    };
+    // The 36 lattice points on the circle of radius 65, exactly cocircular,
+    // with the centre and 60 points inside.
+    std::vector<std::pair<double, double>> circle;
+    for (int i = -65; i <= 65; ++i)
+        for (int j = -65; j <= 65; ++j)
+            if (i * i + j * j == 65 * 65) circle.emplace_back(i, j);
+    circle.emplace_back(0.0, 0.0);
+    for (int k = 0; k < 60; ++k) circle.emplace_back(std::uniform_int_distribution<int>(-40, 40)(rng),
+                                                     std::uniform_int_distribution<int>(-40, 40)(rng) + 0.5);
+    shuffled(circle, "cocircular");
+    // Five lines of 80 collinear nodes each.
+    std::vector<std::pair<double, double>> lines;
+    for (int line = 0; line < 5; ++line)
+        for (int k = 0; k < 80; ++k) lines.emplace_back(k * 1.25, line * 7.0 + k * 0.5 * line);
+    shuffled(lines, "collinear runs");
+    // A 25 x 25 lattice whose nodes come twice: the first repeat stops the run.
+    std::vector<std::pair<double, double>> twice;
+    for (int i = 0; i < 25; ++i)
+        for (int j = 0; j < 25; ++j) twice.emplace_back(2.0 * i, 3.0 * j);
+    for (int k = 0; k < 40; ++k) twice.push_back(twice[static_cast<size_t>(k * 13 % 625)]);
+    shuffled(twice, "repeated lattice nodes");
+    // Clusters of nearly coincident nodes far apart (1e-6 within, 1e3 between).
+    std::vector<std::pair<double, double>> clusters;
+    std::uniform_real_distribution<double> jitter(0.0, 1e-6);
+    for (int c = 0; c < 12; ++c)
+        for (int k = 0; k < 30; ++k) clusters.emplace_back(1e3 * (c % 4) + jitter(rng), 1e3 * (c / 4) + jitter(rng));
+    shuffled(clusters, "clusters");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = static_cast<int32_t>(c.x.size());
+        ASSERT_NE(orient(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2]), 0.0L);
+        RESET_TRIANGULATION_STATE();
+        Mesh8 whole(c.x, c.y);
+        RESET_TRIANGULATION_STATE();
+        Mesh8 one_by_one({c.x[0], c.x[1], c.x[2]}, {c.y[0], c.y[1], c.y[2]}, n - 3);
+        ASSERT_EQ(one_by_one.ier, 0);
+        int32_t status = 0;
+        insert_from_nearest_nodes(n, c.x, c.y, one_by_one.t, [&](int32_t k, int32_t start) {
+            status = one_by_one.add(k, c.x[static_cast<size_t>(k - 1)], c.y[static_cast<size_t>(k - 1)], 0.0, start);
+            return status;
+        });
+        EXPECT_EQ(whole.ier, status);
+        if (std::string(c.name) == "repeated lattice nodes") {
+            EXPECT_GT(whole.ier, 0);
+        } else {
+            EXPECT_EQ(whole.ier, 0);
+        }
+        EXPECT_EQ(one_by_one.t.lnew, whole.t.lnew);
+        EXPECT_EQ(one_by_one.t.lend, whole.t.lend);
+        EXPECT_EQ(one_by_one.t.list, whole.t.list);
+        EXPECT_EQ(one_by_one.t.lptr, whole.t.lptr);
+    }
+}
+
 TEST_F(Trmesh8Test, ARegularLatticeWithCocircularQuadsStaysValid) {
     // Every cell of a lattice is four cocircular nodes: either diagonal is
     // Delaunay, so only the structure and the empty-circle property are checked.
@@ -250,9 +326,16 @@ TEST_F(Trmesh8Test, AddnodAtSlotOneRenumbersEverything) {
     ASSERT_EQ(appended.ier, 0);
     int32_t lcc_appended[1] = {48};
     EXPECT_EQ(appended.add(48, 333.0, 444.0, 7.0, 5, 1, lcc_appended), 0);
+    // Guard values after the room of the 51 nodes: the opened slot moves
+    // nodes 1..50 up by one and nothing beyond node 51.
+    for (std::vector<double>* v : {&first.x, &first.y, &first.w}) v->insert(v->end(), {-777.0, -778.0});
+    first.t.lend.insert(first.t.lend.end(), {-777, -778});
     int32_t lcc[1] = {48};
     ASSERT_EQ(first.add(1, 333.0, 444.0, 7.0, 5, 1, lcc), 0);
     EXPECT_EQ(lcc[0], 49);
+    for (const std::vector<double>* v : {&first.x, &first.y, &first.w})
+        EXPECT_EQ(std::vector<double>(v->begin() + 51, v->end()), (std::vector<double>{-777.0, -778.0}));
+    EXPECT_EQ(std::vector<int32_t>(first.t.lend.begin() + 51, first.t.lend.end()), (std::vector<int32_t>{-777, -778}));
     EXPECT_EQ(first.x[0], 333.0);
     EXPECT_EQ(first.w[0], 7.0);
     for (size_t i = 0; i < 50; ++i) {
@@ -400,6 +483,42 @@ TEST_F(Trmesh8Test, WalksOnCorruptListsEndWithAStatus) {
         c.apply(m.t, start);
         EXPECT_EQ(m.add(m.n + 1, 500.5, 499.5, 0.0, start), -5) << c.what;
     }
+}
+
+// Every walk of a triangulation of points in general position ends in its
+// triangle without a restart, so no random start is drawn: the family's seeds
+// are still those at load.
+TEST_F(Trmesh8Test, RandomPointsDrawNoRandomStart) {
+    std::vector<double> x, y;
+    random_points(3000, 41, x, y);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    const auto& state = triangulation::double_precision_state();
+    EXPECT_EQ(state.seed1, 1);
+    EXPECT_EQ(state.seed2, 2);
+    EXPECT_EQ(state.seed3, 3);
+}
+
+// A location towards a point outside the hull, on lists whose hull nodes name a
+// previous hull node beyond N, ends with the location's failure and no
+// triangle: I1 = I2 = I3 = 0.
+TEST_F(Trmesh8Test, AHullWalkOnACorruptListGivesNoTriangle) {
+    std::vector<double> x, y;
+    random_points(200, 29, x, y);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    int32_t interior = 1;
+    while (m.t.L(m.t.E(interior)) < 0) ++interior;
+    for (int32_t k = 1; k <= m.n; ++k)
+        if (m.t.L(m.t.E(k)) < 0) m.t.L(m.t.E(k)) = -100000;
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    int32_t i1 = 7, i2 = 7, i3 = 7;
+    EXPECT_EQ(triangulation::FIND_TRIANGLE8(interior, 500.0, -2000.0, m.n, xv, yv, list, lptr, lend, i1, i2, i3), -5);
+    EXPECT_EQ(i1, 0);
+    EXPECT_EQ(i2, 0);
+    EXPECT_EQ(i3, 0);
 }
 
 TEST_F(Trmesh8Test, ANodeThatIsNotANumberStopsTheTriangulation) {

@@ -202,6 +202,14 @@ bool by_lines(int ndim, const int32_t* lengths, std::int64_t total)
 
 } // namespace
 
+void fourn_lines_whole(std::complex<float>* data, std::int64_t n, std::int64_t stride, std::int64_t outer,
+                       int isign)
+{
+    if (data == nullptr || n < 1 || stride < 1 || outer < 1)
+        return;
+    transform_lines_whole(data, n, stride, outer, isign >= 0 ? FFTW_BACKWARD : FFTW_FORWARD);
+}
+
 void fourn(std::complex<float>* data, int ndim, const int32_t* lengths, int isign)
 {
     if (ndim <= 0 || data == nullptr)

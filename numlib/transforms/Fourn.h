@@ -17,6 +17,13 @@ namespace transforms {
 // for ndim <= 0 or a length below 1.
 void fourn(std::complex<float>* data, int ndim, const int32_t* lengths, int isign);
 
+// The transforms of length n along the lines data[o n stride + i + k stride],
+// k = 0 .. n - 1, for o < outer and i < stride, through one FFTW plan over them
+// all: what fourn takes for a dimension whose block plan or buffers cannot be
+// made (isign as for fourn).
+void fourn_lines_whole(std::complex<float>* data, std::int64_t n, std::int64_t stride, std::int64_t outer,
+                       int isign);
+
 // FFTW's planner is not thread-safe: every plan of the library is made and
 // destroyed under this lock (executing a plan needs none).
 std::mutex& fftw_planner_lock();
