@@ -5,10 +5,12 @@
 // with a double quote and "-" or "<" is a group title, any other a system.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/BasicNumbers.h"
@@ -42,7 +44,11 @@ void for_each_line(const std::string& path, const std::function<void(std::string
     // Read in blocks; the character reader's lines are taken off the text held,
     // and a line not yet ended waits for the next block.
     std::string held;
-    std::vector<char> block(kReadBlockBytes);
+    // A small file takes one block of its own size (and one byte more, so that
+    // its end is seen in that block).
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::vector<char> block(error ? kReadBlockBytes : std::min<size_t>(kReadBlockBytes, size + 1));
     bool first = true;
     while (true) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
