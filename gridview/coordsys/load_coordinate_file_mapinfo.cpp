@@ -5,13 +5,16 @@
 // with a double quote and "-" or "<" is a group title, any other a system.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/BasicNumbers.h"
+#include "base/DecimalText.h"
 #include "common/foundation/UTIL_text.h"
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "gridview/coordsys/load_coordinate_file.h"
@@ -42,7 +45,11 @@ void for_each_line(const std::string& path, const std::function<void(std::string
     // Read in blocks; the character reader's lines are taken off the text held,
     // and a line not yet ended waits for the next block.
     std::string held;
-    std::vector<char> block(kReadBlockBytes);
+    // A small file takes one block of its own size (and one byte more, so that
+    // its end is seen in that block).
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::vector<char> block(error ? kReadBlockBytes : std::min<size_t>(kReadBlockBytes, size + 1));
     bool first = true;
     while (true) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -111,7 +118,9 @@ void counting_pass(const std::string& path, int32_t& status) {
     // Each group's row holds its own systems (positions 1..count).
     s.mapinfo_group_members.assign(s.mapinfo_group_count + 1, std::vector<int32_t>());
     for (int32_t g = 1; g <= s.mapinfo_group_count; ++g) s.mapinfo_group_members[g].assign(counted[g] + 1, 0);
-    s.mapinfo_systems.assign(s.mapinfo_system_total + 1, MapInfoSystemEntry{});
+    // Sized for the filling pass, which sets every entry it uses in full; a
+    // list read again keeps its entries' storage.
+    s.mapinfo_systems.resize(s.mapinfo_system_total + 1);
     status = 0;
 }
 
@@ -173,6 +182,16 @@ bool is_decimal_number(std::string_view text) {
 }
 
 double number_value(std::string_view text) {
+    // A plain decimal number (the usual field) is converted directly, as Val
+    // converts it once it has gathered its digits.
+    const size_t first = text.find_first_not_of(' ');
+    if (first != std::string_view::npos) {
+        const std::string_view t = text.substr(first, text.find_last_not_of(' ') - first + 1);
+        if (is_decimal_number(t)) {
+            double v = 0.0;
+            return base::decimal_to_double(t, v) == base::DecimalRange::overflow ? 0.0 : v;
+        }
+    }
     try {
         const double v = base::Val(text);
         return std::isfinite(v) ? v : 0.0;

@@ -3,9 +3,11 @@
 // GDAL-made projection file read back against GDAL's own reading of each line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 
+#include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities_folders.h"
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "gridview/coordsys/load_coordinate_file.h"
@@ -80,6 +82,31 @@ TEST_F(MapInfoList, DefaultListHasFourGroups) {
     EXPECT_EQ(inches.has_origin_longitude, 0);
     EXPECT_EQ(inches.has_scale_factor, 0);
     EXPECT_TRUE(ui_->calls.empty());
+}
+
+// The number test and reader of the fields: a plain decimal number, blanks
+// around it allowed; its value is Val's (0 beyond the double range).
+TEST(MapInfoFields, NumbersAreReadAsValReadsThem) {
+    struct Case {
+        const char* text;
+        bool decimal;
+        double value;
+    };
+    const Case cases[] = {
+        {"147", true, 147},           {" -33.5 ", true, -33.5},      {"+1.5", true, 1.5},
+        {"5.", true, 5},              {".25", true, 0.25},           {"00012.3400e+02", true, 1234},
+        {"9.996E-1", true, 0.9996},   {"1e400", true, 0},            {"-1e-400", true, -0.0},
+        {"1 2", false, 12},           {"1.5D3", false, 1500},        {"&H10", false, 16},
+        {"e5", false, 0},             {"1e", false, 1},              {"", false, 0},
+        {"-", false, 0},              {"0.1", true, 0.1},            {"6378137.0000000001", true, 6378137.0000000001},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load_coordinate_file::is_decimal_number(c.text), c.decimal) << c.text;
+        const double v = load_coordinate_file::number_value(c.text);
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
+        if (c.decimal && c.value != 0) EXPECT_EQ(v, base::Val(c.text)) << c.text;
+    }
 }
 
 struct LineCase {

@@ -93,6 +93,8 @@ TEST_F(MapInfoDialog, TransverseMercatorSystemFillsThePageAndItsClause) {
     EXPECT_EQ(d.Combo_datum->currentText(), "World Geodetic System 1984 (WGS 84)");
     EXPECT_EQ(d.Text_name->text(), "World Geodetic System 1984 (WGS 84)");
     EXPECT_EQ(d.Text_region->text(), "Worldwide");
+    EXPECT_TRUE(d.Text_name->isReadOnly());  // shown only
+    EXPECT_TRUE(d.Text_region->isReadOnly());
     EXPECT_EQ(d.Combo_ellipsoid->currentText(), "WGS 84");
     EXPECT_EQ(d.Combo_units->currentText(), "Meters");
     const std::vector<QString> shown = {"147", "0", "NA", "NA", "NA", "0.9996", "500000", "10000000", "NA"};
@@ -127,6 +129,7 @@ TEST_F(MapInfoDialog, CheckNamesTheFirstBadBoxInTheProjectionsOrder) {
         {-2, "Text_false_north", "NA", false, "The specified false northing is invalid"},
         {-2, "Text_azimuth", "x", false, nullptr},  // not a parameter of projection 8
         {-2, nullptr, nullptr, true, "The specified units are invalid"},
+        {0, nullptr, nullptr, true, "The specified units are invalid"},  // Non-Earth, the list's first
         {16, "Text_parallel_2", "south", false, "The specified standard parallel 2 is invalid"},  // Lambert 3
         {12, "Text_azimuth", "-", false, "The specified azimuth is invalid"},                     // Hotine 7
         {14, "Text_range", "", false, "The specified range is invalid"},                         // LAEA polar 4
@@ -174,6 +177,8 @@ TEST_F(MapInfoDialog, ClausesOfUserDatumsLongitudeLatitudeAndNoProjection) {
     // The catalogue's first datum.
     choose(d, 1, 4);
     EXPECT_EQ(d.Combo_datum->currentText(), "Adindan");
+    EXPECT_EQ(d.Text_name->text(), "Adindan");
+    EXPECT_EQ(d.Text_region->text(), "Ethiopia, Mali, Senegal, Sudan");
     EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,1, 7, 33, 0, 0.9996, 500000, 0");
     // A false origin keeps its decimals.
     choose(d, 1, 5);

@@ -62,6 +62,10 @@ TEST_F(EpsgDialog, OpensOnTheViewersCodeAndShowsTheCrs) {
     EXPECT_TRUE(d.Command_add_projection_to_list->isEnabled());
     EXPECT_FALSE(d.Frame_datum_transforms->isVisible());
     EXPECT_EQ(d.epsg_projection().epsg_code, 28355);
+    // The CRS's fields are for display only.
+    for (QLineEdit* b : {d.Text_EPSG_code, d.Text_EPSG_area_of_use, d.Text_Ellipsoid, d.Text_false_east,
+                         d.Text_standard_parallel[1], d.Text_Kestrin_Projection, d.Text_MapInfo_coordsys})
+        EXPECT_TRUE(b->isReadOnly()) << b->objectName().toStdString();
     EXPECT_EQ(d.epsg_projection().projection, 2);
     const QImage picture = dialog_pictures::grab(d, "epsg_codes_projection_side");
     EXPECT_GT(dialog_pictures::colour_count(picture), 8);
@@ -148,7 +152,7 @@ TEST_F(EpsgDialog, SearchesThatMatchACrsWithoutADatumLeaveTheShownOne) {
     testsupport::when_modal_opens<Dialog>([this](Dialog& d) {
         d.Text_lookup_EPSG_code->setText("990002");
         QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
-        d.Text_EPSG_name->setText("Fixture base not in registry");
+        d.Text_EPSG_name->setText("Fixture / missing base");
         QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
         EXPECT_EQ(ui_->messages(),
                   (std::vector<std::string>{"That code was not located", "That name was not located"}));
@@ -179,6 +183,43 @@ TEST_F(EpsgDialog, FindNameStepsThroughTheMatchesInRegistryOrder) {
     EXPECT_TRUE(ui_->calls.empty());
 }
 
+// A CRS on the registry's first datum (its rows are in name order) is found
+// by name and shows its ellipsoid, as does one on the first ellipsoid.
+TEST_F(EpsgDialog, CrssOnTheFirstDatumAndEllipsoidAreShown) {
+    const EPSGDefinitions& defs = coordsys_state().registry.epsg_definitions;
+    const EPSGProjectedCRS* on_first_datum = nullptr;
+    const EPSGProjectedCRS* on_first_ellipsoid = nullptr;
+    for (int32_t i = 1; i <= defs.projected_crs_count; ++i) {
+        const EPSGProjectedCRS& c = defs.projected_crs[i];
+        if (c.datum_index == 1 && !on_first_datum) on_first_datum = &c;
+        if (c.datum_index > 0 && defs.datums[c.datum_index].ellipsoid_index == 1 && !on_first_ellipsoid)
+            on_first_ellipsoid = &c;
+    }
+    ASSERT_TRUE(on_first_datum && on_first_ellipsoid);
+    Dialog d;
+    d.Text_EPSG_name->setText(QString::fromStdString(on_first_datum->crs_name));
+    QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
+    ASSERT_EQ(d.Text_EPSG_code->text(), QString::number(on_first_datum->crs_code));
+    const EPSGEllipsoid& e = defs.ellipsoids[defs.datums[1].ellipsoid_index];
+    EXPECT_EQ(d.Text_Ellipsoid->text().toStdString(), e.ellipsoid_name);
+    EXPECT_EQ(d.Text_Ellipsoid_code->text(), QString::number(e.ellipsoid_code));
+    d.Text_lookup_EPSG_code->setText(QString::number(on_first_ellipsoid->crs_code));
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    EXPECT_EQ(d.Text_Ellipsoid->text().toStdString(), defs.ellipsoids[1].ellipsoid_name);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// A registry of one datum group still gives the MapInfo clause.
+TEST_F(EpsgDialog, ARegistryOfOneGroupGivesItsClauses) {
+    auto& g = coordsys_state().registry;
+    g.datum_group_count = 1;
+    Dialog d;
+    ASSERT_EQ(d.Combo_EPSG_group->count(), 1);
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_NE(d.Text_MapInfo_coordsys->text(), "");
+    EXPECT_NE(d.Text_MapInfo_coordsys->text(), "N/A");
+}
+
 TEST_F(EpsgDialog, ShownFieldsOfUnusualCrss) {
     struct Case {
         int32_t code;
@@ -187,6 +228,15 @@ TEST_F(EpsgDialog, ShownFieldsOfUnusualCrss) {
         const char* area_empty;  // "yes" when the CRS has no extent
         const char* latitude_max;
     };
+    // A CRS with only one parallel shows neither.
+    const EPSGDefinitions& defs = coordsys_state().registry.epsg_definitions;
+    int32_t one_parallel = 0;
+    for (int32_t i = 1; i <= defs.projected_crs_count && one_parallel == 0; ++i) {
+        const EPSGProjectedCRS& c = defs.projected_crs[i];
+        if (c.datum_index > 0 && (c.standard_parallel_1 > -99999) != (c.standard_parallel_2 > -99999))
+            one_parallel = c.crs_code;
+    }
+    ASSERT_NE(one_parallel, 0);
     const Case cases[] = {
         {3112, true, "  18  0  0.000S", nullptr, nullptr},    // Lambert with both parallels
         {990006, false, "  28  0  0.000S", nullptr, nullptr},  // both parallels -28: refused by the conversion
@@ -209,6 +259,11 @@ TEST_F(EpsgDialog, ShownFieldsOfUnusualCrss) {
         }
         if (c.latitude_max) EXPECT_EQ(d.Text_latitude_max->text(), c.latitude_max) << c.code;
     }
+    d.Text_lookup_EPSG_code->setText(QString::number(one_parallel));
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    ASSERT_EQ(d.Text_EPSG_code->text(), QString::number(one_parallel));
+    EXPECT_EQ(d.Text_standard_parallel[1]->text(), "") << one_parallel;
+    EXPECT_EQ(d.Text_standard_parallel[2]->text(), "") << one_parallel;
 }
 
 // The clause of every fixture CRS shown, read by GDAL, gives the projection

@@ -114,19 +114,24 @@ TEST(ProjectionPanel, RepairsCodesAndKeepsAGivenErMapperName) {
         const char* longitude_text;
         const char* scale_text;
         const char* width_text;
+        bool parameters_shown;
         // read back
         int32_t ellipsoid_out, hemisphere_out;
         const char* name_out;
+        const char* erm_out;
     };
     const Case cases[] = {
         {"ellipsoid 0, hemisphere 3", 1, 0, 3, "AMG 55", "", -177, 0.99960001, 6, "Australian Map Grid",
-         "Australian National Spheroid", "Southern", "", " 177  0  0.000W", "0.9996", "   6  0  0.000", 1, 2,
-         "AMG 55"},
+         "Australian National Spheroid", "Southern", "", " 177  0  0.000W", "0.9996", "   6  0  0.000", true, 1, 2,
+         "AMG 55", ""},
         {"ER Mapper name kept", 3, 21, 1, "LCC | dropped", "KEPT", 134.25, 1, -3, "Lambert Conformal",
-         "Everest 1830 (1967 Adjustment)", "Northern", "KEPT", " 134 15  0.000E", "1.0000", "  -3  0  0.000", 21, 1,
-         "LCC"},
+         "Everest 1830 (1967 Adjustment)", "Northern", "KEPT", " 134 15  0.000E", "1.0000", "  -3  0  0.000", true, 21,
+         1, "LCC", "KEPT"},
+        {"two pieces", 2, 12, 2, "MGA 55|MGA55", "", 147, 0.9996, 6, "Universal Transverse Mercator",
+         "GRS80/GDA94/MGA94", "Southern", "MGA55", " 147  0  0.000E", "0.9996", "   6  0  0.000", true, 12, 2, "MGA 55",
+         "MGA55"},
         {"negative projection, empty name", -4, 23, 0, "", "", 0.5, 1, 6, "Local Grid", "Mercator (Spherical)",
-         "Southern", "", "   0 30  0.000E", "1.0000", "   6  0  0.000", 23, 2, ""},
+         "Southern", "", "   0 30  0.000E", "1.0000", "   6  0  0.000", false, 23, 2, "", ""},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -151,14 +156,30 @@ TEST(ProjectionPanel, RepairsCodesAndKeepsAGivenErMapperName) {
         EXPECT_EQ(panel.Text_longitude_origin->text(), t.longitude_text);
         EXPECT_EQ(panel.Text_scale_factor->text(), t.scale_text);
         EXPECT_EQ(panel.Text_zone_width->text(), t.width_text);
+        EXPECT_EQ(panel.Frame_projection_display->isVisibleTo(&panel), t.parameters_shown);
         panel.QORCoordinateSystem();
         const CoordinateSystemRecord& out = coordsys_state().coordinate_system_transfer;
         EXPECT_EQ(out.ellipsoid, t.ellipsoid_out);
         EXPECT_EQ(out.hemisphere, t.hemisphere_out);
         EXPECT_EQ(out.name, t.name_out);
+        EXPECT_EQ(out.erm_name, t.erm_out);
         EXPECT_EQ(out.status, -1);
         if (out.projection == 0) EXPECT_EQ(out.projection_record[1], 0.0);
     }
+}
+
+// Each write replaces what the panel showed: the first ellipsoid after
+// another, the parameters hidden again for a Local Grid.
+TEST(ProjectionPanel, EachWriteReplacesTheShownRecord) {
+    QOR2024_Projection panel;
+    CoordinateSystemRecord c = mga55();
+    show(panel, c);
+    EXPECT_EQ(panel.Combo_spheroid->currentText(), "GRS80/GDA94/MGA94");
+    c.ellipsoid = 1;
+    c.projection = 0;
+    show(panel, c);
+    EXPECT_EQ(panel.Combo_spheroid->currentIndex(), 0);
+    EXPECT_FALSE(panel.Frame_projection_display->isVisibleTo(&panel));
 }
 
 // The ellipsoid list in its order with each entry's code, as a host selects by
