@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QClipboard>
 #include <QPushButton>
 #include <QTableWidget>
@@ -122,6 +123,12 @@ TEST_F(NodeActionsTest, StatisticsOfAnItemWithTwoBodies) {
     EXPECT_FALSE(form.Command_fill_holes->isEnabled()) << "no open body";
     EXPECT_EQ(form.Grid_body_statistics->rowCount(), 3);
     form.Command_copy_to_clipboard_Click();
+    // Test programs share one X server, and another one's copy can take the
+    // selection between this copy and its read: copy again until it holds.
+    for (int i = 0; i < 20 && !QApplication::clipboard()->text().startsWith("Closed"); ++i) {
+        QTest::qWait(100);
+        form.Command_copy_to_clipboard_Click();
+    }
     EXPECT_EQ(QApplication::clipboard()->text().toStdString().substr(0, 31), "Closed\tNum Verts\tNum Facets\tAre");
     EXPECT_EQ(form.selection_text().substr(form.selection_text().find('\r') + 1, 16), "Yes\t8\t12\t600.0\t1");
 }

@@ -4,6 +4,7 @@
 // curve (Bezier points against numpy) and text tools, the option panels and
 // colours, the status bar, the action codes, and Save (read back by ImageMagick
 // and PIL) with its failures.
+#include "testsupport/ActiveWindow.h"
 #include "app/presentation/AnnotationEditor.h"
 
 #include "app/graphics/Module_output_VRML_defs.h"
@@ -83,10 +84,7 @@ protected:
             ++exits;
             editor->annotation_active = false;
         };
-        editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
-        editor->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        ASSERT_TRUE(testsupport::activate_window(editor.get()));
         open_on(noise(400, 300));
     }
     void TearDown() override {

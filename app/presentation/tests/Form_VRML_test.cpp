@@ -4,6 +4,7 @@
 // the mesh-definition frame's opening, every row of Update's table, Reset, the
 // load from the block-model mesh, the previews' outlines and pointer read-out, and
 // Done's refusals and answers with and without the standalone identity.
+#include "testsupport/ActiveWindow.h"
 #include "app/presentation/Form_VRML.h"
 
 #include "app/items/OpenGL_display_list.h"
@@ -62,10 +63,7 @@ protected:
         Form_VRML::state().VRMLDialogMode = mode;
         Form_VRML::state().VRMLDialogResult = 0;
         dialog = std::make_unique<Form_VRML_dialog>();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(testsupport::activate_window(dialog.get()));
     }
     static std::string text(const QLineEdit* box) { return box->text().toStdString(); }
     platform::ScopedScriptedUi ui;
