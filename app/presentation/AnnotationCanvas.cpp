@@ -160,7 +160,8 @@ void AnnotationCanvas::rectangle(std::int32_t x1, std::int32_t y1, std::int32_t 
         if (r > l)
             for (std::int32_t y = b - 1; y > t; --y) dot(l, y);
         if (filled)
-            for (std::int32_t y = t + 1; y < b; ++y) apply_run(y, l + 1, r - 1, fill_colour);
+            for (std::int32_t y = std::max(t + 1, 0); y < std::min(b, image.height()); ++y)
+                apply_run(y, l + 1, r - 1, fill_colour);
         return;
     }
     // The pen's band: w pixels centred on each edge, the odd pixel outside.

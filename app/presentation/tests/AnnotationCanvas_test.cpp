@@ -299,4 +299,64 @@ TEST(AnnotationCanvasTest, ColourNumbersHoldRedInTheLowByte) {
         EXPECT_EQ(AnnotationCanvas::colour_of(AnnotationCanvas::rgb_of(colour)), colour);
 }
 
+TEST(AnnotationCanvasTest, OnePixelLinesAndDottedFramesLightExactlyTheirPixels) {
+    AnnotationCanvas c = white_canvas(40, 40);
+    c.pen_colour = 0;
+    c.line(10, 5, 20, 5);
+    Pixels expected;
+    for (int x = 10; x <= 20; ++x) expected.insert({x, 5});
+    EXPECT_EQ(inked(c.image), expected);
+    c.clear(40, 40, 0xFFFFFF);
+    c.line(7, 30, 7, 22);
+    expected.clear();
+    for (int y = 22; y <= 30; ++y) expected.insert({7, y});
+    EXPECT_EQ(inked(c.image), expected);
+    c.clear(40, 40, 0xFFFFFF);
+    c.line(3, 3, 9, 9);
+    expected.clear();
+    for (int k = 3; k <= 9; ++k) expected.insert({k, k});
+    EXPECT_EQ(inked(c.image), expected);
+    // A dotted frame: one pixel in three round the outline from its top left
+    // corner, clockwise; filled, its inside takes the fill.
+    c.clear(40, 40, 0xFFFFFF);
+    c.pen_style = AnnotationCanvas::PenStyle::Dotted;
+    c.rectangle(2, 2, 8, 6);
+    EXPECT_EQ(inked(c.image), (Pixels{{2, 2}, {5, 2}, {8, 2}, {8, 5}, {6, 6}, {3, 6}, {2, 4}}));
+    c.clear(40, 40, 0xFFFFFF);
+    c.fill_transparent = false;
+    c.fill_colour = 0x00FF00;
+    c.rectangle(12, 10, 15, 12);
+    EXPECT_EQ(c.pixel(13, 11), 0x00FF00u);
+    EXPECT_EQ(c.pixel(14, 11), 0x00FF00u);
+    EXPECT_EQ(c.pixel(13, 10), 0xFFFFFFu) << "the top row is the frame's, between its dots";
+    EXPECT_EQ(c.pixel(12, 11), 0u) << "a dot of the left column";
+    // A solid frame one pixel across inside: the inside column takes the fill.
+    c.clear(40, 40, 0xFFFFFF);
+    c.pen_style = AnnotationCanvas::PenStyle::Solid;
+    c.pen_colour = 0;
+    c.rectangle(5, 5, 7, 9);
+    for (int y = 6; y <= 8; ++y) EXPECT_EQ(c.pixel(6, y), 0x00FF00u) << y;
+    EXPECT_EQ(c.pixel(6, 5), 0u);
+    EXPECT_EQ(c.pixel(7, 7), 0u);
+}
+
+TEST(AnnotationCanvasTest, RunsReachTheCanvasEdgesAndStopThere) {
+    AnnotationCanvas c = white_canvas(50, 40);
+    c.pen_colour = 0;
+    c.rectangle(-5, 10, 60, 20);
+    EXPECT_EQ(c.pixel(49, 10), 0u);
+    EXPECT_EQ(c.pixel(0, 20), 0u);
+    EXPECT_EQ(c.pixel(49, 15), 0xFFFFFFu);
+    c.rectangle(10, 35, 20, 39);
+    EXPECT_EQ(c.pixel(15, 39), 0u);
+    // A dotted, filled frame partly above the canvas fills the rows on it.
+    c.pen_style = AnnotationCanvas::PenStyle::Dotted;
+    c.fill_transparent = false;
+    c.fill_colour = 0x0000FF;
+    c.rectangle(30, -20, 40, 5);
+    EXPECT_EQ(c.pixel(35, 0), 0x0000FFu);
+    EXPECT_EQ(c.pixel(35, 4), 0x0000FFu);
+    EXPECT_NE(c.pixel(35, 6), 0x0000FFu);
+}
+
 } // namespace

@@ -133,15 +133,17 @@ TEST(AnnotationStatusTest, PanelOneHasTheTextOfTheToolAndOfTheOtherHelpNumbers) 
 }
 
 TEST(AnnotationPaletteTest, TheTwentySixColoursHoldRedInTheLowByte) {
-    EXPECT_EQ(kPaletteColours[0], 0u);
-    EXPECT_EQ(kPaletteColours[1], 0xFFFFFFu);
-    EXPECT_EQ(kPaletteColours[5], 255u);                       // red
-    EXPECT_EQ(kPaletteColours[13], 0xFF0000u);                 // blue
-    EXPECT_EQ(kPaletteColours[16], 64u + 256u * 64u);          // 64, 64, 0
-    EXPECT_EQ(kPaletteColours[17], 255u + 256u * 255u + 65536u * 192u);
-    EXPECT_EQ(kPaletteColours[21], 192u + 256u * 255u + 65536u * 255u);
-    EXPECT_EQ(kPaletteColours[24], 128u + 256u * 64u);
-    EXPECT_EQ(kPaletteColours[25], 255u + 256u * 128u);
+    // Red, green, blue of each index, as the palette's table lists them.
+    const int table[26][3] = {{0, 0, 0},       {255, 255, 255}, {128, 128, 128}, {192, 192, 192}, {128, 0, 0},
+                              {255, 0, 0},     {128, 128, 0},   {255, 255, 0},   {0, 128, 0},     {0, 255, 0},
+                              {0, 128, 128},   {0, 255, 255},   {0, 0, 128},     {0, 0, 255},     {128, 0, 128},
+                              {255, 0, 255},   {64, 64, 0},     {255, 255, 192}, {0, 64, 0},      {128, 255, 128},
+                              {128, 128, 255}, {192, 255, 255}, {64, 0, 64},     {255, 128, 255}, {128, 64, 0},
+                              {255, 128, 0}};
+    for (std::size_t i = 0; i < 26; ++i)
+        EXPECT_EQ(kPaletteColours[i], static_cast<std::uint32_t>(table[i][0] + 256 * table[i][1] + 65536 * table[i][2]))
+            << "index " << i;
+    EXPECT_EQ(kPaletteColours[5], 255u) << "red in the low byte";
 }
 
 TEST(AnnotationPaletteTest, EachToolHasItsCursorPictureAndItsOptionPanels) {

@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -229,6 +230,42 @@ TEST_F(AnnotationEditorTest, EachDragLeavesTheFinalFigureAloneOverItsPreviews) {
     }
 }
 
+TEST_F(AnnotationEditorTest, OnlyTheLeftButtonDrawsAndOnlyPickColorTakesARightPress) {
+    // A drag through a point straight below the start leaves no preview behind.
+    for (std::int32_t t : {PaintTool::kRectangle, PaintTool::kSelectArea}) {
+        editor->menu_annotate_file_new_Click();
+        tool(t);
+        drag({{100, 100}, {100, 100}, {100, 150}, {160, 100}, {160, 140}});
+        AnnotationCanvas expected = expected_on(still);
+        if (t == PaintTool::kSelectArea) {
+            expected.mode = AnnotationCanvas::Mode::Xor;
+            expected.pen_colour = kWhite;
+            expected.pen_style = AnnotationCanvas::PenStyle::Dotted;
+        }
+        expected.rectangle(100, 100, 160, 140);
+        EXPECT_EQ(canvas(), expected.image) << "tool " << t;
+    }
+    // A right press with another tool takes no colour; a right release does not
+    // end a left drag.
+    editor->menu_annotate_file_new_Click();
+    tool(PaintTool::kPencil);
+    const std::uint32_t fill = editor->fill_colour(), fore = editor->fore_colour();
+    editor->Picture_save_MouseDown(2, 0, 50, 50);
+    editor->Picture_save_MouseDown(4, 0, 50, 50);
+    EXPECT_EQ(editor->fill_colour(), fill);
+    EXPECT_EQ(editor->fore_colour(), fore);
+    EXPECT_EQ(canvas(), still);
+    tool(PaintTool::kRectangle);
+    editor->Picture_save_MouseDown(1, 0, 20, 20);
+    editor->Picture_save_MouseMove(1, 0, 60, 60);
+    editor->Picture_save_MouseUp(2, 0, 60, 60);
+    EXPECT_NE(editor->paint.drawing, 0);
+    EXPECT_EQ(editor->ring.position, 0);
+    editor->Picture_save_MouseUp(1, 0, 60, 60);
+    EXPECT_EQ(editor->paint.drawing, 0);
+    EXPECT_EQ(editor->ring.position, 1);
+}
+
 TEST_F(AnnotationEditorTest, ThePreviewIsTheFigureInExclusiveOrAndSelectAreaLeavesItsDottedFrame) {
     tool(PaintTool::kRectangle);
     editor->Picture_save_MouseDown(1, 0, 50, 60);
@@ -335,23 +372,39 @@ TEST_F(AnnotationEditorTest, PencilBrushAirBrushFillEraserAndPickColorDrawWhereT
         EXPECT_EQ(editor->canvas.pen_width, dot + 1);
     }
 
-    // Brush: each stamp spans 3 x the pen width each side of the point.
+    // Brush: each stamp is its figure 3 x the pen width each side of the point,
+    // drawn one pixel wide in the foreground.
     tool(PaintTool::kBrush);
     editor->paint.dot_size = 1;
     for (std::int32_t shape = 0; shape < 10; ++shape) {
         editor->menu_annotate_file_new_Click();
         editor->imgBrush_Click(shape);
         click(100, 100);
-        const Pixels stamp = changed(still, canvas());
-        ASSERT_FALSE(stamp.empty()) << shape;
-        int left = 1000, right = -1, top = 1000, bottom = -1;
-        for (const auto& [x, y] : stamp) {
-            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        AnnotationCanvas stamp = expected_on(still);
+        stamp.pen_width = 1;
+        stamp.fill_colour = editor->fore_colour();
+        stamp.fill_transparent = shape > 1;
+        const int l = 94, r = 106, c = 100;
+        switch (shape) {
+        case 0:
+        case 2: stamp.rectangle(l, l, r, r); break;
+        case 1:
+        case 3: stamp.ellipse(l, l, r, r); break;
+        case 4:
+            stamp.line(l, c, r, c);
+            stamp.line(c, l, c, r);
+            break;
+        case 5:
+            stamp.line(l, r, r, l);
+            stamp.line(l, l, r, r);
+            break;
+        case 6: stamp.line(l, r, r, l); break;
+        case 7: stamp.line(l, l, r, r); break;
+        case 8: stamp.line(l, c, r, c); break;
+        default: stamp.line(c, l, c, r); break;
         }
-        EXPECT_LE(right - left, 12) << shape;
-        EXPECT_LE(bottom - top, 12) << shape;
-        EXPECT_GE(std::max(right - left, bottom - top), 12) << shape;
-        EXPECT_EQ(stamp.size() > 100, shape == 0 || shape == 1) << shape;  // filled shapes
+        EXPECT_EQ(canvas(), stamp.image) << "shape " << shape;
+        EXPECT_EQ(editor->canvas.pen_width, 2) << "the pen width comes back";
     }
 
     // Fill: a click on a canvas of one colour fills all of it.
@@ -417,6 +470,19 @@ TEST_F(AnnotationEditorTest, APolygonOfThreeClicksAndADoubleClickIsClosedFilledA
     line.pen_colour = editor->fill_colour();
     line.polygon({{30, 30}, {90, 30}});
     EXPECT_EQ(canvas(), line.image);
+    // A colour chosen while a polygon is open redraws its edges in that colour.
+    editor->menu_annotate_file_new_Click();
+    click(20, 100);
+    click(120, 110);
+    click(90, 180);
+    editor->lblColor_MouseDown(9, 1, 0, 0, 0);
+    AnnotationCanvas recoloured = expected_on(still);
+    recoloured.mode = AnnotationCanvas::Mode::Xor;
+    recoloured.pen_colour = 0x00FF00 ^ kWhite;
+    recoloured.line(20, 100, 120, 110);
+    recoloured.line(120, 110, 90, 180);
+    EXPECT_EQ(canvas(), recoloured.image);
+    editor->Picture_save_DblClick();
     // Choosing a tool closes an open polygon first; the Polygon button keeps the tool.
     editor->menu_annotate_file_new_Click();
     click(10, 10);
@@ -439,6 +505,10 @@ TEST_F(AnnotationEditorTest, TheCurveFollowsItsHandlesTheDotSizeAndThePaletteAnd
     EXPECT_EQ(handles[2], (AnnotationCanvas::Point{150, 200}));
     EXPECT_EQ(handles[3], (AnnotationCanvas::Point{250, 200}));
     for (QLabel* h : editor->imgBezier) EXPECT_TRUE(h->isVisible());
+    // The curve runs through the handles' centres, 4 pixels into each 8-pixel handle.
+    EXPECT_EQ(editor->curve_points()[0], (AnnotationCanvas::Point{154, 104}));
+    EXPECT_EQ(editor->curve_points()[2], (AnnotationCanvas::Point{154, 204}));
+    EXPECT_EQ(editor->curve_points()[3], (AnnotationCanvas::Point{254, 204}));
     EXPECT_EQ(panel(0), "Press ENTER or double-click to finish drawing the curve");
     const auto preview_of = [this](std::uint32_t colour, int width) {
         AnnotationCanvas c = expected_on(still);
@@ -551,6 +621,82 @@ TEST_F(AnnotationEditorTest, ADotSizeChangeWithoutWorkInProgressLeavesTheCanvasA
     EXPECT_EQ(editor->cursor_picture, 8);
     editor->imgBrush_Click(7);
     EXPECT_EQ(editor->lblBrush->pos(), editor->imgBrush[7]->pos() - QPoint(4, 4));
+}
+
+TEST_F(AnnotationEditorTest, TheControlsAnswerTheMouseAndShowWhatTheyHold) {
+    // The tool buttons in their rows of two; the Eraser's button hidden.
+    const std::int32_t rows[7][2] = {{0, 1}, {4, 16}, {10, 3}, {5, 9}, {6, 11}, {7, 12}, {8, 13}};
+    int previous_y = -1;
+    for (const auto& row : rows) {
+        const QRect left = editor->optTools[static_cast<std::size_t>(row[0])]->geometry();
+        const QRect right = editor->optTools[static_cast<std::size_t>(row[1])]->geometry();
+        EXPECT_EQ(left.y(), right.y()) << row[0];
+        EXPECT_LT(left.right(), right.left()) << row[0];
+        EXPECT_GT(left.y(), previous_y) << row[0];
+        previous_y = left.y();
+    }
+    EXPECT_TRUE(editor->optTools[PaintTool::kEraser]->isHidden());
+    // The canvas's pointer of a tool.
+    const std::vector<std::pair<std::int32_t, Qt::CursorShape>> pointers{
+        {0, Qt::CrossCursor}, {13, Qt::CrossCursor}, {8, Qt::IBeamCursor}, {17, Qt::OpenHandCursor},
+        {4, Qt::BitmapCursor}, {1, Qt::BitmapCursor}, {6, Qt::BitmapCursor}};
+    for (const auto& [code, shape] : pointers) {
+        editor->set_annotation_state(1, code, 0, 0, 0, "");
+        EXPECT_EQ(editor->Picture_save->cursor().shape(), shape) << code;
+    }
+    // The swatches show their colours.
+    editor->set_fore_colour(kBlue);
+    const QImage fore = editor->lblForeColor->grab().toImage();
+    EXPECT_EQ(fore.pixelColor(fore.width() / 2, fore.height() / 2), QColor(0, 0, 255));
+    const QImage swatch = editor->lblColor[7]->grab().toImage();
+    EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(255, 255, 0));
+    // Real presses: the panels of the Rectangle tool, the palette, a brush.
+    tool(PaintTool::kRectangle);
+    QApplication::processEvents();
+    const auto px = [](double twips) { return static_cast<int>(twips / Module_GDI_decalres::twips_per_pixel_x()); };
+    const auto py = [](double twips) { return static_cast<int>(twips / Module_GDI_decalres::twips_per_pixel_y()); };
+    QTest::mouseClick(editor->fraOptFill, Qt::LeftButton, {}, QPoint(px(300), py(925)));
+    EXPECT_EQ(editor->paint.fill_type, 2);
+    EXPECT_EQ(editor->paint.dot_size, 0);
+    QTest::mouseClick(editor->fraOptDot, Qt::LeftButton, {}, QPoint(px(450), py(525)));
+    EXPECT_EQ(editor->paint.dot_size, 3);
+    EXPECT_EQ(editor->paint.fill_type, 2);
+    QTest::mouseClick(editor->lblColor[13], Qt::LeftButton);
+    EXPECT_EQ(editor->fore_colour(), kBlue);
+    QTest::mouseClick(editor->lblColor[5], Qt::RightButton);
+    EXPECT_EQ(editor->fill_colour(), kRed);
+    EXPECT_EQ(editor->fore_colour(), kBlue);
+    tool(PaintTool::kBrush);
+    QApplication::processEvents();
+    QTest::mouseClick(editor->imgBrush[4], Qt::LeftButton);
+    EXPECT_EQ(editor->paint.brush_shape, 4);
+    // Hovering over the palette shows its help.
+    QTest::mouseMove(editor->lblColor[3], QPoint(5, 5));
+    QTest::mouseMove(editor->lblColor[3], QPoint(6, 6));
+    EXPECT_EQ(panel(0), "Click to set the foreground color; Right-click to set the background color");
+    // The foreground swatch opens the colour dialog on a double click only; the
+    // fill swatch on a click.
+    QTest::mouseClick(editor->lblForeColor, Qt::LeftButton);
+    EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::ChooseColour).empty());
+    QTest::mouseDClick(editor->lblForeColor, Qt::LeftButton);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::ChooseColour).size(), 1u);
+    QTest::mouseClick(editor->lblFillColor, Qt::LeftButton);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::ChooseColour).size(), 2u);
+}
+
+TEST_F(AnnotationEditorTest, TheFrameIsLaidOutInItsTwipsFromTheBottomUp) {
+    editor->resize(900, 700);
+    QApplication::processEvents();
+    const double tx = Module_GDI_decalres::twips_per_pixel_x(), ty = Module_GDI_decalres::twips_per_pixel_y();
+    const int status = static_cast<int>(330 / ty + 0.5), colours = static_cast<int>(860 / ty + 0.5),
+              tools = static_cast<int>(855 / tx + 0.5);
+    EXPECT_EQ(editor->StatusBar_paint->geometry(), QRect(0, 700 - status, 900, status));
+    EXPECT_EQ(editor->Frame_Color->geometry(), QRect(0, 700 - status - colours, 900, colours));
+    EXPECT_EQ(editor->Frame_Tools->geometry(), QRect(0, 0, tools, 700 - colours - status));
+    EXPECT_EQ(editor->canvas_area->geometry(), QRect(tools, 0, 900 - tools, 700 - colours - status));
+    EXPECT_EQ(editor->StatusBar_paint_panels[1]->x(), 900 - 220);
+    EXPECT_EQ(editor->StatusBar_paint_panels[2]->x(), 900 - 110);
+    EXPECT_EQ(editor->StatusBar_paint_panels[2]->width(), 110);
 }
 
 TEST_F(AnnotationEditorTest, TheColourDialogsChangeAColourOnlyForAnotherColour) {

@@ -383,7 +383,10 @@ TEST_F(DefineMeshTest, ThePreviewsOutlineTheRequestInRedUnderTheWorkingExtentsIn
     dialog->Picture_mesh_plan_MouseMove((0 - w.PreviewMin[0]) * w.PreviewScale[0], 0.0);
     EXPECT_EQ(dialog->StatusBar_coords[0]->text(), "0.0");
     EXPECT_EQ(dialog->StatusBar_coords[1]->text().toStdString(), base::Format(w.PreviewMax[1], "0.0"));
-    dialog->Picture_mesh_section_MouseMove(0.0, (w.PreviewMax[2] - (-50.0)) * w.PreviewScale[2]);
+    dialog->StatusBar_coords[0]->clear();
+    dialog->Picture_mesh_section_MouseMove((400 - w.PreviewMin[0]) * w.PreviewScale[0],
+                                           (w.PreviewMax[2] - (-50.0)) * w.PreviewScale[2]);
+    EXPECT_EQ(dialog->StatusBar_coords[0]->text(), "400.0");
     EXPECT_EQ(dialog->StatusBar_coords[1]->text(), "-50.0");
 }
 
@@ -538,6 +541,30 @@ TEST_F(DefineMeshTest, TheBlockModelMeshGivesItsCoreWithoutTheStandaloneIdentity
     dialog->Text_max_val[0]->setText("1059");
     dialog->Command_done_define_mesh_Click();
     EXPECT_EQ(Form_VRML::state().VRMLDialogResult, 0);
+    // A definition typed to equal the mesh, from a request that did not: the
+    // request changed, so the mesh is rebuilt (0).
+    request({0, 0, -100}, {100, 100, 0}, {10, 10, 10}, {10, 10, 10});
+    open(Form_VRML::kBlockModelMeshPage);
+    const std::array<double, 3> mesh_min{1000, 2000, -20}, mesh_max{1060, 2100, 100}, mesh_size{10, 20, 20};
+    for (std::size_t k = 0; k < 3; ++k) {
+        dialog->Text_min_val[k]->setText(QString::number(mesh_min[k]));
+        dialog->Text_max_val[k]->setText(QString::number(mesh_max[k]));
+        dialog->Text_cell_size[k]->setText(QString::number(mesh_size[k]));
+    }
+    dialog->Command_done_define_mesh_Click();
+    EXPECT_EQ(Form_VRML::state().VRMLDialogResult, 0) << "the request changed";
+    // The mesh's top within half a unit counts as the same; a cell size of x
+    // other than the core's does not.
+    request({1000, 2000, -20}, {1060, 2100, 100.5}, {10, 20, 20}, {6, 5, 6});
+    open(Form_VRML::kBlockModelMeshPage);
+    dialog->Command_done_define_mesh_Click();
+    EXPECT_EQ(Form_VRML::state().VRMLDialogResult, -1) << "a top 0.5 off is the same top";
+    m.min_core_dx = 12;
+    request({1000, 2000, -20}, {1060, 2100, 100}, {10, 20, 20}, {6, 5, 6});
+    open(Form_VRML::kBlockModelMeshPage);
+    dialog->Command_done_define_mesh_Click();
+    EXPECT_EQ(Form_VRML::state().VRMLDialogResult, 0) << "x cells of another size";
+    m.min_core_dx = 10;
     // With no mesh loaded any definition answers 0.
     block.mesh_loaded = 0;
     open(Form_VRML::kBlockModelMeshPage);

@@ -435,6 +435,59 @@ print('ok' if ok else 'bad')
     EXPECT_EQ(*result, "ok\n");
 }
 
+TEST_F(MovieTest, ATranslateTakesItsTargetOnTheHemisphereOfTheViewItStartsFrom) {
+    // Targets whose sign decides the way round: the same turn as q or -q, and one
+    // whose x component alone puts it on the far side.
+    struct Case {
+        std::array<double, 4> start, target;
+    };
+    const double h = 0.70710678118654752;
+    const std::vector<Case> cases{
+        {{0, 0, 0, 1}, {0, 0, -h, -h}},
+        {{0, 0, 0, 1}, {0, 0, h, h}},
+        {{h, 0, 0, h}, {-0.9, 0, 0, 0.43588989435406735}},
+        {{h, 0, 0, h}, {0.9, 0, 0, -0.43588989435406735}},
+    };
+    std::ostringstream out;
+    out.precision(17);
+    for (const Case& c : cases) {
+        Module_movie::reset_state();
+        view3d::ViewRecord initial;
+        initial.scale = 1.0f;
+        initial.Rotation = c.start;
+        state().movie_initial_view = initial;
+        MovieEvent& move = add(Module_movie::kTranslate, 0, 1);
+        move.View.scale = 1.0f;
+        move.View.Rotation = c.target;
+        state().movie_frame_rate = 10;
+        Module_movie::update_movie_event_times();
+        Module_movie::build_movie_frames(10);
+        const auto& views = state().movie_frame_views;
+        ASSERT_EQ(views.size(), 11u);
+        for (double v : c.start) out << v << ' ';
+        for (double v : c.target) out << v << ' ';
+        for (double v : views[5].Rotation) out << v << ' ';
+        out << '\n';
+    }
+    // numpy: the normalised straight path from the start to the target or to its
+    // negative, whichever lies on the start's side; half way along it.
+    const std::string script = R"(
+import sys
+import numpy as np
+for line in open(sys.argv[1]):
+    v = np.array([float(x) for x in line.split()])
+    start, target, got = v[0:4], v[4:8], v[8:12]
+    if np.dot(start, target) < 0: target = -target
+    mid = start + 0.5 * (target - start)
+    mid /= np.linalg.norm(mid)
+    print('ok' if np.allclose(mid, got, atol=1e-9) else 'bad %s %s' % (mid, got))
+)";
+    const std::string data = folder.write("hemispheres.txt", out.str());
+    const auto result = oracle::run_python(folder, script, data);
+    ASSERT_TRUE(result.has_value()) << "numpy is needed";
+    EXPECT_EQ(*result, "ok\nok\nok\nok\n");
+}
+
 TEST_F(MovieTest, FrameEventsToggleShiftAndMoveClipPlanesAsTheExamplesSay) {
     auto& items = OpenGL_display_list::item_list();
     view3d::ClipPlaneState& clip = view3d::clip_plane_state();
