@@ -18,20 +18,34 @@
 //                      selection pass, the hit unprojected, a point added, the
 //                      window painted again); "vs_section_paint" over one section
 //                      paint
+//   RecordFacetItem    a frame of an AVI recording of the 10^6-triangle model at
+//                      1280 x 720, made as the program makes one: the main view
+//                      (a window of that size) runs its recording loop, each pass
+//                      turning the model, painting it into the recording's
+//                      framebuffer object, showing it, reading it back and
+//                      appending it to the file; "ratio" over one paint into a
+//                      framebuffer object of that size, one bare glReadPixels of
+//                      it and one write of its bytes (run with
+//                      --benchmark_repetitions=3 for medians)
 #include <GL/gl.h>
 
+#include <QApplication>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QWidget>
 
 #include <GL/glu.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "MeshBenchSurface.h"
+#include "app/graphics/Module_OpenGL_utils.h"
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_drawing.h"
 #include "app/items/OpenGL_treeview_list.h"
@@ -41,6 +55,8 @@
 #include "app/scene/SectionState.h"
 #include "app/scene/WorldDisplay.h"
 #include "app/sections/DigitisingStep.h"
+#include "app/view3d/AnimationCapture.h"
+#include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_pick.h"
@@ -51,6 +67,7 @@
 #include "bench/glmain/GlBenchMain.h"
 #include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
+#include "platform/ScriptedUiServices.h"
 
 namespace {
 
@@ -383,11 +400,116 @@ void BM_DigitiseClickSection(benchmark::State& state) {
     state.counters["vs_section_paint"] = click_seconds / section_paint;
 }
 
+// The recording's frame size and the frames of one timed recording.
+constexpr int kRecordWidth = 1280, kRecordHeight = 720, kRecordFrames = 60;
+
+void BM_RecordFacetItem(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    platform::ScopedScriptedUi ui;  // takes "AVI export complete"
+    Scene scene;
+    bench_mesh::Surface s = bench_mesh::grid_surface(bench_mesh::kMillionTriangleSide);
+    add_item(5, 0, facet_stream(s, 1));
+    scene.load();
+    scene.paint();
+    bench_support::TempFolder folder("record-bench");
+    const std::string avi = folder.file("ours.avi"), raw = folder.file("peer.raw");
+
+    // The main view alone, a window of the recording's size; the recording takes
+    // the view's size.
+    auto owned_view = std::make_unique<view3d::OpenGLView>();
+    view3d::OpenGLView& view = *owned_view;
+    // The benchmarks after this one draw on the ground again.
+    struct GroundAfter {
+        std::unique_ptr<view3d::OpenGLView>& view;
+        ~GroundAfter() {
+            view.reset();
+            bench::gl_ground().make_current();
+        }
+    } ground_after{owned_view};
+    view.resize(kRecordWidth, kRecordHeight);
+    view.show();
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!view.opengl_ready() && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    if (!view.opengl_ready() || view3d::view_size().view_width != kRecordWidth ||
+        view3d::view_size().view_height != kRecordHeight) {
+        state.SkipWithError("the view got no OpenGL context at 1280 x 720");
+        return;
+    }
+    // A turn of 1 degree about the vertical a frame.
+    Module_OpenGL_utils::Vector axis{0.0, 0.0, 1.0, 0.0};
+    Module_OpenGL_utils::axis_angle_to_quaternion(axis, 3.14159265358979 / 180.0, view3d::view_interaction().spin_quaternion);
+
+    // Ours: a whole recording through the view's loop, from the first frame's
+    // paint to the finished file: kRecordFrames writes and kRecordFrames - 1 turns
+    // and paints, with the events the loop's timers bring between them.
+    Clock::time_point first{};
+    int painted = 0;
+    view.on_frame = [&] {
+        if (painted++ == 0) first = Clock::now();
+    };
+    const auto record = [&] {
+        painted = 0;
+        if (!view.start_avi_capture(avi, kRecordFrames, 25)) return 0.0;
+        while (view3d::animation_capture().avi_recording) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
+        std::filesystem::remove(avi);
+        return painted == kRecordFrames ? seconds / (kRecordFrames - 1) : 0.0;
+    };
+
+    // The peer: one paint of the model into a framebuffer object of the same size,
+    // one glReadPixels of its rows as an AVI frame holds them, one write.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kRecordWidth) * 3 * kRecordHeight);
+    const auto bare = [&] {
+        view3d::OpenGLView::CurrentScope current(view);
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        QOpenGLFramebufferObject fbo(kRecordWidth, kRecordHeight, format);
+        std::FILE* out = std::fopen(raw.c_str(), "wb");
+        if (out == nullptr || !fbo.bind()) return 0.0;
+        const auto start = Clock::now();
+        for (int k = 0; k < kRecordFrames; ++k) {
+            std::int32_t hits = 0;
+            OpenGL::PaintDisplay(hits);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            glReadPixels(0, 0, kRecordWidth, kRecordHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+            std::fwrite(pixels.data(), 1, pixels.size(), out);
+        }
+        std::fclose(out);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        fbo.release();
+        std::filesystem::remove(raw);
+        return seconds / kRecordFrames;
+    };
+
+    record();  // the capture's framebuffer object made once, as a second recording finds it
+    double ours = 0.0, peer = 0.0;
+    bool failed = false;
+    for (auto _ : state) {
+        const double frame = record();
+        const double bare_frame = bare();
+        if (frame == 0.0 || bare_frame == 0.0) failed = true;
+        ours += frame;
+        peer += bare_frame;
+    }
+    view.on_frame = nullptr;
+    if (failed) {
+        const std::string why = "a recording failed: " + (ui->messages().empty() ? std::string() : ui->messages().back());
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ms_frame"] = ours / runs * 1e3;
+    state.counters["ms_bare"] = peer / runs * 1e3;
+    state.counters["ratio"] = ours / peer;
+}
+
 // 708^2 points once: about 10^6 triangles; 1119^2 points four times: about 10^7.
 BENCHMARK(BM_PaintFacetItem)->Args({bench_mesh::kMillionTriangleSide, 1})->Args({1119, 4})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Traversal10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PickFacetItem)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SectionPaintFacetItem)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_DigitiseClickSection)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RecordFacetItem)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
