@@ -257,21 +257,13 @@ void AnnotationEditor::SetImageBuffer() {
     }
 }
 
-void AnnotationEditor::menu_annotate_edit_undo_Click() {
-    try {
-        const std::int32_t buffer = ring.undo();
-        if (buffer < 0) return;
-        copy_picture(Picture_buffer[static_cast<std::size_t>(buffer)], canvas.image);
-        update_undo_menu();
-        show_canvas();
-    } catch (const std::exception& e) {
-        tell(std::string("An error occurred : ") + e.what());
-    }
-}
+void AnnotationEditor::menu_annotate_edit_undo_Click() { take_ring_step(&AnnotationUndoRing::undo); }
 
-void AnnotationEditor::menu_annotate_edit_redo_Click() {
+void AnnotationEditor::menu_annotate_edit_redo_Click() { take_ring_step(&AnnotationUndoRing::redo); }
+
+void AnnotationEditor::take_ring_step(std::int32_t (AnnotationUndoRing::*step)()) {
     try {
-        const std::int32_t buffer = ring.redo();
+        const std::int32_t buffer = (ring.*step)();
         if (buffer < 0) return;
         copy_picture(Picture_buffer[static_cast<std::size_t>(buffer)], canvas.image);
         update_undo_menu();

@@ -86,6 +86,17 @@ public:
     // One burst; returns the number of dots sprayed.
     std::int32_t draw_airbrush(std::int32_t x, std::int32_t y, std::int16_t size);
     void draw_brush(std::int32_t shape, double X, double Y);
+    // The figure of a two-point tool (Select Area, Line, Rectangle, Ellipse, Arrow,
+    // Rounded Rectangle) from the press to the end point, in the canvas's mode and
+    // colours; whether the tool's end point may be held to an axis with Ctrl.
+    void draw_figure(std::int32_t tool);
+    static bool ends_on_axes(std::int32_t tool);
+    // The tools' marks at (X, Y), as a press and each move of the drag make them:
+    // the eraser's square in the pen colour (the background), one air-brush
+    // burst, and a brush stamp in the foreground colour.
+    void erase_at(double X, double Y);
+    void spray_at(double X, double Y);
+    void stamp_brush_at(double X, double Y);
 
     // ---- polygon, curve and text ---------------------------------------------------
     void DrawPolygon(bool final_shape, bool last_only);
@@ -189,6 +200,9 @@ private:
     void set_xor_foreground_pen();
     void copy_picture(const QImage& from, QImage& to);
     void update_undo_menu();
+    // An Undo or a Redo: the ring's step, then the picture of the slot it reached
+    // on the canvas (nothing when the ring has no step to take).
+    void take_ring_step(std::int32_t (AnnotationUndoRing::*step)());
     std::int32_t pen_width() const { return paint.dot_size + 1; }
     bool mouse_event(QObject* watched, QEvent* event);
 

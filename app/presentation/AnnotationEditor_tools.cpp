@@ -51,13 +51,11 @@ void AnnotationEditor::Picture_save_MouseDown(std::int16_t Button, std::int16_t,
                 if (auto colour = canvas.pixel(whole(X) + kPickOffsetX, whole(Y) + kPickOffsetY))
                     set_fore_colour(*colour);
                 break;
-            case kEraser: {
+            case kEraser:
                 canvas.mode = AnnotationCanvas::Mode::Copy;
                 canvas.pen_colour = back;
-                const std::int32_t w = canvas.pen_width;
-                canvas.rectangle(whole(X), whole(Y), whole(X) + w, whole(Y) - w);
+                erase_at(X, Y);
                 break;
-            }
             case kFill:
                 canvas.mode = AnnotationCanvas::Mode::Copy;
                 canvas.fill_colour = fore_colour_;
@@ -72,13 +70,10 @@ void AnnotationEditor::Picture_save_MouseDown(std::int16_t Button, std::int16_t,
             case kAirBrush:
                 canvas.mode = AnnotationCanvas::Mode::Copy;
                 canvas.pen_colour = fore_colour_;
-                draw_airbrush(whole(X), whole(Y), static_cast<std::int16_t>(4 * canvas.pen_width));
+                spray_at(X, Y);
                 break;
             case kBrush:
-                canvas.mode = AnnotationCanvas::Mode::Copy;
-                canvas.pen_colour = fore_colour_;
-                canvas.fill_colour = fore_colour_;
-                draw_brush(paint.brush_shape, X, Y);
+                stamp_brush_at(X, Y);
                 break;
             case kText: {
                 if (!text_box_shown_) {
@@ -159,19 +154,23 @@ void AnnotationEditor::Picture_save_MouseMove(std::int16_t Button, std::int16_t 
     using namespace PaintTool;
     try {
         if (Button == 1 && paint.drawing != 0) {
-            const std::int32_t x1 = paint.x1, y1 = paint.y1;
             switch (paint.tool) {
             case kSelectArea:
-                canvas.pen_colour = canvas_background;
-                if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
-                AdjustP2(X, Y, Shift, false);
-                if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
+            case kLine:
+            case kRectangle:
+            case kEllipse:
+            case kArrow:
+            case kRoundedRectangle:
+                if (paint.tool == kSelectArea) canvas.pen_colour = canvas_background;
+                // The exclusive-or preview drawn once more where it stands removes
+                // it; it is drawn again at the end point's new place.
+                draw_figure(paint.tool);
+                AdjustP2(X, Y, Shift, ends_on_axes(paint.tool));
+                draw_figure(paint.tool);
                 break;
-            case kEraser: {
-                const std::int32_t w = canvas.pen_width;
-                canvas.rectangle(whole(X), whole(Y), whole(X) + w, whole(Y) - w);
+            case kEraser:
+                erase_at(X, Y);
                 break;
-            }
             case kPencil:
                 paint.x2 = paint.x1;
                 paint.y2 = paint.y1;
@@ -179,42 +178,11 @@ void AnnotationEditor::Picture_save_MouseMove(std::int16_t Button, std::int16_t 
                 paint.y1 = whole(Y);
                 canvas.line(paint.x2, paint.y2, paint.x1, paint.y1);
                 break;
-            case kLine:
-                canvas.line(x1, y1, paint.x2, paint.y2);
-                AdjustP2(X, Y, Shift, true);
-                canvas.line(x1, y1, paint.x2, paint.y2);
-                break;
-            case kRectangle:
-                // A rectangle (and the Select Area frame) is drawn only while its
-                // corners differ: the press draws no preview, so the first move's
-                // removal of one would leave a dot behind.
-                if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
-                AdjustP2(X, Y, Shift, false);
-                if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
-                break;
-            case kEllipse:
-                if (paint.x2 != x1) canvas.ellipse(x1, y1, paint.x2, paint.y2);
-                AdjustP2(X, Y, Shift, false);
-                if (paint.x2 != x1) canvas.ellipse(x1, y1, paint.x2, paint.y2);
-                break;
-            case kArrow:
-                draw_arrow(x1, y1, paint.x2, paint.y2);
-                AdjustP2(X, Y, Shift, true);
-                draw_arrow(x1, y1, paint.x2, paint.y2);
-                break;
             case kAirBrush:
-                draw_airbrush(whole(X), whole(Y), static_cast<std::int16_t>(4 * canvas.pen_width));
-                break;
-            case kRoundedRectangle:
-                canvas.round_rect(x1, y1, paint.x2, paint.y2, kCornerEllipse, kCornerEllipse);
-                AdjustP2(X, Y, Shift, false);
-                canvas.round_rect(x1, y1, paint.x2, paint.y2, kCornerEllipse, kCornerEllipse);
+                spray_at(X, Y);
                 break;
             case kBrush:
-                canvas.mode = AnnotationCanvas::Mode::Copy;
-                canvas.pen_colour = fore_colour_;
-                canvas.fill_colour = fore_colour_;
-                draw_brush(paint.brush_shape, X, Y);
+                stamp_brush_at(X, Y);
                 break;
             case kPolygon: {
                 std::vector<AnnotationEditorState::Vertex>& points = paint.polygon_points;
@@ -269,30 +237,8 @@ void AnnotationEditor::Picture_save_MouseUp(std::int16_t Button, std::int16_t Sh
                     canvas.pen_colour ^= canvas_background;
                     canvas.fill_colour ^= canvas_background;
                 }
-            }
-            const std::int32_t x1 = paint.x1, y1 = paint.y1;
-            switch (tool) {
-            case kLine:
-                AdjustP2(X, Y, Shift, true);
-                canvas.line(x1, y1, paint.x2, paint.y2);
-                break;
-            case kRectangle:
-                AdjustP2(X, Y, Shift, false);
-                if (paint.x2 != x1 || paint.y2 != y1) canvas.rectangle(x1, y1, paint.x2, paint.y2);
-                break;
-            case kEllipse:
-                AdjustP2(X, Y, Shift, false);
-                if (paint.x2 != x1) canvas.ellipse(x1, y1, paint.x2, paint.y2);
-                break;
-            case kArrow:
-                AdjustP2(X, Y, Shift, true);
-                draw_arrow(x1, y1, paint.x2, paint.y2);
-                break;
-            case kRoundedRectangle:
-                AdjustP2(X, Y, Shift, false);
-                canvas.round_rect(x1, y1, paint.x2, paint.y2, kCornerEllipse, kCornerEllipse);
-                break;
-            default: break;
+                AdjustP2(X, Y, Shift, ends_on_axes(tool));
+                draw_figure(tool);
             }
             paint.drawing = 0;
             if (tool != kSelectArea && tool != kText && tool != kPolygon && tool != kCurve && tool != kZoom)
@@ -303,6 +249,44 @@ void AnnotationEditor::Picture_save_MouseUp(std::int16_t Button, std::int16_t Sh
         tell(std::string("An error occurred while drawing: ") + e.what());
     }
     UpdateStatusBar(0, 0, 0, 0, false);
+}
+
+bool AnnotationEditor::ends_on_axes(std::int32_t tool) { return tool == PaintTool::kLine || tool == PaintTool::kArrow; }
+
+void AnnotationEditor::draw_figure(std::int32_t tool) {
+    using namespace PaintTool;
+    const std::int32_t x1 = paint.x1, y1 = paint.y1, x2 = paint.x2, y2 = paint.y2;
+    switch (tool) {
+    case kSelectArea:
+    case kRectangle:
+        // A frame is drawn only while its corners differ: the press draws no
+        // preview, so the first move's removal of one would leave a dot behind.
+        if (x2 != x1 || y2 != y1) canvas.rectangle(x1, y1, x2, y2);
+        break;
+    case kLine: canvas.line(x1, y1, x2, y2); break;
+    case kEllipse:
+        if (x2 != x1) canvas.ellipse(x1, y1, x2, y2);
+        break;
+    case kArrow: draw_arrow(x1, y1, x2, y2); break;
+    case kRoundedRectangle: canvas.round_rect(x1, y1, x2, y2, kCornerEllipse, kCornerEllipse); break;
+    default: break;
+    }
+}
+
+void AnnotationEditor::erase_at(double X, double Y) {
+    const std::int32_t w = canvas.pen_width;
+    canvas.rectangle(whole(X), whole(Y), whole(X) + w, whole(Y) - w);
+}
+
+void AnnotationEditor::spray_at(double X, double Y) {
+    draw_airbrush(whole(X), whole(Y), static_cast<std::int16_t>(4 * canvas.pen_width));
+}
+
+void AnnotationEditor::stamp_brush_at(double X, double Y) {
+    canvas.mode = AnnotationCanvas::Mode::Copy;
+    canvas.pen_colour = fore_colour_;
+    canvas.fill_colour = fore_colour_;
+    draw_brush(paint.brush_shape, X, Y);
 }
 
 void AnnotationEditor::AdjustP2(double X, double Y, std::int16_t Shift, bool ctrl_allowed) {

@@ -94,6 +94,23 @@ QComboBox* list(QWidget* parent, const char* name, const QStringList& items) {
     return combo;
 }
 
+// A "View As" list (XYZ, angles or quaternion) captioned at (row, column) of
+// `grid`, and below it four rows of a label (captioned by the list's choice)
+// and a box named `box_name`.
+QComboBox* view_as_boxes(QFrame* frame, QGridLayout* grid, int row, int column, const char* list_name,
+                         const char* box_name, QLabel** labels, std::array<QLineEdit*, 4>& boxes) {
+    QComboBox* combo = list(frame, list_name, {"XYZ", "Azim, Incl", "Quaternion"});
+    grid->addWidget(new QLabel("View As", frame), row, column);
+    grid->addWidget(combo, row, column + 1);
+    for (int i = 0; i < 4; ++i) {
+        labels[i] = new QLabel(frame);
+        boxes[static_cast<std::size_t>(i)] = text_box(frame, box_name);
+        grid->addWidget(labels[i], row + 1 + i, column);
+        grid->addWidget(boxes[static_cast<std::size_t>(i)], row + 1 + i, column + 1);
+    }
+    return combo;
+}
+
 std::string trim_blanks(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
@@ -207,15 +224,8 @@ void Form_movie::build_controls() {
         vp->addWidget(new QLabel(offsets[i], Frame_viewpoint), 2 + i, 1);
         vp->addWidget(Text_ViewerX[static_cast<std::size_t>(i)], 2 + i, 2);
     }
-    Combo_display_viewpoint = list(Frame_viewpoint, "Combo_display_viewpoint", {"XYZ", "Azim, Incl", "Quaternion"});
-    vp->addWidget(new QLabel("View As", Frame_viewpoint), 0, 4);
-    vp->addWidget(Combo_display_viewpoint, 0, 5);
-    for (int i = 0; i < 4; ++i) {
-        Label_quat[static_cast<std::size_t>(i)] = new QLabel(Frame_viewpoint);
-        Text_ViewQuat[static_cast<std::size_t>(i)] = text_box(Frame_viewpoint, "Text_ViewQuat");
-        vp->addWidget(Label_quat[static_cast<std::size_t>(i)], 1 + i, 4);
-        vp->addWidget(Text_ViewQuat[static_cast<std::size_t>(i)], 1 + i, 5);
-    }
+    Combo_display_viewpoint = view_as_boxes(Frame_viewpoint, vp, 0, 4, "Combo_display_viewpoint", "Text_ViewQuat",
+                                            Label_quat.data(), Text_ViewQuat);
     panel->addWidget(Frame_viewpoint, 3, 0, 1, 5);
 
     // Rotation (Rotate).
@@ -239,15 +249,8 @@ void Form_movie::build_controls() {
                                      "Use this buton to restore the 3d model viewpoint to what it was before the rotation "
                                      "was displayed");
     rot->addWidget(Command_restore_view[0], 4, 0);
-    Combo_display_rotation = list(Frame_rotation, "Combo_display_rotation", {"XYZ", "Azim, Incl", "Quaternion"});
-    rot->addWidget(new QLabel("View As", Frame_rotation), 1, 1);
-    rot->addWidget(Combo_display_rotation, 1, 2);
-    for (int i = 0; i < 4; ++i) {
-        Label_quat[static_cast<std::size_t>(4 + i)] = new QLabel(Frame_rotation);
-        Text_RotQuat[static_cast<std::size_t>(i)] = text_box(Frame_rotation, "Text_RotQuat");
-        rot->addWidget(Label_quat[static_cast<std::size_t>(4 + i)], 2 + i, 1);
-        rot->addWidget(Text_RotQuat[static_cast<std::size_t>(i)], 2 + i, 2);
-    }
+    Combo_display_rotation = view_as_boxes(Frame_rotation, rot, 1, 1, "Combo_display_rotation", "Text_RotQuat",
+                                           Label_quat.data() + 4, Text_RotQuat);
     panel->addWidget(Frame_rotation, 4, 0, 1, 5);
 
     // Graphic item (Modify Graphic Item).
