@@ -94,14 +94,45 @@ QComboBox* list(QWidget* parent, const char* name, const QStringList& items) {
     return combo;
 }
 
+// One of the event panel's frames, named `name`, laid out on a grid with
+// `heading` across its first `span` columns (wrapped to the frame's width when
+// `wrap`).
+QGridLayout* headed_frame(QWidget* parent, QFrame*& frame, const char* name, const QString& heading, int span,
+                          bool wrap = false) {
+    frame = new QFrame(parent);
+    frame->setObjectName(name);
+    auto* grid = new QGridLayout(frame);
+    auto* label = new QLabel(heading, frame);
+    label->setWordWrap(wrap);
+    grid->addWidget(label, 0, 0, 1, span);
+    return grid;
+}
+
+// A headed frame with a column of `count` buttons (captions and tips in turn)
+// under its heading, into `buttons`.
+QGridLayout* command_frame(QWidget* parent, QFrame*& frame, const char* name, const QString& heading,
+                           const char* const* captions, const char* const* tips, int count, QPushButton** buttons) {
+    QGridLayout* grid = headed_frame(parent, frame, name, heading, 4);
+    for (int i = 0; i < count; ++i) {
+        buttons[i] = button(frame, captions[i], tips[i]);
+        grid->addWidget(buttons[i], 1 + i, 0);
+    }
+    return grid;
+}
+
+// `field` at (row, column + 1) of `grid`, captioned by a label at (row, column).
+void labelled(QGridLayout* grid, const QString& caption, QWidget* field, int row, int column) {
+    grid->addWidget(new QLabel(caption, field->parentWidget()), row, column);
+    grid->addWidget(field, row, column + 1);
+}
+
 // A "View As" list (XYZ, angles or quaternion) captioned at (row, column) of
 // `grid`, and below it four rows of a label (captioned by the list's choice)
 // and a box named `box_name`.
 QComboBox* view_as_boxes(QFrame* frame, QGridLayout* grid, int row, int column, const char* list_name,
                          const char* box_name, QLabel** labels, std::array<QLineEdit*, 4>& boxes) {
     QComboBox* combo = list(frame, list_name, {"XYZ", "Azim, Incl", "Quaternion"});
-    grid->addWidget(new QLabel("View As", frame), row, column);
-    grid->addWidget(combo, row, column + 1);
+    labelled(grid, "View As", combo, row, column);
     for (int i = 0; i < 4; ++i) {
         labels[i] = new QLabel(frame);
         boxes[static_cast<std::size_t>(i)] = text_box(frame, box_name);
@@ -187,64 +218,47 @@ void Form_movie::build_controls() {
     panel->addWidget(new QLabel("Description", Frame_event), 0, 0);
     panel->addWidget(Text_description, 0, 1, 1, 3);
     panel->addWidget(Combo_movie_event, 0, 4);
-    panel->addWidget(new QLabel("Event", Frame_event), 1, 0);
-    panel->addWidget(Combo_event, 1, 1);
-    panel->addWidget(new QLabel("Start Time (s)", Frame_event), 1, 2);
-    panel->addWidget(Text_start_time, 1, 3);
-    panel->addWidget(new QLabel("Duration (s)", Frame_event), 2, 2);
-    panel->addWidget(Text_duration, 2, 3);
+    labelled(panel, "Event", Combo_event, 1, 0);
+    labelled(panel, "Start Time (s)", Text_start_time, 1, 2);
+    labelled(panel, "Duration (s)", Text_duration, 2, 2);
     panel->addWidget(Command_cancel_event, 1, 4);
     panel->addWidget(Command_done_event, 2, 4);
 
     // Viewpoint (Translate and the initial view).
-    Frame_viewpoint = new QFrame(Frame_event);
-    Frame_viewpoint->setObjectName("Frame_viewpoint");
-    auto* vp = new QGridLayout(Frame_viewpoint);
-    vp->addWidget(new QLabel("Define the viewpoint for the model at the end of this event", Frame_viewpoint), 0, 0, 1, 4);
     const char* vp_captions[] = {"Use Model Viewpoint", "Use Event Viewpoint", "Read Viewpoint", "Display Viewpoint"};
     const char* vp_tips[] = {
         "Define the final viewpoint for this event using the current 3d model viewpoint",
         "Define the final viewpoint for this event using the viewpoint defined in another event",
         "Read the final viewpoint from a previously saved viewpoint file",
         "Show the 3d model from the currently defined viewpoint"};
-    for (int i = 0; i < 4; ++i) {
-        Command_define_viewpoint[static_cast<std::size_t>(i)] = button(Frame_viewpoint, vp_captions[i], vp_tips[i]);
-        vp->addWidget(Command_define_viewpoint[static_cast<std::size_t>(i)], 1 + i, 0);
-    }
+    QGridLayout* vp = command_frame(Frame_event, Frame_viewpoint, "Frame_viewpoint",
+                                    "Define the viewpoint for the model at the end of this event", vp_captions, vp_tips,
+                                    4, Command_define_viewpoint.data());
     Command_restore_view[1] = button(Frame_viewpoint, "Restore Model View",
                                      "Use this buton to restore the 3d model viewpoint to what it was before theviewpoint "
                                      "was displayed");
     vp->addWidget(Command_restore_view[1], 5, 0);
     Text_ScaleFactor = text_box(Frame_viewpoint, "Text_ScaleFactor");
-    vp->addWidget(new QLabel("Scale Factor", Frame_viewpoint), 1, 1);
-    vp->addWidget(Text_ScaleFactor, 1, 2);
+    labelled(vp, "Scale Factor", Text_ScaleFactor, 1, 1);
     const char* offsets[] = {"Offset X", "Offset Y", "Offset Z"};
     for (int i = 0; i < 3; ++i) {
         Text_ViewerX[static_cast<std::size_t>(i)] = text_box(Frame_viewpoint, "Text_ViewerX");
-        vp->addWidget(new QLabel(offsets[i], Frame_viewpoint), 2 + i, 1);
-        vp->addWidget(Text_ViewerX[static_cast<std::size_t>(i)], 2 + i, 2);
+        labelled(vp, offsets[i], Text_ViewerX[static_cast<std::size_t>(i)], 2 + i, 1);
     }
     Combo_display_viewpoint = view_as_boxes(Frame_viewpoint, vp, 0, 4, "Combo_display_viewpoint", "Text_ViewQuat",
                                             Label_quat.data(), Text_ViewQuat);
     panel->addWidget(Frame_viewpoint, 3, 0, 1, 5);
 
     // Rotation (Rotate).
-    Frame_rotation = new QFrame(Frame_event);
-    Frame_rotation->setObjectName("Frame_rotation");
-    auto* rot = new QGridLayout(Frame_rotation);
-    rot->addWidget(new QLabel("Define the rotation vector using the values below. The rotation value is decimal degrees "
-                              "per second",
-                              Frame_rotation),
-                   0, 0, 1, 4);
     const char* rot_captions[] = {"Use Model Rotation", "Use Event Rotation", "Display Rotation"};
     const char* rot_tips[] = {
         "Define the rotation to use in this event to be the same as the current rotation in the 3d model window",
         "Define the rotation for this event using the rotation defined in another event",
         "Show the 3d model animated using the current rotation"};
-    for (int i = 0; i < 3; ++i) {
-        Command_define_rotation[static_cast<std::size_t>(i)] = button(Frame_rotation, rot_captions[i], rot_tips[i]);
-        rot->addWidget(Command_define_rotation[static_cast<std::size_t>(i)], 1 + i, 0);
-    }
+    QGridLayout* rot = command_frame(Frame_event, Frame_rotation, "Frame_rotation",
+                                     "Define the rotation vector using the values below. The rotation value is decimal "
+                                     "degrees per second",
+                                     rot_captions, rot_tips, 3, Command_define_rotation.data());
     Command_restore_view[0] = button(Frame_rotation, "Restore Model View",
                                      "Use this buton to restore the 3d model viewpoint to what it was before the rotation "
                                      "was displayed");
@@ -254,13 +268,10 @@ void Form_movie::build_controls() {
     panel->addWidget(Frame_rotation, 4, 0, 1, 5);
 
     // Graphic item (Modify Graphic Item).
-    Frame_item = new QFrame(Frame_event);
-    Frame_item->setObjectName("Frame_item");
-    auto* it = new QGridLayout(Frame_item);
-    it->addWidget(new QLabel("Select the Graphic Item to modify in the tree list on the left and specify the action to "
-                             "apply using the options below.",
-                             Frame_item),
-                  0, 0, 1, 3);
+    QGridLayout* it = headed_frame(Frame_event, Frame_item, "Frame_item",
+                                   "Select the Graphic Item to modify in the tree list on the left and specify the "
+                                   "action to apply using the options below.",
+                                   3);
     Tree_movie_display_list = new VBTreeView(Frame_item);
     Tree_movie_display_list->setObjectName("Tree_movie_display_list");
     Tree_movie_display_list->setMinimumHeight(160);
@@ -274,40 +285,31 @@ void Form_movie::build_controls() {
     it->addWidget(Option_modify_item[1], 2, 1);
     Combo_offset_method = list(Frame_item, "Combo_offset_method", {"Linear", "Power", "Reciprocal Power"});
     Combo_offset_method->setToolTip("Use this list to specify how the vertical offset will be applied over time");
-    it->addWidget(new QLabel("Method", Frame_item), 3, 1);
-    it->addWidget(Combo_offset_method, 3, 2);
+    labelled(it, "Method", Combo_offset_method, 3, 1);
     Text_offset = text_box(Frame_item, "Text_offset",
                            "Use this value to specify the distance that the selected graphic item will be shifted during "
                            "this event");
-    it->addWidget(new QLabel("Distance", Frame_item), 4, 1);
-    it->addWidget(Text_offset, 4, 2);
+    labelled(it, "Distance", Text_offset, 4, 1);
     Check_turn_item_off = new QCheckBox("Turn item off at end", Frame_item);
     Check_turn_item_off->setToolTip("Check this box to turn the specified item off at the end of the event");
     it->addWidget(Check_turn_item_off, 5, 1, 1, 2);
     panel->addWidget(Frame_item, 5, 0, 1, 5);
 
     // Clip plane (Clipping Plane).
-    Frame_clipping = new QFrame(Frame_event);
-    Frame_clipping->setObjectName("Frame_clipping");
-    auto* cl = new QGridLayout(Frame_clipping);
-    auto* clip_label = new QLabel("Define the total change in the specified clipping plane in the Distance value below. "
-                                  "Multiple concurrent clip events can be used. Reset the clipping plane by setting the "
-                                  "distance to be -99999",
-                                  Frame_clipping);
-    clip_label->setWordWrap(true);
-    cl->addWidget(clip_label, 0, 0, 1, 4);
+    QGridLayout* cl = headed_frame(Frame_event, Frame_clipping, "Frame_clipping",
+                                   "Define the total change in the specified clipping plane in the Distance value "
+                                   "below. Multiple concurrent clip events can be used. Reset the clipping plane by "
+                                   "setting the distance to be -99999",
+                                   4, true);
     Combo_clipping_type =
         list(Frame_clipping, "Combo_clipping_type", {"Left", "Right", "Front", "Back", "Top", "Bottom", "Near", "Far"});
-    cl->addWidget(new QLabel("Clip Plane", Frame_clipping), 1, 0);
-    cl->addWidget(Combo_clipping_type, 1, 1);
+    labelled(cl, "Clip Plane", Combo_clipping_type, 1, 0);
     Text_clip_offset = text_box(Frame_clipping, "Text_clip_offset");
-    cl->addWidget(new QLabel("Distance", Frame_clipping), 2, 0);
-    cl->addWidget(Text_clip_offset, 2, 1);
+    labelled(cl, "Distance", Text_clip_offset, 2, 0);
     Text_clip_slice = text_box(Frame_clipping, "Text_clip_slice",
                                "Specify a positive value to display a slice of the specified thickness for the specified "
                                "clipping plane");
-    cl->addWidget(new QLabel("Slice Width", Frame_clipping), 3, 0);
-    cl->addWidget(Text_clip_slice, 3, 1);
+    labelled(cl, "Slice Width", Text_clip_slice, 3, 0);
     Check_reset_clipping = new QCheckBox("Reset Clip plane at end", Frame_clipping);
     Check_reset_clipping->setToolTip("Check this box to disable the clipping plane at the end of the event");
     cl->addWidget(Check_reset_clipping, 4, 0, 1, 2);
@@ -316,8 +318,7 @@ void Form_movie::build_controls() {
     for (int i = 0; i < 3; ++i) {
         *limit_boxes[i] = text_box(Frame_clipping, limits[i]);
         (*limit_boxes[i])->setReadOnly(true);
-        cl->addWidget(new QLabel(limits[i], Frame_clipping), 1 + i, 2);
-        cl->addWidget(*limit_boxes[i], 1 + i, 3);
+        labelled(cl, limits[i], *limit_boxes[i], 1 + i, 2);
     }
     panel->addWidget(Frame_clipping, 6, 0, 1, 5);
     // The fields keep their height; the space left stays below the mode's part.
