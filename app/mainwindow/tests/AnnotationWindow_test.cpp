@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
@@ -66,6 +67,37 @@ protected:
         QApplication::processEvents();
         ASSERT_TRUE(editor->annotation_active);
     }
+    // Opens the editor and returns the picture the clipboard holds the moment
+    // the opening wrote it there. Test programs running side by side on one X
+    // server share its clipboard and may write to it at any time, so it is read
+    // as soon as this program has written it. The clipboard answers with this
+    // program's own data (a plain QMimeData; another program's comes through
+    // X as Qt's xcb clipboard data) only while this program holds it: should
+    // another program have taken it first, the editor is closed and opened again
+    // and the copy that opening writes is read.
+    QImage open_editor_reading_clipboard() {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QImage written;
+        bool read_own = false;
+        const QMetaObject::Connection spy = QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [&] {
+            const QMimeData* data = clipboard->mimeData();
+            if (read_own || data == nullptr || data->metaObject() != &QMimeData::staticMetaObject) return;
+            read_own = true;
+            written = qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
+        });
+        for (int attempt = 1; attempt <= kClipboardAttempts && !read_own; ++attempt) {
+            if (attempt > 1) {
+                form->menu_annotate_file_exit->trigger();
+                QApplication::processEvents();
+            }
+            open_editor();
+            if (HasFatalFailure()) break;
+        }
+        QObject::disconnect(spy);
+        EXPECT_TRUE(read_own) << "another program held the clipboard at each of " << kClipboardAttempts << " openings";
+        return written;
+    }
+    static constexpr int kClipboardAttempts = 20;
     AnnotationEditor* editor = nullptr;
 };
 
@@ -77,12 +109,13 @@ TEST_F(AnnotationWindowTest, OpeningTakesTheViewsPictureAndSwapsTheMenusAndPanel
     const QSize view_size = view->size() * view->devicePixelRatio();
     const QPoint red = pixel_of(-10, -10);
     view3d::view_interaction().mouse_mode = view3d::kModeRotateView;
-    open_editor();
+    const QImage copied = open_editor_reading_clipboard();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModeSelect);
     EXPECT_EQ(editor->canvas.image.size(), view_size);
     EXPECT_EQ(editor->canvas.image, view_picture);
     EXPECT_EQ(editor->canvas.image.pixelColor(red), QColor(255, 0, 0));
-    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), view_picture);
+    EXPECT_EQ(copied, view_picture);
     EXPECT_EQ(menus_shown(), (std::vector<std::string>{"File", "Edit", "&Help"}));
     EXPECT_FALSE(form->menu_read_binary_model[1]->isVisible());
     EXPECT_FALSE(form->Toolbar_openGL->isVisible());
