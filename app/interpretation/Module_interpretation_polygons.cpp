@@ -112,7 +112,7 @@ std::int32_t polygon_model_header(ReaderState& st, const std::string& header) {
     // Colouring by order needs the number of bodies: a file that does not declare it
     // is counted in a first pass.
     if (st.declared_count <= 0) p.count_pass = true;
-    st.data_start = st.file.tellg();
+    st.data_start = st.file.tell();
     return 0;
 }
 
@@ -130,7 +130,7 @@ StepResult polygon_model_body(ReaderState& st) {
     } while (line[0] == '\\');
     const std::int32_t n = whole_number(number_field(line));
     if (n < 3) return StepResult::kEndOfData;
-    const std::int64_t remaining = st.file_size - static_cast<std::int64_t>(st.file.tellg());
+    const std::int64_t remaining = st.file_size - st.file.tell();
     if (static_cast<std::int64_t>(n) * kSmallestVertexLine > remaining)
         throw std::runtime_error("a body of " + std::to_string(n) + " vertices is longer than the rest of the file");
     const auto count = static_cast<std::size_t>(n);

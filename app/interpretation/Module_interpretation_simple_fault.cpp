@@ -100,7 +100,7 @@ std::int32_t simple_fault_header(ReaderState& st) {
     std::vector<SimpleFaultRow>& rows = *st.fault_rows;
     std::int32_t first_of_fault = 0;
     st.fault_count = 0;
-    while (st.file.peek() != std::char_traits<char>::eof()) {
+    while (!st.file.at_end()) {
         const std::string line = next_line(st);
         if (base::Trim(line).empty()) continue;
         rows.push_back(read_row(line));
