@@ -494,16 +494,21 @@ void ReaderFile::seek(std::int64_t position) {
 
 bool ReaderFile::fill() {
     if (file_ended_) return false;
-    constexpr std::size_t kBlock = 1 << 20;
+    constexpr std::int64_t kBlock = 1 << 20;
+    constexpr std::int64_t kLeast = 4096;  // what is asked for beyond the size the file had when opened
     block_.erase(0, at_);
     block_start_ += static_cast<std::int64_t>(at_);
     at_ = 0;
     const std::size_t kept = block_.size();
-    block_.resize(kept + kBlock);
-    in_.read(block_.data() + kept, static_cast<std::streamsize>(kBlock));
+    // A block, or what is left of a smaller file: a file of a few lines costs no
+    // megabyte of buffer.
+    const auto wanted = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size_ - block_start_ - static_cast<std::int64_t>(kept), kLeast, kBlock));
+    block_.resize(kept + wanted);
+    in_.read(block_.data() + kept, static_cast<std::streamsize>(wanted));
     const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in_.gcount(), 0));
     block_.resize(kept + got);
-    if (got < kBlock) file_ended_ = true;  // the end, or a device error: nothing more comes
+    if (got < wanted) file_ended_ = true;  // the end, or a device error: nothing more comes
     return got > 0;
 }
 

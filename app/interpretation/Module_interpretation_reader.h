@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/interpretation/Module_interpretation_csv.h"
+#include "app/interpretation/Module_interpretation_reader_options.h"
 
 class VBTreeView;
 struct InterpretationFeature;
@@ -40,11 +41,16 @@ inline constexpr const char* kReadComplete = "Loading of Interpretation complete
 inline constexpr const char* kReadError = "An error occurred while reading the interpretation file : ";
 
 // Hooks the reader needs of the main window, installed at start-up: the frame
-// pass's world-scale dialog and the opening-demo flag. Defaults do nothing.
+// pass's world-scale dialog, the opening-demo flag, and the questions a polygon
+// model and a simple-fault file ask before their bodies are read (each shows the
+// record's values and gives back the user's answer: true after Done, false after
+// Cancel). Unset, the first two do nothing and each question counts as cancelled.
 struct ReaderHooks {
     std::function<void()> edit_world_scale_and_mesh;
     std::function<bool()> demo_showing;
     std::function<void()> clear_demo_showing;
+    std::function<bool(PolygonColourOptions&)> polygon_colour_options;
+    std::function<bool(SimpleFaultOptions&)> simple_fault_options;
 };
 ReaderHooks& reader_hooks();
 
