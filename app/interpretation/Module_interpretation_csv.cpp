@@ -158,8 +158,9 @@ std::int32_t number_field(std::string_view& line, bool required, const Message& 
 }
 
 // A text as the file holds it: quoted when it holds a comma or a double quote.
-void append_text(std::string& out, const std::string& text) {
-    if (text.find_first_of(",\"") == std::string::npos) {
+void append_text(std::string& out, std::string_view text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"'; });
+    if (plain) {
         out += text;
         return;
     }
@@ -190,6 +191,12 @@ bool to_whole(double value, std::int32_t& out) {
     return true;
 }
 
+// `text` without the blanks at its ends.
+std::string_view trimmed(std::string_view text) {
+    trim(text);
+    return text;
+}
+
 } // namespace
 
 void next_text_field(std::string& line, std::int16_t required, const std::string& message, std::string& value,
@@ -207,17 +214,17 @@ void next_number_field(std::string& line, std::int16_t required, const std::stri
 }
 
 void append_csv_row(std::string& out, const ThreeD_Graphic_Item& item, const InterpretationFeature& f) {
-    append_text(out, base::Trim(item.PathName));
+    append_text(out, trimmed(item.PathName));
     out += ',';
     append_whole(out, f.FeatureType);
     out += ',';
-    append_text(out, base::Trim(f.Description));
+    append_text(out, trimmed(f.Description));
     out += ',';
     append_whole(out, f.AnomalyClass);
     out += ',';
-    append_text(out, base::Trim(f.Author));
+    append_text(out, trimmed(f.Author));
     out += ',';
-    append_text(out, base::Trim(f.Label));
+    append_text(out, trimmed(f.Label));
     out += ',';
     append_whole(out, colour_byte(item.RGB[0]) + 256 * colour_byte(item.RGB[1]) + 65536 * colour_byte(item.RGB[2]));
     out += ',';
@@ -240,7 +247,7 @@ void append_csv_row(std::string& out, const ThreeD_Graphic_Item& item, const Int
     for (std::size_t n = 1; n <= 4; ++n) {
         out += ',';
         if (!f.PropertyName[n].empty()) {
-            append_text(out, base::Trim(f.PropertyName[n]));
+            append_text(out, trimmed(f.PropertyName[n]));
             out += ',';
             append_text(out, f.PropertyValue[n]);
         } else {

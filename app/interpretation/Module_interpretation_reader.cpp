@@ -89,6 +89,28 @@ private:
 // A component as the name comparisons see it (already trimmed): upper case.
 std::string upper_key(std::string_view name) { return base::UCase(name); }
 
+// The hash of a child's name. A name that ends in a number ("Body 12", "F1203")
+// hashes to the hash of the text before the number plus the number, so that the
+// bodies a file numbers one after another fill neighbouring buckets: looking up
+// and adding 10^6 such names then walks the table in order rather than touching a
+// random page of a large table each time (which is what makes a large reading
+// slower per feature than a small one). Any other name hashes as a text.
+struct NameHash {
+    std::size_t operator()(const std::string& name) const noexcept {
+        constexpr std::size_t kMostDigits = 9;
+        std::size_t first_digit = name.size();
+        while (first_digit > 0 && name.size() - first_digit < kMostDigits && name[first_digit - 1] >= '0' &&
+               name[first_digit - 1] <= '9')
+            --first_digit;
+        const std::string_view head(name.data(), first_digit);
+        const std::size_t head_hash = std::hash<std::string_view>{}(head);
+        if (first_digit == name.size()) return head_hash;
+        std::size_t number = 0;
+        for (std::size_t i = first_digit; i < name.size(); ++i) number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+        return head_hash + number;
+    }
+};
+
 // The parents the reading puts items under, each gathered once for the whole
 // reading: its node, its path in the tree and its children by their upper-cased
 // trimmed names. 10^5 features under one node are then found and added without
@@ -174,7 +196,7 @@ private:
     struct Parent {
         std::int32_t node = -1;  // its tree node; 0 the top level, -1 none
         std::string path;        // the node's full path
-        std::unordered_map<std::string, std::int32_t> names;
+        std::unordered_map<std::string, std::int32_t, NameHash> names;
     };
 
     // A new item of `type` named `name` under `parent` (known to have no child of
