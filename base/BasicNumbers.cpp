@@ -524,6 +524,39 @@ NumberText parse_number_text(std::string_view text, double& out)
         return NumberText::ok;
     }
 
+    // The common form, [sign] digits [. digits] [E [sign] digits], goes to the
+    // conversion as it stands; a thousands separator or a D exponent is
+    // rewritten first.
+    {
+        std::size_t i = 0;
+        if (text[i] == '+' || text[i] == '-')
+            ++i;
+        bool any_digit = false;
+        while (i < text.size() && is_digit(text[i])) {
+            ++i;
+            any_digit = true;
+        }
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            while (i < text.size() && is_digit(text[i])) {
+                ++i;
+                any_digit = true;
+            }
+        }
+        bool plain = any_digit;
+        if (plain && i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+            ++i;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+                ++i;
+            const std::size_t digits = i;
+            while (i < text.size() && is_digit(text[i]))
+                ++i;
+            plain = i > digits;
+        }
+        if (plain && i == text.size())
+            return decimal_to_double(text, out) == DecimalRange::overflow ? NumberText::overflow : NumberText::ok;
+    }
+
     std::string number;
     std::size_t i = 0;
     if (text[i] == '+' || text[i] == '-') {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -111,8 +112,12 @@ public:
                      std::conditional_t<sizeof(T) == 2, std::uint16_t,
                      std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
         Bits bits = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            bits = static_cast<Bits>(bits | (static_cast<Bits>(p[i]) << (8 * i)));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&bits, p, sizeof bits);  // one load where the host is little-endian
+        } else {
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                bits = static_cast<Bits>(bits | (static_cast<Bits>(p[i]) << (8 * i)));
+        }
         return std::bit_cast<T>(bits);
     }
 

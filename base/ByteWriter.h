@@ -4,8 +4,10 @@
 // written can be patched in place (record lengths known only at the end).
 #include "base/ByteReader.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,8 +78,12 @@ public:
                      std::conditional_t<sizeof(T) == 2, std::uint16_t,
                      std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
         const Bits bits = std::bit_cast<Bits>(value);
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &bits, sizeof bits);  // one store where the host is little-endian
+        } else {
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        }
     }
 
 private:

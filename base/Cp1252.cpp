@@ -87,6 +87,14 @@ bool next_code_point(std::string_view s, std::size_t& i, char32_t& cp)
 
 } // namespace
 
+bool is_ascii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 char32_t cp1252_to_unicode(std::uint8_t byte)
 {
     if (byte >= first_upper_byte && byte < first_latin1_byte)
@@ -106,6 +114,8 @@ std::uint8_t unicode_to_cp1252(char32_t cp)
 
 std::string cp1252_to_utf8(std::string_view bytes)
 {
+    if (is_ascii(bytes))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes)
@@ -115,6 +125,8 @@ std::string cp1252_to_utf8(std::string_view bytes)
 
 std::string utf8_to_cp1252(std::string_view utf8)
 {
+    if (is_ascii(utf8))
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;

@@ -11,6 +11,8 @@ namespace base {
 
 // UTF-8 text of Windows-1252 bytes. Never fails.
 std::string cp1252_to_utf8(std::string_view bytes);
+// True when every byte is below 128: the text reads the same in both encodings.
+bool is_ascii(std::string_view text);
 
 // Windows-1252 bytes of UTF-8 text. A character without a Windows-1252 form
 // becomes '?', and so does each byte of an invalid UTF-8 sequence.

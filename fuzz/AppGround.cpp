@@ -34,11 +34,16 @@ class AcceptDialogs : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QDialog*>(watched))
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+                ++shown;
                 QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            }
         return false;
     }
+    int shown = 0;
 };
+
+AcceptDialogs* dialog_watch = nullptr;
 
 struct Application {
     int argc = 1;
@@ -51,7 +56,8 @@ struct Application {
     Application() {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         app = std::make_unique<QApplication>(argc, argv);
-        app->installEventFilter(new AcceptDialogs);
+        dialog_watch = new AcceptDialogs;
+        app->installEventFilter(dialog_watch);
         window = std::make_unique<QWidget>();
         tree = new VBTreeView(window.get());
     }
@@ -90,6 +96,11 @@ void settle_qt() {
 }
 
 VBTreeView& main_tree() { return *application().tree; }
+
+int dialogs_shown() {
+    application();
+    return dialog_watch->shown;
+}
 
 void fresh_scene() {
     VBTreeView& tree = main_tree();

@@ -15,6 +15,9 @@ namespace fuzz {
 // Makes the application and the tree once.
 VBTreeView& main_tree();
 
+// How many dialogs have been shown (and accepted at once) so far.
+int dialogs_shown();
+
 // Runs what Qt has left for its event loop (objects to delete, posted events):
 // fresh_scene() does, so that no input leaves more behind than it found.
 void settle_qt();

@@ -3,8 +3,10 @@
 #include "app/interpretation/Module_interpretation_csv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "app/scene/Module_interpretation.h"
@@ -23,17 +25,12 @@ constexpr float kNoLimit = 1e30f;
 
 void tell(const std::string& message) { platform::ui().message_box(message, platform::vbOKOnly, ""); }
 
-bool is_blank(char c) { return c == ' '; }
-
-void trim(std::string_view& s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-}
-
-void trim_in_place(std::string& s) {
-    std::string_view v(s);
-    trim(v);
-    if (v.size() != s.size()) s = std::string(v);
+// Blanks off both ends of `s`.
+inline void trim(std::string_view& s) {
+    std::size_t first = 0, end = s.size();
+    while (first < end && s[first] == ' ') ++first;
+    while (end > first && s[end - 1] == ' ') --end;
+    s = std::string_view(s.data() + first, end - first);
 }
 
 // A quoted field at the start of `line` (which begins with a double quote): the
@@ -56,12 +53,19 @@ std::size_t take_quoted(std::string_view line, std::string& value) {
     return std::string::npos;
 }
 
-// A field's message, made only when it is shown: the line's prefix and the
-// column's word.
+// A field's message, made only when it is shown: the line's item path (none for
+// the field readers called on their own) and the column's word.
 struct Message {
-    const std::string& prefix;
+    const std::string* path;
     std::string_view word;
-    void show(const char* ending) const { tell(prefix + std::string(word) + ending); }
+    const std::function<void()>* before = nullptr;
+    void show(const char* ending) const {
+        if (before != nullptr && *before) (*before)();
+        std::string text;
+        if (path != nullptr) text = "The interpretation item " + *path + " cannot be added because the ";
+        text += word;
+        tell(text + ending);
+    }
 };
 
 // The field readers on a view of the rest of the line (see the header for the rules).
@@ -139,8 +143,8 @@ std::int32_t number_field(std::string_view& line, bool required, const Message& 
         value = kUnset;
         return 0;
     }
-    if (base::IsNumeric(field)) {
-        const double v = base::Val(field);
+    if (const std::optional<double> number = base::try_CDbl(field)) {
+        const double v = *number;  // a numeric text reads as Val reads it
         if (std::isfinite(v) && static_cast<double>(minimum) <= v && v <= static_cast<double>(maximum)) {
             value = v;
             if (v >= kUnsetLimit || !required) return 0;
@@ -154,8 +158,9 @@ std::int32_t number_field(std::string_view& line, bool required, const Message& 
 }
 
 // A text as the file holds it: quoted when it holds a comma or a double quote.
-void append_text(std::string& out, const std::string& text) {
-    if (text.find_first_of(",\"") == std::string::npos) {
+void append_text(std::string& out, std::string_view text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"'; });
+    if (plain) {
         out += text;
         return;
     }
@@ -186,36 +191,40 @@ bool to_whole(double value, std::int32_t& out) {
     return true;
 }
 
+// `text` without the blanks at its ends.
+std::string_view trimmed(std::string_view text) {
+    trim(text);
+    return text;
+}
+
 } // namespace
 
 void next_text_field(std::string& line, std::int16_t required, const std::string& message, std::string& value,
                      std::int32_t& status) {
     std::string_view rest(line);
-    static const std::string kNoPrefix;
-    status = text_field(rest, required != 0, Message{kNoPrefix, message}, value);
+    status = text_field(rest, required != 0, Message{nullptr, message}, value);
     line = std::string(rest);
 }
 
 void next_number_field(std::string& line, std::int16_t required, const std::string& message, float minimum,
                        float maximum, double& value, std::int32_t& status) {
     std::string_view rest(line);
-    static const std::string kNoPrefix;
-    status = number_field(rest, required != 0, Message{kNoPrefix, message}, minimum, maximum, value);
+    status = number_field(rest, required != 0, Message{nullptr, message}, minimum, maximum, value);
     line = std::string(rest);
 }
 
 void append_csv_row(std::string& out, const ThreeD_Graphic_Item& item, const InterpretationFeature& f) {
-    append_text(out, base::Trim(item.PathName));
+    append_text(out, trimmed(item.PathName));
     out += ',';
     append_whole(out, f.FeatureType);
     out += ',';
-    append_text(out, base::Trim(f.Description));
+    append_text(out, trimmed(f.Description));
     out += ',';
     append_whole(out, f.AnomalyClass);
     out += ',';
-    append_text(out, base::Trim(f.Author));
+    append_text(out, trimmed(f.Author));
     out += ',';
-    append_text(out, base::Trim(f.Label));
+    append_text(out, trimmed(f.Label));
     out += ',';
     append_whole(out, colour_byte(item.RGB[0]) + 256 * colour_byte(item.RGB[1]) + 65536 * colour_byte(item.RGB[2]));
     out += ',';
@@ -238,7 +247,7 @@ void append_csv_row(std::string& out, const ThreeD_Graphic_Item& item, const Int
     for (std::size_t n = 1; n <= 4; ++n) {
         out += ',';
         if (!f.PropertyName[n].empty()) {
-            append_text(out, base::Trim(f.PropertyName[n]));
+            append_text(out, trimmed(f.PropertyName[n]));
             out += ',';
             append_text(out, f.PropertyValue[n]);
         } else {
@@ -257,7 +266,8 @@ void append_csv_row(std::string& out, const ThreeD_Graphic_Item& item, const Int
     if (f.maxTriangleSize > 0.0f) base::append_fixed(out, static_cast<double>(f.maxTriangleSize), 2);
 }
 
-std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, CsvFeatureLine& out) {
+std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, CsvFeatureLine& out,
+                              const std::function<void()>& before_message) {
     std::string_view line(text);
     // Column 1: the item path, before the first comma (or quoted).
     if (!line.empty() && line[0] == '"') {
@@ -273,7 +283,7 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
         out.path.assign(line.substr(0, p));
         line.remove_prefix(p + 1);
     }
-    const std::string prefix = "The interpretation item " + out.path + " cannot be added because the ";
+    const std::string* const path = &out.path;
     InterpretationFeature& f = current_feature();
     std::int32_t status = 0;
     double v = 0;
@@ -282,7 +292,7 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
     // The value read last, as a whole number, into `target`.
     const auto store_whole = [&](const char* word, std::int32_t& target) {
         if (!to_whole(v, whole)) {
-            Message{prefix, word}.show(" is invalid");
+            Message{path, word, &before_message}.show(" is invalid");
             status = -1;
             return false;
         }
@@ -291,11 +301,11 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
     };
     // A whole-number column within its range.
     const auto whole_field = [&](const char* word, float minimum, float maximum, std::int32_t& target) {
-        status = number_field(line, true, Message{prefix, word}, minimum, maximum, v);
+        status = number_field(line, true, Message{path, word, &before_message}, minimum, maximum, v);
         return status == 0 && store_whole(word, target);
     };
     const auto real_field = [&](const char* word, std::int16_t required, double& target) {
-        status = number_field(line, required != 0, Message{prefix, word}, -kNoLimit, kNoLimit, v);
+        status = number_field(line, required != 0, Message{path, word, &before_message}, -kNoLimit, kNoLimit, v);
         if (status != 0) return false;
         target = v;
         return true;
@@ -307,7 +317,7 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
         return true;
     };
     const auto text_column = [&](std::string_view word, std::int16_t required, std::string& target) {
-        status = text_field(line, required != 0, Message{prefix, word}, target);
+        status = text_field(line, required != 0, Message{path, word, &before_message}, target);
         return status == 0;
     };
 
@@ -342,18 +352,20 @@ std::int32_t read_csv_feature(const std::string& text, const CsvHeader& header, 
     if (!single_field("Conductivity", 0, f.Conductivity)) return -1;
     if (!single_field("Resistivity", 0, f.Resistivity)) return -1;
     if (!single_field("Chargeability", 0, f.Chargeability)) return -1;
+    static constexpr std::array<std::string_view, 5> kNameWords{"", "Property Name 1", "Property Name 2",
+                                                                 "Property Name 3", "Property Name 4"};
+    static constexpr std::array<std::string_view, 5> kValueWords{"", "Property Value 1", "Property Value 2",
+                                                                  "Property Value 3", "Property Value 4"};
     for (std::size_t n = 1; n <= 4; ++n) {
-        const std::string name_word = "Property Name " + std::to_string(n);
-        const std::string value_word = "Property Value " + std::to_string(n);
-        if (!text_column(name_word, 0, f.PropertyName[n])) return -1;
-        if (!text_column(value_word, 0, f.PropertyValue[n])) return -1;
+        if (!text_column(kNameWords[n], 0, f.PropertyName[n])) return -1;
+        if (!text_column(kValueWords[n], 0, f.PropertyValue[n])) return -1;
         if (f.PropertyName[n].empty()) f.PropertyValue[n].clear();
     }
     trim(line);
     if (header.field_count > 30 && !line.empty()) {
         // Tessellation controls; a blank count of sectors or segments is 0.
         const auto count_field = [&](const char* word, std::int32_t& target) {
-            status = number_field(line, false, Message{prefix, word}, -kNoLimit, kNoLimit, v);
+            status = number_field(line, false, Message{path, word, &before_message}, -kNoLimit, kNoLimit, v);
             if (status != 0) return false;
             if (v <= kUnsetLimit) {
                 target = 0;

@@ -15,6 +15,7 @@
 // "FeatureType" marks an older file whose reference points are those of the
 // earlier feature form (moved to the body's centre on reading).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/scene/InterpretationFeature.h"
@@ -60,6 +61,8 @@ struct CsvFeatureLine {
     std::int32_t colour = 0;
     std::int32_t fill_style = 0;
 };
-std::int32_t read_csv_feature(const std::string& line, const CsvHeader& header, CsvFeatureLine& out);
+// `before_message`, when set, runs before a refusal's message is shown.
+std::int32_t read_csv_feature(const std::string& line, const CsvHeader& header, CsvFeatureLine& out,
+                              const std::function<void()>& before_message = {});
 
 } // namespace Module_interpretation

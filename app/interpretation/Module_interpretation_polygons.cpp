@@ -13,8 +13,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/foundation/EditDataRequest.h"
-#include "app/foundation/Form_utility_edit_control.h"
 #include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_export.h"
 #include "app/interpretation/Module_interpretation_reader.h"
@@ -48,57 +46,22 @@ std::int32_t rainbow_colour(float v) {
 
 std::int32_t polygon_model_header(ReaderState& st, const std::string& header) {
     PolygonModelState& p = st.polygons;
-    std::string line = header;
-    if (!header.empty() && header[0] == '\\') {
-        p.extended = true;
-        line = next_line(st);
-    } else {
-        p.extended = header.find("NGAUS") != std::string::npos || header.find("STintg") != std::string::npos;
-    }
-    const std::string count = Module_QORVBUtils::next_token(line);
-    if (!base::IsNumeric(count)) {
+    PolygonModelHeader parsed;
+    if (!parse_polygon_model_header(header, [&st] { return next_line(st); }, parsed)) {
         platform::ui().message_box(kWrongFormat, platform::vbOKOnly, "");
         return -1;
     }
-    st.declared_count = whole_number(base::Val(count));
-    EditDataRequest& request = edit_data_request();
-    request.caption = "Specify the polygon colour options";
-    request.mode = EditDataRequest::kFieldPanel;
-    request.count = 5;
-    const struct {
-        std::int32_t kind;
-        const char* label;
-        const char* info;
-        const char* text;
-        float value;
-        float minimum;
-    } fields[5] = {
-        {EditDataRequest::kPickList, "Field to colour by", "", "*None&Susc&Density", -1.0f, EditDataRequest::kNoLimit},
-        {EditDataRequest::kNumber, "Blue value", "Value which will be displayed using a blue polygon", "0", 0.0f, 0.0f},
-        {EditDataRequest::kNumber, "Red value", "Value which will be displayed using a red polygon", "0", 0.0f, 0.0f},
-        {EditDataRequest::kNumber, "Number of groups", "Split the polygons into the specified number of groups", "0",
-         0.0f, 0.0f},
-        {EditDataRequest::kCheckBox, "Regenerate frame", "Regenerate frame using model limits", "", 0.0f,
-         EditDataRequest::kNoLimit},
-    };
-    for (std::size_t i = 0; i < 5; ++i) {
-        const std::size_t s = i + 1;
-        request.kind[s] = fields[i].kind;
-        request.label[s] = fields[i].label;
-        request.info[s] = fields[i].info;
-        request.text[s] = fields[i].text;
-        request.value[s] = fields[i].value;
-        request.minimum[s] = fields[i].minimum;
-        request.maximum[s] = EditDataRequest::kNoLimit;
-        request.allowBlank[s] = false;
-    }
-    if (Form_utility_edit_control::show_edit_data(0) != 0) {
+    p.extended = parsed.extended;
+    st.declared_count = parsed.declared_count;
+    PolygonColourOptions options;  // the form's first values: None, 0, 0, 0, no frame
+    const auto& ask = reader_hooks().polygon_colour_options;
+    if (!ask || !ask(options)) {
         p.colour_field = -1;
     } else {
-        p.colour_field = static_cast<std::int32_t>(request.value[1]);
-        p.blue = request.value[2];
-        p.red = request.value[3];
-        p.groups_entered = request.value[4];
+        p.colour_field = options.colour_field;
+        p.blue = options.blue;
+        p.red = options.red;
+        p.groups_entered = options.groups;
         if (p.red > p.blue) {
             p.groups = whole_number(p.groups_entered);
             if (p.groups > 1) p.group_step = (p.red - p.blue) / p.groups;
@@ -107,12 +70,12 @@ std::int32_t polygon_model_header(ReaderState& st, const std::string& header) {
             p.blue = 1e32;
             p.red = -1e32;
         }
-        st.frame_pass = request.value[5] == 1.0f;
+        st.frame_pass = options.regenerate_frame;
     }
     // Colouring by order needs the number of bodies: a file that does not declare it
     // is counted in a first pass.
     if (st.declared_count <= 0) p.count_pass = true;
-    st.data_start = st.file.tellg();
+    st.data_start = st.file.tell();
     return 0;
 }
 
@@ -130,7 +93,7 @@ StepResult polygon_model_body(ReaderState& st) {
     } while (line[0] == '\\');
     const std::int32_t n = whole_number(number_field(line));
     if (n < 3) return StepResult::kEndOfData;
-    const std::int64_t remaining = st.file_size - static_cast<std::int64_t>(st.file.tellg());
+    const std::int64_t remaining = st.file_size - st.file.tell();
     if (static_cast<std::int64_t>(n) * kSmallestVertexLine > remaining)
         throw std::runtime_error("a body of " + std::to_string(n) + " vertices is longer than the rest of the file");
     const auto count = static_cast<std::size_t>(n);

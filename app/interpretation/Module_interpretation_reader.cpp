@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "app/scene/DrawingState.h"
 #include "app/scene/Module_interpretation.h"
@@ -38,8 +41,6 @@ constexpr const char* kReadFilter =
 
 void tell(const std::string& message) { platform::ui().message_box(message, platform::vbOKOnly, ""); }
 
-std::string upper_key(const std::string& name) { return base::UCase(base::Trim(name)); }
-
 // The file dialog's filter pairs from a "|"-separated filter text.
 std::vector<std::pair<std::string, std::string>> filter_pairs(const std::string& text) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -54,30 +55,168 @@ std::vector<std::pair<std::string, std::string>> filter_pairs(const std::string&
     return pairs;
 }
 
-// Children of a parent item by their upper-cased trimmed names, gathered once per
-// parent for the whole reading so that 10^5 features under one node are found
-// without walking the node's children each time.
+// The components of an item path ("\"-separated), trimmed, empty ones skipped,
+// taken one at a time.
+class PathComponents {
+public:
+    explicit PathComponents(std::string_view path) : rest_(path) { advance(); }
+    bool empty() const { return next_.empty(); }
+    // Takes the next component; `last` tells whether it ends the path.
+    std::string_view take(bool& last) {
+        const std::string_view part = next_;
+        advance();
+        last = next_.empty();
+        return part;
+    }
+
+private:
+    void advance() {
+        next_ = {};
+        while (next_.empty() && !rest_.empty()) {
+            const std::size_t end = std::min(rest_.find('\\'), rest_.size());
+            std::string_view part = rest_.substr(0, end);
+            rest_.remove_prefix(std::min(end + 1, rest_.size()));
+            while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+            while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+            next_ = part;
+        }
+    }
+
+    std::string_view rest_;
+    std::string_view next_;
+};
+
+// A component as the name comparisons see it (already trimmed): upper case.
+std::string upper_key(std::string_view name) { return base::UCase(name); }
+
+// The hash of a child's name. A name that ends in a number ("Body 12", "F1203")
+// hashes to the hash of the text before the number plus the number, so that the
+// bodies a file numbers one after another fill neighbouring buckets: looking up
+// and adding 10^6 such names then walks the table in order rather than touching a
+// random page of a large table each time (which is what makes a large reading
+// slower per feature than a small one). Any other name hashes as a text.
+struct NameHash {
+    std::size_t operator()(const std::string& name) const noexcept {
+        constexpr std::size_t kMostDigits = 9;
+        std::size_t first_digit = name.size();
+        while (first_digit > 0 && name.size() - first_digit < kMostDigits && name[first_digit - 1] >= '0' &&
+               name[first_digit - 1] <= '9')
+            --first_digit;
+        const std::string_view head(name.data(), first_digit);
+        const std::size_t head_hash = std::hash<std::string_view>{}(head);
+        if (first_digit == name.size()) return head_hash;
+        std::size_t number = 0;
+        for (std::size_t i = first_digit; i < name.size(); ++i) number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+        return head_hash + number;
+    }
+};
+
+// The parents the reading puts items under, each gathered once for the whole
+// reading: its node, its path in the tree and its children by their upper-cased
+// trimmed names. 10^5 features under one node are then found and added without
+// walking the node's children or its ancestors for each one.
 class ChildIndex {
 public:
-    explicit ChildIndex(VBTreeView& tree) : tree_(tree) {}
+    ChildIndex(VBTreeView& tree, const ReaderFile& file) : tree_(tree), file_(file) {}
 
-    std::int32_t find(std::int32_t parent, const std::string& key) {
-        auto& names = children_of(parent);
-        const auto it = names.find(key);
-        return it == names.end() ? -1 : it->second;
+    // The child of `parent` named `name` (compared trimmed and without letter
+    // case). When it has none, a new shown, expanded item of `type` is made with
+    // its tree node and `made` is set. 0 when the tree refused that node (the tree
+    // code has said why).
+    std::int32_t child(OpenGL_display_list::ItemList& items, std::int32_t parent, std::string_view name,
+                       std::int16_t type, bool& made) {
+        made = false;
+        Parent& p = parent_of(parent);
+        const auto [entry, inserted] = p.names.try_emplace(upper_key(name), -1);
+        if (!inserted) {
+            const std::int32_t found = entry->second;
+            // An item freed since it was indexed is made again.
+            if (!(found > 0 && static_cast<std::size_t>(found) < items.size() &&
+                  items[static_cast<std::size_t>(found)].ChildOf < 0))
+                return found;
+        }
+        const std::int32_t index = make_child(items, type, parent, p, name);
+        if (index <= 0) {
+            if (inserted) p.names.erase(entry);
+            return 0;
+        }
+        entry->second = index;
+        made = true;
+        return index;
     }
-    // A new shown, expanded item of `type` named `name` under `parent` (known to
-    // have no child of that name), with its tree node: the item list's first free
-    // slot from where the last search ended, the list grown when it has none. 0 when
-    // the tree refused the node (the tree code has said why).
-    std::int32_t make_child(OpenGL_display_list::ItemList& items, std::int16_t type, std::int32_t parent,
-                            const std::string& name) {
+
+    // Puts the nodes made and not yet in the tree into it, checked, and brings
+    // their parent's child count in line. A refusal of the whole insertion (a key
+    // taken meanwhile) falls back to one node at a time; an item whose node the
+    // tree still refuses is freed.
+    void flush() {
+        if (pending_keys_.isEmpty()) return;
+        const QStringList keys = std::exchange(pending_keys_, {});
+        const QStringList labels = std::exchange(pending_labels_, {});
+        std::int32_t node = tree_.AddNodes(pending_node_, keys, labels, true);
+        if (node > 0) {
+            last_node_ = node + static_cast<std::int32_t>(keys.size()) - 1;
+        } else {
+            auto& items = OpenGL_display_list::item_list();
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                node = tree_.AddNode(pending_node_, VBTreeView::rLast, keys[k], labels[k]);
+                if (node > 0) {
+                    tree_.setNodeChecked(node, true);
+                    last_node_ = node;
+                } else {
+                    const std::int32_t item = keys[k].toInt();
+                    tell("The interpretation item " + OpenGL_display_list::item_at(items, item).PathName +
+                         " cannot be added because its node could not be made in the model tree");
+                    OpenGL_display_list::free_item(items, OpenGL_display_list::texture_style_table(), item);
+                }
+            }
+        }
+        if (pending_parent_ > 0)
+            OpenGL_display_list::item_at(OpenGL_display_list::item_list(), pending_parent_).NumChildren =
+                tree_.NodeChildren(pending_node_);
+    }
+
+    // Forgets every parent gathered (the tree has been rebuilt), after putting the
+    // waiting nodes in.
+    void clear() {
+        flush();
+        parents_.clear();
+        last_parent_ = nullptr;
+        last_parent_id_ = -1;
+        cursor_ = 5;
+    }
+
+    // Shows the last node made.
+    void show_last_node() {
+        flush();
+        if (last_node_ > 0) tree_.EnsureVisible(last_node_);
+    }
+
+private:
+    struct Parent {
+        std::int32_t node = -1;  // its tree node; 0 the top level, -1 none
+        std::string path;        // the node's full path
+        std::unordered_map<std::string, std::int32_t, NameHash> names;
+    };
+
+    // A new item of `type` named `name` under `parent` (known to have no child of
+    // that name), with its tree node: the item list's first free slot from where
+    // the last search ended, the list grown when it has none. 0 when the tree
+    // refused the node.
+    std::int32_t make_child(OpenGL_display_list::ItemList& items, std::int16_t type, std::int32_t parent, Parent& p,
+                            std::string_view name) {
+        if (p.node < 0) return 0;
         std::size_t slot = std::max<std::size_t>(static_cast<std::size_t>(cursor_), 5);
-        while (slot < items.size() && !(item_name_key(items[slot]).empty() || items[slot].ChildOf < 0)) ++slot;
-        if (slot >= items.size()) items.resize(std::max(items.size() * 2, items.size() + 256));
+        while (slot < items.size() && !(items[slot].ChildOf < 0 || item_name_key(items[slot]).empty())) ++slot;
+        if (slot == items.size()) {
+            if (items.size() == items.capacity()) items.reserve(room_to_grow(items.size()));
+            items.emplace_back();
+        } else {
+            items[slot] = ThreeD_Graphic_Item{};
+        }
         cursor_ = static_cast<std::int32_t>(slot) + 1;
+        ++made_;
         ThreeD_Graphic_Item& item = items[slot];
-        item = ThreeD_Graphic_Item{};
         item.set_name(name);
         item.Type = type;
         item.NumChildren = 0;
@@ -86,96 +225,103 @@ public:
         item.Show = -1;
         OpenGL_display_list::init_item_graphics(item);
         OpenGL_display_list::init_item_lighting(item);
-        // The node goes in as the tree's own adding does, without scrolling to it:
-        // scrolling lays the whole tree out, which for 10^5 nodes under one parent
-        // costs more than all the rest of the reading. The last node made is
-        // scrolled to once the reading ends.
+        // The node waits with the others made under the same parent, and they go
+        // into the tree together (flush): the tree then takes them in one
+        // insertion instead of one each, and nothing is scrolled to until the
+        // reading ends (scrolling lays the whole tree out, which for 10^5 nodes
+        // under one parent costs more than all the rest of the reading).
         const auto index = static_cast<std::int32_t>(slot);
-        const std::int32_t relative = OpenGL_treeview_list::node_of_item(tree_, item.ChildOf);
-        const std::int32_t node =
-            relative < 0 ? 0
-                         : tree_.AddNode(relative, VBTreeView::rLast, OpenGL_treeview_list::item_key(index),
-                                         OpenGL_treeview_list::item_label(item));
-        if (node <= 0) {
+        QString key = OpenGL_treeview_list::item_key(index);
+        if (!tree_.IsValidKey(key)) {
             OpenGL_display_list::free_item(items, OpenGL_display_list::texture_style_table(), index);
             return 0;
         }
-        tree_.setNodeChecked(node, true);
-        last_node_ = node;
-        if (parent > 0) OpenGL_display_list::item_at(items, parent).NumChildren = tree_.NodeChildren(relative);
-        item.PathName = tree_.NodeFullPath(node).toString().toStdString();
-        children_of(parent)[upper_key(name)] = index;
+        if (!pending_keys_.isEmpty() && (pending_node_ != p.node || pending_keys_.size() >= kFlushEvery)) flush();
+        pending_node_ = p.node;
+        pending_parent_ = parent;
+        std::string label = trimmed_item_name(item);
+        pending_keys_.append(std::move(key));
+        pending_labels_.append(QString::fromStdString(label));
+        // The node's full path: the parent's and the label as the tree reads it back.
+        if (const auto nul = label.find('\0'); nul != std::string::npos) label.resize(nul);
+        item.PathName = p.node == 0 ? std::move(label) : p.path + "\\" + label;
         return index;
     }
 
-    // Shows the last node made.
-    void show_last_node() {
-        if (last_node_ > 0) tree_.EnsureVisible(last_node_);
+    // The item list's room when it is full: enough for the items the rest of the
+    // file will make at the rate the part read so far made them, at least twice
+    // the items made, and no more than one item per four bytes left. Only the
+    // slots in use are made; the room is taken once or twice in a reading rather
+    // than at every doubling, which for 10^5 items would copy the list (300
+    // bytes an item) over and over into fresh memory.
+    std::size_t room_to_grow(std::size_t size) const {
+        const double made = std::max<double>(static_cast<double>(made_), 1.0);
+        const double read = std::max<double>(static_cast<double>(file_.tell()), 1.0);
+        const double left = std::max<double>(static_cast<double>(file_.size() - file_.tell()), 0.0);
+        const double expected = std::min(made / read * left * 1.05, left / 4.0);
+        return size + static_cast<std::size_t>(std::max({expected, made, 256.0}));
     }
 
-private:
-    std::int32_t cursor_ = 5;
-    std::int32_t last_node_ = 0;
-    std::unordered_map<std::string, std::int32_t>& children_of(std::int32_t parent) {
-        auto found = index_.find(parent);
-        if (found != index_.end()) return found->second;
-        auto& names = index_[parent];
-        const std::int32_t node = parent < 1 ? 0 : OpenGL_treeview_list::node_of_item(tree_, parent);
-        if (node >= 0)
-            for (std::int32_t child = tree_.NodeChild(node); child > 0; child = tree_.NodeNextSibling(child)) {
+    // The parent's entry, gathered at its first use. The last one used is kept at
+    // hand: features come in runs under one parent.
+    Parent& parent_of(std::int32_t parent) {
+        if (parent == last_parent_id_ && last_parent_ != nullptr) return *last_parent_;
+        auto found = parents_.find(parent);
+        last_parent_id_ = parent;
+        if (found != parents_.end()) return *(last_parent_ = &found->second);
+        flush();  // the new parent's node may be waiting
+        Parent& p = parents_[parent];
+        last_parent_ = &p;
+        p.node = parent < 1 ? 0 : OpenGL_treeview_list::node_of_item(tree_, parent);
+        if (p.node > 0) p.path = tree_.NodeFullPath(p.node).toString().toStdString();
+        if (p.node >= 0)
+            for (std::int32_t child = tree_.NodeChild(p.node); child > 0; child = tree_.NodeNextSibling(child)) {
                 const std::int32_t item = OpenGL_treeview_list::item_of_node(tree_, child);
                 // The first of two equal names is the one a lookup finds.
-                if (item >= 0) names.emplace(upper_key(tree_.NodeText(child).toStdString()), item);
+                if (item >= 0) p.names.emplace(base::UCase(base::Trim(tree_.NodeText(child).toStdString())), item);
             }
-        return names;
+        return p;
     }
 
     VBTreeView& tree_;
-    std::unordered_map<std::int32_t, std::unordered_map<std::string, std::int32_t>> index_;
+    const ReaderFile& file_;
+    std::int32_t cursor_ = 5;
+    std::size_t made_ = 0;  // items made by this reading
+    std::int32_t last_node_ = 0;
+    std::unordered_map<std::int32_t, Parent> parents_;  // entries stay in place as the map grows
+    std::int32_t last_parent_id_ = -1;
+    Parent* last_parent_ = nullptr;
+    // Nodes made and not yet in the tree: their keys and labels, all under one
+    // parent item and its node; at most kFlushEvery of them, so that the lists'
+    // memory is used again from one insertion to the next.
+    static constexpr qsizetype kFlushEvery = 8192;
+    QStringList pending_keys_;
+    QStringList pending_labels_;
+    std::int32_t pending_node_ = 0;
+    std::int32_t pending_parent_ = 0;
 };
-
-std::vector<std::string> path_components(const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('\\', start), path.size());
-        std::string part = base::Trim(path.substr(start, end - start));
-        if (!part.empty()) parts.push_back(std::move(part));  // empty components are skipped
-        start = end + 1;
-    }
-    return parts;
-}
 
 // Makes or finds the item of the feature's path and packs the current feature
 // into it. False when the feature was refused (the user has been told why).
 bool common_tail(ReaderState& st, ChildIndex& index) {
     using namespace OpenGL_display_list;
     ItemList& items = item_list();
-    const std::string whole_path = st.item_path;
-    const std::vector<std::string> parts = path_components(whole_path);
-    const std::string refused = "The interpretation item " + whole_path + " cannot be added because ";
-    if (parts.empty()) {
-        tell(refused + "its path names no item");
+    PathComponents parts(st.item_path);
+    const auto refuse = [&](const char* why) {
+        index.flush();
+        tell("The interpretation item " + st.item_path + " cannot be added because " + why);
         return false;
-    }
+    };
+    if (parts.empty()) return refuse("its path names no item");
     std::int32_t parent = 0;
     std::int32_t target = -1;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        const bool last = p + 1 == parts.size();
-        const std::string key = upper_key(parts[p]);
-        std::int32_t found = index.find(parent, key);
-        if (found > 0 && static_cast<std::size_t>(found) < items.size() && items[static_cast<std::size_t>(found)].ChildOf < 0)
-            found = -1;  // freed since it was indexed
-        if (found < 0) {
-            const std::int32_t slot = index.make_child(items, last ? kFeatureItemType : kGroupItemType, parent, parts[p]);
-            if (slot <= 0) {
-                tell(refused + "its node could not be made in the model tree");
-                return false;
-            }
-            found = slot;
-        } else if (!last && item_at(items, found).BinaryDataLength > 0) {
-            tell(refused + "the parent node contains a 3D object");
-            return false;
+    for (bool last = false; !last;) {
+        const std::string_view part = parts.take(last);
+        bool made = false;
+        const std::int32_t found = index.child(items, parent, part, last ? kFeatureItemType : kGroupItemType, made);
+        if (found <= 0) return refuse("its node could not be made in the model tree");
+        if (!made && !last && item_at(items, found).BinaryDataLength > 0) {
+            return refuse("the parent node contains a 3D object");
         }
         if (last) target = found;
         parent = found;
@@ -197,9 +343,12 @@ bool common_tail(ReaderState& st, ChildIndex& index) {
     item.AmbientRGB = rgb;
     item.SpecularRGB = rgb;
     item.EmmissiveRGB = rgb;
-    item.BinaryData.assign(2, 0);
-    item.BinaryData[0] = static_cast<std::uint8_t>(kFeatureItemType & 0xFF);
-    item.BinaryData[1] = static_cast<std::uint8_t>(kFeatureItemType >> 8);
+    // The record code, with room for the packed feature that follows it.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(2 + static_cast<std::size_t>(interpretation_feature_blob_length()));
+    bytes.push_back(static_cast<std::uint8_t>(kFeatureItemType & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(kFeatureItemType >> 8));
+    item.BinaryData = std::move(bytes);
     item.BinaryDataLength = 2;
     item.ReadPosition = 0;
     store_interpretation_feature(target);
@@ -249,8 +398,7 @@ void end_first_pass(ReaderState& st) {
     st.feature_count = 0;
     st.line.clear();
     st.body_number = 0;
-    st.file.clear();
-    st.file.seekg(st.data_start);
+    st.file.seek(st.data_start);
 }
 
 bool first_pass_running(const ReaderState& st) { return st.colour_pass || st.frame_pass || st.polygons.count_pass; }
@@ -300,7 +448,7 @@ StepResult csv_body(ReaderState& st) {
     if (line.empty()) return StepResult::kEndOfData;
     if (line[0] == '!' || line[0] == '#') return StepResult::kSkip;
     CsvFeatureLine row;
-    if (read_csv_feature(line, st.csv, row) != 0) return StepResult::kSkip;
+    if (read_csv_feature(line, st.csv, row, st.before_message) != 0) return StepResult::kSkip;
     st.item_path = row.path;
     st.colour = row.colour;
     st.fill_style = row.fill_style;
@@ -320,8 +468,7 @@ StepResult body_step(ReaderState& st) {
 
 void report_progress(ReaderState& st, items::ProgressBar* progress, std::int32_t& shown) {
     if (progress == nullptr || st.file_size <= 0) return;
-    const std::streamoff at = st.file.tellg();
-    if (at < 0) return;
+    const std::int64_t at = st.file.tell();
     const auto percent = static_cast<std::int32_t>(100.0 * static_cast<double>(at) / static_cast<double>(st.file_size));
     if (percent != shown) {
         shown = percent;
@@ -349,7 +496,65 @@ std::string file_group_name(const std::string& path) {
     return std::filesystem::path(Module_QORVBUtils::native_path(path)).stem().string();
 }
 
-std::string next_line(ReaderState& st) { return UTIL::read_text_line(st.file); }
+bool ReaderFile::open(const std::string& path) {
+    in_.open(Module_QORVBUtils::native_path(path), std::ios::binary);
+    if (!in_) return false;
+    in_.seekg(0, std::ios::end);
+    size_ = std::max<std::int64_t>(static_cast<std::int64_t>(in_.tellg()), 0);
+    seek(0);
+    return true;
+}
+
+void ReaderFile::seek(std::int64_t position) {
+    block_.clear();
+    at_ = 0;
+    block_start_ = std::clamp<std::int64_t>(position, 0, size_);
+    file_ended_ = false;
+    in_.clear();
+    in_.seekg(block_start_);
+}
+
+bool ReaderFile::fill() {
+    if (file_ended_) return false;
+    constexpr std::int64_t kBlock = 1 << 20;
+    constexpr std::int64_t kLeast = 4096;  // what is asked for beyond the size the file had when opened
+    block_.erase(0, at_);
+    block_start_ += static_cast<std::int64_t>(at_);
+    at_ = 0;
+    const std::size_t kept = block_.size();
+    // A block, or what is left of a smaller file: a file of a few lines costs no
+    // megabyte of buffer.
+    const auto wanted = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size_ - block_start_ - static_cast<std::int64_t>(kept), kLeast, kBlock));
+    block_.resize(kept + wanted);
+    in_.read(block_.data() + kept, static_cast<std::streamsize>(wanted));
+    const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in_.gcount(), 0));
+    block_.resize(kept + got);
+    if (got < wanted) file_ended_ = true;  // the end, or a device error: nothing more comes
+    return got > 0;
+}
+
+bool ReaderFile::at_end() { return at_ >= block_.size() && !fill(); }
+
+std::string ReaderFile::next_line() {
+    for (;;) {
+        std::string_view rest(block_);
+        rest.remove_prefix(at_);
+        if (tell() == 0) {
+            // A byte-order mark is only looked for at the very start, whole.
+            if (rest.size() < 3 && !file_ended_ && fill()) continue;
+            UTIL::skip_byte_order_mark(rest);
+            at_ = block_.size() - rest.size();
+        }
+        if (std::optional<std::string> line = UTIL::take_text_line(rest, file_ended_)) {
+            at_ = block_.size() - rest.size();
+            return std::move(*line);
+        }
+        if (!fill()) return std::string();
+    }
+}
+
+std::string next_line(ReaderState& st) { return st.file.next_line(); }
 
 std::int32_t whole_number(double value) {
     if (!(value > -2147483648.5 && value < 2147483647.5)) throw std::overflow_error("Overflow");
@@ -386,12 +591,10 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
             progress->set_wait_pointer(false);
         }
     };
+    std::optional<ChildIndex> index;
     try {
-        st.file.open(Module_QORVBUtils::native_path(path), std::ios::binary);
-        if (!st.file) throw std::runtime_error("the file " + path + " cannot be opened");
-        st.file.seekg(0, std::ios::end);
-        st.file_size = static_cast<std::int64_t>(st.file.tellg());
-        st.file.seekg(0);
+        if (!st.file.open(path)) throw std::runtime_error("the file " + path + " cannot be opened");
+        st.file_size = st.file.size();
         const std::string header = header_line(st);
         if (header.empty()) {
             tell(kNoHeaderLine);
@@ -404,7 +607,8 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
             finish();
             return;
         }
-        ChildIndex index(tree);
+        index.emplace(tree, st.file);
+        st.before_message = [&index] { index->flush(); };
         std::int32_t shown = -1;
         st.line.clear();
         st.body_number = 0;
@@ -414,6 +618,7 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
                 // The end of the data (or of a first pass).
                 if (!first_pass_running(st)) break;
                 end_first_pass(st);
+                index->clear();
                 test_line = false;
                 continue;
             }
@@ -428,6 +633,7 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
             if (step == StepResult::kEndOfData) {
                 if (!first_pass_running(st)) break;
                 end_first_pass(st);
+                index->clear();
                 test_line = false;
                 continue;
             }
@@ -435,21 +641,23 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
             if (first_pass_running(st)) {
                 if (st.declared_count > 0 && st.feature_count == st.declared_count) {
                     end_first_pass(st);
+                    index->clear();
                     test_line = false;
                 }
                 continue;
             }
-            if (!common_tail(st, index)) {
+            if (!common_tail(st, *index)) {
                 test_line = false;  // a refused feature skips the count test
                 continue;
             }
             st.line.clear();
             if (st.declared_count > 0 && st.feature_count == st.declared_count) break;
         }
-        index.show_last_node();
+        index->show_last_node();
         status = 0;
         tell(kReadComplete);
     } catch (const std::exception& e) {
+        if (index) index->flush();  // the items made so far keep their nodes
         tell(std::string(kReadError) + e.what());
     }
     finish();

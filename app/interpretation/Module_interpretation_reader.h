@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/interpretation/Module_interpretation_csv.h"
+#include "app/interpretation/Module_interpretation_reader_options.h"
 
 class VBTreeView;
 struct InterpretationFeature;
@@ -40,11 +41,16 @@ inline constexpr const char* kReadComplete = "Loading of Interpretation complete
 inline constexpr const char* kReadError = "An error occurred while reading the interpretation file : ";
 
 // Hooks the reader needs of the main window, installed at start-up: the frame
-// pass's world-scale dialog and the opening-demo flag. Defaults do nothing.
+// pass's world-scale dialog, the opening-demo flag, and the questions a polygon
+// model and a simple-fault file ask before their bodies are read (each shows the
+// record's values and gives back the user's answer: true after Done, false after
+// Cancel). Unset, the first two do nothing and each question counts as cancelled.
 struct ReaderHooks {
     std::function<void()> edit_world_scale_and_mesh;
     std::function<bool()> demo_showing;
     std::function<void()> clear_demo_showing;
+    std::function<bool(PolygonColourOptions&)> polygon_colour_options;
+    std::function<bool(SimpleFaultOptions&)> simple_fault_options;
 };
 ReaderHooks& reader_hooks();
 
@@ -94,10 +100,42 @@ struct PolygonModelState {
     std::int32_t bodies_counted = 0;  // by that pass
 };
 
+// The file being read, taken in blocks of a megabyte: lines come off the block in
+// memory by the character reader's rules (UTIL::take_text_line: printable
+// characters, TAB as a blank, ended by LF, CR or CR LF; a UTF-8 byte-order mark at
+// the start skipped), so that a line costs no call per character. Positions are
+// byte offsets from the start of the file.
+class ReaderFile {
+public:
+    // Opens the file; false when it cannot be opened.
+    bool open(const std::string& path);
+    // The file's size in bytes.
+    std::int64_t size() const { return size_; }
+    // The next line; "" for an empty line and at the end of the file.
+    std::string next_line();
+    // True when no byte is left to read.
+    bool at_end();
+    // The position of the next byte to read, and a move to a position.
+    std::int64_t tell() const { return block_start_ + static_cast<std::int64_t>(at_); }
+    void seek(std::int64_t position);
+
+private:
+    // Reads the next block after what is left of this one; false when the file
+    // has no more.
+    bool fill();
+
+    std::ifstream in_;
+    std::int64_t size_ = 0;
+    std::string block_;
+    std::size_t at_ = 0;            // the next byte in block_
+    std::int64_t block_start_ = 0;  // the file position of block_[0]
+    bool file_ended_ = false;       // block_ holds the file's last byte
+};
+
 struct ReaderState {
     VBTreeView* tree = nullptr;  // the model tree the items join
     std::string path;
-    std::ifstream file;
+    ReaderFile file;
     std::int64_t file_size = 0;
     FileFormat format = FileFormat::kNone;
     CsvHeader csv;
@@ -108,7 +146,7 @@ struct ReaderState {
     std::int32_t declared_count = 0;
     std::int32_t feature_count = 0;
     std::int32_t body_number = 0;
-    std::streampos data_start{};
+    std::int64_t data_start = 0;  // the file position where the data begin
     bool colour_pass = false;
     bool frame_pass = false;
     std::array<double, 3> minimum{1e32, 1e32, 1e32};
@@ -123,6 +161,9 @@ struct ReaderState {
     float line_azimuth = 0;
     float minimum_strike_length = 0;
     std::string parent_name;
+    // Run before the reading shows a message (the tree is brought up to date, so
+    // that what it shows behind the message is what has been read).
+    std::function<void()> before_message;
 };
 
 // The file's name without folder and last extension (the group of its bodies).

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/foundation/EditDataRequest.h"
-#include "app/foundation/Form_utility_edit_control.h"
 #include "app/interpretation/Module_BIF_builder.h"
 #include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_reader.h"
@@ -100,7 +98,7 @@ std::int32_t simple_fault_header(ReaderState& st) {
     std::vector<SimpleFaultRow>& rows = *st.fault_rows;
     std::int32_t first_of_fault = 0;
     st.fault_count = 0;
-    while (st.file.peek() != std::char_traits<char>::eof()) {
+    while (!st.file.at_end()) {
         const std::string line = next_line(st);
         if (base::Trim(line).empty()) continue;
         rows.push_back(read_row(line));
@@ -115,38 +113,12 @@ std::int32_t simple_fault_header(ReaderState& st) {
             ++rows[static_cast<std::size_t>(first_of_fault)].ExtraRows;
         }
     }
-    EditDataRequest& request = edit_data_request();
-    request.caption = "Specify the survey line azimuth";
-    request.mode = EditDataRequest::kFieldPanel;
-    request.count = 3;
-    request.kind[1] = EditDataRequest::kNumber;
-    request.label[1] = "Line azimuth (0=N)";
-    request.info[1] = "Azimuth of the survey lines (measured clockwise from north)";
-    request.value[1] = 0.0f;
-    request.text[1] = "0";
-    request.minimum[1] = -180.0f;
-    request.maximum[1] = 180.0f;
-    request.allowBlank[1] = false;
-    request.kind[2] = EditDataRequest::kNumber;
-    request.label[2] = "Minimum strike length";
-    request.info[2] = "Default minimum strike length for simple faults";
-    request.value[2] = 0.0f;
-    request.text[2] = "0";
-    request.minimum[2] = 0.0f;
-    request.maximum[2] = EditDataRequest::kNoLimit;
-    request.allowBlank[2] = false;
-    request.kind[3] = EditDataRequest::kText;
-    request.label[3] = "Parent Name to use";
-    request.info[3] = "Define Parent Name";
-    request.text[3] = "";
-    request.value[3] = 0.0f;
-    request.minimum[3] = EditDataRequest::kNoLimit;
-    request.maximum[3] = EditDataRequest::kNoLimit;
-    request.allowBlank[3] = true;
-    if (Form_utility_edit_control::show_edit_data(0) != 0) return -1;
-    st.line_azimuth = request.value[1];
-    st.minimum_strike_length = request.value[2];
-    st.parent_name = base::Trim(request.text[3]);
+    SimpleFaultOptions options;  // the form's first values: azimuth 0, minimum 0, no parent
+    const auto& ask = reader_hooks().simple_fault_options;
+    if (!ask || !ask(options)) return -1;
+    st.line_azimuth = options.line_azimuth;
+    st.minimum_strike_length = options.minimum_strike_length;
+    st.parent_name = options.parent_name;
     st.fault_row = 0;
     st.body_number = 0;
     return 0;

@@ -40,7 +40,7 @@ std::vector<double> pair_values(const std::string& text, std::size_t count) {
 std::int32_t vpem3d_header(ReaderState& st) {
     std::size_t count = 0;
     for (;;) {
-        if (st.file.peek() == std::char_traits<char>::eof()) break;
+        if (st.file.at_end()) break;
         if (is_body_start(next_line(st))) ++count;
     }
     if (count == 0) {
@@ -48,10 +48,9 @@ std::int32_t vpem3d_header(ReaderState& st) {
         return -1;
     }
     st.vpem3d.assign(count, Vpem3dBody{});
-    st.file.clear();
-    st.file.seekg(0);
+    st.file.seek(0);
     std::size_t k = 0;
-    while (st.file.peek() != std::char_traits<char>::eof()) {
+    while (!st.file.at_end()) {
         if (!is_body_start(next_line(st))) continue;
         Vpem3dBody& b = st.vpem3d[k++];
         b.conductivity = static_cast<float>(pair_values(next_line(st), 1)[0]);

@@ -10,9 +10,11 @@
 #include "base/Cp1252.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace OpenGL_display_list {
@@ -20,7 +22,7 @@ namespace OpenGL_display_list {
 namespace {
 
 constexpr int32_t kFixedBlobBytes = 348;
-constexpr int kStoredProperties = 4;
+constexpr size_t kStoredProperties = 4;
 
 struct BlobWriter {
     ThreeD_Graphic_Item& item;
@@ -30,27 +32,50 @@ struct BlobWriter {
         base::ByteWriter::encode<T>(value, item.BinaryData.data() + item.BinaryDataLength);
         item.BinaryDataLength += static_cast<int32_t>(sizeof(T));
     }
-    void text(const std::string& ansi) {
+    void text(std::string_view ansi) {
         put<int32_t>(static_cast<int32_t>(ansi.size()));
         std::copy(ansi.begin(), ansi.end(), item.BinaryData.begin() + item.BinaryDataLength);
         item.BinaryDataLength += static_cast<int32_t>(ansi.size());
     }
 };
 
-// The eleven texts in stored order, in the ANSI code page.
-std::vector<std::string> blob_texts(const InterpretationFeature& f) {
-    std::vector<std::string> texts{base::utf8_to_cp1252(f.Description), base::utf8_to_cp1252(f.Author),
-                                   base::utf8_to_cp1252(f.Label)};
-    for (int p = 1; p <= kStoredProperties; ++p) {
-        texts.push_back(base::utf8_to_cp1252(f.PropertyName[static_cast<size_t>(p)]));
-        texts.push_back(base::utf8_to_cp1252(f.PropertyValue[static_cast<size_t>(p)]));
-    }
-    return texts;
-}
+// The eleven texts in stored order, in the ANSI code page: a text of plain ASCII
+// (the same bytes in both) is used where it stands, any other converted.
+class BlobTexts {
+public:
+    static constexpr size_t kCount = 3 + 2 * kStoredProperties;
 
-int32_t blob_length(const InterpretationFeature& f, const std::vector<std::string>& texts) {
+    explicit BlobTexts(const InterpretationFeature& f) {
+        set(0, f.Description);
+        set(1, f.Author);
+        set(2, f.Label);
+        for (size_t p = 1; p <= kStoredProperties; ++p) {
+            set(1 + 2 * p, f.PropertyName[p]);
+            set(2 + 2 * p, f.PropertyValue[p]);
+        }
+    }
+    BlobTexts(const BlobTexts&) = delete;
+    BlobTexts& operator=(const BlobTexts&) = delete;
+
+    std::string_view operator[](size_t i) const { return views_[i]; }
+
+private:
+    void set(size_t i, const std::string& text) {
+        if (base::is_ascii(text)) {
+            views_[i] = text;
+        } else {
+            converted_[i] = base::utf8_to_cp1252(text);
+            views_[i] = converted_[i];
+        }
+    }
+
+    std::array<std::string_view, kCount> views_;
+    std::array<std::string, kCount> converted_;
+};
+
+int32_t blob_length(const InterpretationFeature& f, const BlobTexts& texts) {
     int64_t length = kFixedBlobBytes;
-    for (const std::string& t : texts) length += static_cast<int64_t>(t.size());
+    for (size_t t = 0; t < BlobTexts::kCount; ++t) length += static_cast<int64_t>(texts[t].size());
     if (has_vertex_list(f.FeatureType)) length += 4 + 24 * static_cast<int64_t>(f.VertexCount);
     if (length > INT32_MAX) throw std::length_error("the feature is too large to store");
     return static_cast<int32_t>(length);
@@ -60,14 +85,15 @@ int32_t blob_length(const InterpretationFeature& f, const std::vector<std::strin
 
 int32_t interpretation_feature_blob_length() {
     const InterpretationFeature& f = Module_interpretation::current_feature();
-    return blob_length(f, blob_texts(f));
+    const BlobTexts texts(f);
+    return blob_length(f, texts);
 }
 
 void store_interpretation_feature(int32_t index) {
     if (!Module_output_VRML_defs::opengl_ready()) return;
     const InterpretationFeature& f = Module_interpretation::current_feature();
     ThreeD_Graphic_Item& it = item(index);
-    const std::vector<std::string> texts = blob_texts(f);
+    const BlobTexts texts(f);
     const int32_t length = blob_length(f, texts);
     const bool vertices = has_vertex_list(f.FeatureType);
     if (vertices && f.Vertices.size() < static_cast<size_t>(6) * static_cast<size_t>(std::max(f.VertexCount, 0)))
@@ -97,7 +123,7 @@ void store_interpretation_feature(int32_t index) {
     for (float v : {f.Dip, f.Strike, f.Plunge, f.Susceptibility, f.Density, f.Resistivity, f.Conductivity,
                     f.Chargeability})
         w.put<float>(v);
-    for (size_t t = 3; t < texts.size(); ++t) w.text(texts[t]);
+    for (size_t t = 3; t < BlobTexts::kCount; ++t) w.text(texts[t]);
     w.put<int32_t>(f.LabelColour);
     for (float v : f.SettingsBlock) w.put<float>(v);
     if (vertices) {

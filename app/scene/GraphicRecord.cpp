@@ -18,19 +18,10 @@ std::span<const std::uint8_t> item_data(const ThreeD_Graphic_Item& item) {
 RecordCursor::RecordCursor(const ThreeD_Graphic_Item& item, std::int32_t& position, std::int32_t code)
     : data_(item_data(item)), position_(position), code_(code), copying_(output_transform().active != 0) {}
 
-std::size_t RecordCursor::remaining() const {
-    if (position_ < 1 || static_cast<std::size_t>(position_) > data_.size() + 1) return 0;
-    return data_.size() + 1 - static_cast<std::size_t>(position_);
-}
-
 void RecordCursor::overrun(std::size_t bytes) const {
     throw RecordError("record " + std::to_string(code_) + " needs " + std::to_string(bytes) + " more bytes at byte " +
                       std::to_string(position_) + ", past the end of the item's " + std::to_string(data_.size()) +
                       " bytes");
-}
-
-void RecordCursor::require(std::size_t bytes) const {
-    if (position_ < 1 || remaining() < bytes) overrun(bytes);
 }
 
 void RecordCursor::read_bytes(std::span<std::uint8_t> out) {

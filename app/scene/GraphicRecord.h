@@ -101,9 +101,14 @@ public:
 
     std::int32_t position() const { return position_; }
     // Bytes from the read position to the end of the data.
-    std::size_t remaining() const;
+    std::size_t remaining() const {
+        if (position_ < 1 || static_cast<std::size_t>(position_) > data_.size() + 1) return 0;
+        return data_.size() + 1 - static_cast<std::size_t>(position_);
+    }
     // Throws RecordError unless `bytes` more bytes lie within the data.
-    void require(std::size_t bytes) const;
+    void require(std::size_t bytes) const {
+        if (position_ < 1 || remaining() < bytes) overrun(bytes);
+    }
 
     template <base::PackedNumber T>
     T read() {

@@ -27,12 +27,10 @@ std::string read_text(RecordCursor& cur) {
     const std::int32_t length = cur.read_copied<std::int32_t>();
     if (length < 0 || static_cast<std::size_t>(length) > cur.remaining())
         throw RecordError("a feature text of " + std::to_string(length) + " bytes does not fit the item's data");
-    std::string bytes(static_cast<std::size_t>(length), '\0');
     const std::int32_t at = cur.position();
-    cur.read_bytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-    cur.put_array<std::uint8_t>(at, std::span<const std::uint8_t>(
-                                        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    return base::cp1252_to_utf8(bytes);
+    const std::span<const std::uint8_t> bytes = cur.take_bytes(static_cast<std::size_t>(length));
+    cur.put_array<std::uint8_t>(at, bytes);
+    return base::cp1252_to_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // The label block of a blob written before the block existed.

@@ -265,8 +265,11 @@ std::optional<std::string> take_text_line(std::string_view& rest, bool last) {
     bool plain = true;
     for (; end < size; ++end) {
         const auto byte = static_cast<unsigned char>(text[end]);
+        // Printable ASCII, by far the most common, costs one comparison.
+        if (static_cast<unsigned>(byte - kFirstPrintable) <= static_cast<unsigned>(kLastAsciiPrintable - kFirstPrintable))
+            continue;
         if (byte == kLf || byte == kCr) break;
-        plain = plain && byte >= kFirstPrintable && byte <= kLastAsciiPrintable;
+        plain = false;
     }
     size_t next = end;
     if (end == size) {

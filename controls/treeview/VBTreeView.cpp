@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -204,6 +205,17 @@ NativeTreeItem* VBTreeView::insert_native_item(int32_t hRelative, int32_t relati
         break;
     }
 
+    std::unique_ptr<NativeTreeItem> item(make_native_item(param, text, image, selected_image, plus_button));
+    NativeTreeItem* raw = item.get();
+    if (parent)
+        parent->insertChild(position, item.release());
+    else
+        tree_->insertTopLevelItem(position, item.release());
+    return raw;
+}
+
+NativeTreeItem* VBTreeView::make_native_item(int32_t param, const QString& text, int32_t image,
+                                             int32_t selected_image, bool plus_button) {
     auto item = std::make_unique<NativeTreeItem>();
     item->setText(0, text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
@@ -214,13 +226,19 @@ NativeTreeItem* VBTreeView::insert_native_item(int32_t hRelative, int32_t relati
                                               : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     item->param = param;
     item->handle = next_item_handle();
-    NativeTreeItem* raw = item.get();
-    items_.insert(raw->handle, raw);
-    if (parent)
-        parent->insertChild(position, item.release());
-    else
-        tree_->insertTopLevelItem(position, item.release());
-    return raw;
+    items_.insert(item->handle, item.get());
+    return item.release();
+}
+
+bool VBTreeView::grow_node_table() {
+    if (node_count_ < static_cast<int32_t>(node_table_.size())) return false;
+    // The table's capacity grows to kCapacityGrowth entries beyond the count; the
+    // storage under it by doubling, so that a tree of 10^5 nodes is not copied
+    // hundreds of times over.
+    const size_t entries = static_cast<size_t>(node_count_) + kCapacityGrowth + 1;
+    if (entries > node_table_.capacity()) node_table_.reserve(std::max(entries, 2 * node_table_.capacity()));
+    node_table_.resize(entries);
+    return true;
 }
 
 int32_t VBTreeView::AddNode(int32_t hRelative, int32_t Relation, const QString& Key, const QString& Text,
@@ -235,8 +253,7 @@ int32_t VBTreeView::AddNode(int32_t hRelative, int32_t Relation, const QString& 
         const int32_t handle = item->handle;
         if (!Key.isEmpty()) keys_.insert(folded, handle);
         ++node_count_;
-        const bool grown = node_count_ >= static_cast<int32_t>(node_table_.size());
-        if (grown) node_table_.resize(static_cast<size_t>(node_count_) + kCapacityGrowth + 1);
+        const bool grown = grow_node_table();
         node_table_[static_cast<size_t>(node_count_)] = NodeEntry{handle, item, Key, Tag};
         if (!grown) return node_count_;
         // The entry is complete before pending events run, so handlers that run
@@ -244,6 +261,56 @@ int32_t VBTreeView::AddNode(int32_t hRelative, int32_t Relation, const QString& 
         // index is looked up again afterwards.
         platform::ui().process_events();
         return NodeIndexOfItem(handle);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t VBTreeView::AddNodes(int32_t hRelative, const QStringList& Keys, const QStringList& Texts, bool Checked) {
+    try {
+        if (!tree_ || Keys.isEmpty() || Keys.size() != Texts.size()) return 0;
+        NativeTreeItem* relative = nullptr;
+        if (hRelative != 0 && !(relative = node_item(hRelative))) return 0;
+        const auto count = static_cast<int32_t>(Keys.size());
+        const int32_t first = node_count_ + 1;
+        QList<QTreeWidgetItem*> made;
+        made.reserve(count);
+        for (int32_t i = 0; i < count; ++i) {
+            NativeTreeItem* item = make_native_item(first + i, Texts[i], -1, -1, false);
+            if (check_boxes_) item->state_image = Checked ? 2 : 1;
+            made.append(item);
+        }
+        // Either every node goes in or none: a key in use, or given twice, takes
+        // back the keys and items made so far.
+        for (int32_t i = 0; i < count; ++i) {
+            if (Keys[i].isEmpty()) continue;
+            Branwick::FoldedKey folded = folded_key(Keys[i]);
+            if (keys_.contains(folded)) {
+                for (int32_t k = 0; k < i; ++k)
+                    if (!Keys[k].isEmpty()) keys_.remove(folded_key(Keys[k]));
+                for (QTreeWidgetItem* item : made) {
+                    items_.remove(static_cast<NativeTreeItem*>(item)->handle);
+                    delete item;
+                }
+                return 0;
+            }
+            keys_.insert(std::move(folded), static_cast<NativeTreeItem*>(made[i])->handle);
+        }
+        note_change();
+        if (relative)
+            relative->addChildren(made);
+        else
+            tree_->addTopLevelItems(made);
+        node_count_ += count;
+        const bool grown = grow_node_table();
+        for (int32_t i = 0; i < count; ++i) {
+            auto* item = static_cast<NativeTreeItem*>(made[i]);
+            node_table_[static_cast<size_t>(first + i)] = NodeEntry{item->handle, item, Keys[i], QString()};
+        }
+        if (!grown) return first;
+        const int32_t first_handle = static_cast<NativeTreeItem*>(made.first())->handle;
+        platform::ui().process_events();
+        return NodeIndexOfItem(first_handle);
     } catch (...) {
         return 0;
     }

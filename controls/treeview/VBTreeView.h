@@ -36,6 +36,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -145,6 +146,15 @@ public:
     int32_t AddNode(int32_t hRelative = 0, int32_t Relation = rLast, const QString& Key = QString(),
                     const QString& Text = QString(), int32_t Image = -1, int32_t SelectedImage = -1,
                     bool PlusButton = false, const QString& Tag = QString());
+    // Adds one node per key and label (Keys and Texts of equal length) as the last
+    // children of hRelative (0: the top level), in order, without images or plus
+    // buttons and with the check box Checked: what that many AddNode(hRelative,
+    // rLast, Key, Text) calls and setNodeChecked would give, taken by the tree in
+    // one insertion. The index of the first new node, or 0 with nothing added when
+    // a key is in use or given twice, the lists are empty or differ in length, or
+    // hRelative does not exist. The table grows at most once, and the event loop
+    // then runs once, after every new node's entry is complete.
+    int32_t AddNodes(int32_t hRelative, const QStringList& Keys, const QStringList& Texts, bool Checked = false);
     // Deletes every node; keys may then be used again.
     void Clear();
     // While Hold is true, deletions keep every index (and deleted nodes' keys in
@@ -378,6 +388,11 @@ private:
     Branwick::NativeTreeItem* insert_native_item(int32_t hRelative, int32_t relation, int32_t param,
                                                  const QString& text, int32_t image, int32_t selected_image,
                                                  bool plus_button);
+    // A new native item, not yet in the tree, registered by its new handle.
+    Branwick::NativeTreeItem* make_native_item(int32_t param, const QString& text, int32_t image,
+                                               int32_t selected_image, bool plus_button);
+    // Makes room in the node table for node_count_ nodes: true when it had to grow.
+    bool grow_node_table();
     void report_deleted_subtree(QTreeWidgetItem* item);
     void CompactNodeTable();
     static Branwick::FoldedKey folded_key(const QString& key);

@@ -2,11 +2,17 @@
 // tail that makes tree items, each format's fixture, and bad input.
 #include "app/interpretation/tests/InterpretationTestSupport.h"
 
+#include "app/modelfiles/OpenGL_binary_models_reader.h"
+#include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "base/BasicNumbers.h"
 
 #include <cmath>
+#include <stdexcept>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace {
@@ -439,3 +445,254 @@ TEST_F(InterpretationTest, APolygonBodyOfABillionVerticesIsRefusedBeforeAnything
 }
 
 } // namespace
+
+// The reader takes the file in blocks of a megabyte: a file of several blocks
+// reads the same whatever its line ends, with a byte-order mark, with a comment
+// line longer than a block, and with a CR LF pair split by the first block's end
+// (a comment line placed so that its CR is the block's last byte).
+TEST_F(InterpretationTest, AFileOfSeveralBlocksReadsTheSameWhateverItsLineEnds) {
+    constexpr int kRows = 12000;  // about 2.2 MB
+    constexpr std::size_t kBlock = 1 << 20;
+    const auto text_with = [&](const std::string& end, bool mark, bool long_comment) {
+        std::string text = mark ? "\xEF\xBB\xBF" : "";
+        text += std::string(kCsvHeader) + end;
+        if (long_comment) text += "#" + std::string(kBlock - 2 - text.size(), 'a') + end;
+        for (int i = 0; i < kRows; ++i) {
+            if (long_comment && i == 5000) text += "!" + std::string(1500000, 'c') + end;
+            text += box_row("Many\\F" + std::to_string(i), 3,
+                            std::to_string(i) + ".25,50.00,20.00,10.00," + std::to_string(i % 360) + ".00,0.00") +
+                    end;
+        }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string end;
+        bool mark, long_comment;
+    };
+    const std::vector<Case> cases = {{"LF", "\n", false, false},
+                                     {"CR LF", "\r\n", false, false},
+                                     {"CR", "\r", true, false},
+                                     {"CR LF, a mark and a long comment", "\r\n", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->calls.clear();
+        const std::string text = text_with(c.end, c.mark, c.long_comment);
+        if (c.long_comment) ASSERT_EQ(text.substr(kBlock - 1, 2), "\r\n");
+        ASSERT_EQ(read_text("many.csv", text), 0);
+        ASSERT_EQ(messages().size(), 1u);  // only "Loading of Interpretation complete"
+        const std::int32_t group = item_at_path("Many");
+        ASSERT_GT(group, 0);
+        EXPECT_EQ(tree->NodeChildren(OpenGL_treeview_list::node_of_item(*tree, group)), kRows);
+        for (int i : {0, 4999, 5000, 5001, kRows - 1}) {
+            const std::int32_t item = item_at_path("Many\\F" + std::to_string(i));
+            ASSERT_GT(item, 0) << i;
+            const InterpretationFeature f = feature_of(item);
+            EXPECT_DOUBLE_EQ(f.Length, i + 0.25) << i;
+            EXPECT_FLOAT_EQ(f.Strike, static_cast<float>(i % 360)) << i;
+            EXPECT_EQ(f.PropertyValue[1], "Granite") << i;
+        }
+    }
+}
+
+// A polygon model's header is read into its record without any window: the
+// layout and the declared count of each header form, and the refusals.
+TEST(PolygonModelHeader, HeadersAreReadIntoTheirRecordWithoutAnyWindow) {
+    struct Case {
+        const char* header;
+        const char* next;  // the line after the header
+        bool read;
+        bool extended;
+        std::int32_t count;
+    };
+    const std::vector<Case> cases = {
+        {"3 Nbod plain", "", true, false, 3},
+        {"2.5 Nbod", "", true, false, 2},           // halves to even
+        {"3.5 Nbod", "", true, false, 4},
+        {"4 Nbod NGAUS", "", true, true, 4},
+        {"6,Nbod,STintg", "", true, true, 6},       // fields end at commas too
+        {"\\ Nbod", "5 1 2", true, true, 5},        // the count on the next line
+        {"\\ Nbod NGAUS", "", false, true, 0},      // an empty next line has no count
+        {"Nbod 3", "", false, false, 0},
+        {"x Nbod", "", false, false, 0},
+        {"\\Nbod", "x 5", false, true, 0},
+    };
+    const int windows = QApplication::topLevelWidgets().size();
+    for (const Case& c : cases) {
+        Module_interpretation::PolygonModelHeader header;
+        int asked = 0;
+        const bool read = Module_interpretation::parse_polygon_model_header(
+            c.header, [&] { ++asked; return std::string(c.next); }, header);
+        EXPECT_EQ(read, c.read) << c.header;
+        EXPECT_EQ(asked, c.header[0] == '\\' ? 1 : 0) << c.header;
+        EXPECT_EQ(header.extended, c.extended) << c.header;
+        if (c.read) EXPECT_EQ(header.declared_count, c.count) << c.header;
+    }
+    Module_interpretation::PolygonModelHeader header;
+    EXPECT_THROW(Module_interpretation::parse_polygon_model_header("1e12 Nbod", {}, header), std::overflow_error);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+}
+
+// The reader asks its questions through its hooks: with none installed a
+// polygon model is read as after a Cancel (coloured by order) and a simple-fault
+// file is refused, and no window opens; an installed answer is taken, and it is
+// asked with the form's first values.
+TEST_F(InterpretationTest, TheReadersQuestionsGoThroughItsHooksAndNoWindowOpens) {
+    Module_interpretation::ReaderHooks& hooks = Module_interpretation::reader_hooks();
+    hooks.polygon_colour_options = nullptr;
+    hooks.simple_fault_options = nullptr;
+    const std::string pad = "1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 ";
+    const std::string model = "3 Nbod plain\n"
+                              "3 0 50 0.00002 2.7 " + pad + "BodA\n0 0 10\n100 0 10\n0 100 10\n0 0 60\n100 0 60\n0 100 60\n"
+                              "3 0 50 0.00003 2.8 " + pad + "BodB\n0 0 10\n100 0 10\n0 100 10\n0 0 60\n100 0 60\n0 100 60\n"
+                              "3 0 50 0.00012 2.9 " + pad + "BodC\n0 0 10\n100 0 10\n0 100 10\n0 0 60\n100 0 60\n0 100 60\n";
+    const std::string faults = "Line,X,Elev,East,North,Pick,Dip,a,Fault,b,DipExtent,StrikeLength,c,d,e,f,Name\n"
+                               "L1,0,-10,1000,5000,p,60,0,0,0,200,50,0,0,0,0,F\n";
+    const int windows = QApplication::topLevelWidgets().size();
+
+    ASSERT_EQ(read_text("none.pmf", model), 0);
+    const std::int32_t c = item_at_path("none Polygons\\BodC");
+    ASSERT_GT(c, 0);
+    EXPECT_FLOAT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(c)].RGB[0], 1.0f);  // last by order: red
+    EXPECT_EQ(read_text("none.csv", faults), -1);
+    EXPECT_LT(item_at_path("Simple Fs"), 0);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+
+    std::vector<Module_interpretation::PolygonColourOptions> asked;
+    hooks.polygon_colour_options = [&](Module_interpretation::PolygonColourOptions& options) {
+        asked.push_back(options);
+        options.colour_field = 1;  // Susc, 0 to 100 in 4 groups
+        options.blue = 0;
+        options.red = 100;
+        options.groups = 4;
+        return true;
+    };
+    Module_interpretation::SimpleFaultOptions fault_asked;
+    fault_asked.parent_name = "not asked";
+    hooks.simple_fault_options = [&](Module_interpretation::SimpleFaultOptions& options) {
+        fault_asked = options;
+        options.parent_name = "Picked";
+        return true;
+    };
+    ASSERT_EQ(read_text("grouped.pmf", model), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].colour_field, 0);
+    EXPECT_EQ(asked[0].blue, 0.0);
+    EXPECT_EQ(asked[0].red, 0.0);
+    EXPECT_EQ(asked[0].groups, 0.0);
+    EXPECT_FALSE(asked[0].regenerate_frame);
+    EXPECT_GT(item_at_path("Polygons\\Range 0.00 to 25.00\\BodA Susc 20"), 0);
+    EXPECT_GT(item_at_path("Polygons\\Range 25.00 to 50.00\\BodB Susc 30"), 0);
+    EXPECT_GT(item_at_path("Polygons\\Range 75.00 to 100.00\\BodC Susc 120"), 0);
+    ASSERT_EQ(read_text("picked.csv", faults), 0);
+    EXPECT_EQ(fault_asked.line_azimuth, 0.0f);
+    EXPECT_EQ(fault_asked.minimum_strike_length, 0.0f);
+    EXPECT_EQ(fault_asked.parent_name, "");
+    EXPECT_GT(item_at_path("Picked\\Simple Fs\\F 1"), 0);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+}
+
+// The Edit Data form shows the record it is given (each field's control holds the
+// record's value) and gives back what is entered; Cancel leaves the record alone.
+TEST_F(InterpretationTest, TheEditDataFormShowsTheQuestionsRecords) {
+    Module_interpretation::PolygonColourOptions options;
+    options.colour_field = 2;
+    options.blue = 1.5;
+    options.red = 3.25;
+    options.groups = 6;
+    options.regenerate_frame = true;
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        EditControl& panel = *dialog.qrEditControl;
+        EXPECT_EQ(dialog.windowTitle(), Module_interpretation::kPolygonColourCaption);
+        QComboBox* field = edit_data_test::row_control(panel, panel.Combo_value, 1);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->currentText(), "Density");
+        const char* shown[] = {"1.5", "3.25", "6"};
+        for (int row = 2; row <= 4; ++row) {
+            QLineEdit* box = edit_data_test::row_control(panel, panel.Text_value, row);
+            ASSERT_NE(box, nullptr) << row;
+            EXPECT_EQ(box->text().trimmed(), shown[row - 2]) << row;
+        }
+        QCheckBox* frame = edit_data_test::row_control(panel, panel.Check_value, 5);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isChecked());
+        // The user takes Susc and 40 as the red value.
+        field->setCurrentIndex(1);
+        edit_data_test::row_control(panel, panel.Text_value, 3)->setText("40");
+        frame->setChecked(false);
+        dialog.Command_done_Click();
+    });
+    ASSERT_TRUE(Module_interpretation::edit_polygon_colour_options(options));
+    EXPECT_EQ(options.colour_field, 1);
+    EXPECT_DOUBLE_EQ(options.blue, 1.5);
+    EXPECT_DOUBLE_EQ(options.red, 40.0);
+    EXPECT_DOUBLE_EQ(options.groups, 6.0);
+    EXPECT_FALSE(options.regenerate_frame);
+
+    Module_interpretation::SimpleFaultOptions fault;
+    fault.line_azimuth = -45;
+    fault.minimum_strike_length = 250;
+    fault.parent_name = "Survey A";
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        EditControl& panel = *dialog.qrEditControl;
+        EXPECT_EQ(dialog.windowTitle(), Module_interpretation::kSurveyLineCaption);
+        const char* shown[] = {"-45", "250", "Survey A"};
+        for (int row = 1; row <= 3; ++row) {
+            QLineEdit* box = edit_data_test::row_control(panel, panel.Text_value, row);
+            ASSERT_NE(box, nullptr) << row;
+            EXPECT_EQ(box->text().trimmed(), shown[row - 1]) << row;
+        }
+        edit_data_test::row_control(panel, panel.Text_value, 3)->setText("  Survey B ");
+        dialog.Command_done_Click();
+    });
+    ASSERT_TRUE(Module_interpretation::edit_simple_fault_options(fault));
+    EXPECT_FLOAT_EQ(fault.line_azimuth, -45.0f);
+    EXPECT_FLOAT_EQ(fault.minimum_strike_length, 250.0f);
+    EXPECT_EQ(fault.parent_name, "Survey B");
+
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) { dialog.Command_cancel_Click(); });
+    EXPECT_FALSE(Module_interpretation::edit_simple_fault_options(fault));
+    EXPECT_EQ(fault.parent_name, "Survey B");
+}
+
+// A plate list of level 2 or more gives each body its rock type as named property
+// 5. The packed feature holds properties 1 to 4 only (four name and value pairs,
+// then the label colour and the settings block; its 14 reserved words are carried
+// as zeros): the rock type reaches the current feature while the body is read, but
+// neither the item nor a saved and reopened model keeps it.
+TEST_F(InterpretationTest, APlateRockTypeIsReadButThePackedFeatureKeepsOnlyFourProperties) {
+    std::string text = "Plate model\n";
+    for (int i = 0; i < 10; ++i) text += "skip\n";
+    text += "1 2 500\n2 0 0 255\nGabbro\nspare\nP 1000 2000 -50\n45 60 10 200\n0.5 1 2 3 2.9\n";
+    ASSERT_EQ(read_text("rock.ans", text), 0);
+    EXPECT_EQ(Module_interpretation::current_feature().PropertyName[5], "Rock Type");
+    EXPECT_EQ(Module_interpretation::current_feature().PropertyValue[5], "Gabbro");
+    const std::int32_t body = item_at_path("rock\\Body 1");
+    ASSERT_GT(body, 0);
+    const auto holds_gabbro = [](const ThreeD_Graphic_Item& item) {
+        const std::string bytes(item.BinaryData.begin(), item.BinaryData.begin() + item.BinaryDataLength);
+        return bytes.find("Gabbro") != std::string::npos;
+    };
+    EXPECT_FALSE(holds_gabbro(OpenGL_display_list::item_list()[static_cast<std::size_t>(body)]));
+
+    const std::string model = dir.file("rock.bin");
+    ASSERT_EQ(OpenGL_binary_models::write_binary_model(1, model, 0, *tree), 0);
+    Module_interpretation::current_feature() = InterpretationFeature{};
+    std::int32_t status = -1;
+    OpenGL_binary_models::read_binary_model(model, OpenGL_binary_models::kReadNewModel,
+                                            OpenGL_display_list::item_list(), *tree, nullptr, status);
+    ASSERT_EQ(status, 0);
+    const std::int32_t reopened = item_at_path("rock\\Body 1");
+    ASSERT_GT(reopened, 0);
+    EXPECT_FALSE(holds_gabbro(OpenGL_display_list::item_list()[static_cast<std::size_t>(reopened)]));
+    const InterpretationFeature f = feature_of(reopened);
+    EXPECT_EQ(f.PropertyName[5], "");
+    EXPECT_EQ(f.PropertyValue[5], "");
+    // The four stored pairs come back whole.
+    EXPECT_EQ(f.PropertyName[1], "");
+    EXPECT_EQ(f.PropertyValue[1], "0");
+    EXPECT_EQ(f.PropertyName[2], "RemQ");
+    EXPECT_EQ(f.PropertyValue[2], "1");
+    EXPECT_EQ(f.PropertyName[4], "RemD");
+    EXPECT_EQ(f.PropertyValue[4], "3");
+}

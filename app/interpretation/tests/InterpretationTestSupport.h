@@ -33,8 +33,15 @@ protected:
         tree = new VBTreeView(window.get());
         OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
         Module_interpretation::user_name() = "tester";
+        // The questions on the Edit Data form, as the main window installs them.
+        Module_interpretation::ReaderHooks& hooks = Module_interpretation::reader_hooks();
+        hooks.polygon_colour_options = Module_interpretation::edit_polygon_colour_options;
+        hooks.simple_fault_options = Module_interpretation::edit_simple_fault_options;
     }
     void TearDown() override {
+        Module_interpretation::ReaderHooks& hooks = Module_interpretation::reader_hooks();
+        hooks.polygon_colour_options = nullptr;
+        hooks.simple_fault_options = nullptr;
         window.reset();
         itemstest::SceneTest::TearDown();
     }

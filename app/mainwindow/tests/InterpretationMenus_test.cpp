@@ -7,6 +7,7 @@
 
 #include "app/graphics/tests/TestPictures.h"
 #include "app/interpretation/Form_3D_interp.h"
+#include "app/scene/Module_UBC_model_defs_state.h"
 #include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_csv.h"
 #include "app/tests/EditDataDialogDriver.h"
@@ -14,6 +15,8 @@
 #include "testsupport/ModalDialogDriver.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -158,6 +161,51 @@ TEST_F(InterpretationMenus, ForeignFilesAreReadThroughTheReadMenu) {
     form.menu_read_interpretation[0]->trigger();
     EXPECT_GT(item_at_path(form, "plates\\Body A"), 4);
     EXPECT_EQ(ui->messages().back(), "Loading of Interpretation complete");
+}
+
+// The rock types of the block-model table reach the feature editor's rock list
+// through the hook the main window installs: their names in table order, and a
+// copy carries the chosen one's values, bounds and remanence into the feature.
+TEST_F(InterpretationMenus, TheEditorsRockListShowsTheRockTypeTable) {
+    frmOpenGL& form = start("");
+    Module_UBC_model_defs::State& blocks = Module_UBC_model_defs::state();
+    blocks.rock_types.assign(17, Module_UBC_model_defs::RockType{});
+    blocks.rock_type_count = 2;
+    blocks.rock_types[1].name = "Granite";
+    blocks.rock_types[2].name = "Gabbro";
+    blocks.rock_types[2].susceptibility = {1500.0f, 1000.0f, 2000.0f, 7.0f, 8.0f};
+    blocks.rock_types[2].density = {2.95f, 2.9f, 3.0f, 0.0f, 0.0f};
+    blocks.rock_types[2].chargeability = {12.5f, 10.0f, 15.0f, 0.0f, 0.0f};
+    blocks.rock_types[2].remanence = {0.5f, -60.0f, 10.0f};
+    const std::string csv = work.write(
+        "one.csv", std::string(Module_interpretation::kCsvHeader) +
+                       "\r\nOne,3,Box one,0,geo,B1,255,2,0,1000.00,2000.00,-50.00,100.00,50.00,20.00,0.00,"
+                       "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    ui->plan_open_file(chosen(csv));
+    form.menu_read_interpretation_for_new_model->trigger();
+    const std::int32_t item = item_at_path(form, "One");
+    ASSERT_GT(item, 4);
+    form.Treeview_display_list_process_node_click(item, OpenGL_treeview_list::node_of_item(*form.TreeView_display_list, item));
+    form.mnuEditInterpretation[0]->trigger();
+    Form_3D_interp::Form_3D_interp* editor = Form_3D_interp::open_editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->Frame_rock_properties->isHidden());
+    ASSERT_EQ(editor->Combo_rock_name->count(), 2);
+    EXPECT_EQ(editor->Combo_rock_name->itemText(0), "Granite");
+    EXPECT_EQ(editor->Combo_rock_name->itemText(1), "Gabbro");
+    EXPECT_EQ(editor->Combo_rock_name->currentIndex(), -1);
+    editor->Combo_rock_name->setCurrentIndex(1);
+    editor->Command_copy_properties_Click();
+    EXPECT_EQ(editor->cell(4, 1), "1500.0");
+    EXPECT_EQ(editor->cell(5, 1), "2.950");
+    EXPECT_EQ(editor->cell(8, 1), "12.50");
+    EXPECT_FLOAT_EQ(editor->property_bounds[0][0], 1000.0f);
+    EXPECT_FLOAT_EQ(editor->property_bounds[1][0], 2000.0f);
+    EXPECT_FLOAT_EQ(editor->property_bounds[3][0], 8.0f);
+    EXPECT_FLOAT_EQ(editor->property_bounds[1][1], 3.0f);
+    EXPECT_FLOAT_EQ(editor->remanence_values[1], -60.0f);
+    editor->Command_cancel_interp_Click();
+    blocks = Module_UBC_model_defs::State{};
 }
 
 } // namespace

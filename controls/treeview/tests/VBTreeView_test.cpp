@@ -229,3 +229,87 @@ TEST(VBTreeViewNodeTable, HandlersRunByTheGrowthSeeTheNewNodeAndMayRenumberIt) {
     EXPECT_EQ(tree.NodeText(2048), QStringLiteral("new"));
     EXPECT_EQ(tree.NodeCount(), 2048);
 }
+
+// AddNodes gives what the same AddNode calls one after another give (indexes,
+// keys, labels, places, check boxes, the parent's count), in one insertion.
+TEST(VBTreeViewNodeTable, AddNodesIsTheSameAsAddingTheNodesOneByOne) {
+    VBTreeView one, many;
+    for (VBTreeView* tree : {&one, &many}) {
+        tree->setCheckBoxes(true);
+        add_roots(*tree, 2);
+    }
+    const QStringList keys{key_of(3), QString(), key_of(5)};
+    const QStringList labels{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    for (int i = 0; i < 3; ++i) {
+        const int32_t node = one.AddNode(2, VBTreeView::rLast, keys[i], labels[i]);
+        ASSERT_EQ(node, 3 + i);
+        one.setNodeChecked(node, true);
+    }
+    EXPECT_EQ(many.AddNodes(2, keys, labels, true), 3);
+    EXPECT_EQ(outline(many), outline(one));
+    EXPECT_EQ(outline(many), "N1,N2(a,b,c)");
+    EXPECT_EQ(many.NodeCount(), one.NodeCount());
+    EXPECT_EQ(many.NodeChildren(2), 3);
+    for (int32_t node = 1; node <= 5; ++node) {
+        EXPECT_EQ(many.GetNodeKey(node), one.GetNodeKey(node)) << node;
+        EXPECT_EQ(many.NodeChecked(node), one.NodeChecked(node)) << node;
+        EXPECT_EQ(many.NodeParent(node), one.NodeParent(node)) << node;
+        EXPECT_EQ(many.NodeFullPath(node), one.NodeFullPath(node)) << node;
+    }
+    EXPECT_EQ(many.GetKeyNode(key_of(5)), 5);
+    // Unchecked boxes, and nodes at the top level.
+    EXPECT_EQ(many.AddNodes(0, {key_of(6)}, {QStringLiteral("top")}), 6);
+    EXPECT_FALSE(many.NodeChecked(6));
+    EXPECT_EQ(many.NodeParent(6), 0);
+    EXPECT_EQ(outline(many), "N1,N2(a,b,c),top");
+}
+
+TEST(VBTreeViewNodeTable, AddNodesAddsNothingWhenOneNodeCannotGoIn) {
+    struct Case {
+        const char* what;
+        int32_t relative;
+        QStringList keys;
+        QStringList labels;
+    };
+    const std::vector<Case> cases = {
+        {"a key in use", 0, {key_of(9), QStringLiteral("K2")}, {QStringLiteral("x"), QStringLiteral("y")}},
+        {"a key given twice", 1, {key_of(9), QStringLiteral("K9")}, {QStringLiteral("x"), QStringLiteral("y")}},
+        {"no relative node", 7, {key_of(9)}, {QStringLiteral("x")}},
+        {"lists of different lengths", 1, {key_of(9)}, {}},
+        {"no node at all", 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        VBTreeView tree;
+        add_roots(tree, 3);
+        EXPECT_EQ(tree.AddNodes(c.relative, c.keys, c.labels), 0) << c.what;
+        EXPECT_EQ(tree.NodeCount(), 3) << c.what;
+        EXPECT_EQ(outline(tree), "N1,N2,N3") << c.what;
+        // The keys of the refused call stay free, those in use stay in use.
+        EXPECT_TRUE(tree.IsValidKey(key_of(9))) << c.what;
+        EXPECT_EQ(tree.GetKeyNode(key_of(2)), 2) << c.what;
+        EXPECT_EQ(tree.AddNode(0, VBTreeView::rLast, key_of(9), QStringLiteral("N4")), 4) << c.what;
+    }
+}
+
+TEST(VBTreeViewNodeTable, AddNodesGrowsTheTableOnceAndRunsTheEventLoopOnce) {
+    platform::ScopedScriptedUi ui;
+    VBTreeView tree;
+    tree.SetRedrawMode(false);
+    QStringList keys, labels;
+    for (int i = 1; i <= 2040; ++i) keys << key_of(i), labels << QStringLiteral("N%1").arg(i);
+    ASSERT_EQ(tree.AddNodes(0, keys, labels), 1);
+    EXPECT_EQ(ui->process_events_count, 0);
+    EXPECT_EQ(Access::capacity(tree), 2048);
+    // 600 more pass the capacity: it becomes the new count and 256 more, once,
+    // and the handlers run once, with every new node complete.
+    keys.clear(), labels.clear();
+    for (int i = 2041; i <= 2640; ++i) keys << key_of(i), labels << QStringLiteral("N%1").arg(i);
+    QString seen;
+    ui->during_process_events = [&] { seen = tree.NodeText(tree.GetKeyNode(key_of(2640))); };
+    EXPECT_EQ(tree.AddNodes(0, keys, labels), 2041);
+    EXPECT_EQ(ui->process_events_count, 1);
+    EXPECT_EQ(seen, QStringLiteral("N2640"));
+    EXPECT_EQ(Access::capacity(tree), 2640 + 256);
+    EXPECT_EQ(tree.GetKeyNode(key_of(2640)), 2640);
+    EXPECT_EQ(tree.NodeCount(), 2640);
+}
