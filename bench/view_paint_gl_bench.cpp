@@ -115,7 +115,7 @@ ThreeD_Graphic_Item& add_item(std::int32_t slot, std::int32_t parent, std::vecto
     item.RGB = {0.8f, 0.7f, 0.3f};
     if (parent > 0) list[static_cast<std::size_t>(parent)].NumChildren += 1;
     item.BinaryDataLength = static_cast<std::int32_t>(bytes.size());
-    item.BinaryData = std::move(bytes);
+    item.BinaryData.assign(bytes.begin(), bytes.end());
     item.ReadPosition = 0;
     return item;
 }

@@ -55,6 +55,23 @@ bool MemoryView::flush() {
     return true;
 }
 
+bool MemoryView::release_pages(int64_t offset, int64_t length) {
+    if (!data_ || offset < 0 || length < 0 || offset > size_ || length > size_ - offset) {
+        record_error(EINVAL);
+        return false;
+    }
+    // The view starts on a page; the range is narrowed to the whole pages in it.
+    const int64_t page = allocation_granularity();
+    const int64_t first = (offset + page - 1) / page * page;
+    const int64_t end = offset + length == size_ ? size_ : (offset + length) / page * page;
+    if (end <= first) return true;
+    if (::madvise(data_ + first, static_cast<std::size_t>(end - first), MADV_DONTNEED) != 0) {
+        record_error(errno);
+        return false;
+    }
+    return true;
+}
+
 void MemoryView::unmap() {
     if (data_) ::munmap(data_, static_cast<std::size_t>(size_));
     data_ = nullptr;

@@ -36,6 +36,13 @@ public:
 
     // Writes changed pages back to the file; false when the system refused.
     bool flush();
+    // Gives back the resident pages of the whole pages inside [offset, offset +
+    // length) of the view (offsets from the view's first byte), for a reader that
+    // goes once through a large view: the pages it has read stop counting against
+    // the process. The bytes stay as they are (every view is shared: the file or
+    // the anonymous memory behind it keeps them), and a later read brings the pages
+    // in again. False when the range is not inside the view or the system refused.
+    bool release_pages(int64_t offset, int64_t length);
     void unmap();
 
 private:

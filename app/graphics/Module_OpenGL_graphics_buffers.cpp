@@ -14,6 +14,7 @@
 #include "app/graphics/Module_OpenGL_graphics_meshes.h"
 #include "app/graphics/Module_output_VRML_defs.h"
 #include "app/scene/DrawingState.h"
+#include "app/scene/ItemBytes.h"
 
 namespace Module_OpenGL_graphics {
 
@@ -21,6 +22,9 @@ namespace {
 
 // Vertices scaled for the exaggeration go up this many at a time.
 constexpr std::size_t kScaledVerticesPerUpload = 1 << 18;
+// The binding point of GL_AMD_pinned_memory: data given to glBufferData there
+// becomes the buffer's storage, in place.
+constexpr GLenum kExternalVirtualMemoryBuffer = 0x9160;
 
 QOpenGLFunctions* functions() {
     QOpenGLContext* context = QOpenGLContext::currentContext();
@@ -58,15 +62,11 @@ bool mesh_goes_to_buffer(std::int32_t corners, std::int32_t vertex_count, std::i
     return functions() != nullptr;
 }
 
-bool upload_mesh(const MeshBlock& block, std::int32_t colour_mode, BufferedMesh& mesh) {
-    QOpenGLFunctions* f = functions();
-    if (f == nullptr || block.bytes.empty()) return false;
-    mesh = BufferedMesh{};
-    GLuint buffer = 0;
-    f->glGenBuffers(1, &buffer);
-    if (buffer == 0) return false;
-    for (int k = 0; k < 16 && glGetError() != GL_NO_ERROR; ++k) {
-    }
+namespace {
+
+// Copies the block's bytes into the buffer's own storage, heights and colours
+// changed on the way where the block says so. False when OpenGL refused.
+bool upload_copy(QOpenGLFunctions* f, GLuint buffer, const MeshBlock& block) {
     const auto size = static_cast<GLsizeiptr>(block.bytes.size());
     f->glBindBuffer(GL_ARRAY_BUFFER, buffer);
     f->glBufferData(GL_ARRAY_BUFFER, size, block.bytes.data(), GL_STATIC_DRAW);
@@ -90,7 +90,43 @@ bool upload_mesh(const MeshBlock& block, std::int32_t colour_mode, BufferedMesh&
     if (block.colour_filter != nullptr && block.colours_at != MeshBlock::kNone)
         rewrite(block.colours_at, [filter = block.colour_filter](float& r, float& g, float& b) { filter(r, g, b); });
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (glGetError() != GL_NO_ERROR) {
+    return glGetError() == GL_NO_ERROR;
+}
+
+// True when the buffer can be made over the block's bytes as they lie.
+bool goes_in_place(const MeshBlock& block) {
+    if (!buffered_mesh_settings().in_place || block.owner == nullptr || block.height_factor != 1.0f) return false;
+    if (block.colour_filter != nullptr && block.colours_at != MeshBlock::kNone) return false;
+    const QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context != nullptr && context->hasExtension("GL_AMD_pinned_memory");
+}
+
+// Makes `buffer` read the block's bytes where they lie; false (the buffer without
+// storage) when the driver refused.
+bool pin_in_place(QOpenGLFunctions* f, GLuint buffer, const MeshBlock& block) {
+    f->glBindBuffer(kExternalVirtualMemoryBuffer, buffer);
+    f->glBufferData(kExternalVirtualMemoryBuffer, static_cast<GLsizeiptr>(block.bytes.size()), block.bytes.data(),
+                    GL_STATIC_DRAW);
+    f->glBindBuffer(kExternalVirtualMemoryBuffer, 0);
+    if (glGetError() != GL_NO_ERROR) return false;
+    item_bytes::pin(block.owner);
+    return true;
+}
+
+} // namespace
+
+bool upload_mesh(const MeshBlock& block, std::int32_t colour_mode, BufferedMesh& mesh) {
+    QOpenGLFunctions* f = functions();
+    if (f == nullptr || block.bytes.empty()) return false;
+    mesh = BufferedMesh{};
+    GLuint buffer = 0;
+    f->glGenBuffers(1, &buffer);
+    if (buffer == 0) return false;
+    for (int k = 0; k < 16 && glGetError() != GL_NO_ERROR; ++k) {
+    }
+    if (goes_in_place(block) && pin_in_place(f, buffer, block)) {
+        mesh.pinned = block.owner;
+    } else if (!upload_copy(f, buffer, block)) {
         f->glDeleteBuffers(1, &buffer);
         return false;
     }
@@ -159,6 +195,10 @@ void release_buffered_mesh(BufferedMesh& mesh) {
         f->glDeleteBuffers(1, &buffer);
     }
     mesh.buffer = 0;
+    // Without a context the buffer's name is lost with the mesh: nothing can draw
+    // it any more, so its block is let go either way.
+    if (mesh.pinned != nullptr) item_bytes::unpin(mesh.pinned);
+    mesh.pinned = nullptr;
 }
 
 } // namespace Module_OpenGL_graphics

@@ -9,6 +9,12 @@
 // are shared by every context that shares display lists, so the section, slave and
 // plan views draw them as they call the lists.
 //
+// Where the driver lets a buffer object use the program's own memory
+// (GL_AMD_pinned_memory, which Mesa offers) and the buffer would hold the record's
+// bytes unchanged, it is made over the record's arrays where they lie in the
+// item's bytes instead of over a copy: the item's block is pinned while the buffer
+// lives (app/scene/ItemBytes.h), and the model is held once, not twice.
+//
 // The draw leaves what a drawing of the mesh inside a display list leaves: the
 // same primitives from the same vertices in the same order; colour material
 // switched on only for the way through vertex arrays with colours per vertex (and
@@ -31,6 +37,7 @@ inline constexpr std::int32_t kBufferedMeshMinFaces = 4096;
 struct BufferedMeshSettings {
     bool enabled = true;
     std::int32_t min_faces = kBufferedMeshMinFaces;
+    bool in_place = true;  // buffers over the item's bytes where the driver allows
 };
 // The process-wide settings (tests lower the size or switch the way off to draw
 // the same scene both ways).
@@ -42,6 +49,9 @@ BufferedMeshSettings& buffered_mesh_settings();
 struct MeshBlock {
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::span<const std::uint8_t> bytes;
+    // The start of the ItemBytes block that holds `bytes`; null when the bytes are
+    // not an item's, and the buffer must hold a copy.
+    const void* owner = nullptr;
     std::size_t vertices_at = 0;
     std::size_t faces_at = 0;
     std::size_t normals_at = kNone;   // only when the draw uses the normals
@@ -57,6 +67,7 @@ struct MeshBlock {
 // One uploaded mesh and what its draw needs.
 struct BufferedMesh {
     std::uint32_t buffer = 0;          // the buffer object; 0 none
+    const void* pinned = nullptr;      // the item block the buffer reads in place; null for a copy
     std::uint32_t primitive = 0;       // GL_TRIANGLES or GL_QUADS
     std::int32_t index_count = 0;
     std::size_t vertices_at = 0;
@@ -78,16 +89,19 @@ struct BufferedMesh {
 bool mesh_goes_to_buffer(std::int32_t corners, std::int32_t vertex_count, std::int32_t face_count,
                          std::int32_t colour_mode, float transparency);
 
-// Uploads the block into a new buffer object. The faces must have been checked
-// against the vertex count. False (nothing made) when no buffer object could be
-// made. `colour_mode` and the display options decide the colour material, as for
-// the same mesh drawn through vertex3D.
+// Uploads the block into a new buffer object, or makes one over the block's bytes
+// in place (pinning its owner) when the settings and the driver allow it and the
+// bytes go up unchanged (no exaggeration, no colour filter on its colours). The
+// faces must have been checked against the vertex count. False (nothing made)
+// when no buffer object could be made. `colour_mode` and the display options
+// decide the colour material, as for the same mesh drawn through vertex3D.
 bool upload_mesh(const MeshBlock& block, std::int32_t colour_mode, BufferedMesh& mesh);
 
 // Draws the mesh with the current context; nothing for a mesh without a buffer.
 void draw_buffered_mesh(const BufferedMesh& mesh);
 
-// Deletes the buffer object (with a current context of the sharing group).
+// Deletes the buffer object (with a current context of the sharing group) and
+// takes its pin off the item block it read.
 void release_buffered_mesh(BufferedMesh& mesh);
 
 } // namespace Module_OpenGL_graphics

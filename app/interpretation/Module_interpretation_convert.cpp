@@ -27,6 +27,7 @@
 #include "app/graphics/Module_OpenGL_graphics_subdivide.h"
 #include "app/items/Module_output_Orvelle_VRML_graphics.h"
 #include "app/graphics/VRML_util.h"
+#include "app/scene/GraphicRecord.h"
 #include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_export.h"
 #include "app/scene/MeshBuffer.h"
@@ -345,6 +346,42 @@ void convert_feature_item(std::int32_t index, std::int16_t& world, std::int32_t&
         body.vertex_count = 0;
         body.triangle_count = 0;
     }
+}
+
+bool feature_items_extent(const ThreeD_Graphic_Item_List& items, std::array<double, 3>& minimum,
+                          std::array<double, 3>& maximum) {
+    const InterpretationFeature kept = current_feature();
+    std::array<double, 3> low{}, high{};
+    bool found = false;
+    const auto widen = [&](double x, double y, double z) {
+        const std::array<double, 3> v{x, y, z};
+        for (std::size_t a = 0; a < 3; ++a) {
+            low[a] = found ? std::min(low[a], v[a]) : v[a];
+            high[a] = found ? std::max(high[a], v[a]) : v[a];
+        }
+        found = true;
+    };
+    FacetBody body;
+    for (const ThreeD_Graphic_Item& item : items) {
+        if (item.ChildOf < 0 || (item.Type != GraphicRecord::kFeature && item.Type != GraphicRecord::kFeatureEarlier)) continue;
+        try {
+            std::int32_t position = 3;
+            unpack_interpretation_feature(item.Type, item, position);
+        } catch (const std::exception&) {
+            continue;  // a feature that cannot be read has no place
+        }
+        const InterpretationFeature& f = current_feature();
+        widen(f.East, f.North, f.Top);
+        std::int32_t status = 0;
+        convert_feature(f, body, status);
+        for (std::size_t i = 0; i < 3 * static_cast<std::size_t>(body.vertex_count); i += 3)
+            widen(body.vertices[i], body.vertices[i + 1], body.vertices[i + 2]);
+    }
+    current_feature() = kept;
+    if (!found) return false;
+    minimum = low;
+    maximum = high;
+    return true;
 }
 
 } // namespace Module_interpretation

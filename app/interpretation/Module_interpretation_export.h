@@ -3,12 +3,14 @@
 // is turned into a facet body (its triangles gathered by the item compiler with
 // drawing off, in world coordinates) and written by the model-file subsystem's
 // facet exporter, which picks the format by the file's extension.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/scene/InterpretationFeature.h"
+#include "app/scene/ThreeD_Graphic_Item.h"
 
 class VBTreeView;
 
@@ -55,6 +57,13 @@ void feature_vertex_extent(const InterpretationFeature& feature, double& x_minim
 // The feature item's body into facet_body(); an error is shown and gives no body.
 void convert_feature_item(std::int32_t item, std::int16_t& world, std::int32_t& vertex_count,
                           std::int32_t& triangle_count, std::int32_t& status);
+
+// The extent in world coordinates of the features of every live feature item of
+// `items` (type 1200 or 1201): each one's reference point and the vertices of its
+// facet body. False, the bounds untouched, when no item's feature could be read.
+// The current feature is left as it was.
+bool feature_items_extent(const ThreeD_Graphic_Item_List& items, std::array<double, 3>& minimum,
+                          std::array<double, 3>& maximum);
 
 // For a feature item shown with all its ancestors in the tree: status 0 and its body
 // in facet_body() (the current feature holding its feature). Any other item: -1.

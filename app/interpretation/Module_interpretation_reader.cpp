@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/interpretation/Module_interpretation_export.h"
 #include "app/scene/DrawingState.h"
 #include "app/scene/Module_interpretation.h"
 #include "app/items/OpenGL_display_list.h"
@@ -22,6 +24,7 @@
 #include "app/scene/OutputTransform.h"
 #include "app/items/ProgressBar.h"
 #include "app/scene/WorldDisplay.h"
+#include "app/view3d/OpenGL_view_reset.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_QORVBUtils.h"
 #include "common/foundation/UTIL_text.h"
@@ -33,6 +36,8 @@ namespace Module_interpretation {
 namespace {
 
 constexpr std::int16_t kFeatureItemType = 1201;
+// A model framed on its features is never seen from nearer than this.
+constexpr float kLeastViewDistance = 10.0f;
 constexpr std::int16_t kGroupItemType = 0;
 constexpr const char* kReadFilter =
     "Interpretation Files (*.csv;*.pmf;*.pte;*.dat;*.ans;*.vpm)|*.csv;*.pmf;*.pte;*.dat;*.ans;*.vpm|"
@@ -355,12 +360,19 @@ bool common_tail(ReaderState& st, ChildIndex& index) {
     return true;
 }
 
+// The model limits of a frame around the extents, and its world origin: over their
+// centre, a fifth of their height above their top.
+void set_limits_and_origin(view3d::WorldDisplay& w, const std::array<double, 3>& minimum,
+                           const std::array<double, 3>& maximum) {
+    w.ModelMin = minimum;
+    w.ModelMax = maximum;
+    w.WorldOrigin = {(minimum[0] + maximum[0]) / 2.0, (minimum[1] + maximum[1]) / 2.0,
+                     maximum[2] + (maximum[2] - minimum[2]) / 5.0};
+}
+
 void set_frame_from_extents(ReaderState& st) {
     view3d::WorldDisplay& w = view3d::world_display();
-    w.ModelMin = st.minimum;
-    w.ModelMax = st.maximum;
-    w.WorldOrigin = {(st.minimum[0] + st.maximum[0]) / 2.0, (st.minimum[1] + st.maximum[1]) / 2.0,
-                     st.maximum[2] + (st.maximum[2] - st.minimum[2]) / 5.0};
+    set_limits_and_origin(w, st.minimum, st.maximum);
     ReaderHooks& hooks = reader_hooks();
     if (hooks.demo_showing && hooks.demo_showing()) {
         w.PlotScale = 10000.0f;
@@ -661,6 +673,23 @@ void read_interpretation_path(VBTreeView& tree, const std::string& path, std::in
         tell(std::string(kReadError) + e.what());
     }
     finish();
+}
+
+bool frame_model_on_features() {
+    std::array<double, 3> minimum{}, maximum{};
+    OpenGL_display_list::ItemList& items = OpenGL_display_list::item_list();
+    if (!feature_items_extent(items, minimum, maximum)) return false;
+    view3d::WorldDisplay& w = view3d::world_display();
+    set_limits_and_origin(w, minimum, maximum);
+    w.DisplayOffset = {0.0f, 0.0f, 0.0f};
+    w.ViewLimits = {minimum[0], maximum[0], minimum[1], maximum[1]};
+    view3d::rescale_limits(w);
+    w.LargestRange = std::max({w.ScaledRange[0], w.ScaledRange[1], w.ScaledRange[2]});
+    w.ViewDistance = OpenGL::fitting_view_distance(w, kLeastViewDistance);
+    // Lists made in the frame before are made again in this one when next drawn.
+    for (ThreeD_Graphic_Item& item : items)
+        if (item.ChildOf >= 0) OpenGL_display_list::delete_item_graphics(item, 0);
+    return true;
 }
 
 } // namespace Module_interpretation

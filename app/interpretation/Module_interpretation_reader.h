@@ -67,6 +67,14 @@ void read_interpretation_file(VBTreeView& tree, std::int32_t& status, items::Pro
 void read_interpretation_path(VBTreeView& tree, const std::string& path, std::int32_t& status,
                               items::ProgressBar* progress = nullptr);
 
+// Frames a model made from interpretation features on them: the model limits become
+// the extent of the feature items (feature_items_extent), the world origin lies over
+// its centre a fifth of its height above its top (as a frame pass puts it), the
+// display offset is 0 and the view distance the one that shows it whole in the view
+// (OpenGL::fitting_view_distance); the world scale stays. Every item is compiled again in the new frame when next drawn. False,
+// nothing changed, when the item list holds no feature.
+bool frame_model_on_features();
+
 // ---- the reader's shared state, for the importers ----------------------------------
 
 enum class FileFormat { kNone, kCsv, kPolygonModel, kSimpleFault, kMaxwell, kVpem3d, kPlateList };

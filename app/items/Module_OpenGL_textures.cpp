@@ -264,7 +264,7 @@ void bind_colour_texture_1d(int32_t& texture_name, const TextureStyle& style) {
 }
 
 void bind_image_texture_2d(int32_t& texture_name, const TextureStyle& style, int32_t& image_start,
-                           const std::vector<uint8_t>& bytes) {
+                           std::span<const uint8_t> bytes) {
     if (!Module_output_VRML_defs::opengl_ready()) return;
     const int64_t pixel_bytes = style.ImageComponents == 3 ? 3 : 1;
     const int64_t length = static_cast<int64_t>(style.ImageWidth) * style.ImageHeight * pixel_bytes;

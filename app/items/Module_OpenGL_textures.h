@@ -46,7 +46,7 @@ void bind_colour_texture_1d(int32_t& texture_name, const TextureStyle& style);
 // pixels at 1-based `image_start` of `bytes`. Throws std::out_of_range, before
 // anything is enabled or made, when the image does not lie inside the bytes.
 void bind_image_texture_2d(int32_t& texture_name, const TextureStyle& style, int32_t& image_start,
-                           const std::vector<uint8_t>& bytes);
+                           std::span<const uint8_t> bytes);
 
 // A textured mesh (texture flag 1: the coordinates are supplied and the VRML
 // material is the textured one). Nothing while OpenGL is not ready, with fewer

@@ -114,9 +114,10 @@ std::int64_t first_stray_index(std::span<const std::uint8_t> block, std::size_t 
 // (Module_OpenGL_graphics_buffers.h) while an item's list is recorded. The cursor
 // stands at the record's first array. False, the cursor where it stood, when the
 // mesh is not one for a buffer or none could be had: the caller reads it as before.
-bool buffered_mesh_record(RecordCursor& cur, std::int32_t& position, std::int32_t code, bool polygon_layout,
-                          std::int16_t no_normals, std::int32_t colour_mode, std::int32_t n, std::int32_t f,
-                          std::int32_t corners, float transparency) {
+// The buffer may read the arrays where they lie in the item's bytes.
+bool buffered_mesh_record(const ThreeD_Graphic_Item& item, RecordCursor& cur, std::int32_t& position,
+                          std::int32_t code, bool polygon_layout, std::int16_t no_normals, std::int32_t colour_mode,
+                          std::int32_t n, std::int32_t f, std::int32_t corners, float transparency) {
     if (!OpenGL_display_list::item_list_recording() ||
         !Module_OpenGL_graphics::mesh_goes_to_buffer(corners, n, f, colour_mode, transparency))
         return false;
@@ -129,6 +130,7 @@ bool buffered_mesh_record(RecordCursor& cur, std::int32_t& position, std::int32_
     const std::int32_t arrays_at = cur.position();
     Module_OpenGL_graphics::MeshBlock block;
     block.bytes = cur.take_bytes(vertex_bytes + face_bytes + normal_bytes + colour_bytes);
+    block.owner = item.BinaryData.data();
     block.vertices_at = 0;
     std::size_t normals_at = 0;
     std::size_t colours_at = 0;
@@ -259,7 +261,7 @@ void process_polygon_records(std::int32_t mode, std::int16_t code, ThreeD_Graphi
         MeshBuffer& mesh = mesh_buffer();
         const bool gather = mode > 0 && !copying;
         if (!copying && !gather &&
-            buffered_mesh_record(cur, position, code, polygon_layout, no_normals, colour_mode, n, f, corners,
+            buffered_mesh_record(item, cur, position, code, polygon_layout, no_normals, colour_mode, n, f, corners,
                                  transparency)) {
             // The record's arrays went from its bytes to the buffer: the shared mesh
             // holds none of them.

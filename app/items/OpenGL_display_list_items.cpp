@@ -97,7 +97,7 @@ void reset_state() {
     State& s = state();
     ItemList items = std::move(s.items);
     TextureStyleTable textures = std::move(s.textures);
-    std::vector<std::uint8_t> scratch = items.empty() ? std::vector<std::uint8_t>{} : std::move(items[0].BinaryData);
+    ItemBytes scratch = items.empty() ? ItemBytes{} : std::move(items[0].BinaryData);
     items.clear();
     textures.clear();
     s = State{};

@@ -44,7 +44,7 @@ void finish_item_records(std::int32_t target, std::int32_t extra) {
         // The extra bytes come from the scratch buffer beyond the stream.
         reserve_binary_data(scratch, static_cast<std::size_t>(length));
         item.BinaryDataLength = length;
-        std::vector<std::uint8_t> bytes(scratch.BinaryData.begin(), scratch.BinaryData.begin() + length);
+        ItemBytes bytes(scratch.BinaryData.begin(), scratch.BinaryData.begin() + length);
         item.BinaryData = std::move(bytes);
         if (extra == 2 && length > 1) {
             item.BinaryData[static_cast<std::size_t>(length - 2)] = 0;

@@ -506,6 +506,9 @@ public:
     void menu_insert_interpretation_Click();
     void menu_read_interpretation_Click(int index);          // 0 read, 1 save CSV, 2 export
     void menu_read_interpretation_for_new_model_Click();
+    // "&Read Interpretation File", and the read of a new model, which is then framed
+    // on its features.
+    void read_interpretation(bool new_model);
     void nudge_interpretation(int bar, int value);           // bars 0, 1 horizontal; 2, 3, 4 vertical
     // A tree selection: the nudge frame follows it and an open editor closes.
     void interpretation_node_selected(std::int32_t item);

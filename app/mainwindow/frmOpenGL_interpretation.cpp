@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "app/scene/ClipPlaneState.h"
 #include "app/scene/DrawingState.h"
 #include "app/items/Module_output_VRML_defs_scene.h"
 #include "app/interpretation/Form_3D_interp.h"
@@ -297,26 +298,34 @@ void frmOpenGL::menu_insert_interpretation_Click() {
 
 void frmOpenGL::menu_read_interpretation_Click(int index) {
     if (program::state().busy_flag != program::kFalse) return;
-    std::int32_t status = 0;
     if (index == 0) {
-        {
-            program::BusyScope busy;
-            OpenGL::reset_mouse_mode();
-            ProgressBar_openGL->setValue(0);
-            ProgressBar_openGL->setMaximum(100);
-            Module_interpretation::read_interpretation_file(*TreeView_display_list, status, &progress_bar());
-        }
-        if (status == 0) {
-            OGL_TreeView_List_reset_form_display();
-            OpenGL::reset_view_state();
-            Form_Paint();
-        }
+        read_interpretation(false);
         return;
     }
+    std::int32_t status = 0;
     program::BusyScope busy;
     OpenGL::reset_mouse_mode();
     Module_interpretation::export_interpretation_items(
         index == 1 ? Module_interpretation::kExportCsv : Module_interpretation::kExportGraphicFiles, 0, status);
+}
+
+void frmOpenGL::read_interpretation(bool new_model) {
+    std::int32_t status = 0;
+    {
+        program::BusyScope busy;
+        OpenGL::reset_mouse_mode();
+        ProgressBar_openGL->setValue(0);
+        ProgressBar_openGL->setMaximum(100);
+        Module_interpretation::read_interpretation_file(*TreeView_display_list, status, &progress_bar());
+    }
+    if (status != 0) return;
+    // A new model is framed on its features, as a model file is on its own frame:
+    // the frame kept from the model before (or the opening globe's) may lie far from
+    // them, and the view would show nothing. The clip planes then span it.
+    if (new_model && Module_interpretation::frame_model_on_features()) OpenGL::reset_clip_planes(0);
+    OGL_TreeView_List_reset_form_display();
+    OpenGL::reset_view_state();
+    Form_Paint();
 }
 
 void frmOpenGL::menu_read_interpretation_for_new_model_Click() {
@@ -325,7 +334,7 @@ void frmOpenGL::menu_read_interpretation_for_new_model_Click() {
     Module_point_transform::init_transform(modelfiles::model_point_transform());
     OpenGL_display_list::init_graphics_list(1);
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
-    menu_read_interpretation_Click(0);
+    read_interpretation(true);
     opening_demo = false;
     OGL_TreeView_List_reset_form_display();
     if (TreeView_display_list->NodeCount() >= 1) TreeView_display_list->setSelectedNode(1);

@@ -45,6 +45,8 @@ constexpr double kRewriteScaleTolerance = 0.0001;
 constexpr double kRewriteOffsetTolerance = 0.001;
 // A file whose world scale and plot scale are both 0 counts as this world scale.
 constexpr double kDefaultFileWorldScale = 0.01;
+// An item's data is copied this many bytes at a time, each block reported read.
+constexpr std::size_t kCopyBlock = std::size_t{16} << 20;
 
 void trace(const std::string& line) {
     if (Module_debug::state().debug_level > 0) Module_debug::write_debug_trace(Module_debug::kAppendLine, line);
@@ -169,13 +171,20 @@ void read_after_frame(std::span<const std::uint8_t> bytes, base::ByteReader& in,
             throw ModelFileError(std::string(kReadErrorPrefix) + kFileIsCorrupted);
         if (length > 0) {
             // One copy from the mapped file into the item's own buffer, which is
-            // given large pages where the system has them.
+            // given large pages where the system has them. Block by block, each
+            // reported read: the caller may let the file's pages behind it go.
             const std::uint8_t* data = bytes.data() + in.position();
-            item.BinaryData = std::vector<std::uint8_t>();
-            item.BinaryData.reserve(static_cast<std::size_t>(length));
-            advise_large_pages(item.BinaryData.data(), static_cast<std::size_t>(length));
-            item.BinaryData.assign(data, data + length);
-            in.skip(static_cast<std::size_t>(length));
+            const std::size_t size = static_cast<std::size_t>(length);
+            item.BinaryData = ItemBytes();
+            item.BinaryData.reserve(size);
+            advise_large_pages(item.BinaryData.data(), size);
+            for (std::size_t done = 0; done < size;) {
+                const std::size_t block = std::min(kCopyBlock, size - done);
+                item.BinaryData.insert(item.BinaryData.end(), data + done, data + done + block);
+                done += block;
+                if (progress && done < size) progress(in.position() + done);
+            }
+            in.skip(size);
             if (length == 2) item.BinaryDataLength = 0;
         } else {
             item.BinaryData.assign(1, 0);
@@ -408,13 +417,23 @@ void read_binary_model(const std::string& path, std::int32_t mode, ThreeD_Graphi
             if (error == EINVAL) throw ModelFileError(kNotAModelFile);  // an empty file
             throw ModelFileError(std::string(kReadErrorPrefix) + platform::system_error_text(error));
         }
-        const platform::MemoryView view = mapping.map_view_populated(0, mapping.size());
+        platform::MemoryView view = mapping.map_view(0, mapping.size());
         if (!view.mapped())
             throw ModelFileError(std::string(kReadErrorPrefix) + platform::system_error_text(platform::last_system_error()));
         const std::span<const std::uint8_t> bytes(view.data(), static_cast<std::size_t>(view.size()));
 
+        // The file is read once, front to back: the pages read are given back as the
+        // read goes on, so the file is not held in memory beside the items' copy of it.
         ReadProgressBar shown(progress_bar, bytes.size());
-        ModelFileContents contents = parse_binary_model(bytes, path, std::ref(shown));
+        std::size_t released = 0;
+        const ReadProgress read_to = [&](std::size_t offset) {
+            if (offset > released && view.release_pages(static_cast<std::int64_t>(released),
+                                                        static_cast<std::int64_t>(offset - released)))
+                released = offset / static_cast<std::size_t>(platform::allocation_granularity()) *
+                           static_cast<std::size_t>(platform::allocation_granularity());
+            shown(offset);
+        };
+        ModelFileContents contents = parse_binary_model(bytes, path, read_to);
         if (is_version1(contents.version)) import_version1_model(contents, bytes, std::ref(shown));
 
         if (mode != kReadNewModel) {

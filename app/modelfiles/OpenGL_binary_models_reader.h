@@ -3,8 +3,9 @@
 //
 // A file is read whole into a ModelFileContents, apart from the model in memory,
 // through a read-only mapping of the file (a model of hundreds of MB is not copied
-// into memory before its items are): every count, length and offset is checked
-// against the bytes that remain before it is used. Only when the whole file has
+// into memory before its items are, and the file's pages are given back as the
+// read passes them): every count, length and offset is checked against the bytes
+// that remain before it is used. Only when the whole file has
 // been read does read_binary_model hand the contents to the model: the item list
 // (the main one or the append buffer) is replaced, its tree rebuilt and, when the
 // file is read as a new model, the frame, frame mesh, transform, light intensities,
@@ -73,7 +74,9 @@ struct ModelFileContents {
     std::size_t version1_stream = 0;    // "1.000": offset of the first version-1 block
 };
 
-// Called after each item's data has been read with the file offset reached.
+// Called with the file offset reached after each item's data has been read, and
+// within a large item's data after each block of it (16 MB) has been copied: the
+// bytes before the offset will not be read again.
 using ReadProgress = std::function<void(std::size_t offset)>;
 
 // Reads every part of a model file. Throws ModelFileError with the message to show.

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/scene/ItemBytes.h"
+
 struct ThreeD_Graphic_Item {
     static constexpr size_t kNameLength = 64;
 
@@ -49,7 +51,7 @@ struct ThreeD_Graphic_Item {
     int32_t glNumber = -1;             // display list; below 1: none
     int32_t ReadPosition = 0;
     int32_t BinaryDataLength = 0;      // bytes of BinaryData in use
-    std::vector<uint8_t> BinaryData = std::vector<uint8_t>(1, 0);
+    ItemBytes BinaryData = ItemBytes(1, 0);
     int32_t VertexCount = 0;           // vertices (or primitive records) met by the last compile
     int32_t FaceCount = 0;
     int32_t FaceCorners = 3;

@@ -1,5 +1,8 @@
 #include "app/view3d/OpenGL_view_reset.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/scene/ClipPlaneState.h"
 #include "app/scene/Module_UBC_model_defs_state.h"
@@ -13,6 +16,29 @@ namespace OpenGL {
 
 namespace {
 constexpr double kPi = 3.14159265358979;
+// The share of the picture a fitted model may fill along its longer side.
+constexpr double kFittedShare = 1.0 / 1.1;
+// A view of no size yet counts as this many pixels each way, as its paint does.
+constexpr double kUnsizedView = 100.0;
+}
+
+float fitting_view_distance(const view3d::WorldDisplay& w, float least) {
+    const view3d::ViewSize& size = view3d::view_size();
+    const double width = size.view_width != 0 ? size.view_width : kUnsizedView;
+    const double height = size.view_height != 0 ? size.view_height : kUnsizedView;
+    const double half_height = std::tan(view3d::view_rendering().field_of_view * kPi / 360.0) * kFittedShare;
+    const double half_width = half_height * width / height;
+    // How far the model reaches from the display origin, each way of each axis.
+    const auto reach = [&](std::size_t a) {
+        const double low = static_cast<double>(w.ScaledMin[a]) - w.DisplayOffset[a];
+        const double high = static_cast<double>(w.ScaledMax[a]) - w.DisplayOffset[a];
+        return std::max(std::fabs(low), std::fabs(high));
+    };
+    // Heights are drawn exaggerated.
+    const double exaggeration = w.VerticalExaggeration > 0.0f ? w.VerticalExaggeration : 1.0;
+    const double depth = std::max(0.0, w.DisplayOffset[2] - static_cast<double>(w.ScaledMin[2])) * exaggeration;
+    const double distance = std::max({reach(0) / half_width, reach(1) / half_height, depth / kFittedShare});
+    return distance > least ? static_cast<float>(distance) : least;
 }
 
 void reset_view_state() {

@@ -10,7 +10,16 @@
 //                      pan are kept
 #include <cstdint>
 
+#include "app/scene/WorldDisplay.h"
+
 namespace OpenGL {
+
+// The view distance from which the view, as it is now (its size and field of
+// view), shows the whole model of `w` after a view reset (looking down on the
+// display origin): its plan inside the picture with a tenth to spare, and its
+// lowest point (exaggerated) nearer than the far clip plane, which a reset puts at
+// twice the distance. Never below `least`.
+float fitting_view_distance(const view3d::WorldDisplay& w, float least);
 
 void reset_view_state();
 void reset_mouse_mode();

@@ -5,9 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +168,86 @@ TEST(MemoryMap, AnonymousMemoryStartsZeroedAndIsSharedBetweenViews) {
     b.data()[7] = 0x5a;
     EXPECT_EQ(a.data()[g + 7], 0x5a);
     EXPECT_FALSE(MemoryMapping::create_anonymous(0).valid());
+}
+
+// The resident pages of the mapping that holds `address`, from /proc/self/smaps.
+int64_t resident_pages(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t low = 0, high = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> low >> dash >> high && dash == '-') {
+            inside = low <= at && at < high;
+        } else if (inside && line.rfind("Rss:", 0) == 0) {
+            return std::stoll(line.substr(4)) * 1024 / platform::allocation_granularity();
+        }
+    }
+    return -1;
+}
+
+// Reads every byte of the view (bringing its pages in) and returns their sum.
+unsigned read_all(const MemoryView& view) {
+    unsigned sum = 0;
+    for (int64_t i = 0; i < view.size(); ++i) sum += static_cast<volatile const std::uint8_t*>(view.data())[i];
+    return sum;
+}
+
+// Released pages stop being resident, only whole pages inside the range go, and
+// the bytes stay: read again from a read-only file, from a file written through
+// the view, and from anonymous memory.
+TEST(MemoryMap, ReleasedPagesStopBeingResidentAndKeepTheirBytes) {
+    const int64_t g = platform::allocation_granularity();
+    testsupport::TempDir dir;
+    std::string pattern(static_cast<std::size_t>(8 * g), '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 7 + i / 4096);
+    const std::string read_only = dir.write("read.bin", pattern);
+    const std::string written = dir.write("written.bin", std::string(pattern.size(), '\0'));
+    const struct {
+        const char* name;
+        std::function<MemoryMapping()> open;
+        bool fill;  // written through the view first
+    } cases[] = {
+        {"read-only file", [&] { return MemoryMapping::open_file_read_only(read_only); }, false},
+        {"file written through the view",
+         [&] { return MemoryMapping::open_file(written, FileDisposition::open_existing, 0); }, true},
+        {"anonymous memory", [&] { return MemoryMapping::create_anonymous(8 * g); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryMapping mapping = c.open();
+        ASSERT_TRUE(mapping.valid());
+        MemoryView view = mapping.map_view(0, 8 * g);
+        ASSERT_TRUE(view.mapped());
+        if (c.fill) std::memcpy(view.data(), pattern.data(), pattern.size());
+        const unsigned sum = read_all(view);
+        EXPECT_EQ(resident_pages(view.data()), 8);
+        // From byte 1 for three pages: pages 1 and 2 are the whole ones inside.
+        EXPECT_TRUE(view.release_pages(1, 3 * g));
+        EXPECT_EQ(resident_pages(view.data()), 6);
+        // To the view's end, its last page included.
+        EXPECT_TRUE(view.release_pages(5 * g, 3 * g));
+        EXPECT_EQ(resident_pages(view.data()), 3);
+        // Less than a whole page: nothing goes.
+        EXPECT_TRUE(view.release_pages(g + 1, g - 1));
+        EXPECT_TRUE(view.release_pages(0, 0));
+        EXPECT_EQ(resident_pages(view.data()), 3);
+        EXPECT_EQ(read_all(view), sum);
+        EXPECT_EQ(std::memcmp(view.data(), pattern.data(), pattern.size()), 0);
+        EXPECT_EQ(resident_pages(view.data()), 8);
+        // Ranges outside the view are refused and change nothing.
+        for (const auto& [offset, length] : std::initializer_list<std::pair<int64_t, int64_t>>{
+                 {-1, g}, {0, 8 * g + 1}, {8 * g, 1}, {9 * g, 0}, {g, -1}}) {
+            EXPECT_FALSE(view.release_pages(offset, length)) << offset << "+" << length;
+            EXPECT_EQ(platform::last_system_error(), EINVAL);
+        }
+        EXPECT_EQ(resident_pages(view.data()), 8);
+    }
+    EXPECT_EQ(testsupport::TempDir::read(written), pattern);
+    EXPECT_FALSE(MemoryView().release_pages(0, 0));
 }
 
 TEST(MemoryMap, MovedViewsAndMappingsLeaveTheSourceEmpty) {

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -323,6 +325,87 @@ TEST_F(ExportTest, ConvertInterpretationNodeConvertsOnlyShownFeatureItems) {
     tree->setNodeChecked(OpenGL_treeview_list::node_of_item(*tree, item), false);
     Module_interpretation::convert_interpretation_node(*tree, item, status);
     EXPECT_EQ(status, -1);
+}
+
+// The extent of the feature items is that of their bodies (worked by hand: boxes
+// centred on their points, Width across, Length along, Depth down), leaving out
+// freed slots, other items and features that cannot be read, and keeping the
+// current feature; a new model is framed on it, and without a feature nothing
+// changes.
+TEST_F(ExportTest, ANewModelIsFramedOnTheExtentOfItsFeatureItems) {
+    std::array<double, 3> low{-7, -7, -7}, high{7, 7, 7};
+    EXPECT_FALSE(Module_interpretation::feature_items_extent(OpenGL_display_list::item_list(), low, high));
+    EXPECT_EQ(low, (std::array<double, 3>{-7, -7, -7}));
+    EXPECT_EQ(high, (std::array<double, 3>{7, 7, 7}));
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.PlotScale = 1000.0f;
+    w.WorldScale = 0.1f;
+    w.DisplayOffset = {5.0f, 5.0f, 5.0f};
+    w.ViewDistance = 125.0f;
+    EXPECT_FALSE(Module_interpretation::frame_model_on_features());
+    EXPECT_EQ(w.DisplayOffset, (std::array<float, 3>{5.0f, 5.0f, 5.0f}));
+    EXPECT_EQ(w.ViewDistance, 125.0f);
+
+    const auto box = [&](const std::string& name, double east, double north, double top, double width,
+                         double length, double depth) {
+        const std::int32_t slot = add_feature(3, name);
+        InterpretationFeature& f = Module_interpretation::current_feature();
+        f.East = east;
+        f.North = north;
+        f.Top = top;
+        f.Width = width;
+        f.Length = length;
+        f.Depth = depth;
+        f.Dip = 0;
+        f.Strike = 0;
+        f.Plunge = 0;
+        f.maxTriangleSize = 0;
+        ThreeD_Graphic_Item& item = OpenGL_display_list::item_list()[static_cast<std::size_t>(slot)];
+        item.BinaryData = {0xB1, 0x04};
+        item.BinaryDataLength = 2;
+        OpenGL_display_list::store_interpretation_feature(slot);
+        return slot;
+    };
+    box("A", 1000, 2000, -50, 20, 40, 10);
+    box("B", 3000, 2500, 100, 10, 10, 4);
+    // Its packed feature cut short: it cannot be read.
+    const std::int32_t cut = box("Cut", -1e6, -1e6, -1e6, 1, 1, 1);
+    OpenGL_display_list::item_list()[static_cast<std::size_t>(cut)].BinaryDataLength = 20;
+    std::int32_t mesh = -1, status = 0;
+    OpenGL_treeview_list::update_tree_item(*tree, OpenGL_display_list::item_list(), 1013, 0, "Mesh", mesh, status);
+    ASSERT_GT(mesh, 4);
+    // A slot freed last, so that no later item takes it.
+    const std::int32_t freed = box("Freed", 1e6, 1e6, 1e6, 1, 1, 1);
+    OpenGL_display_list::item_list()[static_cast<std::size_t>(freed)].ChildOf = -1;
+    // An item of another type holding a feature's bytes is no feature.
+    ThreeD_Graphic_Item& other = OpenGL_display_list::item_list()[static_cast<std::size_t>(mesh)];
+    other.BinaryData = OpenGL_display_list::item_list()[static_cast<std::size_t>(freed)].BinaryData;
+    other.BinaryDataLength = OpenGL_display_list::item_list()[static_cast<std::size_t>(freed)].BinaryDataLength;
+    Module_interpretation::current_feature() = InterpretationFeature{};
+    Module_interpretation::current_feature().Label = "kept";
+
+    ASSERT_TRUE(Module_interpretation::feature_items_extent(OpenGL_display_list::item_list(), low, high));
+    EXPECT_EQ(low, (std::array<double, 3>{990, 1980, -55}));
+    EXPECT_EQ(high, (std::array<double, 3>{3005, 2505, 102}));
+    EXPECT_EQ(Module_interpretation::current_feature().Label, "kept");
+
+    ASSERT_TRUE(Module_interpretation::frame_model_on_features());
+    EXPECT_EQ(w.ModelMin, low);
+    EXPECT_EQ(w.ModelMax, high);
+    // Over the centre, a fifth of the height (157) above the top.
+    EXPECT_EQ(w.WorldOrigin, (std::array<double, 3>{1997.5, 2242.5, 102 + 157 / 5.0}));
+    EXPECT_EQ(w.DisplayOffset, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(w.ViewLimits, (std::array<double, 4>{990, 3005, 1980, 2505}));
+    EXPECT_FLOAT_EQ(w.ScaledMin[0], -100.75f);
+    EXPECT_FLOAT_EQ(w.ScaledMax[1], 26.25f);
+    EXPECT_FLOAT_EQ(w.ScaledMin[2], -18.84f);
+    EXPECT_FLOAT_EQ(w.ScaledRange[0], 201.5f);
+    EXPECT_FLOAT_EQ(w.LargestRange, 201.5f);
+    EXPECT_EQ(w.PlotScale, 1000.0f);
+    // A view of no size yet, 100 pixels square, at 45 degrees: the x reach of 100.75
+    // with a tenth to spare.
+    EXPECT_NEAR(w.ViewDistance, 100.75 * 1.1 / std::tan(22.5 * 3.14159265358979323846 / 180.0), 1e-3);
+    EXPECT_EQ(Module_interpretation::current_feature().Label, "kept");
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // kind, compiled and drawn both ways on the shared GL ground, must give the same
 // pixels lit and unlit, through vertex arrays and immediate mode, opaque and
 // translucent, clipped, exaggerated, desaturated, from a second context of the
-// sharing group, and the same selection hits.
+// sharing group, and the same selection hits; buffers made over the items' own
+// bytes in place the same as buffers holding copies. A list keeps drawing the
+// bytes it was made from when its item's bytes are replaced, and a model saved
+// after its meshes went to buffers in place is the file it was read from.
 #include "app/items/OpenGL_display_list.h"
 #include "app/items/OpenGL_display_list_buffers.h"
 #include "app/items/tests/ItemDrawingFixture.h"
@@ -13,6 +16,9 @@
 #include "app/graphics/Module_output_VRML_defs.h"
 #include "app/graphics/tests/TestPictures.h"
 #include "app/items/OpenGL_treeview_list.h"
+#include "app/modelfiles/OpenGL_binary_models_reader.h"
+#include "app/modelfiles/OpenGL_binary_models_writer.h"
+#include "app/scene/ItemBytes.h"
 #include "app/scene/Desaturation.h"
 #include "app/scene/MainViewGl.h"
 #include "app/scene/ModelState.h"
@@ -24,6 +30,7 @@
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OffscreenGl.h"
+#include "testsupport/TempDir.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -34,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -217,6 +225,22 @@ protected:
         return n;
     }
 
+    // How many of the buffers of items first..last read their item's bytes in
+    // place; each must read its own item's block.
+    std::size_t meshes_in_place(std::int32_t first = kFirst, std::int32_t last = kLast) {
+        std::size_t n = 0;
+        for (std::int32_t i = first; i <= last; ++i) {
+            const auto found = list_continuations().find(item(i).glNumber);
+            if (item(i).glNumber < 1 || found == list_continuations().end()) continue;
+            for (const ListContinuation& c : found->second) {
+                if (c.mesh.pinned == nullptr) continue;
+                EXPECT_EQ(c.mesh.pinned, item(i).BinaryData.data()) << i;
+                ++n;
+            }
+        }
+        return n;
+    }
+
     // Counts the pixels that differ, saving both pictures when any does.
     int differing_pixels(const QImage& a, const QImage& b, const std::string& name) {
         EXPECT_EQ(a.size(), b.size());
@@ -255,40 +279,59 @@ TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromThe
     picture(false);
     EXPECT_EQ(buffered_meshes(), 0u);
 
+    // Buffers go over the items' bytes in place unless they change what they hold:
+    // exaggerated heights, desaturated colours per vertex (four of the meshes).
     const struct {
         const char* name;
         bool lit;
         std::int16_t vertex_array;
         std::function<void()> extra;
+        std::size_t in_place;
     } cases[] = {
-        {"unlit_immediate", false, 0, {}},
-        {"lit_immediate", true, 0, {}},
-        {"lit_vertex_arrays", true, -1, {}},
-        {"unlit_vertex_arrays", false, -1, {}},
+        {"unlit_immediate", false, 0, {}, 8},
+        {"lit_immediate", true, 0, {}, 8},
+        {"lit_vertex_arrays", true, -1, {}, 8},
+        {"unlit_vertex_arrays", false, -1, {}, 8},
         {"clipped", true, 0,
          [] {
              const GLdouble plane[4] = {1.0, 0.3, 0.0, 1.5};
              glClipPlane(GL_CLIP_PLANE0, plane);
              glEnable(GL_CLIP_PLANE0);
-         }},
-        {"exaggerated", true, -1, [] { view3d::world_display().VerticalExaggeration = 3.0f; }},
+         },
+         8},
+        {"exaggerated", true, -1, [] { view3d::world_display().VerticalExaggeration = 3.0f; }, 0},
         {"desaturated", false, -1,
          [] {
              view3d::desaturation().DesaturationPercent = 50.0f;
              view3d::desaturation().DesaturationMode = 1;
-         }},
+         },
+         4},
     };
+    const std::size_t pinned_before = item_bytes::pinned_blocks();
     for (const auto& c : cases) {
         set_lighting(c.lit);
         Module_output_VRML_defs::display_options().vertex_array = c.vertex_array;
         const QImage list = picture(false, c.extra);
         const QImage buffers = picture(true, c.extra);
         EXPECT_EQ(buffered_meshes(), 8u) << c.name;
+        EXPECT_EQ(meshes_in_place(), c.in_place) << c.name;
+        gfx::buffered_mesh_settings().in_place = false;
+        const QImage copies = picture(true, c.extra);
+        EXPECT_EQ(buffered_meshes(), 8u) << c.name;
+        EXPECT_EQ(meshes_in_place(), 0u) << c.name;
+        EXPECT_EQ(item_bytes::pinned_blocks(), pinned_before) << c.name;
+        gfx::buffered_mesh_settings().in_place = true;
         EXPECT_GT(lit_pixels(list), 20000) << c.name;
         EXPECT_EQ(differing_pixels(list, buffers, c.name), 0) << c.name;
+        EXPECT_EQ(differing_pixels(list, copies, std::string(c.name) + "_copies"), 0) << c.name;
         view3d::world_display().VerticalExaggeration = 1.0f;
         view3d::desaturation() = view3d::Desaturation{};
     }
+    // The five items with buffers in place are pinned once each, until their lists go.
+    picture(true);
+    EXPECT_EQ(item_bytes::pinned_blocks(), pinned_before + 5);
+    release_all();
+    EXPECT_EQ(item_bytes::pinned_blocks(), pinned_before);
     EXPECT_TRUE(ui->messages().empty()) << (ui->messages().empty() ? "" : ui->messages()[0]);
     EXPECT_TRUE(graphics_test::save_picture(picture(true), "buffered_meshes_scene.png"));
 }
@@ -428,6 +471,71 @@ TEST_F(BufferedMeshesTest, CopiesAndGatheredMeshesNeverGoToBuffers) {
         std::memcpy(&x, transform_output_buffer().data() + 32, 4);
         EXPECT_FLOAT_EQ(x, -19.0f);
     }
+}
+
+// A list keeps drawing the bytes it was made from when its item's bytes are
+// replaced before it is made again, as a list holding its own copy would: the
+// block its buffers read in place stays until the list goes.
+TEST_F(BufferedMeshesTest, AListDrawsTheBytesItWasMadeFromAfterItsItemsBytesAreReplaced) {
+    build_scene();
+    gfx::buffered_mesh_settings().min_faces = 1;
+    set_lighting(true);
+    const std::size_t released_before = item_bytes::released_pinned_blocks();
+    const QImage made = picture(true);
+    ThreeD_Graphic_Item& quads = item(8);
+    ASSERT_EQ(meshes_in_place(8, 8), 2u);
+    const std::size_t pinned = item_bytes::pinned_blocks();
+    const std::uint8_t* block = quads.BinaryData.data();
+    const ItemBytes original(quads.BinaryData.begin(), quads.BinaryData.end());
+    // Replaced by as many zero bytes, then grown: the old block is given back twice over.
+    quads.BinaryData = ItemBytes(original.size(), 0);
+    quads.BinaryData.resize(4 * original.size(), 0);
+    EXPECT_EQ(item_bytes::released_pinned_blocks(), released_before + 1);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), block));
+    gl().clear();
+    camera();
+    draw_items();
+    glFinish();
+    EXPECT_EQ(differing_pixels(made, gl().image(), "replaced_bytes"), 0);
+    delete_item_graphics(quads, 0);
+    EXPECT_EQ(item_bytes::released_pinned_blocks(), released_before);
+    EXPECT_EQ(item_bytes::pinned_blocks(), pinned - 1);
+}
+
+// A model whose meshes went to buffers over its items' bytes saves the bytes it was
+// read from: saved after its first paint, it is the file it was read from. Its
+// surface (17 MB) is read from the file in two blocks.
+TEST_F(BufferedMeshesTest, AModelSavedAfterItsMeshesWentToBuffersInPlaceIsTheFileItWasReadFrom) {
+    testsupport::TempDir folder;
+    make(5, "Models", fixtures::code(0), 0, 0);
+    make(6, "Surface", fixtures::stream(1013, {fixtures::colour(1, 0.2f, 0),
+                                               fixtures::vertex_array_record(503, grid(0, 0, 8, 599, 3, false))}));
+    make(7, "Quads", fixtures::stream(1013, {fixtures::vertex_array_record(504, grid(5, -7, 2.5f, 70, 4, true))}));
+    OpenGL_treeview_list::load_model_tree_list(*tree, item_list());
+    const std::string read = folder.file("read.bin");
+    ASSERT_EQ(OpenGL_binary_models::write_binary_model(1, read, 0, *tree), 0) << testing::PrintToString(ui->messages());
+    init_graphics_list(1);
+    std::int32_t status = 7;
+    OpenGL_binary_models::read_binary_model(read, OpenGL_binary_models::kReadNewModel, item_list(), *tree, nullptr,
+                                            status);
+    ASSERT_EQ(status, 0) << testing::PrintToString(ui->messages());
+    ASSERT_EQ(trimmed_item_name(item(6)), "Surface");
+    ASSERT_GT(item(6).BinaryDataLength, 16 << 20);
+
+    const std::size_t pinned_before = item_bytes::pinned_blocks();
+    gl().clear();
+    camera();
+    draw_items(6, 7);
+    glFinish();
+    EXPECT_EQ(meshes_in_place(6, 7), 2u);
+    EXPECT_EQ(item_bytes::pinned_blocks(), pinned_before + 2);
+    EXPECT_GT(lit_pixels(gl().image()), 20000);
+
+    const std::string saved = folder.file("saved.bin");
+    ASSERT_EQ(OpenGL_binary_models::write_binary_model(1, saved, 0, *tree), 0);
+    const std::string read_bytes = testsupport::TempDir::read(read);
+    EXPECT_TRUE(testsupport::TempDir::read(saved) == read_bytes);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ using namespace OpenGL_display_list;
 using fixtures::Bytes;
 
 template <class T>
-T at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+T at(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return base::ByteReader::decode<T>(bytes.data() + offset);
 }
 
@@ -417,7 +418,7 @@ TEST_F(FeatureRecordTest, FieldsLieWhereTheLayoutPutsThem) {
     const std::int32_t texts = 2 + 1 + 2 + 4 + 3;
     const std::int32_t length = 348 + texts + 4 + 24 * 2;
     ASSERT_EQ(it.BinaryDataLength, 2 + length);
-    const std::vector<std::uint8_t>& b = it.BinaryData;
+    const ItemBytes& b = it.BinaryData;
     std::size_t p = 2;
     EXPECT_EQ(at<std::int32_t>(b, p), length);
     EXPECT_EQ(at<std::int32_t>(b, p + 4), 100);
@@ -905,7 +906,7 @@ TEST_F(SymbolRecordTest, AScaledCopyMovesTheTipAndScalesTheLengthWithTheWidth) {
     t.active = -1;
     t.scale = 2.0;
     t.offset = {10, 20, 30};
-    transform_output_buffer() = it.BinaryData;
+    transform_output_buffer().assign(it.BinaryData.begin(), it.BinaryData.end());
     process(it, 114);
     t = OutputTransform{};
     const std::vector<std::uint8_t>& copy = transform_output_buffer();

@@ -439,7 +439,7 @@ TEST_F(InterpretationGeometryTest, UnderTheOutputTransformTheFeatureIsOnlyCopied
     t.active = -1;
     t.scale = 2.0;
     t.offset = {1, 1, 1};
-    transform_output_buffer() = it.BinaryData;
+    transform_output_buffer().assign(it.BinaryData.begin(), it.BinaryData.end());
     std::ostringstream out;
     graphics::DrawingState& d = graphics::drawing_state();
     d.display_list_mode = 0;

@@ -73,7 +73,7 @@ private:
 
 // Gives the item exactly these geometry bytes.
 inline void set_geometry(ThreeD_Graphic_Item& item, const Bytes& bytes) {
-    item.BinaryData = bytes.data();
+    item.BinaryData.assign(bytes.data().begin(), bytes.data().end());
     item.BinaryDataLength = static_cast<std::int32_t>(bytes.size());
     item.ReadPosition = 0;
 }

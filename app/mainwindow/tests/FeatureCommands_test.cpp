@@ -39,7 +39,7 @@ TEST_F(FeatureCommands, AFeatureAddedAgainUnderItsNameIsRebuiltInItsOwnSlot) {
     form.add_interpretation_feature(item, status);
     const std::int32_t first = item_at_path(form, "Contact A");
     ASSERT_GT(first, 4);
-    const std::vector<std::uint8_t> first_data = OpenGL_display_list::item_list()[static_cast<std::size_t>(first)].BinaryData;
+    const ItemBytes first_data = OpenGL_display_list::item_list()[static_cast<std::size_t>(first)].BinaryData;
 
     // No: nothing changes.
     f.Length = 80;

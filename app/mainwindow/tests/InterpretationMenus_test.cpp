@@ -24,9 +24,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <cmath>
+
 namespace {
 
 using mainwindow_test::StartedProgramTest;
+constexpr double kPi = 3.14159265358979323846;
 
 platform::FileDialogResult chosen(const std::string& path) {
     platform::FileDialogResult r;
@@ -143,6 +146,84 @@ TEST_F(InterpretationMenus, ANewModelFromInterpretationIsShownLikeALoadedModel) 
         EXPECT_TRUE(form.Toolbar_openGL->isVisible());
         EXPECT_EQ(form.TreeView_display_list->SelectedNode(), 1);
         EXPECT_GT(item_at_path(form, "Faults\\F1"), 4);
+    }
+}
+
+// The pixels of the picture that show a red body (the features' colour 255), and
+// whether any of them touches the picture's edge.
+struct RedBody {
+    int pixels = 0;
+    bool at_edge = false;
+};
+RedBody red_body(const QImage& picture) {
+    RedBody body;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qRed(p) < 60 || qRed(p) < qGreen(p) + 40 || qRed(p) < qBlue(p) + 40) continue;
+            ++body.pixels;
+            if (x == 0 || y == 0 || x == picture.width() - 1 || y == picture.height() - 1) body.at_edge = true;
+        }
+    return body;
+}
+
+// After "New model from Interpretation" the user sees the new bodies: from the
+// opening globe, over a model far from them, and over a model whose frame holds
+// them, the view is framed on the new model, every body inside the picture.
+TEST_F(InterpretationMenus, ANewModelFromInterpretationIsFramedOnItsBodies) {
+    const std::string csv = work.write(
+        "bodies.csv", std::string(Module_interpretation::kCsvHeader) +
+                          "\r\nBodies\\B1,3,Box one,0,geo,B1,255,2,0,91000.00,72000.00,-50.00,800.00,400.00,300.00,0.00,"
+                          "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n"
+                          "Bodies\\B2,3,Box two,0,geo,B2,255,2,0,93000.00,71000.00,-80.00,600.00,300.00,200.00,0.00,"
+                          "30.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    modelfixture::Model near = modelfixture::sample_model();
+    near.origin = {92000.0f, 71500.0f, 0.0f};
+    near.minimum = {90000.0f, 70000.0f, -300.0f};
+    near.maximum = {94000.0f, 73000.0f, 100.0f};
+    const struct {
+        const char* name;
+        std::string model;  // the model open before, none for the opening globe
+    } cases[] = {
+        {"opening globe", ""},
+        {"over a model elsewhere", modelfixture::write(modelfixture::sample_model())},
+        {"over a model around the bodies", modelfixture::write(near)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        close();
+        fresh_process_state();
+        frmOpenGL& form = start(c.model.empty() ? std::string() : work.write("model.bin", c.model));
+        form.resize(1000, 800);
+        form.show();
+        QApplication::processEvents();
+        ui->plan_open_file(chosen(csv));
+        form.menu_read_interpretation_for_new_model->trigger();
+        EXPECT_EQ(ui->messages().back(), "Loading of Interpretation complete");
+        ASSERT_GT(item_at_path(form, "Bodies\\B2"), 4);
+        const QImage picture = view_picture();
+        const RedBody body = red_body(picture);
+        EXPECT_GT(body.pixels, 500) << picture.width() << "x" << picture.height();
+        EXPECT_FALSE(body.at_edge);
+        if (body.pixels <= 500 || body.at_edge)
+            graphics_test::save_picture(picture, std::string("new_model_from_interpretation_") + c.name + ".png");
+        // The model's limits are the bodies' extent, worked by hand: box one centred
+        // on its point, 400 across, 800 along, 300 deep; box two 300 x 600 x 200
+        // turned 30 degrees (a reach of 150 cos 30 + 300 sin 30 east and west,
+        // 150 sin 30 + 300 cos 30 north and south). The origin lies over the centre,
+        // a fifth of the height above the top.
+        const view3d::WorldDisplay& w = view3d::world_display();
+        const double reach_x = 150.0 * std::cos(kPi / 6.0) + 300.0 * std::sin(kPi / 6.0);
+        const double reach_y = 150.0 * std::sin(kPi / 6.0) + 300.0 * std::cos(kPi / 6.0);
+        EXPECT_NEAR(w.ModelMin[0], 90800.0, 0.01);
+        EXPECT_NEAR(w.ModelMax[0], 93000.0 + reach_x, 0.01);
+        EXPECT_NEAR(w.ModelMin[1], 71000.0 - reach_y, 0.01);
+        EXPECT_NEAR(w.ModelMax[1], 72400.0, 0.01);
+        EXPECT_NEAR(w.ModelMin[2], -200.0, 0.01);
+        EXPECT_NEAR(w.ModelMax[2], 100.0, 0.01);
+        EXPECT_NEAR(w.WorldOrigin[0], (90800.0 + 93000.0 + reach_x) / 2.0, 0.01);
+        EXPECT_NEAR(w.WorldOrigin[1], (71000.0 - reach_y + 72400.0) / 2.0, 0.01);
+        EXPECT_NEAR(w.WorldOrigin[2], 160.0, 0.01);
     }
 }
 

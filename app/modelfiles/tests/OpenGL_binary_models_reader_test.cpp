@@ -3,8 +3,11 @@
 // which must leave the model in memory as it was.
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/scene/OutputTransform.h"
@@ -179,6 +182,41 @@ TEST_F(ModelReaderTest, SmallFilesAndEdgeValuesOfTheLayout) {
     Model v1 = sample_model("1.000");
     const std::string bytes = write(v1);
     EXPECT_EQ(bytes.substr(0, 5), "3DBIN");
+}
+
+// A large item's data is copied a block of 16 MB at a time, the offset after each
+// block reported read, and comes out byte for byte as stored, through the parse
+// and through the read of the file, whose pages are given back behind it.
+TEST_F(ModelReaderTest, ALargeItemIsCopiedBlockByBlockEachReportedRead) {
+    constexpr std::size_t kBlock = std::size_t{16} << 20;
+    Model m = sample_model();
+    m.documentation.clear();
+    std::vector<std::uint8_t>& big = m.items[6].data;  // the patch, slot 7
+    big.resize(2 * kBlock + 4097);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + (i >> 20));
+    const std::string bytes = write(m);
+    const std::size_t end = bytes.size() - m.items[7].data.size() - m.items[8].data.size();
+    const std::size_t start = end - big.size();
+
+    std::vector<std::size_t> reported;
+    const auto contents = OpenGL_binary_models::parse_binary_model(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "big.bin",
+        [&](std::size_t offset) { reported.push_back(offset); });
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    std::vector<std::size_t> within;
+    for (std::size_t offset : reported)
+        if (offset > start && offset <= end) within.push_back(offset);
+    EXPECT_EQ(within, (std::vector<std::size_t>{start + kBlock, start + 2 * kBlock, end}));
+    EXPECT_EQ(reported.back(), bytes.size());
+    ASSERT_EQ(contents.items.size(), 10u);
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), contents.items[7].BinaryData.begin(),
+                           contents.items[7].BinaryData.end()));
+
+    ASSERT_EQ(read(bytes), 0) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(item(7).BinaryDataLength, static_cast<std::int32_t>(big.size()));
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), item(7).BinaryData.begin(), item(7).BinaryData.end()));
+    EXPECT_EQ(std::vector<std::uint8_t>(item(8).BinaryData.begin(), item(8).BinaryData.begin() + item(8).BinaryDataLength),
+              m.items[7].data);
 }
 
 // Files the reader refuses, each with its message; the model stays as it was.

@@ -257,7 +257,7 @@ TEST_F(ModelWriterTest, ColourTextureSettingsAreRefreshedInPlaceBeforeSaving) {
         style->ClipMin = 25.0;
         style->NumColours = c.colours_after;
         style->Colours.resize(4 * static_cast<std::size_t>(c.colours_after));
-        const std::vector<std::uint8_t> before = notes.BinaryData;
+        const ItemBytes before = notes.BinaryData;
         const std::string file = saved();
         EXPECT_EQ(notes.BinaryDataLength, static_cast<std::int32_t>(stream.size()));
         // The kind code before the record and the closing code after it are untouched.

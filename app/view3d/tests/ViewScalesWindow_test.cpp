@@ -244,7 +244,7 @@ TEST_F(ViewScalesWindowTest, APlotScaleChangeRescalesTheModelInMemoryWithItsUnsa
 TEST_F(ViewScalesWindowTest, AnOriginChangeAloneMovesTheLimitsButNoItemAndCancelPutsEverythingBack) {
     view3d::WorldDisplay& w = view3d::world_display();
     save_model();
-    const std::vector<std::uint8_t> red_bytes = OpenGL_display_list::item(6).BinaryData;
+    const ItemBytes red_bytes = OpenGL_display_list::item(6).BinaryData;
 
     // Cancel after an origin box was left: nothing stays changed.
     const view3d::WorldDisplay before = w;
