@@ -349,7 +349,7 @@ bool common_tail(ReaderState& st, ChildIndex& index) {
     item.SpecularRGB = rgb;
     item.EmmissiveRGB = rgb;
     // The record code, with room for the packed feature that follows it.
-    std::vector<std::uint8_t> bytes;
+    ItemBytes bytes;
     bytes.reserve(2 + static_cast<std::size_t>(interpretation_feature_blob_length()));
     bytes.push_back(static_cast<std::uint8_t>(kFeatureItemType & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(kFeatureItemType >> 8));
