@@ -94,26 +94,9 @@ private:
 // A component as the name comparisons see it (already trimmed): upper case.
 std::string upper_key(std::string_view name) { return base::UCase(name); }
 
-// The hash of a child's name. A name that ends in a number ("Body 12", "F1203")
-// hashes to the hash of the text before the number plus the number, so that the
-// bodies a file numbers one after another fill neighbouring buckets: looking up
-// and adding 10^6 such names then walks the table in order rather than touching a
-// random page of a large table each time (which is what makes a large reading
-// slower per feature than a small one). Any other name hashes as a text.
+// The reader's table of children by name hashes with child_name_hash.
 struct NameHash {
-    std::size_t operator()(const std::string& name) const noexcept {
-        constexpr std::size_t kMostDigits = 9;
-        std::size_t first_digit = name.size();
-        while (first_digit > 0 && name.size() - first_digit < kMostDigits && name[first_digit - 1] >= '0' &&
-               name[first_digit - 1] <= '9')
-            --first_digit;
-        const std::string_view head(name.data(), first_digit);
-        const std::size_t head_hash = std::hash<std::string_view>{}(head);
-        if (first_digit == name.size()) return head_hash;
-        std::size_t number = 0;
-        for (std::size_t i = first_digit; i < name.size(); ++i) number = number * 10 + static_cast<std::size_t>(name[i] - '0');
-        return head_hash + number;
-    }
+    std::size_t operator()(const std::string& name) const noexcept { return child_name_hash(name); }
 };
 
 // The parents the reading puts items under, each gathered once for the whole
@@ -151,29 +134,24 @@ public:
     }
 
     // Puts the nodes made and not yet in the tree into it, checked, and brings
-    // their parent's child count in line. A refusal of the whole insertion (a key
-    // taken meanwhile) falls back to one node at a time; an item whose node the
-    // tree still refuses is freed.
+    // their parent's child count in line.
     void flush() {
         if (pending_keys_.isEmpty()) return;
         const QStringList keys = std::exchange(pending_keys_, {});
         const QStringList labels = std::exchange(pending_labels_, {});
-        std::int32_t node = tree_.AddNodes(pending_node_, keys, labels, true);
-        if (node > 0) {
-            last_node_ = node + static_cast<std::int32_t>(keys.size()) - 1;
+        const std::int32_t first = tree_.AddNodes(pending_node_, keys, labels, true);
+        if (first > 0) {
+            last_node_ = first + static_cast<std::int32_t>(keys.size()) - 1;
         } else {
+            // Not met: each key was free when its item was made and nothing has
+            // changed the tree since. Should the tree still refuse them, the items
+            // go rather than stay without nodes.
             auto& items = OpenGL_display_list::item_list();
-            for (qsizetype k = 0; k < keys.size(); ++k) {
-                node = tree_.AddNode(pending_node_, VBTreeView::rLast, keys[k], labels[k]);
-                if (node > 0) {
-                    tree_.setNodeChecked(node, true);
-                    last_node_ = node;
-                } else {
-                    const std::int32_t item = keys[k].toInt();
-                    tell("The interpretation item " + OpenGL_display_list::item_at(items, item).PathName +
-                         " cannot be added because its node could not be made in the model tree");
-                    OpenGL_display_list::free_item(items, OpenGL_display_list::texture_style_table(), item);
-                }
+            for (const QString& key : keys) {
+                const std::int32_t item = key.toInt();
+                tell("The interpretation item " + OpenGL_display_list::item_at(items, item).PathName +
+                     " cannot be added because its node could not be made in the model tree");
+                OpenGL_display_list::free_item(items, OpenGL_display_list::texture_style_table(), item);
             }
         }
         if (pending_parent_ > 0)
@@ -567,6 +545,18 @@ std::string ReaderFile::next_line() {
 }
 
 std::string next_line(ReaderState& st) { return st.file.next_line(); }
+
+std::size_t child_name_hash(std::string_view name) {
+    constexpr std::size_t kMostDigits = 9;
+    std::size_t first_digit = name.size();
+    while (first_digit > 0 && name.size() - first_digit < kMostDigits && name[first_digit - 1] >= '0' &&
+           name[first_digit - 1] <= '9')
+        --first_digit;
+    const std::size_t head_hash = std::hash<std::string_view>{}(name.substr(0, first_digit));
+    std::size_t number = 0;
+    for (std::size_t i = first_digit; i < name.size(); ++i) number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+    return head_hash + number;
+}
 
 std::int32_t whole_number(double value) {
     if (!(value > -2147483648.5 && value < 2147483647.5)) throw std::overflow_error("Overflow");

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -179,6 +180,14 @@ std::string file_group_name(const std::string& path);
 // The next line of the file: printable characters, TAB as a blank, ended by LF, CR
 // or CR LF; "" at the end of the file.
 std::string next_line(ReaderState& st);
+// The hash the reader files a parent's children under, by their upper-cased
+// names. A name that ends in a number of up to nine digits ("BODY 12", "F1203")
+// hashes to the hash of the text before the number plus the number, so that the
+// bodies a file numbers one after another fill neighbouring buckets: looking up and
+// adding 10^6 such names then walks the table in order, rather than touching a
+// random page of a large table each time (what made a large reading slower per
+// feature than a small one). Any other name hashes as its text.
+std::size_t child_name_hash(std::string_view name);
 // A whole number from a file, nearest with halves to even; std::overflow_error
 // ("Overflow") outside the 32-bit range.
 std::int32_t whole_number(double value);

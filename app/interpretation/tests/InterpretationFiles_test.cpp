@@ -5,8 +5,11 @@
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/tests/EditDataDialogDriver.h"
+#include "app/items/ProgressBar.h"
+#include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -695,4 +698,266 @@ TEST_F(InterpretationTest, APlateRockTypeIsReadButThePackedFeatureKeepsOnlyFourP
     EXPECT_EQ(f.PropertyValue[2], "1");
     EXPECT_EQ(f.PropertyName[4], "RemD");
     EXPECT_EQ(f.PropertyValue[4], "3");
+}
+
+// The Read Interpretation command asks for the file with its title and its six
+// filters; a cancelled dialog reads nothing, a chosen file is read.
+TEST_F(InterpretationTest, TheReadCommandAsksForTheFileWithItsTitleAndFilters) {
+    std::int32_t status = 0;
+    ui->plan_open_file({});
+    Module_interpretation::read_interpretation_file(*tree, status);
+    EXPECT_EQ(status, -1);
+    const std::vector<platform::ScriptedUiServices::Call> asked =
+        ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].file.title, Module_interpretation::kReadDialogTitle);
+    EXPECT_TRUE(asked[0].file.path_must_exist);
+    const std::vector<std::pair<std::string, std::string>> filters = {
+        {"Interpretation Files (*.csv;*.pmf;*.pte;*.dat;*.ans;*.vpm)", "*.csv;*.pmf;*.pte;*.dat;*.ans;*.vpm"},
+        {"3D Interpretation Files(*.csv)", "*.csv"},
+        {"Profile modeller Files(*.pmf)", "*.pmf"},
+        {"Maxwell Plate Files(*.pte)", "*.pte"},
+        {"VPem3D model Files(*.vpm)", "*.vpm"},
+        {"All files (*.*)", "*.*"},
+    };
+    EXPECT_EQ(asked[0].file.filter, filters);
+    EXPECT_TRUE(messages().empty());
+
+    platform::FileDialogResult chosen;
+    chosen.accepted = true;
+    chosen.path = dir.write("chosen.csv", csv({box_row("Chosen", 3)}));
+    ui->plan_open_file(chosen);
+    Module_interpretation::read_interpretation_file(*tree, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(item_at_path("Chosen"), 0);
+}
+
+// Without the main view's OpenGL context nothing is asked or read and the status
+// stays as it was; a file that cannot be opened is the reader's error.
+TEST_F(InterpretationTest, NothingIsReadWithoutTheViewAndAMissingFileIsAnError) {
+    graphics::drawing_state().gl_view_dc = 0;
+    std::int32_t status = 7;
+    Module_interpretation::read_interpretation_file(*tree, status);
+    EXPECT_EQ(status, 7);
+    Module_interpretation::read_interpretation_path(*tree, dir.write("v.csv", csv({box_row("V", 3)})), status);
+    EXPECT_EQ(status, 7);
+    EXPECT_TRUE(ui->calls.empty());
+    EXPECT_LT(item_at_path("V"), 0);
+    graphics::drawing_state().gl_view_dc = 1;
+
+    Module_interpretation::read_interpretation_path(*tree, dir.file("missing.csv"), status);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind(Module_interpretation::kReadError, 0), 0u);
+    EXPECT_NE(messages()[0].find("cannot be opened"), std::string::npos);
+}
+
+// The items a reading makes: the first free slot from 5 on, shown and expanded,
+// under their parents with the tree's paths, smooth below type 3, filled as the
+// file says (a polygon set always filled), in the file's colour; the groups count
+// their children.
+TEST_F(InterpretationTest, TheItemsMadeTakeTheirSlotsFlagsPathsAndLooks) {
+    ASSERT_EQ(read_text("looks.csv",
+                        csv({"Top,1,S,0,geo,S,255,1,0,1,2,3,10,,,,,,,,,,,,,,,,,,,,,,,",
+                             box_row("Faults\\North\\Box", 3).replace(box_row("Faults\\North\\Box", 3).find("65280,2"), 7,
+                                                                      "65536,0")})),
+              0);
+    const auto& list = OpenGL_display_list::item_list();
+    const std::int32_t top = item_at_path("Top");
+    EXPECT_EQ(top, 5);  // the first model slot
+    const std::int32_t faults = item_at_path("Faults"), north = item_at_path("Faults\\North");
+    const std::int32_t box = item_at_path("Faults\\North\\Box");
+    ASSERT_GT(box, 0);
+    struct Expected {
+        std::int32_t item, child_of, children;
+        const char* path;
+    };
+    for (const Expected& e : {Expected{top, 0, 0, "Top"}, Expected{faults, 0, 1, "Faults"},
+                              Expected{north, faults, 1, "Faults\\North"}, Expected{box, north, 0, "Faults\\North\\Box"}}) {
+        const ThreeD_Graphic_Item& it = list[static_cast<std::size_t>(e.item)];
+        EXPECT_EQ(it.Show, -1) << e.path;
+        EXPECT_EQ(it.Expanded, -1) << e.path;
+        EXPECT_EQ(it.ChildOf, e.child_of) << e.path;
+        EXPECT_EQ(it.NumChildren, e.children) << e.path;
+        EXPECT_EQ(it.PathName, e.path) << e.path;
+        EXPECT_TRUE(tree->NodeChecked(OpenGL_treeview_list::node_of_item(*tree, e.item))) << e.path;
+    }
+    const ThreeD_Graphic_Item& sphere = list[static_cast<std::size_t>(top)];
+    EXPECT_EQ(sphere.Type, 1201);
+    EXPECT_EQ(sphere.SmoothMode, 1);
+    EXPECT_EQ(sphere.PolygonMode, 1);
+    EXPECT_FLOAT_EQ(sphere.RGB[0], 1.0f);
+    const ThreeD_Graphic_Item& b = list[static_cast<std::size_t>(box)];
+    EXPECT_EQ(b.SmoothMode, 0);
+    EXPECT_EQ(b.PolygonMode, 0);
+    EXPECT_FLOAT_EQ(b.RGB[2], 1.0f / 255.0f);
+    EXPECT_EQ(list[static_cast<std::size_t>(faults)].Type, 0);
+    EXPECT_EQ(list[static_cast<std::size_t>(faults)].BinaryDataLength, 0);
+
+    // The export writes the tree paths as the first column.
+    const std::string out = dir.file("looks_out.csv");
+    platform::FileDialogResult chosen;
+    chosen.accepted = true;
+    chosen.path = out;
+    ui->plan_save_file(chosen);
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportCsv, 0, status);
+    ASSERT_EQ(status, 0);
+    const std::string written = testsupport::TempDir::read(out);
+    EXPECT_NE(written.find("\r\nTop,1,S,"), std::string::npos);
+    EXPECT_NE(written.find("\r\nFaults\\North\\Box,3,"), std::string::npos);
+
+    // A polygon set is filled whatever it was given.
+    Module_interpretation::reader_hooks().polygon_colour_options = [](Module_interpretation::PolygonColourOptions&) {
+        return false;
+    };
+    ASSERT_EQ(read_text("filled.pmf", "1 Nbod\n3 0 50 0 0 1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 Poly\n0 0 0\n10 0 0\n10 10 0\n"
+                                      "0 0 5\n10 0 5\n10 10 5\n"),
+              0);
+    const std::int32_t poly = item_at_path("filled Polygons\\Poly");
+    ASSERT_GT(poly, 0);
+    EXPECT_EQ(list[static_cast<std::size_t>(poly)].PolygonMode, 2);
+    EXPECT_EQ(list[static_cast<std::size_t>(poly)].SmoothMode, 0);
+}
+
+// A path may start at one of the fixed items when it holds no geometry: the feature
+// goes under that item's node.
+TEST_F(InterpretationTest, APathUnderAnEmptyFixedItemGoesUnderItsNode) {
+    ASSERT_EQ(read_text("fixed.csv", csv({box_row("Labels\\Note", 3)})), 0);
+    const std::int32_t note = item_at_path("Labels\\Note");
+    ASSERT_GT(note, 4);
+    EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(note)].ChildOf, 2);
+    EXPECT_EQ(tree->NodeParent(OpenGL_treeview_list::node_of_item(*tree, note)),
+              OpenGL_treeview_list::node_of_item(*tree, 2));
+    EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(note)].PathName, "Labels\\Note");
+}
+
+// A free slot whose old node is still in the tree (list and tree out of step)
+// cannot take a new node: the feature is refused with its message and the slot
+// stays free; the next feature takes the next slot.
+TEST_F(InterpretationTest, AFeatureWhoseSlotsKeyTheTreeStillHoldsIsRefused) {
+    ASSERT_EQ(read_text("first.csv", csv({box_row("First", 3)})), 0);
+    const std::int32_t first = item_at_path("First");
+    ASSERT_EQ(first, 5);
+    auto& list = OpenGL_display_list::item_list();
+    list[5].ChildOf = -1;  // freed in the list, its node left in the tree
+    ui->calls.clear();
+    ASSERT_EQ(read_text("second.csv", csv({box_row("Second", 3), box_row("Third", 3)})), 0);
+    const std::vector<std::string> shown = messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "The interpretation item Second cannot be added because its node could not be made in the "
+                        "model tree");
+    EXPECT_LT(item_at_path("Second"), 0);
+    EXPECT_LT(list[5].ChildOf, 0);
+    EXPECT_EQ(item_at_path("Third"), 6);
+}
+
+// The child hash: names that end in a number fall in neighbouring buckets in the
+// order of their numbers; any other name (and the text before a number) hashes as
+// its text; a number of more than nine digits hashes by its last nine.
+TEST(ChildNameHash, NumberedNamesHashInTheirNumbersOrder) {
+    using Module_interpretation::child_name_hash;
+    const std::size_t body = std::hash<std::string_view>{}("BODY ");
+    EXPECT_EQ(child_name_hash("BODY 0"), body);
+    EXPECT_EQ(child_name_hash("BODY 1"), body + 1);
+    EXPECT_EQ(child_name_hash("BODY 12"), body + 12);
+    EXPECT_EQ(child_name_hash("BODY 123456789"), body + 123456789);
+    EXPECT_EQ(child_name_hash("F1203") + 1, child_name_hash("F1204"));
+    EXPECT_EQ(child_name_hash("SURVEY"), std::hash<std::string_view>{}("SURVEY"));
+    EXPECT_EQ(child_name_hash(""), std::hash<std::string_view>{}(""));
+    EXPECT_EQ(child_name_hash("42"), std::hash<std::string_view>{}("") + 42);
+    EXPECT_EQ(child_name_hash("X1234567890"), std::hash<std::string_view>{}("X1") + 234567890);
+    EXPECT_EQ(child_name_hash("A1B"), std::hash<std::string_view>{}("A1B"));
+}
+
+// A progress bar runs from 0 with the hourglass up while a file is read, and is
+// put back to 0 with the crosshair at the end.
+TEST_F(InterpretationTest, TheProgressBarAndPointerFollowTheReading) {
+    struct Recorder : items::ProgressBar {
+        std::vector<std::int32_t> values;
+        std::vector<bool> pointers;
+        void set_value(std::int32_t value) override { values.push_back(value); }
+        void set_maximum(std::int32_t) override {}
+        void set_visible(bool) override {}
+        void set_wait_pointer(bool wait) override { pointers.push_back(wait); }
+    } bar;
+    std::vector<std::string> rows;
+    for (int i = 0; i < 2000; ++i) rows.push_back(box_row("Bar\\F" + std::to_string(i), 3));
+    std::int32_t status = -1;
+    Module_interpretation::read_interpretation_path(*tree, dir.write("bar.csv", csv(std::initializer_list<std::string>{})) , status, &bar);
+    EXPECT_EQ(bar.pointers, (std::vector<bool>{true, false}));
+    std::string text = std::string(kCsvHeader) + "\r\n";
+    for (const std::string& r : rows) text += r + "\r\n";
+    bar.values.clear();
+    bar.pointers.clear();
+    Module_interpretation::read_interpretation_path(*tree, dir.write("bar.csv", text), status, &bar);
+    ASSERT_EQ(status, 0);
+    ASSERT_GE(bar.values.size(), 3u);
+    EXPECT_EQ(bar.values.front(), 0);  // the first report, after the header line only
+    EXPECT_GT(*std::max_element(bar.values.begin(), bar.values.end()), 90);
+    EXPECT_TRUE(std::is_sorted(bar.values.begin(), bar.values.end() - 1));
+    EXPECT_EQ(bar.values.back(), 0);  // put back at the end
+    EXPECT_EQ(bar.pointers, (std::vector<bool>{true, false}));
+}
+
+// A polygon model's first pass ends when the declared count is reached, even with
+// more bodies in the file: with one body declared, the value range of a colouring
+// by susceptibility is that body's alone, which has no spread, so the body is
+// coloured by its order (red) and no second body is made.
+TEST_F(InterpretationTest, AFirstPassEndsAtTheDeclaredCount) {
+    Module_interpretation::reader_hooks().polygon_colour_options = [](Module_interpretation::PolygonColourOptions& o) {
+        o.colour_field = 1;  // red not above blue: a colour-range pass
+        return true;
+    };
+    const std::string pad = "1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 ";  // 36 characters before the name
+    std::string text = "1 Nbod\n";
+    text += "3 0 50 0.00001 2.7 " + pad + "Low\n0 0 0\n10 0 0\n10 10 0\n0 0 5\n10 0 5\n10 10 5\n";
+    text += "3 0 50 0.0001 2.7 " + pad + "High\n0 0 0\n10 0 0\n10 10 0\n0 0 5\n10 0 5\n10 10 5\n";
+    ASSERT_EQ(read_text("one.pmf", text), 0);
+    const std::int32_t low = item_at_path("one Polygons\\Low");
+    ASSERT_GT(low, 0);
+    EXPECT_LT(item_at_path("one Polygons\\High"), 0);
+    const ThreeD_Graphic_Item& item = OpenGL_display_list::item_list()[static_cast<std::size_t>(low)];
+    EXPECT_FLOAT_EQ(item.RGB[0], 1.0f);
+    EXPECT_FLOAT_EQ(item.RGB[2], 0.0f);
+}
+
+// "Regenerate frame": a first pass over the bodies gathers their extent, the model
+// limits become it and the world origin its middle, raised a fifth of the height
+// above the top; over the opening demo the display scale is reset too; the
+// world-scale dialog is shown; the final pass then makes the items.
+TEST_F(InterpretationTest, TheFramePassSetsTheModelLimitsAndTheOrigin) {
+    auto& hooks = Module_interpretation::reader_hooks();
+    hooks.polygon_colour_options = [](Module_interpretation::PolygonColourOptions& o) {
+        o.red = 10;  // above blue: no colour-range pass
+        o.regenerate_frame = true;
+        return true;
+    };
+    int dialogs = 0;
+    hooks.edit_world_scale_and_mesh = [&] { ++dialogs; };
+    const std::string pad = "1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 ";  // 36 characters before the name
+    const std::string text = "1 Nbod\n3 0 50 0 2.7 " + pad + "Wide\n100 200 10\n400 200 10\n400 600 10\n"
+                             "100 200 60\n400 200 60\n400 600 60\n";
+    for (const bool demo : {false, true}) {
+        SCOPED_TRACE(demo);
+        view3d::reset_view_state();
+        view3d::world_display().PlotScale = 250.0f;
+        hooks.demo_showing = [demo] { return demo; };
+        ASSERT_EQ(read_text(demo ? "demo.pmf" : "frame.pmf", text), 0);
+        const view3d::WorldDisplay& w = view3d::world_display();
+        EXPECT_EQ(w.ModelMin, (std::array<double, 3>{100, 200, -60}));
+        EXPECT_EQ(w.ModelMax, (std::array<double, 3>{400, 600, -10}));
+        EXPECT_DOUBLE_EQ(w.WorldOrigin[0], 250.0);
+        EXPECT_DOUBLE_EQ(w.WorldOrigin[1], 400.0);
+        EXPECT_DOUBLE_EQ(w.WorldOrigin[2], -10.0 + 50.0 / 5.0);
+        EXPECT_FLOAT_EQ(w.PlotScale, demo ? 10000.0f : 250.0f);
+        EXPECT_GT(item_at_path(demo ? "demo Polygons\\Wide" : "frame Polygons\\Wide"), 0);
+    }
+    EXPECT_EQ(dialogs, 2);
+    // Without the demo hook the frame is set as without the demo.
+    hooks.demo_showing = nullptr;
+    view3d::world_display().PlotScale = 250.0f;
+    ASSERT_EQ(read_text("nohook.pmf", text), 0);
+    EXPECT_FLOAT_EQ(view3d::world_display().PlotScale, 250.0f);
+    EXPECT_TRUE(messages().back() == Module_interpretation::kReadComplete);
+    hooks.edit_world_scale_and_mesh = nullptr;
 }
