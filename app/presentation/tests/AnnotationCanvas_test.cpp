@@ -8,7 +8,9 @@
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,19 @@ TEST(AnnotationCanvasTest, TextIsPrintedInTheTextColourOverTheBackground) {
         EXPECT_GE(y, 5);
         EXPECT_LT(y, 5 + 25);
     }
+    // Every pixel of the text, from its first column to its last: the pixels Qt
+    // prints for it unsmoothed with its top left at the point.
+    QFont plain = c.font;
+    plain.setStyleStrategy(QFont::NoAntialias);
+    QImage reference(120, 40, QImage::Format_RGB32);
+    reference.fill(Qt::white);
+    {
+        QPainter p(&reference);
+        p.setFont(plain);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(10, 5 + QFontMetrics(plain).ascent()), "Hi");
+    }
+    EXPECT_EQ(ink, inked(reference));
 }
 
 TEST(AnnotationCanvasTest, ColourNumbersHoldRedInTheLowByte) {
@@ -338,6 +353,15 @@ TEST(AnnotationCanvasTest, OnePixelLinesAndDottedFramesLightExactlyTheirPixels) 
     for (int y = 6; y <= 8; ++y) EXPECT_EQ(c.pixel(6, y), 0x00FF00u) << y;
     EXPECT_EQ(c.pixel(6, 5), 0u);
     EXPECT_EQ(c.pixel(7, 7), 0u);
+    // A dotted frame of no width (Select Area dragged straight down), in
+    // exclusive-or as the preview draws it: its one column holds each dot once.
+    c.clear(40, 40, 0xFFFFFF);
+    c.pen_style = AnnotationCanvas::PenStyle::Dotted;
+    c.fill_transparent = true;
+    c.mode = AnnotationCanvas::Mode::Xor;
+    c.pen_colour = 0xFFFFFF;
+    c.rectangle(20, 10, 20, 19);
+    EXPECT_EQ(inked(c.image), (Pixels{{20, 10}, {20, 13}, {20, 16}, {20, 19}}));
 }
 
 TEST(AnnotationCanvasTest, RunsReachTheCanvasEdgesAndStopThere) {
@@ -349,6 +373,14 @@ TEST(AnnotationCanvasTest, RunsReachTheCanvasEdgesAndStopThere) {
     EXPECT_EQ(c.pixel(49, 15), 0xFFFFFFu);
     c.rectangle(10, 35, 20, 39);
     EXPECT_EQ(c.pixel(15, 39), 0u);
+    c.rectangle(20, -3, 25, 2);
+    EXPECT_EQ(c.pixel(20, 0), 0u);
+    EXPECT_EQ(c.pixel(25, 0), 0u);
+    // Drawn figures reach the top and left rows too.
+    c.line(5, 0, 15, 0);
+    c.line(0, 25, 0, 30);
+    for (int x = 5; x <= 15; ++x) EXPECT_EQ(c.pixel(x, 0), 0u) << x;
+    for (int y = 25; y <= 30; ++y) EXPECT_EQ(c.pixel(0, y), 0u) << y;
     // A dotted, filled frame partly above the canvas fills the rows on it.
     c.pen_style = AnnotationCanvas::PenStyle::Dotted;
     c.fill_transparent = false;

@@ -264,6 +264,39 @@ TEST_F(AnnotationEditorTest, OnlyTheLeftButtonDrawsAndOnlyPickColorTakesARightPr
     editor->Picture_save_MouseUp(1, 0, 60, 60);
     EXPECT_EQ(editor->paint.drawing, 0);
     EXPECT_EQ(editor->ring.position, 1);
+    // Moves draw only between a left press and its release: a move with the left
+    // button and no press on the canvas before it, or one with no button during a
+    // drag, draws nothing.
+    editor->menu_annotate_file_new_Click();
+    tool(PaintTool::kPencil);
+    editor->Picture_save_MouseMove(1, 0, 70, 70);
+    editor->Picture_save_MouseMove(1, 0, 90, 95);
+    EXPECT_EQ(canvas(), still);
+    editor->Picture_save_MouseDown(1, 0, 20, 20);
+    const QImage pressed = canvas();
+    editor->Picture_save_MouseMove(0, 0, 80, 80);
+    EXPECT_EQ(canvas(), pressed);
+    editor->Picture_save_MouseUp(1, 0, 20, 20);
+}
+
+TEST_F(AnnotationEditorTest, AFrameDraggedStraightDownOrAcrossIsAFrameOfNoWidth) {
+    for (std::int32_t t : {PaintTool::kRectangle, PaintTool::kSelectArea}) {
+        for (const QPoint end : {QPoint(100, 160), QPoint(170, 100)}) {
+            editor->menu_annotate_file_new_Click();
+            tool(t);
+            drag({{100, 100}, {130, 130}, end});
+            AnnotationCanvas expected = expected_on(still);
+            if (t == PaintTool::kSelectArea) {
+                expected.mode = AnnotationCanvas::Mode::Xor;
+                expected.pen_colour = kWhite;
+                expected.pen_width = 1;
+                expected.pen_style = AnnotationCanvas::PenStyle::Dotted;
+            }
+            expected.rectangle(100, 100, end.x(), end.y());
+            EXPECT_EQ(canvas(), expected.image) << "tool " << t << " to " << end.x() << "," << end.y();
+            EXPECT_NE(canvas(), still);
+        }
+    }
 }
 
 TEST_F(AnnotationEditorTest, ThePreviewIsTheFigureInExclusiveOrAndSelectAreaLeavesItsDottedFrame) {
@@ -463,6 +496,7 @@ TEST_F(AnnotationEditorTest, APolygonOfThreeClicksAndADoubleClickIsClosedFilledA
     editor->menu_annotate_file_new_Click();
     click(30, 30);
     click(90, 30);
+    EXPECT_EQ(editor->paint.polygon_points.size(), 2u) << "one vertex a click";
     editor->Picture_save_DblClick();
     AnnotationCanvas line = expected_on(still);
     line.fill_transparent = false;

@@ -160,6 +160,18 @@ TEST_F(FormVrmlTest, ThePlotScaleIsTakenWhileTypedEscapeRestoresAndEnterTakes) {
     EXPECT_EQ(text(size), "3");
     EXPECT_TRUE(dialog->isVisible()) << "Escape in a field does not close the dialog";
     EXPECT_FLOAT_EQ(w.TextSize, 3.0f);
+    // So does Escape in the scale and in each origin box.
+    for (QLineEdit* box : {scale, dialog->Text_VRML_origin[0], dialog->Text_VRML_origin[1], origin}) {
+        const QString stored = box->text();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "x");
+        ASSERT_NE(box->text(), stored);
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_EQ(box->text(), stored) << box->objectName().toStdString();
+    }
+    EXPECT_FLOAT_EQ(w.PlotScale, 400.0f);
+    EXPECT_DOUBLE_EQ(w.WorldOrigin[2], 50.0);
 }
 
 TEST_F(FormVrmlTest, DoneDerivesTheDisplayValuesAndTheWorldSize) {

@@ -6,8 +6,10 @@
 
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/items/OpenGL_display_list_items.h"
+#include "app/items/OpenGL_treeview_list.h"
 #include "app/scene/ClipPlaneState.h"
 #include "app/view3d/ViewInteraction.h"
+#include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OracleCommand.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -545,6 +548,136 @@ TEST_F(MovieTest, FrameEventsToggleShiftAndMoveClipPlanesAsTheExamplesSay) {
     EXPECT_EQ(items[5].Show, -1);
 }
 
+TEST_F(MovieTest, PowerRampsMoveByTheSquaresAndRootsOfTheMovieTimesAndOtherRampsAreClamped) {
+    auto& items = OpenGL_display_list::item_list();
+    name(9, "Dykes", 0);
+    name(10, "Sills", 0);
+    struct Case {
+        std::int32_t item;
+        float ramp;       // as a file may hold it
+        float distance;
+        float start, end;
+        int shape;        // the formula it plays with: 0 Linear, 1 Power, 2 Reciprocal Power
+    };
+    // A downward Power move (the ramp is the method, not the distance's sign);
+    // ramps outside 0..2 play as the Movie Maker's list shows them, clamped to
+    // the nearest method.
+    const std::vector<Case> cases{{6, 1.0f, -60.0f, 1.0f, 3.0f, 1},
+                                  {7, 2.0f, 30.0f, 1.0f, 4.0f, 2},
+                                  {8, 7.0f, 30.0f, 1.0f, 4.0f, 2},
+                                  {9, -1.0f, 12.0f, 2.0f, 5.0f, 0},
+                                  {10, 0.0f, -12.0f, 2.0f, 5.0f, 0}};
+    for (const Case& c : cases) {
+        MovieEvent& e = add(Module_movie::kModifyItem, c.start, c.end - c.start);
+        e.ItemIndex = c.item;
+        e.ItemAction = Module_movie::kTranslateItem;
+        e.Param[1] = c.ramp;
+        e.Param[2] = c.distance;
+    }
+    state().movie_frame_rate = 10;
+    // The share of the move made by movie time t (the formulas summed over the
+    // frames up to t).
+    const auto share = [](const Case& c, double t) {
+        t = std::clamp(t, static_cast<double>(c.start), static_cast<double>(c.end));
+        switch (c.shape) {
+        case 1: return (t * t - c.start * c.start) / (c.end * c.end - c.start * c.start);
+        case 2: return (std::sqrt(t) - std::sqrt(c.start)) / (std::sqrt(c.end) - std::sqrt(c.start));
+        default: return (t - c.start) / (c.end - c.start);
+        }
+    };
+    for (std::int32_t k = 0; k < 60; ++k) {
+        Module_movie::apply_movie_events_at_frame(k);
+        const double t1 = static_cast<float>((k + 1) / 10.0);
+        for (const Case& c : cases)
+            EXPECT_NEAR(items[static_cast<std::size_t>(c.item)].Shift[0], c.distance * share(c, t1), 2e-4)
+                << "item " << c.item << ", frame " << k;
+    }
+}
+
+TEST_F(MovieTest, ClipEventsOfNoPlaneChangeNothing) {
+    view3d::ClipPlaneState& clip = view3d::clip_plane_state();
+    clip = view3d::ClipPlaneState{};
+    double value = 1.0;
+    for (view3d::ClipPair* pair : {&clip.left_right, &clip.front_back, &clip.top_bottom, &clip.near_far}) {
+        pair->lower_limit = -100.0 * value;
+        pair->upper_limit = 100.0 * value;
+        pair->clip_min = -10.0 * value;
+        pair->clip_max = 10.0 * value;
+        value += 1.0;
+    }
+    const view3d::ClipPlaneState before = clip;
+    // Plane numbers a file may hold that name no plane: a fraction, below 0, above 7.
+    for (const float plane : {1.5f, -1.0f, 8.0f}) {
+        MovieEvent& e = add(Module_movie::kClippingPlane, 0.0f, 2.0f);
+        e.Param[4] = plane;
+        e.Param[5] = -50.0f;
+        e.Param[6] = 5.0f;
+        e.Param[7] = 1.0f;
+    }
+    state().movie_frame_rate = 10;
+    for (std::int32_t k = 0; k < 25; ++k) Module_movie::apply_movie_events_at_frame(k);
+    const auto pairs = [](const view3d::ClipPlaneState& c) {
+        std::vector<double> out;
+        for (const view3d::ClipPair* p : {&c.left_right, &c.front_back, &c.top_bottom, &c.near_far})
+            out.insert(out.end(), {p->lower_limit, p->upper_limit, p->clip_min, p->clip_max});
+        return out;
+    };
+    EXPECT_EQ(pairs(clip), pairs(before));
+}
+
+TEST_F(MovieTest, OneFramePerSecondIsARateAndAMovieWithoutARatePlaysAtTheDefault) {
+    add(Module_movie::kRotate, 0, 2).Rotation = turn(90, 0, 0, 1);
+    MovieEvent& toggle = add(Module_movie::kModifyItem, 1.0f, 0.0f);
+    toggle.ItemIndex = 7;
+    toggle.ItemAction = Module_movie::kToggleVisibility;
+    struct Case {
+        std::int32_t rate;        // as the movie holds it (0: never set)
+        double degrees_a_frame;
+        std::int32_t toggle_frame;
+    };
+    for (const Case& c : {Case{1, 90.0, 1}, Case{0, 90.0 / Module_movie::kDefaultFrameRate, Module_movie::kDefaultFrameRate}}) {
+        state().movie_frame_rate = c.rate;
+        Module_movie::build_movie_frames(2);
+        const auto& views = state().movie_frame_views;
+        ASSERT_EQ(views.size(), 3u);
+        for (std::size_t k = 1; k <= 2; ++k) {
+            const auto want = turn(c.degrees_a_frame * static_cast<double>(k), 0, 0, 1);
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(views[k].Rotation[i], want[i], 1e-9) << "rate " << c.rate << ", frame " << k;
+        }
+        auto& granite = OpenGL_display_list::item_list()[7];
+        granite.Show = -1;
+        std::vector<std::int32_t> toggled;
+        for (std::int32_t k = 0; k < 2 * Module_movie::kDefaultFrameRate; ++k) {
+            const std::int16_t before = granite.Show;
+            Module_movie::apply_movie_events_at_frame(k);
+            if (granite.Show != before) toggled.push_back(k);
+        }
+        EXPECT_EQ(toggled, std::vector<std::int32_t>{c.toggle_frame}) << "rate " << c.rate;
+    }
+}
+
+TEST_F(MovieTest, AnItemShownOrHiddenChecksItsTreeNodeToo) {
+    VBTreeView tree;
+    tree.setCheckBoxes(true);
+    OpenGL_treeview_list::load_model_tree_list(tree, OpenGL_display_list::item_list());
+    state().model_tree = &tree;
+    std::vector<std::int32_t> nodes;
+    for (std::int32_t item : {6, 7, 8}) {
+        const std::int32_t node = OpenGL_treeview_list::node_of_item(tree, item);
+        ASSERT_GT(node, 0) << item;
+        nodes.push_back(node);
+        for (const bool shown : {false, true, false}) {
+            Module_movie::set_item_shown(item, shown);
+            EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].Show, shown ? -1 : 0);
+            EXPECT_EQ(tree.NodeChecked(node), shown) << "item " << item;
+        }
+    }
+    // The tree's first node is among them.
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), 1), nodes.end());
+    state().model_tree = nullptr;
+}
+
 TEST_F(MovieTest, RestorePutsBackOnlyWhatTheLastSaveSaved) {
     auto& items = OpenGL_display_list::item_list();
     view3d::ClipPlaneState& clip = view3d::clip_plane_state();
@@ -554,11 +687,18 @@ TEST_F(MovieTest, RestorePutsBackOnlyWhatTheLastSaveSaved) {
     EXPECT_EQ(view3d::current_view().PanX, 7);
 
     items[7].Shift[0] = 3;
+    // The first slot is kept too, and an item hidden at the save comes back hidden.
+    name(1, "First", 0);
+    items[1].Shift[0] = -4;
+    items[8].Show = 0;
     clip.top_bottom.clip_max = 40;
     view3d::view_interaction().spin_quaternion = turn(5, 0, 0, 1);
     Module_movie::save_model_view();
     items[7].Shift[0] = 90;
     items[7].Show = 0;
+    items[1].Shift[0] = 8;
+    items[1].Show = 0;
+    items[8].Show = -1;
     clip.top_bottom.clip_max = -1;
     view3d::current_view().PanX = -3;
     view3d::view_interaction().spin_quaternion = {0, 0, 0, 1};
@@ -568,6 +708,9 @@ TEST_F(MovieTest, RestorePutsBackOnlyWhatTheLastSaveSaved) {
     Module_movie::restore_model_view();
     EXPECT_EQ(items[7].Shift[0], 3);
     EXPECT_EQ(items[7].Show, -1);
+    EXPECT_EQ(items[1].Shift[0], -4);
+    EXPECT_EQ(items[1].Show, -1);
+    EXPECT_EQ(items[8].Show, 0);
     EXPECT_EQ(clip.top_bottom.clip_max, 40);
     EXPECT_EQ(view3d::current_view().PanX, 7);
     EXPECT_EQ(view3d::view_interaction().spin_quaternion, turn(5, 0, 0, 1));
