@@ -346,10 +346,11 @@ TEST_F(ExportTest, ANewModelIsFramedOnTheExtentOfItsFeatureItems) {
     EXPECT_EQ(w.DisplayOffset, (std::array<float, 3>{5.0f, 5.0f, 5.0f}));
     EXPECT_EQ(w.ViewDistance, 125.0f);
 
-    const auto box = [&](const std::string& name, double east, double north, double top, double width,
-                         double length, double depth) {
-        const std::int32_t slot = add_feature(3, name);
+    // Stores a box of its own feature into the feature item `slot`.
+    const auto store_box = [&](std::int32_t slot, double east, double north, double top, double width,
+                               double length, double depth) {
         InterpretationFeature& f = Module_interpretation::current_feature();
+        f.FeatureType = 3;
         f.East = east;
         f.North = north;
         f.Top = top;
@@ -364,9 +365,14 @@ TEST_F(ExportTest, ANewModelIsFramedOnTheExtentOfItsFeatureItems) {
         item.BinaryData = {0xB1, 0x04};
         item.BinaryDataLength = 2;
         OpenGL_display_list::store_interpretation_feature(slot);
+    };
+    const auto box = [&](const std::string& name, double east, double north, double top, double width,
+                         double length, double depth) {
+        const std::int32_t slot = add_feature(3, name);
+        store_box(slot, east, north, top, width, length, depth);
         return slot;
     };
-    box("A", 1000, 2000, -50, 20, 40, 10);
+    const std::int32_t a = box("A", 1000, 2000, -50, 20, 40, 10);
     box("B", 3000, 2500, 100, 10, 10, 4);
     // Its packed feature cut short: it cannot be read.
     const std::int32_t cut = box("Cut", -1e6, -1e6, -1e6, 1, 1, 1);
@@ -389,7 +395,10 @@ TEST_F(ExportTest, ANewModelIsFramedOnTheExtentOfItsFeatureItems) {
     EXPECT_EQ(high, (std::array<double, 3>{3005, 2505, 102}));
     EXPECT_EQ(Module_interpretation::current_feature().Label, "kept");
 
+    // A list made in the frame before (a name of 0 asks OpenGL for nothing) goes.
+    OpenGL_display_list::item_list()[static_cast<std::size_t>(a)].glNumber = 0;
     ASSERT_TRUE(Module_interpretation::frame_model_on_features());
+    EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(a)].glNumber, -1);
     EXPECT_EQ(w.ModelMin, low);
     EXPECT_EQ(w.ModelMax, high);
     // Over the centre, a fifth of the height (157) above the top.
@@ -406,6 +415,15 @@ TEST_F(ExportTest, ANewModelIsFramedOnTheExtentOfItsFeatureItems) {
     // with a tenth to spare.
     EXPECT_NEAR(w.ViewDistance, 100.75 * 1.1 / std::tan(22.5 * 3.14159265358979323846 / 180.0), 1e-3);
     EXPECT_EQ(Module_interpretation::current_feature().Label, "kept");
+
+    // Box A moved far north: now y reaches farthest, and the largest range is y's
+    // whatever it was before.
+    store_box(a, 2000, 8000, 0, 10, 10, 4);
+    w.LargestRange = 1e6f;
+    ASSERT_TRUE(Module_interpretation::frame_model_on_features());
+    EXPECT_FLOAT_EQ(w.ScaledRange[0], 101.0f);
+    EXPECT_FLOAT_EQ(w.ScaledRange[1], 551.0f);
+    EXPECT_FLOAT_EQ(w.LargestRange, 551.0f);
 }
 
 } // namespace

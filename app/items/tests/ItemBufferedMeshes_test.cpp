@@ -122,8 +122,10 @@ protected:
         // 503 with colours per vertex, then a marker drawn in the last corner's colour.
         make(7, "Coloured mesh", fixtures::stream(1013, {fixtures::vertex_array_record(503, grid(-1, -7, 2.5f, 8, 3, true)),
                                                          fixtures::marker(202, {2.5f, -9, 0}, {1, 1, 1})}));
-        // 504 quadrilaterals with colours, and 503 without normals.
+        // 504 quadrilaterals with colours, a line lit with the normal the mesh leaves
+        // current, and 503 without normals.
         make(8, "Quads", fixtures::stream(1013, {fixtures::vertex_array_record(504, grid(5, -7, 2.5f, 6, 4, true)),
+                                                 fixtures::point_array(300, {3, -4.3f, 0.5f, 7, -4.3f, 0.5f, 7, -3.8f, 0.5f}),
                                                  fixtures::colour(0, 0.8f, 0.9f), fixtures::vertex_array_record(503, unlit)}));
         // Polygon records: 200 and 403 triangles (normals always stored), 404 quadrilaterals
         // with colours, 405 pentagons (which stay in the list).
@@ -306,6 +308,16 @@ TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromThe
              view3d::desaturation().DesaturationMode = 1;
          },
          4},
+        {"desaturated_immediate", false, 0,
+         [] {
+             view3d::desaturation().DesaturationPercent = 50.0f;
+             view3d::desaturation().DesaturationMode = 1;
+         },
+         4},
+        // Vertex arrays for meshes of up to 128 faces: the two largest, the plain one
+        // and the coloured one before its marker, have just that many.
+        {"vertex_arrays_to_their_limit", true, -1,
+         [] { Module_output_VRML_defs::display_options().vertex_array_max = 128; }, 8},
     };
     const std::size_t pinned_before = item_bytes::pinned_blocks();
     for (const auto& c : cases) {
@@ -326,6 +338,7 @@ TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromThe
         EXPECT_EQ(differing_pixels(list, copies, std::string(c.name) + "_copies"), 0) << c.name;
         view3d::world_display().VerticalExaggeration = 1.0f;
         view3d::desaturation() = view3d::Desaturation{};
+        Module_output_VRML_defs::display_options().vertex_array_max = saved_options.vertex_array_max;
     }
     // The five items with buffers in place are pinned once each, until their lists go.
     picture(true);
@@ -536,6 +549,36 @@ TEST_F(BufferedMeshesTest, AModelSavedAfterItsMeshesWentToBuffersInPlaceIsTheFil
     const std::string read_bytes = testsupport::TempDir::read(read);
     EXPECT_TRUE(testsupport::TempDir::read(saved) == read_bytes);
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+// Heights exaggerated on the way to a buffer go up a slice of 2^18 vertices at a
+// time: a mesh of more vertices than that draws as it does inside the list.
+TEST_F(BufferedMeshesTest, AnExaggeratedMeshOfManySlicesDrawsAsInsideTheList) {
+    make(5, "Models", fixtures::code(0), 0, 0);
+    const Mesh big = grid(0, 0, 8, 520, 3, false);  // 271441 vertices
+    ASSERT_GT(big.vertices.size() / 3, std::size_t{1} << 18);
+    make(6, "Surface", fixtures::stream(1013, {fixtures::vertex_array_record(503, big)}));
+    OpenGL_treeview_list::load_model_tree_list(*tree, item_list());
+    item(6).UseLighting = 1;
+    const auto draw = [&](bool buffers) {
+        gfx::buffered_mesh_settings().enabled = buffers;
+        delete_gl_list(item(6).glNumber);
+        item(6).glNumber = -1;
+        gl().clear();
+        camera();
+        glRotatef(-50.0f, 1.0f, 0.0f, 0.0f);  // the heights seen from the side
+        view3d::world_display().VerticalExaggeration = 4.0f;
+        draw_items(6, 6);
+        glFinish();
+        return gl().image();
+    };
+    const QImage list = draw(false);
+    const QImage buffers = draw(true);
+    EXPECT_EQ(buffered_mesh_count(item(6).glNumber), 1u);
+    EXPECT_EQ(meshes_in_place(6, 6), 0u);
+    EXPECT_GT(lit_pixels(list), 5000);
+    EXPECT_EQ(differing_pixels(list, buffers, "exaggerated_slices"), 0);
+    view3d::world_display().VerticalExaggeration = 1.0f;
 }
 
 } // namespace

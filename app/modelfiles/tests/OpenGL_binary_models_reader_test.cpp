@@ -177,6 +177,14 @@ TEST_F(ModelReaderTest, SmallFilesAndEdgeValuesOfTheLayout) {
     EXPECT_EQ(item(4).BinaryDataLength, 0);
     EXPECT_GE(item_list().size(), 5u);
 
+    // An empty item last, nothing after it: its data of 0 bytes is read at the end.
+    itemstest::fresh_scene();
+    Model bare = sample_model();
+    bare.items.resize(5);
+    bare.documentation.clear();
+    ASSERT_EQ(read(write(bare)), 0) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(item(5).BinaryDataLength, 0);
+
     // A file of version "1.000" begins with the magic.
     itemstest::fresh_scene();
     Model v1 = sample_model("1.000");

@@ -35,6 +35,8 @@ protected:
     void TearDown() override {
         EXPECT_EQ(pinned(), 0u);
         EXPECT_EQ(released(), 0u);
+        // Only pinned blocks can have been given back while pinned.
+        EXPECT_LE(item_bytes::released_pinned_blocks(), item_bytes::pinned_blocks());
     }
     std::size_t pinned() const { return item_bytes::pinned_blocks() - pinned_before; }
     std::size_t released() const { return item_bytes::released_pinned_blocks() - released_before; }

@@ -42,7 +42,7 @@ TEST_F(FittingViewDistanceTest, ThePlanFitsThePictureAndTheFootTheFarPlane) {
         {"the farther side of a model off centre", 100, 100, 90, {-2, -1, 0}, {30, 1, 0}, {0, 0, 0}, 1, 1, 33.0},
         {"the far low side", 100, 100, 90, {-25, -1, 0}, {3, 1, 0}, {0, 0, 0}, 1, 1, 27.5},
         {"y low side", 100, 100, 90, {-1, -12, 0}, {1, 3, 0}, {0, 0, 0}, 1, 1, 13.2},
-        {"reach from the display offset", 100, 100, 90, {0, 0, 0}, {40, 2, 0}, {20, 1, 0}, 1, 1, 22.0},
+        {"reach from the display offset", 100, 100, 90, {-10, 0, 0}, {40, 2, 0}, {25, 1, 0}, 1, 1, 38.5},
         {"the foot below the origin", 100, 100, 90, {-1, -1, -50}, {1, 1, -10}, {0, 0, 0}, 1, 1, 55.0},
         {"the foot exaggerated", 100, 100, 90, {-1, -1, -50}, {1, 1, -10}, {0, 0, 0}, 2, 1, 110.0},
         {"the foot from the display offset", 100, 100, 90, {-1, -1, -50}, {1, 1, -10}, {0, 0, -20}, 1, 1, 33.0},
