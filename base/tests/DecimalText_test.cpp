@@ -1,8 +1,7 @@
-// Decimal text to double: texts of few digits and small exponents take a short
-// way (the digits and a power of ten, both exact, one rounding); every other
-// text the library's conversion. Both must give the correctly rounded value:
-// each case is checked against std::from_chars, and a run of random texts of
-// each shape against it too.
+// Decimal text to double gives the correctly rounded value for texts of every
+// shape (signs, leading zeros, few and many digits, exponents near the limits of
+// exact powers of ten): each case is checked against std::from_chars, and a run
+// of random texts of each shape against it too.
 #include "base/DecimalText.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +33,8 @@ TEST(DecimalTextTest, ShortAndLongTextsGiveTheCorrectlyRoundedValue)
     const char* cases[] = {
         "0", "-0", "+0", "0.0", "-0.000", "0e400", "1", "-1", "+7", "1.", ".5", "-.25", "0.1", "0.2", "0.3",
         "1000.25", "2000.50", "-311.00", "2.670", "0.010", "100.000",
-        "123456789012345",          // 15 digits: the short way
-        "1234567890123456",         // 16 digits: the long way
+        "123456789012345",          // 15 digits
+        "1234567890123456",         // 16 digits
         "12345678901234567890123",  // more than a 64-bit integer holds
         "0.000000000000000000001",  // 1e-21, leading zeros are not digits
         "123456789012345e-22", "123456789012345e22", "1e22", "1e23", "1e-22", "1e-23", "9007199254740993",
