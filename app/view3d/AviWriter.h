@@ -27,8 +27,13 @@
 // when finish() has written the index and the final counts, so a failed or
 // abandoned capture never leaves a half-written file in place of a good one.
 // Every write is checked; the first failure is kept in error().
+//
+// Bytes go to the file in whole blocks of kBlockBytes through one buffer, and a
+// frame's pixels straight from the caller's memory in such blocks once the
+// buffer is full: a recording writes gigabytes, and the kernel takes them
+// fastest in writes of this size (one write per frame of a few megabytes was
+// about three times slower).
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,7 +57,7 @@ public:
     // Drops an unfinished file.
     void abandon();
 
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
     // True once a frame was refused because the file would pass its size limit.
     bool full() const { return full_; }
     std::int32_t width() const { return width_; }
@@ -65,21 +70,29 @@ public:
     std::size_t frame_bytes() const;
     const std::string& error() const { return error_; }
 
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+
 private:
     bool put(const void* data, std::size_t size);
     bool put_u32(std::uint32_t v);
     bool put_fourcc(const char* code);
-    bool patch_u32(long offset, std::uint32_t v);
+    bool patch_u32(std::uint64_t offset, std::uint32_t v);
+    bool write_all(const std::uint8_t* data, std::size_t size);
+    bool flush();
+    std::uint64_t tell() const { return written_ + pending_; }
     bool fail(const std::string& what);
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::vector<std::uint8_t> buffer_;  // kBlockBytes, of which pending_ are filled
+    std::size_t pending_ = 0;
+    std::uint64_t written_ = 0;  // bytes handed to the file
     std::string path_;
     std::string temp_path_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::vector<std::uint32_t> sizes_;
     std::vector<std::uint32_t> offsets_;  // from the 'movi' fourcc
-    long riff_size_at_ = 0, total_frames_at_ = 0, length_at_ = 0, movi_size_at_ = 0, movi_start_ = 0;
+    std::uint64_t riff_size_at_ = 0, total_frames_at_ = 0, length_at_ = 0, movi_size_at_ = 0, movi_start_ = 0;
     std::string error_;
     std::uint64_t size_limit_ = kMostFileBytes;
     bool full_ = false;

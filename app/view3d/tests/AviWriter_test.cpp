@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -68,6 +69,46 @@ TEST(AviWriter, FramesOfOddWidthAreReadBackByFfprobeAndFfmpeg) {
         EXPECT_EQ(c, QColor(colours[static_cast<std::size_t>(i)][0], colours[static_cast<std::size_t>(i)][1],
                             colours[static_cast<std::size_t>(i)][2])) << i;
     }
+}
+
+// Frames larger than the writer's block (so that each is cut into blocks written
+// straight from the caller's memory, with the rest of a block carried over to the
+// next frame), of padded rows and varied bytes: ffmpeg decodes each frame to
+// exactly the pixels given.
+TEST(AviWriter, FramesLargerThanAWriteBlockDecodeToTheSameBytes) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("big.avi");
+    constexpr int kWidth = 301, kHeight = 317, kFrames = 4;
+    const std::size_t row = (kWidth * 3 + 3) / 4 * 4;
+    AviWriter avi;
+    ASSERT_TRUE(avi.open(path, kWidth, kHeight, 25)) << avi.error();
+    ASSERT_GT(avi.frame_bytes(), AviWriter::kBlockBytes);
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::uint32_t state = 12345;
+    for (int f = 0; f < kFrames; ++f) {
+        std::vector<std::uint8_t> pixels(avi.frame_bytes(), 0);
+        for (int y = 0; y < kHeight; ++y)
+            for (std::size_t i = 0; i < static_cast<std::size_t>(kWidth) * 3; ++i) {
+                state = state * 1664525u + 1013904223u;
+                pixels[static_cast<std::size_t>(y) * row + i] = static_cast<std::uint8_t>(state >> 24);
+            }
+        ASSERT_TRUE(avi.write_frame(pixels.data(), pixels.size())) << avi.error();
+        frames.push_back(std::move(pixels));
+    }
+    ASSERT_TRUE(avi.finish()) << avi.error();
+    const std::string raw = folder.file("decoded.raw");
+    ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + path + " -f rawvideo -pix_fmt bgr24 " + raw).has_value());
+    const std::string decoded = testsupport::TempDir::read(raw);
+    const std::size_t out_row = static_cast<std::size_t>(kWidth) * 3;
+    ASSERT_EQ(decoded.size(), out_row * kHeight * kFrames);
+    for (int f = 0; f < kFrames; ++f)
+        for (int y = 0; y < kHeight; ++y) {
+            // ffmpeg gives rows top-down; the file holds them bottom-up.
+            const char* got = decoded.data() + (static_cast<std::size_t>(f) * kHeight + y) * out_row;
+            const std::uint8_t* want = frames[static_cast<std::size_t>(f)].data() +
+                                       static_cast<std::size_t>(kHeight - 1 - y) * row;
+            ASSERT_EQ(std::memcmp(got, want, out_row), 0) << "frame " << f << " row " << y;
+        }
 }
 
 TEST(AviWriter, AFailedOrAbandonedCaptureLeavesTheOldFileUntouched) {
