@@ -5,6 +5,7 @@
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/tests/EditDataDialogDriver.h"
+#include "app/foundation/EditDataRequest.h"
 #include "app/items/ProgressBar.h"
 #include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
@@ -960,4 +961,73 @@ TEST_F(InterpretationTest, TheFramePassSetsTheModelLimitsAndTheOrigin) {
     EXPECT_FLOAT_EQ(view3d::world_display().PlotScale, 250.0f);
     EXPECT_TRUE(messages().back() == Module_interpretation::kReadComplete);
     hooks.edit_world_scale_and_mesh = nullptr;
+}
+
+// The Edit Data requests of the two questions, field by field, for the form's
+// first values and for a record of other values; the answers read back.
+TEST(ReaderQuestions, TheRequestsHoldTheQuestionsFieldsAndValues) {
+    struct Field {
+        std::int32_t kind;
+        const char* label;
+        const char* info;
+        const char* text;
+        float value, minimum, maximum;
+        bool blank;
+    };
+    const float none = EditDataRequest::kNoLimit;
+    const auto check = [](const EditDataRequest& r, const char* caption, const std::vector<Field>& fields) {
+        EXPECT_EQ(r.caption, caption);
+        EXPECT_EQ(r.mode, EditDataRequest::kFieldPanel);
+        ASSERT_EQ(r.count, static_cast<std::int32_t>(fields.size()));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::size_t s = i + 1;
+            const Field& f = fields[i];
+            EXPECT_EQ(r.kind[s], f.kind) << s;
+            EXPECT_EQ(r.label[s], f.label) << s;
+            EXPECT_EQ(r.info[s], f.info) << s;
+            EXPECT_EQ(r.text[s], f.text) << s;
+            EXPECT_FLOAT_EQ(r.value[s], f.value) << s;
+            EXPECT_FLOAT_EQ(r.minimum[s], f.minimum) << s;
+            EXPECT_FLOAT_EQ(r.maximum[s], f.maximum) << s;
+            EXPECT_EQ(r.allowBlank[s], f.blank) << s;
+        }
+    };
+    EditDataRequest r;
+    Module_interpretation::fill_colour_options_request({}, r);
+    check(r, "Specify the polygon colour options",
+          {{EditDataRequest::kPickList, "Field to colour by", "", "*None&Susc&Density", -1, none, none, false},
+           {EditDataRequest::kNumber, "Blue value", "Value which will be displayed using a blue polygon", "0", 0, 0, none, false},
+           {EditDataRequest::kNumber, "Red value", "Value which will be displayed using a red polygon", "0", 0, 0, none, false},
+           {EditDataRequest::kNumber, "Number of groups", "Split the polygons into the specified number of groups", "0", 0,
+            0, none, false},
+           {EditDataRequest::kCheckBox, "Regenerate frame", "Regenerate frame using model limits", "", 0, none, none,
+            false}});
+    Module_interpretation::PolygonColourOptions colour;
+    colour.colour_field = 2;
+    colour.blue = 1.5;
+    colour.red = 20;
+    colour.groups = 4;
+    colour.regenerate_frame = true;
+    EditDataRequest other;
+    Module_interpretation::fill_colour_options_request(colour, other);
+    EXPECT_EQ(other.text[1], "None&Susc&*Density");
+    EXPECT_EQ(other.text[2], "1.5");
+    EXPECT_FLOAT_EQ(other.value[3], 20.0f);
+    EXPECT_FLOAT_EQ(other.value[5], 1.0f);
+    other.value[1] = 2;  // what the form leaves after Done: the chosen entry
+    const Module_interpretation::PolygonColourOptions back = Module_interpretation::colour_options_of_request(other);
+    EXPECT_EQ(back.colour_field, 2);
+    EXPECT_DOUBLE_EQ(back.blue, 1.5);
+    EXPECT_DOUBLE_EQ(back.red, 20.0);
+    EXPECT_DOUBLE_EQ(back.groups, 4.0);
+    EXPECT_TRUE(back.regenerate_frame);
+
+    EditDataRequest faults;
+    Module_interpretation::fill_simple_fault_request({}, faults);
+    check(faults, "Specify the survey line azimuth",
+          {{EditDataRequest::kNumber, "Line azimuth (0=N)", "Azimuth of the survey lines (measured clockwise from north)",
+            "0", 0, -180, 180, false},
+           {EditDataRequest::kNumber, "Minimum strike length", "Default minimum strike length for simple faults", "0", 0, 0,
+            none, false},
+           {EditDataRequest::kText, "Parent Name to use", "Define Parent Name", "", 0, none, none, true}});
 }

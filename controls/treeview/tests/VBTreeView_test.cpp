@@ -234,8 +234,12 @@ TEST(VBTreeViewNodeTable, HandlersRunByTheGrowthSeeTheNewNodeAndMayRenumberIt) {
 // keys, labels, places, check boxes, the parent's count), in one insertion.
 TEST(VBTreeViewNodeTable, AddNodesIsTheSameAsAddingTheNodesOneByOne) {
     VBTreeView one, many;
+    QImage strip(48, 16, QImage::Format_RGB32);  // three images
+    strip.fill(Qt::green);
     for (VBTreeView* tree : {&one, &many}) {
         tree->setCheckBoxes(true);
+        ASSERT_TRUE(tree->InitializeImageList(16, 16));
+        ASSERT_EQ(tree->AddBitmap(strip), 0);
         add_roots(*tree, 2);
     }
     const QStringList keys{key_of(3), QString(), key_of(5)};
@@ -255,13 +259,26 @@ TEST(VBTreeViewNodeTable, AddNodesIsTheSameAsAddingTheNodesOneByOne) {
         EXPECT_EQ(many.NodeChecked(node), one.NodeChecked(node)) << node;
         EXPECT_EQ(many.NodeParent(node), one.NodeParent(node)) << node;
         EXPECT_EQ(many.NodeFullPath(node), one.NodeFullPath(node)) << node;
+        EXPECT_EQ(many.NodeImage(node), one.NodeImage(node)) << node;
+        EXPECT_EQ(many.NodeSelectedImage(node), one.NodeSelectedImage(node)) << node;
+        EXPECT_EQ(many.NodePlusMinusButton(node), one.NodePlusMinusButton(node)) << node;
     }
+    EXPECT_EQ(many.NodeImage(3), -1);  // no image, as AddNode gives by default
+    EXPECT_FALSE(many.NodePlusMinusButton(3));
     EXPECT_EQ(many.GetKeyNode(key_of(5)), 5);
     // Unchecked boxes, and nodes at the top level.
     EXPECT_EQ(many.AddNodes(0, {key_of(6)}, {QStringLiteral("top")}), 6);
     EXPECT_FALSE(many.NodeChecked(6));
+    EXPECT_EQ(Access::item(many, 6)->state_image, 1);
     EXPECT_EQ(many.NodeParent(6), 0);
     EXPECT_EQ(outline(many), "N1,N2(a,b,c),top");
+    // Without check boxes a node has none, whether added alone or with others.
+    VBTreeView plain;
+    ASSERT_EQ(plain.AddNode(0, VBTreeView::rLast, key_of(1), QStringLiteral("one")), 1);
+    ASSERT_EQ(plain.AddNodes(0, {key_of(2)}, {QStringLiteral("two")}, true), 2);
+    EXPECT_EQ(Access::item(plain, 1)->state_image, 0);
+    EXPECT_EQ(Access::item(plain, 2)->state_image, 0);
+    EXPECT_FALSE(plain.NodeChecked(2));
 }
 
 TEST(VBTreeViewNodeTable, AddNodesAddsNothingWhenOneNodeCannotGoIn) {
