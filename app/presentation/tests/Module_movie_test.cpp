@@ -77,6 +77,34 @@ protected:
     testsupport::TempDir folder;
 };
 
+// A view is defined by a scale above 0 and a quaternion of size at least 0.01
+// (|w| + |(x, y, z)|), each on its own.
+TEST(MovieViews, AViewIsDefinedByAPositiveScaleAndAQuaternionNotNearZero) {
+    struct Case {
+        float scale;
+        std::array<double, 4> rotation;
+        bool defined;
+    };
+    const std::vector<Case> cases{
+        {1.0f, {1.0, 0.0, 0.0, 0.0}, true},
+        {0.0f, {1.0, 0.0, 0.0, 0.0}, false},     // no scale
+        {-1.0f, {1.0, 0.0, 0.0, 0.0}, false},
+        {1e-6f, {0.0, 0.0, 0.0, 1.0}, true},
+        {1.0f, {0.0, 0.0, 0.0, 0.0}, false},     // a null turn
+        {1.0f, {0.0, 0.006, 0.0, 0.0}, false},   // below the least size
+        {1.0f, {0.0, 0.0, 0.0, 0.01}, true},     // at it
+        {1.0f, {-0.004, 0.0, 0.0, 0.0061}, true},
+    };
+    for (const Case& c : cases) {
+        view3d::ViewRecord view = Module_movie::undefined_view();
+        view.scale = c.scale;
+        view.Rotation = c.rotation;
+        EXPECT_EQ(Module_movie::view_defined(view), c.defined) << c.scale << " " << c.rotation[0] << " " << c.rotation[3];
+        EXPECT_EQ(Module_movie::rotation_defined(c.rotation), c.defined || c.scale <= 0.0f) << c.scale;
+    }
+    EXPECT_FALSE(Module_movie::view_defined(Module_movie::undefined_view()));
+}
+
 TEST_F(MovieTest, TheTimeLineLaysEventsEndToEndFromZero) {
     struct Case {
         std::vector<std::pair<float, float>> typed;  // start, duration
