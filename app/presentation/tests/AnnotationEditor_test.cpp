@@ -508,7 +508,7 @@ TEST_F(AnnotationEditorTest, APolygonOfThreeClicksAndADoubleClickIsClosedFilledA
     editor->menu_annotate_file_new_Click();
     click(20, 100);
     click(120, 110);
-    click(90, 180);
+    drag({{90, 170}, {90, 180}});  // the third vertex follows; the first edge stays
     editor->lblColor_MouseDown(9, 1, 0, 0, 0);
     AnnotationCanvas recoloured = expected_on(still);
     recoloured.mode = AnnotationCanvas::Mode::Xor;
