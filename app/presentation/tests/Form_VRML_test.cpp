@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -327,6 +328,31 @@ TEST_F(FormVrmlTest, TheGraticuleFrameStoresAllSixOrNoneAndRoundsLineCountsHalfT
     EXPECT_FLOAT_EQ(view3d::mesh_definitions()[2].MajorInterval, 50.0f);
 }
 
+// On every page each visible label, box and button has a place of its own: none
+// lies over another.
+TEST_F(FormVrmlTest, NoControlOfAPageLiesOverAnother) {
+    for (std::int32_t page : {Form_VRML::kWorldScalePage, Form_VRML::kMeshDefinitionPage,
+                              Form_VRML::kBlockModelMeshPage}) {
+        open(page);
+        std::vector<QWidget*> controls;
+        for (QWidget* w : dialog->findChildren<QWidget*>())
+            if (w->isVisible() && (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                   qobject_cast<QAbstractButton*>(w)))
+                controls.push_back(w);
+        ASSERT_GT(controls.size(), 4u) << page;
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                const QRect a(controls[i]->mapTo(dialog.get(), QPoint(0, 0)), controls[i]->size());
+                const QRect b(controls[j]->mapTo(dialog.get(), QPoint(0, 0)), controls[j]->size());
+                EXPECT_FALSE(a.intersects(b)) << "page " << page << ": "
+                                              << controls[i]->metaObject()->className() << " "
+                                              << controls[i]->objectName().toStdString() << " over "
+                                              << controls[j]->metaObject()->className() << " "
+                                              << controls[j]->objectName().toStdString();
+            }
+    }
+}
+
 // ---- mesh-definition frame -------------------------------------------------------------------
 
 class DefineMeshTest : public FormVrmlTest {
@@ -368,6 +394,36 @@ TEST_F(DefineMeshTest, OpeningDerivesMissingCellSizesAndCountsAndDrawsOnlyWithEv
     EXPECT_EQ(Form_VRML_dialog::work().WorkMin, r.MeshMinValues);
     EXPECT_EQ(pixels_of(dialog->Picture_mesh_plan, QColor(255, 0, 0)), 0) << "a count of 0 draws no outline";
     EXPECT_EQ(pixels_of(dialog->Picture_mesh_plan, QColor(0, 0, 255)), 0);
+}
+
+// Outlines need a count on every axis: a y axis without span (count 0) draws
+// none, though x and z have theirs.
+TEST_F(DefineMeshTest, AnAxisWithoutCellsLeavesThePreviewsEmpty) {
+    request({0, 50, 0}, {200, 50, 100}, {0, 0, 25}, {4, 0, 4});
+    open(Form_VRML::kBlockModelMeshPage);
+    EXPECT_EQ(Form_VRML::state().MeshCellCounts, (std::array<std::int32_t, 3>{4, 0, 4}));
+    for (const QLabel* picture : {dialog->Picture_mesh_plan, dialog->Picture_mesh_section})
+        for (const QColor colour : {QColor(255, 0, 0), QColor(0, 0, 255)})
+            EXPECT_EQ(pixels_of(picture, colour), 0) << picture->objectName().toStdString();
+}
+
+// Each outline takes its own axes: with the x range starting at 100 and the y
+// range at 0, the section's outlines begin at x = 100.
+TEST_F(DefineMeshTest, TheSectionsOutlinesBeginAtTheEastingMinimum) {
+    request({100, 0, -100}, {500, 200, 0}, {50, 50, 25}, {8, 4, 4});
+    open(Form_VRML::kBlockModelMeshPage);
+    const Form_VRML_dialog::Work& w = Form_VRML_dialog::work();
+    const double tx = Module_GDI_decalres::twips_per_pixel_x();
+    const QImage section = dialog->Picture_mesh_section->pixmap().toImage();
+    int leftmost_blue = section.width(), leftmost_red = section.width();
+    for (int y = 0; y < section.height(); ++y)
+        for (int x = 0; x < section.width(); ++x) {
+            if (section.pixelColor(x, y) == QColor(0, 0, 255)) leftmost_blue = std::min(leftmost_blue, x);
+            if (section.pixelColor(x, y) == QColor(255, 0, 0)) leftmost_red = std::min(leftmost_red, x);
+        }
+    const double edge = (100.0 - w.PreviewMin[0]) * w.PreviewScale[0] / tx;
+    EXPECT_NEAR(leftmost_blue, edge, 1.5);
+    EXPECT_NEAR(leftmost_red, edge, 1.5);
 }
 
 TEST_F(DefineMeshTest, ThePreviewsOutlineTheRequestInRedUnderTheWorkingExtentsInBlue) {
