@@ -350,6 +350,42 @@ TEST_F(FormVrmlTest, NoControlOfAPageLiesOverAnother) {
                                               << controls[j]->metaObject()->className() << " "
                                               << controls[j]->objectName().toStdString();
             }
+TEST_F(FormVrmlTest, TheGraticuleFrameRefusesIntervalsItsSettingsCannotHold) {
+    struct Case {
+        bool major;          // the x axis's major interval, else its intermediate lines
+        const char* typed;
+        const char* message; // "" when stored
+    };
+    const std::vector<Case> cases{
+        {true, "3.4028234663852886e38", ""},        // the largest single
+        {true, "3.41e38", "Major X interval is not valid"},
+        {true, "3e9", ""},                          // beyond a count, within a single
+        {false, "2147483647", ""},                  // the largest count
+        {false, "2147483647.4", ""},
+        {false, "2147483647.5", "Minor X interval is not valid"},  // rounds past the largest count
+        {false, "3e9", "Minor X interval is not valid"},
+    };
+    view3d::mesh_definitions() = {view3d::MeshAxisDefinition{100, 1}, view3d::MeshAxisDefinition{200, 2},
+                                  view3d::MeshAxisDefinition{50, 0}};
+    open(Form_VRML::kMeshDefinitionPage);
+    for (const Case& c : cases) {
+        view3d::mesh_definitions()[0] = view3d::MeshAxisDefinition{100, 1};
+        dialog->Text_major[0]->setText("100");
+        dialog->Text_minor[0]->setText("1");
+        QLineEdit* box = c.major ? dialog->Text_major[0] : dialog->Text_minor[0];
+        box->setText(c.typed);
+        const std::size_t before = ui->messages().size();
+        const bool stored = dialog->mesh_definitions_done();
+        const std::string message = c.message;
+        EXPECT_EQ(stored, message.empty()) << c.typed;
+        if (message.empty()) {
+            EXPECT_EQ(ui->messages().size(), before) << c.typed;
+        } else {
+            ASSERT_EQ(ui->messages().size(), before + 1) << c.typed;
+            EXPECT_EQ(ui->messages().back(), message) << c.typed;
+            EXPECT_FLOAT_EQ(view3d::mesh_definitions()[0].MajorInterval, 100.0f) << c.typed;
+            EXPECT_EQ(view3d::mesh_definitions()[0].IntermediateLines, 1) << c.typed;
+        }
     }
 }
 
@@ -506,7 +542,10 @@ TEST_F(DefineMeshTest, UpdateRecomputesAnAxisByTheFieldTypedInLastAsTheTableSays
         Form_VRML_dialog::work().LastEdited[k] = c.last;
         const std::array<double, 3> min_before = Form_VRML::state().MeshMinValues;
         const std::array<double, 3> max_before = Form_VRML::state().MeshMaxValues;
+        const qint64 preview_before = dialog->Picture_mesh_plan->pixmap().cacheKey();
         dialog->Command_update[k]->click();
+        // An update that gives up draws the previews no more than it stores.
+        EXPECT_EQ(dialog->Picture_mesh_plan->pixmap().cacheKey() == preview_before, c.gives_up);
         const Form_VRML_dialog::Work& w = Form_VRML_dialog::work();
         EXPECT_EQ(w.LastEdited[k], -1);
         EXPECT_DOUBLE_EQ(w.WorkMin[k], c.gives_up ? std::stod(c.min) : c.work_min);
@@ -530,7 +569,9 @@ TEST_F(DefineMeshTest, UpdateRecomputesAnAxisByTheFieldTypedInLastAsTheTableSays
     dialog->Text_min_val[1]->setText("south");
     dialog->Text_max_val[1]->setText("north");
     ASSERT_EQ(Form_VRML_dialog::work().LastEdited[1], 1);
+    const qint64 preview_before = dialog->Picture_mesh_plan->pixmap().cacheKey();
     dialog->Command_update_Click(1);
+    EXPECT_EQ(dialog->Picture_mesh_plan->pixmap().cacheKey(), preview_before);
     EXPECT_EQ(ui->messages(), (std::vector<std::string>{"You need to specify a min or max value first"}));
     EXPECT_EQ(Form_VRML_dialog::work().LastEdited[1], -1);
     EXPECT_EQ(Form_VRML::state().MeshMaxValues[1], 100.0);
