@@ -350,6 +350,9 @@ TEST_F(FormVrmlTest, NoControlOfAPageLiesOverAnother) {
                                               << controls[j]->metaObject()->className() << " "
                                               << controls[j]->objectName().toStdString();
             }
+    }
+}
+
 TEST_F(FormVrmlTest, TheGraticuleFrameRefusesIntervalsItsSettingsCannotHold) {
     struct Case {
         bool major;          // the x axis's major interval, else its intermediate lines
