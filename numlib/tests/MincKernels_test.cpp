@@ -489,7 +489,12 @@ TEST(MincKernels, WavefrontSweepsGiveTheBitsOfTheSweepInStorageOrder) {
     struct Case {
         int32_t nc, nr, threads;
     };
-    const Case cases[] = {{300, 203, 1}, {300, 203, 4}, {157, 410, 3}, {9, 7, 1}, {120, 37, 2}, {40, 133, 8}};
+    // Threads 0: bands of sixteen rows where the processor has AVX-512, with
+    // a last band short of sixteen rows, a last group of one band, a lattice
+    // narrower than a band's skew and one of a single short band.
+    const Case cases[] = {{300, 203, 1}, {300, 203, 4}, {157, 410, 3}, {9, 7, 1},   {120, 37, 2},
+                          {40, 133, 8},  {300, 203, 0}, {157, 410, 0}, {9, 7, 0},   {5, 5, 0},
+                          {120, 37, 0},  {40, 133, 0},  {6, 50, 0},    {33, 16, 0}, {64, 48, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nc) + " x " + std::to_string(c.nr) + ", " + std::to_string(c.threads) +
                      " threads");

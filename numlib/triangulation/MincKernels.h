@@ -93,11 +93,13 @@ void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const floa
 // largest magnitude among the interior nodes (a later change replacing an
 // earlier one of the same magnitude; changes of 1e8 or more ignored).
 // minc_relax_sweep_in_order visits the nodes one by one in storage order.
-// minc_relax_sweep (what minc_relax uses) runs bands of four rows as four
-// lanes and several bands at once, each row two columns behind the row below
+// minc_relax_sweep (what minc_relax uses) runs bands of rows as the lanes of
+// vectors, several bands at once, each row two columns behind the row below
 // (a wavefront in which every node sees exactly the values it sees in storage
-// order), spread over `threads` threads (0: as many as the lattice's size and
-// the free processors make worth while); the result is the same bit for bit.
+// order): with `threads` 0, bands of sixteen rows where the processor has
+// AVX-512; otherwise, or with `threads` above 0, bands of four rows spread
+// over `threads` threads (0: as many as the lattice's size and the free
+// processors make worth while). The result is the same bit for bit.
 float minc_relax_sweep_in_order(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec,
                                 float omega);
 float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float omega,
