@@ -20,6 +20,8 @@
 // bit whatever the number of threads.
 #include "numlib/triangulation/MincKernels.h"
 
+#include "base/LargeBlockAllocator.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -713,20 +715,30 @@ public:
         const size_t misalign = (reinterpret_cast<uintptr_t>(storage_.data()) / sizeof(float)) % kWideRows;
         values_ = storage_.data() + (misalign ? kWideRows - misalign : 0);
         flags_.assign(band_values * static_cast<size_t>(bands_), int8_t{-1});
+        const size_t constrained_nodes = static_cast<size_t>(
+            std::count_if(flag, flag + static_cast<std::ptrdiff_t>(nc) * nr, [](int8_t q) { return q > 0; }));
+        coefficients_.reserve(constrained_nodes * kConstraintValues + kWideRows);
         band_coefficients_.assign(static_cast<size_t>(bands_) + 1, 0);
         band_border_.assign(static_cast<size_t>(bands_) + 1, 0);
+        // The values row by row: node (i + 1, j) is one step after (i, j).
+        for (int32_t j = 1; j <= nr; ++j) {
+            float* to = &value(1, j);
+            const float* from = u + static_cast<std::ptrdiff_t>(j - 1) * nc;
+            for (int32_t i = 0; i < nc; ++i) to[static_cast<std::ptrdiff_t>(i) * kWideRows] = from[i];
+        }
+        // The flags, coefficients and border nodes step by step.
         for (int32_t b = 0; b < bands_; ++b) {
             band_coefficients_[static_cast<size_t>(b)] = static_cast<int64_t>(coefficients_.size());
             band_border_[static_cast<size_t>(b)] = static_cast<int64_t>(border_.size());
+            const int32_t rows = std::min(kWideRows, nr - b * kWideRows);
             for (int32_t tau = 1; tau <= nc + kWideLag; ++tau) {
                 int8_t* f = flag_at(b, tau);
-                float c[kConstraintValues][kWideRows];
-                int32_t constrained = 0;
-                for (int32_t k = 0; k < kWideRows; ++k) {
+                std::ptrdiff_t constrained[kWideRows];
+                int32_t count = 0;
+                for (int32_t k = 0; k < rows; ++k) {
                     const int32_t i = tau - kSkew * k, j = 1 + b * kWideRows + k;
-                    if (i < 1 || i > nc || j > nr) continue;
+                    if (i < 1 || i > nc) continue;
                     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1);
-                    value(i, j) = u[at];
                     const int8_t q = flag[at];
                     if (q < 0) continue;
                     if (i < 3 || i > nc - 2 || j < 3 || j > nr - 2) {
@@ -734,13 +746,10 @@ public:
                         continue;
                     }
                     f[k] = q;
-                    if (q == kMincNodeFree) continue;
-                    for (int v = 0; v < kConstraintValues; ++v)
-                        c[v][constrained] = rec[at * kMincRecordValues + v];
-                    ++constrained;
+                    if (q != kMincNodeFree) constrained[count++] = at * kMincRecordValues;
                 }
                 for (int v = 0; v < kConstraintValues; ++v)
-                    coefficients_.insert(coefficients_.end(), c[v], c[v] + constrained);
+                    for (int32_t n = 0; n < count; ++n) coefficients_.push_back(rec[constrained[n] + v]);
             }
         }
         band_coefficients_[static_cast<size_t>(bands_)] = static_cast<int64_t>(coefficients_.size());
@@ -754,8 +763,11 @@ public:
 
     // The values back into the caller's lattice.
     void copy_back() const {
-        for (int32_t j = 1; j <= nr_; ++j)
-            for (int32_t i = 1; i <= nc_; ++i) u_[static_cast<std::ptrdiff_t>(j - 1) * nc_ + (i - 1)] = value(i, j);
+        for (int32_t j = 1; j <= nr_; ++j) {
+            const float* from = &value(1, j);
+            float* to = u_ + static_cast<std::ptrdiff_t>(j - 1) * nc_;
+            for (int32_t i = 0; i < nc_; ++i) to[i] = from[static_cast<std::ptrdiff_t>(i) * kWideRows];
+        }
     }
 
 private:
@@ -766,8 +778,10 @@ private:
     int8_t* flag_at(int32_t b, int32_t tau) {
         return flags_.data() + (static_cast<std::ptrdiff_t>(b) * steps_ + (tau - 1 + kWidePad)) * kWideRows;
     }
+    // Node (i, j), 1 <= j.
     float& value(int32_t i, int32_t j) const {
-        const int32_t b = (j - 1) / kWideRows, k = (j - 1) % kWideRows;
+        const uint32_t row = static_cast<uint32_t>(j - 1);
+        const int32_t b = static_cast<int32_t>(row / kWideRows), k = static_cast<int32_t>(row % kWideRows);
         return step_at(b, i + kSkew * k)[k];
     }
 
@@ -787,10 +801,10 @@ private:
     const int8_t* flag_;
     int32_t bands_;
     int32_t steps_;
-    std::vector<float> storage_;
+    std::vector<float, base::LargeBlockAllocator<float>> storage_;
     float* values_ = nullptr;
     std::vector<int8_t> flags_;
-    std::vector<float> coefficients_;        // per step, B0 of its constrained lanes, then B1 .. B5 likewise
+    std::vector<float, base::LargeBlockAllocator<float>> coefficients_;       // per step, B0 of its constrained lanes, then B1 .. B5 likewise
     std::vector<int64_t> band_coefficients_; // first coefficient of each band
     std::vector<WideBorderNode> border_;     // by band, then step
     std::vector<int64_t> band_border_;       // first border node of each band
