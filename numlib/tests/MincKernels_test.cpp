@@ -485,6 +485,32 @@ TEST(MincKernels, RelaxConvergesNoEarlierThanTheFifthSweepAndStopsAtItsLimit) {
     }
 }
 
+// The factor between sweeps: raised from a ratio of exactly 0.8 up to 1, not
+// beyond 1.6; a grown change counted, every second one lowering the factor by
+// tenths (none for a ratio just above 1), to no less than 1.
+TEST(MincKernels, RelaxFactorFollowsTheRatioOfTheChanges) {
+    struct Case {
+        float ratio, omega;
+        int32_t growth;
+        float next_omega;
+        int32_t next_growth;
+    };
+    const Case cases[] = {
+        {0.8f, 1.3f, 0, 1.3f + 0.1f, 0},  {0.79f, 1.3f, 0, 1.3f, 0},      {1.0f, 1.3f, 1, 1.3f + 0.1f, 1},
+        {0.9f, 1.5f, 0, 1.5f + 0.1f, 0},  {0.9f, 1.6f, 0, 1.6f, 0},       {0.5f, 1.0f, 1, 1.0f, 1},
+        {1.5f, 1.3f, 0, 1.3f, 1},         {1.5f, 1.6f, 1, 1.6f - 0.1f * 5.0f, 0},
+        {1.2f, 1.5f, 1, 1.5f - 0.1f * 2.0f, 0}, {1.0001f, 1.4f, 1, 1.4f, 0}, {3.0f, 1.3f, 1, 1.0f, 0},
+        {1.2f, 1.5f, 2, 1.5f, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ratio " + std::to_string(c.ratio) + ", factor " + std::to_string(c.omega) + ", growth " +
+                     std::to_string(c.growth));
+        int32_t growth = c.growth;
+        EXPECT_EQ(triangulation::minc_next_factor(c.ratio, c.omega, growth), c.next_omega);
+        EXPECT_EQ(growth, c.next_growth);
+    }
+}
+
 TEST(MincKernels, WavefrontSweepsGiveTheBitsOfTheSweepInStorageOrder) {
     struct Case {
         int32_t nc, nr, threads;

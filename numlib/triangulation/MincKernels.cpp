@@ -15,6 +15,9 @@
 //    so that the four bands' steps are independent work for the processor;
 //  - stripes one after another, or in several threads, each stripe waiting
 //    until the stripe below is far enough ahead.
+// Where the processor has AVX-512 the relaxation runs bands of sixteen rows
+// instead, on a copy of the lattice that holds each step's sixteen nodes side
+// by side (WideRelax below), in one thread.
 // Every node gets the operations of the sweep in storage order, in the same
 // order, so the values and the sweep's largest change are the same bit for
 // bit whatever the number of threads.
@@ -26,6 +29,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <vector>
 #include <cstdio>
@@ -49,6 +53,8 @@ constexpr float kIgnoredChange = 1e8f;       // changes this large do not count 
 constexpr float kStartFactor = 1.3f;
 constexpr float kLargestRaisedFactor = 1.6f;
 constexpr float kFactorStep = 0.1f;
+constexpr float kRaisingRatio = 0.8f;        // a change falling more slowly than this raises the factor
+constexpr float kLoweringOffset = 9.11f;     // a grown change lowers it by trunc(10 ratio - 9.11) steps
 constexpr float kNoChangeYet = 1e32f;
 constexpr float kNoPreviousChange = 1e20f;
 constexpr int32_t kNoBestYet = 10000;
@@ -1179,17 +1185,7 @@ void relax_with(Plan& plan, float tol, int32_t maxit, MincRelaxResult& result) {
         }
         const float ratio = e / previous;
         previous = e;
-        if (ratio <= 1.0f) {
-            if (ratio >= 0.8f && omega < kLargestRaisedFactor) omega = omega + kFactorStep;
-        } else {
-            if (growth == 1) {
-                const float steps = std::trunc(10.0f * ratio - 9.11f);
-                omega = std::max(1.0f, omega - kFactorStep * steps);
-                growth = 0;
-            } else {
-                ++growth;
-            }
-        }
+        omega = minc_next_factor(ratio, omega, growth);
     }
     result.iter = it;
     result.omega = omega;
@@ -1197,15 +1193,35 @@ void relax_with(Plan& plan, float tol, int32_t maxit, MincRelaxResult& result) {
 
 } // namespace
 
+float minc_next_factor(float ratio, float omega, int32_t& growth) {
+    if (ratio <= 1.0f) {
+        if (ratio >= kRaisingRatio && omega < kLargestRaisedFactor) omega = omega + kFactorStep;
+    } else if (growth == 1) {
+        const float steps = std::trunc(10.0f * ratio - kLoweringOffset);
+        omega = std::max(1.0f, omega - kFactorStep * steps);
+        growth = 0;
+    } else {
+        ++growth;
+    }
+    return omega;
+}
+
 void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float tol,
                 int32_t maxit, MincRelaxResult& result) {
     if (nc < kLeastRelaxSide || nr < kLeastRelaxSide) return;
 #if defined(MINC_WIDE_LANES)
     if (have_wide_lanes()) {
-        WideRelax plan(nc, nr, u, flag, rec);
-        relax_with(plan, tol, maxit, result);
-        plan.copy_back();
-        return;
+        std::optional<WideRelax> plan;
+        try {
+            plan.emplace(nc, nr, u, flag, rec);
+        } catch (const std::bad_alloc&) {
+            plan.reset(); // no room for the copy: the four-row bands, which work on the lattice itself
+        }
+        if (plan) {
+            relax_with(*plan, tol, maxit, result);
+            plan->copy_back();
+            return;
+        }
     }
 #endif
     RelaxPlan plan(nc, nr, u, flag, rec);

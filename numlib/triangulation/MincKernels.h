@@ -89,6 +89,13 @@ struct MincRelaxResult {
 void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float tol,
                 int32_t maxit, MincRelaxResult& result);
 
+// The relaxation factor for the next sweep from the ratio of this sweep's
+// change to the last one's: a ratio from 0.8 to 1 raises it by 0.1 while it is
+// below 1.6; a ratio above 1 counts in `growth` (which a falling change does
+// not reset), and every second one lowers the factor by
+// 0.1 trunc(10 ratio - 9.11), to no less than 1, and sets `growth` back to 0.
+float minc_next_factor(float ratio, float omega, int32_t& growth);
+
 // One relaxation sweep with factor OMEGA; returns M, the signed change of
 // largest magnitude among the interior nodes (a later change replacing an
 // earlier one of the same magnitude; changes of 1e8 or more ignored).
