@@ -512,24 +512,32 @@ TEST(MincKernels, RelaxFactorFollowsTheRatioOfTheChanges) {
 }
 
 TEST(MincKernels, WavefrontSweepsGiveTheBitsOfTheSweepInStorageOrder) {
+    using triangulation::MincSweepLanes;
     struct Case {
         int32_t nc, nr, threads;
+        MincSweepLanes lanes;
     };
-    // Threads 0: bands of sixteen rows where the processor has AVX-512, with
-    // a last band short of sixteen rows, a last group of one band, a lattice
-    // narrower than a band's skew and one of a single short band.
-    const Case cases[] = {{300, 203, 1}, {300, 203, 4}, {157, 410, 3}, {9, 7, 1},   {120, 37, 2},
-                          {40, 133, 8},  {300, 203, 0}, {157, 410, 0}, {9, 7, 0},   {5, 5, 0},
-                          {120, 37, 0},  {40, 133, 0},  {6, 50, 0},    {33, 16, 0}, {64, 48, 0}};
+    // Sixteen-row bands (where the processor has AVX-512) with a last band
+    // short of sixteen rows, a last group of one band, a lattice narrower than
+    // a band's skew and one of a single short band.
+    const Case cases[] = {{300, 203, 1, MincSweepLanes::four}, {300, 203, 4, MincSweepLanes::four},
+                          {157, 410, 3, MincSweepLanes::four}, {9, 7, 1, MincSweepLanes::four},
+                          {120, 37, 2, MincSweepLanes::four},  {40, 133, 8, MincSweepLanes::four},
+                          {300, 203, 1, MincSweepLanes::best}, {300, 203, 4, MincSweepLanes::best},
+                          {157, 410, 3, MincSweepLanes::best}, {157, 410, 0, MincSweepLanes::best},
+                          {9, 7, 1, MincSweepLanes::best},     {5, 5, 2, MincSweepLanes::best},
+                          {120, 37, 2, MincSweepLanes::best},  {40, 133, 8, MincSweepLanes::best},
+                          {6, 50, 3, MincSweepLanes::best},    {33, 16, 1, MincSweepLanes::best},
+                          {64, 48, 2, MincSweepLanes::best},   {700, 100, 2, MincSweepLanes::best}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nc) + " x " + std::to_string(c.nr) + ", " + std::to_string(c.threads) +
-                     " threads");
+                     " threads, " + (c.lanes == MincSweepLanes::four ? "four" : "best") + " lanes");
         TestLattice a = random_lattice(c.nc, c.nr, 21), b = a;
         for (float omega : {1.3f, 1.6f, 1.0f, 1.4f}) {
             const float ma =
                 triangulation::minc_relax_sweep_in_order(c.nc, c.nr, a.u.data(), a.flag.data(), a.rec.data(), omega);
             const float mb = triangulation::minc_relax_sweep(c.nc, c.nr, b.u.data(), b.flag.data(), b.rec.data(),
-                                                             omega, c.threads);
+                                                             omega, c.threads, c.lanes);
             EXPECT_EQ(ma, mb);
         }
         ASSERT_EQ(a.u.size(), b.u.size());
