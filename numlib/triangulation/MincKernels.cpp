@@ -715,7 +715,7 @@ class WideRelax {
 public:
     // threads: 0 for the number sweep_threads() chooses.
     WideRelax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, int32_t threads = 0)
-        : nc_(nc), nr_(nr), u_(u), flag_(flag), bands_((nr + kWideRows - 1) / kWideRows),
+        : nc_(nc), nr_(nr), u_(u), bands_((nr + kWideRows - 1) / kWideRows),
           steps_(nc + kWideLag + 2 * kWidePad), m_(static_cast<size_t>(bands_) * kWideRows),
           done_(static_cast<size_t>((bands_ + kWideGroup - 1) / kWideGroup)) {
         const int32_t groups = static_cast<int32_t>(done_.size());
@@ -812,13 +812,13 @@ private:
     int32_t nc_;
     int32_t nr_;
     float* u_;
-    const int8_t* flag_;
     int32_t bands_;
     int32_t steps_;
     std::vector<float, base::LargeBlockAllocator<float>> storage_;
     float* values_ = nullptr;
     std::vector<int8_t> flags_;
-    std::vector<float, base::LargeBlockAllocator<float>> coefficients_;       // per step, B0 of its constrained lanes, then B1 .. B5 likewise
+    // Per step, B0 of its constrained lanes, then B1 .. B5 likewise.
+    std::vector<float, base::LargeBlockAllocator<float>> coefficients_;
     std::vector<int64_t> band_coefficients_; // first coefficient of each band
     std::vector<WideBorderNode> border_;     // by band, then step
     std::vector<int64_t> band_border_;       // first border node of each band
@@ -863,7 +863,7 @@ MINC_WIDE [[gnu::always_inline]] inline void wide_step(WideRelax::Band& s, int32
     float* p = s.v + kWideRows * tau;
     const float* a = s.above + kWideRows * tau;
     const float* d = s.below + kWideRows * tau;
-    const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(s.f + kWideRows * tau));
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.f + kWideRows * tau));
     const __m128i zero = _mm_setzero_si128();
     const __mmask16 active = _mm_cmpge_epi8_mask(f, zero);
     const __mmask16 free_lanes = _mm_cmpeq_epi8_mask(f, zero);
