@@ -517,9 +517,10 @@ TEST(MincKernels, WavefrontSweepsGiveTheBitsOfTheSweepInStorageOrder) {
         int32_t nc, nr, threads;
         MincSweepLanes lanes;
     };
-    // Sixteen-row bands (where the processor has AVX-512) with a last band
-    // short of sixteen rows, a last group of one band, a lattice narrower than
-    // a band's skew and one of a single short band.
+    // Sixteen-row bands (where the processor has AVX-512; they run in one
+    // thread) with a last band short of sixteen rows, a last group of one
+    // band, a lattice narrower than a band's skew and one of a single short
+    // band.
     const Case cases[] = {{300, 203, 1, MincSweepLanes::four}, {300, 203, 4, MincSweepLanes::four},
                           {157, 410, 3, MincSweepLanes::four}, {9, 7, 1, MincSweepLanes::four},
                           {120, 37, 2, MincSweepLanes::four},  {40, 133, 8, MincSweepLanes::four},

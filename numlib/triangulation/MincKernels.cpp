@@ -17,7 +17,8 @@
 //    until the stripe below is far enough ahead.
 // Where the processor has AVX-512 the relaxation runs bands of sixteen rows
 // instead, on a copy of the lattice that holds each step's sixteen nodes side
-// by side (WideRelax below), groups of bands taking the place of stripes.
+// by side (WideRelax below), in one thread: that sweep is bound by the traffic
+// to memory, and threads made it no faster (slower on a busy machine).
 // Every node gets the operations of the sweep in storage order, in the same
 // order, so the values and the sweep's largest change are the same bit for
 // bit whatever the number of threads.
@@ -29,7 +30,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <new>
 #include <optional>
 #include <vector>
@@ -702,7 +702,6 @@ constexpr int32_t kWideLag = kSkew * (kWideRows - 1); // the band's last row run
 constexpr int32_t kWidePad = 40;                      // steps of room before and after a band's steps
 constexpr int32_t kWideBandSkew = 36;                 // at least kWideLag + 2
 constexpr int32_t kWideGroup = 2;                     // bands stepped together
-constexpr int32_t kWideGroupDone = std::numeric_limits<int32_t>::max(); // a group's progress at its end
 
 // A node of the two outer rows or columns, relaxed at step tau of its band.
 struct WideBorderNode {
@@ -713,13 +712,9 @@ struct WideBorderNode {
 
 class WideRelax {
 public:
-    // threads: 0 for the number sweep_threads() chooses.
-    WideRelax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, int32_t threads = 0)
+    WideRelax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec)
         : nc_(nc), nr_(nr), u_(u), bands_((nr + kWideRows - 1) / kWideRows),
-          steps_(nc + kWideLag + 2 * kWidePad), m_(static_cast<size_t>(bands_) * kWideRows),
-          done_(static_cast<size_t>((bands_ + kWideGroup - 1) / kWideGroup)) {
-        const int32_t groups = static_cast<int32_t>(done_.size());
-        threads_ = threads > 0 ? std::min(threads, groups) : sweep_threads(nc, nr, groups);
+          steps_(nc + kWideLag + 2 * kWidePad), m_(static_cast<size_t>(bands_) * kWideRows) {
         // Values: a band of zeros below and above the bands, each band
         // steps_ vectors of sixteen.
         const size_t band_values = static_cast<size_t>(steps_) * kWideRows;
@@ -805,9 +800,8 @@ private:
         p = old + omega * (v - old);
     }
 
-    // Group `group` of bands through one sweep; with `wait`, in step with
-    // the group below, run by another thread.
-    MINC_WIDE void run_group(int32_t group, float omega, bool wait);
+    // Bands first .. first + count - 1 through one sweep.
+    MINC_WIDE void run_group(int32_t first, int32_t count, float omega);
 
     int32_t nc_;
     int32_t nr_;
@@ -823,8 +817,6 @@ private:
     std::vector<WideBorderNode> border_;     // by band, then step
     std::vector<int64_t> band_border_;       // first border node of each band
     std::vector<float> m_;                   // largest change of each row
-    std::vector<StripeProgress> done_;       // each group's top band's last step done
-    int32_t threads_ = 1;
 };
 
 // A band's place in a sweep.
@@ -929,9 +921,7 @@ MINC_WIDE [[gnu::always_inline]] inline void wide_step(WideRelax::Band& s, int32
     s.m = _mm512_mask_mov_ps(s.m, keep, change);
 }
 
-MINC_WIDE void WideRelax::run_group(int32_t group, float omega, bool wait) {
-    const int32_t first = group * kWideGroup;
-    const int32_t count = std::min(kWideGroup, bands_ - first);
+MINC_WIDE void WideRelax::run_group(int32_t first, int32_t count, float omega) {
     Band bands[kWideGroup];
     for (int32_t g = 0; g < count; ++g) {
         const int32_t b = first + g;
@@ -943,37 +933,17 @@ MINC_WIDE void WideRelax::run_group(int32_t group, float omega, bool wait) {
     }
     const __m512 factor = _mm512_set1_ps(omega);
     const int32_t last = nc_ + kWideLag;
-    const int32_t top_lag = (count - 1) * kWideBandSkew; // the group's top band runs this far behind
-    for (int32_t first_t = 1; first_t <= last + top_lag; first_t += kStepsPerChunk) {
-        const int32_t last_t = std::min(last + top_lag, first_t + kStepsPerChunk - 1);
-        if (wait && group > 0) {
-            // The band below must be past every step whose values the
-            // bottom band reads, and past reading the steps it writes.
-            const std::atomic<int32_t>& below = done_[static_cast<size_t>(group - 1)].done;
-            const int32_t need = last_t + kWideLag + 2;
-            int32_t seen = below.load(std::memory_order_acquire);
-            for (int32_t spins = 0; seen < need; seen = below.load(std::memory_order_acquire)) {
-                if (++spins < kSpinsBeforeSleep) cpu_relax();
-                else below.wait(seen, std::memory_order_acquire);
+    for (int32_t t = 1; t <= last + (count - 1) * kWideBandSkew; ++t) {
+        for (int32_t g = 0; g < kWideGroup; ++g) {
+            const int32_t tau = t - g * kWideBandSkew;
+            if (g >= count || tau < 1 || tau > last) continue;
+            Band& s = bands[g];
+            wide_step(s, tau, factor);
+            if (s.border != s.border_end && s.border->tau == tau) {
+                do relax_border(*s.border++, omega);
+                while (s.border != s.border_end && s.border->tau == tau);
+                s.west = _mm512_load_ps(s.v + kWideRows * tau);
             }
-        }
-        for (int32_t t = first_t; t <= last_t; ++t) {
-            for (int32_t g = 0; g < kWideGroup; ++g) {
-                const int32_t tau = t - g * kWideBandSkew;
-                if (g >= count || tau < 1 || tau > last) continue;
-                Band& s = bands[g];
-                wide_step(s, tau, factor);
-                if (s.border != s.border_end && s.border->tau == tau) {
-                    do relax_border(*s.border++, omega);
-                    while (s.border != s.border_end && s.border->tau == tau);
-                    s.west = _mm512_load_ps(s.v + kWideRows * tau);
-                }
-            }
-        }
-        if (wait) {
-            std::atomic<int32_t>& mine = done_[static_cast<size_t>(group)].done;
-            mine.store(last_t == last + top_lag ? kWideGroupDone : last_t - top_lag, std::memory_order_release);
-            mine.notify_all();
         }
     }
     for (int32_t g = 0; g < count; ++g)
@@ -981,20 +951,8 @@ MINC_WIDE void WideRelax::run_group(int32_t group, float omega, bool wait) {
 }
 
 float WideRelax::sweep(float omega) {
-    const int32_t groups = (bands_ + kWideGroup - 1) / kWideGroup;
-    if (threads_ <= 1) {
-        for (int32_t group = 0; group < groups; ++group) run_group(group, omega, false);
-        return combine_rows(m_.data(), nr_);
-    }
-#if defined(_OPENMP)
-    for (StripeProgress& d : done_) d.done.store(0, std::memory_order_relaxed);
-#pragma omp parallel num_threads(threads_)
-    {
-        const int32_t id = omp_get_thread_num();
-        const int32_t count = omp_get_num_threads();
-        for (int32_t group = id; group < groups; group += count) run_group(group, omega, true);
-    }
-#endif
+    for (int32_t first = 0; first < bands_; first += kWideGroup)
+        run_group(first, std::min(kWideGroup, bands_ - first), omega);
     return combine_rows(m_.data(), nr_);
 }
 #endif
@@ -1176,7 +1134,7 @@ float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, con
                        int32_t threads, MincSweepLanes lanes) {
 #if defined(MINC_WIDE_LANES)
     if (lanes == MincSweepLanes::best && have_wide_lanes()) {
-        WideRelax plan(nc, nr, u, flag, rec, threads);
+        WideRelax plan(nc, nr, u, flag, rec);
         const float m = plan.sweep(omega);
         plan.copy_back();
         return m;

@@ -103,10 +103,10 @@ float minc_next_factor(float ratio, float omega, int32_t& growth);
 // minc_relax_sweep (what minc_relax uses) runs bands of rows as the lanes of
 // vectors, several bands at once, each row two columns behind the row below
 // (a wavefront in which every node sees exactly the values it sees in storage
-// order), spread over `threads` threads (0: as many as the lattice's size and
-// the free processors make worth while): bands of sixteen rows where the
-// processor has AVX-512 and `lanes` is best, else bands of four rows. The
-// result is the same bit for bit.
+// order): bands of sixteen rows in one thread where the processor has AVX-512
+// and `lanes` is best, else bands of four rows spread over `threads` threads
+// (0: as many as the lattice's size and the free processors make worth
+// while). The result is the same bit for bit.
 enum class MincSweepLanes { best, four };
 float minc_relax_sweep_in_order(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec,
                                 float omega);
