@@ -733,27 +733,36 @@ public:
             const float* from = u + static_cast<std::ptrdiff_t>(j - 1) * nc;
             for (int32_t i = 0; i < nc; ++i) to[static_cast<std::ptrdiff_t>(i) * kWideRows] = from[i];
         }
-        // The flags, coefficients and border nodes step by step.
+        // The flags row by row, the nodes of the outer rows and columns
+        // apart, in the order of their steps within each band.
+        for (int32_t b = 0; b < bands_; ++b) {
+            band_border_[static_cast<size_t>(b)] = static_cast<int64_t>(border_.size());
+            for (int32_t j = 1 + b * kWideRows; j <= std::min(nr, (b + 1) * kWideRows); ++j) {
+                const int32_t k = (j - 1) % kWideRows;
+                const int8_t* from = flag + static_cast<std::ptrdiff_t>(j - 1) * nc;
+                int8_t* to = flag_at(b, 1 + kSkew * k) + k;
+                const bool outer_row = j < 3 || j > nr - 2;
+                for (int32_t i = 1; i <= nc; ++i) {
+                    const int8_t q = from[i - 1];
+                    if (q < 0) continue;
+                    if (outer_row || i < 3 || i > nc - 2) border_.push_back({i + kSkew * k, i, j});
+                    else to[static_cast<std::ptrdiff_t>(i - 1) * kWideRows] = q;
+                }
+            }
+            std::sort(border_.begin() + band_border_[static_cast<size_t>(b)], border_.end(),
+                      [](const WideBorderNode& x, const WideBorderNode& y) { return x.tau < y.tau; });
+        }
+        // The coefficients of the constrained lanes step by step.
         for (int32_t b = 0; b < bands_; ++b) {
             band_coefficients_[static_cast<size_t>(b)] = static_cast<int64_t>(coefficients_.size());
-            band_border_[static_cast<size_t>(b)] = static_cast<int64_t>(border_.size());
-            const int32_t rows = std::min(kWideRows, nr - b * kWideRows);
             for (int32_t tau = 1; tau <= nc + kWideLag; ++tau) {
-                int8_t* f = flag_at(b, tau);
+                const int8_t* f = flag_at(b, tau);
                 std::ptrdiff_t constrained[kWideRows];
                 int32_t count = 0;
-                for (int32_t k = 0; k < rows; ++k) {
+                for (int32_t k = 0; k < kWideRows; ++k) {
+                    if (f[k] <= 0) continue;
                     const int32_t i = tau - kSkew * k, j = 1 + b * kWideRows + k;
-                    if (i < 1 || i > nc) continue;
-                    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1);
-                    const int8_t q = flag[at];
-                    if (q < 0) continue;
-                    if (i < 3 || i > nc - 2 || j < 3 || j > nr - 2) {
-                        border_.push_back({tau, i, j});
-                        continue;
-                    }
-                    f[k] = q;
-                    if (q != kMincNodeFree) constrained[count++] = at * kMincRecordValues;
+                    constrained[count++] = (static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1)) * kMincRecordValues;
                 }
                 for (int v = 0; v < kConstraintValues; ++v)
                     for (int32_t n = 0; n < count; ++n) coefficients_.push_back(rec[constrained[n] + v]);
@@ -794,10 +803,19 @@ private:
 
     // Relaxes a node of the outer rows or columns; returns nothing to track.
     void relax_border(const WideBorderNode& node, float omega) const {
-        float& p = value(node.i, node.j);
-        const float old = p;
-        const float v = border_stencil([this](int32_t a, int32_t b) { return value(a, b); }, nc_, nr_, node.i, node.j);
-        p = old + omega * (v - old);
+        float* p = &value(node.i, node.j);
+        // Neighbour (a, b) from the node's place: dj lanes and di + 2 dj
+        // steps on, in the band above or below when the lane leaves the band.
+        const int32_t k = (node.j - 1) % kWideRows;
+        const std::ptrdiff_t band = static_cast<std::ptrdiff_t>(steps_ - 2 * kWideRows - 1) * kWideRows;
+        auto neighbour = [p, k, band, &node](int32_t a, int32_t b) {
+            const int32_t di = a - node.i, dj = b - node.j, lane = k + dj;
+            const std::ptrdiff_t cross = lane >= kWideRows ? band : lane < 0 ? -band : 0;
+            return p[(di + kSkew * dj) * kWideRows + dj + cross];
+        };
+        const float old = *p;
+        const float v = border_stencil(neighbour, nc_, nr_, node.i, node.j);
+        *p = old + omega * (v - old);
     }
 
     // Bands first .. first + count - 1 through one sweep.
