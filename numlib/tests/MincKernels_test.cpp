@@ -485,20 +485,60 @@ TEST(MincKernels, RelaxConvergesNoEarlierThanTheFifthSweepAndStopsAtItsLimit) {
     }
 }
 
+// The factor between sweeps: raised from a ratio of exactly 0.8 up to 1, not
+// beyond 1.6; a grown change counted, every second one lowering the factor by
+// tenths (none for a ratio just above 1), to no less than 1.
+TEST(MincKernels, RelaxFactorFollowsTheRatioOfTheChanges) {
+    struct Case {
+        float ratio, omega;
+        int32_t growth;
+        float next_omega;
+        int32_t next_growth;
+    };
+    const Case cases[] = {
+        {0.8f, 1.3f, 0, 1.3f + 0.1f, 0},  {0.79f, 1.3f, 0, 1.3f, 0},      {1.0f, 1.3f, 1, 1.3f + 0.1f, 1},
+        {0.9f, 1.5f, 0, 1.5f + 0.1f, 0},  {0.9f, 1.6f, 0, 1.6f, 0},       {0.5f, 1.0f, 1, 1.0f, 1},
+        {1.5f, 1.3f, 0, 1.3f, 1},         {1.5f, 1.6f, 1, 1.6f - 0.1f * 5.0f, 0},
+        {1.2f, 1.5f, 1, 1.5f - 0.1f * 2.0f, 0}, {1.0001f, 1.4f, 1, 1.4f, 0}, {3.0f, 1.3f, 1, 1.0f, 0},
+        {1.2f, 1.5f, 2, 1.5f, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ratio " + std::to_string(c.ratio) + ", factor " + std::to_string(c.omega) + ", growth " +
+                     std::to_string(c.growth));
+        int32_t growth = c.growth;
+        EXPECT_EQ(triangulation::minc_next_factor(c.ratio, c.omega, growth), c.next_omega);
+        EXPECT_EQ(growth, c.next_growth);
+    }
+}
+
 TEST(MincKernels, WavefrontSweepsGiveTheBitsOfTheSweepInStorageOrder) {
+    using triangulation::MincSweepLanes;
     struct Case {
         int32_t nc, nr, threads;
+        MincSweepLanes lanes;
     };
-    const Case cases[] = {{300, 203, 1}, {300, 203, 4}, {157, 410, 3}, {9, 7, 1}, {120, 37, 2}, {40, 133, 8}};
+    // Sixteen-row bands (where the processor has AVX-512; they run in one
+    // thread) with a last band short of sixteen rows, a last group of one
+    // band, a lattice narrower than a band's skew and one of a single short
+    // band.
+    const Case cases[] = {{300, 203, 1, MincSweepLanes::four}, {300, 203, 4, MincSweepLanes::four},
+                          {157, 410, 3, MincSweepLanes::four}, {9, 7, 1, MincSweepLanes::four},
+                          {120, 37, 2, MincSweepLanes::four},  {40, 133, 8, MincSweepLanes::four},
+                          {300, 203, 1, MincSweepLanes::best}, {300, 203, 4, MincSweepLanes::best},
+                          {157, 410, 3, MincSweepLanes::best}, {157, 410, 0, MincSweepLanes::best},
+                          {9, 7, 1, MincSweepLanes::best},     {5, 5, 2, MincSweepLanes::best},
+                          {120, 37, 2, MincSweepLanes::best},  {40, 133, 8, MincSweepLanes::best},
+                          {6, 50, 3, MincSweepLanes::best},    {33, 16, 1, MincSweepLanes::best},
+                          {64, 48, 2, MincSweepLanes::best},   {700, 100, 2, MincSweepLanes::best}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nc) + " x " + std::to_string(c.nr) + ", " + std::to_string(c.threads) +
-                     " threads");
+                     " threads, " + (c.lanes == MincSweepLanes::four ? "four" : "best") + " lanes");
         TestLattice a = random_lattice(c.nc, c.nr, 21), b = a;
         for (float omega : {1.3f, 1.6f, 1.0f, 1.4f}) {
             const float ma =
                 triangulation::minc_relax_sweep_in_order(c.nc, c.nr, a.u.data(), a.flag.data(), a.rec.data(), omega);
             const float mb = triangulation::minc_relax_sweep(c.nc, c.nr, b.u.data(), b.flag.data(), b.rec.data(),
-                                                             omega, c.threads);
+                                                             omega, c.threads, c.lanes);
             EXPECT_EQ(ma, mb);
         }
         ASSERT_EQ(a.u.size(), b.u.size());

@@ -15,15 +15,22 @@
 //    so that the four bands' steps are independent work for the processor;
 //  - stripes one after another, or in several threads, each stripe waiting
 //    until the stripe below is far enough ahead.
+// Where the processor has AVX-512 the relaxation runs bands of sixteen rows
+// instead, on a copy of the lattice that holds each step's sixteen nodes side
+// by side (WideRelax below), in one thread: that sweep is bound by the traffic
+// to memory, and threads made it no faster (slower on a busy machine).
 // Every node gets the operations of the sweep in storage order, in the same
 // order, so the values and the sweep's largest change are the same bit for
 // bit whatever the number of threads.
 #include "numlib/triangulation/MincKernels.h"
 
+#include "base/LargeBlockAllocator.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <vector>
 #include <cstdio>
@@ -47,6 +54,8 @@ constexpr float kIgnoredChange = 1e8f;       // changes this large do not count 
 constexpr float kStartFactor = 1.3f;
 constexpr float kLargestRaisedFactor = 1.6f;
 constexpr float kFactorStep = 0.1f;
+constexpr float kRaisingRatio = 0.8f;        // a change falling more slowly than this raises the factor
+constexpr float kLoweringOffset = 9.11f;     // a grown change lowers it by trunc(10 ratio - 9.11) steps
 constexpr float kNoChangeYet = 1e32f;
 constexpr float kNoPreviousChange = 1e20f;
 constexpr int32_t kNoBestYet = 10000;
@@ -124,17 +133,17 @@ inline float interior_stencil(const float* p, std::ptrdiff_t nc, int8_t q, const
 // Stencil of a node in the two outer rows or columns: the free-edge forms for
 // the lower left corner, mirrored (E and W, or N and S, exchanged) for the
 // other sides. Only neighbours inside the lattice are read.
-float border_stencil(const RelaxLattice& g, int32_t i, int32_t j) {
+// node(i, j) reads the value of node (i, j) of a lattice of nc x nr nodes.
+template <typename Node>
+float border_stencil(const Node& node, int32_t nc, int32_t nr, int32_t i, int32_t j) {
     int32_t ci = 3, cj = 3; // 1 or 2: distance class from the nearer edge; 3 interior
-    std::ptrdiff_t sx = 1, sy = 1;
+    int32_t sx = 1, sy = 1;
     if (i <= 2) ci = i;
-    else if (i >= g.nc - 1) ci = g.nc - i + 1, sx = -1;
+    else if (i >= nc - 1) ci = nc - i + 1, sx = -1;
     if (j <= 2) cj = j;
-    else if (j >= g.nr - 1) cj = g.nr - j + 1, sy = -1;
-    const std::ptrdiff_t nc = g.nc;
-    const float* p = g.u + static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1);
+    else if (j >= nr - 1) cj = nr - j + 1, sy = -1;
     // Neighbour (di, dj) in the mirrored frame.
-    auto at = [&](int di, int dj) { return p[sy * dj * nc + sx * di]; };
+    auto at = [&](int32_t di, int32_t dj) { return node(i + sx * di, j + sy * dj); };
     const float e = at(1, 0), n = at(0, 1), ne = at(1, 1), ee = at(2, 0), nn = at(0, 2);
     switch (ci * 4 + cj) {
     case 1 * 4 + 1:
@@ -168,6 +177,13 @@ float border_stencil(const RelaxLattice& g, int32_t i, int32_t j) {
         return (4.0f * w + 8.0f * (e + n + s) - 2.0f * (ne + se) - nw - sw - ee - nn - ss) / 19.0f;
     }
     }
+}
+
+// The border stencil of node (i, j) of a lattice stored row by row.
+float border_stencil(const RelaxLattice& g, int32_t i, int32_t j) {
+    const float* u = g.u;
+    const std::ptrdiff_t nc = g.nc;
+    return border_stencil([u, nc](int32_t a, int32_t b) { return u[(b - 1) * nc + (a - 1)]; }, g.nc, g.nr, i, j);
 }
 
 // Keeps in m the change of largest magnitude, the later one on a tie.
@@ -656,6 +672,309 @@ private:
     }
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MINC_WIDE_LANES 1
+// The wide sweep's functions are compiled for AVX-512 and called only when
+// the processor has it.
+#define MINC_WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+
+bool have_wide_lanes() {
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return have;
+}
+
+// The wide sweep: bands of sixteen rows as the sixteen lanes of one AVX-512
+// vector, on a copy of the lattice laid out for them. At step tau row j0 + k
+// of a band updates column tau - 2k, as in the four-row bands above, and the
+// copy holds each step's sixteen nodes side by side, so that a step reads
+// its own, the earlier and the later steps' values as whole vectors and the
+// neighbours in the bands below and above as whole vectors too (the lanes
+// shifted by one or two). A band's steps run 1 .. NC + 30; lanes whose node
+// lies off the lattice, in the two outer rows or columns, or is fixed, are
+// marked fixed in the copy's flags and keep their values; the outer rows and
+// columns are relaxed one node at a time with the border stencils, at the
+// step where their node falls. Bands run in groups, each band kWideBandSkew
+// steps behind the band below it, so that every node sees exactly the values
+// it sees in storage order.
+constexpr int32_t kWideRows = 16;
+constexpr int32_t kWideLag = kSkew * (kWideRows - 1); // the band's last row runs this far behind its first
+constexpr int32_t kWidePad = 40;                      // steps of room before and after a band's steps
+constexpr int32_t kWideBandSkew = 36;                 // at least kWideLag + 2
+constexpr int32_t kWideGroup = 2;                     // bands stepped together
+
+// A node of the two outer rows or columns, relaxed at step tau of its band.
+struct WideBorderNode {
+    int32_t tau;
+    int32_t i;
+    int32_t j;
+};
+
+class WideRelax {
+public:
+    WideRelax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec)
+        : nc_(nc), nr_(nr), u_(u), bands_((nr + kWideRows - 1) / kWideRows),
+          steps_(nc + kWideLag + 2 * kWidePad), m_(static_cast<size_t>(bands_) * kWideRows) {
+        // Values: a band of zeros below and above the bands, each band
+        // steps_ vectors of sixteen.
+        const size_t band_values = static_cast<size_t>(steps_) * kWideRows;
+        storage_.assign(band_values * static_cast<size_t>(bands_ + 2) + kWideRows, 0.0f);
+        const size_t misalign = (reinterpret_cast<uintptr_t>(storage_.data()) / sizeof(float)) % kWideRows;
+        values_ = storage_.data() + (misalign ? kWideRows - misalign : 0);
+        flags_.assign(band_values * static_cast<size_t>(bands_), int8_t{-1});
+        const size_t constrained_nodes = static_cast<size_t>(
+            std::count_if(flag, flag + static_cast<std::ptrdiff_t>(nc) * nr, [](int8_t q) { return q > 0; }));
+        coefficients_.reserve(constrained_nodes * kConstraintValues + kWideRows);
+        band_coefficients_.assign(static_cast<size_t>(bands_) + 1, 0);
+        band_border_.assign(static_cast<size_t>(bands_) + 1, 0);
+        // The values row by row: node (i + 1, j) is one step after (i, j).
+        for (int32_t j = 1; j <= nr; ++j) {
+            float* to = &value(1, j);
+            const float* from = u + static_cast<std::ptrdiff_t>(j - 1) * nc;
+            for (int32_t i = 0; i < nc; ++i) to[static_cast<std::ptrdiff_t>(i) * kWideRows] = from[i];
+        }
+        // The flags row by row, the nodes of the outer rows and columns
+        // apart, in the order of their steps within each band.
+        for (int32_t b = 0; b < bands_; ++b) {
+            band_border_[static_cast<size_t>(b)] = static_cast<int64_t>(border_.size());
+            for (int32_t j = 1 + b * kWideRows; j <= std::min(nr, (b + 1) * kWideRows); ++j) {
+                const int32_t k = (j - 1) % kWideRows;
+                const int8_t* from = flag + static_cast<std::ptrdiff_t>(j - 1) * nc;
+                int8_t* to = flag_at(b, 1 + kSkew * k) + k;
+                const bool outer_row = j < 3 || j > nr - 2;
+                for (int32_t i = 1; i <= nc; ++i) {
+                    const int8_t q = from[i - 1];
+                    if (q < 0) continue;
+                    if (outer_row || i < 3 || i > nc - 2) border_.push_back({i + kSkew * k, i, j});
+                    else to[static_cast<std::ptrdiff_t>(i - 1) * kWideRows] = q;
+                }
+            }
+            std::sort(border_.begin() + band_border_[static_cast<size_t>(b)], border_.end(),
+                      [](const WideBorderNode& x, const WideBorderNode& y) { return x.tau < y.tau; });
+        }
+        // The coefficients of the constrained lanes step by step.
+        for (int32_t b = 0; b < bands_; ++b) {
+            band_coefficients_[static_cast<size_t>(b)] = static_cast<int64_t>(coefficients_.size());
+            for (int32_t tau = 1; tau <= nc + kWideLag; ++tau) {
+                const int8_t* f = flag_at(b, tau);
+                std::ptrdiff_t constrained[kWideRows];
+                int32_t count = 0;
+                for (int32_t k = 0; k < kWideRows; ++k) {
+                    if (f[k] <= 0) continue;
+                    const int32_t i = tau - kSkew * k, j = 1 + b * kWideRows + k;
+                    constrained[count++] = (static_cast<std::ptrdiff_t>(j - 1) * nc + (i - 1)) * kMincRecordValues;
+                }
+                for (int v = 0; v < kConstraintValues; ++v)
+                    for (int32_t n = 0; n < count; ++n) coefficients_.push_back(rec[constrained[n] + v]);
+            }
+        }
+        band_coefficients_[static_cast<size_t>(bands_)] = static_cast<int64_t>(coefficients_.size());
+        band_border_[static_cast<size_t>(bands_)] = static_cast<int64_t>(border_.size());
+        // Room for the vector loads of the last step's coefficients.
+        coefficients_.insert(coefficients_.end(), kWideRows, 0.0f);
+    }
+
+    float sweep(float omega);
+    struct Band;
+
+    // The values back into the caller's lattice.
+    void copy_back() const {
+        for (int32_t j = 1; j <= nr_; ++j) {
+            const float* from = &value(1, j);
+            float* to = u_ + static_cast<std::ptrdiff_t>(j - 1) * nc_;
+            for (int32_t i = 0; i < nc_; ++i) to[i] = from[static_cast<std::ptrdiff_t>(i) * kWideRows];
+        }
+    }
+
+private:
+    // Step tau of band b (0-based; -1 and bands_ are the bands of zeros).
+    float* step_at(int32_t b, int32_t tau) const {
+        return values_ + (static_cast<std::ptrdiff_t>(b + 1) * steps_ + (tau - 1 + kWidePad)) * kWideRows;
+    }
+    int8_t* flag_at(int32_t b, int32_t tau) {
+        return flags_.data() + (static_cast<std::ptrdiff_t>(b) * steps_ + (tau - 1 + kWidePad)) * kWideRows;
+    }
+    // Node (i, j), 1 <= j.
+    float& value(int32_t i, int32_t j) const {
+        const uint32_t row = static_cast<uint32_t>(j - 1);
+        const int32_t b = static_cast<int32_t>(row / kWideRows), k = static_cast<int32_t>(row % kWideRows);
+        return step_at(b, i + kSkew * k)[k];
+    }
+
+    // Relaxes a node of the outer rows or columns; returns nothing to track.
+    void relax_border(const WideBorderNode& node, float omega) const {
+        float* p = &value(node.i, node.j);
+        // Neighbour (a, b) from the node's place: dj lanes and di + 2 dj
+        // steps on, in the band above or below when the lane leaves the band.
+        const int32_t k = (node.j - 1) % kWideRows;
+        const std::ptrdiff_t band = static_cast<std::ptrdiff_t>(steps_ - 2 * kWideRows - 1) * kWideRows;
+        auto neighbour = [p, k, band, &node](int32_t a, int32_t b) {
+            const int32_t di = a - node.i, dj = b - node.j, lane = k + dj;
+            const std::ptrdiff_t cross = lane >= kWideRows ? band : lane < 0 ? -band : 0;
+            return p[(di + kSkew * dj) * kWideRows + dj + cross];
+        };
+        const float old = *p;
+        const float v = border_stencil(neighbour, nc_, nr_, node.i, node.j);
+        *p = old + omega * (v - old);
+    }
+
+    // Bands first .. first + count - 1 through one sweep.
+    MINC_WIDE void run_group(int32_t first, int32_t count, float omega);
+
+    int32_t nc_;
+    int32_t nr_;
+    float* u_;
+    int32_t bands_;
+    int32_t steps_;
+    std::vector<float, base::LargeBlockAllocator<float>> storage_;
+    float* values_ = nullptr;
+    std::vector<int8_t> flags_;
+    // Per step, B0 of its constrained lanes, then B1 .. B5 likewise.
+    std::vector<float, base::LargeBlockAllocator<float>> coefficients_;
+    std::vector<int64_t> band_coefficients_; // first coefficient of each band
+    std::vector<WideBorderNode> border_;     // by band, then step
+    std::vector<int64_t> band_border_;       // first border node of each band
+    std::vector<float> m_;                   // largest change of each row
+};
+
+// A band's place in a sweep.
+struct WideRelax::Band {
+    float* v;            // v + 16 tau: step tau
+    const float* below;  // the same for the band below
+    const float* above;  // and above
+    const int8_t* f;     // f + 16 tau: the step's flags
+    const float* coefficient;
+    const WideBorderNode* border;
+    const WideBorderNode* border_end;
+    __m512 west;         // the new values of the step before
+    __m512 m;            // the largest change of each row
+};
+
+// (a1 .. a15, x0): a moved one lane down, x's lane 0 into lane 15; with two,
+// (a2 .. a15, x0, x1).
+MINC_WIDE inline __m512 wide_down(__m512 a, __m512 x) {
+    return _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(0xFFFF, _mm512_castps_si512(x), _mm512_castps_si512(a), 1));
+}
+MINC_WIDE inline __m512 wide_down2(__m512 a, __m512 x) {
+    return _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(0xFFFF, _mm512_castps_si512(x), _mm512_castps_si512(a), 2));
+}
+// (x15, a0 .. a14): a moved one lane up, x's lane 15 into lane 0; with two,
+// (x14, x15, a0 .. a13).
+MINC_WIDE inline __m512 wide_up(__m512 a, __m512 x) {
+    return _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(0xFFFF, _mm512_castps_si512(a), _mm512_castps_si512(x), 15));
+}
+MINC_WIDE inline __m512 wide_up2(__m512 a, __m512 x) {
+    return _mm512_castsi512_ps(_mm512_maskz_alignr_epi32(0xFFFF, _mm512_castps_si512(a), _mm512_castps_si512(x), 14));
+}
+
+// One step of one band: the lanes' stencils in the order and with the
+// operations of free_stencil and constrained_stencil.
+MINC_WIDE [[gnu::always_inline]] inline void wide_step(WideRelax::Band& s, int32_t tau, __m512 omega) {
+    float* p = s.v + kWideRows * tau;
+    const float* a = s.above + kWideRows * tau;
+    const float* d = s.below + kWideRows * tau;
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.f + kWideRows * tau));
+    const __m128i zero = _mm_setzero_si128();
+    const __mmask16 active = _mm_cmpge_epi8_mask(f, zero);
+    const __mmask16 free_lanes = _mm_cmpeq_epi8_mask(f, zero);
+    const __mmask16 constrained_lanes = _mm_cmpgt_epi8_mask(f, zero);
+    const __mmask16 south = _mm_cmplt_epi8_mask(f, _mm_set1_epi8(3));
+    const __mmask16 odd = _mm_test_epi8_mask(f, _mm_set1_epi8(1));
+    const __mmask16 west_side = _mm_cmpeq_epi8_mask(f, _mm_set1_epi8(1)) | _mm_cmpeq_epi8_mask(f, _mm_set1_epi8(4));
+
+    const __m512 c = _mm512_load_ps(p);
+    const __m512 e = _mm512_load_ps(p + kWideRows);
+    const __m512 w = s.west;
+    const __m512 e2 = _mm512_load_ps(p + 2 * kWideRows);
+    const __m512 w2 = _mm512_load_ps(p - 2 * kWideRows);
+    // Lane k's north neighbours are lane k + 1's at later steps, the top
+    // lane's the band above's first rows; the south ones lane k - 1's at
+    // earlier steps, the bottom lane's the band below's last rows.
+    const __m512 n = wide_down(e2, _mm512_load_ps(a - kWideLag * kWideRows));
+    const __m512 s_ = wide_up(w2, _mm512_load_ps(d + kWideLag * kWideRows));
+    const __m512 near = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(e, w), n), s_);
+    const __m512 p1 = _mm512_mask_blend_ps(south, n, s_);
+    const __m512 p2 = _mm512_mask_blend_ps(west_side, e, w);
+    const __m512 ne = wide_down(_mm512_load_ps(p + 3 * kWideRows), _mm512_load_ps(a - (kWideLag - 1) * kWideRows));
+    const __m512 nw = wide_down(e, _mm512_load_ps(a - (kWideLag + 1) * kWideRows));
+    const __m512 se = wide_up(w, _mm512_load_ps(d + (kWideLag + 1) * kWideRows));
+    const __m512 sw = wide_up(_mm512_load_ps(p - 3 * kWideRows), _mm512_load_ps(d + (kWideLag - 1) * kWideRows));
+    const __m512 north_pair = _mm512_add_ps(ne, nw);
+    const __m512 free_diagonal = _mm512_add_ps(_mm512_add_ps(north_pair, se), sw);
+    const __m512 constrained_diagonal = _mm512_add_ps(_mm512_add_ps(north_pair, sw), se);
+    const __m512 south_end = _mm512_mask_blend_ps(odd, sw, se);
+    const __m512 north_end = _mm512_mask_blend_ps(odd, ne, nw);
+    const __m512 p0 = _mm512_mask_blend_ps(south, north_end, south_end);
+    const __m512 p3 = _mm512_mask_blend_ps(south, south_end, north_end);
+    const __m512 nn = wide_down2(_mm512_load_ps(p + 4 * kWideRows), _mm512_load_ps(a - (kWideLag - 2) * kWideRows));
+    const __m512 ss = wide_up2(_mm512_load_ps(p - 4 * kWideRows), _mm512_load_ps(d + (kWideLag - 2) * kWideRows));
+    const __m512 far = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(e2, w2), nn), ss);
+
+    const __m512 free = _mm512_div_ps(_mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(8.0f), near),
+                                                                  _mm512_mul_ps(_mm512_set1_ps(2.0f), free_diagonal)),
+                                                    far),
+                                      _mm512_set1_ps(20.0f));
+    const int32_t count = __builtin_popcount(constrained_lanes);
+    const float* r = s.coefficient;
+    s.coefficient += kConstraintValues * count;
+    __m512 sum = _mm512_add_ps(_mm512_sub_ps(_mm512_sub_ps(near, _mm512_mul_ps(_mm512_set1_ps(0.25f), far)),
+                                             _mm512_mul_ps(_mm512_set1_ps(0.5f), constrained_diagonal)),
+                               _mm512_maskz_expandloadu_ps(constrained_lanes, r + kB4 * count));
+    sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_maskz_expandloadu_ps(constrained_lanes, r + kB0 * count), p0));
+    sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_maskz_expandloadu_ps(constrained_lanes, r + kB1 * count), p1));
+    sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_maskz_expandloadu_ps(constrained_lanes, r + kB2 * count), p2));
+    sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_maskz_expandloadu_ps(constrained_lanes, r + kB3 * count), p3));
+    const __m512 constrained = _mm512_mul_ps(_mm512_maskz_expandloadu_ps(constrained_lanes, r + kB5 * count), sum);
+
+    const __m512 v = _mm512_mask_blend_ps(free_lanes, constrained, free);
+    const __m512 updated = _mm512_mask_add_ps(c, active, c, _mm512_mul_ps(omega, _mm512_sub_ps(v, c)));
+    _mm512_store_ps(p, updated);
+    s.west = updated;
+
+    // The largest change of each row, the later one on a tie.
+    const __m512 change = _mm512_sub_ps(updated, c);
+    const __m512 size = _mm512_abs_ps(change);
+    __mmask16 keep = _mm512_mask_cmp_ps_mask(active, size, _mm512_set1_ps(kIgnoredChange), _CMP_LT_OQ);
+    keep = _mm512_mask_cmp_ps_mask(keep, size, _mm512_abs_ps(s.m), _CMP_GE_OQ);
+    s.m = _mm512_mask_mov_ps(s.m, keep, change);
+}
+
+MINC_WIDE void WideRelax::run_group(int32_t first, int32_t count, float omega) {
+    Band bands[kWideGroup];
+    for (int32_t g = 0; g < count; ++g) {
+        const int32_t b = first + g;
+        bands[g] = {step_at(b, 0), step_at(b - 1, 0), step_at(b + 1, 0), flag_at(b, 0),
+                    coefficients_.data() + band_coefficients_[static_cast<size_t>(b)],
+                    border_.data() + band_border_[static_cast<size_t>(b)],
+                    border_.data() + band_border_[static_cast<size_t>(b) + 1], _mm512_load_ps(step_at(b, 0)),
+                    _mm512_setzero_ps()};
+    }
+    const __m512 factor = _mm512_set1_ps(omega);
+    const int32_t last = nc_ + kWideLag;
+    for (int32_t t = 1; t <= last + (count - 1) * kWideBandSkew; ++t) {
+        for (int32_t g = 0; g < kWideGroup; ++g) {
+            const int32_t tau = t - g * kWideBandSkew;
+            if (g >= count || tau < 1 || tau > last) continue;
+            Band& s = bands[g];
+            wide_step(s, tau, factor);
+            if (s.border != s.border_end && s.border->tau == tau) {
+                do relax_border(*s.border++, omega);
+                while (s.border != s.border_end && s.border->tau == tau);
+                s.west = _mm512_load_ps(s.v + kWideRows * tau);
+            }
+        }
+    }
+    for (int32_t g = 0; g < count; ++g)
+        _mm512_storeu_ps(m_.data() + static_cast<size_t>(first + g) * kWideRows, bands[g].m);
+}
+
+float WideRelax::sweep(float omega) {
+    for (int32_t first = 0; first < bands_; first += kWideGroup)
+        run_group(first, std::min(kWideGroup, bands_ - first), omega);
+    return combine_rows(m_.data(), nr_);
+}
+#endif
+
 } // namespace
 
 void minc_add_point(float x, float y, float z, float offx, float offy, int32_t nc, int32_t nr, float p,
@@ -830,15 +1149,25 @@ float minc_relax_sweep_in_order(int32_t nc, int32_t nr, float* u, const int8_t* 
 }
 
 float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float omega,
-                       int32_t threads) {
+                       int32_t threads, MincSweepLanes lanes) {
+#if defined(MINC_WIDE_LANES)
+    if (lanes == MincSweepLanes::best && have_wide_lanes()) {
+        WideRelax plan(nc, nr, u, flag, rec);
+        const float m = plan.sweep(omega);
+        plan.copy_back();
+        return m;
+    }
+#endif
+    (void)lanes;
     RelaxPlan plan(nc, nr, u, flag, rec, threads);
     return plan.sweep(omega);
 }
 
-void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float tol,
-                int32_t maxit, MincRelaxResult& result) {
-    if (nc < kLeastRelaxSide || nr < kLeastRelaxSide) return;
-    RelaxPlan plan(nc, nr, u, flag, rec);
+namespace {
+
+// The iteration of MINC_RELAX over the sweeps of `plan`.
+template <typename Plan>
+void relax_with(Plan& plan, float tol, int32_t maxit, MincRelaxResult& result) {
     float omega = kStartFactor;
     const int32_t check = maxit <= 25 ? 5 : maxit / 5;
     float best = kNoChangeYet;
@@ -877,20 +1206,47 @@ void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const floa
         }
         const float ratio = e / previous;
         previous = e;
-        if (ratio <= 1.0f) {
-            if (ratio >= 0.8f && omega < kLargestRaisedFactor) omega = omega + kFactorStep;
-        } else {
-            if (growth == 1) {
-                const float steps = std::trunc(10.0f * ratio - 9.11f);
-                omega = std::max(1.0f, omega - kFactorStep * steps);
-                growth = 0;
-            } else {
-                ++growth;
-            }
-        }
+        omega = minc_next_factor(ratio, omega, growth);
     }
     result.iter = it;
     result.omega = omega;
+}
+
+} // namespace
+
+float minc_next_factor(float ratio, float omega, int32_t& growth) {
+    if (ratio <= 1.0f) {
+        if (ratio >= kRaisingRatio && omega < kLargestRaisedFactor) omega = omega + kFactorStep;
+    } else if (growth == 1) {
+        const float steps = std::trunc(10.0f * ratio - kLoweringOffset);
+        omega = std::max(1.0f, omega - kFactorStep * steps);
+        growth = 0;
+    } else {
+        ++growth;
+    }
+    return omega;
+}
+
+void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float tol,
+                int32_t maxit, MincRelaxResult& result) {
+    if (nc < kLeastRelaxSide || nr < kLeastRelaxSide) return;
+#if defined(MINC_WIDE_LANES)
+    if (have_wide_lanes()) {
+        std::optional<WideRelax> plan;
+        try {
+            plan.emplace(nc, nr, u, flag, rec);
+        } catch (const std::bad_alloc&) {
+            plan.reset(); // no room for the copy: the four-row bands, which work on the lattice itself
+        }
+        if (plan) {
+            relax_with(*plan, tol, maxit, result);
+            plan->copy_back();
+            return;
+        }
+    }
+#endif
+    RelaxPlan plan(nc, nr, u, flag, rec);
+    relax_with(plan, tol, maxit, result);
 }
 
 } // namespace triangulation

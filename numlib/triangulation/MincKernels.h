@@ -89,18 +89,28 @@ struct MincRelaxResult {
 void minc_relax(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float tol,
                 int32_t maxit, MincRelaxResult& result);
 
+// The relaxation factor for the next sweep from the ratio of this sweep's
+// change to the last one's: a ratio from 0.8 to 1 raises it by 0.1 while it is
+// below 1.6; a ratio above 1 counts in `growth` (which a falling change does
+// not reset), and every second one lowers the factor by
+// 0.1 trunc(10 ratio - 9.11), to no less than 1, and sets `growth` back to 0.
+float minc_next_factor(float ratio, float omega, int32_t& growth);
+
 // One relaxation sweep with factor OMEGA; returns M, the signed change of
 // largest magnitude among the interior nodes (a later change replacing an
 // earlier one of the same magnitude; changes of 1e8 or more ignored).
 // minc_relax_sweep_in_order visits the nodes one by one in storage order.
-// minc_relax_sweep (what minc_relax uses) runs bands of four rows as four
-// lanes and several bands at once, each row two columns behind the row below
+// minc_relax_sweep (what minc_relax uses) runs bands of rows as the lanes of
+// vectors, several bands at once, each row two columns behind the row below
 // (a wavefront in which every node sees exactly the values it sees in storage
-// order), spread over `threads` threads (0: as many as the lattice's size and
-// the free processors make worth while); the result is the same bit for bit.
+// order): bands of sixteen rows in one thread where the processor has AVX-512
+// and `lanes` is best, else bands of four rows spread over `threads` threads
+// (0: as many as the lattice's size and the free processors make worth
+// while). The result is the same bit for bit.
+enum class MincSweepLanes { best, four };
 float minc_relax_sweep_in_order(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec,
                                 float omega);
 float minc_relax_sweep(int32_t nc, int32_t nr, float* u, const int8_t* flag, const float* rec, float omega,
-                       int32_t threads = 0);
+                       int32_t threads = 0, MincSweepLanes lanes = MincSweepLanes::best);
 
 } // namespace triangulation

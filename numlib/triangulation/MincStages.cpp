@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/FortranFormat.h"
+#include "base/LargeBlockAllocator.h"
 #include "numlib/triangulation/MincKernels.h"
 
 namespace triangulation {
@@ -76,7 +77,7 @@ int32_t follow_chain(MincRunState& st, int32_t number, const Visit& visit) {
 
 // Records and flags of one stage, with the filling's work storage.
 struct StageArrays {
-    std::vector<float> rec;
+    std::vector<float, base::LargeBlockAllocator<float>> rec; // on huge pages: tens of megabytes on a large block
     std::vector<int8_t> flag;
     MincFillWork fill;
 };
@@ -353,6 +354,7 @@ int32_t minc_block_solve(MincRunState& st) {
         return st.lower_edge[static_cast<size_t>(column - 1) * kLowerEdgeValues + (m - 1)];
     };
 
+    bool records_clear = true; // as allocated, until the first block adds its points
     for (int32_t t = 1; t <= st.t; ++t) {
         for (int32_t s = 1; s <= st.s; ++s) {
             st.log.line(" ");
@@ -364,7 +366,8 @@ int32_t minc_block_solve(MincRunState& st) {
             std::fill(a.flag.begin(), a.flag.end(), kMincNodeFree);
             const int32_t started = minc_coarse_to_block(st, xb, yb);
             if (started != kMincDone) return started;
-            std::fill(a.rec.begin(), a.rec.end(), 0.0f);
+            if (!records_clear) std::fill(a.rec.begin(), a.rec.end(), 0.0f);
+            records_clear = false;
             int64_t points = 0;
             const float fxb = static_cast<float>(xb), fyb = static_cast<float>(yb);
             const int32_t chained = follow_chain(st, (t - 1) * st.s + s, [&](float x, float y, float v) {
