@@ -155,6 +155,10 @@ public:
     // hRelative does not exist. The table grows at most once, and the event loop
     // then runs once, after every new node's entry is complete.
     int32_t AddNodes(int32_t hRelative, const QStringList& Keys, const QStringList& Texts, bool Checked = false);
+    // Makes room in the tree's own tables for Count more nodes, so that adding
+    // them moves none of what the tables hold. Changes nothing that can be seen:
+    // node indices, the table's size and the event loop's runs stay as they were.
+    void ReserveNodes(int32_t Count);
     // Deletes every node; keys may then be used again.
     void Clear();
     // While Hold is true, deletions keep every index (and deleted nodes' keys in
