@@ -1,5 +1,6 @@
 #include "platform/HugePageHeap.h"
 
+#include <climits>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,8 +38,11 @@ void restart_with_huge_page_heap(char** argv) {
     if (!tunables) return;
     const std::optional<std::string> kept = before == nullptr ? std::nullopt : std::optional<std::string>(before);
     if (::setenv(kTunablesVariable, tunables->c_str(), 1) != 0) return;
+    // The executable by its own path, so that the process keeps its name.
+    char path[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", path, PATH_MAX);
     // The mark stops a second start when the C library does not take the tunable.
-    if (::setenv(kHugePageHeapRestart, "1", 1) == 0) ::execv("/proc/self/exe", argv);
+    if (length > 0 && ::setenv(kHugePageHeapRestart, "1", 1) == 0) ::execv(path, argv);
     // Not started again: the environment goes back to what it was.
     ::unsetenv(kHugePageHeapRestart);
     if (kept)

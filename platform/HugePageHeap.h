@@ -23,7 +23,7 @@ inline constexpr const char* kHugePageHeapRestart = "ORVELLE_HUGE_PAGE_HEAP";
 // which is then left as the user set it.
 std::optional<std::string> huge_page_tunables(const char* current);
 
-// Starts the program again (the executable of /proc/self/exe, with `argv`) with
+// Starts the program again (the executable /proc/self/exe names, with `argv`) with
 // the huge-page heap, unless it has it already or has been started again once.
 // Returns only when nothing was done or the new start failed (the environment is
 // then as it was): the program goes on with ordinary pages. Call it first in
