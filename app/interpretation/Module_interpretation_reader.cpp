@@ -207,7 +207,8 @@ public:
         if (const std::int32_t found = p.made.find(items, key, hash); found > 0) return found;
         const std::int32_t index = make_child(items, type, parent, p, name);
         if (index <= 0) return 0;
-        if (item_has_key(items[static_cast<std::size_t>(index)], key))
+        // A name the item holds whole is read back from the item; a longer one is kept.
+        if (name.size() <= ThreeD_Graphic_Item::kNameLength && name.find('\0') == std::string_view::npos)
             p.made.add(index, hash);
         else
             p.names.emplace(key, index);
@@ -279,7 +280,8 @@ private:
                 const std::size_t room = room_to_grow(items.size());
                 items.reserve(room);
                 // The tree's tables take the nodes of that many items without growing.
-                tree_.ReserveNodes(static_cast<std::int32_t>(std::min<std::size_t>(room - items.size(), std::numeric_limits<std::int32_t>::max())));
+                const std::size_t more = std::min<std::size_t>(room - items.size(), std::numeric_limits<std::int32_t>::max());
+                tree_.ReserveNodes(static_cast<std::int32_t>(more));
             }
             items.emplace_back();
         } else {
