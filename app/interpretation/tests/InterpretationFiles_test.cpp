@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,6 +103,32 @@ TEST_F(InterpretationTest, ChildrenMadeByAReadingAreFoundAgainInTheSameReading) 
     EXPECT_EQ(list[47].Name, long_name);
     EXPECT_EQ(item_at_path("Grid\\A7"), 48);
     EXPECT_EQ(item_at_path("Grid\\A07"), 49);
+}
+
+// Two names of one length whose hashes agree in the bits the reader's table keeps
+// (found by search, the hash being the library's) are two children, each found
+// again by its own name.
+TEST_F(InterpretationTest, NamesWhoseHashesAgreeStayTwoChildren) {
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::string name = "NAAAAA", other;
+    for (int n = 0; n < 4000000 && other.empty(); ++n) {
+        for (int i = 5, k = n; i >= 1; --i, k /= 26) name[static_cast<std::size_t>(i)] = static_cast<char>('A' + k % 26);
+        const auto [entry, added] =
+            seen.emplace(static_cast<std::uint32_t>(Module_interpretation::child_name_hash(name)), name);
+        if (!added) other = entry->second;
+    }
+    ASSERT_FALSE(other.empty());
+    ASSERT_NE(other, name);
+    ASSERT_EQ(read_text("hashes.csv", csv({box_row("Pair\\" + other, 3), box_row("Pair\\" + name, 3),
+                                           box_row("Pair\\" + base::LCase(name), 4)})),
+              0);
+    EXPECT_EQ(tree->NodeCount(), 4 + 3);
+    const std::int32_t first = item_at_path("Pair\\" + other), second = item_at_path("Pair\\" + name);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(feature_of(first).FeatureType, 3);
+    EXPECT_EQ(feature_of(second).FeatureType, 4);
 }
 
 TEST_F(InterpretationTest, CsvFieldsAreRefusedWithTheirColumnsMessage) {
