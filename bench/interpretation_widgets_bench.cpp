@@ -1,7 +1,8 @@
 // Interpretation features at survey sizes, each beside a peer doing the same file
 // work (counters peer_s and ratio = ours / peer, both timed in the same run):
 //   read_csv        10^5 features under one node read into items and tree nodes,
-//                   beside Python's csv.reader over the same file
+//                   beside Python's csv.reader over the same file (page_faults:
+//                   the pages of fresh memory the reading touched)
 //   read_scaling    10^5 and 10^6 features read the same way into fresh models,
 //                   in memory the process has used before (see the benchmark):
 //                   scaling = time(10^6) / time(10^5)
@@ -33,11 +34,13 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <chrono>
 #include <limits>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -82,13 +85,24 @@ struct Scene {
     std::unique_ptr<VBTreeView> tree;
 };
 
-// Seconds one reading of `path` into a fresh model takes.
-double read_seconds(const std::string& path, benchmark::State& state) {
+// Minor page faults the process has taken so far: each is a first touch of a
+// page of memory (about 4 KB, or 2 MB on huge pages).
+long page_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Seconds one reading of `path` into a fresh model takes, and the page faults
+// it took (when asked for).
+double read_seconds(const std::string& path, benchmark::State& state, long* faults = nullptr) {
     Scene scene;
     std::int32_t status = -1;
+    const long faults_before = page_faults();
     const auto start = std::chrono::steady_clock::now();
     Module_interpretation::read_interpretation_path(*scene.tree, path, status);
     const double seconds = seconds_since(start);
+    if (faults != nullptr) *faults = page_faults() - faults_before;
     if (status != 0) state.SkipWithError("the reading failed");
     return seconds;
 }
@@ -108,11 +122,18 @@ void BM_read_csv(benchmark::State& state) {
     const int count = feature_count();
     const std::string path = write_csv(folder, count, 0);
     double ours = 0;
-    for (auto _ : state) ours = read_seconds(path, state);
+    long faults = 0;
+    for (auto _ : state) ours = read_seconds(path, state, &faults);
     const double peer = csv_reader_seconds(folder, path);
     state.counters["peer_s"] = peer;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0.0;
     state.counters["features"] = count;
+    // The reading keeps its items and nodes (the peer keeps no row), in memory the
+    // process had not used: each fault is a page touched for the first time.
+    state.counters["page_faults"] = static_cast<double>(faults);
+    // 1 when the process runs with its heap on huge pages, as the program does.
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    state.counters["huge_page_heap"] = tunables != nullptr && std::string(tunables).find("glibc.malloc.hugetlb=1") != std::string::npos;
 }
 
 // The first touch of memory the process has not used before costs a page fault,

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -99,6 +100,78 @@ struct NameHash {
     std::size_t operator()(const std::string& name) const noexcept { return child_name_hash(name); }
 };
 
+// Whether the item is in use and its name, as the list tests it (item_name_key),
+// upper-cased, is `key`; nothing is copied.
+bool item_has_key(const ThreeD_Graphic_Item& item, std::string_view key) {
+    if (item.ChildOf < 0) return false;
+    std::string_view name = item.Name;
+    const auto trim = [](std::string_view& text) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    };
+    trim(name);
+    name = name.substr(0, name.find('\0'));
+    trim(name);
+    if (name.size() != key.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+        if (c != key[i]) return false;
+    }
+    return true;
+}
+
+// The children a reading makes under one parent, by name: an open-addressed table
+// of item slots and the hashes of their names, the names themselves read from the
+// items. Ten bytes or so a child where a table of strings takes some seventy in
+// separate blocks, which 10^5 new children would each fetch from memory the
+// process has not used before; and the table goes with one block, not 10^5.
+class MadeChildren {
+public:
+    // The slot of the child whose name key is `key` (hashed `hash`); 0 when none
+    // (or the child has been freed since).
+    std::int32_t find(const OpenGL_display_list::ItemList& items, std::string_view key, std::size_t hash) const {
+        if (slots_.empty()) return 0;
+        const auto short_hash = static_cast<std::uint32_t>(hash);
+        for (std::size_t at = short_hash & mask(); slots_[at].item != 0; at = (at + 1) & mask()) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == short_hash && static_cast<std::size_t>(slot.item) < items.size() &&
+                item_has_key(items[static_cast<std::size_t>(slot.item)], key))
+                return slot.item;
+        }
+        return 0;
+    }
+
+    // Notes the child `item` (> 0) under its name's hash.
+    void add(std::int32_t item, std::size_t hash) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        place(Slot{item, static_cast<std::uint32_t>(hash)});
+        ++count_;
+    }
+
+private:
+    struct Slot {
+        std::int32_t item = 0;  // 0: empty
+        std::uint32_t hash = 0;
+    };
+    static constexpr std::size_t kLeast = 16;
+
+    std::size_t mask() const { return slots_.size() - 1; }
+    void place(Slot slot) {
+        std::size_t at = slot.hash & mask();
+        while (slots_[at].item != 0) at = (at + 1) & mask();
+        slots_[at] = slot;
+    }
+    void grow() { rehash(slots_.empty() ? kLeast : 2 * slots_.size()); }
+    void rehash(std::size_t size) {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        for (const Slot& slot : old)
+            if (slot.item != 0) place(slot);
+    }
+
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::size_t count_ = 0;
+};
+
 // The parents the reading puts items under, each gathered once for the whole
 // reading: its node, its path in the tree and its children by their upper-cased
 // trimmed names. 10^5 features under one node are then found and added without
@@ -115,20 +188,30 @@ public:
                        std::int16_t type, bool& made) {
         made = false;
         Parent& p = parent_of(parent);
-        const auto [entry, inserted] = p.names.try_emplace(upper_key(name), -1);
-        if (!inserted) {
+        const std::string key = upper_key(name);
+        const std::size_t hash = child_name_hash(key);
+        // The children the tree held when the parent was first used, and those
+        // whose names their items do not hold whole, are kept by name.
+        if (const auto entry = p.names.find(key); entry != p.names.end()) {
             const std::int32_t found = entry->second;
             // An item freed since it was indexed is made again.
             if (!(found > 0 && static_cast<std::size_t>(found) < items.size() &&
                   items[static_cast<std::size_t>(found)].ChildOf < 0))
                 return found;
+            const std::int32_t index = make_child(items, type, parent, p, name);
+            if (index <= 0) return 0;
+            entry->second = index;
+            made = true;
+            return index;
         }
+        if (const std::int32_t found = p.made.find(items, key, hash); found > 0) return found;
         const std::int32_t index = make_child(items, type, parent, p, name);
-        if (index <= 0) {
-            if (inserted) p.names.erase(entry);
-            return 0;
-        }
-        entry->second = index;
+        if (index <= 0) return 0;
+        // A name the item holds whole is read back from the item; a longer one is kept.
+        if (name.size() <= ThreeD_Graphic_Item::kNameLength && name.find('\0') == std::string_view::npos)
+            p.made.add(index, hash);
+        else
+            p.names.emplace(key, index);
         made = true;
         return index;
     }
@@ -180,6 +263,7 @@ private:
         std::int32_t node = -1;  // its tree node; 0 the top level, -1 none
         std::string path;        // the node's full path
         std::unordered_map<std::string, std::int32_t, NameHash> names;
+        MadeChildren made;  // the children this reading made, but those in `names`
     };
 
     // A new item of `type` named `name` under `parent` (known to have no child of
@@ -192,7 +276,13 @@ private:
         std::size_t slot = std::max<std::size_t>(static_cast<std::size_t>(cursor_), 5);
         while (slot < items.size() && !(items[slot].ChildOf < 0 || item_name_key(items[slot]).empty())) ++slot;
         if (slot == items.size()) {
-            if (items.size() == items.capacity()) items.reserve(room_to_grow(items.size()));
+            if (items.size() == items.capacity()) {
+                const std::size_t room = room_to_grow(items.size());
+                items.reserve(room);
+                // The tree's tables take the nodes of that many items without growing.
+                const std::size_t more = std::min<std::size_t>(room - items.size(), std::numeric_limits<std::int32_t>::max());
+                tree_.ReserveNodes(static_cast<std::int32_t>(more));
+            }
             items.emplace_back();
         } else {
             items[slot] = ThreeD_Graphic_Item{};
@@ -326,12 +416,9 @@ bool common_tail(ReaderState& st, ChildIndex& index) {
     item.AmbientRGB = rgb;
     item.SpecularRGB = rgb;
     item.EmmissiveRGB = rgb;
-    // The record code, with room for the packed feature that follows it.
-    ItemBytes bytes;
-    bytes.reserve(2 + static_cast<std::size_t>(interpretation_feature_blob_length()));
-    bytes.push_back(static_cast<std::uint8_t>(kFeatureItemType & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(kFeatureItemType >> 8));
-    item.BinaryData = std::move(bytes);
+    // The record code; the packed feature that follows it sizes the bytes once.
+    item.BinaryData = ItemBytes{static_cast<std::uint8_t>(kFeatureItemType & 0xFF),
+                                static_cast<std::uint8_t>(kFeatureItemType >> 8)};
     item.BinaryDataLength = 2;
     item.ReadPosition = 0;
     store_interpretation_feature(target);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/scene/ItemBytes.h"
+#include "base/LargeBlockAllocator.h"
 
 struct ThreeD_Graphic_Item {
     static constexpr size_t kNameLength = 64;
@@ -64,8 +65,10 @@ struct ThreeD_Graphic_Item {
     void set_name(std::string_view name);
 };
 
-// The scene's items, slot 0 the scratch item, 1 to 4 the fixed items.
-using ThreeD_Graphic_Item_List = std::vector<ThreeD_Graphic_Item>;
+// The scene's items, slot 0 the scratch item, 1 to 4 the fixed items. A list of
+// some ten thousand items or more lies on huge pages: filling a fresh list of 10^5
+// items (30 MB) then takes a page fault per 2 MB instead of one per 4 KB.
+using ThreeD_Graphic_Item_List = std::vector<ThreeD_Graphic_Item, base::LargeBlockAllocator<ThreeD_Graphic_Item>>;
 
 // The item's name as the list tests it: trimmed of blanks, cut before its first
 // NUL and trimmed again (an empty result marks a free or unnamed slot).

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -313,6 +314,19 @@ int32_t VBTreeView::AddNodes(int32_t hRelative, const QStringList& Keys, const Q
         return NodeIndexOfItem(first_handle);
     } catch (...) {
         return 0;
+    }
+}
+
+void VBTreeView::ReserveNodes(int32_t Count) {
+    if (Count <= 0) return;
+    try {
+        const auto more = static_cast<size_t>(Count);
+        const size_t entries = static_cast<size_t>(node_count_) + more + kCapacityGrowth + 1;
+        if (entries > node_table_.capacity()) node_table_.reserve(entries);
+        keys_.reserve(keys_.size() + Count);
+        items_.reserve(items_.size() + Count);
+    } catch (const std::bad_alloc&) {
+        // Only room asked for ahead: the tables grow as nodes come.
     }
 }
 

@@ -27,6 +27,7 @@
 //   NodeIndexOfItem turn them back into a tree and a node index.
 // - Dragged nodes travel as their label in plain text and as kNodeMimeType, whose
 //   data is the text "H:<hWnd>;N:<item handle>" in UTF-16LE without a terminator.
+#include "base/LargeBlockAllocator.h"
 #include "controls/treeview/BranwickExport.h"
 
 #include <QFont>
@@ -155,6 +156,10 @@ public:
     // hRelative does not exist. The table grows at most once, and the event loop
     // then runs once, after every new node's entry is complete.
     int32_t AddNodes(int32_t hRelative, const QStringList& Keys, const QStringList& Texts, bool Checked = false);
+    // Makes room in the tree's own tables for Count more nodes, so that adding
+    // them moves none of what the tables hold. Changes nothing that can be seen:
+    // node indices, the table's size and the event loop's runs stay as they were.
+    void ReserveNodes(int32_t Count);
     // Deletes every node; keys may then be used again.
     void Clear();
     // While Hold is true, deletions keep every index (and deleted nodes' keys in
@@ -442,7 +447,9 @@ private:
     int32_t handle_ = 0;
     bool initialised_ = false;
 
-    std::vector<NodeEntry> node_table_;  // entry 0 unused; size is the capacity + 1
+    // Entry 0 unused; size is the capacity + 1. A table of some 10^5 nodes lies
+    // on huge pages (its first filling then costs a page fault per 2 MB).
+    std::vector<NodeEntry, base::LargeBlockAllocator<NodeEntry>> node_table_;
     int32_t node_count_ = 0;
     QHash<Branwick::FoldedKey, int32_t> keys_;  // case-folded key -> item handle
     QHash<Branwick::HandleKey, Branwick::NativeTreeItem*> items_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,6 +70,66 @@ TEST_F(InterpretationTest, ACsvPathMakesItsGroupsOnceAndASecondReadingOverwrites
     ASSERT_EQ(read_text("b.csv", csv({box_row(" FAULTS \\north\\f1", 4)})), 0);
     EXPECT_EQ(tree->NodeCount(), nodes);
     EXPECT_EQ(feature_of(item).FeatureType, 4);
+}
+
+// Within one reading a path met again finds the item the reading made for it,
+// whatever the letter case and blanks of its components, among children enough to
+// outgrow their table several times; a name longer than an item holds is kept
+// whole, so that two names that differ only past the 64th character stay two items;
+// names of one hash (A7, A07) stay apart.
+TEST_F(InterpretationTest, ChildrenMadeByAReadingAreFoundAgainInTheSameReading) {
+    const std::string long_name(64, 'L');
+    std::string text = csv({});
+    for (int i = 0; i < 40; ++i) text += box_row("Grid\\F" + std::to_string(i), 3) + "\r\n";
+    for (const std::string& path : {"Grid\\" + long_name + "x1", "Grid\\" + long_name + "x2", std::string("Grid\\A7"),
+                                    std::string("Grid\\A07")})
+        text += box_row(path, 3) + "\r\n";
+    for (const std::string& path : {std::string(" grid \\ f7 "), std::string("Grid\\F39"), "GRID\\" + long_name + "X2",
+                                    std::string("Grid\\a7")})
+        text += box_row(path, 4) + "\r\n";
+    ASSERT_EQ(read_text("again.csv", text), 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{Module_interpretation::kReadComplete});
+    EXPECT_EQ(tree->NodeCount(), 4 + 1 + 40 + 4);
+    const auto& list = OpenGL_display_list::item_list();
+    ASSERT_EQ(item_at_path("Grid"), 5);
+    ASSERT_EQ(item_at_path("Grid\\F0"), 6);
+    ASSERT_GE(list.size(), 50u);
+    // Slots in file order: Grid, F0 to F39, the two long names, A7, A07.
+    for (std::size_t slot = 6; slot < 50; ++slot) {
+        const bool again = slot == 6 + 7 || slot == 6 + 39 || slot == 47 || slot == 48;
+        EXPECT_EQ(feature_of(static_cast<std::int32_t>(slot)).FeatureType, again ? 4 : 3) << slot;
+        EXPECT_EQ(list[slot].ChildOf, 5) << slot;
+    }
+    EXPECT_EQ(list[46].Name, long_name);
+    EXPECT_EQ(list[47].Name, long_name);
+    EXPECT_EQ(item_at_path("Grid\\A7"), 48);
+    EXPECT_EQ(item_at_path("Grid\\A07"), 49);
+}
+
+// Two names of one length whose hashes agree in the bits the reader's table keeps
+// (found by search, the hash being the library's) are two children, each found
+// again by its own name.
+TEST_F(InterpretationTest, NamesWhoseHashesAgreeStayTwoChildren) {
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::string name = "NAAAAA", other;
+    for (int n = 0; n < 4000000 && other.empty(); ++n) {
+        for (int i = 5, k = n; i >= 1; --i, k /= 26) name[static_cast<std::size_t>(i)] = static_cast<char>('A' + k % 26);
+        const auto [entry, added] =
+            seen.emplace(static_cast<std::uint32_t>(Module_interpretation::child_name_hash(name)), name);
+        if (!added) other = entry->second;
+    }
+    ASSERT_FALSE(other.empty());
+    ASSERT_NE(other, name);
+    ASSERT_EQ(read_text("hashes.csv", csv({box_row("Pair\\" + other, 3), box_row("Pair\\" + name, 3),
+                                           box_row("Pair\\" + base::LCase(name), 4)})),
+              0);
+    EXPECT_EQ(tree->NodeCount(), 4 + 3);
+    const std::int32_t first = item_at_path("Pair\\" + other), second = item_at_path("Pair\\" + name);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(feature_of(first).FeatureType, 3);
+    EXPECT_EQ(feature_of(second).FeatureType, 4);
 }
 
 TEST_F(InterpretationTest, CsvFieldsAreRefusedWithTheirColumnsMessage) {

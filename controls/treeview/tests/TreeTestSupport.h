@@ -21,6 +21,10 @@
 
 struct VBTreeViewTestAccess {
     static int32_t capacity(const VBTreeView& tree) { return static_cast<int32_t>(tree.node_table_.size()) - 1; }
+    // Where the node table and the key and item tables keep their entries.
+    static const void* table_storage(const VBTreeView& tree) { return tree.node_table_.data(); }
+    static qsizetype key_room(const VBTreeView& tree) { return tree.keys_.capacity(); }
+    static qsizetype item_room(const VBTreeView& tree) { return tree.items_.capacity(); }
     static Branwick::NativeTreeWidget* native(const VBTreeView& tree) { return tree.tree_; }
     static Branwick::NativeTreeItem* item(const VBTreeView& tree, int32_t node) { return tree.node_item(node); }
     static int32_t item_handle(const VBTreeView& tree, int32_t node) {

@@ -330,3 +330,44 @@ TEST(VBTreeViewNodeTable, AddNodesGrowsTheTableOnceAndRunsTheEventLoopOnce) {
     EXPECT_EQ(tree.GetKeyNode(key_of(2640)), 2640);
     EXPECT_EQ(tree.NodeCount(), 2640);
 }
+
+// Room asked for ahead changes nothing that can be seen (indexes, keys, the
+// table's capacity, the event loop's runs), and the nodes it was asked for then
+// go in without moving the tables' entries.
+TEST(VBTreeViewNodeTable, ReservedRoomTakesTheNodesWithoutMovingAnythingElseSeen) {
+    platform::ScopedScriptedUi ui;
+    VBTreeView plain, reserved;
+    for (VBTreeView* tree : {&plain, &reserved}) tree->SetRedrawMode(false);
+    reserved.ReserveNodes(0);
+    reserved.ReserveNodes(-5);
+    EXPECT_EQ(Access::key_room(reserved), Access::key_room(plain));
+    EXPECT_EQ(Access::item_room(reserved), Access::item_room(plain));
+    ASSERT_EQ(reserved.AddNode(0, VBTreeView::rLast, key_of(1), QStringLiteral("N1")), 1);
+    reserved.ReserveNodes(5000);
+    EXPECT_GE(Access::key_room(reserved), 5001);
+    EXPECT_GE(Access::item_room(reserved), 5001);
+    const void* storage = Access::table_storage(reserved);
+    const qsizetype key_room = Access::key_room(reserved), item_room = Access::item_room(reserved);
+    ASSERT_EQ(plain.AddNode(0, VBTreeView::rLast, key_of(1), QStringLiteral("N1")), 1);
+    std::vector<int> runs;
+    for (VBTreeView* tree : {&plain, &reserved}) {
+        const int before = ui->process_events_count;
+        QStringList keys, labels;
+        for (int i = 2; i <= 5001; ++i) keys << key_of(i), labels << QStringLiteral("N%1").arg(i);
+        EXPECT_EQ(tree->AddNodes(1, keys.mid(0, 3000), labels.mid(0, 3000)), 2);
+        for (int i = 3000; i < 5000; i += 1000)
+            EXPECT_EQ(tree->AddNodes(0, keys.mid(i, 1000), labels.mid(i, 1000)), i + 2);
+        runs.push_back(ui->process_events_count - before);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(Access::capacity(reserved), Access::capacity(plain));
+    EXPECT_EQ(reserved.NodeCount(), 5001);
+    EXPECT_EQ(outline(reserved), outline(plain));
+    for (int32_t node : {1, 2, 3001, 5001}) {
+        EXPECT_EQ(reserved.GetNodeKey(node), plain.GetNodeKey(node)) << node;
+        EXPECT_EQ(reserved.GetKeyNode(key_of(node)), node) << node;
+    }
+    EXPECT_EQ(Access::table_storage(reserved), storage);
+    EXPECT_EQ(Access::key_room(reserved), key_room);
+    EXPECT_EQ(Access::item_room(reserved), item_room);
+}
