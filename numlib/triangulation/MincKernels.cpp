@@ -869,7 +869,7 @@ MINC_WIDE inline __m512 wide_up2(__m512 a, __m512 x) {
 
 // One step of one band: the lanes' stencils in the order and with the
 // operations of free_stencil and constrained_stencil.
-MINC_WIDE [[gnu::always_inline]] inline void wide_step(WideRelax::Band& s, int32_t tau, __m512 omega) {
+MINC_WIDE __attribute__((always_inline)) inline void wide_step(WideRelax::Band& s, int32_t tau, __m512 omega) {
     float* p = s.v + kWideRows * tau;
     const float* a = s.above + kWideRows * tau;
     const float* d = s.below + kWideRows * tau;
