@@ -161,12 +161,15 @@ inline bool swap_test(const M& m, int32_t new1, int32_t new2, int32_t old1, int3
     const T dy21 = m.y(old1) - m.y(new2);
     const T cos1 = dx11 * dx12 + dy11 * dy12;
     const T cos2 = dx22 * dx21 + dy22 * dy21;
-    if (cos1 >= 0 && cos2 >= 0) return false;
-    if (cos1 < 0 && cos2 < 0) return true;
+    // Every value is worked out and the answer put together without a branch
+    // (whether to swap cannot be foreseen): no swap when both cosines are
+    // positive or zero, a swap when both are negative, else the sine test.
     const T sin1 = dx11 * dy12 - dx12 * dy11;
     const T sin2 = dx22 * dy21 - dx21 * dy22;
     const T sin12 = sin1 * cos2 + cos1 * sin2;
-    return sin12 < -tolerance;
+    const bool both_acute = (cos1 >= 0) & (cos2 >= 0);
+    const bool both_obtuse = (cos1 < 0) & (cos2 < 0);
+    return both_obtuse | (!both_acute & (sin12 < -tolerance));
 }
 
 // SWAP_TEST: for the quadrilateral with diagonal OLD1-OLD2 and opposite nodes
