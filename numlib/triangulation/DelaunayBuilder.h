@@ -1,22 +1,23 @@
 #pragma once
-// The builder of a whole triangulation (TRMESH8): the insertions of
-// triangulate_in_order (DelaunayInsertion.h) on a layout of its own, in which
-// every node keeps its neighbours in a small array of its own record, in their
-// counterclockwise order from the first to the last, each with the number of
-// the LIST entry that holds it. The insertions, walks, swap tests and the
-// nearest-node sets are those of DelaunayInsertion.h step for step, on the same
-// arithmetic, and entries are numbered as the caller's lists number them (each
-// new one at LNEW, a swapped arc's two entries reused), so that the lists
-// written out at the end are the very lists the step-by-step insertion into
-// LIST, LPTR and LEND leaves: LIST(e) is the neighbour held by entry e, LPTR(e)
-// the entry of the next neighbour in the array (the first after the last) and
-// LEND(K) the entry of K's last neighbour.
+// The builder of a whole triangulation (TRMESH after its bucket step, and
+// TRMESH8): the first triangle from nodes 1, 2, 3, then every further node
+// added where it falls, by the insertion of DelaunayInsertion.h (location by
+// the straight walk, linking, swaps under the swap test) done step for step on
+// a layout of its own. Every node keeps its neighbours in a small array of its
+// own record, in their counterclockwise order from the first to the last, each
+// with the number of the LIST entry that holds it. Entries are numbered as the
+// caller's lists number them (each new one at LNEW, a swapped arc's two entries
+// reused), so that the lists written out at the end are the very lists the
+// node-by-node insertion into LIST, LPTR and LEND leaves: LIST(e) is the
+// neighbour held by entry e, LPTR(e) the entry of the next neighbour in the
+// array (the first after the last) and LEND(K) the entry of K's last neighbour.
 //
 // Why: at 10^6 nodes in the caller's order every insertion lies far from the
 // one before, so the work waits on memory. A list threaded through LPTR costs
 // one dependent read per neighbour, each in a different place; here a node's
-// coordinates, its neighbours and its set's place are one 128-byte record that
-// arrives in one or two reads, and whose neighbours can be fetched ahead.
+// coordinates, its neighbours and its set's place are one 128-byte record, and
+// the records lie along a Hilbert curve, so that nodes close together have
+// records close together.
 //
 // The list operations mirror those of TriangulationLists.h on a valid
 // structure (every node's list a cycle, every arc in both lists), which the
@@ -553,22 +554,39 @@ void spatial_order(int32_t n, OneBased<const T> x, OneBased<const T> y, int32_t*
 }
 
 } // namespace slot_layout
-// triangulate_in_order (DelaunayInsertion.h) on the slots: the same first
-// triangle, the same insertions from the same nearest-node sets, the same
-// statuses, and on return the same LIST, LPTR, LEND and LNEW. kNoWorkMemory,
-// with nothing changed, when the work storage cannot be had: about N records
-// of 128 bytes and 2N set members.
+// Builds the Delaunay triangulation of nodes 1..N (N >= 3) in their order. On
+// any status but 0 the lists describe the nodes 1..K-1 inserted so far and
+// LEND is 0 for the rest. The views must cover N nodes and list_capacity(N)
+// entries. kNoWorkMemory when the work storage cannot be had (nothing is
+// changed then); it takes about N records of 128 bytes, 2N set members of two
+// coordinates and a node number, and 4N integers.
+//
+// The location of node K starts at NEAR(K), an inserted node close to K kept
+// by the nearest-node sets: every uninserted node I belongs to the set of one
+// inserted node NEAR(I), at squared distance DIST(I). Nodes 4..N start in the
+// set of the nearest of nodes 1, 2, 3 (the first in that order on a tie). After
+// K is inserted, every uninserted node in the set of a neighbour of K that is
+// strictly nearer to K moves to K's set. Only the membership of the sets
+// matters to the result, so each set is kept as a contiguous run of records
+// holding the members' coordinates: a set is scanned as one block of memory,
+// whatever the order of the node numbers.
 template <typename T>
 int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
                        IndexView lend, int32_t& lnew) {
     using slot_layout::NodeSlots;
     using slot_layout::Slot;
-    // One member of a set, as in triangulate_in_order.
+    // One member of a set: an uninserted node, or a node inserted since the set
+    // was last scanned (dropped at the next scan). Its DIST is not stored: it is
+    // the squared distance to the set's node, computed again by the same
+    // expression, so to the same value.
     struct Member {
         T x;
         T y;
         int32_t node;
     };
+    // Every node is in at most one set, so the sets fill at most N records; new
+    // sets are appended after the last one, so room for N more between two
+    // compactions suffices.
     const size_t capacity = 2 * static_cast<size_t>(n) + 16;
     const size_t nodes = static_cast<size_t>(n);
     const auto pool = detail::allocate_work_array<Member>(capacity);
