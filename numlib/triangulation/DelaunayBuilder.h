@@ -699,15 +699,16 @@ int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, Inde
 
     // The work on node K stays around NEAR(K), and every node lies far from the
     // one before, so each insertion would wait for memory at every step. The
-    // insertions before K fetch what K will read, in three steps that each
-    // use what the step before brought: kFar insertions ahead the record of
-    // NEAR(K), kMid ahead the records of its neighbours, kNear ahead their
-    // sets and the records of their own neighbours (the nodes across the arcs
-    // that K's swaps test). The first step reads the record rather than only
-    // prefetching it (measured: a prefetch alone there often comes to nothing
-    // and the steps after it then wait); the rest are prefetches. NEAR(K) may
-    // still change before K's turn; what was fetched is then only of less use.
+    // insertions before K fetch what K will read, in steps that each use what
+    // the step before brought: kFarthest insertions ahead the record of
+    // NEAR(K) is prefetched and kFar ahead read, kMid ahead the records of its
+    // neighbours are prefetched, kNear ahead their sets and the records of
+    // their own neighbours (the nodes across the arcs that K's swaps test).
+    // The read makes sure the record is there for the steps after it
+    // (measured: with prefetches alone they wait more often). NEAR(K) may still
+    // change before K's turn; what was fetched is then only of less use.
     // Nothing here changes the structure.
+    constexpr int32_t kFarthest = 32;
     constexpr int32_t kFar = 16;
     constexpr int32_t kMid = 8;
     constexpr int32_t kNear = 4;
@@ -723,6 +724,7 @@ int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, Inde
         __builtin_prefetch(reinterpret_cast<const char*>(pool.get() + set.begin + set.count) - 1);
     };
     const auto prefetch_ahead = [&](int32_t k) {
+        if (k + kFarthest <= n) prefetch_record(near(k + kFarthest));
         if (k + kFar <= n) {
             const char* r = reinterpret_cast<const char*>(&m.node(near(k + kFar)));
             const int32_t read = *reinterpret_cast<const volatile int32_t*>(r);
