@@ -88,9 +88,9 @@ public:
     const Slot& last(int32_t k) { return slots(k)[count(k) - 1]; }
 
     // NEIGHBOR_POINTER: the first slot of A holding B exactly, else the last.
-    // A node's neighbours are distinct, so in a record of its own the slots
-    // are compared all at once, without a branch that depends on where B is
-    // (unused slots are zero, a node number never is).
+    // In a record of its own all twelve slots are compared at once, without a
+    // branch that depends on where B is; the slots from the last on are masked
+    // off (records start zeroed, so no slot is ever read unset).
     int32_t find_exact(int32_t a, int32_t b) {
         const NodeSlots<T>& r = node(a);
         const int32_t last_slot = r.count - 1;
@@ -600,7 +600,8 @@ int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, Inde
     slot_layout::spatial_order<T>(n, x, y, inside_storage.get(), outside_storage.get());
     slot_layout::SlotMesh<T> m(record_storage.get(), n, inside_storage.get(), outside_storage.get());
     const T tolerance = family_state<T>().swap_tolerance;
-    // For a node not yet inserted (by its number): the record whose set holds it.
+    // For a node not yet inserted (by its number): the record whose set holds
+    // it (set for nodes 4..N below, before any is read).
     const OneBased<int32_t> near(near_storage.get(), n);
     const auto sets = [&](int32_t i) -> SetRange& { return m.node(i).set; };
     int32_t* const order = order_storage.get(); // records with a set, in the order of their sets in the pool
@@ -611,7 +612,6 @@ int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, Inde
         r = NodeSlots<T>{};
         r.x = x(k);
         r.y = y(k);
-        near(k) = 0;
     }
     int32_t next_entry = 1;
     // The lists as LIST, LPTR and LEND hold them: entry e holds its slot's
