@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -559,7 +560,8 @@ void spatial_order(int32_t n, OneBased<const T> x, OneBased<const T> y, int32_t*
 // LEND is 0 for the rest. The views must cover N nodes and list_capacity(N)
 // entries. kNoWorkMemory when the work storage cannot be had (nothing is
 // changed then); it takes about N records of 128 bytes, 2N set members of two
-// coordinates and a node number, and 4N integers.
+// coordinates and a node number, and 4N integers, besides the odd neighbour
+// array of a node of high degree.
 //
 // The location of node K starts at NEAR(K), an inserted node close to K kept
 // by the nearest-node sets: every uninserted node I belongs to the set of one
@@ -571,8 +573,8 @@ void spatial_order(int32_t n, OneBased<const T> x, OneBased<const T> y, int32_t*
 // holding the members' coordinates: a set is scanned as one block of memory,
 // whatever the order of the node numbers.
 template <typename T>
-int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
-                       IndexView lend, int32_t& lnew) {
+int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
+                         IndexView lend, int32_t& lnew) {
     using slot_layout::NodeSlots;
     using slot_layout::Slot;
     // One member of a set: an uninserted node, or a node inserted since the set
@@ -806,6 +808,18 @@ int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, Inde
         prefetch_ahead(number);
     }
     return finish(kTriangulationOk);
+}
+
+// build_on_records, the builder of TRMESH and TRMESH8. A storage failure comes
+// before the lists are written out, so nothing is changed then.
+template <typename T>
+int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
+                       IndexView lend, int32_t& lnew) {
+    try {
+        return build_on_records<T>(n, x, y, list, lptr, lend, lnew);
+    } catch (const std::bad_alloc&) {
+        return kNoWorkMemory;
+    }
 }
 
 } // namespace triangulation
