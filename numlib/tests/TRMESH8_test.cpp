@@ -220,6 +220,24 @@ TEST_F(Trmesh8Test, KeepsTheListsOfNodeByNodeInsertionOnDegenerateSets) {
     for (int c = 0; c < 12; ++c)
         for (int k = 0; k < 30; ++k) clusters.emplace_back(1e3 * (c % 4) + jitter(rng), 1e3 * (c / 4) + jitter(rng));
     shuffled(clusters, "clusters");
+    // A lattice after three nodes of it, whose columns and rows halfway between
+    // them are equally far from two of the three: which set such a node starts
+    // in decides where its location starts, and on a lattice where it ends.
+    for (const int offset : {0, 1}) {
+        const std::pair<double, double> first[3] = {{12, 12}, {14.0 + offset, 12}, {12, 14.0 + offset}};
+        std::vector<std::pair<double, double>> lattice;
+        for (int i = 0; i <= 24; ++i)
+            for (int j = 0; j <= 24; ++j)
+                if (std::find(first, first + 3, std::pair<double, double>(i, j)) == first + 3) lattice.emplace_back(i, j);
+        std::shuffle(lattice.begin(), lattice.end(), rng);
+        lattice.insert(lattice.begin(), first, first + 3);
+        Case c{offset == 0 ? "ties to the first three nodes" : "ties to the first three nodes, wider", {}, {}};
+        for (const auto& [xi, yi] : lattice) {
+            c.x.push_back(xi);
+            c.y.push_back(yi);
+        }
+        cases.push_back(std::move(c));
+    }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

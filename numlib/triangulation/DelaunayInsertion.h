@@ -14,9 +14,10 @@
 //  - ADD_NODE_WORK links the new node to the triangle (or the visible hull
 //    chain) that holds it and restores the Delaunay property by swapping the
 //    arcs opposite it while the max-min angle test (SWAP_TEST) asks for it;
-//  - triangulate_in_order builds the triangulation of nodes 1..N in their
-//    order from the first triangle, starting each location at the inserted
-//    node nearest to the new one found so far (the nearest-node sets).
+//  - build_in_order (DelaunayBuilder.h) builds the triangulation of nodes
+//    1..N in their order from the first triangle, starting each location at
+//    the inserted node nearest to the new one found so far (the nearest-node
+//    sets), with these same steps on a layout of its own.
 //
 // Every walk is bounded: the location stops with kLocationFailed after a step
 // budget far above what a valid triangulation needs, and every index it reads
@@ -84,8 +85,10 @@ inline bool LEFT_OF_LINE8(double x1, double y1, double x2, double y2, double x0,
 
 // The routines below read coordinates through M.x(i), M.y(i) besides the list
 // access of TriangulationLists.h. ArrayMesh is the caller's layout; PackedMesh
-// is the builders' own, with each node's coordinates and LEND in one record and
-// each entry's LIST and LPTR values side by side.
+// a packed copy of a valid structure (for the many walks of the gridding), with
+// each node's coordinates and LEND in one record and each entry's LIST and
+// LPTR values side by side. (The builder of whole triangulations has a layout
+// of its own, DelaunayBuilder.h.)
 template <typename T, typename Index = const int32_t>
 struct ArrayMesh : ListArrays<Index> {
     OneBased<const T> xs;
@@ -100,15 +103,15 @@ ArrayMesh<T, Index> array_mesh(OneBased<const T> x, OneBased<const T> y, OneBase
     return ArrayMesh<T, Index>{{list, lptr, lend}, x, y};
 }
 
-// Where a node's nearest-node set lies in the builder's pool of set members.
+// Where a node's nearest-node set lies in the builder's pool of set members
+// (DelaunayBuilder.h).
 struct SetRange {
     int32_t begin;
     int32_t count;
 };
 
-// A node of PackedMesh: its coordinates, LEND, and for the builder its set,
-// which is scanned right after the node's list; a power of two wide, so that no
-// record straddles two cache lines.
+// A node of PackedMesh: its coordinates, LEND, and room for a set (unused by
+// the walks); a power of two wide, so that no record straddles two cache lines.
 template <typename T>
 struct alignas(32) NodeRecord {
     T x;
@@ -124,7 +127,7 @@ struct ListEntry {
 
 template <typename T>
 struct PackedMesh {
-    // Built and changed only by the builders, so every arc is in both lists.
+    // Copied from a valid structure, so every arc is in both lists.
     static constexpr bool kArcsInBothLists = true;
     OneBased<NodeRecord<T>> node;
     OneBased<ListEntry> entry;
@@ -161,12 +164,15 @@ inline bool swap_test(const M& m, int32_t new1, int32_t new2, int32_t old1, int3
     const T dy21 = m.y(old1) - m.y(new2);
     const T cos1 = dx11 * dx12 + dy11 * dy12;
     const T cos2 = dx22 * dx21 + dy22 * dy21;
-    if (cos1 >= 0 && cos2 >= 0) return false;
-    if (cos1 < 0 && cos2 < 0) return true;
+    // Every value is worked out and the answer put together without a branch
+    // (whether to swap cannot be foreseen): no swap when both cosines are
+    // positive or zero, a swap when both are negative, else the sine test.
     const T sin1 = dx11 * dy12 - dx12 * dy11;
     const T sin2 = dx22 * dy21 - dx21 * dy22;
     const T sin12 = sin1 * cos2 + cos1 * sin2;
-    return sin12 < -tolerance;
+    const bool both_acute = (cos1 >= 0) & (cos2 >= 0);
+    const bool both_obtuse = (cos1 < 0) & (cos2 < 0);
+    return both_obtuse | (!both_acute & (sin12 < -tolerance));
 }
 
 // SWAP_TEST: for the quadrilateral with diagonal OLD1-OLD2 and opposite nodes
@@ -631,257 +637,5 @@ WorkArray<R> allocate_work_array(size_t count) {
 }
 
 } // namespace detail
-
-// Builds the Delaunay triangulation of nodes 1..N (N >= 3) in their order: the
-// first triangle from nodes 1, 2, 3, then every further node added where it
-// falls (TRMESH after its bucket step, and TRMESH8). On any status but 0 the
-// lists describe the nodes 1..K-1 inserted so far and LEND is 0 for the rest.
-// The views must cover N nodes and list_capacity(N) entries. kNoWorkMemory when
-// the work storage cannot be had (nothing is changed then); it takes about
-// 2N records of a node number and two coordinates, N records of two
-// coordinates and three integers, 6N pairs of integers and 2N integers.
-//
-// The work is done on a copy of the structure in the PackedMesh layout, copied
-// to the caller's arrays at the end: the entries and their order are the same.
-//
-// The location of node K starts at NEAR(K), an inserted node close to K kept
-// by the nearest-node sets: every uninserted node I belongs to the set of one
-// inserted node NEAR(I), at squared distance DIST(I). Nodes 4..N start in the
-// set of the nearest of nodes 1, 2, 3 (the first in that order on a tie). After
-// K is inserted, every uninserted node in the set of a neighbour of K that is
-// strictly nearer to K moves to K's set. Only the membership of the sets
-// matters to the result, so each set is kept as a contiguous run of records
-// holding the members' coordinates: a set is scanned as one block of memory,
-// whatever the order of the node numbers.
-template <typename T>
-int32_t triangulate_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
-                             IndexView lend, int32_t& lnew) {
-    // One member of a set: an uninserted node, or a node inserted since the set
-    // was last scanned (dropped at the next scan). Its DIST is not stored: it is
-    // the squared distance to the set's node, computed again by the same
-    // expression, so to the same value.
-    struct Member {
-        T x;
-        T y;
-        int32_t node;
-    };
-    // Every node is in at most one set, so the sets fill at most N records; new
-    // sets are appended after the last one, so room for N more between two
-    // compactions suffices.
-    const size_t capacity = 2 * static_cast<size_t>(n) + 16;
-    const size_t nodes = static_cast<size_t>(n);
-    const auto pool = detail::allocate_work_array<Member>(capacity);
-    const auto near_storage = detail::allocate_work_array<int32_t>(nodes);
-    const auto order_storage = detail::allocate_work_array<int32_t>(nodes);
-    const auto node_storage = detail::allocate_work_array<NodeRecord<T>>(nodes);
-    const auto entry_storage = detail::allocate_work_array<ListEntry>(static_cast<size_t>(list.size()));
-    // One step of the fetches ahead of the insertions (see prefetch_ahead below).
-    struct Fetch {
-        int32_t node;  // a record fetched; 0 for an entry
-        int32_t entry; // an entry fetched
-        int32_t last;  // the list's last entry: where the walk round it stops
-        int32_t ring;  // 0: NEAR(K) and its list, 1: a neighbour and its list
-        int32_t steps; // entries left to walk (a list a swap changed may not come round)
-    };
-    constexpr size_t kMaxFetches = 1024; // far more than are ever under way; any more are dropped
-    const auto fetch_storage = detail::allocate_work_array<Fetch>(2 * kMaxFetches);
-    if (!pool || !near_storage || !order_storage || !node_storage || !entry_storage || !fetch_storage)
-        return kNoWorkMemory;
-    const PackedMesh<T> m{OneBased<NodeRecord<T>>(node_storage.get(), n),
-                          OneBased<ListEntry>(entry_storage.get(), list.size())};
-    const OneBased<int32_t> near(near_storage.get(), n);  // for a node not yet inserted: the set that holds it
-    const auto sets = [&](int32_t k) -> SetRange& { return m.node(k).set; }; // each node's set
-    int32_t* const order = order_storage.get();          // nodes with a set, in the order of their sets in the pool
-    int32_t sets_in_order = 0;
-    size_t top = 0; // the first free record of the pool
-    for (int32_t k = 1; k <= n; ++k) {
-        m.node(k) = NodeRecord<T>{x(k), y(k), 0, SetRange{0, 0}};
-        near(k) = 0;
-    }
-    int32_t used = 0; // entries 1..USED hold the lists
-    const auto finish = [&](int32_t status) {
-        for (int32_t k = 1; k <= n; ++k) lend(k) = m.lend(k);
-        for (int32_t p = 1; p <= used; ++p) {
-            list(p) = m.list(p);
-            lptr(p) = m.lptr(p);
-        }
-        if (used > 0) lnew = used + 1;
-        return status;
-    };
-
-    // First triangle, counterclockwise: (1,2,3), or (3,2,1) when 1, 2, 3 turn clockwise.
-    for (int32_t k = 1; k <= 3; ++k)
-        if (!std::isfinite(x(k)) || !std::isfinite(y(k))) return finish(kLocationFailed);
-    int32_t first[6];
-    if (!LEFT_OF<T>(x(1), y(1), x(2), y(2), x(3), y(3))) {
-        const int32_t clockwise[6] = {3, -2, 1, -3, 2, -1};
-        std::copy(clockwise, clockwise + 6, first);
-    } else if (!LEFT_OF<T>(x(2), y(2), x(1), y(1), x(3), y(3))) {
-        const int32_t counterclockwise[6] = {2, -3, 3, -1, 1, -2};
-        std::copy(counterclockwise, counterclockwise + 6, first);
-    } else {
-        return finish(kCollinearNodes);
-    }
-    for (int32_t i = 1; i <= 6; ++i) {
-        m.list(i) = first[i - 1];
-        m.lptr(i) = i % 2 == 1 ? i + 1 : i - 1;
-    }
-    m.lend(1) = 2;
-    m.lend(2) = 4;
-    m.lend(3) = 6;
-    int32_t next_entry = 7;
-    used = 6;
-    if (n == 3) return finish(kTriangulationOk);
-
-    // Nodes 4..N go to the set of the nearest of nodes 1, 2, 3.
-    int32_t initial_count[3] = {0, 0, 0};
-    for (int32_t k = 4; k <= n; ++k) {
-        T d[3];
-        for (int32_t j = 1; j <= 3; ++j) {
-            const T dx = x(k) - x(j);
-            const T dy = y(k) - y(j);
-            d[j - 1] = dx * dx + dy * dy;
-        }
-        const int32_t j = (d[0] <= d[1] && d[0] <= d[2]) ? 1 : (d[1] <= d[0] && d[1] <= d[2]) ? 2 : 3;
-        near(k) = j;
-        ++initial_count[j - 1];
-    }
-    for (int32_t j = 1; j <= 3; ++j) {
-        sets(j) = SetRange{static_cast<int32_t>(top), 0};
-        top += static_cast<size_t>(initial_count[j - 1]);
-        if (initial_count[j - 1] > 0) order[sets_in_order++] = j;
-    }
-    for (int32_t k = 4; k <= n; ++k) {
-        const int32_t j = near(k);
-        pool[static_cast<size_t>(sets(j).begin + sets(j).count++)] = Member{x(k), y(k), k};
-    }
-
-    // Moves the sets down to the start of the pool, in their order, dropping the
-    // records left behind by the scans.
-    const auto compact = [&] {
-        size_t to = 0;
-        int32_t kept = 0;
-        for (int32_t i = 0; i < sets_in_order; ++i) {
-            SetRange& s = sets(order[i]);
-            if (s.count == 0) continue;
-            if (static_cast<size_t>(s.begin) != to)
-                std::copy(pool.get() + s.begin, pool.get() + s.begin + s.count, pool.get() + to);
-            s.begin = static_cast<int32_t>(to);
-            to += static_cast<size_t>(s.count);
-            order[kept++] = order[i];
-        }
-        sets_in_order = kept;
-        top = to;
-    };
-
-    // The work on node K stays around NEAR(K), where its location starts, and
-    // every node lies far from the one before, so each insertion would wait for
-    // memory at every step. The insertions before K fetch what K will read,
-    // starting kAhead insertions ahead with the record of NEAR(K): each
-    // insertion takes one step of every fetch under way, reading only what the
-    // step before fetched. A record brings its set and its list's last entry;
-    // an entry brings the record of its node and the next entry of the list.
-    // So NEAR(K)'s list, set and neighbours come first, then the neighbours'
-    // lists and sets and the records of their own neighbours. NEAR(K) may
-    // still change before K's turn; what was fetched is then only of less use.
-    // Nothing here changes the structure.
-    constexpr int32_t kAhead = 20;
-    Fetch* fetches = fetch_storage.get();                 // the steps of this insertion
-    Fetch* following = fetch_storage.get() + kMaxFetches; // the steps of the next one
-    size_t pending = 0;
-    // A set's first and last records (most sets take one or two cache lines).
-    const auto prefetch_set = [&](const SetRange& set) {
-        if (set.count == 0) return;
-        const Member* const members = pool.get() + set.begin;
-        __builtin_prefetch(members);
-        __builtin_prefetch(reinterpret_cast<const char*>(members + set.count) - 1);
-    };
-    const auto prefetch_ahead = [&](int32_t k) {
-        size_t queued = 0;
-        const auto queue = [&](const Fetch& f) {
-            if (queued < kMaxFetches) following[queued++] = f;
-        };
-        for (size_t i = 0; i < pending; ++i) {
-            const Fetch f = fetches[i];
-            if (f.node != 0) {
-                const NodeRecord<T>& r = m.node(f.node);
-                prefetch_set(r.set);
-                if (r.lend <= 0) continue;
-                __builtin_prefetch(&m.entry(r.lend));
-                queue(Fetch{0, r.lend, r.lend, f.ring, 8});
-            } else {
-                const ListEntry& e = m.entry(f.entry);
-                const int32_t neighbour = std::abs(e.list);
-                __builtin_prefetch(&m.node(neighbour));
-                if (f.ring == 0) queue(Fetch{neighbour, 0, 0, 1, 0});
-                if (e.lptr != f.last && f.steps > 1) {
-                    __builtin_prefetch(&m.entry(e.lptr));
-                    queue(Fetch{0, e.lptr, f.last, f.ring, f.steps - 1});
-                }
-            }
-        }
-        const int32_t target = k + kAhead;
-        if (target <= n) {
-            const int32_t start = near(target);
-            __builtin_prefetch(&m.node(start));
-            queue(Fetch{start, 0, 0, 0, 0});
-        }
-        std::swap(fetches, following);
-        pending = queued;
-        if (k < n) __builtin_prefetch(&m.node(near(k + 1))); // where the next location starts
-    };
-    for (int32_t k = 4; k <= n; ++k) {
-        const T xk = m.x(k);
-        const T yk = m.y(k);
-        if (!std::isfinite(xk) || !std::isfinite(yk)) return finish(kLocationFailed);
-        const int32_t status = insert_node<T>(m, k, near(k), next_entry);
-        used = next_entry - 1;
-        if (status != kTriangulationOk) return finish(status);
-
-        // The members of the neighbours' sets strictly nearer to K than to their
-        // own node move to K's set, appended after the last set.
-        const int32_t lpl = m.lend(k);
-        size_t room = 0;
-        int32_t lp = lpl;
-        do {
-            lp = m.lptr(lp);
-            const SetRange& s = sets(std::abs(m.list(lp)));
-            room += static_cast<size_t>(s.count);
-            prefetch_set(s); // the sets are far apart: fetch them all at once
-        } while (lp != lpl);
-        if (top + room > capacity) compact();
-        const size_t start = top;
-        lp = lpl;
-        do {
-            lp = m.lptr(lp);
-            const int32_t j = std::abs(m.list(lp));
-            SetRange& s = sets(j);
-            const T xj = m.x(j);
-            const T yj = m.y(j);
-            Member* const members = pool.get() + s.begin;
-            int32_t kept = 0;
-            for (int32_t i = 0; i < s.count; ++i) {
-                const Member member = members[i];
-                if (member.node <= k) continue; // inserted: leaves the set
-                const T dxj = member.x - xj;
-                const T dyj = member.y - yj;
-                const T dx = member.x - xk;
-                const T dy = member.y - yk;
-                if (dx * dx + dy * dy < dxj * dxj + dyj * dyj) {
-                    pool[top++] = member;
-                    near(member.node) = k;
-                } else {
-                    if (kept != i) members[kept] = member;
-                    ++kept;
-                }
-            }
-            s.count = kept;
-        } while (lp != lpl);
-        sets(k) = SetRange{static_cast<int32_t>(start), static_cast<int32_t>(top - start)};
-        if (top > start) order[sets_in_order++] = k;
-        prefetch_ahead(k);
-    }
-    return finish(kTriangulationOk);
-}
 
 } // namespace triangulation

@@ -185,9 +185,9 @@ int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& z
     TRMESH8(&n, x.data(), y.data(), z.data(), list.data(), lptr.data(), lend.data(), &lnew, &status);
     if (status != kTriangulationOk) return kGriddingFailed;
 
-    // 5. The nodes. The walks read the triangulation in the packed layout of
-    // the builders (each node's coordinates and LEND in one record, each
-    // entry's LIST and LPTR side by side): the same structure, so the same
+    // 5. The nodes. The walks read the triangulation in the packed layout
+    // (each node's coordinates and LEND in one record, each entry's LIST and
+    // LPTR side by side): the same structure, so the same
     // walks, with fewer memory lines touched. The caller-layout lists are
     // released once copied.
     std::vector<float> grid;

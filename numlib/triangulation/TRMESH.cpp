@@ -11,6 +11,7 @@
 
 #include "numlib/include/quantrel.h"
 #include "numlib/support/ExportGuard.h"
+#include "numlib/triangulation/DelaunayBuilder.h"
 
 namespace triangulation {
 
@@ -140,7 +141,7 @@ int32_t triangulate_single(int32_t& n, float* x_first, float* y_first, float* w_
         for (int32_t k = 1; k <= n; ++k) lend(k) = 0;
         return kTooFewNodes;
     }
-    return triangulate_in_order<float>(n, x, y, list, lptr, lend, lnew);
+    return build_in_order<float>(n, x, y, list, lptr, lend, lnew);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "numlib/include/quantrel.h"
 #include "numlib/support/ExportGuard.h"
-#include "numlib/triangulation/DelaunayInsertion.h"
+#include "numlib/triangulation/DelaunayBuilder.h"
 
 namespace triangulation {
 namespace {
@@ -17,7 +17,7 @@ int32_t triangulate_double(int32_t n, const double* x, const double* y, int32_t*
     if (n < 3) return kTooFewNodes;
     set_swap_tolerance<double>();
     if (n > kMaxNodes) return kNoWorkMemory;
-    return triangulate_in_order<double>(n, OneBased<const double>(x, n), OneBased<const double>(y, n),
+    return build_in_order<double>(n, OneBased<const double>(x, n), OneBased<const double>(y, n),
                                         IndexView(list, list_capacity(n)), IndexView(lptr, list_capacity(n)),
                                         IndexView(lend, n), lnew);
 }

@@ -1,0 +1,825 @@
+#pragma once
+// The builder of a whole triangulation (TRMESH after its bucket step, and
+// TRMESH8): the first triangle from nodes 1, 2, 3, then every further node
+// added where it falls, by the insertion of DelaunayInsertion.h (location by
+// the straight walk, linking, swaps under the swap test) done step for step on
+// a layout of its own. Every node keeps its neighbours in a small array of its
+// own record, in their counterclockwise order from the first to the last, each
+// with the number of the LIST entry that holds it. Entries are numbered as the
+// caller's lists number them (each new one at LNEW, a swapped arc's two entries
+// reused), so that the lists written out at the end are the very lists the
+// node-by-node insertion into LIST, LPTR and LEND leaves: LIST(e) is the
+// neighbour held by entry e, LPTR(e) the entry of the next neighbour in the
+// array (the first after the last) and LEND(K) the entry of K's last neighbour.
+//
+// Why: at 10^6 nodes in the caller's order every insertion lies far from the
+// one before, so the work waits on memory. A list threaded through LPTR costs
+// one dependent read per neighbour, each in a different place; here a node's
+// coordinates, its neighbours and its set's place are one 128-byte record, and
+// the records lie along a Hilbert curve, so that nodes close together have
+// records close together.
+//
+// The list operations mirror those of TriangulationLists.h on a valid
+// structure (every node's list a cycle, every arc in both lists), which the
+// builder's own insertions always keep:
+//   NEIGHBOR_POINTER(LEND(A), B)  find_exact(A, B): the first slot holding B
+//                                 exactly, the last slot when none does;
+//   LPTR(p)                       the next slot, the first after the last;
+//   insert after p                the slot after p, the first slot after the last
+//                                 (the last stays the last);
+//   take out the slot after p     the slot after p; when it was the last, p
+//                                 becomes the last (as LEND(A) = p).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "numlib/triangulation/DelaunayInsertion.h"
+
+namespace triangulation {
+namespace slot_layout {
+
+// One neighbour of a node: its number (negated for a boundary node's last
+// neighbour) and the LIST entry that holds it.
+struct Slot {
+    int32_t node;
+    int32_t entry;
+};
+
+// Neighbours held in the record itself; a node with more moves them all to a
+// spill array of its own (rare: a node of degree above 12).
+constexpr int32_t kInlineSlots = 12;
+
+template <typename T>
+struct alignas(64) NodeSlots {
+    T x;
+    T y;
+    int32_t count; // neighbours; 0: not inserted yet
+    int32_t spill; // 0: the neighbours are in `slots`; else 1 + the index of the node's spill array
+    SetRange set;  // the node's nearest-node set in the builder's pool
+    Slot slots[kInlineSlots];
+};
+
+template <typename T>
+class SlotMesh {
+public:
+    SlotMesh(NodeSlots<T>* records, int32_t n, const int32_t* inside, const int32_t* outside)
+        : records_(records), nodes_(n), inside_(inside), outside_(outside) {}
+
+    // The record of the caller's node K, and the caller's number of record I.
+    int32_t inside(int32_t k) const { return inside_[k - 1]; }
+    int32_t outside(int32_t i) const { return outside_[i - 1]; }
+
+    NodeSlots<T>& node(int32_t k) const { return records_[k - 1]; }
+    T x(int32_t k) const { return records_[k - 1].x; }
+    T y(int32_t k) const { return records_[k - 1].y; }
+    int32_t count(int32_t k) const { return records_[k - 1].count; }
+    int32_t nodes() const { return nodes_; }
+    Slot* slots(int32_t k) {
+        NodeSlots<T>& r = records_[k - 1];
+        return r.spill == 0 ? r.slots : spills_[static_cast<size_t>(r.spill - 1)].data();
+    }
+    const Slot& last(int32_t k) { return slots(k)[count(k) - 1]; }
+
+    // NEIGHBOR_POINTER: the first slot of A holding B exactly, else the last.
+    // In a record of its own all twelve slots are compared at once, without a
+    // branch that depends on where B is; the slots from the last on are masked
+    // off (records start zeroed, so no slot is ever read unset).
+    int32_t find_exact(int32_t a, int32_t b) {
+        const NodeSlots<T>& r = node(a);
+        const int32_t last_slot = r.count - 1;
+#if defined(__SSE2__)
+        if (r.spill == 0) {
+            const __m128i key = _mm_set1_epi32(b);
+            uint32_t found = 0;
+            for (int pair = 0; pair < kInlineSlots / 2; ++pair) {
+                const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.slots + 2 * pair));
+                const uint32_t lanes = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(two, key))));
+                found |= ((lanes & 1u) | ((lanes >> 1) & 2u)) << (2 * pair); // lanes 0 and 2 hold the nodes
+            }
+            found &= (1u << last_slot) - 1u;
+            return found != 0 ? __builtin_ctz(found) : last_slot;
+        }
+#endif
+        const Slot* s = slots(a);
+        for (int32_t i = 0; i < last_slot; ++i)
+            if (s[i].node == b) return i;
+        return last_slot;
+    }
+
+    // A's neighbours become exactly these (a node inserted now).
+    void set_slots(int32_t a, std::initializer_list<Slot> s) {
+        NodeSlots<T>& r = node(a);
+        std::copy(s.begin(), s.end(), r.slots);
+        r.count = static_cast<int32_t>(s.size());
+    }
+
+    // S goes in after slot P of A; returns its slot (0 after the last).
+    int32_t insert_after(int32_t a, int32_t p, Slot s) {
+        const int32_t at = p == count(a) - 1 ? 0 : p + 1;
+        insert_at(a, at, s);
+        return at;
+    }
+
+    // S becomes A's new last neighbour.
+    void append(int32_t a, Slot s) { insert_at(a, count(a), s); }
+
+    // Takes out the slot after P of A and returns it.
+    Slot take_after(int32_t a, int32_t p) {
+        NodeSlots<T>& r = node(a);
+        const int32_t at = p == r.count - 1 ? 0 : p + 1;
+        Slot* s = slots(a);
+        const Slot taken = s[at];
+        std::memmove(s + at, s + at + 1, sizeof(Slot) * static_cast<size_t>(r.count - at - 1));
+        --r.count;
+        if (r.spill != 0) spills_[static_cast<size_t>(r.spill - 1)].pop_back();
+        return taken;
+    }
+
+private:
+    void insert_at(int32_t a, int32_t at, Slot s) {
+        NodeSlots<T>& r = node(a);
+        if (r.spill == 0 && r.count == kInlineSlots) {
+            spills_.emplace_back(r.slots, r.slots + r.count);
+            r.spill = static_cast<int32_t>(spills_.size());
+        }
+        if (r.spill != 0) {
+            std::vector<Slot>& v = spills_[static_cast<size_t>(r.spill - 1)];
+            v.insert(v.begin() + at, s);
+        } else {
+            std::memmove(r.slots + at + 1, r.slots + at, sizeof(Slot) * static_cast<size_t>(r.count - at));
+            r.slots[at] = s;
+        }
+        ++r.count;
+    }
+
+    NodeSlots<T>* records_;
+    int32_t nodes_;
+    const int32_t* inside_;
+    const int32_t* outside_;
+    std::vector<std::vector<Slot>> spills_;
+};
+
+// ADD_INTERIOR_NODE on the slots.
+template <typename T>
+void add_interior_node(SlotMesh<T>& m, int32_t k, int32_t i1, int32_t i2, int32_t i3, int32_t& lnew) {
+    m.insert_after(i1, m.find_exact(i1, i2), Slot{k, lnew});
+    m.insert_after(i2, m.find_exact(i2, i3), Slot{k, lnew + 1});
+    m.insert_after(i3, m.find_exact(i3, i1), Slot{k, lnew + 2});
+    m.set_slots(k, {Slot{i1, lnew + 3}, Slot{i2, lnew + 4}, Slot{i3, lnew + 5}});
+    lnew += 6;
+}
+
+// ADD_BOUNDARY_NODE on the slots; false when the hull chain from I1 does not
+// reach I2 within N steps through inserted nodes.
+template <typename T>
+bool add_boundary_node(SlotMesh<T>& m, int32_t k, int32_t i1, int32_t i2, int32_t& lnew) {
+    const int32_t max_steps = m.nodes();
+    // -K becomes the last neighbour of I1; I1's former last turns positive.
+    const int32_t former_last = m.count(i1) - 1;
+    m.append(i1, Slot{-k, lnew++});
+    Slot& turned = m.slots(i1)[former_last];
+    int32_t next = -turned.node;
+    turned.node = next;
+    const int32_t after_i1 = next;
+    // K becomes the first neighbour of every hull node from there to I2.
+    int32_t steps = 0;
+    for (;;) {
+        if (next < 1 || next > max_steps || ++steps > max_steps) return false;
+        if (m.count(next) < 1) return false;
+        m.insert_after(next, m.count(next) - 1, Slot{k, lnew++});
+        if (next == i2) break;
+        Slot& last = m.slots(next)[m.count(next) - 1];
+        next = -last.node;
+        last.node = next;
+    }
+    // K's own list: I1, the nodes between, -I2.
+    m.append(k, Slot{i1, lnew++});
+    next = after_i1;
+    while (next != i2) {
+        m.append(k, Slot{next, lnew++});
+        next = m.last(next).node;
+    }
+    m.append(k, Slot{-i2, lnew++});
+    return true;
+}
+
+// SWAP_DIAGONAL with NEW2 = K on the slots: replaces OLD1-OLD2 by NEW1-NEW2,
+// reusing the old arc's two entries. Returns the slot of NEW1 in NEW2's list,
+// or -1, with nothing changed, when NEW1 and NEW2 are already adjacent.
+template <typename T>
+int32_t swap_diagonal(SlotMesh<T>& m, int32_t new1, int32_t new2, int32_t old1, int32_t old2) {
+    if (std::abs(m.slots(new2)[m.find_exact(new2, new1)].node) == new1) return -1;
+    // OLD2 leaves OLD1's list (it follows NEW2 there); its entry joins NEW1's
+    // list after OLD1, holding NEW2.
+    Slot hole = m.take_after(old1, m.find_exact(old1, new2));
+    m.insert_after(new1, m.find_exact(new1, old1), Slot{new2, hole.entry});
+    // OLD1 leaves OLD2's list (it follows NEW1 there); its entry joins NEW2's
+    // list after OLD2, holding NEW1.
+    hole = m.take_after(old2, m.find_exact(old2, new1));
+    return m.insert_after(new2, m.find_exact(new2, old2), Slot{new1, hole.entry});
+}
+
+// link_new_node (DelaunayInsertion.h) on the slots.
+template <typename T>
+int32_t link_new_node(SlotMesh<T>& m, int32_t k, int32_t i1, int32_t i2, int32_t i3, int32_t nodes, int32_t& lnew,
+                      T tolerance) {
+    if (i3 != 0) {
+        const int32_t corners[4] = {i1, i2, i3, i1};
+        for (int e = 0; e < 3; ++e) {
+            const int32_t a = corners[e];
+            const int32_t b = corners[e + 1];
+            // K on or right of A->B (left of or on B->A), and A->B a hull arc (A is B's last neighbour).
+            if (LEFT_OF<T>(m.x(b), m.y(b), m.x(a), m.y(a), m.x(k), m.y(k)) && m.last(b).node == -a) {
+                i1 = b;
+                i2 = a;
+                i3 = 0;
+                break;
+            }
+        }
+    }
+    if (i3 == 0) {
+        if (!add_boundary_node(m, k, i1, i2, lnew)) return kSwapFailed;
+    } else {
+        add_interior_node(m, k, i1, i2, i3, lnew);
+    }
+    // Each pass tests the arc IO1-IO2 opposite K; LPO1 is the slot of IO1 in
+    // K's list, and K's first entry LPF ends the round.
+    const int32_t lpf = m.slots(k)[0].entry;
+    int32_t io2 = m.slots(k)[0].node;
+    int32_t lpo1 = 1;
+    int32_t io1 = std::abs(m.slots(k)[1].node);
+    for (int64_t passes = 2 * static_cast<int64_t>(nodes) + 8; passes > 0; --passes) {
+        const int32_t lp = m.find_exact(io1, io2);
+        const Slot* s1 = m.slots(io1);
+        if (s1[lp].node >= 0) {
+            const int32_t following = lp == m.count(io1) - 1 ? 0 : lp + 1;
+            const int32_t in1 = std::abs(s1[following].node); // the node opposite K across IO1-IO2
+            if (swap_test<T>(m, in1, k, io1, io2, tolerance)) {
+                lpo1 = swap_diagonal(m, in1, k, io1, io2);
+                if (lpo1 < 0) return kSwapFailed;
+                io1 = in1;
+                continue;
+            }
+        }
+        const Slot* own = m.slots(k);
+        if (own[lpo1].entry == lpf || own[lpo1].node < 0) return kTriangulationOk;
+        io2 = io1;
+        lpo1 = lpo1 == m.count(k) - 1 ? 0 : lpo1 + 1;
+        io1 = std::abs(own[lpo1].node);
+    }
+    return kSwapFailed;
+}
+
+// find_triangle (DelaunayInsertion.h) on the slots, step for step: the same
+// tests in the same order, the same step budget, the same random restarts.
+// The builder's lists are always valid, so only the budget can end a walk.
+template <typename T>
+int32_t find_triangle(SlotMesh<T>& m, int32_t start, T px, T py, int32_t n, int32_t& i1, int32_t& i2, int32_t& i3) {
+    TriangulationState<T>& state = family_state<T>();
+    i1 = i2 = i3 = 0;
+    if (n < 1 || !std::isfinite(px) || !std::isfinite(py)) return kLocationFailed;
+    int64_t budget = 64 * static_cast<int64_t>(n) + 1024;
+    const auto step = [&] { return --budget >= 0; };
+
+    const auto p_left_of = [&](int32_t a, int32_t b) { return LEFT_OF<T>(m.x(a), m.y(a), m.x(b), m.y(b), px, py); };
+    const auto forward = [&](int32_t a, int32_t b, T cx, T cy) {
+        return (m.x(b) - m.x(a)) * (cx - m.x(a)) + (m.y(b) - m.y(a)) * (cy - m.y(a)) >= 0;
+    };
+
+    // START is a record; the random restarts pick a caller's node number.
+    int32_t n0 = start;
+    if (n0 < 1 || n0 > m.nodes()) n0 = m.inside(RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3));
+
+    enum class Next { kAdvance, kWedge, kHull, kHullAccept };
+    for (;;) {
+        // (Re)start at N0: NF and NL its first and last neighbours; LP walks its slots.
+        if (!step()) return kLocationFailed;
+        const Slot* s0 = m.slots(n0);
+        const int32_t c0 = m.count(n0);
+        const auto following = [c0](int32_t p) { return p == c0 - 1 ? 0 : p + 1; };
+        int32_t lp = 0;
+        int32_t nl = s0[c0 - 1].node;
+        int32_t nf = s0[0].node;
+        int32_t n1 = nf;
+        int32_t n2 = 0;
+        int32_t nb = 0;
+        int32_t np = 0;
+        int32_t npp = 0;
+        Next next = Next::kAdvance;
+        if (nl < 0) {
+            nl = -nl;
+            if (!p_left_of(n0, nf)) {
+                nl = n0;
+                next = Next::kHull;
+            } else if (!p_left_of(nl, n0)) {
+                nb = nf;
+                nf = n0;
+                np = nl;
+                npp = n0;
+                next = Next::kHullAccept;
+            }
+        } else {
+            while (!p_left_of(n0, n1)) {
+                if (!step()) return kLocationFailed;
+                lp = following(lp);
+                n1 = s0[lp].node;
+                if (n1 == nl) {
+                    n2 = nf;
+                    next = Next::kWedge;
+                    break;
+                }
+            }
+        }
+
+        if (next == Next::kAdvance) {
+            bool all_left = true;
+            while (n1 != nl) {
+                if (!step()) return kLocationFailed;
+                lp = following(lp);
+                n2 = std::abs(s0[lp].node);
+                if (!p_left_of(n0, n2)) {
+                    all_left = false;
+                    break;
+                }
+                n1 = n2;
+            }
+            if (all_left) {
+                if (!p_left_of(n0, nf)) {
+                    n2 = nf;
+                } else if (px == m.x(n0) && py == m.y(n0)) {
+                    n0 = n1;
+                    continue;
+                } else {
+                    bool restart = false;
+                    for (;;) {
+                        if (!step()) return kLocationFailed;
+                        if (!LEFT_OF<T>(m.x(n1), m.y(n1), m.x(n0), m.y(n0), px, py)) {
+                            n0 = n1;
+                            restart = true;
+                            break;
+                        }
+                        lp = following(lp);
+                        n1 = std::abs(s0[lp].node);
+                        if (n1 == nl) break;
+                    }
+                    if (restart) continue;
+                    return kTriangulationOk; // all nodes collinear: I1 = I2 = I3 = 0
+                }
+            }
+            next = Next::kWedge;
+        }
+
+        if (next == Next::kWedge) {
+            int32_t n3 = n0;
+            int32_t n1s = n1;
+            int32_t n2s = n2;
+            bool restart = false;
+            for (;;) {
+                if (!step()) return kLocationFailed;
+                if (p_left_of(n1, n2)) {
+                    const T b1 = (m.x(n3) - m.x(n2)) * (py - m.y(n2)) - (px - m.x(n2)) * (m.y(n3) - m.y(n2));
+                    const T b2 = (m.x(n1) - m.x(n3)) * (py - m.y(n3)) - (px - m.x(n3)) * (m.y(n1) - m.y(n3));
+                    if (rounded_to_family(static_cast<T>(b1 + 1)) >= 1 &&
+                        rounded_to_family(static_cast<T>(b2 + 1)) >= 1) {
+                        i1 = n1;
+                        i2 = n2;
+                        i3 = n3;
+                        return kTriangulationOk;
+                    }
+                    restart = true;
+                    break;
+                }
+                const int32_t at = m.find_exact(n2, n1);
+                const Slot* s2 = m.slots(n2);
+                if (s2[at].node < 0) {
+                    nf = n2;
+                    nl = n1;
+                    next = Next::kHull;
+                    break;
+                }
+                const int32_t n4 = std::abs(s2[at == m.count(n2) - 1 ? 0 : at + 1].node);
+                if (p_left_of(n0, n4)) {
+                    n3 = n1;
+                    n1 = n4;
+                    n2s = n2;
+                    if (n1 != n1s && n1 != n0) continue;
+                } else {
+                    n3 = n2;
+                    n2 = n4;
+                    n1s = n1;
+                    if (n2 != n2s && n2 != n0) continue;
+                }
+                restart = true;
+                break;
+            }
+            if (restart) {
+                n0 = m.inside(RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3));
+                continue;
+            }
+        }
+
+        if (next == Next::kHull) {
+            np = nl;
+            npp = nf;
+        }
+        bool at_acceptance = next == Next::kHullAccept;
+        for (;;) {
+            if (!step()) return kLocationFailed;
+            if (!at_acceptance) {
+                nb = m.slots(nf)[0].node;
+                if (!p_left_of(nf, nb)) {
+                    np = nf;
+                    nf = nb;
+                    continue;
+                }
+            }
+            at_acceptance = false;
+            if (forward(nf, np, px, py) || forward(nf, np, m.x(nb), m.y(nb))) break;
+            np = nf;
+            nf = nb;
+        }
+        i1 = nf;
+        for (;;) {
+            if (!step()) {
+                i1 = 0;
+                return kLocationFailed;
+            }
+            nb = -m.last(nl).node;
+            if (!LEFT_OF<T>(m.x(nb), m.y(nb), m.x(nl), m.y(nl), px, py)) {
+                npp = nl;
+                nl = nb;
+                continue;
+            }
+            if (forward(nl, npp, px, py) || forward(nl, npp, m.x(nb), m.y(nb))) break;
+            npp = nl;
+            nl = nb;
+        }
+        i2 = nl;
+        i3 = 0;
+        return kTriangulationOk;
+    }
+}
+
+// insert_node (DelaunayInsertion.h) on the slots: the caller's node number K
+// is inserted from record START; a coincident node L is given by its number.
+template <typename T>
+int32_t insert_node(SlotMesh<T>& m, int32_t number, int32_t start, int32_t& lnew, T tolerance) {
+    const int32_t k = m.inside(number);
+    const T xk = m.x(k);
+    const T yk = m.y(k);
+    int32_t i1 = 0;
+    int32_t i2 = 0;
+    int32_t i3 = 0;
+    if (find_triangle<T>(m, start, xk, yk, number - 1, i1, i2, i3) != kTriangulationOk) return kLocationFailed;
+    if (i1 == 0) return kCollinearNodes;
+    if (i3 != 0) {
+        for (const int32_t l : {i1, i2, i3})
+            if (xk == m.x(l) && yk == m.y(l)) return m.outside(l);
+    }
+    return link_new_node<T>(m, k, i1, i2, i3, number, lnew, tolerance);
+}
+
+// The records' order: the nodes along a Hilbert curve through a grid of about
+// one cell per node over their bounding box, so that nodes close together lie
+// in records close together (and neighbours' records share memory pages).
+// INSIDE(K) is the record of node K, OUTSIDE(I) the node of record I. Only
+// where the records lie depends on it, never a result.
+constexpr int kMaxOrderBits = 11; // at most 2^11 x 2^11 cells
+
+template <typename T>
+void spatial_order(int32_t n, OneBased<const T> x, OneBased<const T> y, int32_t* inside, int32_t* outside) {
+    T x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    for (int32_t k = 1; k <= n; ++k) {
+        if (!std::isfinite(x(k)) || !std::isfinite(y(k))) continue;
+        if (!any) {
+            x0 = x1 = x(k);
+            y0 = y1 = y(k);
+            any = true;
+        }
+        x0 = std::min(x0, x(k));
+        x1 = std::max(x1, x(k));
+        y0 = std::min(y0, y(k));
+        y1 = std::max(y1, y(k));
+    }
+    int bits = 1;
+    while (bits < kMaxOrderBits && (int64_t{1} << (2 * bits)) < n) ++bits;
+    const uint32_t side = uint32_t{1} << bits;
+    const double sx = x1 > x0 ? side / (static_cast<double>(x1) - static_cast<double>(x0)) : 0.0;
+    const double sy = y1 > y0 ? side / (static_cast<double>(y1) - static_cast<double>(y0)) : 0.0;
+    const auto cell = [side](double v) {
+        if (!(v > 0)) return uint32_t{0};
+        return v >= side - 1 ? side - 1 : static_cast<uint32_t>(v);
+    };
+    const size_t cells = size_t{side} * side;
+    std::vector<int32_t> start(cells + 1, 0);
+    // inside() holds each node's cell on the way.
+    for (int32_t k = 1; k <= n; ++k) {
+        uint32_t cx = 0;
+        uint32_t cy = 0;
+        if (std::isfinite(x(k)) && std::isfinite(y(k))) {
+            cx = cell((static_cast<double>(x(k)) - static_cast<double>(x0)) * sx);
+            cy = cell((static_cast<double>(y(k)) - static_cast<double>(y0)) * sy);
+        }
+        // The cell's place along the curve (xy to d, after Hilbert).
+        uint32_t d = 0;
+        for (uint32_t s = side / 2; s > 0; s /= 2) {
+            const uint32_t rx = (cx & s) ? 1 : 0;
+            const uint32_t ry = (cy & s) ? 1 : 0;
+            d += s * s * ((3 * rx) ^ ry);
+            if (ry == 0) {
+                if (rx == 1) {
+                    cx = side - 1 - cx;
+                    cy = side - 1 - cy;
+                }
+                std::swap(cx, cy);
+            }
+        }
+        inside[k - 1] = static_cast<int32_t>(d);
+        ++start[d + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t record = ++start[static_cast<size_t>(inside[k - 1])];
+        inside[k - 1] = record;
+        outside[record - 1] = k;
+    }
+}
+
+} // namespace slot_layout
+// Builds the Delaunay triangulation of nodes 1..N (N >= 3) in their order. On
+// any status but 0 the lists describe the nodes 1..K-1 inserted so far and
+// LEND is 0 for the rest. The views must cover N nodes and list_capacity(N)
+// entries. kNoWorkMemory when the work storage cannot be had (nothing is
+// changed then); it takes about N records of 128 bytes, 2N set members of two
+// coordinates and a node number, and 4N integers, besides the odd neighbour
+// array of a node of high degree.
+//
+// The location of node K starts at NEAR(K), an inserted node close to K kept
+// by the nearest-node sets: every uninserted node I belongs to the set of one
+// inserted node NEAR(I), at squared distance DIST(I). Nodes 4..N start in the
+// set of the nearest of nodes 1, 2, 3 (the first in that order on a tie). After
+// K is inserted, every uninserted node in the set of a neighbour of K that is
+// strictly nearer to K moves to K's set. Only the membership of the sets
+// matters to the result, so each set is kept as a contiguous run of records
+// holding the members' coordinates: a set is scanned as one block of memory,
+// whatever the order of the node numbers.
+template <typename T>
+int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
+                         IndexView lend, int32_t& lnew) {
+    using slot_layout::NodeSlots;
+    using slot_layout::Slot;
+    // One member of a set: an uninserted node, or a node inserted since the set
+    // was last scanned (dropped at the next scan). Its DIST is not stored: it is
+    // the squared distance to the set's node, computed again by the same
+    // expression, so to the same value.
+    struct Member {
+        T x;
+        T y;
+        int32_t node;
+    };
+    // Every node is in at most one set, so the sets fill at most N records; new
+    // sets are appended after the last one, so room for N more between two
+    // compactions suffices.
+    const size_t capacity = 2 * static_cast<size_t>(n) + 16;
+    const size_t nodes = static_cast<size_t>(n);
+    const auto pool = detail::allocate_work_array<Member>(capacity);
+    const auto near_storage = detail::allocate_work_array<int32_t>(nodes);
+    const auto order_storage = detail::allocate_work_array<int32_t>(nodes);
+    const auto record_storage = detail::allocate_work_array<NodeSlots<T>>(nodes);
+    const auto inside_storage = detail::allocate_work_array<int32_t>(nodes);
+    const auto outside_storage = detail::allocate_work_array<int32_t>(nodes);
+    if (!pool || !near_storage || !order_storage || !record_storage || !inside_storage || !outside_storage)
+        return kNoWorkMemory;
+    slot_layout::spatial_order<T>(n, x, y, inside_storage.get(), outside_storage.get());
+    slot_layout::SlotMesh<T> m(record_storage.get(), n, inside_storage.get(), outside_storage.get());
+    const T tolerance = family_state<T>().swap_tolerance;
+    // For a node not yet inserted (by its number): the record whose set holds
+    // it (set for nodes 4..N below, before any is read).
+    const OneBased<int32_t> near(near_storage.get(), n);
+    const auto sets = [&](int32_t i) -> SetRange& { return m.node(i).set; };
+    int32_t* const order = order_storage.get(); // records with a set, in the order of their sets in the pool
+    int32_t sets_in_order = 0;
+    size_t top = 0; // the first free record of the pool
+    for (int32_t k = 1; k <= n; ++k) {
+        NodeSlots<T>& r = m.node(m.inside(k));
+        r = NodeSlots<T>{};
+        r.x = x(k);
+        r.y = y(k);
+    }
+    int32_t next_entry = 1;
+    // The lists as LIST, LPTR and LEND hold them: entry e holds its slot's
+    // node, LPTR(e) the entry of the slot after it, LEND(K) K's last slot.
+    const auto finish = [&](int32_t status) {
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t count = m.count(i);
+            const int32_t k = m.outside(i);
+            if (count == 0) {
+                lend(k) = 0;
+                continue;
+            }
+            const Slot* s = m.slots(i);
+            for (int32_t j = 0; j < count; ++j) {
+                const int32_t node = m.outside(std::abs(s[j].node));
+                list(s[j].entry) = s[j].node < 0 ? -node : node;
+                lptr(s[j].entry) = s[j + 1 == count ? 0 : j + 1].entry;
+            }
+            lend(k) = s[count - 1].entry;
+        }
+        if (next_entry > 1) lnew = next_entry;
+        return status;
+    };
+
+    // First triangle, counterclockwise: (1,2,3), or (3,2,1) when 1, 2, 3 turn clockwise.
+    for (int32_t k = 1; k <= 3; ++k)
+        if (!std::isfinite(x(k)) || !std::isfinite(y(k))) return finish(kLocationFailed);
+    const int32_t r1 = m.inside(1);
+    const int32_t r2 = m.inside(2);
+    const int32_t r3 = m.inside(3);
+    if (!LEFT_OF<T>(x(1), y(1), x(2), y(2), x(3), y(3))) {
+        m.set_slots(r1, {Slot{r3, 1}, Slot{-r2, 2}});
+        m.set_slots(r2, {Slot{r1, 3}, Slot{-r3, 4}});
+        m.set_slots(r3, {Slot{r2, 5}, Slot{-r1, 6}});
+    } else if (!LEFT_OF<T>(x(2), y(2), x(1), y(1), x(3), y(3))) {
+        m.set_slots(r1, {Slot{r2, 1}, Slot{-r3, 2}});
+        m.set_slots(r2, {Slot{r3, 3}, Slot{-r1, 4}});
+        m.set_slots(r3, {Slot{r1, 5}, Slot{-r2, 6}});
+    } else {
+        return finish(kCollinearNodes);
+    }
+    next_entry = 7;
+    if (n == 3) return finish(kTriangulationOk);
+
+    // Nodes 4..N go to the set of the nearest of nodes 1, 2, 3.
+    int32_t initial_count[3] = {0, 0, 0};
+    for (int32_t k = 4; k <= n; ++k) {
+        T d[3];
+        for (int32_t j = 1; j <= 3; ++j) {
+            const T dx = x(k) - x(j);
+            const T dy = y(k) - y(j);
+            d[j - 1] = dx * dx + dy * dy;
+        }
+        const int32_t j = (d[0] <= d[1] && d[0] <= d[2]) ? 1 : (d[1] <= d[0] && d[1] <= d[2]) ? 2 : 3;
+        near(k) = m.inside(j);
+        ++initial_count[j - 1];
+    }
+    for (int32_t j = 1; j <= 3; ++j) {
+        sets(m.inside(j)) = SetRange{static_cast<int32_t>(top), 0};
+        top += static_cast<size_t>(initial_count[j - 1]);
+        if (initial_count[j - 1] > 0) order[sets_in_order++] = m.inside(j);
+    }
+    for (int32_t k = 4; k <= n; ++k) {
+        const int32_t j = near(k);
+        pool[static_cast<size_t>(sets(j).begin + sets(j).count++)] = Member{x(k), y(k), k};
+    }
+
+    // Moves the sets down to the start of the pool, in their order, dropping the
+    // records left behind by the scans.
+    const auto compact = [&] {
+        size_t to = 0;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < sets_in_order; ++i) {
+            SetRange& s = sets(order[i]);
+            if (s.count == 0) continue;
+            if (static_cast<size_t>(s.begin) != to)
+                std::copy(pool.get() + s.begin, pool.get() + s.begin + s.count, pool.get() + to);
+            s.begin = static_cast<int32_t>(to);
+            to += static_cast<size_t>(s.count);
+            order[kept++] = order[i];
+        }
+        sets_in_order = kept;
+        top = to;
+    };
+
+    // The work on node K stays around NEAR(K), and every node lies far from the
+    // one before, so each insertion would wait for memory at every step. The
+    // insertions before K fetch what K will read, in steps that each use what
+    // the step before brought: kFarthest insertions ahead the record of
+    // NEAR(K) is prefetched and kFar ahead read, kMid ahead the records of its
+    // neighbours are prefetched, kNear ahead their sets and the records of
+    // their own neighbours (the nodes across the arcs that K's swaps test).
+    // The read makes sure the record is there for the steps after it
+    // (measured: with prefetches alone they wait more often). NEAR(K) may still
+    // change before K's turn; what was fetched is then only of less use.
+    // Nothing here changes the structure.
+    constexpr int32_t kFarthest = 32;
+    constexpr int32_t kFar = 16;
+    constexpr int32_t kMid = 8;
+    constexpr int32_t kNear = 4;
+    const auto prefetch_record = [&](int32_t i) {
+        const char* r = reinterpret_cast<const char*>(&m.node(i));
+        __builtin_prefetch(r);
+        __builtin_prefetch(r + 64);
+    };
+    const auto prefetch_set = [&](int32_t i) {
+        const SetRange& set = m.node(i).set;
+        if (set.count == 0) return;
+        __builtin_prefetch(pool.get() + set.begin);
+        __builtin_prefetch(reinterpret_cast<const char*>(pool.get() + set.begin + set.count) - 1);
+    };
+    const auto prefetch_ahead = [&](int32_t k) {
+        if (k + kFarthest <= n) prefetch_record(near(k + kFarthest));
+        if (k + kFar <= n) {
+            const char* r = reinterpret_cast<const char*>(&m.node(near(k + kFar)));
+            const int32_t read = *reinterpret_cast<const volatile int32_t*>(r);
+            static_cast<void>(read);
+            __builtin_prefetch(r + 64);
+        }
+        if (k + kMid <= n) {
+            const int32_t start = near(k + kMid);
+            const int32_t count = m.count(start);
+            const Slot* s = m.slots(start);
+            for (int32_t i = 0; i < count; ++i) prefetch_record(std::abs(s[i].node));
+        }
+        if (k + kNear <= n) {
+            const int32_t start = near(k + kNear);
+            const int32_t count = m.count(start);
+            const Slot* s = m.slots(start);
+            prefetch_set(start);
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t j = std::abs(s[i].node);
+                prefetch_set(j);
+                const int32_t count_j = m.count(j);
+                const Slot* sj = m.slots(j);
+                for (int32_t l = 0; l < count_j; ++l) prefetch_record(std::abs(sj[l].node));
+            }
+        }
+    };
+    for (int32_t number = 4; number <= n; ++number) {
+        const int32_t k = m.inside(number);
+        const T xk = m.x(k);
+        const T yk = m.y(k);
+        if (!std::isfinite(xk) || !std::isfinite(yk)) return finish(kLocationFailed);
+        const int32_t status = slot_layout::insert_node<T>(m, number, near(number), next_entry, tolerance);
+        if (status != kTriangulationOk) return finish(status);
+
+        // The members of the neighbours' sets strictly nearer to K than to their
+        // own node move to K's set, appended after the last set.
+        const int32_t count = m.count(k);
+        size_t room = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const SetRange& s = sets(std::abs(m.slots(k)[i].node));
+            room += static_cast<size_t>(s.count);
+            if (s.count > 0) {
+                __builtin_prefetch(pool.get() + s.begin);
+                __builtin_prefetch(reinterpret_cast<const char*>(pool.get() + s.begin + s.count) - 1);
+            }
+        }
+        if (top + room > capacity) compact();
+        const size_t start = top;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t j = std::abs(m.slots(k)[i].node);
+            SetRange& s = sets(j);
+            const T xj = m.x(j);
+            const T yj = m.y(j);
+            Member* const members = pool.get() + s.begin;
+            // Without branches: which way a member goes cannot be foreseen.
+            // Every member is written both to its place in the set and after
+            // the last set, and each place advances only for the members it keeps.
+            int32_t kept = 0;
+            size_t moved = top;
+            for (int32_t i = 0; i < s.count; ++i) {
+                const Member member = members[i];
+                const T dxj = member.x - xj;
+                const T dyj = member.y - yj;
+                const T dx = member.x - xk;
+                const T dy = member.y - yk;
+                const bool waiting = member.node > number; // an inserted member leaves the set
+                const bool nearer = dx * dx + dy * dy < dxj * dxj + dyj * dyj;
+                pool[moved] = member;
+                moved += static_cast<size_t>(waiting & nearer);
+                members[kept] = member;
+                kept += static_cast<int32_t>(waiting & !nearer);
+            }
+            for (size_t i = top; i < moved; ++i) near(pool[i].node) = k;
+            top = moved;
+            s.count = kept;
+        }
+        sets(k) = SetRange{static_cast<int32_t>(start), static_cast<int32_t>(top - start)};
+        if (top > start) order[sets_in_order++] = k;
+        prefetch_ahead(number);
+    }
+    return finish(kTriangulationOk);
+}
+
+// build_on_records, the builder of TRMESH and TRMESH8. A storage failure comes
+// before the lists are written out, so nothing is changed then.
+template <typename T>
+int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
+                       IndexView lend, int32_t& lnew) {
+    try {
+        return build_on_records<T>(n, x, y, list, lptr, lend, lnew);
+    } catch (const std::bad_alloc&) {
+        return kNoWorkMemory;
+    }
+}
+
+} // namespace triangulation
