@@ -386,6 +386,7 @@ TEST(MincKernels, KernelSequenceMatchesANumpyReimplementationBitForBit) {
         {20, 17, 0, 20, 60, 12},  // block style, check interval 5
         {17, 14, 1, 512, 30, 13}, // runs to its own ending
         {10, 12, 0, 60, 3, 14},   // few points: the filling does most of the work
+        {48, 40, 1, 2, 2, 15},    // points near one corner: several 9 x 9 window passes before the line fills
     };
     // Interior constrained nodes of each quadrant over all cases: the
     // constrained stencil's order must be tried in every quadrant.
