@@ -884,13 +884,21 @@ TEST_F(InterpretationTest, TheItemsMadeTakeTheirSlotsFlagsPathsAndLooks) {
 // A path may start at one of the fixed items when it holds no geometry: the feature
 // goes under that item's node.
 TEST_F(InterpretationTest, APathUnderAnEmptyFixedItemGoesUnderItsNode) {
-    ASSERT_EQ(read_text("fixed.csv", csv({box_row("Labels\\Note", 3)})), 0);
-    const std::int32_t note = item_at_path("Labels\\Note");
-    ASSERT_GT(note, 4);
-    EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(note)].ChildOf, 2);
-    EXPECT_EQ(tree->NodeParent(OpenGL_treeview_list::node_of_item(*tree, note)),
-              OpenGL_treeview_list::node_of_item(*tree, 2));
-    EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(note)].PathName, "Labels\\Note");
+    const struct {
+        const char* path;
+        std::int32_t fixed;
+    } cases[] = {{"Frame\\Pit", 1}, {"Labels\\Note", 2}, {"Minor Mesh\\Grid", 4}};
+    ASSERT_EQ(read_text("fixed.csv", csv({box_row(cases[0].path, 3), box_row(cases[1].path, 3), box_row(cases[2].path, 3)})),
+              0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::int32_t item = item_at_path(c.path);
+        ASSERT_GT(item, 4);
+        EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].ChildOf, c.fixed);
+        EXPECT_EQ(tree->NodeParent(OpenGL_treeview_list::node_of_item(*tree, item)),
+                  OpenGL_treeview_list::node_of_item(*tree, c.fixed));
+        EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].PathName, c.path);
+    }
 }
 
 // A free slot whose old node is still in the tree (list and tree out of step)
@@ -1012,6 +1020,19 @@ TEST_F(InterpretationTest, TheFramePassSetsTheModelLimitsAndTheOrigin) {
         EXPECT_DOUBLE_EQ(w.WorldOrigin[1], 400.0);
         EXPECT_DOUBLE_EQ(w.WorldOrigin[2], -10.0 + 50.0 / 5.0);
         EXPECT_FLOAT_EQ(w.PlotScale, demo ? 10000.0f : 250.0f);
+        if (demo) {
+            // The demonstration's frame: its scale, the plan's limits, and the
+            // model's limits scaled about the origin.
+            EXPECT_FLOAT_EQ(w.WorldScale, 0.01f);
+            EXPECT_FLOAT_EQ(w.VerticalExaggeration, 1.0f);
+            EXPECT_EQ(w.ViewLimits, (std::array<double, 4>{100, 400, 200, 600}));
+            const std::array<float, 3> low{-1.5f, -2.0f, -0.6f}, high{1.5f, 2.0f, -0.1f};
+            for (std::size_t a = 0; a < 3; ++a) {
+                EXPECT_FLOAT_EQ(w.ScaledMin[a], low[a]) << a;
+                EXPECT_FLOAT_EQ(w.ScaledMax[a], high[a]) << a;
+                EXPECT_FLOAT_EQ(w.ScaledRange[a], high[a] - low[a]) << a;
+            }
+        }
         EXPECT_GT(item_at_path(demo ? "demo Polygons\\Wide" : "frame Polygons\\Wide"), 0);
     }
     EXPECT_EQ(dialogs, 2);
