@@ -517,6 +517,41 @@ TEST_F(Trmesh8Test, RandomPointsDrawNoRandomStart) {
     EXPECT_EQ(state.seed3, 3);
 }
 
+// A point on an arc of the start node lies on the side N0-N1 of the first
+// triangle the walk reaches: that is a point of the triangle, taken at once,
+// not a rounding fault that sends the walk to a random node.
+TEST_F(Trmesh8Test, APointOnAnArcOfTheStartNodeIsInTheFirstTriangleReached) {
+    // The square 1 (0,0), 2 (4,0), 3 (4,4), 4 (0,4) with node 5 at its centre.
+    Mesh8 m({0, 4, 4, 0, 2}, {0, 0, 4, 4, 2});
+    ASSERT_EQ(m.ier, 0);
+    ASSERT_EQ(triangles_of(m.t, 5), (std::set<Triangle>{{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {1, 5, 4}}));
+    const OneBased<const double> x(m.x.data(), 5), y(m.y.data(), 5);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), 5);
+    struct Case {
+        double px, py;
+        int32_t start;
+        Triangle found; // I1, I2, I3 as the walk returns them
+    };
+    const Case cases[] = {
+        {1, 1, 5, {1, 2, 5}}, // on 5-1: the triangle left of 5->1
+        {3, 1, 5, {2, 3, 5}}, // on 5-2
+        {3, 3, 5, {3, 4, 5}}, // on 5-3
+        {1, 3, 5, {4, 1, 5}}, // on 5-4
+        {0.5, 0.5, 5, {1, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        RESET_TRIANGULATION_STATE();
+        int32_t i1 = -1, i2 = -1, i3 = -1;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(c.start, c.px, c.py, 5, x, y, list, lptr, lend, i1, i2, i3), 0);
+        EXPECT_EQ((Triangle{i1, i2, i3}), c.found) << c.px << " " << c.py;
+        const auto& state = triangulation::double_precision_state();
+        EXPECT_EQ(state.seed1, 1) << "no random restart for " << c.px << " " << c.py;
+        EXPECT_EQ(state.seed2, 2);
+        EXPECT_EQ(state.seed3, 3);
+    }
+}
+
 // A location towards a point outside the hull, on lists whose hull nodes name a
 // previous hull node beyond N, ends with the location's failure and no
 // triangle: I1 = I2 = I3 = 0.
