@@ -552,6 +552,35 @@ TEST_F(Trmesh8Test, APointOnAnArcOfTheStartNodeIsInTheFirstTriangleReached) {
     }
 }
 
+// A point that is not a number (either coordinate, NaN or infinite) is refused
+// before the walk: -5, no triangle, and no random start drawn, not even for a
+// start outside 1..N.
+TEST_F(Trmesh8Test, ALocationOfAPointThatIsNotANumberIsRefusedAtOnce) {
+    std::vector<double> x, y;
+    random_points(50, 3, x, y);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> points[] = {{nan, 500}, {500, nan}, {inf, 500}, {500, -inf}, {nan, nan}};
+    for (const auto& [px, py] : points) {
+        for (const int32_t start : {0, 1, m.n}) {
+            RESET_TRIANGULATION_STATE();
+            int32_t i1 = 7, i2 = 7, i3 = 7;
+            EXPECT_EQ(triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), -5)
+                << px << " " << py << " from " << start;
+            EXPECT_EQ((Triangle{i1, i2, i3}), (Triangle{0, 0, 0}));
+            const auto& state = triangulation::double_precision_state();
+            EXPECT_EQ(state.seed1, 1) << px << " " << py << " from " << start;
+            EXPECT_EQ(state.seed2, 2);
+            EXPECT_EQ(state.seed3, 3);
+        }
+    }
+}
+
 // A location towards a point outside the hull, on lists whose hull nodes name a
 // previous hull node beyond N, ends with the location's failure and no
 // triangle: I1 = I2 = I3 = 0.
