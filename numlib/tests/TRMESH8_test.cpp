@@ -552,6 +552,51 @@ TEST_F(Trmesh8Test, APointOnAnArcOfTheStartNodeIsInTheFirstTriangleReached) {
     }
 }
 
+// Nodes within rounding of the line y = 0.3 x, where the rounded orientation
+// tests can lead the walk into a triangle that does not hold the point: from
+// the start given, the walk ends in a triangle for which one of the rounded
+// barycentric values (the first in one case, the second in the other) is
+// negative, and it must restart from a random node. The triangle that holds
+// P was worked out in exact rational arithmetic; every start ends there.
+TEST_F(Trmesh8Test, AWalkThatRoundingMisleadsIsRestarted) {
+    struct Case {
+        std::vector<double> x, y;
+        double px, py;
+        int32_t misled_start; // the start from which the walk is misled
+        Triangle holds;       // canonical
+    };
+    const Case cases[] = {
+        {{52016.252010957673, 38170.713758960192, 55402.836483121355, 80660.65639411172, 3149.2932853102611,
+          216.26025955855181, 52192.257166647425, 83746.976788877771, 13058.573019371148},
+         {15604.87563901091, 11451.214173654702, 16620.850965777605, 24198.196918233531, 944.78798559305153,
+          64.878077867518755, 15657.677149994261, 25124.093036663282, 3917.5719058113805},
+         80179.464181937932, 24053.839254581395, 5, {3, 7, 4}},
+        {{52213.03346916697, 26704.164069052356, 13426.721990224822, 9897.9041440654983, 39572.152960005966,
+          10682.858034425875, 57624.984392347236, 28676.550773399777, 87423.609595297778},
+         {15663.910029245393, 8011.2492404763943, 4028.0166315012748, 2969.3712432196153, 11871.645888001773,
+          3204.8574103277792, 17287.495317704164, 8602.9652320199093, 26227.082878589375},
+         65253.112878173888, 19575.933863452163, 4, {1, 9, 7}},
+    };
+    for (const Case& c : cases) {
+        RESET_TRIANGULATION_STATE();
+        Mesh8 m(c.x, c.y);
+        ASSERT_EQ(m.ier, 0);
+        const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+        const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+            lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+        for (int32_t start = 1; start <= m.n; ++start) {
+            RESET_TRIANGULATION_STATE();
+            int32_t i1 = -1, i2 = -1, i3 = -1;
+            ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, c.px, c.py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0)
+                << start;
+            EXPECT_EQ(canonical({i1, i2, i3}), c.holds) << "from " << start;
+            if (start == c.misled_start) {
+                EXPECT_NE(triangulation::double_precision_state().seed1, 1) << "the walk was restarted";
+            }
+        }
+    }
+}
+
 // A point that is not a number (either coordinate, NaN or infinite) is refused
 // before the walk: -5, no triangle, and no random start drawn, not even for a
 // start outside 1..N.
