@@ -597,6 +597,36 @@ TEST_F(Trmesh8Test, AWalkThatRoundingMisleadsIsRestarted) {
     }
 }
 
+// Nodes a nanometre apart: every barycentric value the walk checks is far
+// below the rounding of 1 + value, which must then count as in the triangle
+// (the check guards against values pushed below zero by rounding, not against
+// small ones). The nodes are all inserted and every point inside is located,
+// with no restart.
+TEST_F(Trmesh8Test, NodesOfATinyExtentAreLocatedWithoutARestart) {
+    std::vector<double> x, y;
+    random_points(300, 47, x, y, 0, 0, 1e-9, 1e-9);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    EXPECT_EQ(check_structure(m.t, m.n, x, y), std::vector<std::string>{});
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    std::vector<double> px, py;
+    random_points(40, 53, px, py, 0.2e-9, 0.2e-9, 0.6e-9, 0.6e-9);
+    for (size_t p = 0; p < px.size(); ++p) {
+        int32_t i1 = 0, i2 = 0, i3 = 0;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(1, px[p], py[p], m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0);
+        ASSERT_NE(i3, 0);
+        const auto at = [&](int32_t k) { return std::pair(x[static_cast<size_t>(k - 1)], y[static_cast<size_t>(k - 1)]); };
+        for (const auto& [a, b] : {std::pair(i1, i2), std::pair(i2, i3), std::pair(i3, i1)})
+            EXPECT_GE(orient(at(a).first, at(a).second, at(b).first, at(b).second, px[p], py[p]), 0.0L) << p;
+    }
+    const auto& state = triangulation::double_precision_state();
+    EXPECT_EQ(state.seed1, 1);
+    EXPECT_EQ(state.seed2, 2);
+    EXPECT_EQ(state.seed3, 3);
+}
+
 // A point that is not a number (either coordinate, NaN or infinite) is refused
 // before the walk: -5, no triangle, and no random start drawn, not even for a
 // start outside 1..N.
