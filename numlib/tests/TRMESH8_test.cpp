@@ -517,6 +517,145 @@ TEST_F(Trmesh8Test, RandomPointsDrawNoRandomStart) {
     EXPECT_EQ(state.seed3, 3);
 }
 
+// A point on an arc of the start node lies on the side N0-N1 of the first
+// triangle the walk reaches: that is a point of the triangle, taken at once,
+// not a rounding fault that sends the walk to a random node.
+TEST_F(Trmesh8Test, APointOnAnArcOfTheStartNodeIsInTheFirstTriangleReached) {
+    // The square 1 (0,0), 2 (4,0), 3 (4,4), 4 (0,4) with node 5 at its centre.
+    Mesh8 m({0, 4, 4, 0, 2}, {0, 0, 4, 4, 2});
+    ASSERT_EQ(m.ier, 0);
+    ASSERT_EQ(triangles_of(m.t, 5), (std::set<Triangle>{{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {1, 5, 4}}));
+    const OneBased<const double> x(m.x.data(), 5), y(m.y.data(), 5);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), 5);
+    struct Case {
+        double px, py;
+        int32_t start;
+        Triangle found; // I1, I2, I3 as the walk returns them
+    };
+    const Case cases[] = {
+        {1, 1, 5, {1, 2, 5}}, // on 5-1: the triangle left of 5->1
+        {3, 1, 5, {2, 3, 5}}, // on 5-2
+        {3, 3, 5, {3, 4, 5}}, // on 5-3
+        {1, 3, 5, {4, 1, 5}}, // on 5-4
+        {0.5, 0.5, 5, {1, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        RESET_TRIANGULATION_STATE();
+        int32_t i1 = -1, i2 = -1, i3 = -1;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(c.start, c.px, c.py, 5, x, y, list, lptr, lend, i1, i2, i3), 0);
+        EXPECT_EQ((Triangle{i1, i2, i3}), c.found) << c.px << " " << c.py;
+        const auto& state = triangulation::double_precision_state();
+        EXPECT_EQ(state.seed1, 1) << "no random restart for " << c.px << " " << c.py;
+        EXPECT_EQ(state.seed2, 2);
+        EXPECT_EQ(state.seed3, 3);
+    }
+}
+
+// Nodes within rounding of the line y = 0.3 x, where the rounded orientation
+// tests can lead the walk into a triangle that does not hold the point: from
+// the start given, the walk ends in a triangle for which one of the rounded
+// barycentric values (the first in one case, the second in the other) is
+// negative, and it must restart from a random node. The triangle that holds
+// P was worked out in exact rational arithmetic; every start ends there.
+TEST_F(Trmesh8Test, AWalkThatRoundingMisleadsIsRestarted) {
+    struct Case {
+        std::vector<double> x, y;
+        double px, py;
+        int32_t misled_start; // the start from which the walk is misled
+        Triangle holds;       // canonical
+    };
+    const Case cases[] = {
+        {{52016.252010957673, 38170.713758960192, 55402.836483121355, 80660.65639411172, 3149.2932853102611,
+          216.26025955855181, 52192.257166647425, 83746.976788877771, 13058.573019371148},
+         {15604.87563901091, 11451.214173654702, 16620.850965777605, 24198.196918233531, 944.78798559305153,
+          64.878077867518755, 15657.677149994261, 25124.093036663282, 3917.5719058113805},
+         80179.464181937932, 24053.839254581395, 5, {3, 7, 4}},
+        {{52213.03346916697, 26704.164069052356, 13426.721990224822, 9897.9041440654983, 39572.152960005966,
+          10682.858034425875, 57624.984392347236, 28676.550773399777, 87423.609595297778},
+         {15663.910029245393, 8011.2492404763943, 4028.0166315012748, 2969.3712432196153, 11871.645888001773,
+          3204.8574103277792, 17287.495317704164, 8602.9652320199093, 26227.082878589375},
+         65253.112878173888, 19575.933863452163, 4, {1, 9, 7}},
+    };
+    for (const Case& c : cases) {
+        RESET_TRIANGULATION_STATE();
+        Mesh8 m(c.x, c.y);
+        ASSERT_EQ(m.ier, 0);
+        const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+        const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+            lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+        for (int32_t start = 1; start <= m.n; ++start) {
+            RESET_TRIANGULATION_STATE();
+            int32_t i1 = -1, i2 = -1, i3 = -1;
+            ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, c.px, c.py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0)
+                << start;
+            EXPECT_EQ(canonical({i1, i2, i3}), c.holds) << "from " << start;
+            if (start == c.misled_start) {
+                EXPECT_NE(triangulation::double_precision_state().seed1, 1) << "the walk was restarted";
+            }
+        }
+    }
+}
+
+// Nodes a nanometre apart: every barycentric value the walk checks is far
+// below the rounding of 1 + value, which must then count as in the triangle
+// (the check guards against values pushed below zero by rounding, not against
+// small ones). The nodes are all inserted and every point inside is located,
+// with no restart.
+TEST_F(Trmesh8Test, NodesOfATinyExtentAreLocatedWithoutARestart) {
+    std::vector<double> x, y;
+    random_points(300, 47, x, y, 0, 0, 1e-9, 1e-9);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    EXPECT_EQ(check_structure(m.t, m.n, x, y), std::vector<std::string>{});
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    std::vector<double> px, py;
+    random_points(40, 53, px, py, 0.2e-9, 0.2e-9, 0.6e-9, 0.6e-9);
+    for (size_t p = 0; p < px.size(); ++p) {
+        int32_t i1 = 0, i2 = 0, i3 = 0;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(1, px[p], py[p], m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0);
+        ASSERT_NE(i3, 0);
+        const auto at = [&](int32_t k) { return std::pair(x[static_cast<size_t>(k - 1)], y[static_cast<size_t>(k - 1)]); };
+        for (const auto& [a, b] : {std::pair(i1, i2), std::pair(i2, i3), std::pair(i3, i1)})
+            EXPECT_GE(orient(at(a).first, at(a).second, at(b).first, at(b).second, px[p], py[p]), 0.0L) << p;
+    }
+    const auto& state = triangulation::double_precision_state();
+    EXPECT_EQ(state.seed1, 1);
+    EXPECT_EQ(state.seed2, 2);
+    EXPECT_EQ(state.seed3, 3);
+}
+
+// A point that is not a number (either coordinate, NaN or infinite) is refused
+// before the walk: -5, no triangle, and no random start drawn, not even for a
+// start outside 1..N.
+TEST_F(Trmesh8Test, ALocationOfAPointThatIsNotANumberIsRefusedAtOnce) {
+    std::vector<double> x, y;
+    random_points(50, 3, x, y);
+    Mesh8 m(x, y);
+    ASSERT_EQ(m.ier, 0);
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> points[] = {{nan, 500}, {500, nan}, {inf, 500}, {500, -inf}, {nan, nan}};
+    for (const auto& [px, py] : points) {
+        for (const int32_t start : {0, 1, m.n}) {
+            RESET_TRIANGULATION_STATE();
+            int32_t i1 = 7, i2 = 7, i3 = 7;
+            EXPECT_EQ(triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), -5)
+                << px << " " << py << " from " << start;
+            EXPECT_EQ((Triangle{i1, i2, i3}), (Triangle{0, 0, 0}));
+            const auto& state = triangulation::double_precision_state();
+            EXPECT_EQ(state.seed1, 1) << px << " " << py << " from " << start;
+            EXPECT_EQ(state.seed2, 2);
+            EXPECT_EQ(state.seed3, 3);
+        }
+    }
+}
+
 // A location towards a point outside the hull, on lists whose hull nodes name a
 // previous hull node beyond N, ends with the location's failure and no
 // triangle: I1 = I2 = I3 = 0.

@@ -3,14 +3,16 @@
 // TRMESH8): the first triangle from nodes 1, 2, 3, then every further node
 // added where it falls, by the insertion of DelaunayInsertion.h (location by
 // the straight walk, linking, swaps under the swap test) done step for step on
-// a layout of its own. Every node keeps its neighbours in a small array of its
-// own record, in their counterclockwise order from the first to the last, each
-// with the number of the LIST entry that holds it. Entries are numbered as the
-// caller's lists number them (each new one at LNEW, a swapped arc's two entries
-// reused), so that the lists written out at the end are the very lists the
-// node-by-node insertion into LIST, LPTR and LEND leaves: LIST(e) is the
-// neighbour held by entry e, LPTR(e) the entry of the next neighbour in the
-// array (the first after the last) and LEND(K) the entry of K's last neighbour.
+// a layout of its own; the walk is DelaunayInsertion.h's own, reading the
+// layout through an accessor (SlotWalk). Every node keeps its neighbours in a
+// small array of its own record, in their counterclockwise order from the
+// first to the last, each with the number of the LIST entry that holds it.
+// Entries are numbered as the caller's lists number them (each new one at
+// LNEW, a swapped arc's two entries reused), so that the lists written out at
+// the end are the very lists the node-by-node insertion into LIST, LPTR and
+// LEND leaves: LIST(e) is the neighbour held by entry e, LPTR(e) the entry of
+// the next neighbour in the array (the first after the last) and LEND(K) the
+// entry of K's last neighbour.
 //
 // Why: at 10^6 nodes in the caller's order every insertion lies far from the
 // one before, so the work waits on memory. A list threaded through LPTR costs
@@ -278,195 +280,49 @@ int32_t link_new_node(SlotMesh<T>& m, int32_t k, int32_t i1, int32_t i2, int32_t
     return kSwapFailed;
 }
 
-// find_triangle (DelaunayInsertion.h) on the slots, step for step: the same
-// tests in the same order, the same step budget, the same random restarts.
-// The builder's lists are always valid, so only the budget can end a walk.
+// The walk's accessor of the records (locate_point, DelaunayInsertion.h): an
+// entry is a slot of one node's neighbours. The builder's lists are always
+// valid, so its guard only counts the step budget. START and the nodes of the
+// walk are records; the random restarts draw a caller's node number, as the
+// walk on the caller's lists does, and start from its record.
 template <typename T>
-int32_t find_triangle(SlotMesh<T>& m, int32_t start, T px, T py, int32_t n, int32_t& i1, int32_t& i2, int32_t& i3) {
-    TriangulationState<T>& state = family_state<T>();
-    i1 = i2 = i3 = 0;
-    if (n < 1 || !std::isfinite(px) || !std::isfinite(py)) return kLocationFailed;
-    int64_t budget = 64 * static_cast<int64_t>(n) + 1024;
-    const auto step = [&] { return --budget >= 0; };
-
-    const auto p_left_of = [&](int32_t a, int32_t b) { return LEFT_OF<T>(m.x(a), m.y(a), m.x(b), m.y(b), px, py); };
-    const auto forward = [&](int32_t a, int32_t b, T cx, T cy) {
-        return (m.x(b) - m.x(a)) * (cx - m.x(a)) + (m.y(b) - m.y(a)) * (cy - m.y(a)) >= 0;
+class SlotWalk {
+public:
+    struct Entry {
+        const Slot* slots; // the node's neighbours
+        int32_t last;      // the slot of its last one
+        int32_t at;
     };
+    SlotWalk(SlotMesh<T>& m, int32_t n) : m_(m), guard_(n) {}
 
-    // START is a record; the random restarts pick a caller's node number.
-    int32_t n0 = start;
-    if (n0 < 1 || n0 > m.nodes()) n0 = m.inside(RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3));
-
-    enum class Next { kAdvance, kWedge, kHull, kHullAccept };
-    for (;;) {
-        // (Re)start at N0: NF and NL its first and last neighbours; LP walks its slots.
-        if (!step()) return kLocationFailed;
-        const Slot* s0 = m.slots(n0);
-        const int32_t c0 = m.count(n0);
-        const auto following = [c0](int32_t p) { return p == c0 - 1 ? 0 : p + 1; };
-        int32_t lp = 0;
-        int32_t nl = s0[c0 - 1].node;
-        int32_t nf = s0[0].node;
-        int32_t n1 = nf;
-        int32_t n2 = 0;
-        int32_t nb = 0;
-        int32_t np = 0;
-        int32_t npp = 0;
-        Next next = Next::kAdvance;
-        if (nl < 0) {
-            nl = -nl;
-            if (!p_left_of(n0, nf)) {
-                nl = n0;
-                next = Next::kHull;
-            } else if (!p_left_of(nl, n0)) {
-                nb = nf;
-                nf = n0;
-                np = nl;
-                npp = n0;
-                next = Next::kHullAccept;
-            }
-        } else {
-            while (!p_left_of(n0, n1)) {
-                if (!step()) return kLocationFailed;
-                lp = following(lp);
-                n1 = s0[lp].node;
-                if (n1 == nl) {
-                    n2 = nf;
-                    next = Next::kWedge;
-                    break;
-                }
-            }
-        }
-
-        if (next == Next::kAdvance) {
-            bool all_left = true;
-            while (n1 != nl) {
-                if (!step()) return kLocationFailed;
-                lp = following(lp);
-                n2 = std::abs(s0[lp].node);
-                if (!p_left_of(n0, n2)) {
-                    all_left = false;
-                    break;
-                }
-                n1 = n2;
-            }
-            if (all_left) {
-                if (!p_left_of(n0, nf)) {
-                    n2 = nf;
-                } else if (px == m.x(n0) && py == m.y(n0)) {
-                    n0 = n1;
-                    continue;
-                } else {
-                    bool restart = false;
-                    for (;;) {
-                        if (!step()) return kLocationFailed;
-                        if (!LEFT_OF<T>(m.x(n1), m.y(n1), m.x(n0), m.y(n0), px, py)) {
-                            n0 = n1;
-                            restart = true;
-                            break;
-                        }
-                        lp = following(lp);
-                        n1 = std::abs(s0[lp].node);
-                        if (n1 == nl) break;
-                    }
-                    if (restart) continue;
-                    return kTriangulationOk; // all nodes collinear: I1 = I2 = I3 = 0
-                }
-            }
-            next = Next::kWedge;
-        }
-
-        if (next == Next::kWedge) {
-            int32_t n3 = n0;
-            int32_t n1s = n1;
-            int32_t n2s = n2;
-            bool restart = false;
-            for (;;) {
-                if (!step()) return kLocationFailed;
-                if (p_left_of(n1, n2)) {
-                    const T b1 = (m.x(n3) - m.x(n2)) * (py - m.y(n2)) - (px - m.x(n2)) * (m.y(n3) - m.y(n2));
-                    const T b2 = (m.x(n1) - m.x(n3)) * (py - m.y(n3)) - (px - m.x(n3)) * (m.y(n1) - m.y(n3));
-                    if (rounded_to_family(static_cast<T>(b1 + 1)) >= 1 &&
-                        rounded_to_family(static_cast<T>(b2 + 1)) >= 1) {
-                        i1 = n1;
-                        i2 = n2;
-                        i3 = n3;
-                        return kTriangulationOk;
-                    }
-                    restart = true;
-                    break;
-                }
-                const int32_t at = m.find_exact(n2, n1);
-                const Slot* s2 = m.slots(n2);
-                if (s2[at].node < 0) {
-                    nf = n2;
-                    nl = n1;
-                    next = Next::kHull;
-                    break;
-                }
-                const int32_t n4 = std::abs(s2[at == m.count(n2) - 1 ? 0 : at + 1].node);
-                if (p_left_of(n0, n4)) {
-                    n3 = n1;
-                    n1 = n4;
-                    n2s = n2;
-                    if (n1 != n1s && n1 != n0) continue;
-                } else {
-                    n3 = n2;
-                    n2 = n4;
-                    n1s = n1;
-                    if (n2 != n2s && n2 != n0) continue;
-                }
-                restart = true;
-                break;
-            }
-            if (restart) {
-                n0 = m.inside(RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3));
-                continue;
-            }
-        }
-
-        if (next == Next::kHull) {
-            np = nl;
-            npp = nf;
-        }
-        bool at_acceptance = next == Next::kHullAccept;
-        for (;;) {
-            if (!step()) return kLocationFailed;
-            if (!at_acceptance) {
-                nb = m.slots(nf)[0].node;
-                if (!p_left_of(nf, nb)) {
-                    np = nf;
-                    nf = nb;
-                    continue;
-                }
-            }
-            at_acceptance = false;
-            if (forward(nf, np, px, py) || forward(nf, np, m.x(nb), m.y(nb))) break;
-            np = nf;
-            nf = nb;
-        }
-        i1 = nf;
-        for (;;) {
-            if (!step()) {
-                i1 = 0;
-                return kLocationFailed;
-            }
-            nb = -m.last(nl).node;
-            if (!LEFT_OF<T>(m.x(nb), m.y(nb), m.x(nl), m.y(nl), px, py)) {
-                npp = nl;
-                nl = nb;
-                continue;
-            }
-            if (forward(nl, npp, px, py) || forward(nl, npp, m.x(nb), m.y(nb))) break;
-            npp = nl;
-            nl = nb;
-        }
-        i2 = nl;
-        i3 = 0;
-        return kTriangulationOk;
+    T x(int32_t k) const { return m_.x(k); }
+    T y(int32_t k) const { return m_.y(k); }
+    Entry last(int32_t k) {
+        const int32_t last_slot = m_.count(k) - 1;
+        return Entry{m_.slots(k), last_slot, last_slot};
     }
-}
+    static Entry next(Entry e) { return Entry{e.slots, e.last, e.at == e.last ? 0 : e.at + 1}; }
+    static int32_t at(Entry e) { return e.slots[e.at].node; }
+    static bool hull(Entry e) { return e.slots[e.at].node < 0; }
+    Entry find(int32_t a, int32_t b) {
+        const int32_t at = m_.find_exact(a, b);
+        return Entry{m_.slots(a), m_.count(a) - 1, at};
+    }
+    int32_t start_node(int32_t start, int32_t n) {
+        return start < 1 || start > m_.nodes() ? random_node(n) : start;
+    }
+    int32_t random_node(int32_t n) {
+        TriangulationState<T>& state = family_state<T>();
+        return m_.inside(RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3));
+    }
+    bool step() { return guard_.step(); }
+    static int32_t node(int32_t v) { return detail::TrustedWalkGuard::node(v); }
+    static constexpr bool bad() { return detail::TrustedWalkGuard::bad(); }
+
+private:
+    SlotMesh<T>& m_;
+    detail::TrustedWalkGuard guard_;
+};
 
 // insert_node (DelaunayInsertion.h) on the slots: the caller's node number K
 // is inserted from record START; a coincident node L is given by its number.
@@ -478,7 +334,8 @@ int32_t insert_node(SlotMesh<T>& m, int32_t number, int32_t start, int32_t& lnew
     int32_t i1 = 0;
     int32_t i2 = 0;
     int32_t i3 = 0;
-    if (find_triangle<T>(m, start, xk, yk, number - 1, i1, i2, i3) != kTriangulationOk) return kLocationFailed;
+    SlotWalk<T> walk(m, number - 1);
+    if (locate_point<T>(walk, start, xk, yk, number - 1, i1, i2, i3) != kTriangulationOk) return kLocationFailed;
     if (i1 == 0) return kCollinearNodes;
     if (i3 != 0) {
         for (const int32_t l : {i1, i2, i3})

@@ -19,11 +19,14 @@
 //    the inserted node nearest to the new one found so far (the nearest-node
 //    sets), with these same steps on a layout of its own.
 //
-// Every walk is bounded: the location stops with kLocationFailed after a step
-// budget far above what a valid triangulation needs, and every index it reads
-// from the lists is checked against the node count and the list length first,
+// The walk (locate_point) is written once and reads the structure through an
+// accessor: the caller's lists here, the builder's own records there. Every
+// walk is bounded: the location stops with kLocationFailed after a step budget
+// far above what a valid triangulation needs. On the caller's lists every
+// index it reads is checked against the node count and the list length first,
 // so corrupt lists, a start node without a neighbour list or a point that is
-// not a number end in a status, never in a hang or a stray read.
+// not a number end in a status, never in a hang or a stray read; the builder's
+// records, which it made itself, are read unchecked.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -226,52 +229,66 @@ private:
     bool bad_ = false;
 };
 
+// The guard of a walk over a structure its owner built and keeps valid: the
+// same step budget, and no index checks (they compile to nothing).
+class TrustedWalkGuard {
+public:
+    explicit TrustedWalkGuard(int32_t n) : budget_(64 * static_cast<int64_t>(n) + 1024) {}
+    bool step() { return --budget_ >= 0; }
+    static int32_t node(int32_t v) { return v; }
+    static constexpr bool bad() { return false; }
+
+private:
+    int64_t budget_;
+};
+
 } // namespace detail
 
 // ---- point location ----
 
-// The point location on any layout (FIND_TRIANGLE below).
-template <typename T, typename M>
-int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t& i1, int32_t& i2, int32_t& i3) {
-    TriangulationState<T>& state = family_state<T>();
+// The walk reads a triangulation through an accessor W that gives
+//   W::Entry               a place in a node's list of neighbours;
+//   last(K), next(E)       K's last entry, and the entry after E in its list
+//                          (the first after the last);
+//   at(E), hull(E)         the node E holds (negated for a hull node's last
+//                          neighbour), and whether it is negative;
+//   find(A, B)             the entry of A's list holding B exactly, A's last
+//                          entry when none before it does (NEIGHBOR_POINTER);
+//   x(K), y(K)             the coordinates of node K;
+//   start_node(S, N)       S when it is a node to start from, else random_node(N);
+//   random_node(N)         a random start among the first N nodes, from the
+//                          family's seeds;
+//   step(), node(V), bad() the guard: a step of the budget (false: stop), a node
+//                          number read from the lists checked, and whether a
+//                          bad value was read.
+// ListWalk below is the accessor of the caller's lists, with every read
+// checked; the builder of whole triangulations has one over its own records
+// whose guard checks nothing (DelaunayBuilder.h).
+
+// locate_point: FIND_TRIANGLE (below) on any accessor.
+template <typename T, typename W>
+int32_t locate_point(W& w, int32_t start, T px, T py, int32_t n, int32_t& i1, int32_t& i2, int32_t& i3) {
     i1 = i2 = i3 = 0;
     if (n < 1 || !std::isfinite(px) || !std::isfinite(py)) return kLocationFailed;
-    detail::WalkGuard guard(n, m.entries());
 
     // P left of (or on) the directed line A->B.
-    const auto p_left_of = [&](int32_t a, int32_t b) { return LEFT_OF<T>(m.x(a), m.y(a), m.x(b), m.y(b), px, py); };
+    const auto p_left_of = [&](int32_t a, int32_t b) { return LEFT_OF<T>(w.x(a), w.y(a), w.x(b), w.y(b), px, py); };
     // C forward of A->B: the projection of C-A on B-A is not negative.
     const auto forward = [&](int32_t a, int32_t b, T cx, T cy) {
-        return (m.x(b) - m.x(a)) * (cx - m.x(a)) + (m.y(b) - m.y(a)) * (cy - m.y(a)) >= 0;
-    };
-    // NEIGHBOR_POINTER with every entry checked.
-    const auto pointer_to = [&](int32_t last_entry, int32_t node) {
-        int32_t lp = guard.entry(m.lptr(last_entry));
-        for (std::ptrdiff_t steps = m.entries(); lp != last_entry; lp = guard.entry(m.lptr(lp))) {
-            if (m.list(lp) == node) return lp;
-            if (--steps < 0) {
-                guard.set_bad();
-                break;
-            }
-        }
-        return last_entry;
-    };
-    const auto first_neighbour = [&](int32_t node) {
-        return guard.node(m.list(guard.entry(m.lptr(guard.entry(m.lend(node))))));
+        return (w.x(b) - w.x(a)) * (cx - w.x(a)) + (w.y(b) - w.y(a)) * (cy - w.y(a)) >= 0;
     };
 
-    int32_t n0 = start;
-    if (n0 < 1 || n0 > n) n0 = RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3);
+    int32_t n0 = w.start_node(start, n);
 
     enum class Next { kAdvance, kWedge, kHull, kHullAccept };
     for (;;) {
         // (Re)start at N0: NF and NL its first and last neighbours.
-        if (!guard.step()) return kLocationFailed;
-        n0 = guard.node(n0);
-        int32_t lp = guard.entry(m.lend(n0));
-        int32_t nl = m.list(lp);
-        lp = guard.entry(m.lptr(lp));
-        int32_t nf = guard.node(m.list(lp));
+        if (!w.step()) return kLocationFailed;
+        n0 = w.node(n0);
+        auto lp = w.last(n0);
+        int32_t nl = w.at(lp);
+        lp = w.next(lp);
+        int32_t nf = w.node(w.at(lp));
         int32_t n1 = nf;
         int32_t n2 = 0;
         int32_t nb = 0;  // hull walk: the node beyond NF or before NL
@@ -280,7 +297,7 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
         Next next = Next::kAdvance;
         if (nl < 0) {
             // N0 on the boundary: P may lie outside across either of its hull arcs.
-            nl = guard.node(-nl);
+            nl = w.node(-nl);
             if (!p_left_of(n0, nf)) {
                 nl = n0;
                 next = Next::kHull;
@@ -294,11 +311,11 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
         } else {
             // N0 interior: the first neighbour N1 with P left of N0->N1; when the
             // scan comes round to NL, P lies in the wedge NL, NF.
-            nl = guard.node(nl);
+            nl = w.node(nl);
             while (!p_left_of(n0, n1)) {
-                if (!guard.step()) return kLocationFailed;
-                lp = guard.entry(m.lptr(lp));
-                n1 = guard.node(m.list(lp));
+                if (!w.step()) return kLocationFailed;
+                lp = w.next(lp);
+                n1 = w.node(w.at(lp));
                 if (n1 == nl) {
                     n2 = nf;
                     next = Next::kWedge;
@@ -311,9 +328,9 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
             // P left of N0->N1: the wedge N1, N2 with P right of N0->N2.
             bool all_left = true;
             while (n1 != nl) {
-                if (!guard.step()) return kLocationFailed;
-                lp = guard.entry(m.lptr(lp));
-                n2 = guard.node(std::abs(m.list(lp)));
+                if (!w.step()) return kLocationFailed;
+                lp = w.next(lp);
+                n2 = w.node(std::abs(w.at(lp)));
                 if (!p_left_of(n0, n2)) {
                     all_left = false;
                     break;
@@ -324,25 +341,25 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
                 // P left of every N0->neighbour (N1 = NL, LP at its entry).
                 if (!p_left_of(n0, nf)) {
                     n2 = nf;
-                } else if (px == m.x(n0) && py == m.y(n0)) {
+                } else if (px == w.x(n0) && py == w.y(n0)) {
                     n0 = n1;
                     continue;
                 } else {
                     // Collinear unless P is right of some neighbour->N0: restart there.
                     bool restart = false;
                     for (;;) {
-                        if (!guard.step()) return kLocationFailed;
-                        if (!LEFT_OF<T>(m.x(n1), m.y(n1), m.x(n0), m.y(n0), px, py)) {
+                        if (!w.step()) return kLocationFailed;
+                        if (!LEFT_OF<T>(w.x(n1), w.y(n1), w.x(n0), w.y(n0), px, py)) {
                             n0 = n1;
                             restart = true;
                             break;
                         }
-                        lp = guard.entry(m.lptr(lp));
-                        n1 = guard.node(std::abs(m.list(lp)));
+                        lp = w.next(lp);
+                        n1 = w.node(std::abs(w.at(lp)));
                         if (n1 == nl) break;
                     }
                     if (restart) continue;
-                    if (guard.bad()) return kLocationFailed;
+                    if (w.bad()) return kLocationFailed;
                     return kTriangulationOk; // all nodes collinear: I1 = I2 = I3 = 0
                 }
             }
@@ -356,11 +373,11 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
             int32_t n2s = n2;
             bool restart = false;
             for (;;) {
-                if (!guard.step()) return kLocationFailed;
+                if (!w.step()) return kLocationFailed;
                 if (p_left_of(n1, n2)) {
                     // P in the triangle (N1, N2, N3) unless rounding misled the walk.
-                    const T b1 = (m.x(n3) - m.x(n2)) * (py - m.y(n2)) - (px - m.x(n2)) * (m.y(n3) - m.y(n2));
-                    const T b2 = (m.x(n1) - m.x(n3)) * (py - m.y(n3)) - (px - m.x(n3)) * (m.y(n1) - m.y(n3));
+                    const T b1 = (w.x(n3) - w.x(n2)) * (py - w.y(n2)) - (px - w.x(n2)) * (w.y(n3) - w.y(n2));
+                    const T b2 = (w.x(n1) - w.x(n3)) * (py - w.y(n3)) - (px - w.x(n3)) * (w.y(n1) - w.y(n3));
                     if (rounded_to_family(static_cast<T>(b1 + 1)) >= 1 &&
                         rounded_to_family(static_cast<T>(b2 + 1)) >= 1) {
                         i1 = n1;
@@ -371,15 +388,15 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
                     restart = true;
                     break;
                 }
-                lp = pointer_to(guard.entry(m.lend(n2)), n1);
-                if (m.list(lp) < 0) {
+                const auto at = w.find(n2, n1);
+                if (w.hull(at)) {
                     // N1-N2 is a hull edge: P lies outside.
                     nf = n2;
                     nl = n1;
                     next = Next::kHull;
                     break;
                 }
-                const int32_t n4 = guard.node(std::abs(m.list(guard.entry(m.lptr(lp)))));
+                const int32_t n4 = w.node(std::abs(w.at(w.next(at))));
                 if (p_left_of(n0, n4)) {
                     n3 = n1;
                     n1 = n4;
@@ -395,7 +412,7 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
                 break;
             }
             if (restart) {
-                n0 = RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3);
+                n0 = w.random_node(n);
                 continue;
             }
         }
@@ -408,9 +425,9 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
         }
         bool at_acceptance = next == Next::kHullAccept;
         for (;;) {
-            if (!guard.step()) return kLocationFailed;
+            if (!w.step()) return kLocationFailed;
             if (!at_acceptance) {
-                nb = first_neighbour(nf);
+                nb = w.node(w.at(w.next(w.last(nf))));
                 if (!p_left_of(nf, nb)) {
                     np = nf;
                     nf = nb;
@@ -418,28 +435,28 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
                 }
             }
             at_acceptance = false;
-            if (forward(nf, np, px, py) || forward(nf, np, m.x(nb), m.y(nb))) break;
+            if (forward(nf, np, px, py) || forward(nf, np, w.x(nb), w.y(nb))) break;
             np = nf;
             nf = nb;
         }
         i1 = nf;
         // ... and the leftmost, walking clockwise from NL.
         for (;;) {
-            if (!guard.step()) {
+            if (!w.step()) {
                 i1 = 0;
                 return kLocationFailed;
             }
-            nb = guard.node(-m.list(guard.entry(m.lend(nl))));
-            if (!LEFT_OF<T>(m.x(nb), m.y(nb), m.x(nl), m.y(nl), px, py)) {
+            nb = w.node(-w.at(w.last(nl)));
+            if (!LEFT_OF<T>(w.x(nb), w.y(nb), w.x(nl), w.y(nl), px, py)) {
                 npp = nl;
                 nl = nb;
                 continue;
             }
-            if (forward(nl, npp, px, py) || forward(nl, npp, m.x(nb), m.y(nb))) break;
+            if (forward(nl, npp, px, py) || forward(nl, npp, w.x(nb), w.y(nb))) break;
             npp = nl;
             nl = nb;
         }
-        if (guard.bad()) {
+        if (w.bad()) {
             i1 = 0;
             return kLocationFailed;
         }
@@ -447,6 +464,57 @@ int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t&
         i3 = 0;
         return kTriangulationOk;
     }
+}
+
+// The walk's accessor of a structure M in LIST, LPTR and LEND (ArrayMesh,
+// PackedMesh): an entry is a LIST index, and every node number and entry read
+// from the lists is checked by the guard, so that corrupt lists, a start node
+// without a list or a point that is not a number end in kLocationFailed.
+template <typename T, typename M>
+class ListWalk {
+public:
+    using Entry = int32_t;
+    ListWalk(const M& m, int32_t n) : m_(m), guard_(n, m.entries()) {}
+
+    T x(int32_t k) const { return m_.x(k); }
+    T y(int32_t k) const { return m_.y(k); }
+    Entry last(int32_t k) { return guard_.entry(m_.lend(k)); }
+    Entry next(Entry e) { return guard_.entry(m_.lptr(e)); }
+    int32_t at(Entry e) const { return m_.list(e); }
+    bool hull(Entry e) const { return m_.list(e) < 0; }
+    // NEIGHBOR_POINTER with every entry checked and a list that never comes
+    // back to its last entry stopped.
+    Entry find(int32_t a, int32_t b) {
+        const int32_t last_entry = last(a);
+        int32_t lp = next(last_entry);
+        for (std::ptrdiff_t steps = m_.entries(); lp != last_entry; lp = next(lp)) {
+            if (m_.list(lp) == b) return lp;
+            if (--steps < 0) {
+                guard_.set_bad();
+                break;
+            }
+        }
+        return last_entry;
+    }
+    int32_t start_node(int32_t start, int32_t n) { return start < 1 || start > n ? random_node(n) : start; }
+    int32_t random_node(int32_t n) {
+        TriangulationState<T>& state = family_state<T>();
+        return RANDOM_INDEX(n, state.seed1, state.seed2, state.seed3);
+    }
+    bool step() { return guard_.step(); }
+    int32_t node(int32_t v) { return guard_.node(v); }
+    bool bad() const { return guard_.bad(); }
+
+private:
+    const M& m_;
+    detail::WalkGuard guard_;
+};
+
+// The point location on any list layout (FIND_TRIANGLE below).
+template <typename T, typename M>
+int32_t find_triangle(const M& m, int32_t start, T px, T py, int32_t n, int32_t& i1, int32_t& i2, int32_t& i3) {
+    ListWalk<T, M> w(m, n);
+    return locate_point<T>(w, start, px, py, n, i1, i2, i3);
 }
 
 // FIND_TRIANGLE: locates P = (PX, PY) in the triangulation of nodes 1..N,
