@@ -233,20 +233,7 @@ int32_t swap_diagonal(SlotMesh<T>& m, int32_t new1, int32_t new2, int32_t old1, 
 template <typename T>
 int32_t link_new_node(SlotMesh<T>& m, int32_t k, int32_t i1, int32_t i2, int32_t i3, int32_t nodes, int32_t& lnew,
                       T tolerance) {
-    if (i3 != 0) {
-        const int32_t corners[4] = {i1, i2, i3, i1};
-        for (int e = 0; e < 3; ++e) {
-            const int32_t a = corners[e];
-            const int32_t b = corners[e + 1];
-            // K on or right of A->B (left of or on B->A), and A->B a hull arc (A is B's last neighbour).
-            if (LEFT_OF<T>(m.x(b), m.y(b), m.x(a), m.y(a), m.x(k), m.y(k)) && m.last(b).node == -a) {
-                i1 = b;
-                i2 = a;
-                i3 = 0;
-                break;
-            }
-        }
-    }
+    take_hull_arc_under_node<T>(m, k, i1, i2, i3, [&m](int32_t b) { return m.last(b).node; });
     if (i3 == 0) {
         if (!add_boundary_node(m, k, i1, i2, lnew)) return kSwapFailed;
     } else {

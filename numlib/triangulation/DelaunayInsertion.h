@@ -540,6 +540,26 @@ inline int32_t FIND_TRIANGLE8(int32_t start, double px, double py, int32_t n, On
 
 // ---- insertion ----
 
+// K on an edge A->B of its triangle (I1, I2, I3) that is a hull arc (A is B's
+// last neighbour, read through LAST_OF(B)): the location becomes the visible
+// hull chain B..A (I3 = 0). Any other location is left as it is.
+template <typename T, typename M, typename LastOf>
+inline void take_hull_arc_under_node(const M& m, int32_t k, int32_t& i1, int32_t& i2, int32_t& i3, LastOf last_of) {
+    if (i3 == 0) return;
+    const int32_t corners[4] = {i1, i2, i3, i1};
+    for (int e = 0; e < 3; ++e) {
+        const int32_t a = corners[e];
+        const int32_t b = corners[e + 1];
+        // K on or right of A->B (left of or on B->A), and A->B a hull arc.
+        if (LEFT_OF<T>(m.x(b), m.y(b), m.x(a), m.y(a), m.x(k), m.y(k)) && last_of(b) == -a) {
+            i1 = b;
+            i2 = a;
+            i3 = 0;
+            return;
+        }
+    }
+}
+
 // Links node K, already stored at (X(K), Y(K)), to the triangle (I1, I2, I3) that
 // holds it, or to the visible hull chain I1..I2 when I3 = 0, then swaps the arcs
 // opposite K until every one passes the swap test (ADD_NODE_WORK steps 5 and 6).
@@ -556,20 +576,7 @@ inline int32_t FIND_TRIANGLE8(int32_t start, double px, double py, int32_t n, On
 template <typename T, typename M>
 int32_t link_new_node(const M& m, int32_t k, int32_t i1, int32_t i2, int32_t i3, int32_t nodes, int32_t& lnew) {
     const T tolerance = family_state<T>().swap_tolerance;
-    if (i3 != 0) {
-        const int32_t corners[4] = {i1, i2, i3, i1};
-        for (int e = 0; e < 3; ++e) {
-            const int32_t a = corners[e];
-            const int32_t b = corners[e + 1];
-            // K on or right of A->B (left of or on B->A), and A->B a hull arc (A is B's last neighbour).
-            if (LEFT_OF<T>(m.x(b), m.y(b), m.x(a), m.y(a), m.x(k), m.y(k)) && m.list(m.lend(b)) == -a) {
-                i1 = b;
-                i2 = a;
-                i3 = 0;
-                break;
-            }
-        }
-    }
+    take_hull_arc_under_node<T>(m, k, i1, i2, i3, [&m](int32_t b) { return m.list(m.lend(b)); });
     if (i3 == 0) {
         if (!add_boundary_node(m, k, i1, i2, lnew)) return kSwapFailed;
     } else {
