@@ -96,6 +96,7 @@ TEST_F(Trmesh8Test, ThreeCollinearNodesGiveMinusTwoWithLendZeroed) {
     EXPECT_EQ(ier, -2);
     EXPECT_EQ(lend, (std::vector<int32_t>{0, 0, 0}));
     EXPECT_EQ(list, std::vector<int32_t>(6, -7)) << "LIST untouched";
+    EXPECT_EQ(lnew, -7) << "LNEW untouched";
 }
 
 TEST_F(Trmesh8Test, ACoincidentNodeStopsWithItsTwinAndTheEarlierNodesTriangulated) {
