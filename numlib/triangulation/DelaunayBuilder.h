@@ -48,6 +48,12 @@
 namespace triangulation {
 namespace slot_layout {
 
+// Where a node's nearest-node set lies in the builder's pool of set members.
+struct SetRange {
+    int32_t begin;
+    int32_t count;
+};
+
 // One neighbour of a node: its number (negated for a boundary node's last
 // neighbour) and the LIST entry that holds it.
 struct Slot {
@@ -420,6 +426,7 @@ template <typename T>
 int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
                          IndexView lend, int32_t& lnew) {
     using slot_layout::NodeSlots;
+    using slot_layout::SetRange;
     using slot_layout::Slot;
     // One member of a set: an uninserted node, or a node inserted since the set
     // was last scanned (dropped at the next scan). Its DIST is not stored: it is

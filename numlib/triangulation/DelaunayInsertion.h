@@ -106,21 +106,13 @@ ArrayMesh<T, Index> array_mesh(OneBased<const T> x, OneBased<const T> y, OneBase
     return ArrayMesh<T, Index>{{list, lptr, lend}, x, y};
 }
 
-// Where a node's nearest-node set lies in the builder's pool of set members
-// (DelaunayBuilder.h).
-struct SetRange {
-    int32_t begin;
-    int32_t count;
-};
-
-// A node of PackedMesh: its coordinates, LEND, and room for a set (unused by
-// the walks); a power of two wide, so that no record straddles two cache lines.
+// A node of PackedMesh: its coordinates and LEND, padded to a power of two
+// wide, so that no record straddles two cache lines.
 template <typename T>
 struct alignas(32) NodeRecord {
     T x;
     T y;
     int32_t lend;
-    SetRange set;
 };
 
 struct ListEntry {
@@ -130,8 +122,6 @@ struct ListEntry {
 
 template <typename T>
 struct PackedMesh {
-    // Copied from a valid structure, so every arc is in both lists.
-    static constexpr bool kArcsInBothLists = true;
     OneBased<NodeRecord<T>> node;
     OneBased<ListEntry> entry;
     T x(std::ptrdiff_t i) const { return node(i).x; }
@@ -142,15 +132,6 @@ struct PackedMesh {
     std::ptrdiff_t entries() const { return entry.size(); }
     std::ptrdiff_t nodes() const { return node.size(); }
 };
-
-// Whether a layout promises a valid structure (every arc in both lists).
-template <typename M>
-constexpr bool arcs_in_both_lists() {
-    if constexpr (requires { M::kArcsInBothLists; })
-        return M::kArcsInBothLists;
-    else
-        return false;
-}
 
 // ---- swap test ----
 
@@ -593,11 +574,7 @@ int32_t link_new_node(const M& m, int32_t k, int32_t i1, int32_t i2, int32_t i3,
         if (m.list(lp) >= 0) {
             const int32_t in1 = std::abs(m.list(m.lptr(lp))); // the node opposite K across IO1-IO2
             if (swap_test<T>(m, in1, k, io1, io2, tolerance)) {
-                // K's list is short and at hand; IN1's may be neither.
-                if constexpr (arcs_in_both_lists<M>())
-                    swap_diagonal<M, true>(m, in1, k, io1, io2, lpo1);
-                else
-                    swap_diagonal(m, in1, k, io1, io2, lpo1);
+                swap_diagonal(m, in1, k, io1, io2, lpo1);
                 if (lpo1 == 0) return kSwapFailed;
                 io1 = in1;
                 continue;
@@ -609,26 +586,6 @@ int32_t link_new_node(const M& m, int32_t k, int32_t i1, int32_t i2, int32_t i3,
         io1 = std::abs(m.list(lpo1));
     }
     return kSwapFailed;
-}
-
-// Locates node K (stored at (X(K), Y(K))) among nodes 1..K-1 from node START and
-// links it (ADD_NODE_WORK steps 2, 3, 5 and 6 for K = N+1). Returns 0; L > 0
-// when K is at node L (nothing changed); kCollinearNodes; kLocationFailed;
-// kSwapFailed.
-template <typename T, typename M>
-int32_t insert_node(const M& m, int32_t k, int32_t start, int32_t& lnew) {
-    const T xk = m.x(k);
-    const T yk = m.y(k);
-    int32_t i1 = 0;
-    int32_t i2 = 0;
-    int32_t i3 = 0;
-    if (find_triangle<T>(m, start, xk, yk, k - 1, i1, i2, i3) != kTriangulationOk) return kLocationFailed;
-    if (i1 == 0) return kCollinearNodes;
-    if (i3 != 0) {
-        for (const int32_t l : {i1, i2, i3})
-            if (xk == m.x(l) && yk == m.y(l)) return l;
-    }
-    return link_new_node<T>(m, k, i1, i2, i3, k, lnew);
 }
 
 // ADD_NODE_WORK (the body of ADDNOD and ADDNOD8): adds node K at (XK, YK) with

@@ -200,7 +200,7 @@ int32_t TRIANGULATE_WORK(const TriangulationGridding& run, float& zmin, float& z
     } catch (const std::bad_alloc&) {
         return kGriddingFailed;
     }
-    for (size_t k = 0; k < node_records.size(); ++k) node_records[k] = NodeRecord<double>{x[k], y[k], lend[k], {0, 0}};
+    for (size_t k = 0; k < node_records.size(); ++k) node_records[k] = NodeRecord<double>{x[k], y[k], lend[k]};
     for (size_t p = 0; p < entry_pairs.size(); ++p) entry_pairs[p] = ListEntry{list[p], lptr[p]};
     std::vector<int32_t>().swap(list);
     std::vector<int32_t>().swap(lptr);

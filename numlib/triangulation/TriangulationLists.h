@@ -201,13 +201,10 @@ inline bool add_boundary_node(const M& m, int32_t k, int32_t i1, int32_t i2, int
     return true;
 }
 
-// SEARCH_NEW2 looks for NEW1 in NEW2's list to find the two adjacent, in place
-// of NEW2 in NEW1's: the same answer on a valid structure (every arc is stored
-// in both lists), for a caller whose NEW2 list is the short one at hand.
-template <typename M, bool kSearchNew2 = false>
+// SWAP_DIAGONAL (below) on any layout.
+template <typename M>
 inline void swap_diagonal(const M& m, int32_t new1, int32_t new2, int32_t old1, int32_t old2, int32_t& new_entry) {
-    const bool adjacent = kSearchNew2 ? std::abs(m.list(neighbor_pointer(m, m.lend(new2), new1))) == new1
-                                      : std::abs(m.list(neighbor_pointer(m, m.lend(new1), new2))) == new2;
+    const bool adjacent = std::abs(m.list(neighbor_pointer(m, m.lend(new1), new2))) == new2;
     if (adjacent) {
         new_entry = 0;
         return;
