@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -595,6 +596,174 @@ TEST_F(Trmesh8Test, AWalkThatRoundingMisleadsIsRestarted) {
                 EXPECT_NE(triangulation::double_precision_state().seed1, 1) << "the walk was restarted";
             }
         }
+    }
+}
+
+// The side of C with respect to the directed line A->B, exactly: 1 left, -1
+// right, 0 on it. For coordinates that are whole multiples of 2^-60 below 4 in
+// magnitude (decimals such as 0.04 or 3.3 as doubles are): scaled by 2^60 they
+// are integers whose differences fit 64 bits and whose products fit 128.
+int exact_side(double ax, double ay, double bx, double by, double cx, double cy) {
+    const auto fixed = [](double v) {
+        const double scaled = std::ldexp(v, 60);
+        EXPECT_TRUE(std::abs(v) < 4 && scaled == std::trunc(scaled)) << v << " is outside the exact range";
+        return static_cast<int64_t>(scaled);
+    };
+    const __int128 d = static_cast<__int128>(fixed(bx) - fixed(ax)) * (fixed(cy) - fixed(ay)) -
+                       static_cast<__int128>(fixed(by) - fixed(ay)) * (fixed(cx) - fixed(ax));
+    return (d > 0) - (d < 0);
+}
+
+// Checks, with exact_side, that every triangle of the lists turns strictly
+// counterclockwise and that every node lies left of or on every hull arc: the
+// triangles then cover the convex hull without overlapping, so a point strictly
+// inside one of them is in no other, and the hull arcs a point outside sees
+// form one chain.
+void expect_exactly_valid(const Lists& t, int32_t n, const std::vector<double>& x, const std::vector<double>& y) {
+    const auto side = [&](int32_t a, int32_t b, int32_t c) {
+        const auto i = [](int32_t k) { return static_cast<size_t>(k - 1); };
+        return exact_side(x[i(a)], y[i(a)], x[i(b)], y[i(b)], x[i(c)], y[i(c)]);
+    };
+    for (const Triangle& tri : triangles_of(t, n))
+        EXPECT_EQ(side(tri[0], tri[1], tri[2]), 1) << tri[0] << "," << tri[1] << "," << tri[2];
+    for (int32_t a = 1; a <= n; ++a) {
+        const std::vector<int32_t> nb = neighbours_of(t, a);
+        if (nb.empty() || nb.back() > 0) continue;
+        for (int32_t k = 1; k <= n; ++k) EXPECT_GE(side(a, nb.front(), k), 0) << "hull arc " << a << "->" << nb.front();
+    }
+}
+
+// Nodes on the line y = 0.4 x as decimals: as doubles they lie off it by less
+// than a unit in the last place, node 1 just inside the triangle (2, 3, 4).
+// P = (0.65, 0.26), halfway between nodes 1 and 2, lies in the triangle
+// (1, 4, 2) of the lists (exact tests). From node 3 the rounded orientation
+// tests put node 1 on one side of the line to P and nodes 2 and 4 on the other
+// (exactly, P is on the line through 3 and 1 and right of 3->2), so the walk
+// crosses 4-1 and 2-1, turning round node 1, and comes back to node 3 itself.
+// That is rounding: the walk starts again from a random node and finds the
+// triangle; it must not end there as if it had left the hull.
+TEST_F(Trmesh8Test, AWalkThatComesBackToItsStartNodeIsRestarted) {
+    Mesh8 m({1.2, 0.1, 2.6, 3.3}, {0.48, 0.04, 1.04, 1.32});
+    ASSERT_EQ(m.ier, 0);
+    ASSERT_EQ(check_structure(m.t, m.n, m.x, m.y), std::vector<std::string>{});
+    expect_exactly_valid(m.t, m.n, m.x, m.y);
+    const double px = 0.65, py = 0.26;
+    const auto X = [&](int32_t k) { return m.x[static_cast<size_t>(k - 1)]; };
+    const auto Y = [&](int32_t k) { return m.y[static_cast<size_t>(k - 1)]; };
+    const auto side = [&](int32_t a, int32_t b) { return exact_side(X(a), Y(a), X(b), Y(b), px, py); };
+    const auto left_rounded = [&](int32_t a, int32_t b) {
+        return triangulation::LEFT_OF_LINE8(X(a), Y(a), X(b), Y(b), px, py);
+    };
+    std::vector<Triangle> holding;
+    for (const Triangle& tri : triangles_of(m.t, m.n))
+        if (side(tri[0], tri[1]) > 0 && side(tri[1], tri[2]) > 0 && side(tri[2], tri[0]) > 0) holding.push_back(tri);
+    ASSERT_EQ(holding.size(), 1u);
+    // What leads the walk from node 3 round node 1, rounded against exact.
+    ASSERT_TRUE(left_rounded(3, 4));
+    ASSERT_FALSE(left_rounded(3, 1));
+    ASSERT_EQ(side(3, 1), 0);
+    ASSERT_TRUE(left_rounded(3, 2));
+    ASSERT_EQ(side(3, 2), -1);
+
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    for (int32_t start = 1; start <= m.n; ++start) {
+        RESET_TRIANGULATION_STATE();
+        int32_t i1 = -1, i2 = -1, i3 = -1;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0) << start;
+        EXPECT_EQ(canonical({i1, i2, i3}), holding.front()) << "from " << start;
+        if (start == 3) {
+            EXPECT_NE(triangulation::double_precision_state().seed1, 1) << "a random start was drawn";
+        }
+    }
+}
+
+// A neighbour list that leads the walk round a node back to an arc it has
+// already crossed makes it start again from a random node, instead of going
+// round the same arcs until its step budget is spent. Here node 3's list names
+// node 2 where node 4 belongs: the walk from node 1 towards P = (6.5, 1), along
+// y = 1, turns round node 5 across 5-2 and 5-3, and the entry sends it from 5-3
+// back to 5-2. Walks that do not read that entry, the restarted one among them,
+// end in the triangle (4, 5, 6) that holds P.
+TEST_F(Trmesh8Test, AWalkLedBackToAnArcItCrossedIsRestarted) {
+    Mesh8 m({0, 2, 4, 6, 4, 8, 4}, {1, 2, 2, 2, 0, 1, 4});
+    ASSERT_EQ(m.ier, 0);
+    ASSERT_EQ(check_structure(m.t, m.n, m.x, m.y), std::vector<std::string>{});
+    const double px = 6.5, py = 1.0;
+    const auto X = [&](int32_t k) { return m.x[static_cast<size_t>(k - 1)]; };
+    const auto Y = [&](int32_t k) { return m.y[static_cast<size_t>(k - 1)]; };
+    const auto side = [&](int32_t a, int32_t b) { return orient(X(a), Y(a), X(b), Y(b), px, py); }; // exact here
+    std::vector<Triangle> holding;
+    for (const Triangle& tri : triangles_of(m.t, m.n))
+        if (side(tri[0], tri[1]) > 0 && side(tri[1], tri[2]) > 0 && side(tri[2], tri[0]) > 0) holding.push_back(tri);
+    ASSERT_EQ(holding, (std::vector<Triangle>{{4, 5, 6}}));
+    // In node 3's list node 4 follows node 5 (going round node 5 from 3 leads
+    // to 4): that entry is made to name node 2.
+    int32_t entry = m.t.E(3);
+    for (size_t steps = 0; m.t.L(entry) != 5 && steps < m.t.list.size(); ++steps) entry = m.t.P(entry);
+    ASSERT_EQ(m.t.L(entry), 5);
+    entry = m.t.P(entry);
+    ASSERT_EQ(m.t.L(entry), 4);
+    m.t.L(entry) = 2;
+
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    for (int32_t start = 1; start <= m.n; ++start) {
+        RESET_TRIANGULATION_STATE();
+        int32_t i1 = -1, i2 = -1, i3 = -1;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0)
+            << "from " << start;
+        EXPECT_EQ(canonical({i1, i2, i3}), holding.front()) << "from " << start;
+        if (start == 1) {
+            EXPECT_NE(triangulation::double_precision_state().seed1, 1) << "a random start was drawn";
+        }
+    }
+}
+
+// Nodes on the line y = 0.4 x as decimals (off it by rounding) with the hull
+// 1, 2, 3, 4 in counterclockwise order, and P one unit in the last place above
+// node 4. P sees the arcs 2->3, 3->4 and 4->1 (exact tests; 3->4 and 4->1 meet
+// at node 4, with node 3 to its right and node 1 to its left), so I1 = 1 and
+// I2 = 2. The rounded test calls the arc 3->4 not visible. A hull walk that
+// comes to node 3 from node 2 finds P and node 4 both behind node 3 (the
+// forward tests fail), so it goes on to node 4, and there it must test the next
+// arc, 4->1, in its turn: P sees it, and the walk ends at node 1, not at node 4.
+TEST_F(Trmesh8Test, AHullWalkGoesOnPastAnArcThatRoundingHides) {
+    Mesh8 m({0.2, 3.7, 3.2, 1.4}, {0.08, 1.48, 1.28, 0.56});
+    ASSERT_EQ(m.ier, 0);
+    ASSERT_EQ(check_structure(m.t, m.n, m.x, m.y), std::vector<std::string>{});
+    expect_exactly_valid(m.t, m.n, m.x, m.y);
+    const double px = 1.4, py = std::nextafter(0.56, 1.0);
+    const auto X = [&](int32_t k) { return m.x[static_cast<size_t>(k - 1)]; };
+    const auto Y = [&](int32_t k) { return m.y[static_cast<size_t>(k - 1)]; };
+    const auto side = [&](int32_t a, int32_t b) { return exact_side(X(a), Y(a), X(b), Y(b), px, py); };
+    // The hull from node 1, counterclockwise through the first neighbours, and
+    // the nodes at the two ends of the chain of arcs P sees.
+    std::vector<int32_t> hull{1};
+    for (int32_t k = m.t.L(m.t.P(m.t.E(1))); k != 1 && hull.size() <= 4; k = m.t.L(m.t.P(m.t.E(k)))) hull.push_back(k);
+    ASSERT_EQ(hull, (std::vector<int32_t>{1, 2, 3, 4}));
+    const size_t h = hull.size();
+    const auto sees = [&](size_t i) { return side(hull[i % h], hull[(i + 1) % h]) < 0; };
+    int32_t rightmost = 0, leftmost = 0;
+    for (size_t i = 0; i < h; ++i) {
+        if (sees(i) && !sees(i + h - 1)) leftmost = hull[i];
+        if (sees(i) && !sees(i + 1)) rightmost = hull[(i + 1) % h];
+    }
+    ASSERT_EQ(rightmost, 1);
+    ASSERT_EQ(leftmost, 2);
+    ASSERT_EQ(side(3, 4), -1);
+    ASSERT_TRUE(triangulation::LEFT_OF_LINE8(X(3), Y(3), X(4), Y(4), px, py)) << "rounding hides 3->4";
+
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    for (int32_t start = 1; start <= m.n; ++start) {
+        RESET_TRIANGULATION_STATE();
+        int32_t i1 = -1, i2 = -1, i3 = -1;
+        ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0) << start;
+        EXPECT_EQ((Triangle{i1, i2, i3}), (Triangle{rightmost, leftmost, 0})) << "from " << start;
     }
 }
 
