@@ -15,6 +15,7 @@
 
 #include "numlib/include/quantrel.h"
 #include "numlib/tests/TriangulationTesting.h"
+#include "numlib/triangulation/DelaunayBuilder.h"
 #include "numlib/triangulation/DelaunayInsertion.h"
 
 namespace {
@@ -265,6 +266,70 @@ TEST_F(Trmesh8Test, KeepsTheListsOfNodeByNodeInsertionOnDegenerateSets) {
         EXPECT_EQ(one_by_one.t.lend, whole.t.lend);
         EXPECT_EQ(one_by_one.t.list, whole.t.list);
         EXPECT_EQ(one_by_one.t.lptr, whole.t.lptr);
+    }
+}
+
+// The lists of TRMESH8's builder with its nearest-node sets kept on a second
+// thread (as it keeps them on large sets), for any number of nodes.
+Lists built_with_sets_on_a_thread(const std::vector<double>& x, const std::vector<double>& y, int32_t& ier) {
+    const int32_t n = static_cast<int32_t>(x.size());
+    Lists t(n);
+    triangulation::set_swap_tolerance<double>();
+    const std::ptrdiff_t entries = static_cast<std::ptrdiff_t>(t.list.size());
+    ier = triangulation::build_on_records<double>(n, OneBased<const double>(x.data(), n),
+                                                  OneBased<const double>(y.data(), n),
+                                                  triangulation::IndexView(t.list.data(), entries),
+                                                  triangulation::IndexView(t.lptr.data(), entries),
+                                                  triangulation::IndexView(t.lend.data(), n), t.lnew, true);
+    return t;
+}
+
+// Kept on a second thread, the nearest-node sets run up to some insertions
+// behind, and each insertion brings its own node the rest of the way: the
+// start of every location, and so the lists, must be those of the sets kept
+// after each insertion. Lattices in random order show a wrong start (on them a
+// node on an arc lands in the triangle the walk reaches first); the sizes run
+// from below the lead of the sets to well above it.
+TEST_F(Trmesh8Test, TheNearestNodeSetsOnASecondThreadGiveTheSameLists) {
+    struct Case {
+        const char* name;
+        int32_t columns, rows; // a lattice in random order; 0 rows: random points
+        uint32_t seed;
+    };
+    const Case cases[] = {{"random, 40 nodes", 40, 0, 3},
+                          {"random, 3000 nodes", 3000, 0, 4},
+                          {"lattice 9 x 7", 9, 7, 5},
+                          {"lattice 60 x 45", 60, 45, 6},
+                          {"lattice 120 x 90", 120, 90, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x, y;
+        if (c.rows == 0) {
+            random_points(c.columns, c.seed, x, y);
+        } else {
+            std::vector<int32_t> order(static_cast<size_t>(c.columns * c.rows));
+            std::iota(order.begin(), order.end(), 0);
+            std::mt19937 rng(c.seed);
+            do {
+                std::shuffle(order.begin(), order.end(), rng);
+            } while ((order[0] % c.columns - order[2] % c.columns) * (order[1] / c.columns - order[2] / c.columns) ==
+                     (order[1] % c.columns - order[2] % c.columns) * (order[0] / c.columns - order[2] / c.columns));
+            for (const int32_t k : order) {
+                x.push_back(2.0 * (k % c.columns));
+                y.push_back(2.0 * (k / c.columns));
+            }
+        }
+        RESET_TRIANGULATION_STATE();
+        const Mesh8 inline_sets(x, y);
+        ASSERT_EQ(inline_sets.ier, 0);
+        RESET_TRIANGULATION_STATE();
+        int32_t ier = 99;
+        const Lists threaded = built_with_sets_on_a_thread(x, y, ier);
+        EXPECT_EQ(ier, 0);
+        EXPECT_EQ(threaded.lnew, inline_sets.t.lnew);
+        EXPECT_EQ(threaded.lend, inline_sets.t.lend);
+        EXPECT_EQ(threaded.list, inline_sets.t.list);
+        EXPECT_EQ(threaded.lptr, inline_sets.t.lptr);
     }
 }
 
