@@ -420,41 +420,42 @@ static_assert((kLoggedSteps & (kLoggedSteps - 1)) == 0 && kLoggedSteps > 2 * kSe
 constexpr int32_t kSetThreadNodes = 1 << 15;
 
 // The neighbours (records) of the node inserted at one step, as they stood
-// right after its insertion. Up to 16 are held here, the unused places 0
-// (no record is 0), so that a search compares all 16 at once.
+// right after its insertion. Up to 16 are held here, so that a search
+// compares them all at once; more go to an array of their own.
 struct LoggedStep {
     static constexpr int32_t kHeld = 16;
     int32_t record; // the inserted node
     int32_t count;
     alignas(16) int32_t held[kHeld];
-    std::vector<int32_t> more; // all of them, when there are more than 16
+    std::vector<int32_t> more; // all of them, when there are more than kHeld
 
     const int32_t* nodes() const { return count <= kHeld ? held : more.data(); }
 
-    template <typename T>
     void take(int32_t k, const Slot* s, int32_t n) {
         record = k;
         count = n;
-        if (n <= kHeld) {
-            for (int32_t i = 0; i < kHeld; ++i) held[i] = i < n ? std::abs(s[i].node) : 0;
-        } else {
+        int32_t* to = held;
+        if (n > kHeld) {
             more.resize(static_cast<size_t>(n));
-            for (int32_t i = 0; i < n; ++i) more[static_cast<size_t>(i)] = std::abs(s[i].node);
+            to = more.data();
         }
+        for (int32_t i = 0; i < n; ++i) to[i] = std::abs(s[i].node);
     }
 
     bool holds(int32_t j) const {
         if (count > kHeld) return std::find(more.begin(), more.end(), j) != more.end();
 #if defined(__SSE2__)
+        // All 16 places are compared; those from COUNT on are masked off.
         const __m128i key = _mm_set1_epi32(j);
         const __m128i* h = reinterpret_cast<const __m128i*>(held);
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(h), key),
-                                                      _mm_cmpeq_epi32(_mm_load_si128(h + 1), key)),
-                                         _mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(h + 2), key),
-                                                      _mm_cmpeq_epi32(_mm_load_si128(h + 3), key)));
-        return _mm_movemask_epi8(any) != 0;
+        uint32_t found = 0;
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const __m128 same = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(h + quarter), key));
+            found |= static_cast<uint32_t>(_mm_movemask_ps(same)) << (4 * quarter);
+        }
+        return (found & ((uint32_t{1} << count) - 1u)) != 0;
 #else
-        return std::find(held, held + kHeld, j) != held + kHeld;
+        return std::find(held, held + count, j) != held + count;
 #endif
     }
 };
@@ -679,7 +680,7 @@ public:
     // Node NUMBER was inserted as record K with these neighbours.
     void inserted(int32_t number, int32_t k, const Slot* s, int32_t count) {
         LoggedStep& e = log_[static_cast<size_t>(number & (kLoggedSteps - 1))];
-        e.take<T>(k, s, count);
+        e.take(k, s, count);
         if (worker_.joinable()) {
             logged_.store(number, std::memory_order_release);
         } else {
@@ -731,10 +732,11 @@ private:
 // uninserted node in the set of a neighbour of K that is strictly nearer to K
 // moves to K's set. Only the membership of the sets matters to the result.
 // With SETS_ON_THREAD the sets are kept on a second thread (SetSteps), which
-// gives the same NEAR(K) as keeping them after each insertion.
+// gives the same NEAR(K) as keeping them after each insertion. STARTS, when
+// given, receives NEAR(K) of every node K from 4 on as its location starts.
 template <typename T>
 int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
-                         IndexView lend, int32_t& lnew, bool sets_on_thread) {
+                         IndexView lend, int32_t& lnew, bool sets_on_thread, std::vector<int32_t>* starts = nullptr) {
     using slot_layout::NodeSlots;
     using slot_layout::Slot;
     const size_t nodes = static_cast<size_t>(n);
@@ -853,6 +855,7 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
         const T yk = m.y(k);
         if (!std::isfinite(xk) || !std::isfinite(yk)) return finish(kLocationFailed);
         const int32_t start = steps.nearest(m, number, xk, yk);
+        if (starts) starts->push_back(m.outside(start));
         const int32_t status = slot_layout::insert_node<T>(m, number, start, next_entry, tolerance);
         if (status != kTriangulationOk) return finish(status);
         steps.inserted(number, k, m.slots(k), m.count(k));
