@@ -287,10 +287,10 @@ Lists built_by_the_builder(const std::vector<double>& x, const std::vector<doubl
 
 // Every location starts at the node the nearest-node rule gives (worked out
 // plainly here), with the sets kept after each insertion or on a second
-// thread, where each insertion applies the sets' last steps itself. The fan
-// gives its centre more neighbours than a logged step holds in place (the
-// centre comes after 24 nodes on a circle and before 40 near it that move to
-// its set), and the lattice many equal distances.
+// thread, where each insertion applies the sets' last steps itself. The fans
+// give their centre as many neighbours as a logged step holds in place, and
+// more (the centre comes after 16 or 24 nodes on a circle and before 40 near
+// it that move to its set), and the lattice many equal distances.
 TEST_F(Trmesh8Test, EveryLocationStartsAtTheNearestNodeOfTheRule) {
     struct Case {
         const char* name;
@@ -302,11 +302,11 @@ TEST_F(Trmesh8Test, EveryLocationStartsAtTheNearestNodeOfTheRule) {
         random_points(3000, 17, c.x, c.y);
         cases.push_back(std::move(c));
     }
-    {
-        Case c{"fan", {-50, 50, 0}, {-40, -40, 60}};
-        for (int k = 0; k < 24; ++k) {
-            c.x.push_back(10 * std::cos(0.2617993877991494 * k));
-            c.y.push_back(10 * std::sin(0.2617993877991494 * k));
+    for (const int spokes : {24, 16}) {
+        Case c{spokes == 24 ? "fan of 24" : "fan of 16", {-50, 50, 0}, {-40, -40, 60}};
+        for (int k = 0; k < spokes; ++k) {
+            c.x.push_back(10 * std::cos(6.283185307179586 * k / spokes));
+            c.y.push_back(10 * std::sin(6.283185307179586 * k / spokes));
         }
         c.x.push_back(0.0);
         c.y.push_back(0.0);

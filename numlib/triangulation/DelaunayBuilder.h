@@ -440,6 +440,7 @@ struct LoggedStep {
             to = more.data();
         }
         for (int32_t i = 0; i < n; ++i) to[i] = std::abs(s[i].node);
+        for (int32_t i = n; i < kHeld; ++i) held[i] = 0; // no record is 0
     }
 
     bool holds(int32_t j) const {
