@@ -17,9 +17,10 @@
 // Why: at 10^6 nodes in the caller's order every insertion lies far from the
 // one before, so the work waits on memory. A list threaded through LPTR costs
 // one dependent read per neighbour, each in a different place; here a node's
-// coordinates, its neighbours and its set's place are one 128-byte record, and
-// the records lie along a Hilbert curve, so that nodes close together have
-// records close together.
+// coordinates and its neighbours are one 128-byte record, and the records lie
+// along a Hilbert curve, so that nodes close together have records close
+// together. The nearest-node sets, which give each location its start, are
+// kept apart from the records, on a second thread for large sets.
 //
 // The list operations mirror those of TriangulationLists.h on a valid
 // structure (every node's list a cycle, every arc in both lists), which the
@@ -32,11 +33,11 @@
 //   take out the slot after p     the slot after p; when it was the last, p
 //                                 becomes the last (as LEND(A) = p).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <new>
 #include <system_error>
 #include <thread>
