@@ -15,6 +15,7 @@
 
 #include "numlib/include/quantrel.h"
 #include "numlib/tests/TriangulationTesting.h"
+#include "numlib/triangulation/DelaunayBuilder.h"
 #include "numlib/triangulation/DelaunayInsertion.h"
 
 namespace {
@@ -265,6 +266,143 @@ TEST_F(Trmesh8Test, KeepsTheListsOfNodeByNodeInsertionOnDegenerateSets) {
         EXPECT_EQ(one_by_one.t.lend, whole.t.lend);
         EXPECT_EQ(one_by_one.t.list, whole.t.list);
         EXPECT_EQ(one_by_one.t.lptr, whole.t.lptr);
+    }
+}
+
+// The lists of TRMESH8's builder with its nearest-node sets kept on a second
+// thread (as it keeps them on large sets) or after each insertion, for any
+// number of nodes; STARTS receives the start node of every location.
+Lists built_by_the_builder(const std::vector<double>& x, const std::vector<double>& y, bool sets_on_thread,
+                           int32_t& ier, std::vector<int32_t>* starts = nullptr) {
+    const int32_t n = static_cast<int32_t>(x.size());
+    Lists t(n);
+    triangulation::set_swap_tolerance<double>();
+    const std::ptrdiff_t entries = static_cast<std::ptrdiff_t>(t.list.size());
+    ier = triangulation::build_on_records<double>(
+        n, OneBased<const double>(x.data(), n), OneBased<const double>(y.data(), n),
+        triangulation::IndexView(t.list.data(), entries), triangulation::IndexView(t.lptr.data(), entries),
+        triangulation::IndexView(t.lend.data(), n), t.lnew, sets_on_thread, starts);
+    return t;
+}
+
+// Every location starts at the node the nearest-node rule gives (worked out
+// plainly here), with the sets kept after each insertion or on a second
+// thread, where each insertion applies the sets' last steps itself. The fans
+// give their centre as many neighbours as a logged step holds in place, and
+// more (the centre comes after 16 or 24 nodes on a circle and before 40 near
+// it that move to its set), and the lattice many equal distances.
+TEST_F(Trmesh8Test, EveryLocationStartsAtTheNearestNodeOfTheRule) {
+    struct Case {
+        const char* name;
+        std::vector<double> x, y;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"random", {}, {}};
+        random_points(3000, 17, c.x, c.y);
+        cases.push_back(std::move(c));
+    }
+    for (const int spokes : {24, 16}) {
+        Case c{spokes == 24 ? "fan of 24" : "fan of 16", {-50, 50, 0}, {-40, -40, 60}};
+        for (int k = 0; k < spokes; ++k) {
+            c.x.push_back(10 * std::cos(6.283185307179586 * k / spokes));
+            c.y.push_back(10 * std::sin(6.283185307179586 * k / spokes));
+        }
+        c.x.push_back(0.0);
+        c.y.push_back(0.0);
+        std::vector<double> near_x, near_y;
+        random_points(40, 23, near_x, near_y, -2, -2, 4, 4);
+        c.x.insert(c.x.end(), near_x.begin(), near_x.end());
+        c.y.insert(c.y.end(), near_y.begin(), near_y.end());
+        random_points(300, 29, near_x, near_y, -30, -30, 60, 60);
+        c.x.insert(c.x.end(), near_x.begin(), near_x.end());
+        c.y.insert(c.y.end(), near_y.begin(), near_y.end());
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"lattice", {}, {}};
+        std::vector<int32_t> order(60 * 45);
+        std::iota(order.begin(), order.end(), 0);
+        std::mt19937 rng(31);
+        std::shuffle(order.begin(), order.end(), rng);
+        for (const int32_t k : order) {
+            c.x.push_back(2.0 * (k % 60));
+            c.y.push_back(2.0 * (k / 60));
+        }
+        ASSERT_NE(orient(c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2]), 0.0L);
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = static_cast<int32_t>(c.x.size());
+        RESET_TRIANGULATION_STATE();
+        Mesh8 one_by_one({c.x[0], c.x[1], c.x[2]}, {c.y[0], c.y[1], c.y[2]}, n - 3);
+        ASSERT_EQ(one_by_one.ier, 0);
+        std::vector<int32_t> rule;
+        ASSERT_TRUE(insert_from_nearest_nodes(n, c.x, c.y, one_by_one.t, [&](int32_t k, int32_t start) {
+            rule.push_back(start);
+            return one_by_one.add(k, c.x[static_cast<size_t>(k - 1)], c.y[static_cast<size_t>(k - 1)], 0.0, start);
+        }));
+        for (const bool on_thread : {false, true}) {
+            SCOPED_TRACE(on_thread ? "sets on a second thread" : "sets kept after each insertion");
+            RESET_TRIANGULATION_STATE();
+            std::vector<int32_t> starts;
+            int32_t ier = 99;
+            const Lists built = built_by_the_builder(c.x, c.y, on_thread, ier, &starts);
+            EXPECT_EQ(ier, 0);
+            EXPECT_EQ(starts, rule);
+            EXPECT_EQ(built.list, one_by_one.t.list);
+            EXPECT_EQ(built.lend, one_by_one.t.lend);
+        }
+    }
+}
+
+// Kept on a second thread, the nearest-node sets run up to some insertions
+// behind, and each insertion brings its own node the rest of the way: the
+// start of every location, and so the lists, must be those of the sets kept
+// after each insertion. Lattices in random order show a wrong start (on them a
+// node on an arc lands in the triangle the walk reaches first); the sizes run
+// from below the lead of the sets to well above it.
+TEST_F(Trmesh8Test, TheNearestNodeSetsOnASecondThreadGiveTheSameLists) {
+    struct Case {
+        const char* name;
+        int32_t columns, rows; // a lattice in random order; 0 rows: random points
+        uint32_t seed;
+    };
+    const Case cases[] = {{"random, 40 nodes", 40, 0, 3},
+                          {"random, 3000 nodes", 3000, 0, 4},
+                          {"lattice 9 x 7", 9, 7, 5},
+                          {"lattice 60 x 45", 60, 45, 6},
+                          {"lattice 120 x 90", 120, 90, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x, y;
+        if (c.rows == 0) {
+            random_points(c.columns, c.seed, x, y);
+        } else {
+            std::vector<int32_t> order(static_cast<size_t>(c.columns * c.rows));
+            std::iota(order.begin(), order.end(), 0);
+            std::mt19937 rng(c.seed);
+            do {
+                std::shuffle(order.begin(), order.end(), rng);
+            } while ((order[0] % c.columns - order[2] % c.columns) * (order[1] / c.columns - order[2] / c.columns) ==
+                     (order[1] % c.columns - order[2] % c.columns) * (order[0] / c.columns - order[2] / c.columns));
+            for (const int32_t k : order) {
+                x.push_back(2.0 * (k % c.columns));
+                y.push_back(2.0 * (k / c.columns));
+            }
+        }
+        RESET_TRIANGULATION_STATE();
+        const Mesh8 inline_sets(x, y);
+        ASSERT_EQ(inline_sets.ier, 0);
+        RESET_TRIANGULATION_STATE();
+        int32_t ier = 99;
+        const Lists threaded = built_by_the_builder(x, y, true, ier);
+        EXPECT_EQ(ier, 0);
+        EXPECT_EQ(threaded.lnew, inline_sets.t.lnew);
+        EXPECT_EQ(threaded.lend, inline_sets.t.lend);
+        EXPECT_EQ(threaded.list, inline_sets.t.list);
+        EXPECT_EQ(threaded.lptr, inline_sets.t.lptr);
     }
 }
 
