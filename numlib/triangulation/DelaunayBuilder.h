@@ -17,10 +17,9 @@
 // Why: at 10^6 nodes in the caller's order every insertion lies far from the
 // one before, so the work waits on memory. A list threaded through LPTR costs
 // one dependent read per neighbour, each in a different place; here a node's
-// coordinates and its neighbours are one 128-byte record, and the records lie
-// along a Hilbert curve, so that nodes close together have records close
-// together. The nearest-node sets, which give each location its start, are
-// kept apart from the records, on a second thread for large sets.
+// coordinates, its neighbours and its set's place are one 128-byte record, and
+// the records lie along a Hilbert curve, so that nodes close together have
+// records close together.
 //
 // The list operations mirror those of TriangulationLists.h on a valid
 // structure (every node's list a cycle, every arc in both lists), which the
@@ -33,14 +32,11 @@
 //   take out the slot after p     the slot after p; when it was the last, p
 //                                 becomes the last (as LEND(A) = p).
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -75,6 +71,7 @@ struct alignas(64) NodeSlots {
     T y;
     int32_t count; // neighbours; 0: not inserted yet
     int32_t spill; // 0: the neighbours are in `slots`; else 1 + the index of the node's spill array
+    SetRange set;  // the node's nearest-node set in the builder's pool
     Slot slots[kInlineSlots];
 };
 
@@ -407,352 +404,62 @@ void spatial_order(int32_t n, OneBased<const T> x, OneBased<const T> y, int32_t*
     }
 }
 
-// The nearest-node sets are brought up to date at most kSetLead insertions
-// behind the insertions: a node's set is last brought up to date
-// kSetLead + 1 insertions before its own, and its insertion applies the
-// insertions between itself (SetSteps::nearest).
-constexpr int32_t kSetLead = 64;
-// The insertions whose neighbours are kept for the sets: a power of two
-// above the lead, the most the sets may run behind (kSetLead + 1) and the
-// insertion in hand.
-constexpr int32_t kLoggedSteps = 256;
-static_assert((kLoggedSteps & (kLoggedSteps - 1)) == 0 && kLoggedSteps > 2 * kSetLead + 2);
-// From this many nodes the sets run on a thread of their own.
-constexpr int32_t kSetThreadNodes = 1 << 15;
-
-// The neighbours (records) of the node inserted at one step, as they stood
-// right after its insertion. Up to 16 are held here, so that a search
-// compares them all at once; more go to an array of their own.
-struct LoggedStep {
-    static constexpr int32_t kHeld = 16;
-    int32_t record; // the inserted node
-    int32_t count;
-    alignas(16) int32_t held[kHeld];
-    std::vector<int32_t> more; // all of them, when there are more than kHeld
-
-    const int32_t* nodes() const { return count <= kHeld ? held : more.data(); }
-
-    void take(int32_t k, const Slot* s, int32_t n) {
-        record = k;
-        count = n;
-        int32_t* to = held;
-        if (n > kHeld) {
-            more.resize(static_cast<size_t>(n));
-            to = more.data();
-        }
-        for (int32_t i = 0; i < n; ++i) to[i] = std::abs(s[i].node);
-        for (int32_t i = n; i < kHeld; ++i) held[i] = 0; // no record is 0
-    }
-
-    bool holds(int32_t j) const {
-        if (count > kHeld) return std::find(more.begin(), more.end(), j) != more.end();
-#if defined(__SSE2__)
-        // All 16 places are compared; those from COUNT on are masked off.
-        const __m128i key = _mm_set1_epi32(j);
-        const __m128i* h = reinterpret_cast<const __m128i*>(held);
-        uint32_t found = 0;
-        for (int quarter = 0; quarter < 4; ++quarter) {
-            const __m128 same = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(h + quarter), key));
-            found |= static_cast<uint32_t>(_mm_movemask_ps(same)) << (4 * quarter);
-        }
-        return (found & ((uint32_t{1} << count) - 1u)) != 0;
-#else
-        return std::find(held, held + count, j) != held + count;
-#endif
-    }
-};
-
-// Which record holds a node's nearest-node set: written by the sets' steps,
-// read by the insertions, possibly on two threads, so always as an atomic
-// (relaxed: the steps' progress orders what must be ordered).
-inline int32_t load_near(int32_t* near, int32_t k) {
-    return std::atomic_ref<int32_t>(near[k - 1]).load(std::memory_order_relaxed);
-}
-inline void store_near(int32_t* near, int32_t k, int32_t record) {
-    std::atomic_ref<int32_t>(near[k - 1]).store(record, std::memory_order_relaxed);
-}
-
-// A short wait for the other thread: a few pauses, then the processor is given up.
-inline void wait_a_little(int& spins) {
-    if (++spins < 256) {
-#if defined(__SSE2__)
-        _mm_pause();
-#endif
-    } else {
-        std::this_thread::yield();
-    }
-}
-
-// The nearest-node sets (see build_on_records): every node not yet inserted
-// belongs to the set of one inserted node, each set a contiguous run of
-// members in one pool, holding the members' coordinates, so that a set is
-// scanned as one block of memory whatever the order of the node numbers.
-template <typename T>
-class NearestSets {
-public:
-    // One member: a node not inserted yet, or one the sets no longer follow
-    // (dropped at the next scan of its set).
-    struct Member {
-        T x;
-        T y;
-        int32_t node;
-    };
-    struct Point {
-        T x;
-        T y;
-    };
-
-    NearestSets(int32_t n, int32_t* near, const int32_t* inside)
-        : n_(n), near_(near), inside_(inside), capacity_(2 * static_cast<size_t>(n) + 16),
-          pool_(detail::allocate_work_array<Member>(capacity_)),
-          sets_(detail::allocate_work_array<SetRange>(static_cast<size_t>(n))),
-          order_(detail::allocate_work_array<int32_t>(static_cast<size_t>(n))),
-          at_(detail::allocate_work_array<Point>(static_cast<size_t>(n))) {}
-
-    bool ready() const { return pool_ && sets_ && order_ && at_; }
-
-    // Record I's coordinates, and the first sets: nodes 4..N go to the set of
-    // the nearest of nodes 1, 2, 3 (the first in that order on a tie).
-    void start(OneBased<const T> x, OneBased<const T> y) {
-        for (int32_t k = 1; k <= n_; ++k) {
-            at_[static_cast<size_t>(inside_[k - 1] - 1)] = Point{x(k), y(k)};
-            sets_[static_cast<size_t>(k - 1)] = SetRange{0, 0};
-        }
-        int32_t initial_count[3] = {0, 0, 0};
-        for (int32_t k = 4; k <= n_; ++k) {
-            T d[3];
-            for (int32_t j = 1; j <= 3; ++j) {
-                const T dx = x(k) - x(j);
-                const T dy = y(k) - y(j);
-                d[j - 1] = dx * dx + dy * dy;
-            }
-            const int32_t j = (d[0] <= d[1] && d[0] <= d[2]) ? 1 : (d[1] <= d[0] && d[1] <= d[2]) ? 2 : 3;
-            store_near(near_, k, inside_[j - 1]);
-            ++initial_count[j - 1];
-        }
-        for (int32_t j = 1; j <= 3; ++j) {
-            set(inside_[j - 1]) = SetRange{static_cast<int32_t>(top_), 0};
-            top_ += static_cast<size_t>(initial_count[j - 1]);
-            if (initial_count[j - 1] > 0) order_[static_cast<size_t>(sets_in_order_++)] = inside_[j - 1];
-        }
-        for (int32_t k = 4; k <= n_; ++k) {
-            SetRange& s = set(load_near(near_, k));
-            pool_[static_cast<size_t>(s.begin + s.count++)] = Member{x(k), y(k), k};
-        }
-    }
-
-    // The step of the insertion of node NUMBER: the members of the sets of
-    // its neighbours strictly nearer to it than to their own node move to its
-    // set, appended after the last set. Nodes within kSetLead of NUMBER leave
-    // the sets: their insertions bring them the rest of the way.
-    void step(const LoggedStep& e, int32_t number) {
-        const int32_t k = e.record;
-        const int32_t count = e.count;
-        const int32_t* nodes = e.nodes();
-        const T xk = at(k).x;
-        const T yk = at(k).y;
-        const int32_t followed = number + kSetLead; // members above this stay in the sets
-        size_t room = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const SetRange& s = set(nodes[i]);
-            room += static_cast<size_t>(s.count);
-            if (s.count > 0) {
-                __builtin_prefetch(pool_.get() + s.begin);
-                __builtin_prefetch(reinterpret_cast<const char*>(pool_.get() + s.begin + s.count) - 1);
-            }
-        }
-        if (top_ + room > capacity_) compact();
-        const size_t start = top_;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t j = nodes[i];
-            SetRange& s = set(j);
-            const T xj = at(j).x;
-            const T yj = at(j).y;
-            Member* const members = pool_.get() + s.begin;
-            // Without branches: which way a member goes cannot be foreseen.
-            // Every member is written both to its place in the set and after
-            // the last set, and each place advances only for the members it keeps.
-            int32_t kept = 0;
-            size_t moved = top_;
-            for (int32_t m = 0; m < s.count; ++m) {
-                const Member member = members[m];
-                const T dxj = member.x - xj;
-                const T dyj = member.y - yj;
-                const T dx = member.x - xk;
-                const T dy = member.y - yk;
-                const bool waiting = member.node > followed;
-                const bool nearer = dx * dx + dy * dy < dxj * dxj + dyj * dyj;
-                pool_[moved] = member;
-                moved += static_cast<size_t>(waiting & nearer);
-                members[kept] = member;
-                kept += static_cast<int32_t>(waiting & !nearer);
-            }
-            for (size_t m = top_; m < moved; ++m) store_near(near_, pool_[m].node, k);
-            top_ = moved;
-            s.count = kept;
-        }
-        set(k) = SetRange{static_cast<int32_t>(start), static_cast<int32_t>(top_ - start)};
-        if (top_ > start) order_[static_cast<size_t>(sets_in_order_++)] = k;
-    }
-
-private:
-    SetRange& set(int32_t i) { return sets_[static_cast<size_t>(i - 1)]; }
-    const Point& at(int32_t i) const { return at_[static_cast<size_t>(i - 1)]; }
-
-    // Moves the sets down to the start of the pool, in their order, dropping
-    // the members left behind by the scans. Every node is in at most one set,
-    // so the sets fill at most N members; new sets are appended after the last
-    // one, so room for N more between two compactions suffices.
-    void compact() {
-        size_t to = 0;
-        int32_t kept = 0;
-        for (int32_t i = 0; i < sets_in_order_; ++i) {
-            const int32_t j = order_[static_cast<size_t>(i)];
-            SetRange& s = set(j);
-            if (s.count == 0) continue;
-            if (static_cast<size_t>(s.begin) != to)
-                std::copy(pool_.get() + s.begin, pool_.get() + s.begin + s.count, pool_.get() + to);
-            s.begin = static_cast<int32_t>(to);
-            to += static_cast<size_t>(s.count);
-            order_[static_cast<size_t>(kept++)] = j;
-        }
-        sets_in_order_ = kept;
-        top_ = to;
-    }
-
-    int32_t n_;
-    int32_t* near_;
-    const int32_t* inside_;
-    size_t capacity_;
-    detail::WorkArray<Member> pool_;
-    detail::WorkArray<SetRange> sets_; // by record
-    detail::WorkArray<int32_t> order_; // records with a set, in the order of their sets in the pool
-    detail::WorkArray<Point> at_;      // by record
-    int32_t sets_in_order_ = 0;
-    size_t top_ = 0; // the first free member of the pool
-};
-
-// The sets' steps, run after each insertion on the inserting thread, or on a
-// thread of their own that follows the insertions through the log of their
-// neighbours. The insertion of node K waits only until the sets have taken
-// the step of node K - kSetLead - 1; the steps after that it applies itself.
-template <typename T>
-class SetSteps {
-public:
-    SetSteps(NearestSets<T>& sets, int32_t* near, bool threaded) : sets_(sets), near_(near) {
-        log_.resize(kLoggedSteps);
-        if (!threaded) return;
-        try {
-            worker_ = std::thread([this] { follow(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the steps run on this one.
-        }
-    }
-    ~SetSteps() {
-        stop_.store(true, std::memory_order_release);
-        if (worker_.joinable()) worker_.join();
-    }
-    SetSteps(const SetSteps&) = delete;
-    SetSteps& operator=(const SetSteps&) = delete;
-
-    // The record whose set holds node NUMBER (at XK, YK) when its insertion
-    // comes, all insertions before it done: the sets' answer after the step
-    // of node NUMBER - kSetLead - 1, moved on through the steps since by the
-    // sets' own rule (to the node of a step whose neighbours include the
-    // holder, when strictly nearer than the holder).
-    int32_t nearest(SlotMesh<T>& m, int32_t number, T xk, T yk) {
-        const int32_t settled = number - kSetLead - 1;
-        if (settled > done_seen_) {
-            int spins = 0;
-            while ((done_seen_ = done_.load(std::memory_order_acquire)) < settled) wait_a_little(spins);
-        }
-        int32_t holder = load_near(near_, number);
-        for (int32_t t = std::max(4, settled + 1); t < number; ++t) {
-            const LoggedStep& e = logged(t);
-            if (!e.holds(holder)) continue;
-            const T dxj = xk - m.x(holder);
-            const T dyj = yk - m.y(holder);
-            const T dx = xk - m.x(e.record);
-            const T dy = yk - m.y(e.record);
-            if (dx * dx + dy * dy < dxj * dxj + dyj * dyj) holder = e.record;
-        }
-        return holder;
-    }
-
-    // Node NUMBER was inserted as record K with these neighbours.
-    void inserted(int32_t number, int32_t k, const Slot* s, int32_t count) {
-        LoggedStep& e = log_[static_cast<size_t>(number & (kLoggedSteps - 1))];
-        e.take(k, s, count);
-        if (worker_.joinable()) {
-            logged_.store(number, std::memory_order_release);
-        } else {
-            sets_.step(e, number);
-            done_seen_ = number;
-        }
-    }
-
-private:
-    const LoggedStep& logged(int32_t t) const { return log_[static_cast<size_t>(t & (kLoggedSteps - 1))]; }
-
-    // The worker: each logged step in turn, until told to stop.
-    void follow() {
-        for (int32_t t = 4;; ++t) {
-            int spins = 0;
-            while (logged_.load(std::memory_order_acquire) < t) {
-                if (stop_.load(std::memory_order_acquire)) return;
-                wait_a_little(spins);
-            }
-            sets_.step(logged(t), t);
-            done_.store(t, std::memory_order_release);
-        }
-    }
-
-    NearestSets<T>& sets_;
-    int32_t* near_;
-    std::vector<LoggedStep> log_;
-    int32_t done_seen_ = 3; // the last step the sets are known to have taken
-    alignas(64) std::atomic<int32_t> logged_{3};
-    alignas(64) std::atomic<int32_t> done_{3};
-    alignas(64) std::atomic<bool> stop_{false};
-    std::thread worker_;
-};
-
 } // namespace slot_layout
-
 // Builds the Delaunay triangulation of nodes 1..N (N >= 3) in their order. On
 // any status but 0 the lists describe the nodes 1..K-1 inserted so far and
 // LEND is 0 for the rest. The views must cover N nodes and list_capacity(N)
 // entries. kNoWorkMemory when the work storage cannot be had (nothing is
 // changed then); it takes about N records of 128 bytes, 2N set members of two
-// coordinates and a node number, N coordinate pairs and 6N integers, besides
-// the odd neighbour array of a node of high degree.
+// coordinates and a node number, and 4N integers, besides the odd neighbour
+// array of a node of high degree.
 //
 // The location of node K starts at NEAR(K), an inserted node close to K kept
 // by the nearest-node sets: every uninserted node I belongs to the set of one
-// inserted node NEAR(I). Nodes 4..N start in the set of the nearest of nodes
-// 1, 2, 3 (the first in that order on a tie). After K is inserted, every
-// uninserted node in the set of a neighbour of K that is strictly nearer to K
-// moves to K's set. Only the membership of the sets matters to the result.
-// With SETS_ON_THREAD the sets are kept on a second thread (SetSteps), which
-// gives the same NEAR(K) as keeping them after each insertion. STARTS, when
-// given, receives NEAR(K) of every node K from 4 on as its location starts.
+// inserted node NEAR(I), at squared distance DIST(I). Nodes 4..N start in the
+// set of the nearest of nodes 1, 2, 3 (the first in that order on a tie). After
+// K is inserted, every uninserted node in the set of a neighbour of K that is
+// strictly nearer to K moves to K's set. Only the membership of the sets
+// matters to the result, so each set is kept as a contiguous run of records
+// holding the members' coordinates: a set is scanned as one block of memory,
+// whatever the order of the node numbers.
 template <typename T>
 int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
-                         IndexView lend, int32_t& lnew, bool sets_on_thread, std::vector<int32_t>* starts = nullptr) {
+                         IndexView lend, int32_t& lnew) {
     using slot_layout::NodeSlots;
+    using slot_layout::SetRange;
     using slot_layout::Slot;
+    // One member of a set: an uninserted node, or a node inserted since the set
+    // was last scanned (dropped at the next scan). Its DIST is not stored: it is
+    // the squared distance to the set's node, computed again by the same
+    // expression, so to the same value.
+    struct Member {
+        T x;
+        T y;
+        int32_t node;
+    };
+    // Every node is in at most one set, so the sets fill at most N records; new
+    // sets are appended after the last one, so room for N more between two
+    // compactions suffices.
+    const size_t capacity = 2 * static_cast<size_t>(n) + 16;
     const size_t nodes = static_cast<size_t>(n);
+    const auto pool = detail::allocate_work_array<Member>(capacity);
     const auto near_storage = detail::allocate_work_array<int32_t>(nodes);
+    const auto order_storage = detail::allocate_work_array<int32_t>(nodes);
     const auto record_storage = detail::allocate_work_array<NodeSlots<T>>(nodes);
     const auto inside_storage = detail::allocate_work_array<int32_t>(nodes);
     const auto outside_storage = detail::allocate_work_array<int32_t>(nodes);
-    if (!near_storage || !record_storage || !inside_storage || !outside_storage) return kNoWorkMemory;
-    slot_layout::NearestSets<T> sets(n, near_storage.get(), inside_storage.get());
-    if (!sets.ready()) return kNoWorkMemory;
+    if (!pool || !near_storage || !order_storage || !record_storage || !inside_storage || !outside_storage)
+        return kNoWorkMemory;
     slot_layout::spatial_order<T>(n, x, y, inside_storage.get(), outside_storage.get());
     slot_layout::SlotMesh<T> m(record_storage.get(), n, inside_storage.get(), outside_storage.get());
     const T tolerance = family_state<T>().swap_tolerance;
-    int32_t* const near = near_storage.get();
+    // For a node not yet inserted (by its number): the record whose set holds
+    // it (set for nodes 4..N below, before any is read).
+    const OneBased<int32_t> near(near_storage.get(), n);
+    const auto sets = [&](int32_t i) -> SetRange& { return m.node(i).set; };
+    int32_t* const order = order_storage.get(); // records with a set, in the order of their sets in the pool
+    int32_t sets_in_order = 0;
+    size_t top = 0; // the first free record of the pool
     for (int32_t k = 1; k <= n; ++k) {
         NodeSlots<T>& r = m.node(m.inside(k));
         r = NodeSlots<T>{};
@@ -802,20 +509,58 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
     next_entry = 7;
     if (n == 3) return finish(kTriangulationOk);
 
-    sets.start(x, y);
-    slot_layout::SetSteps<T> steps(sets, near, sets_on_thread);
+    // Nodes 4..N go to the set of the nearest of nodes 1, 2, 3.
+    int32_t initial_count[3] = {0, 0, 0};
+    for (int32_t k = 4; k <= n; ++k) {
+        T d[3];
+        for (int32_t j = 1; j <= 3; ++j) {
+            const T dx = x(k) - x(j);
+            const T dy = y(k) - y(j);
+            d[j - 1] = dx * dx + dy * dy;
+        }
+        const int32_t j = (d[0] <= d[1] && d[0] <= d[2]) ? 1 : (d[1] <= d[0] && d[1] <= d[2]) ? 2 : 3;
+        near(k) = m.inside(j);
+        ++initial_count[j - 1];
+    }
+    for (int32_t j = 1; j <= 3; ++j) {
+        sets(m.inside(j)) = SetRange{static_cast<int32_t>(top), 0};
+        top += static_cast<size_t>(initial_count[j - 1]);
+        if (initial_count[j - 1] > 0) order[sets_in_order++] = m.inside(j);
+    }
+    for (int32_t k = 4; k <= n; ++k) {
+        const int32_t j = near(k);
+        pool[static_cast<size_t>(sets(j).begin + sets(j).count++)] = Member{x(k), y(k), k};
+    }
+
+    // Moves the sets down to the start of the pool, in their order, dropping the
+    // records left behind by the scans.
+    const auto compact = [&] {
+        size_t to = 0;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < sets_in_order; ++i) {
+            SetRange& s = sets(order[i]);
+            if (s.count == 0) continue;
+            if (static_cast<size_t>(s.begin) != to)
+                std::copy(pool.get() + s.begin, pool.get() + s.begin + s.count, pool.get() + to);
+            s.begin = static_cast<int32_t>(to);
+            to += static_cast<size_t>(s.count);
+            order[kept++] = order[i];
+        }
+        sets_in_order = kept;
+        top = to;
+    };
 
     // The work on node K stays around NEAR(K), and every node lies far from the
     // one before, so each insertion would wait for memory at every step. The
     // insertions before K fetch what K will read, in steps that each use what
     // the step before brought: kFarthest insertions ahead the record of
     // NEAR(K) is prefetched and kFar ahead read, kMid ahead the records of its
-    // neighbours are prefetched, kNear ahead the records of their own
-    // neighbours (the nodes across the arcs that K's swaps test). The read
-    // makes sure the record is there for the steps after it (measured: with
-    // prefetches alone they wait more often). NEAR(K) may still change before
-    // K's turn (and is read here as the sets last left it); what was fetched
-    // is then only of less use. Nothing here changes the structure.
+    // neighbours are prefetched, kNear ahead their sets and the records of
+    // their own neighbours (the nodes across the arcs that K's swaps test).
+    // The read makes sure the record is there for the steps after it
+    // (measured: with prefetches alone they wait more often). NEAR(K) may still
+    // change before K's turn; what was fetched is then only of less use.
+    // Nothing here changes the structure.
     constexpr int32_t kFarthest = 32;
     constexpr int32_t kFar = 16;
     constexpr int32_t kMid = 8;
@@ -825,26 +570,34 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
         __builtin_prefetch(r);
         __builtin_prefetch(r + 64);
     };
+    const auto prefetch_set = [&](int32_t i) {
+        const SetRange& set = m.node(i).set;
+        if (set.count == 0) return;
+        __builtin_prefetch(pool.get() + set.begin);
+        __builtin_prefetch(reinterpret_cast<const char*>(pool.get() + set.begin + set.count) - 1);
+    };
     const auto prefetch_ahead = [&](int32_t k) {
-        if (k + kFarthest <= n) prefetch_record(slot_layout::load_near(near, k + kFarthest));
+        if (k + kFarthest <= n) prefetch_record(near(k + kFarthest));
         if (k + kFar <= n) {
-            const char* r = reinterpret_cast<const char*>(&m.node(slot_layout::load_near(near, k + kFar)));
+            const char* r = reinterpret_cast<const char*>(&m.node(near(k + kFar)));
             const int32_t read = *reinterpret_cast<const volatile int32_t*>(r);
             static_cast<void>(read);
             __builtin_prefetch(r + 64);
         }
         if (k + kMid <= n) {
-            const int32_t start = slot_layout::load_near(near, k + kMid);
+            const int32_t start = near(k + kMid);
             const int32_t count = m.count(start);
             const Slot* s = m.slots(start);
             for (int32_t i = 0; i < count; ++i) prefetch_record(std::abs(s[i].node));
         }
         if (k + kNear <= n) {
-            const int32_t start = slot_layout::load_near(near, k + kNear);
+            const int32_t start = near(k + kNear);
             const int32_t count = m.count(start);
             const Slot* s = m.slots(start);
+            prefetch_set(start);
             for (int32_t i = 0; i < count; ++i) {
                 const int32_t j = std::abs(s[i].node);
+                prefetch_set(j);
                 const int32_t count_j = m.count(j);
                 const Slot* sj = m.slots(j);
                 for (int32_t l = 0; l < count_j; ++l) prefetch_record(std::abs(sj[l].node));
@@ -856,24 +609,65 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
         const T xk = m.x(k);
         const T yk = m.y(k);
         if (!std::isfinite(xk) || !std::isfinite(yk)) return finish(kLocationFailed);
-        const int32_t start = steps.nearest(m, number, xk, yk);
-        if (starts) starts->push_back(m.outside(start));
-        const int32_t status = slot_layout::insert_node<T>(m, number, start, next_entry, tolerance);
+        const int32_t status = slot_layout::insert_node<T>(m, number, near(number), next_entry, tolerance);
         if (status != kTriangulationOk) return finish(status);
-        steps.inserted(number, k, m.slots(k), m.count(k));
+
+        // The members of the neighbours' sets strictly nearer to K than to their
+        // own node move to K's set, appended after the last set.
+        const int32_t count = m.count(k);
+        size_t room = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const SetRange& s = sets(std::abs(m.slots(k)[i].node));
+            room += static_cast<size_t>(s.count);
+            if (s.count > 0) {
+                __builtin_prefetch(pool.get() + s.begin);
+                __builtin_prefetch(reinterpret_cast<const char*>(pool.get() + s.begin + s.count) - 1);
+            }
+        }
+        if (top + room > capacity) compact();
+        const size_t start = top;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t j = std::abs(m.slots(k)[i].node);
+            SetRange& s = sets(j);
+            const T xj = m.x(j);
+            const T yj = m.y(j);
+            Member* const members = pool.get() + s.begin;
+            // Without branches: which way a member goes cannot be foreseen.
+            // Every member is written both to its place in the set and after
+            // the last set, and each place advances only for the members it keeps.
+            int32_t kept = 0;
+            size_t moved = top;
+            for (int32_t i = 0; i < s.count; ++i) {
+                const Member member = members[i];
+                const T dxj = member.x - xj;
+                const T dyj = member.y - yj;
+                const T dx = member.x - xk;
+                const T dy = member.y - yk;
+                const bool waiting = member.node > number; // an inserted member leaves the set
+                const bool nearer = dx * dx + dy * dy < dxj * dxj + dyj * dyj;
+                pool[moved] = member;
+                moved += static_cast<size_t>(waiting & nearer);
+                members[kept] = member;
+                kept += static_cast<int32_t>(waiting & !nearer);
+            }
+            for (size_t i = top; i < moved; ++i) near(pool[i].node) = k;
+            top = moved;
+            s.count = kept;
+        }
+        sets(k) = SetRange{static_cast<int32_t>(start), static_cast<int32_t>(top - start)};
+        if (top > start) order[sets_in_order++] = k;
         prefetch_ahead(number);
     }
     return finish(kTriangulationOk);
 }
 
-// build_on_records, the builder of TRMESH and TRMESH8, with the sets on a
-// thread of their own from kSetThreadNodes nodes on. A storage failure comes
+// build_on_records, the builder of TRMESH and TRMESH8. A storage failure comes
 // before the lists are written out, so nothing is changed then.
 template <typename T>
 int32_t build_in_order(int32_t n, OneBased<const T> x, OneBased<const T> y, IndexView list, IndexView lptr,
                        IndexView lend, int32_t& lnew) {
     try {
-        return build_on_records<T>(n, x, y, list, lptr, lend, lnew, n >= slot_layout::kSetThreadNodes);
+        return build_on_records<T>(n, x, y, list, lptr, lend, lnew);
     } catch (const std::bad_alloc&) {
         return kNoWorkMemory;
     }
