@@ -37,10 +37,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "numlib/triangulation/DelaunayInsertion.h"
@@ -404,6 +408,131 @@ void spatial_order(int32_t n, OneBased<const T> x, OneBased<const T> y, int32_t*
     }
 }
 
+// The members of the nearest-node sets (build_on_records), a column each:
+// their coordinates and their node numbers. A member is a node not inserted
+// yet, or one inserted since its set was last scanned (dropped at the next
+// scan). Its DIST is not stored: it is the squared distance to the set's
+// node, computed again by the same expression, so to the same value.
+template <typename T>
+struct SetMembers {
+    T* x;
+    T* y;
+    int32_t* node;
+
+    void put(size_t at, T xi, T yi, int32_t k) const {
+        x[at] = xi;
+        y[at] = yi;
+        node[at] = k;
+    }
+    // Moves COUNT members from FROM down to TO (TO <= FROM).
+    void move_down(size_t from, size_t count, size_t to) const {
+        std::copy(x + from, x + from + count, x + to);
+        std::copy(y + from, y + from + count, y + to);
+        std::copy(node + from, node + from + count, node + to);
+    }
+};
+
+// The scan of one set after node NUMBER, at (XK, YK), was inserted next to the
+// set's node at (XJ, YJ): of the members [FIRST, FIRST + COUNT), those still
+// waiting (above NUMBER) and strictly nearer to the new node are appended at
+// MOVED (which advances), the other waiting ones are kept in their order from
+// FIRST. Returns how many are kept. Without branches: which way a member goes
+// cannot be foreseen. Every member is written both to its place in the set and
+// after the last set, and each place advances only for the members it keeps.
+template <typename T>
+int32_t scan_set(SetMembers<T> p, size_t first, int32_t count, T xj, T yj, T xk, T yk, int32_t number,
+                 size_t& moved) {
+    size_t kept = first;
+    size_t to = moved;
+    for (size_t i = first; i < first + static_cast<size_t>(count); ++i) {
+        const T mx = p.x[i];
+        const T my = p.y[i];
+        const int32_t node = p.node[i];
+        const T dxj = mx - xj;
+        const T dyj = my - yj;
+        const T dx = mx - xk;
+        const T dy = my - yk;
+        const bool waiting = node > number; // an inserted member leaves the set
+        const bool nearer = dx * dx + dy * dy < dxj * dxj + dyj * dyj;
+        p.put(to, mx, my, node);
+        to += static_cast<size_t>(waiting & nearer);
+        p.put(kept, mx, my, node);
+        kept += static_cast<size_t>(waiting & !nearer);
+    }
+    moved = to;
+    return static_cast<int32_t>(kept - first);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same scan eight members at a time in AVX-512, for double coordinates,
+// where the processor has it: each lane computes the scalar expressions in
+// the same order, so every member goes the same way. The members that stay
+// and those that move are packed in registers and written with masked stores,
+// so nothing is written past the members each place takes.
+__attribute__((target("avx512f,avx512vl"))) inline int32_t scan_set_wide(SetMembers<double> p, size_t first,
+                                                                          int32_t count, double xj, double yj,
+                                                                          double xk, double yk, int32_t number,
+                                                                          size_t& moved) {
+    const __m512d vxj = _mm512_set1_pd(xj);
+    const __m512d vyj = _mm512_set1_pd(yj);
+    const __m512d vxk = _mm512_set1_pd(xk);
+    const __m512d vyk = _mm512_set1_pd(yk);
+    const __m256i vnumber = _mm256_set1_epi32(number);
+    size_t kept = first;
+    size_t to = moved;
+    for (int32_t i = 0; i < count; i += 8) {
+        const size_t at = first + static_cast<size_t>(i);
+        const int32_t left = count - i;
+        const __mmask8 live = left >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << left) - 1u);
+        const __m512d mx = _mm512_maskz_loadu_pd(live, p.x + at);
+        const __m512d my = _mm512_maskz_loadu_pd(live, p.y + at);
+        const __m256i node = _mm256_maskz_loadu_epi32(live, p.node + at);
+        const __m512d dxj = _mm512_sub_pd(mx, vxj);
+        const __m512d dyj = _mm512_sub_pd(my, vyj);
+        const __m512d dx = _mm512_sub_pd(mx, vxk);
+        const __m512d dy = _mm512_sub_pd(my, vyk);
+        const __m512d to_new = _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy));
+        const __m512d to_own = _mm512_add_pd(_mm512_mul_pd(dxj, dxj), _mm512_mul_pd(dyj, dyj));
+        const __mmask8 nearer = _mm512_cmp_pd_mask(to_new, to_own, _CMP_LT_OQ);
+        const __mmask8 waiting = _mm256_mask_cmpgt_epi32_mask(live, node, vnumber);
+        const __mmask8 go = waiting & nearer;
+        const __mmask8 stay = waiting & static_cast<__mmask8>(~nearer);
+        const int gone = __builtin_popcount(go);
+        const int stayed = __builtin_popcount(stay);
+        const __mmask8 first_gone = static_cast<__mmask8>((1u << gone) - 1u);
+        const __mmask8 first_stayed = static_cast<__mmask8>((1u << stayed) - 1u);
+        _mm512_mask_storeu_pd(p.x + to, first_gone, _mm512_maskz_compress_pd(go, mx));
+        _mm512_mask_storeu_pd(p.y + to, first_gone, _mm512_maskz_compress_pd(go, my));
+        _mm256_mask_storeu_epi32(p.node + to, first_gone, _mm256_maskz_compress_epi32(go, node));
+        to += static_cast<size_t>(gone);
+        // The members that stay go down to KEPT <= AT, over members already read.
+        _mm512_mask_storeu_pd(p.x + kept, first_stayed, _mm512_maskz_compress_pd(stay, mx));
+        _mm512_mask_storeu_pd(p.y + kept, first_stayed, _mm512_maskz_compress_pd(stay, my));
+        _mm256_mask_storeu_epi32(p.node + kept, first_stayed, _mm256_maskz_compress_epi32(stay, node));
+        kept += static_cast<size_t>(stayed);
+    }
+    moved = to;
+    return static_cast<int32_t>(kept - first);
+}
+
+inline bool have_wide_scan() {
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return have;
+}
+#endif
+
+// scan_set, eight members at a time where the processor allows.
+template <typename T>
+int32_t scan_set_fastest(SetMembers<T> p, size_t first, int32_t count, T xj, T yj, T xk, T yk, int32_t number,
+                         size_t& moved) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (std::is_same_v<T, double>) {
+        if (have_wide_scan()) return scan_set_wide(p, first, count, xj, yj, xk, yk, number, moved);
+    }
+#endif
+    return scan_set(p, first, count, xj, yj, xk, yk, number, moved);
+}
+
 } // namespace slot_layout
 // Builds the Delaunay triangulation of nodes 1..N (N >= 3) in their order. On
 // any status but 0 the lists describe the nodes 1..K-1 inserted so far and
@@ -428,27 +557,20 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
     using slot_layout::NodeSlots;
     using slot_layout::SetRange;
     using slot_layout::Slot;
-    // One member of a set: an uninserted node, or a node inserted since the set
-    // was last scanned (dropped at the next scan). Its DIST is not stored: it is
-    // the squared distance to the set's node, computed again by the same
-    // expression, so to the same value.
-    struct Member {
-        T x;
-        T y;
-        int32_t node;
-    };
-    // Every node is in at most one set, so the sets fill at most N records; new
+    // Every node is in at most one set, so the sets fill at most N members; new
     // sets are appended after the last one, so room for N more between two
     // compactions suffices.
     const size_t capacity = 2 * static_cast<size_t>(n) + 16;
     const size_t nodes = static_cast<size_t>(n);
-    const auto pool = detail::allocate_work_array<Member>(capacity);
+    const auto pool_x = detail::allocate_work_array<T>(capacity);
+    const auto pool_y = detail::allocate_work_array<T>(capacity);
+    const auto pool_node = detail::allocate_work_array<int32_t>(capacity);
     const auto near_storage = detail::allocate_work_array<int32_t>(nodes);
     const auto order_storage = detail::allocate_work_array<int32_t>(nodes);
     const auto record_storage = detail::allocate_work_array<NodeSlots<T>>(nodes);
     const auto inside_storage = detail::allocate_work_array<int32_t>(nodes);
     const auto outside_storage = detail::allocate_work_array<int32_t>(nodes);
-    if (!pool || !near_storage || !order_storage || !record_storage || !inside_storage || !outside_storage)
+    if (!pool_x || !pool_y || !pool_node || !near_storage || !order_storage || !record_storage || !inside_storage || !outside_storage)
         return kNoWorkMemory;
     slot_layout::spatial_order<T>(n, x, y, inside_storage.get(), outside_storage.get());
     slot_layout::SlotMesh<T> m(record_storage.get(), n, inside_storage.get(), outside_storage.get());
@@ -459,7 +581,8 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
     const auto sets = [&](int32_t i) -> SetRange& { return m.node(i).set; };
     int32_t* const order = order_storage.get(); // records with a set, in the order of their sets in the pool
     int32_t sets_in_order = 0;
-    size_t top = 0; // the first free record of the pool
+    size_t top = 0; // the first free member of the pool
+    const slot_layout::SetMembers<T> pool{pool_x.get(), pool_y.get(), pool_node.get()};
     for (int32_t k = 1; k <= n; ++k) {
         NodeSlots<T>& r = m.node(m.inside(k));
         r = NodeSlots<T>{};
@@ -529,7 +652,7 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
     }
     for (int32_t k = 4; k <= n; ++k) {
         const int32_t j = near(k);
-        pool[static_cast<size_t>(sets(j).begin + sets(j).count++)] = Member{x(k), y(k), k};
+        pool.put(static_cast<size_t>(sets(j).begin + sets(j).count++), x(k), y(k), k);
     }
 
     // Moves the sets down to the start of the pool, in their order, dropping the
@@ -541,7 +664,7 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
             SetRange& s = sets(order[i]);
             if (s.count == 0) continue;
             if (static_cast<size_t>(s.begin) != to)
-                std::copy(pool.get() + s.begin, pool.get() + s.begin + s.count, pool.get() + to);
+                pool.move_down(static_cast<size_t>(s.begin), static_cast<size_t>(s.count), to);
             s.begin = static_cast<int32_t>(to);
             to += static_cast<size_t>(s.count);
             order[kept++] = order[i];
@@ -570,12 +693,19 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
         __builtin_prefetch(r);
         __builtin_prefetch(r + 64);
     };
-    const auto prefetch_set = [&](int32_t i) {
-        const SetRange& set = m.node(i).set;
+    // The first and the last cache line of each column of a set.
+    const auto prefetch_members = [&](const SetRange& set) {
         if (set.count == 0) return;
-        __builtin_prefetch(pool.get() + set.begin);
-        __builtin_prefetch(reinterpret_cast<const char*>(pool.get() + set.begin + set.count) - 1);
+        const size_t first = static_cast<size_t>(set.begin);
+        const size_t last = first + static_cast<size_t>(set.count) - 1;
+        __builtin_prefetch(pool.x + first);
+        __builtin_prefetch(pool.x + last);
+        __builtin_prefetch(pool.y + first);
+        __builtin_prefetch(pool.y + last);
+        __builtin_prefetch(pool.node + first);
+        __builtin_prefetch(pool.node + last);
     };
+    const auto prefetch_set = [&](int32_t i) { prefetch_members(m.node(i).set); };
     const auto prefetch_ahead = [&](int32_t k) {
         if (k + kFarthest <= n) prefetch_record(near(k + kFarthest));
         if (k + kFar <= n) {
@@ -619,38 +749,17 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
         for (int32_t i = 0; i < count; ++i) {
             const SetRange& s = sets(std::abs(m.slots(k)[i].node));
             room += static_cast<size_t>(s.count);
-            if (s.count > 0) {
-                __builtin_prefetch(pool.get() + s.begin);
-                __builtin_prefetch(reinterpret_cast<const char*>(pool.get() + s.begin + s.count) - 1);
-            }
+            prefetch_members(s);
         }
         if (top + room > capacity) compact();
         const size_t start = top;
         for (int32_t i = 0; i < count; ++i) {
             const int32_t j = std::abs(m.slots(k)[i].node);
             SetRange& s = sets(j);
-            const T xj = m.x(j);
-            const T yj = m.y(j);
-            Member* const members = pool.get() + s.begin;
-            // Without branches: which way a member goes cannot be foreseen.
-            // Every member is written both to its place in the set and after
-            // the last set, and each place advances only for the members it keeps.
-            int32_t kept = 0;
             size_t moved = top;
-            for (int32_t i = 0; i < s.count; ++i) {
-                const Member member = members[i];
-                const T dxj = member.x - xj;
-                const T dyj = member.y - yj;
-                const T dx = member.x - xk;
-                const T dy = member.y - yk;
-                const bool waiting = member.node > number; // an inserted member leaves the set
-                const bool nearer = dx * dx + dy * dy < dxj * dxj + dyj * dyj;
-                pool[moved] = member;
-                moved += static_cast<size_t>(waiting & nearer);
-                members[kept] = member;
-                kept += static_cast<int32_t>(waiting & !nearer);
-            }
-            for (size_t i = top; i < moved; ++i) near(pool[i].node) = k;
+            const int32_t kept = slot_layout::scan_set_fastest<T>(pool, static_cast<size_t>(s.begin), s.count, m.x(j),
+                                                                  m.y(j), xk, yk, number, moved);
+            for (size_t i = top; i < moved; ++i) near(pool.node[i]) = k;
             top = moved;
             s.count = kept;
         }
