@@ -7,17 +7,20 @@
 // shows "vs_qhull", its mean time over the time of one such qhull run, and
 // "vs_cgal", its best run over CGAL's best of three (on a shared machine the
 // best run says most about the routine, CpuClock.h). TRMESH (single precision, with its bucket
-// step) and TRMESH8 on 10^5 points are timed as well. The qhull rows are skipped
+// step) and TRMESH8 on 10^5 points are timed as well, in random order and in
+// the order of survey lines. The qhull rows are skipped
 // when qdelaunay is absent, the CGAL ones when the benchmark was built without
 // CGAL.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -141,6 +144,53 @@ void BM_TRMESH8_TenthOfThePoints(benchmark::State& state) {
     triangulate_double(state, std::max<int32_t>(kPoints / 10, 3), false);
 }
 
+// A tenth of the points in the order of a survey: lines across y (as many as
+// points on a line), each run along x, every second one backwards. TRMESH8
+// keeps the caller's order, so each line is laid against the last; CGAL sorts
+// them again. "vs_cgal" is the best run over CGAL's best on the same points.
+void BM_TRMESH8_SurveyLines(benchmark::State& state) {
+    const int32_t count = std::max<int32_t>(kPoints / 10, 3);
+    const int lines = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(count)))));
+    std::vector<std::pair<std::pair<int, double>, double>> keyed;
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        const double px = points().x()[i];
+        const double py = points().y()[i];
+        const int line = std::min(lines - 1, static_cast<int>(py * lines));
+        keyed.push_back({{line, line % 2 == 0 ? px : -px}, py});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<double> x, y;
+    for (const auto& [key, py] : keyed) {
+        x.push_back(key.first % 2 == 0 ? key.second : -key.second);
+        y.push_back(py);
+    }
+    const std::vector<double> w(x.size(), 0.0);
+    Lists lists(count);
+    bench_cpu::Best best;
+    for (auto _ : state) {
+        RESET_TRIANGULATION_STATE();
+        int32_t n = count;
+        int32_t ier = 0;
+        const double start = bench_cpu::now_seconds();
+        TRMESH8(&n, x.data(), y.data(), w.data(), lists.list.data(), lists.lptr.data(), lists.lend.data(),
+                &lists.lnew, &ier);
+        best.add(bench_cpu::now_seconds() - start);
+        if (ier != 0) {
+            state.SkipWithError("TRMESH8 failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{count});
+    if (!cgal_peer::delaunay_available()) return;
+    bench_cpu::Best cgal;
+    for (int r = 0; r < 3; ++r) {
+        const double start = bench_cpu::now_seconds();
+        benchmark::DoNotOptimize(cgal_peer::delaunay_faces(x, y));
+        cgal.add(bench_cpu::now_seconds() - start);
+    }
+    if (cgal.seconds() > 0.0) state.counters["vs_cgal"] = best.seconds() / cgal.seconds();
+}
+
 void BM_TRMESH(benchmark::State& state) {
     const std::vector<float> x0(points().x().begin(), points().x().end());
     const std::vector<float> y0(points().y().begin(), points().y().end());
@@ -196,6 +246,7 @@ BENCHMARK(BM_TRMESH8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(BM_CgalDelaunay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Qdelaunay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TRMESH8_TenthOfThePoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TRMESH8_SurveyLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TRMESH)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
