@@ -560,6 +560,28 @@ TEST_F(Trmesh8Test, APointOnAnArcOfTheStartNodeIsInTheFirstTriangleReached) {
 // barycentric values (the first in one case, the second in the other) is
 // negative, and it must restart from a random node. The triangle that holds
 // P was worked out in exact rational arithmetic; every start ends there.
+// The location of (PX, PY) on the lists of M from every start node in turn,
+// each from the seeds as loaded: its status, I1, I2, I3 as returned, and
+// whether it drew a random start.
+struct Located {
+    int32_t status;
+    Triangle found;
+    bool drew_random;
+};
+std::vector<Located> locate_from_every_start(const Mesh8& m, double px, double py) {
+    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
+    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
+        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
+    std::vector<Located> all;
+    for (int32_t start = 1; start <= m.n; ++start) {
+        RESET_TRIANGULATION_STATE();
+        int32_t i1 = -1, i2 = -1, i3 = -1;
+        const int32_t status = triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3);
+        all.push_back(Located{status, Triangle{i1, i2, i3}, triangulation::double_precision_state().seed1 != 1});
+    }
+    return all;
+}
+
 TEST_F(Trmesh8Test, AWalkThatRoundingMisleadsIsRestarted) {
     struct Case {
         std::vector<double> x, y;
@@ -583,18 +605,12 @@ TEST_F(Trmesh8Test, AWalkThatRoundingMisleadsIsRestarted) {
         RESET_TRIANGULATION_STATE();
         Mesh8 m(c.x, c.y);
         ASSERT_EQ(m.ier, 0);
-        const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
-        const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
-            lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
-        for (int32_t start = 1; start <= m.n; ++start) {
-            RESET_TRIANGULATION_STATE();
-            int32_t i1 = -1, i2 = -1, i3 = -1;
-            ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, c.px, c.py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0)
-                << start;
-            EXPECT_EQ(canonical({i1, i2, i3}), c.holds) << "from " << start;
-            if (start == c.misled_start) {
-                EXPECT_NE(triangulation::double_precision_state().seed1, 1) << "the walk was restarted";
-            }
+        int32_t start = 0;
+        for (const Located& l : locate_from_every_start(m, c.px, c.py)) {
+            ++start;
+            ASSERT_EQ(l.status, 0) << "from " << start;
+            EXPECT_EQ(canonical(l.found), c.holds) << "from " << start;
+            if (start == c.misled_start) EXPECT_TRUE(l.drew_random) << "the walk was restarted";
         }
     }
 }
@@ -665,17 +681,12 @@ TEST_F(Trmesh8Test, AWalkThatComesBackToItsStartNodeIsRestarted) {
     ASSERT_TRUE(left_rounded(3, 2));
     ASSERT_EQ(side(3, 2), -1);
 
-    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
-    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
-        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
-    for (int32_t start = 1; start <= m.n; ++start) {
-        RESET_TRIANGULATION_STATE();
-        int32_t i1 = -1, i2 = -1, i3 = -1;
-        ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0) << start;
-        EXPECT_EQ(canonical({i1, i2, i3}), holding.front()) << "from " << start;
-        if (start == 3) {
-            EXPECT_NE(triangulation::double_precision_state().seed1, 1) << "a random start was drawn";
-        }
+    int32_t start = 0;
+    for (const Located& l : locate_from_every_start(m, px, py)) {
+        ++start;
+        ASSERT_EQ(l.status, 0) << "from " << start;
+        EXPECT_EQ(canonical(l.found), holding.front()) << "from " << start;
+        if (start == 3) EXPECT_TRUE(l.drew_random) << "a random start was drawn";
     }
 }
 
@@ -707,18 +718,12 @@ TEST_F(Trmesh8Test, AWalkLedBackToAnArcItCrossedIsRestarted) {
     ASSERT_EQ(m.t.L(entry), 4);
     m.t.L(entry) = 2;
 
-    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
-    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
-        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
-    for (int32_t start = 1; start <= m.n; ++start) {
-        RESET_TRIANGULATION_STATE();
-        int32_t i1 = -1, i2 = -1, i3 = -1;
-        ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0)
-            << "from " << start;
-        EXPECT_EQ(canonical({i1, i2, i3}), holding.front()) << "from " << start;
-        if (start == 1) {
-            EXPECT_NE(triangulation::double_precision_state().seed1, 1) << "a random start was drawn";
-        }
+    int32_t start = 0;
+    for (const Located& l : locate_from_every_start(m, px, py)) {
+        ++start;
+        ASSERT_EQ(l.status, 0) << "from " << start;
+        EXPECT_EQ(canonical(l.found), holding.front()) << "from " << start;
+        if (start == 1) EXPECT_TRUE(l.drew_random) << "a random start was drawn";
     }
 }
 
@@ -756,14 +761,11 @@ TEST_F(Trmesh8Test, AHullWalkGoesOnPastAnArcThatRoundingHides) {
     ASSERT_EQ(side(3, 4), -1);
     ASSERT_TRUE(triangulation::LEFT_OF_LINE8(X(3), Y(3), X(4), Y(4), px, py)) << "rounding hides 3->4";
 
-    const OneBased<const double> xv(m.x.data(), m.n), yv(m.y.data(), m.n);
-    const ConstIndexView list(m.t.list.data(), static_cast<std::ptrdiff_t>(m.t.list.size())),
-        lptr(m.t.lptr.data(), static_cast<std::ptrdiff_t>(m.t.lptr.size())), lend(m.t.lend.data(), m.n);
-    for (int32_t start = 1; start <= m.n; ++start) {
-        RESET_TRIANGULATION_STATE();
-        int32_t i1 = -1, i2 = -1, i3 = -1;
-        ASSERT_EQ(triangulation::FIND_TRIANGLE8(start, px, py, m.n, xv, yv, list, lptr, lend, i1, i2, i3), 0) << start;
-        EXPECT_EQ((Triangle{i1, i2, i3}), (Triangle{rightmost, leftmost, 0})) << "from " << start;
+    int32_t start = 0;
+    for (const Located& l : locate_from_every_start(m, px, py)) {
+        ++start;
+        ASSERT_EQ(l.status, 0) << "from " << start;
+        EXPECT_EQ(l.found, (Triangle{rightmost, leftmost, 0})) << "from " << start;
     }
 }
 
