@@ -20,6 +20,7 @@
 #include "app/sections/Form_section.h"
 #include "app/sections/Form_slave_section.h"
 #include "app/view3d/ViewInteraction.h"
+#include "testsupport/ClipboardImage.h"
 #include "testsupport/ModalDialogDriver.h"
 #include "testsupport/TempDir.h"
 #include "app/graphics/tests/TestPictures.h"
@@ -462,9 +463,10 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     EXPECT_EQ(rgb(white, 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
 
     // Copy: twice as large when asked, no side files, no temporary file left.
-    ui->plan_input(std::string("2"));
-    ASSERT_TRUE(section->menu_copy_Click(0));
-    const QImage copied = QGuiApplication::clipboard()->image();
+    const QImage copied = testsupport::copied_clipboard_image([&] {
+        ui->plan_input(std::string("2"));
+        return section->menu_copy_Click(0);
+    });
     EXPECT_EQ(copied.size(), section_size * 2);
     EXPECT_EQ(rgb(copied, 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(ui->messages().back(), "The image has been saved");

@@ -15,6 +15,7 @@
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewNavigation.h"
 #include "base/BasicNumbers.h"
+#include "testsupport/ClipboardImage.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -241,8 +242,10 @@ TEST_F(View3dWindowTest, F5WritesANumberedBitmapSnapshotOfTheView) {
     EXPECT_EQ(shot.pixelColor(pixel_of(10, -10)), QColor(0, 255, 0));
     EXPECT_TRUE(std::filesystem::exists(folder.file("orvelle_002.vpt")));  // the viewpoint beside it
     // Copy puts the same picture on the clipboard.
-    view->copy_to_clipboard();
-    const QImage copied = QGuiApplication::clipboard()->image();
+    const QImage copied = testsupport::copied_clipboard_image([&] {
+        view->copy_to_clipboard();
+        return true;
+    });
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.size(), view->size());
     EXPECT_EQ(copied.pixelColor(pixel_of(10, -10)), QColor(0, 255, 0));
