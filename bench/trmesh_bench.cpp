@@ -85,14 +85,14 @@ double one_qhull_run_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Seconds of the best of three runs of CGAL's triangulation of the points, or
-// 0 without CGAL.
-double cgal_best_seconds() {
+// Seconds of the best of three runs of CGAL's triangulation of the points X, Y,
+// or 0 without CGAL.
+double cgal_best_seconds(const std::vector<double>& x, const std::vector<double>& y) {
     if (!cgal_peer::delaunay_available()) return 0.0;
     bench_cpu::Best best;
     for (int i = 0; i < 3; ++i) {
         const double start = bench_cpu::now_seconds();
-        benchmark::DoNotOptimize(cgal_peer::delaunay_faces(points().x(), points().y()));
+        benchmark::DoNotOptimize(cgal_peer::delaunay_faces(x, y));
         best.add(bench_cpu::now_seconds() - start);
     }
     return best.seconds();
@@ -106,9 +106,10 @@ struct Lists {
     int32_t lnew = 0;
 };
 
-void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_peers) {
-    const std::vector<double>& x = points().x();
-    const std::vector<double>& y = points().y();
+// TRMESH8 on the first N of the points X, Y; beside CGAL on the same points
+// when WITH_CGAL, beside qhull on all the bench's points when WITH_QHULL.
+void triangulate_double(benchmark::State& state, const std::vector<double>& x, const std::vector<double>& y,
+                        int32_t n, bool with_cgal, bool with_qhull) {
     const std::vector<double> w(static_cast<size_t>(n), 0.0);
     Lists lists(n);
     double seconds = 0.0;
@@ -129,19 +130,24 @@ void triangulate_double(benchmark::State& state, int32_t n, bool compare_with_pe
         benchmark::DoNotOptimize(lists.lnew);
     }
     state.SetItemsProcessed(state.iterations() * int64_t{n});
-    if (!compare_with_peers || state.iterations() == 0) return;
+    if (state.iterations() == 0) return;
     const double ours = seconds / static_cast<double>(state.iterations());
-    const double cgal_seconds = cgal_best_seconds();
-    if (cgal_seconds > 0.0) state.counters["vs_cgal"] = best.seconds() / cgal_seconds;
-    if (!have_qhull()) return;
+    if (with_cgal) {
+        const std::vector<double> cx(x.begin(), x.begin() + n), cy(y.begin(), y.begin() + n);
+        const double cgal_seconds = cgal_best_seconds(cx, cy);
+        if (cgal_seconds > 0.0) state.counters["vs_cgal"] = best.seconds() / cgal_seconds;
+    }
+    if (!with_qhull || !have_qhull()) return;
     const double qhull_seconds = one_qhull_run_seconds();
     if (qhull_seconds > 0.0) state.counters["vs_qhull"] = ours / qhull_seconds;
 }
 
-void BM_TRMESH8(benchmark::State& state) { triangulate_double(state, kPoints, true); }
+void BM_TRMESH8(benchmark::State& state) {
+    triangulate_double(state, points().x(), points().y(), kPoints, true, true);
+}
 
 void BM_TRMESH8_TenthOfThePoints(benchmark::State& state) {
-    triangulate_double(state, std::max<int32_t>(kPoints / 10, 3), false);
+    triangulate_double(state, points().x(), points().y(), std::max<int32_t>(kPoints / 10, 3), false, false);
 }
 
 // A tenth of the points in the order of a survey: lines across y (as many as
@@ -164,31 +170,7 @@ void BM_TRMESH8_SurveyLines(benchmark::State& state) {
         x.push_back(key.first % 2 == 0 ? key.second : -key.second);
         y.push_back(py);
     }
-    const std::vector<double> w(x.size(), 0.0);
-    Lists lists(count);
-    bench_cpu::Best best;
-    for (auto _ : state) {
-        RESET_TRIANGULATION_STATE();
-        int32_t n = count;
-        int32_t ier = 0;
-        const double start = bench_cpu::now_seconds();
-        TRMESH8(&n, x.data(), y.data(), w.data(), lists.list.data(), lists.lptr.data(), lists.lend.data(),
-                &lists.lnew, &ier);
-        best.add(bench_cpu::now_seconds() - start);
-        if (ier != 0) {
-            state.SkipWithError("TRMESH8 failed");
-            return;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{count});
-    if (!cgal_peer::delaunay_available()) return;
-    bench_cpu::Best cgal;
-    for (int r = 0; r < 3; ++r) {
-        const double start = bench_cpu::now_seconds();
-        benchmark::DoNotOptimize(cgal_peer::delaunay_faces(x, y));
-        cgal.add(bench_cpu::now_seconds() - start);
-    }
-    if (cgal.seconds() > 0.0) state.counters["vs_cgal"] = best.seconds() / cgal.seconds();
+    triangulate_double(state, x, y, count, true, false);
 }
 
 void BM_TRMESH(benchmark::State& state) {

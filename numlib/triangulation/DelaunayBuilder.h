@@ -570,7 +570,8 @@ int32_t build_on_records(int32_t n, OneBased<const T> x, OneBased<const T> y, In
     const auto record_storage = detail::allocate_work_array<NodeSlots<T>>(nodes);
     const auto inside_storage = detail::allocate_work_array<int32_t>(nodes);
     const auto outside_storage = detail::allocate_work_array<int32_t>(nodes);
-    if (!pool_x || !pool_y || !pool_node || !near_storage || !order_storage || !record_storage || !inside_storage || !outside_storage)
+    if (!pool_x || !pool_y || !pool_node || !near_storage || !order_storage || !record_storage || !inside_storage ||
+        !outside_storage)
         return kNoWorkMemory;
     slot_layout::spatial_order<T>(n, x, y, inside_storage.get(), outside_storage.get());
     slot_layout::SlotMesh<T> m(record_storage.get(), n, inside_storage.get(), outside_storage.get());
