@@ -174,8 +174,6 @@ public:
     void menu_change_working_directory_Click();
     void menu_opengl_status_Click();
     void menu_exit_Click();
-    // Menus of windows not in this program yet: they say so.
-    void menu_not_available_Click(const std::string& what);
 
     // ---- the grid viewer window (app/mainwindow/frmOpenGL_grid_viewer.cpp) -----------
     // Tools > "&Grid Viewer": asks for a grid or georeferenced image and shows it

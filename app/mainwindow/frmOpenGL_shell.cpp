@@ -136,10 +136,6 @@ void frmOpenGL::connect_shell_menus() {
         });
 }
 
-void frmOpenGL::menu_not_available_Click(const std::string& what) {
-    tell("The " + what + " window is not available yet");
-}
-
 void frmOpenGL::menu_debug_Click() {
     Module_debug::State& debug = Module_debug::state();
     if (debug.debug_level > 0) {

@@ -44,13 +44,6 @@ constexpr int kResizeDelayMs = 250;
 
 bool filling() { return program::state().controls_filling != program::kFalse; }
 
-bool box_number(const QLineEdit* box, double& value) {
-    const std::string text = box->text().toStdString();
-    if (text.empty() || !base::IsNumeric(text)) return false;
-    value = base::Val(text);
-    return std::isfinite(value);
-}
-
 QLineEdit* add_box(QToolBar* bar, const char* name, const char* label, const char* tip) {
     // One toolbar item each, so that a narrow window moves the last ones into
     // the toolbar's extension menu.
@@ -224,43 +217,19 @@ bool Form_plan::plan_key_down(int key) {
 }
 
 void Form_plan::Text_plan_depth_Change() {
-    double v = 0.0;
-    if (filling() || !box_number(Text_plan_depth, v)) return;
-    SectionDefinition& sd = section_definition();
-    if (std::abs(v - sd.PlanLevel) >= 0.1) {
-        sd.PlanLevel = v;
-        request_repaint_everything();
-    }
+    take_box_value(Text_plan_depth, section_definition().PlanLevel, [](double) { return true; });
 }
 
 void Form_plan::Text_plan_up_Change() {
-    double v = 0.0;
-    if (filling() || !box_number(Text_plan_up, v)) return;
-    SectionDefinition& sd = section_definition();
-    if (v >= 0.0 && std::abs(v - sd.PlanUp) >= 0.1) {
-        sd.PlanUp = v;
-        request_repaint_everything();
-    }
+    take_box_value(Text_plan_up, section_definition().PlanUp, [](double v) { return v >= 0.0; });
 }
 
 void Form_plan::Text_plan_down_Change() {
-    double v = 0.0;
-    if (filling() || !box_number(Text_plan_down, v)) return;
-    SectionDefinition& sd = section_definition();
-    if (v >= 0.0 && std::abs(v - sd.PlanDown) >= 0.1) {
-        sd.PlanDown = v;
-        request_repaint_everything();
-    }
+    take_box_value(Text_plan_down, section_definition().PlanDown, [](double v) { return v >= 0.0; });
 }
 
 void Form_plan::Text_plan_step_Change() {
-    double v = 0.0;
-    if (filling() || !box_number(Text_plan_step, v)) return;
-    SectionDefinition& sd = section_definition();
-    if (v > 0.1 && std::abs(v - sd.PlanStep) >= 0.1) {
-        sd.PlanStep = v;
-        request_repaint_everything();
-    }
+    take_box_value(Text_plan_step, section_definition().PlanStep, [](double v) { return v > 0.1; });
 }
 
 void Form_plan::VScroll_plan_Change() {

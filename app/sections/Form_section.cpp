@@ -60,14 +60,6 @@ constexpr const char* kSectionFilter = "Section Files (*.sct)|*.sct|All files (*
 
 bool filling() { return program::state().controls_filling != program::kFalse; }
 
-// The number in a box, when its text is one.
-bool box_number(const QLineEdit* box, double& value) {
-    const std::string text = box->text().toStdString();
-    if (text.empty() || !base::IsNumeric(text)) return false;
-    value = base::Val(text);
-    return std::isfinite(value);
-}
-
 QLineEdit* add_box(QToolBar* bar, const char* name, const char* label, const char* tip, QFrame** frame = nullptr) {
     // Each caption and box is one item of the toolbar, so that a narrow window
     // moves the last ones into the toolbar's extension menu.
@@ -224,38 +216,11 @@ void Form_section::build_controls() {
 
     // The drawing area with the pan bars below and left of the narrow right-hand
     // bar that holds the section's step bar at its foot.
-    auto* grid = new QGridLayout();
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    view_->setMinimumSize(1, 1);
-    grid->addWidget(view_, 0, 0);
-    VScroll_pan = new QScrollBar(Qt::Vertical, this);
-    VScroll_pan->setObjectName("VScroll_pan");
-    VScroll_pan->setRange(0, 256);
-    grid->addWidget(VScroll_pan, 0, 1);
-    StatusBar_section = new QFrame(this);
-    StatusBar_section->setObjectName("StatusBar_section");
-    StatusBar_section->setFrameShape(QFrame::StyledPanel);
-    StatusBar_section->setFixedWidth(24);
-    auto* side = new QVBoxLayout(StatusBar_section);
-    side->setContentsMargins(4, 0, 0, 3);
-    side->addStretch(1);
-    VScroll_section = new QScrollBar(Qt::Vertical, StatusBar_section);
-    VScroll_section->setObjectName("VScroll_section");
-    VScroll_section->setRange(-1, 1);
-    VScroll_section->setPageStep(1);
-    VScroll_section->setFixedHeight(48);
-    side->addWidget(VScroll_section);
-    grid->addWidget(StatusBar_section, 0, 2, 2, 1);
-    HScroll_pan = new QScrollBar(Qt::Horizontal, this);
-    HScroll_pan->setObjectName("HScroll_pan");
-    HScroll_pan->setRange(0, 256);
-    grid->addWidget(HScroll_pan, 1, 0, 1, 2);
-    HScroll_pan->hide();
-    VScroll_pan->hide();
-    grid->setColumnStretch(0, 1);
-    grid->setRowStretch(0, 1);
-    layout->addLayout(grid, 1);
+    const SectionDrawingArea area = add_section_drawing_area(this, view_, layout);
+    VScroll_pan = area.VScroll_pan;
+    HScroll_pan = area.HScroll_pan;
+    StatusBar_section = area.StatusBar_section;
+    VScroll_section = area.VScroll_section;
     connect(VScroll_section, &QScrollBar::valueChanged, this, [this] { VScroll_section_Change(); });
     connect(HScroll_pan, &QScrollBar::valueChanged, this, [this] { HScroll_pan_Change(); });
     connect(VScroll_pan, &QScrollBar::valueChanged, this, [this] { VScroll_pan_Change(); });
@@ -609,33 +574,15 @@ void Form_section::VScroll_pan_Change() {
 }
 
 void Form_section::Text_section_left_Change() {
-    double v = 0.0;
-    if (filling() || !box_number(Text_section_left, v)) return;
-    SectionDefinition& sd = section_definition();
-    if (v >= 0.0 && std::abs(v - sd.LeftThickness) >= 0.1) {
-        sd.LeftThickness = v;
-        request_repaint_everything();
-    }
+    take_box_value(Text_section_left, section_definition().LeftThickness, [](double v) { return v >= 0.0; });
 }
 
 void Form_section::Text_section_right_Change() {
-    double v = 0.0;
-    if (filling() || !box_number(Text_section_right, v)) return;
-    SectionDefinition& sd = section_definition();
-    if (v >= 0.0 && std::abs(v - sd.RightThickness) >= 0.1) {
-        sd.RightThickness = v;
-        request_repaint_everything();
-    }
+    take_box_value(Text_section_right, section_definition().RightThickness, [](double v) { return v >= 0.0; });
 }
 
 void Form_section::Text_section_step_Change() {
-    double v = 0.0;
-    if (filling() || !box_number(Text_section_step, v)) return;
-    SectionDefinition& sd = section_definition();
-    if (v > 0.1 && std::abs(v - sd.SectionStep) >= 0.1) {
-        sd.SectionStep = v;
-        request_repaint_everything();
-    }
+    take_box_value(Text_section_step, section_definition().SectionStep, [](double v) { return v > 0.1; });
 }
 
 void Form_section::Text_section_stretch_Change() {

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFrame>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <exception>
@@ -18,10 +23,64 @@
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
 #include "common/foundation/Module_API_utilities_folders.h"
+#include "common/foundation/ProgramState.h"
 #include "common/foundation/UTIL_files.h"
 #include "platform/UiServices.h"
 
 namespace sections {
+
+SectionDrawingArea add_section_drawing_area(QWidget* window, QWidget* view, QVBoxLayout* layout) {
+    SectionDrawingArea area;
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    view->setMinimumSize(1, 1);
+    grid->addWidget(view, 0, 0);
+    area.VScroll_pan = new QScrollBar(Qt::Vertical, window);
+    area.VScroll_pan->setObjectName("VScroll_pan");
+    area.VScroll_pan->setRange(0, 256);
+    grid->addWidget(area.VScroll_pan, 0, 1);
+    area.StatusBar_section = new QFrame(window);
+    area.StatusBar_section->setObjectName("StatusBar_section");
+    area.StatusBar_section->setFrameShape(QFrame::StyledPanel);
+    area.StatusBar_section->setFixedWidth(24);
+    auto* side = new QVBoxLayout(area.StatusBar_section);
+    side->setContentsMargins(4, 0, 0, 3);
+    side->addStretch(1);
+    area.VScroll_section = new QScrollBar(Qt::Vertical, area.StatusBar_section);
+    area.VScroll_section->setObjectName("VScroll_section");
+    area.VScroll_section->setRange(-1, 1);
+    area.VScroll_section->setPageStep(1);
+    area.VScroll_section->setFixedHeight(48);
+    side->addWidget(area.VScroll_section);
+    grid->addWidget(area.StatusBar_section, 0, 2, 2, 1);
+    area.HScroll_pan = new QScrollBar(Qt::Horizontal, window);
+    area.HScroll_pan->setObjectName("HScroll_pan");
+    area.HScroll_pan->setRange(0, 256);
+    grid->addWidget(area.HScroll_pan, 1, 0, 1, 2);
+    area.HScroll_pan->hide();
+    area.VScroll_pan->hide();
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(0, 1);
+    layout->addLayout(grid, 1);
+    return area;
+}
+
+bool box_number(const QLineEdit* box, double& value) {
+    const std::string text = box->text().toStdString();
+    if (text.empty() || !base::IsNumeric(text)) return false;
+    value = base::Val(text);
+    return std::isfinite(value);
+}
+
+void take_box_value(const QLineEdit* box, double& field, bool (*accept)(double)) {
+    double v = 0.0;
+    if (program::state().controls_filling != program::kFalse || !box_number(box, v)) return;
+    if (accept(v) && std::abs(v - field) >= 0.1) {
+        field = v;
+        request_repaint_everything();
+    }
+}
 
 QStatusBar* make_coords_status_bar(QWidget* parent, std::array<QLabel*, 4>& panels) {
     auto* bar = new QStatusBar(parent);

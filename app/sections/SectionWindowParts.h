@@ -9,8 +9,12 @@
 #include <cstdint>
 #include <string>
 
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QScrollBar;
 class QStatusBar;
+class QVBoxLayout;
 class QWidget;
 class QMouseEvent;
 
@@ -21,6 +25,25 @@ namespace sections {
 QStatusBar* make_coords_status_bar(QWidget* parent, std::array<QLabel*, 4>& panels);
 // Shows values in panels 1 to 3 (and 4 when given), formatted "0.0".
 void show_coords(std::array<QLabel*, 4>& panels, const std::array<double, 3>& xyz, const double* fourth = nullptr);
+
+// The drawing area of the section and slave-section windows, added to `layout`
+// with the stretch: the view with the pan bars (hidden) below and on its
+// right, then the narrow bar `StatusBar_section` holding the section's step bar
+// `VScroll_section` (-1 to 1) at its foot.
+struct SectionDrawingArea {
+    QScrollBar* VScroll_pan = nullptr;
+    QScrollBar* HScroll_pan = nullptr;
+    QFrame* StatusBar_section = nullptr;
+    QScrollBar* VScroll_section = nullptr;
+};
+SectionDrawingArea add_section_drawing_area(QWidget* window, QWidget* view, QVBoxLayout* layout);
+
+// The number in a box, when its text is one (and finite).
+bool box_number(const QLineEdit* box, double& value);
+// A number box's change: unless the program is filling the controls, the box's
+// number, when `accept` takes it and it differs from `field` by 0.1 or more,
+// becomes `field` and every view is asked to repaint.
+void take_box_value(const QLineEdit* box, double& field, bool (*accept)(double));
 
 // Button code (1 left, 2 right, 4 middle) and shift code (1 Shift, 2 Ctrl, 4 Alt).
 int mouse_button_code(const QMouseEvent& event);

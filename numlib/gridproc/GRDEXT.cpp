@@ -835,13 +835,18 @@ int32_t grdext_v1(const ExtendRequest& req, ExtendResult& result) {
 
 } // namespace gridproc
 
-extern "C" {
+namespace {
 
-QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
-                         const double* extent, const double* dx, const double* dy, const float* dummy,
-                         const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
-                         const int32_t* joff, const char* outname, int32_t outname_length, float* zmin, float* zmax,
-                         float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr) {
+// The two exports share their arguments and differ only in the fill they run:
+// the arguments become one request, and FILL and NFILL go back whatever the
+// status.
+using ExtendRoutine = int32_t (*)(const gridproc::ExtendRequest&, gridproc::ExtendResult&);
+
+void extend_export(ExtendRoutine routine, const int32_t* inunit, const int32_t* kx, const int32_t* nx,
+                   const int32_t* ny, const double* extent, const double* dx, const double* dy, const float* dummy,
+                   const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
+                   const int32_t* joff, const char* outname, int32_t outname_length, float* zmin, float* zmax,
+                   float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr) {
     gridproc::ExtendResult result;
     result.fill = *fill;
     result.nfill = *nfill;
@@ -862,7 +867,7 @@ QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t
         req.outname = numlib::fixed_text_in(outname, outname_length);
         req.mode = *mode;
         req.median = *dummy;
-        return gridproc::grdext(req, result);
+        return routine(req, result);
     });
     *zmin = result.zmin;
     *zmax = result.zmax;
@@ -870,38 +875,26 @@ QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t
     *nfill = result.nfill;
 }
 
+} // namespace
 
-QUANTREL_API void GRDEXT_V1(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
+extern "C" {
+
+QUANTREL_API void GRDEXT(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
                          const double* extent, const double* dx, const double* dy, const float* dummy,
                          const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
                          const int32_t* joff, const char* outname, int32_t outname_length, float* zmin, float* zmax,
                          float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr) {
-    gridproc::ExtendResult result;
-    result.fill = *fill;
-    result.nfill = *nfill;
-    *ierr = numlib::guarded([&] {
-        gridproc::ExtendRequest req;
-        req.inunit = *inunit;
-        req.kx = *kx;
-        req.nx = *nx;
-        req.ny = *ny;
-        std::copy_n(extent, 4, req.extent);
-        req.dx = *dx;
-        req.dy = *dy;
-        req.limit = *limit;
-        req.nxout = *nxout;
-        req.nyout = *nyout;
-        req.ioff = *ioff;
-        req.joff = *joff;
-        req.outname = numlib::fixed_text_in(outname, outname_length);
-        req.mode = *mode;
-        req.median = *dummy;
-        return gridproc::grdext_v1(req, result);
-    });
-    *zmin = result.zmin;
-    *zmax = result.zmax;
-    *fill = result.fill;
-    *nfill = result.nfill;
+    extend_export(gridproc::grdext, inunit, kx, nx, ny, extent, dx, dy, dummy, limit, nxout, nyout, ioff, joff,
+                  outname, outname_length, zmin, zmax, fill, mode, nfill, ierr);
+}
+
+QUANTREL_API void GRDEXT_V1(const int32_t* inunit, const int32_t* kx, const int32_t* nx, const int32_t* ny,
+                            const double* extent, const double* dx, const double* dy, const float* dummy,
+                            const int32_t* limit, const int32_t* nxout, const int32_t* nyout, const int32_t* ioff,
+                            const int32_t* joff, const char* outname, int32_t outname_length, float* zmin,
+                            float* zmax, float* fill, const int32_t* mode, int32_t* nfill, int32_t* ierr) {
+    extend_export(gridproc::grdext_v1, inunit, kx, nx, ny, extent, dx, dy, dummy, limit, nxout, nyout, ioff, joff,
+                  outname, outname_length, zmin, zmax, fill, mode, nfill, ierr);
 }
 
 } // extern "C"

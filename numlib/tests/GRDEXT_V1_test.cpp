@@ -11,6 +11,7 @@
 #include "numlib/gridproc/GRDEXT.h"
 #include "numlib/gridproc/GridProcStatus.h"
 #include "numlib/gridproc/MemoryBudget.h"
+#include "numlib/tests/GridExtendTesting.h"
 #include "numlib/tests/GridProcTesting.h"
 #include "quantrel.h"
 #include "testsupport/TempDir.h"
@@ -18,48 +19,16 @@
 namespace {
 
 using gridproc_test::kDummy;
+using gridproc_test::Extended;
 using gridproc_test::Lattice;
-
-struct Extended {
-    int32_t status = 9;
-    gridproc::ExtendResult result;
-    std::vector<float> ground; // the output in ground order
-    std::string bytes;         // the output file
-};
 
 Extended extend_v1(const testsupport::TempDir& dir, const Lattice& in, const std::vector<float>& ground, int32_t mode,
                    int32_t nxout, int32_t nyout, int32_t ioff, int32_t joff, int32_t limit = 0) {
-    const std::string path = gridproc_test::write_grid(dir, "in.grd", in, ground);
-    const int32_t unit = gridfile::open_byte_stream(path);
-    gridproc::ExtendRequest req;
-    req.inunit = unit;
-    req.kx = in.kx;
-    req.nx = in.nx;
-    req.ny = in.ny;
-    req.extent[0] = in.x0;
-    req.extent[2] = in.y0;
-    req.dx = in.dx;
-    req.dy = in.dy;
-    req.nxout = nxout;
-    req.nyout = nyout;
-    req.ioff = ioff;
-    req.joff = joff;
-    req.limit = limit;
-    req.mode = mode;
-    req.outname = dir.file("out.grd");
-    Extended e;
-    e.result.fill = 123.0f; // always replaced by the mean
-    e.result.nfill = 99;    // restarted when the fill runs
-    e.status = gridproc::grdext_v1(req, e.result);
-    gridfile::close_byte_stream(unit);
-    if (e.status == 0) {
-        Lattice out = in;
-        out.nx = nxout;
-        out.ny = nyout;
-        e.ground = gridproc_test::read_ground(req.outname, out);
-        e.bytes = testsupport::TempDir::read(req.outname);
-    }
-    return e;
+    gridproc::ExtendResult start;
+    start.fill = 123.0f; // always replaced by the mean
+    start.nfill = 99;    // restarted when the fill runs
+    return gridproc_test::extend_grid(gridproc::grdext_v1, dir, in, ground, mode, nxout, nyout, ioff, joff, limit,
+                                      start);
 }
 
 float mean_of_valid(const std::vector<float>& g) {

@@ -210,6 +210,60 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonsThePlanAn
 // it, Zoom In by a rectangle zooms to it and returns to Select, the pan bars
 // appear, Pan drags, a typed zoom below 1 shows the whole box again, Page Down
 // steps the line towards the viewer, and the plan and slave windows follow.
+// The section and plan windows' number boxes: a box's number becomes its field
+// only when it is a number the field takes and differs from it by 0.1 or more;
+// nothing is taken while the program fills the boxes.
+TEST_F(SectionWindowTest, NumberBoxesTakeOnlyWhatTheirFieldsAccept) {
+    answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    sections::Form_plan* plan = sections::show_plan_window();
+    ASSERT_NE(plan, nullptr);
+    sections::SectionDefinition& sd = sections::section_definition();
+    struct Box {
+        const char* name;
+        QLineEdit* box;
+        double* field;
+        bool negative_taken; // a value below 0 is a level, not a thickness
+        double least;        // above 0: the box takes only values over 0.1 (a step)
+    };
+    const Box boxes[] = {
+        {"section left", section->Text_section_left, &sd.LeftThickness, false, 0.0},
+        {"section right", section->Text_section_right, &sd.RightThickness, false, 0.0},
+        {"section step", section->Text_section_step, &sd.SectionStep, false, 0.2},
+        {"plan depth", plan->Text_plan_depth, &sd.PlanLevel, true, 0.0},
+        {"plan up", plan->Text_plan_up, &sd.PlanUp, false, 0.0},
+        {"plan down", plan->Text_plan_down, &sd.PlanDown, false, 0.0},
+        {"plan step", plan->Text_plan_step, &sd.PlanStep, false, 0.2},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        *b.field = 10.0;
+        b.box->setText("12.5");
+        EXPECT_EQ(*b.field, 12.5);
+        b.box->setText("12.55"); // within 0.1 of the field
+        EXPECT_EQ(*b.field, 12.5);
+        b.box->setText("12.75");
+        EXPECT_NEAR(*b.field, 12.75, 1e-12);
+        b.box->setText("abc");
+        EXPECT_NEAR(*b.field, 12.75, 1e-12);
+        b.box->setText("-3");
+        EXPECT_EQ(*b.field, b.negative_taken ? -3.0 : 12.75);
+        *b.field = 10.0;
+        b.box->setText("0");
+        EXPECT_EQ(*b.field, b.least > 0.0 ? 10.0 : 0.0);
+        *b.field = 10.0;
+        b.box->setText("0.1"); // a step must be over 0.1
+        EXPECT_EQ(*b.field, b.least > 0.0 ? 10.0 : 0.1);
+        {
+            const program::FillingScope quiet;
+            b.box->setText("30");
+        }
+        EXPECT_EQ(*b.field, b.least > 0.0 ? 10.0 : 0.1);
+    }
+}
+
 TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     answer_define_section();
     form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
