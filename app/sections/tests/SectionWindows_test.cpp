@@ -253,14 +253,14 @@ TEST_F(SectionWindowTest, NumberBoxesTakeOnlyWhatTheirFieldsAccept) {
         *b.field = 10.0;
         b.box->setText("0");
         EXPECT_EQ(*b.field, b.least > 0.0 ? 10.0 : 0.0);
-        *b.field = 10.0;
-        b.box->setText("0.1"); // a step must be over 0.1
-        EXPECT_EQ(*b.field, b.least > 0.0 ? 10.0 : 0.1);
+        *b.field = 0.0;
+        b.box->setText("0.1"); // 0.1 away exactly; a step must be over 0.1
+        EXPECT_EQ(*b.field, b.least > 0.0 ? 0.0 : 0.1);
         {
             const program::FillingScope quiet;
             b.box->setText("30");
         }
-        EXPECT_EQ(*b.field, b.least > 0.0 ? 10.0 : 0.1);
+        EXPECT_EQ(*b.field, b.least > 0.0 ? 0.0 : 0.1);
     }
 }
 
