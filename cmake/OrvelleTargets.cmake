@@ -94,6 +94,11 @@ function(orvelle_test_program name)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       PROPERTIES TIMEOUT 300 LABELS ${labels} ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    if(T_GUI)
+      add_dependencies(gui_tests ${name})
+    else()
+      add_dependencies(headless_tests ${name})
+    endif()
   endif()
 endfunction()
 
