@@ -2,6 +2,7 @@
 // edited through its popup commands, movies saved, read again, played and
 // recorded; recordings read by ffprobe and decoded by ffmpeg.
 #include "app/view3d/tests/View3dWindowFixture.h"
+#include "app/view3d/tests/ScreenPicture.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/frmOpenGL.h"
@@ -234,6 +235,50 @@ TEST_F(FormMovieTest, AThreeEventMovieIsSavedReadAgainAndRecordedAsTheComputedVi
         EXPECT_NEAR(angle * 57.29577951, 9.0 * std::min(k, 10), 1e-4) << k;
         EXPECT_NEAR(std::fabs(axis[2]), 1.0, 1e-6) << k;
     }
+}
+
+// The view on the screen shows the frames of a movie as they are recorded and
+// the model view once the recording ends: the pictures read back from the
+// screen at a pause and after the end are the view painted at the same
+// viewpoint, with the same items, without a recording.
+TEST_F(FormMovieTest, TheScreenShowsARecordedMovieFrameByFrameAndTheRestoredViewAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
+    ASSERT_EQ(Module_movie::state().movie_event_count, 3) << testing::PrintToString(ui->messages());
+    // The Movie Maker beside the main window, off its view.
+    form->move(0, 0);
+    movie->move(form->frameGeometry().right() + 20, 0);
+    QApplication::processEvents();
+    view->paint_now();
+    const QImage before = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const view3d::ViewRecord model_view = view3d::current_view();
+    const std::string avi = folder.file("watched.avi");
+    type(movie->Text_FramesPerSecond, "10");
+    ui->plan_save_file({true, avi, 1});
+    ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
+    movie->Command_Play_Movie[1]->click();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    // Pause once the quarter turn is well under way.
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 5; }, 30000));
+    form->Command_delete_item->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view3d::animation_capture().capture_paused && !view->animating(); },
+                                30000));
+    const QImage during = view3dtest::on_screen(*form, *view);
+    const view3d::ViewRecord at_pause = view3d::current_view();
+    const bool green_at_pause = OpenGL_display_list::item_list()[7].Show != 0;
+    ui->plan_input("0");  // no further pause
+    form->Command_move_item[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 60000));
+    const QImage after = view3dtest::on_screen(*form, *view);
+    EXPECT_EQ(view3d::current_view().Rotation, model_view.Rotation);
+
+    const int area = before.width() * before.height();
+    EXPECT_LT(view3dtest::differing_pixels(after, before), area / 200);
+    view3d::current_view() = at_pause;
+    Module_movie::set_item_shown(7, green_at_pause);
+    view->paint_now();
+    const QImage painted_during = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(view3dtest::differing_pixels(painted_during, before), area / 100) << "the view turned by the pause";
+    EXPECT_LT(view3dtest::differing_pixels(during, painted_during), area / 200);
 }
 
 TEST_F(FormMovieTest, StoringAnEditChecksItsFieldsInOrder) {
