@@ -263,11 +263,21 @@ void OpenGLView::release_gl() {
 }
 
 void OpenGLView::resizeGL(int w, int h) {
+    // Under the annotation editor the view keeps its size and waits.
+    if (view_size_held_) return;
     ViewSize& size = view_size();
     size.view_width = static_cast<std::int16_t>(w > 0 ? w : 100);
     size.view_height = static_cast<std::int16_t>(h > 0 ? h : 100);
     // The window lays itself out and repaints once the resizing has stopped.
     request_repaint();
+}
+
+void OpenGLView::hold_view_size(bool held) {
+    view_size_held_ = held;
+    if (held) return;
+    const ViewSize& size = view_size();
+    if (size.view_width != (width() > 0 ? width() : 100) || size.view_height != (height() > 0 ? height() : 100))
+        resizeGL(width(), height());
 }
 
 void OpenGLView::paintGL() {

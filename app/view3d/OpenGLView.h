@@ -107,6 +107,14 @@ public:
     // from the first pointer move in that tool until the next paint request.
     QLabel* Picture_world = nullptr;
 
+    // While held, the view's size values (view_width, view_height) stay as they
+    // are whatever the widget's size: the annotation editor covers the view and
+    // hides the panels around it, and its still and the viewpoint file it saves
+    // keep the size the view had when it opened. Letting go takes the widget's
+    // size again and repaints when it differs.
+    void hold_view_size(bool held);
+    bool view_size_held() const { return view_size_held_; }
+
     // Called after each frame of the spin, and by the animation capture.
     std::function<void()> on_frame;
 
@@ -178,6 +186,7 @@ private:
     // shows it from there (scaled to the view) instead of painting the scene.
     bool capture_frame_held_ = false;
     bool show_capture_frame();
+    bool view_size_held_ = false;
     // Stereo asked for at start-up of a view with no stereo buffers is reported.
     void check_start_in_stereo();
 };
