@@ -117,6 +117,9 @@ void frmOpenGL::menu_annotate_Click() {
     menu_annotate_file->menuAction()->setVisible(true);
     menu_annotate_edit->menuAction()->setVisible(true);
     annotation_hidden_bars_.clear();
+    // The view under the editor grows as the panels go; it keeps the size of
+    // its still, which the viewpoint file saved with the picture records.
+    OpenGL_view->hold_view_size(true);
     QWidget* viewer_bar = findChild<QToolBar*>("StatusBar_viewer_position");
     for (QWidget* bar : {static_cast<QWidget*>(Toolbar_openGL), viewer_bar, static_cast<QWidget*>(statusBar()),
                          static_cast<QWidget*>(Toolbar_clip_stereo)}) {
@@ -151,6 +154,7 @@ void frmOpenGL::menu_annotate_file_exit_Click() {
             bar->setVisible(shown);
     }
     annotation_hidden_bars_.clear();
+    if (OpenGL_view != nullptr) OpenGL_view->hold_view_size(false);
     Frame_annotate->hide();
     Frame_annotate->annotation_active = false;
 }

@@ -32,6 +32,7 @@
 #include "app/view3d/ViewInteraction.h"
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities.h"
+#include "common/foundation/Module_GDI_decalres.h"
 #include "common/foundation/Module_QORVBUtils.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/UiServices.h"
@@ -47,6 +48,13 @@ constexpr int kViewAsXyz = 0;
 constexpr int kViewAsAngles = 1;
 constexpr int kViewAsQuaternion = 2;
 constexpr const char* kItemKeyPrefix = "Item_";
+// The item tree of the Modify Graphic Item panel, left of the action options:
+// 3000 x 2400 twips (200 x 160 pixels at 96 dpi) at the least.
+constexpr double kItemTreeWidthTwips = 3000.0;
+constexpr double kItemTreeHeightTwips = 2400.0;
+
+int pixels_x(double twips) { return static_cast<int>(twips / Module_GDI_decalres::twips_per_pixel_x() + 0.5); }
+int pixels_y(double twips) { return static_cast<int>(twips / Module_GDI_decalres::twips_per_pixel_y() + 0.5); }
 
 void tell(const std::string& text) { platform::ui().message_box(text, platform::vbOKOnly, ""); }
 
@@ -274,8 +282,11 @@ void Form_movie::build_controls() {
                                    3);
     Tree_movie_display_list = new VBTreeView(Frame_item);
     Tree_movie_display_list->setObjectName("Tree_movie_display_list");
-    Tree_movie_display_list->setMinimumHeight(160);
+    // The tree control has no size hint of its own: without a least size and
+    // the panel's spare width its column would shrink to nothing.
+    Tree_movie_display_list->setMinimumSize(pixels_x(kItemTreeWidthTwips), pixels_y(kItemTreeHeightTwips));
     it->addWidget(Tree_movie_display_list, 1, 0, 5, 1);
+    it->setColumnStretch(0, 1);
     Option_modify_item[0] = new QRadioButton("Toggle Visibility", Frame_item);
     Option_modify_item[0]->setToolTip("Use this option to toggle the graphic item's visibility");
     Option_modify_item[1] = new QRadioButton("Translate Item", Frame_item);

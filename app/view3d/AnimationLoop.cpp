@@ -108,6 +108,9 @@ void end_counted_run() {
         call(animation_hooks().restore_movie_view);
     }
     set_buttons(CaptureButtonRoles::Normal);
+    // The view shows what the run left: the model view a movie restored, or the
+    // turned view of a capture, painted afresh rather than its last frame.
+    call(animation_hooks().paint);
 }
 
 PassOutcome animate_pass() {

@@ -263,20 +263,27 @@ void OpenGLView::release_gl() {
 }
 
 void OpenGLView::resizeGL(int w, int h) {
+    // Under the annotation editor the view keeps its size and waits.
+    if (view_size_held_) return;
     ViewSize& size = view_size();
     size.view_width = static_cast<std::int16_t>(w > 0 ? w : 100);
     size.view_height = static_cast<std::int16_t>(h > 0 ? h : 100);
-    frame_painted_ = false;  // a new framebuffer holds nothing yet
     // The window lays itself out and repaints once the resizing has stopped.
     request_repaint();
 }
 
+void OpenGLView::hold_view_size(bool held) {
+    view_size_held_ = held;
+    if (held) return;
+    const ViewSize& size = view_size();
+    if (size.view_width != (width() > 0 ? width() : 100) || size.view_height != (height() > 0 ? height() : 100))
+        resizeGL(width(), height());
+}
+
 void OpenGLView::paintGL() {
-    if (frame_painted_) {
-        // The animation loop has just painted this frame into the framebuffer.
-        frame_painted_ = false;
-        return;
-    }
+    // A recording's frame is painted once, into the recording's framebuffer:
+    // the view shows it from there.
+    if (capture_frame_held_ && show_capture_frame()) return;
     std::int32_t hits = 0;
     OpenGL::PaintDisplay(hits);
     const ViewInteraction& vi = view_interaction();
@@ -360,7 +367,6 @@ void OpenGLView::copy_to_clipboard() {
 
 void OpenGLView::Form_Paint() {
     if (program::state().busy_flag != program::kFalse) return;
-    frame_painted_ = false;  // what is asked for is painted afresh
     hide_still();
     // A deferred repaint is pending: it paints.
     if (repaint_pending()) return;
@@ -443,18 +449,21 @@ void OpenGLView::install_animation_hooks() {
     AnimationHooks& hooks = animation_hooks();
     hooks.paint = [this] {
         const AnimationCapture& c = animation_capture();
-        if (c.avi_recording && ready_ && paint_capture_frame()) {
-            frame_painted_ = isVisible();
-        } else if ((c.avi_recording || c.movie_playing) && ready_) {
-            // A counted run paints each frame now (a capture then reads it back),
-            // so that no frame goes by unpainted; the widget shows it at its next
-            // composition.
+        capture_frame_held_ = c.avi_recording && ready_ && paint_capture_frame();
+        if (c.avi_recording && ready_ && !capture_frame_held_) {
+            // No framebuffer of the recording's size: the frame is read back from
+            // the view's own, painted now.
             CurrentScope scope(*this);
             std::int32_t hits = 0;
             OpenGL::PaintDisplay(hits);
-            frame_painted_ = isVisible();
         }
-        update();
+        // A counted run shows each frame as it comes (the paint of the widget
+        // happens now, not at some later pass); any other request paints the
+        // view as it now is at the next composition.
+        if ((c.avi_recording || c.movie_playing) && ready_ && isVisible())
+            repaint();
+        else
+            update();
         if (on_frame) on_frame();
     };
     hooks.write_frame = [this] { return write_capture_frame(); };
@@ -485,13 +494,21 @@ bool OpenGLView::paint_capture_frame() {
     vi.image_output_running = output_running;
     size = on_screen;
     capture_fbo_->release();
-    // The view on screen shows the recorded frame.
-    QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
+    return true;
+}
+
+bool OpenGLView::show_capture_frame() {
+    const AnimationCapture& c = animation_capture();
+    if (!c.avi_recording || !capture_fbo_ || !capture_fbo_->isValid()) return false;
+    // Called inside the widget's paint, whose framebuffer is bound: the frame is
+    // copied there, scaled to the view's size.
+    QOpenGLExtraFunctions* gl = context()->extraFunctions();
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, capture_fbo_->handle());
     gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
     const qreal ratio = devicePixelRatioF();
-    gl->glBlitFramebuffer(0, 0, w, h, 0, 0, static_cast<GLint>(width() * ratio), static_cast<GLint>(height() * ratio),
-                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl->glBlitFramebuffer(0, 0, capture_fbo_->width(), capture_fbo_->height(), 0, 0,
+                          static_cast<GLint>(width() * ratio), static_cast<GLint>(height() * ratio), GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     return true;
 }

@@ -107,6 +107,14 @@ public:
     // from the first pointer move in that tool until the next paint request.
     QLabel* Picture_world = nullptr;
 
+    // While held, the view's size values (view_width, view_height) stay as they
+    // are whatever the widget's size: the annotation editor covers the view and
+    // hides the panels around it, and its still and the viewpoint file it saves
+    // keep the size the view had when it opened. Letting go takes the widget's
+    // size again and repaints when it differs.
+    void hold_view_size(bool held);
+    bool view_size_held() const { return view_size_held_; }
+
     // Called after each frame of the spin, and by the animation capture.
     std::function<void()> on_frame;
 
@@ -163,7 +171,8 @@ private:
     void install_animation_hooks();
     // A recording paints each frame at the size its set-up read, into a
     // framebuffer object of that size with that size's projection, whatever the
-    // window's size meanwhile; the view on screen shows that frame scaled.
+    // window's size meanwhile; the view on screen shows that frame scaled
+    // (show_capture_frame, in the widget's paint).
     bool paint_capture_frame();
     bool write_capture_frame();
     std::unique_ptr<QOpenGLFramebufferObject> capture_fbo_;
@@ -173,9 +182,11 @@ private:
     QTimer* Timer_pass = nullptr;     // paces the passes of the loop
     QTimer* Timer_repaint = nullptr;  // the deferred repaint
     int deferred_repaints_ = 0;
-    // The loop painted the framebuffer for the frame in hand: the widget's next
-    // paint only shows it.
-    bool frame_painted_ = false;
+    // The recording's framebuffer holds the frame in hand: the widget's paint
+    // shows it from there (scaled to the view) instead of painting the scene.
+    bool capture_frame_held_ = false;
+    bool show_capture_frame();
+    bool view_size_held_ = false;
     // Stereo asked for at start-up of a view with no stereo buffers is reported.
     void check_start_in_stereo();
 };

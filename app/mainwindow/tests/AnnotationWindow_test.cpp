@@ -35,6 +35,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -221,6 +222,59 @@ TEST_F(AnnotationWindowTest, APictureDrawnUndoneDrawnAgainAndSavedIsWhatImageMag
     }
     const std::string viewpoint = testsupport::TempDir::read(folder.file("annotated.vpt"));
     EXPECT_EQ(viewpoint.rfind(modelfiles::kViewpointMarker, 0), 0u);
+}
+
+// The editor hides the panels around the view, which grows underneath it; the
+// viewpoint file saved beside the picture still gives the picture's size, and
+// the view has its own size back once the editor is left. A view of a single
+// pixel gives a one-pixel picture and its viewpoint.
+TEST_F(AnnotationWindowTest, TheViewpointFileBesideAnAnnotatedPictureHasThePicturesSize) {
+    struct Case {
+        std::string name;
+        QSize fixed;  // the view's size forced, or none
+    };
+    const std::vector<Case> cases{{"the window's view", QSize()}, {"a view of one pixel", QSize(1, 1)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fixed.isValid()) view->setFixedSize(c.fixed);
+        QApplication::processEvents();
+        view->paint_now();
+        QApplication::processEvents();
+        const QSize before = view->size();
+        const view3d::ViewSize size_before = view3d::view_size();
+        ASSERT_EQ(QSize(size_before.view_width, size_before.view_height), before);
+        open_editor();
+        if (HasFatalFailure()) return;
+        QApplication::processEvents();
+        if (!c.fixed.isValid()) ASSERT_GT(view->height(), before.height()) << "the panels went: the view grew";
+        EXPECT_EQ(editor->canvas.image.size(), before);
+
+        const std::string path = folder.file("sized_" + std::to_string(before.width()) + ".bmp");
+        ui->plan_save_file({true, path, 1});
+        form->menu_annotate_file_save->trigger();
+        ASSERT_FALSE(ui->messages().empty());
+        EXPECT_EQ(ui->messages().back(), "Image export complete");
+        const auto picture = oracle::run("identify -format '%w %h' '" + path + "'");
+        ASSERT_TRUE(picture) << "ImageMagick's identify is needed";
+        EXPECT_EQ(*picture, std::to_string(before.width()) + " " + std::to_string(before.height()));
+        std::istringstream vpt(testsupport::TempDir::read(path.substr(0, path.size() - 4) + ".vpt"));
+        std::string marker, sizes;
+        std::getline(vpt, marker);
+        std::getline(vpt, sizes);
+        EXPECT_EQ(marker.rfind(modelfiles::kViewpointMarker, 0), 0u);
+        EXPECT_EQ(sizes.substr(0, sizes.find_last_not_of("\r ") + 1), *picture);
+
+        form->menu_annotate_file_exit->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == before; }, 2000));
+        QApplication::processEvents();
+        const view3d::ViewSize& after = view3d::view_size();
+        EXPECT_EQ(QSize(after.view_width, after.view_height), before);
+        if (c.fixed.isValid()) {
+            view->setMinimumSize(0, 0);
+            view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST_F(AnnotationWindowTest, TheActionCodeEntryOpensTheEditorLockedAndLeavesIt) {

@@ -2,6 +2,7 @@
 // edited through its popup commands, movies saved, read again, played and
 // recorded; recordings read by ffprobe and decoded by ffmpeg.
 #include "app/view3d/tests/View3dWindowFixture.h"
+#include "app/view3d/tests/ScreenPicture.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/frmOpenGL.h"
@@ -19,11 +20,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -234,6 +237,144 @@ TEST_F(FormMovieTest, AThreeEventMovieIsSavedReadAgainAndRecordedAsTheComputedVi
         EXPECT_NEAR(angle * 57.29577951, 9.0 * std::min(k, 10), 1e-4) << k;
         EXPECT_NEAR(std::fabs(axis[2]), 1.0, 1e-6) << k;
     }
+}
+
+// The item tree of a Modify Graphic Item event is in sight at the window's
+// widths, and a node clicked with the mouse is the event's item.
+TEST_F(FormMovieTest, AModifyGraphicItemEventTakesTheItemClickedInTheTree) {
+    VBTreeView* tree = movie->Tree_movie_display_list;
+    auto* native = tree->findChild<QTreeWidget*>();
+    ASSERT_NE(native, nullptr);
+    movie->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(movie));
+    struct Case {
+        int width;
+        std::string item;
+        std::int32_t index;
+    };
+    const std::vector<Case> cases{{760, "Green", 7}, {880, "Blue", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        movie->resize(c.width, 560);
+        const int row = Module_movie::state().movie_event_count + 1;
+        begin_event(row, "Hide " + c.item, Module_movie::kModifyItem, "1", "0");
+        QApplication::processEvents();
+        ASSERT_TRUE(tree->isVisible());
+        const QRect place(tree->mapTo(movie, QPoint(0, 0)), tree->size());
+        EXPECT_GT(place.width(), 100);
+        EXPECT_GT(place.height(), 100);
+        EXPECT_TRUE(movie->rect().contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x"
+                                                   << place.height() << " in " << movie->width() << "x"
+                                                   << movie->height();
+        const QList<QTreeWidgetItem*> found = native->findItems(QString::fromStdString(c.item),
+                                                                Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        native->scrollToItem(found[0]);
+        const QRect row_rect = native->visualItemRect(found[0]);
+        ASSERT_TRUE(native->viewport()->rect().contains(row_rect.center()));
+        // The point of the row where the pointer is on the node's label, as the
+        // tree itself tells it.
+        QWidget* area = native->viewport();
+        const std::int32_t node = tree->GetKeyNode(QString::fromStdString("Item_" + std::to_string(c.index)));
+        QPoint on_label(-1, -1);
+        for (int x = row_rect.left(); x <= row_rect.right() && on_label.x() < 0; x += 2) {
+            QCursor::setPos(area->mapToGlobal(QPoint(x, row_rect.center().y())));
+            if (tree->HitTest(0, 0, false) == node) on_label = QPoint(x + 2, row_rect.center().y());
+        }
+        ASSERT_GE(on_label.x(), 0) << "no point of the row is on its label";
+        QCursor::setPos(area->mapToGlobal(on_label));
+        QTest::mouseClick(area, Qt::LeftButton, {}, on_label);
+        QTest::mouseClick(movie->Option_modify_item[0], Qt::LeftButton);
+        QTest::mouseClick(movie->Command_done_event, Qt::LeftButton);
+        ASSERT_FALSE(movie->Frame_event->isVisible()) << testing::PrintToString(ui->messages());
+        ASSERT_EQ(Module_movie::state().movie_event_count, row);
+        EXPECT_EQ(Module_movie::state().movie_events[static_cast<std::size_t>(row)].ItemIndex, c.index);
+    }
+}
+
+// An event whose item index names a free slot of the item list (a list changed
+// since the movie was made) has no node in the tree: storing it asks for an
+// item, and playing it changes no item.
+TEST_F(FormMovieTest, AnEventNamingAFreeItemSlotAsksForAnItemAndPlaysWithoutIt) {
+    const auto& items = OpenGL_display_list::item_list();
+    std::int32_t free_slot = 0;
+    for (std::size_t i = 1; i < items.size() && free_slot == 0; ++i)
+        if (items[i].ChildOf < 0) free_slot = static_cast<std::int32_t>(i);
+    ASSERT_GT(free_slot, 0) << "the test model's item list has a free slot";
+    auto& ev = Module_movie::state().movie_events;
+    ev.resize(2);
+    ev[1].Description = "Toggle a free slot";
+    ev[1].Mode = Module_movie::kModifyItem;
+    ev[1].ItemIndex = free_slot;
+    ev[1].ItemAction = Module_movie::kToggleVisibility;
+    ev[1].StartTime = 0.0f;
+    ev[1].Duration = 0.0f;
+    ev[1].EndTime = 0.0f;
+    Module_movie::state().movie_event_count = 1;
+    movie->load_movie_defintions();
+    movie->Grid_movie_DblClick(1);
+    ASSERT_TRUE(movie->Frame_event->isVisible());
+    EXPECT_EQ(movie->Tree_movie_display_list->SelectedNode(), 0);
+    movie->Command_done_event->click();
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(), "No graphic item was selected");
+    EXPECT_EQ(ev[1].ItemIndex, free_slot);
+    movie->Command_cancel_event->click();
+
+    std::vector<std::int32_t> shown;
+    for (const auto& item : items) shown.push_back(item.Show);
+    ev[1].Duration = 1.0f;
+    ev[1].EndTime = 1.0f;
+    type(movie->Text_FramesPerSecond, "10");
+    movie->Command_Play_Movie[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().movie_playing; }, 20000));
+    std::vector<std::int32_t> after;
+    for (const auto& item : items) after.push_back(item.Show);
+    EXPECT_EQ(after, shown);
+}
+
+// The view on the screen shows the frames of a movie as they are recorded and
+// the model view once the recording ends: the pictures read back from the
+// screen at a pause and after the end are the view painted at the same
+// viewpoint, with the same items, without a recording.
+TEST_F(FormMovieTest, TheScreenShowsARecordedMovieFrameByFrameAndTheRestoredViewAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
+    ASSERT_EQ(Module_movie::state().movie_event_count, 3) << testing::PrintToString(ui->messages());
+    // The Movie Maker beside the main window, off its view.
+    form->move(0, 0);
+    movie->move(form->frameGeometry().right() + 20, 0);
+    QApplication::processEvents();
+    view->paint_now();
+    const QImage before = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const view3d::ViewRecord model_view = view3d::current_view();
+    const std::string avi = folder.file("watched.avi");
+    type(movie->Text_FramesPerSecond, "10");
+    ui->plan_save_file({true, avi, 1});
+    ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
+    movie->Command_Play_Movie[1]->click();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    // Pause once the quarter turn is well under way.
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 5; }, 30000));
+    form->Command_delete_item->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view3d::animation_capture().capture_paused && !view->animating(); },
+                                30000));
+    const QImage during = view3dtest::on_screen(*form, *view);
+    const view3d::ViewRecord at_pause = view3d::current_view();
+    const bool green_at_pause = OpenGL_display_list::item_list()[7].Show != 0;
+    ui->plan_input("0");  // no further pause
+    form->Command_move_item[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 60000));
+    const QImage after = view3dtest::on_screen(*form, *view);
+    EXPECT_EQ(view3d::current_view().Rotation, model_view.Rotation);
+
+    const int area = before.width() * before.height();
+    EXPECT_LT(view3dtest::differing_pixels(after, before), area / 200);
+    view3d::current_view() = at_pause;
+    Module_movie::set_item_shown(7, green_at_pause);
+    view->paint_now();
+    const QImage painted_during = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(view3dtest::differing_pixels(painted_during, before), area / 100) << "the view turned by the pause";
+    EXPECT_LT(view3dtest::differing_pixels(during, painted_during), area / 200);
 }
 
 TEST_F(FormMovieTest, StoringAnEditChecksItsFieldsInOrder) {

@@ -118,6 +118,9 @@ TEST_F(AnimationLoopTest, ResumeForFiveFramesWritesTheNextFiveSamplesAndPausesAg
     for (int guard = 0; guard < 200 && outcome != view3d::PassOutcome::Ended; ++guard) outcome = view3d::animate_pass();
     EXPECT_EQ(samples.size(), 70u);
     EXPECT_EQ(samples.back(), 89);
+    // Every frame written was painted, and the view the capture leaves is
+    // painted once more at its end.
+    EXPECT_EQ(paints, 71);
     EXPECT_EQ(panels[1], "Frame 90 of 90");
     EXPECT_EQ(panels[2], "Time: 6.000");
     EXPECT_FALSE(view3d::view_interaction().animating);

@@ -6,6 +6,7 @@
 // ImageMagick), a georeferenced enlarged bitmap (read by gdalinfo), and a
 // read-only snapshot folder.
 #include "app/view3d/tests/View3dWindowFixture.h"
+#include "app/view3d/tests/ScreenPicture.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/frmOpenGL.h"
@@ -280,11 +281,17 @@ TEST_F(AnimationOutputTest, AviSetupCancelledOrRefusedSaysSoAndOpensNoCapture) {
     struct Case {
         std::string increment;
         bool file_chosen;
+        bool reaches_compressor;  // the set-up gets as far as the compression dialog, which is cancelled
         std::vector<std::string> messages;
     };
-    const std::vector<Case> cases{{"0.0005", true, {"The Frame rotation increment is invalid", "AVI setup failed"}},
-                                  {"2", false, {"AVI setup failed"}}};
+    const std::vector<Case> cases{
+        {"0.0005", true, false, {"The Frame rotation increment is invalid", "AVI setup failed"}},
+        {"2", false, false, {"AVI setup failed"}},
+        {"2", true, true, {"AVI setup failed"}},
+    };
+    const QImage painted = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.increment + (c.file_chosen ? " file" : " no file") + (c.reaches_compressor ? " no compressor" : ""));
         const std::size_t before = ui->messages().size();
         edit_data_test::when_edit_data_opens([&c](Form_utility_edit_control& dialog) {
             QLineEdit* box = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, 3);
@@ -293,13 +300,50 @@ TEST_F(AnimationOutputTest, AviSetupCancelledOrRefusedSaysSoAndOpensNoCapture) {
             dialog.Command_done_Click();
         });
         ui->plan_save_file({c.file_chosen, folder.file("never.avi"), 1});
+        if (c.reaches_compressor) {
+            ui->plan_input("12");
+            ui->plan_video_compression({false, ""});
+        }
         form->menu_save_AVI->trigger();
         const std::vector<std::string> all = ui->messages();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.messages);
         EXPECT_FALSE(view3d::animation_capture().avi_recording);
         EXPECT_FALSE(fs::exists(folder.file("never.avi")));
         EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+        // The view on the screen still shows the model.
+        EXPECT_LT(view3dtest::differing_pixels(view3dtest::on_screen(*form, *view), painted),
+                  painted.width() * painted.height() / 200);
     }
+}
+
+// The view on the screen shows each frame of a rotation capture as it is
+// written, and the view the capture leaves once it ends: the picture read back
+// from the screen at a pause and after the end is the view painted at the same
+// viewpoint without a recording.
+TEST_F(AnimationOutputTest, TheScreenShowsTheFramesOfASaveToAviAndTheViewAfterIt) {
+    const std::string avi = folder.file("watched.avi");
+    start_capture_from_menu(avi, "12");
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    std::int32_t paused_at = 0;
+    ASSERT_NO_FATAL_FAILURE(pause_after(4, paused_at));
+    const QImage during = view3dtest::on_screen(*form, *view);
+    const view3d::ViewRecord at_pause = view3d::current_view();
+    ui->plan_input("0");  // no further pause
+    form->Command_move_item[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000));
+    const QImage after = view3dtest::on_screen(*form, *view);
+    EXPECT_EQ(probe(avi), expected_probe(12));
+
+    view->paint_now();
+    const QImage painted_after = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    view3d::current_view() = at_pause;
+    view->paint_now();
+    const QImage painted_during = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const int area = painted_after.width() * painted_after.height();
+    // The capture turned the view between the two (the comparisons tell them apart).
+    ASSERT_GT(view3dtest::differing_pixels(painted_during, painted_after), area / 100);
+    EXPECT_LT(view3dtest::differing_pixels(during, painted_during), area / 200) << "at frame " << paused_at;
+    EXPECT_LT(view3dtest::differing_pixels(after, painted_after), area / 200);
 }
 
 TEST_F(AnimationOutputTest, StopAnsweredNoGoesOnAndYesClosesAFileOfTheFramesWritten) {
