@@ -2,7 +2,8 @@
 // shown in a window of its own that holds one grid-viewer control. The window
 // belongs to the main window (it closes with it) and the control goes with the
 // window when it is closed. Like the modelling window's viewer, it connects
-// none of the control's events.
+// none of the control's events. A file the control refuses (it says nothing
+// itself) is told here, and no window stays open empty.
 #include "app/mainwindow/frmOpenGL.h"
 
 #include <QAction>
@@ -10,8 +11,13 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
+
 #include "common/foundation/Module_API_utilities.h"
 #include "gridview/viewer/GridViewer.h"
+#include "platform/UiServices.h"
 
 namespace {
 
@@ -22,6 +28,26 @@ constexpr const char* kGridViewerFilter =
     "*.dt1;*.dt3;*.ga)|*.grd;*.gxf;*.ers;*.bil;*.bip;*.gdd;*.pix;*.asc;*.bmp;*.jpg;*.tif;*.tiff;*.hgt;*.flt;*.dt1;"
     "*.dt3;*.ga|All files (*.*)|*.*";
 constexpr int kWindowWidth = 900, kWindowHeight = 700;
+
+// What the user is told of a file the viewer was left without: netCDF-4 files
+// (HDF5 inside, GMT's default grid format) and CDF-5 files are named as such,
+// since the viewer reads the classic netCDF formats only.
+std::string refusal_message(const std::string& file) {
+    std::string message = "The file " + file + " could not be displayed in the Grid Viewer";
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return message + ": it is a folder.";
+    std::array<char, 8> head{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), head.size());
+    const std::string start(head.data(), static_cast<std::size_t>(in.gcount()));
+    if (start == "\x89HDF\r\n\x1a\n")
+        return message + ": it is a netCDF-4 (HDF5) file, and netCDF-4 files are not read. Only the classic "
+                         "netCDF formats are (CDF-1 and the 64-bit-offset CDF-2).";
+    if (start.rfind(std::string("CDF\x05", 4), 0) == 0)
+        return message + ": it is a CDF-5 netCDF file, and CDF-5 files are not read. Only the classic netCDF "
+                         "formats are (CDF-1 and the 64-bit-offset CDF-2).";
+    return message + ": it is not a grid or georeferenced image the viewer reads.";
+}
 
 } // namespace
 
@@ -54,7 +80,14 @@ void frmOpenGL::menu_grid_viewer_Click() {
     auto* viewer = new GridViewer(window);
     viewer->setObjectName("GridViewer");
     layout->addWidget(viewer);
-    window->show();
+    // Setting the file draws nothing: a file the control refuses leaves its
+    // gridfile empty, and the window goes before it is shown.
     viewer->setgridfile(file);
+    if (viewer->gridfile().empty()) {
+        delete window;
+        platform::ui().message_box(refusal_message(file), platform::vbOKOnly, "");
+        return;
+    }
+    window->show();
     viewer->LoadGrid(true);
 }

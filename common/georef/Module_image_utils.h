@@ -79,6 +79,15 @@ void load_raster_image(const std::string& raster_file, bool save_bitmap, const s
                        RasterPicture& result, int32_t& width, int32_t& height, int16_t& status,
                        bool known_tiff = false);
 
+// Rescales a raster file to width x height pixels (bicubic) and saves it as
+// `target` in the source's own format; at the source's own size the file is
+// copied to `target` (nothing is done when `target` is the source). The target
+// is written under a temporary name and renamed: it is whole or left as it was.
+// status 0 done; -1 not done (a file of no known format says nothing, any
+// other failure shows its message).
+void rescale_raster_file(const std::string& source, const std::string& target, int32_t width, int32_t height,
+                         int32_t& status);
+
 // ---- colour zone tables ------------------------------------------------------------------------
 
 // Reads a zone table (.zon), a colour scale or palette (.awc) or a binary

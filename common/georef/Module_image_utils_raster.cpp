@@ -1,5 +1,6 @@
 // Raster pictures through the image library: load, crop to a map window by
-// enlarging the canvas with negative margins, save as BMP, and the picture.
+// enlarging the canvas with negative margins, save as BMP, and the picture;
+// and a raster file rescaled to a given size in its own format.
 #include "common/georef/Module_image_utils.h"
 
 #include <FreeImage.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/foundation/Module_QORVBUtils.h"
@@ -20,26 +22,46 @@ namespace Module_image_utils {
 
 namespace {
 
-// Saves the bitmap as a BMP under `target`: written under a temporary name in the
-// same folder and renamed over the target, so the file is complete or absent.
-void save_bmp_atomically(FIBITMAP* dib, const std::string& target) {
+// Writes `target` through `write` (given a temporary name in the same folder)
+// and renames the result over it, so the file is complete or absent and an
+// older file of that name stays whole until then. `what` names the file in
+// the errors thrown.
+template <class Write>
+void write_atomically(const std::string& target, const std::string& what, Write write) {
     const std::filesystem::path path(target);
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(temp.data());
-    if (fd < 0) throw std::runtime_error("The bitmap " + target + " could not be created");
+    if (fd < 0) throw std::runtime_error(what + " " + target + " could not be created");
+    // The permissions a file created in the usual way gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
-    if (!FreeImage_Save(FIF_BMP, dib, temp.c_str(), 0)) {
+    std::string failure;
+    if (!write(temp, failure)) {
         std::remove(temp.c_str());
-        throw std::runtime_error("The bitmap " + target + " could not be written: " + freeimage::last_message());
+        throw std::runtime_error(what + " " + target + " could not be written: " + failure);
     }
     std::error_code ec;
     std::filesystem::rename(temp, target, ec);
     if (ec) {
         std::remove(temp.c_str());
-        throw std::runtime_error("The bitmap " + target + " could not be written: " + ec.message());
+        throw std::runtime_error(what + " " + target + " could not be written: " + ec.message());
     }
 }
+
+// Saves the bitmap in `format` (default options) under `target`, atomically.
+void save_atomically(FREE_IMAGE_FORMAT format, FIBITMAP* dib, const std::string& target, const std::string& what) {
+    write_atomically(target, what, [format, dib](const std::string& temp, std::string& failure) {
+        if (FreeImage_Save(format, dib, temp.c_str(), 0)) return true;
+        failure = freeimage::last_message();
+        if (failure.empty()) failure = "the image library cannot save this picture in the file's format";
+        return false;
+    });
+}
+
+void save_bmp_atomically(FIBITMAP* dib, const std::string& target) { save_atomically(FIF_BMP, dib, target, "The bitmap"); }
 
 } // namespace
 
@@ -131,6 +153,51 @@ void load_raster_image(const std::string& raster_file, bool save_bitmap, const s
         platform::ui().message_box(std::string("An error occured while loading the raster image: ") + e.what(),
                                    platform::vbOKOnly, "");
         result.picture = QImage();
+        status = -1;
+    }
+}
+
+void rescale_raster_file(const std::string& source, const std::string& target, int32_t width, int32_t height,
+                         int32_t& status) {
+    status = -1;
+    // A file the image library knows by neither content nor name is passed
+    // over in silence.
+    const int32_t type = Module_image_defs_Kestrin::image_file_type(source);
+    if (type < 0) return;
+    try {
+        const std::string from = Module_QORVBUtils::native_path(source);
+        const std::string to = Module_QORVBUtils::native_path(target);
+        const auto format = static_cast<FREE_IMAGE_FORMAT>(type);
+        freeimage::Bitmap dib = freeimage::load_checked(from, format);
+        const auto w = static_cast<int32_t>(FreeImage_GetWidth(dib.get()));
+        const auto h = static_cast<int32_t>(FreeImage_GetHeight(dib.get()));
+        if (width == w && height == h) {
+            // The size it has: a copy of the file, or nothing when it is the target.
+            dib.reset();
+            if (target != source)
+                write_atomically(to, "The picture", [&from](const std::string& temp, std::string& failure) {
+                    std::error_code ec;
+                    std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, ec);
+                    failure = ec.message();
+                    return !ec;
+                });
+        } else {
+            if (width <= 0 || height <= 0)
+                throw std::runtime_error("Invalid picture size " + std::to_string(width) + " x " +
+                                         std::to_string(height));
+            freeimage::Bitmap scaled(FreeImage_Rescale(dib.get(), width, height, FILTER_BICUBIC));
+            dib.reset();
+            if (!scaled)
+                throw std::runtime_error("The picture could not be rescaled to " + std::to_string(width) + " x " +
+                                         std::to_string(height) + " pixels");
+            // The save is checked: a picture the format cannot hold, or a
+            // target that cannot be written, is a failure, not a result.
+            save_atomically(format, scaled.get(), to, "The picture");
+        }
+        status = 0;
+    } catch (const std::exception& e) {
+        platform::ui().message_box(std::string("An error occurred while rescaling the raster file: ") + e.what(),
+                                   platform::vbOKOnly, "");
         status = -1;
     }
 }

@@ -13,6 +13,7 @@ constexpr double kAbsentReal = -1e32;
 constexpr int32_t kMetres = 7;
 constexpr int32_t kSouthOrientated = 9808;  // Transverse Mercator (South Orientated)
 constexpr int32_t kGreenwich = 8901;
+constexpr int32_t kEpsgMetre = 9001;
 
 // A record whose every field is 0, false or empty.
 CoordinateSystemRecord zero_record() {
@@ -44,6 +45,9 @@ CoordinateSystemRecord epsg_crs_to_coordinate_system(const EPSGProjectedCRS& crs
     const bool conic = c.projection >= 3 && c.projection <= 5;
     if (conic && (crs.standard_parallel_1 <= kNoParallel || crs.standard_parallel_2 <= kNoParallel)) return c;
     if (crs.method_code == kSouthOrientated) return c;
+    // Nor a false origin the import could not bring to metres (its unit is
+    // missing from the registry): its numbers are in no unit this record has.
+    if (crs.length_unit_code != 0 && crs.length_unit_code != kEpsgMetre) return c;
     if (crs.datum_index > 0 && crs.datum_index < static_cast<int32_t>(d.datums.size())) {
         const int32_t meridian = d.datums[crs.datum_index].prime_meridian_code;
         if (meridian > 0 && meridian != kGreenwich) return c;

@@ -337,7 +337,9 @@ private:
             c.length_unit_code = 0;
             c.standard_parallel_1 = c.standard_parallel_2 = -99999;
             int n = 0, f = 0;
-            bool units_known = true;
+            // The false origin goes to metres only when every length unit is
+            // known; an angle in an unknown unit leaves the CRS incomplete.
+            bool lengths_known = true, angles_known = true;
             current = "COORD_OP_CODE = " + code_text(c.projection_conv_code) +
                       " AND COORD_OP_METHOD_CODE = " + code_text(c.method_code);
             for (rs.find_first(current); !rs.no_match(); rs.find_next(current)) {
@@ -346,7 +348,7 @@ private:
                 const int32_t uom = L(rs, "UOM_CODE");
                 auto angle = [&](double& field, int* counter) {
                     double deg = value;
-                    if (!degrees(value, uom, deg)) units_known = false;
+                    if (!degrees(value, uom, deg)) angles_known = false;
                     field = deg;
                     if (counter) ++*counter;
                 };
@@ -356,7 +358,7 @@ private:
                     if (metres_per(uom, factor))
                         field = value * factor;
                     else
-                        units_known = false;
+                        lengths_known = false;
                     c.length_unit_code = std::max(c.length_unit_code, uom);
                     if (uom != kMetre) c.length_unit_index = look_up(length_index_, uom);
                     ++counter;
@@ -378,11 +380,15 @@ private:
                 default: break;
                 }
             }
+            // The index names the unit the registry gave (the larger code when
+            // easting and northing differ), while the values are in metres:
+            // readers show them in that unit and write it in the MapInfo clause.
             if (c.length_unit_code > 0) {
                 c.length_unit_index = look_up(length_index_, c.length_unit_code);
-                if (units_known) c.length_unit_code = kMetre;
+                if (lengths_known) c.length_unit_code = kMetre;
             }
-            if (c.method_code != kObliqueStereographic && (n == 5 || f == 6) && c.length_unit_index > 0 && units_known)
+            if (c.method_code != kObliqueStereographic && (n == 5 || f == 6) && c.length_unit_index > 0 &&
+                lengths_known && angles_known)
                 c.parameters_complete = -1;
             if (i % 32 == 0) step();
         }

@@ -34,15 +34,26 @@ void init_coordinate_systems() {
                                                    flag);
             candidate = flag == 0 ? name : std::string();
         }
-        int32_t status = -1;
-        load_coordinate_file::read_mapinfo_projection_file(candidate, 0, status);
-        if (status < 0 || s.mapinfo_group_count <= 0 || s.mapinfo_group_max <= 0) {
+        // A file that gives no usable list, in either pass (the filling pass
+        // may reject every system line the counting pass found), is told once
+        // and the built-in default list is read instead.
+        auto fall_back = [&candidate]() {
             platform::ui().message_box("No defintions were read from the file. Default projections will be used.",
                                        platform::vbOKOnly, "");
             candidate.clear();
+        };
+        int32_t status = -1;
+        load_coordinate_file::read_mapinfo_projection_file(candidate, 0, status);
+        if (status < 0 || s.mapinfo_group_count <= 0 || s.mapinfo_group_max <= 0) {
+            fall_back();
             load_coordinate_file::read_mapinfo_projection_file(candidate, 0, status);
         }
         load_coordinate_file::read_mapinfo_projection_file(candidate, 1, status);
+        if (!candidate.empty() && (status < 0 || s.mapinfo_group_count <= 0)) {
+            fall_back();
+            load_coordinate_file::read_mapinfo_projection_file(candidate, 0, status);
+            load_coordinate_file::read_mapinfo_projection_file(candidate, 1, status);
+        }
         if (!candidate.empty()) s.mapinfo_projection_file = candidate;
         s.mapinfo_group_index = -1;
         s.mapinfo_system_index = -1;

@@ -25,6 +25,7 @@
 #include "gridview/viewer/GridViewer.h"
 #include "numlib/include/quantrel.h"
 #include "testsupport/ModalDialogDriver.h"
+#include "testsupport/OracleCommand.h"
 
 namespace {
 
@@ -161,6 +162,64 @@ TEST_F(Shell, ToolsGridViewerShowsTheChosenGridInAWindowOfItsOwn) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+// A file the viewer refuses opens no window: the main window says why, naming
+// the file (a netCDF-4 grid, GMT's own default output, as netCDF-4), while the
+// control itself says nothing. A good grid after them opens as before.
+TEST_F(Shell, ToolsGridViewerTellsOfARefusedFileAndOpensNoWindow) {
+    frmOpenGL& form = start("");
+    const std::string netcdf4 = work.file("g.nc");
+    // GMT writes a grid of this size (201 x 201) as netCDF-4 by default.
+    ASSERT_TRUE(oracle::run("gmt grdmath -R0/10/0/10 -I0.05 X Y MUL = '" + netcdf4 + "' 2>&1"));
+    ASSERT_EQ(testsupport::TempDir::read(netcdf4).substr(1, 3), "HDF");
+    const std::string text = work.write("notes.grd", "This is a text file, not a grid.\n");
+    const std::string folder = work.file("survey_folder.grd");
+    fs::create_directory(folder);
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    const std::string start_of = "The file ";
+    const Case cases[] = {
+        {netcdf4, start_of + netcdf4 + " could not be displayed in the Grid Viewer: it is a netCDF-4 (HDF5) file, "
+                                      "and netCDF-4 files are not read. Only the classic netCDF formats are (CDF-1 "
+                                      "and the 64-bit-offset CDF-2)."},
+        {text, start_of + text + " could not be displayed in the Grid Viewer: it is not a grid or georeferenced "
+                                 "image the viewer reads."},
+        {folder, start_of + folder + " could not be displayed in the Grid Viewer: it is a folder."},
+    };
+    for (const Case& c : cases) {
+        ui->calls.clear();
+        ui->plan_open_file({true, c.file, 1});
+        form.menu_grid_viewer->trigger();
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{c.message}) << c.file;
+        QApplication::processEvents();
+        EXPECT_EQ(form.findChild<QWidget*>("Grid_viewer_window"), nullptr) << c.file;
+    }
+
+    // The same netCDF grid in the classic format is shown.
+    const std::string classic = work.file("g_classic.grd");
+    ASSERT_TRUE(oracle::run("gmt grdconvert '" + netcdf4 + "' '" + classic + "=nf' --IO_NC4_CHUNK_SIZE=classic 2>&1"));
+    ASSERT_EQ(testsupport::TempDir::read(classic).substr(0, 4), std::string("CDF\x01", 4));
+    ui->calls.clear();
+    ui->plan_open_file({true, classic, 1});
+    form.menu_grid_viewer->trigger();
+    EXPECT_TRUE(ui->messages().empty());
+    auto* window = form.findChild<QWidget*>("Grid_viewer_window");
+    ASSERT_NE(window, nullptr);
+    auto* viewer = window->findChild<GridViewer*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->gridfile(), classic);
+    EXPECT_TRUE(viewer->grid_state().image_shown);
+    window->close();
+
+    // The control alone, given the netCDF-4 file, stays silent and empty.
+    ui->calls.clear();
+    GridViewer control;
+    control.setgridfile(netcdf4);
+    EXPECT_EQ(control.gridfile(), "");
+    EXPECT_TRUE(ui->calls.empty());
 }
 
 TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -51,6 +52,7 @@ constexpr double kAbsentReal = -1e32;
 constexpr double kAbsentParallel = -99999.0;
 constexpr int32_t kLongitudeText = 1, kLatitudeText = -1;
 constexpr int32_t kMetresCode = 7;
+constexpr int32_t kEpsgMetre = 9001;
 constexpr const char* kProjectionSection = "Projection";
 
 void tell(const std::string& text) { platform::ui().message_box(text, platform::vbOKOnly, ""); }
@@ -70,6 +72,21 @@ template <class Row>
 const Row& row_of(const std::vector<Row>& table, int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(table.size())) throw std::out_of_range("Subscript out of range");
     return table[static_cast<size_t>(index)];
+}
+
+// The registry's unit of a CRS's false origin, whose metres the easting and
+// northing are shown in and the MapInfo clause gives them in: the row the
+// registry named, once the values are held in metres (code 9001). nullptr
+// when no such unit is known (the values are then as the registry gave them).
+const EPSGLengthUnit* false_origin_unit(const EPSGDefinitions& d, const EPSGProjectedCRS& r) {
+    if (r.length_unit_code != kEpsgMetre || r.length_unit_index <= 0) return nullptr;
+    const EPSGLengthUnit& u = row_of(d.length_units, r.length_unit_index);
+    return u.factor > 0 && std::isfinite(u.factor) ? &u : nullptr;
+}
+
+// The false origin is in metres, or in no unit at all (a CRS without one).
+bool false_origin_in_metres(const EPSGProjectedCRS& r) {
+    return r.length_unit_code == kEpsgMetre || r.length_unit_code == 0;
 }
 
 // A name up to its first "|".
@@ -374,10 +391,14 @@ void Form_utility_define_EPSG_codes::Combo_EPSG_group_list_Click() {
                                status == 0;
         Check_Projection_Supported->setChecked(supported);
         Command_add_projection_to_list->setEnabled(supported);
-        Text_false_east->setText(patterned(r.false_easting, "0.00"));
-        Text_false_north->setText(patterned(r.false_northing, "0.00"));
+        // The false origin in the unit shown beside it; without a known unit
+        // the numbers stand as the registry gave them, with no unit named.
+        const EPSGLengthUnit* unit = false_origin_unit(d, r);
+        const double metres_per_unit = unit ? unit->factor : 1.0;
+        Text_false_east->setText(patterned(r.false_easting / metres_per_unit, "0.00"));
+        Text_false_north->setText(patterned(r.false_northing / metres_per_unit, "0.00"));
         Text_scale_factor->setText(patterned(r.scale_factor, "0.0000"));
-        if (r.length_unit_index > 0) Text_units->setText(shown(row_of(d.length_units, r.length_unit_index).unit_name));
+        if (unit) Text_units->setText(shown(unit->unit_name));
         Text_longitude_origin->setText(angle_text(r.longitude_of_origin, kLongitudeText));
         Text_latitude_origin->setText(angle_text(r.latitude_of_origin, kLatitudeText));
         if (r.standard_parallel_1 > kAbsentParallel && r.standard_parallel_2 > kAbsentParallel) {
@@ -469,13 +490,15 @@ std::string Form_utility_define_EPSG_codes::epsg_mapinfo_clause(const EPSGProjec
     // The registry holds the false origin in metres; the clause gives it in
     // the clause's unit.
     double metres_per_unit = 1.0;
-    if (r.length_unit_index > 0) {
-        const EPSGLengthUnit& u = row_of(d.length_units, r.length_unit_index);
-        if (u.mapinfo_unit >= 0 && u.mapinfo_unit < Module_projections::kUnitsMapSize &&
-            s.units_map[u.mapinfo_unit] >= 1 && u.factor > 0) {
-            unit_code = u.mapinfo_unit;
-            unit_name = base::cp1252_to_utf8(s.units_table[s.units_map[u.mapinfo_unit]].short_name);
-            metres_per_unit = u.factor;
+    // A false origin in a unit the registry lacks cannot be written in any
+    // unit: no clause.
+    if (!false_origin_in_metres(r)) return "N/A";
+    if (const EPSGLengthUnit* u = false_origin_unit(d, r)) {
+        if (u->mapinfo_unit >= 0 && u->mapinfo_unit < Module_projections::kUnitsMapSize &&
+            s.units_map[u->mapinfo_unit] >= 1) {
+            unit_code = u->mapinfo_unit;
+            unit_name = base::cp1252_to_utf8(s.units_table[s.units_map[u->mapinfo_unit]].short_name);
+            metres_per_unit = u->factor;
         }
     }
     const int32_t t = load_coordinate_file::epsg_method_to_mapinfo_projection(r.method_code);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -142,6 +143,8 @@ TEST_F(MapInfoList, SystemLineCases) {
         {"projection 31", "\"A\", 31, 104, 7", true, nullptr},
         {"lambert", "\"A\", 3, 104, 7, 134, 0, -18, -36, 0, 0", true, nullptr},
         {"unquoted name", "\"Zone (x), 8, 104, 7, 147, 0, 0.9996, 500000, 0", true, nullptr},
+        // The parameters begin two characters after the ")": no blank needed.
+        {"unquoted name, no blank", "\"Zone (x),8, 104, 7, 147, 0, 0.9996, 500000, 0", true, nullptr},
     };
     for (const LineCase& t : cases) {
         ui_->calls.clear();
@@ -166,7 +169,8 @@ TEST_F(MapInfoList, ParsedFieldsOfTheSpecialForms) {
         "\"U\", 8, 9999, 4, 1, 2, 3, 4, 5, 6, 7, 8, 7, 147, 0, 0.9996, 500000, 0\n"
         "\"Boundsville grid\", 8, 104, 7, 147, 0, 0.9996, 500000, 0 Bounds (0, 0) (1, 1)\n"
         "\"Q\", 8, 104, \"km\", 147, 0, 0.9996, 500000, 0\n"
-        "\"Zone (x), 8, 104, 7, 147, 0, 0.9996, 500000, 0\n");
+        "\"Zone (x), 8, 104, 7, 147, 0, 0.9996, 500000, 0\n"
+        "\"C\", 2008, 104, 7, 147, 0, 0.9996, 500000, 0, 11, 12, 13, 14\n");
     ASSERT_EQ(read_list(path), 0);
     const MapInfoSystemEntry& b = member(1, 1);
     EXPECT_EQ(b.projection, 8);
@@ -186,6 +190,14 @@ TEST_F(MapInfoList, ParsedFieldsOfTheSpecialForms) {
     EXPECT_EQ(member(1, 4).units, 1);
     EXPECT_EQ(member(1, 5).name, "Zone (x)");
     EXPECT_EQ(member(1, 5).origin_longitude, 147.0);
+    // 2000 + p: bounds after the false northing, no affine coefficients.
+    const MapInfoSystemEntry& c = member(1, 6);
+    EXPECT_EQ(c.projection, 8);
+    EXPECT_EQ(c.has_bounds, -1);
+    EXPECT_EQ(c.has_affine, 0);
+    EXPECT_EQ(c.bounds[0], 11.0);
+    EXPECT_EQ(c.bounds[3], 14.0);
+    EXPECT_EQ(c.affine[0], 0.0);
 }
 
 TEST_F(MapInfoList, GroupRules) {
@@ -194,16 +206,23 @@ TEST_F(MapInfoList, GroupRules) {
     // Two group lines in a row make one group titled by the second; a group
     // whose every line was rejected takes the next title; a last empty group
     // goes; systems before the first group line are ignored; a title's quote
-    // within its first five characters stays.
+    // within its first five characters stays, from the sixth on it ends the
+    // title; a line of a quote and "-" alone is a group line.
     const std::string path = file(sys + "\"--- A ---\"\n\"--- B ---\"\n" + sys + sys + "\"--- C ---\"\n" + bad +
-                                  "\"-\"x\"\n" + sys + "\"--- E ---\"\n");
+                                  "\"-\"x\"\n" + sys + "\"-1234\" old\n" + sys + "\"-\n" + sys +
+                                  "\"--- E ---\"\n");
     ASSERT_EQ(read_list(path), 0);
     const auto& s = coordsys_state();
-    ASSERT_EQ(s.mapinfo_group_count, 2);
+    ASSERT_EQ(s.mapinfo_group_count, 4);
     EXPECT_EQ(s.mapinfo_group_names[1], "--- B ---");
     EXPECT_EQ(s.mapinfo_group_sizes[1], 2);
     EXPECT_EQ(s.mapinfo_group_names[2], "-\"x\"");
     EXPECT_EQ(s.mapinfo_group_sizes[2], 1);
+    EXPECT_EQ(s.mapinfo_group_names[3], "-1234");
+    EXPECT_EQ(s.mapinfo_group_sizes[3], 1);
+    EXPECT_EQ(s.mapinfo_group_names[4], "-");
+    EXPECT_EQ(s.mapinfo_group_sizes[4], 1);
+    EXPECT_TRUE(ui_->calls.empty());
 }
 
 TEST_F(MapInfoList, BadFilesGiveNoListAndNoCrash) {
@@ -308,12 +327,45 @@ TEST_F(CatalogueStartup, CancelGivesTheDefaultListWithoutMessage) {
     EXPECT_EQ(coordsys_state().mapinfo_projection_file, "");
 }
 
+// A file without a usable system, whether the counting pass sees it (no
+// group line, only group lines) or only the filling pass (every system line
+// rejected without a message of its own), gives the message once and the
+// built-in list of 152 systems; the file is not remembered.
 TEST_F(CatalogueStartup, UselessFileGivesOneMessageAndTheDefaultList) {
-    install_.write("mapinfow.csv", "\"S\", 0, 7\n");
-    Module_projections::init_coordinate_systems();
-    ASSERT_EQ(ui_->calls.size(), 1u);
-    EXPECT_EQ(ui_->calls[0].prompt, "No defintions were read from the file. Default projections will be used.");
-    EXPECT_EQ(coordsys_state().mapinfo_group_count, 4);
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no group line", "mapinfow.csv", "\"S\", 0, 7\n"},
+        {"only group lines", "mapinfow.prj", "\"--- A ---\"\n\"--- B ---\"\n"},
+        {"units 40 rejected", "mapinfow.prj", "\"--- G ---\"\n\"R\", 0, 40\n"},
+        {"every line rejected", "mapinfow.prj",
+         "\"--- A ---\"\n\"R\", 0, 40\n\"P\", 1008, 104, 7, 147, 0, 0.9996, 500000, 0\n"
+         "\"--- B ---\"\n\"D\", 8, 500, 7, 147, 0, 0.9996, 500000, 0\n\"U\", 8, 104, 33, 147, 0, 1, 0, 0\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(install_.file("mapinfow.prj"));
+        std::filesystem::remove(install_.file("mapinfow.csv"));
+        install_.write(c.name, c.text);
+        auto& s = coordsys_state();
+        s.mapinfo_group_count = 0;
+        s.mapinfo_projection_file.clear();
+        ui_->calls.clear();
+        Module_projections::init_coordinate_systems();
+        ASSERT_EQ(ui_->calls.size(), 1u) << c.what;
+        EXPECT_EQ(ui_->calls[0].prompt, "No defintions were read from the file. Default projections will be used.")
+            << c.what;
+        ASSERT_EQ(s.mapinfo_group_count, 4) << c.what;
+        EXPECT_EQ(s.mapinfo_system_total, 152) << c.what;
+        EXPECT_EQ(s.mapinfo_group_sizes[4], 120) << c.what;
+        EXPECT_EQ(s.mapinfo_group_names[1], "--- Non-Earth ---") << c.what;
+        EXPECT_EQ(s.mapinfo_systems[s.mapinfo_group_members[4][1]].name, "UTM Zone 1, Southern Hemisphere (WGS 84)")
+            << c.what;
+        EXPECT_EQ(s.mapinfo_projection_file, "") << c.what;
+        EXPECT_EQ(s.mapinfo_group_index, -1) << c.what;
+    }
 }
 
 // A projection file written by GDAL's MapInfo export for every projected CRS of

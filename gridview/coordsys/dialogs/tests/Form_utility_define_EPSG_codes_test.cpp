@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "DialogPictures.h"
@@ -328,6 +329,149 @@ for line in open(sys.argv[1]):
     QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
     QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
     EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,116, 7, 147, 0, 0.9996, 500000, 10000000");
+}
+
+// The false easting and northing are shown in the unit named beside them:
+// the registry's unit of the CRS (the values are held in metres). A CRS whose
+// false origin is in a unit the registry lacks shows the numbers as given with
+// no unit, is not supported and has no MapInfo clause.
+TEST_F(EpsgDialog, FalseOriginIsShownInTheUnitNamedBesideIt) {
+    struct Case {
+        int32_t code;
+        const char* east;
+        const char* north;
+        const char* units;
+        bool supported;
+    };
+    const Case cases[] = {
+        {2263, "984250.00", "0.00", "US survey foot", true},             // Lambert, US survey feet
+        {28355, "500000.00", "10000000.00", "metre", true},
+        {990004, "1640416.67", "32808333.33", "US survey foot", true},  // northing given in millimetres
+        {990005, "500000.00", "10000000.00", "", false},                // easting in unit 999999
+    };
+    Dialog d;
+    for (const Case& c : cases) {
+        d.Text_lookup_EPSG_code->setText(QString::number(c.code));
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        ASSERT_EQ(d.Text_EPSG_code->text(), QString::number(c.code));
+        EXPECT_EQ(d.Text_false_east->text(), c.east) << c.code;
+        EXPECT_EQ(d.Text_false_north->text(), c.north) << c.code;
+        EXPECT_EQ(d.Text_units->text(), c.units) << c.code;
+        EXPECT_EQ(d.Check_Projection_Supported->isChecked(), c.supported) << c.code;
+        QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+        if (!c.supported) EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "N/A") << c.code;
+    }
+    EXPECT_TRUE(ui_->calls.empty());
+
+    // A definitions file whose CRS names the metre row as its unit (the
+    // values are in metres either way) shows metres, through the same file
+    // layout as before.
+    auto& defs = coordsys_state().registry.epsg_definitions;
+    int32_t metre = 0;
+    for (int32_t i = 1; i <= defs.length_unit_count; ++i)
+        if (defs.length_units[i].uom_code == 9001) metre = i;
+    ASSERT_GT(metre, 0);
+    for (int32_t i = 1; i <= defs.projected_crs_count; ++i)
+        if (defs.projected_crs[i].crs_code == 2263) defs.projected_crs[i].length_unit_index = metre;
+    int32_t status = -1;
+    load_coordinate_file::save_epsg_definitions(Module_projections::epsg_definitions_file(), status);
+    ASSERT_EQ(status, 0);
+    coordsys_state().registry = EPSGRegistry{};
+    Module_projections::read_epsg_definitions(Module_projections::epsg_definitions_file(), status);
+    ASSERT_EQ(status, 0);
+    Dialog again;
+    again.Text_lookup_EPSG_code->setText("2263");
+    QTest::mouseClick(again.Command_lookup_epsg, Qt::LeftButton);
+    ASSERT_EQ(again.Text_EPSG_code->text(), "2263");
+    EXPECT_EQ(again.Text_false_east->text(), "300000.00");
+    EXPECT_EQ(again.Text_units->text(), "metre");
+}
+
+// Registries made from PROJ's proj.db (with a GDA94 and a WGS 84 CRS, whose
+// transformation the import needs), one whole and one whose unit table
+// lacks the US survey foot, imported, saved to the definitions file and read
+// back: the dialog shows each CRS's false origin as GDAL gives it for the
+// EPSG code, beside GDAL's name of its unit; the MapInfo clause, read by GDAL,
+// has the EPSG code's projection and the unit of its own number (the clause
+// of a Lambert 2SP CRS is the NonEarth form, US survey feet have no MapInfo
+// unit in the registry's mapping, so those two are in metres).
+TEST_F(EpsgDialog, FalseOriginUnitsOfRegistriesFromProj) {
+    const std::string tool = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools/make_epsg_mdb.py";
+    const auto gdal = oracle::run_python(dir_, R"(
+from osgeo import osr
+osr.UseExceptions()
+for code in (2263, 2229, 2222, 27700):
+    s = osr.SpatialReference(); s.ImportFromEPSG(code)
+    print(code, '%.2f' % s.GetProjParm('false_easting'), '%.2f' % s.GetProjParm('false_northing'),
+          s.GetLinearUnitsName(), sep='|')
+)");
+    ASSERT_TRUE(gdal);
+    std::map<int32_t, std::vector<std::string>> expected;
+    for (const std::string& line : oracle::lines_of(*gdal)) {
+        std::vector<std::string> fields;
+        std::stringstream in(line);
+        for (std::string f; std::getline(in, f, '|');) fields.push_back(f);
+        ASSERT_EQ(fields.size(), 4u) << line;
+        expected[std::stoi(fields[0])] = fields;
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    for (const bool lacks_us_feet : {false, true}) {
+        const std::string mdb = dir_.file(lacks_us_feet ? "no_us_feet.mdb" : "proj.mdb");
+        ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' --crs 2263,2229,2222,27700,28355,32755 " +
+                                (lacks_us_feet ? "--drop-unit 9003 '" : "'") + mdb + "'"));
+        auto& s = coordsys_state();
+        s.registry = EPSGRegistry{};
+        ASSERT_TRUE(CoordsysSettings::save("EPSG_projections_database", "FileName", mdb));
+        int32_t status = 0;
+        Module_projections::import_epsg_database(0, s.registry.epsg_definitions, status);
+        ASSERT_EQ(status, 0);
+        load_coordinate_file::save_epsg_definitions(Module_projections::epsg_definitions_file(), status);
+        ASSERT_EQ(status, 0);
+        s.registry = EPSGRegistry{};
+        Module_projections::read_epsg_definitions(Module_projections::epsg_definitions_file(), status);
+        ASSERT_EQ(status, 0);
+        Dialog d;
+        std::string clauses;
+        for (const auto& [code, gdal_fields] : expected) {
+            d.Text_lookup_EPSG_code->setText(QString::number(code));
+            QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+            ASSERT_EQ(d.Text_EPSG_code->text(), QString::number(code));
+            const bool unknown = lacks_us_feet && gdal_fields[3] == "US survey foot";
+            EXPECT_EQ(d.Text_false_east->text().toStdString(), gdal_fields[1]) << code;
+            EXPECT_EQ(d.Text_false_north->text().toStdString(), gdal_fields[2]) << code;
+            EXPECT_EQ(d.Text_units->text().toStdString(), unknown ? "" : gdal_fields[3]) << code;
+            EXPECT_EQ(d.Check_Projection_Supported->isChecked(), !unknown) << code << " " << lacks_us_feet;
+            QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+            const std::string clause = d.Text_MapInfo_coordsys->text().toStdString();
+            if (unknown)
+                EXPECT_EQ(clause, "N/A") << code;
+            else
+                clauses += std::to_string(code) + "\t" + clause + "\n";
+        }
+        EXPECT_TRUE(ui_->calls.empty());
+        dir_.write("clauses.txt", clauses);
+        const auto read = oracle::run_python(dir_, R"(
+import sys
+from osgeo import osr
+osr.UseExceptions()
+names = ['central_meridian', 'latitude_of_origin', 'scale_factor', 'false_easting', 'false_northing']
+for line in open(sys.argv[1]):
+    code, clause = line.rstrip('\n').split('\t')
+    epsg = osr.SpatialReference(); epsg.ImportFromEPSG(int(code))
+    ours = osr.SpatialReference(); ours.ImportFromMICoordSys(clause)
+    if 'NonEarth' in clause:
+        print(code, 'nonearth, metres per unit', ours.GetLinearUnits()); continue
+    same = ours.IsSame(epsg, ['IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES', 'CRITERION=EQUIVALENT'])
+    bad = [n for n in names if abs(ours.GetNormProjParm(n, -1e9) - epsg.GetNormProjParm(n, -1e9)) > 1e-6]
+    units = 'same units' if abs(ours.GetLinearUnits() - epsg.GetLinearUnits()) < 1e-12 else 'other units'
+    print(code, 'same' if same else 'differs', ','.join(bad) or 'parameters', units)
+)", dir_.file("clauses.txt"));
+        ASSERT_TRUE(read);
+        std::vector<std::string> want = {"2222 same parameters same units", "2229 nonearth, metres per unit 1.0",
+                                         "2263 nonearth, metres per unit 1.0", "27700 same parameters same units"};
+        if (lacks_us_feet) want = {want[0], want[3]};
+        EXPECT_EQ(oracle::lines_of(*read), want) << clauses;
+    }
 }
 
 TEST_F(EpsgDialog, DoneCancelAndTheCloseBox) {

@@ -1,0 +1,193 @@
+// The raster rescale: a picture of flat colour blocks rescaled down and up
+// against GDAL's nearest-neighbour rescale of the same file (equal inside the
+// blocks, within the block colours' range plus the bicubic filter's overshoot
+// at their edges), its own format kept, the copy at its own size, and every
+// refusal leaving no target and an older target whole.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "common/georef/Module_image_utils.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+constexpr int kBlock = 10;
+const QRgb kColours[] = {qRgb(200, 30, 30), qRgb(20, 180, 40),  qRgb(30, 40, 220), qRgb(250, 250, 250),
+                         qRgb(0, 0, 0),     qRgb(120, 60, 200), qRgb(240, 200, 20), qRgb(10, 200, 200),
+                         qRgb(90, 90, 90),  qRgb(160, 120, 40), qRgb(60, 160, 120), qRgb(220, 100, 160)};
+
+// 40 x 30 pixels of 10 x 10 blocks, each of its own colour.
+QImage blocks() {
+    QImage image(4 * kBlock, 3 * kBlock, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, kColours[(y / kBlock) * 4 + x / kBlock]);
+    return image;
+}
+
+// The file's format as ImageMagick names it, and its size.
+std::string identify(const std::string& path) {
+    const auto out = oracle::run("identify -format '%m %wx%h' '" + path + "'");
+    return out ? *out : "unreadable";
+}
+
+std::vector<std::string> folder_names(const testsupport::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RasterRescale : public ::testing::Test {
+protected:
+    testsupport::TempDir dir_;
+    platform::ScopedScriptedUi ui_;
+};
+
+TEST_F(RasterRescale, AgreesWithGdalsNearestRescaleInsideTheBlocks) {
+    const QImage source = blocks();
+    const std::string png = dir_.file("blocks.png");
+    ASSERT_TRUE(source.save(QString::fromStdString(png), "PNG"));
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{20, 15}, Size{100, 75}, Size{40, 12}}) {
+        const std::string tag = std::to_string(size.width) + "x" + std::to_string(size.height);
+        const std::string ours = dir_.file("ours_" + tag + ".png"), near = dir_.file("near_" + tag + ".png");
+        int32_t status = 0;
+        Module_image_utils::rescale_raster_file(png, ours, size.width, size.height, status);
+        ASSERT_EQ(status, 0) << tag;
+        EXPECT_EQ(identify(ours), "PNG " + tag);
+        ASSERT_TRUE(oracle::run("gdal_translate -q -of PNG -r near -outsize " + std::to_string(size.width) + " " +
+                                std::to_string(size.height) + " '" + png + "' '" + near + "'"));
+        const QImage a(QString::fromStdString(ours)), b(QString::fromStdString(near));
+        ASSERT_EQ(a.size(), QSize(size.width, size.height)) << tag;
+        ASSERT_EQ(b.size(), a.size()) << tag;
+        // The filter reaches two source pixels each way, more when the picture
+        // shrinks; a pixel whose reach holds one block's colour only is that
+        // colour, as GDAL's nearest pixel is.
+        const double sx = double(source.width()) / size.width, sy = double(source.height()) / size.height;
+        const int rx = int(2 * std::max(1.0, sx)) + 1, ry = int(2 * std::max(1.0, sy)) + 1;
+        int flat = 0, edge = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const int cx = int((x + 0.5) * sx), cy = int((y + 0.5) * sy);
+                int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+                for (int v = std::max(0, cy - ry); v <= std::min(source.height() - 1, cy + ry); ++v)
+                    for (int u = std::max(0, cx - rx); u <= std::min(source.width() - 1, cx + rx); ++u) {
+                        const QColor c = source.pixelColor(u, v);
+                        const int rgb[3] = {c.red(), c.green(), c.blue()};
+                        for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], rgb[k]), high[k] = std::max(high[k], rgb[k]);
+                    }
+                const QColor mine = a.pixelColor(x, y), theirs = b.pixelColor(x, y);
+                const int got[3] = {mine.red(), mine.green(), mine.blue()};
+                const bool uniform = low[0] == high[0] && low[1] == high[1] && low[2] == high[2];
+                if (uniform) {
+                    ++flat;
+                    ASSERT_EQ(mine.rgb(), theirs.rgb()) << tag << " at " << x << "," << y;
+                } else {
+                    ++edge;
+                    // Mitchell's cubic (the image library's bicubic filter)
+                    // has negative lobes of 3.5 % along each axis: across both
+                    // axes a pixel overshoots its reach's colours by under 8 %.
+                    for (int k = 0; k < 3; ++k) {
+                        const double slack = 0.08 * (high[k] - low[k]) + 1;
+                        ASSERT_GE(got[k], low[k] - slack) << tag << " at " << x << "," << y;
+                        ASSERT_LE(got[k], high[k] + slack) << tag << " at " << x << "," << y;
+                    }
+                }
+            }
+        EXPECT_GT(flat, 0) << tag;
+        EXPECT_GT(edge, 0) << tag;
+    }
+    // A BMP stays a BMP.
+    const std::string bmp = dir_.file("blocks.bmp");
+    ASSERT_TRUE(source.save(QString::fromStdString(bmp), "BMP"));
+    int32_t status = 0;
+    Module_image_utils::rescale_raster_file(bmp, dir_.file("half.bmp"), 20, 15, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(identify(dir_.file("half.bmp")), "BMP3 20x15");  // ImageMagick: a Windows V3 BMP
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// At its own size the picture is copied as it is, over an older target; onto
+// itself nothing happens. Rescaled onto itself it is replaced whole.
+TEST_F(RasterRescale, OwnSizeCopiesAndTheSourceAsTargetIsKept) {
+    const std::string png = dir_.file("blocks.png");
+    ASSERT_TRUE(blocks().save(QString::fromStdString(png), "PNG"));
+    const std::string bytes = testsupport::TempDir::read(png);
+    dir_.write("copy.png", "older");
+    int32_t status = -1;
+    Module_image_utils::rescale_raster_file(png, dir_.file("copy.png"), 40, 30, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("copy.png")), bytes);
+    status = -1;
+    Module_image_utils::rescale_raster_file(png, png, 40, 30, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testsupport::TempDir::read(png), bytes);
+    status = -1;
+    Module_image_utils::rescale_raster_file(png, png, 8, 6, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(identify(png), "PNG 8x6");
+    EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"blocks.png", "copy.png"}));
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
+    const std::string png = dir_.file("blocks.png");
+    ASSERT_TRUE(blocks().save(QString::fromStdString(png), "PNG"));
+    dir_.write("text.png", "not a picture at all\n");
+    dir_.write("text.xyz", "not a picture at all\n");
+    dir_.write("folder.png", "");
+    std::filesystem::remove(dir_.file("folder.png"));
+    std::filesystem::create_directory(dir_.file("folder.png"));
+    struct Case {
+        const char* what;
+        std::string source, target;
+        int32_t width, height;
+        bool message;
+    };
+    const std::string older = dir_.file("older.png");
+    const Case cases[] = {
+        {"missing source", dir_.file("missing.png"), dir_.file("t1.png"), 20, 15, true},
+        {"unreadable picture", dir_.file("text.png"), dir_.file("t2.png"), 20, 15, true},
+        {"unknown format", dir_.file("text.xyz"), dir_.file("t3.png"), 20, 15, false},
+        {"a folder as source", dir_.file("folder.png"), dir_.file("t4.png"), 20, 15, true},
+        {"width 0", png, dir_.file("t5.png"), 0, 15, true},
+        {"negative height", png, dir_.file("t6.png"), 20, -3, true},
+        {"missing folder", png, dir_.file("nowhere/t7.png"), 20, 15, true},
+        {"missing folder, own size", png, dir_.file("nowhere/t8.png"), 40, 30, true},
+        {"width 0 over an older target", png, older, 0, 0, true},
+        {"unreadable over an older target", dir_.file("text.png"), older, 20, 15, true},
+    };
+    for (const Case& c : cases) {
+        dir_.write("older.png", "older target");
+        ui_->calls.clear();
+        int32_t status = 0;
+        Module_image_utils::rescale_raster_file(c.source, c.target, c.width, c.height, status);
+        EXPECT_EQ(status, -1) << c.what;
+        if (c.target == older)
+            EXPECT_EQ(testsupport::TempDir::read(older), "older target") << c.what;
+        else
+            EXPECT_FALSE(std::filesystem::exists(c.target)) << c.what;
+        if (c.message) {
+            ASSERT_EQ(ui_->messages().size(), 1u) << c.what;
+            EXPECT_EQ(ui_->messages()[0].rfind("An error occurred while rescaling the raster file: ", 0), 0u)
+                << c.what << ": " << ui_->messages()[0];
+        } else {
+            EXPECT_TRUE(ui_->calls.empty()) << c.what;
+        }
+    }
+    EXPECT_EQ(folder_names(dir_),
+              (std::vector<std::string>{"blocks.png", "folder.png", "older.png", "text.png", "text.xyz"}));
+}
+
+} // namespace
