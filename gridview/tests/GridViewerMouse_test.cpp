@@ -167,6 +167,9 @@ TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
         const QPoint start = at(1150, 5150), end = at(1150 + c.dx, 5150 + c.dy);
         move(v(), start);
         press(v(), start);
+        // The new line's distance and direction start at 0 (the last line's are gone).
+        EXPECT_EQ(A::panel(v(), 6), "0");
+        EXPECT_EQ(A::panel(v(), 7), "0");
         release(v(), start);
         EXPECT_TRUE(A::line_in_progress(v()));
         move(v(), end);
@@ -220,6 +223,86 @@ TEST_F(GridViewerPointer, ProfileIsSampledShownAndEdited) {
     EXPECT_TRUE(A::profile_shown(v()));
     EXPECT_NEAR(A::profile(v()).profile_x[2], old_end_x, 1e-9);
     EXPECT_LT(A::profile(v()).profile_y[1], 5120 - 10);
+}
+
+TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {
+    A::click_toolbar(v(), "profile");
+    const QPoint a = at(1050, 5100), b = at(1300, 5100);
+    move(v(), a);
+    press(v(), a);
+    release(v(), a);
+    move(v(), b);
+    press(v(), b);
+    release(v(), b);
+    ASSERT_TRUE(A::profile_shown(v()));
+    const double size = A::view(v()).pixel_size;
+    const ProfileLine before = A::profile(v());
+
+    // Grab the end handle, then drag it right 10 and down 20 pixels in two steps.
+    const QPoint grab = at(before.profile_x[2], before.profile_y[2]);
+    move(v(), grab);
+    press(v(), grab);
+    ASSERT_EQ(A::profile_handle(v()), 2);
+    ASSERT_TRUE(A::line_in_progress(v()));
+    const PixelQuad pixels = A::rubber(v()).line_pixels;
+    const std::array<double, 4> extent = A::drag_extent(v());
+    for (const QPoint step : {QPoint(4, 8), QPoint(10, 20)}) {
+        move(v(), grab + step, Qt::LeftButton);
+        SCOPED_TRACE(testing::Message() << step.x() << ", " << step.y());
+        EXPECT_EQ(A::handle_last_pixel(v()), (std::array<int32_t, 2>{grab.x() + step.x(), grab.y() + step.y()}));
+        const PixelQuad& now = A::rubber(v()).line_pixels;
+        EXPECT_EQ(now[0], pixels[0]);  // the start stays
+        EXPECT_EQ(now[1], pixels[1]);
+        EXPECT_EQ(now[2], pixels[2] + step.x());
+        EXPECT_EQ(now[3], pixels[3] + step.y());
+        EXPECT_EQ(A::drag_extent(v())[0], extent[0]);
+        EXPECT_NEAR(A::drag_extent(v())[1], extent[1] + step.x() * size, 1e-9);
+        EXPECT_EQ(A::drag_extent(v())[2], extent[2]);
+        EXPECT_NEAR(A::drag_extent(v())[3], extent[3] - step.y() * size, 1e-9);
+        // The line on the picture is the whole moved line, from its start.
+        EXPECT_EQ(A::rubber(v()).rubber_shape, now);
+    }
+    release(v(), grab + QPoint(10, 20));
+    EXPECT_FALSE(A::line_in_progress(v()));
+    EXPECT_EQ(A::profile_handle(v()), 0);
+    const ProfileLine& after = A::profile(v());
+    EXPECT_NEAR(after.profile_x[1], before.profile_x[1], 1e-9);
+    EXPECT_NEAR(after.profile_y[1], before.profile_y[1], 1e-9);
+    EXPECT_NEAR(after.profile_x[2], before.profile_x[2] + 10 * size, 1e-6);
+    EXPECT_NEAR(after.profile_y[2], before.profile_y[2] - 20 * size, 1e-6);
+
+    // A press away from the line starts a new one, which the next click ends.
+    const QPoint fresh = at(1150, 5300);
+    move(v(), fresh);
+    press(v(), fresh);
+    release(v(), fresh);
+    EXPECT_TRUE(A::line_in_progress(v()));
+    EXPECT_EQ(A::panel(v(), 6), "0");
+}
+
+TEST_F(GridViewerPointer, HoverOverTheProfileLineShowsItsHandlesInProfileModeOnly) {
+    A::click_toolbar(v(), "profile");
+    const QPoint a = at(1050, 5100), b = at(1300, 5100), middle = at(1175, 5100), start = at(1052, 5100);
+    move(v(), a);
+    press(v(), a);
+    release(v(), a);
+    move(v(), b);
+    press(v(), b);
+    release(v(), b);
+    ASSERT_TRUE(A::profile_shown(v()));
+    move(v(), middle);
+    EXPECT_EQ(A::picture(v())->cursor().shape(), Qt::SizeAllCursor);
+    move(v(), start);
+    EXPECT_EQ(A::picture(v())->cursor().shape(), Qt::SizeHorCursor);
+
+    // The zoom tool keeps the profile, but its pointer is its own over the line.
+    A::click_toolbar(v(), "zoomin");
+    ASSERT_TRUE(A::profile_shown(v()));
+    const Qt::CursorShape zoom_pointer = A::picture(v())->cursor().shape();
+    for (const QPoint p : {middle, start}) {
+        move(v(), p);
+        EXPECT_EQ(A::picture(v())->cursor().shape(), zoom_pointer);
+    }
 }
 
 TEST_F(GridViewerPointer, ZoomAndPanKeepTheProfileAndOtherModesCloseIt) {
@@ -461,6 +544,44 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     // The readout over the strip follows the line.
     A::profile_picture_move(v, 0, sh / 2);
     EXPECT_NEAR(std::stod(A::panel(v, 1)), line.profile_x[1], 0.1 + A::view(v).pixel_size);
+}
+
+TEST(GridViewerMarks, RasterProfileMarkerFollowsThePointerAndLeavesNoTrace) {
+    gvtest::GridSpec spec;
+    spec.working_grid = false;
+    gvtest::ShownViewer shown(spec);
+    GridViewer& v = shown.viewer();
+    A::click_toolbar(v, "profile");
+    const QPoint a = shown.pixel_of(1040, 5150), b = shown.pixel_of(1340, 5150);
+    move(v, a);
+    press(v, a);
+    release(v, a);
+    move(v, b);
+    press(v, b);
+    release(v, b);
+    ASSERT_TRUE(A::profile_shown(v));
+    const ProfileLine& line = A::profile(v);
+    const QImage& strip = *A::profile_picture(v)->surface();
+    const QImage before = strip.copy();
+    const double sw = strip.width(), sh = strip.height();
+    const double size = A::view(v).pixel_size;
+    // Strip points on either side of the middle row: the pointer over the map
+    // point each shows puts the marker there (to a picture pixel's width).
+    const double tolerance = sw * size / line.line_length + 0.5;
+    for (const std::array<double, 2> point : {std::array<double, 2>{sw / 4, sh / 2 - 12},
+                                              std::array<double, 2>{sw / 2, sh / 2 + 9}}) {
+        const ProfilePosition at = profile_position_to_map(line, point[0], point[1], sw, sh);
+        move(v, shown.pixel_of(at.map_x, at.map_y));
+        SCOPED_TRACE(testing::Message() << point[0] << ", " << point[1]);
+        ASSERT_TRUE(A::profile_marker_shown(v));
+        EXPECT_NEAR(A::profile_marker(v)[0], point[0], tolerance);
+        EXPECT_NEAR(A::profile_marker(v)[1], point[1], tolerance);
+        EXPECT_NE(strip, before);
+        // Off the strip's band: the marker goes and nothing of it stays.
+        move(v, shown.pixel_of(1190, 5150 + 0.75 * line.line_length * sh / sw));
+        EXPECT_FALSE(A::profile_marker_shown(v));
+        EXPECT_EQ(strip, before);
+    }
 }
 
 } // namespace

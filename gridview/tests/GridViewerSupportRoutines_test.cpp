@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iomanip>
 #include <fstream>
 
 namespace {
@@ -81,6 +82,30 @@ TEST(GridViewerAxisStep, EndsOnLargeMagnitudesAndNonFiniteRanges) {
     gu::calculate_axis_step(0, INFINITY, 8, step, lo, hi);  // must return
     gu::calculate_axis_step(0, 10, -3, step, lo, hi);       // a limit below 1 must return too
     SUCCEED();
+}
+
+TEST(GridViewerAxisStep, StepsBelowTheSpacingOfSinglesEndTheAxisWalk) {
+    // Near 4e6 singles lie 0.25 apart: a step of 0.06 no longer moves an axis
+    // end, whose walk must still end, within a step and a spacing of the range.
+    const float spacing = 0.25f;
+    for (const float minimum : {4083315.5f, 4083316.0f, 4083316.25f, 4083316.5f, 4083316.75f, 4083317.0f}) {
+        for (const float width : {0.25f, 0.5f, 0.75f, 1.0f}) {
+            for (int32_t limit = 7; limit <= 11; ++limit) {
+                const float maximum = minimum + width;
+                float step = 0, lo = 0, hi = 0;
+                gu::calculate_axis_step(minimum, maximum, limit, step, lo, hi);
+                SCOPED_TRACE(testing::Message() << std::setprecision(10) << minimum << ".." << maximum << " / "
+                                                << limit);
+                EXPECT_GT(step, 0.0f);
+                EXPECT_LE(static_cast<double>(width) / step, limit * (1 + 1e-6));
+                EXPECT_LE(std::fabs(lo - minimum), step + spacing);
+                EXPECT_LE(std::fabs(hi - maximum), step + spacing);
+            }
+        }
+    }
+    float step = 0, lo = 0, hi = 0;
+    gu::calculate_axis_step(4083316.5f, 4083317.0f, 9, step, lo, hi);
+    EXPECT_NEAR(step, 0.06f, 1e-6f);
 }
 
 TEST(GridViewerRotatedExtent, WorkedCases) {
@@ -160,6 +185,11 @@ TEST(GridViewerAngles, DegreesMinutesSecondsByCode) {
         {12.5125, 4, "  12 30 45.0000E"}, {12.5125, 5, "  12 30 45.00000E"}, {12.5125, 6, "  12 30E"},
         {5.0001, 1, "   5  0  0.360E"},   {-0.5, 1, "   0 30  0.000W"},    {12.5125, 0, "  12 30 45.000"},
         {59.99999999, 1, "  60  0  0.000E"},
+        // Whole seconds for code 2: 59.6 seconds round up into the next minute.
+        {12 + 30.0 / 60 + 59.6 / 3600, 2, "  12 31  0E"},
+        // East and north from 0 up; no sign for 0; three-digit degrees keep every digit.
+        {0.5, 1, "   0 30  0.000E"},     {0.0, 1, "   0  0  0.000E"},    {0.5, -1, "   0 30  0.000N"},
+        {0.0, 0, "   0  0  0.000"},      {-123.5125, 0, "-123 30 45.000"}, {-5.0001, 0, "  -5  0  0.360"},
     };
     for (const Case& c : cases) {
         std::string text = "old";

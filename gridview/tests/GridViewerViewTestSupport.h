@@ -34,6 +34,11 @@ struct GridViewerTestAccess {
     static int32_t& cursor_mode(GridViewer& v) { return v.cursor_mode; }
     static bool& quick_action(GridViewer& v) { return v.quick_action; }
     static bool& line_in_progress(GridViewer& v) { return v.line_in_progress; }
+    static std::array<double, 4>& drag_extent(GridViewer& v) { return v.drag_extent; }
+    static std::array<int32_t, 2>& handle_last_pixel(GridViewer& v) { return v.handle_last_pixel; }
+    static int32_t& profile_handle(GridViewer& v) { return v.profile_handle; }
+    static bool& profile_marker_shown(GridViewer& v) { return v.profile_marker_shown; }
+    static std::array<float, 2>& profile_marker(GridViewer& v) { return v.profile_marker; }
     static bool& batch_drawing(GridViewer& v) { return v.batch_drawing; }
     static GridViewer::DataSideEntries& data_side(GridViewer& v) { return v.data_side_; }
     static Tessaly::PictureBox* picture(GridViewer& v) { return v.Picture_grid; }

@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951;
 
+// Steps the axis ends may move from the rounded multiples towards the range.
+constexpr int kMostEndSteps = 64;
+
 // Moving one member up the series 1, 1.2, 1.5, 2, 3, 5, 6, 8, 10 multiplies the
 // step by these single-precision ratios in turn (4/3 and 5/3 as the singles
 // 1.3333334 and 1.666667, which make 0..37 in 8 steps come out as 5.000001 to
@@ -46,12 +49,20 @@ void calculate_axis_step(float minimum, float maximum, int32_t limit, float& ste
         step = smaller;
         member = below;
     }
-    // A step below the spacing of singles at the range's magnitude no longer
-    // moves the value: the walk then stops where it is.
+    // The rounded multiple lies within half a step (and the rounding of the
+    // product) of the end, so a few steps reach it. A step below the spacing of
+    // singles at the range's magnitude no longer moves the value: the walk has a
+    // fixed number of steps, so it ends there too and stops where it is.
     float low = step * static_cast<float>(nearest(minimum / step));
-    while (low > minimum && low - step < low) low -= step;
+    for (int walked = 0; walked < kMostEndSteps; ++walked) {
+        if (!(low > minimum)) break;
+        low -= step;
+    }
     float high = step * static_cast<float>(nearest(maximum / step));
-    while (high < maximum && high + step > high) high += step;
+    for (int walked = 0; walked < kMostEndSteps; ++walked) {
+        if (!(high < maximum)) break;
+        high += step;
+    }
     axis_minimum = low;
     axis_maximum = high;
 }

@@ -130,6 +130,47 @@ TEST_F(RockEditor, ARefusedListChangesNothing) {
     EXPECT_EQ(state().rock_type_count, 0);
     EXPECT_EQ(form.current_rock, 0);
     EXPECT_FALSE(form.Command_delete->isEnabled());
+    for (int row = 1; row <= 6; ++row)
+        EXPECT_EQ(form.Grid_properties->item(row, 1)->text().toStdString(), "") << "deleting the only entry blanks row "
+                                                                              << row;
+}
+
+TEST_F(RockEditor, TheEntryShownByNumberAndDeleteWithNoneShown) {
+    merge_rock_types({RockType{"Basalt"}, RockType{"Shale"}, RockType{"Tuff"}});
+    Form_rock_properties form;
+    struct Case {
+        std::int32_t k;
+        int shown;  // 0: none
+    };
+    for (const Case c : {Case{2, 2}, Case{-1, 1}, Case{99, 3}, Case{0, 0}}) {
+        std::int32_t k = c.k;
+        form.load_rock_types(k);
+        EXPECT_EQ(form.current_rock, c.shown) << "entry " << c.k;
+        EXPECT_EQ(form.Combo_rock_name->currentIndex(), c.shown - 1) << "entry " << c.k;
+        EXPECT_EQ(form.Command_delete->isEnabled(), c.shown > 0) << "entry " << c.k;
+    }
+    // With no rock type on show, Delete beeps: no question, nothing moves.
+    const std::size_t asked = ui->messages().size();
+    form.Command_delete_Click();
+    EXPECT_EQ(ui->messages().size(), asked);
+    ASSERT_EQ(state().rock_type_count, 3);
+    EXPECT_EQ(state().rock_types[1].name, "Basalt");
+    EXPECT_EQ(state().rock_types[2].name, "Shale");
+    EXPECT_EQ(state().rock_types[3].name, "Tuff");
+}
+
+TEST_F(RockEditor, TheSeventeenthAddGrowsTheRoomBy16) {
+    Form_rock_properties form;
+    for (int i = 1; i <= 17; ++i) {
+        ui->plan_input("Rock " + std::to_string(i));
+        form.Command_add_Click();
+    }
+    ASSERT_EQ(state().rock_type_count, 17);
+    EXPECT_EQ(state().rock_types.size(), 33u);
+    for (int i = 1; i <= 17; ++i)
+        EXPECT_EQ(state().rock_types[static_cast<std::size_t>(i)].name, "Rock " + std::to_string(i));
+    EXPECT_EQ(form.Combo_rock_name->count(), 17);
+    EXPECT_EQ(form.Combo_rock_name->currentText().toStdString(), "Rock 17");
 }
 
 const char* kModel = "#MOD_3D#\nArea model\n0 1000 0 500\n50 50\n3\n"

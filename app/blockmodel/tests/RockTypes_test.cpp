@@ -173,6 +173,21 @@ TEST(RockList, CountOf1024AndShortCounts) {
     state() = State{};
 }
 
+TEST(RockList, MergingMoreNewNamesThanTheFreeRoomGrowsTheTable) {
+    state() = State{};
+    merge_rock_types({sample_rock("A0"), sample_rock("A1"), sample_rock("A2")});
+    ASSERT_EQ(state().rock_types.size(), 3u + 16 + 1) << "an empty table gets the file's count plus 16";
+    std::vector<RockType> more;
+    for (int i = 0; i < 20; ++i) more.push_back(sample_rock("B" + std::to_string(i)));
+    merge_rock_types(more);  // 20 new names in the room of 19 with 3 in use
+    ASSERT_EQ(state().rock_type_count, 23);
+    EXPECT_EQ(state().rock_types.size(), 20u + 3 + 16 + 1) << "the room becomes both counts plus 16";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(state().rock_types[static_cast<std::size_t>(i + 1)].name, "A" + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(state().rock_types[static_cast<std::size_t>(i + 4)].name, "B" + std::to_string(i));
+    state() = State{};
+}
+
 TEST(RockList, MergeReplacesByNameIgnoringCase) {
     state() = State{};
     merge_rock_types({sample_rock("granite"), sample_rock("Basalt")});

@@ -80,6 +80,26 @@ TEST(GridPositions, ZRunsFromTheTopAndTheDisplayOffsetIsTakenOff) {
     EXPECT_EQ(z->major, (std::vector<int32_t>{1, 0, 1, 0, 1}));
 }
 
+TEST(GridPositions, EndsOnAMultipleOfTheStepKeepTheirLines) {
+    set_model_box();
+    set_mesh(50, 0, 50, 0, 25, 0);  // steps 0.5, 0.5 and 0.25: every end is a multiple
+    struct Case {
+        int axis;
+        std::vector<float> positions;
+    };
+    const Case cases[] = {
+        {0, {0, 0.5f, 1, 1.5f, 2, 2.5f}},
+        {1, {0, 0.5f, 1, 1.5f, 2}},
+        {2, {0, -0.25f, -0.5f, -0.75f, -1}},
+    };
+    for (const Case& c : cases) {
+        const auto grid = mesh_grid_axis(c.axis);
+        ASSERT_TRUE(grid.has_value()) << c.axis;
+        ASSERT_EQ(grid->positions.size(), c.positions.size()) << c.axis;
+        for (size_t i = 0; i < c.positions.size(); ++i) EXPECT_NEAR(grid->positions[i], c.positions[i], 1e-6) << c.axis;
+    }
+}
+
 TEST(GridPositions, AnExtentWithoutAMultipleOfTheStepStopsTheBuild) {
     set_model_box();
     view3d::world_display().ScaledMin[0] = 0.05f;
@@ -169,6 +189,145 @@ TEST_F(GridMeshGlTest, MajorItemDrawsTheMajorLinesSolidAndMinorItemTheMinorLines
     glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
     EXPECT_EQ(pattern, 0xFFFF);
     EXPECT_TRUE(ui->messages().empty());
+}
+
+// Which component list an item calls, and moved by how much: the six component
+// lists are compiled again as one point at the origin after a pass-through tag
+// (1 Major_XYMesh, 2 Minor_XYMesh, 3 Major_YZMesh, 4 Minor_YZMesh, 5
+// Major_XZMesh, 6 Minor_XZMesh), and the item is run in feedback mode.
+struct ComponentCall {
+    int tag;
+    float x, y, z;
+};
+
+std::vector<ComponentCall> component_calls(int32_t slot) {
+    const auto& m = OpenGL_display_list::state().meshes;
+    const int32_t lists[6] = {m.Major_XYMesh, m.Minor_XYMesh, m.Major_YZMesh,
+                              m.Minor_YZMesh, m.Major_XZMesh, m.Minor_XZMesh};
+    for (int k = 0; k < 6; ++k) {
+        if (lists[k] < 1) continue;
+        glNewList(static_cast<GLuint>(lists[k]), GL_COMPILE);
+        glPassThrough(static_cast<GLfloat>(k + 1));
+        glBegin(GL_POINTS);
+        glVertex3f(0, 0, 0);
+        glEnd();
+        glEndList();
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::vector<GLfloat> feedback(1 << 16);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(static_cast<GLuint>(OpenGL_display_list::item(slot).glNumber));
+    const GLint used = glRenderMode(GL_RENDER);
+    std::vector<ComponentCall> calls;
+    int tag = 0;
+    for (GLint i = 0; i < used;) {
+        const auto token = static_cast<GLenum>(feedback[static_cast<size_t>(i)]);
+        if (token == GL_PASS_THROUGH_TOKEN) {
+            tag = static_cast<int>(feedback[static_cast<size_t>(i) + 1]);
+            i += 2;
+        } else if (token == GL_POINT_TOKEN) {
+            const float wx = feedback[static_cast<size_t>(i) + 1], wy = feedback[static_cast<size_t>(i) + 2],
+                        wz = feedback[static_cast<size_t>(i) + 3];
+            calls.push_back({tag, ((wx - static_cast<float>(viewport[0])) / static_cast<float>(viewport[2]) * 2 - 1) * 10,
+                             ((wy - static_cast<float>(viewport[1])) / static_cast<float>(viewport[3]) * 2 - 1) * 10,
+                             -(wz * 2 - 1) * 10});
+            i += 4;
+        } else {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+    }
+    return calls;
+}
+
+// The moves of one face's calls, in call order, as (tag, distance along the face's axis).
+std::vector<std::pair<int, float>> face_moves(const std::vector<ComponentCall>& calls, int major_tag, int axis) {
+    std::vector<std::pair<int, float>> moves;
+    for (const ComponentCall& c : calls) {
+        if (c.tag != major_tag && c.tag != major_tag + 1) continue;
+        moves.emplace_back(c.tag, axis == 0 ? c.x : axis == 1 ? c.y : c.z);
+    }
+    return moves;
+}
+
+void expect_moves(const std::vector<std::pair<int, float>>& moves, const std::vector<std::pair<int, float>>& expected) {
+    ASSERT_EQ(moves.size(), expected.size());
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].first, expected[i].first) << "call " << i;
+        EXPECT_NEAR(moves[i].second, expected[i].second, 2e-3) << "call " << i;
+    }
+}
+
+TEST_F(GridMeshGlTest, EachItemCallsItsFacesOnceAtEveryLevelOfABoxAboutTheOffset) {
+    // The box centred on the display origin: x -1.25..1.25, y -1..1, z -0.5..0.5.
+    view3d::world_display().DisplayOffset = {1.25f, 1.0f, -0.5f};
+    set_mesh(100, 3, 100, 1, 50, 1);  // x every 0.25, y every 0.5, z every 0.25; majors every 1, 1, 0.5
+    build();
+    ASSERT_GT(OpenGL_display_list::item(kMajorMeshItem).glNumber, 0);
+    ASSERT_GT(OpenGL_display_list::item(kMinorMeshItem).glNumber, 0);
+
+    // Major item: the start face, each major level inside, the end face; moves
+    // from the start (top: z from 0.5 down, west: x from -1.25, south: y from -1).
+    const auto major = component_calls(kMajorMeshItem);
+    expect_moves(face_moves(major, 1, 2), {{1, 0}, {1, -0.5f}, {1, -1}});
+    expect_moves(face_moves(major, 3, 0), {{3, 0}, {3, 1}, {3, 2}, {3, 2.5f}});
+    expect_moves(face_moves(major, 5, 1), {{5, 0}, {5, 1}, {5, 2}});
+
+    // Minor item: the minor lines at the start, the whole grid at each inner
+    // level, the minor lines at the end.
+    const auto minor = component_calls(kMinorMeshItem);
+    expect_moves(face_moves(minor, 1, 2), {{2, 0}, {1, -0.25f}, {2, -0.25f}, {1, -0.5f}, {2, -0.5f}, {1, -0.75f},
+                                           {2, -0.75f}, {1, -1}, {2, -1}});
+    std::vector<std::pair<int, float>> west{{4, 0}};
+    for (int i = 1; i <= 10; ++i) {
+        west.emplace_back(3, 0.25f * static_cast<float>(i));
+        west.emplace_back(4, 0.25f * static_cast<float>(i));
+    }
+    expect_moves(face_moves(minor, 3, 0), west);
+    expect_moves(face_moves(minor, 5, 1), {{6, 0}, {5, 0.5f}, {6, 0.5f}, {5, 1}, {6, 1}, {5, 1.5f}, {6, 1.5f},
+                                           {5, 2}, {6, 2}});
+}
+
+TEST_F(GridMeshGlTest, OneIntermediateLineMakesTheMinorLines) {
+    set_mesh(100, 1, 0, 0, 0, 0);  // x every 0.5: minor lines at 0.5, 1.5 and 2.5
+    build();
+    const auto& m = OpenGL_display_list::state().meshes;
+    EXPECT_GT(m.Minor_XYMesh, 0);
+    EXPECT_GT(m.Minor_XZMesh, 0);
+    EXPECT_EQ(m.Minor_YZMesh, -1);
+    const int rows = static_cast<int>(1.8f / 3 * gl().height());
+    top_view();
+    draw_item(kMinorMeshItem);
+    EXPECT_GT(lit_along_column(0.5f), rows / 4) << "a minor line is drawn";
+    EXPECT_GT(lit_along_column(1.5f), rows / 4);
+}
+
+TEST_F(GridMeshGlTest, AnyOneAxisAloneBuildsTheMeshes) {
+    struct Case {
+        const char* axis;
+        float x, y, z;
+    };
+    for (const Case c : {Case{"x", 100, 0, 0}, Case{"y", 0, 100, 0}, Case{"z", 0, 0, 50}}) {
+        SCOPED_TRACE(c.axis);
+        OpenGL_display_list::init_graphics_list(0);
+        OpenGL_display_list::reset_state();
+        OpenGL_display_list::init_graphics_list(1);
+        set_mesh(c.x, 0, c.y, 0, c.z, 0);
+        build();
+        const auto& m = OpenGL_display_list::state().meshes;
+        EXPECT_GT(m.Major_XYMesh, 0);
+        EXPECT_GT(m.Major_YZMesh, 0);
+        EXPECT_GT(m.Major_XZMesh, 0);
+        EXPECT_GT(OpenGL_display_list::item(kMajorMeshItem).glNumber, 0);
+        EXPECT_EQ(OpenGL_display_list::item(kMajorMeshItem).Show, -1);
+    }
 }
 
 TEST_F(GridMeshGlTest, WithoutIntermediateLinesTheMinorItemIsHidden) {
