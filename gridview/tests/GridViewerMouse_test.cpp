@@ -163,13 +163,16 @@ TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
         double dx, dy;
         const char* direction;
     };
-    for (const Case c : {Case{100, 0, "90.0"}, Case{-100, 0, "-90.0"}, Case{0, 80, "0"}}) {
+    // Straight south reads -180.0: the shortened pi puts it at -179.9999985.
+    for (const Case c : {Case{100, 0, "90.0"}, Case{-100, 0, "-90.0"}, Case{0, 80, "0"}, Case{0, -80, "-180.0"}}) {
         const QPoint start = at(1150, 5150), end = at(1150 + c.dx, 5150 + c.dy);
         move(v(), start);
         press(v(), start);
         // The new line's distance and direction start at 0 (the last line's are gone).
         EXPECT_EQ(A::panel(v(), 6), "0");
         EXPECT_EQ(A::panel(v(), 7), "0");
+        EXPECT_EQ(A::panel(v(), 4), A::panel(v(), 1));  // the pointer starts at the start point
+        EXPECT_EQ(A::panel(v(), 5), A::panel(v(), 2));
         release(v(), start);
         EXPECT_TRUE(A::line_in_progress(v()));
         move(v(), end);
@@ -238,7 +241,7 @@ TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {
     const double size = A::view(v()).pixel_size;
     const ProfileLine before = A::profile(v());
 
-    // Grab the end handle, then drag it right 10 and down 20 pixels in two steps.
+    // Grab the end handle, then drag it right 10 and down 20 pixels in three steps.
     const QPoint grab = at(before.profile_x[2], before.profile_y[2]);
     move(v(), grab);
     press(v(), grab);
@@ -246,7 +249,7 @@ TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {
     ASSERT_TRUE(A::line_in_progress(v()));
     const PixelQuad pixels = A::rubber(v()).line_pixels;
     const std::array<double, 4> extent = A::drag_extent(v());
-    for (const QPoint step : {QPoint(4, 8), QPoint(10, 20)}) {
+    for (const QPoint step : {QPoint(1, 0), QPoint(4, 8), QPoint(10, 20)}) {
         move(v(), grab + step, Qt::LeftButton);
         SCOPED_TRACE(testing::Message() << step.x() << ", " << step.y());
         EXPECT_EQ(A::handle_last_pixel(v()), (std::array<int32_t, 2>{grab.x() + step.x(), grab.y() + step.y()}));
@@ -262,9 +265,14 @@ TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {
         // The line on the picture is the whole moved line, from its start.
         EXPECT_EQ(A::rubber(v()).rubber_shape, now);
     }
-    release(v(), grab + QPoint(10, 20));
+    const QPoint end = grab + QPoint(10, 20);
+    release(v(), end);
     EXPECT_FALSE(A::line_in_progress(v()));
     EXPECT_EQ(A::profile_handle(v()), 0);
+    // A cross at the release, which the next hover moves.
+    EXPECT_EQ(A::rubber(v()).rubber_kind, kRubberCross);
+    EXPECT_EQ(A::rubber(v()).rubber_shape[0], end.x());
+    EXPECT_EQ(A::rubber(v()).rubber_shape[1], end.y());
     const ProfileLine& after = A::profile(v());
     EXPECT_NEAR(after.profile_x[1], before.profile_x[1], 1e-9);
     EXPECT_NEAR(after.profile_y[1], before.profile_y[1], 1e-9);

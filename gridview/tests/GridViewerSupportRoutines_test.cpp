@@ -148,6 +148,8 @@ TEST(GridViewerTexts, FixedWidthSplitColoursAndNul) {
     EXPECT_EQ(gu::format_fixed_width(std::nullopt, 8, 2), "");
     EXPECT_EQ(gu::format_fixed_width(7, 0, 0), "");
     EXPECT_EQ(gu::format_fixed_width(7, 3, -1), "");
+    EXPECT_EQ(gu::format_fixed_width(0.5, 6, 2), "  0.50");  // no sign from 0 up
+    EXPECT_EQ(gu::format_fixed_width(0, 4, 1), " 0.0");
 
     struct SplitCase {
         const char* text;

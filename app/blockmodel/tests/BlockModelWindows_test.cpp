@@ -159,6 +159,32 @@ TEST_F(RockEditor, TheEntryShownByNumberAndDeleteWithNoneShown) {
     EXPECT_EQ(state().rock_types[3].name, "Tuff");
 }
 
+TEST_F(RockEditor, PickingTheShownEntryAgainDropsItsEditsAndAnotherStoresThem) {
+    merge_rock_types({RockType{"Basalt"}, RockType{"Shale"}});
+    Form_rock_properties form;
+    std::int32_t k = 2;
+    form.load_rock_types(k);
+    const auto type_density = [&form](const char* text) {
+        form.Grid_properties_Click(3, 1);
+        form.Text_property_value[0]->setText(text);
+        form.Text_property_value_Change(0);
+    };
+    type_density("2.5");
+    EXPECT_EQ(form.Grid_properties->item(3, 1)->text().toStdString(), "2.5");
+    form.Combo_rock_name_Click();  // Shale picked again: shown as the table holds it
+    EXPECT_EQ(form.Grid_properties->item(3, 1)->text().toStdString(), "0.000");
+    EXPECT_EQ(state().rock_types[2].density[0], 0.0f);
+    type_density("2.5");
+    form.Combo_rock_name->setCurrentIndex(0);
+    form.Combo_rock_name_Click();  // Basalt: Shale's edits are stored first
+    EXPECT_EQ(state().rock_types[2].density[0], 2.5f);
+    EXPECT_EQ(state().rock_types[1].density[0], 0.0f);
+    // Only the six value boxes have numbers to take.
+    form.Grid_properties_Click(3, 1);
+    for (const int box : {-1, 6}) form.Text_property_value_Change(box);
+    EXPECT_EQ(form.Grid_properties->item(3, 1)->text().toStdString(), "0.000");
+}
+
 TEST_F(RockEditor, TheSeventeenthAddGrowsTheRoomBy16) {
     Form_rock_properties form;
     for (int i = 1; i <= 17; ++i) {

@@ -87,6 +87,18 @@ TEST_F(RockSettings, MalformedValuesEndTheTableBeforeTheirEntry) {
     EXPECT_EQ(state().rock_types[3].density[0], 1.0f);
 }
 
+TEST_F(RockSettings, WholeNumbersBeyondThe32BitRangeCountAs0) {
+    set("RockTypesNumber", "2");
+    set_entry(1, "Edge|d|2147483647.4|-2147483647.5|x");
+    set_entry(2, "Over|d|2147483647.5|1e10|x");
+    load_rock_types();
+    ASSERT_EQ(state().rock_type_count, 2);
+    EXPECT_EQ(state().rock_types[1].colour, 2147483647);
+    EXPECT_EQ(state().rock_types[1].spare_number, 0) << "-2147483648 rounded from beyond the range";
+    EXPECT_EQ(state().rock_types[2].colour, 0);
+    EXPECT_EQ(state().rock_types[2].spare_number, 0);
+}
+
 TEST(RockGroups, PropertyCodeToGroup) {
     const std::pair<int, int> cases[] = {{1, kSusceptibility}, {2, kSusceptibility}, {3, kSusceptibility},
                                          {4, kDensity},        {5, kResistivity},    {7, kConductivity},

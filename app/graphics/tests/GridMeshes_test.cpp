@@ -98,6 +98,13 @@ TEST(GridPositions, EndsOnAMultipleOfTheStepKeepTheirLines) {
         ASSERT_EQ(grid->positions.size(), c.positions.size()) << c.axis;
         for (size_t i = 0; i < c.positions.size(); ++i) EXPECT_NEAR(grid->positions[i], c.positions[i], 1e-6) << c.axis;
     }
+    // An interval below 1 is an interval: 0.5 at scale 1 gives the same x lines.
+    view3d::world_display().WorldScale = 1.0f;
+    set_mesh(0.5f, 0, 0, 0, 0, 0);
+    const auto x = mesh_grid_axis(0);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_TRUE(x->has_mesh);
+    EXPECT_EQ(x->positions.size(), cases[0].positions.size());
 }
 
 TEST(GridPositions, AnExtentWithoutAMultipleOfTheStepStopsTheBuild) {
@@ -149,6 +156,15 @@ protected:
     }
     // Lit pixels of the column at display x over display y 0.1 .. 1.9 (one pixel
     // either side of the line's column).
+    // Lit pixels inside the display rectangle x0..x1 by y0..y1 of the top view.
+    int lit_inside(float x0, float x1, float y0, float y1) {
+        const auto pixel = [this](float d, int size) { return static_cast<int>((d + 0.25f) / 3.0f * static_cast<float>(size)); };
+        int lit = 0;
+        for (int row = pixel(y0, gl().height()); row < pixel(y1, gl().height()); ++row)
+            for (int column = pixel(x0, gl().width()); column < pixel(x1, gl().width()); ++column)
+                lit += gl().pixel(column, row)[0] > 128 ? 1 : 0;
+        return lit;
+    }
     int lit_along_column(float x) {
         const int width = gl().width(), height = gl().height();
         const int column = static_cast<int>((x + 0.25f) / 3.0f * static_cast<float>(width));
@@ -307,6 +323,11 @@ TEST_F(GridMeshGlTest, OneIntermediateLineMakesTheMinorLines) {
     draw_item(kMinorMeshItem);
     EXPECT_GT(lit_along_column(0.5f), rows / 4) << "a minor line is drawn";
     EXPECT_GT(lit_along_column(1.5f), rows / 4);
+    // The top face's minor list holds the minor lines only.
+    top_view();
+    glCallList(static_cast<GLuint>(m.Minor_XYMesh));
+    EXPECT_GT(lit_along_column(0.5f), rows - 2);
+    EXPECT_LE(lit_along_column(1.0f), 2);
 }
 
 TEST_F(GridMeshGlTest, AnyOneAxisAloneBuildsTheMeshes) {
@@ -315,6 +336,7 @@ TEST_F(GridMeshGlTest, AnyOneAxisAloneBuildsTheMeshes) {
         float x, y, z;
     };
     for (const Case c : {Case{"x", 100, 0, 0}, Case{"y", 0, 100, 0}, Case{"z", 0, 0, 50}}) {
+        // The top face's list seen from above: its major lines cross the box's inside.
         SCOPED_TRACE(c.axis);
         OpenGL_display_list::init_graphics_list(0);
         OpenGL_display_list::reset_state();
@@ -327,6 +349,13 @@ TEST_F(GridMeshGlTest, AnyOneAxisAloneBuildsTheMeshes) {
         EXPECT_GT(m.Major_XZMesh, 0);
         EXPECT_GT(OpenGL_display_list::item(kMajorMeshItem).glNumber, 0);
         EXPECT_EQ(OpenGL_display_list::item(kMajorMeshItem).Show, -1);
+        top_view();
+        glCallList(static_cast<GLuint>(m.Major_XYMesh));
+        const int inside = lit_inside(0.1f, 2.4f, 0.1f, 1.9f);
+        if (c.z > 0)
+            EXPECT_EQ(inside, 0);
+        else
+            EXPECT_GT(inside, 100) << "the major lines at 1 (and 2)";
     }
 }
 

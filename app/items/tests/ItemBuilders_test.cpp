@@ -9,10 +9,12 @@
 #include "app/mainwindow/MainViewGl.h"
 #include "app/scene/GraphicRecord.h"
 #include "app/scene/MeshBuffer.h"
+#include "app/scene/ModelState.h"
 #include "app/scene/Module_interpretation.h"
 #include "app/scene/OutputTransform.h"
 #include "app/scene/WorldDisplay.h"
 #include "base/ByteReader.h"
+#include "common/foundation/Module_point_transform.h"
 #include "numlib/tests/TriangulationTesting.h"
 #include "quantrel.h"
 
@@ -865,7 +867,12 @@ TEST_F(SymbolRecordTest, ValuesBelowMinus99990GoToTheSharedMeshAndOthersAreDrawn
     EXPECT_EQ(m.face_count, unit.facet_count);
     EXPECT_EQ(it.VertexCount, unit.vertex_count);
     EXPECT_EQ(it.FaceCount, unit.facet_count);
-    EXPECT_EQ(m.colours[1], 0.5f);
+    for (std::int32_t v = 0; v < m.vertex_count; ++v) {
+        const float* c = m.colours.data() + 3 * v;
+        EXPECT_EQ(c[0], 0.25f) << v;
+        EXPECT_EQ(c[1], 0.5f) << v;
+        EXPECT_EQ(c[2], 0.75f) << v;
+    }
     // Dip 0 hangs the symbol straight down from its start point, the tip (1, 2, 3)
     // less length x (1, 0, -1), that is (-3, 2, 7): every vertex lies between the
     // heights 3 and 7, within the width of the vertical axis through (-3, 2).
@@ -884,6 +891,68 @@ TEST_F(SymbolRecordTest, ValuesBelowMinus99990GoToTheSharedMeshAndOthersAreDrawn
     process(it, 114);
     EXPECT_EQ(m.vertex_count, 2 * unit.vertex_count);  // drawn by itself
     EXPECT_EQ(it.VertexCount, 3 * unit.vertex_count);
+}
+
+TEST_F(SymbolRecordTest, EachVertexNormalTurnsWithItsVertex) {
+    const mainwindow::SymbolMesh& unit = mainwindow::main_view_gl().symbol_mesh;
+    ThreeD_Graphic_Item& it = itemstest::make_item(5, "Symbols", 0);
+    struct Case {
+        float dip, y, x;
+    };
+    for (const Case c : {Case{0.0f, 0.0f, 1.0f}, Case{1.0f, 0.6f, 0.8f}, Case{2.5f, -0.8f, 0.6f}}) {
+        SCOPED_TRACE(testing::Message() << "dip " << c.dip);
+        mesh_buffer() = MeshBuffer{};
+        const double width = 0.5, length = 4;
+        itemstest::set_geometry(it, symbol(114, c.dip, c.y, c.x, width, length, {1, 2, 3}, -100000));
+        process(it, 114);
+        const SymbolAxis axis = symbol_axis(c.dip, c.y, c.x, length, {1, 2, 3});
+        const MeshBuffer& m = mesh_buffer();
+        ASSERT_EQ(m.vertex_count, unit.vertex_count);
+        // A turn keeps lengths and angles: each normal keeps its length and its
+        // angle to the vertex's offset from the start point.
+        for (std::int32_t v = 0; v < unit.vertex_count; ++v) {
+            const float* u = unit.vertices.data() + 3 * v;
+            const float* n = unit.normals.data() + 3 * v;
+            const float* p = m.vertices.data() + 3 * v;
+            const float* turned = m.normals.data() + 3 * v;
+            const double unit_dot = n[0] * u[0] * width + n[1] * u[1] * width + n[2] * u[2] * length;
+            const double dot = turned[0] * (axis.start[0] - p[0]) + turned[1] * (axis.start[1] - p[1]) +
+                               turned[2] * (axis.start[2] - p[2]);
+            EXPECT_NEAR(dot, unit_dot, 1e-4) << "vertex " << v;
+            EXPECT_NEAR(std::hypot(turned[0], turned[1], turned[2]), std::hypot(n[0], n[1], n[2]), 1e-5) << v;
+            if (c.dip == 0.0f) {  // no turn at all
+                EXPECT_NEAR(turned[0], n[0], 1e-6) << v;
+                EXPECT_NEAR(turned[1], n[1], 1e-6) << v;
+                EXPECT_NEAR(turned[2], n[2], 1e-6) << v;
+            }
+        }
+    }
+}
+
+TEST_F(SymbolRecordTest, UnderThePointTransformTheDirectionAndTipTurnWithTheModel) {
+    PointTransform& t = modelfiles::model_point_transform();
+    t.angle = 90.0;  // a quarter turn clockwise: (x, y) -> (y, -x)
+    Module_point_transform::prepare_transform(t);
+    ThreeD_Graphic_Item& it = itemstest::make_item(5, "Symbols", 0);
+    itemstest::set_geometry(it, symbol(114, 0.5f, 0.6f, 0.8f, 1.5, 4, {1, 2, 3}, 7));
+    OutputTransform& out = output_transform();
+    out.active = -1;
+    out.uses_point_transform = -1;
+    out.scale = 1.0;
+    out.output_origin = {0, 0, 0};
+    out.output_centre = {0, 0, 0};
+    transform_output_buffer().assign(it.BinaryData.begin(), it.BinaryData.end());
+    process(it, 114);
+    out = OutputTransform{};
+    t = PointTransform{};
+    const std::vector<std::uint8_t>& copy = transform_output_buffer();
+    EXPECT_EQ(at<float>(copy, 4), 0.5f);
+    EXPECT_NEAR(at<float>(copy, 8), -0.8f, 1e-6);  // y
+    EXPECT_NEAR(at<float>(copy, 12), 0.6f, 1e-6);  // x
+    EXPECT_NEAR(at<float>(copy, 32), 2.0f, 1e-5);
+    EXPECT_NEAR(at<float>(copy, 36), -1.0f, 1e-5);
+    EXPECT_NEAR(at<float>(copy, 40), 3.0f, 1e-5);
+    EXPECT_EQ(mesh_buffer().vertex_count, 0);
 }
 
 TEST_F(SymbolRecordTest, NoDirectionNoWidthOrNoDrawFlagDrawNothing) {

@@ -177,6 +177,18 @@ TEST_F(ModelReaderTest, SmallFilesAndEdgeValuesOfTheLayout) {
     EXPECT_EQ(item(4).BinaryDataLength, 0);
     EXPECT_GE(item_list().size(), 5u);
 
+    // A stream of one byte is read as it stands, and the text follows it.
+    itemstest::fresh_scene();
+    Model one = sample_model();
+    one.items.resize(4);
+    one.documentation = "x";
+    one.items[3].data = {0x07};
+    ASSERT_EQ(read(write(one)), 0);
+    EXPECT_EQ(item(4).BinaryDataLength, 1);
+    ASSERT_FALSE(item(4).BinaryData.empty());
+    EXPECT_EQ(item(4).BinaryData[0], 0x07);
+    EXPECT_EQ(modelfiles::model_file_state().documentation, "x");
+
     // An empty item last, nothing after it: its data of 0 bytes is read at the end.
     itemstest::fresh_scene();
     Model bare = sample_model();
