@@ -80,6 +80,12 @@ TEST_F(MapInfoList, DefaultListHasFourGroups) {
     EXPECT_EQ(utm1.scale_factor, 0.9996);
     EXPECT_EQ(utm1.false_easting, 500000.0);
     EXPECT_EQ(utm1.false_northing, 10000000.0);
+    // Flags are -1 for true.
+    EXPECT_EQ(utm1.has_units, -1);
+    EXPECT_EQ(utm1.has_origin_longitude, -1);
+    EXPECT_EQ(utm1.has_scale_factor, -1);
+    EXPECT_EQ(utm1.has_false_northing, -1);
+    EXPECT_EQ(utm1.has_parallel_1, 0);
     EXPECT_EQ(member(4, 120).false_northing, 0.0);
     const MapInfoSystemEntry& inches = member(1, 1);
     EXPECT_EQ(inches.projection, 0);
