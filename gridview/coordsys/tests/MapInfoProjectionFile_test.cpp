@@ -242,21 +242,22 @@ TEST_F(MapInfoList, GroupRules) {
     // whose every line was rejected takes the next title; a last empty group
     // goes; systems before the first group line are ignored; a title's quote
     // within its first five characters stays, from the sixth on it ends the
-    // title; a line of a quote and "-" alone is a group line.
+    // title; a line of a quote and "-" alone is a group line, and so is one
+    // whose title begins with "<".
     const std::string path = file(sys + "\"--- A ---\"\n\"--- B ---\"\n" + sys + sys + "\"--- C ---\"\n" + bad +
                                   "\"-\"x\"\n" + sys + "\"-1234\" old\n" + sys + "\"-\n" + sys +
-                                  "\"--- E ---\"\n");
+                                  "\"<Custom>\"\n" + sys + "\"--- E ---\"\n");
     // The counting pass counts C (its line is rejected only later) and not
     // the second of two group lines in a row nor the last, empty, group.
     const auto& s = coordsys_state();
     int32_t status = -1;
     load_coordinate_file::read_mapinfo_projection_file(path, 0, status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(s.mapinfo_group_count, 5);
-    EXPECT_EQ(s.mapinfo_system_total, 6);
+    EXPECT_EQ(s.mapinfo_group_count, 6);
+    EXPECT_EQ(s.mapinfo_system_total, 7);
     EXPECT_EQ(s.mapinfo_group_max, 2);
     ASSERT_EQ(read_list(path), 0);
-    ASSERT_EQ(s.mapinfo_group_count, 4);
+    ASSERT_EQ(s.mapinfo_group_count, 5);
     EXPECT_EQ(s.mapinfo_group_names[1], "--- B ---");
     EXPECT_EQ(s.mapinfo_group_sizes[1], 2);
     EXPECT_EQ(s.mapinfo_group_names[2], "-\"x\"");
@@ -265,6 +266,8 @@ TEST_F(MapInfoList, GroupRules) {
     EXPECT_EQ(s.mapinfo_group_sizes[3], 1);
     EXPECT_EQ(s.mapinfo_group_names[4], "-");
     EXPECT_EQ(s.mapinfo_group_sizes[4], 1);
+    EXPECT_EQ(s.mapinfo_group_names[5], "<Custom>");
+    EXPECT_EQ(s.mapinfo_group_sizes[5], 1);
     EXPECT_TRUE(ui_->calls.empty());
 }
 
