@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "DialogPictures.h"
+#include "base/BasicNumbers.h"
 #include "EpsgDialogFixture.h"
 #include "gridview/coordsys/CoordsysSettings.h"
 #include "gridview/coordsys/dialogs/QOR2024_Projection.h"
@@ -379,12 +380,26 @@ TEST_F(EpsgDialog, FalseOriginIsShownInTheUnitNamedBesideIt) {
     coordsys_state().registry = EPSGRegistry{};
     Module_projections::read_epsg_definitions(Module_projections::epsg_definitions_file(), status);
     ASSERT_EQ(status, 0);
-    Dialog again;
-    again.Text_lookup_EPSG_code->setText("2263");
-    QTest::mouseClick(again.Command_lookup_epsg, Qt::LeftButton);
-    ASSERT_EQ(again.Text_EPSG_code->text(), "2263");
-    EXPECT_EQ(again.Text_false_east->text(), "300000.00");
-    EXPECT_EQ(again.Text_units->text(), "metre");
+    auto show_2263 = [this](const char* east, const char* units) {
+        Dialog again;
+        again.Text_lookup_EPSG_code->setText("2263");
+        QTest::mouseClick(again.Command_lookup_epsg, Qt::LeftButton);
+        ASSERT_EQ(again.Text_EPSG_code->text(), "2263");
+        EXPECT_EQ(again.Text_false_east->text().toStdString(), east);
+        EXPECT_EQ(again.Text_units->text().toStdString(), units);
+    };
+    show_2263("300000.00", "metre");
+    // Any row of the unit table names the unit, the first one too; a unit
+    // without a factor names none and the metres are shown as they are.
+    auto& read = coordsys_state().registry.epsg_definitions;
+    for (int32_t i = 1; i <= read.projected_crs_count; ++i)
+        if (read.projected_crs[i].crs_code == 2263) read.projected_crs[i].length_unit_index = 1;
+    const EPSGLengthUnit first = read.length_units[1];
+    ASSERT_GT(first.factor, 0.0);
+    show_2263(base::Format(300000.0 / first.factor, "0.00").c_str(), first.unit_name.c_str());
+    read.length_units[1].factor = 0.0;
+    show_2263("300000.00", "");
+    EXPECT_TRUE(ui_->calls.empty());
 }
 
 // Registries made from PROJ's proj.db (with a GDA94 and a WGS 84 CRS, whose
