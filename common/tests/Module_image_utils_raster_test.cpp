@@ -137,6 +137,10 @@ TEST_F(RasterRescale, OwnSizeCopiesAndTheSourceAsTargetIsKept) {
     Module_image_utils::rescale_raster_file(png, png, 8, 6, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(identify(png), "PNG 8x6");
+    status = -1;
+    Module_image_utils::rescale_raster_file(png, png, 1, 1, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(identify(png), "PNG 1x1");
     EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"blocks.png", "copy.png"}));
     EXPECT_TRUE(ui_->calls.empty());
 }
@@ -149,6 +153,10 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
     dir_.write("folder.png", "");
     std::filesystem::remove(dir_.file("folder.png"));
     std::filesystem::create_directory(dir_.file("folder.png"));
+    // A palette GIF: rescaled it is a picture of true colours, which a GIF
+    // cannot hold.
+    const std::string gif = dir_.file("blocks.gif");
+    ASSERT_TRUE(oracle::run("convert '" + png + "' '" + gif + "'"));
     struct Case {
         const char* what;
         std::string source, target;
@@ -167,6 +175,8 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
         {"missing folder, own size", png, dir_.file("nowhere/t8.png"), 40, 30, true},
         {"width 0 over an older target", png, older, 0, 0, true},
         {"unreadable over an older target", dir_.file("text.png"), older, 20, 15, true},
+        {"a picture its format cannot hold", gif, dir_.file("t9.gif"), 20, 15, true},
+        {"a picture its format cannot hold, over an older target", gif, older, 20, 15, true},
     };
     for (const Case& c : cases) {
         dir_.write("older.png", "older target");
@@ -187,7 +197,7 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
         }
     }
     EXPECT_EQ(folder_names(dir_),
-              (std::vector<std::string>{"blocks.png", "folder.png", "older.png", "text.png", "text.xyz"}));
+              (std::vector<std::string>{"blocks.gif", "blocks.png", "folder.png", "older.png", "text.png", "text.xyz"}));
 }
 
 } // namespace
