@@ -171,6 +171,7 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
         {"a folder as source", dir_.file("folder.png"), dir_.file("t4.png"), 20, 15, true},
         {"width 0", png, dir_.file("t5.png"), 0, 15, true},
         {"negative height", png, dir_.file("t6.png"), 20, -3, true},
+        {"height 0", png, dir_.file("t10.png"), 20, 0, true},
         {"missing folder", png, dir_.file("nowhere/t7.png"), 20, 15, true},
         {"missing folder, own size", png, dir_.file("nowhere/t8.png"), 40, 30, true},
         {"width 0 over an older target", png, older, 0, 0, true},
@@ -192,6 +193,12 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
             ASSERT_EQ(ui_->messages().size(), 1u) << c.what;
             EXPECT_EQ(ui_->messages()[0].rfind("An error occurred while rescaling the raster file: ", 0), 0u)
                 << c.what << ": " << ui_->messages()[0];
+            // A size of no pixels is refused as such.
+            if (c.width <= 0 || c.height <= 0)
+                EXPECT_NE(ui_->messages()[0].find("Invalid picture size " + std::to_string(c.width) + " x " +
+                                                  std::to_string(c.height)),
+                          std::string::npos)
+                    << ui_->messages()[0];
         } else {
             EXPECT_TRUE(ui_->calls.empty()) << c.what;
         }
