@@ -137,6 +137,10 @@ TEST_F(RasterRescale, OwnSizeCopiesAndTheSourceAsTargetIsKept) {
     Module_image_utils::rescale_raster_file(png, png, 8, 6, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(identify(png), "PNG 8x6");
+    status = -1;
+    Module_image_utils::rescale_raster_file(png, png, 1, 1, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(identify(png), "PNG 1x1");
     EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"blocks.png", "copy.png"}));
     EXPECT_TRUE(ui_->calls.empty());
 }
@@ -149,6 +153,10 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
     dir_.write("folder.png", "");
     std::filesystem::remove(dir_.file("folder.png"));
     std::filesystem::create_directory(dir_.file("folder.png"));
+    // A palette GIF: rescaled it is a picture of true colours, which a GIF
+    // cannot hold.
+    const std::string gif = dir_.file("blocks.gif");
+    ASSERT_TRUE(oracle::run("convert '" + png + "' '" + gif + "'"));
     struct Case {
         const char* what;
         std::string source, target;
@@ -163,10 +171,13 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
         {"a folder as source", dir_.file("folder.png"), dir_.file("t4.png"), 20, 15, true},
         {"width 0", png, dir_.file("t5.png"), 0, 15, true},
         {"negative height", png, dir_.file("t6.png"), 20, -3, true},
+        {"height 0", png, dir_.file("t10.png"), 20, 0, true},
         {"missing folder", png, dir_.file("nowhere/t7.png"), 20, 15, true},
         {"missing folder, own size", png, dir_.file("nowhere/t8.png"), 40, 30, true},
         {"width 0 over an older target", png, older, 0, 0, true},
         {"unreadable over an older target", dir_.file("text.png"), older, 20, 15, true},
+        {"a picture its format cannot hold", gif, dir_.file("t9.gif"), 20, 15, true},
+        {"a picture its format cannot hold, over an older target", gif, older, 20, 15, true},
     };
     for (const Case& c : cases) {
         dir_.write("older.png", "older target");
@@ -182,12 +193,18 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
             ASSERT_EQ(ui_->messages().size(), 1u) << c.what;
             EXPECT_EQ(ui_->messages()[0].rfind("An error occurred while rescaling the raster file: ", 0), 0u)
                 << c.what << ": " << ui_->messages()[0];
+            // A size of no pixels is refused as such.
+            if (c.width <= 0 || c.height <= 0)
+                EXPECT_NE(ui_->messages()[0].find("Invalid picture size " + std::to_string(c.width) + " x " +
+                                                  std::to_string(c.height)),
+                          std::string::npos)
+                    << ui_->messages()[0];
         } else {
             EXPECT_TRUE(ui_->calls.empty()) << c.what;
         }
     }
     EXPECT_EQ(folder_names(dir_),
-              (std::vector<std::string>{"blocks.png", "folder.png", "older.png", "text.png", "text.xyz"}));
+              (std::vector<std::string>{"blocks.gif", "blocks.png", "folder.png", "older.png", "text.png", "text.xyz"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "base/BasicNumbers.h"
 
@@ -13,6 +14,7 @@
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "gridview/coordsys/load_coordinate_file.h"
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -107,6 +109,55 @@ TEST_F(EpsgImport, UnitsAnglesAndUsages) {
     EXPECT_NEAR(mas->rx, -0.0394924, 1e-12);
     EXPECT_NEAR(mas->rz, -0.0328979, 1e-12);
     EXPECT_NEAR(mas->sc, -0.009994, 1e-12);
+}
+
+// Registries made from PROJ's proj.db whose unit table lacks a unit: the
+// false origin of a CRS in that unit stays as the registry gave it, under the
+// registry's unit code, with no unit row, and the CRS is incomplete; one in
+// metres is held in metres whether or not the table has the metre, and is
+// complete only when its unit has a row (the first row too).
+TEST_F(EpsgImport, RegistriesLackingAUnitOfAFalseOrigin) {
+    const std::string tool = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools/make_epsg_mdb.py";
+    struct Case {
+        const char* dropped;  // --drop-unit options
+        int32_t code;
+        double false_easting;
+        int32_t unit_code;
+        int32_t unit_row_code;  // uom_code of the unit row named, 0 for none
+        bool complete;
+    };
+    const Case cases[] = {
+        {"", 2263, 300000.0, 9001, 9003, true},
+        {"", 27700, 400000.0, 9001, 9001, true},
+        {"--drop-unit 9003", 2263, 984250.0, 9003, 0, false},
+        {"--drop-unit 9003", 27700, 400000.0, 9001, 9001, true},
+        {"--drop-unit 9001", 27700, 400000.0, 9001, 0, false},
+        // Every length unit below the metre left out: the metre is row 1.
+        {"--drop-unit 1025 --drop-unit 1026 --drop-unit 1027 --drop-unit 1033 --drop-unit 1034 --drop-unit 1042",
+         27700, 400000.0, 9001, 9001, true},
+    };
+    testsupport::TempDir dir;
+    const char* made = nullptr;
+    for (const Case& c : cases) {
+        if (made != c.dropped) {
+            coordsys_state().registry = EPSGRegistry{};
+            const std::string mdb = dir.file("r.mdb");
+            std::filesystem::remove(mdb);
+            ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' --crs 2263,27700,28355,32755 " +
+                                    c.dropped + " '" + mdb + "'"));
+            ASSERT_EQ(import(mdb), 0) << c.dropped;
+            made = c.dropped;
+        }
+        const EPSGProjectedCRS* r = crs(c.code);
+        ASSERT_NE(r, nullptr) << c.code;
+        const auto& d = coordsys_state().registry.epsg_definitions;
+        EXPECT_NEAR(r->false_easting, c.false_easting, 1e-6) << c.code << " " << c.dropped;
+        EXPECT_EQ(r->length_unit_code, c.unit_code) << c.code << " " << c.dropped;
+        EXPECT_EQ(r->length_unit_index > 0 ? d.length_units[r->length_unit_index].uom_code : 0, c.unit_row_code)
+            << c.code << " " << c.dropped;
+        EXPECT_EQ(r->parameters_complete, c.complete ? -1 : 0) << c.code << " " << c.dropped;
+    }
+    EXPECT_TRUE(ui_->messages().empty());
 }
 
 TEST_F(EpsgImport, FailuresLeaveTheRegistryAsItWas) {

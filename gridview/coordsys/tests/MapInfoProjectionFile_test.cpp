@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "base/BasicNumbers.h"
 #include "common/foundation/Module_API_utilities_folders.h"
@@ -65,6 +67,9 @@ TEST_F(MapInfoList, DefaultListHasFourGroups) {
         EXPECT_EQ(s.mapinfo_group_names[g], groups[g - 1].first);
         EXPECT_EQ(s.mapinfo_group_sizes[g], groups[g - 1].second);
     }
+    // Entries are numbered from 1 in source order.
+    EXPECT_EQ(s.mapinfo_group_members[1][1], 1);
+    EXPECT_EQ(s.mapinfo_group_members[4][120], 152);
     const MapInfoSystemEntry& utm1 = member(4, 1);
     EXPECT_EQ(utm1.name, "UTM Zone 1, Southern Hemisphere (WGS 84)");
     EXPECT_EQ(utm1.projection, 8);
@@ -75,6 +80,12 @@ TEST_F(MapInfoList, DefaultListHasFourGroups) {
     EXPECT_EQ(utm1.scale_factor, 0.9996);
     EXPECT_EQ(utm1.false_easting, 500000.0);
     EXPECT_EQ(utm1.false_northing, 10000000.0);
+    // Flags are -1 for true.
+    EXPECT_EQ(utm1.has_units, -1);
+    EXPECT_EQ(utm1.has_origin_longitude, -1);
+    EXPECT_EQ(utm1.has_scale_factor, -1);
+    EXPECT_EQ(utm1.has_false_northing, -1);
+    EXPECT_EQ(utm1.has_parallel_1, 0);
     EXPECT_EQ(member(4, 120).false_northing, 0.0);
     const MapInfoSystemEntry& inches = member(1, 1);
     EXPECT_EQ(inches.projection, 0);
@@ -108,6 +119,13 @@ TEST(MapInfoFields, NumbersAreReadAsValReadsThem) {
         EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.text;
         if (c.decimal && c.value != 0) EXPECT_EQ(v, base::Val(c.text)) << c.text;
     }
+    // A field is read within its own bounds, whatever follows it in the line
+    // or in memory.
+    const std::string line = "12e5";
+    EXPECT_TRUE(load_coordinate_file::is_decimal_number(std::string_view(line).substr(0, 2)));
+    EXPECT_EQ(load_coordinate_file::number_value(std::string_view(line).substr(0, 2)), 12.0);
+    const std::vector<char> exact = {'1', 'e'};
+    EXPECT_FALSE(load_coordinate_file::is_decimal_number(std::string_view(exact.data(), exact.size())));
 }
 
 struct LineCase {
@@ -200,6 +218,23 @@ TEST_F(MapInfoList, ParsedFieldsOfTheSpecialForms) {
     EXPECT_EQ(c.affine[0], 0.0);
 }
 
+// The system-line parser on its own, before any pass has sized the tables:
+// the entry and the group's member table grow to take it.
+TEST_F(MapInfoList, ParserAloneGrowsTheTablesItWrites) {
+    auto& s = coordsys_state();
+    s.mapinfo_systems.clear();
+    s.mapinfo_group_members.clear();
+    int32_t size = 1, entries = 0;
+    Module_projections::parse_mapinfo_system_line("\"A\", 8, 104, 7, 147, 0, 0.9996, 500000, 0", 2, size, entries);
+    EXPECT_EQ(size, 1);
+    ASSERT_EQ(entries, 1);
+    ASSERT_GE(s.mapinfo_group_members.size(), 3u);
+    ASSERT_GE(s.mapinfo_group_members[2].size(), 2u);
+    EXPECT_EQ(s.mapinfo_group_members[2][1], 1);
+    EXPECT_EQ(s.mapinfo_systems.at(1).name, "A");
+    EXPECT_EQ(s.mapinfo_systems.at(1).false_easting, 500000.0);
+}
+
 TEST_F(MapInfoList, GroupRules) {
     const std::string sys = "\"S\", 0, 7\n";
     const std::string bad = "\"R\", 0, 40\n";
@@ -207,13 +242,22 @@ TEST_F(MapInfoList, GroupRules) {
     // whose every line was rejected takes the next title; a last empty group
     // goes; systems before the first group line are ignored; a title's quote
     // within its first five characters stays, from the sixth on it ends the
-    // title; a line of a quote and "-" alone is a group line.
+    // title; a line of a quote and "-" alone is a group line, and so is one
+    // whose title begins with "<".
     const std::string path = file(sys + "\"--- A ---\"\n\"--- B ---\"\n" + sys + sys + "\"--- C ---\"\n" + bad +
                                   "\"-\"x\"\n" + sys + "\"-1234\" old\n" + sys + "\"-\n" + sys +
-                                  "\"--- E ---\"\n");
-    ASSERT_EQ(read_list(path), 0);
+                                  "\"<Custom>\"\n" + sys + "\"--- E ---\"\n");
+    // The counting pass counts C (its line is rejected only later) and not
+    // the second of two group lines in a row nor the last, empty, group.
     const auto& s = coordsys_state();
-    ASSERT_EQ(s.mapinfo_group_count, 4);
+    int32_t status = -1;
+    load_coordinate_file::read_mapinfo_projection_file(path, 0, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(s.mapinfo_group_count, 6);
+    EXPECT_EQ(s.mapinfo_system_total, 7);
+    EXPECT_EQ(s.mapinfo_group_max, 2);
+    ASSERT_EQ(read_list(path), 0);
+    ASSERT_EQ(s.mapinfo_group_count, 5);
     EXPECT_EQ(s.mapinfo_group_names[1], "--- B ---");
     EXPECT_EQ(s.mapinfo_group_sizes[1], 2);
     EXPECT_EQ(s.mapinfo_group_names[2], "-\"x\"");
@@ -222,6 +266,8 @@ TEST_F(MapInfoList, GroupRules) {
     EXPECT_EQ(s.mapinfo_group_sizes[3], 1);
     EXPECT_EQ(s.mapinfo_group_names[4], "-");
     EXPECT_EQ(s.mapinfo_group_sizes[4], 1);
+    EXPECT_EQ(s.mapinfo_group_names[5], "<Custom>");
+    EXPECT_EQ(s.mapinfo_group_sizes[5], 1);
     EXPECT_TRUE(ui_->calls.empty());
 }
 
@@ -253,7 +299,14 @@ TEST_F(MapInfoList, BadFilesGiveNoListAndNoCrash) {
         }
         EXPECT_EQ(ui_->calls.empty(), !t.message) << t.what;
     }
+    // A counting pass that finds no system counts none.
     int32_t status = 0;
+    for (const char* text : {"", "\"S\", 0, 7\n"}) {
+        load_coordinate_file::read_mapinfo_projection_file(file(text), 0, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(coordsys_state().mapinfo_system_total, 0) << text;
+        EXPECT_EQ(coordsys_state().mapinfo_group_max, 0) << text;
+    }
     load_coordinate_file::read_mapinfo_projection_file(dir_.file("missing.prj"), 0, status);
     EXPECT_EQ(status, -1);
     ASSERT_EQ(ui_->calls.size(), 1u);

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "DialogPictures.h"
+#include "base/BasicNumbers.h"
 #include "EpsgDialogFixture.h"
 #include "gridview/coordsys/CoordsysSettings.h"
 #include "gridview/coordsys/dialogs/QOR2024_Projection.h"
@@ -363,14 +364,27 @@ TEST_F(EpsgDialog, FalseOriginIsShownInTheUnitNamedBesideIt) {
     }
     EXPECT_TRUE(ui_->calls.empty());
 
-    // A definitions file whose CRS names the metre row as its unit (the
-    // values are in metres either way) shows metres, through the same file
-    // layout as before.
+    // A unit of MapInfo number 0 (the mile) is the clause's unit too.
     auto& defs = coordsys_state().registry.epsg_definitions;
     int32_t metre = 0;
     for (int32_t i = 1; i <= defs.length_unit_count; ++i)
         if (defs.length_units[i].uom_code == 9001) metre = i;
     ASSERT_GT(metre, 0);
+    const EPSGLengthUnit kept = defs.length_units[metre];
+    defs.length_units[metre].mapinfo_unit = 0;
+    defs.length_units[metre].factor = 1609.344;
+    d.Text_lookup_EPSG_code->setText("28355");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text().toStdString().rfind(
+                  "  CoordSys Earth Projection  8,116, 0, 147, 0, 0.9996, 310.685596", 0),
+              0u)
+        << d.Text_MapInfo_coordsys->text().toStdString();
+    defs.length_units[metre] = kept;
+
+    // A definitions file whose CRS names the metre row as its unit (the
+    // values are in metres either way) shows metres, through the same file
+    // layout as before.
     for (int32_t i = 1; i <= defs.projected_crs_count; ++i)
         if (defs.projected_crs[i].crs_code == 2263) defs.projected_crs[i].length_unit_index = metre;
     int32_t status = -1;
@@ -379,12 +393,54 @@ TEST_F(EpsgDialog, FalseOriginIsShownInTheUnitNamedBesideIt) {
     coordsys_state().registry = EPSGRegistry{};
     Module_projections::read_epsg_definitions(Module_projections::epsg_definitions_file(), status);
     ASSERT_EQ(status, 0);
-    Dialog again;
-    again.Text_lookup_EPSG_code->setText("2263");
-    QTest::mouseClick(again.Command_lookup_epsg, Qt::LeftButton);
-    ASSERT_EQ(again.Text_EPSG_code->text(), "2263");
-    EXPECT_EQ(again.Text_false_east->text(), "300000.00");
-    EXPECT_EQ(again.Text_units->text(), "metre");
+    auto show_2263 = [this](const char* east, const char* units) {
+        Dialog again;
+        again.Text_lookup_EPSG_code->setText("2263");
+        QTest::mouseClick(again.Command_lookup_epsg, Qt::LeftButton);
+        ASSERT_EQ(again.Text_EPSG_code->text(), "2263");
+        EXPECT_EQ(again.Text_false_east->text().toStdString(), east);
+        EXPECT_EQ(again.Text_units->text().toStdString(), units);
+    };
+    show_2263("300000.00", "metre");
+    // Any row of the unit table names the unit, the first one too; a unit
+    // without a factor names none and the metres are shown as they are.
+    auto& read = coordsys_state().registry.epsg_definitions;
+    for (int32_t i = 1; i <= read.projected_crs_count; ++i)
+        if (read.projected_crs[i].crs_code == 2263) read.projected_crs[i].length_unit_index = 1;
+    const EPSGLengthUnit first = read.length_units[1];
+    ASSERT_GT(first.factor, 0.0);
+    show_2263(base::Format(300000.0 / first.factor, "0.00").c_str(), first.unit_name.c_str());
+    read.length_units[1].factor = 0.0;
+    show_2263("300000.00", "");
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// A registry that lacks the unit of the false northing (millimetres) while
+// it has that of the easting (US survey feet): the numbers stand as held (the
+// easting in metres, the northing as given) with no unit named; the CRS is
+// not supported and has no MapInfo clause.
+TEST_F(EpsgDialog, FalseOriginWithOneOfItsUnitsMissing) {
+    const std::string tool = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools/make_epsg_mdb.py";
+    const std::string mdb = dir_.file("no_mm.mdb");
+    ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' --crs 28355,32755 --edge-cases --drop-unit 1025 '" +
+                            mdb + "'"));
+    auto& s = coordsys_state();
+    s.registry = EPSGRegistry{};
+    ASSERT_TRUE(CoordsysSettings::save("EPSG_projections_database", "FileName", mdb));
+    int32_t status = 0;
+    Module_projections::import_epsg_database(0, s.registry.epsg_definitions, status);
+    ASSERT_EQ(status, 0);
+    Dialog d;
+    d.Text_lookup_EPSG_code->setText("990004");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    ASSERT_EQ(d.Text_EPSG_code->text(), "990004");
+    EXPECT_EQ(d.Text_false_east->text(), "500000.00");
+    EXPECT_EQ(d.Text_false_north->text(), "10000000000.00");
+    EXPECT_EQ(d.Text_units->text(), "");
+    EXPECT_FALSE(d.Check_Projection_Supported->isChecked());
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "N/A");
+    EXPECT_TRUE(ui_->calls.empty());
 }
 
 // Registries made from PROJ's proj.db (with a GDA94 and a WGS 84 CRS, whose
