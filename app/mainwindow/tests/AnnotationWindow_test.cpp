@@ -277,6 +277,31 @@ TEST_F(AnnotationWindowTest, TheViewpointFileBesideAnAnnotatedPictureHasThePictu
     }
 }
 
+// While held the view's size values stay whatever the widget's size does;
+// letting go takes the widget's size, in either direction alone.
+TEST_F(AnnotationWindowTest, AViewSizeHeldUnderTheEditorIsTheWidgetsAgainOnceLetGo) {
+    struct Case {
+        std::string name;
+        QSize shrink;
+    };
+    const std::vector<Case> cases{{"narrower", QSize(30, 0)}, {"lower", QSize(0, 20)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::processEvents();
+        const QSize before = view->size();
+        view->hold_view_size(true);
+        view->setFixedSize(before - c.shrink);
+        QApplication::processEvents();
+        ASSERT_EQ(view->size(), before - c.shrink);
+        EXPECT_EQ(QSize(view3d::view_size().view_width, view3d::view_size().view_height), before);
+        view->hold_view_size(false);
+        EXPECT_EQ(QSize(view3d::view_size().view_width, view3d::view_size().view_height), before - c.shrink);
+        view->setMinimumSize(0, 0);
+        view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->size() == before; }, 2000));
+    }
+}
+
 TEST_F(AnnotationWindowTest, TheActionCodeEntryOpensTheEditorLockedAndLeavesIt) {
     form->set_annotation_state(4, 3, 0, 0, 0, "");
     EXPECT_TRUE(editor->annotation_active);

@@ -19,6 +19,7 @@
 #include "testsupport/TempDir.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QImage>
@@ -253,6 +254,7 @@ TEST_F(FormMovieTest, AModifyGraphicItemEventTakesTheItemClickedInTheTree) {
         std::int32_t index;
     };
     const std::vector<Case> cases{{760, "Green", 7}, {880, "Blue", 8}};
+    std::vector<int> tree_widths;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         movie->resize(c.width, 560);
@@ -266,6 +268,16 @@ TEST_F(FormMovieTest, AModifyGraphicItemEventTakesTheItemClickedInTheTree) {
         EXPECT_TRUE(movie->rect().contains(place)) << place.x() << "," << place.y() << " " << place.width() << "x"
                                                    << place.height() << " in " << movie->width() << "x"
                                                    << movie->height();
+        tree_widths.push_back(place.width());
+        // Left of the action options, covering none of them.
+        for (QWidget* option : {static_cast<QWidget*>(movie->Option_modify_item[0]),
+                                static_cast<QWidget*>(movie->Option_modify_item[1]),
+                                static_cast<QWidget*>(movie->Combo_offset_method),
+                                static_cast<QWidget*>(movie->Text_offset),
+                                static_cast<QWidget*>(movie->Check_turn_item_off)}) {
+            const QRect at(option->mapTo(movie, QPoint(0, 0)), option->size());
+            EXPECT_LE(place.right(), at.left()) << option->objectName().toStdString() << " " << option->metaObject()->className();
+        }
         const QList<QTreeWidgetItem*> found = native->findItems(QString::fromStdString(c.item),
                                                                 Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
@@ -290,6 +302,8 @@ TEST_F(FormMovieTest, AModifyGraphicItemEventTakesTheItemClickedInTheTree) {
         ASSERT_EQ(Module_movie::state().movie_event_count, row);
         EXPECT_EQ(Module_movie::state().movie_events[static_cast<std::size_t>(row)].ItemIndex, c.index);
     }
+    // The tree takes the width a wider window gives the panel.
+    EXPECT_GT(tree_widths[1], tree_widths[0]);
 }
 
 // An event whose item index names a free slot of the item list (a list changed

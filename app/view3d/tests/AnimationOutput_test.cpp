@@ -365,7 +365,7 @@ TEST_F(AnimationOutputTest, StopAnsweredNoGoesOnAndYesClosesAFileOfTheFramesWrit
 }
 
 TEST_F(AnimationOutputTest, APausedCaptureEndedByAToolResetIsFinalisedAndReadable) {
-    spin_about_z(0.05);
+    spin_about_z(0.3);
     const std::string avi = folder.file("reset.avi");
     ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
     std::int32_t written = 0;
@@ -376,6 +376,11 @@ TEST_F(AnimationOutputTest, APausedCaptureEndedByAToolResetIsFinalisedAndReadabl
     EXPECT_FALSE(view3d::view_interaction().animating);
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"AVI export complete"});
     EXPECT_EQ(probe(avi), expected_probe(written));
+    // The screen shows the view from the top, not the capture's last frame.
+    const QImage shown = view3dtest::on_screen(*form, *view);
+    view->paint_now();
+    const QImage painted = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(view3dtest::differing_pixels(shown, painted), painted.width() * painted.height() / 200);
     EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
     // Resume now acts on the tree again: no capture question.
