@@ -57,7 +57,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -159,12 +161,28 @@ TEST(ControlCensus, FindsEachKindOfFaultAndNothingElse) {
         {"a label too low for its letters",
          [](QWidget& w) { add<QLabel>(w, "label", {0, 0, 150, text_height(w) / 2}, "Name"); },
          {{"label", "text \"Name\" needs"}}},
-        {"a framed label",
+        {"a framed label, its text indented from the frame",
          [long_text](QWidget& w) {
-             auto* l = add<QLabel>(w, "label", {0, 0, text_width(w, long_text) + 1, 24}, long_text);
+             // The frame leaves the text's width inside; the indent half an "x" more is missing.
+             auto* l = add<QLabel>(w, "label", {0, 0, text_width(w, long_text) + 2, 24}, long_text);
              l->setFrameShape(QFrame::Box);
          },
          {{"label", "text"}}},
+        {"a text tool button a pixel too low inside its frame",
+         [](QWidget& w) {
+             auto* b = add<QToolButton>(w, "tool", {0, 0, 100, 20}, "Cut");
+             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+             const QFontMetrics fm(b->font());
+             const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+             b->resize(100, fm.ascent() + fm.descent() + 2 * frame - 1);
+         },
+         {{"tool", "text"}}},
+        {"a text tool button with room",
+         [](QWidget& w) {
+             auto* b = add<QToolButton>(w, "tool", {0, 0, 100, 30}, "Cut");
+             b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+         },
+         {}},
         {"a label with a mnemonic for its buddy",
          [](QWidget& w) {
              auto* l = add<QLabel>(w, "label", {0, 0, text_width(w, "Name"), 20}, "&Name");
