@@ -52,6 +52,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -177,6 +179,15 @@ TEST(ControlCensus, FindsEachKindOfFaultAndNothingElse) {
              b->resize(100, fm.ascent() + fm.descent() + 2 * frame - 1);
          },
          {{"tool", "text"}}},
+        {"an icon tool button, its text only a tip",
+         [](QWidget& w) {
+             auto* b = add<QToolButton>(w, "tool", {0, 0, 24, 24}, "Zoom to the whole grid");
+             QPixmap icon(16, 16);
+             icon.fill(Qt::red);
+             b->setIcon(QIcon(icon));
+             b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+         },
+         {}},
         {"a text tool button with room",
          [](QWidget& w) {
              auto* b = add<QToolButton>(w, "tool", {0, 0, 100, 30}, "Cut");
