@@ -500,6 +500,7 @@ TEST_F(WindowCensus, TheDialogs) {
          [&] { return keep(std::make_unique<Form_facet_body_statistics>(*form->TreeView_display_list)); }, {}},
         {"block model", [&] { return keep(std::make_unique<Form_VPMG_model>()); }, {}},
         {"rock properties", [&] { return keep(std::make_unique<Form_rock_properties>()); }, {}},
+        {"add node", [&] { return keep(std::make_unique<Form_utility_add_node>(*form->TreeView_display_list)); }, {}},
         {"append selection", [&] { return keep(std::make_unique<Form_ChatSynchroniseModel>()); }, {}},
         {"about", [&] { return keep(std::make_unique<frmAbout>()); }, {}},
         {"find file", [&] { return keep(std::make_unique<Form_find_file>()); }, {}},
