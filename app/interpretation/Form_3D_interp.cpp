@@ -2,6 +2,8 @@
 // the event handlers (see Form_3D_interp.h).
 #include "app/interpretation/Form_3D_interp.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -188,7 +190,11 @@ Form_3D_interp::Form_3D_interp(QWidget* parent) : QWidget(parent, Qt::Window | Q
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("3D Model Interpretion");
     setFixedSize(px(9860), px(9690));
-    QFont font("Arial");
+    // Arial, or where it is not installed its metric twin, else a condensed face
+    // of about its width: the captions are sized for Arial.
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setPointSizeF(8.5);
     font.setBold(true);
     setFont(font);
@@ -227,7 +233,8 @@ void Form_3D_interp::build_controls() {
     setFixedSize(px(9860), px(9690) + menu_height);
 
     Frame_interpretation = new QFrame(this);
-    Frame_interpretation->setGeometry(0, menu_height, px(9855), px(9675) - menu_height);
+    // The frame fills the client area below the menu bar, whose height the window adds.
+    Frame_interpretation->setGeometry(0, menu_height, px(9855), px(9675));
     Tab_feature = new QTabWidget(Frame_interpretation);
     place(Tab_feature, 0, 90, 9825, 8265);
     auto* features = new QWidget;
@@ -236,6 +243,7 @@ void Form_3D_interp::build_controls() {
     Tab_feature->addTab(labels, "Label Defintions");
 
     auto* item_frame = new QFrame(features);
+    item_frame->setObjectName("Frame_interp_item");
     place(item_frame, 150, 60, 9405, 1665);
     caption(item_frame, "Type", 120, 150, 600);
     Combo_body_type = new QComboBox(item_frame);
@@ -273,6 +281,7 @@ void Form_3D_interp::build_controls() {
     VScroll_up_down[2] = nudge_bar(item_frame, Qt::Vertical, 8910, 1080, 225);
 
     Frame_properties = new QFrame(features);
+    Frame_properties->setObjectName("Frame_properties");
     place(Frame_properties, 150, 1680, 9405, 1335);
     Label_Length = caption(Frame_properties, "Length", 120, 150, 1300);
     Text_Length = box(Frame_properties, 1470, 150, 1425);
@@ -419,7 +428,8 @@ void Form_3D_interp::build_controls() {
     place(Label_description, 120, 8490, 7785, 1065);
     Label_description->setWordWrap(true);
     Label_description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont description_font("Arial");
+    QFont description_font = font();
+    description_font.setBold(false);
     description_font.setPointSizeF(10);
     Label_description->setFont(description_font);
 }
@@ -454,6 +464,9 @@ void Form_3D_interp::build_quick_def() {
     Text_plunge_quick_def->setToolTip(Text_Plunge->toolTip());
     Check_dip_direction = new QCheckBox("Use strike angle for definition", q);
     place(Check_dip_direction, 3480, 2430, 2655, 285);
+    // Where the face standing in for Arial is wider, the caption takes the room it needs.
+    Check_dip_direction->resize(std::max(Check_dip_direction->width(), Check_dip_direction->sizeHint().width()),
+                                Check_dip_direction->height());
     connect(Check_dip_direction, &QCheckBox::clicked, this, [this] { Check_dip_direction_Click(); });
     Command_update_quick_def = new QPushButton("Update", q);
     place(Command_update_quick_def, 7890, 3270, 1425, 315);

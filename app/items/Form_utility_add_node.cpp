@@ -54,8 +54,12 @@ QRect to_pixels(const TwipsRect& r) {
     return QRect(to_pixels_x(r.left), to_pixels_y(r.top), to_pixels_x(r.width), to_pixels_y(r.height));
 }
 
+// Arial, or where it is not installed its metric twin, else a condensed face of
+// about its width: the captions are sized for Arial.
 QFont control_font() {
-    QFont font(QStringLiteral("Arial"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setPointSizeF(8.5);
     font.setBold(true);
     return font;

@@ -1,0 +1,136 @@
+// The library's windows, each at the size it opens with, and every control on show
+// checked (testsupport/ControlCensus.h): the grid viewer in the window the program
+// gives it, and the Define MapInfo Projection dialog on each of its pages. A fault names the window, the control, its class and its rectangle.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/foundation/Module_API_utilities_folders.h"
+#include "gridview/coordsys/Module_projections_coordsys.h"
+#include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/dialogs/tests/EpsgDialogFixture.h"
+#include "gridview/coordsys/load_coordinate_file.h"
+#include "gridview/tests/GridViewerDataFixture.h"
+#include "gridview/tests/GridViewerViewTestSupport.h"
+#include "gridview/viewer/GridViewer.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/ControlCensus.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using Module_projections::coordsys_state;
+using testsupport::CensusOptions;
+
+struct WindowState {
+    std::string name;
+    std::function<QWidget*()> open;  // brings the state about; the window, shown
+    CensusOptions options;
+};
+
+void take_census(const std::vector<WindowState>& states) {
+    for (const WindowState& s : states) {
+        SCOPED_TRACE(s.name);
+        QWidget* window = s.open();
+        ASSERT_NE(window, nullptr) << s.name << " did not open";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << s.name;
+        QApplication::processEvents();
+        const testsupport::CensusResult result = testsupport::control_census(*window, s.options);
+        EXPECT_GT(result.checked, 0) << s.name << " shows no control";
+        EXPECT_TRUE(result.faults.empty()) << testsupport::describe_faults(s.name, result);
+        std::cout << "[census] " << s.name << ": " << result.checked << " controls\n";
+    }
+}
+
+// The grid viewer in a window of the program's size (900 x 700), a grid loaded.
+class ViewerCensus : public ::testing::Test {
+protected:
+    ViewerCensus() : tmp_env_("TMPDIR", (dir_.path() / "tmp").string()) {
+        std::filesystem::create_directories(dir_.path() / "tmp");
+        std::filesystem::create_directories(dir_.path() / "install");
+        auto& folders = Module_API_utilities::startup_folders();
+        saved_folders_ = folders;
+        folders.temp_folder = (dir_.path() / "tmp").string() + "/";
+        folders.install_folder = (dir_.path() / "install").string();
+        window_ = std::make_unique<QWidget>();
+        window_->setObjectName("Grid_viewer_window");
+        window_->resize(900, 700);
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        viewer_ = new GridViewer(window_.get());
+        viewer_->setObjectName("GridViewer");
+        layout->addWidget(viewer_);
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        const std::string path = (dir_.path() / "survey.grd").string();
+        gvtest::write_grid(path, 60, 40, gvtest::smooth_values(60, 40));
+        viewer_->setgridfile(path);
+        EXPECT_EQ(viewer_->LoadGrid(true), 0);
+        gvtest::settle(100);
+    }
+    ~ViewerCensus() override {
+        window_.reset();
+        Module_API_utilities::startup_folders() = saved_folders_;
+    }
+    testsupport::TempDir dir_;
+    testsupport::TempConfigHome home_;
+    testsupport::ScopedEnv tmp_env_;
+    platform::ScopedScriptedUi ui_;
+    Module_API_utilities::StartupFolders saved_folders_;
+    std::unique_ptr<QWidget> window_;
+    GridViewer* viewer_ = nullptr;
+};
+
+TEST_F(ViewerCensus, TheGridViewerAsTheProgramOpensIt) {
+    take_census({{"grid viewer", [&] { return window_.get(); }, {}}});
+}
+
+// The Define MapInfo Projection dialog on its first system, on a Transverse
+// Mercator system and on its vertical page.
+using CoordinateDialogCensus = epsg_dialog_test::EpsgDialog;
+
+TEST_F(CoordinateDialogCensus, TheDefineMapInfoProjectionDialogOnEachPage) {
+    int32_t status = -1;
+    load_coordinate_file::read_mapinfo_projection_file("", 0, status);
+    ASSERT_EQ(status, 0);
+    load_coordinate_file::read_mapinfo_projection_file("", 1, status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::unique_ptr<Form_define_MapInfo_transform>> owned;
+    auto open = [&] {
+        owned.push_back(std::make_unique<Form_define_MapInfo_transform>());
+        owned.back()->show();
+        return owned.back().get();
+    };
+    std::vector<WindowState> states = {{"Define MapInfo Projection", [&] { return open(); }, {}}};
+    states.push_back({"Define MapInfo Projection, a Transverse Mercator system",
+                      [&] {
+                          Form_define_MapInfo_transform* d = open();
+                          d->Combo_group->setCurrentIndex(3);
+                          d->Combo_system->setCurrentIndex(54);
+                          return d;
+                      },
+                      {}});
+    states.push_back({"Define MapInfo Projection, vertical",
+                      [&] {
+                          Form_define_MapInfo_transform* d = open();
+                          d->Option_display_style[1]->click();
+                          return d;
+                      },
+                      {}});
+    take_census(states);
+}
+
+} // namespace
