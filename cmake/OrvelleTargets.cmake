@@ -24,14 +24,15 @@ function(orvelle_line_tables_only target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
 
-# orvelle_test_program(<name> [GUI] [EVERY_TESTS_FOLDER] LIBS <libs>... [SEPARATE <filters>...]): one
+# orvelle_test_program(<name> [GUI] [EVERY_TESTS_FOLDER] LIBS <libs>... [SEPARATE <filters>...]
+# [SERIAL <filters>...]): one
 # GoogleTest program from the .cpp files of the current folder's tests/, or with
 # EVERY_TESTS_FOLDER of every tests/ folder below the current folder (a program
 # whose subsystem folders each keep their own tests). GUI programs get a main that
 # sets the OpenGL defaults and makes a QApplication first; all tests are listed at
 # test time, so the listing runs under the same display as the tests.
 function(orvelle_test_program name)
-  cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS;SEPARATE" ${ARGN})
+  cmake_parse_arguments(T "GUI;EVERY_TESTS_FOLDER" "" "LIBS;SEPARATE;SERIAL" ${ARGN})
   # A fuzzing tree builds every test program from its sanitized objects too:
   # those that need no display (base's and the numeric library's) under
   # fuzz_tests, the Qt programs under fuzz_gui_tests.
@@ -69,15 +70,22 @@ function(orvelle_test_program name)
     # The SEPARATE filters (GoogleTest patterns) run in processes of their own
     # and not in the shards: tests that start the program as a child process,
     # which must not inherit what earlier tests left in their process.
+    # The SERIAL filters run in a process of their own too, with no other test
+    # beside it: tests that read back what the X server shows of a window, which
+    # another test program's window on the same server may cover.
     set(shard_filter "*")
-    if(T_SEPARATE)
-      string(REPLACE ";" ":" separate "${T_SEPARATE}")
+    set(own_process ${T_SEPARATE} ${T_SERIAL})
+    if(own_process)
+      string(REPLACE ";" ":" separate "${own_process}")
       set(shard_filter "*-${separate}")
-      foreach(filter IN LISTS T_SEPARATE)
+      foreach(filter IN LISTS own_process)
         string(REGEX REPLACE "[^A-Za-z0-9_]" "" part "${filter}")
         add_test(NAME ${name}.${part} COMMAND ${name} --gtest_brief=1 --gtest_filter=${filter})
         set_tests_properties(${name}.${part} PROPERTIES TIMEOUT 1800 LABELS ${labels}
           ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+        if(filter IN_LIST T_SERIAL)
+          set_tests_properties(${name}.${part} PROPERTIES RUN_SERIAL TRUE)
+        endif()
       endforeach()
     endif()
     math(EXPR last_shard "${ORVELLE_TEST_SHARDS} - 1")

@@ -2,7 +2,9 @@
 // What the screen shows of the main window's 3D view, read back from the X
 // server, and a count of the pixels by which two pictures differ. A view that
 // the program left unpainted shows here as it is: nothing is painted to take
-// the picture, as QOpenGLWidget::grabFramebuffer would.
+// the picture, as QOpenGLWidget::grabFramebuffer would. A test that reads the
+// screen runs with no other test program beside it (SERIAL in app/CMakeLists.txt):
+// another program's window on the same X server would cover the view.
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
