@@ -64,6 +64,12 @@ protected:
     }
     GridViewer& v() { return shown_->viewer(); }
     QPoint at(double x, double y) { return shown_->pixel_of(x, y); }
+    // The pointer moved to `p`, pressed and released there.
+    void click_at(QPoint p) {
+        move(v(), p);
+        press(v(), p);
+        release(v(), p);
+    }
     std::unique_ptr<gvtest::ShownViewer> shown_;
     std::vector<EventRecord> events_;
 };
@@ -75,9 +81,7 @@ TEST_F(GridViewerPointer, ZoomClicksDoubleAndHalveAtThePoint) {
     EXPECT_EQ(events_.back().event, GridViewer::ToolbarClick);
     EXPECT_EQ(events_.back().button, 4);
     const QPoint p = at(1100, 5100);
-    move(v(), p);
-    press(v(), p);
-    release(v(), p);
+    click_at(p);
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 2);
     EXPECT_NEAR(centre_x(v()), 1100, A::view(v()).pixel_size);
     EXPECT_NEAR(centre_y(v()), 5100, A::view(v()).pixel_size);
@@ -190,12 +194,8 @@ TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
 TEST_F(GridViewerPointer, ProfileIsSampledShownAndEdited) {
     A::click_toolbar(v(), "profile");
     const QPoint start = at(1300, 5100), end = at(1050, 5120);  // drawn westward
-    move(v(), start);
-    press(v(), start);
-    release(v(), start);
-    move(v(), end);
-    press(v(), end);
-    release(v(), end);
+    click_at(start);
+    click_at(end);
     ASSERT_TRUE(A::profile_shown(v()));
     const ProfileLine& line = A::profile(v());
     EXPECT_EQ(line.profile_point_count, 2);
@@ -231,12 +231,8 @@ TEST_F(GridViewerPointer, ProfileIsSampledShownAndEdited) {
 TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {
     A::click_toolbar(v(), "profile");
     const QPoint a = at(1050, 5100), b = at(1300, 5100);
-    move(v(), a);
-    press(v(), a);
-    release(v(), a);
-    move(v(), b);
-    press(v(), b);
-    release(v(), b);
+    click_at(a);
+    click_at(b);
     ASSERT_TRUE(A::profile_shown(v()));
     const double size = A::view(v()).pixel_size;
     const ProfileLine before = A::profile(v());
@@ -281,9 +277,7 @@ TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {
 
     // A press away from the line starts a new one, which the next click ends.
     const QPoint fresh = at(1150, 5300);
-    move(v(), fresh);
-    press(v(), fresh);
-    release(v(), fresh);
+    click_at(fresh);
     EXPECT_TRUE(A::line_in_progress(v()));
     EXPECT_EQ(A::panel(v(), 6), "0");
 }
@@ -291,12 +285,8 @@ TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {
 TEST_F(GridViewerPointer, HoverOverTheProfileLineShowsItsHandlesInProfileModeOnly) {
     A::click_toolbar(v(), "profile");
     const QPoint a = at(1050, 5100), b = at(1300, 5100), middle = at(1175, 5100), start = at(1052, 5100);
-    move(v(), a);
-    press(v(), a);
-    release(v(), a);
-    move(v(), b);
-    press(v(), b);
-    release(v(), b);
+    click_at(a);
+    click_at(b);
     ASSERT_TRUE(A::profile_shown(v()));
     move(v(), middle);
     EXPECT_EQ(A::picture(v())->cursor().shape(), Qt::SizeAllCursor);
@@ -316,12 +306,8 @@ TEST_F(GridViewerPointer, HoverOverTheProfileLineShowsItsHandlesInProfileModeOnl
 TEST_F(GridViewerPointer, ZoomAndPanKeepTheProfileAndOtherModesCloseIt) {
     A::click_toolbar(v(), "profile");
     const QPoint a = at(1050, 5100), b = at(1300, 5100);
-    move(v(), a);
-    press(v(), a);
-    release(v(), a);
-    move(v(), b);
-    press(v(), b);
-    release(v(), b);
+    click_at(a);
+    click_at(b);
     ASSERT_TRUE(A::profile_shown(v()));
     A::click_toolbar(v(), "zoomin");
     EXPECT_TRUE(A::profile_shown(v()));

@@ -13,6 +13,7 @@
 #include "gridview/coordsys/dialogs/Form_utility_define_EPSG_codes.h"
 #include "gridview/coordsys/load_coordinate_file.h"
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace epsg_dialog_test {
@@ -51,6 +52,27 @@ protected:
     void TearDown() override {
         Module_API_utilities::reset_startup_folders();
         Module_projections::coordsys_state() = Module_projections::CoordsysState{};
+    }
+    // A registry made by make_epsg_mdb.py with `arguments` into `name` under the
+    // test's folder, imported as the registry in use and, with
+    // `through_definitions_file`, saved to the definitions file and read back.
+    void import_made_registry(const std::string& arguments, const std::string& name,
+                              bool through_definitions_file) {
+        const std::string tool = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools/make_epsg_mdb.py";
+        const std::string mdb = dir_.file(name);
+        ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' " + arguments + " '" + mdb + "'"));
+        auto& s = Module_projections::coordsys_state();
+        s.registry = EPSGRegistry{};
+        ASSERT_TRUE(CoordsysSettings::save("EPSG_projections_database", "FileName", mdb));
+        int32_t status = 0;
+        Module_projections::import_epsg_database(0, s.registry.epsg_definitions, status);
+        ASSERT_EQ(status, 0);
+        if (!through_definitions_file) return;
+        load_coordinate_file::save_epsg_definitions(Module_projections::epsg_definitions_file(), status);
+        ASSERT_EQ(status, 0);
+        s.registry = EPSGRegistry{};
+        Module_projections::read_epsg_definitions(Module_projections::epsg_definitions_file(), status);
+        ASSERT_EQ(status, 0);
     }
     testsupport::TempConfigHome home_;
     testsupport::TempDir install_;

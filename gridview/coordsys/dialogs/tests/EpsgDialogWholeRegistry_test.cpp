@@ -19,22 +19,9 @@ using Module_projections::coordsys_state;
 using Dialog = Form_utility_define_EPSG_codes;
 using epsg_dialog_test::EpsgDialog;
 
-const std::string kTools = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools";
-
 TEST_F(EpsgDialog, WholeRegistryThroughItsDefinitionsFileDrivesTheDialog) {
-    const std::string mdb = dir_.file("all.mdb");
-    ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + kTools + "/make_epsg_mdb.py' --all '" + mdb + "'"));
+    ASSERT_NO_FATAL_FAILURE(import_made_registry("--all", "all.mdb", true));
     auto& s = coordsys_state();
-    s.registry = EPSGRegistry{};
-    ASSERT_TRUE(CoordsysSettings::save("EPSG_projections_database", "FileName", mdb));
-    int32_t status = 0;
-    Module_projections::import_epsg_database(0, s.registry.epsg_definitions, status);
-    ASSERT_EQ(status, 0);
-    load_coordinate_file::save_epsg_definitions(Module_projections::epsg_definitions_file(), status);
-    ASSERT_EQ(status, 0);
-    s.registry = EPSGRegistry{};
-    Module_projections::read_epsg_definitions(Module_projections::epsg_definitions_file(), status);
-    ASSERT_EQ(status, 0);
     const EPSGDefinitions& defs = s.registry.epsg_definitions;
     ASSERT_EQ(defs.projected_crs_count, 5500);
 

@@ -420,16 +420,7 @@ TEST_F(EpsgDialog, FalseOriginIsShownInTheUnitNamedBesideIt) {
 // easting in metres, the northing as given) with no unit named; the CRS is
 // not supported and has no MapInfo clause.
 TEST_F(EpsgDialog, FalseOriginWithOneOfItsUnitsMissing) {
-    const std::string tool = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools/make_epsg_mdb.py";
-    const std::string mdb = dir_.file("no_mm.mdb");
-    ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' --crs 28355,32755 --edge-cases --drop-unit 1025 '" +
-                            mdb + "'"));
-    auto& s = coordsys_state();
-    s.registry = EPSGRegistry{};
-    ASSERT_TRUE(CoordsysSettings::save("EPSG_projections_database", "FileName", mdb));
-    int32_t status = 0;
-    Module_projections::import_epsg_database(0, s.registry.epsg_definitions, status);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(import_made_registry("--crs 28355,32755 --edge-cases --drop-unit 1025", "no_mm.mdb", false));
     Dialog d;
     d.Text_lookup_EPSG_code->setText("990004");
     QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
@@ -452,7 +443,6 @@ TEST_F(EpsgDialog, FalseOriginWithOneOfItsUnitsMissing) {
 // of a Lambert 2SP CRS is the NonEarth form, US survey feet have no MapInfo
 // unit in the registry's mapping, so those two are in metres).
 TEST_F(EpsgDialog, FalseOriginUnitsOfRegistriesFromProj) {
-    const std::string tool = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools/make_epsg_mdb.py";
     const auto gdal = oracle::run_python(dir_, R"(
 from osgeo import osr
 osr.UseExceptions()
@@ -472,20 +462,9 @@ for code in (2263, 2229, 2222, 27700):
     }
     ASSERT_EQ(expected.size(), 4u);
     for (const bool lacks_us_feet : {false, true}) {
-        const std::string mdb = dir_.file(lacks_us_feet ? "no_us_feet.mdb" : "proj.mdb");
-        ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' --crs 2263,2229,2222,27700,28355,32755 " +
-                                (lacks_us_feet ? "--drop-unit 9003 '" : "'") + mdb + "'"));
-        auto& s = coordsys_state();
-        s.registry = EPSGRegistry{};
-        ASSERT_TRUE(CoordsysSettings::save("EPSG_projections_database", "FileName", mdb));
-        int32_t status = 0;
-        Module_projections::import_epsg_database(0, s.registry.epsg_definitions, status);
-        ASSERT_EQ(status, 0);
-        load_coordinate_file::save_epsg_definitions(Module_projections::epsg_definitions_file(), status);
-        ASSERT_EQ(status, 0);
-        s.registry = EPSGRegistry{};
-        Module_projections::read_epsg_definitions(Module_projections::epsg_definitions_file(), status);
-        ASSERT_EQ(status, 0);
+        ASSERT_NO_FATAL_FAILURE(import_made_registry(
+            std::string("--crs 2263,2229,2222,27700,28355,32755") + (lacks_us_feet ? " --drop-unit 9003" : ""),
+            lacks_us_feet ? "no_us_feet.mdb" : "proj.mdb", true));
         Dialog d;
         std::string clauses;
         for (const auto& [code, gdal_fields] : expected) {
