@@ -188,6 +188,9 @@ void free_item(ItemList& list, TextureStyleTable& textures, std::int32_t index) 
             item.NumChildren = 0;
         }
         delete_item_graphics(item, -1);
+        // The grid meshes belong to the main list's mesh items; the same slots of
+        // another list (the append buffer) own none of them.
+        if (&list != &state().items) return;
         GridMeshLists& meshes = state().meshes;
         if (index == kMajorMeshItem) {
             delete_grid_mesh_list(meshes.Major_XYMesh);

@@ -2,6 +2,8 @@
 // the check of paths against the model and the merge.
 #include "app/modelfiles/ModelAppend.h"
 
+#include <GL/gl.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -12,6 +14,8 @@
 #include "app/items/Form_utility_add_node.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/scene/DrawingState.h"
+#include "testsupport/OffscreenGl.h"
 
 namespace {
 
@@ -170,6 +174,39 @@ TEST_F(ModelAppendTest, ANewOwnerTakesTheItemsWithoutAQuestion) {
     EXPECT_EQ(at_path("\\Model\\Imported\\Model\\Markers").PathName, "\\Model\\Imported\\Model\\Markers");
     EXPECT_EQ(data(at_path("\\Model\\Imported\\Notes")), marker_records(9.0f));
     EXPECT_EQ(data(at_path("\\Notes")), marker_records(4.0f));
+}
+
+// The append buffer's Major and Minor Mesh slots own no grid meshes: reading a
+// second file into the buffer leaves the main view's grid-mesh lists alone.
+TEST_F(ModelAppendTest, ASecondAppendedFileKeepsTheModelsGridMeshes) {
+    testsupport::OffscreenGl gl;
+    ASSERT_TRUE(gl.ready()) << gl.why();
+    gl.make_current();
+    testsupport::ScopedValue<std::intptr_t> view_ready{graphics::drawing_state().gl_view_dc, 1};
+    const GLuint first = glGenLists(6);
+    ASSERT_GT(first, 0u);
+    for (GLuint i = 0; i < 6; ++i) {
+        glNewList(first + i, GL_COMPILE);
+        glBegin(GL_LINES);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        glVertex3f(1.0f, static_cast<float>(i), 0.0f);
+        glEnd();
+        glEndList();
+    }
+    OpenGL_display_list::GridMeshLists& meshes = OpenGL_display_list::state().meshes;
+    const auto name = [first](GLuint i) { return static_cast<std::int32_t>(first + i); };
+    meshes = {name(0), name(1), name(2), name(3), name(4), name(5)};
+    read_appended(appended_model());
+    read_appended(appended_model());
+    const std::int32_t kept[6] = {meshes.Major_XYMesh, meshes.Major_YZMesh, meshes.Major_XZMesh,
+                                  meshes.Minor_XYMesh, meshes.Minor_YZMesh, meshes.Minor_XZMesh};
+    for (GLuint i = 0; i < 6; ++i) {
+        EXPECT_EQ(kept[i], name(i)) << i;
+        EXPECT_EQ(glIsList(first + i), GL_TRUE) << i;
+    }
+    meshes = {};
+    glDeleteLists(first, 6);
+    gl.done_current();
 }
 
 TEST_F(ModelAppendTest, RefusalsAndCancelsLeaveTheModelUnchanged) {

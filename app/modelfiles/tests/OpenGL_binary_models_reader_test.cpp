@@ -281,6 +281,11 @@ TEST_F(ModelReaderTest, RefusedFilesLeaveTheModelUntouched) {
         {"an infinite centre", with([](Model& m) { m.centre[0] = -INFINITY; }), corrupt},
         {"a negative view distance", with([](Model& m) { m.view_distance = -250.0f; }), corrupt},
         {"a NaN mesh node", with([](Model& m) { m.axes[0].nodes[1] = std::nan(""); }), corrupt},
+        // Cut 120 bytes into a 148-byte x axis: the earlier mesh layout (84 bytes in
+        // all) would fit in what is left, but only a y count of 0 lets it be tried.
+        {"cut inside the x-axis nodes",
+         with([](Model& m) { m.axes[0] = {16, 0, 0, std::vector<double>(17, 0.0)}; }).substr(0, 10 + 96 + 104 + 120),
+         cut + ": the file ends inside its frame mesh"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

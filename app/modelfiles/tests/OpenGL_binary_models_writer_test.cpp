@@ -188,6 +188,28 @@ TEST_F(ModelWriterTest, ATransformedCopyIsWrittenInTheFrameOfTheTransform) {
     EXPECT_NEAR(in.f32(), 3.0f, 1e-4);
 }
 
+// The transform's elevation shift of 40 moves the origin's z with the limits: the
+// origin (2000, -1000, 40), z from -260 to 140, so display z -30 .. 10 about the
+// centre -10; a marker keeps its display z of 3.
+TEST_F(ModelWriterTest, ATransformedCopyShiftsItsOriginInHeightWithItsLimits) {
+    Model m = sample_model();
+    m.transform = {90.0, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 40.0, 1.0};
+    ASSERT_EQ(read(write(m)), 0);
+    const std::string file = saved("raised.bin", -1);
+    itemstest::fresh_scene();
+    ASSERT_EQ(read(file), 0);
+    const view3d::WorldDisplay& w = view3d::world_display();
+    EXPECT_NEAR(w.WorldOrigin[2], 40.0, 1e-3);
+    EXPECT_NEAR(w.ModelMin[2], -260.0, 1e-3);
+    EXPECT_NEAR(w.ModelMax[2], 140.0, 1e-3);
+    EXPECT_NEAR(w.ScaledMin[2], -30.0f, 1e-4);
+    EXPECT_NEAR(w.DisplayOffset[2], -10.0f, 1e-4);
+    const ThreeD_Graphic_Item& markers = item_list()[8];
+    base::ByteReader in(std::span<const std::uint8_t>(markers.BinaryData.data(), markers.BinaryDataLength));
+    in.skip(2 + 14 + 2 + 8);
+    EXPECT_NEAR(in.f32(), 3.0f, 1e-4);
+}
+
 // A failed save reports the failure and leaves the old file whole; no temporary
 // file is left beside it.
 TEST_F(ModelWriterTest, AFailedWriteLeavesTheOldFileIntact) {
