@@ -159,7 +159,7 @@ sections::DigitisingSession sample_session() {
     s.SnapToHole = 1, s.SnapToField = 0;
     s.FieldPosition = 2, s.FieldNumber = 5;
     s.ValuePosition = 3, s.ValueColour = 16711680;
-    s.SnapAction = 3, s.Separation = 5.5f, s.SnapOperator = 1, s.SnapValue = 0.75f;
+    s.SnapAction = 3, s.Separation = 5.5f, s.SnapOperator = 1, s.SnapValue = 40.25f;  // no value rounds to another's
     s.ParentName = "\\Project\\Faults\\";
     return s;
 }
@@ -180,7 +180,7 @@ TEST(DigitisedDataFileTest, SessionFilesRoundTripWithNamesReadWhole) {
     EXPECT_EQ(r.SnapAction, 3);
     EXPECT_EQ(r.Separation, 5.5f);
     EXPECT_EQ(r.SnapOperator, 1);
-    EXPECT_EQ(r.SnapValue, 0.75f);
+    EXPECT_EQ(r.SnapValue, 40.25f);
     EXPECT_EQ(r.ParentName, "\\Project\\Faults\\");
 }
 
