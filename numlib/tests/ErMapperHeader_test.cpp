@@ -235,6 +235,10 @@ TEST(ErMapperHeader, BrokenHeadersAreRefused) {
     const std::string no_northing = "\t\t\tEastings\t= 1000\n";
     const std::vector<Case> cases = {
         {"missing Northings", ers_header(kPlainRaster, no_northing), kErMapperIncomplete},
+        // Registration cells are optional: they must not stand in for a missing required value.
+        {"missing Northings beside registration cells",
+         ers_header(kPlainRaster, no_northing + "\t\t\tRegistrationCellX = 0\n\t\t\tRegistrationCellY = 0\n"),
+         kErMapperIncomplete},
         {"empty file", "", kErMapperIncomplete},
         {"cut before the registration",
          "DatasetHeader Begin\n\tRasterInfo Begin\n" + kPlainRaster + "\t\tCellInfo Begin\n\t\t\tXdimension\t= 10\n",
