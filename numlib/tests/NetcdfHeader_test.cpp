@@ -350,6 +350,15 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
     std::string record_grid = small;
     record_grid.replace(record_grid.find(" y = 2 ;"), 8, " y = UNLIMITED ;");
     std::string one_column = coards_cdl(1, 2, kCoards, "", "", "", " x = 0 ;\n y = 10, 11 ;\n z = 1, 2 ;\n");
+    // The older layout with z stored first, so that the small variables after it
+    // keep a grid that is too short inside the file.
+    const auto older = [](int z_values, const std::string& dimension) {
+        return "netcdf g {\ndimensions:\n side = 2 ;\n xysize = " + std::to_string(z_values) +
+               " ;\nvariables:\n float z(xysize) ;\n double x_range(side) ;\n double y_range(side) ;\n"
+               " double spacing(side) ;\n int dimension(side) ;\n"
+               "data:\n x_range = 0, 10 ;\n y_range = 0, 5 ;\n spacing = 0.5, 0.5 ;\n dimension = " +
+               dimension + " ;\n}\n";
+    };
     const struct {
         const char* name;
         std::string cdl;
@@ -365,6 +374,9 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
         {"a grid along the record dimension", record_grid, kClassic, status::kNoGridVariable},
         {"no y coordinate", no_y, kClassic, status::kNoGeometry},
         {"one node per row: no x spacing", one_column, kClassic, status::kNoGeometry},
+        {"older layout: z holds fewer values than the dimension says", older(230, "21, 11"), kClassic,
+         status::kGridBeyondFile},
+        {"older layout: no rows", older(231, "21, 0"), kClassic, status::kNoGeometry},
     };
     testsupport::TempDir dir;
     int n = 0;
