@@ -204,6 +204,25 @@ std::vector<CdlCase> cdl_cases() {
     cases.push_back({"no convention named, no older-layout variables: read as COARDS/CF",
                      coards_cdl(3, 2, " :title = \"grid\" ;\n", "", "", "", kSmallData), small_grid()});
     {
+        // No coordinate variable named after the column dimension: the variable "x"
+        // stands in, but it runs along the rows' dimension, so only its actual_range
+        // describes the columns, and they run upwards; its own values (decreasing,
+        // one per row) are never taken for the columns'.
+        Expected e;
+        e.columns = 2;
+        e.rows = 3;
+        e.x_max = 1;
+        e.y_min = 10;
+        e.y_max = 12;
+        e.x_spacing = 1;
+        e.y_spacing = 1;
+        cases.push_back({"x along the rows' dimension: its actual_range alone, columns increasing",
+                         "netcdf g {\ndimensions:\n lon = 2 ;\n y = 3 ;\nvariables:\n double x(y) ;\n"
+                         "  x:actual_range = 0., 1. ;\n double y(y) ;\n float z(y, lon) ;\n" +
+                             kCoards + "data:\n x = 5, 4, 3 ;\n y = 10, 11, 12 ;\n z = 1, 2, 3, 4, 5, 6 ;\n}\n",
+                         e});
+    }
+    {
         // GDAL's geographic layout written top-down: lon/lat named after their
         // dimensions, y decreasing, a grid named Band1, a scalar grid-mapping
         // variable and a variable without attributes before the grid.
