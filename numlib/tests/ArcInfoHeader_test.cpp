@@ -81,6 +81,21 @@ TEST(ArcInfoHeader, CornerAndCentreRegistration) {
     }
 }
 
+// A single column or a single row is still a grid: its extent collapses to one node.
+TEST(ArcInfoHeader, OneColumnOrOneRowIsAGrid) {
+    testsupport::TempDir dir;
+    const Read column = read_ascii(dir, "ncols 1\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\n1\n2\n3\n");
+    ASSERT_EQ(column.status, 0);
+    EXPECT_EQ(column.records.h[column_count], 1);
+    EXPECT_EQ(column.records.h[x_max], column.records.h[x_min]);
+    EXPECT_EQ(column.records.h[y_max], 225.0);
+    const Read row = read_ascii(dir, "ncols 4\nnrows 1\nxllcorner 100\nyllcorner 200\ncellsize 10\n1 2 3 4\n");
+    ASSERT_EQ(row.status, 0);
+    EXPECT_EQ(row.records.h[row_count], 1);
+    EXPECT_EQ(row.records.h[y_max], row.records.h[y_min]);
+    EXPECT_EQ(row.records.h[x_max], 135.0);
+}
+
 TEST(ArcInfoHeader, NoDataValue) {
     testsupport::TempDir dir;
     const Read given = read_ascii(dir, kCornerHeader + "NODATA_value -9999\n" + kData);

@@ -138,6 +138,27 @@ TEST(GRDRDH, StatusCodesOfTheFrame) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.grd"))) << "nothing is created";
 }
 
+// A caller's missing record array is refused with the internal-error status
+// (each one alone), and a missing name with a length is read as no name.
+TEST(GRDRDH, MissingArgumentsGiveAStatus) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("grid.asc", kArcInfoGrid);
+    link_readers_used();
+    CallerRecords r;
+    const auto call = [&](const char* name, int32_t length, int32_t* i, double* d, char* c) {
+        int32_t status = 12345;
+        GRDRDH(name, length, i, d, c, kCHeaderLength, &status);
+        return status;
+    };
+    const auto length = static_cast<int32_t>(path.size());
+    EXPECT_EQ(call(path.c_str(), length, nullptr, r.rheader, r.cheader), -9999) << "no integer records";
+    EXPECT_EQ(call(path.c_str(), length, r.iheader, nullptr, r.cheader), -9999) << "no real records";
+    EXPECT_EQ(call(path.c_str(), length, r.iheader, r.rheader, nullptr), -9999) << "no text records";
+    EXPECT_TRUE(r.cheader_untouched());
+    EXPECT_EQ(call(nullptr, length, r.iheader, r.rheader, r.cheader), kStatusNameTooShort);
+    EXPECT_EQ(call(path.c_str(), length, r.iheader, r.rheader, r.cheader), 0);
+}
+
 TEST(GRDRDH, ThreeCharacterNameIsRead) {
     testsupport::TempDir dir;
     dir.write("g.a", geosoft_grid(3, 2, 0, 0, 1, 1, 0.0f, 5.0f));

@@ -204,6 +204,25 @@ std::vector<CdlCase> cdl_cases() {
     cases.push_back({"no convention named, no older-layout variables: read as COARDS/CF",
                      coards_cdl(3, 2, " :title = \"grid\" ;\n", "", "", "", kSmallData), small_grid()});
     {
+        // No coordinate variable named after the column dimension: the variable "x"
+        // stands in, but it runs along the rows' dimension, so only its actual_range
+        // describes the columns, and they run upwards; its own values (decreasing,
+        // one per row) are never taken for the columns'.
+        Expected e;
+        e.columns = 2;
+        e.rows = 3;
+        e.x_max = 1;
+        e.y_min = 10;
+        e.y_max = 12;
+        e.x_spacing = 1;
+        e.y_spacing = 1;
+        cases.push_back({"x along the rows' dimension: its actual_range alone, columns increasing",
+                         "netcdf g {\ndimensions:\n lon = 2 ;\n y = 3 ;\nvariables:\n double x(y) ;\n"
+                         "  x:actual_range = 0., 1. ;\n double y(y) ;\n float z(y, lon) ;\n" +
+                             kCoards + "data:\n x = 5, 4, 3 ;\n y = 10, 11, 12 ;\n z = 1, 2, 3, 4, 5, 6 ;\n}\n",
+                         e});
+    }
+    {
         // GDAL's geographic layout written top-down: lon/lat named after their
         // dimensions, y decreasing, a grid named Band1, a scalar grid-mapping
         // variable and a variable without attributes before the grid.
@@ -350,6 +369,15 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
     std::string record_grid = small;
     record_grid.replace(record_grid.find(" y = 2 ;"), 8, " y = UNLIMITED ;");
     std::string one_column = coards_cdl(1, 2, kCoards, "", "", "", " x = 0 ;\n y = 10, 11 ;\n z = 1, 2 ;\n");
+    // The older layout with z stored first, so that the small variables after it
+    // keep a grid that is too short inside the file.
+    const auto older = [](int z_values, const std::string& dimension) {
+        return "netcdf g {\ndimensions:\n side = 2 ;\n xysize = " + std::to_string(z_values) +
+               " ;\nvariables:\n float z(xysize) ;\n double x_range(side) ;\n double y_range(side) ;\n"
+               " double spacing(side) ;\n int dimension(side) ;\n"
+               "data:\n x_range = 0, 10 ;\n y_range = 0, 5 ;\n spacing = 0.5, 0.5 ;\n dimension = " +
+               dimension + " ;\n}\n";
+    };
     const struct {
         const char* name;
         std::string cdl;
@@ -365,6 +393,9 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
         {"a grid along the record dimension", record_grid, kClassic, status::kNoGridVariable},
         {"no y coordinate", no_y, kClassic, status::kNoGeometry},
         {"one node per row: no x spacing", one_column, kClassic, status::kNoGeometry},
+        {"older layout: z holds fewer values than the dimension says", older(230, "21, 11"), kClassic,
+         status::kGridBeyondFile},
+        {"older layout: no rows", older(231, "21, 0"), kClassic, status::kNoGeometry},
     };
     testsupport::TempDir dir;
     int n = 0;
