@@ -150,7 +150,10 @@ TEST_F(ViewpointTest, TheViewReadsBackWithTheClipLimitsToTheirLastBit) {
     EXPECT_EQ(status, 0);
     const view3d::ViewRecord& v = view3d::current_view();
     EXPECT_EQ(v.scale, 2.0f);
+    EXPECT_EQ(v.Distance, 125.0f);
+    EXPECT_EQ(v.PanX, 1.5f);
     EXPECT_EQ(v.PanY, -2.25f);
+    EXPECT_EQ(v.PanZ, 0.125f);
     EXPECT_EQ(v.Rotation, (std::array<double, 4>{0.5, -0.5, 0.5, 0.5}));
     const view3d::ClipPlaneState& c = view3d::clip_plane_state();
     for (const auto& [a, b] : {std::pair{c.left_right, saved.left_right}, std::pair{c.front_back, saved.front_back},
