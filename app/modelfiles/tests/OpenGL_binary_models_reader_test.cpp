@@ -80,6 +80,11 @@ TEST_F(ModelReaderTest, ACurrentFileBecomesTheModelWithItsFrameMeshTransformLigh
     EXPECT_EQ(modelfiles::ModelVersion(), "2.006");
     // The clip pairs span the new model.
     EXPECT_EQ(view3d::clip_plane_state().front_back.upper_limit, 2600.0);
+    // No item read holds a texture slot or a display list yet.
+    for (std::size_t i = 1; i < item_list().size(); ++i) {
+        EXPECT_EQ(item_list()[i].ItemTextureIndex, 0) << i;
+        EXPECT_EQ(item_list()[i].glNumber, -1) << i;
+    }
 }
 
 // What each layout stores and what the reader makes of what it does not.
