@@ -80,6 +80,11 @@ TEST_F(ModelReaderTest, ACurrentFileBecomesTheModelWithItsFrameMeshTransformLigh
     EXPECT_EQ(modelfiles::ModelVersion(), "2.006");
     // The clip pairs span the new model.
     EXPECT_EQ(view3d::clip_plane_state().front_back.upper_limit, 2600.0);
+    // No item read holds a texture slot or a display list yet.
+    for (std::size_t i = 1; i < item_list().size(); ++i) {
+        EXPECT_EQ(item_list()[i].ItemTextureIndex, 0) << i;
+        EXPECT_EQ(item_list()[i].glNumber, -1) << i;
+    }
 }
 
 // What each layout stores and what the reader makes of what it does not.
@@ -94,6 +99,7 @@ TEST_F(ModelReaderTest, EveryVersionGateReadsItsOwnLayout) {
         const ThreeD_Graphic_Item& patch = item(7);
         EXPECT_EQ(patch.BinaryDataLength, static_cast<std::int32_t>(m.items[6].data.size()));
         EXPECT_EQ(patch.Shift[1], version == "2.000" ? 1.5f : 0.0f);
+        EXPECT_EQ(patch.Shift[2], version == "2.000" ? -1.0f : 0.0f);
         EXPECT_EQ(patch.PolygonMode, version == "2.000" ? 2 : 1);
         EXPECT_EQ(patch.SmoothMode, version == "2.000" ? 1 : 0);
         EXPECT_EQ(modelfiles::model_point_transform().angle, version >= "2.003" ? 30.0 : 0.0);

@@ -51,6 +51,8 @@ TEST_F(ViewFilesTest, TheDisplayListHasOneEntryPerSlot) {
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui->messages(), (std::vector<std::string>{"The model doesn't contain any graohic items"}));
     EXPECT_NE(testsupport::TempDir::read(folder.file("fixed.3dl")).find("Number of items: 32"), std::string::npos);
+    // A free slot has no tree node: it is written expanded.
+    EXPECT_NE(testsupport::TempDir::read(folder.file("fixed.3dl")).find("Name: \r\n-1 "), std::string::npos);
 }
 
 TEST_F(ViewFilesTest, EntriesApplyByPathAlsoAfterAFreeSlot) {
@@ -61,6 +63,32 @@ TEST_F(ViewFilesTest, EntriesApplyByPathAlsoAfterAFreeSlot) {
     modelfiles::read_display_list_file(folder.file("same.3dl"), item_list(), *tree, unchanged, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(unchanged, 0);
+    // One field of Notes (9) changed in memory: the file puts it back, one item changed.
+    const ThreeD_Graphic_Item kept = slot(9);
+    const struct {
+        const char* field;
+        void (*edit)(ThreeD_Graphic_Item&);
+    } edits[] = {
+        {"shown", [](ThreeD_Graphic_Item& i) { i.Show = 0; }},
+        {"expanded", [](ThreeD_Graphic_Item& i) { i.Expanded = static_cast<std::int16_t>(i.Expanded == 0 ? -1 : 0); }},
+        {"transparency", [](ThreeD_Graphic_Item& i) { i.Transparency = 0.5f; }},
+        {"shift", [](ThreeD_Graphic_Item& i) { i.Shift[0] = 3.0f; }},
+        {"polygon mode", [](ThreeD_Graphic_Item& i) { i.PolygonMode += 1; }},
+        {"smooth mode", [](ThreeD_Graphic_Item& i) { i.SmoothMode += 1; }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.field);
+        e.edit(slot(9));
+        std::int32_t one = -1;
+        modelfiles::read_display_list_file(folder.file("same.3dl"), item_list(), *tree, one, status);
+        EXPECT_EQ(one, 1);
+        EXPECT_EQ(slot(9).Show, kept.Show);
+        EXPECT_EQ(slot(9).Expanded, kept.Expanded);
+        EXPECT_EQ(slot(9).Transparency, kept.Transparency);
+        EXPECT_EQ(slot(9).Shift[0], kept.Shift[0]);
+        EXPECT_EQ(slot(9).PolygonMode, kept.PolygonMode);
+        EXPECT_EQ(slot(9).SmoothMode, kept.SmoothMode);
+    }
 
     // Markers (8) is hidden and collapsed; Notes (9) shown.
     const std::string text =
@@ -150,7 +178,10 @@ TEST_F(ViewpointTest, TheViewReadsBackWithTheClipLimitsToTheirLastBit) {
     EXPECT_EQ(status, 0);
     const view3d::ViewRecord& v = view3d::current_view();
     EXPECT_EQ(v.scale, 2.0f);
+    EXPECT_EQ(v.Distance, 125.0f);
+    EXPECT_EQ(v.PanX, 1.5f);
     EXPECT_EQ(v.PanY, -2.25f);
+    EXPECT_EQ(v.PanZ, 0.125f);
     EXPECT_EQ(v.Rotation, (std::array<double, 4>{0.5, -0.5, 0.5, 0.5}));
     const view3d::ClipPlaneState& c = view3d::clip_plane_state();
     for (const auto& [a, b] : {std::pair{c.left_right, saved.left_right}, std::pair{c.front_back, saved.front_back},
