@@ -83,15 +83,40 @@ TEST(SectionFileTest, ReadingRestoresTheStoredValuesAndZeroesTheRest) {
     sections::read_section(path, ierr);
     EXPECT_EQ(ierr, 0);
     const SectionDefinition& r = sections::section_definition();
-    EXPECT_EQ(r.X1, s.X1);
-    EXPECT_EQ(r.Y2, s.Y2);
-    EXPECT_EQ(r.Length, s.Length);
+    // Every stored value comes back from its own place on its own line.
+    const std::vector<std::pair<const char*, double SectionDefinition::*>> doubles = {
+        {"X1", &SectionDefinition::X1},
+        {"X2", &SectionDefinition::X2},
+        {"Y1", &SectionDefinition::Y1},
+        {"Y2", &SectionDefinition::Y2},
+        {"Z1", &SectionDefinition::Z1},
+        {"Z2", &SectionDefinition::Z2},
+        {"Length", &SectionDefinition::Length},
+        {"LineInclination", &SectionDefinition::LineInclination},
+        {"Reserved", &SectionDefinition::Reserved},
+        {"LeftThickness", &SectionDefinition::LeftThickness},
+        {"RightThickness", &SectionDefinition::RightThickness},
+        {"Top", &SectionDefinition::Top},
+        {"Bottom", &SectionDefinition::Bottom},
+        {"SectionStep", &SectionDefinition::SectionStep},
+        {"VerticalRatio", &SectionDefinition::VerticalRatio},
+        {"PlanLevel", &SectionDefinition::PlanLevel},
+        {"PlanUp", &SectionDefinition::PlanUp},
+        {"PlanDown", &SectionDefinition::PlanDown},
+        {"PlanWidth", &SectionDefinition::PlanWidth},
+    };
+    for (const auto& [name, field] : doubles)
+        EXPECT_EQ(r.*field, s.*field) << name;
     EXPECT_NEAR(r.LineAzimuth, s.LineAzimuth, 1e-12);
-    EXPECT_EQ(r.Reserved, 7.25);
-    EXPECT_EQ(r.Bottom, -420.0);
-    EXPECT_EQ(r.VerticalRatio, 2.5);
-    EXPECT_EQ(r.AlongOffset, -125.5f);
-    EXPECT_EQ(r.PlanWidth, 500.0);
+    const std::vector<std::pair<const char*, float SectionDefinition::*>> floats = {
+        {"Zoom", &SectionDefinition::Zoom},
+        {"AlongOffset", &SectionDefinition::AlongOffset},
+        {"UpOffset", &SectionDefinition::UpOffset},
+        {"VisibleLength", &SectionDefinition::VisibleLength},
+        {"VisibleHeight", &SectionDefinition::VisibleHeight},
+    };
+    for (const auto& [name, field] : floats)
+        EXPECT_EQ(r.*field, s.*field) << name;
     EXPECT_EQ(r.ReservedValues, s.ReservedValues);
     // Derived again from the values read.
     EXPECT_DOUBLE_EQ(r.DirX, 0.6);
