@@ -93,20 +93,36 @@ inline std::vector<float> smooth_values(int32_t nx, int32_t ny) {
     return v;
 }
 
-class DataSideTest : public ::testing::Test {
-protected:
-    DataSideTest()
-        : tmp_env_("TMPDIR", (dir_.path() / "tmp").string()), data_(grid_, colour_, host_) {
+// A folder of the test's whose tmp/ holds the viewer's temporary files (also
+// $TMPDIR) and whose install/ is the program's install folder; the program's
+// folders are as they were once it goes.
+class ViewerFolders {
+public:
+    ViewerFolders() : tmp_env_("TMPDIR", (dir_.path() / "tmp").string()) {
         std::filesystem::create_directories(dir_.path() / "tmp");
         std::filesystem::create_directories(dir_.path() / "install");
         auto& folders = Module_API_utilities::startup_folders();
-        saved_folders_ = folders;
+        saved_ = folders;
         folders.temp_folder = (dir_.path() / "tmp").string() + "/";
         folders.install_folder = (dir_.path() / "install").string();
+    }
+    ~ViewerFolders() { Module_API_utilities::startup_folders() = saved_; }
+    ViewerFolders(const ViewerFolders&) = delete;
+    ViewerFolders& operator=(const ViewerFolders&) = delete;
+    const testsupport::TempDir& dir() const { return dir_; }
+
+private:
+    testsupport::TempDir dir_;
+    testsupport::ScopedEnv tmp_env_;
+    Module_API_utilities::StartupFolders saved_;
+};
+
+class DataSideTest : public ::testing::Test {
+protected:
+    DataSideTest() : data_(grid_, colour_, host_) {
         Tessaly::viewer_library_state() = Tessaly::ViewerLibraryState{};
         Module_projections::coordsys_state() = Module_projections::CoordsysState{};
     }
-    ~DataSideTest() override { Module_API_utilities::startup_folders() = saved_folders_; }
 
     // The files in the viewer's temporary folder.
     std::vector<std::string> temporary_files() const {
@@ -116,10 +132,9 @@ protected:
         return names;
     }
 
-    testsupport::TempDir dir_;
-    testsupport::ScopedEnv tmp_env_;
+    ViewerFolders folders_;
+    const testsupport::TempDir& dir_ = folders_.dir();
     platform::ScopedScriptedUi ui_;
-    Module_API_utilities::StartupFolders saved_folders_;
     FakeHost host_;
     Tessaly::ViewerGridState grid_;
     Tessaly::ViewerColourState colour_;

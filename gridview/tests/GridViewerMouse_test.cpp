@@ -31,6 +31,12 @@ void move(GridViewer& v, QPoint at, Qt::MouseButtons held = Qt::NoButton) {
 void release(GridViewer& v, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
     send(A::picture(v), QEvent::MouseButtonRelease, at, b, Qt::NoButton);
 }
+// The pointer moved to `at`, pressed and released there.
+void click(GridViewer& v, QPoint at) {
+    move(v, at);
+    press(v, at);
+    release(v, at);
+}
 void drag(GridViewer& v, QPoint from, QPoint to, Qt::MouseButton b = Qt::LeftButton) {
     move(v, from);
     press(v, from, b);
@@ -64,12 +70,7 @@ protected:
     }
     GridViewer& v() { return shown_->viewer(); }
     QPoint at(double x, double y) { return shown_->pixel_of(x, y); }
-    // The pointer moved to `p`, pressed and released there.
-    void click_at(QPoint p) {
-        move(v(), p);
-        press(v(), p);
-        release(v(), p);
-    }
+    void click_at(QPoint p) { click(v(), p); }
     std::unique_ptr<gvtest::ShownViewer> shown_;
     std::vector<EventRecord> events_;
 };
@@ -515,12 +516,8 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     ASSERT_TRUE(v.grid_state().image_is_raster);
     A::click_toolbar(v, "profile");
     const QPoint a = shown.pixel_of(1040, 5150), b = shown.pixel_of(1340, 5150);
-    move(v, a);
-    press(v, a);
-    release(v, a);
-    move(v, b);
-    press(v, b);
-    release(v, b);
+    click(v, a);
+    click(v, b);
     ASSERT_TRUE(A::profile_shown(v));
     auto* strip = A::profile_picture(v);
     EXPECT_TRUE(strip->isVisible());
@@ -547,12 +544,8 @@ TEST(GridViewerMarks, RasterProfileMarkerFollowsThePointerAndLeavesNoTrace) {
     GridViewer& v = shown.viewer();
     A::click_toolbar(v, "profile");
     const QPoint a = shown.pixel_of(1040, 5150), b = shown.pixel_of(1340, 5150);
-    move(v, a);
-    press(v, a);
-    release(v, a);
-    move(v, b);
-    press(v, b);
-    release(v, b);
+    click(v, a);
+    click(v, b);
     ASSERT_TRUE(A::profile_shown(v));
     const ProfileLine& line = A::profile(v);
     const QImage& strip = *A::profile_picture(v)->surface();

@@ -32,13 +32,7 @@ QAction* popup_action(GridViewer& viewer, const QString& name) {
 // folder of the test's, scripted message boxes and its own settings.
 class WholeViewer : public ::testing::Test {
 protected:
-    WholeViewer() : tmp_env_("TMPDIR", (dir_.path() / "tmp").string()) {
-        std::filesystem::create_directories(dir_.path() / "tmp");
-        std::filesystem::create_directories(dir_.path() / "install");
-        auto& folders = Module_API_utilities::startup_folders();
-        saved_folders_ = folders;
-        folders.temp_folder = (dir_.path() / "tmp").string() + "/";
-        folders.install_folder = (dir_.path() / "install").string();
+    WholeViewer() {
         window_ = std::make_unique<QWidget>();
         window_->resize(900, 700);
         auto* layout = new QVBoxLayout(window_.get());
@@ -52,7 +46,6 @@ protected:
 
     ~WholeViewer() override {
         window_.reset();
-        Module_API_utilities::startup_folders() = saved_folders_;
     }
 
     std::string make_grid(int nx, int ny) {
@@ -62,11 +55,10 @@ protected:
         return path;
     }
 
-    testsupport::TempDir dir_;
+    gvtest::ViewerFolders folders_;
+    const testsupport::TempDir& dir_ = folders_.dir();
     testsupport::TempConfigHome home_;
-    testsupport::ScopedEnv tmp_env_;
     platform::ScopedScriptedUi ui_;
-    Module_API_utilities::StartupFolders saved_folders_;
     std::unique_ptr<QWidget> window_;
     GridViewer* viewer_ = nullptr;
     std::vector<float> values_;

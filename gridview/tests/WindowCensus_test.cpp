@@ -58,13 +58,7 @@ void take_census(const std::vector<WindowState>& states) {
 // The grid viewer in a window of the program's size (900 x 700), a grid loaded.
 class ViewerCensus : public ::testing::Test {
 protected:
-    ViewerCensus() : tmp_env_("TMPDIR", (dir_.path() / "tmp").string()) {
-        std::filesystem::create_directories(dir_.path() / "tmp");
-        std::filesystem::create_directories(dir_.path() / "install");
-        auto& folders = Module_API_utilities::startup_folders();
-        saved_folders_ = folders;
-        folders.temp_folder = (dir_.path() / "tmp").string() + "/";
-        folders.install_folder = (dir_.path() / "install").string();
+    ViewerCensus() {
         window_ = std::make_unique<QWidget>();
         window_->setObjectName("Grid_viewer_window");
         window_->resize(900, 700);
@@ -83,13 +77,11 @@ protected:
     }
     ~ViewerCensus() override {
         window_.reset();
-        Module_API_utilities::startup_folders() = saved_folders_;
     }
-    testsupport::TempDir dir_;
+    gvtest::ViewerFolders folders_;
+    const testsupport::TempDir& dir_ = folders_.dir();
     testsupport::TempConfigHome home_;
-    testsupport::ScopedEnv tmp_env_;
     platform::ScopedScriptedUi ui_;
-    Module_API_utilities::StartupFolders saved_folders_;
     std::unique_ptr<QWidget> window_;
     GridViewer* viewer_ = nullptr;
 };
