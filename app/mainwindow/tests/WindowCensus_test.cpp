@@ -58,6 +58,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
@@ -370,6 +371,14 @@ protected:
             EXPECT_GT(result.checked, 0) << s.name << " shows no control";
             EXPECT_TRUE(result.faults.empty()) << testsupport::describe_faults(s.name, result);
             std::cout << "[census] " << s.name << ": " << result.checked << " controls\n";
+            // For a look at the windows as the census saw them: a picture of each
+            // state in the folder ORVELLE_CENSUS_SHOTS names.
+            const QString shots = qEnvironmentVariable("ORVELLE_CENSUS_SHOTS");
+            if (!shots.isEmpty()) {
+                QString file = QString::fromStdString(s.name);
+                file.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+                window->grab().save(shots + "/" + file + ".png");
+            }
         }
     }
 
@@ -533,6 +542,21 @@ TEST_F(WindowCensus, TheMovieMaker) {
     ASSERT_NE(movie, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(movie));
     take_census({{"movie maker", [&] { return movie; }, {}}});
+    // An event begun on the first row, with each kind's frame in turn (the Modify
+    // Graphic Item frame shows the model's tree to pick the item from).
+    movie->Grid_movie_DblClick(1);
+    ASSERT_TRUE(movie->Frame_event->isVisible());
+    std::vector<WindowState> states;
+    for (int kind = 0; kind < movie->Combo_event->count(); ++kind)
+        states.push_back({"movie maker, event " + movie->Combo_event->itemText(kind).toStdString(),
+                          [movie, kind] {
+                              movie->Combo_event->setCurrentIndex(kind);
+                              movie->Combo_event_Click();
+                              return movie;
+                          },
+                          {}});
+    take_census(states);
+    movie->Command_cancel_event_Click();
 }
 
 } // namespace
