@@ -535,6 +535,44 @@ TEST_F(WindowCensus, TheDialogs) {
     });
 }
 
+// The section window as View > Define Section Window > New opens it, and the plan
+// and slave-section windows its buttons open.
+TEST_F(WindowCensus, TheSectionPlanAndSlaveSectionWindows) {
+    auto* menu = form->findChild<QMenu*>("menu_view_section_start");
+    ASSERT_NE(menu, nullptr);
+    testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
+        d.Text_value[sections::Form_define_section::kLeft]->setText("20");
+        d.Text_value[sections::Form_define_section::kRight]->setText("25");
+        d.Text_value[sections::Form_define_section::kTop]->setText("20");
+        d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
+        d.Command_done->click();
+    }, "the define-section dialog");
+    menu->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section));
+    auto shown = [](QWidget* w) {
+        if (w) EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(400);  // the windows' deferred layouts
+        return w;
+    };
+    take_census({
+        {"section", [&] { return shown(section); }, {}},
+        {"plan",
+         [&] {
+             section->buttons[sections::Form_section::kButtonShowPlan]->trigger();
+             return shown(sections::plan_window());
+         },
+         {}},
+        {"slave section",
+         [&] {
+             section->buttons[sections::Form_section::kButtonSlaveSection]->trigger();
+             return shown(sections::slave_section_window());
+         },
+         {}},
+    });
+}
+
 // The Movie Maker with its event list.
 TEST_F(WindowCensus, TheMovieMaker) {
     form->menu_create_movie->trigger();
