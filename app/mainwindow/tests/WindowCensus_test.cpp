@@ -513,6 +513,7 @@ TEST_F(WindowCensus, TheDialogs) {
         {"append selection", [&] { return keep(std::make_unique<Form_ChatSynchroniseModel>()); }, {}},
         {"about", [&] { return keep(std::make_unique<frmAbout>()); }, {}},
         {"find file", [&] { return keep(std::make_unique<Form_find_file>()); }, {}},
+        {"edit data, a field panel", [&] { return keep(std::make_unique<Form_utility_edit_control>()); }, {}},
         {"material colour", [&] { return keep(std::make_unique<Form_openGL_colour>(form.get())); }, {}},
         {"world scale",
          [&] {
