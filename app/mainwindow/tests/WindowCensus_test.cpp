@@ -574,6 +574,27 @@ TEST_F(WindowCensus, TheSectionPlanAndSlaveSectionWindows) {
     });
 }
 
+// The point transform dialog on each of its tabs. The boxes and labels of a tab
+// stand on the tab control as its tab shows them (the other tab's are hidden), so
+// each lies over `Tab_transform_type` on purpose.
+TEST_F(WindowCensus, ThePointTransformDialogOnEachTab) {
+    Form_define_point_transform::state().transform_kind = 0;
+    auto* dialog = static_cast<Form_define_point_transform*>(keep(std::make_unique<Form_define_point_transform>()));
+    auto on_tab = [dialog] {
+        CensusOptions o;
+        for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && w != dialog->Tab_transform_type && !w->objectName().startsWith("Command_"))
+                o.overlaps.push_back({w->objectName(), "Tab_transform_type", "the tab's boxes stand on the tab"});
+        return o;
+    };
+    for (int tab = 0; tab < dialog->Tab_transform_type->count(); ++tab) {
+        dialog->Tab_transform_type->setCurrentIndex(tab);
+        QApplication::processEvents();
+        take_census({{"define point transform, tab " + dialog->Tab_transform_type->tabText(tab).toStdString(),
+                      [dialog] { return dialog; }, on_tab()}});
+    }
+}
+
 // The Movie Maker with its event list.
 TEST_F(WindowCensus, TheMovieMaker) {
     form->menu_create_movie->trigger();
