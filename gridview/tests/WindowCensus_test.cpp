@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -52,6 +53,14 @@ void take_census(const std::vector<WindowState>& states) {
         EXPECT_GT(result.checked, 0) << s.name << " shows no control";
         EXPECT_TRUE(result.faults.empty()) << testsupport::describe_faults(s.name, result);
         std::cout << "[census] " << s.name << ": " << result.checked << " controls\n";
+        // For a look at the windows as the census saw them: a picture of each
+        // state in the folder ORVELLE_CENSUS_SHOTS names.
+        const QString shots = qEnvironmentVariable("ORVELLE_CENSUS_SHOTS");
+        if (!shots.isEmpty()) {
+            QString file = QString::fromStdString(s.name);
+            file.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+            window->grab().save(shots + "/" + file + ".png");
+        }
     }
 }
 
@@ -96,6 +105,30 @@ protected:
 
 TEST_F(ViewerCensus, TheGridViewerAsTheProgramOpensIt) {
     take_census({{"grid viewer", [&] { return window_.get(); }, {}}});
+}
+
+// The panels the pop-up menu opens over the grid: Image Details and the histogram's
+// definition, each taken and closed again by its menu item.
+TEST_F(ViewerCensus, ThePanelsOverTheGrid) {
+    auto action = [&](const char* name) {
+        QAction* a = viewer_->findChild<QAction*>(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    };
+    for (const char* name : {"menu_display_image_details", "mnuHistogram_2"}) {
+        QAction* item = action(name);
+        if (item == nullptr) continue;
+        CensusOptions covers;
+        for (const char* below : {"Toolbar_Kestrin", "Picture_grid", "StatusBar_coords"})
+            for (const char* panel : {"Frame_details", "Frame_histogram"})
+                covers.overlaps.push_back({below, panel, "the panel covers the whole viewer"});
+        take_census({{std::string("grid viewer, ") + item->text().toStdString(), [&] {
+                          item->trigger();
+                          gvtest::settle(100);
+                          return window_.get();
+                      }, covers}});
+        if (std::string(name) == "menu_display_image_details") item->trigger();
+    }
 }
 
 // The Define MapInfo Projection dialog on its first system, on a Transverse
