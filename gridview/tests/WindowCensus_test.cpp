@@ -22,6 +22,7 @@
 #include "common/foundation/Module_API_utilities_folders.h"
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/dialogs/Form_utility_define_EPSG_codes.h"
 #include "gridview/coordsys/dialogs/tests/EpsgDialogFixture.h"
 #include "gridview/coordsys/load_coordinate_file.h"
 #include "gridview/tests/GridViewerDataFixture.h"
@@ -164,6 +165,16 @@ TEST_F(CoordinateDialogCensus, TheDefineMapInfoProjectionDialogOnEachPage) {
                       },
                       {}});
     take_census(states);
+}
+
+// The EPSG Codes dialog as the grid viewer opens it, on a projected system.
+TEST_F(CoordinateDialogCensus, TheEpsgCodesDialog) {
+    coordsys_state().viewer_epsg_code = 28355;
+    Form_utility_define_EPSG_codes dialog;
+    take_census({{"EPSG Codes", [&] {
+                      dialog.show();
+                      return &dialog;
+                  }, {}}});
 }
 
 } // namespace
