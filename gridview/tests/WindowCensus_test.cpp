@@ -171,10 +171,22 @@ TEST_F(CoordinateDialogCensus, TheDefineMapInfoProjectionDialogOnEachPage) {
 TEST_F(CoordinateDialogCensus, TheEpsgCodesDialog) {
     coordsys_state().viewer_epsg_code = 28355;
     Form_utility_define_EPSG_codes dialog;
+    CensusOptions datum_side;
+    for (const char* button : {"Command_create_new_datum", "Command_done_datum_transform"})
+        datum_side.overlaps.push_back(
+            {"Frame_datum_selection", button, "the buttons stand in the corner the selection frame leaves empty"});
     take_census({{"EPSG Codes", [&] {
                       dialog.show();
                       return &dialog;
-                  }, {}}});
+                  }, {}},
+                 {"EPSG Codes, datum transforms", [&] {
+                      dialog.Command_View_Datum_Transforms->click();
+                      return &dialog;
+                  }, datum_side}});
+    // Done of the datum side brings back the page it covered.
+    dialog.Command_done_datum_transform->click();
+    EXPECT_TRUE(dialog.Frame_projection_selection->isVisible());
+    EXPECT_TRUE(dialog.Command_done->isVisible());
 }
 
 } // namespace

@@ -116,6 +116,7 @@ void Form_utility_define_EPSG_codes::set_height_twips(int32_t h) {
     // The outer frame ends with the client area: the layers below what the window
     // shows at this height lie wholly outside it, out of sight until it grows.
     if (Frame_main != nullptr) Frame_main->resize(Frame_main->width(), std::max(0, height() - Frame_main->y()));
+    if (Frame_datum_transforms != nullptr) Frame_datum_transforms->resize(Frame_main->size());
 }
 
 // ---- construction ----
