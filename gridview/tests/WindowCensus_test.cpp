@@ -187,6 +187,24 @@ TEST_F(CoordinateDialogCensus, TheEpsgCodesDialog) {
     dialog.Command_done_datum_transform->click();
     EXPECT_TRUE(dialog.Frame_projection_selection->isVisible());
     EXPECT_TRUE(dialog.Command_done->isVisible());
+    // The add frame's head lies under the bottom row, which stays usable above it,
+    // and its edge on the foot of the selection frame it disables; the parameter
+    // frame of the projection lies under the projection type's frame.
+    CensusOptions adding;
+    for (const char* control : {"Label_EPSG_Code", "Text_lookup_EPSG_code", "Command_lookup_epsg",
+                                "Frame_main/QLabel \"PCS Code\"", "Text_lookup_PCS_code", "Command_lookup_pcs_code",
+                                "Frame_main/QLabel \"EPSG Name\"", "Text_EPSG_name", "Command_lookup_epsg_name",
+                                "Command_cancel", "Command_done"})
+        adding.overlaps.push_back({"Frame_add_projection_to_list", control, "the bottom row stays usable over the add frame"});
+    adding.overlaps.push_back(
+        {"Frame_add_projection_to_list", "Frame_projection_selection", "the add frame's edge on the disabled page"});
+    adding.overlaps.push_back(
+        {"Frame_projection_display", "Frame_projection_type", "the parameters lie under the projection type"});
+    take_census({{"EPSG Codes, adding the projection to the preferences", [&] {
+                      dialog.Command_add_projection_to_list->click();
+                      QApplication::processEvents();
+                      return &dialog;
+                  }, adding}});
 }
 
 } // namespace
