@@ -230,7 +230,10 @@ void Form_utility_edit_control::size_around_panel() {
     const int32_t frame_height = qrEditControl->HeightTwips() + kFrameExtraHeight;
     Frame_edit_control->resize(to_pixels_x(frame_width), to_pixels_y(frame_height));
     setWindowTitle(QString::fromStdString(edit_data_request().caption));
-    set_size_twips(frame_width + kWindowExtraWidth, frame_height + kWindowExtraHeight);
+    // The window's width counts its borders: where they take more than the 30
+    // twips the frame is given, the window widens by the rest, so the frame's right
+    // edge is not cut by the window's.
+    set_size_twips(frame_width + std::max(kWindowExtraWidth, border_width_twips()), frame_height + kWindowExtraHeight);
     Frame_edit_control->move(0, 0);
     Frame_edit_control->show();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -92,10 +94,12 @@ QStatusBar* make_coords_status_bar(QWidget* parent, std::array<QLabel*, 4>& pane
         panels[i]->setObjectName(QString("panel_%1").arg(i + 1));
         panels[i]->setToolTip(tips[i]);
         panels[i]->setText(tips[i]);
-        // The panels share what width there is: the bar never holds the window wide.
+        // The panels share what width there is, each in proportion to its caption,
+        // so the long "Model upload progress" shows whole where the three
+        // coordinates leave room: the bar never holds the window wide.
         panels[i]->setMinimumWidth(0);
         panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        bar->addWidget(panels[i], i < 3 ? 3 : 2);
+        bar->addWidget(panels[i], std::max(1, QFontMetrics(panels[i]->font()).horizontalAdvance(tips[i])));
     }
     return bar;
 }

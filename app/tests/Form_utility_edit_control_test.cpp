@@ -343,16 +343,19 @@ TEST_F(FormUtilityEditControl, FourFieldPanelIsLaidOutAndSizedAroundThePanel) {
     // Panel: first row top 540 + 3 rows of 708 + 1200 = 3864 high, 7425 wide as placed.
     EXPECT_EQ(panel.HeightTwips(), 3864);
     EXPECT_EQ(panel.WidthTwips(), 7425);
-    // Frame: panel + 270 by panel + 90; window: frame + 30 by frame + 1200, outer size.
+    // Frame: panel + 270 by panel + 90; window: frame + 1200 high, outer size, and
+    // wide enough for the frame inside its two frames of 60 (more than the 30 the
+    // frame is given), so the frame's right edge shows.
     EXPECT_EQ(form.Frame_edit_control->geometry(), QRect(0, 0, px_x(7695), px_y(3954)));
     EXPECT_TRUE(form.Frame_edit_control->isVisible());
-    EXPECT_EQ(form.WidthTwips(), 7725);
+    EXPECT_EQ(form.WidthTwips(), 7815);
     EXPECT_EQ(form.HeightTwips(), 5154);
     // The inner size leaves out the caption (345) and two frames (60 each way).
-    EXPECT_EQ(form.size(), QSize(px_x(7725 - 120), px_y(5154 - 345 - 120)));
+    EXPECT_EQ(form.size(), QSize(px_x(7815 - 120), px_y(5154 - 345 - 120)));
+    EXPECT_TRUE(form.rect().contains(form.Frame_edit_control->geometry()));
     // Buttons 1000 above the window's bottom; Done 1440 from its right, Cancel 1460 left of Done.
-    EXPECT_EQ(form.Command_done->geometry(), QRect(px_x(6285), px_y(4154), px_x(975), px_y(345)));
-    EXPECT_EQ(form.Command_cancel->geometry().topLeft(), QPoint(px_x(4825), px_y(4154)));
+    EXPECT_EQ(form.Command_done->geometry(), QRect(px_x(6375), px_y(4154), px_x(975), px_y(345)));
+    EXPECT_EQ(form.Command_cancel->geometry().topLeft(), QPoint(px_x(4915), px_y(4154)));
     EXPECT_TRUE(form.Command_cancel->isVisible());
     // Done has the focus first; once the focus moves on, it is no default button.
     EXPECT_EQ(form.focusWidget(), form.Command_done);

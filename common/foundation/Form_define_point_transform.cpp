@@ -69,7 +69,16 @@ constexpr int kLabelHeight = 225;
 constexpr int kLeftColumn = 1080;
 constexpr int kRightColumn = 3300;
 
-constexpr const char* kFontFamily = "Arial";
+// Arial, or where it is not installed its metric twin, else a condensed face of
+// about its width: the captions are sized for Arial.
+QFont bold_font(int points) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed")});
+    font.setPointSize(points);
+    font.setBold(true);
+    return font;
+}
 constexpr int kWindowFontPoints = 8;
 constexpr int kBoxFontPoints = 9;
 
@@ -228,9 +237,16 @@ QLineEdit* Form_define_point_transform::make_box(const char* name, int index, in
     auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromLatin1(name));
     if (index >= 0) box->setProperty("Index", index);
-    box->setFont(QFont(QString::fromLatin1(kFontFamily), kBoxFontPoints, QFont::Bold));
+    box->setFont(bold_font(kBoxFontPoints));
     box->setGeometry(to_pixels(kTabLeft + left), to_pixels(kTabTop + top), to_pixels(kBoxWidth),
                      to_pixels(kBoxHeight));
+    // A label standing above the box ends where the box begins: the labels are
+    // as high as a line of their text, which the rows above some boxes are not.
+    for (QWidget* control : tab_controls_[tab]) {
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label == nullptr || !label->geometry().intersects(box->geometry())) continue;
+        if (label->y() < box->y()) label->resize(label->width(), box->y() - label->y());
+    }
     tab_controls_[tab].push_back(box);
     return box;
 }
@@ -238,7 +254,7 @@ QLineEdit* Form_define_point_transform::make_box(const char* name, int index, in
 void Form_define_point_transform::build_controls() {
     setObjectName(QStringLiteral("Form_define_point_transform"));
     setWindowTitle(QString::fromLatin1(kCaption));
-    setFont(QFont(QString::fromLatin1(kFontFamily), kWindowFontPoints, QFont::Bold));
+    setFont(bold_font(kWindowFontPoints));
     resize(to_pixels(kDesignWidth), to_pixels(kDesignHeight));
 
     ControlResizer1 = new ControlResizer(this);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "gridview/data/PanelGeometry.h"
 
 namespace Tessaly {
@@ -68,7 +70,11 @@ Frame_details::Frame_details(GridViewerData& data, QWidget* parent) : QWidget(pa
     Frame_details_resize = new QFrame(this);
     Frame_details_resize->setObjectName("Frame_details_resize");
     Frame_details_resize->resize(twips_to_pixels(kInnerWidth), twips_to_pixels(kInnerHeight));
-    QFont font("Arial");
+    // Arial, or where it is not installed its metric twin, else a condensed face of
+    // about its width: the quarter columns are sized for Arial.
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setPointSizeF(8.5);
     font.setBold(true);
     Frame_details_resize->setFont(font);
@@ -85,7 +91,9 @@ Frame_details::Frame_details(GridViewerData& data, QWidget* parent) : QWidget(pa
         edit->setObjectName(spec.name);
         if (spec.tip) edit->setToolTip(spec.tip);
         const int width = spec.span * quarter - 4 - (spec.row == 10 && spec.column < 2 ? 18 : 0);
-        edit->setGeometry(x, row_top(spec.row) + twips_to_pixels(kLabelHeight), width, twips_to_pixels(kBoxHeight));
+        // The box ends where the next row's label begins.
+        const int box_top = row_top(spec.row) + twips_to_pixels(kLabelHeight);
+        edit->setGeometry(x, box_top, width, std::min(twips_to_pixels(kBoxHeight), row_top(spec.row + 1) - box_top));
         const Field field = spec.field;
         connect(edit, &QLineEdit::textChanged, this, [this, field](const QString& text) {
             if (!showing_) data_.details.*field = text.toStdString();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include "common/foundation/Module_API_utilities_folders.h"
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "gridview/coordsys/dialogs/Form_define_MapInfo_transform.h"
+#include "gridview/coordsys/dialogs/Form_utility_define_EPSG_codes.h"
 #include "gridview/coordsys/dialogs/tests/EpsgDialogFixture.h"
 #include "gridview/coordsys/load_coordinate_file.h"
 #include "gridview/tests/GridViewerDataFixture.h"
@@ -52,6 +54,14 @@ void take_census(const std::vector<WindowState>& states) {
         EXPECT_GT(result.checked, 0) << s.name << " shows no control";
         EXPECT_TRUE(result.faults.empty()) << testsupport::describe_faults(s.name, result);
         std::cout << "[census] " << s.name << ": " << result.checked << " controls\n";
+        // For a look at the windows as the census saw them: a picture of each
+        // state in the folder ORVELLE_CENSUS_SHOTS names.
+        const QString shots = qEnvironmentVariable("ORVELLE_CENSUS_SHOTS");
+        if (!shots.isEmpty()) {
+            QString file = QString::fromStdString(s.name);
+            file.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+            window->grab().save(shots + "/" + file + ".png");
+        }
     }
 }
 
@@ -90,6 +100,30 @@ TEST_F(ViewerCensus, TheGridViewerAsTheProgramOpensIt) {
     take_census({{"grid viewer", [&] { return window_.get(); }, {}}});
 }
 
+// The panels the pop-up menu opens over the grid: Image Details and the histogram's
+// definition, each taken and closed again by its menu item.
+TEST_F(ViewerCensus, ThePanelsOverTheGrid) {
+    auto action = [&](const char* name) {
+        QAction* a = viewer_->findChild<QAction*>(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    };
+    for (const char* name : {"menu_display_image_details", "mnuHistogram_2"}) {
+        QAction* item = action(name);
+        if (item == nullptr) continue;
+        CensusOptions covers;
+        for (const char* below : {"Toolbar_Kestrin", "Picture_grid", "StatusBar_coords"})
+            for (const char* panel : {"Frame_details", "Frame_histogram"})
+                covers.overlaps.push_back({below, panel, "the panel covers the whole viewer"});
+        take_census({{std::string("grid viewer, ") + item->text().toStdString(), [&] {
+                          item->trigger();
+                          gvtest::settle(100);
+                          return window_.get();
+                      }, covers}});
+        if (std::string(name) == "menu_display_image_details") item->trigger();
+    }
+}
+
 // The Define MapInfo Projection dialog on its first system, on a Transverse
 // Mercator system and on its vertical page.
 using CoordinateDialogCensus = epsg_dialog_test::EpsgDialog;
@@ -123,6 +157,46 @@ TEST_F(CoordinateDialogCensus, TheDefineMapInfoProjectionDialogOnEachPage) {
                       },
                       {}});
     take_census(states);
+}
+
+// The EPSG Codes dialog as the grid viewer opens it, on a projected system.
+TEST_F(CoordinateDialogCensus, TheEpsgCodesDialog) {
+    coordsys_state().viewer_epsg_code = 28355;
+    Form_utility_define_EPSG_codes dialog;
+    CensusOptions datum_side;
+    for (const char* button : {"Command_create_new_datum", "Command_done_datum_transform"})
+        datum_side.overlaps.push_back(
+            {"Frame_datum_selection", button, "the buttons stand in the corner the selection frame leaves empty"});
+    take_census({{"EPSG Codes", [&] {
+                      dialog.show();
+                      return &dialog;
+                  }, {}},
+                 {"EPSG Codes, datum transforms", [&] {
+                      dialog.Command_View_Datum_Transforms->click();
+                      return &dialog;
+                  }, datum_side}});
+    // Done of the datum side brings back the page it covered.
+    dialog.Command_done_datum_transform->click();
+    EXPECT_TRUE(dialog.Frame_projection_selection->isVisible());
+    EXPECT_TRUE(dialog.Command_done->isVisible());
+    // The add frame's head lies under the bottom row, which stays usable above it,
+    // and its edge on the foot of the selection frame it disables; the parameter
+    // frame of the projection lies under the projection type's frame.
+    CensusOptions adding;
+    for (const char* control : {"Label_EPSG_Code", "Text_lookup_EPSG_code", "Command_lookup_epsg",
+                                "Frame_main/QLabel \"PCS Code\"", "Text_lookup_PCS_code", "Command_lookup_pcs_code",
+                                "Frame_main/QLabel \"EPSG Name\"", "Text_EPSG_name", "Command_lookup_epsg_name",
+                                "Command_cancel", "Command_done"})
+        adding.overlaps.push_back({"Frame_add_projection_to_list", control, "the bottom row stays usable over the add frame"});
+    adding.overlaps.push_back(
+        {"Frame_add_projection_to_list", "Frame_projection_selection", "the add frame's edge on the disabled page"});
+    adding.overlaps.push_back(
+        {"Frame_projection_display", "Frame_projection_type", "the parameters lie under the projection type"});
+    take_census({{"EPSG Codes, adding the projection to the preferences", [&] {
+                      dialog.Command_add_projection_to_list->click();
+                      QApplication::processEvents();
+                      return &dialog;
+                  }, adding}});
 }
 
 } // namespace

@@ -58,6 +58,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
@@ -370,6 +371,14 @@ protected:
             EXPECT_GT(result.checked, 0) << s.name << " shows no control";
             EXPECT_TRUE(result.faults.empty()) << testsupport::describe_faults(s.name, result);
             std::cout << "[census] " << s.name << ": " << result.checked << " controls\n";
+            // For a look at the windows as the census saw them: a picture of each
+            // state in the folder ORVELLE_CENSUS_SHOTS names.
+            const QString shots = qEnvironmentVariable("ORVELLE_CENSUS_SHOTS");
+            if (!shots.isEmpty()) {
+                QString file = QString::fromStdString(s.name);
+                file.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+                window->grab().save(shots + "/" + file + ".png");
+            }
         }
     }
 
@@ -504,6 +513,7 @@ TEST_F(WindowCensus, TheDialogs) {
         {"append selection", [&] { return keep(std::make_unique<Form_ChatSynchroniseModel>()); }, {}},
         {"about", [&] { return keep(std::make_unique<frmAbout>()); }, {}},
         {"find file", [&] { return keep(std::make_unique<Form_find_file>()); }, {}},
+        {"edit data, a field panel", [&] { return keep(std::make_unique<Form_utility_edit_control>()); }, {}},
         {"material colour", [&] { return keep(std::make_unique<Form_openGL_colour>(form.get())); }, {}},
         {"world scale",
          [&] {
@@ -526,6 +536,65 @@ TEST_F(WindowCensus, TheDialogs) {
     });
 }
 
+// The section window as View > Define Section Window > New opens it, and the plan
+// and slave-section windows its buttons open.
+TEST_F(WindowCensus, TheSectionPlanAndSlaveSectionWindows) {
+    auto* menu = form->findChild<QMenu*>("menu_view_section_start");
+    ASSERT_NE(menu, nullptr);
+    testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
+        d.Text_value[sections::Form_define_section::kLeft]->setText("20");
+        d.Text_value[sections::Form_define_section::kRight]->setText("25");
+        d.Text_value[sections::Form_define_section::kTop]->setText("20");
+        d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
+        d.Command_done->click();
+    }, "the define-section dialog");
+    menu->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section));
+    auto shown = [](QWidget* w) {
+        if (w) EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(400);  // the windows' deferred layouts
+        return w;
+    };
+    take_census({
+        {"section", [&] { return shown(section); }, {}},
+        {"plan",
+         [&] {
+             section->buttons[sections::Form_section::kButtonShowPlan]->trigger();
+             return shown(sections::plan_window());
+         },
+         {}},
+        {"slave section",
+         [&] {
+             section->buttons[sections::Form_section::kButtonSlaveSection]->trigger();
+             return shown(sections::slave_section_window());
+         },
+         {}},
+    });
+}
+
+// The point transform dialog on each of its tabs. The boxes and labels of a tab
+// stand on the tab control as its tab shows them (the other tab's are hidden), so
+// each lies over `Tab_transform_type` on purpose.
+TEST_F(WindowCensus, ThePointTransformDialogOnEachTab) {
+    Form_define_point_transform::state().transform_kind = 0;
+    auto* dialog = static_cast<Form_define_point_transform*>(keep(std::make_unique<Form_define_point_transform>()));
+    auto on_tab = [dialog] {
+        CensusOptions o;
+        for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && w != dialog->Tab_transform_type && !w->objectName().startsWith("Command_"))
+                o.overlaps.push_back({w->objectName(), "Tab_transform_type", "the tab's boxes stand on the tab"});
+        return o;
+    };
+    for (int tab = 0; tab < dialog->Tab_transform_type->count(); ++tab) {
+        dialog->Tab_transform_type->setCurrentIndex(tab);
+        QApplication::processEvents();
+        take_census({{"define point transform, tab " + dialog->Tab_transform_type->tabText(tab).toStdString(),
+                      [dialog] { return dialog; }, on_tab()}});
+    }
+}
+
 // The Movie Maker with its event list.
 TEST_F(WindowCensus, TheMovieMaker) {
     form->menu_create_movie->trigger();
@@ -533,6 +602,21 @@ TEST_F(WindowCensus, TheMovieMaker) {
     ASSERT_NE(movie, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(movie));
     take_census({{"movie maker", [&] { return movie; }, {}}});
+    // An event begun on the first row, with each kind's frame in turn (the Modify
+    // Graphic Item frame shows the model's tree to pick the item from).
+    movie->Grid_movie_DblClick(1);
+    ASSERT_TRUE(movie->Frame_event->isVisible());
+    std::vector<WindowState> states;
+    for (int kind = 0; kind < movie->Combo_event->count(); ++kind)
+        states.push_back({"movie maker, event " + movie->Combo_event->itemText(kind).toStdString(),
+                          [movie, kind] {
+                              movie->Combo_event->setCurrentIndex(kind);
+                              movie->Combo_event_Click();
+                              return movie;
+                          },
+                          {}});
+    take_census(states);
+    movie->Command_cancel_event_Click();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // swatch through the colour dialog.
 #include "controls/editcontrol/EditControl.h"
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/ControlCensus.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -461,6 +462,41 @@ TEST(EditControlColour, NoSecondDialogWhileOneIsOpen) {
     // Once the dialog is closed a new one opens again.
     EXPECT_EQ(panel.ColourSelect(0), -1);
     EXPECT_EQ(colour_requests(*ui).size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The panel on its own, as a window, with a field of every kind and with a report:
+// every control on show has a size, lies inside the panel, covers no other and
+// shows its caption whole.
+TEST(EditControlCensus, EveryKindOfFieldAndTheReportShowWhole) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        std::vector<int32_t> kinds;
+    };
+    const std::vector<Case> cases = {
+        {"a field of every kind", 0, {0, 1, 2, 3, 4, 7}},
+        {"the report", EditControl::kReportMode, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedScriptedUi ui;
+        EditControl panel;
+        panel.setObjectName("qrEditControl");
+        panel.setEditMode(c.mode);
+        for (int32_t kind : c.kinds)
+            add(panel, kind, 0.0f, kind == 2 ? "Granite&Schist" : "A line of the report",
+                "Draw the body as a wire frame " + std::to_string(kind));
+        ASSERT_TRUE(panel.DisplayEditControls());
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        const testsupport::CensusResult result = testsupport::control_census(panel);
+        EXPECT_GT(result.checked, 0);
+        EXPECT_TRUE(result.faults.empty()) << testsupport::describe_faults(c.what, result);
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "TreeTestSupport.h"
 
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/ControlCensus.h"
+
+#include <QTest>
 
 using treetest::Access;
 using treetest::outline;
@@ -370,4 +373,22 @@ TEST(VBTreeViewNodeTable, ReservedRoomTakesTheNodesWithoutMovingAnythingElseSeen
     EXPECT_EQ(Access::table_storage(reserved), storage);
     EXPECT_EQ(Access::key_room(reserved), key_room);
     EXPECT_EQ(Access::item_room(reserved), item_room);
+}
+
+// The tree as a window of its own, with nodes and check boxes, at two sizes: its
+// view has a size, lies inside the control and covers nothing of it.
+TEST(VBTreeViewCensus, TheTreeOnShowKeepsItsViewInsideIt) {
+    for (const QSize size : {QSize(240, 160), QSize(60, 40)}) {
+        SCOPED_TRACE(size.width());
+        VBTreeView tree;
+        tree.setObjectName("tree");
+        tree.resize(size);
+        add_roots(tree, 3);
+        ASSERT_GT(tree.AddNode(1, VBTreeView::rLast, "child", "A child with a long label"), 0);
+        tree.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+        const testsupport::CensusResult result = testsupport::control_census(tree);
+        EXPECT_GT(result.checked, 0);
+        EXPECT_TRUE(result.faults.empty()) << testsupport::describe_faults("tree", result);
+    }
 }

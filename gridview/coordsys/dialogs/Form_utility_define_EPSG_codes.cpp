@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -112,6 +113,10 @@ int32_t Form_utility_define_EPSG_codes::height_twips() const { return twips(heig
 
 void Form_utility_define_EPSG_codes::set_height_twips(int32_t h) {
     setFixedHeight(pixels(h - kCaptionAndBorders));
+    // The outer frame ends with the client area: the layers below what the window
+    // shows at this height lie wholly outside it, out of sight until it grows.
+    if (Frame_main != nullptr) Frame_main->resize(Frame_main->width(), std::max(0, height() - Frame_main->y()));
+    if (Frame_datum_transforms != nullptr) Frame_datum_transforms->resize(Frame_main->size());
 }
 
 // ---- construction ----
@@ -130,12 +135,13 @@ void Form_utility_define_EPSG_codes::build_controls() {
     menu_load_database = menu_bar->addAction(QStringLiteral("Load EPS Database"));
     menu_load_database->setObjectName(QStringLiteral("menu_load_database"));
 
-    // The main frame is larger than the window, so that the frames the dialog
-    // grows to show lie inside it.
+    // The main frame is as high as the dialog at its tallest, so that the frames
+    // the dialog grows to show lie inside it; it is cut to the client area below.
     Frame_main = frame(this, "Frame_main", 0, kMenuHeight, kInnerWidth, kAddingProjectionHeight);
     build_projection_page();
     build_datum_side();
     build_bottom_row();
+    set_height_twips(kNormalHeight);
 }
 
 void Form_utility_define_EPSG_codes::build_projection_page() {

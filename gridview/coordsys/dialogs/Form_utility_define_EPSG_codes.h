@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gridview/coordsys/CoordinateSystemRecord.h"
 #include "gridview/coordsys/DatumTransformEntry.h"
@@ -184,6 +185,10 @@ public slots:
     void Command_done_add_datum_to_list_Click();
 
 private:
+    // The controls of the projection page the datum side covers while it is shown,
+    // hidden meanwhile (so neither a click nor the Tab key reaches them) and shown
+    // again by its Done.
+    std::vector<QWidget*> covered_by_datum_side_;
     void build_controls();
     void build_projection_page();
     void build_bottom_row();

@@ -204,6 +204,13 @@ void Form_utility_define_EPSG_codes::Command_View_Datum_Transforms_Click() {
     Frame_datum_transforms->move(0, 0);
     Frame_datum_transforms->show();
     Frame_datum_transforms->raise();
+    for (QObject* child : Frame_main->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w == nullptr || w == Frame_datum_transforms || !w->isVisibleTo(this)) continue;
+        if (!w->geometry().intersects(Frame_datum_transforms->geometry())) continue;
+        w->hide();
+        covered_by_datum_side_.push_back(w);
+    }
 }
 
 void Form_utility_define_EPSG_codes::Combo_datum_transform_Click(int index) {
@@ -339,7 +346,11 @@ void Form_utility_define_EPSG_codes::Command_add_new_datum_Click() {
     if (status == 0) tell("The datum transform has been saved");
 }
 
-void Form_utility_define_EPSG_codes::Command_done_datum_transform_Click() { Frame_datum_transforms->hide(); }
+void Form_utility_define_EPSG_codes::Command_done_datum_transform_Click() {
+    Frame_datum_transforms->hide();
+    for (QWidget* w : covered_by_datum_side_) w->show();
+    covered_by_datum_side_.clear();
+}
 
 void Form_utility_define_EPSG_codes::Command_done_add_datum_to_list_Click() {
     Frame_datum_selection->setEnabled(true);

@@ -59,7 +59,7 @@ void QOR2024_Projection::build_controls() {
     label(d, "Ellipsoid", 60, 690, 1080);
     Combo_spheroid = combo(d, "Combo_spheroid", 1170, 660, 3090, 290);
     for (int32_t code : kEllipsoidOrder) Combo_spheroid->addItem(QString::fromLatin1(kEllipsoidCodeNames[code]), code);
-    label(d, "Hemisphere", 60, 1170, 1080);
+    label(d, "Hemisphere", 60, 1170, 1110);  // to its list, for the caption's width
     Combo_hemisphere = combo(d, "Combo_hemisphere", 1170, 1140, 3090, 290);
     Combo_hemisphere->addItems({QStringLiteral("Northern"), QStringLiteral("Southern")});
     label(d, "ERM Name", 4380, 210, 1260);
