@@ -1,6 +1,7 @@
 // The interpretation feature editor: controls, loading, validation, unloading and
 // the event handlers (see Form_3D_interp.h).
 #include "app/interpretation/Form_3D_interp.h"
+#include "common/foundation/UTIL_fonts.h"
 
 #include <algorithm>
 
@@ -190,14 +191,7 @@ Form_3D_interp::Form_3D_interp(QWidget* parent) : QWidget(parent, Qt::Window | Q
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("3D Model Interpretion");
     setFixedSize(px(9860), px(9690));
-    // Arial, or where it is not installed its metric twin, else a condensed face
-    // of about its width: the captions are sized for Arial.
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSizeF(8.5);
-    font.setBold(true);
-    setFont(font);
+    setFont(UTIL::bold_arial(8.5));
     build_controls();
     build_quick_def();
 }

@@ -1,5 +1,6 @@
 // The "Add a new node" dialog and the routines that open it and fill its tree.
 #include "app/items/Form_utility_add_node.h"
+#include "common/foundation/UTIL_fonts.h"
 
 #include "common/foundation/Module_GDI_decalres.h"
 #include "app/items/OpenGL_treeview_list.h"
@@ -54,16 +55,7 @@ QRect to_pixels(const TwipsRect& r) {
     return QRect(to_pixels_x(r.left), to_pixels_y(r.top), to_pixels_x(r.width), to_pixels_y(r.height));
 }
 
-// Arial, or where it is not installed its metric twin, else a condensed face of
-// about its width: the captions are sized for Arial.
-QFont control_font() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSizeF(8.5);
-    font.setBold(true);
-    return font;
-}
+QFont control_font() { return UTIL::bold_arial(8.5); }
 
 } // namespace
 

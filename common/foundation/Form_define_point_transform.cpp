@@ -2,6 +2,7 @@
 // controls built from the design table in twips, the opening and closing steps with
 // their settings, the filling and validation of the two tabs, and the button handlers.
 #include "common/foundation/Form_define_point_transform.h"
+#include "common/foundation/UTIL_fonts.h"
 #include "common/foundation/UTIL_numeric.h"
 
 #include "base/BasicNumbers.h"
@@ -69,16 +70,7 @@ constexpr int kLabelHeight = 225;
 constexpr int kLeftColumn = 1080;
 constexpr int kRightColumn = 3300;
 
-// Arial, or where it is not installed its metric twin, else a condensed face of
-// about its width: the captions are sized for Arial.
-QFont bold_font(int points) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSize(points);
-    font.setBold(true);
-    return font;
-}
+QFont bold_font(int points) { return UTIL::bold_arial(points); }
 constexpr int kWindowFontPoints = 8;
 constexpr int kBoxFontPoints = 9;
 

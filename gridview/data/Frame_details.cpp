@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "gridview/data/PanelGeometry.h"
+#include "common/foundation/UTIL_fonts.h"
 
 namespace Tessaly {
 
@@ -70,14 +71,8 @@ Frame_details::Frame_details(GridViewerData& data, QWidget* parent) : QWidget(pa
     Frame_details_resize = new QFrame(this);
     Frame_details_resize->setObjectName("Frame_details_resize");
     Frame_details_resize->resize(twips_to_pixels(kInnerWidth), twips_to_pixels(kInnerHeight));
-    // Arial, or where it is not installed its metric twin, else a condensed face of
-    // about its width: the quarter columns are sized for Arial.
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSizeF(8.5);
-    font.setBold(true);
-    Frame_details_resize->setFont(font);
+    // The quarter columns are sized for Arial.
+    Frame_details_resize->setFont(UTIL::bold_arial(8.5));
     const int quarter = twips_to_pixels(kInnerWidth - 240) / 4;
     const int left = twips_to_pixels(120);
     const auto row_top = [](int row) { return twips_to_pixels(kFirstRow + kRowStep * row); };

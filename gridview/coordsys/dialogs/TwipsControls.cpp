@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "common/foundation/Module_GDI_decalres.h"
+#include "common/foundation/UTIL_fonts.h"
 
 namespace TwipsControls {
 
@@ -105,15 +106,6 @@ QGroupBox* group(QWidget* parent, const char* object_name, const char* caption, 
     return g;
 }
 
-QFont bold_arial(double points) {
-    // Where Arial is not installed, its metric twin, else a condensed face of
-    // about its width: the control tables size the labels for Arial.
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
+QFont bold_arial(double points) { return UTIL::bold_arial(points); }
 
 } // namespace TwipsControls
