@@ -1,6 +1,11 @@
 #include "testsupport/ControlCensus.h"
 
+#include <gtest/gtest.h>
+
+#include <iostream>
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -15,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QRubberBand>
 #include <QScrollArea>
 #include <QSizeGrip>
@@ -325,6 +331,20 @@ std::string describe_faults(const std::string& window_name, const CensusResult& 
         out << window_name << ": " << f.control << " (" << f.kind << ") at " << f.rect.x() << "," << f.rect.y()
             << " " << size_text(f.rect.size()) << ": " << f.fault << "\n";
     return out.str();
+}
+
+void expect_controls_in_sight(const std::string& name, QWidget& window, const CensusOptions& options) {
+    QApplication::processEvents();
+    const CensusResult result = control_census(window, options);
+    EXPECT_GT(result.checked, 0) << name << " shows no control";
+    EXPECT_TRUE(result.faults.empty()) << describe_faults(name, result);
+    std::cout << "[census] " << name << ": " << result.checked << " controls\n";
+    const QString shots = qEnvironmentVariable("ORVELLE_CENSUS_SHOTS");
+    if (!shots.isEmpty()) {
+        QString file = QString::fromStdString(name);
+        file.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+        window.grab().save(shots + "/" + file + ".png");
+    }
 }
 
 } // namespace testsupport

@@ -60,4 +60,10 @@ CensusResult control_census(const QWidget& window, const CensusOptions& options 
 // One line per fault: "<window>: <control> (<class>) at x,y wxh: <fault>".
 std::string describe_faults(const std::string& window_name, const CensusResult& result);
 
+// The census of `window` as one test step: a window with no control, or with
+// any fault, fails the test, naming `name`; the count is printed, and with
+// ORVELLE_CENSUS_SHOTS naming a folder a picture of the window is saved there
+// for a look at it as the census saw it.
+void expect_controls_in_sight(const std::string& name, QWidget& window, const CensusOptions& options);
+
 } // namespace testsupport

@@ -366,19 +366,7 @@ protected:
             QWidget* window = s.open();
             ASSERT_NE(window, nullptr) << s.name << " did not open";
             ASSERT_TRUE(window->isVisible()) << s.name << " is not on show";
-            QApplication::processEvents();
-            const testsupport::CensusResult result = testsupport::control_census(*window, s.options);
-            EXPECT_GT(result.checked, 0) << s.name << " shows no control";
-            EXPECT_TRUE(result.faults.empty()) << testsupport::describe_faults(s.name, result);
-            std::cout << "[census] " << s.name << ": " << result.checked << " controls\n";
-            // For a look at the windows as the census saw them: a picture of each
-            // state in the folder ORVELLE_CENSUS_SHOTS names.
-            const QString shots = qEnvironmentVariable("ORVELLE_CENSUS_SHOTS");
-            if (!shots.isEmpty()) {
-                QString file = QString::fromStdString(s.name);
-                file.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
-                window->grab().save(shots + "/" + file + ".png");
-            }
+            testsupport::expect_controls_in_sight(s.name, *window, s.options);
         }
     }
 
