@@ -154,6 +154,26 @@ TEST_F(ModelReaderTest, OlderIntensitiesAtTheirFullValueKeepTheColours) {
     }
 }
 
+// Topography and section items hold their transparency in their display list, so a
+// change of it must rebuild the list; every other kind is drawn with it at once.
+TEST_F(ModelReaderTest, OnlyTopographyAndSectionItemsKeepTheirTransparencyInTheirList) {
+    struct Case {
+        std::int16_t type;
+        std::int16_t in_list;
+    };
+    const Case cases[] = {{1030, -1}, {1070, -1}, {1050, 0}, {1080, 0}, {1012, 0}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        itemstest::fresh_scene();
+        Model m = sample_model();
+        m.items[8].type = c.type;  // Notes
+        ASSERT_EQ(read(write(m)), 0) << testing::PrintToString(ui->messages());
+        EXPECT_EQ(item(9).Type, c.type);
+        EXPECT_EQ(item(9).TransparencyInList, c.in_list);
+        EXPECT_EQ(item(7).TransparencyInList, 0);  // the Patch, a surface
+    }
+}
+
 TEST_F(ModelReaderTest, TheEarlierFrameMeshBlockGetsEvenNodesBetweenTheLimits) {
     Model m = sample_model("2.003");
     m.earlier_mesh = true;

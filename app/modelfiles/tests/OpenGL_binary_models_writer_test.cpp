@@ -9,6 +9,7 @@
 #include "app/graphics/OpenGL_binary_models_textures.h"
 #include "app/items/OpenGL_display_list_textures.h"
 #include "app/modelfiles/OpenGL_binary_models_image_data.h"
+#include "app/modelfiles/ModelStatusReport.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/scene/OutputTransform.h"
@@ -162,7 +163,13 @@ TEST_F(ModelWriterTest, ATransformedCopyIsWrittenInTheFrameOfTheTransform) {
     Model m = sample_model();
     m.transform = {90.0, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0};
     ASSERT_EQ(read(write(m)), 0);
+    // The model in memory, drawn, keeps its counts: the save walks a copy of each item.
+    OpenGL_display_list::process_binary_model_definitions(nullptr, tree);
+    const std::string patch = "Node: Patch\r\nType: 1012\r\nLength: 100\r\nNodes: 3\r\nFaces: 1\r\n";
+    ASSERT_NE(modelfiles::model_status_report("m.bin", "2.006", *tree, item_list()).find(patch), std::string::npos);
     const std::string file = saved("turned.bin", -1);
+    const std::string report = modelfiles::model_status_report("m.bin", "2.006", *tree, item_list());
+    EXPECT_NE(report.find(patch), std::string::npos) << report;
     EXPECT_EQ(output_transform().active, 0);
     itemstest::fresh_scene();
     ASSERT_EQ(read(file), 0);
@@ -248,18 +255,23 @@ itemstest::Bytes colour_texture_record(std::int32_t colours, bool with_name = tr
 }
 
 // A colour texture whose settings changed in the texture panel is saved with them;
-// a record that would not fit in place is left as it was read.
+// a record that would not fit in place, or a style that names no place in the
+// item's bytes, is left as it was read, without a message.
 TEST_F(ModelWriterTest, ColourTextureSettingsAreRefreshedInPlaceBeforeSaving) {
     ASSERT_EQ(read(write(sample_model())), 0);
+    enum Forget { kNothing, kPosition, kLength };
     struct Case {
         const char* name;
         itemstest::Bytes record;
         std::int32_t colours_after;  // the style's count when it is saved
         bool refreshed;
+        Forget forget = kNothing;    // the style's record place cleared before the save
     };
     const Case cases[] = {{"current form", colour_texture_record(3), 3, true},
                           {"older form without the name", colour_texture_record(256, false), 256, false},
-                          {"colour count changed", colour_texture_record(3), 4, false}};
+                          {"colour count changed", colour_texture_record(3), 4, false},
+                          {"no record position", colour_texture_record(3), 3, false, kPosition},
+                          {"no record length", colour_texture_record(3), 3, false, kLength}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ThreeD_Graphic_Item& notes = item_list()[9];
@@ -279,8 +291,12 @@ TEST_F(ModelWriterTest, ColourTextureSettingsAreRefreshedInPlaceBeforeSaving) {
         style->ClipMin = 25.0;
         style->NumColours = c.colours_after;
         style->Colours.resize(4 * static_cast<std::size_t>(c.colours_after));
+        if (c.forget == kPosition) style->RecordPosition = 0;
+        if (c.forget == kLength) style->RecordLength = 0;
         const ItemBytes before = notes.BinaryData;
+        ui->calls.clear();
         const std::string file = saved();
+        EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
         EXPECT_EQ(notes.BinaryDataLength, static_cast<std::int32_t>(stream.size()));
         // The kind code before the record and the closing code after it are untouched.
         EXPECT_EQ(notes.BinaryData[0], before[0]);
