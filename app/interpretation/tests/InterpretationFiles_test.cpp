@@ -194,14 +194,19 @@ TEST_F(InterpretationTest, AnOlderCsvWithoutFeatureTypeMovesAPrismToItsCentre) {
 }
 
 TEST_F(InterpretationTest, APathThroughAnItemWithGeometryIsRefusedAndReadingGoesOn) {
-    itemstest::make_item(5, "Surface", 0).BinaryDataLength = 12;
-    OpenGL_display_list::item_list()[5].BinaryData.assign(12, 0);
-    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
-    ASSERT_EQ(read_text("g.csv", csv({box_row("Surface\\B", 3), box_row("Other\\B", 3)})), 0);
-    EXPECT_EQ(messages().front(),
-              "The interpretation item Surface\\B cannot be added because the parent node contains a 3D object");
-    EXPECT_LT(item_at_path("Surface\\B"), 0);
-    EXPECT_GT(item_at_path("Other\\B"), 0);
+    for (const std::int32_t length : {12, 1}) {
+        SCOPED_TRACE(length);
+        itemstest::fresh_scene();
+        ui->calls.clear();
+        itemstest::make_item(5, "Surface", 0).BinaryDataLength = length;
+        OpenGL_display_list::item_list()[5].BinaryData.assign(static_cast<std::size_t>(length), 0);
+        OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+        ASSERT_EQ(read_text("g.csv", csv({box_row("Surface\\B", 3), box_row("Other\\B", 3)})), 0);
+        EXPECT_EQ(messages().front(),
+                  "The interpretation item Surface\\B cannot be added because the parent node contains a 3D object");
+        EXPECT_LT(item_at_path("Surface\\B"), 0);
+        EXPECT_GT(item_at_path("Other\\B"), 0);
+    }
 }
 
 TEST_F(InterpretationTest, EmptyPathComponentsAreSkippedAndANamelessPathIsRefused) {
