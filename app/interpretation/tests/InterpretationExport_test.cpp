@@ -299,6 +299,9 @@ TEST_F(ExportTest, AnExistingTsFileIsReplacedByTheExportNotAddedTo) {
     const std::string text = testsupport::TempDir::read(dir.file("G/A.ts"));
     EXPECT_EQ(text.find("name:old"), std::string::npos);
     EXPECT_NE(text.find("GOCAD TSurf"), std::string::npos);
+    // The data type taken (the list's first, marked) names the property class.
+    EXPECT_NE(text.find("PROPERTY_CLASSES Sus\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("PROPERTY_CLASS_HEADER Sus {"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("G/~A.export.ts")));
 }
 
@@ -322,6 +325,14 @@ TEST_F(ExportTest, ConvertInterpretationNodeConvertsOnlyShownFeatureItems) {
     const std::int32_t group = add_group("G");
     Module_interpretation::convert_interpretation_node(*tree, group, status);
     EXPECT_EQ(status, -1);
+    // A group converts to an empty body, in no frame.
+    std::int16_t world = -1;
+    std::int32_t vertices = -1, triangles = -1;
+    Module_interpretation::convert_interpretation_item(group, world, vertices, triangles, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(world, 0);
+    EXPECT_EQ(vertices, 0);
+    EXPECT_EQ(triangles, 0);
     tree->setNodeChecked(OpenGL_treeview_list::node_of_item(*tree, item), false);
     Module_interpretation::convert_interpretation_node(*tree, item, status);
     EXPECT_EQ(status, -1);
