@@ -338,6 +338,12 @@ TEST(GeodesyDatumTest, RecordDerivedOnFirstUseAndIdentity)
     CONVERT_DATUM(&forward, &lon, &pole_lat, &h, wgs.r, &lon2, &lat2, &h2, wgs.r, datum);
     EXPECT_NEAR(lat2, 90.0, 1e-10);
     EXPECT_NEAR(h2, 0.0, 1e-5);
+    // The earth's centre (a metres below 0, 0) comes back as the point a metres below 0, 0.
+    double centre_lon = 0, centre_lat = 0, centre_h = -wgs.slot(8);
+    CONVERT_DATUM(&forward, &centre_lon, &centre_lat, &centre_h, wgs.r, &lon2, &lat2, &h2, wgs.r, datum);
+    EXPECT_EQ(lon2, 0.0);
+    EXPECT_EQ(lat2, 0.0);
+    EXPECT_EQ(h2, -wgs.slot(8));
 }
 
 } // namespace
