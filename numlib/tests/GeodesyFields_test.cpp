@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "numlib/geodesy/GravityCorrections.h"
@@ -331,9 +332,14 @@ for h in (0.1, 1.0, 2.0, 5.0):
     double r = 6371.0, s = 166.7, h = 1.0, c = 0;
     GSCAP(&r, &s, &h, &c);
     EXPECT_NEAR(c, 113.06, 0.01);
-    double c2 = 0, bad_r = -1, bad_s = 10008;
-    GSCAP(&bad_r, &bad_s, &h, &c2);
-    EXPECT_EQ(c, c2);
+    // Radii and caps at or beyond their limits are replaced by the defaults.
+    const double quarter = 6.28318530717958 * 6371.0 / 4.0;
+    for (const auto& [bad_r, bad_s] : {std::pair{-1.0, 10008.0}, std::pair{0.001, 166.7}, std::pair{1.0e6, 166.7},
+                                        std::pair{6371.0, 0.001}, std::pair{6371.0, quarter}}) {
+        double c2 = 0;
+        GSCAP(&bad_r, &bad_s, &h, &c2);
+        EXPECT_EQ(c, c2) << bad_r << ' ' << bad_s;
+    }
     double zero_h = 0;
     GSCAP(&r, &s, &zero_h, &c);
     EXPECT_NEAR(c, 0.0, 1e-9);
