@@ -113,6 +113,29 @@ TEST_P(ConversionWindows, SelectsTheNodesOfTheWindowForEveryStorageOrder) {
         else
             EXPECT_EQ(bytes, first_output);
     }
+
+    // Through the export: the same file; a window with steps of 1 or more is
+    // handed back as it was asked (clamped or not), the whole grid gives its
+    // extent and steps of 1.
+    const std::string source = dir.file("kx1.grd");
+    const std::string output = dir.file("export.grd");
+    GridHeaderRecords r;
+    int32_t status = 1;
+    GRDRDH(source.c_str(), static_cast<int32_t>(source.size()), r.iheader, r.rheader, r.cheader, 512, &status);
+    ASSERT_EQ(status, 0);
+    ConversionWindow w = wc.window;
+    GRDRDGD(source.c_str(), static_cast<int32_t>(source.size()), output.c_str(), static_cast<int32_t>(output.size()),
+            r.iheader, r.rheader, &w.x1, &w.x2, &w.xinc, &w.y1, &w.y2, &w.yinc, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(testsupport::TempDir::read(output), first_output);
+    const bool whole = wc.window.xinc < 1 || wc.window.yinc < 1;
+    const ConversionWindow returned = whole ? ConversionWindow{100.0, 120.0, 1, -50.0, -26.0, 1} : wc.window;
+    EXPECT_EQ(w.x1, returned.x1);
+    EXPECT_EQ(w.x2, returned.x2);
+    EXPECT_EQ(w.xinc, returned.xinc);
+    EXPECT_EQ(w.y1, returned.y1);
+    EXPECT_EQ(w.y2, returned.y2);
+    EXPECT_EQ(w.yinc, returned.yinc);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {100.0 + 2.5 * 2, 100.0 + 7.2 * 2, 1, -50.0 + 1.2 * 3, -50.0 + 6.9 * 3, 1},
                    {3, 8, 2, 7, 1, 1, 6, 6}},
         WindowCase{"nx 11 by 3: last column 10", {0.0, 500.0, 3, -100.0, 100.0, 1}, {1, 10, 1, 9, 3, 1, 4, 9}},
+        WindowCase{"ny 9 by 2: last row 9", {0.0, 500.0, 1, -100.0, 100.0, 2}, {1, 11, 1, 9, 1, 2, 11, 5}},
         WindowCase{"decimated window",
                    {100.0 + 1.5 * 2, 100.0 + 9.9 * 2, 2, -50.0 + 0.7 * 3, -50.0 + 7.1 * 3, 3},
                    {2, 10, 1, 7, 2, 3, 5, 3}}));

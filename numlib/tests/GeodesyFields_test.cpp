@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "numlib/geodesy/GravityCorrections.h"
@@ -287,6 +288,8 @@ TEST(GeodesyIgrfTest, GeocentricEvaluationMatchesTheSynthesis)
     double gst = -1, sl = -1, ra = -1, dec = -1;
     EXPECT_FALSE(geodesy::sun_position(1900, 1, 0, 0, 0, gst, sl, ra, dec));
     EXPECT_EQ(gst, -1.0);
+    EXPECT_FALSE(geodesy::sun_position(2100, 1, 0, 0, 0, gst, sl, ra, dec));
+    EXPECT_EQ(dec, -1.0);
     // Degrees and minutes.
     int32_t d = 0, m = 0;
     geodesy::deg_to_dm(-0.5, d, m);
@@ -296,6 +299,51 @@ TEST(GeodesyIgrfTest, GeocentricEvaluationMatchesTheSynthesis)
     EXPECT_EQ(d, 11);
     EXPECT_EQ(m, 0);
     EXPECT_EQ(geodesy::dm_to_deg(-10, 30), -10.5);
+}
+
+TEST(GeodesyIgrfTest, SunPositionAgreesWithAstropy)
+{
+    // Sidereal time, the sun's ecliptic longitude and its right ascension and
+    // declination of date, to the hundredth of a degree the short series holds
+    // (nutation and the aberration it treats as constant stay below that).
+    testsupport::TempDir dir;
+    const char* script = R"(
+import warnings
+warnings.simplefilter('ignore')
+from astropy.utils import iers
+iers.conf.auto_download = False
+iers.conf.iers_degraded_accuracy = 'ignore'
+from astropy.time import Time
+from astropy.coordinates import get_sun, TETE, GeocentricTrueEcliptic
+for iso in ('1970:080:06:30:15', '2005:172:12:00:00', '2090:172:00:00:00', '2099:300:18:45:00'):
+    t = Time(iso, format='yday', scale='utc')
+    s = get_sun(t)
+    tete = s.transform_to(TETE(obstime=t))
+    ecl = s.transform_to(GeocentricTrueEcliptic(equinox=t))
+    print('%.9f %.9f %.9f %.9f' % (t.sidereal_time('mean', 'greenwich').rad, ecl.lon.rad, tete.ra.rad, tete.dec.rad))
+)";
+    const auto out = oracle::run_python(dir, script);
+    ASSERT_TRUE(out.has_value()) << "python3-astropy is missing";
+    const auto lines = oracle::lines_of(*out);
+    struct Case {
+        int32_t year, day, hour, minute, second;
+    };
+    const std::vector<Case> cases = {{1970, 80, 6, 30, 15}, {2005, 172, 12, 0, 0}, {2090, 172, 0, 0, 0},
+                                     {2099, 300, 18, 45, 0}};
+    ASSERT_EQ(lines.size(), cases.size());
+    const double tolerance = 0.015 / (180.0 / 3.141592653589793);
+    auto turn_apart = [](double a, double b) { return std::remainder(a - b, 2.0 * 3.141592653589793); };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        double gst_ref, sl_ref, ra_ref, dec_ref;
+        std::istringstream(lines[k]) >> gst_ref >> sl_ref >> ra_ref >> dec_ref;
+        double gst = 0, sl = 0, ra = 0, dec = 0;
+        ASSERT_TRUE(geodesy::sun_position(c.year, c.day, c.hour, c.minute, c.second, gst, sl, ra, dec));
+        EXPECT_NEAR(turn_apart(gst, gst_ref), 0.0, tolerance) << lines[k];
+        EXPECT_NEAR(turn_apart(sl, sl_ref), 0.0, 2.0 * tolerance) << lines[k];
+        EXPECT_NEAR(turn_apart(ra, ra_ref), 0.0, tolerance) << lines[k];
+        EXPECT_NEAR(dec, dec_ref, tolerance) << lines[k];
+    }
 }
 
 TEST(GeodesyGravityTest, CapCorrectionEqualsTheCapIntegral)
@@ -331,9 +379,14 @@ for h in (0.1, 1.0, 2.0, 5.0):
     double r = 6371.0, s = 166.7, h = 1.0, c = 0;
     GSCAP(&r, &s, &h, &c);
     EXPECT_NEAR(c, 113.06, 0.01);
-    double c2 = 0, bad_r = -1, bad_s = 10008;
-    GSCAP(&bad_r, &bad_s, &h, &c2);
-    EXPECT_EQ(c, c2);
+    // Radii and caps at or beyond their limits are replaced by the defaults.
+    const double quarter = 6.28318530717958 * 6371.0 / 4.0;
+    for (const auto& [bad_r, bad_s] : {std::pair{-1.0, 10008.0}, std::pair{0.001, 166.7}, std::pair{1.0e6, 166.7},
+                                        std::pair{6371.0, 0.001}, std::pair{6371.0, quarter}}) {
+        double c2 = 0;
+        GSCAP(&bad_r, &bad_s, &h, &c2);
+        EXPECT_EQ(c, c2) << bad_r << ' ' << bad_s;
+    }
     double zero_h = 0;
     GSCAP(&r, &s, &zero_h, &c);
     EXPECT_NEAR(c, 0.0, 1e-9);

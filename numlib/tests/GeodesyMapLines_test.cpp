@@ -3,6 +3,7 @@
 // window runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -42,18 +43,39 @@ TEST(GeodesyGraticuleTest, DocumentedSteps)
 
 TEST(GeodesyInterpLineTest, StraightLineAtRegularSpacing)
 {
-    std::vector<double> x(20), y(20), wx(20), wy(20);
-    std::vector<float> v(20), wv(20);
-    x[0] = 0, y[0] = 0, v[0] = 0, x[1] = 60, y[1] = 80, v[1] = 100;
-    int32_t n = 2;
-    const float q = 10, reflen = 0;
-    INTERP_LINE(&n, x.data(), y.data(), v.data(), &q, &reflen, wx.data(), wy.data(), wv.data());
-    ASSERT_EQ(n, 11);
-    for (int i = 0; i < n; ++i) {
-        EXPECT_NEAR(x[i], 6.0 * i, 1e-9);
-        EXPECT_NEAR(y[i], 8.0 * i, 1e-9);
-        EXPECT_NEAR(v[i], 10.0f * i, 1e-4);
-        EXPECT_NEAR(wv[i], 10.0f * i, 1e-4);
+    // The plain line of length 100; the same line with a point closer to the
+    // first than the thinning distance (0.1), dropped with its value; and work
+    // arrays left holding a distance without the continuation mark, which
+    // start at the first point as usual.
+    struct Case {
+        const char* what;
+        std::vector<double> x, y;
+        std::vector<float> v;
+        double left_in_wx;
+    };
+    const std::vector<Case> cases = {
+        {"two points", {0, 60}, {0, 80}, {0, 100}, 0.0},
+        {"a near point thinned away", {0, 0.05, 60}, {50, 50, 130}, {0, 500, 100}, 0.0},
+        {"a distance without the mark", {0, 60}, {0, 80}, {0, 100}, 7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> x(20), y(20), wx(20), wy(20);
+        std::vector<float> v(20), wv(20);
+        std::copy(c.x.begin(), c.x.end(), x.begin());
+        std::copy(c.y.begin(), c.y.end(), y.begin());
+        std::copy(c.v.begin(), c.v.end(), v.begin());
+        wx[0] = c.left_in_wx;
+        int32_t n = static_cast<int32_t>(c.x.size());
+        const float q = 10, reflen = 0;
+        INTERP_LINE(&n, x.data(), y.data(), v.data(), &q, &reflen, wx.data(), wy.data(), wv.data());
+        ASSERT_EQ(n, 11);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(x[i], 6.0 * i, 1e-9);
+            EXPECT_NEAR(y[i], c.y[0] + 8.0 * i, 1e-9);
+            EXPECT_NEAR(v[i], 10.0f * i, 1e-4);
+            EXPECT_NEAR(wv[i], 10.0f * i, 1e-4);
+        }
     }
 }
 
@@ -221,6 +243,21 @@ TEST(GeodesyWindowTest, OneOutsidePointJoinsGridRunsButSplitsGeographicRuns)
     EXPECT_EQ(iend[0], 3);
     EXPECT_EQ(istart[1], 3);
     EXPECT_NEAR(gx[2] / deg, 10.0, 1e-4);
+
+    // The single-precision form in both modes.
+    std::vector<float> xf = {2, 4, 12, 6, 8}, yf(5, 5.0f);
+    WINDOW_LINE_4(&n, xf.data(), yf.data(), &one, w, &nseg, istart.data(), iend.data(), nullptr, nullptr, &one, w);
+    EXPECT_EQ(nseg, 1);
+    EXPECT_EQ(xf[2], 12.0f);
+    std::vector<float> gxf, gyf(5, static_cast<float>(5 * deg));
+    for (double d : {2, 4, 12, 6, 8})
+        gxf.push_back(static_cast<float>(d * deg));
+    WINDOW_LINE_4(&n, gxf.data(), gyf.data(), &geographic, gw, &nseg, istart.data(), iend.data(), nullptr, nullptr,
+                  &zone, rec);
+    ASSERT_EQ(nseg, 2);
+    EXPECT_EQ(iend[0], 3);
+    EXPECT_EQ(istart[1], 3);
+    EXPECT_NEAR(gxf[2] / deg, 10.0, 1e-4);
 }
 
 } // namespace

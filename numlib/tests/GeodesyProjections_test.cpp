@@ -164,6 +164,23 @@ TEST(GeodesyProjectionTest, RefusalsAndWrapping)
         if (status != 0)
             EXPECT_EQ(e, -7.0);
     }
+    // A negative zone width is refused for codes 2 and below only; a width of 0 is a zone width.
+    struct WidthCase {
+        int32_t code;
+        double zone_width;
+        int32_t status;
+    };
+    for (const WidthCase& c : {WidthCase{2, 0.0, 0}, WidthCase{2, -6.0, 1}, WidthCase{1, -0.5, 1},
+                               WidthCase{7, -6.0, 0}}) {
+        const Record rec = make_record(12, c.code, -177, 0, 0, 0, 500000, 10000000, 0.9996, c.zone_width);
+        double e = -7, n = -7, lon = 150, lat = -30;
+        const int32_t zone = 55;
+        int32_t status = -1;
+        LL2EN(&lon, &lat, &zone, &e, &n, rec.r, &status);
+        EXPECT_EQ(status, c.status) << c.code << ' ' << c.zone_width;
+        if (status != 0)
+            EXPECT_EQ(e, -7.0);
+    }
     const Record local = make_record(12, 0, 3, 0, 0, 0, 0, 0, 1.0);
     double e = 0, n = 0, lon = 3.5, lat = 10;
     int32_t zone = 0, status = -1;
@@ -224,6 +241,20 @@ TEST(GeodesyProjectionTest, EdgeSearchesMeetTheWindow)
     EXPECT_NEAR(n, 6000000, 1e-3);
     LL2EN(&lonf, &lat2, &zone, &e, &n, utm.r, &status);
     EXPECT_NEAR(n, 6200000, 1e-3);
+    // Along the zone's central meridian to the window's latitudes, and along
+    // a parallel to its eastings.
+    double east = 500000, north1 = 6050000, north2 = 6150000;
+    CLCNTH(window, &tol, &zone, utm.r, &east, &north1, &north2);
+    EN2LL(&east, &north1, &zone, &lon, &lat, utm.r, &status);
+    EXPECT_NEAR(lat, -36.1, 1e-7);
+    EN2LL(&east, &north2, &zone, &lon, &lat, utm.r, &status);
+    EXPECT_NEAR(lat, -34.2, 1e-7);
+    double latf = -35, lon1 = 146.5, lon2 = 147.5;
+    CLCLON(window, &tol, &zone, utm.r, &latf, &lon1, &lon2);
+    LL2EN(&lon1, &latf, &zone, &e, &n, utm.r, &status);
+    EXPECT_NEAR(e, 400000, 1e-3);
+    LL2EN(&lon2, &latf, &zone, &e, &n, utm.r, &status);
+    EXPECT_NEAR(e, 600000, 1e-3);
 }
 
 TEST(GeodesyDatumTest, SameShiftAsProjCoordinateFrameHelmert)
@@ -307,6 +338,12 @@ TEST(GeodesyDatumTest, RecordDerivedOnFirstUseAndIdentity)
     CONVERT_DATUM(&forward, &lon, &pole_lat, &h, wgs.r, &lon2, &lat2, &h2, wgs.r, datum);
     EXPECT_NEAR(lat2, 90.0, 1e-10);
     EXPECT_NEAR(h2, 0.0, 1e-5);
+    // The earth's centre (a metres below 0, 0) comes back as the point a metres below 0, 0.
+    double centre_lon = 0, centre_lat = 0, centre_h = -wgs.slot(8);
+    CONVERT_DATUM(&forward, &centre_lon, &centre_lat, &centre_h, wgs.r, &lon2, &lat2, &h2, wgs.r, datum);
+    EXPECT_EQ(lon2, 0.0);
+    EXPECT_EQ(lat2, 0.0);
+    EXPECT_EQ(h2, -wgs.slot(8));
 }
 
 } // namespace
