@@ -49,6 +49,14 @@ TEST_F(MeshLoading, TwoAxisBlockMesh) {
     EXPECT_EQ(mesh().nodes_y(1), -150.0);
     EXPECT_EQ(mesh().nodes_y(4), 150.0);
     EXPECT_TRUE(ui->messages().empty());
+
+    // One block of one cell along each axis is a mesh of one column of one cell.
+    ASSERT_EQ(load("1\n0 50 1\n1\n0 5 1\n"), 0);
+    EXPECT_EQ(mesh().nx, 1);
+    EXPECT_EQ(mesh().nz, 1);
+    EXPECT_EQ(mesh().nodes_x(2), 50.0);
+    EXPECT_EQ(mesh().nodes_z(2), -5.0);
+    EXPECT_TRUE(ui->messages().empty());
 }
 
 TEST_F(MeshLoading, BadBlockMeshes) {

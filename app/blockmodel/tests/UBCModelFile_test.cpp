@@ -92,6 +92,27 @@ TEST_F(ModelFile, CellOrderIsZThenXThenY) {
     EXPECT_FALSE(bar.visible);
 }
 
+// The cell arrays keep the bounds they were made with: the modelling command's
+// mixture runs from 0 in its first dimension; here y also starts at 0. Each cell
+// takes the rock type of its y, so the lines show which cells were read.
+TEST_F(ModelFile, CellArraysOfOtherLowerBoundsAreReadAtTheirCells) {
+    cells.cell_rock_types.redim({{1, 2}, {0, 2}, {1, 2}});
+    cells.cell_mixture.redim({{0, 2}, {1, 2}, {0, 2}, {1, 2}});
+    for (int x = 1; x <= 2; ++x)
+        for (int y = 0; y <= 2; ++y)
+            for (int z = 1; z <= 2; ++z) cells.cell_rock_types(x, y, z) = static_cast<float>(y + 1);
+    cells.cell_mixture(1, 2, 1, 2) = 3.0f;  // the last cell of (x 2, y 1) is half rock 3
+    cells.cell_mixture(2, 2, 1, 2) = 0.5f;
+    std::int32_t status = 99;
+    write_ubc_model(kModelFile, 4, path, 1, 3, 0, 3, 1, 3, -1, 1, 0, 0, 0, cells, nullptr, status);
+    ASSERT_EQ(status, 0);
+    const auto lines = lines_of(testsupport::TempDir::read(path));
+    std::vector<std::string> expected(4, " 2.10000E+00");
+    expected.insert(expected.end(), {" 2.20000E+00", " 2.20000E+00", " 2.20000E+00", " 2.25000E+00"});
+    expected.insert(expected.end(), 4, " 2.30000E+00");
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(ModelFile, RockTypeArithmetic) {
     size(1, 1, 6);
     auto set = [&](int z, float r1, float r2, float f) {
@@ -123,18 +144,28 @@ TEST_F(ModelFile, RockTypeArithmetic) {
 }
 
 TEST_F(ModelFile, BoundsFiles) {
-    size(1, 1, 3);
+    size(1, 1, 5);
     cells.cell_rock_types(1, 1, 1) = 1;                // bounds 2 and 4
     cells.cell_rock_types(1, 1, 2) = -1e32f;           // no rock type
     cells.cell_rock_types(1, 1, 3) = 1;
     cells.cell_mixture(1, 1, 1, 3) = 7;                // a second rock type outside the table
     cells.cell_mixture(2, 1, 1, 3) = 0.5f;
+    cells.cell_rock_types(1, 1, 4) = 1;
+    cells.cell_mixture(1, 1, 1, 4) = 2;                // a quarter of rock 2, bounds 3 and 5
+    cells.cell_mixture(2, 1, 1, 4) = 0.25f;
+    cells.cell_rock_types(1, 1, 5) = 0;                // no first rock type: half of rock 3, bounds 4 and 6
+    cells.cell_mixture(1, 1, 1, 5) = 3;
+    cells.cell_mixture(2, 1, 1, 5) = 0.5f;
     auto lines = write(kBoundsFile, 4, 0, 1, 0, 5, 5);
     EXPECT_EQ(lines[0], " 2.00000E+00 4.00000E+00");
     EXPECT_EQ(lines[1], " -1.0 1.0") << "default bounds without a usable range";
     EXPECT_EQ(lines[2], " 5.00000E-01 2.50000E+00") << "half the first, half of -1 and 1";
+    EXPECT_EQ(lines[3], " 2.25000E+00 4.25000E+00") << "three quarters of the first, a quarter of the second";
+    EXPECT_EQ(lines[4], " 1.50000E+00 3.50000E+00") << "half the second, half of -1 and 1";
     lines = write(kBoundsFile, 9, 0, 1, 0, 5, 5);
     EXPECT_EQ(lines[2], " 5.00000E-08 5.00000E-01") << "chargeability's default low is 1e-7";
+    lines = write(kBoundsFile, 1, 0, 1, 0, 5, 5);
+    EXPECT_EQ(lines[2], " -5.00000E-01 5.00000E-01") << "susceptibility's default low is -1";
     lines = write(kBoundsFile, 4, 0, 1, 1, -3, 8);
     EXPECT_EQ(lines[1], " -4.00000E+00 7.00000E+00") << "defaults less the reference";
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -258,6 +259,46 @@ print(len(auditor.errors), ','.join(names), box.dxf.color, ball.dxf.color, count
 )", path);
     ASSERT_TRUE(printed.has_value());
     EXPECT_EQ(*printed, "0 Ball,Box_1,Empty 1 5 12 0 True\n");
+}
+
+// Combined into one DTM pair, each item is an object of its own whose triangles
+// number the points after those of the items before it.
+TEST_F(ExportTest, ACombinedDtmPairHoldsEachItemAsItsOwnObject) {
+    const std::int32_t group = add_group("Bodies");
+    add_feature(4, "First", group);
+    add_feature(4, "Second", group);
+    const std::string path = dir.file("all.dtm");
+    ui->plan_save_file(chosen(path));
+    ui->plan_message_answer(platform::vbYes);  // combine
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_EQ(messages().back(), "Node export complete") << messages().front();
+    const auto lines_of = [](const std::string& text) {
+        std::vector<std::string> lines;
+        for (std::size_t p = 0, e; (e = text.find("\r\n", p)) != std::string::npos; p = e + 2)
+            lines.push_back(text.substr(p, e - p));
+        return lines;
+    };
+    const std::vector<std::string> dtm = lines_of(testsupport::TempDir::read(path));
+    const std::vector<std::string> str = lines_of(testsupport::TempDir::read(dir.file("all.str")));
+    std::vector<std::string> objects;
+    int largest_corner = 0;
+    for (const std::string& line : dtm) {
+        if (line.rfind("OBJECT,", 0) == 0) objects.push_back(line);
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+            std::istringstream in(line);
+            std::string number;
+            std::getline(in, number, ',');
+            for (int c = 0; c < 3 && std::getline(in, number, ','); ++c) largest_corner = std::max(largest_corner, std::stoi(number));
+        }
+    }
+    EXPECT_EQ(objects, (std::vector<std::string>{"OBJECT, 1,", "OBJECT, 2,"}));
+    const auto points = std::count_if(str.begin(), str.end(), [](const std::string& l) { return l.rfind("1, ", 0) == 0; });
+    EXPECT_EQ(points, 16);  // two boxes of eight corners
+    EXPECT_EQ(largest_corner, 16);
+    ASSERT_FALSE(str.empty());
+    EXPECT_EQ(str.back(), "0,0,0,0.0, END");
+    EXPECT_EQ(std::count(str.begin(), str.end(), "0,0,0,0.0, END"), 1);
 }
 
 TEST_F(ExportTest, AnExportIntoAFolderThatIsAPlainFileIsReportedAndWritesNothing) {

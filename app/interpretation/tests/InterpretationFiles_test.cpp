@@ -1,6 +1,7 @@
 // The interpretation file reader and its importers: header detection, the common
 // tail that makes tree items, each format's fixture, and bad input.
 #include "app/interpretation/tests/InterpretationTestSupport.h"
+#include "app/interpretation/Module_interpretation_csv.h"
 
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
@@ -148,6 +149,14 @@ TEST_F(InterpretationTest, CsvFieldsAreRefusedWithTheirColumnsMessage) {
          "The interpretation item BigSectors cannot be added because the number of Sectors is invalid"},
         {box_row("Colour", 3).replace(box_row("Colour", 3).find("65280"), 5, "16777216"),
          "The interpretation item Colour cannot be added because the Display Colour is invalid"},
+        {box_row("NoAuthor", 3).replace(box_row("NoAuthor", 3).find(",geo,"), 5, ",,"),
+         "The interpretation item NoAuthor cannot be added because the Author is missing"},
+        {box_row("NoTop", 3).replace(box_row("NoTop", 3).find(",300.00,"), 8, ",,"),
+         "The interpretation item NoTop cannot be added because the Top is missing"},
+        {box_row("NoWidth", 3, "100.00,,20.00,10.00,30.00,0.00"),
+         "The interpretation item NoWidth cannot be added because the width is missing"},
+        {box_row("Density", 3).replace(box_row("Density", 3).find("2.670"), 5, "heavy"),
+         "The interpretation item Density cannot be added because the Density is invalid"},
         {"NoComma", ""},
     };
     for (const Case& c : cases) {
@@ -160,6 +169,11 @@ TEST_F(InterpretationTest, CsvFieldsAreRefusedWithTheirColumnsMessage) {
             ASSERT_EQ(shown.size(), 2u) << c.row;
             EXPECT_EQ(shown[0], c.message);
         }
+        // The line on its own: refused (-1) after its message, or skipped silently (1).
+        Module_interpretation::CsvFeatureLine line;
+        EXPECT_EQ(Module_interpretation::read_csv_feature(c.row, Module_interpretation::CsvHeader{}, line),
+                  c.message.empty() ? 1 : -1)
+            << c.row;
     }
 }
 
@@ -180,6 +194,81 @@ TEST_F(InterpretationTest, CsvNumbersFollowTheirColumnsRules) {
     const InterpretationFeature point = feature_of(item_at_path("Pt"));
     EXPECT_EQ(point.FeatureType, 0);
     EXPECT_DOUBLE_EQ(point.Top, 7.0);
+}
+
+// The two field readers on their own: what each takes, what it leaves of the line,
+// and the status and message of a refusal.
+TEST_F(InterpretationTest, TheFieldReadersTakeOrRefuseTheNextField) {
+    struct TextCase {
+        std::string line;
+        bool required;
+        std::int32_t status;
+        std::string value, rest, message;
+    };
+    const std::vector<TextCase> texts = {
+        {"  abc , rest ", true, 0, "abc", "rest", ""},
+        {",rest", false, 0, "", "rest", ""},
+        {",rest", true, -1, "", "", "Word is missing"},
+        {"last", false, 0, "last", "", ""},
+        {"last", true, -1, "", "", "Word is missing"},
+        {"abc,", true, -1, "", "", "Word is missing"},
+        {"\"a, \"\"b\"\"\" , rest", true, 0, "a, \"b\"", "rest", ""},
+        {"\"a\"", false, 0, "a", "", ""},
+        {"\"never closed, rest", true, -1, "", "", "Word is missing"},
+        {"\"\",rest", true, -1, "", "", "Word is missing"},
+    };
+    for (const TextCase& c : texts) {
+        SCOPED_TRACE(c.line);
+        ui->calls.clear();
+        std::string line = c.line, value = "before";
+        std::int32_t status = 99;
+        Module_interpretation::next_text_field(line, c.required ? -1 : 0, "Word", value, status);
+        EXPECT_EQ(status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(line, c.rest);
+            EXPECT_TRUE(messages().empty());
+        } else {
+            EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        }
+    }
+
+    struct NumberCase {
+        std::string line;
+        bool required;
+        float minimum, maximum;
+        std::int32_t status;
+        double value;
+        std::string rest, message;
+    };
+    const std::vector<NumberCase> numbers = {
+        {" 12.5 , x", true, 0.0f, 100.0f, 0, 12.5, "x", ""},
+        {"7", true, 0.0f, 100.0f, 0, 7.0, "", ""},
+        {",x", false, 0.0f, 100.0f, 0, -1e32, "x", ""},
+        {",x", true, 0.0f, 100.0f, -1, 0.0, ",x", "Word is missing"},
+        {"200,x", true, 0.0f, 100.0f, -1, 0.0, "", "Word is invalid"},
+        {"abc,x", false, 0.0f, 100.0f, -1, 0.0, "", "Word is invalid"},
+        {"-1e31,x", true, -1e32f, 1e32f, -1, 0.0, "x", "Word is invalid"},
+        {"-1e31,x", false, -1e32f, 1e32f, 0, -1e31, "x", ""},
+        {"100", true, 0.0f, 100.0f, 0, 100.0, "", ""},
+    };
+    for (const NumberCase& c : numbers) {
+        SCOPED_TRACE(c.line);
+        ui->calls.clear();
+        std::string line = c.line;
+        double value = 0.0;
+        std::int32_t status = 99;
+        Module_interpretation::next_number_field(line, c.required ? -1 : 0, "Word", c.minimum, c.maximum, value,
+                                                 status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(line, c.rest);
+        if (c.status == 0) {
+            EXPECT_DOUBLE_EQ(value, c.value);
+            EXPECT_TRUE(messages().empty());
+        } else {
+            EXPECT_EQ(messages(), std::vector<std::string>{c.message});
+        }
+    }
 }
 
 TEST_F(InterpretationTest, AnOlderCsvWithoutFeatureTypeMovesAPrismToItsCentre) {

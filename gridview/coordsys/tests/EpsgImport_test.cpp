@@ -115,7 +115,9 @@ TEST_F(EpsgImport, UnitsAnglesAndUsages) {
 // false origin of a CRS in that unit stays as the registry gave it, under the
 // registry's unit code, with no unit row, and the CRS is incomplete; one in
 // metres is held in metres whether or not the table has the metre, and is
-// complete only when its unit has a row (the first row too).
+// complete only when its unit has a row (the first row too). A CRS whose angles
+// are in a unit the table lacks (grads, for the Levant stereographic) keeps its
+// metre false origin but is incomplete.
 TEST_F(EpsgImport, RegistriesLackingAUnitOfAFalseOrigin) {
     const std::string tool = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools/make_epsg_mdb.py";
     struct Case {
@@ -129,12 +131,15 @@ TEST_F(EpsgImport, RegistriesLackingAUnitOfAFalseOrigin) {
     const Case cases[] = {
         {"", 2263, 300000.0, 9001, 9003, true},
         {"", 27700, 400000.0, 9001, 9001, true},
+        {"", 22780, 0.0, 9001, 9001, true},
         {"--drop-unit 9003", 2263, 984250.0, 9003, 0, false},
         {"--drop-unit 9003", 27700, 400000.0, 9001, 9001, true},
         {"--drop-unit 9001", 27700, 400000.0, 9001, 0, false},
         // Every length unit below the metre left out: the metre is row 1.
         {"--drop-unit 1025 --drop-unit 1026 --drop-unit 1027 --drop-unit 1033 --drop-unit 1034 --drop-unit 1042",
          27700, 400000.0, 9001, 9001, true},
+        {"--drop-unit 9105", 22780, 0.0, 9001, 9001, false},
+        {"--drop-unit 9105", 27700, 400000.0, 9001, 9001, true},
     };
     testsupport::TempDir dir;
     const char* made = nullptr;
@@ -143,7 +148,7 @@ TEST_F(EpsgImport, RegistriesLackingAUnitOfAFalseOrigin) {
             coordsys_state().registry = EPSGRegistry{};
             const std::string mdb = dir.file("r.mdb");
             std::filesystem::remove(mdb);
-            ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' --crs 2263,27700,28355,32755 " +
+            ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' --crs 2263,22780,27700,28355,32755 " +
                                     c.dropped + " '" + mdb + "'"));
             ASSERT_EQ(import(mdb), 0) << c.dropped;
             made = c.dropped;
