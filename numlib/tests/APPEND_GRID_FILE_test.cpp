@@ -82,6 +82,16 @@ TEST(APPEND_GRID_FILE, TakesThePaddedValuesAtTheOffsetAndKeepsDummiesWhenAsked) 
         EXPECT_EQ(geosoft_test::field<int32_t>(req.outname, 8), 5);
         EXPECT_EQ(geosoft_test::field<double>(req.outname, 36), 100.0);
     }
+    // Another dummy of the caller's goes into the statistics not computed: the
+    // median, the mean and the variance.
+    Fixture f(1);
+    auto req = f.request(f.dir.file("other.grd"));
+    req.dummy = -99999.0f;
+    float zmin = 0, zmax = 0;
+    ASSERT_EQ(gridproc::append_grid_file(req, zmin, zmax), 0);
+    EXPECT_EQ(geosoft_test::field<float>(req.outname, 168), -99999.0f);
+    EXPECT_EQ(geosoft_test::field<float>(req.outname, 172), -99999.0f);
+    EXPECT_EQ(geosoft_test::field<double>(req.outname, 176), -99999.0);
 }
 
 TEST(APPEND_GRID_FILE, TrendIsTheSamePlaneInBothStorageSensesAndSkippedForFilter112) {

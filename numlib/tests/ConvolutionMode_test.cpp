@@ -72,7 +72,8 @@ std::vector<float> random_values(std::size_t n, unsigned seed)
 TEST(ConvolutionApplyTest, PassesMatchScipyCorrelationInEitherSenseAndInPlace)
 {
     testsupport::TempDir dir;
-    const int32_t nx = 37, ny = 29;
+    // Wider than one tile of 256 output columns.
+    const int32_t nx = 301, ny = 29;
     const auto grid = random_values(std::size_t(nx) * ny, 1);  // file order = south first (sense 1)
     // Asymmetric weights 5 x 7 (first index x), coefficient row 1 the southern one.
     const int32_t nfx = 5, nfy = 7;
@@ -86,7 +87,7 @@ TEST(ConvolutionApplyTest, PassesMatchScipyCorrelationInEitherSenseAndInPlace)
             full[std::size_t(b) * nfx + a] = q[std::size_t(std::abs(b - 3)) * m1 + std::abs(a - 2)];
 
     const std::string script = "import numpy as np\nfrom scipy import ndimage\n"
-                               "g = np.loadtxt('" + dir.write("g.txt", text_of(grid)) + "', dtype=np.float64).reshape(29, 37)\n"
+                               "g = np.loadtxt('" + dir.write("g.txt", text_of(grid)) + "', dtype=np.float64).reshape(29, 301)\n"
                                "for name in ('w', 's'):\n"
                                "    w = np.loadtxt('" + dir.file("") + "' + name + '.txt', dtype=np.float64).reshape(7, 5)\n"
                                "    r = ndimage.correlate(g, w, mode='constant')\n"
@@ -122,6 +123,26 @@ TEST(ConvolutionApplyTest, PassesMatchScipyCorrelationInEitherSenseAndInPlace)
                     EXPECT_NEAR(v, want, 2e-5) << pass << ' ' << r << ' ' << c;
                 }
             }
+    }
+    // A symmetric quarter plane one column wide weighs the centre column alone,
+    // as its full 1 x 7 stencil does.
+    {
+        const auto q1 = random_values(4, 5);
+        std::vector<float> column(7);
+        for (int32_t b = 0; b < 7; ++b)
+            column[std::size_t(b)] = q1[std::size_t(std::abs(b - 3))];
+        const std::string by_quarter = write_rows(dir, "q1.grd", nx, ny, grid);
+        const std::string by_stencil = write_rows(dir, "c1.grd", nx, ny, grid);
+        {
+            Unit a(by_quarter), b(by_stencil);
+            ASSERT_TRUE(transforms::conv_apply_grid(1, 4, q1.data(), nx, ny, -1e32f, a.h, a.h));
+            ASSERT_TRUE(transforms::conv_apply_rows(1, 7, column.data(), nx, ny, -1e32f, 1, b.h, b.h));
+        }
+        const auto qv = read_rows(by_quarter, nx, ny), cv = read_rows(by_stencil, nx, ny);
+        for (std::size_t k = 0; k < qv.size(); ++k)
+            EXPECT_NEAR(qv[k], cv[k], 1e-5) << k;
+        EXPECT_EQ(qv[std::size_t(2) * nx], -1e32f);
+        EXPECT_NE(qv[std::size_t(3) * nx], -1e32f);
     }
     // The same ground stored northern row first gives the same values at the same nodes.
     std::vector<float> flipped;

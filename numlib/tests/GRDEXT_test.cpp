@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "numlib/gridfile/FileServices.h"
 #include "numlib/gridproc/GRDEXT.h"
@@ -159,8 +162,15 @@ TEST(GRID_FILL, BothMethodsReturnAndStoreTheFilledRange) {
     testsupport::TempDir dir;
     const Lattice l{9, 8};
     const std::string in = gridproc_test::write_grid(dir, "in.grd", l, holed(l));
-    for (int32_t method : {0, 1}) {
-        const std::string out = dir.file("f" + std::to_string(method) + ".grd");
+    // In memory and with the lattice on file (the range then read back from
+    // the output; its first stored node holds the minimum).
+    const std::vector<std::pair<int32_t, bool>> runs = {{0, false}, {0, true}, {1, false}, {1, true}};
+    for (const auto& [m, on_file] : runs) {
+        int32_t method = m;
+        SCOPED_TRACE(on_file ? "on file" : "in memory");
+        std::optional<gridproc::ScopedGridMemoryBudget> none;
+        if (on_file) none.emplace(0);
+        const std::string out = dir.file("f" + std::to_string(method) + (on_file ? "file" : "") + ".grd");
         float zmin = 9, zmax = 9;
         int32_t nfill = 0, ierr = 9, limit = 0, unused = 12345;
         GRID_FILL(in.data(), int32_t(in.size()), out.data(), int32_t(out.size()), &method, &limit, &zmin, &zmax,

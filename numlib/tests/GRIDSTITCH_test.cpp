@@ -95,19 +95,20 @@ TEST(GRIDSTITCH, ClosedSeamComesBackOnePointLonger) {
     EXPECT_EQ(ys[5], 20.0);
 }
 
+// Grid 1 is 5 higher plus a tilt along the seam (0.04 per unit of y).
+struct Tilted : Stitch {
+    Tilted() {
+        const Lattice l1{30, 45, 110.0, -10.0, 5.0, 5.0, -2};
+        auto v1 = gridproc_test::ground_values(
+            l1, [](double x, double y) { return surface(x, y) + 5.0f + float(0.04 * (y - 95.0)); });
+        g1 = gridproc_test::write_grid(dir, "g1.grd", l1, v1);
+        h1 = std::make_unique<Headers>(g1);
+    }
+};
+
 TEST(GRIDSTITCH, CorrectionSurfaceLevelsAMismatchThatVariesAlongTheSeam) {
-    // Grid 1 is 5 higher plus a tilt along the seam (0.04 per unit of y): the
-    // mean offset alone leaves up to about +-4 across the seam; the correction
-    // surface, smoothed by the transform engine, takes most of it away.
-    struct Tilted : Stitch {
-        Tilted() {
-            const Lattice l1{30, 45, 110.0, -10.0, 5.0, 5.0, -2};
-            auto v1 = gridproc_test::ground_values(
-                l1, [](double x, double y) { return surface(x, y) + 5.0f + float(0.04 * (y - 95.0)); });
-            g1 = gridproc_test::write_grid(dir, "g1.grd", l1, v1);
-            h1 = std::make_unique<Headers>(g1);
-        }
-    };
+    // The mean offset alone leaves up to about +-4 across the seam; the
+    // correction surface, smoothed by the transform engine, takes most of it away.
     auto worst_step = [](Tilted& s, float smooth) {
         std::vector<double> xs = {150.0, 150.0}, ys = {-20.0, 220.0};
         int32_t n = 2;
@@ -128,6 +129,50 @@ TEST(GRIDSTITCH, CorrectionSurfaceLevelsAMismatchThatVariesAlongTheSeam) {
     EXPECT_LT(with, 0.5 * without);
     EXPECT_TRUE(geosoft_test::file_exists(smoothed.dir.file("st.out_stitch_grid_smooth.grd")));
     EXPECT_EQ(geosoft_test::temporary_files_in(smoothed.dir.path()), 0);
+}
+
+TEST(GRIDSTITCH, OffsetIsTheMeanMismatchAndTheCorrectionItsRunningMeanAlongTheSeam) {
+    // With a smoothing distance far below the spacing the transform leaves the
+    // seeded surface as it is: along the seam it is the running mean (11
+    // samples) of the residuals, which are linear in y, so it equals them at
+    // every sample 5 or more from an end.
+    Tilted s;
+    std::vector<double> xs = {150.0, 150.0}, ys = {-20.0, 220.0};
+    int32_t n = 2;
+    ASSERT_EQ(s.run(xs, ys, n, 20.0f, 0.01f), 0);
+    const auto& win = gridproc::stitch_window();
+    const int32_t nxw = win.j2 - win.j1 + 1;
+    ASSERT_EQ(win.correction.size(), std::size_t(nxw) * std::size_t(win.i2 - win.i1 + 1));
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
+    ASSERT_EQ(lines.size(), 42u); // y = 0, 5, ..., 200
+    double sum = 0.0;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const double x = std::stod(lines[k].substr(6, 10)), y = std::stod(lines[k].substr(16, 10));
+        const double residual = std::stod(lines[k].substr(50, 12));
+        EXPECT_NEAR(residual, 0.04 * (y - 100.0), 2e-3) << y;
+        sum += residual;
+        if (k < 6 || k + 5 >= lines.size()) continue;
+        const std::size_t c = std::size_t(std::lround(x / 5.0)) - std::size_t(win.j1 - 1);
+        const std::size_t r = std::size_t(std::lround(y / 5.0)) - std::size_t(win.i1 - 1);
+        EXPECT_NEAR(win.correction[r * std::size_t(nxw) + c], residual, 2e-3) << y;
+    }
+    // The offset is the mean mismatch over every sample: the residuals average 0.
+    EXPECT_NEAR(sum / double(lines.size() - 1), 0.0, 1e-4);
+
+    // Levelling grid 2 instead: the correction covers the whole of grid 2, so
+    // that west of grid 1 too (x = 80 to 105) it takes grid 1's level and
+    // tilt; the filled correction flattens slowly away from the seam.
+    Tilted second;
+    std::vector<double> xs2 = {150.0, 150.0}, ys2 = {-20.0, 220.0};
+    n = 2;
+    ASSERT_EQ(second.run(xs2, ys2, n, 20.0f, 0.01f, 1), 0);
+    const auto out = gridproc_test::read_ground(second.dir.file("stitched.grd"), second.out);
+    for (int r = 5; r <= 35; ++r)
+        for (int c = 16; c <= 21; ++c) {
+            const double x = c * 5.0, y = r * 5.0;
+            EXPECT_NEAR(out[std::size_t(r) * second.out.nx + c], surface(x, y) + 5.0 + 0.04 * (y - 95.0), 0.25)
+                << x << "," << y;
+        }
 }
 
 TEST(GRIDSTITCH, RefusalsWriteNothing) {

@@ -120,6 +120,28 @@ TEST(GridResample, SmoothDataComesCloseToGmtGrdsample) {
     EXPECT_LT(worst, 0.2); // amplitude 100: quadratic against GMT's bicubic
 }
 
+TEST(GridResample, RowsFillingWholeBlocksEndWithTheSamplersStatus) {
+    // Output rows of 4 MiB: the two rows make exactly one block of the writer,
+    // and the call ends after it with the point sampler's status.
+    testsupport::TempDir dir;
+    std::vector<float> plane;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) plane.push_back(static_cast<float>(c + 10 * r));
+    const std::string in = write_map_grid(dir, "plane.grd", 5, 5, 1, plane, 0, 0, 1, 1);
+    const Headers h = read_headers(in);
+    const double dxn = 5.0 / 1048576.0, dyn = 2.5;
+    double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+    const std::string out = dir.file("wide.grd");
+    ASSERT_EQ(resample(in, h, out, a1, a2, b1, b2, dxn, dyn), 0);
+    EXPECT_EQ(field<int32_t>(out, 8), 1048576);
+    EXPECT_EQ(field<int32_t>(out, 12), 2);
+    const auto wide = read_map(out);
+    ASSERT_EQ(wide.size(), 2u * 1048576u);
+    EXPECT_NEAR(wide[0], 0.0f, 1e-5);
+    EXPECT_NEAR(wide[524288], 2.5f, 1e-5);
+    EXPECT_NEAR(wide[1048576], 25.0f, 1e-5);
+}
+
 TEST(GridResample, RefusedGridsAndSinglePrecision) {
     testsupport::TempDir dir;
     const int nx = 12, ny = 10;

@@ -225,6 +225,17 @@ TEST(GridLoad, ReadsTheDataBlockInFileOrder) {
     EXPECT_EQ(untouched, std::vector<float>(35, 9.0f));
     GRDLOAD(" ", 1, h.ihdr, h.rhdr, values.data(), &ierr);
     EXPECT_EQ(ierr, -1);
+
+    // A grid one column wide, and one row high, loads as well.
+    for (const auto& [cols, rows] : {std::pair{1, 4}, std::pair{4, 1}}) {
+        const std::vector<float> line = {1.0f, -2.0f, 3.5f, 7.0f};
+        const std::string thin = write_real_grid(dir, "thin.grd", cols, rows, 1, line);
+        const Headers th = read_headers(thin);
+        std::vector<float> got(4, 9.0f);
+        GRDLOAD(thin.c_str(), static_cast<int32_t>(thin.size()), th.ihdr, th.rhdr, got.data(), &ierr);
+        EXPECT_EQ(ierr, 0) << cols;
+        EXPECT_EQ(got, line) << cols;
+    }
 }
 
 TEST(GridHeaderEdit, RewritesOnlyTheSpacingsAndOrigin) {
