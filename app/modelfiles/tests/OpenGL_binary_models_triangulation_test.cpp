@@ -161,6 +161,7 @@ TEST_F(TriangulationTest, ASharedEdgeIsStoredOnceAndFlaggedWhereReversed) {
     ASSERT_TRUE(ui->messages().empty()) << ui->messages().front();
     const std::vector<std::string> lines = read_back(kReadBt2, path);
     ASSERT_EQ(lines.size(), 8u + 4 + 5 + 1 + 2 + 1);
+    EXPECT_EQ(lines[1], "box 100 200 5 110 210 8.5");  // the first vertex's z lies below every y
     EXPECT_EQ(lines[7], "counts 4 5 1 0 0 0 True");
     // Keys: (2,0) 2, (0,1) 2^32, (1,2) 2^33+1, (3,2) 2^33+3, (1,3) 3x2^32+1.
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 12, lines.begin() + 17),
