@@ -200,6 +200,25 @@ TEST_F(TriangulationTest, TwentyOneFacesMakeTwoBlocksAndNoFacesNone) {
     EXPECT_EQ(testsupport::TempDir::read(empty).size(), 620u + 3 * 24);
 }
 
+// Counts and numbers of more than one byte: a strip of 300 vertices and 298
+// triangles, 597 edges in 15 blocks.
+TEST_F(TriangulationTest, NumbersAboveOneByteKeepEveryByteInBothByteOrders) {
+    Body strip;
+    for (int i = 0; i < 300; ++i) strip.vertices.insert(strip.vertices.end(), {double(i / 2), double(i % 2), double(i)});
+    for (int t = 0; t < 298; ++t) strip.faces.insert(strip.faces.end(), {t, t + 1, t + 2});
+    export_body(folder.file("long.00t"), strip);
+    export_body(folder.file("long.bt2"), strip);
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages().front();
+    const std::vector<std::string> t00 = read_back(kRead00t, folder.file("long.00t"));
+    ASSERT_EQ(t00.size(), 4u + 300 + 298 + 1);
+    EXPECT_EQ(t00[3], "counts 300 298 [0, 0, 0, 0, 0] [0, 0, 0, 0, 0]");
+    EXPECT_EQ(t00[4 + 300 + 297], "t 298 299 300 0 0 0");
+    const std::vector<std::string> bt2 = read_back(kReadBt2, folder.file("long.bt2"));
+    ASSERT_GT(bt2.size(), 8u);
+    EXPECT_EQ(bt2[7], "counts 300 597 15 0 0 0 True");
+    EXPECT_EQ(bt2.back(), "rest 0");
+}
+
 // A BT2 file takes its bounding box from the first vertex of the table: with no
 // vertex at all nothing is written; a 00T file of an empty body is its header.
 TEST_F(TriangulationTest, AnEmptyBodyGivesNoBt2AndA00tHeader) {
