@@ -1035,6 +1035,24 @@ TEST(ChildNameHash, NumberedNamesHashInTheirNumbersOrder) {
 
 // A progress bar runs from 0 with the hourglass up while a file is read, and is
 // put back to 0 with the crosshair at the end.
+// The reading scrolls the tree to the last node it made; a reading that made none
+// leaves the tree where the user left it.
+TEST_F(InterpretationTest, AReadingThatMakesNoNodeLeavesTheTreeScrolledWhereItWas) {
+    std::string many = csv({});
+    for (int i = 0; i < 200; ++i) many += box_row("Many\\F" + std::to_string(i), 3) + "\r\n";
+    window->resize(300, 200);
+    tree->resize(300, 200);
+    window->show();
+    ASSERT_EQ(read_text("many.csv", many), 0);
+    QApplication::processEvents();
+    const std::int32_t shown = tree->NodeFirstVisible();
+    ASSERT_GT(shown, 1) << "the last node made is scrolled to";
+    ui->calls.clear();
+    ASSERT_EQ(read_text("none.csv", csv({box_row("T14", 14)})), 0);  // refused: no node made
+    QApplication::processEvents();
+    EXPECT_EQ(tree->NodeFirstVisible(), shown);
+}
+
 TEST_F(InterpretationTest, TheProgressBarAndPointerFollowTheReading) {
     struct Recorder : items::ProgressBar {
         std::vector<std::int32_t> values;
