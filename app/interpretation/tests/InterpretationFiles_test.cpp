@@ -157,6 +157,8 @@ TEST_F(InterpretationTest, CsvFieldsAreRefusedWithTheirColumnsMessage) {
          "The interpretation item NoWidth cannot be added because the width is missing"},
         {box_row("Density", 3).replace(box_row("Density", 3).find("2.670"), 5, "heavy"),
          "The interpretation item Density cannot be added because the Density is invalid"},
+        {box_row("Quote", 3).replace(box_row("Quote", 3).find("Rock Type"), 9, "\"Rock Type"),
+         "The interpretation item Quote cannot be added because the Property Name 1 is missing"},
         {"NoComma", ""},
     };
     for (const Case& c : cases) {
@@ -251,6 +253,9 @@ TEST_F(InterpretationTest, TheFieldReadersTakeOrRefuseTheNextField) {
         {"-1e31,x", true, -1e32f, 1e32f, -1, 0.0, "x", "Word is invalid"},
         {"-1e31,x", false, -1e32f, 1e32f, 0, -1e31, "x", ""},
         {"100", true, 0.0f, 100.0f, 0, 100.0, "", ""},
+        {"", false, 0.0f, 100.0f, 0, -1e32, "", ""},
+        {"   ", false, 0.0f, 100.0f, 0, -1e32, "", ""},
+        {"", true, 0.0f, 100.0f, -1, 0.0, "", "Word is invalid"},
     };
     for (const NumberCase& c : numbers) {
         SCOPED_TRACE(c.line);
