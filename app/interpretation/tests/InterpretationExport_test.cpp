@@ -61,7 +61,8 @@ protected:
         f.Chargeability = -1e32f;
         f.PropertyName[1] = "Rock Type";
         f.PropertyValue[1] = "Granite";
-        f.numSectors = type == 6 ? 16 : 0;
+        f.numSectors = type == 6 ? 16 : type == 7 ? 1 : 0;  // 1: the least count written
+        f.numSegments = type == 7 ? 1 : 0;
         f.maxTriangleSize = type == 3 ? 15.0f : 0.0f;
         std::int32_t slot = -1, status = 0;
         OpenGL_treeview_list::update_tree_item(*tree, OpenGL_display_list::item_list(), 1201, parent, name, slot,
@@ -123,6 +124,7 @@ print(r[0].split('\\')[-1] + "|" + r[2] + "|" + r[12] + "|" + r[17] + "|" + r[20
         EXPECT_NEAR(back.Resistivity, 100.0f, 1e-3);
         EXPECT_EQ(back.PropertyValue[1], "Granite");
         EXPECT_EQ(back.numSectors, was.numSectors);
+        EXPECT_EQ(back.numSegments, was.numSegments);
         EXPECT_FLOAT_EQ(back.maxTriangleSize, was.maxTriangleSize);
         const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item)];
         EXPECT_NEAR(it.RGB[1], 0.4f, 0.5f / 255.0f);

@@ -157,6 +157,8 @@ TEST_F(InterpretationTest, CsvFieldsAreRefusedWithTheirColumnsMessage) {
          "The interpretation item NoWidth cannot be added because the width is missing"},
         {box_row("Density", 3).replace(box_row("Density", 3).find("2.670"), 5, "heavy"),
          "The interpretation item Density cannot be added because the Density is invalid"},
+        {box_row("Quote", 3).replace(box_row("Quote", 3).find("Rock Type"), 9, "\"Rock Type"),
+         "The interpretation item Quote cannot be added because the Property Name 1 is missing"},
         {"NoComma", ""},
     };
     for (const Case& c : cases) {
@@ -251,6 +253,9 @@ TEST_F(InterpretationTest, TheFieldReadersTakeOrRefuseTheNextField) {
         {"-1e31,x", true, -1e32f, 1e32f, -1, 0.0, "x", "Word is invalid"},
         {"-1e31,x", false, -1e32f, 1e32f, 0, -1e31, "x", ""},
         {"100", true, 0.0f, 100.0f, 0, 100.0, "", ""},
+        {"", false, 0.0f, 100.0f, 0, -1e32, "", ""},
+        {"   ", false, 0.0f, 100.0f, 0, -1e32, "", ""},
+        {"", true, 0.0f, 100.0f, -1, 0.0, "", "Word is invalid"},
     };
     for (const NumberCase& c : numbers) {
         SCOPED_TRACE(c.line);
@@ -1035,6 +1040,24 @@ TEST(ChildNameHash, NumberedNamesHashInTheirNumbersOrder) {
 
 // A progress bar runs from 0 with the hourglass up while a file is read, and is
 // put back to 0 with the crosshair at the end.
+// The reading scrolls the tree to the last node it made; a reading that made none
+// leaves the tree where the user left it.
+TEST_F(InterpretationTest, AReadingThatMakesNoNodeLeavesTheTreeScrolledWhereItWas) {
+    std::string many = csv({});
+    for (int i = 0; i < 200; ++i) many += box_row("Many\\F" + std::to_string(i), 3) + "\r\n";
+    window->resize(300, 200);
+    tree->resize(300, 200);
+    window->show();
+    ASSERT_EQ(read_text("many.csv", many), 0);
+    QApplication::processEvents();
+    const std::int32_t shown = tree->NodeFirstVisible();
+    ASSERT_GT(shown, 1) << "the last node made is scrolled to";
+    ui->calls.clear();
+    ASSERT_EQ(read_text("none.csv", csv({box_row("T14", 14)})), 0);  // refused: no node made
+    QApplication::processEvents();
+    EXPECT_EQ(tree->NodeFirstVisible(), shown);
+}
+
 TEST_F(InterpretationTest, TheProgressBarAndPointerFollowTheReading) {
     struct Recorder : items::ProgressBar {
         std::vector<std::int32_t> values;

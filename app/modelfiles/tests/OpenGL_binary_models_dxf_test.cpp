@@ -114,6 +114,41 @@ TEST_F(DxfTest, PolylinesCarryAColourOnlyWhereItChanges) {
               (std::vector<std::string>{"  8", "Lines", " 10", " 1.5 ", " 20", " 2.5 ", " 30", "-.25 "}));
 }
 
+// A collected polyline that names points the collection does not hold is refused
+// before the file is touched, whichever line it is.
+TEST_F(DxfTest, CollectedLinesRunningPastTheirPointsAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> lines;  // first point (1-based) and count of each line
+        std::int32_t line_count;
+        std::int32_t points;              // points collected
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"the first line too long", {1, 5}, 1, 3, "collected line 1 runs past the collected points"},
+        {"the first line starting at 0", {0, 2}, 1, 3, "collected line 1 runs past the collected points"},
+        {"the second line too long", {1, 2, 3, 3}, 2, 4, "collected line 2 runs past the collected points"},
+        {"a count of lines the table lacks", {1, 2}, 2, 3, "the collected lines are incomplete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineCollection& lines = line_collection();
+        lines = LineCollection{};
+        lines.lines = c.lines;
+        lines.line_count = c.line_count;
+        lines.point_count = c.points;
+        lines.points.assign(3 * static_cast<std::size_t>(c.points), 1.0);
+        lines.point_colours.assign(3 * static_cast<std::size_t>(c.points), -1.0f);
+        const std::string path = folder.write("lines.dxf", "good file");
+        ui->calls.clear();
+        export_body(path, Body{}, -1, "Lines");
+        ASSERT_EQ(ui->messages().size(), 1u);
+        EXPECT_EQ(ui->messages()[0], "An error occurred while writing the facet file: " + c.reason);
+        EXPECT_EQ(testsupport::TempDir::read(path), "good file");
+    }
+    line_collection() = LineCollection{};
+}
+
 TEST_F(DxfTest, ACombinedDrawingIsBuiltOverSeveralCalls) {
     const std::string path = folder.file("merged.dxf");
     export_body(path, Body{}, 0, "First");

@@ -161,6 +161,7 @@ TEST_F(TriangulationTest, ASharedEdgeIsStoredOnceAndFlaggedWhereReversed) {
     ASSERT_TRUE(ui->messages().empty()) << ui->messages().front();
     const std::vector<std::string> lines = read_back(kReadBt2, path);
     ASSERT_EQ(lines.size(), 8u + 4 + 5 + 1 + 2 + 1);
+    EXPECT_EQ(lines[1], "box 100 200 5 110 210 8.5");  // the first vertex's z lies below every y
     EXPECT_EQ(lines[7], "counts 4 5 1 0 0 0 True");
     // Keys: (2,0) 2, (0,1) 2^32, (1,2) 2^33+1, (3,2) 2^33+3, (1,3) 3x2^32+1.
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 12, lines.begin() + 17),
@@ -197,6 +198,25 @@ TEST_F(TriangulationTest, TwentyOneFacesMakeTwoBlocksAndNoFacesNone) {
     EXPECT_EQ(lines[7], "counts 3 0 0 0 0 0 True");
     EXPECT_EQ(lines.back(), "rest 0");
     EXPECT_EQ(testsupport::TempDir::read(empty).size(), 620u + 3 * 24);
+}
+
+// Counts and numbers of more than one byte: a strip of 300 vertices and 298
+// triangles, 597 edges in 15 blocks.
+TEST_F(TriangulationTest, NumbersAboveOneByteKeepEveryByteInBothByteOrders) {
+    Body strip;
+    for (int i = 0; i < 300; ++i) strip.vertices.insert(strip.vertices.end(), {double(i / 2), double(i % 2), double(i)});
+    for (int t = 0; t < 298; ++t) strip.faces.insert(strip.faces.end(), {t, t + 1, t + 2});
+    export_body(folder.file("long.00t"), strip);
+    export_body(folder.file("long.bt2"), strip);
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages().front();
+    const std::vector<std::string> t00 = read_back(kRead00t, folder.file("long.00t"));
+    ASSERT_EQ(t00.size(), 4u + 300 + 298 + 1);
+    EXPECT_EQ(t00[3], "counts 300 298 [0, 0, 0, 0, 0] [0, 0, 0, 0, 0]");
+    EXPECT_EQ(t00[4 + 300 + 297], "t 298 299 300 0 0 0");
+    const std::vector<std::string> bt2 = read_back(kReadBt2, folder.file("long.bt2"));
+    ASSERT_GT(bt2.size(), 8u);
+    EXPECT_EQ(bt2[7], "counts 300 597 15 0 0 0 True");
+    EXPECT_EQ(bt2.back(), "rest 0");
 }
 
 // A BT2 file takes its bounding box from the first vertex of the table: with no

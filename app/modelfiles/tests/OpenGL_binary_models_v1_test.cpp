@@ -151,6 +151,19 @@ TEST_F(Version1Test, UnknownKindsAndCutBlocksAreRefusedAndTheModelKept) {
     EXPECT_EQ(read(write(sample_model("1.000")) + std::string("\x39\x05\x00\x00", 4)), -1);  // kind 1337
     EXPECT_EQ(ui->messages().back(), OpenGL_binary_models::kCorruptFile);
     EXPECT_TRUE(snapshot(*tree) == before);
+    // A surface code of 433 gives faces of 33 corners, more than a face holds: one
+    // face of 33 vertices, whole in every other way, is refused.
+    Bytes wide = Bytes().i16(1020).i16(433);
+    wide.i16(1).i32(0).i32(33).i32(1);
+    for (int pass = 0; pass < 2; ++pass)  // vertices, then normals
+        for (int v = 0; v < 33; ++v) wide.floats({pass == 0 ? float(v) : 0.0f, 0.0f, pass == 0 ? 0.0f : 1.0f});
+    for (int v = 0; v < 33; ++v) wide.ints({v});
+    wide.i16(0).i16(0);
+    ui->calls.clear();
+    EXPECT_EQ(read(write(sample_model("1.000")) + std::string(wide.data().begin(), wide.data().end())), -1);
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(), OpenGL_binary_models::kCorruptFile);
+    EXPECT_TRUE(snapshot(*tree) == before);
     // A file cut inside a block is refused; one cut between blocks is a shorter model.
     std::vector<std::size_t> ends;
     version1_file(&ends);
