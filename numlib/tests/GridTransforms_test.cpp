@@ -910,6 +910,7 @@ TEST(GridTransformTest, DiskModeGivesTheMemoryModesGridWithinItsBudget)
         {101, {200.0f}, {0, 0, 0}, 0},  {102, {1.0f}, {0, 0, 0}, 1},      {204, {1.0f, 30.0f}, {0, 0, 0}, 2},
         {201, {20, 55, 20, 55}, {0, 0, 0}, 0}, {111, {1.0f}, {0, 0, 0}, 0}, {106, {}, {0, 1, 0}, 0},
     };
+    int power_files = 0;
     for (const Case& c : cases) {
         TransformRun disk(field), memory(field);
         ASSERT_EQ(disk.run(c.filter, c.params, -1, 10, c.itrend, c.iopt), 0) << c.filter;
@@ -925,7 +926,39 @@ TEST(GridTransformTest, DiskModeGivesTheMemoryModesGridWithinItsBudget)
         EXPECT_LT(std::sqrt(diff / norm), c.filter == 106 ? 0.05 : 1e-4) << c.filter;
         EXPECT_NE(testsupport::TempDir::read(disk.dir.file("out_trs.log")).find("Perform disk based FFT :"),
                   std::string::npos);
+        // The ring powers before and after the filter agree too (but for 106,
+        // whose modes take the horizontal gradient by different means).
+        if (c.filter == 106)
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(memory.dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("out_power_", 0) != 0)
+                continue;
+            const auto m = oracle::lines_of(testsupport::TempDir::read(entry.path().string()));
+            const auto d = oracle::lines_of(testsupport::TempDir::read(disk.dir.file(name)));
+            ASSERT_EQ(d.size(), m.size()) << name;
+            ++power_files;
+            // Rounding of the single-precision sums shows at the weakest rings:
+            // the tolerance holds a part in 10^4 of the strongest ring besides.
+            std::vector<std::array<double, 3>> mv, dv;
+            double top_before = 0, top_after = 0;
+            for (std::size_t k = 1; k < m.size(); ++k) {
+                std::array<double, 3> a{}, b{};
+                std::istringstream(m[k]) >> a[0] >> a[1] >> a[2];
+                std::istringstream(d[k]) >> b[0] >> b[1] >> b[2];
+                mv.push_back(a);
+                dv.push_back(b);
+                top_before = std::max(top_before, a[1]);
+                top_after = std::max(top_after, a[2]);
+            }
+            for (std::size_t k = 0; k < mv.size(); ++k) {
+                EXPECT_EQ(dv[k][0], mv[k][0]) << name << ' ' << k;
+                EXPECT_NEAR(dv[k][1], mv[k][1], 1e-3 * std::fabs(mv[k][1]) + 1e-4 * top_before) << name << ' ' << k;
+                EXPECT_NEAR(dv[k][2], mv[k][2], 1e-3 * std::fabs(mv[k][2]) + 1e-4 * top_after) << name << ' ' << k;
+            }
+        }
     }
+    EXPECT_GE(power_files, 4);
 }
 
 TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
