@@ -909,6 +909,12 @@ TEST(GridTransformTest, ConvolutionModeIsExactAtItsSampledWavenumbers)
     for (std::size_t k = 0; k < magnitude.size(); k += 97)
         EXPECT_NEAR(magnitude[k], std::sqrt(bx[k] * bx[k] + by[k] * by[k] + bz[k] * bz[k]),
                     1e-4 * std::fabs(magnitude[k]) + 1e-3) << k;
+    // With option 3 set, the magnitude alone.
+    TransformRun alone(field);
+    ASSERT_EQ(alone.run(212, {0.0f, 90.0f}, 0, 10, 0, {0, 0, 1}, 8), 0);
+    EXPECT_EQ(alone.result(), magnitude);
+    for (const char* name : {"out_Bx.grd", "out_By.grd", "out_Bz.grd"})
+        EXPECT_FALSE(std::filesystem::exists(alone.dir.file(name))) << name;
 }
 
 // Euler solutions: x, y, z and the rest per line after two heading lines.
