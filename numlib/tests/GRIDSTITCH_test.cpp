@@ -143,6 +143,15 @@ TEST(GRIDSTITCH, OffsetIsTheMeanMismatchAndTheCorrectionItsRunningMeanAlongTheSe
     const auto& win = gridproc::stitch_window();
     const int32_t nxw = win.j2 - win.j1 + 1;
     ASSERT_EQ(win.correction.size(), std::size_t(nxw) * std::size_t(win.i2 - win.i1 + 1));
+    // Across the seam (x = 150, feather 20) grid 1 weighs c^2 (2 - c^2), c = 1 + d, at the
+    // signed distance d in feathers west of the seam: 0 at x = 130, 0.4375 at 140, 0.80859375 at 145.
+    {
+        const std::size_t row = std::size_t(100 / 5 - (win.i1 - 1)) * std::size_t(nxw);
+        auto zone_at = [&](int x) { return win.zone[row + std::size_t(x / 5 - (win.j1 - 1))]; };
+        EXPECT_EQ(zone_at(130), 0.0f);
+        EXPECT_EQ(zone_at(140), 0.4375f);
+        EXPECT_EQ(zone_at(145), 0.80859375f);
+    }
     const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
     ASSERT_EQ(lines.size(), 42u); // y = 0, 5, ..., 200
     double sum = 0.0;

@@ -441,7 +441,7 @@ for iso, lon, lat, h in cases:
         geodesy::TideResult r;
         ASSERT_TRUE(geodesy::earth_tide(cases[k].year, cases[k].month, cases[k].day, cases[k].hour, cases[k].minute,
                                         0.0, cases[k].lon, cases[k].lat, cases[k].elev, r));
-        EXPECT_NEAR(r.moon, moon_ref, 0.002) << lines[k];
+        EXPECT_NEAR(r.moon, moon_ref, 0.0005) << lines[k];  // the series holds to 0.00035 at these cases
         EXPECT_NEAR(r.sun, sun_ref, 0.001) << lines[k];
         EXPECT_NEAR(r.total, 1.2 * (r.moon + r.sun), 1e-12);
     }

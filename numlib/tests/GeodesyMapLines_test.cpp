@@ -216,6 +216,15 @@ TEST(GeodesyWindowTest, RunsAgreeWithShapelyClipping)
     std::vector<double> lx = {-5, -4, 5}, ly = {5, 5, 5};
     WINDOW_LINE_TO_BOX(&three, lx.data(), ly.data(), w, &nseg, istart.data(), iend.data());
     EXPECT_EQ(nseg, 0);
+    // A line entering through the southern edge from as far below it as it ends above:
+    // its first point moves onto the edge, staying on its own side.
+    std::vector<double> sx = {5, 5, 5}, sy = {-3, 3, 6};
+    WINDOW_LINE_TO_BOX(&three, sx.data(), sy.data(), w, &nseg, istart.data(), iend.data());
+    ASSERT_EQ(nseg, 1);
+    EXPECT_EQ(istart[0], 1);
+    EXPECT_EQ(sx[0], 5.0);
+    EXPECT_LE(sy[0], 0.0);
+    EXPECT_GT(sy[0], -1e-4);
 }
 
 TEST(GeodesyWindowTest, OneOutsidePointJoinsGridRunsButSplitsGeographicRuns)

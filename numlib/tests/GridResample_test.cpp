@@ -120,6 +120,43 @@ TEST(GridResample, SmoothDataComesCloseToGmtGrdsample) {
     EXPECT_LT(worst, 0.2); // amplitude 100: quadratic against GMT's bicubic
 }
 
+TEST(GridResample, OneAxisResampledAndOneOutputRow) {
+    testsupport::TempDir dir;
+    const int nx = 12, ny = 10;
+    const double x0 = 10, y0 = 20, dx = 2, dy = 3;
+    std::vector<float> map(static_cast<std::size_t>(nx) * ny);
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) map[r * nx + c] = static_cast<float>(quadratic(x0 + c * dx, y0 + r * dy));
+    const std::string in = write_map_grid(dir, "in.grd", nx, ny, 1, map, x0, y0, dx, dy);
+    const Headers h = read_headers(in);
+    // The columns' own spacing with rows at half theirs: every output row is sampled.
+    double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+    const std::string out = dir.file("rows.grd");
+    ASSERT_EQ(resample(in, h, out, a1, a2, b1, b2, dx, dy / 2), 0);
+    EXPECT_EQ(field<int32_t>(out, 8), nx);
+    EXPECT_EQ(field<int32_t>(out, 12), 2 * ny);
+    const auto got = read_map(out);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(2 * nx * ny));
+    for (int m = 0; m < 2 * ny; ++m)
+        for (int k = 0; k < nx; ++k) {
+            const double want = quadratic(x0 + k * dx, y0 + m * dy / 2);
+            EXPECT_NEAR(got[m * nx + k], want, 2e-4 * std::max(1.0, std::fabs(want))) << k << "," << m;
+        }
+    // A row spacing as long as the window: one output row.
+    a1 = a2 = b1 = b2 = 0;
+    ASSERT_EQ(resample(in, h, dir.file("one.grd"), a1, a2, b1, b2, dx, 10 * dy), 0);
+    EXPECT_EQ(field<int32_t>(dir.file("one.grd"), 12), 1);
+    // An input one byte short is unreadable at any spacing, and nothing is written.
+    const std::string full = testsupport::TempDir::read(in);
+    const std::string shorter = dir.write("short.grd", full.substr(0, full.size() - 1));
+    for (const double dxn : {dx, dx / 2}) {
+        a1 = x0, a2 = x0 + (nx - 1) * dx, b1 = y0, b2 = y0 + (ny - 1) * dy;  // a window given, not found from the data
+        const std::string none = dir.file("none.grd");
+        EXPECT_EQ(resample(shorter, h, none, a1, a2, b1, b2, dxn, dy / 2), -2) << dxn;
+        EXPECT_FALSE(file_exists(none)) << dxn;
+    }
+}
+
 TEST(GridResample, RowsFillingWholeBlocksEndWithTheSamplersStatus) {
     // Output rows of 4 MiB: the two rows make exactly one block of the writer,
     // and the call ends after it with the point sampler's status.

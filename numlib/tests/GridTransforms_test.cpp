@@ -25,6 +25,8 @@
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Fourn.h"
 #include "numlib/transforms/Kernels.h"
+#include "numlib/transforms/SavedFiles.h"
+#include "numlib/transforms/SpectrumFiltering.h"
 #include "numlib/transforms/TransformDriver.h"
 #include "quantrel.h"
 #include "testsupport/OracleCommand.h"
@@ -562,6 +564,18 @@ TEST(GridTransformTest, HoleFillWritesTheFilledGrid)
     const auto out = run.result(l);
     for (float v : out)
         EXPECT_GT(v, -1e30f);
+    // Option 0 fills the holes as the hole fill does, any other option by the
+    // level pyramid: the grids the grid fill gives by each method.
+    for (int32_t option : {0, 1, 2}) {
+        ASSERT_GT(run.run(112, {}, 1, 0, 0, {0, option, 0}), 0) << option;
+        const std::string reference = run.dir.file("fill" + std::to_string(option) + ".grd");
+        int32_t method = option == 0 ? 0 : 1, limit = 0, unused = 0, nfill = 0, ierr = 9;
+        float zmin = 0, zmax = 0;
+        GRID_FILL(run.in.c_str(), int32_t(run.in.size()), reference.c_str(), int32_t(reference.size()), &method, &limit,
+                  &zmin, &zmax, &unused, &nfill, &ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(run.result(l), gridproc_test::read_ground(reference, l)) << option;
+    }
 }
 
 std::size_t scratch_files(const std::string& folder)
@@ -665,6 +679,106 @@ TEST(GridTransformTest, TotalGradientAndTiltOfDipolesMatchTheirDerivatives)
     EXPECT_NE(testsupport::TempDir::read(tilt.dir.file("out_trs.log")).find("Tilt map      \n"), std::string::npos);
 }
 
+TEST(GridTransformTest, SavedFileNames)
+{
+    struct Case {
+        const char* stem;
+        int32_t u, t, npad;
+        const char* padded;
+    };
+    for (const Case& c : {Case{"C:\\s\\mag.grd", 0, 0, 5, "C:\\s\\mag_trs_ext_005"},
+                          Case{"C:\\s\\mag.grd", 1, 1, 5, "C:\\s\\mag_trs_ext_005"},
+                          Case{"C:\\s\\mag.grd", 2, 1, 5, "C:\\s\\mag_trs_det_all_ext_005"},
+                          Case{"C:\\s\\mag.grd", 2, 0, 5, "C:\\s\\mag_trs_det_ext_005"},
+                          Case{"C:\\s\\mag.grd", 3, 2, 5, "C:\\s\\mag_trs_det_ext_005"},
+                          Case{"/d.x/mag", 0, 0, 120, "/d.x/mag_trs_ext_120"},
+                          Case{"/s/a.b.grd", 0, 0, 1000, "/s/a.b_trs_ext_***"}}) {
+        const transforms::SavedNames names = transforms::saved_names(c.stem, c.u, c.t, c.npad);
+        EXPECT_EQ(names.padded, std::string(c.padded) + ".grd") << c.stem << ' ' << c.u << ' ' << c.t;
+        EXPECT_EQ(names.fft, std::string(c.padded) + "_fft.grd") << c.stem << ' ' << c.u << ' ' << c.t;
+    }
+    EXPECT_TRUE(transforms::saved_names("", 0, 0, 5).padded.empty());
+}
+
+TEST(GridTransformTest, SavedSpectraAreReadOnlyForTheirLatticeAndDigest)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("s_fft.grd");
+    std::vector<std::complex<float>> lattice;
+    for (int k = 0; k < 8; ++k)
+        lattice.emplace_back(float(k), float(-k));
+    ASSERT_TRUE(transforms::write_saved_spectrum(path, 4, 2, 10.0, 20.0, 5.0, 6.0, "00000000000000ff", lattice));
+    std::vector<std::complex<float>> back(8);
+    EXPECT_TRUE(transforms::read_saved_spectrum(path, 4, 2, 10.0, 20.0, 5.0, 6.0, "00000000000000ff", back));
+    EXPECT_EQ(back, lattice);
+    struct Case {
+        const char* what;
+        int64_t nxfft, nyfft;
+        double x0;
+        const char* digest;
+        const char* file;
+    };
+    for (const Case& c : {Case{"another lattice of the same size", 2, 4, 5.0, "00000000000000ff", "s_fft.grd"},
+                          Case{"another size", 4, 3, 5.0, "00000000000000ff", "s_fft.grd"},
+                          Case{"another origin", 4, 2, 5.5, "00000000000000ff", "s_fft.grd"},
+                          Case{"another digest", 4, 2, 5.0, "00000000000000fe", "s_fft.grd"},
+                          Case{"no digest", 4, 2, 5.0, "", "s_fft.grd"},
+                          Case{"no file", 4, 2, 5.0, "00000000000000ff", "missing_fft.grd"}}) {
+        std::vector<std::complex<float>> untouched(12, {7.0f, 7.0f});
+        EXPECT_FALSE(transforms::read_saved_spectrum(dir.file(c.file), c.nxfft, c.nyfft, 10.0, 20.0, c.x0, 6.0,
+                                                     c.digest, untouched))
+            << c.what;
+        EXPECT_EQ(untouched, std::vector<std::complex<float>>(12, {7.0f, 7.0f})) << c.what;
+    }
+}
+
+TEST(GridTransformTest, SavedPaddedGridsOfManyBlocksAreCopiedWhole)
+{
+    // A copy of 2.5 MiB: only the header's user area takes the digest.
+    testsupport::TempDir dir;
+    std::string bytes(2621440, '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = char((k * 7 + 3) % 251);
+    const std::string from = dir.write("padded.grd", bytes), to = dir.file("saved.grd");
+    ASSERT_TRUE(transforms::save_with_digest(from, to, "0123456789abcdef"));
+    const std::string copy = testsupport::TempDir::read(to);
+    ASSERT_EQ(copy.size(), bytes.size());
+    EXPECT_NE(copy.substr(0, 512), bytes.substr(0, 512));
+    EXPECT_TRUE(copy.compare(512, std::string::npos, bytes, 512, std::string::npos) == 0);
+}
+
+TEST(GridTransformTest, SpectrumGridsPutTheZeroWavenumberInTheMiddle)
+{
+    // A 4 x 5 spectrum whose value at 0-based row i, column j is 10 i + j (real)
+    // and its negative (imaginary): the files hold rows 3..5 then 1..2 and in
+    // each the columns 3..4 then 1..2 (1-based).
+    testsupport::TempDir dir;
+    const int32_t nx = 4, ny = 5;
+    std::vector<std::complex<float>> data;
+    for (int i = 0; i < ny; ++i)
+        for (int j = 0; j < nx; ++j)
+            data.emplace_back(float(10 * i + j), -float(10 * i + j));
+    const double rhdr[4] = {1000.0, 1100.0, 2000.0, 2200.0};
+    const std::string name = dir.file("spectrum");
+    ASSERT_TRUE(transforms::write_spectrum_grids(name, nx, ny, 1, 2, rhdr, 10.0, 20.0, data.data()));
+    const std::vector<float> real = {22, 23, 20, 21, 32, 33, 30, 31, 42, 43, 40, 41, 2, 3, 0, 1, 12, 13, 10, 11};
+    for (int part = 0; part < 2; ++part) {
+        const std::string path = name + (part == 0 ? "_real.grd" : "_imag.grd");
+        std::vector<float> want = real;
+        if (part == 1)
+            for (float& v : want)
+                v = -v;
+        EXPECT_EQ(geosoft_test::stored_elements<float>(path), want) << path;
+        EXPECT_EQ(geosoft_test::field<int32_t>(path, 8), nx);
+        EXPECT_EQ(geosoft_test::field<int32_t>(path, 12), ny);
+        EXPECT_EQ(geosoft_test::field<int32_t>(path, 16), -2);
+        EXPECT_EQ(geosoft_test::field<double>(path, 36), 990.0);
+        EXPECT_EQ(geosoft_test::field<double>(path, 44), 1960.0);
+        EXPECT_EQ(geosoft_test::field<float>(path, 160), part == 0 ? 0.0f : -43.0f);
+        EXPECT_EQ(geosoft_test::field<float>(path, 164), part == 0 ? 43.0f : 0.0f);
+    }
+}
+
 TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
 {
     testsupport::TempDir temp;
@@ -687,6 +801,24 @@ TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
     ASSERT_EQ(run.status, 0);
     ASSERT_TRUE(std::filesystem::exists(padded));
     ASSERT_TRUE(std::filesystem::exists(fft));
+    // The log gives the range and average of the padded grid's values.
+    {
+        const auto values = geosoft_test::stored_elements<float>(padded);
+        ASSERT_FALSE(values.empty());
+        double lo = values[0], hi = values[0], sum = 0;
+        for (float v : values) {
+            lo = std::min(lo, double(v));
+            hi = std::max(hi, double(v));
+            sum += v;
+        }
+        const std::string heading = "Padded grid data range,average : ";
+        const auto at = log.find(heading);
+        ASSERT_NE(at, std::string::npos);
+        const std::string numbers = log.substr(at + heading.size(), 36);
+        EXPECT_NEAR(std::stod(numbers.substr(0, 12)), lo, 1e-4 + 1e-6 * std::fabs(lo));
+        EXPECT_NEAR(std::stod(numbers.substr(12, 12)), hi, 1e-4 + 1e-6 * std::fabs(hi));
+        EXPECT_NEAR(std::stod(numbers.substr(24, 12)), sum / double(values.size()), 1e-4);
+    }
     const auto first = run.result(l);
     log = transform(1);
     EXPECT_NE(log.find("Read the existing padded grid file"), std::string::npos);
@@ -777,6 +909,12 @@ TEST(GridTransformTest, ConvolutionModeIsExactAtItsSampledWavenumbers)
     for (std::size_t k = 0; k < magnitude.size(); k += 97)
         EXPECT_NEAR(magnitude[k], std::sqrt(bx[k] * bx[k] + by[k] * by[k] + bz[k] * bz[k]),
                     1e-4 * std::fabs(magnitude[k]) + 1e-3) << k;
+    // With option 3 set, the magnitude alone.
+    TransformRun alone(field);
+    ASSERT_EQ(alone.run(212, {0.0f, 90.0f}, 0, 10, 0, {0, 0, 1}, 8), 0);
+    EXPECT_EQ(alone.result(), magnitude);
+    for (const char* name : {"out_Bx.grd", "out_By.grd", "out_Bz.grd"})
+        EXPECT_FALSE(std::filesystem::exists(alone.dir.file(name))) << name;
 }
 
 // Euler solutions: x, y, z and the rest per line after two heading lines.
@@ -910,6 +1048,7 @@ TEST(GridTransformTest, DiskModeGivesTheMemoryModesGridWithinItsBudget)
         {101, {200.0f}, {0, 0, 0}, 0},  {102, {1.0f}, {0, 0, 0}, 1},      {204, {1.0f, 30.0f}, {0, 0, 0}, 2},
         {201, {20, 55, 20, 55}, {0, 0, 0}, 0}, {111, {1.0f}, {0, 0, 0}, 0}, {106, {}, {0, 1, 0}, 0},
     };
+    int power_files = 0;
     for (const Case& c : cases) {
         TransformRun disk(field), memory(field);
         ASSERT_EQ(disk.run(c.filter, c.params, -1, 10, c.itrend, c.iopt), 0) << c.filter;
@@ -925,7 +1064,39 @@ TEST(GridTransformTest, DiskModeGivesTheMemoryModesGridWithinItsBudget)
         EXPECT_LT(std::sqrt(diff / norm), c.filter == 106 ? 0.05 : 1e-4) << c.filter;
         EXPECT_NE(testsupport::TempDir::read(disk.dir.file("out_trs.log")).find("Perform disk based FFT :"),
                   std::string::npos);
+        // The ring powers before and after the filter agree too (but for 106,
+        // whose modes take the horizontal gradient by different means).
+        if (c.filter == 106)
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(memory.dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("out_power_", 0) != 0)
+                continue;
+            const auto m = oracle::lines_of(testsupport::TempDir::read(entry.path().string()));
+            const auto d = oracle::lines_of(testsupport::TempDir::read(disk.dir.file(name)));
+            ASSERT_EQ(d.size(), m.size()) << name;
+            ++power_files;
+            // Rounding of the single-precision sums shows at the weakest rings:
+            // the tolerance holds a part in 10^4 of the strongest ring besides.
+            std::vector<std::array<double, 3>> mv, dv;
+            double top_before = 0, top_after = 0;
+            for (std::size_t k = 1; k < m.size(); ++k) {
+                std::array<double, 3> a{}, b{};
+                std::istringstream(m[k]) >> a[0] >> a[1] >> a[2];
+                std::istringstream(d[k]) >> b[0] >> b[1] >> b[2];
+                mv.push_back(a);
+                dv.push_back(b);
+                top_before = std::max(top_before, a[1]);
+                top_after = std::max(top_after, a[2]);
+            }
+            for (std::size_t k = 0; k < mv.size(); ++k) {
+                EXPECT_EQ(dv[k][0], mv[k][0]) << name << ' ' << k;
+                EXPECT_NEAR(dv[k][1], mv[k][1], 1e-3 * std::fabs(mv[k][1]) + 1e-4 * top_before) << name << ' ' << k;
+                EXPECT_NEAR(dv[k][2], mv[k][2], 1e-3 * std::fabs(mv[k][2]) + 1e-4 * top_after) << name << ' ' << k;
+            }
+        }
     }
+    EXPECT_GE(power_files, 4);
 }
 
 TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
