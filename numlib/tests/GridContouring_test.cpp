@@ -290,6 +290,27 @@ TEST(GridContouring, LinesEndOnTheBoundaryOfAHole) {
     }
 }
 
+// A tilted plane cut in two bands by a row of dummies: the edges next to the
+// blank row take their outer values from the band's own slope, so every
+// point still lies on the plane's level line.
+TEST(GridContouring, BandsSplitByADummyRowKeepTheLinesOnThePlane) {
+    testsupport::TempDir dir;
+    Grid grid(12, 15, [](int i, int j) { return j == 6 ? kDummy : static_cast<float>(0.3 * i + 1.0 * j); });
+    const std::string path = grid.write(dir, "bands.grd");
+    Headers h = read_headers(path);
+    const std::vector<float> levels{5.6f, 7.6f, 9.45f};
+    ASSERT_EQ(contour(path, h, dir.file("c.cnt"), levels), 0);
+    const ContourData data = read_contours(dir.file("c.cnt"));
+    ASSERT_GE(data.lines.size(), 3u);
+    for (const Line& line : data.lines) {
+        const double level = std::stod(line.label);
+        for (std::size_t p = 0; p < line.x.size(); ++p) {
+            EXPECT_NEAR(0.3 * line.x[p] / grid.dx + line.y[p] / grid.dy, level, 1e-4) << line.label << " " << p;
+            EXPECT_TRUE(line.y[p] <= 50.0f || line.y[p] >= 70.0f) << line.y[p];
+        }
+    }
+}
+
 TEST(GridContouring, SmallAreasGiveNoRunAndNoLine) {
     testsupport::TempDir dir;
     // Valid only in a block of 2 x 2 nodes: one cell, no run of 2 cells, no line.
