@@ -325,6 +325,28 @@ end program
     EXPECT_FLOAT_EQ(misfit, std::stof(*out));
 }
 
+// The file set on a mesh of 121 columns and 15 rows, one layer per row and one
+// block per column, with `free` of the 1815 blocks free (from the top left)
+// and the rest fixed to resistivity 1.
+FileSet many_free_blocks(int free) {
+    FileSet f;
+    std::string layout = keyword("NUM LAYERS:", "15");
+    f.mesh = "test mesh\n0 122 16 1 0 2\n100.0\n121*200.0\n20 25 30 40 60 100 200 400 400 400 400 400 400 400 400\n0\n";
+    int left = free;
+    for (int l = 0; l < 15; ++l) {
+        layout += "1 121\n";
+        std::string triangles;
+        for (int b = 0; b < 121; ++b) {
+            layout += b == 0 ? "1" : " 1";
+            triangles += left-- > 0 ? '?' : '1';
+        }
+        layout += "\n";
+        for (int t = 0; t < 4; ++t) f.mesh += triangles + "\n";
+    }
+    f.model = replaced(f.model, keyword("NUM LAYERS:", "2") + "4 3\n4 4 4\n4 2\n6 6\n", layout);
+    return f;
+}
+
 // One malformed file set per row: its status, no response file written, and an
 // earlier response left as it was.
 struct BadSet {
@@ -388,8 +410,55 @@ const BadSet kBadSets[] = {
     {"blank triangle", -4036, [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", "11111 ??????\n"); }},
     {"free triangle outside every block", -4036, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "3 2\n6 6\n"); }},
     {"penalty block outside the layout", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 3 1 5.0\n"); }},
+    {"1801 free blocks", -4024, [](FileSet& f) { f = many_free_blocks(1801); }},
     {"penalty between fixed blocks", -4017, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "2 1 2 1 5.0\n"); }},
 };
+
+// Variants of the file set that run to the end: a triangle character above
+// "9" that is no letter (":" is code 3, the second parameter), and a penalty
+// exception between free blocks of layers 1 and 2.
+TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
+    struct Variant {
+        const char* name;
+        void (*change)(FileSet&);
+    };
+    const Variant variants[] = {
+        {"colon triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", ":11111??????\n"); }},
+        {"penalty on layer 1", [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 2 2 5.0\n"); }},
+    };
+    for (const Variant& v : variants) {
+        FileSet changed;
+        v.change(changed);
+        changed.write(dir);
+        EXPECT_EQ(run_response().status, 0) << v.name;
+    }
+}
+
+// A data list one short of the table: the statics constraint entry is the
+// table's last entry, with site and frequency 0, and every datum keeps its own.
+TEST_F(OccamRun, StaticsConstraintEntryFillsAFullDataTable) {
+    std::string rows;
+    for (int k = 0; k < 2499; ++k) rows += std::to_string(1 + k % 3) + " " + std::to_string(1 + k % 2) + " 1 2.0 0.05\n";
+    const std::size_t list = files.data.find("SITE FREQ TYPE DATUM ERROR\n");
+    files.data = replaced(files.data.substr(0, list), keyword("DATA BLOCKS:", "7"), keyword("DATA BLOCKS:", "2499")) +
+                 "SITE FREQ TYPE DATUM ERROR\n" + rows;
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    ASSERT_EQ(s.DATA_ENTRY_COUNT, 2500);
+    for (int k = 0; k < 2499; ++k) {
+        ASSERT_EQ(s.DATA_SITE[static_cast<std::size_t>(k)], static_cast<float>(1 + k % 3)) << k;
+        ASSERT_EQ(s.DATA_FREQUENCY[static_cast<std::size_t>(k)], static_cast<float>(1 + k % 2)) << k;
+    }
+    EXPECT_EQ(s.DATA_SITE[2499], 0.0f);
+    EXPECT_EQ(s.DATA_FREQUENCY[2499], 0.0f);
+    EXPECT_EQ(s.DATA_TYPE[2499], 7.0f);
+    EXPECT_NEAR(s.DATA_VALUE[2499], 0.1f, 1e-7);
+    EXPECT_EQ(s.DATA_ERROR[2499], 0.1f);
+    const auto lines = lines_of(read_file("resp.dat"));
+    ASSERT_EQ(lines.size(), 12u + 2500u);
+    EXPECT_EQ(lines.back().substr(0, 18), "     0     0     7");
+}
 
 TEST_F(OccamRun, MalformedFileSetsGiveTheirStatusAndWriteNothing) {
     files.write(dir);
