@@ -216,6 +216,42 @@ end program
     }
 }
 
+// Data files with no sites, no frequencies or a single datum: each empty
+// list still takes its line, and one datum sets the response mode.
+TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int32_t sites, frequencies, data;
+        int32_t mode;
+    };
+    const std::string list_header = keyword("DATA BLOCKS:", "7");
+    const std::size_t list = files.data.find(list_header);
+    const std::string no_data = files.data.substr(0, list) + keyword("DATA BLOCKS:", "0") + "SITE FREQ TYPE DATUM ERROR\n\n";
+    const std::string one_datum =
+        files.data.substr(0, list) + keyword("DATA BLOCKS:", "1") + "SITE FREQ TYPE DATUM ERROR\n2 2 5 1.9 0.05\n";
+    const Case cases[] = {
+        {"no sites", keyword("SITES:", "3") + "site one\nsite two\nsite three\nOFFSETS (M):\n -450.0  50.0\n 610.0\n",
+         keyword("SITES:", "0") + "OFFSETS (M):\n\n", 0, 2, 0, -1},
+        {"no frequencies", keyword("FREQUENCIES:", "2") + " 1.0 10.0\n", keyword("FREQUENCIES:", "0") + "\n", 3, 0, 0, -1},
+        {"one TM datum", "", "", 3, 2, 1, mt::kModeTM},
+    };
+    for (const Case& c : cases) {
+        files.data = c.data == 0 ? replaced(no_data, c.from, c.to) : one_datum;
+        files.write(dir);
+        mt::reset_mt2d_state();
+        mt::MT2D_STATE& s = mt::mt2d_state();
+        const int32_t mode_before = s.RESPONSE_MODE;
+        ASSERT_EQ(mt::READ_OCCAM_DATA("data.txt", s), 0) << c.name;
+        EXPECT_EQ(s.SITE_COUNT, c.sites) << c.name;
+        EXPECT_EQ(s.FREQUENCY_COUNT, c.frequencies) << c.name;
+        EXPECT_EQ(s.DATA_ENTRY_COUNT, c.data) << c.name;
+        if (c.frequencies == 2) EXPECT_EQ(s.FREQUENCY[1], 10.0f) << c.name;
+        EXPECT_EQ(s.RESPONSE_MODE, c.mode < 0 ? mode_before : c.mode) << c.name;
+    }
+    EXPECT_NE(mt::kModeTM, mt::MT2D_STATE{}.RESPONSE_MODE);
+}
+
 TEST_F(OccamRun, NoExtensionNamesTheAvgFilesRespomdeAndRespoavg) {
     files.write(dir);
     EXPECT_EQ(run_response("startup.txt", "response").status, 0);
