@@ -252,6 +252,25 @@ TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
     EXPECT_NE(mt::kModeTM, mt::MT2D_STATE{}.RESPONSE_MODE);
 }
 
+// A single frequency: its value alone on one line, the data block count next.
+TEST_F(OccamRun, OneFrequencyTakesOneLineOfTheResponseFile) {
+    files.data = replaced(files.data, keyword("FREQUENCIES:", "2") + " 1.0 10.0\n", keyword("FREQUENCIES:", "1") + " 10.0\n");
+    for (const char* row : {"1 2 2 44.0", "2 2 5 1.9", "3 2 3 0.01"}) {
+        std::string one = row;
+        one[2] = '1';
+        files.data = replaced(files.data, row, one);
+    }
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const auto lines = lines_of(read_file("resp.dat"));
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("FREQUENCIES:", 0) != 0) ++at;
+    ASSERT_LT(at + 2, lines.size());
+    EXPECT_EQ(lines[at], "FREQUENCIES:         1");
+    EXPECT_EQ(std::stof(lines[at + 1]), 10.0f);
+    EXPECT_EQ(lines[at + 2], "DATA BLOCKS:         8");
+}
+
 TEST_F(OccamRun, NoExtensionNamesTheAvgFilesRespomdeAndRespoavg) {
     files.write(dir);
     EXPECT_EQ(run_response("startup.txt", "response").status, 0);
