@@ -282,11 +282,11 @@ TEST(MT2DKernel, ForwardPicksEachDatumAndAddsStatics) {
     s.MODEL_PARAMETER_COUNT = 1;
     s.DATA_COUNT = 7;
     s.STATICS_COUNT = 2;
-    s.FREE_STATICS_COUNT = 1;
+    s.FREE_STATICS_COUNT = 2;
     s.STATICS_CONSTRAINT_TYPE = 2;
     s.STATICS_SITE[0] = 2; s.STATICS_TYPE[0] = 1; s.STATICS_PARAMETER[0] = 2;   // free, from P(2)
-    s.STATICS_SITE[1] = 1; s.STATICS_TYPE[1] = 5; s.STATICS_PARAMETER[1] = 0; s.STATICS_VALUE[1] = -0.25f;
-    const float p[2] = {2.0f, 0.125f};  // 100 ohm-m half-space
+    s.STATICS_SITE[1] = 1; s.STATICS_TYPE[1] = 5; s.STATICS_PARAMETER[1] = 3;   // free, from P(3)
+    const float p[3] = {2.0f, 0.125f, -0.25f};  // 100 ohm-m half-space
     std::vector<float> d(3 * mt::kMaxData, 0.0f);
     const float rows[7][3] = {{1, 1, 1}, {2, 1, 1}, {1, 2, 2}, {1, 1, 5}, {2, 2, 6}, {1, 2, 7}, {2, 1, 0}};
     for (int j = 0; j < 7; ++j)
@@ -297,12 +297,12 @@ TEST(MT2DKernel, ForwardPicksEachDatumAndAddsStatics) {
     EXPECT_NEAR(out[0], 2.0f, 1e-4f);
     EXPECT_NEAR(out[1], 2.125f, 1e-4f);    // site 2, TE: the free static 0.125
     EXPECT_NEAR(out[2], 45.0f, 0.01f);
-    EXPECT_NEAR(out[3], 1.75f, 1e-4f);     // site 1, TM: the fixed static -0.25
+    EXPECT_NEAR(out[3], 1.75f, 1e-4f);     // site 1, TM: the free static -0.25
     EXPECT_NEAR(out[4], 45.0f, 0.01f);
     EXPECT_NEAR(out[5], 2.0f, 1e-4f);      // type 7 reads as type 1
     EXPECT_NEAR(out[6], 2.0f, 1e-4f);      // type 0 as type 1; no static of type 0
     EXPECT_FLOAT_EQ(out[7], 0.125f);       // S1: free statics of type 1
-    EXPECT_FLOAT_EQ(out[8], 0.0f);         // S5: none free
+    EXPECT_FLOAT_EQ(out[8], -0.25f);       // S5: free statics of type 5
     EXPECT_EQ(out[9], -9.0f);
 }
 
