@@ -192,6 +192,24 @@ TEST(MT2DKernel, SymmetricModelGivesMirroredSitesAndOppositeTippers) {
     }
 }
 
+// The special code N + 1 (here resistivity 10, the last one) on the left half
+// of the top row, code 2 (also 10 ohm-m) on the right half: the earth is one
+// 10 m layer of 10 ohm-m over 100 ohm-m everywhere. The node column between
+// the halves has N + 1 on one side only, so its site stays on the surface and
+// sees in the TE mode what a site inside the right half sees.
+TEST(MT2DKernel, OneSidedSpecialCodeLeavesTheSiteOnTheSurface) {
+    const std::vector<float> widths = padded_widths(40, 100.0f, 10);
+    const CodeOf code = [](int32_t r, int32_t c, int32_t) { return r == 1 ? (c <= 30 ? 3 : 2) : 1; };
+    mt::MT2D_STATE& s = load(widths, growing(30, 10.0f, 1.3f), code, {100.0f, 10.0f}, {31, 40}, {100.0f, 1000.0f},
+                             mt::kModeBoth);
+    mt::MT2D_FIELDS(s);
+    for (int f = 1; f <= 2; ++f) {
+        // The layer's conductance pulls the surface response well below 100 ohm-m.
+        EXPECT_LT(te_rho(s, 2, f), 80.0f) << f;
+        EXPECT_NEAR(te_rho(s, 1, f), te_rho(s, 2, f), 0.01f * te_rho(s, 2, f)) << f;
+    }
+}
+
 TEST(MT2DKernel, AirLayersGrowToHalfTheMeshWidthAndComeOutExactly) {
     mt::reset_mt2d_state();
     mt::MT2D_STATE& s = mt::mt2d_state();
