@@ -1,7 +1,8 @@
 // The 2-D MT forward kernel: half-space and layered meshes against the 1-D
 // impedance recursion (numpy), the layered fields at depth (numpy), a vertical
-// contact far from the contact, a left-right symmetric model, the air layers, the band solver against numpy's
-// dense solve, and the datum picking of MT2D_FORWARD.
+// contact far from the contact, a left-right symmetric model, the air layers,
+// the band solver against numpy's dense solve, and the datum picking of
+// MT2D_FORWARD.
 #include <gtest/gtest.h>
 
 #include <cmath>
