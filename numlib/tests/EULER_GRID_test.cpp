@@ -255,6 +255,20 @@ TEST(EULER_DECON, EveryWindowOfOneSourceFindsIt) {
         EXPECT_NEAR(line[2], -80.0, 1e-2);
         EXPECT_NEAR(line[6], -std::sqrt(std::pow(1290.0 - line[4], 2) + std::pow(2240.0 - line[5], 2) + 6400.0), 0.051);
     }
+
+    // A grid tall enough for more than one pass of centre rows through the
+    // row buffers: the windows of the second pass find the source as well.
+    Planes tall = point_sources(40, 150, 1000.0, 2000.0, 10.0, {{1190.0, 2740.0, -80.0, 1e7}});
+    const GridRun t = euler_grid(dir, tall, Options{}, dir.file("tall.csv"));
+    ASSERT_EQ(t.status, 0);
+    const auto ts = solutions(t.text);
+    ASSERT_EQ(static_cast<int32_t>(ts.size()), t.count);
+    EXPECT_GT(t.count, 900);
+    for (const auto& line : ts) {
+        EXPECT_NEAR(line[0], 1190.0, 0.2);
+        EXPECT_NEAR(line[1], 2740.0, 0.2);
+        EXPECT_NEAR(line[2], -80.0, 0.2);
+    }
 }
 
 // Three sources: every window's least squares against numpy's, with the same
