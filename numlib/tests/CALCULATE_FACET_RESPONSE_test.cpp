@@ -354,6 +354,10 @@ TEST(CALCULATE_FACET_RESPONSE, ManyCorneredFacetsEqualTheirFans) {
         const std::vector<double> c = v2(poly, p, obs), d = v2(fan, p, obs);
         for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-10 * (1 + std::fabs(b[i]))) << corners;
         for (size_t i = 0; i < c.size(); ++i) EXPECT_NEAR(c[i], d[i], 1e-10 * (1 + std::fabs(d[i]))) << corners;
+        const float m[3] = {0.2f, -0.4f, 0.8f};
+        const std::vector<double> e = v1(poly, 1, 1, m, obs), g = v1(fan, 1, 1, m, obs);
+        EXPECT_GT(std::fabs(g[0]), 0.0);
+        for (size_t i = 0; i < e.size(); ++i) EXPECT_NEAR(e[i], g[i], 1e-9 * (1 + std::fabs(g[i]))) << corners;
     }
     Facets two;
     two.ncorn = 2;

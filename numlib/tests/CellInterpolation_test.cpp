@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,9 @@ TEST(CellInterpolation, MissingBlockNodesTakeTheirNeighboursTowardsTheCell) {
     const float near_upper = corner.sample1(128.0, 258.0); // nearest node (3, 3)
     EXPECT_GT(near_upper, -1e30f);
     EXPECT_EQ(corner.sample1(122.0, 242.0), kEmpty); // nearest node is the missing one
+    // On the row through that node, nearer its eastern neighbour: the cell above
+    // the row, whose missing corner takes the nearest node's value of that row.
+    EXPECT_FLOAT_EQ(corner.sample1(127.0, 240.0), complete.sample1(127.0, 240.0));
 }
 
 TEST(CellInterpolation, PointsOfOneCellGiveWhatEachGivesAlone) {
@@ -226,6 +230,16 @@ TEST(CellInterpolation, LongPointListsGiveWhatEachPointGivesAlone) {
         EXPECT_EQ(from_disk[k], together[k]) << k;
     }
     EXPECT_EQ(from_disk, together);
+    // The same nodes in a file with no header: the first node is the file's first byte.
+    const std::string raw = dir.file("long.raw");
+    {
+        std::ofstream out(raw, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(g.south_first.data()),
+                  static_cast<std::streamsize>(g.south_first.size() * sizeof(float)));
+    }
+    TestGrid headerless = from_file;
+    headerless.records.view()[gridfile::header_size] = 0;
+    EXPECT_EQ(headerless.sample(x, y, 1, nullptr, raw), together);
 }
 
 TEST(CellInterpolation, StorageSensesAndFileSourceAgree) {

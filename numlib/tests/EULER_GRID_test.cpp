@@ -255,6 +255,20 @@ TEST(EULER_DECON, EveryWindowOfOneSourceFindsIt) {
         EXPECT_NEAR(line[2], -80.0, 1e-2);
         EXPECT_NEAR(line[6], -std::sqrt(std::pow(1290.0 - line[4], 2) + std::pow(2240.0 - line[5], 2) + 6400.0), 0.051);
     }
+
+    // A grid tall enough for more than one pass of centre rows through the
+    // row buffers: the windows of the second pass find the source as well.
+    Planes tall = point_sources(40, 150, 1000.0, 2000.0, 10.0, {{1190.0, 2740.0, -80.0, 1e7}});
+    const GridRun t = euler_grid(dir, tall, Options{}, dir.file("tall.csv"));
+    ASSERT_EQ(t.status, 0);
+    const auto ts = solutions(t.text);
+    ASSERT_EQ(static_cast<int32_t>(ts.size()), t.count);
+    EXPECT_GT(t.count, 900);
+    for (const auto& line : ts) {
+        EXPECT_NEAR(line[0], 1190.0, 0.2);
+        EXPECT_NEAR(line[1], 2740.0, 0.2);
+        EXPECT_NEAR(line[2], -80.0, 0.2);
+    }
 }
 
 // Three sources: every window's least squares against numpy's, with the same
@@ -407,6 +421,22 @@ TEST(EULER_GRID, DerivativesFromThePaddedGridAndTheLogSummary) {
     // every column from 3 to 38.
     EXPECT_NE(summary.find(" total number of rejects :     1080\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("  total number of depths < zmin  :            0\n"), std::string::npos) << summary;
+
+    // Every vertical filter coefficient 1: on the plane each pair of opposite
+    // nodes sums to twice the centre, so Tz = (1 + 4 + 4) T / sqrt(dx dy) = 9 T / 5,
+    // over T = 50 (column 2, row 2) to 915 (column 39, row 35).
+    const int32_t in2 = grid_unit(dir, "t2.grd", p, 4), pad2 = grid_unit(dir, "pad2.grd", p, 4);
+    const int32_t log2 = gridfile::create_byte_stream(dir.file("transform2.log"));
+    ASSERT_GT(log2, 0);
+    const float ones[4] = {1, 1, 1, 1};
+    const std::string path2 = dir.file("pad2.csv");
+    geomodel::EULER_GRID(&log2, path2.c_str(), static_cast<int32_t>(path2.size()), &count, &in2, &sense, &nx, &ny, &p.dx,
+               &p.dy, &p.x0, &xend, &p.y0, &yend, &dummy, &pad2, &nx, &ny, &zero, &zero, &source, units, &width,
+               &window, ones, &step, &h, &b, &si, &top, &bottom, &misfit, &status);
+    for (int32_t u : {in2, pad2, log2}) gridfile::close_byte_stream(u);
+    EXPECT_EQ(status, 0);
+    const std::string summary2 = testsupport::TempDir::read(dir.file("transform2.log"));
+    EXPECT_NE(summary2.find(" z deriv range :      90.0000   1647.0000\n"), std::string::npos) << summary2;
 }
 
 TEST(EULER_GRID, BadArgumentsAndShortGridsLeaveNoFile) {

@@ -104,6 +104,13 @@ TEST(GEOVAL, PointOnNodeTakesItsValue) {
     EXPECT_EQ(g.at_point(g.x(1), g.y(2), true), 17.25f);
     EXPECT_EQ(g.at_point(g.x(3), g.y(1)), 0.0f);
     EXPECT_EQ(g.at_point(g.x(3), g.y(1), true), kEmpty); // no logarithm of 0 at a node
+    // Nodes of the eastern and northern edges whose inner neighbour is missing.
+    g.at(3, 2) = kBlank;
+    g.at(4, 2) = -6.5f;
+    g.at(0, 2) = kBlank;
+    g.at(0, 3) = 9.75f;
+    EXPECT_EQ(g.at_point(g.x(4), g.y(2)), -6.5f);
+    EXPECT_EQ(g.at_point(g.x(0), g.y(3)), 9.75f);
 }
 
 // Every fallback form is linear, so a plane comes back exactly whatever nodes
@@ -185,6 +192,26 @@ TEST(GEOVAL, FallbackFormsInTheirOrder) {
             for (int r = 1; r <= 3; ++r)
                 if (!(c == 2 && r == 2) && !(c == 1 && r == 1)) g.at(c, r) = kBlank;
         EXPECT_EQ(g.at_point(px, py), kEmpty);
+    }
+    {
+        // A node of the block missing, the point 0.005 spacing off the centre
+        // node across and exactly 0.01 along: still the centre node's value.
+        Grid g(5, 5, curved);
+        g.at(1, 1) = kBlank;
+        const double on_limit_y = -50.0 + 5.0 * (2.0 + static_cast<double>(0.01f));
+        EXPECT_EQ(g.at_point(1000.0 + 2.005 * 2.0, on_limit_y), g.at(2, 2));
+    }
+    {
+        // South-western corner block, the point at (0.6, 0.7) from node (0, 0),
+        // i.e. (u, v) = (-0.4, -0.3) from the block's centre node (1, 1). Its
+        // quadrant cell, half, triangles and wide rectangles all lack a node;
+        // the first whole cell of the last rule, the block's upper-right one
+        // (nodes 1..2), is carried to the point.
+        Grid g(5, 5, curved);
+        for (const auto& [c, r] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{0, 1}, std::pair{0, 2}}) g.at(c, r) = kBlank;
+        const double s = -0.4, t = -0.3;
+        const double carried = (1 - t) * ((1 - s) * f(1, 1) + s * f(2, 1)) + t * ((1 - s) * f(1, 2) + s * f(2, 2));
+        EXPECT_NEAR(g.at_point(1000.0 + 0.6 * 2.0, -50.0 + 0.7 * 5.0), carried, 1e-4);
     }
 }
 

@@ -107,6 +107,7 @@ TEST(GridContouring, LevelLabelsFollowTheMagnitudeTable) {
         {1234.6f, "1.2346E+03"}, {-1234.6f, "-1.235E+03"}, {0.05f, "    0.0500"}, {20000.0f, " 20000.000"},
         {1.5e8f, "1.5000E+08"},  {-1.5e8f, "-1.500E+08"},  {12345678.0f, " 12345678."}, {12.5f, "   12.5000"},
         {2.5e6f, " 2500000.0"},  {-250000.0f, "-250000.00"}, {0.0f, "    0.0000"}, {-999.5f, " -999.5000"},
+    {10000.0f, " 10000.000"}, {1000.0f, "1.0000E+03"},
     };
     for (const auto& [level, expected] : cases) {
         EXPECT_EQ(interp::level_label(level), expected) << level;
@@ -290,6 +291,30 @@ TEST(GridContouring, LinesEndOnTheBoundaryOfAHole) {
     }
 }
 
+// A tilted plane cut in two bands by a row of dummies: the edges next to the
+// blank row take their outer values from the band's own slope, so every
+// point still lies on the plane's level line. Rows twice as far apart as
+// columns: the steepness scales with sqrt(2 / (DX^2 + DY^2)).
+TEST(GridContouring, BandsSplitByADummyRowKeepTheLinesOnThePlane) {
+    testsupport::TempDir dir;
+    Grid grid(12, 15, [](int i, int j) { return j == 6 ? kDummy : static_cast<float>(0.3 * i + 1.0 * j); });
+    grid.dy = 20.0;
+    const std::string path = grid.write(dir, "bands.grd");
+    Headers h = read_headers(path);
+    const std::vector<float> levels{5.6f, 7.6f, 9.45f};
+    ASSERT_EQ(contour(path, h, dir.file("c.cnt"), levels), 0);
+    const ContourData data = read_contours(dir.file("c.cnt"));
+    ASSERT_GE(data.lines.size(), 3u);
+    for (const Line& line : data.lines) {
+        const double level = std::stod(line.label);
+        for (std::size_t p = 0; p < line.x.size(); ++p) {
+            EXPECT_NEAR(0.3 * line.x[p] / grid.dx + line.y[p] / grid.dy, level, 1e-4) << line.label << " " << p;
+            EXPECT_TRUE(line.y[p] <= 100.0f || line.y[p] >= 140.0f) << line.y[p];
+            if (p > 0) EXPECT_NEAR(line.g[p], std::sqrt(2.0 / 500.0) * std::hypot(0.3, 1.0), 1e-4) << p;
+        }
+    }
+}
+
 TEST(GridContouring, SmallAreasGiveNoRunAndNoLine) {
     testsupport::TempDir dir;
     // Valid only in a block of 2 x 2 nodes: one cell, no run of 2 cells, no line.
@@ -304,6 +329,14 @@ TEST(GridContouring, SmallAreasGiveNoRunAndNoLine) {
     Headers h2 = read_headers(path2);
     ASSERT_EQ(contour(path2, h2, dir.file("e.cnt"), {0.0f}), 0);
     EXPECT_EQ(testsupport::TempDir::read(dir.file("e.cnt")).size(), 100u);
+    // One row or one column of nodes holds no cell: header, extent and end.
+    for (const auto& [columns, rows] : {std::pair{6, 1}, std::pair{1, 6}}) {
+        Grid line(columns, rows, [](int i, int j) { return float(i + j); });
+        const std::string path3 = line.write(dir, "r.grd");
+        Headers h3 = read_headers(path3);
+        ASSERT_EQ(contour(path3, h3, dir.file("r.cnt"), {2.5f}), 0) << columns << " x " << rows;
+        EXPECT_EQ(testsupport::TempDir::read(dir.file("r.cnt")).size(), 100u) << columns << " x " << rows;
+    }
 }
 
 TEST(GridContouring, FailuresLeaveNoFileAndNeverTouchOthers) {

@@ -406,6 +406,20 @@ TEST(NLSQ, SearchAndCompanionOperations) {
     EXPECT_FLOAT_EQ(t[2], 2.0f);
     EXPECT_EQ(fn[0], 1e30f);
     EXPECT_EQ(ang[0], 90.0f);
+    // The other two of the triple move up by one.
+    EXPECT_FLOAT_EQ(t[1], 1.0f);
+    EXPECT_EQ(fn[1], 1.0f);
+    EXPECT_EQ(fn[2], 2.0f);
+    EXPECT_EQ(ang[1], 10.0f);
+    EXPECT_EQ(ang[2], 10.5f);
+    // A dip in the middle: the lower end moves halfway in and is tried again.
+    float dt[3] = {1.0f, 2.0f, 3.0f}, dfn[3] = {2.0f, 1.0f, 3.0f}, da[3] = {10.0f, 10.0f, 10.0f};
+    geomodel::NLSQ_DAMP_SEARCH(dt, dfn, da, kode, stat);
+    EXPECT_EQ(stat, 0);
+    EXPECT_EQ(kode, 1);
+    EXPECT_FLOAT_EQ(dt[0], 1.5f);
+    EXPECT_EQ(dfn[0], 1e30f);
+    EXPECT_EQ(dfn[1], 1.0f);
     // A flat profile ends the search; an uneven triple is re-centred.
     float ft[3] = {1.0f, 2.0f, 3.0f}, ffn[3] = {5.0f, 5.0f, 5.0f}, fa[3] = {1, 1, 1};
     geomodel::NLSQ_DAMP_SEARCH(ft, ffn, fa, kode, stat);
@@ -452,6 +466,8 @@ TEST(NLSQ, SearchAndCompanionOperations) {
     EXPECT_EQ(geomodel::ABS_COSINE(a, zero, 3), 0.0f);
     const float near_identity[4] = {1.0f, 0.001f, 0.0f, 1.0f};
     EXPECT_EQ(geomodel::IDENTITY_DECIMALS(near_identity, 2, 2), 3);
+    const float off_in_last_column[4] = {1.0f, 0.0f, 0.01f, 1.0f};
+    EXPECT_EQ(geomodel::IDENTITY_DECIMALS(off_in_last_column, 2, 2), 2);
     const float identity[4] = {1, 0, 0, 1};
     EXPECT_EQ(geomodel::IDENTITY_DECIMALS(identity, 2, 2), 15);
     float cols[4] = {2, -4, 0, 0};

@@ -251,6 +251,32 @@ TEST(MOD2GRD, TrapezoidCarrierOfTheMeshItselfGivesTheSamePlans) {
         EXPECT_GT(m.tol, 0.0);
         for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-3) << "smooth " << smooth << " node " << k;
     }
+    // Plans at an elevation on the carrier (topography 100, bottom at 60): the
+    // layer holding the elevation, or no value below the model's bottom.
+    struct Plan {
+        int32_t mode;
+        float level, offset;
+        int32_t layer; // 0: no value
+    };
+    for (const Plan& p : {Plan{12, 70.0f, 95.0f, 4}, Plan{12, 70.0f, 85.0f, 0}, Plan{12, 70.0f, 125.0f, 1},
+                          Plan{22, 82.0f, 0.0f, 2}, Plan{22, 65.0f, 0.0f, 4}, Plan{22, 55.0f, 0.0f, 0}}) {
+        Call rect;
+        rect.mode = p.mode;
+        rect.level = p.level;
+        rect.offset = p.offset;
+        rect.ne = 10;
+        rect.nv = 8;
+        rect.dx = 5.0;
+        rect.dy = 5.0;
+        rect.ymax = 40.0;
+        Call trap = rect;
+        trap.trap = 1;
+        const auto b = trap.run(m);
+        EXPECT_EQ(trap.status, 0);
+        EXPECT_EQ(b[0], p.layer == 0 ? kEmpty : m.at(1, 4, p.layer)) << p.mode << " " << p.level << " " << p.offset;
+        const auto a = rect.run(m);
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k], b[k]) << p.mode << " " << p.level << " node " << k;
+    }
     interp::reset_interval_memory();
 }
 

@@ -1,7 +1,8 @@
 // The 2-D MT forward kernel: half-space and layered meshes against the 1-D
-// impedance recursion (numpy), a vertical contact far from the contact, a
-// left-right symmetric model, the air layers, the band solver against numpy's
-// dense solve, and the datum picking of MT2D_FORWARD.
+// impedance recursion (numpy), the layered fields at depth (numpy), a vertical
+// contact far from the contact, a left-right symmetric model, the air layers,
+// the band solver against numpy's dense solve, and the datum picking of
+// MT2D_FORWARD.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,6 +140,83 @@ TEST(MT2DKernel, SameLayeringInEveryColumnEqualsTheOneDimensionalRecursion) {
     }
 }
 
+// The layered fields at depth against numpy's transfer of E and H up from the
+// basement, normalised to a unit wave incident from the air: thin layers, and a
+// 10 ohm-m second layer 3000 m thick at 1 kHz (its waves taken apart).
+TEST(MT2DKernel, LayeredFieldsAtDepthMatchNumpyTransfer) {
+    struct Model {
+        std::vector<float> res, depth, freqs, z;
+    };
+    const Model models[] = {
+        {{100.0f, 10.0f, 1000.0f, 50.0f}, {100.0f, 300.0f, 600.0f}, {0.1f, 10.0f, 300.0f},
+         {-50.0f, 0.0f, 50.0f, 100.0f, 150.0f, 250.0f, 299.0f, 400.0f, 600.0f, 800.0f, 2000.0f}},
+        {{100.0f, 10.0f, 1000.0f}, {100.0f, 3100.0f}, {1000.0f}, {-20.0f, 50.0f, 120.0f, 200.0f, 400.0f, 3200.0f}},
+        {{30.0f}, {}, {3.0f}, {-10.0f, 0.0f, 500.0f}},
+    };
+    for (const Model& m : models) {
+        std::ostringstream script;
+        script << "import numpy as np\nmu0=4e-7*np.pi\n";
+        auto list = [&](const std::vector<float>& v) {
+            std::ostringstream o;
+            o << "[";
+            for (float x : v) o << static_cast<double>(x) << ",";
+            o << "]";
+            return o.str();
+        };
+        script << "rho=" << list(m.res) << "\nd=" << list(m.depth) << "\nzs=" << list(m.z) << "\n"
+               << "for f in " << list(m.freqs) << ":\n"
+                  "  w=2*np.pi*f; wm=np.float32(w*4e-7*np.pi)\n"
+                  "  k=[np.sqrt(-1j*wm*1e-30)]+[np.sqrt(-1j*wm/r) for r in rho]\n"
+                  "  zeta=[wm/kk for kk in k]\n"
+                  "  L=len(rho); tops=[0.0]+d\n"
+                  "  def at(z):\n"
+                  "    j=L\n"
+                  "    while j>1 and z<=tops[j-1]: j-=1\n"
+                  "    E,H,b=1.0+0j,1/zeta[L],tops[L-1]\n"
+                  "    for q in range(L,j-1,-1):\n"
+                  "      top=z if q==j else tops[q-1]\n"
+                  "      h=b-top; kk=k[q]; zt=zeta[q]\n"
+                  "      E,H=E*np.cos(kk*h)+1j*zt*H*np.sin(kk*h),1j/zt*E*np.sin(kk*h)+H*np.cos(kk*h)\n"
+                  "      b=top\n"
+                  "    return E,H\n"
+                  "  E0,H0=at(0.0)\n"
+                  "  down,up=(E0+zeta[0]*H0)/2,(E0-zeta[0]*H0)/2\n"
+                  "  for z in zs:\n"
+                  "    if z<0:\n"
+                  "      x=1j*k[0]*z; E=down*np.exp(-x)+up*np.exp(x); H=(down*np.exp(-x)-up*np.exp(x))/zeta[0]\n"
+                  "    else:\n"
+                  "      E,H=at(z)\n"
+                  "    print((E/down).real,(E/down).imag,(H/down).real,(H/down).imag)\n";
+        testsupport::TempDir dir;
+        const auto printed = oracle::run_python(dir, script.str());
+        ASSERT_TRUE(printed.has_value());
+        const std::vector<double> expected = parse(*printed);
+        ASSERT_EQ(expected.size(), 4 * m.freqs.size() * m.z.size());
+        mt::LayeredModel model;
+        model.layers = static_cast<int32_t>(m.res.size());
+        for (std::size_t j = 0; j < m.res.size(); ++j) model.res[j + 1] = m.res[j];
+        for (std::size_t j = 0; j < m.depth.size(); ++j) model.depth[j + 1] = m.depth[j];
+        std::size_t at = 0;
+        for (float f : m.freqs) {
+            mt::LayeredFields fields;
+            const float omega_mu0 = static_cast<float>(2.0 * M_PI * f * 4e-7 * M_PI);
+            mt::LAYERED_RECURSION(model, omega_mu0, 0.0f, fields);
+            for (float z : m.z) {
+                const std::complex<double> e(expected[at], expected[at + 1]), h(expected[at + 2], expected[at + 3]);
+                at += 4;
+                const cfloat ours_e = mt::LAYERED_FIELD(fields, 1, z), ours_h = mt::LAYERED_FIELD(fields, 2, z);
+                // In the air E is the difference of two nearly equal unit waves,
+                // far below the rounding of either calculation: only H is compared.
+                if (z >= 0.0f)
+                    EXPECT_NEAR(std::abs(std::complex<double>(ours_e) - e), 0.0, 2e-4 * std::abs(e) + 1e-30)
+                        << "f " << f << " z " << z << " E " << ours_e << " numpy " << e;
+                EXPECT_NEAR(std::abs(std::complex<double>(ours_h) - h), 0.0, 2e-4 * std::abs(h) + 1e-30)
+                    << "f " << f << " z " << z << " H " << ours_h << " numpy " << h;
+            }
+        }
+    }
+}
+
 // A vertical contact in the middle of the mesh: 100 ohm-m on the left, 10 ohm-m
 // on the right, both down to the bottom.
 struct Contact {
@@ -189,6 +267,24 @@ TEST(MT2DKernel, SymmetricModelGivesMirroredSitesAndOppositeTippers) {
         }
         // The conductor lowers the apparent resistivity above it.
         EXPECT_LT(te_rho(s, 3, f), te_rho(s, 1, f));
+    }
+}
+
+// The special code N + 1 (here resistivity 10, the last one) on the left half
+// of the top row, code 2 (also 10 ohm-m) on the right half: the earth is one
+// 10 m layer of 10 ohm-m over 100 ohm-m everywhere. The node column between
+// the halves has N + 1 on one side only, so its site stays on the surface and
+// sees in the TE mode what a site inside the right half sees.
+TEST(MT2DKernel, OneSidedSpecialCodeLeavesTheSiteOnTheSurface) {
+    const std::vector<float> widths = padded_widths(40, 100.0f, 10);
+    const CodeOf code = [](int32_t r, int32_t c, int32_t) { return r == 1 ? (c <= 30 ? 3 : 2) : 1; };
+    mt::MT2D_STATE& s = load(widths, growing(30, 10.0f, 1.3f), code, {100.0f, 10.0f}, {31, 40}, {100.0f, 1000.0f},
+                             mt::kModeBoth);
+    mt::MT2D_FIELDS(s);
+    for (int f = 1; f <= 2; ++f) {
+        // The layer's conductance pulls the surface response well below 100 ohm-m.
+        EXPECT_LT(te_rho(s, 2, f), 80.0f) << f;
+        EXPECT_NEAR(te_rho(s, 1, f), te_rho(s, 2, f), 0.01f * te_rho(s, 2, f)) << f;
     }
 }
 
@@ -282,11 +378,11 @@ TEST(MT2DKernel, ForwardPicksEachDatumAndAddsStatics) {
     s.MODEL_PARAMETER_COUNT = 1;
     s.DATA_COUNT = 7;
     s.STATICS_COUNT = 2;
-    s.FREE_STATICS_COUNT = 1;
+    s.FREE_STATICS_COUNT = 2;
     s.STATICS_CONSTRAINT_TYPE = 2;
     s.STATICS_SITE[0] = 2; s.STATICS_TYPE[0] = 1; s.STATICS_PARAMETER[0] = 2;   // free, from P(2)
-    s.STATICS_SITE[1] = 1; s.STATICS_TYPE[1] = 5; s.STATICS_PARAMETER[1] = 0; s.STATICS_VALUE[1] = -0.25f;
-    const float p[2] = {2.0f, 0.125f};  // 100 ohm-m half-space
+    s.STATICS_SITE[1] = 1; s.STATICS_TYPE[1] = 5; s.STATICS_PARAMETER[1] = 3;   // free, from P(3)
+    const float p[3] = {2.0f, 0.125f, -0.25f};  // 100 ohm-m half-space
     std::vector<float> d(3 * mt::kMaxData, 0.0f);
     const float rows[7][3] = {{1, 1, 1}, {2, 1, 1}, {1, 2, 2}, {1, 1, 5}, {2, 2, 6}, {1, 2, 7}, {2, 1, 0}};
     for (int j = 0; j < 7; ++j)
@@ -297,12 +393,12 @@ TEST(MT2DKernel, ForwardPicksEachDatumAndAddsStatics) {
     EXPECT_NEAR(out[0], 2.0f, 1e-4f);
     EXPECT_NEAR(out[1], 2.125f, 1e-4f);    // site 2, TE: the free static 0.125
     EXPECT_NEAR(out[2], 45.0f, 0.01f);
-    EXPECT_NEAR(out[3], 1.75f, 1e-4f);     // site 1, TM: the fixed static -0.25
+    EXPECT_NEAR(out[3], 1.75f, 1e-4f);     // site 1, TM: the free static -0.25
     EXPECT_NEAR(out[4], 45.0f, 0.01f);
     EXPECT_NEAR(out[5], 2.0f, 1e-4f);      // type 7 reads as type 1
     EXPECT_NEAR(out[6], 2.0f, 1e-4f);      // type 0 as type 1; no static of type 0
     EXPECT_FLOAT_EQ(out[7], 0.125f);       // S1: free statics of type 1
-    EXPECT_FLOAT_EQ(out[8], 0.0f);         // S5: none free
+    EXPECT_FLOAT_EQ(out[8], -0.25f);       // S5: free statics of type 5
     EXPECT_EQ(out[9], -9.0f);
 }
 

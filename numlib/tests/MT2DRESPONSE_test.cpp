@@ -216,6 +216,61 @@ end program
     }
 }
 
+// Data files with no sites, no frequencies or a single datum: each empty
+// list still takes its line, and one datum sets the response mode.
+TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
+    struct Case {
+        const char* name;
+        std::string from, to;
+        int32_t sites, frequencies, data;
+        int32_t mode;
+    };
+    const std::string list_header = keyword("DATA BLOCKS:", "7");
+    const std::size_t list = files.data.find(list_header);
+    const std::string no_data = files.data.substr(0, list) + keyword("DATA BLOCKS:", "0") + "SITE FREQ TYPE DATUM ERROR\n\n";
+    const std::string one_datum =
+        files.data.substr(0, list) + keyword("DATA BLOCKS:", "1") + "SITE FREQ TYPE DATUM ERROR\n2 2 5 1.9 0.05\n";
+    const Case cases[] = {
+        {"no sites", keyword("SITES:", "3") + "site one\nsite two\nsite three\nOFFSETS (M):\n -450.0  50.0\n 610.0\n",
+         keyword("SITES:", "0") + "OFFSETS (M):\n\n", 0, 2, 0, -1},
+        {"no frequencies", keyword("FREQUENCIES:", "2") + " 1.0 10.0\n", keyword("FREQUENCIES:", "0") + "\n", 3, 0, 0, -1},
+        {"one TM datum", "", "", 3, 2, 1, mt::kModeTM},
+    };
+    for (const Case& c : cases) {
+        files.data = c.data == 0 ? replaced(no_data, c.from, c.to) : one_datum;
+        files.write(dir);
+        mt::reset_mt2d_state();
+        mt::MT2D_STATE& s = mt::mt2d_state();
+        const int32_t mode_before = s.RESPONSE_MODE;
+        ASSERT_EQ(mt::READ_OCCAM_DATA("data.txt", s), 0) << c.name;
+        EXPECT_EQ(s.SITE_COUNT, c.sites) << c.name;
+        EXPECT_EQ(s.FREQUENCY_COUNT, c.frequencies) << c.name;
+        EXPECT_EQ(s.DATA_ENTRY_COUNT, c.data) << c.name;
+        if (c.frequencies == 2) EXPECT_EQ(s.FREQUENCY[1], 10.0f) << c.name;
+        EXPECT_EQ(s.RESPONSE_MODE, c.mode < 0 ? mode_before : c.mode) << c.name;
+    }
+    EXPECT_NE(mt::kModeTM, mt::MT2D_STATE{}.RESPONSE_MODE);
+}
+
+// A single frequency: its value alone on one line, the data block count next.
+TEST_F(OccamRun, OneFrequencyTakesOneLineOfTheResponseFile) {
+    files.data = replaced(files.data, keyword("FREQUENCIES:", "2") + " 1.0 10.0\n", keyword("FREQUENCIES:", "1") + " 10.0\n");
+    for (const char* row : {"1 2 2 44.0", "2 2 5 1.9", "3 2 3 0.01"}) {
+        std::string one = row;
+        one[2] = '1';
+        files.data = replaced(files.data, row, one);
+    }
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const auto lines = lines_of(read_file("resp.dat"));
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("FREQUENCIES:", 0) != 0) ++at;
+    ASSERT_LT(at + 2, lines.size());
+    EXPECT_EQ(lines[at], "FREQUENCIES:         1");
+    EXPECT_EQ(std::stof(lines[at + 1]), 10.0f);
+    EXPECT_EQ(lines[at + 2], "DATA BLOCKS:         8");
+}
+
 TEST_F(OccamRun, NoExtensionNamesTheAvgFilesRespomdeAndRespoavg) {
     files.write(dir);
     EXPECT_EQ(run_response("startup.txt", "response").status, 0);
@@ -325,6 +380,28 @@ end program
     EXPECT_FLOAT_EQ(misfit, std::stof(*out));
 }
 
+// The file set on a mesh of 121 columns and 15 rows, one layer per row and one
+// block per column, with `free` of the 1815 blocks free (from the top left)
+// and the rest fixed to resistivity 1.
+FileSet many_free_blocks(int free) {
+    FileSet f;
+    std::string layout = keyword("NUM LAYERS:", "15");
+    f.mesh = "test mesh\n0 122 16 1 0 2\n100.0\n121*200.0\n20 25 30 40 60 100 200 400 400 400 400 400 400 400 400\n0\n";
+    int left = free;
+    for (int l = 0; l < 15; ++l) {
+        layout += "1 121\n";
+        std::string triangles;
+        for (int b = 0; b < 121; ++b) {
+            layout += b == 0 ? "1" : " 1";
+            triangles += left-- > 0 ? '?' : '1';
+        }
+        layout += "\n";
+        for (int t = 0; t < 4; ++t) f.mesh += triangles + "\n";
+    }
+    f.model = replaced(f.model, keyword("NUM LAYERS:", "2") + "4 3\n4 4 4\n4 2\n6 6\n", layout);
+    return f;
+}
+
 // One malformed file set per row: its status, no response file written, and an
 // earlier response left as it was.
 struct BadSet {
@@ -388,8 +465,55 @@ const BadSet kBadSets[] = {
     {"blank triangle", -4036, [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", "11111 ??????\n"); }},
     {"free triangle outside every block", -4036, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "3 2\n6 6\n"); }},
     {"penalty block outside the layout", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 3 1 5.0\n"); }},
+    {"1801 free blocks", -4024, [](FileSet& f) { f = many_free_blocks(1801); }},
     {"penalty between fixed blocks", -4017, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "2 1 2 1 5.0\n"); }},
 };
+
+// Variants of the file set that run to the end: a triangle character above
+// "9" that is no letter (":" is code 3, the second parameter), and a penalty
+// exception between free blocks of layers 1 and 2.
+TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
+    struct Variant {
+        const char* name;
+        void (*change)(FileSet&);
+    };
+    const Variant variants[] = {
+        {"colon triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", ":11111??????\n"); }},
+        {"penalty on layer 1", [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 2 2 5.0\n"); }},
+    };
+    for (const Variant& v : variants) {
+        FileSet changed;
+        v.change(changed);
+        changed.write(dir);
+        EXPECT_EQ(run_response().status, 0) << v.name;
+    }
+}
+
+// A data list one short of the table: the statics constraint entry is the
+// table's last entry, with site and frequency 0, and every datum keeps its own.
+TEST_F(OccamRun, StaticsConstraintEntryFillsAFullDataTable) {
+    std::string rows;
+    for (int k = 0; k < 2499; ++k) rows += std::to_string(1 + k % 3) + " " + std::to_string(1 + k % 2) + " 1 2.0 0.05\n";
+    const std::size_t list = files.data.find("SITE FREQ TYPE DATUM ERROR\n");
+    files.data = replaced(files.data.substr(0, list), keyword("DATA BLOCKS:", "7"), keyword("DATA BLOCKS:", "2499")) +
+                 "SITE FREQ TYPE DATUM ERROR\n" + rows;
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    ASSERT_EQ(s.DATA_ENTRY_COUNT, 2500);
+    for (int k = 0; k < 2499; ++k) {
+        ASSERT_EQ(s.DATA_SITE[static_cast<std::size_t>(k)], static_cast<float>(1 + k % 3)) << k;
+        ASSERT_EQ(s.DATA_FREQUENCY[static_cast<std::size_t>(k)], static_cast<float>(1 + k % 2)) << k;
+    }
+    EXPECT_EQ(s.DATA_SITE[2499], 0.0f);
+    EXPECT_EQ(s.DATA_FREQUENCY[2499], 0.0f);
+    EXPECT_EQ(s.DATA_TYPE[2499], 7.0f);
+    EXPECT_NEAR(s.DATA_VALUE[2499], 0.1f, 1e-7);
+    EXPECT_EQ(s.DATA_ERROR[2499], 0.1f);
+    const auto lines = lines_of(read_file("resp.dat"));
+    ASSERT_EQ(lines.size(), 12u + 2500u);
+    EXPECT_EQ(lines.back().substr(0, 18), "     0     0     7");
+}
 
 TEST_F(OccamRun, MalformedFileSetsGiveTheirStatusAndWriteNothing) {
     files.write(dir);

@@ -274,6 +274,13 @@ TEST(QORMAGNET, BadInputComputesNothing) {
     const BodyRun empty = qormagnet(1, -1, prop, {0, 0, 8, 0}, cube.v, cube.faces, obs, 0, 1, marked);
     EXPECT_EQ(empty.status, geomodel::kBodyNothingToCompute);
     EXPECT_EQ(empty.out, marked);
+    // Two bodies whose vertex counts both run from 8 to 8: no vertex, nothing
+    // computed, though the first counts faces.
+    std::vector<float> two_props = prop;
+    two_props.insert(two_props.end(), prop.begin(), prop.end());
+    const BodyRun no_vertex = qormagnet(2, -1, two_props, {8, 0, 8, 12, 8, 12}, cube.v, cube.faces, obs, 0, 1, marked);
+    EXPECT_EQ(no_vertex.status, geomodel::kBodyNothingToCompute);
+    EXPECT_EQ(no_vertex.out, marked);
     // A body number beyond NB computes nothing and leaves OUT and the status alone.
     const BodyRun beyond = qormagnet(1, 2, prop, {0, 0, 8, 12}, cube.v, cube.faces, obs, 0, 1, marked);
     EXPECT_EQ(beyond.status, 12345);

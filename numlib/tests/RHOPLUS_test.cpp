@@ -286,6 +286,10 @@ TEST_F(RhoPlusRun, BadInputIsRefusedWithItsStatus) {
     EXPECT_EQ(run(prefix, "x", t, 0, 0, 0).status, mt::kRhoBadArguments);
     EXPECT_EQ(run(prefix, "x", t, 0, 0, 102).status, mt::kRhoBadArguments);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    // A single datum is taken: the run goes on and writes its listing.
+    const RunResult one = run(prefix, "one", t, 0, 0, 1);
+    EXPECT_NE(one.status, mt::kRhoBadArguments);
+    EXPECT_NE(read_file(prefix + "one.out").find(" Rho+ 2.0 18-05-97"), std::string::npos);
     // A missing folder: -1028, nothing written.
     EXPECT_EQ(run(prefix + "no/such/", "x", t).status, mt::kRhoFiles);
     // Frequencies 1 2 2 4: -1006 after the data listing.

@@ -91,6 +91,11 @@ TEST(TensionSpline, NodesAndLinesAreReproduced) {
     const Fit two = tension_fit({1.0, 3.0}, {4.0, 0.0}, 2.0, 3);
     ASSERT_EQ(two.ierr, 0);
     EXPECT_NEAR(two.at(2.5), 1.0, 1e-12);
+    // Three points, slopes estimated, no tension: each end slope is the
+    // parabola's through the three points, so y = x^2 comes back whole.
+    const Fit three = tension_fit({0.0, 1.0, 3.0}, {0.0, 1.0, 9.0}, 0.0, 3);
+    ASSERT_EQ(three.ierr, 0);
+    for (double t : {0.5, 2.0, 2.75}) EXPECT_NEAR(three.at(t), t * t, 1e-12) << t;
 }
 
 TEST(TensionSpline, ErrorCodes) {
