@@ -172,6 +172,10 @@ TEST(GRDVALD, EachFallbackRuleGivesItsOwnValueOnANonPlanarSurface) {
         {"6: wide cell north", {8, 3}, 0.2, 0.2, cell_of({4, 6, 7, 9}, 0.2, 0.2), cell_of({1, 2, 4, 5}, 0.2, 0.2)},
         {"7: any quadrant cell, extrapolated", {8, 9}, 0.2, 0.2, cell_of({2, 3, 5, 6}, 0.2, 0.2),
          cell_of({4, 5, 7, 8}, 0.2, 0.2)},
+        {"5: triangle north-east, north of the diagonal", {6, 3}, 0.2, 0.3, plane_of({5, 8, 9}, 0.2, 0.3),
+         cell_of({4, 5, 7, 8}, 0.2, 0.3)},
+        {"7: the tall east cell, reached from the west", {4, 6, 7}, -0.2, 0.3, cell_of({2, 3, 8, 9}, -0.2, 0.3),
+         kDummy},
         {"7: on the centre column north of the centre, the north-east rules and not the south-east triangle",
          {8, 7}, 0.0, 0.3, cell_of({2, 3, 5, 6}, 0.0, 0.3), plane_of({3, 5, 6}, 0.0, 0.3)},
     };
