@@ -489,6 +489,29 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
     }
 }
 
+// Constraint type 2 with both statics free: an entry of type 8 holding the
+// type 1 statics' sum (0.1) and one of type 9 holding the type 5 sum (0.2),
+// after the data, which keep their own values.
+TEST_F(OccamRun, ConstraintTypeTwoAppendsOneEntryPerStaticsType) {
+    files.statics = replaced(replaced(files.statics, keyword("CONSTRAINT TYPE:", "1"), keyword("CONSTRAINT TYPE:", "2")),
+                             "1 5 -0.2 0\n", "1 5 0.2 1\n");
+    files.startup = replaced(replaced(files.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "6")), "0.05\n",
+                             "0.05 0.2\n");
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    ASSERT_EQ(s.DATA_ENTRY_COUNT, 9);
+    EXPECT_EQ(s.FREE_STATICS_COUNT, 2);
+    const float values[7] = {2.1f, 44.0f, 2.0f, 1.9f, 46.0f, 0.01f, 2.05f};
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(s.DATA_VALUE[static_cast<std::size_t>(j)], values[j]) << j;
+    EXPECT_EQ(s.DATA_TYPE[7], 8.0f);
+    EXPECT_NEAR(s.DATA_VALUE[7], 0.1f, 1e-7);
+    EXPECT_EQ(s.DATA_TYPE[8], 9.0f);
+    EXPECT_NEAR(s.DATA_VALUE[8], 0.2f, 1e-7);
+    EXPECT_EQ(s.DATA_ERROR[7], 0.1f);
+    EXPECT_EQ(s.DATA_ERROR[8], 0.1f);
+}
+
 // A data list one short of the table: the statics constraint entry is the
 // table's last entry, with site and frequency 0, and every datum keeps its own.
 TEST_F(OccamRun, StaticsConstraintEntryFillsAFullDataTable) {
