@@ -466,12 +466,15 @@ const BadSet kBadSets[] = {
     {"free triangle outside every block", -4036, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "3 2\n6 6\n"); }},
     {"penalty block outside the layout", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 3 1 5.0\n"); }},
     {"1801 free blocks", -4024, [](FileSet& f) { f = many_free_blocks(1801); }},
+    {"slash triangle among 200 parameters", -4036, [](FileSet& f) { f = many_free_blocks(200); f.mesh = replaced(f.mesh, "11\n", "1/\n"); }},
+    {"1800 prejudices", -4025, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "1800")), "2.0 2.0 2.0 2.0 0.0\n1 1 1 1 0\n", "1800*2.0\n1800*1\n"); }},
     {"penalty between fixed blocks", -4017, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "2 1 2 1 5.0\n"); }},
 };
 
 // Variants of the file set that run to the end: a triangle character above
-// "9" that is no letter (":" is code 3, the second parameter), and a penalty
-// exception between free blocks of layers 1 and 2.
+// "9" that is no letter (":" is code 3, the second parameter), a penalty
+// exception between free blocks of layers 1 and 2, "NONE" for no prejudice
+// file, and the largest table of fixed resistivities.
 TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
     struct Variant {
         const char* name;
@@ -480,6 +483,8 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
     const Variant variants[] = {
         {"colon triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", ":11111??????\n"); }},
         {"penalty on layer 1", [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 2 2 5.0\n"); }},
+        {"no prejudices in capitals", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "NONE")); }},
+        {"35 fixed resistivities", [](FileSet& f) { f.mesh = replaced(replaced(f.mesh, "0 13 9 1", "0 13 9 35"), "\n100.0\n", "\n35*100.0\n"); }},
     };
     for (const Variant& v : variants) {
         FileSet changed;
