@@ -473,8 +473,8 @@ const BadSet kBadSets[] = {
 
 // Variants of the file set that run to the end: a triangle character above
 // "9" that is no letter (":" is code 3, the second parameter), a penalty
-// exception between free blocks of layers 1 and 2, "NONE" for no prejudice
-// file, and the largest table of fixed resistivities.
+// exception between free blocks of layers 1 and 2, an air triangle ("0"),
+// "NONE" for no prejudice file, and the largest table of fixed resistivities.
 TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
     struct Variant {
         const char* name;
@@ -483,6 +483,7 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
     const Variant variants[] = {
         {"colon triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", ":11111??????\n"); }},
         {"penalty on layer 1", [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 2 2 5.0\n"); }},
+        {"an air triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "????????????\n", "0???????????\n"); }},
         {"no prejudices in capitals", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "NONE")); }},
         {"35 fixed resistivities", [](FileSet& f) { f.mesh = replaced(replaced(f.mesh, "0 13 9 1", "0 13 9 35"), "\n100.0\n", "\n35*100.0\n"); }},
     };
@@ -515,6 +516,20 @@ TEST_F(OccamRun, ConstraintTypeTwoAppendsOneEntryPerStaticsType) {
     EXPECT_NEAR(s.DATA_VALUE[8], 0.2f, 1e-7);
     EXPECT_EQ(s.DATA_ERROR[7], 0.1f);
     EXPECT_EQ(s.DATA_ERROR[8], 0.1f);
+}
+
+// No statics: whatever constraint type the file names, nothing is appended.
+TEST_F(OccamRun, NoStaticsAppendNoConstraintEntry) {
+    files.statics = replaced(replaced(files.statics, keyword("NUM STATICS:", "2"), keyword("NUM STATICS:", "0")),
+                             "2 1 0.1 1\n1 5 -0.2 0\n", "");
+    files.startup = replaced(replaced(files.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "4")),
+                             "2.0, 0.05\n", "2.0\n");
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    EXPECT_EQ(s.STATICS_CONSTRAINT_TYPE, 0);
+    EXPECT_EQ(s.FREE_STATICS_COUNT, 0);
+    EXPECT_EQ(s.DATA_ENTRY_COUNT, 7);
 }
 
 // A data list one short of the table: the statics constraint entry is the
