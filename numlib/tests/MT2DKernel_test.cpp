@@ -288,6 +288,37 @@ TEST(MT2DKernel, OneSidedSpecialCodeLeavesTheSiteOnTheSurface) {
     }
 }
 
+// Padding wide on the left and narrow on the right, and the mirror of that
+// mesh: the whole width sets the air above both, so mirrored sites over the
+// mirrored model see the same TE response.
+TEST(MT2DKernel, MirroredMeshWithUnevenPaddingGivesMirroredResponses) {
+    std::vector<float> widths{40000.0f, 20000.0f};
+    for (int k = 0; k < 40; ++k) widths.push_back(100.0f);
+    for (float w : {150.0f, 225.0f}) widths.push_back(w);
+    std::vector<float> mirrored(widths.rbegin(), widths.rend());
+    const int32_t ncol = static_cast<int32_t>(widths.size());  // 44 block columns
+    const auto block = [](int32_t r, int32_t c) { return r >= 6 && r <= 14 && c >= 15 && c <= 24; };
+    const CodeOf left = [&](int32_t r, int32_t c, int32_t) { return block(r, c) ? 2 : 1; };
+    const CodeOf right = [&](int32_t r, int32_t c, int32_t) { return block(r, ncol + 1 - c) ? 2 : 1; };
+    const std::vector<int32_t> sites{10, 20, 30}, mirror_sites{ncol + 2 - 10, ncol + 2 - 20, ncol + 2 - 30};
+    const std::vector<float> thick = growing(30, 10.0f, 1.3f), freqs{0.1f, 10.0f};
+    std::vector<float> a_rho, a_phase;
+    {
+        mt::MT2D_STATE& s = load(widths, thick, left, {100.0f, 2.0f}, sites, freqs, mt::kModeTE);
+        mt::MT2D_FIELDS(s);
+        for (int f = 1; f <= 2; ++f)
+            for (int i = 1; i <= 3; ++i) a_rho.push_back(te_rho(s, i, f)), a_phase.push_back(te_phase(s, i, f));
+    }
+    mt::MT2D_STATE& s = load(mirrored, thick, right, {100.0f, 2.0f}, mirror_sites, freqs, mt::kModeTE);
+    mt::MT2D_FIELDS(s);
+    for (int f = 1; f <= 2; ++f)
+        for (int i = 1; i <= 3; ++i) {
+            const std::size_t k = static_cast<std::size_t>((f - 1) * 3 + i - 1);
+            EXPECT_NEAR(te_rho(s, i, f), a_rho[k], 1e-3f * a_rho[k]) << "f " << f << " site " << i;
+            EXPECT_NEAR(te_phase(s, i, f), a_phase[k], 0.02f) << "f " << f << " site " << i;
+        }
+}
+
 TEST(MT2DKernel, AirLayersGrowToHalfTheMeshWidthAndComeOutExactly) {
     mt::reset_mt2d_state();
     mt::MT2D_STATE& s = mt::mt2d_state();
