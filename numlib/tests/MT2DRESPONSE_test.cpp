@@ -217,7 +217,8 @@ end program
 }
 
 // Data files with no sites, no frequencies or a single datum: each empty
-// list still takes its line, and one datum sets the response mode.
+// list still takes its line, and one datum sets the response mode; a null
+// value keeps what the arrays held.
 TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
     struct Case {
         const char* name;
@@ -235,9 +236,11 @@ TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
          keyword("SITES:", "0") + "OFFSETS (M):\n\n", 0, 2, 0, -1},
         {"no frequencies", keyword("FREQUENCIES:", "2") + " 1.0 10.0\n", keyword("FREQUENCIES:", "0") + "\n", 3, 0, 0, -1},
         {"one TM datum", "", "", 3, 2, 1, mt::kModeTM},
+        {"one TE datum", "2 2 5 1.9", "2 2 1 1.9", 3, 2, 1, mt::kModeTE},
+        {"one tipper datum", "2 2 5 1.9", "2 2 3 0.1", 3, 2, 1, mt::kModeBoth},
     };
     for (const Case& c : cases) {
-        files.data = c.data == 0 ? replaced(no_data, c.from, c.to) : one_datum;
+        files.data = replaced(c.data == 0 ? no_data : one_datum, c.from, c.to);
         files.write(dir);
         mt::reset_mt2d_state();
         mt::MT2D_STATE& s = mt::mt2d_state();
@@ -250,6 +253,18 @@ TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
         EXPECT_EQ(s.RESPONSE_MODE, c.mode < 0 ? mode_before : c.mode) << c.name;
     }
     EXPECT_NE(mt::kModeTM, mt::MT2D_STATE{}.RESPONSE_MODE);
+
+    // A null type keeps the type the arrays held from the file read before.
+    files = FileSet();
+    files.write(dir);
+    mt::reset_mt2d_state();
+    mt::MT2D_STATE& s = mt::mt2d_state();
+    ASSERT_EQ(mt::READ_OCCAM_DATA("data.txt", s), 0);
+    files.data = replaced(files.data, "1 2 2 44.0 1.0", "1,2,,45.0,1.0");
+    files.write(dir);
+    ASSERT_EQ(mt::READ_OCCAM_DATA("data.txt", s), 0);
+    EXPECT_EQ(s.DATA_TYPE[1], 2.0f);
+    EXPECT_EQ(s.DATA_VALUE[1], 45.0f);
 }
 
 // A single frequency: its value alone on one line, the data block count next.
