@@ -420,6 +420,14 @@ TEST(NLSQ, SearchAndCompanionOperations) {
     EXPECT_FLOAT_EQ(dt[0], 1.5f);
     EXPECT_EQ(dfn[0], 1e30f);
     EXPECT_EQ(dfn[1], 1.0f);
+    // A fall steeper than the rise after it: the upper end moves halfway in.
+    float ct[3] = {1.0f, 2.0f, 3.0f}, cfn[3] = {3.0f, 1.0f, 2.5f}, ca[3] = {10.0f, 10.0f, 10.0f};
+    geomodel::NLSQ_DAMP_SEARCH(ct, cfn, ca, kode, stat);
+    EXPECT_EQ(stat, 0);
+    EXPECT_EQ(kode, 3);
+    EXPECT_FLOAT_EQ(ct[0], 1.0f);
+    EXPECT_FLOAT_EQ(ct[2], 2.5f);
+    EXPECT_EQ(cfn[2], 1e30f);
     // A flat profile ends the search; an uneven triple is re-centred.
     float ft[3] = {1.0f, 2.0f, 3.0f}, ffn[3] = {5.0f, 5.0f, 5.0f}, fa[3] = {1, 1, 1};
     geomodel::NLSQ_DAMP_SEARCH(ft, ffn, fa, kode, stat);
