@@ -319,6 +319,18 @@ TEST(CellInterpolation, StatusesAndDegenerateInput) {
                                x.data(), y.data(), nullptr, &status);
         EXPECT_EQ(status, interp::kCellNothingToDo);
     }
+    // No list of x, of y or of values: refused, nothing written.
+    for (int missing = 0; missing < 3; ++missing) {
+        const int32_t source = 1;
+        int32_t mode = 1, n = 1;
+        float z = 7.0f;
+        status = 0;
+        GEO_CELL_INTERPOLATION(&source, "", 0, g.records.iheader, g.records.rheader, g.south_first.data(), &mode, &n,
+                               missing == 0 ? nullptr : x.data(), missing == 1 ? nullptr : y.data(),
+                               missing == 2 ? nullptr : &z, &status);
+        EXPECT_EQ(status, interp::kCellGridUnusable) << missing;
+        EXPECT_EQ(z, 7.0f) << missing;
+    }
     // A file that does not exist: -2, values -1e32.
     EXPECT_EQ(g.sample(x, y, 1, nullptr, dir.file("missing.grd"), &status)[0], kEmpty);
     EXPECT_EQ(status, interp::kCellFileUnreadable);

@@ -202,6 +202,17 @@ TEST(GEOVAL, FallbackFormsInTheirOrder) {
         EXPECT_EQ(g.at_point(1000.0 + 2.005 * 2.0, on_limit_y), g.at(2, 2));
     }
     {
+        // Beyond the last column (0.3 spacing east of node (4, 2)): the quadrant
+        // cell's lower-left node (3, 2) and the half's node (3, 1) are missing;
+        // the upper-right triangle of the cell gives the plane through its nodes.
+        Grid g(5, 5, curved);
+        g.at(3, 2) = kBlank;
+        g.at(3, 1) = kBlank;
+        const double s = 1.3, t = 0.4;
+        const double expected = f(4, 3) + (1 - s) * (f(3, 3) - f(4, 3)) + (1 - t) * (f(4, 2) - f(4, 3));
+        EXPECT_NEAR(g.at_point(1000.0 + 4.3 * 2.0, -50.0 + 2.4 * 5.0), expected, 1e-4);
+    }
+    {
         // South-western corner block, the point at (0.6, 0.7) from node (0, 0),
         // i.e. (u, v) = (-0.4, -0.3) from the block's centre node (1, 1). Its
         // quadrant cell, half, triangles and wide rectangles all lack a node;

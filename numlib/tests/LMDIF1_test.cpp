@@ -23,6 +23,7 @@ struct Problem {
     int calls = 0;
     int jacobian_calls = 0;
     int stop_after = -1;       // set IFLAG -7 at this call
+    bool zero_flag = false;    // set IFLAG 0 at every call (not a stop)
     bool nan_residuals = false;
     float scale = 1.0f;        // residual units
     std::vector<float> seen;   // parameter 1 of every call
@@ -46,6 +47,7 @@ void sphere_residuals(const int32_t* m, const int32_t*, float* x, float* fvec, i
         *iflag = -7;
         return;
     }
+    if (problem.zero_flag) *iflag = 0;
     for (int i = 0; i < *m; ++i)
         fvec[i] = problem.nan_residuals
                       ? NAN
@@ -393,6 +395,19 @@ TEST(NLSQ, EndsAndRefusesAsItShould) {
     NLSQ(sphere_residuals, &m, &n, s.data(), fv.data(), &tol, &iter, nullptr, &tstep, &fnorm, nullptr, &info);
     EXPECT_EQ(info, 0);
     EXPECT_EQ(problem.calls, 9);
+    // A routine that sets IFLAG to 0 is not stopped: the run goes as without.
+    std::vector<float> plain = table({5.0f, 30.0f, 3500.0f}), zeroed = plain;
+    int32_t plain_iter = 0, zeroed_iter = 0;
+    problem = Problem{};
+    problem.scale = 1e3f;
+    NLSQ(sphere_residuals, &m, &n, plain.data(), fv.data(), &tol, &plain_iter, nullptr, &tstep, &fnorm, nullptr, &info);
+    problem = Problem{};
+    problem.scale = 1e3f;
+    problem.zero_flag = true;
+    NLSQ(sphere_residuals, &m, &n, zeroed.data(), fv.data(), &tol, &zeroed_iter, nullptr, &tstep, &fnorm, nullptr, &info);
+    EXPECT_GT(plain_iter, 1);
+    EXPECT_EQ(zeroed_iter, plain_iter);
+    EXPECT_EQ(zeroed, plain);
 }
 
 TEST(NLSQ, SearchAndCompanionOperations) {
@@ -420,6 +435,14 @@ TEST(NLSQ, SearchAndCompanionOperations) {
     EXPECT_FLOAT_EQ(dt[0], 1.5f);
     EXPECT_EQ(dfn[0], 1e30f);
     EXPECT_EQ(dfn[1], 1.0f);
+    // A fall steeper than the rise after it: the upper end moves halfway in.
+    float ct[3] = {1.0f, 2.0f, 3.0f}, cfn[3] = {3.0f, 1.0f, 2.5f}, ca[3] = {10.0f, 10.0f, 10.0f};
+    geomodel::NLSQ_DAMP_SEARCH(ct, cfn, ca, kode, stat);
+    EXPECT_EQ(stat, 0);
+    EXPECT_EQ(kode, 3);
+    EXPECT_FLOAT_EQ(ct[0], 1.0f);
+    EXPECT_FLOAT_EQ(ct[2], 2.5f);
+    EXPECT_EQ(cfn[2], 1e30f);
     // A flat profile ends the search; an uneven triple is re-centred.
     float ft[3] = {1.0f, 2.0f, 3.0f}, ffn[3] = {5.0f, 5.0f, 5.0f}, fa[3] = {1, 1, 1};
     geomodel::NLSQ_DAMP_SEARCH(ft, ffn, fa, kode, stat);

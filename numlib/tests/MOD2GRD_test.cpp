@@ -35,6 +35,8 @@ struct Model {
         for (int32_t k = 0; k < nx; ++k) xc.push_back(10.0 * k + 5.0);
         for (int32_t k = 0; k < ny; ++k) yc.push_back(10.0 * k + 5.0);
         for (int32_t k = 0; k < nz; ++k) zc.push_back(95.0 - 10.0 * k);
+        // Exactly the bounds the mesh has, so that a read past them is one past the allocation.
+        for (auto* bounds : {&xb, &yb, &zb}) bounds->shrink_to_fit();
         v.assign(static_cast<std::size_t>(nx * ny * nz), 0.0f);
         for (int32_t k = 1; k <= nz; ++k)
             for (int32_t j = 1; j <= ny; ++j)

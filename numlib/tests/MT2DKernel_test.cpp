@@ -274,18 +274,54 @@ TEST(MT2DKernel, SymmetricModelGivesMirroredSitesAndOppositeTippers) {
 // of the top row, code 2 (also 10 ohm-m) on the right half: the earth is one
 // 10 m layer of 10 ohm-m over 100 ohm-m everywhere. The node column between
 // the halves has N + 1 on one side only, so its site stays on the surface and
-// sees in the TE mode what a site inside the right half sees.
+// sees in the TE mode what a site inside the right half sees; columns with
+// N + 1 on both sides have their sites at the layer's base.
 TEST(MT2DKernel, OneSidedSpecialCodeLeavesTheSiteOnTheSurface) {
     const std::vector<float> widths = padded_widths(40, 100.0f, 10);
     const CodeOf code = [](int32_t r, int32_t c, int32_t) { return r == 1 ? (c <= 30 ? 3 : 2) : 1; };
-    mt::MT2D_STATE& s = load(widths, growing(30, 10.0f, 1.3f), code, {100.0f, 10.0f}, {31, 40}, {100.0f, 1000.0f},
-                             mt::kModeBoth);
+    mt::MT2D_STATE& s = load(widths, growing(30, 10.0f, 1.3f), code, {100.0f, 10.0f}, {31, 40, 2, 20},
+                             {100.0f, 1000.0f}, mt::kModeBoth);
     mt::MT2D_FIELDS(s);
     for (int f = 1; f <= 2; ++f) {
         // The layer's conductance pulls the surface response well below 100 ohm-m.
         EXPECT_LT(te_rho(s, 2, f), 80.0f) << f;
         EXPECT_NEAR(te_rho(s, 1, f), te_rho(s, 2, f), 0.01f * te_rho(s, 2, f)) << f;
+        // Node columns with N + 1 on both sides, the second one of the mesh
+        // included, have their sites under the layer: the 100 ohm-m below.
+        EXPECT_GT(te_rho(s, 3, f), 90.0f) << f;
+        EXPECT_NEAR(te_rho(s, 3, f), te_rho(s, 4, f), 0.01f * te_rho(s, 4, f)) << f;
     }
+}
+
+// Padding wide on the left and narrow on the right, and the mirror of that
+// mesh: the whole width sets the air above both, so mirrored sites over the
+// mirrored model see the same TE response.
+TEST(MT2DKernel, MirroredMeshWithUnevenPaddingGivesMirroredResponses) {
+    std::vector<float> widths{40000.0f, 20000.0f};
+    for (int k = 0; k < 40; ++k) widths.push_back(100.0f);
+    for (float w : {150.0f, 225.0f}) widths.push_back(w);
+    std::vector<float> mirrored(widths.rbegin(), widths.rend());
+    const int32_t ncol = static_cast<int32_t>(widths.size());  // 44 block columns
+    const auto block = [](int32_t r, int32_t c) { return r >= 6 && r <= 14 && c >= 15 && c <= 24; };
+    const CodeOf left = [&](int32_t r, int32_t c, int32_t) { return block(r, c) ? 2 : 1; };
+    const CodeOf right = [&](int32_t r, int32_t c, int32_t) { return block(r, ncol + 1 - c) ? 2 : 1; };
+    const std::vector<int32_t> sites{10, 20, 30}, mirror_sites{ncol + 2 - 10, ncol + 2 - 20, ncol + 2 - 30};
+    const std::vector<float> thick = growing(30, 10.0f, 1.3f), freqs{0.1f, 10.0f};
+    std::vector<float> a_rho, a_phase;
+    {
+        mt::MT2D_STATE& s = load(widths, thick, left, {100.0f, 2.0f}, sites, freqs, mt::kModeTE);
+        mt::MT2D_FIELDS(s);
+        for (int f = 1; f <= 2; ++f)
+            for (int i = 1; i <= 3; ++i) a_rho.push_back(te_rho(s, i, f)), a_phase.push_back(te_phase(s, i, f));
+    }
+    mt::MT2D_STATE& s = load(mirrored, thick, right, {100.0f, 2.0f}, mirror_sites, freqs, mt::kModeTE);
+    mt::MT2D_FIELDS(s);
+    for (int f = 1; f <= 2; ++f)
+        for (int i = 1; i <= 3; ++i) {
+            const std::size_t k = static_cast<std::size_t>((f - 1) * 3 + i - 1);
+            EXPECT_NEAR(te_rho(s, i, f), a_rho[k], 1e-3f * a_rho[k]) << "f " << f << " site " << i;
+            EXPECT_NEAR(te_phase(s, i, f), a_phase[k], 0.02f) << "f " << f << " site " << i;
+        }
 }
 
 TEST(MT2DKernel, AirLayersGrowToHalfTheMeshWidthAndComeOutExactly) {
@@ -400,6 +436,12 @@ TEST(MT2DKernel, ForwardPicksEachDatumAndAddsStatics) {
     EXPECT_FLOAT_EQ(out[7], 0.125f);       // S1: free statics of type 1
     EXPECT_FLOAT_EQ(out[8], -0.25f);       // S5: free statics of type 5
     EXPECT_EQ(out[9], -9.0f);
+    // Constraint type 1: one entry, S1 + S5.
+    s.STATICS_CONSTRAINT_TYPE = 1;
+    for (float& o : out) o = -9.0f;
+    mt::MT2D_FORWARD(s, p, d.data(), out.data());
+    EXPECT_FLOAT_EQ(out[7], -0.125f);
+    EXPECT_EQ(out[8], -9.0f);
 }
 
 } // namespace

@@ -217,7 +217,8 @@ end program
 }
 
 // Data files with no sites, no frequencies or a single datum: each empty
-// list still takes its line, and one datum sets the response mode.
+// list still takes its line, and one datum sets the response mode; a null
+// value keeps what the arrays held.
 TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
     struct Case {
         const char* name;
@@ -235,9 +236,11 @@ TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
          keyword("SITES:", "0") + "OFFSETS (M):\n\n", 0, 2, 0, -1},
         {"no frequencies", keyword("FREQUENCIES:", "2") + " 1.0 10.0\n", keyword("FREQUENCIES:", "0") + "\n", 3, 0, 0, -1},
         {"one TM datum", "", "", 3, 2, 1, mt::kModeTM},
+        {"one TE datum", "2 2 5 1.9", "2 2 1 1.9", 3, 2, 1, mt::kModeTE},
+        {"one tipper datum", "2 2 5 1.9", "2 2 3 0.1", 3, 2, 1, mt::kModeBoth},
     };
     for (const Case& c : cases) {
-        files.data = c.data == 0 ? replaced(no_data, c.from, c.to) : one_datum;
+        files.data = replaced(c.data == 0 ? no_data : one_datum, c.from, c.to);
         files.write(dir);
         mt::reset_mt2d_state();
         mt::MT2D_STATE& s = mt::mt2d_state();
@@ -250,6 +253,18 @@ TEST_F(OccamRun, DataFilesWithEmptyListsOrOneDatum) {
         EXPECT_EQ(s.RESPONSE_MODE, c.mode < 0 ? mode_before : c.mode) << c.name;
     }
     EXPECT_NE(mt::kModeTM, mt::MT2D_STATE{}.RESPONSE_MODE);
+
+    // A null type keeps the type the arrays held from the file read before.
+    files = FileSet();
+    files.write(dir);
+    mt::reset_mt2d_state();
+    mt::MT2D_STATE& s = mt::mt2d_state();
+    ASSERT_EQ(mt::READ_OCCAM_DATA("data.txt", s), 0);
+    files.data = replaced(files.data, "1 2 2 44.0 1.0", "1,2,,45.0,1.0");
+    files.write(dir);
+    ASSERT_EQ(mt::READ_OCCAM_DATA("data.txt", s), 0);
+    EXPECT_EQ(s.DATA_TYPE[1], 2.0f);
+    EXPECT_EQ(s.DATA_VALUE[1], 45.0f);
 }
 
 // A single frequency: its value alone on one line, the data block count next.
@@ -466,12 +481,15 @@ const BadSet kBadSets[] = {
     {"free triangle outside every block", -4036, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "3 2\n6 6\n"); }},
     {"penalty block outside the layout", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 3 1 5.0\n"); }},
     {"1801 free blocks", -4024, [](FileSet& f) { f = many_free_blocks(1801); }},
+    {"slash triangle among 200 parameters", -4036, [](FileSet& f) { f = many_free_blocks(200); f.mesh = replaced(f.mesh, "11\n", "1/\n"); }},
+    {"1800 prejudices", -4025, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "1800")), "2.0 2.0 2.0 2.0 0.0\n1 1 1 1 0\n", "1800*2.0\n1800*1\n"); }},
     {"penalty between fixed blocks", -4017, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "2 1 2 1 5.0\n"); }},
 };
 
 // Variants of the file set that run to the end: a triangle character above
-// "9" that is no letter (":" is code 3, the second parameter), and a penalty
-// exception between free blocks of layers 1 and 2.
+// "9" that is no letter (":" is code 3, the second parameter), a penalty
+// exception between free blocks of layers 1 and 2, an air triangle ("0"),
+// "NONE" for no prejudice file, and the largest table of fixed resistivities.
 TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
     struct Variant {
         const char* name;
@@ -480,6 +498,9 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
     const Variant variants[] = {
         {"colon triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", ":11111??????\n"); }},
         {"penalty on layer 1", [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 2 2 5.0\n"); }},
+        {"an air triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "????????????\n", "0???????????\n"); }},
+        {"no prejudices in capitals", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "NONE")); }},
+        {"35 fixed resistivities", [](FileSet& f) { f.mesh = replaced(replaced(f.mesh, "0 13 9 1", "0 13 9 35"), "\n100.0\n", "\n35*100.0\n"); }},
     };
     for (const Variant& v : variants) {
         FileSet changed;
@@ -487,6 +508,43 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
         changed.write(dir);
         EXPECT_EQ(run_response().status, 0) << v.name;
     }
+}
+
+// Constraint type 2 with both statics free: an entry of type 8 holding the
+// type 1 statics' sum (0.1) and one of type 9 holding the type 5 sum (0.2),
+// after the data, which keep their own values.
+TEST_F(OccamRun, ConstraintTypeTwoAppendsOneEntryPerStaticsType) {
+    files.statics = replaced(replaced(files.statics, keyword("CONSTRAINT TYPE:", "1"), keyword("CONSTRAINT TYPE:", "2")),
+                             "1 5 -0.2 0\n", "1 5 0.2 1\n");
+    files.startup = replaced(replaced(files.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "6")), "0.05\n",
+                             "0.05 0.2\n");
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    ASSERT_EQ(s.DATA_ENTRY_COUNT, 9);
+    EXPECT_EQ(s.FREE_STATICS_COUNT, 2);
+    const float values[7] = {2.1f, 44.0f, 2.0f, 1.9f, 46.0f, 0.01f, 2.05f};
+    for (int j = 0; j < 7; ++j) EXPECT_EQ(s.DATA_VALUE[static_cast<std::size_t>(j)], values[j]) << j;
+    EXPECT_EQ(s.DATA_TYPE[7], 8.0f);
+    EXPECT_NEAR(s.DATA_VALUE[7], 0.1f, 1e-7);
+    EXPECT_EQ(s.DATA_TYPE[8], 9.0f);
+    EXPECT_NEAR(s.DATA_VALUE[8], 0.2f, 1e-7);
+    EXPECT_EQ(s.DATA_ERROR[7], 0.1f);
+    EXPECT_EQ(s.DATA_ERROR[8], 0.1f);
+}
+
+// No statics: whatever constraint type the file names, nothing is appended.
+TEST_F(OccamRun, NoStaticsAppendNoConstraintEntry) {
+    files.statics = replaced(replaced(files.statics, keyword("NUM STATICS:", "2"), keyword("NUM STATICS:", "0")),
+                             "2 1 0.1 1\n1 5 -0.2 0\n", "");
+    files.startup = replaced(replaced(files.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "4")),
+                             "2.0, 0.05\n", "2.0\n");
+    files.write(dir);
+    ASSERT_EQ(run_response().status, 0);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    EXPECT_EQ(s.STATICS_CONSTRAINT_TYPE, 0);
+    EXPECT_EQ(s.FREE_STATICS_COUNT, 0);
+    EXPECT_EQ(s.DATA_ENTRY_COUNT, 7);
 }
 
 // A data list one short of the table: the statics constraint entry is the

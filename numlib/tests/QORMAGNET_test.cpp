@@ -285,7 +285,7 @@ TEST(QORMAGNET, BadInputComputesNothing) {
     const BodyRun beyond = qormagnet(1, 2, prop, {0, 0, 8, 12}, cube.v, cube.faces, obs, 0, 1, marked);
     EXPECT_EQ(beyond.status, 12345);
     // Not-a-number and infinite vertices and stations, a face naming a missing vertex.
-    for (int which = 0; which < 4; ++which) {
+    for (int which = 0; which < 5; ++which) {
         std::vector<double> v = cube.v, o = obs;
         std::vector<int32_t> faces = cube.faces;
         std::vector<float> p = prop;
@@ -293,6 +293,7 @@ TEST(QORMAGNET, BadInputComputesNothing) {
         if (which == 1) o[4] = INFINITY;
         if (which == 2) faces[7] = 9;
         if (which == 3) p[4] = std::nan("");
+        if (which == 4) v.back() = std::nan("");  // the last vertex's depth
         const BodyRun r = qormagnet(1, -1, p, {0, 0, 8, 12}, v, faces, o, 3, 1, marked);
         EXPECT_EQ(r.status, geomodel::kBodyBadInput) << which;
         EXPECT_EQ(r.out, marked) << which;

@@ -204,6 +204,8 @@ TEST_F(RhoPlusRun, NoiseFreeLayeredDataFitFarBelowTheRowCountAndFormNoSheets) {
     EXPECT_NE(listing.find(">>> The layered model cannot be formed: "), std::string::npos);
     EXPECT_EQ(listing.find("level  depth"), std::string::npos);
     EXPECT_NE(listing.find("All requested rho+ computations finished"), std::string::npos);
+    // The run is quiet: none of the lines of a verbose listing.
+    EXPECT_EQ(listing.find(" ln A: "), std::string::npos);
     EXPECT_EQ(oracle::lines_of(read_file(prefix + "site.inp")).size(), 25u);
 }
 
