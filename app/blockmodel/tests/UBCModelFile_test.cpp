@@ -200,6 +200,15 @@ TEST_F(ModelFile, FailuresLeaveTheOldFile) {
                     nullptr, status);
     EXPECT_EQ(status, -1) << "a target folder that is a plain file";
     EXPECT_EQ(testsupport::TempDir::read(path), "old");
+
+    // A mixture whose first dimension does not hold element 1 (the second rock type).
+    cells.cell_mixture.redim({{2, 3}, {1, 40}, {1, 40}, {1, 40}});
+    const std::size_t shown = ui->messages().size();
+    write_ubc_model(kModelFile, 4, path, 1, 41, 1, 41, 1, 41, 0, 1, 0, 0, 0, cells, nullptr, status);
+    EXPECT_EQ(status, -1) << "a mixture without its second rock type";
+    ASSERT_EQ(ui->messages().size(), shown + 1);
+    EXPECT_EQ(ui->messages().back(), "An error occured while writing the model file: Subscript out of range");
+    EXPECT_EQ(testsupport::TempDir::read(path), "old");
 }
 
 TEST_F(ModelFile, ValuesAgreeWithPythonFormatting) {
