@@ -141,6 +141,9 @@ TEST_F(ModelFile, RockTypeArithmetic) {
     const auto scaled = write(kModelFile, 4, -1, 0.5f, 2.0f, 0, 0);
     std::snprintf(expected, sizeof expected, " %.5E", static_cast<double>(static_cast<float>((2.2f - 2.0) / 0.5)));
     EXPECT_EQ(scaled[1], expected);
+    // Half of the first less the reference, the second outside the table: (2.2 - 2) x 0.5 / 0.5.
+    std::snprintf(expected, sizeof expected, " %.5E", static_cast<double>(static_cast<float>((2.2f - 2.0) * 0.5 / 0.5)));
+    EXPECT_EQ(scaled[2], expected);
 }
 
 TEST_F(ModelFile, BoundsFiles) {
