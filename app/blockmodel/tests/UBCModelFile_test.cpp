@@ -171,6 +171,7 @@ TEST_F(ModelFile, BoundsFiles) {
     EXPECT_EQ(lines[2], " -5.00000E-01 5.00000E-01") << "susceptibility's default low is -1";
     lines = write(kBoundsFile, 4, 0, 1, 1, -3, 8);
     EXPECT_EQ(lines[1], " -4.00000E+00 7.00000E+00") << "defaults less the reference";
+    EXPECT_EQ(lines[4], " -5.00000E-01 6.00000E+00") << "half of rock 3 less the reference, half of the defaults";
 }
 
 TEST_F(ModelFile, EmptyRockTable) {
