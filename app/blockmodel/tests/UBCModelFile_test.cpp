@@ -141,6 +141,9 @@ TEST_F(ModelFile, RockTypeArithmetic) {
     const auto scaled = write(kModelFile, 4, -1, 0.5f, 2.0f, 0, 0);
     std::snprintf(expected, sizeof expected, " %.5E", static_cast<double>(static_cast<float>((2.2f - 2.0) / 0.5)));
     EXPECT_EQ(scaled[1], expected);
+    // Half of the first less the reference, the second outside the table: (2.2 - 2) x 0.5 / 0.5.
+    std::snprintf(expected, sizeof expected, " %.5E", static_cast<double>(static_cast<float>((2.2f - 2.0) * 0.5 / 0.5)));
+    EXPECT_EQ(scaled[2], expected);
 }
 
 TEST_F(ModelFile, BoundsFiles) {
@@ -168,6 +171,7 @@ TEST_F(ModelFile, BoundsFiles) {
     EXPECT_EQ(lines[2], " -5.00000E-01 5.00000E-01") << "susceptibility's default low is -1";
     lines = write(kBoundsFile, 4, 0, 1, 1, -3, 8);
     EXPECT_EQ(lines[1], " -4.00000E+00 7.00000E+00") << "defaults less the reference";
+    EXPECT_EQ(lines[4], " -5.00000E-01 6.00000E+00") << "half of rock 3 less the reference, half of the defaults";
 }
 
 TEST_F(ModelFile, EmptyRockTable) {
@@ -199,6 +203,15 @@ TEST_F(ModelFile, FailuresLeaveTheOldFile) {
     write_ubc_model(kModelFile, 4, folder.write("plain", "x") + "/m.den", 1, 2, 1, 2, 1, 2, 0, 1, 0, 0, 0, cells,
                     nullptr, status);
     EXPECT_EQ(status, -1) << "a target folder that is a plain file";
+    EXPECT_EQ(testsupport::TempDir::read(path), "old");
+
+    // A mixture whose first dimension does not hold element 1 (the second rock type).
+    cells.cell_mixture.redim({{2, 3}, {1, 40}, {1, 40}, {1, 40}});
+    const std::size_t shown = ui->messages().size();
+    write_ubc_model(kModelFile, 4, path, 1, 41, 1, 41, 1, 41, 0, 1, 0, 0, 0, cells, nullptr, status);
+    EXPECT_EQ(status, -1) << "a mixture without its second rock type";
+    ASSERT_EQ(ui->messages().size(), shown + 1);
+    EXPECT_EQ(ui->messages().back(), "An error occured while writing the model file: Subscript out of range");
     EXPECT_EQ(testsupport::TempDir::read(path), "old");
 }
 

@@ -6,6 +6,7 @@
 #include "app/foundation/Form_utility_edit_control.h"
 #include "app/interpretation/Module_interpretation_csv.h"
 #include "app/modelfiles/Module_DXF_defs.h"
+#include "app/view3d/OpenGL_view_setup.h"
 #include "base/BasicNumbers.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/OracleCommand.h"
@@ -257,10 +258,10 @@ counts = {}
 for e in doc.modelspace():
     counts[e.dxf.layer] = counts.get(e.dxf.layer, 0) + 1
 print(len(auditor.errors), ','.join(names), box.dxf.color, ball.dxf.color, counts.get('Box_1'), counts.get('Empty', 0),
-      counts.get('Ball', 0) > 0)
+      counts.get('Ball', 0) > 0, doc.layers.get('Empty').dxf.hasattr('color'))
 )", path);
     ASSERT_TRUE(printed.has_value());
-    EXPECT_EQ(*printed, "0 Ball,Box_1,Empty 1 5 12 0 True\n");
+    EXPECT_EQ(*printed, "0 Ball,Box_1,Empty 1 5 12 0 True False\n");
 }
 
 // Combined into one DTM pair, each item is an object of its own whose triangles
@@ -301,6 +302,65 @@ TEST_F(ExportTest, ACombinedDtmPairHoldsEachItemAsItsOwnObject) {
     ASSERT_FALSE(str.empty());
     EXPECT_EQ(str.back(), "0,0,0,0.0, END");
     EXPECT_EQ(std::count(str.begin(), str.end(), "0,0,0,0.0, END"), 1);
+}
+
+// Top-level items combine into one DXF, a layer each; a node holding one item is
+// written to the file chosen, whatever other items the model holds.
+TEST_F(ExportTest, TopLevelItemsCombineAndANodeOfOneItemIsTheFileChosen) {
+    add_feature(4, "A");
+    add_feature(3, "B");
+    const std::string top = dir.file("top.dxf");
+    ui->plan_save_file(chosen(top));
+    ui->plan_message_answer(platform::vbYes);  // combine
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportGraphicFiles, 0, status);
+    EXPECT_EQ(messages().back(), "Node export complete") << messages().front();
+    const std::string text = testsupport::TempDir::read(top);
+    EXPECT_NE(text.find("LAYER\r\n  2\r\nA\r\n"), std::string::npos);
+    EXPECT_NE(text.find("LAYER\r\n  2\r\nB\r\n"), std::string::npos);
+
+    const std::int32_t group = add_group("G");
+    add_feature(4, "C", group);
+    const std::string one = dir.file("one.dxf");
+    ui->calls.clear();
+    ui->plan_save_file(chosen(one));
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Node export complete"});
+    EXPECT_TRUE(std::filesystem::exists(one));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "G"));
+}
+
+// An item with geometry converts through its records: in world coordinates when
+// asked, in display coordinates otherwise.
+TEST_F(ExportTest, AGeometryItemConvertsToWorldCoordinatesWhenAsked) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.WorldScale = 0.1f;
+    w.WorldOrigin = {1000.0, 2000.0, 50.0};
+    itemstest::Bytes records;
+    records.i16(1012);
+    records.i16(503).i16(1).i32(0).i32(3).i32(1).floats({0, 0, 0, 10, 0, 0, 0, 10, -2}).ints({0, 1, 2}).i16(0);
+    records.i16(0);
+    ThreeD_Graphic_Item& item = itemstest::make_item(5, "Surface", 0);
+    item.Type = 1012;
+    itemstest::set_geometry(item, records);
+    for (const std::int16_t asked : {-1, 0}) {
+        SCOPED_TRACE(asked);
+        std::int16_t world = asked;
+        std::int32_t vertices = 0, triangles = 0, status = -1;
+        Module_interpretation::convert_interpretation_item(5, world, vertices, triangles, status);
+        ASSERT_EQ(status, 0) << testing::PrintToString(messages());
+        ASSERT_EQ(vertices, 3);
+        EXPECT_EQ(triangles, 1);
+        const Module_interpretation::FacetBody& body = Module_interpretation::facet_body();
+        ASSERT_EQ(body.vertices.size(), 9u);
+        const std::array<double, 3> third = asked != 0 ? OpenGL::display_to_world({0, 10, -2})
+                                                       : std::array<double, 3>{0, 10, -2};
+        if (asked != 0) EXPECT_NEAR(third[1], 2100.0, 1e-3);  // ten display units at a world scale of 0.1
+        EXPECT_NEAR(body.vertices[6], third[0], 1e-6);
+        EXPECT_NEAR(body.vertices[7], third[1], 1e-6);
+        EXPECT_NEAR(body.vertices[8], third[2], 1e-6);
+    }
 }
 
 TEST_F(ExportTest, AnExportIntoAFolderThatIsAPlainFileIsReportedAndWritesNothing) {

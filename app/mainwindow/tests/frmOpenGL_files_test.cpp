@@ -239,6 +239,11 @@ TEST_F(MainWindowFilesTest, TheVrmlSceneHoldsTheShownItemsAndParses) {
     EXPECT_EQ(lines[20], "  position 0.0 0.0 125.0 ");
     EXPECT_EQ(lines[27], "  position 0.0 0.0 -125.0 ");
     EXPECT_EQ(lines[36], "  fieldOfView 0.785398");
+    // One blank line between viewpoints, and one between the last and the scene.
+    const auto scene_start = std::find(lines.begin(), lines.end(), "Transform {");
+    ASSERT_NE(scene_start, lines.end());
+    EXPECT_EQ(std::vector<std::string>(scene_start - 3, scene_start),
+              (std::vector<std::string>{"  description \"scene.wrl Looking East\" ", "}", " "}));
     EXPECT_EQ(lines[lines.size() - 1], "}");
     EXPECT_EQ(lines[lines.size() - 2], "  ]");
     EXPECT_NE(scene.find("\r\n"), std::string::npos);

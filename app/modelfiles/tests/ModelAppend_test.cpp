@@ -247,6 +247,18 @@ TEST_F(ModelAppendTest, RefusalsAndCancelsLeaveTheModelUnchanged) {
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui->messages(), (std::vector<std::string>{modelfiles::kAppendCancelled}));
     EXPECT_TRUE(snapshot(*tree) == before);
+
+    // The plain node left out of the choice holds back none of the items chosen.
+    read_appended(plain);
+    ui->calls.clear();
+    ui->plan_message_answer(platform::vbNo);  // the model's Markers are kept
+    dialogs.owner("", "");
+    EXPECT_EQ(append({5, 6, 7}), 0);
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{modelfiles::kOverwriteQuestion}));
+    EXPECT_EQ(data(at_path("\\Model\\Extra")), marker_records(8.0f));
+    const std::int32_t extra = OpenGL_treeview_list::item_of_path(*tree, "\\Model\\Extra");
+    EXPECT_TRUE(tree->NodeChecked(OpenGL_treeview_list::node_of_item(*tree, extra))) << "a shown item's node is ticked";
+    EXPECT_EQ(data(at_path("\\Notes")), marker_records(4.0f));
     EXPECT_EQ(dialogs.unplanned, 0);
 }
 

@@ -114,6 +114,9 @@ TEST_F(Version1Test, EveryBlockBecomesAnItemOfTheModelTree) {
     observed.skip(2);
     EXPECT_EQ(observed.i16(), 103);
     EXPECT_EQ(observed.i32(), 3);  // the size in twentieths
+    observed.skip(12);              // the point
+    EXPECT_EQ(observed.i16(), 0);   // the closing code ends the item
+    EXPECT_EQ(observed.remaining(), 0u);
     // Records end with a closing code 0.
     for (const char* name : {"Facet Model", "Contour", "Section 1", "Drillhole Trace"}) {
         const std::vector<std::uint8_t> bytes = data(named(name));
@@ -203,6 +206,27 @@ TEST_F(Version1Test, EveryImportedItemCompiles) {
     EXPECT_EQ(model.i16(), 1);  // the separator
     EXPECT_EQ(model.i16(), 503);
     EXPECT_EQ(bytes.size(), 2u + 4 + 2 * (2 + 14 + 36 + 12 + 2) + 2 + 2);
+}
+
+// An inversion model of cells (sub-kinds 2 and 3) becomes boxes, each after its colour.
+TEST_F(Version1Test, AnInversionModelOfCellsBecomesColouredBoxes) {
+    Bytes block;
+    block.i16(1010).i32(2);  // sub-kind 2: kind 1013
+    block.i16(1).floats({1, 0, 0}).floats({10, 20, -5}).floats({2, 2, 1});
+    block.i16(1).floats({0, 0, 1}).floats({12, 20, -5}).floats({2, 2, 1});
+    block.i16(0);
+    ASSERT_EQ(read(write(sample_model("1.000")) + std::string(block.data().begin(), block.data().end())), 0)
+        << testing::PrintToString(ui->messages());
+    ThreeD_Graphic_Item* model = nullptr;
+    for (ThreeD_Graphic_Item& item : item_list())
+        if (item.ChildOf >= 0 && trimmed_item_name(item) == "Inversion Model") model = &item;
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Type, 1013);
+    graphics::ScopedDisplayListMode no_lists(0);
+    std::int32_t result = 9;
+    OpenGL_display_list::compile_item_list(*model, 0, nullptr, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(model->VertexCount, 2) << "two boxes";
 }
 
 // Blocks the import would turn into items no drawing accepts are refused with the

@@ -217,6 +217,27 @@ TEST_F(ModelWriterTest, ATransformedCopyShiftsItsOriginInHeightWithItsLimits) {
     EXPECT_NEAR(in.f32(), 3.0f, 1e-4);
 }
 
+// A transformed copy of an item whose records cannot be read is a failed save:
+// the item is named and no file is made.
+TEST_F(ModelWriterTest, ATransformedCopyOfAnItemWhoseRecordsCannotBeReadIsAFailedSave) {
+    Model m = sample_model();
+    m.transform = {90.0, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 0.0, 1.0};
+    itemstest::Bytes bad;  // a triangle record that declares a thousand faces
+    bad.i16(1012);
+    bad.i16(503).i16(1).i32(0).i32(3).i32(1000).floats({0, 0, 0, 10, 0, 0, 0, 10, 0}).ints({0, 1, 2}).i16(0);
+    bad.i16(0);
+    m.items[6].data = bad.data();
+    ASSERT_EQ(read(write(m)), 0);
+    const std::string path = folder.file("turned.bin");
+    ui->calls.clear();
+    EXPECT_EQ(write_binary_model(1, path, -1, *tree), -1);
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back().rfind(OpenGL_binary_models::kItemWriteErrorPrefix + std::string("Patch"), 0), 0u)
+        << ui->messages().back();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(output_transform().active, 0);
+}
+
 // A failed save reports the failure and leaves the old file whole; no temporary
 // file is left beside it.
 TEST_F(ModelWriterTest, AFailedWriteLeavesTheOldFileIntact) {
