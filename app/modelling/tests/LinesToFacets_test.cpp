@@ -177,6 +177,10 @@ TEST(LinesToFacets, DegenerateInputAndLimits) {
     beyond.lines = {3, 4};
     beyond.points = {0, 0, 0, 1, 0, 0, 1, 1, 0};
     EXPECT_THROW(beyond.facets(8), std::out_of_range) << "a polyline past the points";
+    Wireframe before;
+    before.lines = {1, 2, 0, 2};
+    before.points = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    EXPECT_THROW(before.facets(8), std::out_of_range) << "a second polyline starting before the first point";
 }
 
 TEST(LinesToFacets, SharedBuffersInAndOut) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -98,6 +99,10 @@ TEST_F(PointInBodyTesterTest, RefusedSurfacesFindNothingInside) {
     EXPECT_EQ(set(bad), -1);
     EXPECT_FALSE(inside(0.5, 0.5, 0.5));
     EXPECT_EQ(tester_->set_body(9, cube.vertices, 12, cube.faces), -1) << "vertices beyond the array";
+    Body unbounded = cube;
+    unbounded.vertices[4] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(set(unbounded), -1) << "a vertex that is not a number";
+    EXPECT_FALSE(inside(0.5, 0.5, 0.5));
 }
 
 // Points on a lattice that runs through vertices and edges of the surfaces in plan,

@@ -98,6 +98,18 @@ print(len(order), *out)
     }
 }
 
+TEST(PolylinePieces, NoLinesOrEmptyLinesGiveNoPieces) {
+    const modelling::PolylinePieces none = Lines{}.pieces();
+    EXPECT_EQ(none.piece_count, 0);
+    EXPECT_TRUE(none.line_piece.empty());
+    Lines empty;
+    empty.points = {1, 2, 3};
+    empty.lines = {0, 0, 1, 0};
+    const modelling::PolylinePieces p = empty.pieces();
+    EXPECT_EQ(p.piece_count, 0);
+    EXPECT_EQ(p.line_piece, (std::vector<std::int32_t>{0, 0}));
+}
+
 TEST(PolylinePieces, APolylinePastThePointsIsRefused) {
     Lines l;
     l.points = {0, 0, 0, 1, 1, 1};
@@ -134,7 +146,9 @@ TEST_F(SplitLineListTest, OneItemPerPieceReplacedWhenSplitAgain) {
     EXPECT_EQ(base::ByteReader::decode<std::int16_t>(last.BinaryData.data()), 1050);
     EXPECT_EQ(base::ByteReader::decode<std::int16_t>(last.BinaryData.data() + 2), 300);
     EXPECT_EQ(base::ByteReader::decode<std::int32_t>(last.BinaryData.data() + 4), 3);
-    EXPECT_EQ(base::ByteReader::decode<float>(last.BinaryData.data() + 8), 4.0f);
+    const float expected[9] = {4, 4, 4, 5, 4, 4, 5, 5, 4};
+    for (std::size_t k = 0; k < 9; ++k)
+        EXPECT_EQ(base::ByteReader::decode<float>(last.BinaryData.data() + 8 + 4 * k), expected[k]) << k;
 
     // Split again under the same parent: the same two names, replaced.
     platform::ScopedScriptedUi ui;

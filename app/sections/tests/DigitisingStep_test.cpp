@@ -1,8 +1,11 @@
 // The digitising click over installed services: points added at the cursor or
 // at a picked item, existing points selected, a surface grown and closed, the
-// general pick, and SelectionMode back to idle on every way out.
+// general pick, the "Drillhole Data" of an identified interval, top-and-bottom
+// pairs, the trace lines, and SelectionMode back to idle on every way out.
 #include "app/sections/DigitisingStep.h"
 
+#include "app/sections/tests/SnapHoleFixture.h"
+#include "app/view3d/OpenGL_snap_drillholes.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/scene/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
@@ -49,6 +52,10 @@ protected:
         sv.surface_closed = [this] { ++closed; };
         sv.repaint = [this] { ++repaints; };
     }
+    void TearDown() override {
+        OpenGL::drillhole_snap_set() = OpenGL::DrillholeSnapSet{};
+        sections::reset_section_state();
+    }
     void click(double x, double y, double z, std::int32_t button = 1) {
         cursor = {x, y, z};
         DigitiseClick c;
@@ -79,6 +86,110 @@ TEST_F(DigitisingStepTest, PointModeAddsSectionPicksAndItemPicksAndSelectsNearPo
     click(500, 500, 0, 2);
     EXPECT_EQ(ui->beep_count, 1);
     EXPECT_EQ(sections::digitised_points().point_count(), 2);
+}
+
+TEST_F(DigitisingStepTest, ThePickedNameGivesTheNewPointItsKind) {
+    sv.item_of_node = [](std::int32_t node) { return node; };
+    struct Case {
+        std::vector<std::uint32_t> hit;
+        std::int32_t type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{}, 0, "Section pick"},                    // no hit: at the cursor
+        {{1, 0x10000000u, 0, 6}, 0, "Section pick"},  // an overlay
+        {{1, 0x10000000u, 0, 1001}, 1, "Item 1"},     // the first tree node
+        {{1, 0x10000000u, 0, 1010}, 1, "Item 10"},    // the last tree node
+        {{1, 0x10000000u, 0, 1011}, 0, "Section pick"},  // past the tree: no item
+    };
+    std::int32_t row = 0;
+    for (const Case& c : cases) {
+        next_hit = c.hit;
+        click(100.0 * row, 0, 0);
+        ++row;
+        const auto& s = sections::digitised_points();
+        ASSERT_EQ(s.point_count(), row) << row;
+        EXPECT_EQ(s.point_type[static_cast<std::size_t>(row)], c.type) << row;
+        EXPECT_EQ(s.hole_index[static_cast<std::size_t>(row)], -1) << row;
+        EXPECT_EQ(s.point_name[static_cast<std::size_t>(row)], c.name) << row;
+    }
+}
+
+TEST_F(DigitisingStepTest, TopAndBottomAddsTheLowerPointOfEachClick) {
+    sections::digitising_state().snap_action = 3;
+    sections::digitising_state().snap_separation = 5.0f;
+    sv.display_of_model = [](double x, double y, double z) { return std::array<double, 3>{2 * x, 3 * y, 4 * z}; };
+    next_hit = {1, 0x10000000u, 0, 1003};  // tree node 3: item 7
+    click(10, 20, 30);
+    const auto& s = sections::digitised_points();
+    ASSERT_EQ(s.point_count(), 2);
+    EXPECT_EQ(s.points[1], (sections::DigitisedPoint{10, 20, 30, 20, 60, 120}));
+    EXPECT_EQ(s.points[2], (sections::DigitisedPoint{10, 20, 25, 20, 60, 100}));
+    EXPECT_EQ(s.point_type[2], 1);
+    EXPECT_EQ(s.hole_index[2], -1);
+    EXPECT_EQ(s.point_name[2], "Item 7");
+    EXPECT_EQ(s.selected_point, 2);
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(DigitisingStepTest, IdentifyOnATraceShowsTheIntervalAndAddsNothing) {
+    // One hole, samples 10 apart; field 1 coded with three categories.
+    OpenGL::DrillholeSnapSet& holes = OpenGL::drillhole_snap_set();
+    holes = snaptest::make_set({{"DH7", 500, 600, 100, {0, 10, 20, 30, 40, 50}, {2, 0, 4, 1.5, 3}}}, 3);
+    holes.CategoryValues = {{}, {8, 0, "Clay"}, {8, 0, "Sand"}, {8, 0, "Gravel"}};
+    auto& dig = sections::digitising_state();
+    dig.snap_to_hole = true;
+    dig.snap_traces_shown = true;
+    dig.snap_field = 1;
+    dig.snap_field_categories = 3;
+    sections::section_windows().digitise_open = true;
+    std::vector<sections::DrillholeDataDisplay> shown_data;
+    sv.show_drillhole_data = [&](const sections::DrillholeDataDisplay& d) { shown_data.push_back(d); };
+    std::int32_t resets = 0;
+    sv.reset_toolbar = [&] { ++resets; };
+    struct Case {
+        std::uint32_t interval;
+        const char* value;
+    };
+    const Case cases[] = {
+        {0, "Sand"},
+        {1, "N/A"},  // code 0: no category
+        {2, "N/A"},  // code 4: past the categories
+        {3, "N/A"},  // 1.5: not a code
+        {4, "Gravel"},
+    };
+    for (const Case& c : cases) {
+        next_hit = {1, 0x10000000u, 0, 1000 + c.interval};
+        cursor = {500, 600, 95};
+        DigitiseClick k;
+        k.window = 1;
+        k.mouse_mode = 8;  // Identify
+        sections::process_digitised_location_paper(k, sv);
+        ASSERT_EQ(shown_data.size(), c.interval + 1);
+        const sections::DrillholeDataDisplay& d = shown_data.back();
+        EXPECT_EQ(d.hole, "DH7");
+        EXPECT_EQ(d.interval, std::to_string(c.interval + 1));
+        EXPECT_EQ(d.field_name, "Grade");
+        EXPECT_EQ(d.field_value, c.value) << "interval " << c.interval;
+        EXPECT_EQ(d.position, (std::array<double, 3>{500, 600, 95}));
+    }
+    EXPECT_EQ(resets, 5);
+    EXPECT_EQ(sections::digitised_points().point_count(), 0);
+}
+
+TEST_F(DigitisingStepTest, TraceLinesFollowTheStep) {
+    std::vector<std::string> lines;
+    sv.trace = [&](const std::string& line) { lines.push_back(line); };
+    next_hit = {1, 0x10000000u, 0, 6};
+    click(12.34, -3.5, 40.76);
+    const std::vector<std::string> expected = {
+        "process_digitised_location_paper: iWin 1 m_hits 0 Shift 0 Button 1",
+        "process_digitised_location_paper: do_section_select 1",
+        "process_digitised_location_paper: PaintSection 1",
+        "process_digitised_location_paper: pick: 12.3  -3.5  40.8",
+    };
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), expected);
 }
 
 TEST_F(DigitisingStepTest, SurfaceClicksGrowAndCloseATetrahedron) {

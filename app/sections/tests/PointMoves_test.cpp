@@ -20,8 +20,8 @@ protected:
     OpenGL::DrillholeSnapSet holes =
         snaptest::make_set({{"DH1", 0, 0, 100, {0, 10, 20, 30, 40, 50, 60}, {1, 1, 2, 2, 2, 3, 0}}}, 3);
 
-    void on_hole(std::int32_t row, double z) {
-        const std::int32_t i = s.add_point({0, 0, z, 0, 0, 0});
+    void on_hole(std::int32_t row, double z, double x = 0, double y = 0) {
+        const std::int32_t i = s.add_point({x, y, z, 0, 0, 0});
         s.point_type[static_cast<std::size_t>(i)] = row;
         s.hole_index[static_cast<std::size_t>(i)] = 1;
         s.selected_point = i;
@@ -91,6 +91,33 @@ TEST_F(PointMovesTest, BreaksOfACodedFieldAndTheHoleEnds) {
     EXPECT_EQ(row(), 1);
     EXPECT_EQ(z(-1, how), MoveResult::moved);
     EXPECT_EQ(row(), 1);
+}
+
+TEST_F(PointMovesTest, AHoleAwayFromTheOriginKeepsItsPlanPositionAndItsLastRun) {
+    // Collar (5, 7, 100), samples 10 apart; code 2 runs from the second sample
+    // to the end of the hole.
+    holes = snaptest::make_set({{"DH2", 5, 7, 100, {0, 10, 20, 30, 40}, {1, 2, 2, 2, 2}}}, 2);
+    on_hole(2, 100 - 12, 5, 7);  // depth 12
+    sections::ZMoveOptions how;
+    how.step = 5;
+    EXPECT_EQ(z(1, how), MoveResult::moved);
+    EXPECT_NEAR(depth(), 17.0, 1e-9);
+    const auto& p = s.points[1];
+    EXPECT_EQ(p[0], 5.0);
+    EXPECT_EQ(p[1], 7.0);
+    EXPECT_EQ(p[3], 10.0);
+    EXPECT_EQ(p[4], 14.0);
+    options.snap_field = 1;
+    options.snap_field_categories = 2;
+    how.to_break = true;
+    EXPECT_EQ(z(1, how), MoveResult::moved);
+    EXPECT_EQ(row(), 4) << "the run reaches the end: the sample before the last";
+    EXPECT_NEAR(depth(), 30.0, 1e-9);
+    EXPECT_EQ(p[0], 5.0);
+    EXPECT_EQ(p[1], 7.0);
+    EXPECT_EQ(z(-1, how), MoveResult::moved);
+    EXPECT_EQ(row(), 2) << "up: where code 2 begins";
+    EXPECT_NEAR(depth(), 10.0, 1e-9);
 }
 
 TEST_F(PointMovesTest, APairKeepsItsOrderAndAnUnknownHoleIsReported) {
