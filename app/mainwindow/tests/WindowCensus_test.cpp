@@ -37,6 +37,7 @@
 #include "app/sections/Form_section.h"
 #include "app/sections/Form_section_digitise.h"
 #include "app/sections/Form_slave_section.h"
+#include "app/sections/tests/DefineSectionAnswer.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/SectionView.h"
 #include "common/foundation/Form_define_point_transform.h"
@@ -529,13 +530,7 @@ TEST_F(WindowCensus, TheDialogs) {
 TEST_F(WindowCensus, TheSectionPlanAndSlaveSectionWindows) {
     auto* menu = form->findChild<QMenu*>("menu_view_section_start");
     ASSERT_NE(menu, nullptr);
-    testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
-        d.Text_value[sections::Form_define_section::kLeft]->setText("20");
-        d.Text_value[sections::Form_define_section::kRight]->setText("25");
-        d.Text_value[sections::Form_define_section::kTop]->setText("20");
-        d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
-        d.Command_done->click();
-    }, "the define-section dialog");
+    sectionstest::answer_define_section();
     menu->actions()[0]->trigger();
     sections::Form_section* section = sections::section_window();
     ASSERT_NE(section, nullptr);

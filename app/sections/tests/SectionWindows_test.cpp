@@ -9,6 +9,7 @@
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/scene/SectionState.h"
 #include "app/sections/Form_define_section.h"
+#include "app/sections/tests/DefineSectionAnswer.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/OpenGL_view_reset.h"
@@ -81,17 +82,6 @@ protected:
         w.ModelMin = {-20, -20, -5};
         w.ModelMax = {20, 20, 5};
     }
-    // The define-section dialog, when it opens, takes left 20, right 25, top 20
-    // and bottom -20 and is done.
-    static void answer_define_section() {
-        testsupport::when_modal_opens<sections::Form_define_section>([](sections::Form_define_section& d) {
-            d.Text_value[sections::Form_define_section::kLeft]->setText("20");
-            d.Text_value[sections::Form_define_section::kRight]->setText("25");
-            d.Text_value[sections::Form_define_section::kTop]->setText("20");
-            d.Text_value[sections::Form_define_section::kBottom]->setText("-20");
-            d.Command_done->click();
-        }, "the define-section dialog");
-    }
     // Lets the windows' deferred layouts and the window system's resizes finish.
     static void settle() { QTest::qWait(400); }
     static std::array<int, 3> rgb(const QImage& image, double across, double down) {
@@ -113,7 +103,7 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonsThePlanAn
     EXPECT_EQ(ui->messages()[0], "There is no currently defined oblique baseline");
     EXPECT_EQ(sections::section_window(), nullptr);
 
-    answer_define_section();
+    sectionstest::answer_define_section();
     menu->actions()[0]->trigger();
     sections::Form_section* section = sections::section_window();
     ASSERT_NE(section, nullptr);
@@ -214,7 +204,7 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonsThePlanAn
 // only when it is a number the field takes and differs from it by 0.1 or more;
 // nothing is taken while the program fills the boxes.
 TEST_F(SectionWindowTest, NumberBoxesTakeOnlyWhatTheirFieldsAccept) {
-    answer_define_section();
+    sectionstest::answer_define_section();
     form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
     sections::Form_section* section = sections::section_window();
     ASSERT_NE(section, nullptr);
@@ -265,7 +255,7 @@ TEST_F(SectionWindowTest, NumberBoxesTakeOnlyWhatTheirFieldsAccept) {
 }
 
 TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
-    answer_define_section();
+    sectionstest::answer_define_section();
     form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
     sections::Form_section* section = sections::section_window();
     ASSERT_NE(section, nullptr);
@@ -399,7 +389,7 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
 // on white; Copy to the clipboard without side files; the slave window without the
 // enlargement question; the plan window's Copy and Save Bitmap.
 TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPictures) {
-    answer_define_section();
+    sectionstest::answer_define_section();
     form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
     sections::Form_section* section = sections::section_window();
     ASSERT_NE(section, nullptr);
