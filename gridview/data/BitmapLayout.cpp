@@ -18,19 +18,47 @@ uint32_t u32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// "BM", whole headers, a supported depth and uncompressed rows.
+bool plain_rows_header(const uint8_t* data, size_t available) {
+    if (available < kFileHeaderBytes + kInfoHeaderBytes || data[0] != 'B' || data[1] != 'M') return false;
+    if (u32(data + 14) < kInfoHeaderBytes) return false;
+    const uint16_t bits = u16(data + 28);
+    const uint32_t compression = u32(data + 30);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    return compression == kRgbCompression || (compression == kBitfieldsCompression && bits == 32);
+}
+
+// Entries the palette of a picture of `bits` (8 or fewer) stores: its
+// colours-used count, or every colour of the depth when that is 0 or too many.
+uint32_t palette_entries(const uint8_t* data, uint16_t bits) {
+    const uint32_t used = u32(data + 46);
+    const uint32_t full = 1u << bits;
+    return used == 0 || used > full ? full : used;
+}
+
 } // namespace
 
+bool bitmap_rows_are_cut_short(const uint8_t* data, size_t available, int64_t file_size) {
+    if (!plain_rows_header(data, available)) return false;
+    const int64_t width = static_cast<int32_t>(u32(data + 18));
+    const int64_t height = static_cast<int32_t>(u32(data + 22));
+    const uint16_t bits = u16(data + 28);
+    if (width < 1 || height == 0) return false;
+    if (bits <= 8 && kFileHeaderBytes + u32(data + 14) + 4 * static_cast<size_t>(palette_entries(data, bits)) > available)
+        return true;
+    const int64_t pixel_offset = u32(data + 10);
+    const int64_t row_bytes = ((width * bits + 31) / 32) * 4;
+    // Divided rather than multiplied: a header's sizes may overflow the product.
+    return pixel_offset >= file_size || (file_size - pixel_offset) / row_bytes < (height < 0 ? -height : height);
+}
+
 bool read_bitmap_layout(const uint8_t* data, size_t available, int64_t file_size, BitmapLayout& layout) {
-    if (available < kFileHeaderBytes + kInfoHeaderBytes || data[0] != 'B' || data[1] != 'M') return false;
+    if (!plain_rows_header(data, available)) return false;
     const uint32_t info_bytes = u32(data + 14);
-    if (info_bytes < kInfoHeaderBytes) return false;
     const int32_t width = static_cast<int32_t>(u32(data + 18));
     const int32_t height = static_cast<int32_t>(u32(data + 22));
     const uint16_t bits = u16(data + 28);
-    const uint32_t compression = u32(data + 30);
     if (width < 1 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide) return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-    if (compression != kRgbCompression && !(compression == kBitfieldsCompression && bits == 32)) return false;
     BitmapLayout out;
     out.pixel_offset = u32(data + 10);
     out.width = width;
@@ -39,9 +67,8 @@ bool read_bitmap_layout(const uint8_t* data, size_t available, int64_t file_size
     out.bits = bits;
     out.row_bytes = ((static_cast<int64_t>(width) * bits + 31) / 32) * 4;
     if (bits <= 8) {
-        uint32_t used = u32(data + 46);
+        const uint32_t used = palette_entries(data, bits);
         const uint32_t full = 1u << bits;
-        if (used == 0 || used > full) used = full;
         const size_t at = kFileHeaderBytes + info_bytes;
         if (at + 4 * static_cast<size_t>(used) > available) return false;
         out.palette.assign(full, 0u);

@@ -30,6 +30,11 @@ struct BitmapLayout {
     }
 };
 
+// Whether the headers name uncompressed rows of a supported depth that run
+// past `file_size`, or a palette that runs past `available`: a file cut
+// short, which holds no whole picture for any reader.
+bool bitmap_rows_are_cut_short(const uint8_t* data, size_t available, int64_t file_size);
+
 // Reads the layout from the file's bytes (the whole file, or at least its
 // headers and palette); false for anything that is not an uncompressed
 // bitmap of a supported depth, or whose rows run past `file_size`.

@@ -27,10 +27,14 @@ public:
         BitmapLayout layout;
         if (!read_bitmap_layout(data, static_cast<size_t>(view_.size()), view_.size(), layout)) {
             // A picture the mapping cannot show in place (compressed rows):
-            // decoded once by the image reader, if it can.
+            // decoded once by the image reader, if it can. Uncompressed rows
+            // that run past the file's end are a damaged file, which gives no
+            // picture: the image reader would make one of the rows' full size
+            // from whatever bytes there are.
+            const bool cut_short = bitmap_rows_are_cut_short(data, static_cast<size_t>(view_.size()), view_.size());
             view_.unmap();
             mapping_.close();
-            image_ = QImage(QString::fromStdString(path));
+            if (!cut_short) image_ = QImage(QString::fromStdString(path));
             return;
         }
         bottom_up_ = layout.bottom_up;

@@ -398,6 +398,52 @@ TEST(LoadGraphicDCTest, AMissingFileGivesASurfaceWithoutAPicture) {
     EXPECT_FALSE(surface->valid());
 }
 
+TEST(LoadGraphicDCTest, AnUncompressedPictureCutShortGivesNoPicture) {
+    // The file as the renderer leaves it when the disk fills: whole headers,
+    // then fewer rows (or palette entries) than they name.
+    testsupport::TempDir dir;
+    QImage source(40, 30, QImage::Format_RGB32);
+    source.fill(qRgb(200, 120, 40));
+    const std::string whole = dir.file("whole.bmp");
+    ASSERT_TRUE(source.save(QString::fromStdString(whole), "BMP"));
+    QImage palette_source = source.convertToFormat(QImage::Format_Indexed8);
+    const std::string whole8 = dir.file("whole8.bmp");
+    ASSERT_TRUE(palette_source.save(QString::fromStdString(whole8), "BMP"));
+    const std::string narrow = dir.file("narrow.bmp");
+    ASSERT_TRUE(source.copy(0, 0, 7, 30).save(QString::fromStdString(narrow), "BMP"));
+    ASSERT_TRUE(Tessaly::LoadGraphicDC(whole)->valid());
+    ASSERT_TRUE(Tessaly::LoadGraphicDC(whole8)->valid());
+    struct Case {
+        const char* what;
+        const std::string* from;
+        std::uintmax_t keep;  // bytes kept from the start
+        int32_t height = 0;   // written over the header's height where not 0
+    };
+    const std::uintmax_t size24 = std::filesystem::file_size(whole);
+    for (const Case& c : {Case{"one row short", &whole, size24 - 40 * 3},
+                          Case{"half its rows", &whole, 54 + (size24 - 54) / 2},
+                          Case{"headers alone", &whole, 54},
+                          Case{"palette cut", &whole8, 54 + 4 * 100},
+                          // Taller than the viewer maps in place: the image
+                          // reader would make 3.7 million rows of it.
+                          Case{"a few rows of a tall picture", &narrow, std::filesystem::file_size(narrow), 3735808}}) {
+        const std::string cut = dir.file("cut.bmp");
+        std::filesystem::copy_file(*c.from, cut, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(cut, c.keep);
+        if (c.height != 0) {
+            std::fstream patch(cut, std::ios::in | std::ios::out | std::ios::binary);
+            const char bytes[4] = {static_cast<char>(c.height & 255), static_cast<char>(c.height >> 8 & 255),
+                                   static_cast<char>(c.height >> 16 & 255), static_cast<char>(c.height >> 24 & 255)};
+            patch.seekp(22);
+            patch.write(bytes, 4);
+            ASSERT_TRUE(patch.good()) << c.what;
+        }
+        const auto surface = Tessaly::LoadGraphicDC(cut);
+        ASSERT_TRUE(surface) << c.what;
+        EXPECT_FALSE(surface->valid()) << c.what;
+    }
+}
+
 TEST(LoadGraphicDCTest, MappedRowsMatchTheImageReadersPixelsAtEveryDepth) {
     ASSERT_TRUE(oracle::program_exists("/usr/local/bin/convert") || oracle::program_exists("/usr/bin/convert"))
         << "ImageMagick missing (scripts/install-deps installs it)";
