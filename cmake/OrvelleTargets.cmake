@@ -19,9 +19,24 @@ endfunction()
 # the target's own sources is line tables only (-g1). Meant for test code: full
 # debug information of GoogleTest's and gmock's templates took nearly half of a
 # test file's compile time, and a failing test's backtrace still names file
-# and line. The libraries keep their full debug information.
+# and line. The libraries keep the debug information the tree is configured
+# with.
 function(orvelle_line_tables_only target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
+# orvelle_test_code(<target>): a test program's own sources compile without
+# optimisation (line tables kept, -g1), and in a fuzzing tree without the
+# fuzzers' coverage counters, which only the code a fuzz target reaches needs.
+# The code under test is the libraries', which keep the tree's optimisation;
+# the test files are mostly GoogleTest's and Qt's templates, which compiled
+# two to three times slower optimised.
+function(orvelle_test_code target)
+  orvelle_line_tables_only(${target})
+  target_compile_options(${target} PRIVATE -O0)
+  if(ORVELLE_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # orvelle_test_program(<name> [GUI] [EVERY_TESTS_FOLDER] LIBS <libs>... [SEPARATE <filters>...]
@@ -47,7 +62,7 @@ function(orvelle_test_program name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock testsupport)
-  orvelle_line_tables_only(${name})
+  orvelle_test_code(${name})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE testsupport_qt_main Qt6::Widgets Qt6::Test)
   else()
