@@ -186,7 +186,7 @@ d = sys.argv[1]
 ff = open(d + '/size4.grd', 'rb').read()
 print(struct.unpack('<i6dfi', ff[:60]), np.frombuffer(ff[64:76], '<f4').tolist(), struct.unpack('<i', ff[60:64])[0])
 g = open(d + '/size2.grd', 'rb').read()
-print(struct.unpack('<5i7d', g[:76]), np.frombuffer(g[512:], '<f4').tolist())
+print(struct.unpack('<5i7d', g[:76]), g[76:140] == b' ' * 64 and g[140:160] == bytes(20), struct.unpack('<4fdi', g[160:188]), g[188:512] == b' ' * 324, np.frombuffer(g[512:], '<f4').tolist())
 v = open(d + '/size14.grd', 'rb').read()
 print(struct.unpack('<10d', v[:80]), np.frombuffer(v[592:], '<f8').tolist())
 n = open(d + '/size17.grd', 'rb').read()
@@ -198,7 +198,9 @@ print(len(n), struct.unpack('<dffddf', n[:36]), np.frombuffer(n[4108:], '<f4').t
     // The hidden Newmont entry: its header, then columns from the west, each from the south (sampled by GRDVALD).
     EXPECT_EQ(lines[3], "4132 (10.0, 3.0, 2.0, 1000.0, 2000.0, 0.0) [1.0, 4.0, 2.0, 5.0, 3.0, 6.0]");
     EXPECT_EQ(lines[0], "(52, 1000.0, 1020.0, 2000.0, 2010.0, 10.0, 10.0, -1.0000000331813535e+32, 52) [1.0, 2.0, 3.0] 12");
-    EXPECT_EQ(lines[1], "(4, 2, 3, 2, 1, 10.0, 10.0, 1000.0, 2000.0, 0.0, 0.0, 1.0) [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
+    EXPECT_EQ(lines[1], "(4, 2, 3, 2, 1, 10.0, 10.0, 1000.0, 2000.0, 0.0, 0.0, 1.0) True (1.0, 6.0, "
+                        "-1.0000000331813535e+32, -1.0000000331813535e+32, -1e+32, 0) True "
+                        "[1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
     EXPECT_EQ(lines[2], "(3.0, 2.0, 10.0, 10.0, 1000.0, 1020.0, 2000.0, 2010.0, 1.0, 6.0) [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
 }
 
@@ -254,6 +256,42 @@ TEST_F(GridExport, ErmapperWritesItsTwoFilesAndTheHistogram) {
     EXPECT_EQ(lines[23], "         Eastings                =  995");
     EXPECT_EQ(lines[27], "       RegistrationCellY         = 7");
     EXPECT_EQ(lines[7], "     Datum          = \"RAW\"");  // the viewer's own names are unset
+    EXPECT_EQ(lines[15], "       NullCellValue             = -1e+32");
+
+    // The header takes the viewer's own names only when both are set, and the
+    // literal -1e+32 only for a null value below -1e30.
+    struct Case {
+        const char* datum;
+        const char* projection;
+        float null_value;
+        const char* datum_line;
+        const char* projection_line;
+        const char* null_line;
+    };
+    const Case cases[] = {
+        {"GDA94", "MGA55", -1e32f, "     Datum          = \"GDA94\"", "     Projection     = \"MGA55\"",
+         "       NullCellValue             = -1e+32"},
+        {"GDA94", "", -1e30f, "     Datum          = \"RAW\"", "     Projection     = \"RAW\"",
+         "       NullCellValue             = -1E+30"},
+        {"", "MGA55", -99999.0f, "     Datum          = \"RAW\"", "     Projection     = \"RAW\"",
+         "       NullCellValue             = -99999"},
+    };
+    for (const Case& c : cases) {
+        Tessaly::viewer_library_state().ermapper_datum = c.datum;
+        Tessaly::viewer_library_state().ermapper_projection = c.projection;
+        Tessaly::GridExportHeader h;
+        h.nx = 2, h.ny = 2, h.dx = h.dy = 1, h.nullValue = c.null_value;
+        Tessaly::GridOutputFile file;
+        int32_t status = -1;
+        Tessaly::write_grid_file(file, dir_.file("named"), Tessaly::kERMapper, h, 0, status);
+        ASSERT_EQ(status, 0);
+        file.commit();
+        const auto named = crlf_lines(dir_.file("named.ers"));
+        ASSERT_EQ(named.size(), 31u);
+        EXPECT_EQ(named[7], c.datum_line) << c.datum << "/" << c.projection;
+        EXPECT_EQ(named[8], c.projection_line) << c.datum << "/" << c.projection;
+        EXPECT_EQ(named[15], c.null_line) << c.null_value;
+    }
 }
 
 TEST_F(GridExport, RefusalsWriteNothing) {
