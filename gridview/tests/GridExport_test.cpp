@@ -535,6 +535,12 @@ TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
     EXPECT_EQ(Module_raster_output::geotiff_strip_layout(10, 4 * 1024).rows_per_strip, 2);
     EXPECT_EQ(Module_raster_output::geotiff_nodata_text(-99999.0f), std::string("-99999\0", 7));
     EXPECT_EQ(Module_raster_output::geotiff_nodata_text(2.5f), std::string("2.5\0", 4));
+    EXPECT_EQ(Module_raster_output::geotiff_nodata_text(2.55f), std::string("2.55\0", 5));
+    // Image data past the 32-bit offsets: refused before anything is written.
+    std::ostringstream huge;
+    EXPECT_THROW(Module_raster_output::write_geotiff_header(huge, false, 0, 0, 40000, 40000, 1, 1, 3, 0, 0, 0, 0, 0, 0),
+                 std::overflow_error);
+    EXPECT_TRUE(huge.str().empty());
     EXPECT_NE(Module_raster_output::geotiff_metadata_text(0.5f, 2, 1, 0.25f).find(">.5</Item>"), std::string::npos);
 }
 
