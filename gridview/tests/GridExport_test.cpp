@@ -504,7 +504,7 @@ TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
         int columns, rows;
         int64_t rows_per_strip, strips;
     };
-    const Case cases[] = {{10, 2, 1, 2}, {1000, 10, 2, 5}, {3000, 10, 1, 10}, {7, 1, 1, 1}};
+    const Case cases[] = {{10, 2, 1, 2}, {1000, 10, 2, 5}, {3000, 10, 1, 10}, {7, 1, 1, 1}, {1, 3, 1, 3}};
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         const auto layout = Module_raster_output::geotiff_strip_layout(c.rows, 3 * c.columns);
