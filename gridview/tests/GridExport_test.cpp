@@ -27,6 +27,7 @@ namespace {
 
 using gvtest::DataSideTest;
 using Kind = platform::ScriptedUiServices::Kind;
+using Panel = Tessaly::ViewerDataHost::Panel;
 
 constexpr int kNx = 13, kNy = 7;
 
@@ -325,6 +326,67 @@ TEST_F(GridExport, RefusalsWriteNothing) {
             << e.path();
 }
 
+// Save Grid first closes the panels that share the picture, then refuses a
+// grid format for a source whose header says it is a raster image.
+TEST_F(GridExport, RasterSourcesTakeOnlyTheRasterEntries) {
+    struct Case {
+        int32_t format, element_bytes, bands, element_kind;
+        bool raster;
+    };
+    const Case cases[] = {
+        {1, 1, 3, 0, true},  {1, 1, 4, 0, true},  {1, 1, 2, 0, false}, {1, 4, 3, 0, false},
+        {4, 4, 1, 2, true},  {5, 4, 1, 2, true},  {6, 4, 1, 2, true},  {15, 1, 3, 1, true},
+        {15, 4, 1, 2, false}, {2, 1, 3, 0, false},
+    };
+    const auto kept = grid_.int_header;
+    for (const Case& c : cases) {
+        ui_->calls.clear();
+        host_.panels[Panel::details] = true;
+        host_.panels[Panel::colour_table] = true;
+        grid_.int_header = kept;
+        grid_.I(1) = c.format, grid_.I(5) = c.element_bytes, grid_.I(2) = c.bands, grid_.I(7) = c.element_kind;
+        ui_->plan_save_file({false, "", 1});
+        data_.mnuSaveGrid_Click(entry_of(Tessaly::kSurferV7));
+        EXPECT_FALSE(host_.panel_visible(Panel::details)) << c.format;
+        EXPECT_FALSE(host_.panel_visible(Panel::colour_table)) << c.format;
+        if (c.raster) {
+            EXPECT_EQ(ui_->messages(), std::vector<std::string>{"You cannot write out a raster file using the specified format"})
+                << c.format << " " << c.element_bytes << " " << c.bands << " " << c.element_kind;
+            EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty()) << c.format;
+        } else {
+            EXPECT_TRUE(ui_->messages().empty()) << c.format << " " << c.element_bytes << " " << c.bands;
+            EXPECT_EQ(ui_->calls_of(Kind::SaveFile).size(), 1u) << c.format;
+        }
+    }
+}
+
+// Rows read in place from the working grid and rows sampled through GRDVALD
+// (a working grid the in-place reader does not take) make the same files.
+TEST_F(GridExport, SampledRowsMatchTheRowsReadInPlace) {
+    const int32_t codes[] = {Tessaly::kArcInfo, Tessaly::kERMapper, Tessaly::kGeoTiffFloat32, Tessaly::kSurferV7};
+    std::vector<std::string> in_place;
+    for (int32_t code : codes) {
+        save(code, dir_.file("inplace" + std::to_string(code) + ".out"));
+        const std::string data = code == Tessaly::kERMapper ? dir_.file("inplace1")
+                                                             : dir_.file("inplace" + std::to_string(code) + "." +
+                                                                         Tessaly::save_grid_entry_of_code(code)->extension);
+        in_place.push_back(testsupport::TempDir::read(data));
+        ASSERT_FALSE(in_place.back().empty()) << code;
+    }
+    {
+        std::ofstream extra(grid_.temp_grid_file, std::ios::binary | std::ios::app);
+        extra.write("\0\0\0\0", 4);
+    }
+    for (size_t k = 0; k < std::size(codes); ++k) {
+        const int32_t code = codes[k];
+        save(code, dir_.file("sampled" + std::to_string(code) + ".out"));
+        const std::string data = code == Tessaly::kERMapper ? dir_.file("sampled1")
+                                                             : dir_.file("sampled" + std::to_string(code) + "." +
+                                                                         Tessaly::save_grid_entry_of_code(code)->extension);
+        EXPECT_EQ(testsupport::TempDir::read(data), in_place[k]) << code;
+    }
+}
+
 TEST_F(GridExport, AFullDiskLeavesTheOldFileAndNoCompletion) {
     const std::string out = dir_.write("full.grd", "an older grid");
     ui_->plan_message_answer(platform::vbYes);
@@ -497,6 +559,19 @@ TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
     save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("cancelled.bmp"));
     EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
     EXPECT_FALSE(std::filesystem::exists(dir_.file("cancelled.bmp")));
+
+    // A list of a single group is still offered.
+    ui_->calls.clear();
+    Module_projections::coordsys_state().mapinfo_group_count = 1;
+    bool asked = false;
+    testsupport::when_modal_opens<Form_define_MapInfo_transform>([&](Form_define_MapInfo_transform& d) {
+        asked = true;
+        EXPECT_EQ(d.Combo_group->count(), 1);
+        QTest::mouseClick(d.Command_cancel, Qt::LeftButton);
+    });
+    save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("single.bmp"));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
 }
 
 TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
