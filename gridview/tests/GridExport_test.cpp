@@ -356,6 +356,7 @@ TEST_F(GridExport, RasterSourcesTakeOnlyTheRasterEntries) {
         } else {
             EXPECT_TRUE(ui_->messages().empty()) << c.format << " " << c.element_bytes << " " << c.bands;
             EXPECT_EQ(ui_->calls_of(Kind::SaveFile).size(), 1u) << c.format;
+            EXPECT_FALSE(host_.progress_shown) << "the cancelled dialog leaves no progress bar";
         }
     }
 }
@@ -385,6 +386,25 @@ TEST_F(GridExport, SampledRowsMatchTheRowsReadInPlace) {
                                                                          Tessaly::save_grid_entry_of_code(code)->extension);
         EXPECT_EQ(testsupport::TempDir::read(data), in_place[k]) << code;
     }
+}
+
+// A working grid cut short is never read past its end: the nodes it lacks
+// are exported as nulls, not as whatever lies beyond the file.
+TEST_F(GridExport, AWorkingGridCutShortGivesNullsForTheNodesItLacks) {
+    std::filesystem::resize_file(grid_.temp_grid_file, std::filesystem::file_size(grid_.temp_grid_file) - 8);
+    save(Tessaly::kSurferV7, dir_.file("short.grd"));
+    const auto out = oracle::run_python(dir_, R"(
+import sys, numpy as np
+b = open(sys.argv[1], 'rb').read()
+v = np.frombuffer(b[100:], '<f8')
+print(len(v), int((v == 1.70141e38).sum()), v[11] == 1.70141e38 and v[12] == 1.70141e38, '%.4f' % v[10])
+)", dir_.file("short.grd"));
+    ASSERT_TRUE(out);
+    // The working grid stores its rows north first: the two values cut off
+    // end the southern row, the first one written; the source's own null
+    // node is the third null.
+    const float kept = values_[10];
+    EXPECT_EQ(*out, std::to_string(kNx * kNy) + " 3 True " + base::Format(kept, "0.0000") + "\n");
 }
 
 TEST_F(GridExport, AFullDiskLeavesTheOldFileAndNoCompletion) {
