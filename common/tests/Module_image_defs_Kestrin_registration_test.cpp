@@ -315,12 +315,16 @@ TEST(GeoreferenceFiles, FormsAndBaseline) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(e.entry_count, 3);
     EXPECT_EQ(b.baseline_count, 3);
+    EXPECT_EQ(b.baseline_vertex[1], 1);
+    EXPECT_EQ(b.baseline_vertex[2], 2);
     EXPECT_EQ(b.baseline_vertex[3], 4);
     EXPECT_DOUBLE_EQ(b.baseline_distance[3], 10);
+    EXPECT_FLOAT_EQ(b.baseline_z[1], 5);
     EXPECT_FLOAT_EQ(b.baseline_z[3], 8);
     EXPECT_DOUBLE_EQ(e.second_x, 9);
     const auto lines = oracle::lines_of(testsupport::TempDir::read(dir.file("v_baseline.dat")));
     ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], " 0  0  0  5 \r");
     EXPECT_EQ(lines[3], " 10  6  8  8 \r");
     // A baseline file not written by the reader is left alone.
     dir.write("v_baseline.dat", "mine\n");
