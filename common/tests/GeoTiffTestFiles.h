@@ -9,7 +9,7 @@ namespace geotiff_test {
 
 struct TiffEntry {
     uint16_t tag;
-    uint16_t type;  // 2 ASCII, 3 SHORT, 4 LONG, 12 DOUBLE
+    uint16_t type;  // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 12 DOUBLE
     std::vector<double> numbers;  // SHORT, LONG, DOUBLE values
     std::string text;             // ASCII
 };
@@ -46,7 +46,7 @@ public:
                 values = e.text;
                 size = 1;
             } else {
-                size = e.type == 3 ? 2 : e.type == 4 ? 4 : 8;
+                size = e.type == 1 ? 1 : e.type == 3 ? 2 : e.type == 4 ? 4 : 8;
                 for (double v : e.numbers) {
                     if (e.type == 12) {
                         uint64_t u;

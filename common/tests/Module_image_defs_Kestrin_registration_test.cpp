@@ -237,6 +237,13 @@ TEST(RasterRegistration, GrfAndUnusableRegistrations) {
     const std::string one = picture(dir, "one.bmp", 1, 1);
     dir.write("one.egb", "GeoreferenceImage Begin\n Registration Begin\nUpperLeft = 0 10 0\nLowerRight = 10 0 0\n");
     EXPECT_EQ(dimensions(one).status, -1);
+    // Corners that share their x give a cell height but no cell width.
+    const std::string narrow = picture(dir, "narrow.bmp", 11, 6);
+    dir.write("narrow.egb", "GeoreferenceImage Begin\n Registration Begin\nUpperLeft = 5 10 0\nLowerRight = 5 0 0\n");
+    const Dim no_width = dimensions(narrow);
+    EXPECT_EQ(no_width.r.x_spacing, 0);
+    EXPECT_DOUBLE_EQ(no_width.r.y_spacing, 2);
+    EXPECT_EQ(no_width.status, -1);
     // A raster of no known format.
     dir.write("x.xyz", "1 2 3\n");
     EXPECT_EQ(dimensions(dir.file("x.xyz")).status, -1);
@@ -253,6 +260,10 @@ TEST(PixelToWorldScales, CompletesTheSides) {
         {{1000, -1e32, 10, 0, 0, -1e32, 5000, -10, 0, 0}, 101, 51, 1000, 2000, 4500, 5000, 10, 10},
         // South-up world file gives the same.
         {{1000, -1e32, 10, 0, 0, -1e32, 5000, 10, 0, 0}, 101, 51, 1000, 2000, 4500, 5000, 10, 10},
+        // Control points at columns 0 and 1000, rows 800 (south) and 0 on a 1000 x 800 raster.
+        {{1000, 11000, 0, 0, 1000, 5000, 13000, 0, 800, 0}, 1000, 800, 1000, 10990, 5010, 13000, 10, 10},
+        // A control point at column 11 moves the west side 10 cells west.
+        {{1000, 11000, 0, 11, 1011, 5000, 13000, 0, 800, 0}, 1011, 800, 900, 11000, 5010, 13000, 10, 10},
         // Two corners with the same north: height 0, the caller squares it.
         {{0, 100, 0, 0, 0, 50, 50, 0, 0, 0}, 11, 6, 0, 100, 50, 50, 10, 0},
         // Sentinel extents never become cells.
@@ -304,12 +315,16 @@ TEST(GeoreferenceFiles, FormsAndBaseline) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(e.entry_count, 3);
     EXPECT_EQ(b.baseline_count, 3);
+    EXPECT_EQ(b.baseline_vertex[1], 1);
+    EXPECT_EQ(b.baseline_vertex[2], 2);
     EXPECT_EQ(b.baseline_vertex[3], 4);
     EXPECT_DOUBLE_EQ(b.baseline_distance[3], 10);
+    EXPECT_FLOAT_EQ(b.baseline_z[1], 5);
     EXPECT_FLOAT_EQ(b.baseline_z[3], 8);
     EXPECT_DOUBLE_EQ(e.second_x, 9);
     const auto lines = oracle::lines_of(testsupport::TempDir::read(dir.file("v_baseline.dat")));
     ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], " 0  0  0  5 \r");
     EXPECT_EQ(lines[3], " 10  6  8  8 \r");
     // A baseline file not written by the reader is left alone.
     dir.write("v_baseline.dat", "mine\n");

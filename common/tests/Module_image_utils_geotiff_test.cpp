@@ -145,6 +145,28 @@ TEST(GeoTiffRegistration, MetadataFoundByScanningBeforeTheGeoTags) {
         EXPECT_FLOAT_EQ(r.f.value_min, -3.5f);
         EXPECT_FLOAT_EQ(r.f.no_data, -9999.0f);
     }
+    // Two files of one size and one time, their texts at different places:
+    // each is searched for itself.
+    const auto shifted = [&](size_t before, size_t after, const char* minimum) {
+        TiffBuilder b(false);
+        b.add({256, 3, {4}, {}});
+        b.add({257, 3, {4}, {}});
+        b.add({258, 3, {8}, {}});
+        std::string text = std::string(before, 'x') + "<GDALMetadata>\n  <Item name=\"STATISTICS_MINIMUM\">" + minimum +
+                           "</Item>\n</GDALMetadata>\n" + std::string(after, 'y');
+        text += '\0';
+        b.add({65000, 2, {}, text});
+        b.add({33550, 12, {2, 2, 0}, {}});
+        b.add({33922, 12, {0, 0, 0, 10, 20, 0}, {}});
+        return b.build();
+    };
+    const std::string first = dir.write("first.tif", shifted(0, 9, "-3.5"));
+    const std::string second = dir.write("second.tif", shifted(9, 0, "-4.5"));
+    ASSERT_EQ(fs::file_size(first), fs::file_size(second));
+    fs::last_write_time(second, fs::last_write_time(first));
+    EXPECT_FLOAT_EQ(read0(second).f.value_min, -4.5f);
+    EXPECT_FLOAT_EQ(read0(first).f.value_min, -3.5f);
+    EXPECT_FLOAT_EQ(read0(second).f.value_min, -4.5f);
 }
 
 TEST(GeoTiffRegistration, AgreesWithGdalForEveryKindOfFileItWrites) {
@@ -488,25 +510,47 @@ TEST(GeoTiffBadInput, PicturesTheirFileCannotHoldAreRefusedBeforeLoading) {
                 << ui->messages()[0];
         }
     }
-    // A picture whose pixels are all there is converted as before.
-    platform::ScopedScriptedUi ui;
-    TiffBuilder whole(false);
-    whole.add({256, 3, {8}, {}});
-    whole.add({257, 3, {4}, {}});
-    whole.add({258, 3, {8}, {}});
-    whole.add({259, 3, {1}, {}});
-    whole.add({262, 3, {1}, {}});
-    whole.add({273, 4, {0}, {}});
-    whole.add({278, 3, {4}, {}});
-    whole.add({279, 4, {32}, {}});
-    whole.pixels(std::string(32, '\x40'));
-    GeoTiffFindings f;
-    RasterRegistration r;
-    int32_t status = 99;
-    read_geotiff_registration(1, dir.write("whole.tif", whole.build()), f, r, dir.file("whole.bmp"), status);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(ui->messages().empty());
-    EXPECT_TRUE(fs::exists(dir.file("whole.bmp")));
+    // A picture whose pixels are all there is converted as before, also with
+    // its size in BYTE entries, and so is its three-sample form.
+    struct WholeCase {
+        const char* what;
+        uint16_t size_type;
+        bool rgb;
+    };
+    const WholeCase wholes[] = {
+        {"plain", 3, false},
+        {"size in BYTE entries", 1, false},
+        {"three samples", 3, true},
+    };
+    for (const WholeCase& c : wholes) {
+        platform::ScopedScriptedUi ui;
+        const double samples = c.rgb ? 3 : 1;
+        TiffBuilder whole(false);
+        whole.add({256, c.size_type, {8}, {}});
+        whole.add({257, c.size_type, {4}, {}});
+        whole.add({258, 3, std::vector<double>(static_cast<size_t>(samples), 8), {}});
+        whole.add({259, 3, {1}, {}});
+        whole.add({262, 3, {samples == 3 ? 2.0 : 1.0}, {}});
+        whole.add({273, 4, {0}, {}});
+        whole.add({277, 3, {samples}, {}});
+        whole.add({278, 3, {4}, {}});
+        whole.add({279, 4, {32 * samples}, {}});
+        whole.pixels(std::string(static_cast<size_t>(32 * samples), '\x40'));
+        GeoTiffFindings f;
+        RasterRegistration r;
+        int32_t status = 99;
+        const std::string bmp = dir.file("whole.bmp");
+        fs::remove(bmp);
+        read_geotiff_registration(1, dir.write("whole.tif", whole.build()), f, r, bmp, status);
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_TRUE(ui->messages().empty()) << c.what << ": " << (ui->messages().empty() ? "" : ui->messages()[0]);
+        const std::string picture = fs::exists(bmp) ? testsupport::TempDir::read(bmp) : std::string();
+        ASSERT_GE(picture.size(), 26u) << c.what;
+        int32_t size[2];
+        std::memcpy(size, picture.data() + 18, 8);
+        EXPECT_EQ(size[0], 8) << c.what;
+        EXPECT_EQ(std::abs(size[1]), 4) << c.what;
+    }
 }
 
 TEST(GeoTiffConversion, AFailedWriteKeepsTheOldGridWhole) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -104,6 +105,22 @@ TEST(ColourZoneTables, CubicSplineZonesWithinScipyTolerance) {
     EXPECT_FLOAT_EQ(z.high, 100.0f);
     EXPECT_EQ(z.table[1], 1);
     EXPECT_EQ(z.table[4096], 4096);
+
+    // A logarithmic scale runs from 10^log|minimum| to 10^log|maximum| (a zero
+    // bound counts as 10^0); the last zone is extrapolated from the two below.
+    struct LogCase {
+        const char* minimum;
+        const char* maximum;
+        double log_low, log_high;
+    };
+    for (const LogCase& c : {LogCase{"1", "1000", 0, 3}, LogCase{"0", "100", 0, 2}, LogCase{"-10", "1e4", 1, 4}}) {
+        z = read(dir.write("g.awc", std::string("[AGSCOLORSCALE]\nLogarithmic=1\nMinimum=") + c.minimum +
+                                        "\nMaximum=" + c.maximum + "\nConnections=0,0:1,1\nx\n"));
+        ASSERT_EQ(z.status, 0) << c.maximum;
+        const auto zone = [&](int i) { return std::pow(10.0, c.log_low + (c.log_high - c.log_low) * (i - 1) / 254.0); };
+        EXPECT_NEAR(z.low, zone(1), 1e-5 * zone(1)) << c.minimum;
+        EXPECT_NEAR(z.high, 2 * zone(254) - zone(253), 1e-5 * zone(255)) << c.maximum;
+    }
 }
 
 std::string binary_histogram(int16_t version, const std::vector<int32_t>& table, const std::vector<int32_t>& hist,

@@ -129,6 +129,17 @@ TEST(LoadRasterImage, CropsMatchImageMagick) {
     reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
     Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 198, 300, 20, 40, reg, pic, w, h, status);
     EXPECT_EQ(status, -1);
+    // A window whose south side lies inside the top row but one keeps the two top rows.
+    reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 10, 30, 48.5, 60, reg, pic, w, h, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(h, 2);
+    EXPECT_DOUBLE_EQ(reg.y_bottom, 48.5);
+    EXPECT_DOUBLE_EQ(reg.y_top, 49.5);
+    // Two corners with the same north give no cell height: nothing is cropped.
+    reg = {0, 100, 0, 0, 0, 50, 50, 0, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 10, 30, 40, 60, reg, pic, w, h, status);
+    EXPECT_EQ(status, -1);
 }
 
 TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {

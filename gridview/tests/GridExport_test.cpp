@@ -27,6 +27,7 @@ namespace {
 
 using gvtest::DataSideTest;
 using Kind = platform::ScriptedUiServices::Kind;
+using Panel = Tessaly::ViewerDataHost::Panel;
 
 constexpr int kNx = 13, kNy = 7;
 
@@ -186,7 +187,7 @@ d = sys.argv[1]
 ff = open(d + '/size4.grd', 'rb').read()
 print(struct.unpack('<i6dfi', ff[:60]), np.frombuffer(ff[64:76], '<f4').tolist(), struct.unpack('<i', ff[60:64])[0])
 g = open(d + '/size2.grd', 'rb').read()
-print(struct.unpack('<5i7d', g[:76]), np.frombuffer(g[512:], '<f4').tolist())
+print(struct.unpack('<5i7d', g[:76]), g[76:140] == b' ' * 64 and g[140:160] == bytes(20), struct.unpack('<4fdi', g[160:188]), g[188:512] == b' ' * 324, np.frombuffer(g[512:], '<f4').tolist())
 v = open(d + '/size14.grd', 'rb').read()
 print(struct.unpack('<10d', v[:80]), np.frombuffer(v[592:], '<f8').tolist())
 n = open(d + '/size17.grd', 'rb').read()
@@ -198,7 +199,9 @@ print(len(n), struct.unpack('<dffddf', n[:36]), np.frombuffer(n[4108:], '<f4').t
     // The hidden Newmont entry: its header, then columns from the west, each from the south (sampled by GRDVALD).
     EXPECT_EQ(lines[3], "4132 (10.0, 3.0, 2.0, 1000.0, 2000.0, 0.0) [1.0, 4.0, 2.0, 5.0, 3.0, 6.0]");
     EXPECT_EQ(lines[0], "(52, 1000.0, 1020.0, 2000.0, 2010.0, 10.0, 10.0, -1.0000000331813535e+32, 52) [1.0, 2.0, 3.0] 12");
-    EXPECT_EQ(lines[1], "(4, 2, 3, 2, 1, 10.0, 10.0, 1000.0, 2000.0, 0.0, 0.0, 1.0) [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
+    EXPECT_EQ(lines[1], "(4, 2, 3, 2, 1, 10.0, 10.0, 1000.0, 2000.0, 0.0, 0.0, 1.0) True (1.0, 6.0, "
+                        "-1.0000000331813535e+32, -1.0000000331813535e+32, -1e+32, 0) True "
+                        "[1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
     EXPECT_EQ(lines[2], "(3.0, 2.0, 10.0, 10.0, 1000.0, 1020.0, 2000.0, 2010.0, 1.0, 6.0) [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]");
 }
 
@@ -254,6 +257,42 @@ TEST_F(GridExport, ErmapperWritesItsTwoFilesAndTheHistogram) {
     EXPECT_EQ(lines[23], "         Eastings                =  995");
     EXPECT_EQ(lines[27], "       RegistrationCellY         = 7");
     EXPECT_EQ(lines[7], "     Datum          = \"RAW\"");  // the viewer's own names are unset
+    EXPECT_EQ(lines[15], "       NullCellValue             = -1e+32");
+
+    // The header takes the viewer's own names only when both are set, and the
+    // literal -1e+32 only for a null value below -1e30.
+    struct Case {
+        const char* datum;
+        const char* projection;
+        float null_value;
+        const char* datum_line;
+        const char* projection_line;
+        const char* null_line;
+    };
+    const Case cases[] = {
+        {"GDA94", "MGA55", -1e32f, "     Datum          = \"GDA94\"", "     Projection     = \"MGA55\"",
+         "       NullCellValue             = -1e+32"},
+        {"GDA94", "", -1e30f, "     Datum          = \"RAW\"", "     Projection     = \"RAW\"",
+         "       NullCellValue             = -1E+30"},
+        {"", "MGA55", -99999.0f, "     Datum          = \"RAW\"", "     Projection     = \"RAW\"",
+         "       NullCellValue             = -99999"},
+    };
+    for (const Case& c : cases) {
+        Tessaly::viewer_library_state().ermapper_datum = c.datum;
+        Tessaly::viewer_library_state().ermapper_projection = c.projection;
+        Tessaly::GridExportHeader h;
+        h.nx = 2, h.ny = 2, h.dx = h.dy = 1, h.nullValue = c.null_value;
+        Tessaly::GridOutputFile file;
+        int32_t status = -1;
+        Tessaly::write_grid_file(file, dir_.file("named"), Tessaly::kERMapper, h, 0, status);
+        ASSERT_EQ(status, 0);
+        file.commit();
+        const auto named = crlf_lines(dir_.file("named.ers"));
+        ASSERT_EQ(named.size(), 31u);
+        EXPECT_EQ(named[7], c.datum_line) << c.datum << "/" << c.projection;
+        EXPECT_EQ(named[8], c.projection_line) << c.datum << "/" << c.projection;
+        EXPECT_EQ(named[15], c.null_line) << c.null_value;
+    }
 }
 
 TEST_F(GridExport, RefusalsWriteNothing) {
@@ -285,6 +324,87 @@ TEST_F(GridExport, RefusalsWriteNothing) {
         EXPECT_TRUE(e.path().filename() == "survey.grd" || e.path().filename() == "survey.sun" ||
                     e.is_directory())
             << e.path();
+}
+
+// Save Grid first closes the panels that share the picture, then refuses a
+// grid format for a source whose header says it is a raster image.
+TEST_F(GridExport, RasterSourcesTakeOnlyTheRasterEntries) {
+    struct Case {
+        int32_t format, element_bytes, bands, element_kind;
+        bool raster;
+    };
+    const Case cases[] = {
+        {1, 1, 3, 0, true},  {1, 1, 4, 0, true},  {1, 1, 2, 0, false}, {1, 4, 3, 0, false},
+        {4, 4, 1, 2, true},  {5, 4, 1, 2, true},  {6, 4, 1, 2, true},  {15, 1, 3, 1, true},
+        {15, 4, 1, 2, false}, {2, 1, 3, 0, false},
+    };
+    const auto kept = grid_.int_header;
+    for (const Case& c : cases) {
+        ui_->calls.clear();
+        host_.panels[Panel::details] = true;
+        host_.panels[Panel::colour_table] = true;
+        grid_.int_header = kept;
+        grid_.I(1) = c.format, grid_.I(5) = c.element_bytes, grid_.I(2) = c.bands, grid_.I(7) = c.element_kind;
+        ui_->plan_save_file({false, "", 1});
+        data_.mnuSaveGrid_Click(entry_of(Tessaly::kSurferV7));
+        EXPECT_FALSE(host_.panel_visible(Panel::details)) << c.format;
+        EXPECT_FALSE(host_.panel_visible(Panel::colour_table)) << c.format;
+        if (c.raster) {
+            EXPECT_EQ(ui_->messages(), std::vector<std::string>{"You cannot write out a raster file using the specified format"})
+                << c.format << " " << c.element_bytes << " " << c.bands << " " << c.element_kind;
+            EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty()) << c.format;
+        } else {
+            EXPECT_TRUE(ui_->messages().empty()) << c.format << " " << c.element_bytes << " " << c.bands;
+            EXPECT_EQ(ui_->calls_of(Kind::SaveFile).size(), 1u) << c.format;
+            EXPECT_FALSE(host_.progress_shown) << "the cancelled dialog leaves no progress bar";
+        }
+    }
+}
+
+// Rows read in place from the working grid and rows sampled through GRDVALD
+// (a working grid the in-place reader does not take) make the same files.
+TEST_F(GridExport, SampledRowsMatchTheRowsReadInPlace) {
+    const int32_t codes[] = {Tessaly::kArcInfo, Tessaly::kERMapper, Tessaly::kGeoTiffFloat32, Tessaly::kSurferV7};
+    std::vector<std::string> in_place;
+    for (int32_t code : codes) {
+        save(code, dir_.file("inplace" + std::to_string(code) + ".out"));
+        const std::string data = code == Tessaly::kERMapper ? dir_.file("inplace1")
+                                                             : dir_.file("inplace" + std::to_string(code) + "." +
+                                                                         Tessaly::save_grid_entry_of_code(code)->extension);
+        in_place.push_back(testsupport::TempDir::read(data));
+        ASSERT_FALSE(in_place.back().empty()) << code;
+    }
+    {
+        std::ofstream extra(grid_.temp_grid_file, std::ios::binary | std::ios::app);
+        extra.write("\0\0\0\0", 4);
+    }
+    for (size_t k = 0; k < std::size(codes); ++k) {
+        const int32_t code = codes[k];
+        save(code, dir_.file("sampled" + std::to_string(code) + ".out"));
+        const std::string data = code == Tessaly::kERMapper ? dir_.file("sampled1")
+                                                             : dir_.file("sampled" + std::to_string(code) + "." +
+                                                                         Tessaly::save_grid_entry_of_code(code)->extension);
+        EXPECT_EQ(testsupport::TempDir::read(data), in_place[k]) << code;
+    }
+}
+
+// A working grid cut short is never read past its end: the nodes it lacks
+// are exported as nulls, not as whatever lies beyond the file.
+TEST_F(GridExport, AWorkingGridCutShortGivesNullsForTheNodesItLacks) {
+    std::filesystem::resize_file(grid_.temp_grid_file, std::filesystem::file_size(grid_.temp_grid_file) - 8);
+    save(Tessaly::kSurferV7, dir_.file("short.grd"));
+    const auto out = oracle::run_python(dir_, R"(
+import sys, numpy as np
+b = open(sys.argv[1], 'rb').read()
+v = np.frombuffer(b[100:], '<f8')
+print(len(v), int((v == 1.70141e38).sum()), v[11] == 1.70141e38 and v[12] == 1.70141e38, '%.4f' % v[10])
+)", dir_.file("short.grd"));
+    ASSERT_TRUE(out);
+    // The working grid stores its rows north first: the two values cut off
+    // end the southern row, the first one written; the source's own null
+    // node is the third null.
+    const float kept = values_[10];
+    EXPECT_EQ(*out, std::to_string(kNx * kNy) + " 3 True " + base::Format(kept, "0.0000") + "\n");
 }
 
 TEST_F(GridExport, AFullDiskLeavesTheOldFileAndNoCompletion) {
@@ -459,6 +579,19 @@ TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
     save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("cancelled.bmp"));
     EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
     EXPECT_FALSE(std::filesystem::exists(dir_.file("cancelled.bmp")));
+
+    // A list of a single group is still offered.
+    ui_->calls.clear();
+    Module_projections::coordsys_state().mapinfo_group_count = 1;
+    bool asked = false;
+    testsupport::when_modal_opens<Form_define_MapInfo_transform>([&](Form_define_MapInfo_transform& d) {
+        asked = true;
+        EXPECT_EQ(d.Combo_group->count(), 1);
+        QTest::mouseClick(d.Command_cancel, Qt::LeftButton);
+    });
+    save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("single.bmp"));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
 }
 
 TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
@@ -466,7 +599,7 @@ TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
         int columns, rows;
         int64_t rows_per_strip, strips;
     };
-    const Case cases[] = {{10, 2, 1, 2}, {1000, 10, 2, 5}, {3000, 10, 1, 10}, {7, 1, 1, 1}};
+    const Case cases[] = {{10, 2, 1, 2}, {1000, 10, 2, 5}, {3000, 10, 1, 10}, {7, 1, 1, 1}, {1, 3, 1, 3}};
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         const auto layout = Module_raster_output::geotiff_strip_layout(c.rows, 3 * c.columns);
@@ -497,6 +630,12 @@ TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
     EXPECT_EQ(Module_raster_output::geotiff_strip_layout(10, 4 * 1024).rows_per_strip, 2);
     EXPECT_EQ(Module_raster_output::geotiff_nodata_text(-99999.0f), std::string("-99999\0", 7));
     EXPECT_EQ(Module_raster_output::geotiff_nodata_text(2.5f), std::string("2.5\0", 4));
+    EXPECT_EQ(Module_raster_output::geotiff_nodata_text(2.55f), std::string("2.55\0", 5));
+    // Image data past the 32-bit offsets: refused before anything is written.
+    std::ostringstream huge;
+    EXPECT_THROW(Module_raster_output::write_geotiff_header(huge, false, 0, 0, 40000, 40000, 1, 1, 3, 0, 0, 0, 0, 0, 0),
+                 std::overflow_error);
+    EXPECT_TRUE(huge.str().empty());
     EXPECT_NE(Module_raster_output::geotiff_metadata_text(0.5f, 2, 1, 0.25f).find(">.5</Item>"), std::string::npos);
 }
 

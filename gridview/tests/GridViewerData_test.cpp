@@ -448,20 +448,42 @@ TEST(LoadGraphicDCTest, MappedRowsMatchTheImageReadersPixelsAtEveryDepth) {
     ASSERT_TRUE(oracle::program_exists("/usr/local/bin/convert") || oracle::program_exists("/usr/bin/convert"))
         << "ImageMagick missing (scripts/install-deps installs it)";
     testsupport::TempDir dir;
-    QImage source(7, 5, QImage::Format_RGB32);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x) source.setPixel(x, y, qRgb(30 * x, 50 * y, (x * y * 7) % 256));
-    const std::string png = dir.file("source.png");
-    ASSERT_TRUE(source.save(QString::fromStdString(png)));
-    for (const char* kind : {"-type TrueColor BMP3", "-type Palette -compress None BMP3", "-type Palette BMP3", "-define bmp:format=bmp4 -type TrueColorAlpha BMP"}) {
+    // ImageMagick picks the depth from the colours a picture uses: 2 give a
+    // 1-bit file, up to 16 a 4-bit file (converted once into memory), more an
+    // 8-bit one.
+    const QRgb few[] = {qRgb(200, 30, 10), qRgb(10, 220, 40), qRgb(20, 40, 230), qRgb(250, 250, 0), qRgb(0, 0, 0)};
+    struct Case {
+        const char* kind;
+        int colours;  // 0: every pixel its own colour
+    };
+    const Case cases[] = {
+        {"-type TrueColor BMP3", 0},
+        {"-type Palette -compress None BMP3", 0},
+        {"-type Palette BMP3", 0},
+        {"-define bmp:format=bmp4 -type TrueColorAlpha BMP", 0},
+        {"-type Palette -compress None BMP3", 5},
+        {"-type Palette -compress None BMP3", 2},
+    };
+    for (const Case& c : cases) {
+        QImage source(7, 5, QImage::Format_RGB32);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                source.setPixel(x, y, c.colours == 0 ? qRgb(30 * x, 50 * y, (x * y * 7) % 256)
+                                                     : few[(x + 2 * y * y) % c.colours]);
+        const std::string png = dir.file("source.png");
+        ASSERT_TRUE(source.save(QString::fromStdString(png)));
         const std::string bmp = dir.file("picture.bmp");
-        ASSERT_TRUE(oracle::run(std::string("convert ") + png + " " + kind + ":" + bmp)) << kind;
+        ASSERT_TRUE(oracle::run(std::string("convert ") + png + " " + c.kind + ":" + bmp)) << c.kind;
         const auto surface = Tessaly::LoadGraphicDC(bmp);
-        ASSERT_TRUE(surface->valid()) << kind;
+        ASSERT_TRUE(surface->valid()) << c.kind << " " << c.colours;
+        EXPECT_EQ(surface->width(), 7);
+        EXPECT_EQ(surface->height(), 5);
         QImage seen = surface->rows_image().convertToFormat(QImage::Format_RGB32);
         if (surface->bottom_up()) seen = seen.mirrored(false, true);
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 7; ++x) EXPECT_EQ(seen.pixel(x, y) & 0xFFFFFF, source.pixel(x, y) & 0xFFFFFF) << kind;
+            for (int x = 0; x < 7; ++x)
+                EXPECT_EQ(seen.pixel(x, y) & 0xFFFFFF, source.pixel(x, y) & 0xFFFFFF)
+                    << c.kind << " " << c.colours << " at " << x << "," << y;
     }
 }
 
