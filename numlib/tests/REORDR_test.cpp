@@ -54,6 +54,18 @@ TEST(Reordr, OneOrNoElement) {
     ind = -7;
     REORDR8(&n, &iflag, &a, &b, &c, &ind);
     EXPECT_EQ(ind, -7) << "nothing for N < 1";
+    // The single family alike.
+    float af = 3, bf = 4, cf = 5;
+    n = 1;
+    ind = -7;
+    REORDR(&n, &iflag, &af, &bf, &cf, &ind);
+    EXPECT_EQ(ind, 1);
+    EXPECT_EQ(af, 3.0f);
+    EXPECT_EQ(bf, 4.0f);
+    n = 0;
+    ind = -7;
+    REORDR(&n, &iflag, &af, &bf, &cf, &ind);
+    EXPECT_EQ(ind, -7) << "nothing for N < 1";
 }
 
 TEST(Reordr, EqualKeysEndInTheOrderOfEachSort) {
