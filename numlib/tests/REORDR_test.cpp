@@ -79,6 +79,13 @@ TEST(Reordr, EqualKeysEndInTheOrderOfEachSort) {
     int32_t n = 4, iflag = 0;
     REORDR8(&n, &iflag, a.data(), nullptr, nullptr, ind.data());
     EXPECT_EQ(ind, (std::vector<int32_t>{4, 2, 1, 3}));
+    // 2, 1, 1, 2: pivot A(2) = 1; I stops at 1 and J at 3, exchanged (3, 2, 1, 4);
+    // I and J meet at 2, which still compares with the pivot (no exchange), and
+    // cross at I = 3, J = 1 below the middle: (3, 4) with the pivot A(1) = 2
+    // exchanges its two entries: 3, 2, 4, 1.
+    a = {2, 1, 1, 2};
+    REORDR8(&n, &iflag, a.data(), nullptr, nullptr, ind.data());
+    EXPECT_EQ(ind, (std::vector<int32_t>{3, 2, 4, 1}));
     // REORDR's Singleton quicksort finishes runs shorter than 12 by straight
     // insertion, which keeps equal keys in their input order.
     std::vector<float> af{3, 1, 3, 1};
