@@ -157,8 +157,9 @@ int32_t generate_padded_grid_v2(const FrontPaddingRequest& req, FrontPaddingResu
             sxz += s.x * s.z;
             syz += s.y * s.z;
         }
+        // The samples' mean replaces the values' mean; A stays the values'
+        // mean unless the plane can be solved.
         result.mean = float(sz / n);
-        a = result.mean;
         auto det3 = [](double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21,
                        double m22) {
             return m00 * (m11 * m22 - m12 * m21) - m01 * (m10 * m22 - m12 * m20) + m02 * (m10 * m21 - m11 * m20);

@@ -109,6 +109,13 @@ TEST_F(ConstraintCurvesTest, ForcingAnArcAcrossALadder) {
     EXPECT_EQ(lwk, 0);
     EXPECT_EQ(l.t.list, forced.list);
     EXPECT_EQ(l.t.lptr, forced.lptr);
+    // No work space is needed for an arc that is there: LWK 0 is accepted.
+    lwk = 0;
+    EXPECT_EQ(triangulation::EDGE8(1, 15, l.xs(), l.ys(), lwk, OneBased2D<int32_t>(work.data(), 2, 0), l.list(),
+                                   l.lptr(), l.lend()),
+              0);
+    EXPECT_EQ(lwk, 0);
+    EXPECT_EQ(l.t.list, forced.list);
 }
 
 TEST_F(ConstraintCurvesTest, TheSingleFamilyForcesTheLadderAlike) {

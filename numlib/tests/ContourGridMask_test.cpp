@@ -61,6 +61,21 @@ TEST(ContourMask, GridMaskOperationCodes) {
     EXPECT_LE(op3.back(), 24.2f);
     EXPECT_GE(op3.front(), op0.front());
 
+    // A line whose first point only lies in the blank third: OP 0 drops that
+    // point and keeps the run of the six others.
+    Line first_blank;
+    for (float x : {8.2f, 10.2f, 11.2f, 12.2f, 13.2f, 14.2f, 15.2f}) first_blank.xyg.insert(first_blank.xyg.end(), {x, 10.3f, 1.0f});
+    const std::string in_first = dir.write("first.cnt", contour_file({first_blank}, 1000, 2000));
+    int32_t first_op = 0, first_status = 9;
+    CONTMSKOP(&first_op, in_first.c_str(), static_cast<int32_t>(in_first.size()), out.c_str(),
+              static_cast<int32_t>(out.size()), grid.c_str(), static_cast<int32_t>(grid.size()), h.ihdr, h.rhdr,
+              &first_status);
+    EXPECT_EQ(first_status, 0);
+    const auto first_lines = lines_of(testsupport::TempDir::read(out));
+    ASSERT_EQ(first_lines.size(), 1u);
+    ASSERT_EQ(first_lines[0].xyg.size(), 6u * 3u);
+    EXPECT_EQ(first_lines[0].xyg[0], 10.2f);
+
     // CONTMSKG is OP 0; CONTMSKGS on single-precision headers gives the same file.
     int32_t status = 9;
     CONTMSKG(in.c_str(), static_cast<int32_t>(in.size()), out.c_str(), static_cast<int32_t>(out.size()), grid.c_str(),

@@ -99,6 +99,19 @@ TEST(ContourMask, ClosedLinesStayOpenRunsAndOlderExtentsUseStoredCoordinates) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].xyg.size(), 13u * 3u);
     EXPECT_EQ(lines[0].xyg[0], 14.0f);
+
+    // A file whose first extent is the newer one (offsets from 5000, 7000) and
+    // whose second is the older one: the ring after it is again in stored
+    // coordinates. The short line before it has no point dropped and is kept
+    // whole, though shorter than a run.
+    const std::string both = dir.write(
+        "both.cnt", contour_file({straight(3)}, 5000.0, 7000.0, false, false) + contour_file({ring}, 900.0, 900.0, true));
+    ASSERT_EQ(polygon_mask(both, out, 2, rectangle(7, 13, 5, 7)), 0);
+    const auto mixed = lines_of(testsupport::TempDir::read(out));
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed[0].xyg.size(), 3u * 3u);
+    EXPECT_EQ(mixed[1].xyg.size(), 13u * 3u);
+    EXPECT_EQ(mixed[1].xyg[0], 14.0f);
 }
 
 TEST(ContourMask, FilesWithoutEndRecordAndRefusals) {

@@ -84,11 +84,31 @@ TEST(GENERATE_PADDED_GRID_V2, EdgePlaneOfPlanarDataIsExactAndComesOff) {
     for (float v : p.ground) EXPECT_NEAR(v, 0.0f, 1e-4);
 }
 
+TEST(GENERATE_PADDED_GRID_V2, FiveEdgeSamplesSetTheMean) {
+    // One row of three values 1, 7, 4: the run's two ends and one column run
+    // per cell give 5 samples, enough to take their mean (2 + 7 + 8) / 5; the
+    // plane itself is singular (one y) and keeps the values' mean 4. Two lone
+    // cells (4 and 4) in other rows and columns give no sample.
+    testsupport::TempDir dir;
+    const Lattice l{6, 4, 0.0, 0.0, 1.0, 1.0, 1};
+    std::vector<float> g(24, kDummy);
+    g[7] = 1.0f;
+    g[8] = 7.0f;
+    g[9] = 4.0f;
+    g[0] = 4.0f;
+    g[23] = 4.0f;
+    const Padded p = pad(dir, l, g, 2, 3, 3, 12, 10, 2);
+    ASSERT_EQ(p.status, 0);
+    EXPECT_NEAR(p.result.mean, 3.4f, 1e-6);
+    EXPECT_NEAR(p.result.a, 4.0f, 1e-6);
+}
+
 TEST(GENERATE_PADDED_GRID_V2, ModeTwoKeepsTheDataAndLeavesNoDummy) {
     testsupport::TempDir dir;
     const Lattice l{10, 8, 0.0, 0.0, 1.0, 1.0, 1};
     auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(std::sin(x) + y * y * 0.1); });
     g[23] = kDummy;
+    g[24] = -1e30f; // not above -1e30: a node to fill, as a dummy is
     const Padded p = pad(dir, l, g, 2, 4, 3, 20, 16, 2);
     ASSERT_EQ(p.status, 0);
     for (int r = 0; r < 16; ++r)

@@ -82,6 +82,30 @@ TEST(GENERATE_PADDED_GRID, TaperTowardTheMeanWeighsCornersByBothBands) {
     EXPECT_EQ(geosoft_test::field<float>(req.outname, 168), 1.0f);
 }
 
+TEST(GENERATE_PADDED_GRID, TaperChangesEachRowWithinItsNodes) {
+    // Rows of 6 nodes handed out one by one, each followed by a guard value
+    // that the taper must not touch; every row lies in the row band (M2 = 4
+    // over 5 rows), so every node of it is weighed.
+    const int32_t nxp = 6, nyp = 5;
+    const float guard = 777.0f;
+    std::vector<float> rows(static_cast<std::size_t>((nxp + 1) * nyp), 10.0f);
+    for (int32_t r = 1; r <= nyp; ++r) rows[static_cast<std::size_t>(r * (nxp + 1) - 1)] = guard;
+    int32_t put = 0;
+    ASSERT_TRUE(gridproc::taper_padded_rows(
+        nxp, nyp, 4, 0, 0, 0, 0.0f, [&](int32_t r) { return rows.data() + static_cast<std::size_t>(r - 1) * (nxp + 1); },
+        [&](int32_t, const float*) { return ++put, true; }));
+    EXPECT_EQ(put, nyp);
+    for (int32_t r = 1; r <= nyp; ++r)
+        EXPECT_EQ(rows[static_cast<std::size_t>(r * (nxp + 1) - 1)], guard) << "after row " << r;
+    // Node 3 of row 3: M1 = max(4, 0 - 4 + 4) = 4 columns from each side, so
+    // over 6 columns it is weighed by w(3) from the west and w(4) from the
+    // east, then by the row weight w(3).
+    const float w3 = gridproc::padding_taper_weight(3, 4), w4 = gridproc::padding_taper_weight(4, 4);
+    EXPECT_NEAR(rows[static_cast<std::size_t>(2 * (nxp + 1) + 2)], 10.0f * w3 * w4 * w3, 1e-5);
+    // No band width: no weight, and no division by it.
+    EXPECT_EQ(gridproc::padding_taper_weight(3, 0), 0.0f);
+}
+
 TEST(GENERATE_PADDED_GRID, RowModeWritesTheSameFileAsMemory) {
     testsupport::TempDir dir;
     const Lattice l{9, 7, 0.0, 0.0, 1.0, 1.0, -2};

@@ -248,6 +248,16 @@ TEST_F(InterpolationTest, DegenerateAndCorruptListsGiveAStatusNotAHang) {
     m = square();
     m.t.E(5) = 0;
     EXPECT_EQ(inttri(m, 4.0, 6.0, 5).ier, -5);
+    // A hull node whose boundary neighbour lies beyond N: the point above the
+    // top edge is located, then the walk along the hull stops with nothing found.
+    m = square();
+    m.t.L(m.t.E(4)) = 9;
+    const Value<double> off_hull = inttri(m, 4.0, 16.0, 5);
+    EXPECT_EQ(off_hull.ier, -5);
+    EXPECT_EQ(off_hull.pz, 0.0);
+    EXPECT_EQ(off_hull.i1, 0);
+    EXPECT_EQ(off_hull.i2, 0);
+    EXPECT_EQ(off_hull.i3, 0);
 }
 
 TEST_F(InterpolationTest, BothFamiliesReproduceAPlane) {

@@ -118,6 +118,11 @@ TEST(MincStages, SmallBudgetSplitsTheLongerSide) {
     EXPECT_GE(st.o + st.t * (st.rb - st.o), st.ny4);
     EXPECT_LE(int64_t{st.bc} * st.ac, int64_t{st.cb} * st.rb);
     EXPECT_LE(3 * int64_t{st.u} * st.s * st.t, 6 * int64_t{st.cb} * st.rb);
+    // The coarse lattice spans the covered width and height at one node every
+    // R, plus 6.
+    const int32_t wc = st.o + st.s * (st.cb - st.o), hc = st.o + st.t * (st.rb - st.o);
+    EXPECT_EQ(st.bc, wc / st.r + 6);
+    EXPECT_EQ(st.ac, hc / st.r + 6);
 }
 
 // The bucket stream's records, read back: the blocks (s, t) holding each point.
@@ -277,6 +282,14 @@ TEST(MincStages, CoarseToBlockInterpolatesTheCoarseLattice) {
                                                   field(xb + k, yb + l)));
         EXPECT_LT(worst, 1e-4);
     }
+    // The second section (XB 67) needs the coarse columns 15..31 + 3: IC2 is
+    // the smallest whole number not below (67 + 7 + 77) / 5 = 30.2.
+    const int32_t full_bc = st.bc;
+    st.bc = 34;
+    EXPECT_EQ(triangulation::minc_coarse_to_block(st, st.cb - st.o, 0), 0);
+    st.bc = 33;
+    EXPECT_EQ(triangulation::minc_coarse_to_block(st, st.cb - st.o, 0), triangulation::kMincNoEdges);
+    st.bc = full_bc;
     // A coarse lattice that stops short of the block.
     st.bc -= 3;
     EXPECT_EQ(triangulation::minc_coarse_to_block(st, 2 * (st.cb - st.o), 0), triangulation::kMincNoEdges);

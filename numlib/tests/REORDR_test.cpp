@@ -54,6 +54,18 @@ TEST(Reordr, OneOrNoElement) {
     ind = -7;
     REORDR8(&n, &iflag, &a, &b, &c, &ind);
     EXPECT_EQ(ind, -7) << "nothing for N < 1";
+    // The single family alike.
+    float af = 3, bf = 4, cf = 5;
+    n = 1;
+    ind = -7;
+    REORDR(&n, &iflag, &af, &bf, &cf, &ind);
+    EXPECT_EQ(ind, 1);
+    EXPECT_EQ(af, 3.0f);
+    EXPECT_EQ(bf, 4.0f);
+    n = 0;
+    ind = -7;
+    REORDR(&n, &iflag, &af, &bf, &cf, &ind);
+    EXPECT_EQ(ind, -7) << "nothing for N < 1";
 }
 
 TEST(Reordr, EqualKeysEndInTheOrderOfEachSort) {
@@ -67,6 +79,13 @@ TEST(Reordr, EqualKeysEndInTheOrderOfEachSort) {
     int32_t n = 4, iflag = 0;
     REORDR8(&n, &iflag, a.data(), nullptr, nullptr, ind.data());
     EXPECT_EQ(ind, (std::vector<int32_t>{4, 2, 1, 3}));
+    // 2, 1, 1, 2: pivot A(2) = 1; I stops at 1 and J at 3, exchanged (3, 2, 1, 4);
+    // I and J meet at 2, which still compares with the pivot (no exchange), and
+    // cross at I = 3, J = 1 below the middle: (3, 4) with the pivot A(1) = 2
+    // exchanges its two entries: 3, 2, 4, 1.
+    a = {2, 1, 1, 2};
+    REORDR8(&n, &iflag, a.data(), nullptr, nullptr, ind.data());
+    EXPECT_EQ(ind, (std::vector<int32_t>{3, 2, 4, 1}));
     // REORDR's Singleton quicksort finishes runs shorter than 12 by straight
     // insertion, which keeps equal keys in their input order.
     std::vector<float> af{3, 1, 3, 1};

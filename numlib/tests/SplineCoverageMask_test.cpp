@@ -84,6 +84,18 @@ TEST(SplineCoverageMask, BlockGrowsByAQuarterOfTheSearchDistance) {
     // At the lattice corner the square is cut at the border: of rows and columns
     // -3 to 6 only 0 to 6 remain.
     EXPECT_EQ(covered(on_nodes({{1, 1}, {1, 2}, {2, 1}, {2, 2}}), 20, 16, 12, 12), square(0, 6, 0, 6));
+    // And at the far corner (the last row and column of the 18 x 22 mask).
+    EXPECT_EQ(covered(on_nodes({{16, 20}, {16, 21}, {17, 20}, {17, 21}}), 20, 16, 12, 12), square(12, 17, 16, 21));
+}
+
+TEST(SplineCoverageMask, PointsBesideTheLatticeAreLeftOut) {
+    // Points whose row lies on the lattice but whose column does not, on
+    // either side: the mask is that of the block alone, and nothing is
+    // written outside the mask's rows.
+    const std::vector<std::pair<float, float>> block = {{4.5f, 2.5f}, {5.5f, 2.5f}, {4.5f, 3.5f}, {5.5f, 3.5f}};
+    std::vector<std::pair<float, float>> with_strays = block;
+    with_strays.insert(with_strays.end(), {{-5.0f, 3.0f}, {-2.0f, 8.0f}, {23.0f, 4.0f}, {200.0f, 15.0f}});
+    EXPECT_EQ(covered(with_strays, 20, 16, 4, 4), covered(block, 20, 16, 4, 4));
 }
 
 TEST(SplineCoverageMask, GapRowBetweenTwoGroupsIsFilled) {

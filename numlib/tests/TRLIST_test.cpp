@@ -257,24 +257,36 @@ TEST(Trlist, InvalidListsGiveTwoAndNoTriangles) {
     struct Case {
         const char* what;
         void (*spoil)(Lists&);
+        bool seen_without_neighbours; // found by the walk of each node's list alone (NROW 3)
     };
     const Case cases[] = {
         // Node 5 drops 8 from its list (8 is listed as 9): 8 still names 5.
-        {"one-way neighbour", [](Lists& t) { t.L(t.E(5) - 2) = 9; }},
-        {"neighbour beyond N", [](Lists& t) { t.L(t.E(5) - 1) = 40; }},
-        {"pointer out of the entries", [](Lists& t) { t.P(t.E(4)) = 1000; }},
-        {"list that never closes", [](Lists& t) { t.P(t.E(5)) = t.E(5) - 1; }},
-        {"LEND out of range", [](Lists& t) { t.E(2) = -3; }},
-        {"node its own neighbour", [](Lists& t) { t.L(t.E(5) - 5) = 5; }},
+        {"one-way neighbour", [](Lists& t) { t.L(t.E(5) - 2) = 9; }, false},
+        {"neighbour beyond N", [](Lists& t) { t.L(t.E(5) - 1) = 40; }, true},
+        {"pointer out of the entries", [](Lists& t) { t.P(t.E(4)) = 1000; }, true},
+        {"list that never closes", [](Lists& t) { t.P(t.E(5)) = t.E(5) - 1; }, false},
+        {"LEND out of range", [](Lists& t) { t.E(2) = -3; }, true},
+        {"node its own neighbour", [](Lists& t) { t.L(t.E(5) - 5) = 5; }, true},
     };
     for (const Case& c : cases) {
         Lists t = lists_from_neighbours(kUnitLatticeLists);
         c.spoil(t);
-        for (const int32_t nrow : {6, 9}) {
+        for (const int32_t nrow : {3, 6, 9}) {
+            if (nrow == 3 && !c.seen_without_neighbours) continue;
             const TriangleList r = run_trlist(t, 9, nrow);
             EXPECT_EQ(r.ier, 2) << c.what << " NROW " << nrow;
             EXPECT_EQ(r.nt, 0) << c.what;
         }
+    }
+    // The lists of a tetrahedron's surface: four triangles, one more than a
+    // plane triangulation of 4 nodes has room for in LTRI.
+    const Lists closed = lists_from_neighbours({{2, 3, 4}, {3, 1, 4}, {1, 2, 4}, {1, 3, 2}});
+    for (const int32_t nrow : {3, 6, 9}) {
+        const TriangleList r = run_trlist(closed, 4, nrow);
+        EXPECT_EQ(r.ier, 2) << "closed surface, NROW " << nrow;
+        EXPECT_EQ(r.nt, 0);
+        EXPECT_TRUE(std::all_of(r.ltri.begin() + 3 * nrow, r.ltri.end(), [](int32_t v) { return v == -7; }))
+            << "written past the room of 2N-5 triangles, NROW " << nrow;
     }
 }
 

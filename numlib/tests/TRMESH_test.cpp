@@ -193,6 +193,18 @@ TEST_F(TrmeshTest, WhichNearDuplicateIsDroppedFollowsTheSortedOrder) {
     EXPECT_EQ(check_structure(m.t, m.n, m.xs(), m.ys()), std::vector<std::string>{});
 }
 
+TEST_F(TrmeshTest, DuplicatesWithTheLowestBucketKeyAreDropped) {
+    // Nodes 1 and 5 coincide at the minimum corner: theirs is the first run
+    // of the sorted keys, which is walked like every other run.
+    Mesh m({0, 5, 0, 5, 0}, {0, 0, 5, 5, 0});
+    ASSERT_EQ(m.ier, 0);
+    ASSERT_EQ(m.n, 4);
+    int32_t at_origin = 0;
+    for (int32_t k = 0; k < m.n; ++k) at_origin += m.xs()[static_cast<size_t>(k)] == 0.0f && m.ys()[static_cast<size_t>(k)] == 0.0f;
+    EXPECT_EQ(at_origin, 1);
+    EXPECT_EQ(check_structure(m.t, m.n, m.xs(), m.ys()), std::vector<std::string>{});
+}
+
 TEST_F(TrmeshTest, RandomPointsGiveQhullsTriangles) {
     std::vector<float> x, y;
     random_points(3000, 41, x, y, 2000, -3000, 500, 800);
@@ -357,6 +369,27 @@ TEST_F(TrmeshTest, AddnodShiftsNodesAndConstraintStarts) {
     EXPECT_EQ(m.n, 13);
     EXPECT_EQ(lcc, 10);
     EXPECT_EQ(m.t.list, before.list);
+}
+
+TEST_F(TrmeshTest, AddnodRefusesANodeCountNoTriangulationHas) {
+    // Fewer than 3 nodes, or so many that one more overflows the lists: -1,
+    // with LNEW 7 (the first triangle's) so that only N is wrong.
+    std::vector<float> x, y;
+    random_points(20, 9, x, y);
+    Mesh m(x, y, {}, 1);
+    ASSERT_EQ(m.ier, 0);
+    const Lists before = m.t;
+    const std::vector<float> x_before = m.x;
+    for (const int32_t bad_n : {0, 2, triangulation::kMaxNodes}) {
+        m.n = bad_n;
+        m.t.lnew = 7;
+        EXPECT_EQ(m.add(bad_n + 1, 0.5f, 0.5f, 1, 1), -1) << bad_n;
+        EXPECT_EQ(m.n, bad_n);
+        EXPECT_EQ(m.t.lnew, 7);
+        EXPECT_EQ(m.t.list, before.list) << bad_n;
+        EXPECT_EQ(m.t.lend, before.lend) << bad_n;
+        EXPECT_EQ(m.x, x_before) << bad_n;
+    }
 }
 
 TEST_F(TrmeshTest, RandomStartsFindTheSameTriangle) {
