@@ -101,7 +101,7 @@ TEST(GridToBmp, PixelsMatchTheNodeByNodeRulesForEveryModeDepthAndFileKind) {
     int case_number = 0;
     for (const char* ext : {".bmp", ".tif"})
         for (const int32_t bits : {8, 24})
-            for (const int32_t mode : {1, -1, 2, -2, 3, -3})
+            for (const int32_t mode : {0, 1, -1, 2, -2, 3, -3})
                 for (const int32_t rev : {1, 2}) {
                     SCOPED_TRACE(std::string(ext) + " bits " + std::to_string(bits) + " mode " + std::to_string(mode) +
                                  " rev " + std::to_string(rev));
