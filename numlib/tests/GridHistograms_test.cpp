@@ -188,6 +188,7 @@ TEST(GridHistogram, RefusalsAndFaults) {
              {5, 9, 0, 1, imaging::kHistogramRefused},    // east of the grid
              {0, 2, -9, -5, imaging::kHistogramRefused},  // south of the grid
              {0, 0.5, 0, 1, imaging::kHistogramTooSmall}, // one column
+             {-1, 0, 0, 1, imaging::kHistogramTooSmall},  // ends on the western column
          }) {
         g.r(display_min) = g.r(display_max) = 0;
         EXPECT_EQ(subset(g, x1, x2, y1, y2, 1.0f, hist), expected) << x1 << " " << x2 << " " << y1 << " " << y2;
@@ -239,8 +240,10 @@ TEST(GridCumulativeHistogram, PassesTableAndNumpy) {
         TestGrid g = make_grid(dir, "even.grd", 100, 100, even);
         statistics(g);
         g.r(display_min) = g.r(display_max) = 0;
-        std::vector<int32_t> hist(kBins), table(kBins);
+        // One entry beyond the table's 4096 must stay as it was.
+        std::vector<int32_t> hist(kBins), table(kBins + 1, -7);
         ASSERT_EQ(grdcumhst(g, 1.0f, hist, table), 0);
+        EXPECT_EQ(table[kBins], -7) << "nothing is written past the table";
         EXPECT_EQ(g.r(display_min), 0.0) << "cuts 2000 or more bins apart: the first range stands";
         EXPECT_EQ(g.r(display_max), 9999.0);
         int64_t running = 0;
@@ -290,6 +293,139 @@ TEST(GridHistogramSubset, CountsOnlyTheWindowAndMatchesNumpy) {
     // Columns 101..1300 (span 1199: every 3rd), rows 6..30.
     ASSERT_EQ(subset(g, 100.2, 1299.7, 5.5, 29.9, 2.0f, hist), 0);
     EXPECT_EQ(hist, numpy_histogram(dir, g, 101, 1300, 6, 30, 3, 1));
+}
+
+// The automatic passes worked step by step in numpy (single precision, the
+// cuts, the spike sharing and the widening as the rules state them), over the
+// file's sampled values: prints the final range and the last pass's histogram.
+constexpr const char* kPassesScript = R"(
+import sys, numpy as np
+f32 = np.float32
+path, kind = sys.argv[1], sys.argv[2]
+nx, ny, c1, c2, r1, r2, sx, sy = map(int, sys.argv[3:11])
+lo, hi, pct = float(sys.argv[11]), float(sys.argv[12]), f32(float(sys.argv[13]))
+v = np.fromfile(path, dtype='<f4', offset=512).reshape(ny, nx)
+v = v[r1 - 1:r2:sy, c1 - 1:c2:sx].ravel()
+v = v[v > -1e30]
+B, T = (1, 4096) if kind == 'subset' else (2, 4095)
+refinements = uncounted = 0
+while True:
+    l, h = f32(lo), f32(hi)
+    m, o = abs(h - l), max(abs(l), abs(h))
+    if (kind != 'cumulative' and (m == 0 or o == 0 or m < o * f32(1e-6))) or (kind == 'cumulative' and l == h):
+        print(repr(lo), repr(hi), ' '.join(['1'] * 4096))
+        sys.exit(0)
+    w = f32((h - l) * f32(2.0 ** -12))
+    s = v[(v >= l) & (v <= h)]
+    q = ((s - l) / w).astype(np.float32)
+    hist = np.bincount(np.where(q < 4096, np.trunc(q), 4095).astype(np.int64), minlength=4096)
+    M = 0
+    if refinements < 3:
+        refinements += 1
+        mm = f32(len(s) // 100) * pct
+        M = int(mm) if mm >= 1 else 0
+    if M <= 0:
+        break
+    low = np.cumsum(hist)
+    i = next((k + 1 for k in range(B - 1, 4096) if low[k] >= M), 4096)
+    s_lo = int(low[i - 1])
+    high = np.cumsum(hist[::-1])[::-1]
+    j = next((k + 1 for k in range(T - 1, -1, -1) if high[k] >= M), 1)
+    s_hi = int(high[j - 1])
+    if kind != 'cumulative':
+        if j - i >= 3000:
+            break
+        if s_lo > 5 * M or s_hi > 5 * M:
+            both = f32(s_lo + s_hi)
+            i = max(1, int(f32(f32(i) * f32(s_hi)) / both))
+            j = min(T, int(f32(T) - f32(f32(T - j) * f32(s_lo)) / both))
+            if uncounted < 10:
+                uncounted += 1
+                refinements -= 1
+        if j < i:
+            break
+    else:
+        while j - i < 1024:
+            i, j = max(3, i - 1), min(T, j + 1)
+        if j - i >= 2000:
+            break
+    old = lo
+    lo = float(f32(old + float(f32(f32(i - 1) * w))))
+    hi = float(f32(old + float(f32(f32(j - 1) * w))))
+print(repr(lo), repr(hi), ' '.join(str(c) for c in hist))
+)";
+
+// Automatic ranges over several passes: heavy tails cut three times, spikes
+// that share the cuts (at the minimum, inside the range), few values (a clip of
+// one or two values), a window beyond the grid's south-west corner with the
+// grid away from the origin; each against the rules worked in numpy.
+TEST(GridHistogram, AutomaticPassesFollowTheClippingRules) {
+    if (!have_numpy()) FAIL() << "numpy is not installed";
+    testsupport::TempDir dir;
+    std::mt19937 random(11);
+    std::cauchy_distribution<float> heavy(100.0f, 2.0f);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::uniform_real_distribution<float> uniform(0.0f, 1000.0f);
+    auto data = [&](const char* shape, int32_t n) {
+        std::vector<float> v(static_cast<std::size_t>(n));
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            const std::string s = shape;
+            if (s == "heavy") v[k] = heavy(random);
+            if (s == "spike at minimum") v[k] = k % 10 < 9 ? -50.0f : normal(random);
+            if (s == "spike inside") v[k] = k % 3 == 0 ? 0.25f : normal(random);
+            if (s == "nearly constant") v[k] = k % 100 ? -50.0f : normal(random);
+            if (s == "sparse") v[k] = k == 7 ? 1000.0f : uniform(random) / 100.0f;
+        }
+        return v;
+    };
+    struct Case {
+        const char* shape;
+        int32_t nx, ny;
+        const char* kind;
+        float pct;
+    };
+    const std::vector<Case> cases = {
+        {"heavy", 200, 150, "whole", 1.0f},          {"heavy", 200, 150, "whole", 0.3f},
+        {"heavy", 200, 150, "cumulative", 1.0f},     {"heavy", 200, 150, "subset", 1.0f},
+        {"spike at minimum", 60, 50, "whole", 2.0f}, {"spike at minimum", 60, 50, "subset", 2.0f},
+        {"spike inside", 80, 40, "whole", 5.0f},     {"spike inside", 80, 40, "cumulative", 5.0f},
+        {"nearly constant", 60, 50, "whole", 2.0f},  {"nearly constant", 60, 50, "subset", 2.0f},
+        {"sparse", 15, 10, "whole", 2.0f},           {"sparse", 15, 10, "whole", 3.0f},
+        {"sparse", 15, 10, "subset", 2.0f},          {"sparse", 30, 20, "cumulative", 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shape << ", " << c.kind << ", " << c.pct << " %");
+        TestGrid g = make_grid(dir, "g.grd", c.nx, c.ny, data(c.shape, c.nx * c.ny));
+        statistics(g);
+        // The grid lies at (500, 2000) with nodes 10 apart; the window starts
+        // beyond its south-west corner and ends at its north-east node.
+        g.r(gridfile::x_min) = 500;
+        g.r(gridfile::x_max) = 500 + 10.0 * (c.nx - 1);
+        g.r(gridfile::y_min) = 2000;
+        g.r(gridfile::y_max) = 2000 + 10.0 * (c.ny - 1);
+        g.r(gridfile::x_spacing) = g.r(gridfile::y_spacing) = 10;
+        const double lo = g.r(gridfile::z_min), hi = g.r(gridfile::z_max);
+        g.r(display_min) = g.r(display_max) = 0;
+        std::vector<int32_t> hist(kBins), table(kBins);
+        const std::string kind = c.kind;
+        int32_t ierr = 7;
+        if (kind == "whole") ierr = grdhst(g, c.pct, hist);
+        if (kind == "cumulative") ierr = grdcumhst(g, c.pct, hist, table);
+        if (kind == "subset") ierr = subset(g, 480, 500 + 10.0 * (c.nx - 1), 1995, 2000 + 10.0 * (c.ny - 1), c.pct, hist);
+        ASSERT_EQ(ierr, 0);
+        const std::string args = "'" + g.path + "' " + kind + " " + std::to_string(c.nx) + " " + std::to_string(c.ny) + " 1 " +
+               std::to_string(c.nx) + " 1 " + std::to_string(c.ny) + " 1 1 " + number(lo) + " " + number(hi) + " " +
+               number(c.pct);
+        const auto out = oracle::run_python(dir, kPassesScript, args);
+        ASSERT_TRUE(out);
+        const std::vector<double> expected = numbers_of(*out);
+        ASSERT_EQ(expected.size(), 2u + kBins);
+        EXPECT_EQ(g.r(display_min), expected[0]);
+        EXPECT_EQ(g.r(display_max), expected[1]);
+        std::vector<int32_t> expected_hist;
+        for (std::size_t k = 2; k < expected.size(); ++k) expected_hist.push_back(static_cast<int32_t>(expected[k]));
+        EXPECT_EQ(hist, expected_hist);
+    }
 }
 
 // The single-precision twins store every header value back in single precision.

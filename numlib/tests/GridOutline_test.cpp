@@ -4,6 +4,7 @@
 // gdal_polygonize; and a termination fuzz of both tracer modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -316,6 +317,20 @@ TEST(GridOutline, DataLatticeCoarsensLargeSearchDistances) {
     ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
     EXPECT_EQ(g, 0);
     for (int32_t v : lattice.marks) EXPECT_EQ(v, 0);
+    // A 3 x 3 block of points: its middle cell, closed in on all eight sides,
+    // becomes inside; the eight round it stay data cells.
+    data.clear();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) data += point_record(20 + i, 30 + j, {});
+    q.data_file = dir.write("block.bin", data);
+    ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
+    EXPECT_EQ(std::count(lattice.marks.begin(), lattice.marks.end(), 1), 1);
+    EXPECT_EQ(std::count(lattice.marks.begin(), lattice.marks.end(), -1), 8);
+    // Four points are enough, three are not.
+    q.data_file = dir.write("four.bin", data.substr(0, 4 * data.size() / 9));
+    EXPECT_EQ(interp::build_data_lattice(q, lattice, g), 0);
+    q.data_file = dir.write("three.bin", data.substr(0, 3 * data.size() / 9));
+    EXPECT_EQ(interp::build_data_lattice(q, lattice, g), interp::kOutlineTooFew);
     // Fewer than 4 points, or a missing file: -1 and no DXF.
     const Result few = from_data(dir.file("few.dxf"), dir.write("few.bin", point_record(1, 1, {}) + point_record(2, 2, {})),
                                  1.0, 3.0f, 1, 0.0f, 0);

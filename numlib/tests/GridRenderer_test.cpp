@@ -2,6 +2,7 @@
 // reference coloured node by node in the test, the level scale's edge cases,
 // nodes without value, refusals, and the written files as ImageMagick, tiffinfo
 // and GDAL read them.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -100,7 +101,7 @@ TEST(GridToBmp, PixelsMatchTheNodeByNodeRulesForEveryModeDepthAndFileKind) {
     int case_number = 0;
     for (const char* ext : {".bmp", ".tif"})
         for (const int32_t bits : {8, 24})
-            for (const int32_t mode : {1, -1, 2, -2, 3, -3})
+            for (const int32_t mode : {0, 1, -1, 2, -2, 3, -3})
                 for (const int32_t rev : {1, 2}) {
                     SCOPED_TRACE(std::string(ext) + " bits " + std::to_string(bits) + " mode " + std::to_string(mode) +
                                  " rev " + std::to_string(rev));
@@ -323,7 +324,8 @@ TEST(GridColtabToBmp, LogarithmicLevelsStayOnTheScale) {
 TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
     testsupport::TempDir dir;
     std::mt19937 rng(5);
-    const Grid g = random_grid(23, 9, -10.0f, 60.0f, rng);
+    Grid g = random_grid(23, 9, -10.0f, 60.0f, rng);
+    g.south_first[1] = -4.995f; // within the first step above the low limit
     const std::string grid = render_test::write_working_grid(dir, "c.grd", g);
     std::vector<float> ramp(3 * 4096, 0.0f);
     for (int i = 0; i < 5; ++i) {
@@ -331,15 +333,20 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
         ramp[4096 + i] = 1.0f - static_cast<float>(i) / 4.0f;
         ramp[2 * 4096 + i] = (i % 2) ? 1.0f : 0.25f;
     }
-    const std::vector<int32_t> eq = render_test::uneven_equalisation();
+    // An equalisation table that does not start at level 1, as GRDCUMHST
+    // gives when the lowest bin holds values.
+    std::vector<int32_t> eq = render_test::uneven_equalisation();
+    for (int32_t& level : eq) level = std::min(4096, level + 40);
     const ColourTable colours = render_test::numbered_colours();
     for (const char* ext : {".bmp", ".tif"})
         for (const int32_t ntab : {0, 5})
-            for (const int32_t mode : {1, -2, 3}) {
-                SCOPED_TRACE(std::string(ext) + " ntab " + std::to_string(ntab) + " mode " + std::to_string(mode));
+            for (const auto [mode, rev] : std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {1, 1}, {-2, 1}, {2, 1}, {3, 2}}) {
+                SCOPED_TRACE(std::string(ext) + " ntab " + std::to_string(ntab) + " mode " + std::to_string(mode) +
+                             " rev " + std::to_string(rev));
                 Call c;
                 c.mode = mode;
-                c.zmin = 0.0f;
+                c.rev = rev;
+                c.zmin = -5.0f;
                 c.zmax = 50.0f;
                 c.ncol = 256;
                 const std::string out = dir.file(std::string("c") + ext);
@@ -347,7 +354,7 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
                 expect_picture(read_picture(out, g.nx, g.ny, 24), g, [&](float v) {
                     if (v <= -1e30f) return Pixel{-1, 255, 255, 255, 255};
                     int k = render_test::reference_ramp_level(v, c.zmin, c.zmax, mode, eq);
-                    if (mode < 0) k = 4097 - k;
+                    if (mode < 0 || rev == 2) k = 4097 - k;
                     Pixel p;
                     if (ntab > 0) {
                         float rr = 0, gg = 0, bb = 0, v01 = static_cast<float>(k - 1) / 4095.0f, zero = 0, one = 1;
@@ -361,6 +368,46 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
                     return p;
                 });
             }
+}
+
+// A colour table the routine cannot index, or an equalised mode without its
+// table, is refused before any file is made; NCOL is not read when a ramp is given.
+TEST(GridColtabToBmp, RefusalsLeaveNoOutput) {
+    testsupport::TempDir dir;
+    const std::string grid = render_test::write_working_grid(dir, "r.grd", Grid{2, 2, {1, 2, 3, 4}});
+    const ColourTable colours = render_test::numbered_colours();
+    const std::vector<float> ramp(3 * 4096, 0.5f);
+    const std::vector<int32_t> eq = render_test::uneven_equalisation();
+    struct Case {
+        const char* what;
+        int32_t ncol, ntab, mode;
+        bool with_colours, with_eq;
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"no colours", 0, 0, 1, true, true, -1},
+        {"more colours than the table", 257, 0, 1, true, true, -1},
+        {"no colour table", 10, 0, 1, false, true, -1},
+        {"equalised without its table", 10, 0, -2, true, false, -1},
+        {"a ramp: NCOL not read", 0, 5, 1, false, true, 0},
+        {"a ramp without its table", 10, 5, 1, true, true, -1},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string out = dir.file("o" + std::to_string(++n) + ".bmp");
+        Call c;
+        c.ncol = k.ncol;
+        c.mode = k.mode;
+        int32_t spare = 0, ierr = 99, ntab = k.ntab;
+        const bool no_ramp = std::string(k.what) == "a ramp without its table";
+        GRIDCOLTAB_TO_BMP(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
+                          &c.background, &c.rev, &c.mode, &c.zmin, &c.zmax, k.with_eq ? eq.data() : nullptr, &c.ncol,
+                          k.with_colours ? colours.data.data() : nullptr, &ntab, no_ramp ? nullptr : ramp.data(),
+                          &c.epsg, &spare, &ierr);
+        EXPECT_EQ(ierr, k.expected);
+        EXPECT_EQ(geosoft_test::file_exists(out), k.expected == 0);
+    }
 }
 
 // What an outside reader makes of the pictures: ImageMagick's size and pixels,

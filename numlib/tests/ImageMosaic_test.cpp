@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ std::vector<MosaicCase> mosaic_cases() {
         p.colour = 0;
         cases.push_back({"grey 24-bit", {solid(0, 0, 4, 2, {10, 20, 33})}, p});
     }
+    {  // a picture whose west edge is away from 0, an image stored from its first byte
+        Image a = solid(101, 0, 3, 2, {60, 70, 80});
+        a.offset = 0;
+        a.pixels[0][0] = {1, 2, 3};
+        a.pixels[1][2] = {4, 5, 6};
+        Picture p;
+        p.xw = p.x0 = 100;
+        cases.push_back({"west edge at 100", {a}, p});
+    }
     for (int mode : {0, 5}) {  // palette image: PAL colours, or greys from GREY in mode 5
         Image a = solid(0, 0, 4, 2, {0, 0, 0});
         a.palette = true;
@@ -143,6 +153,7 @@ TEST(ImageMosaic, FailuresHaveStatusesAndLeaveTheOutputAlone) {
         bool missing_file;
         bool bad_folder;
         bool too_few_names;
+        void (*change)(Image&) = nullptr;  // an image description the routine refuses
     };
     const std::vector<Failure> failures = {
         {"row bytes below the pixels", imaging::kMosaicBadSize, 9, false, false, false, false},
@@ -151,6 +162,11 @@ TEST(ImageMosaic, FailuresHaveStatusesAndLeaveTheOutputAlone) {
         {"image file short", imaging::kMosaicImageShort, 0, true, false, false, false},
         {"output folder missing", imaging::kMosaicWriteFailed, 0, false, false, true, false},
         {"fewer names than images", imaging::kMosaicBadSize, 0, false, false, false, true},
+        {"an image of no columns", imaging::kMosaicBadSize, 0, false, false, false, false,
+         [](Image& im) { im.columns = 0; }},
+        {"an image of no rows", imaging::kMosaicBadSize, 0, false, false, false, false, [](Image& im) { im.rows = 0; }},
+        {"an image without a west edge", imaging::kMosaicBadSize, 0, false, false, false, false,
+         [](Image& im) { im.west = std::numeric_limits<float>::quiet_NaN(); }},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
@@ -159,7 +175,8 @@ TEST(ImageMosaic, FailuresHaveStatusesAndLeaveTheOutputAlone) {
         const std::string bmp = f.bad_folder ? dir.file("no/such/m.bmp") : dir.write("m.bmp", good);
         Picture p;
         p.row_bytes = f.row_bytes;
-        const std::vector<Image> images = {solid(0, 0, 4, 2, {3, 4, 5})};
+        std::vector<Image> images = {solid(0, 0, 4, 2, {3, 4, 5})};
+        if (f.change) f.change(images[0]);
         MosaicRun run;
         if (f.missing_file) {
             run = run_mosaic<false>(dir, images, p, bmp, {dir.file("absent.raw")});

@@ -260,6 +260,46 @@ TEST(MultiGridCompositor, CallsThatDisagreeWithTheFilesLeaveTheBitmapAsItWas) {
     Args a;
     const std::string bmp = s.dir.write("raster4.bmp", good24);
     EXPECT_EQ(img2bmp(a, 0, h, s.files, s.suns, bmp), 0);
+    // The narrowest picture and the widest row are composed.
+    for (const int32_t nx : {1, 40000}) {
+        SCOPED_TRACE(nx);
+        Args edge;
+        edge.nx = nx;
+        const std::string blank = bitmap_bytes(nx, 10, 24, 0, 0);
+        const std::string edge_bmp = s.dir.write("edge.bmp", blank);
+        EXPECT_EQ(img2bmp(edge, 0, h, s.files, s.suns, edge_bmp), 0);
+        EXPECT_NE(testsupport::TempDir::read(edge_bmp), blank);
+    }
+}
+
+// An argument that is not there (a null pointer for any value the routine
+// reads) is refused before anything is opened.
+TEST(MultiGridCompositor, MissingArgumentsAreRefused) {
+    Scene s;
+    Headers h(s.in);
+    Args a;
+    const std::string before = bitmap_bytes(a.nx, a.ny, 24, 0, 0);
+    const std::string bmp = s.dir.write("n.bmp", before);
+    int32_t spare = 0, palette = 0;
+    float zmin = a.zmin[0], zmax = a.zmax[0];
+    // Whatever order the arguments are evaluated in, each of the 30 is left out once.
+    for (int missing = 0; missing < 30; ++missing) {
+        SCOPED_TRACE(missing);
+        int k = 0;
+        const auto p = [&](auto* pointer) { return k++ == missing ? nullptr : pointer; };
+        int32_t ierr = 99;
+        IMG2BMP(p(&a.mode), p(&a.showall), p(&a.blend), &spare, &spare, p(&a.background), p(&a.lx), p(&a.ly),
+                p(&a.lz), p(&a.dmin), p(&a.dmax), a.slopes.data(), p(&a.bits), p(a.rev.data()), p(&a.ncol), &spare,
+                p(&palette), p(&a.ntab), a.table.data(), p(a.kind.data()), p(s.files.data()),
+                static_cast<int32_t>(s.files.size()), s.suns.data(), static_cast<int32_t>(s.suns.size()),
+                p(h.ihdr.data()), p(h.rhdr.data()), p(&a.nx), p(&a.ny), p(&a.colstep), p(&a.rowstep),
+                p(a.coloff.data()), p(a.rowoff.data()), &spare, p(a.stretch.data()), a.eqtab.data(),
+                p(a.zstep.data()), p(&zmin), p(&zmax), p(a.zadd.data()), p(bmp.data()),
+                static_cast<int32_t>(bmp.size()), &ierr);
+        ASSERT_EQ(k, 30);
+        EXPECT_EQ(ierr, -1);
+        EXPECT_EQ(testsupport::TempDir::read(bmp), before);
+    }
 }
 
 TEST(MultiGridCompositor, ImageMagickReadsTheRewrittenBitmap) {

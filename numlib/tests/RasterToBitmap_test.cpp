@@ -627,6 +627,13 @@ TEST(RasterToBitmap, SinglePrecisionTwinGivesTheSameFile) {
     ASSERT_EQ(ras2bmp(raster, dir.file("s.bmp"), s, true), 0);
     EXPECT_EQ(s.xinc, 2);
     EXPECT_EQ(TempDir::read(dir.file("s.bmp")), TempDir::read(dir.file("d.bmp")));
+    // Blank-padded names, as fixed-length texts arrive, name the same files.
+    Raster padded = raster;
+    padded.path += "    ";
+    Call p = c;
+    ASSERT_EQ(ras2bmp(padded, dir.file("p.bmp") + "   ", p), 0);
+    EXPECT_EQ(TempDir::read(dir.file("p.bmp")), TempDir::read(dir.file("d.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("p.bmp ")));
 }
 
 // One file per band: names come from the band records (text b + 1) and are

@@ -125,6 +125,46 @@ TEST(SunShadedRenderer, PixelsMatchTheNodeByNodeShading) {
                     }
 }
 
+// Gradient codes at the ends of the slope table (0 to 3 and 252 to 255) shade
+// like any other; a first code of 0 or less, and codes beyond the table (a
+// second code below 0, a code above 255), take the background.
+TEST(SunShadedRenderer, CodesAtAndBeyondTheEndsOfTheSlopeTable) {
+    testsupport::TempDir dir;
+    SunFiles f = make_files(dir, 10, 2, 23);
+    const std::vector<std::pair<int, int>> pairs = {{255, 0},  {252, 3},   {1, 255}, {3, 252},  {129, 0},
+                                                    {0, 129},  {-4, 129},  {129, -1}, {256, 129}, {129, 256}};
+    // Stored rows run from the north: row 0 of the file is ground row 1.
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        f.g.south_first[static_cast<std::size_t>(f.g.nx) + k] = 20.0f + 5.0f * static_cast<float>(k);
+        f.codes[k] = static_cast<int16_t>(pairs[k].first);
+        f.codes[static_cast<std::size_t>(f.g.nx) + k] = static_cast<int16_t>(pairs[k].second);
+    }
+    f.grid = render_test::write_working_grid(dir, "s.grd", f.g);
+    const std::string bytes = testsupport::TempDir::read(f.sun);
+    std::string rewritten = bytes.substr(0, bytes.size() - 2 * f.codes.size());
+    for (const int16_t code : f.codes) {
+        rewritten.push_back(static_cast<char>(code & 0xFF));
+        rewritten.push_back(static_cast<char>((code >> 8) & 0xFF));
+    }
+    f.sun = dir.write("s.sun", rewritten);
+    const Light light(90.0, 45.0, 1.0);
+    const ColourTable colours = render_test::numbered_colours();
+    const std::vector<float> table(3 * 4096, 0.0f);
+    for (const int32_t rev : {1, 2}) {
+        SCOPED_TRACE(rev);
+        SunCall c;
+        c.rev = rev;
+        const std::string out = dir.file("e" + std::to_string(rev) + ".bmp");
+        ASSERT_EQ(gridsun(f, out, c, light, {}, colours, table), 0);
+        const Picture p = render_test::read_bmp(out);
+        render_test::expect_pixels(p, [&](int r, int k) {
+            const int a = f.first(r, k), b = f.second(r, k);
+            if (b < 0 || a / 4 > 63 || b / 4 > 63) return Pixel{-1, 255, 255, 255, 255};
+            return reference(f.g.at(r, k), a, b, c, light, {}, table, false);
+        });
+    }
+}
+
 TEST(SunShadedRenderer, RefusesMissingOrMismatchedGradientFiles) {
     testsupport::TempDir dir;
     SunFiles f = make_files(dir, 8, 6, 2);
