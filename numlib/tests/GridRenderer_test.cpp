@@ -340,7 +340,7 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
     const ColourTable colours = render_test::numbered_colours();
     for (const char* ext : {".bmp", ".tif"})
         for (const int32_t ntab : {0, 5})
-            for (const auto [mode, rev] : std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {1, 1}, {-2, 1}, {2, 1}, {3, 2}}) {
+            for (const auto& [mode, rev] : std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {1, 1}, {-2, 1}, {2, 1}, {3, 2}}) {
                 SCOPED_TRACE(std::string(ext) + " ntab " + std::to_string(ntab) + " mode " + std::to_string(mode) +
                              " rev " + std::to_string(rev));
                 Call c;
@@ -353,8 +353,8 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
                 ASSERT_EQ(gridcoltab_to_bmp(grid, out, c, eq, colours, ntab, ramp), 0);
                 expect_picture(read_picture(out, g.nx, g.ny, 24), g, [&](float v) {
                     if (v <= -1e30f) return Pixel{-1, 255, 255, 255, 255};
-                    int k = render_test::reference_ramp_level(v, c.zmin, c.zmax, mode, eq);
-                    if (mode < 0 || rev == 2) k = 4097 - k;
+                    int k = render_test::reference_ramp_level(v, c.zmin, c.zmax, c.mode, eq);
+                    if (c.mode < 0 || c.rev == 2) k = 4097 - k;
                     Pixel p;
                     if (ntab > 0) {
                         float rr = 0, gg = 0, bb = 0, v01 = static_cast<float>(k - 1) / 4095.0f, zero = 0, one = 1;
