@@ -111,6 +111,11 @@ TEST(SunGradientFile, EdgeCasesOfTheStencils) {
         {"east and west dummies", Grid{3, 3, {0, 1, 0, kDummy, 5, kDummy, 0, 4, 0}},
          {{kFalls, 129, kRises, 129, kRises, 129}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}},
         {"every node a dummy", Grid{2, 2, std::vector<float>(4, kDummy)}, {}},
+        // A dummy south-west corner: the centre takes the cross stencil.
+        {"rising east, one corner a dummy", Grid{3, 3, {kDummy, 1, 2, 0, 1, 2, 0, 1, 2}},
+         {{kFalls, kFalls, kFalls, 129, 129, 129},
+          {kFalls, kFalls, kFalls, 129, 129, 129},
+          {0, kFalls, kFalls, 0, 129, 129}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
