@@ -144,6 +144,26 @@ TEST(SunGradientFile, EdgeCasesOfTheStencils) {
     }
 }
 
+// The renderer's row reader takes whole rows into a span that holds them.
+TEST(SunGradientFile, RowReaderRefusesShortSpansAndRowsOutside) {
+    testsupport::TempDir dir;
+    const std::string grid = render_test::write_working_grid(dir, "r.grd", Grid{3, 2, std::vector<float>(6, 7.0f)});
+    Headers h(grid);
+    ASSERT_EQ(h.status, 0);
+    const std::string sun = dir.file("r.sun");
+    ASSERT_EQ(grddrv(grid, h, sun), 0);
+    imaging::SunGradientRows rows;
+    ASSERT_TRUE(rows.open(sun, 3, 2));
+    std::vector<int16_t> out(6, -1);
+    rows.read_row(2, out);
+    EXPECT_EQ(out, std::vector<int16_t>(6, 129));
+    std::vector<int16_t> short_span(5, -1);
+    EXPECT_THROW(rows.read_row(1, short_span), std::out_of_range);
+    EXPECT_EQ(short_span, std::vector<int16_t>(5, -1));
+    EXPECT_THROW(rows.read_row(0, out), std::out_of_range);
+    EXPECT_THROW(rows.read_row(3, out), std::out_of_range);
+}
+
 TEST(SunGradientFile, ScratchStoreAndSinglePrecisionTwinWriteTheSameFile) {
     testsupport::TempDir dir;
     std::mt19937 rng(11);
