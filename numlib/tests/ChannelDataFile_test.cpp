@@ -54,6 +54,36 @@ TEST(ChannelDataFile, ReadsRecordsOfBothWidthsAndIgnoresAnIncompleteTail) {
     }
 }
 
+// Records run across the reader's 1 MiB refills (20-byte records do not
+// divide it), and a file of exactly one record gives that record.
+TEST(ChannelDataFile, RecordsAcrossRefillsAndAOneRecordFile) {
+    testsupport::TempDir dir;
+    const std::string many = dir.file("many.bin"), one = dir.file("one.bin");
+    ASSERT_TRUE(oracle::run_python(dir,
+                                   "import struct, sys\n"
+                                   "with open(sys.argv[1], 'wb') as f:\n"
+                                   "    for i in range(120000): f.write(struct.pack('<fffff', i, -i, 0.5 * i, i % 7, 3.0))\n"
+                                   "with open(sys.argv[2], 'wb') as f: f.write(struct.pack('<fffff', 1, 2, 3, 4, 5))\n",
+                                   "'" + many + "' '" + one + "'"));
+    auto file = ChannelDataFile::open(many, 0, 3);
+    ASSERT_NE(file, nullptr);
+    ChannelRecord r;
+    int count = 0;
+    bool in_order = true;
+    while (file->next(r)) {
+        in_order = in_order && r.x == count && r.y == -count && r.channels[0] == 0.5f * static_cast<float>(count) &&
+                   r.channels[1] == static_cast<float>(count % 7) && r.channels[2] == 3.0f;
+        ++count;
+    }
+    EXPECT_EQ(count, 120000);
+    EXPECT_TRUE(in_order);
+    auto single = ChannelDataFile::open(one, 0, 3);
+    ASSERT_NE(single, nullptr);
+    ASSERT_TRUE(single->next(r));
+    EXPECT_EQ(r.channels[2], 5.0f);
+    EXPECT_FALSE(single->next(r));
+}
+
 TEST(ChannelDataFile, MissingFileAndNoChannelsAreRefused) {
     testsupport::TempDir dir;
     EXPECT_EQ(ChannelDataFile::open(dir.file("absent.bin"), 0, 1), nullptr);

@@ -102,6 +102,39 @@ ContourData read_contours(const std::string& path) {
 
 bool closed(const Line& line) { return line.x.front() == line.x.back() && line.y.front() == line.y.back(); }
 
+// The file walker the tests read with: a one-point line is a line, a file
+// that stops after a whole line ends there, and a line cut short is refused.
+TEST(ContourFileWalk, OnePointLinesAndFilesCutAfterOrInsideALine) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("walk.qct");
+    {
+        interp::ContourFileWriter writer(path);
+        writer.write_header({1, 2, 3, 4});
+        const float x[] = {5, 6}, y[] = {7, 8}, g[] = {9, 10};
+        writer.write_line(1, "10        ", 2, 1, x, y, g);
+        writer.write_line(2, "20        ", 2, 2, x, y, g);
+        writer.commit();
+    }
+    interp::ContourFileReader reader(path);
+    auto record = reader.next();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->kind, interp::ContourRecord::Kind::header);
+    EXPECT_EQ(record->extent.ymax, 4);
+    for (size_t n : {1u, 2u}) {
+        record = reader.next();
+        ASSERT_TRUE(record) << n;
+        EXPECT_EQ(record->kind, interp::ContourRecord::Kind::line) << n;
+        EXPECT_EQ(record->x.size(), n);
+        EXPECT_EQ(record->g.back(), n == 1 ? 9 : 10);
+    }
+    EXPECT_FALSE(reader.next());
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
+    interp::ContourFileReader cut(path);
+    ASSERT_TRUE(cut.next());
+    ASSERT_TRUE(cut.next());
+    EXPECT_THROW(cut.next(), base::ShortRead);
+}
+
 TEST(GridContouring, LevelLabelsFollowTheMagnitudeTable) {
     const std::vector<std::pair<float, std::string>> cases{
         {1234.6f, "1.2346E+03"}, {-1234.6f, "-1.235E+03"}, {0.05f, "    0.0500"}, {20000.0f, " 20000.000"},

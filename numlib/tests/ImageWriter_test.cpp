@@ -366,6 +366,18 @@ TEST(ImageWriter, WideTiffTakesLongSizes) {
     EXPECT_EQ(entry_of(entries, 257).type, 3u);
 }
 
+// A renderer's georeference comes from the grid's real header: R(1) the
+// west node, R(4) the north node, R(5) and R(6) the cell sizes.
+TEST(ImageWriter, GeoReferenceFromTheGridHeader) {
+    const double rhdr[8] = {1000, 1090, 2000, 2180, 10, 20, -1e32, 7};
+    const imaging::GeoReference geo = imaging::GeoReference::from_grid(rhdr, 28355);
+    EXPECT_EQ(geo.x_west, 1000);
+    EXPECT_EQ(geo.y_north, 2180);
+    EXPECT_EQ(geo.dx, 10);
+    EXPECT_EQ(geo.dy, 20);
+    EXPECT_EQ(geo.epsg, 28355);
+}
+
 TEST(ImageWriter, EpsgBeyondTheGeoKeyIsRefused) {
     std::vector<uint8_t> h;
     EXPECT_EQ(tiff_header_bytes(format_of(false, 2, 2, 0, 24, 70000), h), kImageBadEpsg);

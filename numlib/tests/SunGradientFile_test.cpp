@@ -111,6 +111,11 @@ TEST(SunGradientFile, EdgeCasesOfTheStencils) {
         {"east and west dummies", Grid{3, 3, {0, 1, 0, kDummy, 5, kDummy, 0, 4, 0}},
          {{kFalls, 129, kRises, 129, kRises, 129}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}},
         {"every node a dummy", Grid{2, 2, std::vector<float>(4, kDummy)}, {}},
+        // A dummy south-west corner: the centre takes the cross stencil.
+        {"rising east, one corner a dummy", Grid{3, 3, {kDummy, 1, 2, 0, 1, 2, 0, 1, 2}},
+         {{kFalls, kFalls, kFalls, 129, 129, 129},
+          {kFalls, kFalls, kFalls, 129, 129, 129},
+          {0, kFalls, kFalls, 0, 129, 129}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,6 +142,26 @@ TEST(SunGradientFile, EdgeCasesOfTheStencils) {
                     EXPECT_EQ(got, want) << "row " << r << " code " << k;
             }
     }
+}
+
+// The renderer's row reader takes whole rows into a span that holds them.
+TEST(SunGradientFile, RowReaderRefusesShortSpansAndRowsOutside) {
+    testsupport::TempDir dir;
+    const std::string grid = render_test::write_working_grid(dir, "r.grd", Grid{3, 2, std::vector<float>(6, 7.0f)});
+    Headers h(grid);
+    ASSERT_EQ(h.status, 0);
+    const std::string sun = dir.file("r.sun");
+    ASSERT_EQ(grddrv(grid, h, sun), 0);
+    imaging::SunGradientRows rows;
+    ASSERT_TRUE(rows.open(sun, 3, 2));
+    std::vector<int16_t> out(6, -1);
+    rows.read_row(2, out);
+    EXPECT_EQ(out, std::vector<int16_t>(6, 129));
+    std::vector<int16_t> short_span(5, -1);
+    EXPECT_THROW(rows.read_row(1, short_span), std::out_of_range);
+    EXPECT_EQ(short_span, std::vector<int16_t>(5, -1));
+    EXPECT_THROW(rows.read_row(0, out), std::out_of_range);
+    EXPECT_THROW(rows.read_row(3, out), std::out_of_range);
 }
 
 TEST(SunGradientFile, ScratchStoreAndSinglePrecisionTwinWriteTheSameFile) {
