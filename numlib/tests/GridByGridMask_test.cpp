@@ -175,6 +175,10 @@ TEST(GridByGridMask, RefusalsLeaveBothFilesAsTheyWere) {
     EXPECT_EQ(maskop(0, g, h, dir.file("missing.grd"), mh), -2);
     EXPECT_FALSE(file_exists(dir.file("missing.grd")));
     EXPECT_EQ(testsupport::TempDir::read(g), before);
+    const std::string shorter = dir.write("short.grd", before.substr(0, before.size() - 4));
+    EXPECT_EQ(mask2(0, shorter, h, m, mh), -2);
+    EXPECT_EQ(maskop(0, shorter, h, m, mh), -2);
+    EXPECT_EQ(testsupport::TempDir::read(shorter), before.substr(0, before.size() - 4));
     // All grid nodes already dummy where the mask has none: no change at all.
     const std::string blank = write_map_grid(dir, "b.grd", nx, ny, 1, std::vector<float>(400, -1e32f), 0, 0, 1, 1);
     const std::string blank_before = testsupport::TempDir::read(blank);

@@ -200,6 +200,11 @@ TEST(GridSubset, RefusalsWriteNothing) {
     EXPECT_EQ(subset(shorter, h, out, x1, x2, y1, y2), -2);
     EXPECT_EQ(testsupport::TempDir::read(out), "keep me");
     EXPECT_EQ(temporary_files_in(dir.path()), 0);
+
+    // Five columns (X 1 .. 5.5: columns 2 .. 6) are enough.
+    a1 = 1, a2 = 5.5, b1 = 1, b2 = 9;
+    EXPECT_EQ(subset(in, h, dir.file("five.grd"), a1, a2, b1, b2), 0);
+    EXPECT_TRUE(file_exists(dir.file("five.grd")));
 }
 
 TEST(GridLoad, ReadsTheDataBlockInFileOrder) {
