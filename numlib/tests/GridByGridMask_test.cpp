@@ -179,6 +179,12 @@ TEST(GridByGridMask, RefusalsLeaveBothFilesAsTheyWere) {
     EXPECT_EQ(mask2(0, shorter, h, m, mh), -2);
     EXPECT_EQ(maskop(0, shorter, h, m, mh), -2);
     EXPECT_EQ(testsupport::TempDir::read(shorter), before.substr(0, before.size() - 4));
+    // A grid stored by columns is not masked in place.
+    const std::string by_columns = write_map_grid(dir, "c.grd", nx, ny, -1, ramp(nx, ny), 0, 0, 1, 1);
+    const std::string columns_before = testsupport::TempDir::read(by_columns);
+    EXPECT_EQ(mask2(0, by_columns, read_headers(by_columns), m, mh), -2);
+    EXPECT_EQ(maskop(0, by_columns, read_headers(by_columns), m, mh), -2);
+    EXPECT_EQ(testsupport::TempDir::read(by_columns), columns_before);
     // All grid nodes already dummy where the mask has none: no change at all.
     const std::string blank = write_map_grid(dir, "b.grd", nx, ny, 1, std::vector<float>(400, -1e32f), 0, 0, 1, 1);
     const std::string blank_before = testsupport::TempDir::read(blank);
