@@ -47,6 +47,9 @@ int32_t grid_relax_fill(int32_t nx, int32_t ny, float* grid, int32_t factor, flo
             state[i] = kValidState;
         }
     }
+    // Without an interior node no sweep changes anything (and a one-column
+    // grid has no row span to write back).
+    if (nx < 3 || ny < 3) return kDone;
     auto at = [&](int32_t c, int32_t r) { return std::size_t(r) * nx + c; }; // 0-based
     const int32_t limit = relax_sweep_limit(nx, ny, factor);
     for (int32_t sweep = 1;; ++sweep) {

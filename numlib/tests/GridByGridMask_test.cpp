@@ -125,6 +125,20 @@ TEST(GridByGridMask, ModeTwoMarksRowSpans) {
             if (c >= 12 && c <= 17) EXPECT_EQ(got[r * nx + c], map[r * nx + c]) << r << "," << c;
         }
 
+    // A span that starts at the mask's first column: nothing west of it to mark.
+    std::vector<float> west(static_cast<std::size_t>(nx) * ny, -1e32f);
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c <= 19; ++c) west[r * nx + c] = 3.0f;
+    const std::string wk = write_map_grid(dir, "w.grd", nx, ny, 1, west, 0, -29, 1, 1);
+    const std::string gw = write_map_grid(dir, "gw.grd", nx, ny, 1, map, 0, 0, 1, 1);
+    ASSERT_EQ(mask2(2, gw, read_headers(gw), wk, read_headers(wk)), 0);
+    const auto got_west = read_map(gw);
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) {
+            if (c <= 17) EXPECT_EQ(got_west[r * nx + c], map[r * nx + c]) << r << "," << c;
+            if (c >= 22) EXPECT_EQ(got_west[r * nx + c], -1e32f) << r << "," << c;
+        }
+
     // GRDMSK2S on the same headers in single precision gives the same grid.
     const std::string g2 = write_map_grid(dir, "g2.grd", nx, ny, 1, map, 0, 0, 1, 1);
     float rs[22], ms[22];
@@ -161,6 +175,16 @@ TEST(GridByGridMask, RefusalsLeaveBothFilesAsTheyWere) {
     EXPECT_EQ(maskop(0, g, h, dir.file("missing.grd"), mh), -2);
     EXPECT_FALSE(file_exists(dir.file("missing.grd")));
     EXPECT_EQ(testsupport::TempDir::read(g), before);
+    const std::string shorter = dir.write("short.grd", before.substr(0, before.size() - 4));
+    EXPECT_EQ(mask2(0, shorter, h, m, mh), -2);
+    EXPECT_EQ(maskop(0, shorter, h, m, mh), -2);
+    EXPECT_EQ(testsupport::TempDir::read(shorter), before.substr(0, before.size() - 4));
+    // A grid stored by columns is not masked in place.
+    const std::string by_columns = write_map_grid(dir, "c.grd", nx, ny, -1, ramp(nx, ny), 0, 0, 1, 1);
+    const std::string columns_before = testsupport::TempDir::read(by_columns);
+    EXPECT_EQ(mask2(0, by_columns, read_headers(by_columns), m, mh), -2);
+    EXPECT_EQ(maskop(0, by_columns, read_headers(by_columns), m, mh), -2);
+    EXPECT_EQ(testsupport::TempDir::read(by_columns), columns_before);
     // All grid nodes already dummy where the mask has none: no change at all.
     const std::string blank = write_map_grid(dir, "b.grd", nx, ny, 1, std::vector<float>(400, -1e32f), 0, 0, 1, 1);
     const std::string blank_before = testsupport::TempDir::read(blank);

@@ -9,6 +9,7 @@
 #include "numlib/gridfile/FileServices.h"
 #include "numlib/gridproc/GRID_HGRAD_SQUARED.h"
 #include "numlib/gridproc/GRID_RELAX_FILL.h"
+#include "numlib/gridproc/GridProcStatus.h"
 #include "numlib/gridproc/READ_DXF_POLYLINE.h"
 #include "numlib/tests/GridProcTesting.h"
 #include "testsupport/OracleCommand.h"
@@ -56,9 +57,20 @@ TEST(GRID_HGRAD_SQUARED, QuadraticUsesTheOriginalValuesAtEveryNode) {
 
 TEST(GRID_HGRAD_SQUARED, SmallGridsBecomeZerosAndDummiesMarkTheirWindows) {
     testsupport::TempDir dir;
-    for (const Lattice& l : {Lattice{5, 2}, Lattice{2, 5}}) {
+    for (const Lattice& l : {Lattice{5, 2}, Lattice{2, 5}, Lattice{5, 1}, Lattice{1, 5}}) {
         const auto g = gradient_of(dir, l, std::vector<float>(std::size_t(l.nx) * l.ny, 9.0f));
         for (float v : g) EXPECT_EQ(v, 0.0f);
+    }
+    // No row or no column: refused, the file untouched.
+    {
+        const std::string path = gridproc_test::write_grid(dir, "none.grd", Lattice{3, 3}, std::vector<float>(9, 9.0f));
+        const std::string before = testsupport::TempDir::read(path);
+        const int32_t unit = gridfile::open_byte_stream(path);
+        ASSERT_GT(unit, 0);
+        EXPECT_EQ(gridproc::grid_hgrad_squared(0, 3, 1.0, 1.0, unit), gridproc::kGradientUnitUnusable);
+        EXPECT_EQ(gridproc::grid_hgrad_squared(3, 0, 1.0, 1.0, unit), gridproc::kGradientUnitUnusable);
+        gridfile::close_byte_stream(unit);
+        EXPECT_EQ(testsupport::TempDir::read(path), before);
     }
     const Lattice l{5, 5};
     auto ground = gridproc_test::ground_values(l, [](double x, double) { return float(x); });
@@ -95,6 +107,13 @@ TEST(GRID_RELAX_FILL, SweepLimitsAndGridsWithoutWork) {
     std::vector<float> empty(16, kDummy);
     ASSERT_EQ(gridproc::grid_relax_fill(4, 4, empty.data(), 5, 7.5f, 0.0f), 0);
     for (float v : empty) EXPECT_EQ(v, 7.5f);
+    // One row or one column has no interior: its dummies take the fill.
+    for (const auto& [nx, ny] : {std::pair{4, 1}, std::pair{1, 4}}) {
+        std::vector<float> line = {3.0f, kDummy, 5.0f, kDummy};
+        ASSERT_EQ(gridproc::grid_relax_fill(nx, ny, line.data(), 5, 7.5f, 0.0f), 0) << nx;
+        EXPECT_EQ(line, (std::vector<float>{3.0f, 7.5f, 5.0f, 7.5f})) << nx;
+    }
+    EXPECT_EQ(gridproc::grid_relax_fill(0, 4, empty.data(), 5, 7.5f, 0.0f), gridproc::kArgumentsRefused);
     // A negative factor with a tolerance that is never met still ends.
     EXPECT_EQ(gridproc::relax_sweep_limit(10, 20, -1), 81);
     EXPECT_EQ(gridproc::relax_sweep_limit(10, 20, 3), 13);

@@ -200,6 +200,11 @@ TEST(GridSubset, RefusalsWriteNothing) {
     EXPECT_EQ(subset(shorter, h, out, x1, x2, y1, y2), -2);
     EXPECT_EQ(testsupport::TempDir::read(out), "keep me");
     EXPECT_EQ(temporary_files_in(dir.path()), 0);
+
+    // Five columns (X 1 .. 5.5: columns 2 .. 6) are enough.
+    a1 = 1, a2 = 5.5, b1 = 1, b2 = 9;
+    EXPECT_EQ(subset(in, h, dir.file("five.grd"), a1, a2, b1, b2), 0);
+    EXPECT_TRUE(file_exists(dir.file("five.grd")));
 }
 
 TEST(GridLoad, ReadsTheDataBlockInFileOrder) {
@@ -284,6 +289,18 @@ TEST(GridHeaderEdit, BlankMissingAndShortFilesAreRefusedAndNotCreated) {
     GRDMODIFY(tiny.c_str(), static_cast<int32_t>(tiny.size()), &v, &v, &v, &v, &ierr);
     EXPECT_EQ(ierr, -2);
     EXPECT_EQ(testsupport::TempDir::read(tiny), "0123456789");
+    // One byte short of a header is refused; a header alone is edited.
+    const std::string short_header = dir.write("short.grd", std::string(511, '\0'));
+    GRDMODIFY(short_header.c_str(), static_cast<int32_t>(short_header.size()), &v, &v, &v, &v, &ierr);
+    EXPECT_EQ(ierr, -2);
+    EXPECT_EQ(testsupport::TempDir::read(short_header), std::string(511, '\0'));
+    const std::string header_only = dir.write("header.grd", std::string(512, '\0'));
+    const double x0 = 1000.0, dx = 2.5, y0 = -40.0, dy = 5.0;
+    GRDMODIFY(header_only.c_str(), static_cast<int32_t>(header_only.size()), &x0, &dx, &y0, &dy, &ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(testsupport::TempDir::read(header_only).size(), 512u);
+    EXPECT_EQ(field<double>(header_only, 20), 2.5);
+    EXPECT_EQ(field<double>(header_only, 36), 1000.0);
 }
 
 } // namespace
