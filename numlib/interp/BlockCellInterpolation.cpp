@@ -55,7 +55,11 @@ bool inside(double x, double y, double z, const CellMesh& m, bool core, double e
     const int32_t x_lo = core ? 1 + m.px1 : 1, x_hi = core ? m.nx + 1 - m.px2 : m.nx + 1;
     const int32_t y_lo = core ? 1 + m.py1 : 1, y_hi = core ? m.ny + 1 - m.py2 : m.ny + 1;
     const int32_t z_top = core ? 1 + m.pz1 : 1, z_bottom = core ? m.nz + 1 - m.pz2 : m.nz + 1;
-    if (x_lo < 1 || x_hi > m.nx + 1 || y_lo < 1 || y_hi > m.ny + 1 || z_top < 1 || z_bottom > m.nz + 1) return false;
+    // Padding below 0, or wider than the mesh on either side, leaves no core: the
+    // boundary indexes must stay within the tables and in order.
+    if (x_lo < 1 || x_hi > m.nx + 1 || x_hi < x_lo || y_lo < 1 || y_hi > m.ny + 1 || y_hi < y_lo || z_top < 1 ||
+        z_bottom > m.nz + 1 || z_bottom < z_top)
+        return false;
     return x >= m.xb[x_lo - 1] - e && x <= m.xb[x_hi - 1] + e && y >= m.yb[y_lo - 1] - e &&
            y <= m.yb[y_hi - 1] + e && z >= m.zb[z_bottom - 1] - e && z <= m.zb[z_top - 1] + e;
 }

@@ -210,6 +210,29 @@ TEST(BlockCellInterpolation, BoundsOfTheMeshAndItsCore) {
         EXPECT_EQ(m.call(r, 1, m.xc[2], y_mid, m.zc[4], 1).value, kEmpty);
         EXPECT_NE(m.call(r, 1, m.xc[2], y_mid, z_mid, 1).value, kEmpty);
     }
+    // Padding below 0 or beyond the mesh leaves no core (and reads no boundary outside the tables).
+    for (int side = 0; side < 6; ++side) {
+        SCOPED_TRACE(side);
+        for (int32_t& p : m.pad) p = 0;
+        m.pad[side] = side % 2 ? 6 : -1;
+        for (Routine r : {Routine::cubic, Routine::linear, Routine::old})
+            EXPECT_EQ(m.call(r, 1, m.xc[2], y_mid, z_mid, 1).value, kEmpty);
+    }
+    // A table that is not there: no value.
+    for (int missing = 0; missing < 7; ++missing) {
+        SCOPED_TRACE(missing);
+        const double* tables[6] = {m.xb.data(), m.yb.data(), m.zb.data(), m.xc.data(), m.yc.data(), m.zc.data()};
+        if (missing < 6) tables[missing] = nullptr;
+        const float* values = missing == 6 ? nullptr : m.v.data();
+        const int32_t mode = 1, core = 0, zero = 0;
+        const double px = m.xc[2], py = y_mid, pz = z_mid;
+        int32_t ix = 0, iy = 0, iz = 0;
+        float value = 0.0f;
+        BILINEAR_CELL_INTERPOLATION(&mode, &core, &px, &py, &pz, &m.nx, &m.ny, &m.nz, tables[0], tables[1], tables[2],
+                                    tables[3], tables[4], tables[5], values, nullptr, &zero, &zero, &zero, &zero,
+                                    &zero, &zero, &ix, &iy, &iz, &value);
+        EXPECT_EQ(value, kEmpty);
+    }
     interp::reset_interval_memory();
 }
 
@@ -239,6 +262,20 @@ TEST(BlockCellInterpolation, MissingCellsAndCorners) {
     b.at(3, 2, 2) = 9.0f;
     const double x2 = m.xc[2] - 1.0; // cell 3 but lower centre 2
     EXPECT_EQ(b.call(Routine::linear, 1, x2, y, z).value, kEmpty);
+    // A y-edge pair alone: the base corner moved by its gradient, (6 - 2) / 10.
+    Mesh d(std::vector<double>(4, 10.0), std::vector<double>(4, 10.0), std::vector<double>(4, 10.0));
+    for (float& v : d.v) v = blank;
+    d.at(2, 2, 2) = 7.0f;
+    d.at(3, 2, 3) = 2.0f;
+    d.at(3, 3, 3) = 6.0f;
+    EXPECT_NEAR(d.call(Routine::linear, 1, x, y, z).value, 7.0f + 0.4f * 1.0f, 1e-6);
+    // An x pair from the base corner and a z pair: -0.4 per unit east, and
+    // (8 - 3) over centres 10 apart downwards, -0.5 per unit up.
+    for (float& v : d.v) v = blank;
+    d.at(2, 2, 2) = 7.0f;
+    d.at(3, 2, 2) = 3.0f;
+    d.at(3, 2, 3) = 8.0f;
+    EXPECT_NEAR(d.call(Routine::linear, 1, x, y, z).value, 7.0f - 0.4f * 1.0f - 0.5f * -1.0f, 1e-6);
     interp::reset_interval_memory();
 }
 
