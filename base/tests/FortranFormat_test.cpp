@@ -181,7 +181,7 @@ TEST(FortranFormatTest, InvalidDescriptorsAreRejected)
     const std::vector<const char*> descriptors = {
         "",       "X5",     "F10",     "E10",    "F10.",   "E10.0",   "G10.0",   "G0",
         "E0.3",   "4PE10.2", "-2PE10.2", "1PG10.0", "F-1.2", "I5.6",   "2F10.3",  "F10.3X",
-        "E12.4E0", "EN12.4",  "P",       "1P",
+        "E12.4E0", "EN12.4",  "P",       "1P",      "F10.3E2", "I5E2",
     };
     for (const char* d : descriptors) {
         SCOPED_TRACE(d);
@@ -189,6 +189,9 @@ TEST(FortranFormatTest, InvalidDescriptorsAreRejected)
     }
     EXPECT_THROW(base::format_value("I5", 1.5), std::invalid_argument);
     EXPECT_THROW(base::format_value("I5", 1e300), std::invalid_argument);
+    // 2^63 is one past the largest whole number an I field takes; -2^63 is the smallest.
+    EXPECT_THROW(base::format_value("I20", 9223372036854775808.0), std::invalid_argument);
+    EXPECT_EQ(base::format_value("I20", -9223372036854775808.0), "-9223372036854775808");
     EXPECT_NO_THROW(base::format_value("3PE10.2", 1.5));  // k < d + 2
     EXPECT_NO_THROW(base::format_value("-1PE10.2", 1.5)); // -d < k
 }
@@ -245,6 +248,9 @@ std::vector<double> oracle_values()
     // Exact binary ties at various decimal positions.
     for (int i = 0; i < 40; ++i)
         values.push_back((static_cast<double>(random() % 100000) + 0.5) / std::ldexp(1.0, static_cast<int>(random() % 5)));
+    // Exact ties at tens, hundreds and thousands, where negative scale factors round.
+    for (double v : {250.0, 350.0, 1250.0, 1350.0, -2500.0, 12500.0, 125000.0, 135000.0})
+        values.push_back(v);
     // The boundaries of the G form's F range, and their neighbours.
     for (int d = 1; d <= 8; ++d) {
         const double r_sc = 1 - 0.5 / std::pow(10.0, d);
