@@ -251,46 +251,54 @@ Result from_data(const std::string& dxf, const std::string& data, double dx, flo
 }
 
 TEST(GridOutline, ScatteredPointsGiveTheOutlineOfTheirNeighbourhood) {
-    testsupport::TempDir dir;
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::string data;
-    int inside = 0;
-    for (int k = 0; k < 3000; ++k) {
-        const double x = 20 + 50 * unit(random), y = 15 + 40 * unit(random);
-        // Records whose tested value is the dummy do not count: a far cluster of them.
-        const bool skip = k % 10 == 0;
-        data += point_record(skip ? 90 + 5 * unit(random) : x, skip ? 70 + 5 * unit(random) : y,
-                             {1.0f, skip ? -99.0f : 2.0f});
-        inside += !skip;
+    // The tested value in the first column of the records, then in the second.
+    for (const int32_t icol : {1, 2}) {
+        SCOPED_TRACE("tested column " + std::to_string(icol));
+        testsupport::TempDir dir;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::string data;
+        int inside = 0;
+        for (int k = 0; k < 3000; ++k) {
+            const double x = 20 + 50 * unit(random), y = 15 + 40 * unit(random);
+            // Records whose tested value is the dummy do not count: a far cluster of them.
+            const bool skip = k % 10 == 0;
+            const float tested = skip ? -99.0f : 2.0f;
+            data += point_record(skip ? 90 + 5 * unit(random) : x, skip ? 70 + 5 * unit(random) : y,
+                                 icol == 1 ? std::vector<float>{tested, 1.0f} : std::vector<float>{1.0f, tested});
+            inside += !skip;
+        }
+        data += "partial"; // a trailing partial record is ignored
+        const std::string path = dir.write("points.bin", data);
+        const Result r = from_data(dir.file("p.dxf"), path, 1.0, 4.0f, icol, -99.0f, 2);
+        ASSERT_EQ(r.ierr, 0);
+        ASSERT_GE(r.npoly, 1);
+        const auto outlines = parse_dxf(r.dxf);
+        ASSERT_EQ(outlines.size(), static_cast<std::size_t>(r.npoly));
+        // The outline of the cluster lies about the rectangle the points fill; no
+        // vertex near the skipped records.
+        // The largest outline is that of the cluster.
+        std::size_t largest = 0;
+        for (std::size_t k = 0; k < outlines.size(); ++k)
+            if (std::abs(signed_area(outlines[k])) > std::abs(signed_area(outlines[largest]))) largest = k;
+        std::string sizes;
+        for (const Outline& each : outlines)
+            sizes += std::to_string(each.x.size()) + ":" + std::to_string(signed_area(each)) + " ";
+        SCOPED_TRACE(sizes);
+        const Outline& o = outlines[largest];
+        for (std::size_t i = 0; i < o.x.size(); ++i) {
+            EXPECT_GT(o.x[i], 17.0);
+            EXPECT_LT(o.x[i], 73.0);
+            EXPECT_GT(o.y[i], 12.0);
+            EXPECT_LT(o.y[i], 58.0);
+        }
+        EXPECT_GT(std::abs(signed_area(o)), 0.8 * 50 * 40);
+        EXPECT_EQ(o.x.front(), o.x.back());
+        EXPECT_EQ(o.y.front(), o.y.back());
+        // No outline about the far cluster of records with the dummy.
+        for (const Outline& each : outlines)
+            for (double x : each.x) EXPECT_LT(x, 80.0);
     }
-    data += "partial"; // a trailing partial record is ignored
-    const std::string path = dir.write("points.bin", data);
-    const Result r = from_data(dir.file("p.dxf"), path, 1.0, 4.0f, 2, -99.0f, 2);
-    ASSERT_EQ(r.ierr, 0);
-    ASSERT_GE(r.npoly, 1);
-    const auto outlines = parse_dxf(r.dxf);
-    ASSERT_EQ(outlines.size(), static_cast<std::size_t>(r.npoly));
-    // The outline of the cluster lies about the rectangle the points fill; no
-    // vertex near the skipped records.
-    // The largest outline is that of the cluster.
-    std::size_t largest = 0;
-    for (std::size_t k = 0; k < outlines.size(); ++k)
-        if (std::abs(signed_area(outlines[k])) > std::abs(signed_area(outlines[largest]))) largest = k;
-    std::string sizes;
-    for (const Outline& each : outlines)
-        sizes += std::to_string(each.x.size()) + ":" + std::to_string(signed_area(each)) + " ";
-    SCOPED_TRACE(sizes);
-    const Outline& o = outlines[largest];
-    for (std::size_t i = 0; i < o.x.size(); ++i) {
-        EXPECT_GT(o.x[i], 17.0);
-        EXPECT_LT(o.x[i], 73.0);
-        EXPECT_GT(o.y[i], 12.0);
-        EXPECT_LT(o.y[i], 58.0);
-    }
-    EXPECT_GT(std::abs(signed_area(o)), 0.8 * 50 * 40);
-    EXPECT_EQ(o.x.front(), o.x.back());
-    EXPECT_EQ(o.y.front(), o.y.back());
 }
 
 TEST(GridOutline, DataLatticeCoarsensLargeSearchDistances) {
