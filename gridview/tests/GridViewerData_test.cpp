@@ -423,6 +423,8 @@ TEST(LoadGraphicDCTest, AnUncompressedPictureCutShortGivesNoPicture) {
     for (const Case& c : {Case{"one row short", &whole, size24 - 40 * 3},
                           Case{"half its rows", &whole, 54 + (size24 - 54) / 2},
                           Case{"headers alone", &whole, 54},
+                          // Rows of 24 bytes: fewer than the headers' 54.
+                          Case{"one narrow row short", &narrow, std::filesystem::file_size(narrow) - 24},
                           Case{"palette cut", &whole8, 54 + 4 * 100},
                           // Taller than the viewer maps in place: the image
                           // reader would make 3.7 million rows of it.
@@ -455,14 +457,17 @@ TEST(LoadGraphicDCTest, MappedRowsMatchTheImageReadersPixelsAtEveryDepth) {
     struct Case {
         const char* kind;
         int colours;  // 0: every pixel its own colour
+        // 1: the file's rows seen in place, bottom row first as stored; 0:
+        // converted into memory, top row first; -1: either (the encoder's choice).
+        int in_place;
     };
     const Case cases[] = {
-        {"-type TrueColor BMP3", 0},
-        {"-type Palette -compress None BMP3", 0},
-        {"-type Palette BMP3", 0},
-        {"-define bmp:format=bmp4 -type TrueColorAlpha BMP", 0},
-        {"-type Palette -compress None BMP3", 5},
-        {"-type Palette -compress None BMP3", 2},
+        {"-type TrueColor BMP3", 0, 1},
+        {"-type Palette -compress None BMP3", 0, 1},
+        {"-type Palette BMP3", 0, -1},
+        {"-define bmp:format=bmp4 -type TrueColorAlpha BMP", 0, 1},
+        {"-type Palette -compress None BMP3", 5, 0},
+        {"-type Palette -compress None BMP3", 2, 1},
     };
     for (const Case& c : cases) {
         QImage source(7, 5, QImage::Format_RGB32);
@@ -476,6 +481,7 @@ TEST(LoadGraphicDCTest, MappedRowsMatchTheImageReadersPixelsAtEveryDepth) {
         ASSERT_TRUE(oracle::run(std::string("convert ") + png + " " + c.kind + ":" + bmp)) << c.kind;
         const auto surface = Tessaly::LoadGraphicDC(bmp);
         ASSERT_TRUE(surface->valid()) << c.kind << " " << c.colours;
+        if (c.in_place >= 0) EXPECT_EQ(surface->bottom_up(), c.in_place == 1) << c.kind << " " << c.colours;
         EXPECT_EQ(surface->width(), 7);
         EXPECT_EQ(surface->height(), 5);
         QImage seen = surface->rows_image().convertToFormat(QImage::Format_RGB32);
