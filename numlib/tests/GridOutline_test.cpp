@@ -258,7 +258,6 @@ TEST(GridOutline, ScatteredPointsGiveTheOutlineOfTheirNeighbourhood) {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
         std::string data;
-        int inside = 0;
         for (int k = 0; k < 3000; ++k) {
             const double x = 20 + 50 * unit(random), y = 15 + 40 * unit(random);
             // Records whose tested value is the dummy do not count: a far cluster of them.
@@ -266,7 +265,6 @@ TEST(GridOutline, ScatteredPointsGiveTheOutlineOfTheirNeighbourhood) {
             const float tested = skip ? -99.0f : 2.0f;
             data += point_record(skip ? 90 + 5 * unit(random) : x, skip ? 70 + 5 * unit(random) : y,
                                  icol == 1 ? std::vector<float>{tested, 1.0f} : std::vector<float>{1.0f, tested});
-            inside += !skip;
         }
         data += "partial"; // a trailing partial record is ignored
         const std::string path = dir.write("points.bin", data);
