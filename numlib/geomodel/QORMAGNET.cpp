@@ -27,10 +27,6 @@ namespace geomodel {
 
 namespace {
 
-// Largest cached face-to-centroid coefficient table of a demagnetisation
-// (one 8-byte real per face pair): above it every sweep recomputes the sums.
-constexpr int64_t kDemagCacheBytes = int64_t{256} << 20;
-
 inline double prop_at(const float* prop, int32_t nb, int32_t body, int column) {
     return static_cast<double>(prop[static_cast<int64_t>(column - 1) * nb + (body - 1)]);
 }
@@ -153,7 +149,8 @@ void fill_body_records(const BodyInput& in, int32_t body, double field, double x
     }
 }
 
-void demagnetise_body(const BodyInput& in, int32_t body, const FaceTable& faces, const CornerTable& corners) {
+void demagnetise_body(const BodyInput& in, int32_t body, const FaceTable& faces, const CornerTable& corners,
+                      int64_t cache_bytes) {
     const double k = prop_at(in.prop, in.nb, body, 1);
     const int32_t count = face_count(in.counts, body);
     if (count < 1) return;
@@ -180,7 +177,7 @@ void demagnetise_body(const BodyInput& in, int32_t body, const FaceTable& faces,
     }
 
     std::unique_ptr<double[]> cache;
-    if (nk > 0 && nk * nk * static_cast<int64_t>(sizeof(double)) <= kDemagCacheBytes)
+    if (nk > 0 && nk * nk * static_cast<int64_t>(sizeof(double)) <= cache_bytes)
         cache.reset(new (std::nothrow) double[static_cast<size_t>(nk * nk)]);
     if (cache) {
         std::vector<KernelFace> unit = kernel;

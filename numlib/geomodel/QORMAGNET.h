@@ -48,9 +48,16 @@ Magnetisation body_magnetisation(const float* prop, int32_t nb, int32_t body, do
 void fill_body_records(const BodyInput& in, int32_t body, double field, double x0, double y0, double z0,
                        const FaceTable& faces, const CornerTable& corners);
 
+// Largest cached face-to-centroid coefficient table of a demagnetisation
+// (one 8-byte real per face pair): above it every sweep recomputes the sums.
+constexpr int64_t kDemagCacheBytes = int64_t{256} << 20;
+
 // The demagnetisation iteration of body b: damped sweeps that leave in field 10
 // of its faces the charge densities sigma with sigma (1 + k/2) = sigma0 + n.(k B_d).
-void demagnetise_body(const BodyInput& in, int32_t body, const FaceTable& faces, const CornerTable& corners);
+// The face sums come from a cached table when it fits CACHE_BYTES, and are
+// recomputed each sweep otherwise; both give the same charges.
+void demagnetise_body(const BodyInput& in, int32_t body, const FaceTable& faces, const CornerTable& corners,
+                      int64_t cache_bytes = kDemagCacheBytes);
 
 // Whether every value the calculation reads is a finite number and every face
 // and vertex number lies inside its table.

@@ -265,6 +265,123 @@ TEST(QORMAGNET, DemagnetisedSphereShrinksByOneFactor) {
         }
 }
 
+namespace {
+
+// The damped sweeps of a body's demagnetisation written over a dense table:
+// A(j, i) = n_j . (field at face j's centroid of a unit charge on face i), no
+// self term; each sweep's value k A sigma goes through the damping schedule
+// (f doubled while the first sweep's values exceed their thresholds, then
+// halved pass by pass through 1.25 and the 4-byte 1.1 down to 1).
+std::vector<double> damped_sweeps(const std::vector<double>& a, const std::vector<double>& sigma0, double k,
+                                  int niter) {
+    const size_t n = sigma0.size();
+    std::vector<double> sigma = sigma0, sweep(n);
+    double smax = 0.0;
+    for (double s : sigma) smax = std::max(smax, std::fabs(s));
+    double f = 1.0;
+    int m = 0;
+    bool first = true;
+    for (;;) {
+        for (int t = 1; t <= niter; ++t) {
+            for (size_t j = 0; j < n; ++j) {
+                double sum = 0.0;
+                for (size_t i = 0; i < n; ++i) sum += a[j * n + i] * sigma[i];
+                sweep[j] = k * sum;
+            }
+            if (first && t == 1)
+                for (size_t j = 0; j < n; ++j) {
+                    const double threshold = std::fabs(sigma[j]) > smax / 100.0 ? 0.5 * std::fabs(sigma[j]) : smax / 100.0;
+                    while (std::fabs(sweep[j]) / f > threshold) f *= 2.0, ++m;
+                }
+            double smax_new = 0.0;
+            for (size_t j = 0; j < n; ++j) {
+                sigma[j] = (sweep[j] / f + sigma0[j]) / (1.0 + 0.5 * k / f);
+                smax_new = std::max(smax_new, std::fabs(sigma[j]));
+            }
+            const bool settled = f > 1.0 && std::fabs(smax_new - smax) < std::fabs(smax) / 100.0;
+            smax = smax_new;
+            if (settled) break;
+        }
+        first = false;
+        if (f <= 1.0) break;
+        f = m >= 2 ? f / 2.0 : m == 1 ? 1.25 : m == 0 ? static_cast<double>(1.1f) : 1.0;
+        --m;
+    }
+    return sigma;
+}
+
+} // namespace
+
+// The demagnetisation of one body against the same damped sweeps over a dense
+// table, for susceptibilities that start the damping at different doublings
+// and for one, three and ten sweeps a pass; the face sums taken from the
+// cached table and recomputed each sweep (as for a body too large for the
+// cache) give the same charges, left in both of the faces' charge fields.
+TEST(QORMAGNET, DemagnetisationFollowsTheDampedSweeps) {
+    // An irregular body: an ellipsoid with its corners moved by up to 4 m.
+    // Its face 22 alone needs the most doublings of the damping, and is put
+    // first so that the doubling is seen to read the first face too.
+    TriangleBody body = geomodel_testing::ellipsoid(0, 0, -500, 200, 150, 100, 1);
+    for (size_t i = 0; i < body.v.size(); ++i) body.v[i] += 4.0 * std::sin(1.7 * static_cast<double>(i) + 0.3);
+    std::swap_ranges(body.faces.begin(), body.faces.begin() + 3, body.faces.begin() + 3 * 21);
+    const int32_t nv = body.nv(), nf = body.nf();
+    const int32_t counts[4] = {0, 0, nv, nf};
+    const std::vector<double> obs = {10.0, 20.0, 0.0};
+    struct Case {
+        float k;
+        int32_t niter;
+    };
+    for (const Case c : {Case{0.3f, 1}, Case{2.0f, 1}, Case{2.0f, 3}, Case{8.0f, 3}, Case{40.0f, 3}, Case{2.0f, 10}}) {
+        SCOPED_TRACE("k " + std::to_string(c.k) + ", " + std::to_string(c.niter) + " sweeps");
+        float prop[5] = {c.k, 30.0f, 45.0f, 0.5f, 0.0f};
+        const geomodel::BodyInput in{1, prop, c.niter, 50000.0f, 60.0f, 10.0f, counts, nv, body.v.data(), nf,
+                                     body.faces.data(), 1, 1, obs.data()};
+        std::vector<double> face_data(static_cast<size_t>(geomodel::kFaceRecordSize) * nf),
+            corner_data(static_cast<size_t>(geomodel::kCornerRecordSize) * 5 * nf);
+        const geomodel::FaceTable faces{face_data.data(), 1, nf};
+        const geomodel::CornerTable corners{corner_data.data(), nf};
+        geomodel::fill_body_records(in, 1, 50000.0, obs[0], obs[1], obs[2], faces, corners);
+        const std::vector<double> records = face_data;
+
+        // The dense table and the starting charges, face by face.
+        std::vector<geomodel::KernelFace> unit;
+        geomodel::gather_kernel_faces(faces, corners, 1, nf, unit);
+        ASSERT_EQ(unit.size(), static_cast<size_t>(nf));
+        for (auto& u : unit) u.charge = 1.0 / geomodel::kFourPi;
+        std::vector<double> a(static_cast<size_t>(nf) * nf, 0.0), sigma0(nf);
+        for (int32_t j = 1; j <= nf; ++j) {
+            sigma0[j - 1] = faces.at(1, j, geomodel::kSigma0);
+            const double n = faces.at(1, j, geomodel::kCentroidY), e = faces.at(1, j, geomodel::kCentroidX),
+                         d = -faces.at(1, j, geomodel::kCentroidZ);
+            for (int32_t i = 1; i <= nf; ++i) {
+                if (i == j) continue;
+                const geomodel::FieldSums s = geomodel::sum_faces(&unit[i - 1], 1, -1, n, e, d);
+                a[static_cast<size_t>(j - 1) * nf + (i - 1)] = faces.at(1, j, geomodel::kNormalN) * s.bn +
+                                                              faces.at(1, j, geomodel::kNormalE) * s.be +
+                                                              faces.at(1, j, geomodel::kNormalD) * s.bd;
+            }
+        }
+        const std::vector<double> expected = damped_sweeps(a, sigma0, c.k, c.niter);
+        double largest = 0.0, moved = 0.0;
+        for (int32_t j = 0; j < nf; ++j) {
+            largest = std::max(largest, std::fabs(expected[j]));
+            moved = std::max(moved, std::fabs(expected[j] - sigma0[j]));
+        }
+        ASSERT_GT(largest, 0.0);
+        EXPECT_GT(moved, 0.05 * largest); // the charges move well beyond rounding
+
+        for (const int64_t cache_bytes : {geomodel::kDemagCacheBytes, int64_t{0}}) {
+            SCOPED_TRACE(cache_bytes ? "cached sums" : "recomputed sums");
+            face_data = records;
+            geomodel::demagnetise_body(in, 1, faces, corners, cache_bytes);
+            for (int32_t j = 1; j <= nf; ++j) {
+                EXPECT_NEAR(faces.at(1, j, geomodel::kSigma), expected[j - 1], 1e-11 * largest) << "face " << j;
+                EXPECT_EQ(faces.at(1, j, geomodel::kSweepValue), faces.at(1, j, geomodel::kSigma)) << "face " << j;
+            }
+        }
+    }
+}
+
 TEST(QORMAGNET, BadInputComputesNothing) {
     const TriangleBody cube = unit_cube();
     const std::vector<double> obs = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
