@@ -311,6 +311,66 @@ TEST_F(RhoPlusRun, BadInputIsRefusedWithItsStatus) {
     EXPECT_GT(r.chisq, -1.0f);
 }
 
+// Refinement of the sampling points, worked by hand from small models: the
+// points where the model switches, four more inside a full 0-1 switch, the
+// last point (doubled when the model is not 0 there), the partial steps moved
+// to where their area would sit, and a point within 0.1 % of the next one
+// moved half-way back.
+TEST(RhoPlusFit, RefinementPlacesThePointsAsWorkedByHand) {
+    const double r = static_cast<double>(0.22f);
+    struct Case {
+        std::vector<double> lambda, x, expected;
+    };
+    const std::vector<Case> cases{
+        {{0, 1, 2, 4, 8, 16}, {5, 1, 1, 0.25, 0, 0}, {0, 2, 2.5, 4, 16}},
+        {{0, 1, 2, 3, 4, 5, 6},
+         {2, 0, 1, 0, 0.4, 1, 0.5},
+         {0, 1, 1 + r, 1 + 2 * r, 1 + 3 * r, 1 + 4 * r, 2, 2 + r, 2 + 2 * r, 2 + 3 * r, 2 + 4 * r, 3, 3.6, 4, 5, 6, 12}},
+        {{0, 1, 2, 3}, {3, 1, 0.9995, 0}, {0, 1, 1.5, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        mt::reset_rhoplus_state();
+        mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+        s.nlambda = static_cast<int32_t>(c.lambda.size());
+        for (std::size_t k = 0; k < c.lambda.size(); ++k) {
+            s.lambda[k + 1] = c.lambda[k];
+            s.x[k + 1] = c.x[k];
+        }
+        int32_t status = 5;
+        mt::RHOPLUS_REFINE(s, status);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(s.nlambda, static_cast<int32_t>(c.expected.size())) << c.lambda.size();
+        for (std::size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_NEAR(s.lambda[k + 1], c.expected[k], 1e-12) << "case " << c.lambda.size() << " point " << k + 1;
+    }
+    // The warning of a refinement phase that made the fit worse: an exact
+    // half-space refits at rounding level, often a hair worse.
+    mt::reset_rhoplus_state();
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    s.ndata = 12;
+    for (int i = 1; i <= 12; ++i) {
+        s.freq[i] = std::pow(10.0, 2.0 - 0.4 * i);
+        s.rho[i] = 100.0;
+        s.drh[i] = 5.0;
+        s.phi[i] = 45.0;
+        s.dph[i] = 1.5;
+    }
+    int32_t status = 0;
+    mt::RHOPLUS_FIT(s, 2, status);
+    EXPECT_EQ(status, 0);
+    const auto lines = oracle::lines_of(s.listing);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(">>> Warning", 0) != 0) continue;
+        EXPECT_TRUE(lines[i] == ">>> Warning: Refinement phase 1 of  2 failed to improve fit" ||
+                    lines[i] == ">>> Warning: Refinement phase 2 of  2 failed to improve fit")
+            << lines[i];
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_EQ(lines[i + 1].rfind("Chisq before: ", 0), 0u);
+        EXPECT_EQ(lines[i + 1].size(), 14u + 17u + 15u + 17u) << lines[i + 1];
+    }
+    mt::reset_rhoplus_state();
+}
+
 // An inverse function that is a quadratic, v = g(y): the secant from two
 // points, then Aitken's iterated interpolation through three and four points
 // lands on g(0) exactly; two points on one side are refused.
