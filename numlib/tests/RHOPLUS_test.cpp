@@ -1,9 +1,11 @@
 // RHOPLUS and its solver: BVLS against scipy's lsq_linear(method='bvls'),
 // noise-free layered-earth data fitted far below the row count, noisy data no
 // worse than the true model, bounds that bracket the true response, the run's
-// files, and the refusals of bad input.
+// files, and the refusals of bad input; the refinement, the misfit table and
+// the bound search's parts called on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -367,6 +369,71 @@ TEST(RhoPlusFit, RefinementPlacesThePointsAsWorkedByHand) {
         ASSERT_LT(i + 1, lines.size());
         EXPECT_EQ(lines[i + 1].rfind("Chisq before: ", 0), 0u);
         EXPECT_EQ(lines[i + 1].size(), 14u + 17u + 15u + 17u) << lines[i + 1];
+    }
+    mt::reset_rhoplus_state();
+}
+
+// The misfit table of a fitted model, line by line as its layout reads: a
+// datum fitted in rho and phase, one fitted in neither (its predictions in
+// the dashed template, -1e32 in the caller's columns, still a file line), in
+// plain and log10 form; with one datum more than the caller's table (a bound's
+// added datum in slot 1) the rows go to slots 2.. and nothing before the table.
+TEST(RhoPlusMisfitTables, LinesFileAndTableColumnsAsTheLayoutReads) {
+    Table t = layered_table(6, 0.05);
+    for (const bool log_gains : {false, true}) {
+        SCOPED_TRACE(log_gains);
+        mt::reset_rhoplus_state();
+        mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+        int32_t status = 0;
+        mt::RHOPLUS_READ_DATA(s, t.n, t.rows.data(), status);
+        ASSERT_EQ(status, 0);
+        s.chisq = mt::RHOPLUS_FIT(s, 1, status);
+        ASSERT_EQ(status, 0);
+        s.log_gains = log_gains;
+        s.drh[3] = s.dph[3] = 0.0;  // datum 3 fitted in neither
+        s.rho[2] *= 1.1;            // datum 2 off its prediction
+        s.phi[2] += 2.0;
+        // The caller's table has one row fewer (slot 1 has none): a guard row in front.
+        std::vector<float> rows(9 * static_cast<std::size_t>(t.n), 7.0f);
+        s.listing.clear();
+        s.misfit_file.clear();
+        mt::RHOPLUS_MISFIT_TABLES(s, t.n - 1, rows.data() + 9);
+        std::vector<std::array<double, 2>> r(7);
+        mt::RHOPLUS_RESPONSE(s, 6, s.freq.data() + 1, r.data() + 1);
+        for (int c = 0; c < 9; ++c) EXPECT_EQ(rows[static_cast<std::size_t>(c)], 7.0f) << "guard column " << c;
+        for (int k = 2; k <= 6; ++k) {
+            const float* row = rows.data() + 9 * (k - 1);
+            EXPECT_EQ(row[7], k == 3 ? -1e32f : static_cast<float>(r[k][0])) << k;
+            EXPECT_EQ(row[8], k == 3 ? -1e32f : static_cast<float>(r[k][1])) << k;
+        }
+        const auto lines = oracle::lines_of(s.listing);
+        const auto at = std::find(lines.begin(), lines.end(), "            Table of misfits between data and model predictions");
+        ASSERT_NE(at, lines.end());
+        ASSERT_GE(lines.end() - at, 5 + 6);
+        const auto line = [&](int k) { return *(at + 4 + k); };
+        const double rho = s.rho[2], phi = s.phi[2], r1 = r[2][0], r2 = r[2][1];
+        const std::string fitted_rho =
+            log_gains ? mt::rp_fix(std::log10(rho), 11, 4) + mt::rp_fix(std::log10(r1), 11, 4) +
+                            mt::rp_fix(230.29f * (std::log10(r1) - std::log10(rho)), 8, 1)
+                      : mt::rp_gen1(rho, 11, 4) + mt::rp_gen1(r1, 11, 4) + mt::rp_fix(100.0 * (r1 - rho) / rho, 8, 1);
+        EXPECT_EQ(line(2), mt::rp_int(2, 3) + mt::rp_gen1(s.freq[2], 10, 3) + fitted_rho +
+                               mt::rp_fix(std::fabs(std::log(r1) - std::log(rho)) * rho / s.drh[2], 6, 1) +
+                               mt::rp_fix(phi, 8, 2) + mt::rp_fix(r2, 8, 2) + mt::rp_fix(3.4907f * (r2 - phi), 8, 1) +
+                               mt::rp_fix(std::fabs(r2 - phi) / s.dph[2], 6, 1));
+        const std::string predicted = log_gains ? mt::rp_fix(std::log10(r[3][0]), 11, 4) : mt::rp_gen1(r[3][0], 11, 4);
+        EXPECT_EQ(line(3), mt::rp_int(3, 3) + mt::rp_gen1(s.freq[3], 10, 3) + "     --    " + predicted +
+                               "      -     - " + "    --  " + mt::rp_fix(r[3][1], 8, 2) + "     -      - ");
+        const auto file = oracle::lines_of(s.misfit_file);
+        ASSERT_EQ(file.size(), 6u);
+        for (int k : {2, 3}) {
+            const bool fitted = k != 3;
+            EXPECT_EQ(file[static_cast<std::size_t>(k - 1)],
+                      mt::rp_gen1(s.freq[k], 16, 7) + mt::rp_gen1(fitted ? s.rho[k] : 0.0, 16, 7) +
+                          mt::rp_gen1(std::fabs(r[k][0] - s.rho[k]) / s.rho[k], 16, 7) +
+                          mt::rp_gen1(fitted ? s.phi[k] : 0.0, 16, 7) +
+                          mt::rp_gen1(std::fabs(r[k][1] - s.phi[k]) / s.phi[k], 16, 7));
+        }
+        EXPECT_GT(std::fabs(r[2][0] - s.rho[2]) / s.rho[2], 0.05);  // datum 2 is 10 % off
     }
     mt::reset_rhoplus_state();
 }
