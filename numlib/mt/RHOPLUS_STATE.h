@@ -144,6 +144,10 @@ struct Find0State {
     double lo = 0.0, hi = 0.0;
 };
 void find0(Find0State& st, RHOPLUS_STATE& s, int32_t m, const double* y, double* v, int32_t& status);
+// The bound search's next trial value v(j+1) from v(1..j) and c(1..j) as a
+// routine of its own; keeps its find0 state between calls, afresh at j = 1.
+double RHOPLUS_NEXT_DATUM(RHOPLUS_STATE& s, int32_t j, std::vector<double>& v, const std::vector<double>& c,
+                          double target, double first_step, int32_t& status);
 // Keyword lookups in the command table.
 void RHOPLUS_KEYWORD_NUMBERS(RHOPLUS_STATE& s, const std::string& keyword, int32_t wanted, double* values,
                              int32_t& count);

@@ -1,15 +1,19 @@
 // Impedance conversions and the remote-reference tensor estimate MTCOMP, on
-// closed-form values and noise-free synthetic spectra.
+// closed-form values, noise-free synthetic spectra, and noisy spectra with a
+// distinct remote reference against numpy.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "numlib/include/quantrel.h"
 #include "numlib/mt/MTCOMP.h"
+#include "testsupport/OracleCommand.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -62,7 +66,7 @@ struct Station {
 };
 
 std::array<float, 49> spectra_of(const Station& st, const std::array<int32_t, 7>& codes, unsigned seed,
-                                 bool with_vertical = true) {
+                                 bool with_vertical = true, float noise = 0.0f) {
     std::mt19937 rng(seed);
     std::normal_distribution<float> g;
     const int samples = 40;
@@ -78,6 +82,11 @@ std::array<float, 49> spectra_of(const Station& st, const std::array<int32_t, 7>
         role[6] = hx;
         role[7] = hy;
         role[0] = with_vertical ? cf(0.0f) : cf(g(rng), g(rng));
+        if (noise > 0.0f) {
+            // Noisy outputs and a reference that is H seen through its own noise.
+            for (int r : {3, 4, 5, 6, 7}) role[r] += noise * cf(g(rng), g(rng));
+            role[7] += 0.5f * role[6];
+        }
         for (int k = 0; k < 7; ++k)
             for (int l = 0; l < 7; ++l)
                 sum[static_cast<std::size_t>(k * 7 + l)] +=
@@ -184,6 +193,74 @@ TEST(MTCOMP, VariancesScaleWithDegreesOfFreedomAndResistivityWithFrequency) {
         EXPECT_NEAR(c.rho[i], a.rho[i] / 2, 1e-6f * a.rho[i]);
         EXPECT_EQ(c.phase[i], a.phase[i]);
     }
+}
+
+// Noisy spectra with a remote reference that differs from H (its two channels
+// correlated): every output against numpy's float64 evaluation of the
+// remote-reference estimate, the residual powers, G = HR^-1 RR HR^-H and the
+// errors, from the same packed spectra.
+TEST(MTCOMP, NoisySpectraMatchNumpyEstimateVariancesAndErrors) {
+    const std::array<int32_t, 7> codes{5, 7, 1, 3, 6, 2, 4};
+    const auto s = spectra_of(kStation, codes, 11, true, 0.3f);
+    const float f = 0.25f, dof = 12.0f;
+    const Outputs o = run(f, 0.0f, dof, codes, s);
+    ASSERT_EQ(o.status, 0);
+    std::ostringstream script;
+    script.precision(9);
+    script << "import numpy as np\nE = np.array([";
+    for (float v : s) script << v << ",";
+    script << "]).reshape(7, 7).T\ncodes = [";
+    for (int32_t c : codes) script << c << ",";
+    script << "]\nf, N = " << f << ", " << dof << "\n";
+    script << R"(S = np.zeros((8, 8), complex)
+for k in range(7):
+    S[codes[k], codes[k]] = E[k, k]
+    for l in range(k):
+        S[codes[k], codes[l]] = E[k, l] + 1j * E[l, k]
+        S[codes[l], codes[k]] = np.conj(S[codes[k], codes[l]])
+Hx, Hy, Hz, Ex, Ey, Rx, Ry = 1, 2, 3, 4, 5, 6, 7
+D = S[Hx, Rx] * S[Hy, Ry] - S[Hx, Ry] * S[Hy, Rx]
+HR = np.array([[S[Hx, Rx], S[Hx, Ry]], [S[Hy, Rx], S[Hy, Ry]]])
+RR = np.array([[S[Rx, Rx], S[Rx, Ry]], [S[Ry, Rx], S[Ry, Ry]]])
+Hi = np.linalg.inv(HR)
+G = (Hi @ RR @ Hi.conj().T).diagonal().real
+tf, var = [0] * 6, [0] * 6
+for r, o in enumerate((Ex, Ey, Hz)):
+    z = [(S[o, Rx] * S[Hy, Ry] - S[o, Ry] * S[Hy, Rx]) / D, (S[o, Ry] * S[Hx, Rx] - S[o, Rx] * S[Hx, Ry]) / D]
+    s2 = S[o, o].real - 2 * (z[0] * S[Hx, o] + z[1] * S[Hy, o]).real
+    s2 += sum((z[j] * S[(Hx, Hy)[j], (Hx, Hy)[k]] * np.conj(z[k])).real for j in range(2) for k in range(2))
+    tf[r], tf[3 + r] = z
+    var[r], var[3 + r] = s2 * G[0] / N, s2 * G[1] / N
+out = []
+for z in tf:
+    out += [z.real, z.imag]
+out += var
+el = [0, 1, 3, 4]
+m2 = [abs(tf[e]) ** 2 for e in el]
+out += [0.2 * m2[i] / f for i in range(4)]
+out += [np.degrees(np.angle(tf[e])) for e in el]
+out += [np.sqrt(var[el[i]] * 0.5 * (2 / np.log(10)) ** 2 / m2[i]) for i in range(4)]
+out += [np.sqrt(np.degrees(1) ** 2 * 0.5 * var[el[i]] / m2[i]) for i in range(4)]
+print(' '.join(repr(float(v)) for v in out))
+)";
+    testsupport::TempDir dir;
+    const auto printed = oracle::run_python(dir, script.str());
+    ASSERT_TRUE(printed.has_value());
+    std::istringstream in(*printed);
+    std::vector<double> want;
+    for (double v; in >> v;) want.push_back(v);
+    ASSERT_EQ(want.size(), 12u + 6u + 16u);
+    std::vector<float> got(o.tf.begin(), o.tf.end());
+    got.insert(got.end(), o.var.begin(), o.var.end());
+    for (const auto* a : {&o.rho, &o.phase, &o.rho_err, &o.phase_err}) got.insert(got.end(), a->begin(), a->end());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        // The phase in degrees to 1e-3; everything else to 1e-3 relative (the
+        // residual powers lose digits to cancellation in single precision).
+        const double tol = (i >= 22 && i < 26) ? 1e-3 : 1e-3 * std::fabs(want[i]) + 1e-6;
+        EXPECT_NEAR(got[i], want[i], tol) << "output " << i;
+    }
+    // The residual powers are well above rounding: the variances are real.
+    for (int i = 0; i < 6; ++i) EXPECT_GT(o.var[static_cast<std::size_t>(i)], 1e-3f) << i;
 }
 
 TEST(MTCOMP, WithoutVerticalChannelTipperIsNotWritten) {

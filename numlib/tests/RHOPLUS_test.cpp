@@ -1,9 +1,11 @@
 // RHOPLUS and its solver: BVLS against scipy's lsq_linear(method='bvls'),
 // noise-free layered-earth data fitted far below the row count, noisy data no
 // worse than the true model, bounds that bracket the true response, the run's
-// files, and the refusals of bad input.
+// files, and the refusals of bad input; the refinement, the misfit table and
+// the bound search's parts called on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -309,6 +311,297 @@ TEST_F(RhoPlusRun, BadInputIsRefusedWithItsStatus) {
     const RunResult r = run(prefix, "full", full, 1);
     EXPECT_EQ(r.status, mt::kRhoNoRoomForBound);
     EXPECT_GT(r.chisq, -1.0f);
+}
+
+// Refinement of the sampling points, worked by hand from small models: the
+// points where the model switches, four more inside a full 0-1 switch, the
+// last point (doubled when the model is not 0 there), the partial steps moved
+// to where their area would sit, and a point within 0.1 % of the next one
+// moved half-way back.
+TEST(RhoPlusFit, RefinementPlacesThePointsAsWorkedByHand) {
+    const double r = static_cast<double>(0.22f);
+    struct Case {
+        std::vector<double> lambda, x, expected;
+    };
+    const std::vector<Case> cases{
+        {{0, 1, 2, 4, 8, 16}, {5, 1, 1, 0.25, 0, 0}, {0, 2, 2.5, 4, 16}},
+        {{0, 1, 2, 3, 4, 5, 6},
+         {2, 0, 1, 0, 0.4, 1, 0.5},
+         {0, 1, 1 + r, 1 + 2 * r, 1 + 3 * r, 1 + 4 * r, 2, 2 + r, 2 + 2 * r, 2 + 3 * r, 2 + 4 * r, 3, 3.6, 4, 5, 6, 12}},
+        {{0, 1, 2, 3}, {3, 1, 0.9995, 0}, {0, 1, 1.5, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        mt::reset_rhoplus_state();
+        mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+        s.nlambda = static_cast<int32_t>(c.lambda.size());
+        for (std::size_t k = 0; k < c.lambda.size(); ++k) {
+            s.lambda[k + 1] = c.lambda[k];
+            s.x[k + 1] = c.x[k];
+        }
+        int32_t status = 5;
+        mt::RHOPLUS_REFINE(s, status);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(s.nlambda, static_cast<int32_t>(c.expected.size())) << c.lambda.size();
+        for (std::size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_NEAR(s.lambda[k + 1], c.expected[k], 1e-12) << "case " << c.lambda.size() << " point " << k + 1;
+    }
+    // The warning of a refinement phase that made the fit worse: an exact
+    // half-space refits at rounding level, often a hair worse.
+    mt::reset_rhoplus_state();
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    s.ndata = 12;
+    for (int i = 1; i <= 12; ++i) {
+        s.freq[i] = std::pow(10.0, 2.0 - 0.4 * i);
+        s.rho[i] = 100.0;
+        s.drh[i] = 5.0;
+        s.phi[i] = 45.0;
+        s.dph[i] = 1.5;
+    }
+    int32_t status = 0;
+    mt::RHOPLUS_FIT(s, 2, status);
+    EXPECT_EQ(status, 0);
+    const auto lines = oracle::lines_of(s.listing);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(">>> Warning", 0) != 0) continue;
+        EXPECT_TRUE(lines[i] == ">>> Warning: Refinement phase 1 of  2 failed to improve fit" ||
+                    lines[i] == ">>> Warning: Refinement phase 2 of  2 failed to improve fit")
+            << lines[i];
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_EQ(lines[i + 1].rfind("Chisq before: ", 0), 0u);
+        EXPECT_EQ(lines[i + 1].size(), 14u + 17u + 15u + 17u) << lines[i + 1];
+    }
+    mt::reset_rhoplus_state();
+}
+
+// The misfit table of a fitted model, line by line as its layout reads: a
+// datum fitted in rho and phase, one fitted in neither (its predictions in
+// the dashed template, -1e32 in the caller's columns, still a file line), in
+// plain and log10 form; with one datum more than the caller's table (a bound's
+// added datum in slot 1) the rows go to slots 2.. and nothing before the table.
+TEST(RhoPlusMisfitTables, LinesFileAndTableColumnsAsTheLayoutReads) {
+    Table t = layered_table(6, 0.05);
+    for (const bool log_gains : {false, true}) {
+        SCOPED_TRACE(log_gains);
+        mt::reset_rhoplus_state();
+        mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+        int32_t status = 0;
+        mt::RHOPLUS_READ_DATA(s, t.n, t.rows.data(), status);
+        ASSERT_EQ(status, 0);
+        s.chisq = mt::RHOPLUS_FIT(s, 1, status);
+        ASSERT_EQ(status, 0);
+        s.log_gains = log_gains;
+        s.drh[3] = s.dph[3] = 0.0;  // datum 3 fitted in neither
+        s.rho[2] *= 1.1;            // datum 2 off its prediction
+        s.phi[2] += 2.0;
+        // The caller's table has one row fewer (slot 1 has none): a guard row in front.
+        std::vector<float> rows(9 * static_cast<std::size_t>(t.n), 7.0f);
+        s.listing.clear();
+        s.misfit_file.clear();
+        mt::RHOPLUS_MISFIT_TABLES(s, t.n - 1, rows.data() + 9);
+        std::vector<std::array<double, 2>> r(7);
+        mt::RHOPLUS_RESPONSE(s, 6, s.freq.data() + 1, r.data() + 1);
+        for (int c = 0; c < 9; ++c) EXPECT_EQ(rows[static_cast<std::size_t>(c)], 7.0f) << "guard column " << c;
+        for (int k = 2; k <= 6; ++k) {
+            const float* row = rows.data() + 9 * (k - 1);
+            EXPECT_EQ(row[7], k == 3 ? -1e32f : static_cast<float>(r[k][0])) << k;
+            EXPECT_EQ(row[8], k == 3 ? -1e32f : static_cast<float>(r[k][1])) << k;
+        }
+        const auto lines = oracle::lines_of(s.listing);
+        const auto at = std::find(lines.begin(), lines.end(), "            Table of misfits between data and model predictions");
+        ASSERT_NE(at, lines.end());
+        ASSERT_GE(lines.end() - at, 5 + 6);
+        const auto line = [&](int k) { return *(at + 4 + k); };
+        const double rho = s.rho[2], phi = s.phi[2], r1 = r[2][0], r2 = r[2][1];
+        const std::string fitted_rho =
+            log_gains ? mt::rp_fix(std::log10(rho), 11, 4) + mt::rp_fix(std::log10(r1), 11, 4) +
+                            mt::rp_fix(230.29f * (std::log10(r1) - std::log10(rho)), 8, 1)
+                      : mt::rp_gen1(rho, 11, 4) + mt::rp_gen1(r1, 11, 4) + mt::rp_fix(100.0 * (r1 - rho) / rho, 8, 1);
+        EXPECT_EQ(line(2), mt::rp_int(2, 3) + mt::rp_gen1(s.freq[2], 10, 3) + fitted_rho +
+                               mt::rp_fix(std::fabs(std::log(r1) - std::log(rho)) * rho / s.drh[2], 6, 1) +
+                               mt::rp_fix(phi, 8, 2) + mt::rp_fix(r2, 8, 2) + mt::rp_fix(3.4907f * (r2 - phi), 8, 1) +
+                               mt::rp_fix(std::fabs(r2 - phi) / s.dph[2], 6, 1));
+        const std::string predicted = log_gains ? mt::rp_fix(std::log10(r[3][0]), 11, 4) : mt::rp_gen1(r[3][0], 11, 4);
+        EXPECT_EQ(line(3), mt::rp_int(3, 3) + mt::rp_gen1(s.freq[3], 10, 3) + "     --    " + predicted +
+                               "      -     - " + "    --  " + mt::rp_fix(r[3][1], 8, 2) + "     -      - ");
+        const auto file = oracle::lines_of(s.misfit_file);
+        ASSERT_EQ(file.size(), 6u);
+        for (int k : {2, 3}) {
+            const bool fitted = k != 3;
+            EXPECT_EQ(file[static_cast<std::size_t>(k - 1)],
+                      mt::rp_gen1(s.freq[k], 16, 7) + mt::rp_gen1(fitted ? s.rho[k] : 0.0, 16, 7) +
+                          mt::rp_gen1(std::fabs(r[k][0] - s.rho[k]) / s.rho[k], 16, 7) +
+                          mt::rp_gen1(fitted ? s.phi[k] : 0.0, 16, 7) +
+                          mt::rp_gen1(std::fabs(r[k][1] - s.phi[k]) / s.phi[k], 16, 7));
+        }
+        EXPECT_GT(std::fabs(r[2][0] - s.rho[2]) / s.rho[2], 0.05);  // datum 2 is 10 % off
+    }
+    mt::reset_rhoplus_state();
+}
+
+// An inverse function that is a quadratic, v = g(y): the secant from two
+// points, then Aitken's iterated interpolation through three and four points
+// lands on g(0) exactly; two points on one side are refused.
+double g_inverse(double y) { return 100.5 + y + 0.2 * y * y; }
+double y_of(double v) { return (-1.0 + std::sqrt(1.0 + 0.8 * (v - 100.5))) / 0.4; }
+
+TEST(RhoPlusBoundSearch, Find0SecantThenAitkenHitAQuadraticInverse) {
+    mt::reset_rhoplus_state();
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    mt::Find0State st;
+    int32_t status = 0;
+    std::vector<double> v{100.0, 101.0, 0, 0, 0, 0}, y{y_of(100.0), y_of(101.0), 0, 0, 0};
+    mt::find0(st, s, 2, y.data(), v.data(), status);
+    ASSERT_EQ(status, 0);
+    // The secant through the two points crosses zero at v(3).
+    EXPECT_NEAR(v[2], v[0] + (v[1] - v[0]) * (0.0 - y[0]) / (y[1] - y[0]), 1e-12);
+    EXPECT_EQ(st.lo, 100.0);
+    EXPECT_EQ(st.hi, 101.0);
+    y[2] = y_of(v[2]);
+    mt::find0(st, s, 3, y.data(), v.data(), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(v[3], g_inverse(0.0), 1e-9);
+    EXPECT_EQ(st.hi, v[2]);  // y(3) > 0: the upper end moves to the newest point
+    y[3] = y_of(v[3]) + 1e-3;  // off the root, so the four-point step has work to do
+    mt::find0(st, s, 4, y.data(), v.data(), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(st.hi, v[3]);
+    EXPECT_GE(v[4], st.lo);
+    EXPECT_LE(v[4], st.hi);
+    EXPECT_EQ(s.listing, "");
+    std::vector<double> same{1.0, 2.0, 0.0}, up{0.5, 0.7};
+    mt::find0(st, s, 2, up.data(), same.data(), status);
+    EXPECT_EQ(status, mt::kRhoFindNoBracket);
+    EXPECT_EQ(same[2], 0.0);
+    EXPECT_EQ(s.listing, " \n>>> Initial interval must bracket root in find0\nm<=2 & y(1)*y(2)>0     2" +
+                             mt::rp_gen(0.5, 12, 4) + mt::rp_gen(0.7, 12, 4) + "\n");
+    mt::reset_rhoplus_state();
+}
+
+// The trial-value rule as a routine of its own: growth steps while no
+// chi-squared has reached the target, then the secant and the iterated
+// interpolation; a call with j = 1 starts afresh, taking a positive first step.
+TEST(RhoPlusBoundSearch, NextDatumGrowsClosesInAndStartsAfreshAtTheFirstCall) {
+    mt::reset_rhoplus_state();
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    const double target = 10.0;
+    const auto chi = [&](double value) { return target * std::exp(y_of(value)); };
+    std::vector<double> v(45), c(45);
+    int32_t status = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        v[1] = round == 0 ? 99.0 : 100.0;
+        c[1] = chi(v[1]);
+        // No first step (0 or less): the growth factors 1.01, 1.02 as 4-byte reals.
+        v[2] = mt::RHOPLUS_NEXT_DATUM(s, 1, v, c, target, round == 0 ? 0.0 : -3.0, status);
+        EXPECT_EQ(v[2], static_cast<double>(1.01f) * v[1]);
+        c[2] = chi(v[2]);
+        int32_t j = 2;
+        if (round == 0) {
+            ASSERT_LT(c[2], target);
+            v[3] = mt::RHOPLUS_NEXT_DATUM(s, 2, v, c, target, 0.0, status);
+            EXPECT_EQ(v[3], static_cast<double>(1.02f) * v[2]);
+            c[3] = chi(v[3]);
+            j = 3;
+        }
+        ASSERT_GT(c[j], target);
+        v[j + 1] = mt::RHOPLUS_NEXT_DATUM(s, j, v, c, target, 0.0, status);
+        ASSERT_EQ(status, 0);
+        const double y1 = y_of(v[j - 1]), y2 = y_of(v[j]);
+        EXPECT_NEAR(v[j + 1], v[j - 1] + (v[j] - v[j - 1]) * (0.0 - y1) / (y2 - y1), 1e-12);
+        c[j + 1] = chi(v[j + 1]);
+        v[j + 2] = mt::RHOPLUS_NEXT_DATUM(s, j + 1, v, c, target, 0.0, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_NEAR(v[j + 2], g_inverse(0.0), 1e-9);
+    }
+    // A positive first step is taken at j = 1, capped at half the start value.
+    v[1] = 100.0;
+    c[1] = chi(100.0);
+    EXPECT_EQ(mt::RHOPLUS_NEXT_DATUM(s, 1, v, c, target, 0.75, status), 100.75);
+    EXPECT_EQ(mt::RHOPLUS_NEXT_DATUM(s, 1, v, c, target, 80.0, status), 150.0);
+    mt::reset_rhoplus_state();
+}
+
+// RHOPLUS_BOUNDS called on a fitted state with commands a run never has: a
+// phase request alone gives the phase table only, with its one row, the
+// verbose lines and the matrix file from a bare "matrix" line; a criterion
+// above 1 is the target itself, and a fit already at it is refused; no
+// request, no search.
+TEST(RhoPlusBoundSearch, DirectCallsFollowTheirCommands) {
+    testsupport::TempDir dir;
+    Table t = layered_table(12, 0.05);
+    const int32_t q = 6;
+    t.at(q, 5) = 0.0f;
+    const auto fitted = [&](std::vector<std::string> commands) {
+        mt::reset_rhoplus_state();
+        mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+        int32_t status = 0;
+        mt::RHOPLUS_READ_DATA(s, t.n, t.rows.data(), status);
+        EXPECT_EQ(status, 0);
+        s.chisq = mt::RHOPLUS_FIT(s, 1, status);
+        EXPECT_EQ(status, 0);
+        s.command_count = static_cast<int32_t>(commands.size());
+        for (std::size_t i = 0; i < commands.size(); ++i) s.commands[i + 1] = commands[i];
+        s.listing.clear();
+        return &s;
+    };
+    const std::string root = dir.path().string() + "/m";
+    mt::RHOPLUS_STATE& s = *fitted({"matrix", "root " + root + " rest"});
+    s.verbosity = 2;
+    int32_t done = 5, status = 5;
+    mt::RHOPLUS_BOUNDS(s, 1, t.n, t.rows.data(), done, status);
+    ASSERT_EQ(status, 0) << s.listing;
+    EXPECT_EQ(done, -1);
+    ASSERT_EQ(s.nbfreq, 1);
+    const double f = t.at(q, 1);
+    EXPECT_NEAR(s.bfreq[1], -f, 1e-9 * f);
+    const double phi = layered(f, kRes, kThick).second;
+    EXPECT_LE(s.bnd[1][0], phi);
+    EXPECT_GE(s.bnd[1][1], phi);
+    const std::string& l = s.listing;
+    EXPECT_NE(l.find("Frequencies at which bounds are required \n \n(Positive values for rho-a, negative for phi)\n \n" +
+                     mt::rp_gen1(-f, 12, 4) + "\n"),
+              std::string::npos)
+        << l;
+    EXPECT_NE(l.find("At freq " + mt::rp_gen1(f, 12, 4) + " lower  bound on phase " + mt::rp_gen1(s.bnd[1][0], 12, 4) +
+                     "   Iterations "),
+              std::string::npos)
+        << l;
+    EXPECT_NE(l.find("At freq " + mt::rp_gen1(f, 12, 4) + " upper  bound on phase " + mt::rp_gen1(s.bnd[1][1], 12, 4) +
+                     "   Iterations "),
+              std::string::npos)
+        << l;
+    EXPECT_NE(l.find("Mean number of iterations per bound "), std::string::npos);
+    const std::string table = "                      Bounds on Phase (degrees)\n \n"
+                              "              frequency   period       lower       upper\n" +
+                              std::string(12, ' ') + mt::rp_gen1(f, 12, 4) + mt::rp_gen1(1.0 / f, 12, 4) +
+                              mt::rp_gen1(s.bnd[1][0], 12, 4) + mt::rp_gen1(s.bnd[1][1], 12, 4) + "  \n";
+    EXPECT_NE(l.find(table), std::string::npos) << l;
+    EXPECT_EQ(l.find("Bounds on Apparent Resistivity"), std::string::npos);
+    EXPECT_NE(l.find("Bounds written in matrix form to " + root + ".bnd\n"), std::string::npos) << l;
+    const auto lines = oracle::lines_of(read_file(root + ".bnd"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "       1" + mt::rp_gen(s.chisq_confidence, 12, 4) + mt::rp_gen(s.chisq, 12, 4));
+    EXPECT_EQ(lines[1], mt::rp_gen(f, 12, 4) + mt::rp_gen(s.bnd[1][0], 12, 4) + mt::rp_gen(s.bnd[1][1], 12, 4));
+    EXPECT_EQ(lines[2].substr(0, 8), "       0");
+
+    // "criterion 3": the target is 3; a fit at exactly 3 cannot be bounded.
+    mt::RHOPLUS_STATE& at = *fitted({"criterion 3"});
+    at.chisq = 3.0;
+    mt::RHOPLUS_BOUNDS(at, 1, t.n, t.rows.data(), done, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_NE(at.listing.find("Just acceptable chi-squared level:    3.000\n"), std::string::npos) << at.listing;
+    EXPECT_NE(at.listing.find(">>> Target chi-squared less than smallest possible\n"), std::string::npos);
+    EXPECT_EQ(at.listing.find("Bounds on Phase"), std::string::npos);
+
+    // NBOUND 0: nothing requested, the data set still grows by the slot.
+    mt::RHOPLUS_STATE& none = *fitted({});
+    mt::RHOPLUS_BOUNDS(none, 0, t.n, t.rows.data(), done, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(none.ndata, t.n + 1);
+    EXPECT_EQ(none.listing, ">>> No bounding tasks\n");
+    mt::reset_rhoplus_state();
 }
 
 TEST(RhoPlusKeywords, AnEmptyTableAnswersAbsentAndStoredLinesAreFound) {

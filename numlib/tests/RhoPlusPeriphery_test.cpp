@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "numlib/mt/RhoPlusPeriphery.h"
+#include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -29,19 +30,46 @@ TEST(RhoPlusPeriphery, IndexSortOrdersWithoutMovingValues) {
     }
 }
 
+// The bracket is the published golden-section one: scipy's optimize.bracket
+// (grow limit 100) gives the same three points, also for a minimum so far
+// away that the parabolic step is clipped at 100 times the step.
 TEST(RhoPlusPeriphery, BracketAndBrentFindTheMinimum) {
-    for (double centre : {0.37, -2.5, 12.0}) {
+    const std::vector<double> centres{0.37, -2.5, 12.0, 1e4};
+    std::ostringstream script;
+    script.precision(17);
+    script << "from scipy.optimize import bracket\n"
+           << "for c in (";
+    for (double c : centres) script << c << ",";
+    script << "):\n"
+           << "    r = bracket(lambda x: (x - c)**2 + 0.1 * (x - c)**4 + 3.0, 0.0, -0.1, grow_limit=100.0)\n"
+           << "    print(repr(r[0]), repr(r[1]), repr(r[2]))\n";
+    testsupport::TempDir dir;
+    const auto printed = oracle::run_python(dir, script.str());
+    ASSERT_TRUE(printed.has_value());
+    std::istringstream expected(*printed);
+    for (double centre : centres) {
+        SCOPED_TRACE(centre);
         int calls = 0;
         const std::function<double(double)> f = [&](double x) { ++calls; return std::pow(x - centre, 2) + 0.1 * std::pow(x - centre, 4) + 3.0; };
         double ax, bx, cx, fa, fb, fc, xmin;
         mt::BRACKET_MINIMUM(0.0, -0.1, ax, bx, cx, fa, fb, fc, f);
+        double sa = 0, sb = 0, sc = 0;
+        ASSERT_TRUE(expected >> sa >> sb >> sc);
+        EXPECT_NEAR(ax, sa, 1e-6 * (1 + std::fabs(sa)));
+        EXPECT_NEAR(bx, sb, 1e-6 * (1 + std::fabs(sb)));
+        EXPECT_NEAR(cx, sc, 1e-6 * (1 + std::fabs(sc)));
+        EXPECT_EQ(fa, f(ax));
+        EXPECT_EQ(fb, f(bx));
+        EXPECT_EQ(fc, f(cx));
         EXPECT_LT(fb, fa);
         EXPECT_LE(fb, fc);
         EXPECT_GT((centre - ax) * (cx - centre), -1e-9) << "bracket " << ax << " " << cx;
+        calls = 0;
         std::string listing;
         const double fmin = mt::BRENT_MINIMISE(ax, bx, cx, f, 1e-6, xmin, &listing);
         EXPECT_NEAR(xmin, centre, 1e-4 * (1 + std::fabs(centre)));
-        EXPECT_NEAR(fmin, 3.0, 1e-8);
+        EXPECT_NEAR(fmin, 3.0, 1e-8 * (1 + centre * centre));
+        EXPECT_EQ(fmin, f(xmin));
         EXPECT_EQ(listing, "");
         EXPECT_LT(calls, 200);
     }
@@ -54,11 +82,12 @@ TEST(RhoPlusPeriphery, BandTableChecksAndPruning) {
     for (int i = 1; i <= 10; ++i) {
         s.drh[i] = s.dph[i] = s.wrho[i] = s.wphi[i] = 1.0;
     }
-    struct Case { int first1, last1, first2, last2, status; };
+    struct Case { int first1, last1, first2, last2, status, nband = 2; };
     for (const Case& c : std::vector<Case>{{3, 2, 5, 6, mt::kRhoBandOrder}, {0, 2, 5, 6, mt::kRhoBandFirst},
                                            {1, 2, 5, 11, mt::kRhoBandLast}, {1, 5, 5, 6, mt::kRhoBandOverlap},
-                                           {1, 9, 3, 4, mt::kRhoBandOverlap}, {1, 4, 6, 3, mt::kRhoBandOrder}}) {
-        s.nband = 2;
+                                           {1, 9, 3, 4, mt::kRhoBandOverlap}, {1, 4, 6, 3, mt::kRhoBandOrder},
+                                           {3, 11, 0, 0, mt::kRhoBandLast, 1}, {0, 4, 0, 0, mt::kRhoBandFirst, 1}}) {
+        s.nband = c.nband;
         s.band_first[1] = c.first1; s.band_last[1] = c.last1;
         s.band_first[2] = c.first2; s.band_last[2] = c.last2;
         int32_t status = 0;
@@ -108,6 +137,122 @@ TEST(RhoPlusPeriphery, GainMisfitRestoresTheBandAndRefusesTheReferenceBand) {
         EXPECT_EQ(s.rho[i], 100.0);
         EXPECT_EQ(s.drh[i], 5.0);
     }
+    // Judged by phase alone: the sum over the saved phase data of the squared
+    // normalised misfits of the refitted model's phase at each datum's own
+    // frequency. Phases that vary along the data make a shifted index show.
+    s.phase_only_misfit = true;
+    for (int i = 1; i <= 12; ++i) {
+        s.phi[i] = s.savphi[i] = 30.0 + 2.5 * i;
+        s.savdph[i] = i == 4 ? 0.0 : 1.0 + 0.1 * i;
+    }
+    const double judged = mt::RHOPLUS_GAIN_MISFIT(s, 0.2, status);
+    ASSERT_EQ(status, 0);
+    std::vector<std::array<double, 2>> model(13);
+    mt::RHOPLUS_RESPONSE(s, 12, s.freq.data() + 1, model.data() + 1);
+    double sum = 0.0;
+    for (int i = 1; i <= 12; ++i)
+        if (i != 4) sum += std::pow((model[i][1] - s.savphi[i]) / s.savdph[i], 2);
+    EXPECT_NEAR(judged, sum, 1e-9 * (1 + sum));
+    EXPECT_GT(judged, 1.0);
+    mt::reset_rhoplus_state();
+}
+
+// A 100 ohm-m half-space (phase 45) whose second band reads twice too high:
+// the search finds the log10 gain -log10(2) for band 2, leaves the frozen
+// third band alone, rescales band 2's rho and errors (data and saved copies)
+// and lists every band.
+TEST(RhoPlusPeriphery, BandGainsUndoAStaticShiftOfOneBand) {
+    for (const bool log_gains : {true, false}) {
+        SCOPED_TRACE(log_gains);
+        mt::reset_rhoplus_state();
+        mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+        s.ndata = 12;
+        for (int i = 1; i <= 12; ++i) {
+            const double shift = (i >= 5 && i <= 8) ? 2.0 : 1.0;
+            s.freq[i] = std::pow(10.0, 2.0 - 0.4 * i);
+            s.rho[i] = 100.0 * shift;
+            s.drh[i] = 5.0 * shift;
+            s.phi[i] = 45.0;
+            s.dph[i] = 1.5;
+        }
+        s.nband = 3;
+        s.band_first[1] = 1; s.band_last[1] = 4;
+        s.band_first[2] = 5; s.band_last[2] = 8;
+        s.band_first[3] = 9; s.band_last[3] = 12;
+        s.band_frozen[3] = true;
+        s.band_gain[1] = 0.7;  // the reference band's gain is set to 0
+        s.log_gains = log_gains;
+        s.verbosity = 3;
+        mt::RHOPLUS_GAINS(s);
+        const double expected = -std::log10(2.0);
+        EXPECT_EQ(s.band_gain[1], 0.0);
+        EXPECT_NEAR(s.band_gain[2], expected, 2e-3);
+        EXPECT_EQ(s.band_gain[3], 0.0);
+        EXPECT_TRUE(s.gains_done);
+        EXPECT_EQ(s.band_in_work, 2);
+        const double factor = std::pow(10.0, s.band_gain[2]);
+        for (int i = 1; i <= 12; ++i) {
+            const double shift = (i >= 5 && i <= 8) ? 2.0 * factor : 1.0;
+            EXPECT_NEAR(s.rho[i], 100.0 * shift, 1e-9) << i;
+            EXPECT_NEAR(s.drh[i], 5.0 * shift, 1e-9) << i;
+            EXPECT_NEAR(s.savrho[i], 100.0 * shift, 1e-9) << i;
+            EXPECT_NEAR(s.savdrh[i], 5.0 * shift, 1e-9) << i;
+            EXPECT_EQ(s.phi[i], 45.0);
+            EXPECT_EQ(s.dph[i], 1.5);
+        }
+        const std::string& l = s.listing;
+        EXPECT_EQ(l.rfind("Rho and phase used in band gain calculation\nGains judged using fit to rho & phase\n"
+                          "Using adjusted rho from earlier fit bands\ntolerance for brent= ", 0), 0u) << l;
+        EXPECT_EQ(l.find("Phase used in fits after gain adjustment"), std::string::npos);
+        const std::string heading = log_gains ? "Calculated optimum log10 gains added to log10(rho) data:\n"
+                                              : "Calculated optimum gains multiplied times rho data:\n";
+        const std::size_t at = l.find(heading);
+        ASSERT_NE(at, std::string::npos) << l;
+        const auto lines = oracle::lines_of(l.substr(at + heading.size()));
+        ASSERT_EQ(lines.size(), 3u) << l;
+        const double shown[3] = {log_gains ? 0.0 : 1.0, log_gains ? expected : 0.5, log_gains ? 0.0 : 1.0};
+        const char* bands[3] = {" Band    1 :   4", " Band    5 :   8", " Band    9 :  12"};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(lines[k].rfind(bands[k], 0), 0u) << lines[k];
+            EXPECT_EQ(lines[k].size(), k == 0 ? 34u : 28u) << lines[k];
+            EXPECT_NEAR(std::stod(lines[k].substr(16, 12)), shown[k], 2e-3) << lines[k];
+        }
+        EXPECT_EQ(lines[0].substr(28), " Fixed");
+    }
+    mt::reset_rhoplus_state();
+}
+
+// Rho alone in the search, judged by the phase fit, two bands: the other
+// report lines, and a gain that still raises the low band.
+TEST(RhoPlusPeriphery, BandGainsReportTheirDataChoices) {
+    mt::reset_rhoplus_state();
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    s.ndata = 12;
+    for (int i = 1; i <= 12; ++i) {
+        s.freq[i] = std::pow(10.0, 2.0 - 0.4 * i);
+        s.rho[i] = i >= 7 ? 50.0 : 100.0;
+        s.drh[i] = i >= 7 ? 2.5 : 5.0;
+        s.phi[i] = 45.0;
+        s.dph[i] = 1.5;
+    }
+    s.nband = 2;
+    s.band_first[1] = 1; s.band_last[1] = 6;
+    s.band_first[2] = 7; s.band_last[2] = 12;
+    s.use_phase = false;
+    s.phase_only_misfit = true;
+    mt::RHOPLUS_GAINS(s);
+    const std::string& l = s.listing;
+    EXPECT_EQ(l.rfind("Only rho used in band gain calculation\nGains judged using fit to phase only\n"
+                      "Phase used in fits after gain adjustment\n",
+                      0),
+              0u)
+        << l;
+    EXPECT_EQ(l.find("Using "), std::string::npos);  // two bands: no line on earlier bands
+    EXPECT_NE(l.find("Calculated optimum gains multiplied times rho data:\n Band    1 :   6"), std::string::npos);
+    // Rho alone leaves the refitted model loose, so the phase judges the gain
+    // only roughly: it raises band 2 towards the half-space (log10(2) = 0.301).
+    EXPECT_GT(s.band_gain[2], 0.25);
+    EXPECT_LT(s.band_gain[2], 0.45);
     mt::reset_rhoplus_state();
 }
 
