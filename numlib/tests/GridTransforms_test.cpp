@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FortranFormat.h"
@@ -304,6 +305,31 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     EXPECT_NEAR(at(25), (1 - std::sin(M_PI / 4)) / 2, 1e-6);
     EXPECT_NEAR(at(30), 0.5, 1e-6);
     EXPECT_NEAR(at(45), 1.0, 1e-12);
+    // A half-width of 20: 5 degrees inside and outside it.
+    r.params[0] = 20;
+    EXPECT_NEAR(at(15), (1 - std::sin(M_PI / 4)) / 2, 1e-6);
+    EXPECT_NEAR(at(25), (1 + std::sin(M_PI / 4)) / 2, 1e-6);
+    // The high-frequency taper with HF = 1 falls from 1 at 0.125 to 0 at 0.5.
+    r = {};
+    r.hf_cutoff = 1.0f;
+    EXPECT_EQ(transforms::taper_hf(r, 0.1), 1.0);
+    EXPECT_NEAR(transforms::taper_hf(r, 0.3125), 0.5, 1e-12);
+    // Continuation remainder of order 2: exp(x) - (1 + x + x^2/2), x = -P1 K.
+    r = {};
+    r.params[0] = 1.0f;
+    r.options[0] = 2;
+    EXPECT_NEAR(transforms::fft_continuation_remainder(r, 0.05, 0.0), -0.004786065597821798, 1e-12);
+    // Tensor ratios in axes turned by 30 degrees at (0.1, 0.2), by O2 (numpy).
+    r = {};
+    r.direction_cos = std::cos(M_PI / 6), r.direction_sin = std::sin(M_PI / 6);
+    const std::pair<int32_t, double> tensor[] = {
+        {-4, -0.4598076211353316}, {-3, -0.3928203230275508}, {-2, 1.3035898384862248}, {-1, 1.6964101615137754},
+        {0, 1.6964101615137754},   {1, 0.5894800813428632},   {2, 0.7671124539918445},  {3, -2.54569313596808},
+        {4, -2.1748225867393307}};
+    for (const auto& [o2, expected] : tensor) {
+        r.options[1] = o2;
+        EXPECT_NEAR(transforms::fft_tensor_transform(r, 0.1, 0.2), expected, 1e-12) << o2;
+    }
     // Reduction to the pole with stabilisation at inclination 0: -1 everywhere but at 0.
     r = {};
     r.params[1] = 0.0f;
@@ -311,9 +337,46 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     transforms::direction_cosines(r);
     EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).real(), -1.0, 1e-6);
     EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).imag(), 0.0, 1e-6);
+    // ... and at inclination 20, declination 30 the 45-degree reduction blended
+    // by |sin 40| (numpy).
+    r.params = {30, 20, 30, 20};
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).real(), -0.35605448550281016, 1e-6);
+    EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).imag(), -0.6439423951093235, 1e-6);
+    // Pseudo-gravity with field (30, 60) and magnetisation (-10, 45):
+    // k / 2 pi / ((fz k - i a)(mz k - i b)) (numpy).
+    r = {};
+    r.params = {30, 60, -10, 45};
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_pseudo_gravity(r, 0.1, 0.2).real(), 0.2848700600429737, 1e-12);
+    EXPECT_NEAR(transforms::fft_pseudo_gravity(r, 0.1, 0.2).imag(), 0.7316414395251825, 1e-12);
+    // Field components for field (30, 60): -i kx / (a + i b), -i ky / (a + i b)
+    // and 1 / (a/k + i b/k) (numpy).
+    r.params = {30, 60, 30, 60};
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_rtp_derivative(r, 0.1, 0.2).real(), -0.22340557824259094, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_derivative(r, 0.1, 0.2).imag(), -0.3876462314609263, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_derivative_y(r, 0.1, 0.2).real(), -0.4468111564851819, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_derivative_y(r, 0.1, 0.2).imag(), -0.7752924629218526, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_direction(r, 0.1, 0.2).real(), 0.8668033247682488, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_direction(r, 0.1, 0.2).imag(), -0.49955005950308135, 1e-6);
+    // A first derivative along x reaches k = 1 and stops beyond it.
+    r = {};
+    r.params[0] = 1.0f;
+    r.direction_sin = 1.0;
+    EXPECT_NEAR(transforms::fft_directional_derivative(r, 1.0, 0.0).imag(), 2 * M_PI, 1e-5);
+    EXPECT_EQ(transforms::fft_directional_derivative(r, 1.0, 0.01), std::complex<double>(0, 0));
     // A phase flip at 90 degrees from its direction is 0.
     r = {};
     EXPECT_NEAR(transforms::fft_phase_flip(r, 0.1, 0.0).imag(), 0.0, 1e-9);
+    // Half a degree either side of it: (d - 90)^3; far from it, -1 and +1.
+    auto flip = [&](double deg) {
+        return transforms::fft_phase_flip(r, 0.1 * std::cos(deg * M_PI / 180), 0.1 * std::sin(deg * M_PI / 180)).imag();
+    };
+    EXPECT_NEAR(flip(179.5), -0.125, 1e-9);
+    EXPECT_NEAR(flip(180.5), 0.125, 1e-9);
+    EXPECT_EQ(flip(120), -1.0);
+    EXPECT_EQ(flip(240), 1.0);
     // The field's down component never falls below 0.01.
     r = {};
     r.params[1] = -0.3f;
