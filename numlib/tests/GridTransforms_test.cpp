@@ -26,6 +26,7 @@
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Fourn.h"
 #include "numlib/transforms/Kernels.h"
+#include "numlib/transforms/Panels.h"
 #include "numlib/transforms/SavedFiles.h"
 #include "numlib/transforms/SpectrumFiltering.h"
 #include "numlib/transforms/TransformDriver.h"
@@ -1310,7 +1311,12 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     // nodes give 5 x 5 panels over the extent.
     const Lattice directions{21, 21, -2400.0, -2400.0, 640.0, 640.0, 1};
     auto inclination = [](double x, double) { return float(40.0 + 30.0 * (x + 2400.0) / 12800.0); };
-    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 55, 20, x, y, 0)); };
+    // A hole of dummies in the north-west stays a hole in the merged grid.
+    auto field = [](double x, double y) {
+        if (x > -2000 && x < -1500 && y > 9000 && y < 9500)
+            return -1e32f;
+        return float(dipole_field(kDipoles, 55, 20, x, y, 0));
+    };
     TransformRun panels(field);
     gridproc_test::write_grid(panels.dir, "out_incl.grd", directions, gridproc_test::ground_values(directions, inclination));
     gridproc_test::write_grid(panels.dir, "out_decl.grd", directions,
@@ -1319,7 +1325,25 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     const auto merged = panels.result();
     const std::string log = testsupport::TempDir::read(panels.dir.file("out_trs.log"));
     EXPECT_NE(log.find("Total X panels:      5       3200.00\n"), std::string::npos);
-    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_D000I000.grd")), std::string::npos);
+    EXPECT_NE(log.find("Total Y panels:      5       3200.00\n"), std::string::npos);
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_D000I000.grd") + "\nIncl,Decl:  0  0    55.00    20.00\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_DP01IM02.grd") + "\nIncl,Decl:  1 -2    62.50    20.00\n"),
+              std::string::npos);
+    const auto ground = gridproc_test::ground_values(kLattice, field);
+    int holes = 0;
+    for (std::size_t k = 0; k < ground.size(); ++k)
+        if (ground[k] < -1e30f) {
+            EXPECT_EQ(merged[k], -1e32f) << k;
+            ++holes;
+        }
+    EXPECT_GT(holes, 0);
+    // Panel grid names by index: "000" for 0, P or M and two digits, "**" past 99.
+    const std::pair<std::array<int32_t, 2>, const char*> names[] = {
+        {{0, 0}, "mag_D000I000.grd"}, {{3, -1}, "mag_DP03IM01.grd"}, {{-1, -1}, "mag_DM01IM01.grd"},
+        {{0, 2}, "mag_D000IP02.grd"}, {{1, 1}, "mag_DP01IP01.grd"},  {{100, -12}, "mag_DP**IM12.grd"}};
+    for (const auto& [index, name] : names)
+        EXPECT_EQ(transforms::panel_grid_name("mag", index[0], index[1]), name);
     for (int ix : {-2, 0, 1}) {
         // The node at panel centre (ix, 0) holds that panel's reduction alone.
         const double x = 4000.0 + ix * 3200.0;
@@ -1390,5 +1414,13 @@ TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
         norm += double(bx[k]) * bx[k];
     }
     EXPECT_LT(std::sqrt(diff / norm), 1e-3);
-    EXPECT_NE(testsupport::TempDir::read(run.dir.file("out_trs.log")).find("Inclination grid: "), std::string::npos);
+    // 12 x 12 direction nodes give 3 x 3 panels: nine panel transforms logged for the first component.
+    const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("Inclination grid: "), std::string::npos);
+    EXPECT_NE(log.find("Total X panels:      3       6400.00\n"), std::string::npos);
+    EXPECT_NE(log.find("Total Y panels:      3       6400.00\n"), std::string::npos);
+    int evals = 0;
+    for (std::size_t at = log.find("eval panel grid: "); at != std::string::npos; at = log.find("eval panel grid: ", at + 1))
+        ++evals;
+    EXPECT_EQ(evals, 9);
 }
