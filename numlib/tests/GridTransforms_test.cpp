@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FortranFormat.h"
@@ -25,6 +26,7 @@
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Fourn.h"
 #include "numlib/transforms/Kernels.h"
+#include "numlib/transforms/Panels.h"
 #include "numlib/transforms/SavedFiles.h"
 #include "numlib/transforms/SpectrumFiltering.h"
 #include "numlib/transforms/TransformDriver.h"
@@ -304,6 +306,31 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     EXPECT_NEAR(at(25), (1 - std::sin(M_PI / 4)) / 2, 1e-6);
     EXPECT_NEAR(at(30), 0.5, 1e-6);
     EXPECT_NEAR(at(45), 1.0, 1e-12);
+    // A half-width of 20: 5 degrees inside and outside it.
+    r.params[0] = 20;
+    EXPECT_NEAR(at(15), (1 - std::sin(M_PI / 4)) / 2, 1e-6);
+    EXPECT_NEAR(at(25), (1 + std::sin(M_PI / 4)) / 2, 1e-6);
+    // The high-frequency taper with HF = 1 falls from 1 at 0.125 to 0 at 0.5.
+    r = {};
+    r.hf_cutoff = 1.0f;
+    EXPECT_EQ(transforms::taper_hf(r, 0.1), 1.0);
+    EXPECT_NEAR(transforms::taper_hf(r, 0.3125), 0.5, 1e-12);
+    // Continuation remainder of order 2: exp(x) - (1 + x + x^2/2), x = -P1 K.
+    r = {};
+    r.params[0] = 1.0f;
+    r.options[0] = 2;
+    EXPECT_NEAR(transforms::fft_continuation_remainder(r, 0.05, 0.0), -0.004786065597821798, 1e-12);
+    // Tensor ratios in axes turned by 30 degrees at (0.1, 0.2), by O2 (numpy).
+    r = {};
+    r.direction_cos = std::cos(M_PI / 6), r.direction_sin = std::sin(M_PI / 6);
+    const std::pair<int32_t, double> tensor[] = {
+        {-4, -0.4598076211353316}, {-3, -0.3928203230275508}, {-2, 1.3035898384862248}, {-1, 1.6964101615137754},
+        {0, 1.6964101615137754},   {1, 0.5894800813428632},   {2, 0.7671124539918445},  {3, -2.54569313596808},
+        {4, -2.1748225867393307}};
+    for (const auto& [o2, expected] : tensor) {
+        r.options[1] = o2;
+        EXPECT_NEAR(transforms::fft_tensor_transform(r, 0.1, 0.2), expected, 1e-12) << o2;
+    }
     // Reduction to the pole with stabilisation at inclination 0: -1 everywhere but at 0.
     r = {};
     r.params[1] = 0.0f;
@@ -311,9 +338,46 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     transforms::direction_cosines(r);
     EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).real(), -1.0, 1e-6);
     EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).imag(), 0.0, 1e-6);
+    // ... and at inclination 20, declination 30 the 45-degree reduction blended
+    // by |sin 40| (numpy).
+    r.params = {30, 20, 30, 20};
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).real(), -0.35605448550281016, 1e-6);
+    EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).imag(), -0.6439423951093235, 1e-6);
+    // Pseudo-gravity with field (30, 60) and magnetisation (-10, 45):
+    // k / 2 pi / ((fz k - i a)(mz k - i b)) (numpy).
+    r = {};
+    r.params = {30, 60, -10, 45};
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_pseudo_gravity(r, 0.1, 0.2).real(), 0.2848700600429737, 1e-12);
+    EXPECT_NEAR(transforms::fft_pseudo_gravity(r, 0.1, 0.2).imag(), 0.7316414395251825, 1e-12);
+    // Field components for field (30, 60): -i kx / (a + i b), -i ky / (a + i b)
+    // and 1 / (a/k + i b/k) (numpy).
+    r.params = {30, 60, 30, 60};
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_rtp_derivative(r, 0.1, 0.2).real(), -0.22340557824259094, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_derivative(r, 0.1, 0.2).imag(), -0.3876462314609263, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_derivative_y(r, 0.1, 0.2).real(), -0.4468111564851819, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_derivative_y(r, 0.1, 0.2).imag(), -0.7752924629218526, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_direction(r, 0.1, 0.2).real(), 0.8668033247682488, 1e-6);
+    EXPECT_NEAR(transforms::fft_rtp_direction(r, 0.1, 0.2).imag(), -0.49955005950308135, 1e-6);
+    // A first derivative along x reaches k = 1 and stops beyond it.
+    r = {};
+    r.params[0] = 1.0f;
+    r.direction_sin = 1.0;
+    EXPECT_NEAR(transforms::fft_directional_derivative(r, 1.0, 0.0).imag(), 2 * M_PI, 1e-5);
+    EXPECT_EQ(transforms::fft_directional_derivative(r, 1.0, 0.01), std::complex<double>(0, 0));
     // A phase flip at 90 degrees from its direction is 0.
     r = {};
     EXPECT_NEAR(transforms::fft_phase_flip(r, 0.1, 0.0).imag(), 0.0, 1e-9);
+    // Half a degree either side of it: (d - 90)^3; far from it, -1 and +1.
+    auto flip = [&](double deg) {
+        return transforms::fft_phase_flip(r, 0.1 * std::cos(deg * M_PI / 180), 0.1 * std::sin(deg * M_PI / 180)).imag();
+    };
+    EXPECT_NEAR(flip(179.5), -0.125, 1e-9);
+    EXPECT_NEAR(flip(180.5), 0.125, 1e-9);
+    EXPECT_EQ(flip(120), -1.0);
+    EXPECT_EQ(flip(240), 1.0);
     // The field's down component never falls below 0.01.
     r = {};
     r.params[1] = -0.3f;
@@ -1247,7 +1311,12 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     // nodes give 5 x 5 panels over the extent.
     const Lattice directions{21, 21, -2400.0, -2400.0, 640.0, 640.0, 1};
     auto inclination = [](double x, double) { return float(40.0 + 30.0 * (x + 2400.0) / 12800.0); };
-    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 55, 20, x, y, 0)); };
+    // A hole of dummies in the north-west stays a hole in the merged grid.
+    auto field = [](double x, double y) {
+        if (x > -2000 && x < -1500 && y > 9000 && y < 9500)
+            return -1e32f;
+        return float(dipole_field(kDipoles, 55, 20, x, y, 0));
+    };
     TransformRun panels(field);
     gridproc_test::write_grid(panels.dir, "out_incl.grd", directions, gridproc_test::ground_values(directions, inclination));
     gridproc_test::write_grid(panels.dir, "out_decl.grd", directions,
@@ -1256,7 +1325,25 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     const auto merged = panels.result();
     const std::string log = testsupport::TempDir::read(panels.dir.file("out_trs.log"));
     EXPECT_NE(log.find("Total X panels:      5       3200.00\n"), std::string::npos);
-    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_D000I000.grd")), std::string::npos);
+    EXPECT_NE(log.find("Total Y panels:      5       3200.00\n"), std::string::npos);
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_D000I000.grd") + "\nIncl,Decl:  0  0    55.00    20.00\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_DP01IM02.grd") + "\nIncl,Decl:  1 -2    62.50    20.00\n"),
+              std::string::npos);
+    const auto ground = gridproc_test::ground_values(kLattice, field);
+    int holes = 0;
+    for (std::size_t k = 0; k < ground.size(); ++k)
+        if (ground[k] < -1e30f) {
+            EXPECT_EQ(merged[k], -1e32f) << k;
+            ++holes;
+        }
+    EXPECT_GT(holes, 0);
+    // Panel grid names by index: "000" for 0, P or M and two digits, "**" past 99.
+    const std::pair<std::array<int32_t, 2>, const char*> names[] = {
+        {{0, 0}, "mag_D000I000.grd"}, {{3, -1}, "mag_DP03IM01.grd"}, {{-1, -1}, "mag_DM01IM01.grd"},
+        {{0, 2}, "mag_D000IP02.grd"}, {{1, 1}, "mag_DP01IP01.grd"},  {{100, -12}, "mag_DP**IM12.grd"}};
+    for (const auto& [index, name] : names)
+        EXPECT_EQ(transforms::panel_grid_name("mag", index[0], index[1]), name);
     for (int ix : {-2, 0, 1}) {
         // The node at panel centre (ix, 0) holds that panel's reduction alone.
         const double x = 4000.0 + ix * 3200.0;
@@ -1327,5 +1414,13 @@ TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
         norm += double(bx[k]) * bx[k];
     }
     EXPECT_LT(std::sqrt(diff / norm), 1e-3);
-    EXPECT_NE(testsupport::TempDir::read(run.dir.file("out_trs.log")).find("Inclination grid: "), std::string::npos);
+    // 12 x 12 direction nodes give 3 x 3 panels: nine panel transforms logged for the first component.
+    const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("Inclination grid: "), std::string::npos);
+    EXPECT_NE(log.find("Total X panels:      3       6400.00\n"), std::string::npos);
+    EXPECT_NE(log.find("Total Y panels:      3       6400.00\n"), std::string::npos);
+    int evals = 0;
+    for (std::size_t at = log.find("eval panel grid: "); at != std::string::npos; at = log.find("eval panel grid: ", at + 1))
+        ++evals;
+    EXPECT_EQ(evals, 9);
 }
