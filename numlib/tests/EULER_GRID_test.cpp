@@ -208,6 +208,29 @@ print(' '.join(repr(float(abs(t))) for t in np.diag(r)), ' '.join(str(int(t) + 1
     geomodel::LSQ_QR_SOLVE(&one, 1, 1, 1, &qa, &yy, nullptr, &yy, &bb, &rr, nullptr, 110, info);
     EXPECT_EQ(bb, 0.5);
     EXPECT_EQ(rr, 0.0);
+    // A square system (K = N = P): B solves it, RSD is 0, XB is Y, and nothing
+    // past the N-vectors is touched.
+    {
+        const int sq = 3;
+        std::vector<double> m(ld * sq, 0.0), ys = {1.5, -2.0, 0.25}, qs(sq), bs(sq);
+        for (int j = 0; j < sq; ++j)
+            for (int i = 0; i < sq; ++i) m[j * ld + i] = x[j * ld + i];
+        const std::vector<double> mx = m;
+        std::vector<double> rs(sq + 1, 77.0), xs(sq + 1, 77.0);
+        geomodel::LSQ_QR_DECOMPOSE(m.data(), ld, sq, sq, qraux.data(), nullptr, nullptr, 0);
+        geomodel::LSQ_QR_SOLVE(m.data(), ld, sq, sq, qraux.data(), ys.data(), nullptr, qs.data(), bs.data(),
+                               rs.data(), xs.data(), 111, info);
+        EXPECT_EQ(info, 0);
+        for (int i = 0; i < sq; ++i) {
+            double row = 0.0;
+            for (int j = 0; j < sq; ++j) row += mx[j * ld + i] * bs[j];
+            EXPECT_NEAR(row, ys[i], 1e-12) << i;
+            EXPECT_NEAR(xs[i], ys[i], 1e-12) << i;
+            EXPECT_NEAR(rs[i], 0.0, 1e-12) << i;
+        }
+        EXPECT_EQ(xs[sq], 77.0);
+        EXPECT_EQ(rs[sq], 77.0);
+    }
     // DNRM2 keeps its scaling for tiny and huge values.
     const double tiny[3] = {3e-160, 4e-160, 0.0}, huge[2] = {3e200, 4e200};
     EXPECT_NEAR(geomodel::DNRM2(3, tiny, 1) / 5e-160, 1.0, 1e-15);
