@@ -294,6 +294,51 @@ TEST(EULER_DECON, EveryWindowOfOneSourceFindsIt) {
     }
 }
 
+// One window (NX = NY = 2W + 1) whose equations have a zero right side: the
+// solution is (0, 0, 0) exactly, so the level is the sensor height and the
+// fixed bounds (z at most 50, above -10000) are met at their edges. The line
+// holds X and Y of the centre, Z = e + z, FIT 0, Xcen and Ycen 0 and
+// Dist = -|Z|.
+TEST(EULER_DECON, LevelBoundsAndTheLineOfOneExactWindow) {
+    const int w = 3, n = 2 * w + 1;
+    Planes p;
+    p.nx = n, p.ny = n, p.x0 = 100.0, p.y0 = 200.0, p.dx = 10.0, p.dy = 20.0;
+    p.v.assign(static_cast<size_t>(n) * n * 5, 0.0f);
+    for (int row = 1; row <= n; ++row)
+        for (int col = 1; col <= n; ++col) {
+            // Tx only on the centre column and Ty only on the centre row: their
+            // terms of the right side vanish; SI = 0 and a level observation
+            // surface leave nothing else.
+            p.at(1, col, row) = col == w + 1 ? static_cast<float>(row) : 0.0f;
+            p.at(2, col, row) = row == w + 1 ? static_cast<float>(col) : 0.0f;
+            p.at(3, col, row) = 1.0f + 0.25f * static_cast<float>(row + 2 * col);
+            p.at(4, col, row) = 5.0f;
+            p.at(5, col, row) = 100.0f;
+        }
+    struct Case {
+        float height;
+        int32_t count;
+    };
+    const Case cases[] = {{50.0f, 1}, {50.5f, 0}, {-9999.5f, 1}, {-10000.0f, 0}, {-20.0f, 1}};
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        Options o;
+        o.window = w;
+        o.si = 0.0f;
+        o.height = c.height;
+        const Result r = decond(p, o, dir.file("exact.csv"));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.count, c.count) << "height " << c.height;
+        const auto s = solutions(r.text);
+        ASSERT_EQ(static_cast<int32_t>(s.size()), r.count);
+        if (s.empty()) continue;
+        const double level = 100.0 + c.height;
+        const std::vector<double> line = {130.0, 260.0, level, 0.0, 0.0, 0.0, -std::fabs(level)};
+        ASSERT_EQ(s[0].size(), line.size());
+        for (size_t k = 0; k < line.size(); ++k) EXPECT_NEAR(s[0][k], line[k], 1e-9) << "height " << c.height;
+    }
+}
+
 // Three sources: every window's least squares against numpy's, with the same
 // acceptance rules, for the planes in memory and for the grid files.
 TEST(EULER_DECON, ThreeSourcesAgreeWithNumpyWindowByWindow) {
@@ -513,6 +558,16 @@ TEST(EULER_GRID, BadArgumentsAndShortGridsLeaveNoFile) {
     EXPECT_EQ(g1.status, 0);
     EXPECT_EQ(g1.count, 0);
     EXPECT_EQ(solutions(g1.text).size(), 0u);
+    // A window wider than the grid has no centre: the two heading lines, count 0,
+    // status 0, however large the window.
+    for (int32_t window : {21, 50000, 2147483647}) {
+        Options wide;
+        wide.window = window;
+        const Result r = decond(p, wide, dir.file("wide.csv"));
+        EXPECT_EQ(r.status, 0) << window;
+        EXPECT_EQ(r.count, 0) << window;
+        EXPECT_EQ(oracle::lines_of(r.text).size(), 2u) << window;
+    }
     // Planes with no valid centre: the two heading lines, count 0, status 0.
     for (int row = 1; row <= p.ny; ++row)
         for (int col = 1; col <= p.nx; ++col) p.at(5, col, row) = -1e32f;
