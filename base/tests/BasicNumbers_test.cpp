@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -460,6 +462,12 @@ TEST(BasicNumbersTest, ValReadsTheLeadingNumber)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("Val(\"") + c.text + "\")");
         EXPECT_EQ(base::Val(c.text), c.expected);
+        // The same text in a buffer of its own length, with no terminator after
+        // it: nothing past the view is read (the sanitizers see such a read).
+        const std::size_t n = std::strlen(c.text);
+        const std::unique_ptr<char[]> exact(new char[n]);
+        std::memcpy(exact.get(), c.text, n);
+        EXPECT_EQ(base::Val(std::string_view(exact.get(), n)), c.expected);
     }
     EXPECT_THROW(base::Val("1e400"), base::BasicOverflow);
     EXPECT_THROW(base::Val("-1e400"), base::BasicOverflow);

@@ -90,6 +90,8 @@ TEST(Cp1252Test, ConvertsTextBothWays)
         {"truncated sequence", "x\xE2\x82", "x??", false},
         {"overlong slash", "\xC0\xAF", "??", false},
         {"UTF-16 surrogate", "\xED\xA0\x80", "???", false},
+        {"no 1252 form: the last code point", "\xF4\x8F\xBF\xBF", "?", false},
+        {"beyond the last code point", "\xF4\x90\x80\x80", "????", false},
         {"empty", "", "", true},
     };
     for (const Case& c : cases) {

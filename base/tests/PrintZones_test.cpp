@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -138,6 +141,14 @@ TEST(InputFieldsTest, QuoteRulesAndUnclosedQuotes) {
         EXPECT_EQ(in.text_field(), c.first) << c.text;
         EXPECT_EQ(in.status(), c.status) << c.text;
         EXPECT_EQ(in.text_field(), c.second) << c.text;
+        // The same text in a buffer of its own length, with no terminator after
+        // it: nothing past the content is read (the sanitizers see such a read).
+        const std::size_t n = std::strlen(c.text);
+        const std::unique_ptr<char[]> exact(new char[n]);
+        std::memcpy(exact.get(), c.text, n);
+        base::InputFields bounded(std::string_view(exact.get(), n), c.quotes);
+        EXPECT_EQ(bounded.text_field(), c.first) << c.text;
+        EXPECT_EQ(bounded.text_field(), c.second) << c.text;
     }
 }
 

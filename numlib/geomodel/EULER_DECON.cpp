@@ -45,8 +45,12 @@ int32_t euler_planes(const PlaneArgs& p, int32_t& count) {
     const int64_t nx = p.nx, ny = p.ny, plane = nx * ny;
     auto value = [&](int k, int64_t j, int64_t i) { return p.planes[(k - 1) * plane + (i - 1) * nx + (j - 1)]; };
     const int32_t w = p.window, hw = (w - 1) / 2;
-    const int64_t rows = ny + p.step - 2 * w - 1 > 0 ? (ny + p.step - 2 * w - 1) / p.step : 0;
-    const int64_t cols = nx + p.step - 2 * w - 1 > 0 ? (nx + p.step - 2 * w - 1) / p.step : 0;
+    // A window wider than the grid leaves no centre (and no work arrays to
+    // size by it, which could not be obtained for a very large window).
+    const int64_t margin = 2 * static_cast<int64_t>(w) + 1;
+    const int64_t rows = ny + p.step - margin > 0 ? (ny + p.step - margin) / p.step : 0;
+    const int64_t cols = nx + p.step - margin > 0 ? (nx + p.step - margin) / p.step : 0;
+    const bool any_centre = rows > 0 && cols > 0;
 
     try {
         base::AtomicFile file(p.name);
@@ -57,8 +61,8 @@ int32_t euler_planes(const PlaneArgs& p, int32_t& count) {
         std::vector<std::string> row_text(static_cast<size_t>(rows));
         std::vector<int32_t> row_count(static_cast<size_t>(rows), 0);
         bool failed = false;
-#pragma omp parallel
-        {
+#pragma omp parallel if (any_centre)
+        if (any_centre) {
             try {
                 const int32_t capacity = w * w;
                 std::vector<double> a(static_cast<size_t>(capacity) * 4), b(static_cast<size_t>(capacity)), qraux(4);

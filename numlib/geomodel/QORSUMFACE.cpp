@@ -72,8 +72,13 @@ EdgeSums face_edge_sums(const KernelFace& f, double n, double e, double d) {
         if (w != 0.0) {
             log_term = log_distance(r_a, t_a, w2, u_a * ce - v_a * se) - log_distance(r_b, t_b, w2, u_b * ce - v_b * se);
         } else {
+            // On the edge's line the ratio of the distances to the corners
+            // stands for the log term. For a point between the corners it is
+            // taken whichever corner is ahead: (R_a - t_a) / (R_b - t_b) is
+            // 0 / 0 there but for rounding, and the two faces that share the
+            // edge (run in opposite directions) must give opposite terms.
             double ratio = 0.0;
-            if (dist == 0.0 && t_a > 0.0) {
+            if (dist == 0.0 && (t_a > 0.0 || t_b > 0.0)) {
                 if (r_a > 0.0) ratio = r_b / r_a;
             } else if (r_b - t_b != 0.0) {
                 ratio = (r_a - t_a) / (r_b - t_b);

@@ -208,6 +208,29 @@ print(' '.join(repr(float(abs(t))) for t in np.diag(r)), ' '.join(str(int(t) + 1
     geomodel::LSQ_QR_SOLVE(&one, 1, 1, 1, &qa, &yy, nullptr, &yy, &bb, &rr, nullptr, 110, info);
     EXPECT_EQ(bb, 0.5);
     EXPECT_EQ(rr, 0.0);
+    // A square system (K = N = P): B solves it, RSD is 0, XB is Y, and nothing
+    // past the N-vectors is touched.
+    {
+        const int sq = 3;
+        std::vector<double> m(ld * sq, 0.0), ys = {1.5, -2.0, 0.25}, qs(sq), bs(sq);
+        for (int j = 0; j < sq; ++j)
+            for (int i = 0; i < sq; ++i) m[j * ld + i] = x[j * ld + i];
+        const std::vector<double> mx = m;
+        std::vector<double> rs(sq + 1, 77.0), xs(sq + 1, 77.0);
+        geomodel::LSQ_QR_DECOMPOSE(m.data(), ld, sq, sq, qraux.data(), nullptr, nullptr, 0);
+        geomodel::LSQ_QR_SOLVE(m.data(), ld, sq, sq, qraux.data(), ys.data(), nullptr, qs.data(), bs.data(),
+                               rs.data(), xs.data(), 111, info);
+        EXPECT_EQ(info, 0);
+        for (int i = 0; i < sq; ++i) {
+            double row = 0.0;
+            for (int j = 0; j < sq; ++j) row += mx[j * ld + i] * bs[j];
+            EXPECT_NEAR(row, ys[i], 1e-12) << i;
+            EXPECT_NEAR(xs[i], ys[i], 1e-12) << i;
+            EXPECT_NEAR(rs[i], 0.0, 1e-12) << i;
+        }
+        EXPECT_EQ(xs[sq], 77.0);
+        EXPECT_EQ(rs[sq], 77.0);
+    }
     // DNRM2 keeps its scaling for tiny and huge values.
     const double tiny[3] = {3e-160, 4e-160, 0.0}, huge[2] = {3e200, 4e200};
     EXPECT_NEAR(geomodel::DNRM2(3, tiny, 1) / 5e-160, 1.0, 1e-15);
@@ -268,6 +291,51 @@ TEST(EULER_DECON, EveryWindowOfOneSourceFindsIt) {
         EXPECT_NEAR(line[0], 1190.0, 0.2);
         EXPECT_NEAR(line[1], 2740.0, 0.2);
         EXPECT_NEAR(line[2], -80.0, 0.2);
+    }
+}
+
+// One window (NX = NY = 2W + 1) whose equations have a zero right side: the
+// solution is (0, 0, 0) exactly, so the level is the sensor height and the
+// fixed bounds (z at most 50, above -10000) are met at their edges. The line
+// holds X and Y of the centre, Z = e + z, FIT 0, Xcen and Ycen 0 and
+// Dist = -|Z|.
+TEST(EULER_DECON, LevelBoundsAndTheLineOfOneExactWindow) {
+    const int w = 3, n = 2 * w + 1;
+    Planes p;
+    p.nx = n, p.ny = n, p.x0 = 100.0, p.y0 = 200.0, p.dx = 10.0, p.dy = 20.0;
+    p.v.assign(static_cast<size_t>(n) * n * 5, 0.0f);
+    for (int row = 1; row <= n; ++row)
+        for (int col = 1; col <= n; ++col) {
+            // Tx only on the centre column and Ty only on the centre row: their
+            // terms of the right side vanish; SI = 0 and a level observation
+            // surface leave nothing else.
+            p.at(1, col, row) = col == w + 1 ? static_cast<float>(row) : 0.0f;
+            p.at(2, col, row) = row == w + 1 ? static_cast<float>(col) : 0.0f;
+            p.at(3, col, row) = 1.0f + 0.25f * static_cast<float>(row + 2 * col);
+            p.at(4, col, row) = 5.0f;
+            p.at(5, col, row) = 100.0f;
+        }
+    struct Case {
+        float height;
+        int32_t count;
+    };
+    const Case cases[] = {{50.0f, 1}, {50.5f, 0}, {-9999.5f, 1}, {-10000.0f, 0}, {-20.0f, 1}};
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        Options o;
+        o.window = w;
+        o.si = 0.0f;
+        o.height = c.height;
+        const Result r = decond(p, o, dir.file("exact.csv"));
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.count, c.count) << "height " << c.height;
+        const auto s = solutions(r.text);
+        ASSERT_EQ(static_cast<int32_t>(s.size()), r.count);
+        if (s.empty()) continue;
+        const double level = 100.0 + c.height;
+        const std::vector<double> line = {130.0, 260.0, level, 0.0, 0.0, 0.0, -std::fabs(level)};
+        ASSERT_EQ(s[0].size(), line.size());
+        for (size_t k = 0; k < line.size(); ++k) EXPECT_NEAR(s[0][k], line[k], 1e-9) << "height " << c.height;
     }
 }
 
@@ -490,6 +558,16 @@ TEST(EULER_GRID, BadArgumentsAndShortGridsLeaveNoFile) {
     EXPECT_EQ(g1.status, 0);
     EXPECT_EQ(g1.count, 0);
     EXPECT_EQ(solutions(g1.text).size(), 0u);
+    // A window wider than the grid has no centre: the two heading lines, count 0,
+    // status 0, however large the window.
+    for (int32_t window : {21, 50000, 2147483647}) {
+        Options wide;
+        wide.window = window;
+        const Result r = decond(p, wide, dir.file("wide.csv"));
+        EXPECT_EQ(r.status, 0) << window;
+        EXPECT_EQ(r.count, 0) << window;
+        EXPECT_EQ(oracle::lines_of(r.text).size(), 2u) << window;
+    }
     // Planes with no valid centre: the two heading lines, count 0, status 0.
     for (int row = 1; row <= p.ny; ++row)
         for (int col = 1; col <= p.nx; ++col) p.at(5, col, row) = -1e32f;

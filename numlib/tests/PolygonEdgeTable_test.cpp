@@ -126,7 +126,8 @@ TEST(PolygonEdgeTable, NegativeCountInvertsInsideButNotOnOutline) {
         bool inside, on;
     };
     const std::vector<Case> cases{{5, 5, false, false}, {10, 5, false, true}, {5, 0, false, true},
-                                  {20, 5, true, false},  {-1, -1, true, false}};
+                                  {0, 5, false, true},   {5, 10, false, true}, {20, 5, true, false},
+                                  {-1, -1, true, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(INPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &tol) == -1, c.inside) << c.x << "," << c.y;
         EXPECT_EQ(ONPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &tol) == -1, c.on) << c.x << "," << c.y;
@@ -206,6 +207,12 @@ TEST(PolygonEdgeTable, DistanceToVerticesEdgesAndBeyondEdgeEnds) {
         const float xf = static_cast<float>(c.x), yf = static_cast<float>(c.y);
         EXPECT_NEAR(DSTPOLY(&t.n, t.rows.data(), &xf, &yf), c.expected, 1e-5) << c.x << "," << c.y;
     }
+    // Far from a slanted triangle, beyond its corner (5, -2): the distance to that
+    // corner, hypot(15, 18), more than the distance to the box corner (-4, -2).
+    const Table slanted = build8({-4, -4, 5}, {7, 9, -2});
+    ASSERT_EQ(slanted.n, 3);
+    const double fx = -10, fy = -20;
+    EXPECT_NEAR(DSTPOLY8(&slanted.n, slanted.rows.data(), &fx, &fy), std::hypot(15.0, 18.0), 1e-12);
 }
 
 struct Clip {
@@ -249,6 +256,21 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
     ASSERT_EQ(c.n, 2);
     EXPECT_NEAR(c.x[0], 0.0, 1e-12);
     EXPECT_NEAR(c.x[1], 10.0, 1e-12);
+    // The same through a vertex far from the origin: the midpoint that decides
+    // the merging is taken in both coordinates.
+    const Table lifted = build8({0, 5, 10, 5}, {105, 100, 105, 110});
+    c = clip8(lifted, -5, 105, 15, 105);
+    ASSERT_EQ(c.n, 2);
+    EXPECT_NEAR(c.x[0], 0.0, 1e-12);
+    EXPECT_NEAR(c.x[1], 10.0, 1e-12);
+    // Touching the lowest vertex from outside, level with the box's bottom: the
+    // touching point as a coincident pair.
+    c = clip8(diamond, 0, 0, 10, 0);
+    ASSERT_EQ(c.n, 2);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(c.x[k], 5.0, 1e-12);
+        EXPECT_NEAR(c.y[k], 0.0, 1e-12);
+    }
     // A concave outline gives two pieces.
     const Table u = build8({0, 10, 10, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 2, 2, 10, 10});
     c = clip8(u, -1, 6, 11, 6);

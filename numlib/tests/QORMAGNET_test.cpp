@@ -75,6 +75,36 @@ TEST(QORMAGNET, CubeCentreFieldIsMinusAThirdOfTheMagnetisation) {
     EXPECT_NEAR(column(r, 6), 0.0, 1e-12);
 }
 
+// A station in the plane of a face, inside the face or beyond it, on the
+// diagonal two triangles share, or on a side face, takes the field just outside
+// the body there (the charge sheet's normal component jumps across the face).
+TEST(QORMAGNET, StationOnAFacePlaneTakesTheFieldJustOutside) {
+    struct Case {
+        double x, y, z;     // on the plane of a face
+        double ox, oy, oz;  // the face's outward direction
+    };
+    const Case cases[] = {
+        {0.2, 0.1, -3.0, 0, 0, 1},    // inside the top face
+        {0.0, 0.0, -3.0, 0, 0, 1},    // on the diagonal the top face's triangles share
+        {0.1, 0.1, -3.0, 0, 0, 1},    // the same, nearer one corner
+        {-0.3, -0.3, -3.0, 0, 0, 1},  // the same, nearer the other
+        {0.7, 0.1, -3.0, 0, 0, 1},    // the top face's plane beyond the cube
+        {-0.3, 0.2, -4.0, 0, 0, -1},  // inside the bottom face
+        {0.5, 0.1, -3.3, 1, 0, 0},    // inside the east face
+        {-0.2, 0.5, -3.6, 0, 1, 0},   // inside the north face
+    };
+    for (const Case& c : cases) {
+        const double step = 1e-7;
+        const BodyRun on = qrmagnet(unit_cube(), {0.01f, 30.0f, 20.0f, 0.5f, 1.0f}, {c.x, c.y, c.z}, 50000.0f, 60.0f,
+                                    10.0f);
+        const BodyRun out = qrmagnet(unit_cube(), {0.01f, 30.0f, 20.0f, 0.5f, 1.0f},
+                                     {c.x + step * c.ox, c.y + step * c.oy, c.z + step * c.oz}, 50000.0f, 60.0f, 10.0f);
+        for (int col = 3; col <= 6; ++col)
+            EXPECT_NEAR(column(on, col), column(out, col), 1e-3) << "station " << c.x << ' ' << c.y << ' ' << c.z
+                                                                 << " column " << col;
+    }
+}
+
 namespace {
 
 // QORMAGNET over several bodies given by their count table.
@@ -443,4 +473,46 @@ TEST(QORMAGNET, CalculationWithCallersTablesAndABodyBeyondTheCount) {
     QORMAGNETCALC(&nb, &body, prop, &niter, &f, &inc, &dec, counts, &nv, cube.v.data(), &nf, cube.faces.data(), &base,
                   &clear, &nobs, obs.data(), out.data(), &maxf, faces.data(), corners.data(), &status);
     EXPECT_EQ(out, std::vector<double>(6, 0.0));
+}
+
+// The face-sum kernel on the tables a calculation has filled: the cube's values
+// 3 m above it, the field at an offset from the first station, and each face
+// left out in turn (the faces' shares add up to the whole).
+TEST(QORMAGNET, FaceSumKernelOnTheCallersTables) {
+    const TriangleBody cube = unit_cube();
+    std::vector<double> faces(18 * 12), corners(4 * 12 * 5), out(12, 0.0);
+    const std::vector<double> obs = {0.0, 0.3, 0.0, -0.2, 0.0, -1.5}; // x, y, z of two stations
+    float prop[5] = {0.01f, 0.0f, 0.0f, 0.0f, 1.0f}, f = 50000.0f, inc = 60.0f, dec = 10.0f;
+    int32_t niter = 0, nv = cube.nv(), nf = cube.nf(), base = 1, clear = 1, nobs = 2, maxf = 12, status = 4;
+    QRMAGNETCALC(prop, &niter, &f, &inc, &dec, &nv, cube.v.data(), &nf, cube.faces.data(), &base, &clear, &nobs,
+                 obs.data(), out.data(), &maxf, faces.data(), corners.data(), &status);
+    const int32_t counts[4] = {0, 0, nv, nf};
+    double bn = 9, be = 9, bd = 9, g = 9;
+    geomodel::QORSUMFACE(1, 1, -1, counts, 0.0, 0.0, 0.0, bn, be, bd, g, maxf, faces.data(), corners.data());
+    EXPECT_NEAR(bd, out[2 * 4 + 0], 1e-12);
+    EXPECT_NEAR(g, 5.442e-4, 1e-7);
+    EXPECT_NEAR(g, out[2 * 5 + 0], 1e-15);
+    EXPECT_NEAR(bn, out[2 * 3 + 0], 1e-12);
+    EXPECT_NEAR(be, out[2 * 2 + 0], 1e-12);
+    // The second station as an offset (x, y, z up) from the first.
+    double bn2 = 9, be2 = 9, bd2 = 9, g2 = 9;
+    geomodel::QORSUMFACE(1, 1, -1, counts, 0.3, -0.2, -1.5, bn2, be2, bd2, g2, maxf, faces.data(), corners.data());
+    EXPECT_NEAR(bn2, out[2 * 3 + 1], 1e-12);
+    EXPECT_NEAR(be2, out[2 * 2 + 1], 1e-12);
+    EXPECT_NEAR(bd2, out[2 * 4 + 1], 1e-12);
+    EXPECT_NEAR(g2, out[2 * 5 + 1], 1e-15);
+    EXPECT_GT(std::fabs(bn2 - bn), 0.1);
+    // Face j left out: the rest; the twelve left-out shares sum to the whole.
+    double sum[4] = {0, 0, 0, 0};
+    for (int32_t j = 1; j <= 12; ++j) {
+        double rn = 9, re = 9, rd = 9, rg = 9;
+        geomodel::QORSUMFACE(1, 1, j, counts, 0.3, -0.2, -1.5, rn, re, rd, rg, maxf, faces.data(), corners.data());
+        const double share[4] = {bn2 - rn, be2 - re, bd2 - rd, g2 - rg};
+        EXPECT_GT(std::fabs(share[0]) + std::fabs(share[1]) + std::fabs(share[2]), 1e-3) << "face " << j;
+        for (int c = 0; c < 4; ++c) sum[c] += share[c];
+    }
+    EXPECT_NEAR(sum[0], bn2, 1e-9);
+    EXPECT_NEAR(sum[1], be2, 1e-9);
+    EXPECT_NEAR(sum[2], bd2, 1e-9);
+    EXPECT_NEAR(sum[3], g2, 1e-12);
 }

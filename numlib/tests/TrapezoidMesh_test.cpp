@@ -123,6 +123,12 @@ TEST(TrapezoidMesh, RememberedCellIsKeptWhenItHoldsThePoint) {
     // A point on the side of cells 2 and 3: remembered 3 stays 3, a fresh search gives 2.
     EXPECT_EQ(m.find(2.0, 1.5, 3, 2), std::make_pair(3, 2));
     EXPECT_EQ(m.find(2.0, 1.5), std::make_pair(2, 2));
+    // The same for a remembered cell in the first column (on a side between rows)
+    // and in the first row (on a side between columns).
+    EXPECT_EQ(m.find(0.5, 2.0, 1, 3), std::make_pair(1, 3));
+    EXPECT_EQ(m.find(0.5, 2.0), std::make_pair(1, 2));
+    EXPECT_EQ(m.find(3.0, 0.5, 4, 1), std::make_pair(4, 1));
+    EXPECT_EQ(m.find(3.0, 0.5), std::make_pair(3, 1));
     // A remembered cell that no longer holds it: searched.
     EXPECT_EQ(m.find(0.5, 3.5, 3, 2), std::make_pair(1, 4));
 }
