@@ -326,6 +326,11 @@ TEST_F(FormDefinePointTransform, BoundaryValuesAreAccepted) {
         {"elevation scale 0 by pairs", kPairs, {{scale_box(1), "0"}}},
         {"original points exactly 0.1 apart", kPairs,
          {{box(&Form::Text_original_x2), "0.1"}, {box(&Form::Text_original_y2), "0"}}},
+        {"new points exactly 0.1 apart", kPairs,
+         {{box(&Form::Text_new_x1), "0"},
+          {box(&Form::Text_new_y1), "0"},
+          {box(&Form::Text_new_x2), "0.1"},
+          {box(&Form::Text_new_y2), "0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

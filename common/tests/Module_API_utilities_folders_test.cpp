@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,25 @@ TEST_F(StartupFoldersTest, SpecialFolderPathFromTheEnvironment) {
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg_data_home);
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(special_folder_path(c.number), c.path);
+    }
+}
+
+// Without an absolute HOME, the home folder is the one the user's password
+// entry names.
+TEST_F(StartupFoldersTest, HomeFolderFromThePasswordEntryWithoutAnAbsoluteHome) {
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->pw_dir, nullptr);
+    ASSERT_EQ(entry->pw_dir[0], '/');
+    std::string expected = entry->pw_dir;
+    while (expected.size() > 1 && expected.back() == '/') expected.pop_back();
+    ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    for (const std::optional<std::string>& home : {std::optional<std::string>(), std::optional<std::string>("rel/z"),
+                                                   std::optional<std::string>("")}) {
+        SCOPED_TRACE("HOME=" + home.value_or("(unset)"));
+        ScopedEnv scoped_home("HOME", home);
+        EXPECT_EQ(special_folder_path(kPersonalFolder), expected);
+        EXPECT_EQ(special_folder_path(kLocalAppDataFolder), expected + "/.local/share");
     }
 }
 

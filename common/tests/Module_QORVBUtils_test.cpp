@@ -49,6 +49,7 @@ TEST(NextToken, TakesOneFieldAndOneSeparatorPerCall) {
         {"", {{"", ""}}},
         {"    ", {{"", ""}}},
         {"\"", {{"", ""}}},
+        {"\"a", {{"a", ""}}}, // an opening quote alone before one character
         {"a , b", {{"a", " b"}, {"b", ""}}},
         {"a,,b", {{"a", ",b"}, {"", "b"}, {"b", ""}}},
         {"a,,,b", {{"a", ",,b"}, {"", ",b"}, {"", "b"}}},

@@ -115,6 +115,7 @@ TEST(MakeTempFileName, UniqueEmptyFilesInTheFolder) {
         EXPECT_EQ(fs::file_size(path), 0u);
         const std::string file = path.filename().string();
         EXPECT_EQ(file.substr(0, 3), "~QR");  // the prefix's first three characters
+        EXPECT_EQ(file.size(), 3u + 6u + 4u); // and no more, six unique ones and ".tmp"
         EXPECT_EQ(path.extension(), ".tmp");
         EXPECT_EQ(fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all),
                   fs::perms::none);
@@ -153,6 +154,15 @@ TEST(MakeTempFileName, PrefixCannotLeaveTheFolder) {
     const std::string bare = UTIL::make_temp_file_name(dir.path().string(), "");
     ASSERT_FALSE(bare.empty());
     EXPECT_EQ(fs::path(bare).parent_path(), dir.path());
+    EXPECT_EQ(fs::path(bare).filename().string().size(), 6u + 4u);
+
+    // A short prefix is taken whole; characters, not bytes, are counted.
+    const std::string shorter = UTIL::make_temp_file_name(dir.path().string(), "ab");
+    EXPECT_EQ(fs::path(shorter).filename().string().substr(0, 2), "ab");
+    EXPECT_EQ(fs::path(shorter).filename().string().size(), 2u + 6u + 4u);
+    const std::string accented = UTIL::make_temp_file_name(dir.path().string(), "\u00e9t\u00e9s");
+    EXPECT_EQ(fs::path(accented).filename().string().substr(0, 5), "\u00e9t\u00e9");
+    EXPECT_EQ(fs::path(accented).filename().string().size(), 5u + 6u + 4u);
 }
 
 TEST(MakeTempFileName, EmptyWhenNoFileCanBeMade) {

@@ -332,6 +332,7 @@ TEST(SplitFields, Table) {
         {2, "a,b,c,d", ",", {"a", "b"}, 2, "c,d"},
         {2, "a b  c d ", ",", {"a", "b"}, 2, "c d"},
         {5, "a,b", ",", {"a", "b", "", "", ""}, 5, ""},
+        {2, "", ",", {"", ""}, 2, ""},  // nothing to take: the wanted fields are cleared all the same
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE("line [" + c.line + "] separator [" + c.separator + "]");
