@@ -83,6 +83,24 @@ TEST(FilterDataChannel, SmallCasesCopiesAndIntegerChannels) {
         FILTER_DATA_CHANNEL(nullptr, &d, &l, &kNch, &nrec, &ch, in.data(), copy.data());
         for (int32_t i = 1; i <= nrec; ++i) EXPECT_EQ(at(copy, 1, i), static_cast<float>(i * i));
     }
+    // H = 1 (LEN 2): the mean of records k - 1 and k, the first padded.
+    int32_t two = 2;
+    std::vector<float> pairs = interleaved(nrec);
+    FILTER_DATA_CHANNEL(nullptr, &dt, &two, &kNch, &nrec, &ch, in.data(), pairs.data());
+    EXPECT_FLOAT_EQ(at(pairs, 1, 1), 1.0f);
+    for (int32_t i = 2; i <= nrec; ++i) EXPECT_FLOAT_EQ(at(pairs, 1, i), ((i - 1) * (i - 1) + i * i) / 2.0f) << i;
+    // One record, and a series of one channel (NCH 1): the padding alone and
+    // the plain sequence.
+    const int32_t one = 1;
+    std::vector<float> single = interleaved(1);
+    FILTER_DATA_CHANNEL(nullptr, &dt, &len, &kNch, &one, &ch, in.data(), single.data());
+    EXPECT_EQ(single, (std::vector<float>{1.0f, -5.0f, -5.0f}));
+    const std::vector<float> plain{2.0f, 4.0f, 8.0f, 16.0f};
+    std::vector<float> plain_out(4, -5.0f);
+    const int32_t four = 4;
+    FILTER_REAL_DATA_CHANNEL(nullptr, &dt, &len, &one, &four, &one, plain.data(), plain_out.data());
+    EXPECT_EQ(plain_out, (std::vector<float>{(2 + 2 + 2 + 4) / 4.0f, (2 + 2 + 4 + 8) / 4.0f, (2 + 4 + 8 + 16) / 4.0f,
+                                             (4 + 8 + 16 + 16) / 4.0f}));
     // NREC 0 and a channel outside 1..NCH write nothing.
     std::vector<float> untouched = interleaved(nrec);
     const int32_t none = 0, bad = 4;
