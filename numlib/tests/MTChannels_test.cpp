@@ -241,6 +241,12 @@ TEST(DetrendDataChannel, PerSegmentLevelsAndCountsEverySegment) {
     // Twenty removed values, ten of 9 and ten of 19 (both segments counted, NSEG odd).
     EXPECT_DOUBLE_EQ(d.mean[0], 14.0);
     EXPECT_NEAR(d.sdev[0], 5.0, 1e-9);
+    // The knots: each segment's first and last sample, both at its level.
+    const double tau[6] = {1, 10, 11, 20, 40, 30}, level[6] = {9, 9, 19, 19, 29, 29};
+    for (int j = 0; j < 6; ++j) {
+        EXPECT_EQ(d.tau[static_cast<std::size_t>(j)], tau[j]) << j;
+        EXPECT_EQ(d.coef[static_cast<std::size_t>(4 * j)], level[j]) << j;
+    }
 }
 
 TEST(DetrendDataChannel, ConstantModeWithoutFlaggedSegmentRemovesZero) {
@@ -299,6 +305,17 @@ TEST(DetrendDataChannel, SplineTrendMatchesScipyThroughTheKnots) {
         }
     EXPECT_EQ(at(data, ch, 420), static_cast<float>(v(420)));
     EXPECT_EQ(at(trend, ch, 420), -5.0f);
+    // A first segment from sample 1 or 2: the lead-in knot is sample 1 itself,
+    // at position 2.
+    for (int32_t first : {1, 2}) {
+        std::vector<float> d2 = interleaved(nrec, 0.0f), t2 = interleaved(nrec);
+        for (int32_t i = 1; i <= nrec; ++i) at(d2, ch, i) = static_cast<float>(v(i));
+        Segments s2(ch, {{first, 200, 400, 1}});
+        Detrend e;
+        e(0, 0, r, ch, rate, nrec, s2, t2, d2);
+        EXPECT_EQ(e.tau[0], 2.0) << first;
+        EXPECT_EQ(e.coef[0], static_cast<double>(static_cast<float>(v(1)))) << first;
+    }
 }
 
 } // namespace
