@@ -2,6 +2,7 @@
 // series, against numpy (moving average) and scipy (not-a-knot CubicSpline).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -316,6 +317,18 @@ TEST(DetrendDataChannel, SplineTrendMatchesScipyThroughTheKnots) {
         EXPECT_EQ(e.tau[0], 2.0) << first;
         EXPECT_EQ(e.coef[0], static_cast<double>(static_cast<float>(v(1)))) << first;
     }
+    // No segment at all: the lead-in knot alone, from sample 1, and nothing removed.
+    std::vector<float> d3 = interleaved(nrec, 0.0f), t3 = interleaved(nrec);
+    for (int32_t i = 1; i <= nrec; ++i) at(d3, ch, i) = static_cast<float>(v(i));
+    const std::vector<float> before = d3;
+    Segments none(ch, std::initializer_list<std::array<int32_t, 4>>{});
+    Detrend e;
+    e(0, 0, r, ch, rate, nrec, none, t3, d3);
+    EXPECT_EQ(e.tau[0], 2.0);
+    EXPECT_EQ(e.coef[0], static_cast<double>(static_cast<float>(v(1))));
+    EXPECT_EQ(d3, before);
+    EXPECT_EQ(e.mean[ch - 1], 0.0);
+    EXPECT_EQ(e.sdev[ch - 1], 0.0);
 }
 
 } // namespace
