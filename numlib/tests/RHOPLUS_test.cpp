@@ -551,9 +551,23 @@ TEST(RhoPlusBoundSearch, DirectCallsFollowTheirCommands) {
     const std::string root = dir.path().string() + "/m";
     mt::RHOPLUS_STATE& s = *fitted({"matrix", "root " + root + " rest"});
     s.verbosity = 2;
+    const mt::RHOPLUS_STATE kept = s;
     int32_t done = 5, status = 5;
     mt::RHOPLUS_BOUNDS(s, 1, t.n, t.rows.data(), done, status);
     ASSERT_EQ(status, 0) << s.listing;
+    // The caller's data moved up one slot, every array alike.
+    ASSERT_EQ(s.ndata, t.n + 1);
+    for (int32_t i = 1; i <= t.n; ++i) {
+        EXPECT_EQ(s.freq[i + 1], kept.freq[i]) << i;
+        EXPECT_EQ(s.rho[i + 1], kept.rho[i]) << i;
+        EXPECT_EQ(s.drh[i + 1], kept.drh[i]) << i;
+        EXPECT_EQ(s.phi[i + 1], kept.phi[i]) << i;
+        EXPECT_EQ(s.dph[i + 1], kept.dph[i]) << i;
+        EXPECT_EQ(s.drhin[i + 1], kept.drhin[i]) << i;
+        EXPECT_EQ(s.dphin[i + 1], kept.dphin[i]) << i;
+        EXPECT_EQ(s.wrho[i + 1], kept.wrho[i]) << i;
+        EXPECT_EQ(s.wphi[i + 1], kept.wphi[i]) << i;
+    }
     EXPECT_EQ(done, -1);
     ASSERT_EQ(s.nbfreq, 1);
     const double f = t.at(q, 1);
@@ -633,6 +647,23 @@ TEST(RhoPlusBoundSearch, DirectCallsFollowTheirCommands) {
               std::string::npos);
     EXPECT_NE(fl.find("#*\n               Lower (#) or upper (*) bound not accurate\n"), std::string::npos) << fl;
     for (int32_t i = 1; i <= t.n; ++i) EXPECT_NE(rows[static_cast<std::size_t>(9 * (i - 1) + 8)], 7.0f) << i;
+
+    // Log10 form: a rho request is listed by the log10 of its bounds.
+    t.at(q, 5) = t.at(q + 2, 5);
+    t.at(q, 3) = 0.0f;
+    mt::RHOPLUS_STATE& lg = *fitted({});
+    lg.log_gains = true;
+    mt::RHOPLUS_BOUNDS(lg, 1, t.n, t.rows.data(), done, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(lg.nbfreq, 1);
+    EXPECT_LT(lg.bnd[1][0], lg.bnd[1][1]);
+    EXPECT_NE(lg.listing.find("              Bounds on Log10 Apparent Resistivity (ohm-m)\n"
+                              "              frequency   period       lower       upper\n" +
+                              std::string(12, ' ') + mt::rp_gen1(f, 12, 4) + mt::rp_gen1(1.0 / f, 12, 4) +
+                              mt::rp_gen1(std::log10(lg.bnd[1][0]), 12, 4) +
+                              mt::rp_gen1(std::log10(lg.bnd[1][1]), 12, 4) + "  \n"),
+              std::string::npos)
+        << lg.listing;
 
     // NBOUND 0: nothing requested, the data set still grows by the slot.
     mt::RHOPLUS_STATE& none = *fitted({});
