@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,38 @@ TEST(RhoPlusPeriphery, BracketAndBrentFindTheMinimum) {
         EXPECT_EQ(fmin, f(xmin));
         EXPECT_EQ(listing, "");
         EXPECT_LT(calls, 200);
+    }
+}
+
+// A cusp, where the parabolic steps are often refused: Brent from the same
+// bracket takes as many iterations as scipy's to the same abscissa.
+TEST(RhoPlusPeriphery, BrentFollowsScipyOnACusp) {
+    const std::vector<std::array<double, 4>> cases{
+        {0.3, -2.0, 0.1, 5.0}, {-1.7, -50.0, 3.0, 40.0}, {2.2, -1e3, 1.0, 1e3}, {0.05, 0.0, 0.04, 0.9}};
+    std::ostringstream script;
+    script.precision(17);
+    script << "from scipy.optimize import brent\n"
+           << "for c, a, b, d in (";
+    for (const auto& k : cases) script << "(" << k[0] << "," << k[1] << "," << k[2] << "," << k[3] << "),";
+    script << "):\n"
+           << "    r = brent(lambda x: abs(x - c) ** 0.5 + 3.0, brack=(a, b, d), tol=1e-6, full_output=True)\n"
+           << "    print(repr(r[0]), r[2])\n";
+    testsupport::TempDir dir;
+    const auto printed = oracle::run_python(dir, script.str());
+    ASSERT_TRUE(printed.has_value());
+    std::istringstream expected(*printed);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k[0]);
+        int calls = 0;
+        const std::function<double(double)> f = [&](double x) { ++calls; return std::sqrt(std::fabs(x - k[0])) + 3.0; };
+        double sx = 0.0, xmin = 0.0;
+        int iterations = 0;
+        ASSERT_TRUE(expected >> sx >> iterations);
+        std::string listing;
+        mt::BRENT_MINIMISE(k[1], k[2], k[3], f, 1e-6, xmin, &listing);
+        EXPECT_EQ(calls - 1, iterations);
+        EXPECT_NEAR(xmin, sx, 1e-9 * (1 + std::fabs(sx)));
+        EXPECT_EQ(listing, "");
     }
 }
 
