@@ -317,6 +317,21 @@ TEST(DetrendDataChannel, SplineTrendMatchesScipyThroughTheKnots) {
         EXPECT_EQ(e.tau[0], 2.0) << first;
         EXPECT_EQ(e.coef[0], static_cast<double>(static_cast<float>(v(1)))) << first;
     }
+    // No break fit (RATE 0), or a singular one (R 4: two points for three
+    // coefficients): each break knot takes its segment's end-knot value.
+    for (auto [rr, rt] : {std::pair{r, 0}, std::pair{4, rate}}) {
+        std::vector<float> d4 = interleaved(nrec, 0.0f), t4 = interleaved(nrec);
+        for (int32_t i = 1; i <= nrec; ++i) at(d4, ch, i) = static_cast<float>(v(i));
+        Segments s4(ch, {{50, 200, 400, 1}, {450, 600, 800, 1}});
+        Detrend e;
+        e(0, 0, rr, ch, rt, nrec, s4, t4, d4);
+        for (int j = 1; j <= 2; ++j) {
+            EXPECT_EQ(e.tau[static_cast<std::size_t>(2 * j - 1)], j == 1 ? 200.0 : 600.0);
+            EXPECT_EQ(e.coef[static_cast<std::size_t>(4 * (2 * j - 1))], e.coef[static_cast<std::size_t>(4 * (2 * j))])
+                << rr << " " << rt << " knot " << 2 * j;
+        }
+        EXPECT_NE(e.coef[4], e.coef[12]);
+    }
     // No segment at all: the lead-in knot alone, from sample 1, and nothing removed.
     std::vector<float> d3 = interleaved(nrec, 0.0f), t3 = interleaved(nrec);
     for (int32_t i = 1; i <= nrec; ++i) at(d3, ch, i) = static_cast<float>(v(i));
