@@ -2,6 +2,7 @@
 // series, against numpy (moving average) and scipy (not-a-knot CubicSpline).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -83,6 +84,24 @@ TEST(FilterDataChannel, SmallCasesCopiesAndIntegerChannels) {
         FILTER_DATA_CHANNEL(nullptr, &d, &l, &kNch, &nrec, &ch, in.data(), copy.data());
         for (int32_t i = 1; i <= nrec; ++i) EXPECT_EQ(at(copy, 1, i), static_cast<float>(i * i));
     }
+    // H = 1 (LEN 2): the mean of records k - 1 and k, the first padded.
+    int32_t two = 2;
+    std::vector<float> pairs = interleaved(nrec);
+    FILTER_DATA_CHANNEL(nullptr, &dt, &two, &kNch, &nrec, &ch, in.data(), pairs.data());
+    EXPECT_FLOAT_EQ(at(pairs, 1, 1), 1.0f);
+    for (int32_t i = 2; i <= nrec; ++i) EXPECT_FLOAT_EQ(at(pairs, 1, i), ((i - 1) * (i - 1) + i * i) / 2.0f) << i;
+    // One record, and a series of one channel (NCH 1): the padding alone and
+    // the plain sequence.
+    const int32_t one = 1;
+    std::vector<float> single = interleaved(1);
+    FILTER_DATA_CHANNEL(nullptr, &dt, &len, &kNch, &one, &ch, in.data(), single.data());
+    EXPECT_EQ(single, (std::vector<float>{1.0f, -5.0f, -5.0f}));
+    const std::vector<float> plain{2.0f, 4.0f, 8.0f, 16.0f};
+    std::vector<float> plain_out(4, -5.0f);
+    const int32_t four = 4;
+    FILTER_REAL_DATA_CHANNEL(nullptr, &dt, &len, &one, &four, &one, plain.data(), plain_out.data());
+    EXPECT_EQ(plain_out, (std::vector<float>{(2 + 2 + 2 + 4) / 4.0f, (2 + 2 + 4 + 8) / 4.0f, (2 + 4 + 8 + 16) / 4.0f,
+                                             (4 + 8 + 16 + 16) / 4.0f}));
     // NREC 0 and a channel outside 1..NCH write nothing.
     std::vector<float> untouched = interleaved(nrec);
     const int32_t none = 0, bad = 4;
@@ -223,6 +242,12 @@ TEST(DetrendDataChannel, PerSegmentLevelsAndCountsEverySegment) {
     // Twenty removed values, ten of 9 and ten of 19 (both segments counted, NSEG odd).
     EXPECT_DOUBLE_EQ(d.mean[0], 14.0);
     EXPECT_NEAR(d.sdev[0], 5.0, 1e-9);
+    // The knots: each segment's first and last sample, both at its level.
+    const double tau[6] = {1, 10, 11, 20, 40, 30}, level[6] = {9, 9, 19, 19, 29, 29};
+    for (int j = 0; j < 6; ++j) {
+        EXPECT_EQ(d.tau[static_cast<std::size_t>(j)], tau[j]) << j;
+        EXPECT_EQ(d.coef[static_cast<std::size_t>(4 * j)], level[j]) << j;
+    }
 }
 
 TEST(DetrendDataChannel, ConstantModeWithoutFlaggedSegmentRemovesZero) {
@@ -281,6 +306,44 @@ TEST(DetrendDataChannel, SplineTrendMatchesScipyThroughTheKnots) {
         }
     EXPECT_EQ(at(data, ch, 420), static_cast<float>(v(420)));
     EXPECT_EQ(at(trend, ch, 420), -5.0f);
+    // A first segment from sample 1 or 2: the lead-in knot is sample 1 itself,
+    // at position 2.
+    for (int32_t first : {1, 2}) {
+        std::vector<float> d2 = interleaved(nrec, 0.0f), t2 = interleaved(nrec);
+        for (int32_t i = 1; i <= nrec; ++i) at(d2, ch, i) = static_cast<float>(v(i));
+        Segments s2(ch, {{first, 200, 400, 1}});
+        Detrend e;
+        e(0, 0, r, ch, rate, nrec, s2, t2, d2);
+        EXPECT_EQ(e.tau[0], 2.0) << first;
+        EXPECT_EQ(e.coef[0], static_cast<double>(static_cast<float>(v(1)))) << first;
+    }
+    // No break fit (RATE 0), or a singular one (R 4: two points for three
+    // coefficients): each break knot takes its segment's end-knot value.
+    for (auto [rr, rt] : {std::pair{r, 0}, std::pair{4, rate}}) {
+        std::vector<float> d4 = interleaved(nrec, 0.0f), t4 = interleaved(nrec);
+        for (int32_t i = 1; i <= nrec; ++i) at(d4, ch, i) = static_cast<float>(v(i));
+        Segments s4(ch, {{50, 200, 400, 1}, {450, 600, 800, 1}});
+        Detrend e;
+        e(0, 0, rr, ch, rt, nrec, s4, t4, d4);
+        for (int j = 1; j <= 2; ++j) {
+            EXPECT_EQ(e.tau[static_cast<std::size_t>(2 * j - 1)], j == 1 ? 200.0 : 600.0);
+            EXPECT_EQ(e.coef[static_cast<std::size_t>(4 * (2 * j - 1))], e.coef[static_cast<std::size_t>(4 * (2 * j))])
+                << rr << " " << rt << " knot " << 2 * j;
+        }
+        EXPECT_NE(e.coef[4], e.coef[12]);
+    }
+    // No segment at all: the lead-in knot alone, from sample 1, and nothing removed.
+    std::vector<float> d3 = interleaved(nrec, 0.0f), t3 = interleaved(nrec);
+    for (int32_t i = 1; i <= nrec; ++i) at(d3, ch, i) = static_cast<float>(v(i));
+    const std::vector<float> before = d3;
+    Segments none(ch, std::initializer_list<std::array<int32_t, 4>>{});
+    Detrend e;
+    e(0, 0, r, ch, rate, nrec, none, t3, d3);
+    EXPECT_EQ(e.tau[0], 2.0);
+    EXPECT_EQ(e.coef[0], static_cast<double>(static_cast<float>(v(1))));
+    EXPECT_EQ(d3, before);
+    EXPECT_EQ(e.mean[ch - 1], 0.0);
+    EXPECT_EQ(e.sdev[ch - 1], 0.0);
 }
 
 } // namespace

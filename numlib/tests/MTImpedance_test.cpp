@@ -310,6 +310,15 @@ TEST(MTCOMP, BadRoleCodesAndSingularReferenceAreRefused) {
     EXPECT_EQ(w.status, mt::kMtcompSingular);
     EXPECT_NE(w.tf[0], -7.0f);
     for (float v : w.rho) EXPECT_EQ(v, -7.0f);
+    // One element alone above 1e10 (Zyx; Zyy 0): refused all the same.
+    Station huge = kStation;
+    huge.z[1][0] = cf(2e10f, 0.0f);
+    huge.z[1][1] = cf(0.0f, 0.0f);
+    const Outputs h = run(1.0f, 0.0f, 10.0f, kCodes, spectra_of(huge, kCodes, 7));
+    EXPECT_EQ(h.status, mt::kMtcompSingular);
+    EXPECT_NEAR(h.at(1).real(), 2e10f, 1e4f);
+    EXPECT_LT(std::abs(h.at(4)), 1e10f);
+    for (float v : h.rho) EXPECT_EQ(v, -7.0f);
 }
 
 TEST(MTCOMP, RotateSpectraKeepsTheMatrixHermitianAndInvertsWithTheOppositeAngle) {

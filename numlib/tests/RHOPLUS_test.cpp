@@ -531,6 +531,10 @@ TEST(RhoPlusBoundSearch, DirectCallsFollowTheirCommands) {
     Table t = layered_table(12, 0.05);
     const int32_t q = 6;
     t.at(q, 5) = 0.0f;
+    // The smallest positive errors sit two data after the request: the error
+    // scales of the added datum are the smallest positive errors of the set.
+    t.at(q + 2, 5) = 0.5f;
+    t.at(q + 2, 3) = 0.3f * t.at(q + 2, 3);
     const auto fitted = [&](std::vector<std::string> commands) {
         mt::reset_rhoplus_state();
         mt::RHOPLUS_STATE& s = mt::rhoplus_state();
@@ -547,9 +551,23 @@ TEST(RhoPlusBoundSearch, DirectCallsFollowTheirCommands) {
     const std::string root = dir.path().string() + "/m";
     mt::RHOPLUS_STATE& s = *fitted({"matrix", "root " + root + " rest"});
     s.verbosity = 2;
+    const mt::RHOPLUS_STATE kept = s;
     int32_t done = 5, status = 5;
     mt::RHOPLUS_BOUNDS(s, 1, t.n, t.rows.data(), done, status);
     ASSERT_EQ(status, 0) << s.listing;
+    // The caller's data moved up one slot, every array alike.
+    ASSERT_EQ(s.ndata, t.n + 1);
+    for (int32_t i = 1; i <= t.n; ++i) {
+        EXPECT_EQ(s.freq[i + 1], kept.freq[i]) << i;
+        EXPECT_EQ(s.rho[i + 1], kept.rho[i]) << i;
+        EXPECT_EQ(s.drh[i + 1], kept.drh[i]) << i;
+        EXPECT_EQ(s.phi[i + 1], kept.phi[i]) << i;
+        EXPECT_EQ(s.dph[i + 1], kept.dph[i]) << i;
+        EXPECT_EQ(s.drhin[i + 1], kept.drhin[i]) << i;
+        EXPECT_EQ(s.dphin[i + 1], kept.dphin[i]) << i;
+        EXPECT_EQ(s.wrho[i + 1], kept.wrho[i]) << i;
+        EXPECT_EQ(s.wphi[i + 1], kept.wphi[i]) << i;
+    }
     EXPECT_EQ(done, -1);
     ASSERT_EQ(s.nbfreq, 1);
     const double f = t.at(q, 1);
@@ -557,6 +575,9 @@ TEST(RhoPlusBoundSearch, DirectCallsFollowTheirCommands) {
     const double phi = layered(f, kRes, kThick).second;
     EXPECT_LE(s.bnd[1][0], phi);
     EXPECT_GE(s.bnd[1][1], phi);
+    // Slot 1 keeps the phase bound's errors: rho -0.01 sr, phase +0.01 sp.
+    EXPECT_DOUBLE_EQ(s.drh[1], -static_cast<double>(0.01f) * t.at(q + 2, 3));
+    EXPECT_DOUBLE_EQ(s.dph[1], static_cast<double>(0.01f) * 0.5);
     const std::string& l = s.listing;
     EXPECT_NE(l.find("Frequencies at which bounds are required \n \n(Positive values for rho-a, negative for phi)\n \n" +
                      mt::rp_gen1(-f, 12, 4) + "\n"),
@@ -593,6 +614,56 @@ TEST(RhoPlusBoundSearch, DirectCallsFollowTheirCommands) {
     EXPECT_NE(at.listing.find("Just acceptable chi-squared level:    3.000\n"), std::string::npos) << at.listing;
     EXPECT_NE(at.listing.find(">>> Target chi-squared less than smallest possible\n"), std::string::npos);
     EXPECT_EQ(at.listing.find("Bounds on Phase"), std::string::npos);
+
+    // A target no trial can reach ("criterion 1e30"): every step grows by the
+    // factors 1.01, 1.02, 1.04, 1.08, then 1.16; after 41 evaluations the
+    // search fails with the 42nd value as its bound (mirrored, and made
+    // positive, for the lower one), the iterates are listed, both bounds are
+    // flagged, and the misfit tables fill the caller's rows.
+    mt::RHOPLUS_STATE& far = *fitted({"criterion 1e30"});
+    std::vector<float> rows = t.rows;
+    for (int32_t i = 1; i <= t.n; ++i) rows[static_cast<std::size_t>(9 * (i - 1) + 8)] = 7.0f;
+    std::array<double, 2> pred{};
+    mt::RHOPLUS_RESPONSE(far, 1, &f, &pred);  // the fitted model's phase: v(1) of both searches
+    mt::RHOPLUS_BOUNDS(far, 1, t.n, rows.data(), done, status);
+    ASSERT_EQ(status, 0);
+    const std::string& fl = far.listing;
+    const std::size_t table_at = fl.find("   Table of iterates\n \n   datum      chisq\n");
+    ASSERT_NE(table_at, std::string::npos) << fl;
+    const auto iterates = oracle::lines_of(fl.substr(table_at));
+    ASSERT_GE(iterates.size(), 3u + 41u);
+    const double f0 = pred[1];
+    EXPECT_NEAR(std::stod(iterates[3].substr(0, 12)), f0, 1e-3 * f0);
+    double value = f0;
+    for (int j = 1; j <= 41; ++j) {
+        value *= static_cast<double>(1.0f + 0.005f * static_cast<float>(1 << std::min(j, 5)));
+        if (j < 41) EXPECT_NEAR(std::stod(iterates[3 + static_cast<std::size_t>(j)].substr(0, 12)), value, 1e-3 * value) << j;
+    }
+    EXPECT_NEAR(far.bnd[1][1], value, 1e-9 * value);
+    EXPECT_NEAR(far.bnd[1][0], 0.01 / (1.0 - (2.0 * f0 - value)), 1e-3 * far.bnd[1][0]);
+    EXPECT_NE(fl.find(">>> Iteration failed at freq" + mt::rp_gen1(f, 12, 4) + "\n while seeking lower bound on phase \n"),
+              std::string::npos);
+    EXPECT_NE(fl.find(">>> Iteration failed at freq" + mt::rp_gen1(f, 12, 4) + "\n while seeking upper bound on phase \n"),
+              std::string::npos);
+    EXPECT_NE(fl.find("#*\n               Lower (#) or upper (*) bound not accurate\n"), std::string::npos) << fl;
+    for (int32_t i = 1; i <= t.n; ++i) EXPECT_NE(rows[static_cast<std::size_t>(9 * (i - 1) + 8)], 7.0f) << i;
+
+    // Log10 form: a rho request is listed by the log10 of its bounds.
+    t.at(q, 5) = t.at(q + 2, 5);
+    t.at(q, 3) = 0.0f;
+    mt::RHOPLUS_STATE& lg = *fitted({});
+    lg.log_gains = true;
+    mt::RHOPLUS_BOUNDS(lg, 1, t.n, t.rows.data(), done, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(lg.nbfreq, 1);
+    EXPECT_LT(lg.bnd[1][0], lg.bnd[1][1]);
+    EXPECT_NE(lg.listing.find("              Bounds on Log10 Apparent Resistivity (ohm-m)\n"
+                              "              frequency   period       lower       upper\n" +
+                              std::string(12, ' ') + mt::rp_gen1(f, 12, 4) + mt::rp_gen1(1.0 / f, 12, 4) +
+                              mt::rp_gen1(std::log10(lg.bnd[1][0]), 12, 4) +
+                              mt::rp_gen1(std::log10(lg.bnd[1][1]), 12, 4) + "  \n"),
+              std::string::npos)
+        << lg.listing;
 
     // NBOUND 0: nothing requested, the data set still grows by the slot.
     mt::RHOPLUS_STATE& none = *fitted({});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -37,12 +38,14 @@ TEST(RhoPlusPeriphery, BracketAndBrentFindTheMinimum) {
     const std::vector<double> centres{0.37, -2.5, 12.0, 1e4};
     std::ostringstream script;
     script.precision(17);
-    script << "from scipy.optimize import bracket\n"
+    script << "from scipy.optimize import bracket, brent\n"
            << "for c in (";
     for (double c : centres) script << c << ",";
     script << "):\n"
-           << "    r = bracket(lambda x: (x - c)**2 + 0.1 * (x - c)**4 + 3.0, 0.0, -0.1, grow_limit=100.0)\n"
-           << "    print(repr(r[0]), repr(r[1]), repr(r[2]))\n";
+           << "    f = lambda x: (x - c)**2 + 0.1 * (x - c)**4 + 3.0\n"
+           << "    r = bracket(f, 0.0, -0.1, grow_limit=100.0)\n"
+           << "    b = brent(f, brack=r[:3], tol=1e-6, full_output=True)\n"
+           << "    print(repr(r[0]), repr(r[1]), repr(r[2]), repr(b[0]), b[2])\n";
     testsupport::TempDir dir;
     const auto printed = oracle::run_python(dir, script.str());
     ASSERT_TRUE(printed.has_value());
@@ -53,8 +56,9 @@ TEST(RhoPlusPeriphery, BracketAndBrentFindTheMinimum) {
         const std::function<double(double)> f = [&](double x) { ++calls; return std::pow(x - centre, 2) + 0.1 * std::pow(x - centre, 4) + 3.0; };
         double ax, bx, cx, fa, fb, fc, xmin;
         mt::BRACKET_MINIMUM(0.0, -0.1, ax, bx, cx, fa, fb, fc, f);
-        double sa = 0, sb = 0, sc = 0;
-        ASSERT_TRUE(expected >> sa >> sb >> sc);
+        double sa = 0, sb = 0, sc = 0, sx = 0;
+        int iterations = 0;
+        ASSERT_TRUE(expected >> sa >> sb >> sc >> sx >> iterations);
         EXPECT_NEAR(ax, sa, 1e-6 * (1 + std::fabs(sa)));
         EXPECT_NEAR(bx, sb, 1e-6 * (1 + std::fabs(sb)));
         EXPECT_NEAR(cx, sc, 1e-6 * (1 + std::fabs(sc)));
@@ -64,6 +68,13 @@ TEST(RhoPlusPeriphery, BracketAndBrentFindTheMinimum) {
         EXPECT_LT(fb, fa);
         EXPECT_LE(fb, fc);
         EXPECT_GT((centre - ax) * (cx - centre), -1e-9) << "bracket " << ax << " " << cx;
+        // Brent from scipy's bracket takes scipy's path: as many iterations
+        // (one evaluation each, after the first) to the same abscissa.
+        calls = 0;
+        double sxmin = 0.0;
+        mt::BRENT_MINIMISE(sa, sb, sc, f, 1e-6, sxmin, nullptr);
+        EXPECT_EQ(calls - 1, iterations);
+        EXPECT_NEAR(sxmin, sx, 1e-9 * (1 + std::fabs(sx)));
         calls = 0;
         std::string listing;
         const double fmin = mt::BRENT_MINIMISE(ax, bx, cx, f, 1e-6, xmin, &listing);
@@ -73,6 +84,52 @@ TEST(RhoPlusPeriphery, BracketAndBrentFindTheMinimum) {
         EXPECT_EQ(listing, "");
         EXPECT_LT(calls, 200);
     }
+}
+
+// A cusp, where the parabolic steps are often refused: Brent from the same
+// bracket takes as many iterations as scipy's to the same abscissa.
+TEST(RhoPlusPeriphery, BrentFollowsScipyOnACusp) {
+    const std::vector<std::array<double, 4>> cases{
+        {0.3, -2.0, 0.1, 5.0}, {-1.7, -50.0, 3.0, 40.0}, {2.2, -1e3, 1.0, 1e3}, {0.05, 0.0, 0.04, 0.9}};
+    std::ostringstream script;
+    script.precision(17);
+    script << "from scipy.optimize import brent\n"
+           << "for c, a, b, d in (";
+    for (const auto& k : cases) script << "(" << k[0] << "," << k[1] << "," << k[2] << "," << k[3] << "),";
+    script << "):\n"
+           << "    r = brent(lambda x: abs(x - c) ** 0.5 + 3.0, brack=(a, b, d), tol=1e-6, full_output=True)\n"
+           << "    print(repr(r[0]), r[2])\n";
+    testsupport::TempDir dir;
+    const auto printed = oracle::run_python(dir, script.str());
+    ASSERT_TRUE(printed.has_value());
+    std::istringstream expected(*printed);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k[0]);
+        int calls = 0;
+        const std::function<double(double)> f = [&](double x) { ++calls; return std::sqrt(std::fabs(x - k[0])) + 3.0; };
+        double sx = 0.0, xmin = 0.0;
+        int iterations = 0;
+        ASSERT_TRUE(expected >> sx >> iterations);
+        std::string listing;
+        mt::BRENT_MINIMISE(k[1], k[2], k[3], f, 1e-6, xmin, &listing);
+        EXPECT_EQ(calls - 1, iterations);
+        EXPECT_NEAR(xmin, sx, 1e-9 * (1 + std::fabs(sx)));
+        EXPECT_EQ(listing, "");
+    }
+}
+
+// A cusp in a bracket 1e30 wide with no relative tolerance: Brent stops after
+// its 100 iterations, says so, and returns its best point.
+TEST(RhoPlusPeriphery, BrentGivesUpAfterAHundredIterations) {
+    int calls = 0;
+    const std::function<double(double)> f = [&](double x) { ++calls; return std::sqrt(std::fabs(x - 0.3)); };
+    std::string listing;
+    double xmin = 0.0;
+    const double fmin = mt::BRENT_MINIMISE(-1e30, 1.0, 1e30, f, 0.0, xmin, &listing);
+    EXPECT_EQ(calls, 101);
+    EXPECT_EQ(listing, "Warning Brent minimum-finder exceeded  100 iterations\n");
+    EXPECT_EQ(fmin, std::sqrt(std::fabs(xmin - 0.3)));
+    EXPECT_LT(std::fabs(xmin - 0.3), 0.1);  // from a bracket 1e30 wide
 }
 
 TEST(RhoPlusPeriphery, BandTableChecksAndPruning) {
@@ -105,6 +162,13 @@ TEST(RhoPlusPeriphery, BandTableChecksAndPruning) {
     }
     EXPECT_EQ(s.drh[3], 1.0);
     EXPECT_NE(s.listing.find("Rho data excluded outside bands\nPhase data excluded outside bands\n"), std::string::npos);
+    // No phase error left: refused in modes -5 and -2 only.
+    for (int i = 1; i <= 10; ++i) s.dph[i] = 0.0;
+    for (const auto& [mode, expected] : {std::pair{-5, mt::kRhoNoPhaseLeft}, std::pair{-2, mt::kRhoNoPhaseLeft},
+                                         std::pair{-3, 0}, std::pair{0, 0}}) {
+        mt::RHOPLUS_BANDS(s, mode, status);
+        EXPECT_EQ(status, expected) << mode;
+    }
     mt::reset_rhoplus_state();
 }
 
