@@ -17,6 +17,7 @@
 
 #include "numlib/include/quantrel.h"
 #include "numlib/mt/RHOPLUS_STATE.h"
+#include "numlib/tests/RhoPlusTesting.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -347,16 +348,7 @@ TEST(RhoPlusFit, RefinementPlacesThePointsAsWorkedByHand) {
     }
     // The warning of a refinement phase that made the fit worse: an exact
     // half-space refits at rounding level, often a hair worse.
-    mt::reset_rhoplus_state();
-    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
-    s.ndata = 12;
-    for (int i = 1; i <= 12; ++i) {
-        s.freq[i] = std::pow(10.0, 2.0 - 0.4 * i);
-        s.rho[i] = 100.0;
-        s.drh[i] = 5.0;
-        s.phi[i] = 45.0;
-        s.dph[i] = 1.5;
-    }
+    mt::RHOPLUS_STATE& s = rhoplus_testing::half_space_data();
     int32_t status = 0;
     mt::RHOPLUS_FIT(s, 2, status);
     EXPECT_EQ(status, 0);

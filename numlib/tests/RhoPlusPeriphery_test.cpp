@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "numlib/mt/RhoPlusPeriphery.h"
+#include "numlib/tests/RhoPlusTesting.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -173,16 +174,7 @@ TEST(RhoPlusPeriphery, BandTableChecksAndPruning) {
 }
 
 TEST(RhoPlusPeriphery, GainMisfitRestoresTheBandAndRefusesTheReferenceBand) {
-    mt::reset_rhoplus_state();
-    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
-    s.ndata = 12;
-    for (int i = 1; i <= 12; ++i) {
-        s.freq[i] = std::pow(10.0, 2.0 - 0.4 * i);
-        s.rho[i] = 100.0;
-        s.drh[i] = 5.0;
-        s.phi[i] = 45.0;
-        s.dph[i] = 1.5;
-    }
+    mt::RHOPLUS_STATE& s = rhoplus_testing::half_space_data();
     s.nband = 2;
     s.band_first[1] = 1; s.band_last[1] = 6;
     s.band_first[2] = 7; s.band_last[2] = 12;
@@ -228,17 +220,8 @@ TEST(RhoPlusPeriphery, GainMisfitRestoresTheBandAndRefusesTheReferenceBand) {
 TEST(RhoPlusPeriphery, BandGainsUndoAStaticShiftOfOneBand) {
     for (const bool log_gains : {true, false}) {
         SCOPED_TRACE(log_gains);
-        mt::reset_rhoplus_state();
-        mt::RHOPLUS_STATE& s = mt::rhoplus_state();
-        s.ndata = 12;
-        for (int i = 1; i <= 12; ++i) {
-            const double shift = (i >= 5 && i <= 8) ? 2.0 : 1.0;
-            s.freq[i] = std::pow(10.0, 2.0 - 0.4 * i);
-            s.rho[i] = 100.0 * shift;
-            s.drh[i] = 5.0 * shift;
-            s.phi[i] = 45.0;
-            s.dph[i] = 1.5;
-        }
+        mt::RHOPLUS_STATE& s =
+            rhoplus_testing::half_space_data([](int i) { return (i >= 5 && i <= 8) ? 2.0 : 1.0; });
         s.nband = 3;
         s.band_first[1] = 1; s.band_last[1] = 4;
         s.band_first[2] = 5; s.band_last[2] = 8;
@@ -289,16 +272,7 @@ TEST(RhoPlusPeriphery, BandGainsUndoAStaticShiftOfOneBand) {
 // Rho alone in the search, judged by the phase fit, two bands: the other
 // report lines, and a gain that still raises the low band.
 TEST(RhoPlusPeriphery, BandGainsReportTheirDataChoices) {
-    mt::reset_rhoplus_state();
-    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
-    s.ndata = 12;
-    for (int i = 1; i <= 12; ++i) {
-        s.freq[i] = std::pow(10.0, 2.0 - 0.4 * i);
-        s.rho[i] = i >= 7 ? 50.0 : 100.0;
-        s.drh[i] = i >= 7 ? 2.5 : 5.0;
-        s.phi[i] = 45.0;
-        s.dph[i] = 1.5;
-    }
+    mt::RHOPLUS_STATE& s = rhoplus_testing::half_space_data([](int i) { return i >= 7 ? 0.5 : 1.0; });
     s.nband = 2;
     s.band_first[1] = 1; s.band_last[1] = 6;
     s.band_first[2] = 7; s.band_last[2] = 12;
