@@ -11,18 +11,21 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "base/FortranFormat.h"
 #include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/tests/GridProcTesting.h"
+#include "numlib/transforms/DepthSeries.h"
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Fourn.h"
 #include "numlib/transforms/Kernels.h"
@@ -1281,6 +1284,130 @@ TEST(GridTransformTest, DepthSeriesBlockModelHoldsEachLevelsContinuation)
     EXPECT_EQ(refused.run(114, {0.0f, 300.0f, 0.0f}, 1, 10, 0, {0, 0, 0}), -1010);
     EXPECT_EQ(refused.run(114, {0.0f, 50.0f, 100.0f}, 1, 10, 0, {0, 0, 0}), -1010);
     EXPECT_FALSE(std::filesystem::exists(refused.dir.file("out.msh")));
+}
+
+// The gradients, tilt, analytic signal, depth weighting and ridge table of a
+// block model of whole numbers (exact in single precision and in the E12.5
+// files) against numpy computing them from their definitions.
+TEST(GridTransformTest, BlockModelGradientsMatchTheirDefinitions)
+{
+    // Layers from 2 to 14 grid units in steps of 4; the layer count rounds down.
+    const std::tuple<float, float, float, int32_t> layers[] = {
+        {0, 100, 10, 10}, {0, 106, 10, 10}, {0, 5, 10, 0}, {2, 14, 4, 3}, {0, 300, 0, 0},
+        {0, 300, -10, 0}, {0, 1e8f, 1, -1}};
+    for (const auto& [start, end, step, count] : layers)
+        EXPECT_EQ(transforms::depth_series_layers(start, end, step), count) << start << ' ' << end << ' ' << step;
+    testsupport::TempDir dir;
+    const int32_t nx = 12, ny = 10, nz = 3;
+    const double dx = 0.5, dy = 0.25, xylim[4] = {1000.0, 1005.5, 2000.0, 2002.25};
+    std::vector<float> model(std::size_t(nx) * ny * nz);
+    std::mt19937 random(50);
+    std::uniform_int_distribution<int> value(-40, 40);
+    for (float& v : model)
+        v = float(value(random));
+    // Column (4, 3) from the south is a dummy on every level, (2, 5) on level 2 only.
+    for (int k = 0; k < nz; ++k)
+        model[std::size_t(k) * nx * ny + std::size_t(ny - 3) * nx + 3] = -1e32f;
+    model[std::size_t(1) * nx * ny + std::size_t(ny - 5) * nx + 1] = -1e32f;
+    {
+        std::ofstream raw(dir.file("model.bin"), std::ios::binary);
+        raw.write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size() * 4));
+    }
+    const std::string script =
+        "import sys, numpy as np\n"
+        "nx, ny, nz, dx, dy, x0, y0, start, step = 12, 10, 3, 0.5, 0.25, 1000.0, 2000.0, 2.0, 4.0\n"
+        "folder, phase = sys.argv[1], sys.argv[2]\n"
+        "raw = np.fromfile(folder + '/model.bin', dtype='<f4').reshape(nz, ny, nx)\n"
+        "D = np.float32(-1e32)\n"
+        "m = {(i, j, k): raw[k - 1, ny - j, i - 1] for i in range(1, nx + 1) for j in range(1, ny + 1) for k in range(1, nz + 1)}\n"
+        "cells = sorted(m, key=lambda c: (c[1], c[0], c[2]))\n"
+        "pres = lambda v: v > np.float32(-1e30)\n"
+        "dz = step * dx\n"
+        "xc = lambda i: x0 + (i - 1) * dx\n"
+        "yc = lambda j: y0 + (j - 1) * dy\n"
+        "g1 = {c: D for c in cells}; g2 = {c: D for c in cells}\n"
+        "for (i, j, k) in cells:\n"
+        "    if k < nz and pres(m[i, j, k]) and pres(m[i, j, k + 1]):\n"
+        "        g1[i, j, k] = np.float32(float(m[i, j, k + 1] - m[i, j, k]) / -dz)\n"
+        "    if 1 < i < nx and 1 < j < ny and all(pres(m[i + a, j + b, k]) for a in (-1, 0, 1) for b in (-1, 0, 1)):\n"
+        "        sx = sum(float(m[i + 1, j + b, k] - m[i - 1, j + b, k]) for b in (-1, 0, 1))\n"
+        "        sy = sum(float(m[i + a, j + 1, k] - m[i + a, j - 1, k]) for a in (-1, 0, 1))\n"
+        "        gx, gy = sx / 3.0 / (xc(i + 1) - xc(i - 1)), sy / 3.0 / (yc(j + 1) - yc(j - 1))\n"
+        "        g2[i, j, k] = np.float32(np.sqrt(gx * gx + gy * gy))\n"
+        "theta = {}\n"
+        "for c in cells:\n"
+        "    a, h = g1[c], g2[c]\n"
+        "    if not h > 0 or not pres(a) or not pres(h): theta[c] = D\n"
+        "    elif abs(a) / 1000 > h: theta[c] = np.float32(90 if a >= 0 else -90)\n"
+        "    else: theta[c] = np.float32(np.degrees(np.arctan(float(a) / float(h))))\n"
+        "amp = dict(theta)\n"
+        "for (i, j, k) in cells:\n"
+        "    if k < nz and 1 < i < nx and 1 < j < ny:\n"
+        "        a, h = g1[i, j, k], g2[i, j, k]\n"
+        "        amp[i, j, k] = np.float32(np.hypot(float(a), float(h))) if pres(a) and pres(h) else D\n"
+        "w = {(i, j, k): (g2[i, j, k] if g2[i, j, k] == D else np.float32(float(g2[i, j, k]) * (nz - k + 1))) for (i, j, k) in cells}\n"
+        "def ridges(t):\n"
+        "    out = []\n"
+        "    for (i, j, k) in cells:\n"
+        "        if not (1 < i < nx and 1 < j < ny): continue\n"
+        "        g = lambda a, b: w[i + a, j + b, k]\n"
+        "        if not (g(0, 0) >= t and pres(g(0, 0))): continue\n"
+        "        if not all(pres(g(a, b)) for a in (-1, 0, 1) for b in (-1, 0, 1)): continue\n"
+        "        ns = all(g(0, b) > g(-1, b) and g(0, b) > g(1, b) for b in (-1, 0, 1))\n"
+        "        ew = all(g(a, 0) > g(a, -1) and g(a, 0) > g(a, 1) for a in (-1, 0, 1))\n"
+        "        l1, l2 = max(g(-1, 1), g(1, -1)), max(g(-1, -1), g(1, 1))\n"
+        "        sw = g(-1, -1) > l1 and g(0, 0) > l1 and g(1, 1) > l1\n"
+        "        nw = g(-1, 1) > l2 and g(0, 0) > l2 and g(1, -1) > l2\n"
+        "        if ns or ew or sw or nw: out.append((xc(i), yc(j), -(start + (k - 0.5) * step) * dx, float(g(0, 0))))\n"
+        "    return out\n"
+        "if phase == 'threshold':\n"
+        "    values = sorted(r[3] for r in ridges(0.0))\n"
+        "    print('%d %.9g' % (len(values), values[len(values) // 2]))\n"
+        "    sys.exit(0)\n"
+        "t = float(np.float32(float(phase)))\n"
+        "bad = []\n"
+        "def same(ours, want, what):\n"
+        "    if abs(ours - want) > 6e-5 * abs(want) + 1e-30: bad.append('%s %r %r' % (what, ours, want))\n"
+        "for name, want in (('out.mod', m), ('out_vgrad.mod', g1), ('out_theta.mod', theta), ('out_AS.mod', amp), ('out_hgrad.mod', w)):\n"
+        "    ours = np.loadtxt(folder + '/' + name)\n"
+        "    if ours.size != len(cells): bad.append(name + ' size'); continue\n"
+        "    for v, c in zip(ours, cells): same(v, float(want[c]), '%s %r' % (name, c))\n"
+        "lines = open(folder + '/out_extrema.dat').read().splitlines()\n"
+        "want = ridges(t)\n"
+        "if lines[0] != 'X,Y,Z,grad' or len(lines) - 1 != len(want): bad.append('extrema %d lines, %d wanted' % (len(lines) - 1, len(want)))\n"
+        "else:\n"
+        "    for line, r in zip(lines[1:], want):\n"
+        "        got = [float(line[p:p + 12]) for p in (0, 12, 24, 36)]\n"
+        "        for a, b in zip(got[:3], r[:3]): same(a, round(b, 2), 'extrema ' + line)\n"
+        "        same(got[3], r[3], 'extrema ' + line)\n"
+        "print('%d ridges' % len(want))\n"
+        "print('\\n'.join(bad[:10]) if bad else 'same')\n";
+    // The threshold: the median ridge value, so that one ridge lies on it.
+    const auto threshold = oracle::run_python(dir, script, dir.path().string() + " threshold");
+    ASSERT_TRUE(threshold.has_value()) << "python3-numpy is missing";
+    std::istringstream in(*threshold);
+    int ridges = 0;
+    float t = 0;
+    in >> ridges >> t;
+    ASSERT_GE(ridges, 6) << *threshold;
+    transforms::clear_filter_record();
+    transforms::TrsParameterBlock& r = transforms::filter_record();
+    r.p(1) = 2.0f, r.p(2) = 14.0f, r.p(3) = 4.0f, r.p(4) = t;
+    ASSERT_EQ(transforms::trs_model_gradients(dir.file("out.grd"), nx, ny, nz, xylim, dx, dy, model), 0);
+    transforms::clear_filter_record();
+    // The mesh starts at the top of the first layer, 2 units down.
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("out.msh")),
+              "      12      10       3\n"
+              "      999.75     1999.88       -1.00\n"
+              "12*0.50\n10*0.25\n3*2.00\n");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(t));
+    const auto compared = oracle::run_python(dir, script, dir.path().string() + " " + text);
+    ASSERT_TRUE(compared.has_value());
+    const auto lines = oracle::lines_of(*compared);
+    ASSERT_EQ(lines.size(), 2u) << *compared;
+    EXPECT_EQ(lines[0], std::to_string(ridges - ridges / 2) + " ridges");
+    EXPECT_EQ(lines[1], "same");
 }
 
 TEST(GridTransformTest, MultilayerVrmiSumsItsLayers)
