@@ -1233,6 +1233,36 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
     EXPECT_NE(log.find("Generate transform ensemble FFT"), std::string::npos);
     // OUTGRID: the input, padded and cut back untransformed (U = 1 puts the plane back).
     close(set.result(), input, 1e-5, "OUTGRID");
+    // The field components about their means are the single VRMI's (within a
+    // few parts in 10^3), from the whole spectrum
+    // without a thickness and from the layer with one, whichever components are
+    // asked for.
+    auto about_mean = [&](std::vector<float> v) {
+        double sum = 0;
+        int64_t count = 0;
+        for (std::size_t k = 0; k < v.size(); ++k)
+            if (input[k] > -1e30f)
+                sum += v[k], ++count;
+        for (std::size_t k = 0; k < v.size(); ++k)
+            if (input[k] > -1e30f)
+                v[k] = float(v[k] - sum / double(count));
+        return v;
+    };
+    TransformRun single_vrmi(field);
+    ASSERT_EQ(single_vrmi.run(212, {10.0f, 60.0f}, 1, 10, 1, {0, 0, 0}), 0);
+    close(about_mean(tx), about_mean(gridproc_test::read_ground(single_vrmi.dir.file("out_Bx.grd"), kLattice)), 1e-2, "Tx");
+    TransformRun layer(field), vrmi_layer(field);
+    ASSERT_EQ(layer.run(205, {10.0f, 60.0f, 300.0f}, 1, 10, 1, {0, 0, 1 << 23}), 0);
+    ASSERT_EQ(vrmi_layer.run(212, {10.0f, 60.0f, 300.0f}, 1, 10, 1, {0, 0, 0}), 0);
+    close(about_mean(gridproc_test::read_ground(layer.dir.file("out_Tz.grd"), south)),
+          about_mean(gridproc_test::read_ground(vrmi_layer.dir.file("out_Bz.grd"), kLattice)), 1e-2, "Tz of the layer");
+    // The vertical integral of the total gradient is of the first order, also
+    // from kept components after the second vertical integral.
+    TransformRun asvi(field), after_vi2(field);
+    ASSERT_EQ(asvi.run(205, {10.0f, 60.0f}, 1, 10, 1, {0, 0, 1 << 18}), 0);
+    ASSERT_EQ(after_vi2.run(205, {10.0f, 60.0f}, 1, 10, 1, {0, 0, (1 << 10) | (1 << 16) | (1 << 18)}), 0);
+    close(gridproc_test::read_ground(after_vi2.dir.file("out_ASVI.grd"), south),
+          gridproc_test::read_ground(asvi.dir.file("out_ASVI.grd"), south), 1e-6, "ASVI");
 }
 
 TEST(GridTransformTest, DepthSeriesBlockModelHoldsEachLevelsContinuation)
