@@ -93,6 +93,10 @@ TEST(ConvolutionDesignTest, AsymmetricDerivativeHasTheFftSignAndFullGain)
         const double want = 2 * M_PI * f / 25.0 * std::cos(2 * M_PI * f * x0);
         EXPECT_NEAR(s, want, 1e-4 * 2 * M_PI * f / 25.0) << x0;
     }
+    // The response does not change along y: every weight off the centre row is 0.
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n && j != h; ++i)
+            EXPECT_NEAR(w[static_cast<std::size_t>(j) * n + i], 0.0f, 1e-6) << i << ',' << j;
     // The same along y, row 1 the southern row: a northward slope is positive.
     d.angle = 0.0f;
     const auto wy = d.run(n, n);
@@ -112,6 +116,12 @@ TEST(ConvolutionDesignTest, IndicesWithoutAKernelGiveTheIdentity)
         EXPECT_NEAR(w[0], 1.0f, 1e-6) << filter;
         EXPECT_NEAR(w[1], 0.0f, 1e-6) << filter;
     }
+    // A 1 x 1 asymmetric stencil is the response at the zero wavenumber: 1 for
+    // the reduction to the pole.
+    Design pole{201};
+    pole.p1 = 10.0f, pole.p2 = 60.0f;
+    EXPECT_EQ(pole.run(1, 1), std::vector<float>{1.0f});
+    EXPECT_EQ(pole.status, 0);
     Design smooth{100};
     smooth.iopt1 = 1;
     smooth.iopt2 = 1;  // the residual of the smoothing: the stencil sums to 0
