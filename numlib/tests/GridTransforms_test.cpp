@@ -1087,16 +1087,23 @@ TEST(GridTransformTest, SpectralSlopeTableMatchesNumpy)
     ASSERT_EQ(want.size(), (lines.size() - 2 + 4) / 5);
     for (std::size_t k = 0; k < want.size(); ++k) {
         const std::string& line = lines[2 + 5 * k];
+        // X F9.1, Y F10.1 and the slopes F12.4, without separators.
+        ASSERT_EQ(line.size(), 55u) << line;
+        for (std::size_t point : {7u, 17u, 26u, 38u, 50u})
+            EXPECT_EQ(line[point], '.') << line;
         double a, b, c;
         std::istringstream(want[k]) >> a >> b >> c;
         EXPECT_NEAR(std::stod(line.substr(19, 12)), a, 2e-3 * std::fabs(a) + 2e-3) << line;
         EXPECT_NEAR(std::stod(line.substr(31, 12)), b, 2e-3 * std::fabs(b) + 2e-3) << line;
         EXPECT_NEAR(std::stod(line.substr(43, 12)), c, 2e-3 * std::fabs(c) + 2e-3) << line;
     }
-    // A dummy inside a window removes only the windows that hold it.
-    TransformRun holed([&](double x, double y) { return (x == 1000 + 50 * 25 && y == 2000 + 40 * 25) ? -1e32f : f(x, y); }, l);
-    ASSERT_EQ(holed.run(108, {}, 1, 4, 2, {8, 0, 0}, 32, table), 0);
-    EXPECT_EQ(oracle::lines_of(testsupport::TempDir::read(table)).size(), 2u + 9u * 7u - 16u);
+    // A dummy inside a window removes only the windows that hold it, also a
+    // value of exactly -1e30 (valid data lies above it).
+    for (float dummy : {-1e32f, -1e30f}) {
+        TransformRun holed([&](double x, double y) { return (x == 1000 + 50 * 25 && y == 2000 + 40 * 25) ? dummy : f(x, y); }, l);
+        ASSERT_EQ(holed.run(108, {}, 1, 4, 2, {8, 0, 0}, 32, table), 0) << dummy;
+        EXPECT_EQ(oracle::lines_of(testsupport::TempDir::read(table)).size(), 2u + 9u * 7u - 16u) << dummy;
+    }
 }
 
 TEST(GridTransformTest, DiskModeGivesTheMemoryModesGridWithinItsBudget)
