@@ -299,6 +299,12 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     EXPECT_NEAR(transforms::fft_rolloff(r, 0.5, 0), 0.0, 1e-12);
     r.options = {2, 0, 0};
     EXPECT_NEAR(transforms::fft_rolloff(r, 0.5, 0), std::pow(std::sin(M_PI / 2) / (M_PI / 2), 2), 1e-12);
+    // The other windows at a quarter of the way to 0.5: linear, cosine, Hamming.
+    const std::pair<int32_t, double> windows[] = {{1, 0.75}, {3, 0.8535533905932737}, {4, 0.8652691193458119}};
+    for (const auto& [o1, expected] : windows) {
+        r.options = {o1, 0, 0};
+        EXPECT_NEAR(transforms::fft_rolloff(r, 0.125, 0), expected, 1e-12) << o1;
+    }
     // Strike: 15, 25, 30 and 45 degrees from the azimuth.
     r = {};
     r.params[0] = 30, r.params[1] = 10;
@@ -313,6 +319,9 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     r.params[0] = 20;
     EXPECT_NEAR(at(15), (1 - std::sin(M_PI / 4)) / 2, 1e-6);
     EXPECT_NEAR(at(25), (1 + std::sin(M_PI / 4)) / 2, 1e-6);
+    // A crossline distance of 2 lets exp(-2 K) of the rejected part through.
+    r.params[2] = 2;
+    EXPECT_NEAR(at(5), std::exp(-2 * 2 * M_PI * 0.2), 1e-12);
     // The high-frequency taper with HF = 1 falls from 1 at 0.125 to 0 at 0.5.
     r = {};
     r.hf_cutoff = 1.0f;
@@ -347,6 +356,18 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     transforms::direction_cosines(r);
     EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).real(), -0.35605448550281016, 1e-6);
     EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).imag(), -0.6439423951093235, 1e-6);
+    // Reduction to the equator at inclination 20 in its low-latitude form, and
+    // at 60 as -(ky^2 / k^2) / (theta_f theta_m) (numpy).
+    r = {};
+    r.params = {30, 20, 30, 20};
+    r.options[1] = 1;
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_reduce_to_equator(r, 0.1, 0.2).real(), 0.6081674193837748, 1e-6);
+    EXPECT_NEAR(transforms::fft_reduce_to_equator(r, 0.1, 0.2).imag(), 0.5179831283069345, 1e-6);
+    r.params = {30, 60, 30, 60};
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_reduce_to_equator(r, 0.1, 0.2).real(), -0.4014381935038065, 1e-6);
+    EXPECT_NEAR(transforms::fft_reduce_to_equator(r, 0.1, 0.2).imag(), 0.6928186439447159, 1e-6);
     // Pseudo-gravity with field (30, 60) and magnetisation (-10, 45):
     // k / 2 pi / ((fz k - i a)(mz k - i b)) (numpy).
     r = {};
