@@ -1352,12 +1352,12 @@ TEST(GridTransformTest, BlockModelGradientsMatchTheirDefinitions)
     // Layers from 2 to 14 grid units in steps of 4; the layer count rounds down.
     const std::tuple<float, float, float, int32_t> layers[] = {
         {0, 100, 10, 10}, {0, 106, 10, 10}, {0, 5, 10, 0}, {2, 14, 4, 3}, {0, 300, 0, 0},
-        {0, 300, -10, 0}, {0, 1e8f, 1, -1}};
+        {0, 300, -10, 0}, {0, 1e8f, 1, -1}, {0, 10, 10, 1}};
     for (const auto& [start, end, step, count] : layers)
         EXPECT_EQ(transforms::depth_series_layers(start, end, step), count) << start << ' ' << end << ' ' << step;
     testsupport::TempDir dir;
-    const int32_t nx = 12, ny = 10, nz = 3;
-    const double dx = 0.5, dy = 0.25, xylim[4] = {1000.0, 1005.5, 2000.0, 2002.25};
+    const int32_t nx = 24, ny = 20, nz = 3;
+    const double dx = 0.5, dy = 0.25, xylim[4] = {1000.0, 1011.5, 2000.0, 2004.75};
     std::vector<float> model(std::size_t(nx) * ny * nz);
     std::mt19937 random(50);
     std::uniform_int_distribution<int> value(-40, 40);
@@ -1373,7 +1373,7 @@ TEST(GridTransformTest, BlockModelGradientsMatchTheirDefinitions)
     }
     const std::string script =
         "import sys, numpy as np\n"
-        "nx, ny, nz, dx, dy, x0, y0, start, step = 12, 10, 3, 0.5, 0.25, 1000.0, 2000.0, 2.0, 4.0\n"
+        "nx, ny, nz, dx, dy, x0, y0, start, step = 24, 20, 3, 0.5, 0.25, 1000.0, 2000.0, 2.0, 4.0\n"
         "folder, phase = sys.argv[1], sys.argv[2]\n"
         "raw = np.fromfile(folder + '/model.bin', dtype='<f4').reshape(nz, ny, nx)\n"
         "D = np.float32(-1e32)\n"
@@ -1416,7 +1416,7 @@ TEST(GridTransformTest, BlockModelGradientsMatchTheirDefinitions)
         "        l1, l2 = max(g(-1, 1), g(1, -1)), max(g(-1, -1), g(1, 1))\n"
         "        sw = g(-1, -1) > l1 and g(0, 0) > l1 and g(1, 1) > l1\n"
         "        nw = g(-1, 1) > l2 and g(0, 0) > l2 and g(1, -1) > l2\n"
-        "        if ns or ew or sw or nw: out.append((xc(i), yc(j), -(start + (k - 0.5) * step) * dx, float(g(0, 0))))\n"
+        "        if ns or ew or sw or nw: out.append((xc(i), yc(j), -(start + (k - 0.5) * step) * dx, float(g(0, 0)), (ns, ew, sw, nw)))\n"
         "    return out\n"
         "if phase == 'threshold':\n"
         "    values = sorted(r[3] for r in ridges(0.0))\n"
@@ -1435,10 +1435,13 @@ TEST(GridTransformTest, BlockModelGradientsMatchTheirDefinitions)
         "if lines[0] != 'X,Y,Z,grad' or len(lines) - 1 != len(want): bad.append('extrema %d lines, %d wanted' % (len(lines) - 1, len(want)))\n"
         "else:\n"
         "    for line, r in zip(lines[1:], want):\n"
+        "        if len(line) != 48 or any(line[p] != '.' for p in (9, 21, 33, 38)): bad.append('extrema layout ' + line)\n"
         "        got = [float(line[p:p + 12]) for p in (0, 12, 24, 36)]\n"
         "        for a, b in zip(got[:3], r[:3]): same(a, round(b, 2), 'extrema ' + line)\n"
         "        same(got[3], r[3], 'extrema ' + line)\n"
         "print('%d ridges' % len(want))\n"
+        "only = [sum(1 for r in want if r[4][n] and sum(r[4]) == 1) for n in range(4)]\n"
+        "print('alone: ' + ('each kind' if min(only) > 0 else repr(only)))\n"
         "print('\\n'.join(bad[:10]) if bad else 'same')\n";
     // The threshold: the median ridge value, so that one ridge lies on it.
     const auto threshold = oracle::run_python(dir, script, dir.path().string() + " threshold");
@@ -1455,17 +1458,19 @@ TEST(GridTransformTest, BlockModelGradientsMatchTheirDefinitions)
     transforms::clear_filter_record();
     // The mesh starts at the top of the first layer, 2 units down.
     EXPECT_EQ(testsupport::TempDir::read(dir.file("out.msh")),
-              "      12      10       3\n"
+              "      24      20       3\n"
               "      999.75     1999.88       -1.00\n"
-              "12*0.50\n10*0.25\n3*2.00\n");
+              "24*0.50\n20*0.25\n3*2.00\n");
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", double(t));
     const auto compared = oracle::run_python(dir, script, dir.path().string() + " " + text);
     ASSERT_TRUE(compared.has_value());
     const auto lines = oracle::lines_of(*compared);
-    ASSERT_EQ(lines.size(), 2u) << *compared;
+    ASSERT_EQ(lines.size(), 3u) << *compared;
     EXPECT_EQ(lines[0], std::to_string(ridges - ridges / 2) + " ridges");
-    EXPECT_EQ(lines[1], "same");
+    // Each of the four ridge tests alone lists some cell of this model.
+    EXPECT_EQ(lines[1], "alone: each kind");
+    EXPECT_EQ(lines[2], "same");
 }
 
 TEST(GridTransformTest, MultilayerVrmiSumsItsLayers)
