@@ -1564,6 +1564,16 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     EXPECT_FALSE(std::filesystem::exists(panels.out));
     std::filesystem::remove(panels.dir.file("out_incl.grd"));
     EXPECT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), -1032);
+    // A direction grid of 120 x 12 nodes: at most 9 half counts, 19 x 3 panels.
+    const Lattice small{48, 40, 0.0, 0.0, 50.0, 50.0, -2};
+    const Lattice wide{120, 12, 0.0, 0.0, 20.0, 170.0, 1};
+    TransformRun many(field, small);
+    gridproc_test::write_grid(many.dir, "out_incl.grd", wide, gridproc_test::ground_values(wide, [](double, double) { return 55.0f; }));
+    gridproc_test::write_grid(many.dir, "out_decl.grd", wide, gridproc_test::ground_values(wide, [](double, double) { return 20.0f; }));
+    ASSERT_EQ(many.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), 0);
+    const std::string many_log = testsupport::TempDir::read(many.dir.file("out_trs.log"));
+    EXPECT_NE(many_log.find("Total X panels:     19        130.56\n"), std::string::npos);
+    EXPECT_NE(many_log.find("Total Y panels:      3        975.00\n"), std::string::npos);
 }
 
 TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
