@@ -1203,7 +1203,7 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
         return float(dipole_field(kDipoles, 60, 10, x, y, 0));
     };
     int32_t word = 0;
-    for (int bit : {0, 1, 2, 3, 10, 11, 12, 13, 17, 20, 21, 22, 23, 24})
+    for (int bit : {0, 1, 2, 3, 8, 10, 11, 12, 13, 17, 20, 21, 22, 23, 24})
         word |= 1 << bit;
     TransformRun set(field);
     // U = 1: the items come from the same plane-free spectrum as U = 0.
@@ -1231,7 +1231,7 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
     };
     for (const Single& s : {Single{"_dx.grd", 204, {1, 90}}, Single{"_dy.grd", 204, {1, 0}}, Single{"_dz.grd", 102, {1}},
                             Single{"_VI.grd", 111, {1}}, Single{"_RTP.grd", 201, {10, 60, 10, 60}},
-                            Single{"_AS.grd", 106, {}}}) {
+                            Single{"_AS.grd", 106, {}}, Single{"_d2dz.grd", 102, {2}}}) {
         TransformRun one(field);
         ASSERT_EQ(one.run(s.filter, s.params), 0) << s.suffix;
         close(item(s.suffix), one.result(), 1e-4, s.suffix);
@@ -1244,16 +1244,18 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
     EXPECT_EQ(copy, input);
     // The field components average zero over the valid nodes; VRMI is their magnitude.
     const auto tx = item("_Tx.grd"), ty = item("_Ty.grd"), tz = item("_Tz.grd"), vrmi = item("_VRMI.grd");
-    double mean = 0;
+    double mean = 0, square = 0;
     int64_t n = 0;
     for (std::size_t k = 0; k < tx.size(); ++k)
         if (input[k] > -1e30f) {
             mean += tx[k];
+            square += double(tx[k]) * tx[k];
             ++n;
             EXPECT_NEAR(vrmi[k], std::sqrt(tx[k] * tx[k] + ty[k] * ty[k] + tz[k] * tz[k]),
                         1e-3 * vrmi[k] + 1e-3) << k;
         }
     EXPECT_NEAR(mean / n, 0.0, 1e-3);
+    EXPECT_LT(std::fabs(mean / n), 1e-7 * std::sqrt(square / n));  // every valid row enters the mean
     EXPECT_FALSE(std::filesystem::exists(set.dir.file("out_d2dx.grd")));
     EXPECT_EQ(del.size(), input.size());
     const std::string log = testsupport::TempDir::read(set.dir.file("out_trs.log"));
