@@ -93,6 +93,10 @@ TEST(ConvolutionDesignTest, AsymmetricDerivativeHasTheFftSignAndFullGain)
         const double want = 2 * M_PI * f / 25.0 * std::cos(2 * M_PI * f * x0);
         EXPECT_NEAR(s, want, 1e-4 * 2 * M_PI * f / 25.0) << x0;
     }
+    // The response does not change along y: every weight off the centre row is 0.
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n && j != h; ++i)
+            EXPECT_NEAR(w[static_cast<std::size_t>(j) * n + i], 0.0f, 1e-6) << i << ',' << j;
     // The same along y, row 1 the southern row: a northward slope is positive.
     d.angle = 0.0f;
     const auto wy = d.run(n, n);
@@ -111,6 +115,31 @@ TEST(ConvolutionDesignTest, IndicesWithoutAKernelGiveTheIdentity)
         EXPECT_EQ(d.status, -3002) << filter;
         EXPECT_NEAR(w[0], 1.0f, 1e-6) << filter;
         EXPECT_NEAR(w[1], 0.0f, 1e-6) << filter;
+    }
+    // A 1 x 1 asymmetric stencil is the response at the zero wavenumber: 1 for
+    // the reduction to the pole.
+    Design pole{201};
+    pole.p1 = 10.0f, pole.p2 = 60.0f;
+    EXPECT_EQ(pole.run(1, 1), std::vector<float>{1.0f});
+    EXPECT_EQ(pole.status, 0);
+    // 3 x 3 stencils of the space-domain designs, the quarter (1,1) (2,1) (1,2)
+    // (2,2): the linear taper over its full-stencil sum, and the strike filter
+    // (the value plus the box mean minus the mean along one line).
+    struct Quarter {
+        int32_t filter, iopt1;
+        float p3;
+        std::vector<float> weights;
+    };
+    for (const Quarter& q : {Quarter{100, 1, 0.0f, {0.23971773f, 0.11985887f, 0.11985887f, 0.07021170f}},
+                             Quarter{115, 0, 0.0f, {7.0f / 9, 1.0f / 9, -2.0f / 9, 1.0f / 9}},
+                             Quarter{115, 0, 1.0f, {7.0f / 9, -2.0f / 9, 1.0f / 9, 1.0f / 9}}}) {
+        Design d{q.filter};
+        d.iopt1 = q.iopt1;
+        d.p3 = q.p3;
+        const auto w = d.run(3, 3);
+        EXPECT_EQ(d.status, 0) << q.filter;
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(w[k], q.weights[k], 1e-6) << q.filter << ' ' << q.p3 << ' ' << k;
     }
     Design smooth{100};
     smooth.iopt1 = 1;

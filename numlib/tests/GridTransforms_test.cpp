@@ -11,18 +11,21 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "base/FortranFormat.h"
 #include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/tests/GridProcTesting.h"
+#include "numlib/transforms/DepthSeries.h"
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Fourn.h"
 #include "numlib/transforms/Kernels.h"
@@ -296,6 +299,12 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     EXPECT_NEAR(transforms::fft_rolloff(r, 0.5, 0), 0.0, 1e-12);
     r.options = {2, 0, 0};
     EXPECT_NEAR(transforms::fft_rolloff(r, 0.5, 0), std::pow(std::sin(M_PI / 2) / (M_PI / 2), 2), 1e-12);
+    // The other windows at a quarter of the way to 0.5: linear, cosine, Hamming.
+    const std::pair<int32_t, double> windows[] = {{1, 0.75}, {3, 0.8535533905932737}, {4, 0.8652691193458119}};
+    for (const auto& [o1, expected] : windows) {
+        r.options = {o1, 0, 0};
+        EXPECT_NEAR(transforms::fft_rolloff(r, 0.125, 0), expected, 1e-12) << o1;
+    }
     // Strike: 15, 25, 30 and 45 degrees from the azimuth.
     r = {};
     r.params[0] = 30, r.params[1] = 10;
@@ -310,6 +319,9 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     r.params[0] = 20;
     EXPECT_NEAR(at(15), (1 - std::sin(M_PI / 4)) / 2, 1e-6);
     EXPECT_NEAR(at(25), (1 + std::sin(M_PI / 4)) / 2, 1e-6);
+    // A crossline distance of 2 lets exp(-2 K) of the rejected part through.
+    r.params[2] = 2;
+    EXPECT_NEAR(at(5), std::exp(-2 * 2 * M_PI * 0.2), 1e-12);
     // The high-frequency taper with HF = 1 falls from 1 at 0.125 to 0 at 0.5.
     r = {};
     r.hf_cutoff = 1.0f;
@@ -344,6 +356,18 @@ TEST(KernelTest, ValuesAtChosenWavenumbers)
     transforms::direction_cosines(r);
     EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).real(), -0.35605448550281016, 1e-6);
     EXPECT_NEAR(transforms::fft_reduce_to_pole(r, 0.1, 0.2).imag(), -0.6439423951093235, 1e-6);
+    // Reduction to the equator at inclination 20 in its low-latitude form, and
+    // at 60 as -(ky^2 / k^2) / (theta_f theta_m) (numpy).
+    r = {};
+    r.params = {30, 20, 30, 20};
+    r.options[1] = 1;
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_reduce_to_equator(r, 0.1, 0.2).real(), 0.6081674193837748, 1e-6);
+    EXPECT_NEAR(transforms::fft_reduce_to_equator(r, 0.1, 0.2).imag(), 0.5179831283069345, 1e-6);
+    r.params = {30, 60, 30, 60};
+    transforms::direction_cosines(r);
+    EXPECT_NEAR(transforms::fft_reduce_to_equator(r, 0.1, 0.2).real(), -0.4014381935038065, 1e-6);
+    EXPECT_NEAR(transforms::fft_reduce_to_equator(r, 0.1, 0.2).imag(), 0.6928186439447159, 1e-6);
     // Pseudo-gravity with field (30, 60) and magnetisation (-10, 45):
     // k / 2 pi / ((fz k - i a)(mz k - i b)) (numpy).
     r = {};
@@ -1084,16 +1108,23 @@ TEST(GridTransformTest, SpectralSlopeTableMatchesNumpy)
     ASSERT_EQ(want.size(), (lines.size() - 2 + 4) / 5);
     for (std::size_t k = 0; k < want.size(); ++k) {
         const std::string& line = lines[2 + 5 * k];
+        // X F9.1, Y F10.1 and the slopes F12.4, without separators.
+        ASSERT_EQ(line.size(), 55u) << line;
+        for (std::size_t point : {7u, 17u, 26u, 38u, 50u})
+            EXPECT_EQ(line[point], '.') << line;
         double a, b, c;
         std::istringstream(want[k]) >> a >> b >> c;
         EXPECT_NEAR(std::stod(line.substr(19, 12)), a, 2e-3 * std::fabs(a) + 2e-3) << line;
         EXPECT_NEAR(std::stod(line.substr(31, 12)), b, 2e-3 * std::fabs(b) + 2e-3) << line;
         EXPECT_NEAR(std::stod(line.substr(43, 12)), c, 2e-3 * std::fabs(c) + 2e-3) << line;
     }
-    // A dummy inside a window removes only the windows that hold it.
-    TransformRun holed([&](double x, double y) { return (x == 1000 + 50 * 25 && y == 2000 + 40 * 25) ? -1e32f : f(x, y); }, l);
-    ASSERT_EQ(holed.run(108, {}, 1, 4, 2, {8, 0, 0}, 32, table), 0);
-    EXPECT_EQ(oracle::lines_of(testsupport::TempDir::read(table)).size(), 2u + 9u * 7u - 16u);
+    // A dummy inside a window removes only the windows that hold it, also a
+    // value of exactly -1e30 (valid data lies above it).
+    for (float dummy : {-1e32f, -1e30f}) {
+        TransformRun holed([&](double x, double y) { return (x == 1000 + 50 * 25 && y == 2000 + 40 * 25) ? dummy : f(x, y); }, l);
+        ASSERT_EQ(holed.run(108, {}, 1, 4, 2, {8, 0, 0}, 32, table), 0) << dummy;
+        EXPECT_EQ(oracle::lines_of(testsupport::TempDir::read(table)).size(), 2u + 9u * 7u - 16u) << dummy;
+    }
 }
 
 TEST(GridTransformTest, DiskModeGivesTheMemoryModesGridWithinItsBudget)
@@ -1172,7 +1203,7 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
         return float(dipole_field(kDipoles, 60, 10, x, y, 0));
     };
     int32_t word = 0;
-    for (int bit : {0, 1, 2, 3, 10, 11, 12, 13, 17, 20, 21, 22, 23, 24})
+    for (int bit : {0, 1, 2, 3, 8, 10, 11, 12, 13, 17, 20, 21, 22, 23, 24})
         word |= 1 << bit;
     TransformRun set(field);
     // U = 1: the items come from the same plane-free spectrum as U = 0.
@@ -1200,7 +1231,7 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
     };
     for (const Single& s : {Single{"_dx.grd", 204, {1, 90}}, Single{"_dy.grd", 204, {1, 0}}, Single{"_dz.grd", 102, {1}},
                             Single{"_VI.grd", 111, {1}}, Single{"_RTP.grd", 201, {10, 60, 10, 60}},
-                            Single{"_AS.grd", 106, {}}}) {
+                            Single{"_AS.grd", 106, {}}, Single{"_d2dz.grd", 102, {2}}}) {
         TransformRun one(field);
         ASSERT_EQ(one.run(s.filter, s.params), 0) << s.suffix;
         close(item(s.suffix), one.result(), 1e-4, s.suffix);
@@ -1213,16 +1244,18 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
     EXPECT_EQ(copy, input);
     // The field components average zero over the valid nodes; VRMI is their magnitude.
     const auto tx = item("_Tx.grd"), ty = item("_Ty.grd"), tz = item("_Tz.grd"), vrmi = item("_VRMI.grd");
-    double mean = 0;
+    double mean = 0, square = 0;
     int64_t n = 0;
     for (std::size_t k = 0; k < tx.size(); ++k)
         if (input[k] > -1e30f) {
             mean += tx[k];
+            square += double(tx[k]) * tx[k];
             ++n;
             EXPECT_NEAR(vrmi[k], std::sqrt(tx[k] * tx[k] + ty[k] * ty[k] + tz[k] * tz[k]),
                         1e-3 * vrmi[k] + 1e-3) << k;
         }
     EXPECT_NEAR(mean / n, 0.0, 1e-3);
+    EXPECT_LT(std::fabs(mean / n), 1e-7 * std::sqrt(square / n));  // every valid row enters the mean
     EXPECT_FALSE(std::filesystem::exists(set.dir.file("out_d2dx.grd")));
     EXPECT_EQ(del.size(), input.size());
     const std::string log = testsupport::TempDir::read(set.dir.file("out_trs.log"));
@@ -1230,6 +1263,36 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
     EXPECT_NE(log.find("Generate transform ensemble FFT"), std::string::npos);
     // OUTGRID: the input, padded and cut back untransformed (U = 1 puts the plane back).
     close(set.result(), input, 1e-5, "OUTGRID");
+    // The field components about their means are the single VRMI's (within a
+    // few parts in 10^3), from the whole spectrum
+    // without a thickness and from the layer with one, whichever components are
+    // asked for.
+    auto about_mean = [&](std::vector<float> v) {
+        double sum = 0;
+        int64_t count = 0;
+        for (std::size_t k = 0; k < v.size(); ++k)
+            if (input[k] > -1e30f)
+                sum += v[k], ++count;
+        for (std::size_t k = 0; k < v.size(); ++k)
+            if (input[k] > -1e30f)
+                v[k] = float(v[k] - sum / double(count));
+        return v;
+    };
+    TransformRun single_vrmi(field);
+    ASSERT_EQ(single_vrmi.run(212, {10.0f, 60.0f}, 1, 10, 1, {0, 0, 0}), 0);
+    close(about_mean(tx), about_mean(gridproc_test::read_ground(single_vrmi.dir.file("out_Bx.grd"), kLattice)), 1e-2, "Tx");
+    TransformRun layer(field), vrmi_layer(field);
+    ASSERT_EQ(layer.run(205, {10.0f, 60.0f, 300.0f}, 1, 10, 1, {0, 0, 1 << 23}), 0);
+    ASSERT_EQ(vrmi_layer.run(212, {10.0f, 60.0f, 300.0f}, 1, 10, 1, {0, 0, 0}), 0);
+    close(about_mean(gridproc_test::read_ground(layer.dir.file("out_Tz.grd"), south)),
+          about_mean(gridproc_test::read_ground(vrmi_layer.dir.file("out_Bz.grd"), kLattice)), 1e-2, "Tz of the layer");
+    // The vertical integral of the total gradient is of the first order, also
+    // from kept components after the second vertical integral.
+    TransformRun asvi(field), after_vi2(field);
+    ASSERT_EQ(asvi.run(205, {10.0f, 60.0f}, 1, 10, 1, {0, 0, 1 << 18}), 0);
+    ASSERT_EQ(after_vi2.run(205, {10.0f, 60.0f}, 1, 10, 1, {0, 0, (1 << 10) | (1 << 16) | (1 << 18)}), 0);
+    close(gridproc_test::read_ground(after_vi2.dir.file("out_ASVI.grd"), south),
+          gridproc_test::read_ground(asvi.dir.file("out_ASVI.grd"), south), 1e-6, "ASVI");
 }
 
 TEST(GridTransformTest, DepthSeriesBlockModelHoldsEachLevelsContinuation)
@@ -1281,6 +1344,135 @@ TEST(GridTransformTest, DepthSeriesBlockModelHoldsEachLevelsContinuation)
     EXPECT_EQ(refused.run(114, {0.0f, 300.0f, 0.0f}, 1, 10, 0, {0, 0, 0}), -1010);
     EXPECT_EQ(refused.run(114, {0.0f, 50.0f, 100.0f}, 1, 10, 0, {0, 0, 0}), -1010);
     EXPECT_FALSE(std::filesystem::exists(refused.dir.file("out.msh")));
+}
+
+// The gradients, tilt, analytic signal, depth weighting and ridge table of a
+// block model of whole numbers (exact in single precision and in the E12.5
+// files) against numpy computing them from their definitions.
+TEST(GridTransformTest, BlockModelGradientsMatchTheirDefinitions)
+{
+    // Layers from 2 to 14 grid units in steps of 4; the layer count rounds down.
+    const std::tuple<float, float, float, int32_t> layers[] = {
+        {0, 100, 10, 10}, {0, 106, 10, 10}, {0, 5, 10, 0}, {2, 14, 4, 3}, {0, 300, 0, 0},
+        {0, 300, -10, 0}, {0, 1e8f, 1, -1}, {0, 10, 10, 1}};
+    for (const auto& [start, end, step, count] : layers)
+        EXPECT_EQ(transforms::depth_series_layers(start, end, step), count) << start << ' ' << end << ' ' << step;
+    testsupport::TempDir dir;
+    const int32_t nx = 24, ny = 20, nz = 3;
+    const double dx = 0.5, dy = 0.25, xylim[4] = {1000.0, 1011.5, 2000.0, 2004.75};
+    std::vector<float> model(std::size_t(nx) * ny * nz);
+    std::mt19937 random(50);
+    std::uniform_int_distribution<int> value(-40, 40);
+    for (float& v : model)
+        v = float(value(random));
+    // Column (4, 3) from the south is a dummy on every level, (2, 5) on level 2 only.
+    for (int k = 0; k < nz; ++k)
+        model[std::size_t(k) * nx * ny + std::size_t(ny - 3) * nx + 3] = -1e32f;
+    model[std::size_t(1) * nx * ny + std::size_t(ny - 5) * nx + 1] = -1e32f;
+    {
+        std::ofstream raw(dir.file("model.bin"), std::ios::binary);
+        raw.write(reinterpret_cast<const char*>(model.data()), std::streamsize(model.size() * 4));
+    }
+    const std::string script =
+        "import sys, numpy as np\n"
+        "nx, ny, nz, dx, dy, x0, y0, start, step = 24, 20, 3, 0.5, 0.25, 1000.0, 2000.0, 2.0, 4.0\n"
+        "folder, phase = sys.argv[1], sys.argv[2]\n"
+        "raw = np.fromfile(folder + '/model.bin', dtype='<f4').reshape(nz, ny, nx)\n"
+        "D = np.float32(-1e32)\n"
+        "m = {(i, j, k): raw[k - 1, ny - j, i - 1] for i in range(1, nx + 1) for j in range(1, ny + 1) for k in range(1, nz + 1)}\n"
+        "cells = sorted(m, key=lambda c: (c[1], c[0], c[2]))\n"
+        "pres = lambda v: v > np.float32(-1e30)\n"
+        "dz = step * dx\n"
+        "xc = lambda i: x0 + (i - 1) * dx\n"
+        "yc = lambda j: y0 + (j - 1) * dy\n"
+        "g1 = {c: D for c in cells}; g2 = {c: D for c in cells}\n"
+        "for (i, j, k) in cells:\n"
+        "    if k < nz and pres(m[i, j, k]) and pres(m[i, j, k + 1]):\n"
+        "        g1[i, j, k] = np.float32(float(m[i, j, k + 1] - m[i, j, k]) / -dz)\n"
+        "    if 1 < i < nx and 1 < j < ny and all(pres(m[i + a, j + b, k]) for a in (-1, 0, 1) for b in (-1, 0, 1)):\n"
+        "        sx = sum(float(m[i + 1, j + b, k] - m[i - 1, j + b, k]) for b in (-1, 0, 1))\n"
+        "        sy = sum(float(m[i + a, j + 1, k] - m[i + a, j - 1, k]) for a in (-1, 0, 1))\n"
+        "        gx, gy = sx / 3.0 / (xc(i + 1) - xc(i - 1)), sy / 3.0 / (yc(j + 1) - yc(j - 1))\n"
+        "        g2[i, j, k] = np.float32(np.sqrt(gx * gx + gy * gy))\n"
+        "theta = {}\n"
+        "for c in cells:\n"
+        "    a, h = g1[c], g2[c]\n"
+        "    if not h > 0 or not pres(a) or not pres(h): theta[c] = D\n"
+        "    elif abs(a) / 1000 > h: theta[c] = np.float32(90 if a >= 0 else -90)\n"
+        "    else: theta[c] = np.float32(np.degrees(np.arctan(float(a) / float(h))))\n"
+        "amp = dict(theta)\n"
+        "for (i, j, k) in cells:\n"
+        "    if k < nz and 1 < i < nx and 1 < j < ny:\n"
+        "        a, h = g1[i, j, k], g2[i, j, k]\n"
+        "        amp[i, j, k] = np.float32(np.hypot(float(a), float(h))) if pres(a) and pres(h) else D\n"
+        "w = {(i, j, k): (g2[i, j, k] if g2[i, j, k] == D else np.float32(float(g2[i, j, k]) * (nz - k + 1))) for (i, j, k) in cells}\n"
+        "def ridges(t):\n"
+        "    out = []\n"
+        "    for (i, j, k) in cells:\n"
+        "        if not (1 < i < nx and 1 < j < ny): continue\n"
+        "        g = lambda a, b: w[i + a, j + b, k]\n"
+        "        if not (g(0, 0) >= t and pres(g(0, 0))): continue\n"
+        "        if not all(pres(g(a, b)) for a in (-1, 0, 1) for b in (-1, 0, 1)): continue\n"
+        "        ns = all(g(0, b) > g(-1, b) and g(0, b) > g(1, b) for b in (-1, 0, 1))\n"
+        "        ew = all(g(a, 0) > g(a, -1) and g(a, 0) > g(a, 1) for a in (-1, 0, 1))\n"
+        "        l1, l2 = max(g(-1, 1), g(1, -1)), max(g(-1, -1), g(1, 1))\n"
+        "        sw = g(-1, -1) > l1 and g(0, 0) > l1 and g(1, 1) > l1\n"
+        "        nw = g(-1, 1) > l2 and g(0, 0) > l2 and g(1, -1) > l2\n"
+        "        if ns or ew or sw or nw: out.append((xc(i), yc(j), -(start + (k - 0.5) * step) * dx, float(g(0, 0)), (ns, ew, sw, nw)))\n"
+        "    return out\n"
+        "if phase == 'threshold':\n"
+        "    values = sorted(r[3] for r in ridges(0.0))\n"
+        "    print('%d %.9g' % (len(values), values[len(values) // 2]))\n"
+        "    sys.exit(0)\n"
+        "t = float(np.float32(float(phase)))\n"
+        "bad = []\n"
+        "def same(ours, want, what):\n"
+        "    if abs(ours - want) > 6e-5 * abs(want) + 1e-30: bad.append('%s %r %r' % (what, ours, want))\n"
+        "for name, want in (('out.mod', m), ('out_vgrad.mod', g1), ('out_theta.mod', theta), ('out_AS.mod', amp), ('out_hgrad.mod', w)):\n"
+        "    ours = np.loadtxt(folder + '/' + name)\n"
+        "    if ours.size != len(cells): bad.append(name + ' size'); continue\n"
+        "    for v, c in zip(ours, cells): same(v, float(want[c]), '%s %r' % (name, c))\n"
+        "lines = open(folder + '/out_extrema.dat').read().splitlines()\n"
+        "want = ridges(t)\n"
+        "if lines[0] != 'X,Y,Z,grad' or len(lines) - 1 != len(want): bad.append('extrema %d lines, %d wanted' % (len(lines) - 1, len(want)))\n"
+        "else:\n"
+        "    for line, r in zip(lines[1:], want):\n"
+        "        if len(line) != 48 or any(line[p] != '.' for p in (9, 21, 33, 38)): bad.append('extrema layout ' + line)\n"
+        "        got = [float(line[p:p + 12]) for p in (0, 12, 24, 36)]\n"
+        "        for a, b in zip(got[:3], r[:3]): same(a, round(b, 2), 'extrema ' + line)\n"
+        "        same(got[3], r[3], 'extrema ' + line)\n"
+        "print('%d ridges' % len(want))\n"
+        "only = [sum(1 for r in want if r[4][n] and sum(r[4]) == 1) for n in range(4)]\n"
+        "print('alone: ' + ('each kind' if min(only) > 0 else repr(only)))\n"
+        "print('\\n'.join(bad[:10]) if bad else 'same')\n";
+    // The threshold: the median ridge value, so that one ridge lies on it.
+    const auto threshold = oracle::run_python(dir, script, dir.path().string() + " threshold");
+    ASSERT_TRUE(threshold.has_value()) << "python3-numpy is missing";
+    std::istringstream in(*threshold);
+    int ridges = 0;
+    float t = 0;
+    in >> ridges >> t;
+    ASSERT_GE(ridges, 6) << *threshold;
+    transforms::clear_filter_record();
+    transforms::TrsParameterBlock& r = transforms::filter_record();
+    r.p(1) = 2.0f, r.p(2) = 14.0f, r.p(3) = 4.0f, r.p(4) = t;
+    ASSERT_EQ(transforms::trs_model_gradients(dir.file("out.grd"), nx, ny, nz, xylim, dx, dy, model), 0);
+    transforms::clear_filter_record();
+    // The mesh starts at the top of the first layer, 2 units down.
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("out.msh")),
+              "      24      20       3\n"
+              "      999.75     1999.88       -1.00\n"
+              "24*0.50\n20*0.25\n3*2.00\n");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(t));
+    const auto compared = oracle::run_python(dir, script, dir.path().string() + " " + text);
+    ASSERT_TRUE(compared.has_value());
+    const auto lines = oracle::lines_of(*compared);
+    ASSERT_EQ(lines.size(), 3u) << *compared;
+    EXPECT_EQ(lines[0], std::to_string(ridges - ridges / 2) + " ridges");
+    // Each of the four ridge tests alone lists some cell of this model.
+    EXPECT_EQ(lines[1], "alone: each kind");
+    EXPECT_EQ(lines[2], "same");
 }
 
 TEST(GridTransformTest, MultilayerVrmiSumsItsLayers)
@@ -1374,6 +1566,16 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     EXPECT_FALSE(std::filesystem::exists(panels.out));
     std::filesystem::remove(panels.dir.file("out_incl.grd"));
     EXPECT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), -1032);
+    // A direction grid of 120 x 12 nodes: at most 9 half counts, 19 x 3 panels.
+    const Lattice small{48, 40, 0.0, 0.0, 50.0, 50.0, -2};
+    const Lattice wide{120, 12, 0.0, 0.0, 20.0, 170.0, 1};
+    TransformRun many(field, small);
+    gridproc_test::write_grid(many.dir, "out_incl.grd", wide, gridproc_test::ground_values(wide, [](double, double) { return 55.0f; }));
+    gridproc_test::write_grid(many.dir, "out_decl.grd", wide, gridproc_test::ground_values(wide, [](double, double) { return 20.0f; }));
+    ASSERT_EQ(many.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), 0);
+    const std::string many_log = testsupport::TempDir::read(many.dir.file("out_trs.log"));
+    EXPECT_NE(many_log.find("Total X panels:     19        130.56\n"), std::string::npos);
+    EXPECT_NE(many_log.find("Total Y panels:      3        975.00\n"), std::string::npos);
 }
 
 TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
