@@ -3,6 +3,8 @@
 #include "platform/MemoryStatus.h"
 
 #include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,21 @@ TEST(MemoryStatus, ReadingAgreesWithFree) {
     EXPECT_GT(status.available_virtual, 0u);
     EXPECT_LT(status.available_virtual, status.total_virtual);
     EXPECT_EQ(status.available_extended_virtual, 0u);
+}
+
+// A limit on the process's address space below the user half of the machine's
+// is the total the record gives. Run in a child process: the limit binds for
+// good. Exits 0 when both the record and the size say the limit.
+[[noreturn]] void exit_with_the_limit_as_total(rlim_t cap) {
+    const struct rlimit limit { cap, cap };
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    MemoryStatusRecord status;
+    const bool read = platform::read_memory_status(status);
+    ::_exit(platform::user_address_space_size() == cap && read && status.total_virtual == cap ? 0 : 1);
+}
+
+TEST(MemoryStatus, AnAddressSpaceLimitIsTheTotal) {
+    EXPECT_EXIT(exit_with_the_limit_as_total(rlim_t{1} << 40), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
