@@ -471,6 +471,101 @@ TEST(GridOutline, WalkerNeverStepsOffAOneCellMargin) {
     }
 }
 
+// The first outline written wholly inside an earlier one (every vertex inside
+// it or on it by the polygon tests, some vertex not one of its own), or -1.
+int outline_inside_an_earlier_one(const std::vector<Outline>& outlines) {
+    for (std::size_t a = 0; a < outlines.size(); ++a) {
+        std::vector<double> x = outlines[a].x, y = outlines[a].y;
+        int32_t n = static_cast<int32_t>(x.size());
+        std::vector<double> table(5 * (x.size() + 1));
+        const float tol = 1e-5f, inside_tol = 0.001f;
+        CNVPOL8(&n, table.data(), x.data(), y.data(), &tol);
+        if (n == 0) continue;
+        for (std::size_t b = a + 1; b < outlines.size(); ++b) {
+            bool all_in = true, any_new = false;
+            for (std::size_t v = 0; v < outlines[b].x.size(); ++v) {
+                bool shared = false;
+                for (std::size_t k = 0; k < x.size(); ++k) shared |= x[k] == outlines[b].x[v] && y[k] == outlines[b].y[v];
+                any_new |= !shared;
+                all_in &= INPOLY8(&outlines[b].x[v], &outlines[b].y[v], &n, table.data(), &inside_tol) == -1;
+            }
+            if (all_in && any_new) return static_cast<int>(b);
+        }
+    }
+    return -1;
+}
+
+// The walker with hole handling off consumes the boundary cells each written
+// outline encloses, so no later outline lies inside it. Two lattices (B a
+// boundary cell, I inside, row 1 at the bottom): in the first, two boundary
+// cells stand between the ends of a horizontal edge of the third outline; in
+// the second, a narrow outline encloses cells within a column of its edges.
+// Then small random lattices.
+TEST(GridOutline, WalkerWritesNoOutlineInsideAnEarlierOne) {
+    const std::vector<std::vector<std::string>> pictures = {
+        {".............",
+         ".............",
+         "...I.........",
+         "...BBB..B....",
+         ".....IB.I....",
+         "...B......I..",
+         ".............",
+         "...I....II...",
+         "..B...I...B..",
+         ".....B.......",
+         ".....IB......",
+         "..I..........",
+         "....I........",
+         ".............",
+         "............."},
+        {"......",
+         "......",
+         "..B...",
+         "..I...",
+         "......",
+         "..IB..",
+         "...B..",
+         "..BB..",
+         "..BB..",
+         "......",
+         "......"},
+    };
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+        const auto& rows = pictures[p];
+        interp::MarkLattice lattice;
+        const int32_t ny = static_cast<int32_t>(rows.size()), nx = static_cast<int32_t>(rows[0].size());
+        lattice.allocate(nx, ny);
+        lattice.dx = lattice.dy = 1.0;
+        for (int32_t r = 1; r <= ny; ++r)
+            for (int32_t c = 1; c <= nx; ++c) {
+                const char mark = rows[static_cast<std::size_t>(ny - r)][static_cast<std::size_t>(c - 1)];
+                lattice.at(c, r) = mark == 'B' ? -1 : mark == 'I' ? 1 : 0;
+            }
+        int32_t npoly = -1;
+        const auto outlines = parse_dxf(interp::trace_grid_boundary(interp::kWalkerMode, false, lattice, npoly));
+        ASSERT_EQ(static_cast<int32_t>(outlines.size()), npoly) << "picture " << p;
+        EXPECT_GE(npoly, 2) << "picture " << p;
+        EXPECT_EQ(outline_inside_an_earlier_one(outlines), -1) << "picture " << p;
+    }
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 5000; ++trial) {
+        interp::MarkLattice lattice;
+        const int32_t nx = 6 + static_cast<int32_t>(unit(random) * 14), ny = 6 + static_cast<int32_t>(unit(random) * 14);
+        lattice.allocate(nx, ny);
+        lattice.dx = lattice.dy = 1.0;
+        const double density = 0.2 + 0.7 * unit(random);
+        for (int32_t r = 3; r <= ny - 2; ++r)
+            for (int32_t c = 3; c <= nx - 2; ++c) {
+                const double u = unit(random);
+                lattice.at(c, r) = u < density ? (u < density / 2 ? -1 : 1) : 0;
+            }
+        int32_t npoly = -1;
+        const auto outlines = parse_dxf(interp::trace_grid_boundary(interp::kWalkerMode, false, lattice, npoly));
+        ASSERT_EQ(outline_inside_an_earlier_one(outlines), -1) << "trial " << trial;
+    }
+}
+
 // Random masks and point sets: every trace ends, leaves only 0, 1 and -1 in
 // the lattice, and writes closed outlines.
 TEST(GridOutline, TracerEndsOnRandomMasksInBothModes) {
