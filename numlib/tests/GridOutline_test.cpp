@@ -121,6 +121,20 @@ TEST(GridOutline, SeparateAreasAreNumberedInScanOrder) {
     EXPECT_GT(outlines[1].y.front(), 700.0 + 10 * 25.0);
     EXPECT_DOUBLE_EQ(std::abs(signed_area(outlines[0])), 10 * 6 * 625.0);
     EXPECT_DOUBLE_EQ(std::abs(signed_area(outlines[1])), 8 * 10 * 625.0);
+
+    // A block standing in the notch of a U-shaped area, inside its bounds but
+    // not inside its outline: traced as an outline of its own.
+    const std::string notch = write_mask_grid(dir, "notch.grd", 24, 24, [](int i, int j) {
+        const bool u = i >= 2 && i <= 20 && j >= 2 && j <= 20 && !(i >= 8 && i <= 14 && j >= 8);
+        const bool block = i >= 10 && i <= 12 && j >= 12 && j <= 16;
+        return u || block;
+    });
+    const Result n = from_grid(notch, dir.file("notch.dxf"), 0);
+    ASSERT_EQ(n.ierr, 0);
+    ASSERT_EQ(n.npoly, 2);
+    const auto pieces = parse_dxf(n.dxf);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_DOUBLE_EQ(std::abs(signed_area(pieces[1])), 2 * 4 * 625.0);
 }
 
 TEST(GridOutline, HoleIsTracedOnlyWithHoleHandlingOn) {
@@ -497,7 +511,8 @@ int outline_inside_an_earlier_one(const std::vector<Outline>& outlines) {
 
 // The walker with hole handling off consumes the boundary cells each written
 // outline encloses, so no later outline lies inside it. Two lattices (B a
-// boundary cell, I inside, row 1 at the bottom): in the first, two boundary
+// boundary cell, I inside, row 1 at the bottom, the lattice away from the
+// origin): in the first, two boundary
 // cells stand between the ends of a horizontal edge of the third outline; in
 // the second, a narrow outline encloses cells within a column of its edges.
 // Then small random lattices.
@@ -536,6 +551,7 @@ TEST(GridOutline, WalkerWritesNoOutlineInsideAnEarlierOne) {
         const int32_t ny = static_cast<int32_t>(rows.size()), nx = static_cast<int32_t>(rows[0].size());
         lattice.allocate(nx, ny);
         lattice.dx = lattice.dy = 1.0;
+        lattice.x0 = 500.0, lattice.y0 = 700.0;
         for (int32_t r = 1; r <= ny; ++r)
             for (int32_t c = 1; c <= nx; ++c) {
                 const char mark = rows[static_cast<std::size_t>(ny - r)][static_cast<std::size_t>(c - 1)];
@@ -554,6 +570,7 @@ TEST(GridOutline, WalkerWritesNoOutlineInsideAnEarlierOne) {
         const int32_t nx = 6 + static_cast<int32_t>(unit(random) * 14), ny = 6 + static_cast<int32_t>(unit(random) * 14);
         lattice.allocate(nx, ny);
         lattice.dx = lattice.dy = 1.0;
+        lattice.x0 = 20.0, lattice.y0 = -35.0;
         const double density = 0.2 + 0.7 * unit(random);
         for (int32_t r = 3; r <= ny - 2; ++r)
             for (int32_t c = 3; c <= nx - 2; ++c) {
