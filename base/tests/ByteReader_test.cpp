@@ -73,6 +73,35 @@ TEST(ByteReaderTest, DecodesAndEncodesLittleEndianValues)
          [](auto& w) { w.f64(0.1); }, "0.10000000000000001"},
         {"f64 -0.0", {0, 0, 0, 0, 0, 0, 0, 0x80}, [](auto& r) { return print(r.f64()); },
          [](auto& w) { w.f64(-0.0); }, "-0"},
+        // Runs of bytes taken after a value, from where that value ended.
+        {"raw after u8", {0x07, 'a', 'b', 'c'},
+         [](auto& r) {
+             const std::string first = print(r.u8());
+             return first + "|" + r.raw(3);
+         },
+         [](auto& w) { w.u8(7); w.raw("abc"); }, "7|abc"},
+        {"text after i16", {0x05, 0x00, 'x', 'y', ' ', ' '},
+         [](auto& r) {
+             const std::string first = print(r.i16());
+             return first + "|" + r.text(4);
+         },
+         [](auto& w) { w.i16(5); w.text("xy", 4); }, "5|xy"},
+        {"bytes after u16", {0x01, 0x00, 0x09, 0x08},
+         [](auto& r) {
+             std::string out = print(r.u16());
+             for (std::uint8_t b : r.bytes(2)) out += "|" + print(b);
+             return out;
+         },
+         [](auto& w) { w.u16(1); w.bytes(Bytes{9, 8}); }, "1|9|8"},
+        {"read_into after u8", {0x03, 0x0A, 0x0B},
+         [](auto& r) {
+             std::string out = print(r.u8());
+             std::array<std::uint8_t, 2> rest{};
+             r.read_into(rest);
+             for (std::uint8_t b : rest) out += "|" + print(b);
+             return out;
+         },
+         [](auto& w) { w.u8(3); w.bytes(Bytes{10, 11}); }, "3|10|11"},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -121,6 +121,20 @@ TEST(GridOutline, SeparateAreasAreNumberedInScanOrder) {
     EXPECT_GT(outlines[1].y.front(), 700.0 + 10 * 25.0);
     EXPECT_DOUBLE_EQ(std::abs(signed_area(outlines[0])), 10 * 6 * 625.0);
     EXPECT_DOUBLE_EQ(std::abs(signed_area(outlines[1])), 8 * 10 * 625.0);
+
+    // A block standing in the notch of a U-shaped area, inside its bounds but
+    // not inside its outline: traced as an outline of its own.
+    const std::string notch = write_mask_grid(dir, "notch.grd", 24, 24, [](int i, int j) {
+        const bool u = i >= 2 && i <= 20 && j >= 2 && j <= 20 && !(i >= 8 && i <= 14 && j >= 8);
+        const bool block = i >= 10 && i <= 12 && j >= 12 && j <= 16;
+        return u || block;
+    });
+    const Result n = from_grid(notch, dir.file("notch.dxf"), 0);
+    ASSERT_EQ(n.ierr, 0);
+    ASSERT_EQ(n.npoly, 2);
+    const auto pieces = parse_dxf(n.dxf);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_DOUBLE_EQ(std::abs(signed_area(pieces[1])), 2 * 4 * 625.0);
 }
 
 TEST(GridOutline, HoleIsTracedOnlyWithHoleHandlingOn) {
@@ -347,6 +361,115 @@ TEST(GridOutline, DataLatticeCoarsensLargeSearchDistances) {
     EXPECT_EQ(missing.ierr, -1);
 }
 
+// The data lattice's disc dilation, erosion passes and final pass, cell by
+// cell against a numpy transcription of the three steps, on irregular point
+// sets (blobs, a thin line, a hollow ring and stray points) for discs of
+// radius 2 to 5, and on points in the lattice's margin.
+TEST(GridOutline, DataLatticeStepsAgreeWithNumpy) {
+    testsupport::TempDir dir;
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> spread(0, 1000);
+    struct PointSet {
+        std::vector<std::pair<int, int>> points;
+        std::vector<float> dists;
+    };
+    std::vector<PointSet> sets(2);
+    auto add = [&](int x, int y) { sets[0].points.emplace_back(x, y); };
+    for (int k = 0; k < 140; ++k) add(4 + spread(random) % 14, 6 + spread(random) % 9);   // a blob
+    for (int k = 0; k < 40; ++k) add(22 + spread(random) % 6, 3 + spread(random) % 20);  // a tall blob
+    for (int k = 0; k < 12; ++k) add(5 + 2 * k, 30);                                        // a line
+    for (int k = 0; k < 24; ++k)                                                            // a ring
+        add(static_cast<int>(std::lround(33 + 6 * std::cos(k * M_PI / 12))),
+            static_cast<int>(std::lround(30 + 6 * std::sin(k * M_PI / 12))));
+    add(38, 5), add(2, 38), add(15, 22);                                                     // strays
+    sets[0].dists = {3.0f, 5.0f, 6.5f, 8.5f};
+    // Points in the margins (disc radius 4: 9 margin cells on each side, the
+    // lattice 58 x 58). Only points at least 5 cells in get a disc. West: the
+    // disc's westernmost cell (column 3) has an empty cell to the west and data
+    // cells north, south and east, so only its empty western neighbour erodes
+    // it; east, the same mirrored (the disc's easternmost cell, column 56). A
+    // point 4 rows in from the south gets no disc; one 4 rows in from the north
+    // (row 54) does, and its disc reaches the top row.
+    sets[1].points = {{-3, 10}, {-6, 10}, {-7, 9}, {-7, 11},   // west
+                      {42, 20}, {45, 20}, {46, 19}, {46, 21},  // east
+                      {10, -6}, {20, 44}};                     // south, north
+    sets[1].dists = {6.5f};
+    const std::string script = R"PY(
+import sys
+import numpy as np
+nx, ny, g = map(int, sys.argv[1:4])
+cells = [tuple(map(int, t.split(','))) for t in sys.argv[4:]]
+M = np.zeros((ny + 2, nx + 2), dtype=int)   # 1-based, with a guard ring
+for c, r in cells:
+    M[r, c] = -1
+if g > 0:
+    half = [max(j for j in range(g + 1) if np.float32(g) >= np.sqrt(np.float32(i * i + j * j))) for i in range(g + 1)]
+    data = [(c, r) for r in range(g + 1, ny - g + 1) for c in range(g + 1, nx - g + 1) if M[r, c] == -1]
+    for c, r in data:
+        for i in range(-g, g + 1):
+            w = half[abs(i)]
+            for j in range(-w, w + 1):
+                if M[r + i, c + j] == 0:
+                    M[r + i, c + j] = 1
+for _ in range(g - 1):
+    S = M.copy()
+    for r in range(2, ny):
+        for c in range(2, nx):
+            if S[r, c] != 0:
+                continue
+            for dc, dr in ((-1, 0), (1, 0), (0, -1), (0, 1)):
+                if S[r + dr, c + dc] == 1:
+                    M[r + dr, c + dc] = 0
+S = M.copy()
+for r in range(2, ny):
+    for c in range(2, nx):
+        if S[r, c] != -1:
+            continue
+        n = sum(S[r + dr, c + dc] != 0 for dr in (-1, 0, 1) for dc in (-1, 0, 1) if dr or dc)
+        if n == 0:
+            M[r, c] = 0
+        if n == 8:
+            M[r, c] = 1
+for r in range(1, ny + 1):
+    print(' '.join(str(v) for v in M[r, 1:nx + 1]))
+)PY";
+    for (const PointSet& set : sets) {
+        std::string data;
+        for (const auto& [x, y] : set.points) data += point_record(x, y, {});
+        const std::string path = dir.write("points.bin", data);
+        for (const float dist : set.dists) {
+            interp::DataLatticeRequest q;
+            q.dx = q.dy = 1.0;
+            q.nx = q.ny = 40;
+            q.data_file = path;
+            q.dist = dist;
+            interp::MarkLattice lattice;
+            int32_t g = -1;
+            ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
+            SCOPED_TRACE("disc radius " + std::to_string(g));
+            ASSERT_GE(g, 2);
+            // Integer points fall on lattice nodes: cell = offset from the lattice origin + 1.
+            std::string args = std::to_string(lattice.nx) + " " + std::to_string(lattice.ny) + " " + std::to_string(g);
+            for (const auto& [x, y] : set.points)
+                args += " " + std::to_string(static_cast<int>(std::lround(x - lattice.x0)) + 1) + "," +
+                        std::to_string(static_cast<int>(std::lround(y - lattice.y0)) + 1);
+            const auto out = oracle::run_python(dir, script, args);
+            ASSERT_TRUE(out.has_value()) << "numpy oracle did not run";
+            std::istringstream in(*out);
+            int mismatches = 0;
+            for (int32_t r = 1; r <= lattice.ny; ++r)
+                for (int32_t c = 1; c <= lattice.nx; ++c) {
+                    int expected = 99;
+                    in >> expected;
+                    if (lattice.at(c, r) != expected && ++mismatches <= 5)
+                        ADD_FAILURE() << "cell " << c << "," << r << ": " << lattice.at(c, r) << " against " << expected;
+                }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_GT(std::count(lattice.marks.begin(), lattice.marks.end(), 1), 0);
+        }
+    }
+}
+
 // With no search distance the lattice margin is a single cell: the walker
 // that goes round points on the lattice's first column and row must stay on it.
 TEST(GridOutline, WalkerNeverStepsOffAOneCellMargin) {
@@ -359,6 +482,104 @@ TEST(GridOutline, WalkerNeverStepsOffAOneCellMargin) {
     for (const Outline& o : parse_dxf(r.dxf)) {
         EXPECT_EQ(o.x.front(), o.x.back());
         EXPECT_EQ(o.y.front(), o.y.back());
+    }
+}
+
+// The first outline written wholly inside an earlier one (every vertex inside
+// it or on it by the polygon tests, some vertex not one of its own), or -1.
+int outline_inside_an_earlier_one(const std::vector<Outline>& outlines) {
+    for (std::size_t a = 0; a < outlines.size(); ++a) {
+        std::vector<double> x = outlines[a].x, y = outlines[a].y;
+        int32_t n = static_cast<int32_t>(x.size());
+        std::vector<double> table(5 * (x.size() + 1));
+        const float tol = 1e-5f, inside_tol = 0.001f;
+        CNVPOL8(&n, table.data(), x.data(), y.data(), &tol);
+        if (n == 0) continue;
+        for (std::size_t b = a + 1; b < outlines.size(); ++b) {
+            bool all_in = true, any_new = false;
+            for (std::size_t v = 0; v < outlines[b].x.size(); ++v) {
+                bool shared = false;
+                for (std::size_t k = 0; k < x.size(); ++k) shared |= x[k] == outlines[b].x[v] && y[k] == outlines[b].y[v];
+                any_new |= !shared;
+                all_in &= INPOLY8(&outlines[b].x[v], &outlines[b].y[v], &n, table.data(), &inside_tol) == -1;
+            }
+            if (all_in && any_new) return static_cast<int>(b);
+        }
+    }
+    return -1;
+}
+
+// The walker with hole handling off consumes the boundary cells each written
+// outline encloses, so no later outline lies inside it. Two lattices (B a
+// boundary cell, I inside, row 1 at the bottom, the lattice away from the
+// origin): in the first, two boundary
+// cells stand between the ends of a horizontal edge of the third outline; in
+// the second, a narrow outline encloses cells within a column of its edges.
+// Then small random lattices.
+TEST(GridOutline, WalkerWritesNoOutlineInsideAnEarlierOne) {
+    const std::vector<std::vector<std::string>> pictures = {
+        {".............",
+         ".............",
+         "...I.........",
+         "...BBB..B....",
+         ".....IB.I....",
+         "...B......I..",
+         ".............",
+         "...I....II...",
+         "..B...I...B..",
+         ".....B.......",
+         ".....IB......",
+         "..I..........",
+         "....I........",
+         ".............",
+         "............."},
+        {"......",
+         "......",
+         "..B...",
+         "..I...",
+         "......",
+         "..IB..",
+         "...B..",
+         "..BB..",
+         "..BB..",
+         "......",
+         "......"},
+    };
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+        const auto& rows = pictures[p];
+        interp::MarkLattice lattice;
+        const int32_t ny = static_cast<int32_t>(rows.size()), nx = static_cast<int32_t>(rows[0].size());
+        lattice.allocate(nx, ny);
+        lattice.dx = lattice.dy = 1.0;
+        lattice.x0 = 500.0, lattice.y0 = 700.0;
+        for (int32_t r = 1; r <= ny; ++r)
+            for (int32_t c = 1; c <= nx; ++c) {
+                const char mark = rows[static_cast<std::size_t>(ny - r)][static_cast<std::size_t>(c - 1)];
+                lattice.at(c, r) = mark == 'B' ? -1 : mark == 'I' ? 1 : 0;
+            }
+        int32_t npoly = -1;
+        const auto outlines = parse_dxf(interp::trace_grid_boundary(interp::kWalkerMode, false, lattice, npoly));
+        ASSERT_EQ(static_cast<int32_t>(outlines.size()), npoly) << "picture " << p;
+        EXPECT_GE(npoly, 2) << "picture " << p;
+        EXPECT_EQ(outline_inside_an_earlier_one(outlines), -1) << "picture " << p;
+    }
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 5000; ++trial) {
+        interp::MarkLattice lattice;
+        const int32_t nx = 6 + static_cast<int32_t>(unit(random) * 14), ny = 6 + static_cast<int32_t>(unit(random) * 14);
+        lattice.allocate(nx, ny);
+        lattice.dx = lattice.dy = 1.0;
+        lattice.x0 = 20.0, lattice.y0 = -35.0;
+        const double density = 0.2 + 0.7 * unit(random);
+        for (int32_t r = 3; r <= ny - 2; ++r)
+            for (int32_t c = 3; c <= nx - 2; ++c) {
+                const double u = unit(random);
+                lattice.at(c, r) = u < density ? (u < density / 2 ? -1 : 1) : 0;
+            }
+        int32_t npoly = -1;
+        const auto outlines = parse_dxf(interp::trace_grid_boundary(interp::kWalkerMode, false, lattice, npoly));
+        ASSERT_EQ(outline_inside_an_earlier_one(outlines), -1) << "trial " << trial;
     }
 }
 
