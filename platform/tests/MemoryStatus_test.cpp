@@ -93,18 +93,27 @@ TEST(MemoryStatus, ReadingAgreesWithFree) {
 }
 
 // A limit on the process's address space below the user half of the machine's
-// is the total the record gives. Run in a child process: the limit binds for
-// good. Exits 0 when both the record and the size say the limit.
-[[noreturn]] void exit_with_the_limit_as_total(rlim_t cap) {
+// is the total the record gives; with no limit, or one above it, the total is
+// the user half (47 bits on x86-64). Run in a child process: the limit binds
+// for good. Exits 0 when both the record and the size say EXPECTED.
+[[noreturn]] void exit_with_the_total_under(rlim_t cap, uint64_t expected) {
     const struct rlimit limit { cap, cap };
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
     MemoryStatusRecord status;
     const bool read = platform::read_memory_status(status);
-    ::_exit(platform::user_address_space_size() == cap && read && status.total_virtual == cap ? 0 : 1);
+    ::_exit(platform::user_address_space_size() == expected && read && status.total_virtual == expected ? 0 : 1);
 }
 
-TEST(MemoryStatus, AnAddressSpaceLimitIsTheTotal) {
-    EXPECT_EXIT(exit_with_the_limit_as_total(rlim_t{1} << 40), ::testing::ExitedWithCode(0), "");
+TEST(MemoryStatus, TheTotalIsTheAddressSpaceLimitUpToTheUserHalf) {
+    EXPECT_EXIT(exit_with_the_total_under(rlim_t{1} << 40, uint64_t{1} << 40), ::testing::ExitedWithCode(0), "");
+#if defined(__x86_64__)
+    EXPECT_EXIT(exit_with_the_total_under(rlim_t{1} << 50, uint64_t{1} << 47), ::testing::ExitedWithCode(0), "");
+    struct rlimit current {};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &current), 0);
+    if (current.rlim_max == RLIM_INFINITY) {
+        EXPECT_EXIT(exit_with_the_total_under(RLIM_INFINITY, uint64_t{1} << 47), ::testing::ExitedWithCode(0), "");
+    }
+#endif
 }
 
 } // namespace

@@ -24,6 +24,7 @@ TEST(ProgramFileTest, BaseNameDropsFolderAndLastExtension) {
         {"C:\\Program Files\\Hollimer.exe", "Hollimer"},
         {"/opt/x/name.with.dots.bin", "name.with.dots"},
         {"/opt/x/.hidden", ".hidden"},
+        {"/opt/x/a.out", "a"},  // a one-letter name keeps its letter
         {"plain", "plain"},
         {"", ""},
     };

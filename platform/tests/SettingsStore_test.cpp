@@ -65,6 +65,11 @@ TEST_F(SettingsStoreTest, AwkwardNamesAndValuesRoundTrip) {
         {"Tab", "\tx\t"},
         {"Unicode", "é € 中"},
         {"NotUtf8", "\xE9t\xE9 \xFF"},
+        {"Continuation", "a\x80" "b"},
+        {"UnicodeEnds", "\xDF\xBF \xE0\xA0\x80 \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"},
+        {"BeyondUnicode", "\xF8\x90\x80\x80"},
+        {"Overlong", "\xC0\x80\xC1\xBF"},
+        {"CutShort", "ab\xC3"},
         {"Section", "[Software\\Varnholm\\Orvelle]"},
         {"Comment", ";not a comment"},
         {"=name", "name starting with '='"},
@@ -84,6 +89,14 @@ TEST_F(SettingsStoreTest, AwkwardNamesAndValuesRoundTrip) {
     // One section, one line per value, nothing else but the comment line.
     const std::string text = testsupport::TempDir::read(maker_file().string());
     EXPECT_NE(text.find("\n[Software\\Varnholm\\Orvelle]\nPlain=3\nEmpty=\n"), std::string::npos) << text;
+    // Whole UTF-8 characters stand as they are; any other byte above 0x7F is
+    // written as its escape, so that the file stays UTF-8.
+    for (const char* line : {"\nUnicode=\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\n", "\nNotUtf8=\\xE9t\\xE9 \\xFF\n",
+                             "\nContinuation=a\\x80b\n", "\nOverlong=\\xC0\\x80\\xC1\\xBF\n",
+                             "\nCutShort=ab\\xC3\n",
+                             "\nUnicodeEnds=\xDF\xBF \xE0\xA0\x80 \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF\n",
+                             "\nBeyondUnicode=\\xF8\\x90\\x80\\x80\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     const auto lines = std::count(text.begin(), text.end(), '\n');
     EXPECT_EQ(lines, static_cast<long>(cases.size()) + 3) << text;
 }
