@@ -137,6 +137,12 @@ std::vector<std::string> LibraryLoader::system_library_folders() {
     return folders;
 }
 
+std::vector<std::string> LibraryLoader::loader_config_folders(const std::string& config_file) {
+    std::vector<std::string> folders;
+    read_loader_config(config_file, 0, folders);
+    return folders;
+}
+
 std::string LibraryLoader::find_on_system_path(const std::string& file_name) {
     if (file_name.empty() || file_name.find('/') != std::string::npos) return {};
     for (const auto& folder : system_library_folders()) {

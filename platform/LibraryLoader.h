@@ -38,6 +38,11 @@ public:
     // The folders of the system library path, in search order, without duplicates.
     static std::vector<std::string> system_library_folders();
 
+    // The absolute folders one loader configuration file names, in order and
+    // without duplicates, following its "include" lines (patterns relative to
+    // the including file's folder) eight levels deep.
+    static std::vector<std::string> loader_config_folders(const std::string& config_file);
+
     // The full path of the first regular file called `file_name` in those folders,
     // or "" when there is none (or the name holds a '/').
     static std::string find_on_system_path(const std::string& file_name);

@@ -119,4 +119,30 @@ TEST(LibraryLoader, SystemPathTakesAbsoluteLibraryPathFoldersFirstAndNeverTheCur
     EXPECT_EQ(LibraryLoader::find_on_system_path(""), "");
 }
 
+// A loader configuration: folders by blanks, commas and colons, comments and
+// hwcap lines skipped, a "=type" suffix dropped, relative folders left out,
+// included files by pattern beside the including one, and a chain of includes
+// followed eight levels below the first file and no further.
+TEST(LibraryLoader, LoaderConfigurationFilesAndTheirIncludes) {
+    testsupport::TempDir dir;
+    const std::string root = dir.path().string();
+    dir.write("ld.so.conf", "# comment /not/this\n/a/one /a/two,/a/three:/a/four # and /not/that\n"
+                            "hwcap 0 nosegneg\n/a/five=libc6\nrelative/folder\n/a/one/\n"
+                            "include conf.d/*.conf\n"
+                            "include " + root + "/chain0.conf\n");
+    fs::create_directory(dir.path() / "conf.d");
+    dir.write("conf.d/b.conf", "/b/second\n");
+    dir.write("conf.d/a.conf", "/b/first\n");
+    dir.write("conf.d/skipped.txt", "/b/never\n");
+    for (int level = 0; level < 12; ++level)
+        dir.write("chain" + std::to_string(level) + ".conf",
+                  "/chain/" + std::to_string(level) + "\ninclude chain" + std::to_string(level + 1) + ".conf\n");
+
+    std::vector<std::string> expected = {"/a/one", "/a/two", "/a/three", "/a/four", "/a/five", "/b/first", "/b/second"};
+    // The first file is level 0; the chain starts at level 1 and is read to level 8.
+    for (int level = 0; level < 8; ++level) expected.push_back("/chain/" + std::to_string(level));
+    EXPECT_EQ(LibraryLoader::loader_config_folders(dir.file("ld.so.conf")), expected);
+    EXPECT_TRUE(LibraryLoader::loader_config_folders(dir.file("missing.conf")).empty());
+}
+
 } // namespace
