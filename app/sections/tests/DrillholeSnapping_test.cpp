@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace {
 
 using sections::DigitisingState;
@@ -57,6 +61,74 @@ TEST(DrillholeSnappingTest, ClicksWalkTheStrictConditionAndGenerationTheInclusiv
     EXPECT_EQ(points.point_name[1], "DH1");
 }
 
+// A hole whose intervals carry 0, 0, 12, 11 and 8 from the top; its last
+// sample holds 12, which belongs to no interval. The hole after it matches
+// everywhere, so a walk that ran past the first hole's end would land there.
+snaptest::Hole run_hole() { return {"DH1", 0, 0, 100, {0, 10, 20, 30, 40, 50}, {0, 0, 12, 11, 8, 12}}; }
+
+TEST(DrillholeSnappingTest, ClickWalksFollowTheRunOfMatchingIntervalsAndStopAtTheHoleEnds) {
+    const auto set = snaptest::make_set({run_hole(), {"DH2", 0, 0, 100, {60, 70, 80}, {12, 12, 12}}});
+    struct Case {
+        std::int32_t action, op, categories;
+        float threshold;
+        std::int32_t code, clicked, row, bottom_row;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 10.0f, 0, 4, 3, -1},  // 11 and 12 match, the 0 above ends the walk
+        {2, 0, 0, 10.0f, 0, 3, 5, -1},  // 11 matches, 8 ends it
+        {2, 0, 0, 10.0f, 0, 5, 6, -1},  // from the last interval: the last sample, not the next hole
+        {1, 1, 0, 11.5f, 0, 5, 4, -1},  // "<=": 8 and 11 below, 12 ends it
+        {2, 1, 0, 11.5f, 0, 3, 6, -1},  // "<=" down to the last sample
+        {3, 0, 0, 10.0f, 0, 4, 3, 5},   // top, then the bottom walked from the interval after it
+        {1, 0, 3, 0.0f, 12, 3, 3, -1},  // code 12: the interval above holds 0
+        {2, 0, 3, 0.0f, 12, 2, 4, -1},  // code 12 below, then 11
+    };
+    for (const Case& c : cases) {
+        DigitisingState o = field_options(c.action);
+        o.snap_operator = c.op;
+        o.snap_field_categories = c.categories;
+        o.snap_threshold = c.threshold;
+        o.snap_value = c.code;
+        const auto p = sections::place_on_hole(set, o, 1, c.clicked, {0, 0, 0});
+        const std::string at = "action " + std::to_string(c.action) + " click " + std::to_string(c.clicked);
+        EXPECT_EQ(p.row, c.row) << at;
+        EXPECT_EQ(p.point[2], 100.0 - 10.0 * (c.row - 1)) << at;
+        EXPECT_EQ(p.bottom.has_value(), c.action == 3) << at;
+        EXPECT_EQ(p.bottom_row, c.bottom_row) << at;
+    }
+}
+
+TEST(DrillholeSnappingTest, GenerationTakesTheFirstAndLastMatchingIntervalsOfEachAction) {
+    const auto set = snaptest::make_set({run_hole()});
+    struct Case {
+        std::int32_t action, op;
+        float threshold;
+        std::vector<std::int32_t> rows;
+    };
+    const Case cases[] = {
+        {1, 0, 10.0f, {3}},     // the first interval at least 10
+        {2, 0, 10.0f, {5}},     // the last one (11) gives its bottom; the last sample's 12 is no interval
+        {3, 0, 10.0f, {3, 5}},
+        {1, 1, 11.0f, {1}},     // "<=" takes 11 and below
+        {2, 1, 11.0f, {6}},
+        {3, 1, -1.0f, {}},      // nothing matches: no point
+    };
+    for (const Case& c : cases) {
+        DigitisingState o = field_options(c.action);
+        o.snap_operator = c.op;
+        o.snap_threshold = c.threshold;
+        sections::DigitisedPointSet points;
+        EXPECT_EQ(sections::generate_intercepts(points, set, o, 1.0, model_only),
+                  static_cast<std::int32_t>(c.rows.size()))
+            << "action " << c.action;
+        ASSERT_EQ(points.point_count(), static_cast<std::int32_t>(c.rows.size()));
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(points.point_type[i + 1], c.rows[i]) << "action " << c.action;
+            EXPECT_EQ(points.points[i + 1][2], 100.0 - 10.0 * (c.rows[i] - 1)) << "action " << c.action;
+        }
+    }
+}
+
 TEST(DrillholeSnappingTest, WithoutTheFieldThePointLiesOnTheIntervalAtThePickedCoordinate) {
     const auto set = snaptest::make_set({worked_hole()});
     DigitisingState o;
@@ -71,6 +143,32 @@ TEST(DrillholeSnappingTest, WithoutTheFieldThePointLiesOnTheIntervalAtThePickedC
     ASSERT_TRUE(p.bottom);
     EXPECT_DOUBLE_EQ((*p.bottom)[2], 104.0 - 7.5);
     EXPECT_EQ(p.bottom_row, -1);
+
+    // An inclined interval: t from the component of largest magnitude, X on a
+    // tie with Y.
+    struct Case {
+        std::array<double, 3> step, picked, expected;
+    };
+    const Case cases[] = {
+        {{30, -5, -10}, {6, 0, 0}, {6, -1, 98}},     // X longest: t 0.2
+        {{4, 20, -10}, {0, 15, 0}, {3, 15, 92.5}},   // Y longest: t 0.75
+        {{10, -10, -5}, {2, -8, 0}, {2, -2, 99}},    // X and Y tie: X gives t 0.2
+        {{2, 2, -8}, {0, 0, 98}, {0.5, 0.5, 98}},    // Z longest: t 0.25
+        {{0.004, 0, -0.004}, {9, 9, 9}, {0.002, 0, 99.998}},  // shorter than 0.01: the middle
+    };
+    for (const Case& c : cases) {
+        auto inclined = snaptest::make_set({worked_hole()});
+        double* second = &inclined.Points[2 * static_cast<std::size_t>(inclined.columns())];
+        second[1] = c.step[0];
+        second[2] = c.step[1];
+        second[3] = 100.0 + c.step[2];
+        o.snap_action = 1;
+        p = sections::place_on_hole(inclined, o, 1, 1, c.picked);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p.point[static_cast<std::size_t>(k)], c.expected[static_cast<std::size_t>(k)], 1e-9)
+                << "step " << c.step[0] << " " << c.step[1] << " " << c.step[2] << " axis " << k;
+        EXPECT_FALSE(p.bottom);
+    }
 }
 
 TEST(DrillholeSnappingTest, GenerationSkipsUnusedAndEmptyHolesAndYieldsPairsOrNothing) {
@@ -87,6 +185,16 @@ TEST(DrillholeSnappingTest, GenerationSkipsUnusedAndEmptyHolesAndYieldsPairsOrNo
     EXPECT_EQ(points.point_name[3], "DH5");
     EXPECT_EQ(points.point_type[3], set.HolePointRange[5][0] + 1);
     EXPECT_EQ(points.point_type[4], set.HolePointRange[5][0] + 2);
+
+    // Holes whose sample range leaves the table yield nothing and read nothing
+    // outside it.
+    auto bad = snaptest::make_set({{"DH1", 0, 0, 100, {0, 100, 200}, {12, 12, 0}},
+                                   {"DH2", 900, 0, 100, {0, 100, 200}, {12, 12, 0}}});
+    bad.HolePointRange[1] = {0, 3};
+    bad.HolePointRange[2] = {4, 9};
+    sections::DigitisedPointSet none;
+    EXPECT_EQ(sections::generate_intercepts(none, bad, field_options(3), 25.0, model_only), 0);
+    EXPECT_EQ(none.point_count(), 0);
 }
 
 TEST(DrillholeSnappingTest, GenerationIsRefusedBeforeAnythingChanges) {

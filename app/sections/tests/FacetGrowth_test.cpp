@@ -136,6 +136,16 @@ TEST_F(FacetGrowthTest, RefusalsChangeNothing) {
     };
     EXPECT_EQ(add(35, 30, 100), GrowthResult::too_close);  // 5 from point 4
     same();
+    // A current edge with an end that is no point: refused, not grown onto it.
+    for (const auto& ends : {std::array<std::int32_t, 2>{4, 0}, std::array<std::int32_t, 2>{0, 2}}) {
+        s.edge_start = ends[0];
+        s.edge_end = ends[1];
+        EXPECT_EQ(add(60, 60, 0), GrowthResult::refused) << ends[0] << " -> " << ends[1];
+        EXPECT_EQ(s.faces, before.faces);
+        EXPECT_EQ(s.point_count(), before.point_count());
+    }
+    s.edge_start = before.edge_start;
+    s.edge_end = before.edge_end;
     EXPECT_EQ(add(60, 60, 0), GrowthResult::added);  // 37 from point 3 and 4: a facet on edge 4 -> 2
     EXPECT_EQ(s.face_count(), 3);
 }
@@ -197,6 +207,19 @@ TEST_F(FacetGrowthTest, DeletingTheLastFacetRestoresTheRingAndTheNextFacetGrowsA
     ASSERT_TRUE(sections::delete_last_facet(s));
     EXPECT_EQ(s.point_count(), 0);
     EXPECT_EQ(s.face_count(), 0);
+}
+
+TEST(FacetGrowthNormalTest, TheNormalIsTheUnitCrossProductOfTheEdgesFromTheLastCorner) {
+    // (B - C) x (A - C) for A (1, 2, 3), B (4, 0, 5), C (2, 6, 1): (4, -8, -14) / sqrt(276).
+    std::array<float, 3> n{};
+    ASSERT_TRUE(sections::facet_normal(at(1, 2, 3), at(4, 0, 5), at(2, 6, 1), n));
+    EXPECT_NEAR(n[0], 0.24077171, 1e-6);
+    EXPECT_NEAR(n[1], -0.48154341, 1e-6);
+    EXPECT_NEAR(n[2], -0.84270097, 1e-6);
+    // Collinear corners: no normal, and the one given stays as it was.
+    n = {0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(sections::facet_normal(at(0, 0, 0), at(1, 1, 1), at(3, 3, 3), n));
+    EXPECT_EQ(n, (std::array<float, 3>{0.0f, 0.0f, 1.0f}));
 }
 
 TEST(SnapPointIndexTest, RoundedDistanceHalvesToEvenAndTheFirstInIndexOrderWins) {
