@@ -135,6 +135,78 @@ for code in sys.argv[1:]:
     EXPECT_EQ(checked, 46);
 }
 
+// Each datum row's ellipsoid against two oracles: GDAL's MapInfo datum table
+// (CoordSys "Earth Projection 1, n") and PROJ's ellipsoid of the row's EPSG
+// datum; a within 1 m, 1/f within 1e-3 relative, and at least one must agree.
+// Both differ for six rows the catalogue keeps as MapInfo lists them. Every
+// EPSG code is a datum PROJ holds (two retired codes aside), every method code
+// an operation method (Swiss Oblique Mercator's 9814 retired aside).
+TEST_F(CatalogueTables, DatumEllipsoidsAndCodesAgreeWithGdalOrProj) {
+    testsupport::TempDir dir;
+    const auto& s = coordsys_state();
+    std::ostringstream rows;
+    for (int32_t p = 1; p <= s.datum_table_count; ++p)
+        rows << ' ' << s.datum_table[p].mapinfo_number << ':' << s.datum_table[p].epsg_code;
+    for (int32_t p = 1; p <= s.projection_type_count; ++p) rows << " m:" << s.projection_type_table[p].epsg_method;
+    const auto out = oracle::run_python(dir, R"(
+import sqlite3, sys
+from osgeo import osr
+osr.UseExceptions()
+db = sqlite3.connect('/usr/share/proj/proj.db')
+for row in sys.argv[1:]:
+    n, code = row.split(':')
+    code = int(code)
+    if n == 'm':
+        known = code <= 0 or db.execute("select 1 from conversion_method where auth_name='EPSG' and code=?",
+                                        (code,)).fetchone() is not None
+        print('m', code, int(known))
+        continue
+    sr = osr.SpatialReference()
+    sr.ImportFromMICoordSys('CoordSys Earth Projection 1, ' + n)
+    pa, prf, known = 0.0, -1.0, code <= 0
+    if code > 0:
+        r = db.execute("select e.semi_major_axis*u.conv_factor, e.inv_flattening, e.semi_minor_axis*u.conv_factor "
+            "from geodetic_datum d join ellipsoid e on e.auth_name=d.ellipsoid_auth_name and e.code=d.ellipsoid_code "
+            "join unit_of_measure u on u.auth_name=e.uom_auth_name and u.code=e.uom_code "
+            "where d.auth_name='EPSG' and d.code=?", (code,)).fetchone()
+        if r:
+            known = True
+            pa, prf, pb = r
+            if prf is None: prf = 0.0 if pb == pa else pa / (pa - pb)
+    print(n, repr(sr.GetSemiMajor()), repr(sr.GetInvFlattening()), repr(pa), repr(prf), int(known))
+)", rows.str());
+    ASSERT_TRUE(out);
+    const std::set<int32_t> both_differ = {79, 93, 129, 157, 159, 1002};
+    const std::set<int32_t> retired = {6558, 5209};
+    std::istringstream in(*out);
+    int32_t p = 0, methods = 0;
+    std::string n;
+    while (in >> n) {
+        if (n == "m") {
+            int32_t code = 0, known = 0;
+            in >> code >> known;
+            EXPECT_TRUE(known || code == 9814) << "method " << code;
+            ++methods;
+            continue;
+        }
+        double ga, grf, pa, prf;
+        int32_t known;
+        in >> ga >> grf >> pa >> prf >> known;
+        const DatumEntry& d = s.datum_table[++p];
+        ASSERT_EQ(std::to_string(d.mapinfo_number), n);
+        EXPECT_TRUE(known || retired.count(d.epsg_code)) << n << " EPSG " << d.epsg_code;
+        const EllipsoidEntry& e = s.ellipsoid_table[d.ellipsoid];
+        auto same = [&](double a, double rf) {
+            return std::abs(a - e.semi_major_axis) < 1.0 &&
+                   std::abs(rf - e.inverse_flattening) < 1e-3 * std::max(1.0, e.inverse_flattening);
+        };
+        EXPECT_EQ(same(ga, grf) || same(pa, prf), both_differ.count(d.mapinfo_number) == 0)
+            << n << " " << d.name << ": ellipsoid " << d.ellipsoid;
+    }
+    EXPECT_EQ(p, 191);
+    EXPECT_EQ(methods, 34);
+}
+
 // GDAL's MapInfo datum number of a geographic CRS on each EPSG datum of the
 // pairs: equal to ours, or naming another entry of the same EPSG datum (MapInfo
 // lists some datums twice). GDAL gives 104 for datums it does not know. Three

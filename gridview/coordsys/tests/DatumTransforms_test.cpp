@@ -65,6 +65,7 @@ TEST_F(DatumTransforms, AddKeepsUpperCaseOrderAndRefusesDuplicates) {
     ASSERT_EQ(add(entry("C", 3)), 0);
     const auto& none = coordsys_state().datum_transforms[0];
     EXPECT_EQ(none.name, "None");
+    for (double v : {none.dx, none.dy, none.dz, none.rx, none.ry, none.rz, none.sc}) EXPECT_EQ(v, 0.0);
     EXPECT_EQ(none.datum[8], 1.0);
     EXPECT_EQ(none.datum[9], 1.0);
     EXPECT_EQ(none.datum[13], 1.0);
@@ -180,6 +181,28 @@ TEST_F(DatumTransforms, DatumCsvLayoutsAndBadFiles) {
         }
         EXPECT_EQ(!ui_->calls.empty(), c.message) << c.what;
     }
+}
+
+// The status says whether the file was read (0) or not (-1); a save of a slot
+// past the list's end is refused with a message and status -1.
+TEST_F(DatumTransforms, ReadAndSaveReportTheirStatus) {
+    install_.write("good.csv", "NAME,DX,DY,DZ,RX,RY,RZ,SC\nT,1,2,3,4,5,6,7\n");
+    install_.write("short.csv", "NAME,DX,DY,DZ,RX,RY,RZ,SC\nT,1,2,3\n");
+    int32_t status = 7;
+    load_coordinate_file::read_datum_csv(install_.file("good.csv"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(coordsys_state().datum_transform_count, 1);
+    EXPECT_TRUE(ui_->calls.empty());
+    coordsys_state().datum_transform_count = 0;
+    status = 7;
+    load_coordinate_file::read_datum_csv(install_.file("short.csv"), status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui_->calls.size(), 1u);
+    ui_->calls.clear();
+    status = 0;
+    Module_projections::save_datum_transforms_with_status(99, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui_->calls.size(), 1u);
 }
 
 TEST_F(DatumTransforms, InverseCases) {
