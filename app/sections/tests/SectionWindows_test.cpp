@@ -273,6 +273,9 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     section->section_mouse_move(W / 4.0, H / 4.0);
     EXPECT_EQ(section->panels[0]->text(), "-10.0");
     EXPECT_EQ(section->panels[2]->text(), "10.0");
+    EXPECT_NEAR(section->CursorModelX, -10.0, 0.1);
+    EXPECT_NEAR(section->CursorModelY, sd.Y1, 1e-9);
+    EXPECT_NEAR(section->CursorModelZ, 10.0, 0.1);
     EXPECT_EQ(view3d::view_interaction().pointer_window, 1);
     EXPECT_TRUE(sections::section_windows().section_cursor_shown);
 
@@ -320,6 +323,25 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     EXPECT_EQ(sd.AlongOffset, 0.0f);
     EXPECT_EQ(section->Text_section_zoom->text(), "1.000");
     EXPECT_FALSE(section->HScroll_pan->isVisible());
+
+    // Zoom In by a click without a drag: 1.2 about the click, and the action stays.
+    section->buttons[sections::Form_section::kButtonZoomIn]->trigger();
+    const QPoint middle(section->view()->width() / 2, section->view()->height() / 2);
+    QTest::mousePress(section->view(), Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(section->view(), Qt::LeftButton, {}, middle);
+    EXPECT_NEAR(sd.Zoom, 1.2, 1e-6);
+    EXPECT_NEAR(sd.AlongOffset, 0.0, 0.5);
+    EXPECT_EQ(section->MouseAction, 2);
+    section->buttons[sections::Form_section::kButtonSelect]->trigger();
+    section->Text_section_zoom->setText("0.5");
+    ASSERT_EQ(sd.Zoom, 1.0f);
+
+    // V:H takes a value that differs from the ratio by 0.1 or more (0.2 - 0.1 is
+    // exactly 0.1 in doubles), not one closer.
+    for (const auto& [typed, ratio] : {std::pair{"0.2", 0.2}, {"0.1", 0.1}, {"0.15", 0.1}}) {
+        section->Text_section_stretch->setText(typed);
+        EXPECT_EQ(sd.VerticalRatio, ratio) << typed;
+    }
 
     // V:H 2 makes the drawing area twice as tall as wide.
     section->Text_section_stretch->setText("2");
