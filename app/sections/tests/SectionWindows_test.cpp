@@ -369,6 +369,8 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     EXPECT_EQ(plan->panels[3]->text(), "0.0");
     plan->plan_mouse_move(plan->view()->width() / 2.0, plan->view()->height() / 4.0);
     EXPECT_GT(plan->panels[3]->text().toDouble(), 0.0);
+    EXPECT_EQ(plan->panels[2]->text().toStdString(), base::Format(sd.PlanLevel, "0.0"));
+    EXPECT_EQ(plan->CursorModelZ, sd.PlanLevel);
     EXPECT_EQ(view3d::view_interaction().pointer_window, 2);
 
     // The slave window: offset 50 puts its centre 50 towards +y.
@@ -558,6 +560,31 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     EXPECT_EQ(QImage(QString::fromStdString(plan_file)).size(), plan->view()->size() * 2);
     EXPECT_EQ(rgb(QImage(QString::fromStdString(plan_file)), 0.75, 0.25), (std::array<int, 3>{255, 255, 0}));
     EXPECT_EQ(ui->messages().back(), "BMP export complete");
+    // Enlargement 1 is the window as shown; a refused enlargement writes nothing.
+    const std::string plan_one = folder.file("plan_1.bmp");
+    ui->plan_save_file({true, plan_one, 1});
+    ui->plan_input(std::string("1"));
+    ASSERT_TRUE(plan->menu_save_bmp_Click());
+    EXPECT_EQ(QImage(QString::fromStdString(plan_one)).size(), plan->view()->size());
+    const std::string plan_refused = folder.file("plan_refused.bmp");
+    ui->plan_save_file({true, plan_refused, 1});
+    ui->plan_input(std::string("-1"));
+    EXPECT_FALSE(plan->menu_save_bmp_Click());
+    EXPECT_FALSE(std::filesystem::exists(plan_refused));
+    // A file that cannot be written is reported, not announced as exported.
+    ui->plan_save_file({true, folder.file("no_such_folder/plan.bmp"), 1});
+    ui->plan_input(std::string("1"));
+    EXPECT_FALSE(plan->menu_save_bmp_Click());
+    EXPECT_EQ(ui->messages().back().rfind("An error occurred while saving the image: ", 0), 0u)
+        << ui->messages().back();
+    // The plan's Copy: as shown with 1, nothing with a refused enlargement.
+    const QImage plan_copied = testsupport::copied_clipboard_image([&] {
+        ui->plan_input(std::string("1"));
+        return plan->menu_copy_Click();
+    });
+    EXPECT_EQ(plan_copied.size(), plan->view()->size());
+    ui->plan_input(std::string("-1"));
+    EXPECT_FALSE(plan->menu_copy_Click());
     EXPECT_EQ(section->menu_copy[2]->text(), "Save Inverted image Bitmap");
 }
 
