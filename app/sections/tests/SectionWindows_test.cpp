@@ -384,6 +384,11 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     const double y1 = sd.Y1;
     QTest::keyClick(slave->view(), Qt::Key_PageUp);
     EXPECT_NEAR(sd.Y1, y1 + 5.0, 1e-6);
+    QTest::keyClick(slave->view(), Qt::Key_PageDown);
+    EXPECT_NEAR(sd.Y1, y1, 1e-6);
+    // Text that is no number leaves the offset as it was.
+    slave->Text_section_step->setText("abc");
+    EXPECT_EQ(sd.SlaveOffset, 50.0f);
     // Typing into a box of the section window works after the slave's layout.
     section->Text_section_left->setText("7");
     EXPECT_EQ(sd.LeftThickness, 7.0);
@@ -550,6 +555,11 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     EXPECT_EQ(rgb(QImage(QString::fromStdString(slave_file)), 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
     EXPECT_FALSE(std::filesystem::exists(folder.file("slave.bmpw")));
     EXPECT_EQ(ui->messages().back(), "The image has been saved");
+    // A file that cannot be written is reported, not announced as saved.
+    ui->plan_save_file({true, folder.file("no_such_folder/slave.bmp"), 1});
+    EXPECT_FALSE(slave->menu_copy_Click(1));
+    EXPECT_EQ(ui->messages().back().rfind("An error occurred while creating the image: ", 0), 0u)
+        << ui->messages().back();
 
     // The plan window keeps the 3-D view's prompts: file first, then enlargement.
     sections::Form_plan* plan = sections::plan_window();
