@@ -273,6 +273,9 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     section->section_mouse_move(W / 4.0, H / 4.0);
     EXPECT_EQ(section->panels[0]->text(), "-10.0");
     EXPECT_EQ(section->panels[2]->text(), "10.0");
+    EXPECT_NEAR(section->CursorModelX, -10.0, 0.1);
+    EXPECT_NEAR(section->CursorModelY, sd.Y1, 1e-9);
+    EXPECT_NEAR(section->CursorModelZ, 10.0, 0.1);
     EXPECT_EQ(view3d::view_interaction().pointer_window, 1);
     EXPECT_TRUE(sections::section_windows().section_cursor_shown);
 
@@ -321,6 +324,25 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     EXPECT_EQ(section->Text_section_zoom->text(), "1.000");
     EXPECT_FALSE(section->HScroll_pan->isVisible());
 
+    // Zoom In by a click without a drag: 1.2 about the click, and the action stays.
+    section->buttons[sections::Form_section::kButtonZoomIn]->trigger();
+    const QPoint middle(section->view()->width() / 2, section->view()->height() / 2);
+    QTest::mousePress(section->view(), Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(section->view(), Qt::LeftButton, {}, middle);
+    EXPECT_NEAR(sd.Zoom, 1.2, 1e-6);
+    EXPECT_NEAR(sd.AlongOffset, 0.0, 0.5);
+    EXPECT_EQ(section->MouseAction, 2);
+    section->buttons[sections::Form_section::kButtonSelect]->trigger();
+    section->Text_section_zoom->setText("0.5");
+    ASSERT_EQ(sd.Zoom, 1.0f);
+
+    // V:H takes a value that differs from the ratio by 0.1 or more (0.2 - 0.1 is
+    // exactly 0.1 in doubles), not one closer.
+    for (const auto& [typed, ratio] : {std::pair{"0.2", 0.2}, {"0.1", 0.1}, {"0.15", 0.1}}) {
+        section->Text_section_stretch->setText(typed);
+        EXPECT_EQ(sd.VerticalRatio, ratio) << typed;
+    }
+
     // V:H 2 makes the drawing area twice as tall as wide.
     section->Text_section_stretch->setText("2");
     settle();
@@ -347,6 +369,8 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     EXPECT_EQ(plan->panels[3]->text(), "0.0");
     plan->plan_mouse_move(plan->view()->width() / 2.0, plan->view()->height() / 4.0);
     EXPECT_GT(plan->panels[3]->text().toDouble(), 0.0);
+    EXPECT_EQ(plan->panels[2]->text().toStdString(), base::Format(sd.PlanLevel, "0.0"));
+    EXPECT_EQ(plan->CursorModelZ, sd.PlanLevel);
     EXPECT_EQ(view3d::view_interaction().pointer_window, 2);
 
     // The slave window: offset 50 puts its centre 50 towards +y.
@@ -360,6 +384,11 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     const double y1 = sd.Y1;
     QTest::keyClick(slave->view(), Qt::Key_PageUp);
     EXPECT_NEAR(sd.Y1, y1 + 5.0, 1e-6);
+    QTest::keyClick(slave->view(), Qt::Key_PageDown);
+    EXPECT_NEAR(sd.Y1, y1, 1e-6);
+    // Text that is no number leaves the offset as it was.
+    slave->Text_section_step->setText("abc");
+    EXPECT_EQ(sd.SlaveOffset, 50.0f);
     // Typing into a box of the section window works after the slave's layout.
     section->Text_section_left->setText("7");
     EXPECT_EQ(sd.LeftThickness, 7.0);
@@ -526,6 +555,11 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     EXPECT_EQ(rgb(QImage(QString::fromStdString(slave_file)), 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
     EXPECT_FALSE(std::filesystem::exists(folder.file("slave.bmpw")));
     EXPECT_EQ(ui->messages().back(), "The image has been saved");
+    // A file that cannot be written is reported, not announced as saved.
+    ui->plan_save_file({true, folder.file("no_such_folder/slave.bmp"), 1});
+    EXPECT_FALSE(slave->menu_copy_Click(1));
+    EXPECT_EQ(ui->messages().back().rfind("An error occurred while creating the image: ", 0), 0u)
+        << ui->messages().back();
 
     // The plan window keeps the 3-D view's prompts: file first, then enlargement.
     sections::Form_plan* plan = sections::plan_window();
@@ -536,6 +570,31 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     EXPECT_EQ(QImage(QString::fromStdString(plan_file)).size(), plan->view()->size() * 2);
     EXPECT_EQ(rgb(QImage(QString::fromStdString(plan_file)), 0.75, 0.25), (std::array<int, 3>{255, 255, 0}));
     EXPECT_EQ(ui->messages().back(), "BMP export complete");
+    // Enlargement 1 is the window as shown; a refused enlargement writes nothing.
+    const std::string plan_one = folder.file("plan_1.bmp");
+    ui->plan_save_file({true, plan_one, 1});
+    ui->plan_input(std::string("1"));
+    ASSERT_TRUE(plan->menu_save_bmp_Click());
+    EXPECT_EQ(QImage(QString::fromStdString(plan_one)).size(), plan->view()->size());
+    const std::string plan_refused = folder.file("plan_refused.bmp");
+    ui->plan_save_file({true, plan_refused, 1});
+    ui->plan_input(std::string("-1"));
+    EXPECT_FALSE(plan->menu_save_bmp_Click());
+    EXPECT_FALSE(std::filesystem::exists(plan_refused));
+    // A file that cannot be written is reported, not announced as exported.
+    ui->plan_save_file({true, folder.file("no_such_folder/plan.bmp"), 1});
+    ui->plan_input(std::string("1"));
+    EXPECT_FALSE(plan->menu_save_bmp_Click());
+    EXPECT_EQ(ui->messages().back().rfind("An error occurred while saving the image: ", 0), 0u)
+        << ui->messages().back();
+    // The plan's Copy: as shown with 1, nothing with a refused enlargement.
+    const QImage plan_copied = testsupport::copied_clipboard_image([&] {
+        ui->plan_input(std::string("1"));
+        return plan->menu_copy_Click();
+    });
+    EXPECT_EQ(plan_copied.size(), plan->view()->size());
+    ui->plan_input(std::string("-1"));
+    EXPECT_FALSE(plan->menu_copy_Click());
     EXPECT_EQ(section->menu_copy[2]->text(), "Save Inverted image Bitmap");
 }
 
