@@ -118,6 +118,13 @@ TEST(CoordinateSystemRecord, LocalGridPassesButIsNotComplete) {
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(c.projection_record[1], 0.0);
+    // A local grid has no zone: its zone number and width are not checked.
+    c.zone_number = -1;
+    c.zone_width = -1;
+    ierr = 5;
+    validate_projection_definition(c, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_TRUE(ui->calls.empty());
 }
 
 TEST(CoordinateSystemRecord, OutOfRangeEllipsoidComesBackAsOne) {
