@@ -533,6 +533,7 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     const QImage& image = *strip->surface();
     ASSERT_FALSE(image.isNull());
     const ProfileLine& line = A::profile(v);
+    EXPECT_EQ(line.line_direction, 90.0);  // due east, clockwise from north
     // A point a quarter of the way along, a few units left of the line (above
     // the middle row): the picture's cell there.
     const double sw = image.width(), sh = image.height();
