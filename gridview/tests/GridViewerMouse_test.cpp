@@ -208,6 +208,13 @@ TEST_F(GridViewerPointer, ProfileIsSampledShownAndEdited) {
     EXPECT_LE(std::stod(A::panel(v(), 2)), std::stod(A::panel(v(), 1)));
     EXPECT_GE(std::stod(A::panel(v(), 3)), std::stod(A::panel(v(), 1)));
     EXPECT_EQ(A::graph(v())->point_count(), s.count());
+    EXPECT_EQ(A::profile_handle(v()), 0);  // no handle held once shown
+    // The line on the picture runs between the two ends' pixels.
+    const PixelQuad& shown = A::rubber(v()).line_pixels;
+    EXPECT_NEAR(shown[0], at(line.profile_x[1], line.profile_y[1]).x(), 1);
+    EXPECT_NEAR(shown[1], at(line.profile_x[1], line.profile_y[1]).y(), 1);
+    EXPECT_NEAR(shown[2], at(line.profile_x[2], line.profile_y[2]).x(), 1);
+    EXPECT_NEAR(shown[3], at(line.profile_x[2], line.profile_y[2]).y(), 1);
 
     // The graph's readout at a sample's distance shows that sample's position.
     A::graph_position(v(), 20, 1.5);
@@ -216,6 +223,8 @@ TEST_F(GridViewerPointer, ProfileIsSampledShownAndEdited) {
     EXPECT_EQ(A::panel(v(), 3), "1.5000");
     A::graph_position(v(), s.count() * 10.0 + 5, 0);
     EXPECT_EQ(A::panel(v(), 1), "");
+    EXPECT_EQ(A::panel(v(), 2), "");
+    EXPECT_EQ(A::panel(v(), 3), "");
 
     // Dragging the start handle moves only the start; the profile is computed again.
     const double old_end_x = line.profile_x[2];
@@ -524,6 +533,7 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     const QImage& image = *strip->surface();
     ASSERT_FALSE(image.isNull());
     const ProfileLine& line = A::profile(v);
+    EXPECT_EQ(line.line_direction, 90.0);  // due east, clockwise from north
     // A point a quarter of the way along, a few units left of the line (above
     // the middle row): the picture's cell there.
     const double sw = image.width(), sh = image.height();

@@ -41,6 +41,15 @@ TEST(GridViewerLifeCycle, StartUpValuesControlsAndProperties) {
     EXPECT_TRUE(A::repaint_timer(viewer)->isSingleShot());
     EXPECT_EQ(A::resize_timer(viewer)->interval(), 100);
     EXPECT_EQ(A::view(viewer).zoom_scale, 1);
+    {
+        // A view without a zoom scale has no settings to share.
+        int32_t id = 0;
+        int16_t button = 0;
+        double zoom = 0, x = 0, y = 0, x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        A::view(viewer).zoom_scale = 0;
+        EXPECT_EQ(viewer.ViewerSettingsD(id, button, zoom, x, y, x0, x1, y0, y1), -1);
+        A::view(viewer).zoom_scale = 1;
+    }
     EXPECT_EQ(viewer.MarkerSize(), 5);
     EXPECT_EQ(viewer.DrawWidth(), 1);
     EXPECT_TRUE(viewer.DoUpdates().toBool());

@@ -107,6 +107,13 @@ TEST(ProfileSampling, SampleCountsOfTheWorkedCases) {
         if (s.count() > 1) EXPECT_DOUBLE_EQ(s.x[1], 2);
     }
     ProfileSamples s;
+    // A slanting line, 10 long (6, 8): samples every 2 along it, to its end.
+    ASSERT_TRUE(profile_sample_positions(line_from(1, 3, 7, 11), 2, 100, s));
+    ASSERT_EQ(s.count(), 6);
+    EXPECT_DOUBLE_EQ(s.x[1], 2.2);
+    EXPECT_DOUBLE_EQ(s.y[1], 4.6);
+    EXPECT_DOUBLE_EQ(s.x.back(), 7);
+    EXPECT_DOUBLE_EQ(s.y.back(), 11);
     EXPECT_TRUE(profile_sample_positions(line_from(0, 0, 150, 0), 1, 10, s));   // exactly 15 x nx
     EXPECT_FALSE(profile_sample_positions(line_from(0, 0, 151, 0), 1, 10, s));  // longer: nothing
     EXPECT_EQ(s.count(), 0);
@@ -133,6 +140,10 @@ TEST(ProfileSampling, StatisticsPlotTableAndGraphReadout) {
     EXPECT_EQ(t.y[0], 0);
     EXPECT_EQ(t.x[5], 4);
     EXPECT_EQ(t.y[4], 6);
+    const PlotTable empty = profile_plot_table(ProfileSamples{}, 1);  // only the header row
+    ASSERT_EQ(empty.y.size(), 1u);
+    EXPECT_EQ(empty.x[0], 1);
+    EXPECT_EQ(empty.y[0], 0);
 
     GraphSamplePosition g = graph_position_to_sample(s, 2, 1);  // exactly at sample 3
     ASSERT_TRUE(g.inside);

@@ -91,6 +91,17 @@ TEST(ViewFit, FitVisibleWindowPadsToTheAspectOrResets) {
     fit_visible_window(v);
     EXPECT_DOUBLE_EQ(v.pixel_size, 2.0);
     EXPECT_EQ(v.visible_window, (MapRect{0, 400, -50, 150}));
+    {
+        // A picture one pixel high still fits: 10 map units a pixel, padded in x.
+        ViewState strip = picture(100, 1);
+        strip.picture_aspect = 100;
+        strip.zoom_scale = 3;
+        strip.visible_window = {0, 100, 0, 10};
+        fit_visible_window(strip);
+        EXPECT_DOUBLE_EQ(strip.pixel_size, 10.0);
+        EXPECT_EQ(strip.visible_window, (MapRect{-450, 550, 0, 10}));
+        EXPECT_EQ(strip.zoom_scale, 3.0);
+    }
     for (const MapRect bad : {MapRect{5, 5, 0, 1}, MapRect{0, 1, kNaN, 1}, MapRect{0, kInf, 0, 1}}) {
         v.zoom_scale = 3;
         v.visible_window = bad;

@@ -40,7 +40,24 @@ TEST(CoordinateSystemRecord, ResetGivesTheDefaultsAndLeavesTheRecordTail) {
     c.projection_record[1] = 3;
     c.projection_record[2] = 7;
     c.scale_factor = {1, 0};
+    c.units = c.units_used = c.zone_number = c.epsg_code = 9;
+    for (auto* v : {&c.longitude_origin, &c.latitude_origin, &c.standard_parallel_1, &c.standard_parallel_2,
+                    &c.azimuth, &c.false_easting})
+        *v = {5.0, -1};
     load_coordinate_file::clear_QOR_projection(c);
+    for (const auto* v : {&c.longitude_origin, &c.latitude_origin, &c.standard_parallel_1, &c.standard_parallel_2,
+                          &c.azimuth}) {
+        EXPECT_EQ(v->value, 0.0);
+        EXPECT_EQ(v->used, 0);
+    }
+    EXPECT_EQ(c.false_easting.value, 500000.0);
+    EXPECT_EQ(c.false_easting.used, -1);
+    EXPECT_EQ(c.false_northing.used, -1);
+    EXPECT_EQ(c.range.used, 0);
+    EXPECT_EQ(c.units, 1);
+    EXPECT_EQ(c.units_used, 0);
+    EXPECT_EQ(c.zone_number, 0);
+    EXPECT_EQ(c.epsg_code, 0);
     EXPECT_EQ(c.status, -1);
     EXPECT_EQ(c.projection, 0);
     EXPECT_EQ(c.ellipsoid, 1);
@@ -118,6 +135,13 @@ TEST(CoordinateSystemRecord, LocalGridPassesButIsNotComplete) {
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(c.projection_record[1], 0.0);
+    // A local grid has no zone: its zone number and width are not checked.
+    c.zone_number = -1;
+    c.zone_width = -1;
+    ierr = 5;
+    validate_projection_definition(c, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_TRUE(ui->calls.empty());
 }
 
 TEST(CoordinateSystemRecord, OutOfRangeEllipsoidComesBackAsOne) {

@@ -150,7 +150,9 @@ TEST_F(EpsgFile, GoldenBytesFromPythonStruct) {
 }
 
 TEST_F(EpsgFile, RoundTripReproducesEveryField) {
-    const EPSGRegistry original = small_registry();
+    EPSGRegistry original = small_registry();
+    // The longest text the file holds: 65535 bytes.
+    original.epsg_definitions.extents[1].extent_description = std::string(65535, 'a');
     coordsys_state().registry = original;
     int32_t status = -1;
     load_coordinate_file::save_epsg_definitions(dir_.file("r.dat"), status);
@@ -161,6 +163,7 @@ TEST_F(EpsgFile, RoundTripReproducesEveryField) {
     EXPECT_EQ(EPSGDefinitionsFile::encode(coordsys_state().registry), EPSGDefinitionsFile::encode(original));
     const auto& d = coordsys_state().registry.epsg_definitions;
     EXPECT_EQ(d.datums[1].origin_description, original.epsg_definitions.datums[1].origin_description);
+    EXPECT_EQ(d.extents[1].extent_description.size(), 65535u);
     EXPECT_EQ(d.projected_crs[1].zone_width, -1e32);
     EXPECT_EQ(d.transformations[1].reverse_op, -1);
     EXPECT_TRUE(ui_->calls.empty());

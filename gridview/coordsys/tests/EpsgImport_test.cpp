@@ -140,6 +140,8 @@ TEST_F(EpsgImport, RegistriesLackingAUnitOfAFalseOrigin) {
          27700, 400000.0, 9001, 9001, true},
         {"--drop-unit 9105", 22780, 0.0, 9001, 9001, false},
         {"--drop-unit 9105", 27700, 400000.0, 9001, 9001, true},
+        // Grads with a factor of 0: a unit without a factor, as if missing.
+        {"--zero-unit 9105", 22780, 0.0, 9001, 9001, false},
     };
     testsupport::TempDir dir;
     const char* made = nullptr;
@@ -181,6 +183,14 @@ TEST_F(EpsgImport, FailuresLeaveTheRegistryAsItWas) {
     EXPECT_EQ(ui_->messages().back(), "The database could not be opened");
     EXPECT_EQ(coordsys_state().registry.epsg_definitions.projected_crs[1].crs_name, "kept");
     EXPECT_EQ(CoordsysSettings::read("EPSG_projections_database", "FileName"), kData + "/no_user_tables.mdb");
+    // A registry without a projected CRS: refused quietly, nothing replaced.
+    ui_->calls.clear();
+    testsupport::TempDir dir;
+    const std::string tool = std::string(ORVELLE_SOURCE_DIR) + "/gridview/coordsys/tests/tools/make_epsg_mdb.py";
+    ASSERT_TRUE(oracle::run(std::string(oracle::kPython) + " '" + tool + "' --crs \"\" '" + dir.file("g.mdb") + "'"));
+    EXPECT_EQ(import(dir.file("g.mdb")), -1);
+    EXPECT_TRUE(ui_->messages().empty());
+    EXPECT_EQ(coordsys_state().registry.epsg_definitions.projected_crs[1].crs_name, "kept");
 }
 
 TEST_F(EpsgImport, ModeOneAsksForTheFile) {
