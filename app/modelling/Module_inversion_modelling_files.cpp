@@ -260,7 +260,9 @@ public:
     std::int32_t whole() { return checked_whole(number()); }
     float real() {
         const double value = number();
-        if (std::fabs(value) > 3.4028234663852886e38)
+        // Values up to half a unit beyond the largest 32-bit real round to it (the
+        // writer gives it as 3.4028235E+38); from there on they would be infinite.
+        if (std::fabs(value) >= 3.4028235677973366e38)
             throw std::runtime_error(path_.filename().string() + ": a value is out of range");
         return static_cast<float>(value);
     }

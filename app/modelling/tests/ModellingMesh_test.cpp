@@ -83,6 +83,8 @@ TEST(ModellingMesh, UnpaddedMeshStartsAtTheMinimum) {
     EXPECT_EQ(mesh.nz, 30);
     EXPECT_EQ(mesh.nodes_x(1), 1000.0);
     EXPECT_EQ(mesh.nodes_x(41), 2000.0);
+    EXPECT_EQ(mesh.nodes_z(1), 100.0);
+    EXPECT_EQ(mesh.nodes_z(31), -200.0) << "every z cell, the last one too, is 10 high";
 }
 
 TEST(ModellingMesh, StartValuesPassThroughSinglePrecision) {
@@ -188,15 +190,21 @@ TEST(ModellingMesh, PrefillLeavesPaddingOutAndGridLimitsCopy) {
     node.grid_xmin[0] = 1000;
     node.grid_xmax[0] = 2000;
     node.grid_dx[0] = 25;
-    node.grid_ymin[0] = 0;
+    node.grid_ymin[0] = 100;
     node.grid_ymax[0] = 500;
     node.grid_dy[0] = 25;
     EXPECT_TRUE(grid_limits_usable(node, 0));
     EXPECT_FALSE(grid_limits_usable(node, 1));
+    again.num_cells[2] = 6;
     copy_grid_limits(node, 0, again);
     EXPECT_EQ(again.min_val[0], 1000.0);
     EXPECT_EQ(again.num_cells[0], 40);
+    EXPECT_EQ(again.min_val[1], 100.0);
+    EXPECT_EQ(again.max_val[1], 500.0);
+    EXPECT_EQ(again.num_cells[1], 16);
     EXPECT_EQ(again.cell_size[2], 25.0);
+    EXPECT_EQ(again.min_val[2], -300.0) << "the z limits are not touched";
+    EXPECT_EQ(again.num_cells[2], 6) << "nor the z count";
 }
 
 } // namespace

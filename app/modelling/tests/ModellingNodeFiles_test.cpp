@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "app/items/OpenGL_display_list_items.h"
@@ -157,7 +158,9 @@ TEST_F(NodeFiles, NodeAndSurveyFilesHoldTheirLines) {
 
 TEST_F(NodeFiles, RoundTripKeepsEveryStoredValue) {
     ThreeD_Graphic_Item& item = node_item(5, "Node A", "\\Group\\Node A");
-    const ModellingNode written = filled_node(item);
+    ModellingNode& filled = filled_node(item);
+    filled.layer_edge_softness[2] = std::numeric_limits<float>::max();  // the largest 32-bit real
+    const ModellingNode written = filled;
     write_modelling_nodes(0);
     ASSERT_TRUE(ui->messages().empty()) << "missing parent folders are created";
     ASSERT_TRUE(fs::is_directory(dir.file("Group/Node A")));
@@ -218,7 +221,7 @@ TEST_F(NodeFiles, RealTextsReadBackToTheSameValue) {
 TEST_F(NodeFiles, EarlierFormKeepsDataLimitsAndSurveyLists) {
     ThreeD_Graphic_Item& item = node_item(5, "Old", "\\Old");
     dir.write("Old/Old.def",
-              "C:\\models\\mesh.msh\r\ntopo.grd\r\n\r\n\r\n 1 \r\nOnly\r\n 1 \r\n 50 \r\n 0 \r\nNone\r\n\r\n 0 \r\n"
+              "C:\\models\\mesh.msh\r\ntopo.grd\r\n\r\n\r\n 1 \r\nOnly\r\n 1 \r\n 50 \r\n 0 \r\nNone\r\n\"open, quote\r\n 0 \r\n"
               " 1 \r\n 0 \r\n 0 \r\n 2 \r\n 3 \r\n 4 \r\n 5 \r\n 6 \r\n 7 \r\n");
     modelling_nodes_cleared();
     for (ModellingNode& node : state().modelling_nodes) node.regional_background[3] = 9.0f;
@@ -229,6 +232,7 @@ TEST_F(NodeFiles, EarlierFormKeepsDataLimitsAndSurveyLists) {
     EXPECT_EQ(node.layer_count, 1);
     EXPECT_EQ(node.kind, 0) << "nothing after the layer count";
     EXPECT_EQ(node.layer_thickness[1], 50.0f);
+    EXPECT_EQ(node.layer_note[1], "open, quote") << "a quote never closed runs to the line end";
     EXPECT_EQ(node.regional_background[2], 7.0f);
     EXPECT_EQ(node.regional_background[3], 9.0f) << "the earlier form has no data limits";
     EXPECT_EQ(node.survey_list_count, 0);
@@ -248,6 +252,8 @@ TEST_F(NodeFiles, DamagedFilesGiveTheReadingMessage) {
         {"text for a number", head + " 0  0 \r\nyes\r\n" + grids},
         {"ends early", head + " 1  0 \r\nL\r\n 1 \r\n"},
         {"survey count beyond the file", head + " 0  0 \r\n 0 \r\n" + grids + " 1000000000 \r\n"},
+        {"a real that rounds beyond the largest 32-bit real",
+         head + " 0  0 \r\n 0 \r\n 3.4028235677973366E+38 \r\n" + grids.substr(5 * 1) + " 0 \r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,6 +290,44 @@ TEST_F(NodeFiles, StationCountsBeyondTheDataFileAreRefused) {
     read_back();
     ASSERT_EQ(ui->messages().size(), 1u);
     EXPECT_NE(ui->messages()[0].find("ends too early"), std::string::npos) << ui->messages()[0];
+}
+
+// A survey line whose counts hold a 0 reads no data file and comes back with all
+// three counts 0; a record without a definition file becomes a line list.
+TEST_F(NodeFiles, CountsWithAZeroAndMissingDefinitionsComeBackEmpty) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    filled_node(item);
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty());
+    const std::string folder = "N/Survey lines/North/Line 10000/";
+    const std::string original = read(folder + "Line 10000.def");
+    for (const char* counts : {" 0 \r\n 2 \r\n 2 \r\n", " 1 \r\n 0 \r\n 2 \r\n", " 1 \r\n 2 \r\n 0 \r\n"}) {
+        SCOPED_TRACE(counts);
+        std::string def = original;
+        def.replace(def.rfind(" 1 \r\n 2 \r\n 2 \r\n"), 15, counts);
+        dir.write(folder + "Line 10000.def", def);
+        read_back();
+        ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        const SurveyLineList& line = node_at(item.ModellingNodeIndex).survey_lists[2];
+        EXPECT_EQ(line.num_rows, 0);
+        EXPECT_EQ(line.num_stations, 0);
+        EXPECT_EQ(line.num_values, 0);
+    }
+
+    // The IP line's definition file gone: its record, read over one that held a
+    // dipole-dipole line, keeps its name but neither kind nor data type.
+    fs::remove(dir.file("N/Survey lines/IP/IP.def"));
+    ModellingNode& node = node_at(item.ModellingNodeIndex);
+    node.survey_list_capacity = 40;
+    node.survey_lists.assign(41, SurveyLineList{});
+    node.survey_lists[3].item_kind = kIpLine;
+    node.survey_lists[3].data_type = kDipoleDipole;
+    read_modelling_nodes(dir.file("model.bin"), OpenGL_display_list::item_list());
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const SurveyLineList& ip = node_at(item.ModellingNodeIndex).survey_lists[3];
+    EXPECT_EQ(ip.name, "IP");
+    EXPECT_EQ(ip.item_kind, kLineList);
+    EXPECT_EQ(ip.data_type, 0);
 }
 
 TEST_F(NodeFiles, DataValuesMayContinueOnTheNextNonEmptyLine) {

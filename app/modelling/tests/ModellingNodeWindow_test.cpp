@@ -11,9 +11,11 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
@@ -102,6 +104,46 @@ protected:
     }
     platform::ScopedScriptedUi ui;
 };
+
+// The survey helpers the window's tree and designs rest on.
+TEST(SurveyDesigns, KeysSlotsAndTransmitterElectrodes) {
+    // Tree keys: a number beyond a whole number names no item.
+    for (const auto& [key, item] : std::vector<std::pair<std::string, std::int32_t>>{
+             {"Item_12", 12}, {"Item_", 0}, {"Item_0", 0}, {"Item_99999999999", 0}})
+        EXPECT_EQ(survey_item_of_key(key), item) << key;
+
+    // A table read from a file can be as long as its records while the capacity
+    // is larger: the next item still gets an entry of its own.
+    ModellingNode node;
+    node.survey_list_capacity = 3;
+    node.survey_list_count = 2;
+    node.survey_lists.resize(3);
+    EXPECT_EQ(append_survey_item(node), 3);
+    EXPECT_GE(node.survey_lists.size(), 4u);
+    EXPECT_EQ(node.survey_list_count, 3);
+
+    // Worked values: start (5000, 2000), azimuth 90, 1000 of line at 25 (41
+    // stations), Tx 100 off the line and 50 beyond its end: centre (6050, 2100)
+    // (within the rounding of the 7-digit degrees-to-radians factor).
+    SurveyDesign d;
+    d.data_type = kGradientArray;
+    d.start_x = 5000;
+    d.start_y = 2000;
+    d.azimuth = 90;
+    d.length = 1000;
+    d.spacing = 25;
+    d.tx_line_offset = 100;
+    d.tx_station_offset = 50;
+    d.tx_dipole_length = 200;
+    const std::array<double, 12> gradient = design_electrodes(d);
+    const std::array<double, 12> gradient_expected = {5950, 2100, 0, 6150, 2100, 0, 0, 0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(gradient[i], gradient_expected[i], 1e-3) << "gradient " << i;
+    d.data_type = kRipArray;
+    d.tx_dipole_azimuth = 0;  // p = 0, q = 100
+    const std::array<double, 12> rip = design_electrodes(d);
+    const std::array<double, 12> rip_expected = {6050, 2000, 0, 6050, 2200, 0, 6150, 2100, 0, 5950, 2100, 0};
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(rip[i], rip_expected[i], 1e-3) << "RIP " << i;
+}
 
 TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
     ModellingNode& node = current_node();
