@@ -321,21 +321,26 @@ TEST(EULER_DECON, LevelBoundsAndTheLineOfOneExactWindow) {
     };
     const Case cases[] = {{50.0f, 1}, {50.5f, 0}, {-9999.5f, 1}, {-10000.0f, 0}, {-20.0f, 1}};
     testsupport::TempDir dir;
-    for (const Case& c : cases) {
-        Options o;
-        o.window = w;
-        o.si = 0.0f;
-        o.height = c.height;
-        const Result r = decond(p, o, dir.file("exact.csv"));
-        ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(r.count, c.count) << "height " << c.height;
-        const auto s = solutions(r.text);
-        ASSERT_EQ(static_cast<int32_t>(s.size()), r.count);
-        if (s.empty()) continue;
-        const double level = 100.0 + c.height;
-        const std::vector<double> line = {130.0, 260.0, level, 0.0, 0.0, 0.0, -std::fabs(level)};
-        ASSERT_EQ(s[0].size(), line.size());
-        for (size_t k = 0; k < line.size(); ++k) EXPECT_NEAR(s[0][k], line[k], 1e-9) << "height " << c.height;
+    // The grid is exactly one window wide and high: one centre at any step.
+    for (const int32_t step : {2, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            Options o;
+            o.window = w;
+            o.step = step;
+            o.si = 0.0f;
+            o.height = c.height;
+            const Result r = decond(p, o, dir.file("exact.csv"));
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(r.count, c.count) << "height " << c.height;
+            const auto s = solutions(r.text);
+            ASSERT_EQ(static_cast<int32_t>(s.size()), r.count);
+            if (s.empty()) continue;
+            const double level = 100.0 + c.height;
+            const std::vector<double> line = {130.0, 260.0, level, 0.0, 0.0, 0.0, -std::fabs(level)};
+            ASSERT_EQ(s[0].size(), line.size());
+            for (size_t k = 0; k < line.size(); ++k) EXPECT_NEAR(s[0][k], line[k], 1e-9) << "height " << c.height;
+        }
     }
 }
 
@@ -567,6 +572,17 @@ TEST(EULER_GRID, BadArgumentsAndShortGridsLeaveNoFile) {
         EXPECT_EQ(r.status, 0) << window;
         EXPECT_EQ(r.count, 0) << window;
         EXPECT_EQ(oracle::lines_of(r.text).size(), 2u) << window;
+    }
+    // A window that fits the grid's height but not its width (either way round)
+    // has no centre either.
+    for (const auto& [nx, ny] : {std::pair{20, 60}, std::pair{60, 20}}) {
+        Planes strip = point_sources(nx, ny, 0.0, 0.0, 10.0, {{100.0, 100.0, -50.0, 1e6}});
+        Options wide;
+        wide.window = 21;
+        const Result r = decond(strip, wide, dir.file("strip.csv"));
+        EXPECT_EQ(r.status, 0) << nx << " x " << ny;
+        EXPECT_EQ(r.count, 0) << nx << " x " << ny;
+        EXPECT_EQ(oracle::lines_of(r.text).size(), 2u) << nx << " x " << ny;
     }
     // Planes with no valid centre: the two heading lines, count 0, status 0.
     for (int row = 1; row <= p.ny; ++row)

@@ -103,6 +103,11 @@ TEST(QORMAGNET, StationOnAFacePlaneTakesTheFieldJustOutside) {
             EXPECT_NEAR(column(on, col), column(out, col), 1e-3) << "station " << c.x << ' ' << c.y << ' ' << c.z
                                                                  << " column " << col;
     }
+    // A station on a corner, where the edges' log terms are left out, still
+    // gets finite values.
+    const BodyRun corner = qrmagnet(unit_cube(), {0.01f, 30.0f, 20.0f, 0.5f, 1.0f}, {0.5, 0.5, -3.0}, 50000.0f, 60.0f,
+                                    10.0f);
+    for (int col = 1; col <= 6; ++col) EXPECT_TRUE(std::isfinite(column(corner, col))) << "column " << col;
 }
 
 namespace {
