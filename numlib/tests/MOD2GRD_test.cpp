@@ -171,6 +171,34 @@ TEST(MOD2GRD, SectionsInterpolateALinearModel) {
     interp::reset_interval_memory();
 }
 
+// Beyond the outermost centres the cubic routine extrapolates the end cubic,
+// whose clamped index repeats the end cell: with centre values 1..8 along x,
+// p = (1, 1, 2, 3) at t = -0.25 gives 0.9453125 in the western half of the
+// first cell, and p = (6, 7, 8, 8) at t = 1.25 gives 8.0546875 in the eastern
+// half of the last.
+TEST(MOD2GRD, CubicSectionExtrapolatesTheEndCells) {
+    Model m(8, 6, 8);
+    for (int32_t k = 1; k <= 8; ++k)
+        for (int32_t j = 1; j <= 6; ++j)
+            for (int32_t i = 1; i <= 8; ++i) m.at(i, j, k) = static_cast<float>(i);
+    Call call;
+    call.mode = 1;
+    call.iy = 3;
+    call.smooth = 1;
+    call.cubic = 1;
+    call.ne = 2;
+    call.nv = 1;
+    call.xmin = -35.0;
+    call.dx = 75.0;           // x = 2.5 and 77.5
+    call.ymax = 75.0;
+    call.dy = 10.0;           // elevation 70
+    call.run(m);
+    EXPECT_EQ(call.status, 0);
+    EXPECT_FLOAT_EQ(call.node(1, 1), 0.9453125f);
+    EXPECT_FLOAT_EQ(call.node(2, 1), 8.0546875f);
+    interp::reset_interval_memory();
+}
+
 TEST(MOD2GRD, TopographyAndThePlanBelowIt) {
     Model m(4, 4, 6);
     for (int32_t k = 1; k <= 5; ++k)
