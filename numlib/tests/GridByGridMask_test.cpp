@@ -139,6 +139,25 @@ TEST(GridByGridMask, ModeTwoMarksRowSpans) {
             if (c >= 22) EXPECT_EQ(got_west[r * nx + c], -1e32f) << r << "," << c;
         }
 
+    // A row with a single valid value gets no marks, so the fill from the rows
+    // south of it passes through: rows 0..14 valid on columns 5..25, row 15 on
+    // column 15 alone, the rows north of it dummy. Every row's mask ends up
+    // valid on columns 5..25 (marks in row 15 would stop the fill there).
+    std::vector<float> lone(static_cast<std::size_t>(nx) * ny, -1e32f);
+    for (int r = 0; r <= 14; ++r)
+        for (int c = 5; c <= 25; ++c) lone[r * nx + c] = 3.0f;
+    lone[15 * nx + 15] = 3.0f;
+    const std::string lk = write_map_grid(dir, "l.grd", nx, ny, 1, lone, 0, -29, 1, 1);
+    const std::string gl = write_map_grid(dir, "gl.grd", nx, ny, 1, map, 0, 0, 1, 1);
+    ASSERT_EQ(mask2(2, gl, read_headers(gl), lk, read_headers(lk)), 0);
+    const auto got_lone = read_map(gl);
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) {
+            if ((c >= 7 && c <= 12) || (c >= 18 && c <= 23))
+                EXPECT_EQ(got_lone[r * nx + c], map[r * nx + c]) << r << "," << c;
+            if (c <= 2 || c >= 28) EXPECT_EQ(got_lone[r * nx + c], -1e32f) << r << "," << c;
+        }
+
     // GRDMSK2S on the same headers in single precision gives the same grid.
     const std::string g2 = write_map_grid(dir, "g2.grd", nx, ny, 1, map, 0, 0, 1, 1);
     float rs[22], ms[22];
