@@ -142,4 +142,42 @@ TEST(GENERATE_PADDED_GRID, FailuresLeaveTheOutputAsItWas) {
     EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
 }
 
+// The data must lie inside the padded lattice: a negative offset, or data
+// reaching one node past either edge, is refused and leaves the output alone;
+// data flush with the west and south edges (offsets 0) or the east and north
+// edges (CO + NX = NXP, RO + NY = NYP) are placed node for node.
+TEST(GENERATE_PADDED_GRID, DataMustLieInsideThePaddedLattice) {
+    testsupport::TempDir dir;
+    const Lattice l{5, 4, 0.0, 0.0, 1.0, 1.0, 1};
+    std::vector<float> ground;
+    for (int j = 1; j <= l.ny; ++j)
+        for (int i = 1; i <= l.nx; ++i) ground.push_back(float(10 * j + i));
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    struct Case {
+        int32_t co, ro, nxp, nyp;
+        bool accepted;
+    };
+    for (const Case c : {Case{-1, 1, 8, 8, false}, Case{1, -1, 8, 8, false}, Case{4, 1, 8, 8, false},
+                         Case{1, 5, 8, 8, false}, Case{0, 0, 8, 8, true}, Case{3, 4, 8, 8, true}}) {
+        const std::string out = dir.write("pad.grd", "keep me");
+        auto req = request(in, out);
+        req.co = c.co;
+        req.ro = c.ro;
+        req.nxp = c.nxp;
+        req.nyp = c.nyp;
+        const int32_t status = gridproc::generate_padded_grid(req);
+        if (!c.accepted) {
+            EXPECT_EQ(status, gridproc::kArgumentsRefused) << c.co << " " << c.ro;
+            EXPECT_EQ(testsupport::TempDir::read(out), "keep me") << c.co << " " << c.ro;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << c.co << " " << c.ro;
+        const auto padded = gridproc_test::read_ground(out, Lattice{c.nxp, c.nyp, 0.0, 0.0, 1.0, 1.0, 1});
+        for (int j = 1; j <= l.ny; ++j)
+            for (int i = 1; i <= l.nx; ++i)
+                EXPECT_EQ(padded[std::size_t(c.ro + j - 1) * c.nxp + c.co + i - 1], float(10 * j + i))
+                    << c.co << " " << c.ro << " node " << i << "," << j;
+    }
+}
+
 } // namespace
