@@ -165,6 +165,8 @@ TEST(ChannelDataFile, LatticeRotationReducesTheNegatedAngle) {
         {0.0f, false, 0.0f},    {0.05f, false, 0.0f},     {-0.0999f, false, 0.0f},  {190.0f, true, -10.0f},
         {-30.0f, true, 30.0f},  {360.0f, false, 0.0f},    {-359.95f, true, 179.95f}, {-720.05f, false, 0.0f},
         {90.0f, true, -90.0f},  {-200.0f, true, 20.0f},   {std::nanf(""), false, 0.0f},
+        // Exactly half a turn either way is kept: only angles beyond it are reduced.
+        {-180.0f, true, 180.0f}, {180.0f, true, -180.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("rotation " + std::to_string(c.rotation));
