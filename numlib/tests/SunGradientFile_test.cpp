@@ -263,4 +263,51 @@ for r in range(1, ny - 1):
     }
 }
 
+// One spike on a gentle eastward ramp: every component but the few beside the
+// spike falls in the first histogram bin, so the robust maximum is the largest
+// component times 1/2048, and the ramp's east codes are those of its slope
+// over that maximum (u about 0.4, far from both ends of the companding table).
+// The largest component comes from numpy's central differences at the nodes
+// beside the spike.
+TEST(SunGradientFile, ARampUnderOneSpikeIsScaledByTheFirstBin) {
+    ASSERT_TRUE(oracle::python_has_module("numpy")) << "numpy not available";
+    testsupport::TempDir dir;
+    constexpr int nx = 40, ny = 30;
+    Grid g{nx, ny, {}};
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) g.south_first.push_back(static_cast<float>(0.0326 * c));
+    g.south_first[15 * nx + 15] += 1000.0f;
+    const std::string grid = render_test::write_working_grid(dir, "s.grd", g, 1, 0.0, 0.0, 10.0, 10.0);
+    Headers h(grid);
+    ASSERT_EQ(h.status, 0);
+    const std::string sun = dir.file("s.sun");
+    ASSERT_EQ(grddrv(grid, h, sun), 0);
+    const auto script = R"(
+import sys, numpy as np
+z = np.fromfile(sys.argv[1], dtype='<f4', offset=512).reshape(30, 40).astype(np.float64)   # south row first
+gy, gx = np.gradient(z, 10.0, 10.0)
+m = 0.0
+for r in range(1, 29):
+    for c in range(1, 39):
+        m = max(m, abs(gx[r-1:r+2, c].mean()), abs(gy[r, c-1:c+2].mean()))
+print(repr(m))
+)";
+    const auto out = oracle::run_python(dir, script, "'" + grid + "'");
+    ASSERT_TRUE(out);
+    const double gmax0 = std::stod(*out);
+    ASSERT_GT(gmax0, 10.0);
+    const float gmax = static_cast<float>(gmax0 / 2048.0);
+    const auto table = imaging::sun_companding_table();
+    const int16_t ramp_code = imaging::sun_gradient_code(0.00326f, gmax, table);
+    ASSERT_LT(ramp_code, 120); // well away from the flat code 129
+    const auto rows = sun_rows(sun, nx);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(ny));
+    for (int r = 2; r < ny - 2; ++r)
+        for (int c = 2; c < nx - 2; ++c) {
+            if (std::abs(r - 15) <= 2 && std::abs(c - 15) <= 2) continue;
+            const int16_t east = rows[static_cast<size_t>(ny - 1 - r)][static_cast<size_t>(c)];
+            EXPECT_NEAR(east, ramp_code, 1) << r << "," << c;
+        }
+}
+
 } // namespace
