@@ -119,6 +119,7 @@ TEST(ZmapHeader, AcceptedVariants) {
         {"blanks around GRID", 2, "@GRD1,    Grid   , 5", x_spacing, 10},
         {"a grid name with a blank", 2, "@GRID FILE, GRID, 5", x_spacing, 10},
         {"Fortran exponent letter", 4, "3, 4, 0.0, 3.0D1, 100.0, 120.0", x_spacing, 10},
+        {"two rows", 4, "2, 4, 0.0, 30.0, 100.0, 120.0", y_spacing, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +129,12 @@ TEST(ZmapHeader, AcceptedVariants) {
         ASSERT_EQ(read_text(dir, joined(lines, "\n") + example_values(), r), 0);
         EXPECT_EQ(r.h[c.element], c.value);
     }
+    // One value per line is a layout of its own, not a missing count.
+    std::vector<std::string> lines = kExample;
+    lines[2] = "@GRD1, GRID, 1";
+    PresetRecords r(kZmapCode);
+    ASSERT_EQ(read_text(dir, joined(lines, "\n") + example_values(), r), 0);
+    EXPECT_EQ(r.h[row_lead_bytes], 1);
 }
 
 TEST(ZmapHeader, NullTextGoesToTheFirstTextElement) {
@@ -168,6 +175,8 @@ TEST(ZmapHeader, EachMalformedHeaderHasItsStatus) {
         {"line 5 empty", 6, "", status::kEmptyLine5},
         {"line 5 without @", 6, "END", status::kNoAtOnLine5},
         {"no rows", 4, "0, 4, 0.0, 30.0, 100.0, 120.0", status::kBadGridSize},
+        {"no nodes per row", 4, "3, 0, 0.0, 30.0, 100.0, 120.0", status::kBadGridSize},
+        {"one row", 4, "1, 4, 0.0, 30.0, 100.0, 120.0", status::kBadSpacing},
         {"negative nodes per row", 4, "3, -4, 0.0, 30.0, 100.0, 120.0", status::kBadGridSize},
         {"highest x equal to lowest x", 4, "3, 4, 30.0, 30.0, 100.0, 120.0", status::kBadSpacing},
         {"highest y below lowest y", 4, "3, 4, 0.0, 30.0, 120.0, 100.0", status::kBadSpacing},
