@@ -75,6 +75,8 @@ TEST(BilBipHeader, KeywordsFillTheRecords) {
          {{column_count, 4}}, {}},
         {"four-bit values fill whole bytes per row", "NCOLS 3\nNROWS 2\nNBITS 4\nCELLSIZE 1\n", 4,
          {{element_size, 4}}, {}},
+        {"a single row and column", "NCOLS 1\nNROWS 1\nCELLSIZE 5\nULXMAP 10\nULYMAP 20\n", 1,
+         {{column_count, 1}, {row_count, 1}}, {{x_min, 10}, {x_max, 10}, {y_min, 20}, {y_max, 20}}},
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
