@@ -104,6 +104,18 @@ TEST(DollarGridHeader, EdgeExtentsBecomeNodes) {
         EXPECT_EQ(h[z_mean], kDummy);
         EXPECT_EQ(h[z_std_dev], kDummy);
     }
+    // A grid of a single cell: one node at its centre.
+    Layout one;
+    one.columns = one.rows = "1";
+    one.east = one.north = "10";
+    const Read r = read_text(dir, dollar_grid(one));
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.records.h[column_count], 1);
+    EXPECT_EQ(r.records.h[row_count], 1);
+    EXPECT_EQ(r.records.h[x_min], 5.0);
+    EXPECT_EQ(r.records.h[x_max], 5.0);
+    EXPECT_EQ(r.records.h[y_min], 5.0);
+    EXPECT_EQ(r.records.h[y_max], 5.0);
 }
 
 TEST(DollarGridHeader, CodedLevels) {
