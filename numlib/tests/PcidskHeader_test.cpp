@@ -30,6 +30,7 @@ struct PcidskFixture {
     int lines = 3;
     std::string channel_count_text;  // overrides the channel count field when set
     std::string pixel_size = "25.0";
+    std::string pixel_size_y;                // overrides the line size field when set
     bool channel_headers = true;
     bool segment_pointers = true;
     int georeference_entry = 0;              // entry of the georeferencing pointer
@@ -88,7 +89,7 @@ std::string build_pcidsk(const PcidskFixture& s) {
     put(b, 401, "METRE", 8);
     put(b, 465, "   0   0   0" + std::string(4 - std::to_string(s.channels).size(), ' ') + std::to_string(s.channels), 16);
     put(b, 409, s.pixel_size, 16);
-    put(b, 425, s.pixel_size, 16);
+    put(b, 425, s.pixel_size_y.empty() ? s.pixel_size : s.pixel_size_y, 16);
     if (s.segment_pointers) {
         put_number(b, 441, pointer_start, 16);
         put_number(b, 457, s.pointer_blocks, 8);
@@ -236,9 +237,12 @@ TEST(PcidskHeader, ImageDataSizeFollowsTypesAndInterleaving) {
         bool channel_headers;
         size_t cut;  // bytes removed from the end of the file
         int32_t status;
+        int pixels = 4;
     } cases[] = {
         {"pixel lines of whole blocks", "PIXEL", true, 0, 0},
         {"last pixel line short", "PIXEL", true, 1, kPcidskUnreadable},
+        {"pixel lines of exactly one block", "PIXEL", true, 0, 0, 128},
+        {"pixel lines one byte over a block", "PIXEL", true, 0, 0, 129},
         {"band data of 4-byte values", "BAND", true, 512 - 48, 0},
         {"band data one byte short", "BAND", true, 512 - 47, kPcidskUnreadable},
         {"4-byte types from the counts", "BAND", false, 512 - 47, kPcidskUnreadable},
@@ -250,6 +254,7 @@ TEST(PcidskHeader, ImageDataSizeFollowsTypesAndInterleaving) {
         PcidskFixture fixture;
         fixture.interleaving = c.interleaving;
         fixture.channel_headers = c.channel_headers;
+        fixture.pixels = c.pixels;
         std::string bytes = build_pcidsk(fixture);
         bytes.resize(bytes.size() - c.cut);
         Reading r;
@@ -310,6 +315,9 @@ TEST(PcidskHeader, BrokenDatabasesGiveStatuses) {
     add("image data start beyond the file", [](PcidskFixture& s) { s.image_start_shift = 1000; }, kPcidskUnreadable);
     add("image data cut short", [](PcidskFixture& s) { s.pixels = 400; }, kPcidskUnreadable, 14 * 512);
     add("segment pointers beyond the file", [](PcidskFixture& s) { s.pointer_blocks = 900; }, kPcidskUnreadable);
+    add("no blocks of segment pointers", [](PcidskFixture& s) { s.pointer_blocks = 0; }, kPcidskNoGeoreference);
+    add("zero line size beside a turned polynomial", [](PcidskFixture& s) { s.pixel_size_y = "0"; s.y3 = 0.0; },
+        kPcidskUnreadable);
     add("segment start beyond the file", [](PcidskFixture& s) { s.segment_start_override = 900; }, kPcidskUnreadable);
     add("segment size beyond the file", [](PcidskFixture& s) { s.segment_blocks_override = 900; }, kPcidskUnreadable);
     add("segment too small for its coefficients", [](PcidskFixture& s) { s.segment_blocks_override = 4; },
