@@ -209,7 +209,8 @@ TEST(GeosoftHeaderReader, TruncatedAndCorruptFilesGiveNegativeStatuses) {
     };
     std::vector<Case> cases = {
         {"187 bytes", header.substr(0, 187), false, kShortHeader},
-        {"header without data", header.substr(0, 511), false, kShortHeader},
+        {"header cut one byte short", header.substr(0, 511), false, kShortHeader},
+        {"whole header without data", header, false, kShortData},
         {"one element short", header + data.substr(1), false, kShortData},
         {"record header cut", record_variant(0, 90, 0, 40, 10, 10, -1, 5, 10).substr(0, 30), true, kShortHeader},
         {"record rows cut", record_variant(0, 90, 0, 40, 10, 10, -1, 4, 10), true, kShortData},
@@ -228,6 +229,8 @@ TEST(GeosoftHeaderReader, TruncatedAndCorruptFilesGiveNegativeStatuses) {
     cases.push_back({"no columns", corrupt([](RawHeader& h) { h.ne = 0; }), false, kInvalidHeader});
     cases.push_back({"negative rows", corrupt([](RawHeader& h) { h.nv = -5; }), false, kInvalidHeader});
     cases.push_back({"spacing -1", corrupt([](RawHeader& h) { h.de = -1; }), false, kInvalidHeader});
+    cases.push_back({"column spacing 0", corrupt([](RawHeader& h) { h.de = 0; }), false, kInvalidHeader});
+    cases.push_back({"row spacing 0", corrupt([](RawHeader& h) { h.dv = 0; }), false, kInvalidHeader});
     cases.push_back({"multiplier 0", corrupt([](RawHeader& h) { h.zmult = 0; }), false, kInvalidHeader});
     cases.push_back({"origin infinite", corrupt([](RawHeader& h) { h.x0 = INFINITY; }), false, kInvalidHeader});
     cases.push_back({"2^31 x 2^31 elements",
