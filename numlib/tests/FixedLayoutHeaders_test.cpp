@@ -139,6 +139,7 @@ TEST(FixedLayoutHeaders, TruncatedFilesAndBadCounts) {
         {"$$BINARY$$ with negative columns", kFormatDollarBinary, dollar_binary().i32(116, -10),
          kFixedLayoutBadCount},
         {"$$BINARY$$ values cut short", kFormatDollarBinary, dollar_binary().resize(711), kFixedLayoutShortData},
+        {"$$BINARY$$ of one row and one column", kFormatDollarBinary, dollar_binary().i32(112, 1).i32(116, 1), 0},
         {"$$BINARY$$ counts beyond the file", kFormatDollarBinary,
          dollar_binary().i32(112, 2000000000).i32(116, 2000000000), kFixedLayoutShortData},
         {"Geosolutions shorter than its header", kFormatGeosolutions, geosolutions().resize(4000),
@@ -167,6 +168,7 @@ TEST(FixedLayoutHeaders, TruncatedFilesAndBadCounts) {
         {"Vulcan values cut short", kFormatVulcan, vulcan().resize(592 + 1599), kFixedLayoutShortData},
         {"Newmont shorter than its header", kFormatNewmont, newmont().resize(484), kFixedLayoutShortHeader},
         {"Newmont negative columns", kFormatNewmont, newmont().i16(15, -12), kFixedLayoutBadCount},
+        {"Newmont of one column", kFormatNewmont, newmont().i16(15, 1), 0},
         {"Newmont values cut short", kFormatNewmont, newmont().resize(485 + 1007), kFixedLayoutShortData},
         {"not a fixed-layout format", kFormatSurfer6, geosolutions(), kFixedLayoutBadCount},
     };
