@@ -363,7 +363,8 @@ TEST(GeoRot, RefusedRequestsWriteNothing) {
         void (*spoil)(GeoRotRequest&);
         int32_t status;
     };
-    static std::string s_one_byte, s_ints, s_cols, s_short, s_missing, s_no_folder;
+    static std::string s_one_byte, s_ints, s_cols, s_short, s_header, s_missing, s_no_folder;
+    s_header = dir.write("header.grd", testsupport::TempDir::read(good).substr(0, 512));
     s_one_byte = one_byte;
     s_ints = four_byte_ints;
     s_cols = by_columns;
@@ -379,6 +380,7 @@ TEST(GeoRot, RefusedRequestsWriteNothing) {
         {"angle not finite", [](GeoRotRequest& r) { r.mapping.angle = INFINITY; }, gridfile::kGeoRotDegenerate},
         {"missing input", [](GeoRotRequest& r) { r.infile = s_missing; }, gridfile::kGeoRotInputUnreadable},
         {"short input", [](GeoRotRequest& r) { r.infile = s_short; }, gridfile::kGeoRotInputUnreadable},
+        {"header alone", [](GeoRotRequest& r) { r.infile = s_header; }, gridfile::kGeoRotInputUnreadable},
         {"1-byte elements", [](GeoRotRequest& r) { r.infile = s_one_byte; }, gridfile::kGeoRotInputUnsupported},
         {"4-byte integers", [](GeoRotRequest& r) { r.infile = s_ints; }, gridfile::kGeoRotInputUnsupported},
         {"stored by columns", [](GeoRotRequest& r) { r.infile = s_cols; }, gridfile::kGeoRotInputUnsupported},
@@ -398,6 +400,43 @@ TEST(GeoRot, RefusedRequestsWriteNothing) {
     r.infile = dir.write("text.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n");
     EXPECT_LT(call_georotd(r, 1), 0);
     EXPECT_EQ(testsupport::TempDir::read(target), "keep me");
+}
+
+// Any argument left null, one at a time, is refused before anything is read
+// or written, in both exported forms.
+TEST(GeoRot, NullArgumentsAreRefused) {
+    testsupport::TempDir dir;
+    const Input in(4, 4, ramp);
+    const std::string good = in.write(dir, "in.grd");
+    const std::string target = dir.write("target.grd", "keep me");
+    GeoRotRequest r = identity(in, good, target);
+    const auto& m = r.mapping;
+    const int32_t transform = 1;
+    for (int k = 0; k < 23; ++k) {
+        const auto p = [k](const auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        int32_t ierr = 99;
+        GEOROT(r.infile.c_str(), static_cast<int32_t>(r.infile.size()), target.c_str(),
+               static_cast<int32_t>(target.size()), p(&r.in.dx, 0), p(&r.in.dy, 1), p(&r.in.x0, 2), p(&r.in.y0, 3),
+               p(&r.in.nx, 4), p(&r.in.ny, 5), p(&r.out.dx, 6), p(&r.out.dy, 7), p(&r.out.x0, 8), p(&r.out.y0, 9),
+               p(&r.out.nx, 10), p(&r.out.ny, 11), p(&m.angle, 12), p(&m.xc, 13), p(&m.yc, 14), p(&m.xoff, 15),
+               p(&m.yoff, 16), p(&m.xscale, 17), p(&m.yscale, 18), p(&r.out.kx, 19), nullptr, p(&r.out.zmin, 20),
+               p(&r.out.zmax, 21), &ierr);
+        // The last round passes every argument: the call goes through.
+        EXPECT_EQ(ierr, k < 22 ? gridfile::kGeoRotDegenerate : 0) << "argument " << k;
+        if (k < 22) {
+            EXPECT_EQ(testsupport::TempDir::read(target), "keep me") << "argument " << k;
+            ierr = 99;
+            GEOROTD(r.infile.c_str(), static_cast<int32_t>(r.infile.size()), target.c_str(),
+                    static_cast<int32_t>(target.size()), p(&r.in.dx, 0), p(&r.in.dy, 1), p(&r.in.x0, 2),
+                    p(&r.in.y0, 3), nullptr, nullptr, p(&r.out.dx, 6), p(&r.out.dy, 7), p(&r.out.x0, 8),
+                    p(&r.out.y0, 9), p(&r.out.nx, 10), p(&r.out.ny, 11), p(&m.angle, 12), p(&m.xc, 13),
+                    p(&m.yc, 14), p(&m.xoff, 15), p(&m.yoff, 16), p(&m.xscale, 17), p(&m.yscale, 18),
+                    p(&r.out.kx, 19), k == 4 || k == 5 ? nullptr : &transform, nullptr, p(&r.out.zmin, 20),
+                    p(&r.out.zmax, 21), &ierr);
+            EXPECT_EQ(ierr, gridfile::kGeoRotDegenerate) << "GEOROTD argument " << k;
+            EXPECT_EQ(testsupport::TempDir::read(target), "keep me") << "GEOROTD argument " << k;
+        }
+    }
 }
 
 TEST(GeoRot, CubicFormUndoesTheGriddingTransform) {
