@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QApplication>
 #include <QTest>
 #include <QClipboard>
@@ -14,6 +16,7 @@
 
 #include "app/items/Module_output_Orvelle_VRML_graphics.h"
 #include "app/items/OpenGL_display_list.h"
+#include "app/items/ProgressBar.h"
 #include "app/items/tests/TreeTestModel.h"
 #include "app/modelling/Form_facet_body_statistics.h"
 #include "app/modelling/Module_inversion_modelling.h"
@@ -29,7 +32,8 @@ namespace M = Module_inversion_modelling;
 using bodytest::Body;
 using treemodel::when_add_node_opens;
 
-constexpr std::int32_t kBodiesItem = 11, kWiresItem = 12, kOpenItem = 13;
+constexpr std::int32_t kBodiesItem = 11, kWiresItem = 12, kOpenItem = 13, kInwardItem = 14,
+                         kTriangleItem = 15;
 
 class NodeActionsTest : public treemodel::ModelTreeTest {
 protected:
@@ -146,6 +150,31 @@ TEST_F(NodeActionsTest, SplitKeepsBodiesOfTheMinimumSize) {
     run(kBodiesItem, 1);
     EXPECT_EQ(ui->messages().back(), "Object split into 2 bodies");
     EXPECT_NE(treemodel::outline(*tree).find("Bodies Split(Body 1,Body 2)"), std::string::npos) << treemodel::outline(*tree);
+    {
+        // Body 1, the cube: one vertex-array record of its 8 vertices, 12
+        // triangles and 8 normals, then the closing record, and nothing beyond.
+        const std::int32_t body = OpenGL_treeview_list::item_of_path(*tree, "\\Bodies Split\\Body 1");
+        ASSERT_GT(body, 4) << treemodel::outline(*tree);
+        const ThreeD_Graphic_Item& b = item(body);
+        ASSERT_GE(b.BinaryDataLength, 18);
+        const auto i16 = [&](std::size_t at) {
+            std::int16_t v;
+            std::memcpy(&v, b.BinaryData.data() + at, 2);
+            return v;
+        };
+        const auto i32 = [&](std::size_t at) {
+            std::int32_t v;
+            std::memcpy(&v, b.BinaryData.data() + at, 4);
+            return v;
+        };
+        EXPECT_EQ(i16(2), 503);  // a vertex array of triangles
+        EXPECT_EQ(i16(4), 0);    // with normals
+        EXPECT_EQ(i32(10), 8);
+        EXPECT_EQ(i32(14), 12);
+        const std::size_t record = 16 + 8 * 12 + 12 * 12 + 8 * 12 + 2;
+        EXPECT_EQ(b.BinaryDataLength, static_cast<std::int32_t>(2 + record + 2));
+        EXPECT_EQ(i16(static_cast<std::size_t>(b.BinaryDataLength) - 2), 0);
+    }
 
     ui->plan_input(std::string("13"));
     place_at_root();
@@ -153,6 +182,57 @@ TEST_F(NodeActionsTest, SplitKeepsBodiesOfTheMinimumSize) {
     EXPECT_EQ(ui->messages().back(), "Object split into 1 bodies");
     EXPECT_NE(treemodel::outline(*tree).find("Bodies Split(Body 1)"), std::string::npos) << treemodel::outline(*tree);
     EXPECT_GT(repaints, 0);
+}
+
+// A body whose faces face inwards (negative volume) is stored with every face
+// turned over: the made item is the same cube facing outwards.
+TEST_F(NodeActionsTest, AnInwardBodyIsStoredFacingOutwards) {
+    Body inward = bodytest::box({0, 0, 0}, {10, 10, 10});
+    inward.reverse_faces();
+    facet_item(kInwardItem, "Inward", inward);
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    run(kInwardItem, 0);
+    ASSERT_EQ(M::state().FacetBodyResults.NumBodies, 1);
+    EXPECT_NEAR(M::state().FacetBodyResults.Volume[0], -1000.0, 1e-2);
+
+    ui->plan_input(std::string("4"));
+    place_at_root();
+    run(kInwardItem, 1);
+    EXPECT_EQ(ui->messages().back(), "Object split into 1 bodies");
+    const std::int32_t body = OpenGL_treeview_list::item_of_path(*tree, "\\Inward Split\\Body 1");
+    ASSERT_GT(body, 4) << treemodel::outline(*tree);
+    run(body, 0);
+    const auto& r = M::state().FacetBodyResults;
+    ASSERT_EQ(r.NumBodies, 1);
+    EXPECT_EQ(r.Closed[0], 1);
+    EXPECT_EQ(r.NumFacets[0], 12);
+    EXPECT_NEAR(r.Volume[0], 1000.0, 1e-2);
+}
+
+// The hourglass from the start of an action to its end, the cross after it.
+TEST_F(NodeActionsTest, ThePointerWaitsWhileAnActionRuns) {
+    struct Bar : items::ProgressBar {
+        void set_value(std::int32_t) override {}
+        void set_maximum(std::int32_t) override {}
+        void set_visible(bool) override {}
+        void set_wait_pointer(bool w) override { waiting = w; }
+        bool waiting = false;
+    } bar;
+    host.progress = &bar;
+    bool waited = false;
+    host.show_statistics = [&] { waited = bar.waiting; };
+    run(kBodiesItem, 0);
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(bar.waiting);
+    // A split, and an action that ends at a refusal.
+    ui->plan_input(std::string("12"));
+    place_at_root();
+    run(kBodiesItem, 1);
+    EXPECT_EQ(ui->messages().back(), "Object split into 2 bodies");
+    EXPECT_FALSE(bar.waiting);
+    run(kWiresItem, 0);
+    EXPECT_EQ(ui->messages().back(), "The currently selected object does not contain a faceted body");
+    EXPECT_FALSE(bar.waiting);
 }
 
 TEST_F(NodeActionsTest, ClipAtTheModelLimits) {
@@ -180,6 +260,27 @@ TEST_F(NodeActionsTest, LinesToFacets) {
     const std::int32_t made = OpenGL_treeview_list::item_of_path(*tree, "\\Wires Split");
     ASSERT_GT(made, 4) << treemodel::outline(*tree);
     EXPECT_GT(item(made).BinaryDataLength, 4);
+    // The maximum facet size of an item without faces is 3 edges at least: a
+    // triangle of lines makes one facet with 3, nothing is asked further below.
+    itemstest::make_item(kTriangleItem, "Triangle", 0, 1050);
+    OpenGL_display_list::start_item_records(1050);
+    line({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}});
+    OpenGL_display_list::finish_item_records(kTriangleItem, 2);
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    for (const char* refused : {"2", "abc"}) {
+        const std::size_t messages = ui->messages().size(), calls = ui->calls.size();
+        ui->plan_input(std::string(refused));
+        run(kTriangleItem, 3);
+        EXPECT_EQ(ui->messages().size(), messages) << refused;
+        EXPECT_EQ(ui->calls.size(), calls + 1) << refused << ": the input box alone";
+        EXPECT_LT(OpenGL_treeview_list::item_of_path(*tree, "\\Triangle Split"), 1) << refused;
+    }
+    ui->plan_input(std::string("3"));
+    place_at_root();
+    run(kTriangleItem, 3);
+    const std::int32_t triangle = OpenGL_treeview_list::item_of_path(*tree, "\\Triangle Split");
+    ASSERT_GT(triangle, 4) << treemodel::outline(*tree);
+    EXPECT_GT(item(triangle).BinaryDataLength, 4);
     // Facets asked of an item without lines.
     run(kBodiesItem, 3);
     EXPECT_EQ(ui->messages().back(), "The currently selected object does not contain any polylines");

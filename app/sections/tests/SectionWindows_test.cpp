@@ -254,6 +254,57 @@ TEST_F(SectionWindowTest, NumberBoxesTakeOnlyWhatTheirFieldsAccept) {
     }
 }
 
+// The arrow keys with the pan bars shown, in the section and the slave windows:
+// each moves its bar by one and stops at its end (Right at 255, Down at 255,
+// Left and Up at 0); the window takes the key, so a bar that has the key does not
+// move a second time by its own step.
+TEST_F(SectionWindowTest, ArrowKeysMoveThePanBarsByOneWithinTheirEnds) {
+    sectionstest::answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    sections::Form_slave_section* slave = sections::show_slave_section_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slave));
+    section->Text_section_zoom->setText("2");
+    ASSERT_EQ(sections::section_definition().Zoom, 2.0f);
+    slave->resize_form();
+    ASSERT_TRUE(section->HScroll_pan->isVisible());
+    ASSERT_TRUE(slave->HScroll_pan->isVisible());
+    struct Press {
+        Qt::Key key;
+        bool along; // the horizontal bar, else the vertical one
+        int from, to;
+    };
+    const Press presses[] = {
+        {Qt::Key_Right, true, 100, 101}, {Qt::Key_Right, true, 254, 255}, {Qt::Key_Right, true, 255, 255},
+        {Qt::Key_Left, true, 100, 99},   {Qt::Key_Left, true, 1, 0},      {Qt::Key_Left, true, 0, 0},
+        {Qt::Key_Up, false, 100, 99},    {Qt::Key_Up, false, 1, 0},       {Qt::Key_Up, false, 0, 0},
+        {Qt::Key_Down, false, 100, 101}, {Qt::Key_Down, false, 254, 255}, {Qt::Key_Down, false, 255, 255},
+    };
+    struct Window {
+        const char* name;
+        QWidget* view;
+        QScrollBar* along;
+        QScrollBar* up;
+    };
+    const Window windows[] = {{"section", section->view(), section->HScroll_pan, section->VScroll_pan},
+                              {"slave", slave->view(), slave->HScroll_pan, slave->VScroll_pan}};
+    for (const Window& w : windows)
+        for (const Press& p : presses) {
+            QScrollBar* bar = p.along ? w.along : w.up;
+            // The key once on the drawing area, once on the bar itself.
+            for (QWidget* target : {w.view, static_cast<QWidget*>(bar)}) {
+                SCOPED_TRACE(std::string(w.name) + (target == bar ? " bar " : " view ") + std::to_string(p.key) +
+                             " from " + std::to_string(p.from));
+                bar->setValue(p.from);
+                ASSERT_EQ(bar->value(), p.from);
+                QTest::keyClick(target, p.key);
+                EXPECT_EQ(bar->value(), p.to);
+            }
+        }
+}
+
 TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     sectionstest::answer_define_section();
     form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
@@ -555,6 +606,26 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     EXPECT_EQ(rgb(QImage(QString::fromStdString(slave_file)), 0.25, 0.5), (std::array<int, 3>{255, 0, 0}));
     EXPECT_FALSE(std::filesystem::exists(folder.file("slave.bmpw")));
     EXPECT_EQ(ui->messages().back(), "The image has been saved");
+    // The cursor the window shows at the mouse stays out of its picture (its
+    // lines reach across the model's largest range).
+    const QImage slave_saved(QString::fromStdString(slave_file));
+    const auto differing = [&](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) != slave_saved.pixelColor(x, y);
+        return n;
+    };
+    view3d::world_display().LargestRange = 40.0;
+    slave->slave_mouse_move(slave->view()->width() / 2.0, slave->view()->height() / 3.0);
+    ASSERT_TRUE(sections::section_windows().section_cursor_shown);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return differing(slave->view()->grabFramebuffer()) > slave->view()->width() / 2; }, 3000));
+    const std::string slave_cursor_file = folder.file("slave_cursor.bmp");
+    ui->plan_save_file({true, slave_cursor_file, 1});
+    ASSERT_TRUE(slave->menu_copy_Click(1));
+    EXPECT_EQ(differing(QImage(QString::fromStdString(slave_cursor_file))), 0);
+    // The save takes the cursor down; the next mouse move shows it again.
+    EXPECT_EQ(differing(slave->view()->grabFramebuffer()), 0);
     // A file that cannot be written is reported, not announced as saved.
     ui->plan_save_file({true, folder.file("no_such_folder/slave.bmp"), 1});
     EXPECT_FALSE(slave->menu_copy_Click(1));
