@@ -140,6 +140,22 @@ TEST_F(HolePatchingTest, LoopRowsOutOfOrderNeedMoreScansAndCanFail) {
     EdgeTable broken = table({{0, 1}, {1, 2}, {2, 3}});
     p = modelling::patch_holes(broken, 4);
     EXPECT_TRUE(p.failed);
+    // One open row alone cannot close.
+    EdgeTable single = table({{0, 1}});
+    p = modelling::patch_holes(single, 1);
+    EXPECT_TRUE(p.failed);
+    // A chain caught in a cycle that misses its start grows with every scan.
+    EdgeTable cycle = table({{0, 1}, {1, 2}, {2, 1}});
+    p = modelling::patch_holes(cycle, 3);
+    EXPECT_TRUE(p.failed);
+    // Two triangular holes meeting at vertex 0, their rows interleaved: the second
+    // loop passes vertex 0 after the first loop's row from 0 has been closed, and
+    // must not take it again.
+    EdgeTable bow_tie = table({{1, 2}, {2, 0}, {3, 0}, {0, 1}, {0, 4}, {4, 3}});
+    p = modelling::patch_holes(bow_tie, 7);
+    EXPECT_FALSE(p.failed);
+    EXPECT_EQ(p.holes, 2);
+    EXPECT_EQ(p.triangles, (std::vector<std::int32_t>{2, 1, 0, 0, 3, 4}));
 }
 
 } // namespace
