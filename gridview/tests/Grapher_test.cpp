@@ -214,16 +214,29 @@ TEST(Grapher, LabelsSitUnderTheirTicksAndUnusableAxesDrawNothing) {
     EXPECT_FALSE(any_in_box(dense, QRect(61, 11, 326, 198), [&](QRgb p) { return p == grid; }));
     EXPECT_FALSE(any_in_box(dense, QRect(0, 213, 400, 18), dark));
 
-    // Axes without a range: the frame alone.
-    for (const bool x_axis : {true, false}) {
+    // Axes without a range, or one too wide to scale: the frame alone.
+    struct Axes {
+        const char* what;
+        double x_min, x_max, y_min, y_max;
+    };
+    const Axes unusable[] = {
+        {"no x range", 0, 0, -50, 50},
+        {"no y range", 0, 100, 50, 50},
+        {"y range reversed", 0, 100, 50, -50},
+        {"x range beyond doubles", -1e308, 1e308, -50, 50},
+        {"y range beyond doubles", 0, 100, -1e308, 1e308},
+    };
+    for (const Axes& k : unusable) {
         Graph flat;
         flat.set({1, 10, 90}, {0, 20, 20});
-        if (x_axis) flat.g.setxaxismax(0);
-        else flat.g.setyaxismin(50);
+        flat.g.setxaxismin(k.x_min);
+        flat.g.setxaxismax(k.x_max);
+        flat.g.setyaxismin(k.y_min);
+        flat.g.setyaxismax(k.y_max);
         const QImage empty = flat.picture();
         EXPECT_FALSE(any_in_box(empty, QRect(61, 11, 326, 198), [&](QRgb p) { return p != qRgb(255, 255, 255); }))
-            << x_axis;
-        EXPECT_FALSE(any_in_box(empty, QRect(0, 213, 400, 18), dark)) << x_axis;
+            << k.what;
+        EXPECT_FALSE(any_in_box(empty, QRect(0, 213, 400, 18), dark)) << k.what;
     }
 }
 
@@ -235,6 +248,7 @@ TEST(Grapher, TickLabelsShowTheStepsPrecision) {
     const Case cases[] = {
         {20, 20, "20"},          {3, 1, "3"},           {-50, 25, "-50"},         {0, 1, "0"},
         {1250, 250, "1250"},     {0.5, 0.5, "0.50"},    {0.25, 0.05, "0.250"},    {2.2, 0.2, "2.20"},
+        {0.3, 0.1, "0.30"},      {0.05, 0.01, "0.050"},
         {3e-6, 1e-6, "0.000003"}, {0.1, 1e-9, "0.100000"}, {1.5e7, 1e6, "1.50E+07"}, {-2.5e8, 5e7, "-2.50E+08"},
     };
     for (const Case& c : cases)
