@@ -38,6 +38,8 @@ TEST(GridViewerLifeCycle, StartUpValuesControlsAndProperties) {
                              "Picture_profile", "mnuPopup", "Timer_repaint", "Timer_resize"})
         EXPECT_NE(viewer.findChild<QObject*>(name), nullptr) << name;
     EXPECT_EQ(viewer.findChild<QStatusBar*>("StatusBar_coords")->findChildren<QLabel*>().size(), 7);
+    // The status bar is the control's own: no grip that would size the host's window.
+    EXPECT_FALSE(viewer.findChild<QStatusBar*>("StatusBar_coords")->isSizeGripEnabled());
     EXPECT_EQ(A::repaint_timer(viewer)->interval(), 20);
     EXPECT_TRUE(A::repaint_timer(viewer)->isSingleShot());
     EXPECT_EQ(A::resize_timer(viewer)->interval(), 100);
@@ -105,6 +107,45 @@ TEST(GridViewerLifeCycle, ReadPropertiesOfAHostThatKeepsOnlyTheTitleFont) {
     EXPECT_TRUE(out.ReadProperty("SunIlluminated", false).toBool());
 }
 
+TEST(GridViewerLifeCycle, WrittenPropertiesAreThoseOffTheirDefaultsAndReadBackWhole) {
+    GridViewer fresh;
+    PropertyBag empty;
+    fresh.WriteProperties(empty);
+    EXPECT_EQ(empty.count(), 0);  // a newly placed control keeps nothing but its defaults
+
+    PropertyBag saved;
+    saved.WriteProperty("TitleFont", QFont("DejaVu Serif", 11));
+    saved.WriteProperty("MarkerSize", 7);
+    saved.WriteProperty("DrawWidth", 2);
+    saved.WriteProperty("MaxCells", 64);
+    saved.WriteProperty("HistogramEqualise", false);
+    saved.WriteProperty("InvertColour", true);
+    saved.WriteProperty("SunIlluminated", true);
+    saved.WriteProperty("ImageColourStyle", 3);
+    GridViewer first;
+    first.ReadProperties(saved);
+    PropertyBag out;
+    first.WriteProperties(out);
+    EXPECT_EQ(out.count(), 8);
+    for (const char* name : {"MarkerSize", "DrawWidth", "MaxCells", "HistogramEqualise", "InvertColour",
+                             "SunIlluminated", "ImageColourStyle"})
+        EXPECT_EQ(out.ReadProperty(name), saved.ReadProperty(name)) << name;
+    EXPECT_EQ(out.ReadProperty("TitleFont").value<QFont>().family(), "DejaVu Serif");
+
+    GridViewer second;
+    second.ReadProperties(out);
+    EXPECT_EQ(second.FONT().family(), "DejaVu Serif");
+    EXPECT_EQ(second.MarkerSize(), 7);
+    EXPECT_EQ(second.DrawWidth(), 2);
+    EXPECT_EQ(second.grid_state().MaxCells, 64);
+    EXPECT_FALSE(second.colour_state().HistogramEqualise);
+    EXPECT_TRUE(second.colour_state().InvertColour);
+    EXPECT_TRUE(second.colour_state().SunIlluminated);
+    EXPECT_EQ(second.colour_state().ColourMap, 3);
+    EXPECT_TRUE(menu_item(second, "menu_invert_colour")->isChecked());
+    EXPECT_FALSE(menu_item(second, "menu_apply_histogram")->isChecked());
+}
+
 TEST(GridViewerLifeCycle, SmallMembersAndPropertyChanges) {
     GridViewer viewer;
     QStringList changed;
@@ -116,6 +157,11 @@ TEST(GridViewerLifeCycle, SmallMembersAndPropertyChanges) {
     viewer.setFONT(QFont("DejaVu Sans", 20));  // same face: ignored
     EXPECT_EQ(changed, (QStringList{"DrawWidth", "MarkerSize", "Font"}));
     EXPECT_EQ(viewer.FONT().pointSize(), 10);
+    // A font given to the control some other way gives way to the title font when it is read.
+    viewer.setFont(QFont("DejaVu Serif", 12));
+    EXPECT_EQ(viewer.FONT().family(), "DejaVu Sans");
+    EXPECT_EQ(viewer.font().family(), "DejaVu Sans");
+    EXPECT_EQ(changed.size(), 3);
 
     float a = 7, b = 7, c = 7, d = 7;
     int32_t ierr = 99;
