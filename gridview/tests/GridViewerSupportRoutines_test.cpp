@@ -213,6 +213,8 @@ TEST(GridViewerSunDirection, VectorToAzimuthInclination) {
         {0, -0.5f, 180, 60},
         {1, 0, 90, 5.7319f},
         {-0.3f, 0.4f, 323.1301f, 60},
+        {0.3f, -0.4f, 143.1301f, 60},   // south-east
+        {-0.3f, -0.4f, 216.8699f, 60},  // south-west
         {0, 0.5f, 0, 60},
         {5, 0, 90, 5.7319f},      // longer vectors count as 0.995
         {-1, 0, 270, 5.7319f},

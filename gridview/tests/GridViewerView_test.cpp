@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -37,6 +38,8 @@ TEST(GridViewerLifeCycle, StartUpValuesControlsAndProperties) {
                              "Picture_profile", "mnuPopup", "Timer_repaint", "Timer_resize"})
         EXPECT_NE(viewer.findChild<QObject*>(name), nullptr) << name;
     EXPECT_EQ(viewer.findChild<QStatusBar*>("StatusBar_coords")->findChildren<QLabel*>().size(), 7);
+    // The status bar is the control's own: no grip that would size the host's window.
+    EXPECT_FALSE(viewer.findChild<QStatusBar*>("StatusBar_coords")->isSizeGripEnabled());
     EXPECT_EQ(A::repaint_timer(viewer)->interval(), 20);
     EXPECT_TRUE(A::repaint_timer(viewer)->isSingleShot());
     EXPECT_EQ(A::resize_timer(viewer)->interval(), 100);
@@ -104,6 +107,45 @@ TEST(GridViewerLifeCycle, ReadPropertiesOfAHostThatKeepsOnlyTheTitleFont) {
     EXPECT_TRUE(out.ReadProperty("SunIlluminated", false).toBool());
 }
 
+TEST(GridViewerLifeCycle, WrittenPropertiesAreThoseOffTheirDefaultsAndReadBackWhole) {
+    GridViewer fresh;
+    PropertyBag empty;
+    fresh.WriteProperties(empty);
+    EXPECT_EQ(empty.count(), 0);  // a newly placed control keeps nothing but its defaults
+
+    PropertyBag saved;
+    saved.WriteProperty("TitleFont", QFont("DejaVu Serif", 11));
+    saved.WriteProperty("MarkerSize", 7);
+    saved.WriteProperty("DrawWidth", 2);
+    saved.WriteProperty("MaxCells", 64);
+    saved.WriteProperty("HistogramEqualise", false);
+    saved.WriteProperty("InvertColour", true);
+    saved.WriteProperty("SunIlluminated", true);
+    saved.WriteProperty("ImageColourStyle", 3);
+    GridViewer first;
+    first.ReadProperties(saved);
+    PropertyBag out;
+    first.WriteProperties(out);
+    EXPECT_EQ(out.count(), 8);
+    for (const char* name : {"MarkerSize", "DrawWidth", "MaxCells", "HistogramEqualise", "InvertColour",
+                             "SunIlluminated", "ImageColourStyle"})
+        EXPECT_EQ(out.ReadProperty(name), saved.ReadProperty(name)) << name;
+    EXPECT_EQ(out.ReadProperty("TitleFont").value<QFont>().family(), "DejaVu Serif");
+
+    GridViewer second;
+    second.ReadProperties(out);
+    EXPECT_EQ(second.FONT().family(), "DejaVu Serif");
+    EXPECT_EQ(second.MarkerSize(), 7);
+    EXPECT_EQ(second.DrawWidth(), 2);
+    EXPECT_EQ(second.grid_state().MaxCells, 64);
+    EXPECT_FALSE(second.colour_state().HistogramEqualise);
+    EXPECT_TRUE(second.colour_state().InvertColour);
+    EXPECT_TRUE(second.colour_state().SunIlluminated);
+    EXPECT_EQ(second.colour_state().ColourMap, 3);
+    EXPECT_TRUE(menu_item(second, "menu_invert_colour")->isChecked());
+    EXPECT_FALSE(menu_item(second, "menu_apply_histogram")->isChecked());
+}
+
 TEST(GridViewerLifeCycle, SmallMembersAndPropertyChanges) {
     GridViewer viewer;
     QStringList changed;
@@ -115,6 +157,11 @@ TEST(GridViewerLifeCycle, SmallMembersAndPropertyChanges) {
     viewer.setFONT(QFont("DejaVu Sans", 20));  // same face: ignored
     EXPECT_EQ(changed, (QStringList{"DrawWidth", "MarkerSize", "Font"}));
     EXPECT_EQ(viewer.FONT().pointSize(), 10);
+    // A font given to the control some other way gives way to the title font when it is read.
+    viewer.setFont(QFont("DejaVu Serif", 12));
+    EXPECT_EQ(viewer.FONT().family(), "DejaVu Sans");
+    EXPECT_EQ(viewer.font().family(), "DejaVu Sans");
+    EXPECT_EQ(changed.size(), 3);
 
     float a = 7, b = 7, c = 7, d = 7;
     int32_t ierr = 99;
@@ -354,6 +401,97 @@ TEST(GridViewerOverlay, ItemsAreStoredNumberedAndRedrawn) {
     v.DeleteGraphics();
     EXPECT_EQ(A::store(v).item_count(), 0);
     EXPECT_EQ(v.DrawMarkerD(cx, cy, 1, 0, 1), 1);
+}
+
+// The picture the window shows once the view has been redrawn.
+QImage redrawn_picture(GridViewer& v) {
+    gvtest::settle(40);
+    A::repaint_view(v);
+    A::flush(v);
+    return A::window(v).image.copy();
+}
+
+TEST(GridViewerOverlay, SinglePrecisionPolyMembersDrawWhatTheDoubleFormsDraw) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const QImage bare = redrawn_picture(v);
+    const std::vector<double> xd = {1050, 1250, 1200}, yd = {5050, 5100, 5250};
+    const std::vector<float> xs(xd.begin(), xd.end()), ys(yd.begin(), yd.end());
+    EXPECT_EQ(v.DrawPolygonD(3, xd, yd, 0x0000FF, 0x00FFFF, 2, 1), 1);
+    EXPECT_EQ(v.DrawPolyLineD(2, xd, yd, 0xFF0000, 3, 1), 2);
+    EXPECT_EQ(v.DrawPolyMarkerD(3, xd, yd, 0x00FF00, 2, 1), 3);
+    const QImage expected = redrawn_picture(v);
+    ASSERT_NE(expected, bare);
+
+    v.DeleteGraphics();
+    // Too few points: nothing stored, nothing drawn, whichever form is used.
+    EXPECT_EQ(v.DrawPolygon(1, xs, ys, 0x0000FF, 0x00FFFF, 2, 1), 0);
+    EXPECT_EQ(v.DrawPolyLine(1, xs, ys, 0xFF0000, 3, 1), 0);
+    EXPECT_EQ(v.DrawPolyMarker(0, xs, ys, 0x00FF00, 2, 1), 0);
+    EXPECT_EQ(v.DrawPolyLine(4, xs, ys, 0xFF0000, 3, 1), 0);  // more points than the arrays hold
+    EXPECT_EQ(A::store(v).item_count(), 0);
+    EXPECT_EQ(redrawn_picture(v), bare);
+
+    EXPECT_EQ(v.DrawPolygon(3, xs, ys, 0x0000FF, 0x00FFFF, 2, 1), 1);
+    EXPECT_EQ(v.DrawPolyLine(2, xs, ys, 0xFF0000, 3, 1), 2);  // the fewest points a polyline takes
+    EXPECT_EQ(v.DrawPolyMarker(3, xs, ys, 0x00FF00, 2, 1), 3);
+    EXPECT_EQ(A::store(v).poly(A::store(v).entry(1).slot).X, xd);
+    EXPECT_EQ(A::store(v).poly(A::store(v).entry(2).slot).Y, std::vector<double>(yd.begin(), yd.begin() + 2));
+    EXPECT_EQ(redrawn_picture(v), expected);
+}
+
+TEST(GridViewerOverlay, WithRecordingOffEveryMemberDrawsButStoresNothing) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const std::vector<double> xs = {1050, 1150, 1200}, ys = {5050, 5150, 5020};
+    const std::vector<float> xf(xs.begin(), xs.end()), yf(ys.begin(), ys.end());
+    const std::vector<std::pair<const char*, std::function<int32_t()>>> members = {
+        {"DrawLine", [&] { return v.DrawLine(1000, 5000, 1300, 5250, 0xFF, 1, 1); }},
+        {"DrawLineD", [&] { return v.DrawLineD(1000, 5000, 1300, 5250, 0xFF, 1, 1); }},
+        {"DrawMarker", [&] { return v.DrawMarker(1100, 5100, 1, 0xFF, 1); }},
+        {"DrawMarkerD", [&] { return v.DrawMarkerD(1100, 5100, 1, 0xFF, 1); }},
+        {"DrawRectangle", [&] { return v.DrawRectangle(1050, 5050, 1100, 5100, 0xFF, 0xFF00, 1, 1); }},
+        {"DrawRectangleD", [&] { return v.DrawRectangleD(1050, 5050, 1100, 5100, 0xFF, 0xFF00, 1, 1); }},
+        {"DrawText", [&] { return v.DrawText(1010, 5200, 0, 10, 0, "label", 1); }},
+        {"DrawTextD", [&] { return v.DrawTextD(1010, 5200, 0, 10, 0, "label", 1); }},
+        {"DrawPolyLine", [&] { return v.DrawPolyLine(3, xf, yf, 0xFF, 1, 1); }},
+        {"DrawPolyLineD", [&] { return v.DrawPolyLineD(3, xs, ys, 0xFF, 1, 1); }},
+        {"DrawPolyMarker", [&] { return v.DrawPolyMarker(3, xf, yf, 0xFF, 1, 1); }},
+        {"DrawPolyMarkerD", [&] { return v.DrawPolyMarkerD(3, xs, ys, 0xFF, 1, 1); }},
+        {"DrawPolygon", [&] { return v.DrawPolygon(3, xf, yf, 0xFF, 0xFF00, 1, 1); }},
+        {"DrawPolygonD", [&] { return v.DrawPolygonD(3, xs, ys, 0xFF, 0xFF00, 1, 1); }},
+    };
+    for (const auto& [name, draw] : members) {
+        const QImage bare = redrawn_picture(v);
+        A::store(v).recording = false;
+        EXPECT_EQ(draw(), 0) << name;
+        A::flush(v);
+        EXPECT_NE(A::window(v).image, bare) << name;  // drawn all the same
+        A::store(v).recording = true;
+        EXPECT_EQ(A::store(v).item_count(), 0) << name;
+    }
+}
+
+TEST(GridViewerOverlay, MovingAVertexRedrawsTheShapeThroughItsNewPlace) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const std::vector<double> xs = {1050, 1250, 1200}, ys = {5050, 5100, 5250};
+    for (int32_t vertex = 1; vertex <= 3; ++vertex) {
+        std::vector<double> moved_x = xs, moved_y = ys;
+        moved_x[vertex - 1] = 1100;
+        moved_y[vertex - 1] = 5200;
+        v.DeleteGraphics();
+        v.DrawPolygonD(3, moved_x, moved_y, 0x0000FF, 0x00FFFF, 2, 1);
+        const QImage expected = redrawn_picture(v);
+        v.DeleteGraphics();
+        const int32_t item = v.DrawPolygonD(3, xs, ys, 0x0000FF, 0x00FFFF, 2, 1);
+        const QImage before = redrawn_picture(v);
+        ASSERT_NE(before, expected);
+        v.MoveGraphicsItem(item, vertex, 1100, 5200);
+        A::flush(v);
+        EXPECT_EQ(A::window(v).image, expected) << "vertex " << vertex;
+        EXPECT_EQ(A::store(v).poly(A::store(v).entry(item).slot).X, moved_x) << "vertex " << vertex;
+    }
 }
 
 TEST(GridViewerOverlay, SelectPointDrawsAndRemovesTheHighlightBox) {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -154,6 +156,31 @@ TEST(OverlayMarkers, SymbolsDrawAndUnknownIndexesDoNot) {
         c.painter.draw_marker_symbol(100, 50, m, 0);
         EXPECT_EQ(c.ink(), 0) << "marker " << m;
     }
+    // Each symbol's strokes, as map offsets from its point (c = 5, one unit a
+    // pixel): where it must show and where it must leave the picture alone.
+    struct Shape {
+        int32_t marker;
+        std::vector<QPoint> ink, clear;
+    };
+    const Shape shapes[] = {
+        {1, {{0, 0}, {4, 4}, {-4, -4}, {4, -4}}, {{7, 0}, {0, 7}}},
+        {2, {{5, 0}, {-5, 3}, {2, 5}, {-2, -5}}, {{0, 0}, {2, 2}}},
+        {3, {{3, 3}, {-3, -3}, {-3, 3}, {3, -3}}, {{0, 3}, {3, 0}, {0, -3}, {-3, 0}}},
+        {4, {{0, 3}, {0, -3}, {3, 0}, {-3, 0}}, {{3, 3}, {-3, -3}, {-3, 3}, {3, -3}}},
+        {5, {{3, 3}, {-3, -3}, {-3, 3}, {3, -3}, {0, 3}, {0, -3}, {3, 0}, {-3, 0}}, {{2, 4}, {-4, 2}}},
+        {6, {{0, 0}, {3, 0}, {0, -3}, {-2, 2}}, {{4, 4}, {-4, -4}}},
+        {7, {{5, 0}, {0, 5}, {-5, 0}, {0, -5}}, {{0, 0}, {1, 1}, {4, 4}}},
+    };
+    for (const Shape& s : shapes) {
+        Canvas c;
+        c.painter.set_marker_size(5);
+        c.painter.draw_marker_symbol(100, 50, s.marker, 0);
+        c.painter.end();
+        for (const QPoint& o : s.ink)
+            EXPECT_EQ(c.image.pixel(100 + o.x(), 50 - o.y()), qRgb(0, 0, 0)) << "marker " << s.marker << " at " << o.x() << "," << o.y();
+        for (const QPoint& o : s.clear)
+            EXPECT_EQ(c.image.pixel(100 + o.x(), 50 - o.y()), qRgb(255, 255, 255)) << "marker " << s.marker << " at " << o.x() << "," << o.y();
+    }
     // The star's diagonals run corner to corner, one unit beyond on the far side.
     {
         Canvas star;
@@ -182,23 +209,70 @@ TEST(OverlayMarkers, DrawnOnTheEdgeButNotJustBeyond) {
 }
 
 TEST(OverlayShapes, ExtentsThatOnlyTouchAreDrawnBeyondAreSkipped) {
-    {
-        Canvas c;  // touches x = 200 with its left edge; a wide border shows there
-        const std::array<double, 4> xs = {200, 230, 230, 200}, ys = {10, 10, 40, 40};
-        c.painter.draw_polygon_shape(4, xs, ys, 0, -1, 5);
-        EXPECT_GT(c.ink(), 0);
-    }
-    {
-        Canvas c;  // touches y = 100 with its lower edge
-        const std::array<double, 4> xs = {10, 40, 40, 10}, ys = {100, 100, 130, 130};
-        c.painter.draw_polygon_shape(4, xs, ys, 0, -1, 5);
-        EXPECT_GT(c.ink(), 0);
-    }
-    {
+    // A 30 x 30 square with a wide border whose extents touch, or miss by
+    // 0.001, each side of the window 0..200 x 0..100; its near edge would
+    // round onto the window's outer pixels if it were drawn.
+    struct Case {
+        const char* where;
+        double x0, y0;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"touches the right side", 200, 10, true},         {"touches the top", 10, 100, true},
+        {"touches the left side", -30, 10, true},          {"touches the bottom", 10, -30, true},
+        {"beyond the right side", 200.001, 10, false},     {"beyond the top", 10, 100.001, false},
+        {"beyond the left side", -30.001, 10, false},      {"beyond the bottom", 10, -30.001, false},
+    };
+    for (const Case& k : cases) {
         Canvas c;
-        const std::array<double, 4> xs = {200.001, 230, 230, 200.001}, ys = {10, 10, 40, 40};
+        const std::array<double, 5> xs = {k.x0, k.x0 + 30, k.x0 + 30, k.x0, k.x0};
+        const std::array<double, 5> ys = {k.y0, k.y0, k.y0 + 30, k.y0 + 30, k.y0};
         c.painter.draw_polygon_shape(4, xs, ys, 0, -1, 5);
-        EXPECT_EQ(c.ink(), 0);
+        EXPECT_EQ(c.ink() > 0, k.drawn) << k.where;
+        Canvas line;  // the closed outline as a polyline
+        line.painter.draw_clipped_polyline(5, xs, ys, 0, 5);
+        EXPECT_EQ(line.ink() > 0, k.drawn) << k.where << " (polyline)";
+    }
+}
+
+TEST(OverlayShapes, NothingIsDrawnWithoutAScaleOrBeyondTheArrays) {
+    // Four vertices around the window's lower left corner (without a pixel
+    // size they would map to the far ends of the pixel range, a shape over the
+    // whole picture); the spans below hold fewer than n.
+    const std::array<double, 5> xs = {-10, 60, 60, -10, -10}, ys = {-10, -10, 40, 40, -10};
+    const std::span<const double> x(xs), y(ys);
+    struct Case {
+        const char* what;
+        std::span<const double> x, y;
+        double pixel_size;
+    };
+    // Exactly sized copies, so that a read past their end is one the sanitizers see.
+    const std::vector<double> short_x(xs.begin(), xs.begin() + 3), short_y(ys.begin(), ys.begin() + 3);
+    const Case cases[] = {
+        {"no pixel size", x.first(4), y.first(4), 0},
+        {"x holds three", x.first(3), y.first(4), 1},
+        {"y holds three", x.first(4), y.first(3), 1},
+        {"both hold three", short_x, short_y, 1},
+        {"x alone holds three", short_x, y.first(4), 1},
+    };
+    for (const Case& k : cases) {
+        Canvas c;
+        c.view.pixel_size = k.pixel_size;
+        c.painter.draw_polygon_shape(4, k.x, k.y, 0, 0xFF, 3);
+        c.painter.draw_clipped_polyline(4, k.x, k.y, 0, 3);
+        EXPECT_EQ(c.ink(), 0) << k.what;
+    }
+    Canvas c;  // the same shapes with every point present
+    c.painter.draw_polygon_shape(4, x.first(4), y.first(4), 0, 0xFF, 3);
+    EXPECT_GT(c.ink(), 0);
+    // A line along the window's lower edge: without a pixel size its first end
+    // would land on the picture's corner pixel and run along the row.
+    const std::array<double, 2> lx = {-10, 210}, ly = {0, 0};
+    for (const double pixel_size : {0.0, 1.0}) {
+        Canvas edge;
+        edge.view.pixel_size = pixel_size;
+        edge.painter.draw_clipped_polyline(2, lx, ly, 0, 3);
+        EXPECT_EQ(edge.ink() > 0, pixel_size > 0) << pixel_size;
     }
 }
 

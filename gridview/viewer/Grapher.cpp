@@ -19,7 +19,9 @@ constexpr int kMarginTop = 10;
 constexpr int kMarginBottom = 26;
 constexpr int kMaxTicks = 200;  // a step that would give more labels draws none
 
-QString tick_text(double value, double step) {
+} // namespace
+
+QString Grapher::tick_label(double value, double step) {
     const double magnitude = std::fabs(step);
     std::string mask = "0";
     if (magnitude > 0 && magnitude < 1) {
@@ -29,7 +31,6 @@ QString tick_text(double value, double step) {
     if (std::fabs(value) >= 1e7) mask = "0.00E+00";
     return QString::fromStdString(base::Format(value, mask));
 }
-} // namespace
 
 Grapher::Grapher(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
@@ -111,11 +112,11 @@ void Grapher::paintEvent(QPaintEvent*) {
     p.setPen(QColor(Qt::black));
     for (const double v : ticks(x_min_, x_max_, x_step_)) {
         const double px = to_pixels(v, y_min_).x();
-        p.drawText(QRectF(px - 40, a.bottom() + 3, 80, 18), Qt::AlignHCenter | Qt::AlignTop, tick_text(v, x_step_));
+        p.drawText(QRectF(px - 40, a.bottom() + 3, 80, 18), Qt::AlignHCenter | Qt::AlignTop, tick_label(v, x_step_));
     }
     for (const double v : ticks(y_min_, y_max_, y_step_)) {
         const double py = to_pixels(x_min_, v).y();
-        p.drawText(QRectF(0, py - 9, kMarginLeft - 4, 18), Qt::AlignRight | Qt::AlignVCenter, tick_text(v, y_step_));
+        p.drawText(QRectF(0, py - 9, kMarginLeft - 4, 18), Qt::AlignRight | Qt::AlignVCenter, tick_label(v, y_step_));
     }
     // The data, clipped to the plot area.
     p.setClipRect(a);

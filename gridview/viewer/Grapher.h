@@ -59,6 +59,11 @@ public:
     // A line over the plot in data units (colour 0x00BBGGRR, width in pixels).
     void DrawMarkerLine(double x1, double y1, double x2, double y2, int32_t colour, int16_t width);
 
+    // The text of an axis label at a value: whole numbers for steps of 1 or
+    // more, enough decimals to tell steps below 1 apart (at most 6), and an
+    // exponent form from 1e7 on.
+    static QString tick_label(double value, double step);
+
     // The plot area inside the widget, and data units to pixels and back.
     QRectF plot_area() const;
     QPointF to_pixels(double x, double y) const;
