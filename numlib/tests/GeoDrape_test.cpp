@@ -458,6 +458,18 @@ TEST(GeoDrape, RefusalsWriteNothing) {
     dir.write("result.grd", "keep me");
     EXPECT_EQ(run(good, out, single_point), gridfile::kDrapeRefused);
     EXPECT_EQ(testsupport::TempDir::read(out), "keep me");
+    // A curve whose point arrays are missing, or whose count is negative, is
+    // no curve at all: refused like a curve of fewer than two points.
+    const Drape d;
+    for (const bool arrays : {false, true}) {
+        const int32_t npts = arrays ? -1 : 2;
+        int32_t ierr = 99;
+        GEODRAPE(good.data(), static_cast<int32_t>(good.size()), out.data(), static_cast<int32_t>(out.size()), &d.kx,
+                 &d.xinc, &d.yinc, &d.x0, &d.y0, &d.nx, &d.ny, &npts, arrays ? d.xpts.data() : nullptr,
+                 arrays ? d.zpts.data() : nullptr, &d.xshift, &d.yshift, &ierr);
+        EXPECT_EQ(ierr, gridfile::kDrapeRefused) << "count " << npts;
+        EXPECT_EQ(testsupport::TempDir::read(out), "keep me") << "count " << npts;
+    }
     EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
 }
 

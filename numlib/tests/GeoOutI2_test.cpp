@@ -209,6 +209,59 @@ TEST(GeoOutI2, EveryOrderAndSourceWritesTheSameFile) {
         EXPECT_EQ(testsupport::TempDir::read(from_file.name), expected);
         close_byte_stream(unit);
     }
+    // Values from the very start of a file (offset 0).
+    const std::string at_start = dir.write("start.bin", geosoft_test::short_bytes(g.in_order(kI2RowsFromSouth)));
+    const int32_t unit = open_byte_stream(at_start);
+    ASSERT_GT(unit, kNoHandle);
+    Call from_start = reference;
+    from_start.name = dir.file("start.grd");
+    from_start.unit = unit;
+    from_start.rows = nullptr;
+    from_start.offset = 0;
+    EXPECT_EQ(from_start.run(), kI2Written);
+    EXPECT_EQ(testsupport::TempDir::read(from_start.name), expected);
+    close_byte_stream(unit);
+}
+
+// A grid of more rows than one 8 MiB block holds is written block after block,
+// each at its own place: 4096 columns of 2 bytes give 1024 rows a block.
+TEST(GeoOutI2, RowsBeyondOneBlockLandInTheirPlace) {
+    testsupport::TempDir dir;
+    const Grid g = sample_grid(4096, 1030);
+    Call c;
+    c.name = dir.file("big.grd");
+    c.ne = g.ne;
+    c.nv = g.nv;
+    c.rows = g.by_output_rows.data();
+    ASSERT_EQ(c.run(), kI2Written);
+    const auto stored = geosoft_test::stored_elements<int16_t>(c.name);
+    ASSERT_EQ(stored.size(), g.by_output_rows.size());
+    // Rows are stored south first here; the element 77 given as the dummy is
+    // never among these values (they lie in -11 .. 10).
+    for (int64_t r : {int64_t{1}, int64_t{1024}, int64_t{1025}, int64_t{1030}})
+        for (int64_t j : {int64_t{1}, int64_t{2}, int64_t{4096}})
+            EXPECT_EQ(stored[static_cast<std::size_t>((r - 1) * g.ne + j - 1)], g.at(r, j)) << r << "," << j;
+}
+
+// Any argument left null, one at a time, is refused and writes nothing.
+TEST(GeoOutI2, NullArgumentsAreRefused) {
+    testsupport::TempDir dir;
+    const Grid g = sample_grid(4, 3);
+    Call c;
+    c.name = dir.file("out.grd");
+    c.ne = g.ne;
+    c.nv = g.nv;
+    c.rows = g.by_output_rows.data();
+    for (int k = 0; k < 12; ++k) {
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        int32_t ierr = 99;
+        GEOOUTI2(c.name.data(), static_cast<int32_t>(c.name.size()), p(&c.unit, 0), p(&c.order, 1), p(&c.ne, 2),
+                 p(&c.nv, 3), c.rows, c.columns, p(&c.offset, 4), p(&c.x0, 5), p(&c.y0, 6), p(&c.de, 7),
+                 p(&c.dv, 8), p(&c.dummy, 9), p(&c.transform, 10), &c.zmin, &c.zmax, &ierr);
+        // The last round passes every argument: the call goes through.
+        EXPECT_EQ(ierr, k < 11 ? kI2NoSource : kI2Written) << "argument " << k;
+        EXPECT_EQ(geosoft_test::file_exists(c.name), k == 11) << "argument " << k;
+    }
 }
 
 TEST(GeoOutI2, HeaderFieldsAndSingleSpacingEntry) {

@@ -3,6 +3,8 @@
 // library handles, failures that write nothing, and GDAL reading the result.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -229,6 +231,17 @@ TEST(GeoOut, FailuresWriteNothingAndKeepAnOldFile) {
     EXPECT_FALSE(file_exists("ab"));
     EXPECT_EQ(temporary_files_in(dir.path()), 0);
     gridfile::close_byte_stream(unit);
+
+    // Three characters are a name: the grid is written under it (here in the
+    // temporary folder, made the current one for the call).
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    GeoOutCall three;
+    three.name = "abc";
+    const int32_t status = three.run();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("abc")), 512u + 4u * 6u);
 }
 
 TEST(GeoOut, WithoutAnOpenHandleDataIsReadAcrossItsLeadingDimension) {
