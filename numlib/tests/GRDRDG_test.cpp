@@ -154,6 +154,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {100.0 + 1.5 * 2, 100.0 + 9.9 * 2, 2, -50.0 + 0.7 * 3, -50.0 + 7.1 * 3, 3},
                    {2, 10, 1, 7, 2, 3, 5, 3}}));
 
+// Grids a single node wide or high: lines of one value, stored by rows or by
+// columns, binary and text, keep every value.
+TEST(GRDRDG, GridsOneNodeWideOrHighKeepEveryValue) {
+    testsupport::TempDir dir;
+    for (const auto& [nx, ny] : {std::pair{1, 5}, std::pair{5, 1}}) {
+        const Grid g = test_grid(nx, ny, false);
+        for (int32_t kx : {1, -2, -1}) {
+            SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny) + " KX " + std::to_string(kx));
+            const std::string source = geosoft_source(dir, "thin.grd", g, kx);
+            const std::string output = dir.file("thin_out.grd");
+            const Converted c = convert(source, output);
+            ASSERT_EQ(c.header_status, 0);
+            ASSERT_EQ(c.status, 0);
+            expect_window(output, g, {1, nx, 1, ny, 1, 1, nx, ny}, 0.0);
+        }
+        // The same values as Arc/Info text, northern row first.
+        std::string text = "ncols " + std::to_string(nx) + "\nnrows " + std::to_string(ny) +
+                           "\nxllcorner 0\nyllcorner 0\ncellsize 2\n";
+        for (int32_t row = ny; row >= 1; --row) {
+            for (int32_t col = 1; col <= nx; ++col) text += std::to_string(g.at(row, col)) + " ";
+            text += "\n";
+        }
+        SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny) + " text");
+        const std::string source = dir.write("thin.asc", text);
+        const std::string output = dir.file("thin_text.grd");
+        const Converted c = convert(source, output);
+        ASSERT_EQ(c.header_status, 0);
+        ASSERT_EQ(c.status, 0);
+        expect_window(output, g, {1, nx, 1, ny, 1, 1, nx, ny}, 1e-6);
+    }
+}
+
 TEST(GRDRDG, WholeGridConversionReturnsTheExtentAndStepsThroughTheExport) {
     testsupport::TempDir dir;
     const std::string source = geosoft_source(dir, "g.grd", test_grid(6, 4), 1);

@@ -187,6 +187,24 @@ TEST(GeoValid, RowsStoredFromTheNorthAreReversedInPlace) {
         }
     }
     EXPECT_EQ(temporary_files_in(dir.path()), 0);
+
+    // Rows beyond one 8 MiB block, the last block a single row: 8192 one-byte
+    // columns give 1024 rows a block, and 1025 rows leave one over.
+    RawHeader big;
+    big.es = 1;
+    big.sf = 1;
+    big.ne = 8192;
+    big.nv = 1025;
+    big.kx = -2;
+    std::string rows;
+    for (int r = 0; r < big.nv; ++r) rows += std::string(8192, static_cast<char>(r % 251));
+    const std::string path = write_grid(dir, "big.grd", big, rows);
+    make_valid(path);
+    const std::string after = testsupport::TempDir::read(path);
+    ASSERT_EQ(after.size(), 512u + rows.size());
+    for (int r : {0, 1, 1023, 1024})
+        for (int c : {0, 8191})
+            EXPECT_EQ(after[512u + static_cast<size_t>(r) * 8192 + c], static_cast<char>((1024 - r) % 251)) << r << "," << c;
 }
 
 TEST(GeoValid, ARewriteThatCannotFinishLeavesTheOriginalIntact) {

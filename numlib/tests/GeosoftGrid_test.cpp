@@ -31,7 +31,7 @@ struct HeaderArgs {
 };
 
 // Writes `a` as a header on a new file through FCREAT's handle.
-void output_header(const std::string& path, HeaderArgs a) {
+void output_header(const std::string& path, HeaderArgs& a) {
     const std::string name = path;
     const int32_t unit = FCREAT(name.c_str(), static_cast<int32_t>(name.size()), nullptr);
     OUTPUT_GEOSOFT_HEADER(&unit, &a.es, &a.sf, &a.ne, &a.nv, &a.kx, &a.x0, &a.y0, &a.de, &a.dv, &a.zbase, &a.zmult,
@@ -80,8 +80,10 @@ TEST(GeosoftHeaderRoutines, WriteThenReadKeepsEveryFieldUnderTheWritersRules) {
         w.zmean = 11.75f;
         w.zvar = 99.0;
         const std::string path = dir.file("h.grd");
+        w.ierr = 5;
         output_header(path, w);
         ASSERT_EQ(std::filesystem::file_size(path), 512u);
+        EXPECT_EQ(w.ierr, 5) << "a written header leaves IERR as the caller set it";
 
         HeaderArgs r;
         r.ierr = 5;
@@ -223,6 +225,52 @@ TEST(GeosoftHeaderRoutines, ShortFilesAndClosedHandlesGiveMinusOneAndLeaveTheOut
     READ_GEOSOFT_HEADER(&closed, &r.es, &r.sf, &r.ne, &r.nv, &r.kx, &r.x0, &r.y0, &r.de, &r.dv, &r.zbase, &r.zmult,
                         &r.prcs, &r.zmin, &r.zmax, &r.zmed, &r.zmean, &r.zvar, &r.ierr);
     EXPECT_EQ(r.es, 99);
+}
+
+// Each argument left null in turn: the writer writes nothing, the reader fills
+// nothing, and both report -1; with IERR itself null a failure is silent.
+TEST(GeosoftHeaderRoutines, NullArgumentsAreRefused) {
+    testsupport::TempDir dir;
+    HeaderArgs good;
+    const std::string valid = dir.file("valid.grd");
+    output_header(valid, good);
+    for (int k = 0; k < 18; ++k) {
+        SCOPED_TRACE("argument " + std::to_string(k));
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        HeaderArgs w;
+        w.ierr = 5;
+        const std::string name = dir.file("w.grd");
+        const int32_t out = FCREAT(name.c_str(), static_cast<int32_t>(name.size()), nullptr);
+        if (k < 17) {
+            OUTPUT_GEOSOFT_HEADER(p(&out, 0), p(&w.es, 1), p(&w.sf, 2), p(&w.ne, 3), p(&w.nv, 4), p(&w.kx, 5),
+                                  p(&w.x0, 6), p(&w.y0, 7), p(&w.de, 8), p(&w.dv, 9), p(&w.zbase, 10),
+                                  p(&w.zmult, 11), p(&w.prcs, 12), p(&w.zmin, 13), p(&w.zmax, 14), p(&w.zmed, 15),
+                                  p(&w.zmean, 16), &w.zvar, &w.ierr);
+            EXPECT_EQ(w.ierr, -1);
+        }
+        FCLOSE(&out);
+        if (k < 17) EXPECT_EQ(std::filesystem::file_size(name), 0u);
+
+        HeaderArgs r;
+        r.es = 99;
+        r.ierr = 5;
+        const int32_t in = FOPEN(valid.c_str(), static_cast<int32_t>(valid.size()), nullptr);
+        READ_GEOSOFT_HEADER(p(&in, 0), p(&r.es, 1), p(&r.sf, 2), p(&r.ne, 3), p(&r.nv, 4), p(&r.kx, 5), p(&r.x0, 6),
+                            p(&r.y0, 7), p(&r.de, 8), p(&r.dv, 9), p(&r.zbase, 10), p(&r.zmult, 11), p(&r.prcs, 12),
+                            p(&r.zmin, 13), p(&r.zmax, 14), p(&r.zmed, 15), p(&r.zmean, 16), p(&r.zvar, 17),
+                            &r.ierr);
+        EXPECT_EQ(r.ierr, -1);
+        if (k != 1) EXPECT_EQ(r.es, 99);
+        FCLOSE(&in);
+    }
+    // A refused call with no IERR to report in.
+    const int32_t closed = 987;
+    HeaderArgs w;
+    OUTPUT_GEOSOFT_HEADER(&closed, &w.es, &w.sf, &w.ne, &w.nv, &w.kx, &w.x0, &w.y0, &w.de, &w.dv, &w.zbase, &w.zmult,
+                          &w.prcs, &w.zmin, &w.zmax, &w.zmed, &w.zmean, &w.zvar, nullptr);
+    READ_GEOSOFT_HEADER(&closed, &w.es, &w.sf, &w.ne, &w.nv, &w.kx, &w.x0, &w.y0, &w.de, &w.dv, &w.zbase, &w.zmult,
+                        &w.prcs, &w.zmin, &w.zmax, &w.zmed, &w.zmean, &w.zvar, nullptr);
+    EXPECT_EQ(w.es, 4);
 }
 
 struct PositionCase {
