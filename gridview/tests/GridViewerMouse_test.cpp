@@ -565,7 +565,11 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     const int from_top = static_cast<int>(std::floor((spec.y0 + (spec.ny - 0.5) * spec.d - at.map_y) / spec.d));
     EXPECT_EQ(image.pixel(u, row), gvtest::colour_of(column, from_top));
     // The middle row is marked 3 pixels wide by inverting the strip: the line
-    // runs along a row of nodes, so the rows around it show one cell.
+    // runs along a row of nodes, so the rows around it show one cell. (The
+    // pointer is taken off the strip's band first: a window that opens under
+    // it may show the position marker.)
+    move(v, shown.pixel_of(1190, 5150 + 0.75 * line.line_length * sh / sw));
+    ASSERT_FALSE(A::profile_marker_shown(v));
     const int middle = static_cast<int>(sh / 2);
     const QRgb cell = image.pixel(u, middle - 6);
     int marked = 0;
