@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -58,6 +59,7 @@ struct EventRecord {
     int16_t button;
     double zoom, x, y;
     float z;
+    std::array<double, 4> window;
 };
 
 class GridViewerPointer : public testing::Test {
@@ -65,8 +67,8 @@ protected:
     void SetUp() override {
         shown_ = std::make_unique<gvtest::ShownViewer>();
         QObject::connect(&v(), &GridViewer::ViewerEventActionD,
-                         [this](int32_t e, int16_t b, double z, double x, double y, float zp, double, double, double,
-                                double) { events_.push_back({e, b, z, x, y, zp}); });
+                         [this](int32_t e, int16_t b, double z, double x, double y, float zp, double c1, double c2,
+                                double c3, double c4) { events_.push_back({e, b, z, x, y, zp, {c1, c2, c3, c4}}); });
     }
     GridViewer& v() { return shown_->viewer(); }
     QPoint at(double x, double y) { return shown_->pixel_of(x, y); }
@@ -401,6 +403,8 @@ TEST_F(GridViewerPointer, WheelStepsZoomAndReportTheNewView) {
     ASSERT_FALSE(events_.empty());
     EXPECT_EQ(events_.back().event, GridViewer::MouseZoomChange);
     EXPECT_DOUBLE_EQ(events_.back().zoom, 1.1);
+    EXPECT_EQ(events_.back().z, 0.0f);
+    EXPECT_EQ(events_.back().window, (std::array<double, 4>{0, 0, 0, 0}));
     A::wheel(v(), 0, 120, 10, 10);
     A::wheel(v(), 0, 120, 10, 10);
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1.0);
@@ -415,6 +419,24 @@ TEST_F(GridViewerPointer, WheelStepsZoomAndReportTheNewView) {
                         Qt::NoScrollPhase, false);
     QApplication::sendEvent(&v(), &outside);
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1.1);
+    // The picture's edges: its first column and row, and its right and bottom
+    // edges, count as over it; a pixel beyond them does not.
+    const QSize size = A::picture(v())->size();
+    struct Edge {
+        int x, y;
+        bool over;
+    };
+    for (const Edge& e : {Edge{0, 50, true}, Edge{50, 0, true}, Edge{0, 0, true}, Edge{size.width(), 50, true},
+                          Edge{50, size.height(), true}, Edge{-1, 50, false}, Edge{50, -1, false},
+                          Edge{size.width() + 1, 50, false}, Edge{50, size.height() + 1, false}}) {
+        SCOPED_TRACE(testing::Message() << e.x << ", " << e.y);
+        const double before = A::view(v()).zoom_scale;
+        const QPointF at = A::picture(v())->mapTo(&v(), QPointF(e.x, e.y));
+        QWheelEvent step(at, v().mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&v(), &step);
+        EXPECT_NEAR(A::view(v()).zoom_scale, e.over ? before * 1.1 : before, 1e-9);
+    }
 }
 
 // ---- two viewers kept in step by their host
@@ -542,6 +564,22 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     const int column = static_cast<int>(std::floor((at.map_x - (spec.x0 - spec.d / 2)) / spec.d));
     const int from_top = static_cast<int>(std::floor((spec.y0 + (spec.ny - 0.5) * spec.d - at.map_y) / spec.d));
     EXPECT_EQ(image.pixel(u, row), gvtest::colour_of(column, from_top));
+    // The middle row is marked 3 pixels wide by inverting the strip: the line
+    // runs along a row of nodes, so the rows around it show one cell. (The
+    // pointer is taken off the strip's band first: a window that opens under
+    // it may show the position marker.)
+    move(v, shown.pixel_of(1190, 5150 + 0.75 * line.line_length * sh / sw));
+    ASSERT_FALSE(A::profile_marker_shown(v));
+    const int middle = static_cast<int>(sh / 2);
+    const QRgb cell = image.pixel(u, middle - 6);
+    int marked = 0;
+    for (int r = middle - 5; r <= middle + 5; ++r) {
+        if (image.pixel(u, r) == cell) continue;
+        EXPECT_EQ(image.pixel(u, r), (~cell & 0xFFFFFFu) | 0xFF000000u) << "row " << r;
+        ++marked;
+    }
+    EXPECT_EQ(marked, 3);
+    EXPECT_EQ(image.pixel(u, middle + 6), cell);
     // The readout over the strip follows the line.
     A::profile_picture_move(v, 0, sh / 2);
     EXPECT_NEAR(std::stod(A::panel(v, 1)), line.profile_x[1], 0.1 + A::view(v).pixel_size);

@@ -524,9 +524,11 @@ TEST(GridViewerOverlay, SelectPointDrawsAndRemovesTheHighlightBox) {
 TEST(GridViewerOverlay, BackBufferIsCopiedOnceAfterABurst) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
-    // Draw into a new back buffer (presentation not held), as before the first redraw.
+    // Draw into a new back buffer, as before the first redraw: making the buffer
+    // lets go of a presentation held until then.
+    A::buffer_dc(v).reset();
+    A::batch_drawing(v) = true;
     A::prepare_draw_buffer(v);
-    A::batch_drawing(v) = false;
     const QImage shown_before = A::window(v).image.copy();
     for (int i = 0; i < 50; ++i) v.DrawMarkerD(1010 + i * 5, 5100, 1, 0xFF0000, 0);
     EXPECT_TRUE(A::repaint_timer(v)->isActive());
