@@ -144,6 +144,8 @@ TEST_F(NodeBodies, OnlyShownFeaturesBelowTheNodeAreGathered) {
     make_item(9, "Group", 5, 0);
     make_item(10, "Deep", 9, 1201);
     make_item(11, "Surface", 5, 1012);
+    make_item(12, "Single", 0, 2001);
+    make_item(13, "Lone", 12, 1200);
     VBTreeView tree;
     auto& items = OpenGL_display_list::item_list();
     OpenGL_treeview_list::load_model_tree_list(tree, items);
@@ -158,6 +160,9 @@ TEST_F(NodeBodies, OnlyShownFeaturesBelowTheNodeAreGathered) {
     EXPECT_EQ(gather_modelling_node_bodies(tree, items, 5, node), 1);
     // A node without children gathers nothing.
     EXPECT_EQ(gather_modelling_node_bodies(tree, items, 8, node), 0);
+    // A node whose one child is a body gathers it.
+    EXPECT_EQ(gather_modelling_node_bodies(tree, items, 12, node), 1);
+    EXPECT_EQ(node.body_item[1], 13);
 }
 
 } // namespace
