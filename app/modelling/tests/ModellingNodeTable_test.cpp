@@ -98,6 +98,15 @@ TEST_F(NodeTable, LayerRockIndexesFromTheirNames) {
     update_layer_rock_indexes(node);
     EXPECT_EQ(node.layer_rock_index[1], 7) << "an empty table changes nothing";
 
+    rocks.rock_types.resize(2);
+    rocks.rock_types[1].name = "Granite";
+    rocks.rock_type_count = 1;
+    node.layer_rock_index[5] = 7;
+    update_layer_rock_indexes(node);
+    EXPECT_EQ(node.layer_rock_index[1], 1) << "a table of one rock type";
+    EXPECT_EQ(node.layer_rock_index[3], -1);
+    EXPECT_EQ(node.layer_rock_index[5], 7) << "layers past the count are not touched";
+
     rocks.rock_types.resize(3);
     rocks.rock_types[1].name = "Schist";
     rocks.rock_types[2].name = "Granite";
