@@ -165,12 +165,45 @@ TEST_F(FacetBodyProcessorTest, BodiesAreNumberedByTheirFirstFace) {
     f = 12;
     EXPECT_EQ(processor_->GetBody(1, 1, v, vertices, normals, f, again), 12);
     EXPECT_EQ(again, faces);
+    // More room than the body needs: the rest is left as it was (loaded vertex 8,
+    // the next after the body's last, is not copied into it).
+    std::vector<double> roomy_vertices(27, -1.0);
+    std::vector<float> roomy_normals(27, -1.0f);
+    std::vector<std::int32_t> roomy_faces(39, -1);
+    v = 9;
+    f = 13;
+    EXPECT_EQ(processor_->GetBody(1, 1, v, roomy_vertices, roomy_normals, f, roomy_faces), 12);
+    EXPECT_EQ(v, 8);
+    EXPECT_EQ(std::vector<double>(roomy_vertices.begin(), roomy_vertices.begin() + 24), b.vertices);
+    EXPECT_EQ(std::vector<double>(roomy_vertices.begin() + 24, roomy_vertices.end()), std::vector<double>(3, -1.0));
+    EXPECT_EQ(std::vector<float>(roomy_normals.begin() + 24, roomy_normals.end()), std::vector<float>(3, -1.0f));
+    EXPECT_EQ(std::vector<std::int32_t>(roomy_faces.begin() + 36, roomy_faces.end()), std::vector<std::int32_t>(3, -1));
     // Too little room, or no such body: nothing delivered.
     v = 7;
     f = 12;
     EXPECT_EQ(processor_->GetBody(1, 0, v, vertices, normals, f, faces), 0);
     v = 8;
     EXPECT_EQ(processor_->GetBody(1, 2, v, vertices, normals, f, faces), 0);
+}
+
+TEST_F(FacetBodyProcessorTest, VerticesOfFacesWithNoAreaPointUp) {
+    // Two triangles along one line (no area), sharing an edge.
+    Body flat;
+    flat.vertices = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3};
+    flat.faces = {0, 1, 2, 2, 1, 3};
+    ASSERT_EQ(load(flat), 0);
+    ASSERT_EQ(processor_->BodyCount(), 1);
+    std::int32_t v = 5, f = 2;
+    std::vector<double> vertices(15, -1.0);
+    std::vector<float> normals(15, -1.0f);
+    std::vector<std::int32_t> faces(6, -1);
+    EXPECT_EQ(processor_->GetBody(1, 0, v, vertices, normals, f, faces), 2);
+    EXPECT_EQ(v, 4);
+    std::vector<float> up;
+    for (int k = 0; k < 4; ++k) up.insert(up.end(), {0.0f, 0.0f, 1.0f});
+    up.insert(up.end(), 3, -1.0f);
+    EXPECT_EQ(normals, up);
+    EXPECT_EQ(faces, flat.faces);
 }
 
 TEST_F(FacetBodyProcessorTest, UnusableBodiesAreRefused) {
@@ -199,46 +232,56 @@ TEST_F(FacetBodyProcessorTest, UnusableBodiesAreRefused) {
 
 TEST_F(FacetBodyProcessorTest, OpenEdgesChainHeadToTailInTheirFacesDirection) {
     // A cube without its top (two triangles) and a separate open square.
-    Body open_cube = bodytest::box({0, 0, 0}, {1, 1, 1});
-    open_cube.drop_face(3);
-    open_cube.drop_face(2);
+    // Loaded square first as well: its first vertex's first edge is open, so the
+    // edge list's first edge starts a loop.
+    Body cube_top_off = bodytest::box({0, 0, 0}, {1, 1, 1});
+    cube_top_off.drop_face(3);
+    cube_top_off.drop_face(2);
     Body square;
     square.vertices = {5, 5, 0, 6, 5, 0, 6, 6, 0, 5, 6, 0};
     square.faces = {0, 1, 2, 0, 2, 3};
-    open_cube.append(square);
-    ASSERT_EQ(load(open_cube), 0);
-    ASSERT_EQ(processor_->BodyCount(), 2);
-    const Stats s = stats();
-    EXPECT_EQ(s.closed[0], 0);
-    EXPECT_EQ(s.closed[1], 0);
-    const std::int32_t e = processor_->EdgeCount();
-    EXPECT_EQ(e, 17 + 5);
-    const EdgeTable t = edges();
-    // Rows grouped by body, each body's open edges first.
-    std::int32_t row = 0;
-    for (std::int32_t body = 0; body < 2; ++body) {
-        const std::int32_t first = row;
-        while (row < e && t(row, modelling::kEdgeBody) == body && t(row, modelling::kEdgeSecondFace) < 0) ++row;
-        EXPECT_EQ(row - first, 4) << "four open edges in body " << body;
-        for (std::int32_t r = first; r + 1 < row; ++r)
-            EXPECT_EQ(t(r, modelling::kEdgeSecondVertex), t(r + 1, modelling::kEdgeFirstVertex));
-        EXPECT_EQ(t(row - 1, modelling::kEdgeSecondVertex), t(first, modelling::kEdgeFirstVertex)) << "the loop closes";
-        while (row < e && t(row, modelling::kEdgeBody) == body) {
-            EXPECT_GE(t(row, modelling::kEdgeSecondFace), 0);
-            EXPECT_EQ(t(row, modelling::kEdgeFaceCount), 2);
-            EXPECT_EQ(t(row, modelling::kEdgeMisoriented), 0);
-            ++row;
+    for (const bool square_first : {false, true}) {
+        SCOPED_TRACE(square_first ? "square first" : "cube first");
+        Body open_cube = square_first ? square : cube_top_off;
+        open_cube.append(square_first ? cube_top_off : square);
+        const std::int32_t sq = square_first ? 0 : 8;  // the square's first vertex
+        const std::int32_t square_body = square_first ? 0 : 1;
+        ASSERT_EQ(load(open_cube), 0);
+        ASSERT_EQ(processor_->BodyCount(), 2);
+        const Stats s = stats();
+        EXPECT_EQ(s.closed[0], 0);
+        EXPECT_EQ(s.closed[1], 0);
+        const std::int32_t e = processor_->EdgeCount();
+        EXPECT_EQ(e, 17 + 5);
+        const EdgeTable t = edges();
+        // Rows grouped by body, each body's open edges first.
+        std::int32_t row = 0;
+        for (std::int32_t body = 0; body < 2; ++body) {
+            const std::int32_t first = row;
+            while (row < e && t(row, modelling::kEdgeBody) == body && t(row, modelling::kEdgeSecondFace) < 0) ++row;
+            EXPECT_EQ(row - first, 4) << "four open edges in body " << body;
+            for (std::int32_t r = first; r + 1 < row; ++r)
+                EXPECT_EQ(t(r, modelling::kEdgeSecondVertex), t(r + 1, modelling::kEdgeFirstVertex));
+            EXPECT_EQ(t(row - 1, modelling::kEdgeSecondVertex), t(first, modelling::kEdgeFirstVertex)) << "the loop closes";
+            while (row < e && t(row, modelling::kEdgeBody) == body) {
+                EXPECT_GE(t(row, modelling::kEdgeSecondFace), 0);
+                EXPECT_EQ(t(row, modelling::kEdgeFaceCount), 2);
+                EXPECT_EQ(t(row, modelling::kEdgeMisoriented), 0);
+                ++row;
+            }
         }
+        EXPECT_EQ(row, e);
+        // The square's open loop runs the way its faces do: anticlockwise from above.
+        std::map<std::int32_t, std::int32_t> next;
+        for (std::int32_t r = 0; r < e; ++r)
+            if (t(r, modelling::kEdgeBody) == square_body && t(r, modelling::kEdgeSecondFace) < 0)
+                next[t(r, modelling::kEdgeFirstVertex)] = t(r, modelling::kEdgeSecondVertex);
+        EXPECT_EQ(next.size(), 4u);
+        EXPECT_EQ(next[sq], sq + 1);
+        EXPECT_EQ(next[sq + 1], sq + 2);
+        EXPECT_EQ(next[sq + 2], sq + 3);
+        EXPECT_EQ(next[sq + 3], sq);
     }
-    EXPECT_EQ(row, e);
-    // The square's open loop runs the way its faces do: anticlockwise from above.
-    std::map<std::int32_t, std::int32_t> next;
-    for (std::int32_t r = 0; r < e; ++r)
-        if (t(r, modelling::kEdgeBody) == 1 && t(r, modelling::kEdgeSecondFace) < 0)
-            next[t(r, modelling::kEdgeFirstVertex)] = t(r, modelling::kEdgeSecondVertex);
-    EXPECT_EQ(next[8], 9);
-    EXPECT_EQ(next[9], 10);
-    EXPECT_EQ(next[11], 8);
 }
 
 // The same numbers from numpy: area, signed volume, and the open edges (an

@@ -65,6 +65,11 @@ TEST(ModelLimitsClip, OutcomesAndMessages) {
         EXPECT_EQ(r.outcome, c.outcome) << c.message;
         EXPECT_STREQ(modelling::clip_outcome_message(r.outcome), c.message);
     }
+    // No face at all is no short array: the vertices still decide, and nothing is kept.
+    const auto none = modelling::clip_to_limits(split, 3, {}, 0, 3, kLimits, false);
+    EXPECT_EQ(none.outcome, ClipOutcome::NoFaces);
+    EXPECT_EQ(none.vertex_count, 2);
+    EXPECT_TRUE(none.faces.empty());
     EXPECT_THROW(modelling::clip_to_limits(inside, 4, f, 1, 3, kLimits, false), std::out_of_range);
     const std::vector<std::int32_t> bad = {0, 1, 3};
     EXPECT_THROW(modelling::clip_to_limits(split, 3, bad, 1, 3, kLimits, false), std::out_of_range);

@@ -98,6 +98,15 @@ TEST_F(NodeTable, LayerRockIndexesFromTheirNames) {
     update_layer_rock_indexes(node);
     EXPECT_EQ(node.layer_rock_index[1], 7) << "an empty table changes nothing";
 
+    rocks.rock_types.resize(2);
+    rocks.rock_types[1].name = "Granite";
+    rocks.rock_type_count = 1;
+    node.layer_rock_index[5] = 7;
+    update_layer_rock_indexes(node);
+    EXPECT_EQ(node.layer_rock_index[1], 1) << "a table of one rock type";
+    EXPECT_EQ(node.layer_rock_index[3], -1);
+    EXPECT_EQ(node.layer_rock_index[5], 7) << "layers past the count are not touched";
+
     rocks.rock_types.resize(3);
     rocks.rock_types[1].name = "Schist";
     rocks.rock_types[2].name = "Granite";
@@ -144,6 +153,8 @@ TEST_F(NodeBodies, OnlyShownFeaturesBelowTheNodeAreGathered) {
     make_item(9, "Group", 5, 0);
     make_item(10, "Deep", 9, 1201);
     make_item(11, "Surface", 5, 1012);
+    make_item(12, "Single", 0, 2001);
+    make_item(13, "Lone", 12, 1200);
     VBTreeView tree;
     auto& items = OpenGL_display_list::item_list();
     OpenGL_treeview_list::load_model_tree_list(tree, items);
@@ -158,6 +169,9 @@ TEST_F(NodeBodies, OnlyShownFeaturesBelowTheNodeAreGathered) {
     EXPECT_EQ(gather_modelling_node_bodies(tree, items, 5, node), 1);
     // A node without children gathers nothing.
     EXPECT_EQ(gather_modelling_node_bodies(tree, items, 8, node), 0);
+    // A node whose one child is a body gathers it.
+    EXPECT_EQ(gather_modelling_node_bodies(tree, items, 12, node), 1);
+    EXPECT_EQ(node.body_item[1], 13);
 }
 
 } // namespace
