@@ -460,6 +460,22 @@ TEST(EditControlColour, OnlyALeftClickOnASwatchChoosesAndOnlyForThatSwatch) {
     EXPECT_EQ(colour_requests(*ui)[0].initial_colour, 0xFF0000u);
     EXPECT_EQ(second->palette().color(QPalette::Base), QColor(0, 255, 0));
     EXPECT_EQ(first->palette().color(QPalette::Base), QColor(255, 0, 0));
+    // What the user sees: the swatch's face in its colour.
+    const QImage face = second->grab().toImage();
+    EXPECT_EQ(face.pixelColor(face.width() / 2, face.height() / 2), QColor(0, 255, 0));
+
+    // Black is a colour like any other.
+    platform::ColourDialogResult black;
+    black.accepted = true;
+    black.colour = 0;
+    ui->plan_colour(black);
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(first->palette().color(QPalette::Base), QColor(0, 0, 0));
+    int32_t kind = -1;
+    float value = -5.0f;
+    std::string text;
+    EXPECT_TRUE(panel.GetControlValue(1, kind, value, text));
+    EXPECT_EQ(value, 0.0f);
 }
 
 // ColourSelect copied the program's colour chooser without its mask of the
