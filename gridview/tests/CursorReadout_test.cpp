@@ -19,7 +19,7 @@ using namespace Tessaly;
 
 // A 4 x 3 working grid from (100, 200), spacing 10, values 10 j + i (rows from
 // the south), node (2, 1) null; stored north row first.
-ViewerGridState grid_state(const testsupport::TempDir& dir) {
+ViewerGridState grid_state(const testsupport::TempDir& dir, double spacing = 10) {
     ViewerGridState s;
     s.temp_grid_file = dir.file("~work.tmp");
     std::vector<float> v(12);
@@ -27,7 +27,7 @@ ViewerGridState grid_state(const testsupport::TempDir& dir) {
         for (int i = 0; i < 4; ++i) v[static_cast<size_t>(j * 4 + i)] = static_cast<float>(10 * j + i);
     v[1 * 4 + 2] = -1e32f;
     int32_t source = 0, nx = 4, ny = 3, kx = -2, transform = 0, ierr = 0;
-    double x0 = 100, y0 = 200, d = 10;
+    double x0 = 100, y0 = 200, d = spacing;
     float dummy = -1e32f, zmin = 0, zmax = 0;
     GEOOUT(s.temp_grid_file.c_str(), static_cast<int32_t>(s.temp_grid_file.size()), &source, &nx, &ny, v.data(),
            &kx, &x0, &y0, &d, &d, &dummy, &transform, &zmin, &zmax, &ierr);
@@ -53,6 +53,22 @@ TEST(CursorReadout, CellsByTruncationAndStorageSense) {
         {91, 205, "0.00"},       {135, 200, "N/A"},     {134.9, 200, "3.00"},  // the eastern edge of the last column
         {120, 210, "null"},      {112, 224.9, "21.00"}, {100, 235, "N/A"},    // a cell north of the top edge
         {100, 194.5, "N/A"},     {85, 200, "N/A"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readout_text(read_cursor_value(s, c.x, c.y)), c.text) << c.x << "," << c.y;
+}
+
+TEST(CursorReadout, CellsOfASpacingBelowOneUnit) {
+    // The same grid at a quarter of a unit, as a grid in degrees has it.
+    testsupport::TempDir dir;
+    const ViewerGridState s = grid_state(dir, 0.25);
+    struct Case {
+        double x, y;
+        const char* text;
+    };
+    const Case cases[] = {
+        {100, 200, "0.00"},      {100.75, 200.5, "23.00"}, {100.5, 200.25, "null"},
+        {99.9, 200.1, "0.00"},   {100.875, 200, "N/A"},    {100.25, 200.6, "21.00"},
+        {100.25, 200.9, "N/A"},  // a cell north of the top edge
     };
     for (const Case& c : cases) EXPECT_EQ(readout_text(read_cursor_value(s, c.x, c.y)), c.text) << c.x << "," << c.y;
 }

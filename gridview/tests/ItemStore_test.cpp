@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <random>
 #include <set>
 
@@ -221,6 +223,30 @@ TEST_F(ItemSelectionSearch, ThreePixelsAwaySelectsFourDoesNot) {
     EXPECT_TRUE(within_selection_square(*c, 100 + 3 * p, 100 + 3 * p, p));
     EXPECT_FALSE(within_selection_square(*c, 100 + 4 * p, 100, p));
     EXPECT_FALSE(within_selection_square(*c, 100, 100 - 4 * p, p));
+}
+
+TEST_F(ItemSelectionSearch, TheNearestAnchorByStraightLineDistance) {
+    struct Case {
+        double cursor_x, cursor_y;
+        int expected;  // index into the markers below
+    };
+    const std::array<std::pair<double, double>, 3> at = {{{10, 0}, {0, 6}, {-5, -5}}};
+    std::array<int32_t, 3> items{};
+    for (size_t k = 0; k < at.size(); ++k) items[k] = marker(at[k].first, at[k].second);
+    const Case cases[] = {
+        {0, 0, 1},    // 6 up beats 10 across and 7.07 diagonally
+        {0, -2, 2},   // 5.83 diagonally beats 8 up and 10.2
+        {8, 3, 0},    // 3.6 beats 8.5 and 15.3
+        {-1, 3, 1},   // 3.16 beats 11.4 and 8.9
+    };
+    for (const Case& c : cases) {
+        const auto found = nearest_selectable_point(store_, c.cursor_x, c.cursor_y);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->item, items[static_cast<size_t>(c.expected)]) << c.cursor_x << "," << c.cursor_y;
+        EXPECT_NEAR(found->distance, std::hypot(at[static_cast<size_t>(c.expected)].first - c.cursor_x,
+                                                at[static_cast<size_t>(c.expected)].second - c.cursor_y),
+                    1e-12);
+    }
 }
 
 TEST_F(ItemSelectionSearch, TiesGoToTheHigherItemAndTheLowerVertex) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using namespace Tessaly;
@@ -44,6 +46,34 @@ TEST_F(RubberBandImages, FiguresDrawnTwiceRestoreThePicture) {
     EXPECT_EQ(surface_.image, blank_);
 }
 
+TEST_F(RubberBandImages, MarksOverWhiteAreWholeBlackPixels) {
+    // Over white the not-XOR pen shows black with hard edges: a shaded edge
+    // pixel would not come back to white exactly when drawn again elsewhere.
+    for (const int32_t kind : {kRubberCross, kRubberLine, kRubberBox}) {
+        QImage white(160, 120, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        draw_not_xor_figure(white, kind, 30, 40, 117, 93, 3);
+        int black = 0;
+        for (int y = 0; y < white.height(); ++y)
+            for (int x = 0; x < white.width(); ++x) {
+                const QRgb p = white.pixel(x, y);
+                black += p == qRgb(0, 0, 0);
+                EXPECT_TRUE(p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255)) << kind << " at " << x << "," << y;
+                if (HasFailure()) return;
+            }
+        EXPECT_GT(black, 100) << kind;
+    }
+    // The pen is three pixels wide, centred on the cross's arms.
+    QImage white(160, 120, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    draw_not_xor_figure(white, kRubberCross, 50, 60, 0, 0, 3);
+    for (int offset = -2; offset <= 2; ++offset) {
+        const QRgb expected = std::abs(offset) <= 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        EXPECT_EQ(white.pixel(50 + offset, 55), expected) << "across the upright arm at " << offset;
+        EXPECT_EQ(white.pixel(45, 60 + offset), expected) << "across the level arm at " << offset;
+    }
+}
+
 TEST_F(RubberBandImages, MovingACrossLeavesNoTraceOfTheOldOne) {
     band_.move_rubber_shape(50, 50);
     EXPECT_EQ(surface_.image, with_cross_at(50, 50));
@@ -52,6 +82,12 @@ TEST_F(RubberBandImages, MovingACrossLeavesNoTraceOfTheOldOne) {
     band_.move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);  // erase only
     EXPECT_EQ(surface_.image, blank_);
     EXPECT_EQ(band_.rubber_shape[0], 80);  // the record keeps the point; the figure is gone
+    // With no shape on the screen an erase touches neither the picture nor the pen.
+    band_.rubber_shape[0] = kNoPoint;
+    surface_.draw_width = 2;
+    band_.move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    EXPECT_EQ(surface_.draw_width, 2);
+    EXPECT_EQ(surface_.image, blank_);
 }
 
 TEST_F(RubberBandImages, EraseTwiceDrawsAgainAndForgets) {
@@ -101,6 +137,10 @@ TEST_F(RubberBandImages, LineTakesItsAnchorFromTheFixedPositions) {
     draw_not_xor_figure(expected, kRubberLine, 20, 30, 100, 90, 3);
     EXPECT_EQ(surface_.image, expected);
     band_.erase_rubber_shape(kRubberLine, line, 0);
+    EXPECT_EQ(surface_.image, blank_);
+    // The erased line's anchor is forgotten too: the free point moves alone.
+    EXPECT_EQ(band_.rubber_shape[2], kNoPoint);
+    band_.move_rubber_shape(40, 40);
     EXPECT_EQ(surface_.image, blank_);
     band_.clear();
     EXPECT_EQ(band_.rubber_kind, kRubberCross);

@@ -159,6 +159,8 @@ TEST(EditControlReport, SaveAsksBeforeReplacingAndPutsTheFolderBack) {
         size_t entries = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
         EXPECT_EQ(entries, c.content == nullptr ? 0u : 1u);
+        // Nor anything where the dialog left the current folder.
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     }
 }
 

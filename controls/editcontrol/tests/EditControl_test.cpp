@@ -221,6 +221,27 @@ TEST(EditControlLayout, CheckBoxFollowsTheValue) {
     }
 }
 
+TEST(EditControlLayout, EachCheckBoxRowReadsItsOwnBox) {
+    ScopedScriptedUi ui;
+    EditControl panel;
+    add(panel, 0, 1.0f, "", "Row 1");
+    add(panel, 3, 1.0f, "", "Row 2");
+    add(panel, 3, 0.0f, "", "Row 3");
+    add(panel, 3, 1.0f, "", "Row 4");
+    ASSERT_TRUE(panel.DisplayEditControls());
+    // The user turns row 3 on and row 4 off.
+    QTest::mouseClick(panel.Check_value.at(2), Qt::LeftButton);
+    QTest::mouseClick(panel.Check_value.at(3), Qt::LeftButton);
+    const float expected[] = {1.0f, 1.0f, 0.0f};
+    for (int32_t row = 2; row <= 4; ++row) {
+        int32_t kind = -1;
+        float value = -5.0f;
+        std::string text;
+        EXPECT_TRUE(panel.GetControlValue(row, kind, value, text));
+        EXPECT_EQ(value, expected[row - 2]) << "row " << row;
+    }
+}
+
 // One field labelled "Cell size" with the user's entry, and what the validation makes of it.
 struct ValidationCase {
     const char* name;
@@ -415,6 +436,46 @@ TEST(EditControlColour, SwatchClickRunsTheColourDialog) {
     EXPECT_EQ(other.ColourSelect(0x0000FF), -1);
     ASSERT_EQ(colour_requests(*ui).size(), 3u);
     EXPECT_EQ(colour_requests(*ui)[2].custom_colours, unset);
+}
+
+TEST(EditControlColour, OnlyALeftClickOnASwatchChoosesAndOnlyForThatSwatch) {
+    ScopedScriptedUi ui;
+    EditControl panel;
+    add(panel, 4, static_cast<float>(0x0000FF), "", "First");
+    add(panel, 4, static_cast<float>(0xFF0000), "", "Second");
+    panel.DisplayEditControls();
+    ASSERT_EQ(panel.Text_colour.size(), 2u);
+    QLineEdit* first = panel.Text_colour[0];
+    QLineEdit* second = panel.Text_colour[1];
+
+    QTest::mouseClick(second, Qt::RightButton);
+    EXPECT_TRUE(colour_requests(*ui).empty());
+
+    platform::ColourDialogResult green;
+    green.accepted = true;
+    green.colour = 0x00FF00;
+    ui->plan_colour(green);
+    QTest::mouseClick(second, Qt::LeftButton);
+    ASSERT_EQ(colour_requests(*ui).size(), 1u);
+    EXPECT_EQ(colour_requests(*ui)[0].initial_colour, 0xFF0000u);
+    EXPECT_EQ(second->palette().color(QPalette::Base), QColor(0, 255, 0));
+    EXPECT_EQ(first->palette().color(QPalette::Base), QColor(255, 0, 0));
+    // What the user sees: the swatch's face in its colour.
+    const QImage face = second->grab().toImage();
+    EXPECT_EQ(face.pixelColor(face.width() / 2, face.height() / 2), QColor(0, 255, 0));
+
+    // Black is a colour like any other.
+    platform::ColourDialogResult black;
+    black.accepted = true;
+    black.colour = 0;
+    ui->plan_colour(black);
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(first->palette().color(QPalette::Base), QColor(0, 0, 0));
+    int32_t kind = -1;
+    float value = -5.0f;
+    std::string text;
+    EXPECT_TRUE(panel.GetControlValue(1, kind, value, text));
+    EXPECT_EQ(value, 0.0f);
 }
 
 // ColourSelect copied the program's colour chooser without its mask of the

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,12 @@ TEST_F(ResizerModule, FirstResizeOnlyRecordsTheWindowAndItsControls) {
     list->setObjectName("List1");
     list->setGeometry(220, 100, 100, 100);
     new QWidget(form.get());  // a widget without a name is no control
+    // Neither a window of its own nor an object that is no widget is one of its controls.
+    auto* owned_window = new QWidget(form.get(), Qt::Window);
+    owned_window->setObjectName("frmOwned");
+    owned_window->setGeometry(300, 300, 80, 60);
+    auto* timer = new QTimer(form.get());
+    timer->setObjectName("Timer1");
 
     M::resize_form_controls(*form);
 
@@ -111,6 +118,13 @@ TEST_F(ResizerModule, FirstResizeOnlyRecordsTheWindowAndItsControls) {
     EXPECT_EQ(s.control_records[2].top, 20 * kTwipsPerPixel);
     EXPECT_EQ(s.control_records[0].width, 120 * kTwipsPerPixel);
     EXPECT_EQ(form->findChild<QWidget*>("Text1")->geometry(), QRect(60, 48, 120, 20));
+
+    // Sizing the window moves its controls and leaves the window it owns alone.
+    form->resize(kBaseWidth * 2, kBaseHeight * 2);
+    M::resize_form_controls(*form);
+    EXPECT_EQ(form->findChild<QWidget*>("Text1")->geometry(), QRect(120, 96, 240, 40));
+    EXPECT_EQ(owned_window->geometry(), QRect(300, 300, 80, 60));
+    EXPECT_EQ(s.control_records.size(), 4u);
 }
 
 TEST_F(ResizerModule, ReturningToTheBaseSizeLeavesTheControlsWhereTheyWere) {
