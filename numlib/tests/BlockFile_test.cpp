@@ -88,6 +88,15 @@ TEST_F(BlockFile, OpenFailuresGiveTheNegatedOpenStatus) {
     EXPECT_EQ(open(s, dir.path().string()), -EISDIR);
     EXPECT_EQ(s.handle, 55);
     EXPECT_EQ(open(s, ""), -ENOENT);
+    // Any of the state's three variables missing: refused, and no file made.
+    const std::string path = dir.file("never.bin");
+    for (int k = 0; k < 3; ++k) {
+        const auto p = [k](int32_t* v, int i) { return i == k ? nullptr : v; };
+        int32_t ierr = 1;
+        OPENBUFF(path.c_str(), static_cast<int32_t>(path.size()), p(&s.handle, 0), p(&s.pos, 1), p(&s.block, 2), &ierr);
+        EXPECT_EQ(ierr, status::kBadState) << "argument " << k;
+        EXPECT_FALSE(std::filesystem::exists(path)) << "argument " << k;
+    }
 }
 
 TEST_F(BlockFile, OpenWithEveryHandleInUseIsRefused) {
@@ -316,6 +325,17 @@ TEST_F(BlockFile, FailedWritesAreReported) {
     EXPECT_EQ(closed, status::kWriteFailed);
     EXPECT_EQ(s.pos, 0);
     EXPECT_EQ(gridfile::byte_stream(s.handle), nullptr);
+}
+
+// A device that takes no bytes: the few bytes of a last, partial block sit in
+// the stream's buffer until they are pushed out, and that push must fail the
+// close rather than the bytes being lost without a word.
+TEST_F(BlockFile, ALastPartialBlockThatCannotBeWrittenFailsTheClose) {
+    if (!std::filesystem::exists("/dev/full")) FAIL() << "no /dev/full";
+    BlockState s;
+    ASSERT_EQ(open(s, "/dev/full"), 0);
+    ASSERT_EQ(put(s, pattern(10)), 0);
+    EXPECT_EQ(close(s), status::kWriteFailed);
 }
 
 TEST_F(BlockFile, GetOnAClosedHandleIsAReadFailure) {
