@@ -352,6 +352,12 @@ TEST(RhoPlusPeriphery, MatrixListingAndPlotFile) {
     content << in.rdbuf();
     EXPECT_EQ(content.str(), " myplot not implemented\n    No data or response plot commands written\n    No bound plot commands written\n");
     EXPECT_NE(s.listing.find("Plotfile written to rplus.plt"), std::string::npos);
+    // A root word names the plot file after it.
+    s.command_count = 2;
+    s.commands[2] = "root myrun";
+    mt::RHOPLUS_PLOT_FILE(s, true);
+    EXPECT_TRUE(std::filesystem::exists("myrun.plt"));
+    EXPECT_NE(s.listing.find("Plotfile written to myrun.plt"), std::string::npos);
     mt::reset_rhoplus_state();
 }
 
