@@ -692,6 +692,32 @@ TEST(RhoPlusKeywords, AnEmptyTableAnswersAbsentAndStoredLinesAreFound) {
     mt::RHOPLUS_KEYWORD_TEXT(s, "plot", text, count);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(text, "xyplot FAN");
+
+    // One value from a line of two: the first, counted once.
+    double value = -1;
+    mt::RHOPLUS_KEYWORD_VALUE(s, "band", value, count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(value, 3.0);
+
+    // A number of 39 characters is read; one of 40 is refused with the count
+    // 1 minus its position and the listing's line.
+    const std::string digits39 = "1" + std::string(38, '0');
+    s.commands[1] = "nlambda 2 " + digits39;
+    mt::RHOPLUS_KEYWORD_NUMBERS(s, "nlam", 2, values, count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(values[1], 1e38);
+    s.commands[1] = "nlambda 2 " + digits39 + "0";
+    s.listing.clear();
+    mt::RHOPLUS_KEYWORD_NUMBERS(s, "nlam", 2, values, count);
+    EXPECT_EQ(count, 1 - 3);
+    EXPECT_NE(s.listing.find(">>> Program can not read a number of more than 40 characters:" + digits39 + "0"),
+              std::string::npos);
+
+    // With the echo flag at 1 a lookup echoes its line.
+    s.echo = 1;
+    s.listing.clear();
+    mt::RHOPLUS_KEYWORD_TEXT(s, "plot", text, count);
+    EXPECT_NE(s.listing.find("==> plot xyplot FAN"), std::string::npos) << s.listing;
     mt::reset_rhoplus_state();
 }
 
