@@ -69,6 +69,19 @@ TEST_F(VPmgRead, HeaderFields) {
     EXPECT_EQ(model.chtitle, "Title line");
 }
 
+// Layers take their display colours in a cycle of fifteen: the sixteenth
+// layer has the first one's colour, and the fifteen before it all differ.
+TEST_F(VPmgRead, LayerColoursCycleThroughFifteen) {
+    std::string text = "#MOD_3D#\nT\n0 10 0 10\n1 1\n16\n";
+    for (int i = 1; i <= 16; ++i) text += "2.5 2 3 layer" + std::to_string(i) + "\n";
+    ASSERT_EQ(read(text + "0 1\n0\n"), 0);
+    ASSERT_EQ(model.gnlayer, 16);
+    for (int i = 1; i <= 15; ++i)
+        for (int j = i + 1; j <= 15; ++j)
+            EXPECT_NE(model.gn_inversion_layer_colour[i], model.gn_inversion_layer_colour[j]) << i << " " << j;
+    EXPECT_EQ(model.gn_inversion_layer_colour[16], model.gn_inversion_layer_colour[1]);
+}
+
 TEST_F(VPmgRead, HeterogeneousLayerList) {
     ASSERT_EQ(read("#VPEM3D# extra\nT\n0 10 0 10\n1 1\n-3, 1, -2, 25\n1 0 2\n1 0 2\n1 0 2\n0 1\n0\n"), 0);
     EXPECT_EQ(model.gnHetero, 1);
@@ -156,6 +169,7 @@ TEST_F(VPmgRead, LayerRecords2D) {
     EXPECT_EQ(model.model_layer_numdat, 2);
     EXPECT_EQ(model.flag(6, 8, 0), 3) << "a layer record and the default basement";
     EXPECT_EQ(model.flag(1, 1, 0), 2);
+    EXPECT_EQ(model.flag(model.gnx, model.gny, 0), 2) << "the default basement reaches the last row and column";
     EXPECT_EQ(model.depth(6, 8, 3), 60.0f) << "no basement records: the basement has no thickness";
 
     ASSERT_EQ(read(k2DHeader + "500 700 100 80 1.01\n60 0.02\n"), 0);
