@@ -153,4 +153,23 @@ TEST(ConvolutionDesignTest, IndicesWithoutAKernelGiveTheIdentity)
     EXPECT_NEAR(sum, 0.0, 1e-6);
 }
 
+// The strike filter's azimuth folds into -90 .. under 90 degrees: exactly 90
+// (or any turn onto it) becomes -90, and in the space domain its cosine and
+// sine are kept as the second and third parameters.
+TEST(ConvolutionDesign, StrikeAzimuthsFoldIntoAHalfTurn) {
+    const int32_t iopt[3] = {0, 0, 0};
+    const float params[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (const auto& [given, folded] : {std::pair{90.0f, -90.0f}, std::pair{89.5f, 89.5f}, std::pair{270.0f, -90.0f},
+                                         std::pair{-90.0f, -90.0f}, std::pair{180.0f, 0.0f}, std::pair{450.0f, -90.0f},
+                                         std::pair{-100.0f, 80.0f}}) {
+        transforms::clear_filter_record();
+        ASSERT_EQ(transforms::trs_filter_log(115, 3, 0, 0.0f, 0.0f, given, iopt, params, 1.0, 1.0), 0) << given;
+        const transforms::TrsParameterBlock& r = transforms::filter_record();
+        EXPECT_NEAR(r.azimuth, folded, 1e-4) << given;
+        EXPECT_NEAR(r.p(2), std::cos(folded * 3.141592653589793 / 180.0), 1e-6) << given;
+        EXPECT_NEAR(r.p(3), std::sin(folded * 3.141592653589793 / 180.0), 1e-6) << given;
+    }
+    transforms::clear_filter_record();
+}
+
 } // namespace
