@@ -95,6 +95,29 @@ struct Output {
 
 constexpr float kBlank = -1e32f;
 
+// Any argument left null, one at a time, is refused before anything is read
+// or written.
+TEST(Spln2g8, NullArgumentsAreRefused) {
+    testsupport::TempDir dir;
+    Call c;
+    c.datafile = dir.file("points.bin");
+    c.outfile = dir.file("never.grd");
+    write_points(c.datafile, random_points(20, 1000.0, 2000.0, 300.0, 200.0, [](double, double) { return 1.0; }, 1),
+                 true);
+    for (int k = 0; k < 24; ++k) {
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        int32_t ier = 1;
+        SPLN2G8(c.outfile.c_str(), static_cast<int32_t>(c.outfile.size()), p(&c.x0, 0), p(&c.y0, 1), p(&c.dx, 2),
+                p(&c.dy, 3), p(&c.nx, 4), p(&c.ny, 5), p(&c.radius, 6), c.datafile.c_str(),
+                static_cast<int32_t>(c.datafile.size()), p(&c.zchan, 7), p(&c.dummy, 8), p(&c.nchan, 9),
+                p(&c.xytype, 10), p(&c.transform, 11), p(&c.kx, 12), p(&c.zmin, 13), p(&c.zmax, 14), p(&c.angle, 15),
+                p(&c.odx, 16), p(&c.ody, 17), p(&c.onx, 18), p(&c.ony, 19), p(&c.misfit, 20), p(&c.maxit, 21),
+                p(&c.factor, 22), p(&c.weight, 23), &ier);
+        EXPECT_EQ(ier, triangulation::kSplnBadArguments) << "argument " << k;
+        EXPECT_FALSE(std::filesystem::exists(c.outfile)) << "argument " << k;
+    }
+}
+
 TEST(Spln2g8, ReproducesLinearDataToFloatRounding) {
     testsupport::TempDir dir;
     auto plane = [](double x, double y) { return 50.0 + 0.2 * (x - 1000.0) - 0.35 * (y - 2000.0); };
