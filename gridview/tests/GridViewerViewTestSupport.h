@@ -104,6 +104,8 @@ QImage test_picture(int nx, int ny);
 struct GridSpec {
     int nx = 40, ny = 30;
     double x0 = 1000, y0 = 5000, d = 10;  // first node and spacing
+    double dy = 0;                        // the rows' spacing when not d
+    double row_spacing() const { return dy > 0 ? dy : d; }
     bool bottom_up = true;
     bool working_grid = true;             // also write the working grid (readout, profile)
 };
