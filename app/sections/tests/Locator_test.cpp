@@ -170,6 +170,36 @@ TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
     EXPECT_FALSE(view3d::view_interaction().panning);
 }
 
+// In the side picture only the left button takes the look-at point, and a
+// move there carries on only a drag that began there.
+TEST_F(LocatorTest, TheSidePictureTakesOnlyItsOwnLeftButtonDrags) {
+    const auto& st = sections::locator_state();
+    const auto look = sections::side_twips(st, 500, -100);
+    form->side_mouse_down(look[0] + 20, look[1], Qt::RightButton);
+    EXPECT_FALSE(view3d::view_interaction().panning);
+    EXPECT_FALSE(st.look_at_drag);
+    form->side_mouse_down(look[0] + 20, look[1], Qt::LeftButton);
+    EXPECT_TRUE(view3d::view_interaction().panning);
+    form->plan_mouse_up(Qt::LeftButton);
+
+    // A drag of the baseline's start begun in the plan picture.
+    sections::SectionDefinition& s = sections::section_definition();
+    s.X1 = 200, s.Y1 = 500, s.X2 = 800, s.Y2 = 500, s.Top = 0, s.Bottom = -200;
+    sections::derive_baseline(s);
+    form->display_locator_form();
+    const auto start = sections::plan_twips(st, 200, 500);
+    form->plan_mouse_down(start[0], start[1], Qt::LeftButton);
+    ASSERT_TRUE(st.baseline_drag);
+    const sections::SectionDefinition before = s;
+    const auto elsewhere = sections::side_twips(st, 400, -50);
+    form->side_mouse_move(elsewhere[0], elsewhere[1], Qt::LeftButton);
+    EXPECT_EQ(s.X1, before.X1);
+    EXPECT_EQ(s.Y1, before.Y1);
+    EXPECT_EQ(s.Top, before.Top);
+    EXPECT_EQ(s.Bottom, before.Bottom);
+    form->plan_mouse_up(Qt::LeftButton);
+}
+
 TEST_F(LocatorTest, ClippingALineOutsideTheModelIsRefused) {
     auto& s = sections::section_definition();
     s.X1 = 2000, s.Y1 = 0, s.X2 = 2000, s.Y2 = 100, s.Top = 0, s.Bottom = -100;
