@@ -210,6 +210,13 @@ TEST_F(GridViewerPointer, ProfileIsSampledShownAndEdited) {
     EXPECT_LE(std::stod(A::panel(v(), 2)), std::stod(A::panel(v(), 1)));
     EXPECT_GE(std::stod(A::panel(v(), 3)), std::stod(A::panel(v(), 1)));
     EXPECT_EQ(A::graph(v())->point_count(), s.count());
+    EXPECT_EQ(A::graph(v())->datanull(), -1e32);  // the value of samples off the grid
+    // The distance axis: 26 samples 10 apart, 0 to 260 in at most 8 steps of
+    // 1, 1.2, 1.5, 2, 3, 5, 6 or 8 times a power of 10: steps of 50, 0 to 300.
+    ASSERT_EQ(s.count(), 26);
+    EXPECT_NEAR(A::graph(v())->xaxisstep(), 50.0, 1e-3);  // in singles
+    EXPECT_NEAR(A::graph(v())->xaxismin(), 0.0, 1e-3);
+    EXPECT_NEAR(A::graph(v())->xaxismax(), 300.0, 1e-3);
     EXPECT_EQ(A::profile_handle(v()), 0);  // no handle held once shown
     // The line on the picture runs between the two ends' pixels.
     const PixelQuad& shown = A::rubber(v()).line_pixels;
@@ -238,6 +245,42 @@ TEST_F(GridViewerPointer, ProfileIsSampledShownAndEdited) {
     EXPECT_TRUE(A::profile_shown(v()));
     EXPECT_NEAR(A::profile(v()).profile_x[2], old_end_x, 1e-9);
     EXPECT_LT(A::profile(v()).profile_y[1], 5120 - 10);
+}
+
+// A profile wholly off the grid: no sample has a value, the readout panels are
+// cleared and the value axis is 0 to 1 in one step.
+TEST_F(GridViewerPointer, AProfileOffTheGridHasAnEmptyValueAxis) {
+    A::click_toolbar(v(), "profile");
+    click_at(at(1050, 5100));
+    click_at(at(1300, 5100));
+    ASSERT_TRUE(A::profile_shown(v()));
+    ProfileLine& line = A::profile(v());
+    line.profile_x[1] = 3000, line.profile_y[1] = 9000;
+    line.profile_x[2] = 3200, line.profile_y[2] = 9000;
+    line.line_length = 200;
+    for (int k = 1; k <= 7; ++k) A::set_panel(v(), k, "old");
+    A::compute_profile(v());
+    const ProfileSamples& s = A::samples(v());
+    ASSERT_GT(s.count(), 1);
+    for (const float value : s.value) EXPECT_EQ(value, -1e32f);
+    for (int k = 1; k <= 7; ++k) EXPECT_EQ(A::panel(v(), k), "") << k;
+    EXPECT_EQ(A::graph(v())->yaxismin(), 0.0);
+    EXPECT_EQ(A::graph(v())->yaxismax(), 1.0);
+    EXPECT_EQ(A::graph(v())->yaxisstep(), 1.0);
+}
+
+// The end of a line action with no line in progress returns to Select with no
+// drag or quick action pending.
+TEST_F(GridViewerPointer, ALineActionWithoutALineReturnsToSelect) {
+    A::click_toolbar(v(), "profile");
+    ASSERT_FALSE(A::line_in_progress(v()));
+    A::drag_started(v()) = true;
+    A::quick_action(v()) = true;
+    A::show_profile_panel(v(), GridViewer::CursorModeProfile, 100, 100);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+    EXPECT_FALSE(A::drag_started(v()));
+    EXPECT_FALSE(A::quick_action(v()));
+    EXPECT_FALSE(A::profile_shown(v()));
 }
 
 TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {

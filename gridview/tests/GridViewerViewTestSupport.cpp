@@ -46,10 +46,10 @@ ShownViewer::ShownViewer(const GridSpec& grid_spec, QSize size) : spec(grid_spec
     grid.temp_grid_file = dir_.file("~QOtest.tmp");
     if (spec.working_grid) {
         int32_t source = 0, nx = spec.nx, ny = spec.ny, kx = -2, transform = 0, ierr = 0;
-        double x0 = spec.x0, y0 = spec.y0, d = spec.d;
+        double x0 = spec.x0, y0 = spec.y0, d = spec.d, dy = spec.row_spacing();
         float dummy = -1e32f, zmin = 0, zmax = 0;
         GEOOUT(grid.temp_grid_file.c_str(), static_cast<int32_t>(grid.temp_grid_file.size()), &source, &nx, &ny,
-               values.data(), &kx, &x0, &y0, &d, &d, &dummy, &transform, &zmin, &zmax, &ierr);
+               values.data(), &kx, &x0, &y0, &d, &dy, &dummy, &transform, &zmin, &zmax, &ierr);
     }
     const std::string bitmap = dir_.file("QORtest.bmp");
     QImage picture = test_picture(spec.nx, spec.ny);
@@ -73,8 +73,9 @@ ShownViewer::ShownViewer(const GridSpec& grid_spec, QSize size) : spec(grid_spec
             g.R(1) = spec.x0;
             g.R(2) = spec.x0 + (spec.nx - 1) * spec.d;
             g.R(3) = spec.y0;
-            g.R(4) = spec.y0 + (spec.ny - 1) * spec.d;
-            g.R(5) = g.R(6) = spec.d;
+            g.R(4) = spec.y0 + (spec.ny - 1) * spec.row_spacing();
+            g.R(5) = spec.d;
+            g.R(6) = spec.row_spacing();
             g.temp_grid_file.clear();
             g.image_is_raster = true;
         }

@@ -49,6 +49,12 @@ struct GridViewerTestAccess {
     static QTimer* repaint_timer(GridViewer& v) { return v.Timer_repaint; }
     static QTimer* resize_timer(GridViewer& v) { return v.Timer_resize; }
     static std::string panel(GridViewer& v, int k) { return v.panel(k); }
+    static void set_panel(GridViewer& v, int k, const std::string& text) { v.set_panel(k, text); }
+    static bool& drag_started(GridViewer& v) { return v.drag_started; }
+    static void show_profile_panel(GridViewer& v, int32_t mode, int32_t x, int32_t y) {
+        v.show_profile_panel(mode, x, y);
+    }
+    static void compute_profile(GridViewer& v) { v.compute_profile(); }
     static const Tessaly::CoordDisplayTransform& transform(GridViewer& v) { return v.coord_transform_; }
     static void repaint_view(GridViewer& v) { v.repaint_view(); }
     static void prepare_draw_buffer(GridViewer& v) { v.prepare_draw_buffer(); }
@@ -98,6 +104,8 @@ QImage test_picture(int nx, int ny);
 struct GridSpec {
     int nx = 40, ny = 30;
     double x0 = 1000, y0 = 5000, d = 10;  // first node and spacing
+    double dy = 0;                        // the rows' spacing when not d
+    double row_spacing() const { return dy > 0 ? dy : d; }
     bool bottom_up = true;
     bool working_grid = true;             // also write the working grid (readout, profile)
 };

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -251,9 +252,11 @@ TEST(GridViewerLifeCycle, SharedSettingsByTheirRules) {
 // ---- the composed view
 
 TEST(GridViewerRender, WholeExtentShowsEveryBitmapPixelNearestNeighbour) {
-    for (const bool bottom_up : {true, false}) {
+    // Either row order, and cells twice as tall as wide.
+    for (const auto& [bottom_up, dy] : {std::pair{true, 0.0}, {false, 0.0}, {true, 20.0}}) {
         gvtest::GridSpec spec;
         spec.bottom_up = bottom_up;
+        spec.dy = dy;
         gvtest::ShownViewer shown(spec);
         GridViewer& v = shown.viewer();
         ASSERT_TRUE(A::view_dc(v));
@@ -261,8 +264,10 @@ TEST(GridViewerRender, WholeExtentShowsEveryBitmapPixelNearestNeighbour) {
         // Every node's pixel shows its colour at the node's own map point.
         for (int row = 0; row < spec.ny; row += 7) {
             for (int col = 0; col < spec.nx; col += 5) {
-                const QPoint p = shown.pixel_of(spec.x0 + col * spec.d, spec.y0 + (spec.ny - 1 - row) * spec.d);
-                EXPECT_EQ(view.pixel(p), gvtest::colour_of(col, row)) << col << "," << row << " bottom_up " << bottom_up;
+                const QPoint p =
+                    shown.pixel_of(spec.x0 + col * spec.d, spec.y0 + (spec.ny - 1 - row) * spec.row_spacing());
+                EXPECT_EQ(view.pixel(p), gvtest::colour_of(col, row))
+                    << col << "," << row << " bottom_up " << bottom_up << " dy " << dy;
             }
         }
         // Outside the grid the background stays white.

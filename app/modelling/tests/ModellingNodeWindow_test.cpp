@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -188,9 +189,16 @@ TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
     EXPECT_EQ(node.layer_thickness[2], 25.0f);
     form->Grid_layers_Click(2, 2);
     EXPECT_EQ(node.layer_active[2], 0);
+    EXPECT_EQ(form->Grid_layers->item(1, 2)->text(), "No") << "the clicked layer's own row";
+    EXPECT_EQ(form->Grid_layers->item(2, 2)->text(), "Yes");
     form->Grid_layers_Click(2, 5);
     ASSERT_FALSE(form->Combo_rock_name->isHidden());
     form->Combo_rock_name->setCurrentIndex(1);
+    form->Combo_rock_name_Click();
+    EXPECT_EQ(node.layer_rock_name[2], "Granite");
+    EXPECT_EQ(node.layer_rock_index[2], 1);
+    // A list with nothing chosen leaves the rock as it was.
+    form->Combo_rock_name->setCurrentIndex(-1);
     form->Combo_rock_name_Click();
     EXPECT_EQ(node.layer_rock_name[2], "Granite");
     EXPECT_EQ(node.layer_rock_index[2], 1);
@@ -289,6 +297,41 @@ TEST_F(NodeWindow, PointDataLinesAreLaidOutAndSampled) {
     EXPECT_EQ(line.station_z(1, 1), 132.0);
     EXPECT_EQ(line.data_values(1, 1, 1), 100.0);
     EXPECT_EQ(node.survey_lists[1].station_topo(1, 5), 102.0);
+    // The line dialog's fields: label, tip and least value.
+    const EditDataRequest& request = edit_data_request();
+    ASSERT_EQ(request.count, 8);
+    const float none = EditDataRequest::kNoLimit;
+    const std::tuple<const char*, const char*, float> fields[] = {
+        {"Start Easting", "", none},
+        {"Start Northing", "", none},
+        {"Line Azimuth", "Clockwise from North", none},
+        {"Start Line Number", "", 0},
+        {"Station spacing", "Distance between readings", 0},
+        {"Line Length", "", 0},
+        {"Line spacing", "Distance between lines", 0},
+        {"Number of lines", "", 1},
+    };
+    for (std::size_t f = 1; f <= 8; ++f) {
+        const auto& [label, info, minimum] = fields[f - 1];
+        EXPECT_EQ(request.label[f], label) << f;
+        EXPECT_EQ(request.info[f], info) << f;
+        EXPECT_EQ(request.minimum[f], minimum) << f;
+        EXPECT_EQ(request.maximum[f], none) << f;
+    }
+}
+
+// Dipole-dipole lines take the maximum n-level of the ninth field.
+TEST_F(NodeWindow, DipoleLinesTakeTheirMaximumNLevel) {
+    ModellingNode& node = current_node();
+    node.grid_file = {"topo.grd", "", ""};
+    auto form = open();
+    select_node(*form, "Item_0");
+    answer_edit_data({{0, 0}, {5000, 2000, 90, 10000, 25, 100, 100, 1, 3}});
+    form->Command_add_item_Click(2);
+    ASSERT_EQ(node.survey_list_count, 1) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_EQ(node.survey_lists[1].max_n_level, 3);
+    EXPECT_EQ(edit_data_request().label[9], "Maximum n-level");
+    EXPECT_EQ(edit_data_request().minimum[9], 1.0f);
 }
 
 // A 41 x 41 grid from (4900, 1900) at 10 m written by the numeric library:

@@ -10,10 +10,15 @@
 #include "app/scene/ViewRecord.h"
 #include "app/scene/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/TempDir.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -43,11 +48,18 @@ protected:
         sections::sections_host() = {};
     }
     static int count(const QImage& image, QRgb colour) {
+        return count_in(image, colour, QRect(0, 0, image.width(), image.height()));
+    }
+    static int count_in(const QImage& image, QRgb colour, const QRect& box) {
         int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = std::max(box.top(), 0); y <= std::min(box.bottom(), image.height() - 1); ++y)
+            for (int x = std::max(box.left(), 0); x <= std::min(box.right(), image.width() - 1); ++x)
                 n += image.pixel(x, y) == (colour | 0xFF000000u);
         return n;
+    }
+    // The pixel of a picture position in twips.
+    static QPoint pixel(const std::array<double, 2>& twips) {
+        return {static_cast<int>(twips[0] / 15.0), static_cast<int>(twips[1] / 15.0)};
     }
 };
 
@@ -63,6 +75,63 @@ TEST_F(LocatorTest, RedrawingTheViewLeavesThePicturesAsTheyWere) {
     view3d::view_rendering().centre_world = {500, 500, -100};
     form->display_current_view_direction();
     EXPECT_EQ(form->Picture_locator_plan->image(), plan);
+}
+
+// The outlines carry no arrow heads: the model's extent in both pictures, and the
+// slab around a section line running north with the plan window open (a green
+// rectangle 100 either side of the line).
+TEST_F(LocatorTest, TheExtentAndTheSlabAreDrawnAsPlainRectangles) {
+    sections::SectionDefinition& s = sections::section_definition();
+    s.X1 = 500, s.Y1 = 200, s.X2 = 500, s.Y2 = 800, s.Length = 600;
+    s.DirX = 0, s.DirY = 1, s.Top = 0, s.Bottom = -200;
+    s.PlanWidth = 200, s.PlanLevel = -100;
+    sections::section_windows().plan_open = true;
+    form->display_locator_form();
+    const auto& st = sections::locator_state();
+    const QImage& plan = form->Picture_locator_plan->image();
+    const QImage& side = form->Picture_locator_section->image();
+    // Each side of the slab, at its middle.
+    for (const auto& [x, y] : {std::pair{600.0, 500.0}, {500.0, 800.0}, {400.0, 500.0}, {500.0, 200.0}}) {
+        const QPoint p = pixel(sections::plan_twips(st, x, y));
+        EXPECT_GT(count_in(plan, 0x00FF00, QRect(p - QPoint(2, 2), p + QPoint(2, 2))), 0) << x << ", " << y;
+    }
+    // Nothing green just outside the slab's corners, where a head's barb would lie.
+    for (const auto& [x, y] : {std::pair{400.0, 200.0}, {400.0, 800.0}, {600.0, 200.0}, {600.0, 800.0}}) {
+        const QPoint p = pixel(sections::plan_twips(st, x, y));
+        const int dx = x < 500 ? -1 : 1, dy = y < 500 ? -1 : 1;  // outside the long side, along it
+        const QRect beyond = QRect(p + QPoint(3 * dx, 2 * dy), p + QPoint(7 * dx, 9 * dy)).normalized();
+        EXPECT_EQ(count_in(plan, 0x00FF00, beyond), 0) << x << ", " << y;
+    }
+    // The model's extent in the side picture: nothing black just below its
+    // bottom-left and bottom-right corners.
+    for (const double x : {0.0, 1000.0}) {
+        const QPoint p = pixel(sections::side_twips(st, x, -200));
+        const int dx = x < 500 ? 1 : -1;
+        const QRect below = QRect(p + QPoint(2 * dx, 2), p + QPoint(9 * dx, 6)).normalized();
+        EXPECT_EQ(count_in(side, 0x000000, below), 0) << x;
+    }
+}
+
+// A background image is placed by its world file, also one whose first pixel
+// lies at x 0.
+TEST_F(LocatorTest, ABackgroundImageIsPlacedByItsWorldFile) {
+    testsupport::TempDir dir;
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255));
+    const std::string path = dir.file("back.png");
+    ASSERT_TRUE(image.save(QString::fromStdString(path)));
+    // 100 units a pixel, the first pixel's centre at (0, 950): x -50..950, y 0..1000.
+    dir.write("back.pngw", "100\n0\n0\n-100\n0\n950\n");
+    sections::locator_state().background_path = path;
+    form->display_locator_form();
+    const auto& st = sections::locator_state();
+    const QImage& plan = form->Picture_locator_plan->image();
+    EXPECT_EQ(plan.pixel(pixel(sections::plan_twips(st, 250, 700))), qRgb(255, 0, 255));
+    EXPECT_NE(plan.pixel(pixel(sections::plan_twips(st, 980, 700))), qRgb(255, 0, 255));  // beyond its right edge
+    // A world file without a pixel height places nothing.
+    dir.write("back.pngw", "100\n0\n0\n0\n50\n950\n");
+    form->display_locator_form();
+    EXPECT_EQ(count(plan, 0xFF00FF), 0);
 }
 
 TEST_F(LocatorTest, TwoClicksDigitiseANewBaselineAndTheSectionWindowOpens) {
@@ -99,6 +168,36 @@ TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
     EXPECT_EQ(repaints, 1);
     form->plan_mouse_up(Qt::LeftButton);
     EXPECT_FALSE(view3d::view_interaction().panning);
+}
+
+// In the side picture only the left button takes the look-at point, and a
+// move there carries on only a drag that began there.
+TEST_F(LocatorTest, TheSidePictureTakesOnlyItsOwnLeftButtonDrags) {
+    const auto& st = sections::locator_state();
+    const auto look = sections::side_twips(st, 500, -100);
+    form->side_mouse_down(look[0] + 20, look[1], Qt::RightButton);
+    EXPECT_FALSE(view3d::view_interaction().panning);
+    EXPECT_FALSE(st.look_at_drag);
+    form->side_mouse_down(look[0] + 20, look[1], Qt::LeftButton);
+    EXPECT_TRUE(view3d::view_interaction().panning);
+    form->plan_mouse_up(Qt::LeftButton);
+
+    // A drag of the baseline's start begun in the plan picture.
+    sections::SectionDefinition& s = sections::section_definition();
+    s.X1 = 200, s.Y1 = 500, s.X2 = 800, s.Y2 = 500, s.Top = 0, s.Bottom = -200;
+    sections::derive_baseline(s);
+    form->display_locator_form();
+    const auto start = sections::plan_twips(st, 200, 500);
+    form->plan_mouse_down(start[0], start[1], Qt::LeftButton);
+    ASSERT_TRUE(st.baseline_drag);
+    const sections::SectionDefinition before = s;
+    const auto elsewhere = sections::side_twips(st, 400, -50);
+    form->side_mouse_move(elsewhere[0], elsewhere[1], Qt::LeftButton);
+    EXPECT_EQ(s.X1, before.X1);
+    EXPECT_EQ(s.Y1, before.Y1);
+    EXPECT_EQ(s.Top, before.Top);
+    EXPECT_EQ(s.Bottom, before.Bottom);
+    form->plan_mouse_up(Qt::LeftButton);
 }
 
 TEST_F(LocatorTest, ClippingALineOutsideTheModelIsRefused) {
