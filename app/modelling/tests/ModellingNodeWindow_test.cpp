@@ -468,4 +468,97 @@ TEST_F(NodeWindow, MeshDialogDoneCancelAndCloseBox) {
     }
 }
 
+TEST_F(NodeWindow, MeshDialogShowsReadsAndFitsTheDefinition) {
+    MeshDefinitionRecord& d = state().MeshDefinition;
+    d = MeshDefinitionRecord{};
+    d.min_val = {0, 0, -300, -300};
+    d.max_val = {1000, 500, 0, 0};
+    d.cell_size = {100, 50, 50, 2.5};
+    d.num_cells = {10, 10, 6, 3};
+    d.add_padding_cells = 0;
+    ModellingNode& node = current_node();
+    node.grid_file[0] = "topo.grd";
+    node.grid_xmin[0] = 1000;
+    node.grid_xmax[0] = 2000;
+    node.grid_dx[0] = 25;
+    node.grid_ymin[0] = 0;
+    node.grid_ymax[0] = 500;
+    node.grid_dy[0] = 50;
+
+    Form_create_mesh dialog;
+    dialog.show();
+    // Shown, then read back silently: the non-uniform count box starts empty, so
+    // the reopened dialog has no non-uniform bottom, but keeps its multiplier.
+    EXPECT_FALSE(dialog.Check_add_padding_cells->isChecked());
+    EXPECT_EQ(dialog.Text_max_val[0]->text(), "1000");
+    EXPECT_EQ(dialog.Text_cell_size[1]->text(), "50");
+    EXPECT_EQ(dialog.Text_num_cells[2]->text(), "6");
+    EXPECT_EQ(dialog.Text_num_cells[3]->text(), "0");
+    EXPECT_EQ(dialog.Text_cell_size[3]->text(), "2.5");
+    EXPECT_EQ(d.num_cells[3], 0);
+    EXPECT_EQ(dialog.Text_num_cells[4]->text(), "6");
+    EXPECT_EQ(dialog.Text_min_val[3]->text(), "-300.0");
+    EXPECT_EQ(dialog.Text_num_cells[5]->text(), "600");
+    EXPECT_TRUE(dialog.Command_copy_grid_limits_to_mesh_limits[0]->isEnabled());
+    EXPECT_FALSE(dialog.Command_copy_grid_limits_to_mesh_limits[1]->isEnabled());
+
+    // Typing: a field that does not make a valid axis is not read (and says
+    // nothing); a valid one is read at once; a change under 0.1 waits.
+    dialog.Text_max_val[0]->setText("abc");
+    EXPECT_EQ(d.num_cells[0], 10);
+    dialog.Text_max_val[0]->setText("1200");
+    EXPECT_EQ(d.num_cells[0], 12);
+    EXPECT_EQ(dialog.Text_num_cells[0]->text(), "12");
+    EXPECT_EQ(dialog.Text_num_cells[5]->text(), "720");
+    dialog.Text_max_val[0]->setText("1250.05");
+    EXPECT_EQ(d.max_val[0], 1250.05);
+    dialog.Text_max_val[0]->setText("1250.1");
+    EXPECT_EQ(d.max_val[0], 1250.05) << "a change under 0.1 waits for the next read";
+    dialog.Text_cell_size[3]->setText("1");
+    EXPECT_EQ(d.cell_size[3], 1.0);
+    dialog.Text_cell_size[2]->setText("25");
+    EXPECT_EQ(d.num_cells[2], 12) << "the core's cell height is read with a multiplier of 1";
+    dialog.Text_num_cells[3]->setText("2");
+    EXPECT_EQ(d.num_cells[3], 2);
+    EXPECT_EQ(dialog.Text_min_val[3]->text(), "-350.0");
+    EXPECT_EQ(dialog.Text_num_cells[4]->text(), "14");
+    dialog.Text_min_val[2]->setText("-290");
+    EXPECT_EQ(d.num_cells[2], 12) << "290 / 25 rounds to 12";
+    EXPECT_TRUE(ui->messages().empty()) << "typing shows no message";
+
+    // Done fits the limits to whole cells: x from the minimum, z from the top.
+    program::state().dialog_result = 5;
+    dialog.Command_done_Click();
+    EXPECT_EQ(program::state().dialog_result, program::kDialogDone);
+    EXPECT_EQ(d.max_val[0], 1300.0);
+    EXPECT_EQ(dialog.Text_max_val[0]->text(), "1300");
+    EXPECT_EQ(d.min_val[2], -300.0);
+    EXPECT_EQ(dialog.Text_min_val[2]->text(), "-300");
+    EXPECT_EQ(d.min_val[3], -350.0);
+    EXPECT_EQ(dialog.Text_min_val[3]->text(), "-350.0");
+    EXPECT_EQ(state().modelling_mesh.nx, 13);
+    EXPECT_EQ(state().modelling_mesh.nz, 14);
+
+    // The topography grid's limits: x 1000 to 2000 at 25, 40 cells, the z cell
+    // height 25, z limits untouched.
+    d.min_val[2] = -290;
+    Form_create_mesh again;
+    again.show();
+    again.Command_copy_grid_limits_to_mesh_limits[0]->click();
+    EXPECT_EQ(again.Text_min_val[0]->text(), "1000");
+    EXPECT_EQ(again.Text_max_val[0]->text(), "2000");
+    EXPECT_EQ(again.Text_cell_size[0]->text(), "25");
+    EXPECT_EQ(again.Text_num_cells[0]->text(), "40");
+    EXPECT_EQ(again.Text_cell_size[2]->text(), "25");
+    EXPECT_EQ(again.Text_cell_size[3]->text(), "1") << "the multiplier shown again";
+    EXPECT_EQ(d.min_val[2], -290.0);
+    again.Check_add_padding_cells->click();
+    EXPECT_EQ(d.add_padding_cells, 1);
+    // Done's silent read takes a multiplier of 0 unchecked; z is fitted all the same.
+    again.Text_cell_size[3]->setText("0");
+    again.Command_done_Click();
+    EXPECT_EQ(d.min_val[2], -300.0);
+    EXPECT_EQ(again.Text_min_val[2]->text(), "-300");
+}
+
 } // namespace

@@ -293,6 +293,11 @@ TEST_F(NodeActionsTest, PatchingTheHoleOfAnOpenBody) {
     EXPECT_EQ(r.Closed[0], 0);
     Form_facet_body_statistics form(*tree);
     EXPECT_TRUE(form.Command_fill_holes->isEnabled()) << "an open body enables Patch Holes";
+    // Five faces of 100 m2; the volume is that of the five pyramids from the
+    // box's centre (5 x 100 x 5 / 3).
+    EXPECT_EQ(Form_facet_body_statistics::statistics_text(),
+              "ID\tClosed\tNum Verts\tNum Facets\tArea\tVolume\r1\tNo\t8\t10\t500.0\t833.3\r");
+    EXPECT_EQ(form.selection_text(), "Closed\tNum Verts\tNum Facets\tArea\tVolume\rNo\t8\t10\t500.0\t833.3");
     form.Command_fill_holes_Click();
     const auto messages = ui->messages();
     ASSERT_GE(messages.size(), 2u);
@@ -308,6 +313,40 @@ TEST_F(NodeActionsTest, PatchingTheHoleOfAnOpenBody) {
     ASSERT_EQ(M::state().FacetBodyResults.NumBodies, 1);
     EXPECT_EQ(M::state().FacetBodyResults.Closed[0], 1);
     EXPECT_NEAR(M::state().FacetBodyResults.Volume[0], 1000.0, 1e-2);
+}
+
+TEST_F(NodeActionsTest, PatchHolesThatCannotBeMadeClearTheSource) {
+    // Two triangles running the same way along their shared edge: their open
+    // edges do not chain into a loop.
+    Body twisted;
+    twisted.vertices = {0, 0, 0, 10, 0, 0, 5, 10, 0, 5, -10, 0};
+    twisted.faces = {0, 1, 2, 0, 1, 3};
+    facet_item(14, "Twisted", twisted);
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    struct Case {
+        std::int32_t item;
+        bool no_edge_list;
+        const char* last_message;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kOpenItem, true, "The facet edge list construction failed", "no edge list"},
+        {kBodiesItem, false, "Number of holes located: 0", "closed bodies"},
+        {14, false, "The hole patching has failed!", "loops that do not close"},
+    };
+    for (const Case& c : cases) {
+        run(c.item, 0);
+        auto& r = M::state().FacetBodyResults;
+        ASSERT_EQ(r.SourceItem, c.item) << c.what;
+        if (c.no_edge_list) r.EdgeListStatus = 0;
+        const std::size_t items = OpenGL_display_list::item_list().size();
+        Form_facet_body_statistics form(*tree);
+        form.Command_fill_holes_Click();
+        EXPECT_EQ(ui->messages().back(), c.last_message) << c.what;
+        EXPECT_EQ(r.SourceItem, 0) << c.what;
+        EXPECT_FALSE(form.Command_fill_holes->isEnabled()) << c.what;
+        EXPECT_EQ(OpenGL_display_list::item_list().size(), items) << c.what << ": no new item";
+    }
 }
 
 } // namespace

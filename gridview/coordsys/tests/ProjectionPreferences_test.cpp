@@ -76,6 +76,37 @@ TEST_F(ProjectionPreferences, LoadDeletesMalformedValuesAndRewritesOldNames) {
     EXPECT_TRUE(ui_->calls.empty());
 }
 
+TEST_F(ProjectionPreferences, OldNamesWithAnEmptyErMapperPart) {
+    // The ER Mapper name is what stands between the first bar and the next: here
+    // nothing, and the rest of the name is dropped.
+    put("Zone 56||Old", "1;2;2;153;0;0;0;500000;10000000;0.9996;6;0");
+    load_coordinate_file::load_projection_preferences();
+    const auto& s = coordsys_state();
+    ASSERT_EQ(s.projection_preference_count, 1);
+    EXPECT_EQ(s.projection_preferences[1].name, "Zone 56");
+    EXPECT_EQ(s.projection_preferences[1].erm_name, "");
+    const auto rows = stored("Projection");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "Zone 56");
+    EXPECT_EQ(rows[0][1], "1;2;2;153;0;0;0;500000;10000000;0.9996;6;0;0;");
+}
+
+TEST_F(ProjectionPreferences, AStoreThatCannotBeWrittenIsReported) {
+    // A plain file where the settings folder belongs: nothing can be written.
+    home_.write("Varnholm", "not a folder");
+    EXPECT_FALSE(CoordsysSettings::save("Projection", "Zone 56", kUtm49));
+    EXPECT_EQ(CoordsysSettings::read("Projection", "Zone 56"), std::nullopt);
+    auto& s = coordsys_state();
+    s.projection_preferences.resize(2);
+    load_coordinate_file::clear_QOR_projection(s.projection_preferences[1]);
+    s.projection_preferences[1].name = "Zone 56";
+    s.projection_preference_count = 1;
+    Module_projections::save_projection_definitions(0);
+    ASSERT_EQ(ui_->calls.size(), 1u);
+    EXPECT_EQ(ui_->calls[0].prompt, "An error occurred while adding the saving the coordinate system definitions: "
+                                    "The settings could not be written");
+}
+
 TEST_F(ProjectionPreferences, EqualDefinitionsLeaveTheLaterName) {
     put("First", kUtm49);
     put("Second", "1;2;2;-177;0;0;0;500000;10000000;0.9996;6;49;32749;X");
