@@ -172,6 +172,19 @@ TEST(GridViewerLifeCycle, SmallMembersAndPropertyChanges) {
     viewer.GetDXFLimits(a, b, c, d, ierr);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(ierr, 99);
+    // The shape overlay's limits likewise: untouched without a file, all 0 with one.
+    float sf[4] = {7, 7, 7, 7};
+    double sd[4] = {7, 7, 7, 7};
+    viewer.GetShapeLimits(sf[0], sf[1], sf[2], sf[3], ierr);
+    viewer.GetShapeLimitsD(sd[0], sd[1], sd[2], sd[3], ierr);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sf[k] + sd[k], 14) << k;
+    viewer.setShapeFile("overlay.shp");
+    EXPECT_EQ(viewer.ShapeFile(), "overlay.shp");
+    viewer.SetDisplayLimitsD(1000, 2000, 5000, 6000, 10, 10);  // the host's display limits are other values
+    viewer.GetShapeLimits(sf[0], sf[1], sf[2], sf[3], ierr);
+    viewer.GetShapeLimitsD(sd[0], sd[1], sd[2], sd[3], ierr);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sf[k] + sd[k], 0) << k;
+    EXPECT_EQ(ierr, 99);
     EXPECT_EQ(viewer.LoadDXF(), 0);
     EXPECT_EQ(viewer.LoadShape(), 0);
     viewer.ClearDXF();
