@@ -173,6 +173,19 @@ TEST(GridViewerLifeCycle, SmallMembersAndPropertyChanges) {
     viewer.GetDXFLimits(a, b, c, d, ierr);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(ierr, 99);
+    // The shape overlay's limits likewise: untouched without a file, all 0 with one.
+    float sf[4] = {7, 7, 7, 7};
+    double sd[4] = {7, 7, 7, 7};
+    viewer.GetShapeLimits(sf[0], sf[1], sf[2], sf[3], ierr);
+    viewer.GetShapeLimitsD(sd[0], sd[1], sd[2], sd[3], ierr);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sf[k] + sd[k], 14) << k;
+    viewer.setShapeFile("overlay.shp");
+    EXPECT_EQ(viewer.ShapeFile(), "overlay.shp");
+    viewer.SetDisplayLimitsD(1000, 2000, 5000, 6000, 10, 10);  // the host's display limits are other values
+    viewer.GetShapeLimits(sf[0], sf[1], sf[2], sf[3], ierr);
+    viewer.GetShapeLimitsD(sd[0], sd[1], sd[2], sd[3], ierr);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(sf[k] + sd[k], 0) << k;
+    EXPECT_EQ(ierr, 99);
     EXPECT_EQ(viewer.LoadDXF(), 0);
     EXPECT_EQ(viewer.LoadShape(), 0);
     viewer.ClearDXF();
@@ -386,9 +399,19 @@ TEST(GridViewerOverlay, ItemsAreStoredNumberedAndRedrawn) {
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(cx, cy)), qRgb(255, 0, 0));  // the filled square, redrawn
     v.DeleteGraphicsItem(1);
     EXPECT_EQ(A::store(v).item_count(), 5);
-    v.DeleteGraphicsItem(1);   // already deleted
+    // A mark drawn straight onto the window since the redraw (mixed with the
+    // picture) stays as it is: deleting no item redraws nothing.
+    EXPECT_EQ(v.DrawMarkerD(1250, 5200, 1, 0x00FF00, 0), 1);
+    A::flush(v);
+    const QImage with_mark = A::window(v).image.copy();
+    v.DeleteGraphicsItem(7);  // never given
     v.DeleteGraphicsItem(0);
     v.DeleteGraphicsItem(999);
+    A::flush(v);
+    EXPECT_EQ(A::window(v).image, with_mark);
+    EXPECT_EQ(A::store(v).item_count(), 6);
+    v.DeleteGraphicsItem(1);  // the mark itself
+    v.DeleteGraphicsItem(1);  // already deleted
     EXPECT_EQ(A::store(v).item_count(), 5);
     EXPECT_NE(A::window(v).image.pixel(shown.pixel_of(cx, cy)), qRgb(255, 0, 0));
     EXPECT_EQ(v.DrawMarkerD(cx, cy, 1, 0x0000FF, 1), 1);  // the lowest free number again
@@ -436,6 +459,12 @@ TEST(GridViewerOverlay, SinglePrecisionPolyMembersDrawWhatTheDoubleFormsDraw) {
     EXPECT_EQ(v.DrawPolyLine(4, xs, ys, 0xFF0000, 3, 1), 0);  // more points than the arrays hold
     EXPECT_EQ(A::store(v).item_count(), 0);
     EXPECT_EQ(redrawn_picture(v), bare);
+    // Two points make a polygon and a polyline in either precision.
+    EXPECT_EQ(v.DrawPolygon(2, xs, ys, 0x0000FF, 0x00FFFF, 2, 1), 1);
+    EXPECT_EQ(v.DrawPolygonD(2, xd, yd, 0x0000FF, 0x00FFFF, 2, 1), 2);
+    EXPECT_EQ(v.DrawPolyLine(2, xs, ys, 0xFF0000, 3, 1), 3);
+    EXPECT_EQ(A::store(v).item_count(), 3);
+    v.DeleteGraphics();
 
     EXPECT_EQ(v.DrawPolygon(3, xs, ys, 0x0000FF, 0x00FFFF, 2, 1), 1);
     EXPECT_EQ(v.DrawPolyLine(2, xs, ys, 0xFF0000, 3, 1), 2);  // the fewest points a polyline takes
@@ -443,6 +472,20 @@ TEST(GridViewerOverlay, SinglePrecisionPolyMembersDrawWhatTheDoubleFormsDraw) {
     EXPECT_EQ(A::store(v).poly(A::store(v).entry(1).slot).X, xd);
     EXPECT_EQ(A::store(v).poly(A::store(v).entry(2).slot).Y, std::vector<double>(yd.begin(), yd.begin() + 2));
     EXPECT_EQ(redrawn_picture(v), expected);
+    // Each kind keeps its colours, width and marker in its record's own fields.
+    struct Fields {
+        int32_t item, kind, lcol, fcol, lwid, mind;
+    };
+    for (const Fields f : {Fields{1, 22, 0x0000FF, 0x00FFFF, 2, 0}, Fields{2, 20, 0xFF0000, -1, 3, 0},
+                           Fields{3, 21, 0x00FF00, -1, -1, 2}}) {
+        const auto& p = A::store(v).poly(A::store(v).entry(f.item).slot);
+        EXPECT_EQ(A::store(v).entry(f.item).type, f.kind) << f.item;
+        EXPECT_EQ(p.iType, f.kind) << f.item;
+        EXPECT_EQ(p.lcol, f.lcol) << f.item;
+        EXPECT_EQ(p.fCol, f.fcol) << f.item;
+        EXPECT_EQ(p.lwid, f.lwid) << f.item;
+        EXPECT_EQ(p.mInd, f.mind) << f.item;
+    }
 }
 
 TEST(GridViewerOverlay, WithRecordingOffEveryMemberDrawsButStoresNothing) {
@@ -481,10 +524,18 @@ TEST(GridViewerOverlay, MovingAVertexRedrawsTheShapeThroughItsNewPlace) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
     const std::vector<double> xs = {1050, 1250, 1200}, ys = {5050, 5100, 5250};
-    for (int32_t vertex = 1; vertex <= 3; ++vertex) {
+    // Vertex 0 moves the whole shape: its first vertex to the point, the others with it.
+    for (int32_t vertex = 0; vertex <= 3; ++vertex) {
         std::vector<double> moved_x = xs, moved_y = ys;
-        moved_x[vertex - 1] = 1100;
-        moved_y[vertex - 1] = 5200;
+        if (vertex == 0) {
+            for (size_t k = 0; k < xs.size(); ++k) {
+                moved_x[k] += 1100 - xs[0];
+                moved_y[k] += 5200 - ys[0];
+            }
+        } else {
+            moved_x[vertex - 1] = 1100;
+            moved_y[vertex - 1] = 5200;
+        }
         v.DeleteGraphics();
         v.DrawPolygonD(3, moved_x, moved_y, 0x0000FF, 0x00FFFF, 2, 1);
         const QImage expected = redrawn_picture(v);

@@ -78,6 +78,12 @@ TEST(OverlayClip, SegmentsAreCutAtTheWindowEdges) {
     EXPECT_TRUE(m1 && m2);
     double nan = std::nan(""), y = 3, p = 4, q = 4;
     EXPECT_EQ(clip_line_to_window(nan, y, p, q, w, m1, m2), -1);
+    // Left of the window and above it, passing outside the corner: refused
+    // once the first cut shows both ends above.
+    double r = -2, s = 9, t = 1, u = 14;
+    EXPECT_EQ(clip_line_to_window(r, s, t, u, w, m1, m2), -1);
+    EXPECT_EQ(r, -2);
+    EXPECT_EQ(u, 14);
 }
 
 TEST(OverlayClip, AgreesWithShapely) {
@@ -297,6 +303,22 @@ TEST(OverlayLines, PolylinesDrawEachJointOnce) {
     c.painter.end();
     EXPECT_EQ(c.image.pixel(50, 50), qRgb(0, 0, 0));
     EXPECT_EQ(c.image.pixel(50, 80), qRgb(0, 0, 0));  // the second joint (50, 20)
+}
+
+TEST(OverlayLines, APolylineEndsAtItsLastPoint) {
+    // Three points held, two drawn: nothing runs on towards the third.
+    const std::array<double, 3> held_x = {10, 50, 150}, held_y = {50, 50, 20};
+    const std::vector<double> exact_x = {10, 50}, exact_y = {50, 50};  // a read past these the sanitizers see
+    for (const bool exact : {false, true}) {
+        Canvas c;
+        c.painter.draw_clipped_polyline(2, exact ? std::span<const double>(exact_x) : std::span<const double>(held_x),
+                                        exact ? std::span<const double>(exact_y) : std::span<const double>(held_y), 0, 1);
+        const QRect box = c.ink_box();
+        EXPECT_EQ(box.left(), 10) << exact;
+        EXPECT_LE(box.right(), 50) << exact;
+        EXPECT_EQ(box.top(), 50) << exact;
+        EXPECT_EQ(box.bottom(), 50) << exact;
+    }
 }
 
 TEST(OverlayTexts, UprightTextRunsUpwards) {

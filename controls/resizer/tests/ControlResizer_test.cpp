@@ -83,6 +83,17 @@ TEST_F(ControlResizerTest, PictureSitsAtTheCornerAndGivesTheSize) {
     EXPECT_EQ(resizer->Image1->pos(), QPoint(0, 0));
     EXPECT_EQ(resizer->size(), resizer->Image1->size());
     EXPECT_FALSE(resizer->Image1->pixmap().isNull());
+    // The picture as it shows: a window outline closed on every side, and an
+    // arrow whose head points into the lower right corner.
+    const QImage shown = resizer->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(32, 32));
+    const QColor ink(Qt::black);
+    for (const QPoint at : {QPoint(2, 16), QPoint(29, 16), QPoint(16, 2), QPoint(24, 29)})
+        EXPECT_EQ(shown.pixelColor(at), ink) << "outline at " << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(23, 26), QPoint(26, 23), QPoint(21, 21)})
+        EXPECT_EQ(shown.pixelColor(at), ink) << "arrow at " << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(26, 28), QPoint(28, 26), QPoint(27, 27)})
+        EXPECT_NE(shown.pixelColor(at), ink) << "beyond the arrow's tip at " << at.x() << "," << at.y();
 }
 
 TEST_F(ControlResizerTest, AboutShowsTheControlsName) {

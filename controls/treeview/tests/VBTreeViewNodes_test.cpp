@@ -236,6 +236,17 @@ TEST(VBTreeViewNodes, SortChildrenIgnoresCaseAndGoesDownOnlyWhenAsked) {
     EXPECT_EQ(outline(tree), "top(a(Y,z),b(Y,z),C(Y,z))");
     // Node indexes stay with their nodes.
     EXPECT_EQ(tree.NodeText(2), QStringLiteral("b"));
+    // Labels equal but for case keep the order they had.
+    const int32_t second = tree.AddNode(0, VBTreeView::rLast, "second", "second");
+    for (const char* label : {"x", "X", "a", "x"}) tree.AddNode(second, VBTreeView::rLast, QString(), QString::fromUtf8(label));
+    tree.SortChildren(second);
+    EXPECT_EQ(outline(tree), "top(a(Y,z),b(Y,z),C(Y,z)),second(a,x,X,x)");
+    const std::vector<int32_t> order = {second + 3, second + 1, second + 2, second + 4};
+    int32_t child = tree.NodeChild(second);
+    for (const int32_t expected : order) {
+        EXPECT_EQ(child, expected);
+        child = tree.NodeNextSibling(child);
+    }
 }
 
 TEST(VBTreeViewNodes, ImageIndexesOutsideTheListShowNone) {
@@ -264,6 +275,46 @@ TEST(VBTreeViewNodes, ImageIndexesOutsideTheListShowNone) {
     // A new list starts empty.
     ASSERT_TRUE(tree.InitializeImageList());
     EXPECT_EQ(tree.NodeImage(node), -1);
+}
+
+TEST(VBTreeViewNodes, RowsAtTheirHeightLabelsWholeAndIconsOnlyWhereGiven) {
+    auto made = treetest::make_tree_window(QSize(480, 220));
+    VBTreeView& tree = *made.tree;
+    ASSERT_TRUE(tree.InitializeImageList(16, 16));
+    QImage strip(48, 16, QImage::Format_RGB32);
+    strip.fill(Qt::red);
+    ASSERT_EQ(tree.AddBitmap(strip), 0);
+    tree.setBackColor(0x00FFFFFF);
+    const QString long_label = QStringLiteral("A node label long enough to need most of the row");
+    const int32_t pictured = tree.AddNode(0, VBTreeView::rLast, "p", "Pictured", 1, 1);
+    const int32_t plain = tree.AddNode(0, VBTreeView::rLast, "n", long_label);
+    QApplication::processEvents();
+
+    // An icon beside the node that has one, none beside the node without (whose
+    // "no image" index is one past the list).
+    EXPECT_FALSE(treetest::parts(tree, pictured).icon.isEmpty());
+    EXPECT_TRUE(treetest::parts(tree, plain).icon.isEmpty());
+    const QImage grab = treetest::viewport(tree)->grab().toImage();
+    const QRect icon = treetest::parts(tree, pictured).icon;
+    EXPECT_EQ(grab.pixelColor(icon.center()), QColor(Qt::red));
+    const QRect plain_row = treetest::row_rect(tree, plain);
+    for (int x = 0; x < plain_row.width(); ++x)
+        EXPECT_NE(grab.pixelColor(x, plain_row.center().y()), QColor(Qt::red)) << x;
+
+    // The label takes the room its text needs: the whole row is one column.
+    const QRect label = treetest::parts(tree, plain).label;
+    const QFontMetrics metrics(Access::native(tree)->font());
+    EXPECT_GE(label.width(), metrics.horizontalAdvance(long_label));
+    EXPECT_GT(label.right(), 250);
+
+    // Rows stand at the item height asked for, down to a single pixel.
+    for (const int32_t height : {24, 1, 18}) {
+        tree.setItemHeight(height);
+        QApplication::processEvents();
+        EXPECT_EQ(tree.ItemHeight(), height);
+        EXPECT_EQ(treetest::row_rect(tree, plain).height(), height) << height;
+        EXPECT_EQ(treetest::row_rect(tree, plain).top(), height) << height;
+    }
 }
 
 TEST(VBTreeViewNodes, MaskColourBecomesTransparent) {

@@ -52,6 +52,8 @@ TEST(VBTreeViewNodeTable, AddNodePlacesByRelationAndNumbersInInsertionOrder) {
         {2, VBTreeView::rSort, "c", 10, "H,A(G,D,F,C,E),B(c,I)"},
         {2, VBTreeView::rSort, "a", 11, "H,A(G,D,F,C,E),B(a,c,I)"},
         {2, VBTreeView::rSort, "Z", 12, "H,A(G,D,F,C,E),B(a,c,I,Z)"},
+        // A label equal but for case goes after the one already there.
+        {2, VBTreeView::rSort, "C", 13, "H,A(G,D,F,C,E),B(a,c,C,I,Z)"},
     };
     VBTreeView tree;
     for (const Step& step : steps) {
@@ -61,7 +63,7 @@ TEST(VBTreeViewNodeTable, AddNodePlacesByRelationAndNumbersInInsertionOrder) {
                   step.expected_index);
         EXPECT_EQ(outline(tree), step.expected_outline);
     }
-    EXPECT_EQ(tree.NodeCount(), 12);
+    EXPECT_EQ(tree.NodeCount(), 13);
 }
 
 TEST(VBTreeViewNodeTable, AddNodeFailsWithoutTheRelativeItNeeds) {
