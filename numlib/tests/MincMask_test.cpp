@@ -210,6 +210,8 @@ TEST(MincMask, TrimKeepsTheOutlineOfTheData) {
          [](int32_t c, int32_t r) { return r >= 14 && r <= 16 && ((c >= 9 && c <= 12) || (c >= 21 && c <= 24)); }},
         {"a gap of 3 columns (within the radius) is bridged", {{10, 15}, {11, 15}, {15, 15}, {16, 15}},
          [](int32_t c, int32_t r) { return r >= 14 && r <= 16 && c >= 9 && c <= 17; }},
+        {"a data node in the range's last column", {{35, 12}},
+         [](int32_t c, int32_t r) { return c >= 34 && std::abs(r - 12) <= 1; }},
     };
     for (const TrimCase& t : cases) {
         SCOPED_TRACE(t.what);
@@ -229,6 +231,24 @@ TEST(MincMask, TrimKeepsTheOutlineOfTheData) {
             }
         }
     }
+}
+
+// A U open to the north, its arms 16 columns apart (beyond the radius): a node
+// deep in the notch lies inside its row's span (between the arms) but outside
+// its column's (the base alone), and is cleared; the data stay.
+TEST(MincMask, TrimClearsTheNotchOfAU) {
+    testsupport::TempDir dir;
+    MincRunState& st = mask_state(dir, 30, 24, 4);
+    Mask m = blank_mask(st, 2);
+    for (int32_t c = 8; c <= 24; ++c) m[10 - 1][c - 1] = 1;
+    for (int32_t r = 10; r <= 22; ++r) m[r - 1][8 - 1] = m[r - 1][24 - 1] = 1;
+    write_mask(st, m);
+    triangulation::minc_trim_to_outline(st);
+    const Mask after = read_mask(st);
+    for (int32_t r = 16; r <= 20; ++r)
+        for (int32_t c = 13; c <= 19; ++c) EXPECT_EQ(after[r - 1][c - 1], 0) << "column " << c << " row " << r;
+    for (const auto& [c, r] : {std::pair{8, 18}, std::pair{24, 18}, std::pair{16, 10}})
+        EXPECT_EQ(after[r - 1][c - 1], 1) << "column " << c << " row " << r;
 }
 
 TEST(MincMask, DataNearTheEdgeStretchesToTheLatticeEdge) {
