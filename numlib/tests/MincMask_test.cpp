@@ -233,22 +233,35 @@ TEST(MincMask, TrimKeepsTheOutlineOfTheData) {
     }
 }
 
-// A U open to the north, its arms 16 columns apart (beyond the radius): a node
-// deep in the notch lies inside its row's span (between the arms) but outside
-// its column's (the base alone), and is cleared; the data stay.
+// A U open to the north and a U open to the east, arms 16 and 12 nodes apart
+// (beyond the radius): a node deep in the notch lies inside one of its spans
+// (row or column) but outside the other, and is cleared; the data stay.
 TEST(MincMask, TrimClearsTheNotchOfAU) {
-    testsupport::TempDir dir;
-    MincRunState& st = mask_state(dir, 30, 24, 4);
-    Mask m = blank_mask(st, 2);
-    for (int32_t c = 8; c <= 24; ++c) m[10 - 1][c - 1] = 1;
-    for (int32_t r = 10; r <= 22; ++r) m[r - 1][8 - 1] = m[r - 1][24 - 1] = 1;
-    write_mask(st, m);
-    triangulation::minc_trim_to_outline(st);
-    const Mask after = read_mask(st);
-    for (int32_t r = 16; r <= 20; ++r)
-        for (int32_t c = 13; c <= 19; ++c) EXPECT_EQ(after[r - 1][c - 1], 0) << "column " << c << " row " << r;
-    for (const auto& [c, r] : {std::pair{8, 18}, std::pair{24, 18}, std::pair{16, 10}})
-        EXPECT_EQ(after[r - 1][c - 1], 1) << "column " << c << " row " << r;
+    for (const bool open_north : {true, false}) {
+        SCOPED_TRACE(open_north ? "open to the north" : "open to the east");
+        testsupport::TempDir dir;
+        MincRunState& st = mask_state(dir, 30, 24, 4);
+        Mask m = blank_mask(st, 2);
+        std::vector<std::pair<int32_t, int32_t>> notch, data;  // (column, row)
+        if (open_north) {
+            for (int32_t c = 8; c <= 24; ++c) m[10 - 1][c - 1] = 1;
+            for (int32_t r = 10; r <= 22; ++r) m[r - 1][8 - 1] = m[r - 1][24 - 1] = 1;
+            for (int32_t r = 16; r <= 20; ++r)
+                for (int32_t c = 13; c <= 19; ++c) notch.push_back({c, r});
+            data = {{8, 18}, {24, 18}, {16, 10}};
+        } else {
+            for (int32_t c = 10; c <= 30; ++c) m[8 - 1][c - 1] = m[20 - 1][c - 1] = 1;
+            for (int32_t r = 8; r <= 20; ++r) m[r - 1][10 - 1] = 1;
+            for (int32_t r = 12; r <= 16; ++r)
+                for (int32_t c = 18; c <= 26; ++c) notch.push_back({c, r});
+            data = {{20, 8}, {20, 20}, {10, 14}};
+        }
+        write_mask(st, m);
+        triangulation::minc_trim_to_outline(st);
+        const Mask after = read_mask(st);
+        for (const auto& [c, r] : notch) EXPECT_EQ(after[r - 1][c - 1], 0) << "column " << c << " row " << r;
+        for (const auto& [c, r] : data) EXPECT_EQ(after[r - 1][c - 1], 1) << "column " << c << " row " << r;
+    }
 }
 
 TEST(MincMask, DataNearTheEdgeStretchesToTheLatticeEdge) {
