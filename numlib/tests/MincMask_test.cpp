@@ -210,6 +210,8 @@ TEST(MincMask, TrimKeepsTheOutlineOfTheData) {
          [](int32_t c, int32_t r) { return r >= 14 && r <= 16 && ((c >= 9 && c <= 12) || (c >= 21 && c <= 24)); }},
         {"a gap of 3 columns (within the radius) is bridged", {{10, 15}, {11, 15}, {15, 15}, {16, 15}},
          [](int32_t c, int32_t r) { return r >= 14 && r <= 16 && c >= 9 && c <= 17; }},
+        {"a data node in the range's last column", {{35, 12}},
+         [](int32_t c, int32_t r) { return c >= 34 && std::abs(r - 12) <= 1; }},
     };
     for (const TrimCase& t : cases) {
         SCOPED_TRACE(t.what);
@@ -228,6 +230,37 @@ TEST(MincMask, TrimKeepsTheOutlineOfTheData) {
                 EXPECT_EQ(after[r - 1][c - 1], expected) << "column " << c << " row " << r;
             }
         }
+    }
+}
+
+// A U open to the north and a U open to the east, arms 16 and 12 nodes apart
+// (beyond the radius): a node deep in the notch lies inside one of its spans
+// (row or column) but outside the other, and is cleared; the data stay.
+TEST(MincMask, TrimClearsTheNotchOfAU) {
+    for (const bool open_north : {true, false}) {
+        SCOPED_TRACE(open_north ? "open to the north" : "open to the east");
+        testsupport::TempDir dir;
+        MincRunState& st = mask_state(dir, 30, 24, 4);
+        Mask m = blank_mask(st, 2);
+        std::vector<std::pair<int32_t, int32_t>> notch, data;  // (column, row)
+        if (open_north) {
+            for (int32_t c = 8; c <= 24; ++c) m[10 - 1][c - 1] = 1;
+            for (int32_t r = 10; r <= 22; ++r) m[r - 1][8 - 1] = m[r - 1][24 - 1] = 1;
+            for (int32_t r = 16; r <= 20; ++r)
+                for (int32_t c = 13; c <= 19; ++c) notch.push_back({c, r});
+            data = {{8, 18}, {24, 18}, {16, 10}};
+        } else {
+            for (int32_t c = 10; c <= 30; ++c) m[8 - 1][c - 1] = m[20 - 1][c - 1] = 1;
+            for (int32_t r = 8; r <= 20; ++r) m[r - 1][10 - 1] = 1;
+            for (int32_t r = 12; r <= 16; ++r)
+                for (int32_t c = 18; c <= 26; ++c) notch.push_back({c, r});
+            data = {{20, 8}, {20, 20}, {10, 14}};
+        }
+        write_mask(st, m);
+        triangulation::minc_trim_to_outline(st);
+        const Mask after = read_mask(st);
+        for (const auto& [c, r] : notch) EXPECT_EQ(after[r - 1][c - 1], 0) << "column " << c << " row " << r;
+        for (const auto& [c, r] : data) EXPECT_EQ(after[r - 1][c - 1], 1) << "column " << c << " row " << r;
     }
 }
 
