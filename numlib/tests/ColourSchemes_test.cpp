@@ -525,4 +525,34 @@ TEST(ColourSchemes, GridValueColourRefusesWithoutWritingTheColour) {
     EXPECT_EQ(gridval(-0.99e30f, 1, 1, 0.0f, 10.0f, colours, 256).ierr, 0);
 }
 
+// Any argument left null, one at a time: COLORMAP leaves the count and the
+// colours as they were, GRIDVAL_TO_COLOUR reports no colours and leaves the
+// colour alone.
+TEST(ColourSchemes, NullArgumentsChangeNothing) {
+    for (int k = 0; k < 6; ++k) {
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        int32_t code = 1, ntab = 0, ncol = 77;
+        float azimuth = 0.0f, inclination = 45.0f;
+        const std::vector<int32_t> packed(16, 0);
+        const std::vector<float> table(3 * kRamp, 0.0f);
+        std::vector<int32_t> colours(3 * kBitmap, -7);
+        COLORMAP(p(&code, 0), p(&azimuth, 1), p(&inclination, 2), packed.data(), p(&ntab, 3), table.data(),
+                 p(&ncol, 4), p(colours.data(), 5));
+        EXPECT_EQ(ncol, 77) << "argument " << k;
+        EXPECT_EQ(colours[0], -7) << "argument " << k;
+    }
+    const std::vector<int32_t> colours = numbered_colours();
+    for (int k = 0; k < 10; ++k) {
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        float z = 5.0f, zmin = 0.0f, zmax = 10.0f;
+        int32_t rev = 0, mode = 0, ncol = kBitmap, ntab = 0, r = -1, g = -1, b = -1, ierr = 99;
+        std::vector<int32_t> eqtab(4096, 1);
+        const std::vector<float> table(3 * kRamp, 0.0f);
+        GRIDVAL_TO_COLOUR(p(&z, 0), p(&rev, 1), p(&mode, 2), p(&zmin, 3), p(&zmax, 4), eqtab.data(), p(&ncol, 5),
+                          colours.data(), p(&ntab, 6), table.data(), p(&r, 7), p(&g, 8), p(&b, 9), &ierr);
+        EXPECT_EQ(ierr, imaging::kGridColourNoColours) << "argument " << k;
+        EXPECT_EQ(r, -1) << "argument " << k;
+    }
+}
+
 } // namespace
