@@ -225,6 +225,7 @@ TEST(GridImageCompositor, RefusalsAndFailuresLeaveNoPicture) {
         int32_t mode, bits, ncol, ny, expected;
         std::string name = "x.bmp";
         bool no_eqtab = false;
+        int stretched = 0;  // the input whose stretch is equalised when there is no table
     };
     const std::vector<Refusal> cases{
         {"no carriage return: no input named", g1 + "\r" + g2 + "\r" + g3, "", 2, 24, 255, 10, -1},
@@ -244,6 +245,10 @@ TEST(GridImageCompositor, RefusalsAndFailuresLeaveNoPicture) {
         {"a palette too small for the 15 x 15 indexes", s.files, s.suns, 5, 8, 200, 10, -1},
         {"a palette too small for the colour cube", s.files, "", 7, 8, 215, 10, -1},
         {"no equalisation table for an equalised stretch", s.files, "", 2, 24, 255, 10, -1, "x.bmp", true},
+        {"intensity: no table for the colour grid's equalised stretch", s.files, "", 6, 24, 255, 10, -1, "x.bmp",
+         true, 0},
+        {"intensity: no table for the intensity grid's equalised stretch", s.files, "", 6, 24, 255, 10, -1, "x.bmp",
+         true, 3},
         {"a folder that does not exist", s.files, "", 2, 24, 255, 10, imaging::kRenderWriteFailed,
          "nowhere/x.tif"},
     };
@@ -256,7 +261,7 @@ TEST(GridImageCompositor, RefusalsAndFailuresLeaveNoPicture) {
         a.bits = c.bits;
         a.ncol = c.ncol;
         a.ny = c.ny;
-        if (c.no_eqtab) a.stretch[0] = 2;
+        if (c.no_eqtab) a.stretch[static_cast<std::size_t>(c.stretched)] = 2;
         // The short name is given as it stands; the others inside the test's folder.
         const std::string out = c.name.size() < 5 ? c.name : s.dir.file(c.name);
         EXPECT_EQ(image_to_bmp(a, c.files, c.suns, out, colours, c.no_eqtab ? nullptr : a.eqtab.data()), c.expected);
