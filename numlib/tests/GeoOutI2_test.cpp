@@ -80,6 +80,16 @@ struct Call {
     }
 };
 
+// A call writing grid `g` from memory, rows from the south, into `name`.
+Call call_for(const Grid& g, const std::string& name) {
+    Call c;
+    c.name = name;
+    c.ne = g.ne;
+    c.nv = g.nv;
+    c.rows = g.by_output_rows.data();
+    return c;
+}
+
 TEST(GeoOutI2, StoredValuesAndRangeMatchNumpy) {
     ASSERT_TRUE(oracle::python_has_module("numpy")) << "no numpy";
     const Grid g = sample_grid(6, 5);
@@ -152,11 +162,7 @@ TEST(GeoOutI2, TransformsGiveTheirTableOfValues) {
 TEST(GeoOutI2, EveryOrderAndSourceWritesTheSameFile) {
     testsupport::TempDir dir;
     const Grid g = sample_grid(7, 4);
-    Call reference;
-    reference.name = dir.file("reference.grd");
-    reference.ne = g.ne;
-    reference.nv = g.nv;
-    reference.rows = g.by_output_rows.data();
+    Call reference = call_for(g, dir.file("reference.grd"));
     reference.transform = kI2SignedExponential;
     ASSERT_EQ(reference.run(), kI2Written);
     const std::string expected = testsupport::TempDir::read(reference.name);
@@ -228,11 +234,7 @@ TEST(GeoOutI2, EveryOrderAndSourceWritesTheSameFile) {
 TEST(GeoOutI2, RowsBeyondOneBlockLandInTheirPlace) {
     testsupport::TempDir dir;
     const Grid g = sample_grid(4096, 1030);
-    Call c;
-    c.name = dir.file("big.grd");
-    c.ne = g.ne;
-    c.nv = g.nv;
-    c.rows = g.by_output_rows.data();
+    Call c = call_for(g, dir.file("big.grd"));
     ASSERT_EQ(c.run(), kI2Written);
     const auto stored = geosoft_test::stored_elements<int16_t>(c.name);
     ASSERT_EQ(stored.size(), g.by_output_rows.size());
@@ -247,11 +249,7 @@ TEST(GeoOutI2, RowsBeyondOneBlockLandInTheirPlace) {
 TEST(GeoOutI2, NullArgumentsAreRefused) {
     testsupport::TempDir dir;
     const Grid g = sample_grid(4, 3);
-    Call c;
-    c.name = dir.file("out.grd");
-    c.ne = g.ne;
-    c.nv = g.nv;
-    c.rows = g.by_output_rows.data();
+    Call c = call_for(g, dir.file("out.grd"));
     for (int k = 0; k < 12; ++k) {
         const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
         int32_t ierr = 99;
@@ -267,11 +265,7 @@ TEST(GeoOutI2, NullArgumentsAreRefused) {
 TEST(GeoOutI2, HeaderFieldsAndSingleSpacingEntry) {
     testsupport::TempDir dir;
     const Grid g = sample_grid(3, 2);
-    Call c;
-    c.name = dir.file("double.grd");
-    c.ne = g.ne;
-    c.nv = g.nv;
-    c.rows = g.by_output_rows.data();
+    Call c = call_for(g, dir.file("double.grd"));
     c.x0 = 0.1f;
     c.y0 = -7.3f;
     c.de = 12.5f;
@@ -341,11 +335,7 @@ TEST(GeoOutI2, EmptyGridsDummiesAndDefaultName) {
 TEST(GeoOutI2, RefusedCallsLeaveNoFile) {
     testsupport::TempDir dir;
     const Grid g = sample_grid(4, 3);
-    Call base_call;
-    base_call.name = dir.file("out.grd");
-    base_call.ne = g.ne;
-    base_call.nv = g.nv;
-    base_call.rows = g.by_output_rows.data();
+    Call base_call = call_for(g, dir.file("out.grd"));
 
     const std::string short_file = dir.write("short.bin", geosoft_test::short_bytes(std::vector<int16_t>(11, 5)));
     const int32_t short_unit = open_byte_stream(short_file);
