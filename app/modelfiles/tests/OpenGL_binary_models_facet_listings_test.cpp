@@ -150,6 +150,22 @@ TEST_F(ListingTest, XyzWithoutFacesListsTheCollectedLinePoints) {
     ASSERT_EQ(ui->messages().size(), 1u);
     EXPECT_EQ(ui->messages()[0].rfind("An error occurred while writing the facet file: ", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(folder.file("short.xyz")));
+
+    // The listing reads no face table, and lists the lines without the body's
+    // vertices: neither an empty vertex table beside the lines nor a face naming
+    // a vertex the body lacks is a reason to refuse it.
+    ui->calls.clear();
+    std::int32_t objects = 0, base = 0;
+    OpenGL_binary_models::export_facets(folder.file("bare.xyz"), 0, "Body", 3, 0,
+                                        OpenGL_binary_models::FaceTable{{}, 3}, {}, 0, {}, -1, "", -1.0f, "",
+                                        objects, base);
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(lines_of(folder.file("bare.xyz")).size(), 3u);
+    Body named_beyond = one_triangle();
+    named_beyond.faces[2] = 9;
+    export_body(folder.file("faces.xyz"), named_beyond);
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(lines_of(folder.file("faces.xyz")).size(), 3u);
 }
 
 } // namespace
