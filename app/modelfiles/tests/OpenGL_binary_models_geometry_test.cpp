@@ -243,6 +243,9 @@ TEST_F(ClipStepTest, TheSectionPairSpansTheModelAcrossTheLineOnItsStepGrid) {
     w.ModelMin = {0, -12.4, 0};
     w.ModelMax = {10, 37.6, 0};
     SectionLine line{0, 0, 10, 0, 1, 0, 10};
+    // The first step is the model's x extent over the mesh's x cells.
+    modelfiles::frame_mesh()[0].cells = 2;
+    modelfiles::frame_mesh()[1].cells = 7;
     view3d::ClipPair& pair = clip().section;
     const view3d::ClipPair before = pair;
     set_clip_step_section(SectionLine{});  // no section: nothing changes
@@ -255,6 +258,18 @@ TEST_F(ClipStepTest, TheSectionPairSpansTheModelAcrossTheLineOnItsStepGrid) {
     EXPECT_EQ(pair.clip_min, -10.0);
     EXPECT_EQ(pair.clip_max, 37.6);
     EXPECT_EQ(pair.max_position, 10);
+
+    // A diagonal line, keeping the step: the corners lie (x + y) / sqrt(2)
+    // across it, -8.77 (the south-west corner alone), -1.70, 26.59 and 33.66,
+    // so the limits on the 5-unit grid are -10 and 35.
+    const double r = std::sqrt(0.5);
+    set_clip_step_section(SectionLine{0, 0, 10, -10, r, -r, 10 / r});
+    EXPECT_EQ(pair.step, 5.0f);
+    EXPECT_NEAR(pair.lower_limit, -10.0, 1e-12);
+    EXPECT_NEAR(pair.upper_limit, 35.0, 1e-12);
+    EXPECT_EQ(pair.step_count, 9);
+    EXPECT_NEAR(pair.clip_max, 35.0, 1e-12);
+    EXPECT_EQ(pair.max_position, 9);
 }
 
 } // namespace
