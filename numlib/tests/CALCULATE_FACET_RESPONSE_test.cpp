@@ -328,6 +328,16 @@ TEST(CALCULATE_FACET_RESPONSE, SecondVersionFacetByFacetEqualsTheParallelVersion
         for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(second[c * n + i]));
         for (int i = 0; i < n; ++i) EXPECT_NEAR(outf[c * n + i], second[c * n + i], 1e-4 * largest);
     }
+
+    // A magnetic body alone, magnetised along y: its facets are kept, and the
+    // parallel version still equals the second.
+    p.rho = 0.0f;
+    p.d[0] = 0.0f, p.d[1] = 1.0f, p.d[2] = 0.0f;
+    const std::vector<double> second_y = v2(f, p, obs), third_y = v3(f, p, obs);
+    double strongest = 0.0;
+    for (int i = 0; i < 5 * n; ++i) strongest = std::max(strongest, std::fabs(second_y[i]));
+    EXPECT_GT(strongest, 0.0);
+    for (int i = 0; i < 5 * n; ++i) EXPECT_NEAR(third_y[i], second_y[i], 1e-12 * (1 + std::fabs(second_y[i])));
 }
 
 // A nine-cornered and a twelve-cornered facet equal their fans of triangles; a
