@@ -78,6 +78,10 @@ TEST(CursorReadout, SouthFirstRowsAndRasterFormats) {
     ViewerGridState s = grid_state(dir);
     s.I(6) = 1;  // read as if stored south first: the same press reads the mirrored row
     EXPECT_EQ(readout_text(read_cursor_value(s, 100, 220)), "0.00");
+    // Rows south first start half a cell below the first node: 195 to 205 is the first.
+    EXPECT_EQ(readout_text(read_cursor_value(s, 100, 204.9)), "20.00");
+    EXPECT_EQ(readout_text(read_cursor_value(s, 100, 205.5)), "10.00");
+    EXPECT_EQ(readout_text(read_cursor_value(s, 100, 195.5)), "20.00");
     for (const auto& [format, bytes, bands] : {std::tuple{4, 1, 1}, std::tuple{5, 1, 1}, std::tuple{6, 1, 1},
                                                 std::tuple{1, 3, 3}}) {
         ViewerGridState r = grid_state(dir);

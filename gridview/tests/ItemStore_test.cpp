@@ -265,6 +265,7 @@ TEST_F(ItemSelectionSearch, TiesGoToTheHigherItemAndTheLowerVertex) {
 TEST_F(ItemSelectionSearch, LinesAreHitOnlyAtTheirFirstCorner) {
     const int32_t l = line(0, 0, 100, 0);
     EXPECT_EQ(nearest_selectable_point(store_, 100, 0)->item, l);
+    EXPECT_EQ(nearest_selectable_point(store_, 100, 0)->vertex, -1);  // no vertex of its own
     EXPECT_FALSE(within_selection_square(*nearest_selectable_point(store_, 100, 0), 100, 0, 1.0));
     EXPECT_TRUE(within_selection_square(*nearest_selectable_point(store_, 1, 1), 1, 1, 1.0));
 }

@@ -63,6 +63,13 @@ TEST_F(RubberBandImages, MarksOverWhiteAreWholeBlackPixels) {
             }
         EXPECT_GT(black, 100) << kind;
     }
+    // Level and upright lines show as well as slanting ones.
+    for (const auto& [x2, y2] : {std::pair{120, 40}, std::pair{30, 100}}) {
+        QImage page(160, 120, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        draw_not_xor_figure(page, kRubberLine, 30, 40, x2, y2, 3);
+        EXPECT_EQ(page.pixel((30 + x2) / 2, (40 + y2) / 2), qRgb(0, 0, 0)) << x2 << "," << y2;
+    }
     // The pen is three pixels wide, centred on the cross's arms.
     QImage white(160, 120, QImage::Format_RGB32);
     white.fill(Qt::white);

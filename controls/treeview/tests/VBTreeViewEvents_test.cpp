@@ -172,6 +172,21 @@ TEST_F(VBTreeViewEvents, TypedCharactersReportTheirCodes) {
     }
 }
 
+TEST_F(VBTreeViewEvents, AClickOnTheButtonOpensAndClosesTheNode) {
+    const QRect row = Access::native(*tree_)->visualItemRect(Access::item(*tree_, 1));
+    const int indent = Access::native(*tree_)->indentation();
+    const QPoint button(row.left() - indent / 2, row.center().y());
+    ASSERT_GE(button.x(), 0);
+    QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, button);
+    EXPECT_TRUE(tree_->NodeExpanded(1));
+    QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, button);
+    EXPECT_FALSE(tree_->NodeExpanded(1));
+    // A node without children has no button there.
+    const QRect leaf = Access::native(*tree_)->visualItemRect(Access::item(*tree_, 4));
+    QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, QPoint(leaf.left() - indent / 2, leaf.center().y()));
+    EXPECT_FALSE(tree_->NodeExpanded(4));
+}
+
 TEST_F(VBTreeViewEvents, UserExpansionReportsEveryTimeTheHostsOwnOnlyTheFirst) {
     tree_->setSelectedNode(1);
     log_->clear();

@@ -317,6 +317,28 @@ TEST(VBTreeViewNodes, RowsAtTheirHeightLabelsWholeAndIconsOnlyWhereGiven) {
     }
 }
 
+TEST(VBTreeViewNodes, ACheckedNodesBoxLooksChecked) {
+    auto made = treetest::make_tree_window();
+    VBTreeView& tree = *made.tree;
+    tree.setCheckBoxes(true);
+    const int32_t first = tree.AddNode(0, VBTreeView::rLast, "a", "Same");
+    const int32_t second = tree.AddNode(0, VBTreeView::rLast, "b", "Same");
+    QApplication::processEvents();
+    const auto box_of = [&](int32_t node) {
+        const QRect box = treetest::parts(tree, node).check;
+        return treetest::viewport(tree)->grab().toImage().copy(box);
+    };
+    ASSERT_FALSE(treetest::parts(tree, first).check.isEmpty());
+    EXPECT_EQ(box_of(first), box_of(second));  // both unchecked
+    tree.setNodeChecked(second, true);
+    QApplication::processEvents();
+    EXPECT_TRUE(tree.NodeChecked(second));
+    EXPECT_NE(box_of(first), box_of(second));
+    tree.setNodeChecked(second, false);
+    QApplication::processEvents();
+    EXPECT_EQ(box_of(first), box_of(second));
+}
+
 TEST(VBTreeViewNodes, MaskColourBecomesTransparent) {
     VBTreeView tree;
     ASSERT_TRUE(tree.InitializeImageList(4, 4));
