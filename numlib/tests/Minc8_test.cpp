@@ -344,6 +344,32 @@ TEST(Minc8, LogarithmicValuesComeBackInDataUnits) {
     EXPECT_EQ(grid.header.zmin, *lo);
 }
 
+// The signed logarithm keeps the sign of values below -1: a field of -50
+// everywhere comes back as -50, and one of +50 as +50.
+TEST(Minc8, SignedLogarithmKeepsTheSignOfTheValues) {
+    for (const float level : {-50.0f, 50.0f}) {
+        SCOPED_TRACE(level);
+        testsupport::TempDir dir;
+        testsupport::ScopedCurrentFolder here(dir.path());
+        std::vector<Point> points;
+        for (int gy = 0; gy <= 20; gy += 2)
+            for (int gx = 0; gx <= 20; gx += 2) points.push_back({gx + 0.3, gy + 0.2, level});
+        minc_test::write_points(dir, "points.bin", points);
+        MincCall call;
+        call.vmode = 3;
+        ASSERT_EQ(call.run(), 0);
+        const auto grid = gridfile::read_working_grid(dir.file("out.grd"));
+        for (int32_t j = 3; j <= 19; ++j)
+            for (int32_t i = 3; i <= 19; ++i) EXPECT_NEAR(grid.at(j, i), level, 0.05f) << i << ", " << j;
+        // The range handed back and logged is in data units too.
+        EXPECT_NEAR(call.zmin, level, 0.05f);
+        EXPECT_NEAR(call.zmax, level, 0.05f);
+        const auto lines = log_lines(dir.file("minc.log"));
+        ASSERT_GE(lines.size(), 22u);
+        EXPECT_EQ(lines[20], std::string(" Minimum value      ") + (level < 0 ? "-50.0000" : " 50.0000") + "  ");
+    }
+}
+
 // Data in the western half only: with a search radius of 3 cells, nodes far
 // east of the data are blank, and blank stays blank through the logarithm's
 // inverse whatever the caller's dummy.
