@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "numlib/support/ExportGuard.h"
 #include "numlib/gridfile/WorkingGridFile.h"
 #include "numlib/tests/MincTesting.h"
 #include "numlib/triangulation/Minc8.h"
@@ -342,6 +343,24 @@ TEST(Minc8, LogarithmicValuesComeBackInDataUnits) {
     EXPECT_EQ(call.zmin, *lo);
     EXPECT_EQ(call.zmax, *hi);
     EXPECT_EQ(grid.header.zmin, *lo);
+}
+
+// Any argument left null, one at a time, is refused and nothing is written.
+TEST(Minc8, NullArgumentsAreRefused) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", {{1.0, 1.0, 5.0f}, {9.0, 9.0, 6.0f}, {1.0, 9.0, 7.0f}});
+    for (int k = 0; k < 15; ++k) {
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        MincCall c;
+        RESET_MINC_STATE();
+        MINC8(c.outfile.c_str(), static_cast<int32_t>(c.outfile.size()), p(&c.x0, 0), p(&c.y0, 1), p(&c.dx, 2),
+              p(&c.dy, 3), p(&c.nx, 4), p(&c.ny, 5), p(&c.search, 6), c.infile.c_str(),
+              static_cast<int32_t>(c.infile.size()), p(&c.zchan, 7), p(&c.dummy, 8), p(&c.nchan, 9), &c.xyprec,
+              p(&c.vmode, 10), p(&c.kx, 11), p(&c.zmin, 12), p(&c.zmax, 13), p(&c.rotation, 14), &c.status);
+        EXPECT_EQ(c.status, numlib::kStatusInternalError) << "argument " << k;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd"))) << "argument " << k;
+    }
 }
 
 // The signed logarithm keeps the sign of values below -1: a field of -50
