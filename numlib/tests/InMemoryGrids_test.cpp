@@ -125,6 +125,10 @@ TEST(GeoLoad, WorkingGridDirectlyTextGridConvertedSizesChecked) {
     EXPECT_EQ(small, std::vector<float>(4, -7));
     r.iheader[column_count - 1] = 0;
     EXPECT_EQ(geoload(working, r, small), imaging::kLoadBadSize);
+    r.iheader[column_count - 1] = 3;
+    r.iheader[row_count - 1] = 0;
+    EXPECT_EQ(geoload(working, r, small), imaging::kLoadBadSize);
+    EXPECT_EQ(small, std::vector<float>(4, -7));
     EXPECT_EQ(geoload("   ", r, small), imaging::kLoadFailed);
 
     // An ArcInfo text grid, southern row last in the file: converted, northern row first.
@@ -136,6 +140,25 @@ TEST(GeoLoad, WorkingGridDirectlyTextGridConvertedSizesChecked) {
     ASSERT_EQ(geoload(text, t, converted), 0);
     EXPECT_EQ(converted, (std::vector<float>{1, 2, 3, 4, -1e32f, 6}));
     EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "the temporary grid is deleted";
+
+    // A Surfer 6 binary grid of 4-byte reals is converted too, not read as if
+    // its values followed a working grid's header.
+    std::string dsbb = "DSBB";
+    const auto put = [&dsbb](const auto v) { dsbb.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(int16_t{10});
+    put(int16_t{8});
+    for (double v : {0.0, 9.0, 0.0, 7.0, 11.0, 90.0}) put(v);
+    std::vector<float> north_first;
+    for (int row = 1; row <= 8; ++row)  // the file holds the southern row first
+        for (int col = 1; col <= 10; ++col) put(static_cast<float>(10 * row + col));
+    for (int row = 8; row >= 1; --row)
+        for (int col = 1; col <= 10; ++col) north_first.push_back(static_cast<float>(10 * row + col));
+    const std::string surfer = dir.write("s.grd", dsbb);
+    GridHeaderRecords sh;
+    ASSERT_EQ(read_grid_header(surfer, sh.view()), 0);
+    std::vector<float> from_surfer(80, -7);
+    ASSERT_EQ(geoload(surfer, sh, from_surfer), 0);
+    EXPECT_EQ(from_surfer, north_first);
 }
 
 // A three-band 8-bit BIL raster of 4 x 3 pixels: band b of pixel k on row r is
@@ -186,6 +209,21 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(std::accumulate(hist.begin(), hist.begin() + 256, 0), 9);
     EXPECT_EQ(hist[34], 0) << "column 4 lies outside the window";
+    // The same window on a raster whose first column lies at x 100.
+    h[x_min] = 100;
+    x1 = 100.5, x2 = 102.5;
+    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
+           &x1, &x2, &y1, &y2, &ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(std::accumulate(hist.begin(), hist.begin() + 256, 0), 9);
+    EXPECT_EQ(hist[34], 0);
+    // A window needs both spacings above 0.
+    h[y_spacing] = 0;
+    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
+           &x1, &x2, &y1, &y2, &ierr);
+    EXPECT_EQ(ierr, imaging::kRasterRefused);
+    h[y_spacing] = 1;
+    h[x_min] = 0;
     x1 = 0.5, x2 = 0.7;
     RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
            &x1, &x2, &y1, &y2, &ierr);

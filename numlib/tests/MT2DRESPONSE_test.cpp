@@ -53,7 +53,8 @@ TEST(KeywordValue, FirstValueOfTheFieldAsF40) {
                                   {"2.9995", 3}, {"2.99", 2}, {"0.9995", 1}, {"-3", -2}, {"-1", 0},
                                   {",12", 0}, {"5,7", 5}, {"5 7", 5}, {"5 sites", 5}, {"5sites", std::nullopt},
                                   {"", std::nullopt}, {"%5", std::nullopt}, {"abc", std::nullopt},
-                                  {"1.2.3", std::nullopt}, {"   ", std::nullopt}, {"2.5d-1", 0}, {".", 0}};
+                                  {"1.2.3", std::nullopt}, {"   ", std::nullopt}, {"2.5d-1", 0}, {".", 0},
+                                  {"64% sites", 64}};
     for (const Case& c : cases) EXPECT_EQ(mt::KEYWORD_VALUE_INT(c.field), c.integer) << "'" << c.field << "'";
     // Forty digits count, the 41st does not.
     EXPECT_EQ(mt::KEYWORD_VALUE_REAL(std::string(40, '1') + "9"), mt::KEYWORD_VALUE_REAL(std::string(40, '1')));
