@@ -236,6 +236,21 @@ TEST_F(LocatorTest, TheModelPlanSnapshotWritesItsWorldFile) {
     EXPECT_EQ(sections::locator_state().background_path, "3DModel_plan.bmp");
 }
 
+// Ending the digitising after the first click takes the rubber band away:
+// the plan picture is as it was before.
+TEST_F(LocatorTest, StoppingTheDigitisingErasesTheRubberBand) {
+    const auto& st = sections::locator_state();
+    const QImage before = form->Picture_locator_plan->image().copy();
+    form->menu_digitise_section->trigger();
+    const auto a = sections::plan_twips(st, 100, 300), b = sections::plan_twips(st, 900, 300);
+    form->plan_mouse_down(a[0], a[1], Qt::LeftButton);
+    form->plan_mouse_move(b[0], b[1], Qt::NoButton);
+    EXPECT_GT(count(form->Picture_locator_plan->image(), 0xFF0000), 20);
+    form->menu_digitise_section->trigger();
+    EXPECT_FALSE(st.digitising);
+    EXPECT_EQ(form->Picture_locator_plan->image(), before);
+}
+
 TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
     const auto& st = sections::locator_state();
     const auto look = sections::plan_twips(st, 500, 500);
