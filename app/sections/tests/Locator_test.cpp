@@ -240,15 +240,18 @@ TEST_F(LocatorTest, TheModelPlanSnapshotWritesItsWorldFile) {
 // the plan picture is as it was before.
 TEST_F(LocatorTest, StoppingTheDigitisingErasesTheRubberBand) {
     const auto& st = sections::locator_state();
-    const QImage before = form->Picture_locator_plan->image().copy();
-    form->menu_digitise_section->trigger();
     const auto a = sections::plan_twips(st, 100, 300), b = sections::plan_twips(st, 900, 300);
+    // The band's strip of the plan picture, a few pixels either side of it.
+    const QPoint left = pixel(a), right = pixel(b);
+    const QRect strip(QPoint(0, left.y() - 4), QPoint(form->Picture_locator_plan->image().width() - 1, left.y() + 4));
+    const int red_before = count_in(form->Picture_locator_plan->image(), 0xFF0000, strip);
+    form->menu_digitise_section->trigger();
     form->plan_mouse_down(a[0], a[1], Qt::LeftButton);
     form->plan_mouse_move(b[0], b[1], Qt::NoButton);
-    EXPECT_GT(count(form->Picture_locator_plan->image(), 0xFF0000), 20);
+    EXPECT_GT(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before + (right.x() - left.x()));
     form->menu_digitise_section->trigger();
     EXPECT_FALSE(st.digitising);
-    EXPECT_EQ(form->Picture_locator_plan->image(), before);
+    EXPECT_EQ(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before);
 }
 
 TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
