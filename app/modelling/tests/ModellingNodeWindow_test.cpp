@@ -181,8 +181,38 @@ TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
         ASSERT_TRUE(form->new_layer_entry);
         QTest::keyClicks(form->Text_edit, QString("L%1").arg(row));
         EXPECT_EQ(node.layer_count, row) << "the first keystroke makes the layer";
+        // The new layer's row: active, thickness and softness 0, no rock; the row
+        // below stays empty.
+        EXPECT_EQ(form->Grid_layers->item(row - 1, 2)->text(), "Yes");
+        EXPECT_EQ(form->Grid_layers->item(row - 1, 3)->text(), "0");
+        EXPECT_EQ(form->Grid_layers->item(row - 1, 4)->text(), "0");
+        EXPECT_EQ(form->Grid_layers->item(row - 1, 5)->text(), "None");
+        EXPECT_EQ(form->Grid_layers->item(row, 4)->text(), "");
     }
     EXPECT_EQ(node.layer_name[3], "L3");
+    // A named layer's name, thickness and rock open their editors; a thickness of
+    // 0 is taken, a negative one is not; the rock list shows the layer's rock,
+    // "None" (the first entry) included.
+    form->Grid_layers_Click(1, 1);
+    EXPECT_FALSE(form->Text_edit->isHidden());
+    EXPECT_FALSE(form->new_layer_entry);
+    const auto type = [&](const char* text) {
+        form->Text_edit->setText("");
+        QTest::keyClicks(form->Text_edit, text);
+    };
+    type("L1a");
+    EXPECT_EQ(node.layer_name[1], "L1a");
+    type("L1");
+    form->Grid_layers_Click(3, 3);
+    type("5");
+    EXPECT_EQ(node.layer_thickness[3], 5.0f);
+    type("0");
+    EXPECT_EQ(node.layer_thickness[3], 0.0f);
+    type("-2");
+    EXPECT_EQ(node.layer_thickness[3], 0.0f);
+    ASSERT_EQ(node.layer_rock_index[1], 0);
+    form->Grid_layers_Click(1, 5);
+    EXPECT_EQ(form->Combo_rock_name->currentIndex(), 0);
     form->Grid_layers_Click(2, 3);
     form->Text_edit->setText("");
     QTest::keyClicks(form->Text_edit, "25");
@@ -348,6 +378,38 @@ std::string write_plane_grid(const testsupport::TempDir& dir, const std::string&
            &d, &dummy, &transform, &zmin, &zmax, &ierr);
     EXPECT_EQ(ierr, 0);
     return path;
+}
+
+// Opening the window reads each named grid's header into the node (a grid of
+// 5 columns 10 apart and 3 rows 20 apart) and clears the mesh's cell counts.
+TEST_F(NodeWindow, OpeningTheWindowReadsTheGridHeaders) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("gravity.grd");
+    std::int32_t source = 0, nx = 5, ny = 3, kx = -2, transform = 0, ierr = 0;
+    std::vector<float> values(15);
+    for (std::size_t k = 0; k < values.size(); ++k) values[k] = 2.0f + static_cast<float>(k);
+    double x0 = 100.0, y0 = 200.0, dx = 10.0, dy = 20.0;
+    float dummy = -1e32f, zmin = 0, zmax = 0;
+    GEOOUT(path.c_str(), static_cast<std::int32_t>(path.size()), &source, &nx, &ny, values.data(), &kx, &x0, &y0, &dx,
+           &dy, &dummy, &transform, &zmin, &zmax, &ierr);
+    ASSERT_EQ(ierr, 0);
+    ModellingNode& node = current_node();
+    node.grid_file = {"", "", path};
+    Module_inversion_modelling::state().MeshDefinition.num_cells = {4, 5, 6};
+    auto form = open();
+    EXPECT_EQ(node.grid_nx[2], 5);
+    EXPECT_EQ(node.grid_ny[2], 3);
+    EXPECT_EQ(node.grid_xmin[2], 100.0);
+    EXPECT_EQ(node.grid_xmax[2], 140.0);
+    EXPECT_EQ(node.grid_ymin[2], 200.0);
+    EXPECT_EQ(node.grid_ymax[2], 240.0);
+    EXPECT_EQ(node.grid_dx[2], 10.0);
+    EXPECT_EQ(node.grid_dy[2], 20.0);
+    EXPECT_EQ(node.grid_zmin[2], 2.0f);
+    EXPECT_EQ(node.grid_zmax[2], 16.0f);
+    EXPECT_EQ(Module_inversion_modelling::state().MeshDefinition.num_cells[0], 0);
+    EXPECT_EQ(Module_inversion_modelling::state().MeshDefinition.num_cells[1], 0);
+    EXPECT_EQ(Module_inversion_modelling::state().MeshDefinition.num_cells[2], 0);
 }
 
 TEST_F(NodeWindow, TheWindowsGridViewerShowsAndSamplesTheNodesGrids) {

@@ -9,12 +9,15 @@
 #include "app/view3d/ViewInteraction.h"
 #include "app/scene/ViewRecord.h"
 #include "app/scene/WorldDisplay.h"
+#include "base/FileBytes.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/TempDir.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <array>
@@ -82,15 +85,22 @@ TEST_F(LocatorTest, RedrawingTheViewLeavesThePicturesAsTheyWere) {
 // rectangle 100 either side of the line).
 TEST_F(LocatorTest, TheExtentAndTheSlabAreDrawnAsPlainRectangles) {
     sections::SectionDefinition& s = sections::section_definition();
-    s.X1 = 500, s.Y1 = 200, s.X2 = 500, s.Y2 = 800, s.Length = 600;
-    s.DirX = 0, s.DirY = 1, s.Top = 0, s.Bottom = -200;
+    s.Top = 0, s.Bottom = -200;
     s.PlanWidth = 200, s.PlanLevel = -100;
     sections::section_windows().plan_open = true;
-    form->display_locator_form();
     const auto& st = sections::locator_state();
     const QImage& plan = form->Picture_locator_plan->image();
     const QImage& side = form->Picture_locator_section->image();
-    // Each side of the slab, at its middle.
+    // A line running east: the slab is 100 either side of it; each side at its middle.
+    s.X1 = 200, s.Y1 = 500, s.X2 = 800, s.Y2 = 500, s.Length = 600, s.DirX = 1, s.DirY = 0;
+    form->display_locator_form();
+    for (const auto& [x, y] : {std::pair{500.0, 400.0}, {800.0, 500.0}, {500.0, 600.0}, {200.0, 500.0}}) {
+        const QPoint p = pixel(sections::plan_twips(st, x, y));
+        EXPECT_GT(count_in(plan, 0x00FF00, QRect(p - QPoint(2, 2), p + QPoint(2, 2))), 0) << x << ", " << y;
+    }
+    // A line running north.
+    s.X1 = 500, s.Y1 = 200, s.X2 = 500, s.Y2 = 800, s.Length = 600, s.DirX = 0, s.DirY = 1;
+    form->display_locator_form();
     for (const auto& [x, y] : {std::pair{600.0, 500.0}, {500.0, 800.0}, {400.0, 500.0}, {500.0, 200.0}}) {
         const QPoint p = pixel(sections::plan_twips(st, x, y));
         EXPECT_GT(count_in(plan, 0x00FF00, QRect(p - QPoint(2, 2), p + QPoint(2, 2))), 0) << x << ", " << y;
@@ -155,6 +165,93 @@ TEST_F(LocatorTest, TwoClicksDigitiseANewBaselineAndTheSectionWindowOpens) {
     // section outline (drawn on the next view update) is taken away.
     form->display_current_view_direction();
     EXPECT_GT(count(form->Picture_locator_plan->image(), 0xFF0000), 20);
+}
+
+// The view vector ends at the look-at point in both pictures (x and y, x and z).
+TEST_F(LocatorTest, TheViewVectorEndsAtTheLookAtPoint) {
+    view3d::view_rendering().viewer_world = {300, -400, 300};
+    view3d::view_rendering().centre_world = {300, 700, -100};
+    form->display_locator_form();
+    const auto& st = sections::locator_state();
+    const QImage& plan = form->Picture_locator_plan->image();
+    const QImage& side = form->Picture_locator_section->image();
+    const auto around = [](QPoint p) { return QRect(p - QPoint(1, 1), p + QPoint(1, 1)); };
+    EXPECT_GT(count_in(plan, 0x0000FF, around(pixel(sections::plan_twips(st, 300, 700)))), 0);
+    EXPECT_GT(count_in(side, 0x0000FF, around(pixel(sections::side_twips(st, 300, -100)))), 0);
+    // The plan vector points north: its head's barbs end 100 twips back (down)
+    // and 50 either side of the tip.
+    const auto tip = sections::plan_twips(st, 300, 700);
+    for (const double across : {-50.0, 50.0}) {
+        EXPECT_GT(count_in(plan, 0x0000FF, around(pixel({tip[0] + across, tip[1] + 100}))), 0) << across;
+    }
+}
+
+// The drag marker is a red square 60 twips across, its four sides drawn.
+TEST_F(LocatorTest, TheDragMarkerIsASquareAroundThePress) {
+    const auto& st = sections::locator_state();
+    const auto look = sections::plan_twips(st, 500, 500);
+    const QImage before = form->Picture_locator_plan->image().copy();
+    form->plan_mouse_down(look[0], look[1], Qt::LeftButton);
+    ASSERT_GT(st.marker_x, -99999.0f);
+    const QImage& plan = form->Picture_locator_plan->image();
+    const double x = st.marker_x, y = st.marker_plan_y;
+    // Across each side at its middle: a run of three pixels that the side crosses.
+    for (const auto& [mx, my] : {std::pair{x, y - 30}, {x + 30, y}, {x, y + 30}, {x - 30, y}}) {
+        const QPoint p = pixel({mx, my});
+        const QPoint across = mx == x ? QPoint(0, 1) : QPoint(1, 0);
+        int changed = 0;
+        for (int k = -1; k <= 1; ++k) changed += plan.pixel(p + k * across) != before.pixel(p + k * across);
+        EXPECT_GT(changed, 0) << mx << ", " << my;
+    }
+    form->plan_mouse_up(Qt::LeftButton);
+}
+
+// "Snapshot model plan": the picture and its world file (relative to the current
+// folder), which places the picture's first pixel by the view's width and the
+// viewer's plan position.
+TEST_F(LocatorTest, TheModelPlanSnapshotWritesItsWorldFile) {
+    testsupport::TempDir dir;
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{was};
+    auto& host = sections::sections_host();
+    host.save_view_bmp = [](const std::string& path, std::int32_t& px, std::int32_t& py) {
+        QImage image(4, 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        px = 4, py = 2;
+        return image.save(QString::fromStdString(path), "BMP");
+    };
+    view3d::current_view().HalfWidth = 62.5f;
+    view3d::current_view().HalfHeight = 31.25f;
+    view3d::world_display().WorldScale = 0.125f;
+    view3d::view_rendering().viewer_world = {500, -500, 300};
+    form->menu_load_image_Click(1);
+    // 1000 by 500 units over 4 by 2 pixels: 250 a pixel; the first pixel's centre
+    // at (500 - 500 + 125, -500 + 250 - 125).
+    const std::string text = base::read_file_text(dir.file("3DModel_plan.bmpw"));
+    EXPECT_EQ(text, "250.0000000\r\n0\r\n0\r\n-250.0000000\r\n125.0000000\r\n-375.0000000\r\n");
+    EXPECT_EQ(sections::locator_state().background_path, "3DModel_plan.bmp");
+}
+
+// Ending the digitising after the first click takes the rubber band away:
+// the plan picture is as it was before.
+TEST_F(LocatorTest, StoppingTheDigitisingErasesTheRubberBand) {
+    const auto& st = sections::locator_state();
+    const auto a = sections::plan_twips(st, 100, 300), b = sections::plan_twips(st, 900, 300);
+    // The band's strip of the plan picture, a few pixels either side of it.
+    const QPoint left = pixel(a), right = pixel(b);
+    const QRect strip(QPoint(0, left.y() - 4), QPoint(form->Picture_locator_plan->image().width() - 1, left.y() + 4));
+    const int red_before = count_in(form->Picture_locator_plan->image(), 0xFF0000, strip);
+    form->menu_digitise_section->trigger();
+    form->plan_mouse_down(a[0], a[1], Qt::LeftButton);
+    form->plan_mouse_move(b[0], b[1], Qt::NoButton);
+    EXPECT_GT(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before + (right.x() - left.x()));
+    form->menu_digitise_section->trigger();
+    EXPECT_FALSE(st.digitising);
+    EXPECT_EQ(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before);
 }
 
 TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
