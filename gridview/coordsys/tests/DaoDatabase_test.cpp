@@ -137,6 +137,34 @@ TEST_F(OpenDao, ListsUserTablesThenQueries) {
     EXPECT_EQ(names[11], "EPSG fixture query");  // "~sq_hidden" is skipped
     EXPECT_EQ(chosen, "unchanged");
     EXPECT_EQ(database_name, kFixture);
+    EXPECT_TRUE(db.open);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// A catalog of one user table beside the system's own objects.
+class OneTableSource final : public DaoTableSource {
+public:
+    bool read(const std::string& file, const std::vector<std::string>&, DaoDatabase& out, std::string&) override {
+        out.file_name = file;
+        out.catalog = {{"MSysObjects", kDaoTableObject, kDaoSystemFlags},
+                       {"Holes", kDaoTableObject, 0},
+                       {"~TMPCLP1", kDaoTableObject, 0},
+                       {"msysconf", kDaoTableObject, 0}};
+        return true;
+    }
+};
+
+TEST_F(OpenDao, OneUserTableIsEnough) {
+    OneTableSource source;
+    install_dao_source(&source);
+    std::string file = kFixture;
+    names.assign(2, "stale");
+    Module_GridView::OpenDAODB(ok, database_name, chosen, count, names, db, file);
+    install_dao_source(nullptr);
+    EXPECT_EQ(ok, -1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(names[1], "Holes");
+    EXPECT_TRUE(db.open);
     EXPECT_TRUE(ui_->calls.empty());
 }
 
@@ -145,6 +173,7 @@ TEST_F(OpenDao, NoUserTablesGivesBothMessages) {
     Module_GridView::OpenDAODB(ok, database_name, chosen, count, names, db, file);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(count, 0);
+    EXPECT_FALSE(db.open);
     ASSERT_EQ(ui_->calls.size(), 2u);
     EXPECT_EQ(ui_->calls[0].prompt, "The specified Database contains no Tables");
     EXPECT_EQ(ui_->calls[1].prompt, "Error opening database " + file + " in OpenDAODB: ");
