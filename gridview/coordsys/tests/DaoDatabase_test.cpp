@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/ByteWriter.h"
 #include "gridview/coordsys/DaoMdbSource.h"
 #include "gridview/coordsys/Module_GridView_DAO.h"
 #include "gridview/coordsys/load_coordinate_file.h"
@@ -115,6 +116,35 @@ TEST(DaoMdbSource, DecodeRefusesCutAnswers) {
     bad[5] = '\xff';  // an object count past the end
     bad[8] = '\x7f';
     EXPECT_FALSE(DaoMdbSource::decode(bad, {"Ellipsoid"}, out, error));
+}
+
+// Answers built by hand: the smallest table the reader can send (unnamed
+// columns, no rows) decodes; one byte fewer does not.
+TEST(DaoMdbSource, DecodeTakesTheSmallestWellFormedTable) {
+    auto answer = [](std::uint32_t columns) {
+        base::ByteWriter w;
+        for (char c : std::string("TMDB1")) w.u8(static_cast<std::uint8_t>(c));
+        w.u32(0);  // no catalog entries
+        w.u8(1);   // the table is there
+        w.u32(columns);
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            w.u32(0);  // an empty name
+            w.u8(1);   // whole numbers
+        }
+        w.u8(0);  // no rows
+        for (char c : std::string("END")) w.u8(static_cast<std::uint8_t>(c));
+        return std::string(w.data().begin(), w.data().end());
+    };
+    for (std::uint32_t columns : {1u, 5u, 12u}) {
+        DaoDatabase out;
+        std::string error;
+        EXPECT_TRUE(DaoMdbSource::decode(answer(columns), {"Ellipsoid"}, out, error)) << columns << ": " << error;
+        ASSERT_EQ(out.tables.count("Ellipsoid"), 1u);
+        EXPECT_EQ(out.tables["Ellipsoid"].columns.size(), columns);
+        EXPECT_TRUE(out.tables["Ellipsoid"].rows.empty());
+        const std::string whole = answer(columns);
+        EXPECT_FALSE(DaoMdbSource::decode(whole.substr(0, whole.size() - 1), {"Ellipsoid"}, out, error)) << columns;
+    }
 }
 
 class OpenDao : public ::testing::Test {
