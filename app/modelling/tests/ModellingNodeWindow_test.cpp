@@ -497,6 +497,7 @@ TEST_F(NodeWindow, MeshDialogDoneCancelAndCloseBox) {
     {
         Form_create_mesh dialog;
         dialog.show();
+        EXPECT_FALSE(dialog.Command_copy_grid_limits_to_mesh_limits[0]->isEnabled()) << "the node has no topography grid";
         dialog.Text_min_val[0]->setText("0");
         dialog.Text_max_val[0]->setText("1049");
         dialog.Text_cell_size[0]->setText("100");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/ByteWriter.h"
 #include "gridview/coordsys/DaoMdbSource.h"
 #include "gridview/coordsys/Module_GridView_DAO.h"
 #include "gridview/coordsys/load_coordinate_file.h"
@@ -117,6 +118,35 @@ TEST(DaoMdbSource, DecodeRefusesCutAnswers) {
     EXPECT_FALSE(DaoMdbSource::decode(bad, {"Ellipsoid"}, out, error));
 }
 
+// Answers built by hand: the smallest table the reader can send (unnamed
+// columns, no rows) decodes; one byte fewer does not.
+TEST(DaoMdbSource, DecodeTakesTheSmallestWellFormedTable) {
+    auto answer = [](std::uint32_t columns) {
+        base::ByteWriter w;
+        for (char c : std::string("TMDB1")) w.u8(static_cast<std::uint8_t>(c));
+        w.u32(0);  // no catalog entries
+        w.u8(1);   // the table is there
+        w.u32(columns);
+        for (std::uint32_t c = 0; c < columns; ++c) {
+            w.u32(0);  // an empty name
+            w.u8(1);   // whole numbers
+        }
+        w.u8(0);  // no rows
+        for (char c : std::string("END")) w.u8(static_cast<std::uint8_t>(c));
+        return std::string(w.data().begin(), w.data().end());
+    };
+    for (std::uint32_t columns : {1u, 5u, 12u}) {
+        DaoDatabase out;
+        std::string error;
+        EXPECT_TRUE(DaoMdbSource::decode(answer(columns), {"Ellipsoid"}, out, error)) << columns << ": " << error;
+        ASSERT_EQ(out.tables.count("Ellipsoid"), 1u);
+        EXPECT_EQ(out.tables["Ellipsoid"].columns.size(), columns);
+        EXPECT_TRUE(out.tables["Ellipsoid"].rows.empty());
+        const std::string whole = answer(columns);
+        EXPECT_FALSE(DaoMdbSource::decode(whole.substr(0, whole.size() - 1), {"Ellipsoid"}, out, error)) << columns;
+    }
+}
+
 class OpenDao : public ::testing::Test {
 protected:
     int16_t ok = 1;
@@ -137,6 +167,34 @@ TEST_F(OpenDao, ListsUserTablesThenQueries) {
     EXPECT_EQ(names[11], "EPSG fixture query");  // "~sq_hidden" is skipped
     EXPECT_EQ(chosen, "unchanged");
     EXPECT_EQ(database_name, kFixture);
+    EXPECT_TRUE(db.open);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// A catalog of one user table beside the system's own objects.
+class OneTableSource final : public DaoTableSource {
+public:
+    bool read(const std::string& file, const std::vector<std::string>&, DaoDatabase& out, std::string&) override {
+        out.file_name = file;
+        out.catalog = {{"MSysObjects", kDaoTableObject, kDaoSystemFlags},
+                       {"Holes", kDaoTableObject, 0},
+                       {"~TMPCLP1", kDaoTableObject, 0},
+                       {"msysconf", kDaoTableObject, 0}};
+        return true;
+    }
+};
+
+TEST_F(OpenDao, OneUserTableIsEnough) {
+    OneTableSource source;
+    install_dao_source(&source);
+    std::string file = kFixture;
+    names.assign(2, "stale");
+    Module_GridView::OpenDAODB(ok, database_name, chosen, count, names, db, file);
+    install_dao_source(nullptr);
+    EXPECT_EQ(ok, -1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(names[1], "Holes");
+    EXPECT_TRUE(db.open);
     EXPECT_TRUE(ui_->calls.empty());
 }
 
@@ -145,6 +203,7 @@ TEST_F(OpenDao, NoUserTablesGivesBothMessages) {
     Module_GridView::OpenDAODB(ok, database_name, chosen, count, names, db, file);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(count, 0);
+    EXPECT_FALSE(db.open);
     ASSERT_EQ(ui_->calls.size(), 2u);
     EXPECT_EQ(ui_->calls[0].prompt, "The specified Database contains no Tables");
     EXPECT_EQ(ui_->calls[1].prompt, "Error opening database " + file + " in OpenDAODB: ");

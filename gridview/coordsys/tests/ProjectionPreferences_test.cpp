@@ -137,6 +137,10 @@ TEST_F(ProjectionPreferences, OrderIsReconciledWithTheList) {
     ASSERT_TRUE(CoordsysSettings::save("ProjectionPriority", "OrderList", "B;A;X;A;c"));
     load_coordinate_file::load_projection_preferences();
     EXPECT_EQ(CoordsysSettings::read("ProjectionPriority", "OrderList"), "B;A;C");
+    // The list's first entry, named first, keeps its place before the others.
+    ASSERT_TRUE(CoordsysSettings::save("ProjectionPriority", "OrderList", "A;C"));
+    load_coordinate_file::load_projection_preferences();
+    EXPECT_EQ(CoordsysSettings::read("ProjectionPriority", "OrderList"), "A;C;B");
 }
 
 TEST(ProjectionsEqual, Cases) {
