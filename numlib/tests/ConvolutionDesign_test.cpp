@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -168,6 +169,44 @@ TEST(ConvolutionDesign, StrikeAzimuthsFoldIntoAHalfTurn) {
         EXPECT_NEAR(r.azimuth, folded, 1e-4) << given;
         EXPECT_NEAR(r.p(2), std::cos(folded * 3.141592653589793 / 180.0), 1e-6) << given;
         EXPECT_NEAR(r.p(3), std::sin(folded * 3.141592653589793 / 180.0), 1e-6) << given;
+    }
+    transforms::clear_filter_record();
+}
+
+// The transform log names each parameter with its own value and decimals: the
+// field and remanent directions of a reduction to the pole, and the block,
+// roll-off and cross-line widths of a strike filter in the FFT mode.
+TEST(ConvolutionDesign, TransformLogLinesOfDirectionsAndStrikeWidths) {
+    struct Case {
+        int32_t filter, imode;
+        float params[8];
+        std::vector<std::string> lines;
+    };
+    const int32_t iopt[3] = {0, 0, 0};
+    for (const Case& c :
+         {Case{201, 1, {-7.5f, 65.5f, 12.5f, -30.0f}, {"Reduction to the pole: ", "Incl, Dec:   65.5  -7.5",
+                                                        "Remanent Incl, Dec:  -30.0  12.5",
+                                                        "Stabilization Applied: No", "Variable RTP: No"}},
+          Case{115, 1, {5.0f, 2.0f, 0.25f, 9.0f}, {"Strike filter: ", "Azim:  135.0", "Block:       5.00",
+                                                   "Roll-off:       2.00", "Crossline-filter:       0.25"}}}) {
+        transforms::clear_filter_record();
+        std::FILE* log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        transforms::filter_record().log = log;
+        ASSERT_EQ(transforms::trs_filter_log(c.filter, 3, c.imode, 0.0f, 0.0f, 135.0f, iopt, c.params, 1.0, 1.0), 0)
+            << c.filter;
+        transforms::filter_record().log = nullptr;
+        std::rewind(log);
+        std::vector<std::string> lines;
+        char line[256];
+        while (std::fgets(line, sizeof line, log)) {
+            std::string text(line);
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            lines.push_back(text);
+        }
+        std::fclose(log);
+        ASSERT_GE(lines.size(), c.lines.size()) << c.filter;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(lines[i], c.lines[i]) << c.filter << " line " << i;
     }
     transforms::clear_filter_record();
 }

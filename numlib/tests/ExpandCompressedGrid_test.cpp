@@ -20,6 +20,7 @@
 #include "numlib/tests/CompressedGridTesting.h"
 #include "numlib/tests/GeosoftGridTesting.h"
 #include "quantrel.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -149,6 +150,11 @@ TEST(ExpandCompressedGrid, HeaderOnlySkippedAndStoredCases) {
     EXPECT_EQ(expand_export(skipped, out), kExpandOk);
     EXPECT_EQ(testsupport::TempDir::read(out), skip.expanded(rows.substr(16)));
 
+    // A stored block of no bytes writes nothing; the next one is still expanded.
+    skip.blocks = {"", zlib_block(rows.substr(16))};
+    EXPECT_EQ(expand_export(dir.write("empty-block.grd", skip.bytes()), out), kExpandOk);
+    EXPECT_EQ(testsupport::TempDir::read(out), skip.expanded(rows.substr(16)));
+
     // Stored sub-blocks: U bytes behind the marker, or U bytes from the marker on.
     for (const std::string& data : {kMarker + "abcdefgh", kMarker + "abcd"}) {
         CompressedGrid stored;
@@ -183,6 +189,34 @@ void expect_failure(const std::string& bytes, int32_t status, const char* name) 
     EXPECT_EQ(expand_compressed_grid(in, kept), status);
     EXPECT_EQ(testsupport::TempDir::read(kept), "old contents");
     EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
+}
+
+// An output that cannot grow past the header and the first block: the second
+// block's write fails with its own kind's status and number, and no output is
+// left behind.
+TEST(ExpandCompressedGrid, WriteFailuresNameTheBlockAndItsKind) {
+    const std::string rows = row_bytes(16, 20);
+    for (const auto& [kind, status] : {std::pair{BlockKind::zlib, kExpandZlibWriteFailed - 2},
+                                       std::pair{BlockKind::lzrw1, kExpandLzrw1WriteFailed - 2},
+                                       std::pair{BlockKind::raw, kExpandRawWriteFailed - 2}}) {
+        CompressedGrid g;
+        g.ne = 5;
+        g.nv = 16;
+        g.rows_per_block = 10;
+        g.blocks = {rows.substr(0, 200), make_block(kind, rows.substr(200))};
+        testsupport::TempDir dir;
+        const std::string in = dir.write("in.grd", g.bytes());
+        const std::string out = dir.file("out.grd");
+        int32_t got = 1;
+        {
+            testsupport::FileSizeLimit limit(512 + 200);
+            if (!limit.active()) FAIL() << "file size limit cannot be set";
+            got = expand_export(in, out);
+        }
+        EXPECT_EQ(got, status) << static_cast<int>(kind);
+        EXPECT_FALSE(geosoft_test::file_exists(out)) << static_cast<int>(kind);
+        EXPECT_EQ(expand_export(in, out), kExpandOk) << "and expands whole without the limit";
+    }
 }
 
 TEST(ExpandCompressedGrid, DamagedFilesFailAndLeaveNoOutput) {

@@ -85,6 +85,19 @@ TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
         EXPECT_EQ(g.rh()[display_max - 1], r.hi);
     }
     {
+        // A spike in the second of ten bins (2, 50, then 12 in each of four
+        // bins) with 5 % cut at each end: the range first ends at bins 2 and 5,
+        // then widens to the share of the spike (bin 1) and of the top (bin 8).
+        std::vector<float> spike = {0.0f, 100.0f, 5.0f, 5.0f};
+        spike.insert(spike.end(), 50, 15.0f);
+        for (const float v : {25.0f, 35.0f, 45.0f, 55.0f}) spike.insert(spike.end(), 12, v);
+        MemoryGrid g = memory_grid(static_cast<int32_t>(spike.size()), 1, spike, -1e32);
+        const HistResult r = geohist(g, 0.9f, 10);
+        ASSERT_EQ(r.ierr, 0);
+        EXPECT_EQ(r.lo, 0.0f);
+        EXPECT_EQ(r.hi, 70.0f);
+    }
+    {
         MemoryGrid g = memory_grid(2, 2, {5, 5, 5, 5}, -1e32);
         const HistResult r = geohist(g, 1.0f, 8);
         ASSERT_EQ(r.ierr, 0);

@@ -17,6 +17,7 @@
 
 #include "numlib/include/quantrel.h"
 #include "numlib/mt/RHOPLUS_STATE.h"
+#include "numlib/mt/RhoPlusPeriphery.h"
 #include "numlib/tests/RhoPlusTesting.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -656,6 +657,16 @@ TEST(RhoPlusBoundSearch, DirectCallsFollowTheirCommands) {
                               mt::rp_gen1(std::log10(lg.bnd[1][1]), 12, 4) + "  \n"),
               std::string::npos)
         << lg.listing;
+    // The plot file draws both bounds at their period in the resistivity panel.
+    const std::string lower_row = mt::rp_gen1(1.0 / f, 12, 4) + mt::rp_gen1(lg.bnd[1][0], 12, 4) + "\n";
+    const std::string upper_row = mt::rp_gen1(1.0 / f, 12, 4) + mt::rp_gen1(lg.bnd[1][1], 12, 4) + "\n";
+    lg.command_count = 2;
+    lg.commands[1] = "plot xyplot";
+    lg.commands[2] = "root " + dir.path().string() + "/lg";
+    mt::RHOPLUS_PLOT_FILE(lg, true);
+    const std::string plot = testsupport::TempDir::read(dir.path().string() + "/lg.plt");
+    EXPECT_NE(plot.find("mode 2\nread \n    1\n" + lower_row), std::string::npos) << plot;
+    EXPECT_NE(plot.find("smooth 0\nmode 2\nread \n    1\n" + upper_row), std::string::npos) << plot;
 
     // NBOUND 0: nothing requested, the data set still grows by the slot.
     mt::RHOPLUS_STATE& none = *fitted({});

@@ -218,6 +218,16 @@ TEST_F(VPmgRead, BasementAndHeterogeneousRecords3D) {
     EXPECT_EQ(units[0].cell_values[3], 3.0f);
     EXPECT_EQ(units[1].cell_values[1], 9.0f);
     EXPECT_EQ(model.model_layer_hetero_nLayer[model.column(6, 6)][1], 2);
+
+    // A column of 3-D layers is sampled down to its own surface count (6 here),
+    // not the file's four layers: a depth below the fourth surface is still in a
+    // layer, not the basement.
+    std::int32_t layer = 0, unit = 0, cell = 0;
+    float value = 0;
+    sample_vpmg_model(model, 15, 6, 6, layer, unit, cell, value);
+    EXPECT_EQ(layer, model.index(6, 6, 5));
+    EXPECT_EQ(value, model.lparameter.at(static_cast<std::size_t>(layer)));
+    EXPECT_NE(value, 8.5f) << "not the basement";
 }
 
 // The records read the same whatever their line ends, TABs, stray control
@@ -354,6 +364,7 @@ TEST_F(VPmgRead, WrittenModelReadsBack) {
     EXPECT_EQ(written.substr(0, 10), "#MOD_3D#\r\n");
     EXPECT_NE(written.find("\r\n     1000.00      2000.00     5000.000     6000.000\r\n"), std::string::npos);
     EXPECT_NE(written.find("\r\n-4 1 2 25.0000\r\n"), std::string::npos);
+    EXPECT_NE(written.find("     0.50   -1\r\n"), std::string::npos) << "a cell's flag is 4 wide";
     VPmgModel first = model;
     ASSERT_EQ(read(written, kMagnetic), 0) << ui->messages().back();
     EXPECT_EQ(model.lparameter[1], first.lparameter[1]) << "a small susceptibility is not written as 0";
