@@ -227,6 +227,32 @@ TEST(Materials, ThePredefinedTableAndTheLightingDefaults) {
     EXPECT_FLOAT_EQ(table[9].Diffuse[3], 1.0f);
     EXPECT_FLOAT_EQ(table[19].shininess, 120.0f);
     EXPECT_EQ(table[28].Name, "COOL WHITE");
+    // The plastics and rubbers look as they are named: their diffuse colour has
+    // the named hue (white and black grey).
+    for (std::size_t slot = 13; slot <= 24; ++slot) {
+        const auto& m = table[slot];
+        const float r = m.Diffuse[0], g = m.Diffuse[1], b = m.Diffuse[2];
+        const std::string hue = m.Name.substr(0, m.Name.find(' '));
+        SCOPED_TRACE(m.Name);
+        if (hue == "RED") {
+            EXPECT_GT(r, g);
+            EXPECT_GT(r, b);
+            EXPECT_EQ(g, b);
+        } else if (hue == "GREEN") {
+            EXPECT_GT(g, r);
+            EXPECT_GT(g, b);
+        } else if (hue == "CYAN") {
+            EXPECT_GE(g, r);
+            EXPECT_EQ(g, b);
+        } else if (hue == "YELLOW") {
+            EXPECT_EQ(r, g);
+            EXPECT_GT(r, b);
+        } else {
+            EXPECT_TRUE(hue == "WHITE" || hue == "BLACK");
+            EXPECT_EQ(r, g);
+            EXPECT_EQ(g, b);
+        }
+    }
 
     testsupport::TempConfigHome settings;
     mainwindow::load_orvelle_lighting_defaults();
@@ -238,7 +264,9 @@ TEST(Materials, ThePredefinedTableAndTheLightingDefaults) {
     store("openGLLightDiffuseIntensity", "-0.5");
     store("openGLLightSpecularIntensity", "1.5");
     store("TwoSidedLighting", "yes");
+    store("LightmodelAmbientIntensity", "0.35");
     mainwindow::load_orvelle_lighting_defaults();
+    EXPECT_EQ(l.LightmodelAmbientIntensity, 0.35f) << "the first stored number is read too";
     EXPECT_EQ(l.LightDiffuseIntensity, 0.72f);
     EXPECT_EQ(l.LightSpecularIntensity, 1.5f);
     EXPECT_EQ(l.TwoSidedLighting, 0);

@@ -41,4 +41,25 @@ TEST(WorldPicture, TheTextureSizeChoosesThePicture) {
     }
 }
 
+// The globe's own picture, stored blue first: the top row is polar ice, and
+// below it lie both sea (bluer than red) and land (redder than blue).
+TEST(WorldPicture, TheDrawnGlobeHasIceSeaAndLand) {
+    const mainwindow::WorldPicture picture = mainwindow::draw_world_picture(64, 32);
+    ASSERT_EQ(picture.bits.size(), 64u * 32u * 3u);
+    for (int column = 0; column < 64; ++column) {
+        const std::size_t at = static_cast<std::size_t>(column) * 3;
+        EXPECT_EQ((std::array<std::uint8_t, 3>{picture.bits[at], picture.bits[at + 1], picture.bits[at + 2]}),
+                  (std::array<std::uint8_t, 3>{250, 245, 240}))
+            << column;
+    }
+    int sea = 0, land = 0;
+    for (std::size_t at = 64 * 3 * 8; at < 64 * 3 * 24; at += 3) {
+        const std::uint8_t blue = picture.bits[at], red = picture.bits[at + 2];
+        if (blue > red) ++sea;
+        if (red > blue) ++land;
+    }
+    EXPECT_GT(sea, 64 * 16 / 5);
+    EXPECT_GT(land, 64 * 16 / 5);
+}
+
 } // namespace
