@@ -246,6 +246,15 @@ TEST_F(SectionPaintTest, TheCursorCrossFollowsThePointerInTheSectionWindowsOnly)
     vi.rotating = true;
     paint_kind(OpenGL::kSectionWindow);
     EXPECT_TRUE(is(section_pixel(-2, 2), 0, 0, 0));
+    // The plan shows the pointer's place on the line at the plan's level, with
+    // a cross along the line and across it: a north-south line on the pixel
+    // column either side of x = 0.
+    vi.rotating = false;
+    paint_kind(OpenGL::kPlanWindow);
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_plan_window_cursor.png"));
+    const int south = static_cast<int>(0.2 * gl().height());  // y = -6
+    const auto west = gl().pixel(gl().width() / 2 - 1, south), east = gl().pixel(gl().width() / 2, south);
+    EXPECT_GT(west[0] + west[1] + west[2] + east[0] + east[1] + east[2], 200);
 }
 
 TEST_F(SectionPaintTest, TheDrawingAreaStartsAboveTheWindowsBottomBar) {
