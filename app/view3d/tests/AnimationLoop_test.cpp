@@ -152,7 +152,7 @@ TEST_F(AnimationLoopTest, ExtendTakesOnlyACountAboveZeroRoundedHalfToEven) {
         std::int32_t count;
     };
     for (const Case& c : std::vector<Case>{{"0", 40}, {"-2", 40}, {"", 40}, {std::nullopt, 40}, {"abc", 40},
-                                           {"62.5", 62}, {"63.5", 64}}) {
+                                           {"0.4", 40}, {"62.5", 62}, {"63.5", 64}}) {
         ui->plan_input(c.answer);
         EXPECT_TRUE(view3d::capture_extend());
         EXPECT_EQ(view3d::animation_capture().frame_count, c.count) << c.answer.value_or("<cancel>");
@@ -160,6 +160,9 @@ TEST_F(AnimationLoopTest, ExtendTakesOnlyACountAboveZeroRoundedHalfToEven) {
     view3d::reset_animation_capture();
     EXPECT_FALSE(view3d::capture_extend());  // no capture: the button's normal click
     EXPECT_FALSE(view3d::capture_pause());
+    EXPECT_FALSE(view3d::capture_resume());
+    EXPECT_FALSE(view3d::capture_stop());
+    EXPECT_TRUE(ui->messages().empty()) << "nothing is asked without a capture";
 }
 
 } // namespace
