@@ -25,7 +25,7 @@ protected:
         ViewSceneTest::TearDown();
     }
 
-    // Fixed item Frame(2) right of the clip; Models(5) [Red(6), Lit(7) with its own
+    // The last fixed item Frame(4) right of the clip; Models(5) [Red(6), Lit(7) with its own
     // material, Group(8) [Blue(9)], Veil(11) translucent over Red and Lit, Ghost(12)
     // invisible], Yellow(10) raised, Row(13) [six squares of one colour: a run of
     // equal settings, one in the middle with lines].
@@ -33,7 +33,7 @@ protected:
         view3d::WorldDisplay& w = view3d::world_display();
         w.ModelMin = {-20, -20, -5};
         w.ModelMax = {20, 20, 5};
-        make_plain_square(2, "Frame", 0, 15, -17, 2, {0.5f, 0.5f, 0.5f});
+        make_plain_square(4, "Frame", 0, 15, -17, 2, {0.5f, 0.5f, 0.5f});
         itemstest::make_item(5, "Models", 0, 1013);
         make_plain_square(6, "Red", 5, -10, -10, 4, {1, 0, 0});
         ThreeD_Graphic_Item& lit = make_plain_square(7, "Lit", 5, 10, -10, 4, {0.2f, 0.8f, 0.3f});
