@@ -130,6 +130,46 @@ TEST_F(SectionOverlayTest, TheSectionCursorRunsAlongAndAcrossTheLineThroughThePo
     EXPECT_FALSE(colour_near(-12, 19, 0, 255, 255, 0));
 }
 
+// While the view pans, the green marker sits at the point the view turns about,
+// which the pan moves to the middle of the view.
+TEST_F(SectionOverlayTest, ThePanMarkerSitsInTheMiddleOfThePannedView) {
+    view3d::ViewRecord& view = view3d::current_view();
+    view.PanX = 6;
+    view.PanY = 4;
+    view3d::view_interaction().panning = true;
+    paint();
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_pan_marker.png"));
+    EXPECT_TRUE(colour_near(0, 0, 0, 0, 255, 0, 0));
+    EXPECT_FALSE(colour_near(0, 8, 0, 0, 255, 0, 2));
+    view3d::view_interaction().panning = false;
+    paint();
+    EXPECT_FALSE(colour_near(0, 0, 0, 0, 255, 0, 2));
+}
+
+// The pick marker at view scale 1: a sphere whose radius is 2.5 / 1.1 + 0.8
+// (3.07) times half the digitise point size.
+TEST_F(SectionOverlayTest, ThePickMarkerIsASphereSizedByTheViewScale) {
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.marker_shown = true;
+    vi.marker_kind = 1;
+    vi.marker_display = {0, 0, 0};
+    OpenGL::overlay_settings().show_digitised_data = true;
+    OpenGL::overlay_settings().digitise_point_size = 6.0f;
+    view3d::current_view().scale = 1.0f;
+    paint();
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_pick_marker.png"));
+    int across = 0;
+    const int row = pixel_of(0, 0)[1];
+    for (int x = 0; x < width(); ++x)
+        if (view3dtest::is_colour(gl().pixel(x, row), 0, 0, 255, 10))
+            ++across;
+    const double units_per_pixel = 2.0 * std::tan(22.5 * 0.017453292) * view3dtest::kDistance / width();
+    // The sphere list's outline is six-sided: across its middle, between two
+    // flat sides, it is cos 30 degrees of the radius.
+    const double radius = 3.0 * (2.5 / 1.1 + 0.8);
+    EXPECT_NEAR(across * units_per_pixel / 2.0, radius * std::cos(30.0 * 0.017453292), 0.25);
+}
+
 TEST_F(SectionOverlayTest, DigitisedPointsAreSpheresAndTheSelectedOneIsRedAndTwiceTheSize) {
     sections::section_windows().section_open = true;
     sections::DigitisingState& ds = sections::digitising_state();
