@@ -7,6 +7,7 @@
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/scene/OpenGL_rgb.h"
 #include "app/view3d/Desaturation.h"
+#include "app/view3d/OpenGL_paint.h"
 #include "app/view3d/OpenGL_pick.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewNavigation.h"
@@ -34,6 +35,25 @@ TEST_F(ViewSceneTest, AModelOfSeveralItemsIsPaintedWhereTheCameraPutsThem) {
     EXPECT_NEAR(view3d::current_view().HalfHeight, std::tan(22.5 * 0.017453292), 1e-5);
     EXPECT_EQ(view3d::view_rendering().viewer_panels[2], "50.0");  // viewer z
     EXPECT_EQ(view3d::view_rendering().viewer_panels[5], "90.0");  // straight above: inclination 90
+}
+
+// A surface's material goes to OpenGL only once the view is ready: before,
+// the material stays as it was.
+TEST_F(ViewSceneTest, SurfaceMaterialIsSetOnlyOnceTheViewIsReady) {
+    const auto specular = [] {
+        GLfloat v[4] = {-1, -1, -1, -1};
+        glGetMaterialfv(GL_FRONT, GL_SPECULAR, v);
+        return v[0];
+    };
+    OpenGL::apply_surface_material(0.25f, 10.0f, 0, 0, 0);
+    ASSERT_FLOAT_EQ(specular(), 0.25f);
+    const auto view = graphics::drawing_state().gl_view_dc;
+    graphics::drawing_state().gl_view_dc = 0;
+    OpenGL::apply_surface_material(0.75f, 10.0f, 0, 0, 0);
+    graphics::drawing_state().gl_view_dc = view;
+    EXPECT_FLOAT_EQ(specular(), 0.25f);
+    OpenGL::apply_surface_material(0.75f, 10.0f, 0, 0, 0);
+    EXPECT_FLOAT_EQ(specular(), 0.75f);
 }
 
 TEST_F(ViewSceneTest, UncheckingAContainerHidesItsWholeSubtree) {
