@@ -389,6 +389,9 @@ TEST(RotationAxis, TheSpinTurnsAboutTheGivenAxisByTheSignedIncrement) {
     EXPECT_FALSE(view3d::set_rotation_axis(0.0, 0.0, 0.0005));
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"The Frame rotation increment is invalid"});
     EXPECT_EQ(view3d::view_interaction().spin_quaternion, before);
+    // The least increment itself turns.
+    EXPECT_TRUE(view3d::set_rotation_axis(0.0, 0.0, 0.001));
+    EXPECT_EQ(view3d::rotation_increment(), 0.001);
 }
 
 TEST_F(ViewSceneTest, DesaturationRemixesTheItemColoursForTheGlasses) {

@@ -424,9 +424,14 @@ TEST_F(ViewScalesWindowTest, SetAxisTurnsTheTypedAxisIntoTheSpinAsScipyDoes) {
         EXPECT_EQ(ui->messages(), std::vector<std::string>{"The Frame rotation increment is invalid"});
         EXPECT_EQ(view3d::view_interaction().spin_quaternion, spin);
     }
-    // Cancel keeps the spin and the increment.
+    // Cancel keeps the spin and the increment. The unused fourth field shows 0,
+    // whatever an earlier dialog left in it.
     const auto spin = view3d::view_interaction().spin_quaternion;
-    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) { dialog.Command_cancel_Click(); });
+    edit_data_request().value[4] = 7.0f;
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        EXPECT_EQ(edit_data_request().value[4], 0.0f);
+        dialog.Command_cancel_Click();
+    });
     form->Command_SetAxis->click();
     EXPECT_EQ(view3d::view_interaction().spin_quaternion, spin);
     EXPECT_DOUBLE_EQ(view3d::rotation_increment(), 1.0);
