@@ -194,6 +194,7 @@ TEST_F(ToolbarWidgetsTest, AnnotationLeavesTheToolAndOpensTheAnnotationEditor) {
 
 TEST_F(ToolbarWidgetsTest, TheCollaborationCursorTakesOneStillThatTheNextToolRemoves) {
     view->paint_now();
+    view3d::collaboration_cursor().band_active = 1;  // a band left from an earlier use
     click("Collaboration cursor");
     ASSERT_TRUE(view->Picture_world->isVisible());
     const qint64 still = view->Picture_world->pixmap().cacheKey();
@@ -201,6 +202,7 @@ TEST_F(ToolbarWidgetsTest, TheCollaborationCursorTakesOneStillThatTheNextToolRem
     EXPECT_EQ(view->Picture_world->pixmap().size(), view->size() * view->devicePixelRatio());
     EXPECT_EQ(view3d::collaboration_cursor().band_x0, view3d::kBandUnset);
     EXPECT_EQ(view3d::collaboration_cursor().cursor_drawn, 0);
+    EXPECT_EQ(view3d::collaboration_cursor().band_active, 0);
     // Pressed again while in the tool: only the button, no new still.
     click("Collaboration cursor");
     EXPECT_EQ(view->Picture_world->pixmap().cacheKey(), still);

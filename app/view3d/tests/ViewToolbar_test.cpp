@@ -69,6 +69,15 @@ TEST_F(ToolbarTest, EachToolSetsItsMouseModeAndPressesItsButton) {
     EXPECT_TRUE(view_interaction().section_identify);
     Toolbar_openGL_ButtonClick("Select", actions);
     EXPECT_FALSE(view_interaction().section_identify);
+    // A reset of the toolbar (as the menus' commands make) ends Identify in the
+    // section windows too, whose pointers are then set afresh.
+    Toolbar_openGL_ButtonClick("Identify", actions);
+    view_interaction().section_pointer_stale = view_interaction().plan_pointer_stale = false;
+    reset_frmopenGL_toolbar(actions);
+    EXPECT_FALSE(view_interaction().section_identify);
+    EXPECT_TRUE(view_interaction().section_pointer_stale);
+    EXPECT_TRUE(view_interaction().plan_pointer_stale);
+    EXPECT_EQ(view_interaction().mouse_mode, kModeSelect);
 }
 
 TEST_F(ToolbarTest, CrosshairPerspectiveAndStereoToggle) {
