@@ -132,4 +132,36 @@ TEST_F(Lighting, TheEditorAppliesAMaterialOnDoneAndNothingOnCancel) {
     EXPECT_EQ(program::state().dialog_result, program::kDialogDone);
 }
 
+// Done with nothing changed gives the item back its own material, every
+// component and intensity, whatever the editor's slot held before.
+TEST_F(Lighting, TheEditorsDoneWithoutEditsKeepsTheItemsMaterial) {
+    frmOpenGL& form = start("");
+    auto& list = OpenGL_display_list::item_list();
+    form.Treeview_display_list_process_node_click(2, OpenGL_treeview_list::node_of_item(*form.TreeView_display_list, 2));
+    ThreeD_Graphic_Item& item = list[2];
+    item.RGB = {0.25f, 0.5f, 0.75f};
+    item.AmbientRGB = {0.5f, 0.25f, 0.125f};
+    item.SpecularRGB = {0.75f, 0.5f, 0.25f};
+    item.EmmissiveRGB = {0.125f, 0.25f, 0.5f};
+    item.AmbientIntensity = 0.5f;
+    item.SpecularIntensity = 0.25f;
+    item.EmmissiveIntensity = 0.75f;
+    item.shininess = 32.0f;
+    mainwindow::OpenGLMaterial& slot = mainwindow::material_table()[0];
+    slot.Ambient = {0.875f, 0.875f, 0.875f, 1.0f};
+    slot.Diffuse = slot.Specular = slot.Emmissive = slot.Ambient;
+    const ThreeD_Graphic_Item before = item;
+    testsupport::when_modal_opens<Form_openGL_colour>([](Form_openGL_colour& editor) { editor.Command_done->click(); },
+                                                      "the material editor");
+    form.Command_define_material->click();
+    EXPECT_EQ(item.RGB, before.RGB);
+    EXPECT_EQ(item.AmbientRGB, before.AmbientRGB);
+    EXPECT_EQ(item.SpecularRGB, before.SpecularRGB);
+    EXPECT_EQ(item.EmmissiveRGB, before.EmmissiveRGB);
+    EXPECT_EQ(item.AmbientIntensity, 0.5f);
+    EXPECT_EQ(item.SpecularIntensity, 0.25f);
+    EXPECT_EQ(item.EmmissiveIntensity, 0.75f);
+    EXPECT_EQ(item.shininess, 32.0f);
+}
+
 } // namespace
