@@ -2,6 +2,7 @@
 // material editor's software preview (its shading table checked against the
 // reference pixels and recomputed independently with numpy), and the editor's
 // Done and Cancel on the current item.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -80,6 +81,14 @@ TEST_F(Lighting, TheFrameChangesTheSceneLightingAndRestoresTheStandardValues) {
     frmOpenGL& form = start("");
     form.menu_display_options[1]->trigger();
     EXPECT_TRUE(form.Frame_lighting->isVisible());
+    // Every control of the frame has a place of its own.
+    QApplication::processEvents();
+    const auto controls = form.Frame_lighting->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(controls.size()); ++i)
+        for (std::size_t j = i + 1; j < static_cast<std::size_t>(controls.size()); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->metaObject()->className() << " " << controls[i]->objectName().toStdString() << " / "
+                << controls[j]->metaObject()->className() << " " << controls[j]->objectName().toStdString();
     view3d::ViewLighting& l = view3d::view_lighting();
     l.LightingApplied = -1;
     form.Slider_light_diffuse_intensity->setValue(100);
