@@ -114,6 +114,8 @@ TEST_F(SphereTest, NoSizeOrTooThickAShellBuildsNothing) {
         {"zero x", {0, 1, 1}, 0},
         {"zero z", {1, 1, 0}, 0},
         {"shell of half the smallest size", {4, 2, 3}, 1},
+        {"shell of half the smallest size, along x", {2, 4, 3}, 1},
+        {"shell of half the smallest size, along z", {4, 3, 2}, 1},
         {"shell with a negative size", {-4, 4, 4}, 0.5f},
     };
     for (const Case& c : cases) {
