@@ -273,6 +273,8 @@ TEST_F(SymbolVrmlTest, SlabsAreWrittenAsTheirFacesAndRefinedSlabsStayClosed) {
     ASSERT_EQ(sheared.points.size(), 8u);
     EXPECT_EQ(sheared.points[0], (std::array<double, 3>{-1, -1, 0}));
     EXPECT_EQ(sheared.points[4], (std::array<double, 3>{1, -1, -1}));
+    // A dipping slab of no thickness is the flat rectangle, not a slab of two faces on one plane.
+    EXPECT_EQ(glyph(mog::kGlyphDippingSlab, 2, 1, 0.0f), glyph(mog::kGlyphRectangleOrChevron, 2, 1, 0.0f));
     for (const std::string& text : {refined_text, glyph(mog::kGlyphShearedSlab, 1, 1, 0.5f, 0, 0, 0, 2.0f),
                                     glyph(mog::kGlyphDippingSlab, 2, 1, 0.0f), glyph(mog::kGlyphRectangleOrChevron, 2, 1, 0)})
         primitive_test::expect_tovrmlx3d_reads(text);
