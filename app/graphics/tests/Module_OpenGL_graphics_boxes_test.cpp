@@ -19,8 +19,10 @@ class BoxVrmlTest : public primitive_test::PrimitiveTextTest {};
 
 // Lit by one white directional light from +z (the viewer's side), no ambient
 // light, back faces culled: a face shows bright only when it is wound counter-
-// clockwise toward the viewer and its normal points at the light.
+// clockwise toward the viewer and its normal points at the light (normals are
+// normalised, so a tilted one shows darker).
 void light_from_viewer() {
+    glEnable(GL_NORMALIZE);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     const GLfloat zero[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1}, from_z[4] = {0, 0, 1, 0};
@@ -37,6 +39,7 @@ void light_from_viewer() {
 }
 
 void lights_off() {
+    glDisable(GL_NORMALIZE);
     glDisable(GL_LIGHTING);
     glDisable(GL_LIGHT0);
     glDisable(GL_COLOR_MATERIAL);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,34 @@ TEST_F(MeshDrawTest, TheDoubleTwinDrawsInBothWays) {
         EXPECT_EQ(outside()[2], 0);
         expect_no_state_left();
     }
+}
+
+TEST_F(MeshDrawTest, TheCornerRoutinesIssueOneVertexWithItsColourUpToTheLast) {
+    // The upper-right half of the square from corners 1, 2 and 3 (the last vertex),
+    // each in its own colour: the picture holds their mixture there and nothing
+    // in the other half. A corner past the arrays is refused.
+    const std::vector<float> colours = {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
+    const std::vector<double> square(kSquare.begin(), kSquare.end());
+    for (const bool twin : {false, true}) {
+        SCOPED_TRACE(twin ? "double" : "single");
+        gl().clear();
+        glColor3f(0.0f, 0.0f, 1.0f);
+        glBegin(GL_TRIANGLES);
+        for (const std::int32_t index : {1, 2, 3}) {
+            if (twin)
+                Module_OpenGL_graphics::vertex3D_corner_double(1, 0.0f, 0, index, square, kUp, colours);
+            else
+                Module_OpenGL_graphics::vertex3D_corner(1, 0.0f, 0, index, kSquare, kUp, colours);
+        }
+        glEnd();
+        const auto upper = gl().pixel(gl().width() * 3 / 5, gl().height() * 3 / 5);
+        EXPECT_EQ(upper[0], 255);
+        EXPECT_EQ(upper[2], 0) << "the colour of each vertex, not the current one";
+        EXPECT_EQ(gl().pixel(gl().width() * 2 / 5, gl().height() * 2 / 5)[0], 0);
+        EXPECT_THROW(Module_OpenGL_graphics::vertex3D_corner(1, 0.0f, 0, 4, kSquare, kUp, colours), std::out_of_range);
+        EXPECT_THROW(Module_OpenGL_graphics::vertex3D_corner_double(0, 0.0f, 0, 4, square, kUp, {}), std::out_of_range);
+    }
+    expect_no_state_left();
 }
 
 TEST_F(MeshDrawTest, ACompiledDisplayListKeepsTheMeshAsItWasWhenCompiled) {

@@ -114,6 +114,8 @@ TEST_F(SphereTest, NoSizeOrTooThickAShellBuildsNothing) {
         {"zero x", {0, 1, 1}, 0},
         {"zero z", {1, 1, 0}, 0},
         {"shell of half the smallest size", {4, 2, 3}, 1},
+        {"shell of half the smallest size, along x", {2, 4, 3}, 1},
+        {"shell of half the smallest size, along z", {4, 3, 2}, 1},
         {"shell with a negative size", {-4, 4, 4}, 0.5f},
     };
     for (const Case& c : cases) {
@@ -138,6 +140,7 @@ TEST_F(SphereTest, ClosedSurfacesFacingOutwards) {
         {"ellipsoid, turned and moved", 20, 10, {6, 2, 3}, 0, -1, 1},
         {"finer sphere", 32, 16, {1, 1, 1}, 0, -1, 1},
         {"shell", 20, 10, {6, 4, 3}, 0.5f, -1, 2},
+        {"shell a little under half the smallest size", 20, 10, {4, 4, 3}, 1.2f, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -82,6 +82,43 @@ TEST_F(SymbolGlTest, TheRodsPositionTakesTheExaggeratedHeight) {
     EXPECT_EQ(red_at(2.0, 4.5, 8.0), 0);
 }
 
+TEST_F(SymbolGlTest, TheRodIsTheSymbolMeshScaledAndPlaced) {
+    // Every facet of the shared mesh is handed to OpenGL, in order, with its
+    // corners scaled by the radius across and the exaggerated length along, at
+    // the exaggerated position.
+    view3d::world_display().VerticalExaggeration = 2.0f;
+    constexpr double h = 8.0;
+    primitive_test::ortho_view(h);
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::vector<GLfloat> feedback(1 << 16);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    mog::draw_oriented_symbol({2.0f, -3.0f, 1.0f}, 0.0f, 0.0f, 0.0f, 1.5, 0.5, -1.0f);
+    const GLint used = glRenderMode(GL_RENDER);
+    ASSERT_GT(used, 0);
+
+    const mainwindow::SymbolMesh& mesh = mainwindow::main_view_gl().symbol_mesh;
+    ASSERT_GT(mesh.facet_count, 0);
+    std::size_t at = 0;
+    for (std::int32_t f = 0; f < mesh.facet_count; ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_LT(at + 1, static_cast<std::size_t>(used));
+        ASSERT_EQ(feedback[at], static_cast<GLfloat>(GL_POLYGON_TOKEN));
+        ASSERT_EQ(feedback[at + 1], 3.0f);
+        at += 2;
+        for (int r = 0; r < 3; ++r, at += 3) {
+            const std::int32_t corner = mesh.facets[3 * static_cast<std::size_t>(f) + r];
+            const float* v = &mesh.vertices[3 * static_cast<std::size_t>(corner)];
+            const double x = 2.0 + 0.5 * v[0], y = -3.0 + 0.5 * v[1], z = 2.0 + 2.0 * 1.5 * v[2];
+            EXPECT_NEAR(feedback[at], viewport[0] + (x / h + 1) / 2 * viewport[2], 1e-2) << r;
+            EXPECT_NEAR(feedback[at + 1], viewport[1] + (y / h + 1) / 2 * viewport[3], 1e-2) << r;
+            EXPECT_NEAR(feedback[at + 2], (1 - z / h) / 2, 1e-4) << r;
+        }
+    }
+    EXPECT_EQ(at, static_cast<std::size_t>(used)) << "nothing but the mesh's facets";
+}
+
 // A glyph's figure seen from +z.
 TEST_F(SymbolGlTest, GlyphTurnsApplyAboutZThenXThenByTheDipAboutY) {
     // A segment glyph: rungs from x 0 to 3 at y -2, 0 and 2 (width 4, thickness
@@ -236,6 +273,8 @@ TEST_F(SymbolVrmlTest, SlabsAreWrittenAsTheirFacesAndRefinedSlabsStayClosed) {
     ASSERT_EQ(sheared.points.size(), 8u);
     EXPECT_EQ(sheared.points[0], (std::array<double, 3>{-1, -1, 0}));
     EXPECT_EQ(sheared.points[4], (std::array<double, 3>{1, -1, -1}));
+    // A dipping slab of no thickness is the flat rectangle, not a slab of two faces on one plane.
+    EXPECT_EQ(glyph(mog::kGlyphDippingSlab, 2, 1, 0.0f), glyph(mog::kGlyphRectangleOrChevron, 2, 1, 0.0f));
     for (const std::string& text : {refined_text, glyph(mog::kGlyphShearedSlab, 1, 1, 0.5f, 0, 0, 0, 2.0f),
                                     glyph(mog::kGlyphDippingSlab, 2, 1, 0.0f), glyph(mog::kGlyphRectangleOrChevron, 2, 1, 0)})
         primitive_test::expect_tovrmlx3d_reads(text);
@@ -278,6 +317,11 @@ TEST_F(SymbolVrmlTest, LaddersAndArcsHoldTheirRungsAsDrawn) {
             const double a = (c.start + (c.end - c.start) / (c.points_per_rung - 1)) * kPi / 180.0;
             EXPECT_NEAR(read[3][0], c.length * std::sin(a), 2e-3);
             EXPECT_NEAR(read[3][2], c.length * std::cos(a) - c.length, 2e-3);
+            // The last point of the rung at the end angle.
+            const auto& last = read[2 + c.points_per_rung - 1];
+            const double e = c.end * kPi / 180.0;
+            EXPECT_NEAR(last[0], c.length * std::sin(e), 2e-3);
+            EXPECT_NEAR(last[2], c.length * std::cos(e) - c.length, 2e-3);
         }
         primitive_test::expect_tovrmlx3d_reads(text);
     }

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -61,6 +62,49 @@ public:
 
 private:
     std::unique_ptr<graphics::IsosurfaceConstructor> inner_ = graphics::make_marching_cubes_constructor();
+};
+
+// A constructor that hands out chosen vertices in cell-index space (one triangle),
+// as another component might: positions outside the lattice of cell centres too.
+class IndexSpaceConstructor final : public graphics::IsosurfaceConstructor {
+public:
+    static inline std::vector<double> positions;
+    void Clear() override {}
+    std::int32_t SetDimensions(std::int32_t nx, std::int32_t ny, std::int32_t nz) override {
+        size_ = {nx, ny, nz};
+        return 0;
+    }
+    std::int32_t GetDimensions(std::int32_t& nx, std::int32_t& ny, std::int32_t& nz) override {
+        nx = size_[0];
+        ny = size_[1];
+        nz = size_[2];
+        return 0;
+    }
+    std::int32_t SetClipCells(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                              std::int32_t) override {
+        return 0;
+    }
+    void LoadValues(std::span<const float>) override {}
+    std::int32_t Compute(std::int32_t, bool, float, std::int32_t&) override { return 0; }
+    std::int32_t VertexCount() override { return static_cast<std::int32_t>(positions.size() / 3); }
+    std::int32_t TriangleCount() override { return 1; }
+    std::int32_t GetVertices(std::int32_t, std::span<double> v) override {
+        std::copy(positions.begin(), positions.end(), v.begin());
+        return VertexCount();
+    }
+    std::int32_t GetNormals(std::int32_t, std::span<float> n) override {
+        std::fill(n.begin(), n.end(), 0.0f);
+        return VertexCount();
+    }
+    std::int32_t GetTriangles(std::int32_t, std::span<std::int32_t> t) override {
+        t[0] = 0;
+        t[1] = 1;
+        t[2] = 2;
+        return 1;
+    }
+
+private:
+    std::array<std::int32_t, 3> size_{};
 };
 
 // A block mesh of nx x ny x nz cells from (1000, 2000) with a top at 500, cell
@@ -206,6 +250,66 @@ TEST_F(IsosurfaceTest, IndexSpaceLandsOnCellCentresAndTheLastCentreStaysPut) {
     EXPECT_NEAR(x_low, m.UBCMesh.centres_x(1), 1e-3) << "index 0: the first cell's centre";
     EXPECT_NEAR(x_high, m.UBCMesh.centres_x(kNx), 1e-3) << "index nx - 1: the last centre, not the far node";
     EXPECT_NEAR(y_high, m.UBCMesh.centres_y(kNy), 1e-3);
+}
+
+TEST_F(IsosurfaceTest, IndicesOffTheLatticeLandOnTheMeshFaces) {
+    // Per axis: beyond the last centre the last interval carries on up to the far
+    // node, and no further; from -1 down everything lands on the first node, while
+    // an index between -1 and 0 extends the first interval backwards.
+    platform::ComponentRegistry::instance().register_factory(graphics::kIsosurfaceConstructorName,
+                                                             [] { return std::make_unique<IndexSpaceConstructor>(); });
+    const auto& mesh = Module_UBC_model_defs::state().UBCMesh;
+    struct Axis {
+        int count;
+        const BasicArray<double>& nodes;
+        const BasicArray<double>& centres;
+        const BasicArray<double>& widths;
+        double sign;
+    };
+    const Axis axes[3] = {{kNx, mesh.nodes_x, mesh.centres_x, mesh.widths_x, 1.0},
+                          {kNy, mesh.nodes_y, mesh.centres_y, mesh.widths_y, 1.0},
+                          {kNz, mesh.nodes_z, mesh.centres_z, mesh.widths_z, -1.0}};
+    struct Row {
+        const char* name;
+        double index;   // as an offset from 0 (below) or from count - 1 (above)
+        bool from_end;
+        double (*expected)(const Axis&);
+    };
+    const Row rows[] = {
+        {"first centre", 0.0, false, [](const Axis& a) { return a.centres(1); }},
+        {"half a step back", -0.5, false,
+         [](const Axis& a) { return a.centres(1) - a.sign * 0.5 * (a.widths(1) + a.widths(2)) / 2.0; }},
+        {"index -1: the first node", -1.0, false, [](const Axis& a) { return a.nodes(1); }},
+        {"far below: the first node", -7.25, false, [](const Axis& a) { return a.nodes(1); }},
+        {"last centre", 0.0, true, [](const Axis& a) { return a.centres(a.count); }},
+        {"half a step past the last centre", 0.5, true,
+         [](const Axis& a) {
+             return a.centres(a.count) + a.sign * 0.5 * (a.widths(a.count - 1) + a.widths(a.count)) / 2.0;
+         }},
+        {"index count: the far node", 1.0, true, [](const Axis& a) { return a.nodes(a.count + 1); }},
+        {"far beyond: the far node", 6.5, true, [](const Axis& a) { return a.nodes(a.count + 1); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        IndexSpaceConstructor::positions.clear();
+        for (int v = 0; v < 3; ++v)
+            for (const Axis& a : axes)
+                IndexSpaceConstructor::positions.push_back(row.from_end ? a.count - 1 + row.index : row.index);
+        std::int32_t vertex_count = 0, triangle_count = 0, extra = 0, status = 0;
+        std::vector<double> vertices;
+        std::vector<float> normals;
+        std::vector<std::int32_t> triangles;
+        const auto& values = Module_UBC_model_defs::state().UBCModel.cell_values;
+        Module_isosurface::compute_isosurface(false, 0.0f, 0, false, kNx, kNy, kNz,
+                                              std::span<const float>(values.data(), values.size()), 0, 0, 0, 0, 0, 0,
+                                              vertex_count, vertices, normals, triangle_count, triangles, extra,
+                                              status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(vertex_count, 3);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(vertices[static_cast<std::size_t>(c)], row.expected(axes[c]), 1e-6) << c;
+    }
+    EXPECT_TRUE(ui_->messages().empty());
 }
 
 TEST_F(IsosurfaceTest, ValuesAreHandedOverOnlyWhenTheMeshSizeChanges) {

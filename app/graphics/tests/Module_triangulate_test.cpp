@@ -79,6 +79,7 @@ TEST_F(TriangulatePointsTest, DegenerateSetsGiveNoFaces) {
         int32_t faces;
     };
     const std::vector<Case> cases = {
+        {"no points", {}, {}, 0, 0},
         {"one point", {5}, {5}, 0, 0},
         {"two points", {0, 1}, {0, 1}, 0, 0},
         {"points on one line", {0, 1, 2, 3}, {0, 2, 4, 6}, 0, 0},

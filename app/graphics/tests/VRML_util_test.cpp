@@ -49,6 +49,8 @@ const std::vector<TransformCase>& transform_cases() {
         {"-180 about z is applied", {1, 1, 1}, {0, -180, 0}, {0, 0, 0}, {1, 0, 0}, {-1, 0, 0}},
         {"-270 about z is applied", {1, 1, 1}, {0, -270, 0}, {0, 0, 0}, {1, 0, 0}, {0, -1, 0}},
         {"-270 about y is not applied", {1, 1, 1}, {-270, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}},
+        // Turned, the point would move about 0.19 in y (the sine of the rounded radians).
+        {"-360 about z is not applied", {1, 1, 1}, {0, -360, 0}, {0, 0, 0}, {1e6, 0, 0}, {1e6, 0, 0}},
         {"unset angles (-1e32) are not applied", {1, 1, 1}, {-1e32, -1e32, -1e32}, {0, 0, 0}, {1, 2, 3}, {1, 2, 3}},
     };
     return cases;
@@ -325,6 +327,15 @@ TEST(VertexWelding, EdgeCases) {
         EXPECT_EQ(count, 2);
         EXPECT_EQ(segments, (std::vector<std::int32_t>{1, 1}));
         EXPECT_EQ(vertices[3], 500000.0);   // the first of the group in input order
+    }
+    {   // Key order differs from input order: every corner is renumbered, the first too.
+        std::vector<double> vertices = {0, 0, 0, 2, 0, 0, 1, 0, 0, 1, 0, 0};
+        std::vector<std::int32_t> segments = {2, 3, 1, 0};
+        std::int32_t count = 4;
+        weld_duplicate_vertices(0, 2, count, 2, segments, vertices);
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(vertices, (std::vector<double>{0, 0, 0, 1, 0, 0, 2, 0, 0}));
+        EXPECT_EQ(segments, (std::vector<std::int32_t>{1, 1, 2, 0}));
     }
     {   // One vertex.
         std::vector<double> vertices = {7, 8, 9};
