@@ -146,6 +146,9 @@ TEST_F(CompilerTest, AScaledCopyMovesPositionsScalesSizesAndKeepsTheRest) {
     // desaturation is on); 104 (length and width scaled, tip moved).
     view3d::desaturation().DesaturationPercent = 1.0f;
     view3d::desaturation().DesaturationMode = 1;
+    // The model's own turn belongs to the point-transform mode only.
+    modelfiles::model_point_transform().angle = 30.0;
+    Module_point_transform::prepare_transform(modelfiles::model_point_transform());
     const Bytes symbol = Bytes().i16(104).f32(0.0f).f32(0.8f).f32(0.6f).f64(0.5).f64(3.0).floats({1, 2, 3});
     const Bytes records = fixtures::stream(
         1012, {fixtures::marker(202, {1, 1, 1}, {1, 1, 1}), fixtures::point_marker(30, {1, 2, 3}),
@@ -168,6 +171,7 @@ TEST_F(CompilerTest, AScaledCopyMovesPositionsScalesSizesAndKeepsTheRest) {
     EXPECT_EQ(at<float>(copy, p + 14), 6.0f);
     p += 18;  // the 101 record
     EXPECT_EQ(at<float>(copy, p + 14), 4.0f);
+    EXPECT_EQ(at<float>(copy, p + 26), 0.0f);  // the label's turn about z kept
     p += 38 + 1;  // the 207 record
     EXPECT_EQ(at<float>(copy, p + 14), 2.0f);   // s1 scaled
     EXPECT_EQ(at<float>(copy, p + 30), 5.0f);   // a1 kept
@@ -380,6 +384,38 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
             << c.what;
         EXPECT_EQ(m.vertices[3 * 4 + 0], 0.0f);
         EXPECT_EQ(m.vertices[3 * 9 + 0], 2.0f);
+    }
+    // A gathered mesh's colours and texture coordinates follow its vertices.
+    Mesh dark = kColouredQuad;
+    dark.colours = {0, 0, 0, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f, 0.75f, 0.75f, 0.75f};
+    const std::vector<std::uint8_t> ramp{0, 0, 0, 255, 255, 255, 255, 255};
+    const struct {
+        const char* what;
+        Bytes records;
+        std::int32_t vertices, faces;
+        std::vector<float> MeshBuffer::*table;
+        std::size_t at;
+        float value;
+    } tables[] = {
+        {"colours", fixtures::stream(1012, {fixtures::vertex_array_record(504, kColouredQuad),
+                                            fixtures::vertex_array_record(504, dark)}),
+         8, 2, &MeshBuffer::colours, 3 * 5, 0.25f},
+        {"texture coordinates",
+         fixtures::stream(1012, {fixtures::colour_texture(ramp), fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1),
+                                 fixtures::textured_record(kTriangle, {0.125f, 0.25f, 0.75f}, 1)}),
+         6, 2, &MeshBuffer::texcoords, 4, 0.25f},
+    };
+    for (const auto& c : tables) {
+        ThreeD_Graphic_Item& it = item_with(c.records);
+        graphics::ScopedDisplayListMode gather(0);
+        std::int32_t result = -1;
+        compile_item_list(it, 1, nullptr, result);
+        ASSERT_EQ(result, 0) << c.what;
+        const MeshBuffer& m = mesh_buffer();
+        EXPECT_EQ(m.vertex_count, c.vertices) << c.what;
+        EXPECT_EQ(m.face_count, c.faces) << c.what;
+        ASSERT_GT((m.*c.table).size(), c.at) << c.what;
+        EXPECT_EQ((m.*c.table)[c.at], c.value) << c.what;
     }
     // Drawn one by one, the buffer holds the last mesh alone.
     ThreeD_Graphic_Item& it = item_with(cases[0].records);
