@@ -306,6 +306,43 @@ TEST_F(CompilerTest, WithoutOpenGLTheRecordsBecomeVrmlAndNoListIsMade) {
     EXPECT_EQ(it.glNumber, 0);
 }
 
+TEST_F(CompilerTest, ExportedMarkersKeepTheirShapeTurnExaggeratedHeightAndDesaturatedColour) {
+    view3d::desaturation().DesaturationPercent = 1.0f;
+    view3d::desaturation().DesaturationMode = 1;  // green shared out to red and blue
+    view3d::world_display().VerticalExaggeration = 2.0f;
+    const Bytes records = fixtures::stream(
+        1012, {fixtures::colour(0.5f, 0.5f, 0.25f), fixtures::marker(205, {0, 0, 0}, {1, 1, 1}, {0, 90, 0}),
+               fixtures::marker(203, {1, 2, 3}, {2, 2, 2}), fixtures::marker(202, {4, 5, 6}, {1, 1, 1})});
+    ThreeD_Graphic_Item& it = item_with(records);
+    it.glNumber = 0;
+    std::ostringstream out;
+    graphics::DrawingState& d = graphics::drawing_state();
+    std::int32_t result = -1;
+    {
+        graphics::ScopedDisplayListMode export_mode(0);
+        d.output_file_number = 1;
+        d.output_file = &out;
+        compile_item_list(it, 0, nullptr, result);
+        d.output_file = nullptr;
+        d.output_file_number = 0;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(d.current_colour[0], 0.5625f);  // 0.75 r + 0.375 g
+    EXPECT_EQ(d.current_colour[2], 0.375f);   // 0.375 g + 0.75 b
+    const std::string vrml = out.str();
+    // The oriented box turns about z, then the sphere marker and the box follow it
+    // at their heights doubled.
+    const std::size_t turn = vrml.find("rotation 0 0 1 -1.5708");
+    const std::size_t sphere = vrml.find("Sphere");
+    const std::size_t raised = vrml.find("translation 4.0 5.0 12.0");
+    EXPECT_NE(turn, std::string::npos) << vrml;
+    EXPECT_NE(sphere, std::string::npos) << vrml;
+    EXPECT_NE(vrml.find("translation 1.0 2.0 6.0"), std::string::npos) << vrml;
+    EXPECT_NE(raised, std::string::npos) << vrml;
+    EXPECT_LT(turn, sphere);
+    EXPECT_LT(sphere, raised);
+}
+
 TEST_F(CompilerTest, AStreamOfItsKindCodeAloneIsNotCompiled) {
     ThreeD_Graphic_Item& it = item_with(fixtures::code(1012));
     it.glNumber = 77;
