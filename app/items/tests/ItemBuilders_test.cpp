@@ -154,22 +154,23 @@ TEST_F(BuilderTest, WithoutConversionThePointsAreWrittenUnchangedUnderTheOutputT
 
 TEST_F(BuilderTest, APolylineIsWrittenInSinglePrecisionWithAnUnsetHeightAsZero) {
     scaled_world();
-    const std::vector<double> points{101, 202, 5, 110, 200, -1e32};
-    std::int32_t count = 2;
+    const std::vector<double> points{101, 202, 5, 110, 200, -1e32, 101, 202, -1e30};
+    std::int32_t count = 3;
     std::int32_t status = 0;
     start_item_records(1050);
     build_body_from_polyline(1, 0.25f, 0, 0, count, points, 0, 0.0f, "", status);
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, 3);
     EXPECT_EQ(status, 0);
     std::vector<std::uint8_t> b = written();
-    ASSERT_EQ(b.size(), 10u + 24u);
+    ASSERT_EQ(b.size(), 10u + 36u);
     EXPECT_EQ(at<std::int16_t>(b, 0), 302);
     EXPECT_EQ(at<float>(b, 6), 1.0f);
     EXPECT_EQ(at<float>(b, 10), 3.0f);
     EXPECT_EQ(at<float>(b, 14), 9.0f);
     EXPECT_EQ(at<float>(b, 18), 19.0f);
     EXPECT_EQ(at<float>(b, 26), 0.0f);
-    EXPECT_EQ(at<float>(b, 30), 0.25f);
+    EXPECT_EQ(at<float>(b, 38), 0.0f);  // a height of exactly -1e30 is unset too
+    EXPECT_EQ(at<float>(b, 42), 0.25f);
     // Without conversion the values are copied.
     start_item_records(1050);
     build_body_from_polyline(0, -1.0f, 0, 0, count, points, 1, 0.0f, "", status);  // body value 0: no body
@@ -237,6 +238,11 @@ TEST_F(BuilderTest, ATableShorterThanItsCountsIsRefusedBeforeAnythingIsWritten) 
     const std::vector<float> vertices{0, 0, 0, 1, 0, 0};
     start_item_records(1013);
     EXPECT_THROW(append_vertex_array_record(-1, 0, 3, 3, 1, vertices, {}, {}, std::vector<std::int32_t>{0, 1, 2}),
+                 std::out_of_range);
+    EXPECT_EQ(item(0).BinaryDataLength, 2);
+    // Normals asked for but fewer than the vertices.
+    const std::vector<float> three{0, 0, 0, 1, 0, 0, 0, 1, 0};
+    EXPECT_THROW(append_vertex_array_record(0, 0, 3, 3, 1, three, vertices, {}, std::vector<std::int32_t>{0, 1, 2}),
                  std::out_of_range);
     EXPECT_EQ(item(0).BinaryDataLength, 2);
 }
