@@ -2,6 +2,7 @@
 // and written back through the transformed copy, scaled copies, bounds-checked
 // reading of damaged records, and the compiler's modes.
 #include "app/items/OpenGL_display_list.h"
+#include "app/items/ProgressBar.h"
 #include "app/items/tests/RecordFixtures.h"
 
 #include "app/graphics/tests/VrmlParseCheck.h"
@@ -113,6 +114,11 @@ Bytes feature_record(std::int32_t type) {
 
 TEST_F(CompilerTest, AnIdentityCopyRewritesEveryRecordFamilyByteForByte) {
     const std::vector<std::uint8_t> ramp{0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255};
+    Mesh ring;  // one face of 32 corners, the most a vertex-array record holds
+    for (std::int32_t i = 0; i < 32; ++i) {
+        ring.vertices.insert(ring.vertices.end(), {std::cos(i * 0.19635f), std::sin(i * 0.19635f), 0.0f});
+        ring.faces.push_back(i);
+    }
     const Bytes records = fixtures::stream(
         1012, {fixtures::box_outline({1, 2, 3}, {4, 5, 6}), fixtures::label({1, 2, 3}, 2, {0, 0, 90}, "Label"),
                fixtures::colour(0.5f, 0.25f, 1), fixtures::point_marker(30, {1, 1, 1}),
@@ -128,7 +134,8 @@ TEST_F(CompilerTest, AnIdentityCopyRewritesEveryRecordFamilyByteForByte) {
                fixtures::point_array(300, {0, 0, 0, 1, 1, 1}), fixtures::point_array(301, {0, 0, 0, 1, 0, 0, 0, 1, 0}),
                fixtures::point_array(302, {0, 0, 0, 2, 2, 2}, 0.5f), fixtures::polygon_record(200, kTriangle),
                fixtures::polygon_record(404, kColouredQuad), fixtures::vertex_array_record(503, kTriangle),
-               fixtures::vertex_array_record(504, kColouredQuad), fixtures::code(1010).i32(4),
+               fixtures::vertex_array_record(504, kColouredQuad), fixtures::vertex_array_record(532, ring),
+               fixtures::code(1010).i32(4),
                fixtures::colour_texture(ramp), fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1),
                fixtures::image_texture(2, 1, {1, 2, 3, 4, 5, 6}, 0, true), feature_record(2)});
     ThreeD_Graphic_Item& it = item_with(records);
@@ -459,6 +466,33 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
     std::int32_t result = -1;
     compile_item_list(it, 0, nullptr, result);
     EXPECT_EQ(mesh_buffer().vertex_count, 6);
+}
+
+// Drawing the whole model: every shown item with geometry gets its list and
+// hidden ones wait, with or without a progress bar.
+TEST_F(CompilerTest, DrawingTheModelCompilesTheShownItemsWithOrWithoutABar) {
+    struct Bar : items::ProgressBar {
+        std::vector<std::int32_t> values;
+        bool visible = false;
+        void set_value(std::int32_t value) override { values.push_back(value); }
+        void set_maximum(std::int32_t) override {}
+        void set_visible(bool shown) override { visible = shown; }
+    } bar;
+    const Bytes records = fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)});
+    for (std::int32_t slot = 40; slot < 48; ++slot) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, "Item " + std::to_string(slot), 0);
+        itemstest::set_geometry(it, records);
+    }
+    item(44).Show = 0;
+    process_binary_model_definitions(&bar, nullptr);
+    for (std::int32_t slot = 40; slot < 48; ++slot)
+        EXPECT_EQ(item(slot).glNumber >= 1, slot != 44) << slot;
+    ASSERT_FALSE(bar.values.empty());
+    EXPECT_FALSE(bar.visible);  // hidden again at the end
+    // Without a bar the same walk runs to its end.
+    item(44).Show = -1;
+    process_binary_model_definitions(nullptr, nullptr);
+    EXPECT_GE(item(44).glNumber, 1);
 }
 
 TEST_F(CompilerTest, TheBusyFlagIsGivenBackAsTheCallerHadIt) {
