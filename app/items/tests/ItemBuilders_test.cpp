@@ -789,6 +789,29 @@ TEST_F(PatchTest, ATriangleTouchingAMissingHeightIsDroppedAndItsNeighboursStay) 
     EXPECT_LT(m.face_count, 4);
     for (std::int32_t f = 0; f < 3 * m.face_count; ++f)
         EXPECT_GT(m.vertices[3 * static_cast<std::size_t>(m.faces[static_cast<std::size_t>(f)]) + 2], -1e30f);
+
+    // Whichever corner lacks its height (below or exactly at -1e30), exactly the
+    // triangles that touch it go.
+    std::vector<float> whole;
+    for (const auto& p : kClockwise) whole.insert(whole.end(), {p[0], p[1], 1});
+    mesh_buffer() = MeshBuffer{};
+    count = 6;
+    build_triangulated_surface_item(0, 1, 0, 0.0, 0, count, whole);
+    const std::vector<std::int32_t> all_faces(m.faces.begin(), m.faces.begin() + 3 * m.face_count);
+    for (std::int32_t corner = 0; corner < 6; ++corner) {
+        SCOPED_TRACE(corner);
+        std::vector<float> holed = whole;
+        holed[3 * static_cast<std::size_t>(corner) + 2] = corner % 2 == 0 ? -1e30f : -1e32f;
+        std::int32_t touching = 0;
+        for (std::size_t t = 0; t < all_faces.size(); t += 3)
+            if (all_faces[t] == corner || all_faces[t + 1] == corner || all_faces[t + 2] == corner) ++touching;
+        ASSERT_GT(touching, 0);
+        mesh_buffer() = MeshBuffer{};
+        count = 6;
+        build_triangulated_surface_item(0, 1, 0, 0.0, 0, count, holed);
+        EXPECT_EQ(m.face_count, static_cast<std::int32_t>(all_faces.size() / 3) - touching);
+        for (std::int32_t f = 0; f < 3 * m.face_count; ++f) EXPECT_NE(m.faces[static_cast<std::size_t>(f)], corner);
+    }
 }
 
 TEST_F(PatchTest, LeadingPointsStayOutOfTheConstraintCurve) {
