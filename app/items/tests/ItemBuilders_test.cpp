@@ -564,6 +564,19 @@ TEST_F(FeatureRecordTest, UnderTheOutputTransformThePositionMovesAndTheSizesScal
     EXPECT_EQ(back.Width, 4.0);
     EXPECT_EQ(back.Depth, 6.0);
     EXPECT_EQ(back.Dip, 40.0f);
+
+    // Switched off, the transform's last scale and shift stay unused.
+    f = InterpretationFeature{};
+    f.East = 10;
+    f.Depth = 3;
+    output_transform().scale = 2.0;
+    output_transform().offset = {1, 2, 3};
+    ThreeD_Graphic_Item& plain = coded_item(6);
+    store_interpretation_feature(6);
+    output_transform() = OutputTransform{};
+    unpack(plain);
+    EXPECT_EQ(Module_interpretation::current_feature().East, 10.0);
+    EXPECT_EQ(Module_interpretation::current_feature().Depth, 3.0);
 }
 
 // A blob of the earlier form: fields up to the property texts only.
