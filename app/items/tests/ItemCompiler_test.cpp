@@ -247,6 +247,7 @@ TEST_F(CompilerTest, DamagedRecordsStopTheWalkWithTheItemsName) {
         {"texture coordinates the item's texture does not read",
          fixtures::stream(1012, {fixtures::colour_texture({0, 0, 0, 255}), mismatched_texture})},
         {"a colour table past the data", fixtures::stream(1012, {Bytes().i16(1301).i32(1).i32(100000).i32(1)})},
+        {"an image of negative height", fixtures::stream(1012, {fixtures::image_texture(2, -1, {1, 2, 3, 4, 5, 6}, 0, true)})},
         {"a sub-kind out of range", fixtures::stream(1010, {}).i32(40000)},
     };
     for (const auto& c : cases) {
