@@ -394,6 +394,13 @@ TEST_F(ModelTreeTest, RenamingRefusesASiblingsNameAndBlanks) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(item(7).PathName, "\\Bodies\\Surface\\Top");
     EXPECT_EQ(item(9).PathName, "\\Bodies\\Body");
+    // A parent of one child renews that child's path too.
+    make_item(11, "Added", 9);
+    add_item_to_tree(*tree, OpenGL_display_list::item_list(), 9, 11, status);
+    ASSERT_EQ(status, 0);
+    rename_tree_item(*tree, 9, "Body", "Shell", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(item(11).PathName, "\\Bodies\\Shell\\Added");
 }
 
 TEST_F(ModelTreeTest, TheSwapAnchorIsTheParentForAFirstChild) {
