@@ -152,6 +152,34 @@ TEST_F(PolygonItemsTest, AConcaveOutlineIsTiledWithoutCrossingItsNotch) {
     EXPECT_DOUBLE_EQ(area, 3);
 }
 
+TEST_F(PolygonItemsTest, AVerticalOutlineIsTiledInXZOrYZByItsDirection) {
+    // The L of the notch case stood up in x-z (y the companion) and in y-z; a
+    // direction of exactly 0.5 already counts as y-z.
+    const std::array<std::array<double, 2>, 6> l{{{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}}};
+    const struct {
+        double direction;
+        int along, across;  // the outline's first axis and the companion axis
+    } cases[] = {{-0.9, 0, 1}, {0.5, 1, 0}, {-0.5, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        mesh_buffer() = MeshBuffer{};
+        std::vector<double> points;
+        for (const auto& p : l) {
+            std::array<double, 3> q{};
+            q[static_cast<std::size_t>(c.along)] = p[0];
+            q[2] = p[1];
+            q[static_cast<std::size_t>(c.across)] = 7;
+            points.insert(points.end(), q.begin(), q.end());
+        }
+        int32_t leading = 0, count = 6, status = 0;
+        OpenGL_display_list::build_polyface_item(1, 1, c.direction, 0, leading, count, points, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(mesh_buffer().face_count, 4);
+        ASSERT_EQ(mesh_buffer().vertex_count, 6);
+        for (int32_t v = 1; v <= 6; ++v) EXPECT_EQ(vertex(v)[static_cast<std::size_t>(c.across)], 7.0) << v;
+    }
+}
+
 TEST_F(PolygonItemsTest, NearDuplicatePointsAreRemovedByRuns) {
     std::vector<double> points{0, 0, 0, 0.00005, 0, 0, 0.00008, 0, 0, 1, 0, 0, 1, 1, 0};
     int32_t leading = 0, count = 5, status = 0;

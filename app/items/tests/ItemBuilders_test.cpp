@@ -154,22 +154,23 @@ TEST_F(BuilderTest, WithoutConversionThePointsAreWrittenUnchangedUnderTheOutputT
 
 TEST_F(BuilderTest, APolylineIsWrittenInSinglePrecisionWithAnUnsetHeightAsZero) {
     scaled_world();
-    const std::vector<double> points{101, 202, 5, 110, 200, -1e32};
-    std::int32_t count = 2;
+    const std::vector<double> points{101, 202, 5, 110, 200, -1e32, 101, 202, -1e30};
+    std::int32_t count = 3;
     std::int32_t status = 0;
     start_item_records(1050);
     build_body_from_polyline(1, 0.25f, 0, 0, count, points, 0, 0.0f, "", status);
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, 3);
     EXPECT_EQ(status, 0);
     std::vector<std::uint8_t> b = written();
-    ASSERT_EQ(b.size(), 10u + 24u);
+    ASSERT_EQ(b.size(), 10u + 36u);
     EXPECT_EQ(at<std::int16_t>(b, 0), 302);
     EXPECT_EQ(at<float>(b, 6), 1.0f);
     EXPECT_EQ(at<float>(b, 10), 3.0f);
     EXPECT_EQ(at<float>(b, 14), 9.0f);
     EXPECT_EQ(at<float>(b, 18), 19.0f);
     EXPECT_EQ(at<float>(b, 26), 0.0f);
-    EXPECT_EQ(at<float>(b, 30), 0.25f);
+    EXPECT_EQ(at<float>(b, 38), 0.0f);  // a height of exactly -1e30 is unset too
+    EXPECT_EQ(at<float>(b, 42), 0.25f);
     // Without conversion the values are copied.
     start_item_records(1050);
     build_body_from_polyline(0, -1.0f, 0, 0, count, points, 1, 0.0f, "", status);  // body value 0: no body
@@ -237,6 +238,11 @@ TEST_F(BuilderTest, ATableShorterThanItsCountsIsRefusedBeforeAnythingIsWritten) 
     const std::vector<float> vertices{0, 0, 0, 1, 0, 0};
     start_item_records(1013);
     EXPECT_THROW(append_vertex_array_record(-1, 0, 3, 3, 1, vertices, {}, {}, std::vector<std::int32_t>{0, 1, 2}),
+                 std::out_of_range);
+    EXPECT_EQ(item(0).BinaryDataLength, 2);
+    // Normals asked for but fewer than the vertices.
+    const std::vector<float> three{0, 0, 0, 1, 0, 0, 0, 1, 0};
+    EXPECT_THROW(append_vertex_array_record(0, 0, 3, 3, 1, three, vertices, {}, std::vector<std::int32_t>{0, 1, 2}),
                  std::out_of_range);
     EXPECT_EQ(item(0).BinaryDataLength, 2);
 }
@@ -558,6 +564,19 @@ TEST_F(FeatureRecordTest, UnderTheOutputTransformThePositionMovesAndTheSizesScal
     EXPECT_EQ(back.Width, 4.0);
     EXPECT_EQ(back.Depth, 6.0);
     EXPECT_EQ(back.Dip, 40.0f);
+
+    // Switched off, the transform's last scale and shift stay unused.
+    f = InterpretationFeature{};
+    f.East = 10;
+    f.Depth = 3;
+    output_transform().scale = 2.0;
+    output_transform().offset = {1, 2, 3};
+    ThreeD_Graphic_Item& plain = coded_item(6);
+    store_interpretation_feature(6);
+    output_transform() = OutputTransform{};
+    unpack(plain);
+    EXPECT_EQ(Module_interpretation::current_feature().East, 10.0);
+    EXPECT_EQ(Module_interpretation::current_feature().Depth, 3.0);
 }
 
 // A blob of the earlier form: fields up to the property texts only.
@@ -783,6 +802,29 @@ TEST_F(PatchTest, ATriangleTouchingAMissingHeightIsDroppedAndItsNeighboursStay) 
     EXPECT_LT(m.face_count, 4);
     for (std::int32_t f = 0; f < 3 * m.face_count; ++f)
         EXPECT_GT(m.vertices[3 * static_cast<std::size_t>(m.faces[static_cast<std::size_t>(f)]) + 2], -1e30f);
+
+    // Whichever corner lacks its height (below or exactly at -1e30), exactly the
+    // triangles that touch it go.
+    std::vector<float> whole;
+    for (const auto& p : kClockwise) whole.insert(whole.end(), {p[0], p[1], 1});
+    mesh_buffer() = MeshBuffer{};
+    count = 6;
+    build_triangulated_surface_item(0, 1, 0, 0.0, 0, count, whole);
+    const std::vector<std::int32_t> all_faces(m.faces.begin(), m.faces.begin() + 3 * m.face_count);
+    for (std::int32_t corner = 0; corner < 6; ++corner) {
+        SCOPED_TRACE(corner);
+        std::vector<float> holed = whole;
+        holed[3 * static_cast<std::size_t>(corner) + 2] = corner % 2 == 0 ? -1e30f : -1e32f;
+        std::int32_t touching = 0;
+        for (std::size_t t = 0; t < all_faces.size(); t += 3)
+            if (all_faces[t] == corner || all_faces[t + 1] == corner || all_faces[t + 2] == corner) ++touching;
+        ASSERT_GT(touching, 0);
+        mesh_buffer() = MeshBuffer{};
+        count = 6;
+        build_triangulated_surface_item(0, 1, 0, 0.0, 0, count, holed);
+        EXPECT_EQ(m.face_count, static_cast<std::int32_t>(all_faces.size() / 3) - touching);
+        for (std::int32_t f = 0; f < 3 * m.face_count; ++f) EXPECT_NE(m.faces[static_cast<std::size_t>(f)], corner);
+    }
 }
 
 TEST_F(PatchTest, LeadingPointsStayOutOfTheConstraintCurve) {

@@ -2,6 +2,7 @@
 // and written back through the transformed copy, scaled copies, bounds-checked
 // reading of damaged records, and the compiler's modes.
 #include "app/items/OpenGL_display_list.h"
+#include "app/items/ProgressBar.h"
 #include "app/items/tests/RecordFixtures.h"
 
 #include "app/graphics/tests/VrmlParseCheck.h"
@@ -113,6 +114,11 @@ Bytes feature_record(std::int32_t type) {
 
 TEST_F(CompilerTest, AnIdentityCopyRewritesEveryRecordFamilyByteForByte) {
     const std::vector<std::uint8_t> ramp{0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255};
+    Mesh ring;  // one face of 32 corners, the most a vertex-array record holds
+    for (std::int32_t i = 0; i < 32; ++i) {
+        ring.vertices.insert(ring.vertices.end(), {std::cos(i * 0.19635f), std::sin(i * 0.19635f), 0.0f});
+        ring.faces.push_back(i);
+    }
     const Bytes records = fixtures::stream(
         1012, {fixtures::box_outline({1, 2, 3}, {4, 5, 6}), fixtures::label({1, 2, 3}, 2, {0, 0, 90}, "Label"),
                fixtures::colour(0.5f, 0.25f, 1), fixtures::point_marker(30, {1, 1, 1}),
@@ -128,7 +134,8 @@ TEST_F(CompilerTest, AnIdentityCopyRewritesEveryRecordFamilyByteForByte) {
                fixtures::point_array(300, {0, 0, 0, 1, 1, 1}), fixtures::point_array(301, {0, 0, 0, 1, 0, 0, 0, 1, 0}),
                fixtures::point_array(302, {0, 0, 0, 2, 2, 2}, 0.5f), fixtures::polygon_record(200, kTriangle),
                fixtures::polygon_record(404, kColouredQuad), fixtures::vertex_array_record(503, kTriangle),
-               fixtures::vertex_array_record(504, kColouredQuad), fixtures::code(1010).i32(4),
+               fixtures::vertex_array_record(504, kColouredQuad), fixtures::vertex_array_record(532, ring),
+               fixtures::code(1010).i32(4),
                fixtures::colour_texture(ramp), fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1),
                fixtures::image_texture(2, 1, {1, 2, 3, 4, 5, 6}, 0, true), feature_record(2)});
     ThreeD_Graphic_Item& it = item_with(records);
@@ -146,6 +153,9 @@ TEST_F(CompilerTest, AScaledCopyMovesPositionsScalesSizesAndKeepsTheRest) {
     // desaturation is on); 104 (length and width scaled, tip moved).
     view3d::desaturation().DesaturationPercent = 1.0f;
     view3d::desaturation().DesaturationMode = 1;
+    // The model's own turn belongs to the point-transform mode only.
+    modelfiles::model_point_transform().angle = 30.0;
+    Module_point_transform::prepare_transform(modelfiles::model_point_transform());
     const Bytes symbol = Bytes().i16(104).f32(0.0f).f32(0.8f).f32(0.6f).f64(0.5).f64(3.0).floats({1, 2, 3});
     const Bytes records = fixtures::stream(
         1012, {fixtures::marker(202, {1, 1, 1}, {1, 1, 1}), fixtures::point_marker(30, {1, 2, 3}),
@@ -168,6 +178,7 @@ TEST_F(CompilerTest, AScaledCopyMovesPositionsScalesSizesAndKeepsTheRest) {
     EXPECT_EQ(at<float>(copy, p + 14), 6.0f);
     p += 18;  // the 101 record
     EXPECT_EQ(at<float>(copy, p + 14), 4.0f);
+    EXPECT_EQ(at<float>(copy, p + 26), 0.0f);  // the label's turn about z kept
     p += 38 + 1;  // the 207 record
     EXPECT_EQ(at<float>(copy, p + 14), 2.0f);   // s1 scaled
     EXPECT_EQ(at<float>(copy, p + 30), 5.0f);   // a1 kept
@@ -236,6 +247,7 @@ TEST_F(CompilerTest, DamagedRecordsStopTheWalkWithTheItemsName) {
         {"texture coordinates the item's texture does not read",
          fixtures::stream(1012, {fixtures::colour_texture({0, 0, 0, 255}), mismatched_texture})},
         {"a colour table past the data", fixtures::stream(1012, {Bytes().i16(1301).i32(1).i32(100000).i32(1)})},
+        {"an image of negative height", fixtures::stream(1012, {fixtures::image_texture(2, -1, {1, 2, 3, 4, 5, 6}, 0, true)})},
         {"a sub-kind out of range", fixtures::stream(1010, {}).i32(40000)},
     };
     for (const auto& c : cases) {
@@ -300,6 +312,43 @@ TEST_F(CompilerTest, WithoutOpenGLTheRecordsBecomeVrmlAndNoListIsMade) {
     }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(it.glNumber, 0);
+}
+
+TEST_F(CompilerTest, ExportedMarkersKeepTheirShapeTurnExaggeratedHeightAndDesaturatedColour) {
+    view3d::desaturation().DesaturationPercent = 1.0f;
+    view3d::desaturation().DesaturationMode = 1;  // green shared out to red and blue
+    view3d::world_display().VerticalExaggeration = 2.0f;
+    const Bytes records = fixtures::stream(
+        1012, {fixtures::colour(0.5f, 0.5f, 0.25f), fixtures::marker(205, {0, 0, 0}, {1, 1, 1}, {0, 90, 0}),
+               fixtures::marker(203, {1, 2, 3}, {2, 2, 2}), fixtures::marker(202, {4, 5, 6}, {1, 1, 1})});
+    ThreeD_Graphic_Item& it = item_with(records);
+    it.glNumber = 0;
+    std::ostringstream out;
+    graphics::DrawingState& d = graphics::drawing_state();
+    std::int32_t result = -1;
+    {
+        graphics::ScopedDisplayListMode export_mode(0);
+        d.output_file_number = 1;
+        d.output_file = &out;
+        compile_item_list(it, 0, nullptr, result);
+        d.output_file = nullptr;
+        d.output_file_number = 0;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(d.current_colour[0], 0.5625f);  // 0.75 r + 0.375 g
+    EXPECT_EQ(d.current_colour[2], 0.375f);   // 0.375 g + 0.75 b
+    const std::string vrml = out.str();
+    // The oriented box turns about z, then the sphere marker and the box follow it
+    // at their heights doubled.
+    const std::size_t turn = vrml.find("rotation 0 0 1 -1.5708");
+    const std::size_t sphere = vrml.find("Sphere");
+    const std::size_t raised = vrml.find("translation 4.0 5.0 12.0");
+    EXPECT_NE(turn, std::string::npos) << vrml;
+    EXPECT_NE(sphere, std::string::npos) << vrml;
+    EXPECT_NE(vrml.find("translation 1.0 2.0 6.0"), std::string::npos) << vrml;
+    EXPECT_NE(raised, std::string::npos) << vrml;
+    EXPECT_LT(turn, sphere);
+    EXPECT_LT(sphere, raised);
 }
 
 TEST_F(CompilerTest, AStreamOfItsKindCodeAloneIsNotCompiled) {
@@ -381,11 +430,70 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
         EXPECT_EQ(m.vertices[3 * 4 + 0], 0.0f);
         EXPECT_EQ(m.vertices[3 * 9 + 0], 2.0f);
     }
+    // A gathered mesh's colours and texture coordinates follow its vertices.
+    Mesh dark = kColouredQuad;
+    dark.colours = {0, 0, 0, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f, 0.75f, 0.75f, 0.75f};
+    const std::vector<std::uint8_t> ramp{0, 0, 0, 255, 255, 255, 255, 255};
+    const struct {
+        const char* what;
+        Bytes records;
+        std::int32_t vertices, faces;
+        std::vector<float> MeshBuffer::*table;
+        std::size_t at;
+        float value;
+    } tables[] = {
+        {"colours", fixtures::stream(1012, {fixtures::vertex_array_record(504, kColouredQuad),
+                                            fixtures::vertex_array_record(504, dark)}),
+         8, 2, &MeshBuffer::colours, 3 * 5, 0.25f},
+        {"texture coordinates",
+         fixtures::stream(1012, {fixtures::colour_texture(ramp), fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1),
+                                 fixtures::textured_record(kTriangle, {0.125f, 0.25f, 0.75f}, 1)}),
+         6, 2, &MeshBuffer::texcoords, 4, 0.25f},
+    };
+    for (const auto& c : tables) {
+        ThreeD_Graphic_Item& it = item_with(c.records);
+        graphics::ScopedDisplayListMode gather(0);
+        std::int32_t result = -1;
+        compile_item_list(it, 1, nullptr, result);
+        ASSERT_EQ(result, 0) << c.what;
+        const MeshBuffer& m = mesh_buffer();
+        EXPECT_EQ(m.vertex_count, c.vertices) << c.what;
+        EXPECT_EQ(m.face_count, c.faces) << c.what;
+        ASSERT_GT((m.*c.table).size(), c.at) << c.what;
+        EXPECT_EQ((m.*c.table)[c.at], c.value) << c.what;
+    }
     // Drawn one by one, the buffer holds the last mesh alone.
     ThreeD_Graphic_Item& it = item_with(cases[0].records);
     std::int32_t result = -1;
     compile_item_list(it, 0, nullptr, result);
     EXPECT_EQ(mesh_buffer().vertex_count, 6);
+}
+
+// Drawing the whole model: every shown item with geometry gets its list and
+// hidden ones wait, with or without a progress bar.
+TEST_F(CompilerTest, DrawingTheModelCompilesTheShownItemsWithOrWithoutABar) {
+    struct Bar : items::ProgressBar {
+        std::vector<std::int32_t> values;
+        bool visible = false;
+        void set_value(std::int32_t value) override { values.push_back(value); }
+        void set_maximum(std::int32_t) override {}
+        void set_visible(bool shown) override { visible = shown; }
+    } bar;
+    const Bytes records = fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)});
+    for (std::int32_t slot = 40; slot < 48; ++slot) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, "Item " + std::to_string(slot), 0);
+        itemstest::set_geometry(it, records);
+    }
+    item(44).Show = 0;
+    process_binary_model_definitions(&bar, nullptr);
+    for (std::int32_t slot = 40; slot < 48; ++slot)
+        EXPECT_EQ(item(slot).glNumber >= 1, slot != 44) << slot;
+    ASSERT_FALSE(bar.values.empty());
+    EXPECT_FALSE(bar.visible);  // hidden again at the end
+    // Without a bar the same walk runs to its end.
+    item(44).Show = -1;
+    process_binary_model_definitions(nullptr, nullptr);
+    EXPECT_GE(item(44).glNumber, 1);
 }
 
 TEST_F(CompilerTest, TheBusyFlagIsGivenBackAsTheCallerHadIt) {

@@ -426,6 +426,15 @@ TEST_F(InterpretationGeometryTest, BodiesOfMoreSectorsOrSegmentsThanADrawingUses
         EXPECT_EQ(ui->messages().back().rfind("An error occurred while processing the interpretation item: ", 0), 0u)
             << ui->messages().back();
     }
+    // The most a drawing uses is still drawn.
+    ui->calls.clear();
+    InterpretationFeature& f = new_feature(1);
+    f.numSectors = 4096;
+    f.numSegments = 4;
+    std::int32_t status = -1;
+    exported(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ui->messages().empty());
 }
 
 // ---- modes ------------------------------------------------------------------------------------

@@ -83,6 +83,7 @@ TEST_F(NewItemNameTest, AnItemWithGeometryGoesUnderANewItemOfItsName) {
     EXPECT_EQ(item(9).ChildOf, n.item);      // the old item keeps its geometry below it
     EXPECT_EQ(item(9).BinaryDataLength, 20);
     EXPECT_EQ(outline(*tree, node(5)), "Surface(Patch,Edge),Body(Body,Polygon 1)");
+    EXPECT_TRUE(tree->NodeChecked(node(9)));  // the moved item is still shown
     EXPECT_TRUE(ui->messages().empty());
 }
 

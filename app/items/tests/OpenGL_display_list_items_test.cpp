@@ -330,6 +330,7 @@ TEST_F(RecordStreamTest, FinishingMovesTheStreamAndClosesItWithCodeZero) {
     for (int i = 0; i < 26; ++i) scratch.BinaryData[static_cast<std::size_t>(2 + i)] = static_cast<std::uint8_t>(i + 1);
     scratch.BinaryDataLength = 28;
     scratch.BinaryData[28] = 0x77;  // beyond the stream: overwritten by the end code
+    scratch.BinaryData[29] = 0x77;
     finish_item_records(5, 2);
     ASSERT_EQ(target.BinaryDataLength, 30);
     ASSERT_EQ(target.BinaryData.size(), 30u);

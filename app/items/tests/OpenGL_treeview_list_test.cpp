@@ -276,6 +276,40 @@ TEST_F(ModelTreeTest, AnAddedItemStartsCheckedAndGetsItsLeadingBackslashAtTheNex
     EXPECT_EQ(item(9).NumChildren, 1);
     validate_model_tree_list(*tree, OpenGL_display_list::item_list());
     EXPECT_EQ(added.PathName, "\\Models\\Body\\Added");
+    // Every other item keeps its place, the first node's item too.
+    const struct {
+        std::int32_t item, parent, children;
+        const char* path;
+    } kept[] = {{5, 0, 2, "\\Models"}, {6, 5, 2, "\\Models\\Surface"}, {7, 6, 0, "\\Models\\Surface\\Patch"},
+                {9, 5, 1, "\\Models\\Body"}, {10, 0, 0, "\\Notes"}};
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.path);
+        EXPECT_EQ(item(k.item).ChildOf, k.parent);
+        EXPECT_EQ(item(k.item).NumChildren, k.children);
+        EXPECT_EQ(item(k.item).PathName, k.path);
+    }
+    // A node renamed in the tree renames the paths of its item and of the items below it.
+    for (std::int32_t n = 1; n <= tree->NodeCount(); ++n) tree->setNodeText(n, tree->NodeText(n) + "2");
+    validate_model_tree_list(*tree, OpenGL_display_list::item_list());
+    EXPECT_EQ(item(5).PathName, "\\Models2");
+    EXPECT_EQ(item(6).PathName, "\\Models2\\Surface2");
+    EXPECT_EQ(item(7).PathName, "\\Models2\\Surface2\\Patch2");
+    EXPECT_EQ(item(8).PathName, "\\Models2\\Surface2\\Edge2");
+    EXPECT_EQ(item(9).PathName, "\\Models2\\Body2");
+    EXPECT_EQ(item(10).PathName, "\\Notes2");
+    EXPECT_EQ(item(11).PathName, "\\Models2\\Body2\\Added2");
+}
+
+TEST_F(ModelTreeTest, AnItemWithoutAParentGoesToTheTopLevel) {
+    make_sample_model();
+    std::int32_t slot = 0;
+    std::int32_t status = -1;
+    update_tree_item(*tree, OpenGL_display_list::item_list(), 1012, -1, "Top", slot, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_GT(slot, 0);
+    EXPECT_EQ(item(slot).ChildOf, 0);
+    EXPECT_EQ(tree->NodeParent(node(slot)), 0);
+    EXPECT_EQ(item(slot).PathName, "Top");
 }
 
 TEST_F(ModelTreeTest, AnItemWhoseParentHasNoNodeIsRefusedAndNotLeftBehind) {
@@ -360,6 +394,13 @@ TEST_F(ModelTreeTest, RenamingRefusesASiblingsNameAndBlanks) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(item(7).PathName, "\\Bodies\\Surface\\Top");
     EXPECT_EQ(item(9).PathName, "\\Bodies\\Body");
+    // A parent of one child renews that child's path too.
+    make_item(11, "Added", 9);
+    add_item_to_tree(*tree, OpenGL_display_list::item_list(), 9, 11, status);
+    ASSERT_EQ(status, 0);
+    rename_tree_item(*tree, 9, "Body", "Shell", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(item(11).PathName, "\\Bodies\\Shell\\Added");
 }
 
 TEST_F(ModelTreeTest, TheSwapAnchorIsTheParentForAFirstChild) {

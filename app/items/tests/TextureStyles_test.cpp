@@ -162,6 +162,17 @@ TEST_F(TextureStyleTest, ThePanelShowsTheSlotsSettingsSplittersAndColourBar) {
     ASSERT_EQ(older.boxes.size(), 256u);
     EXPECT_EQ(older.boxes[0].red, 0);
     EXPECT_NEAR(older.boxes[0].x2, 1.0, 1e-9);
+
+    // A range that does not start at 0: each splitter stands at its clip value's
+    // share of the range.
+    slot.ValueMin = -100.0;
+    slot.ClipMin = -50.0;
+    slot.ClipMax = 50.0;
+    RecordingPanel shifted;
+    show_texture_style(shifted, slot);
+    EXPECT_DOUBLE_EQ(shifted.splitters[0].first, 0.25 * 256 - 75);
+    EXPECT_DOUBLE_EQ(shifted.splitters[1].first, 0.75 * 256 - 75);
+    EXPECT_EQ(shifted.splitters[1].second, "50.00");
 }
 
 TEST_F(TextureStyleTest, AnEmptyValueRangeShowsOnlyTheCheckBoxesAndTheStretch) {

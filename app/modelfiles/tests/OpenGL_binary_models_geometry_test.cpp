@@ -108,6 +108,40 @@ TEST_F(RecordWriterTest, TheOutputTransformMovesPositionsAndScalesLengths) {
     EXPECT_EQ(in.f32(), 0.5f);  // colours pass unchanged
 }
 
+TEST_F(RecordWriterTest, ATexturedVertexArrayHoldsItsTablesInOrderAndOnlyItsVerticesMove) {
+    OutputTransform& out = output_transform();
+    out.active = -1;
+    out.scale = 2.0;
+    out.offset = {1.0, 1.0, 1.0};
+    ThreeD_Graphic_Item image_item;
+    const std::vector<float> vertices{0, 0, 0, 1, 0, 0, 0, 1, 2};
+    const std::vector<float> normals{0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const std::vector<float> coordinates{0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.125f};
+    const std::vector<std::int32_t> faces{2, 0, 1};
+    append_item_records(image_item, 0, 1, 3, 3, 1, vertices, normals, coordinates, faces);
+    append_drillhole_records(scratch(), 1.0f, 0, 0, 2.0, 3.0, {1, 2, 3}, 1, 0.75f);
+
+    base::ByteReader in = records();
+    EXPECT_EQ(in.i16(), 600);
+    EXPECT_EQ(in.i32(), 20 + 36 + 12 + 36 + 24 + 2);
+    EXPECT_EQ(in.i16(), 0);  // normals follow
+    EXPECT_EQ(in.i32(), 1);  // per-vertex flag as given
+    EXPECT_EQ(in.i32(), 3);
+    EXPECT_EQ(in.i32(), 1);
+    for (float expected : {1.0f, 1.0f, 1.0f, 3.0f, 1.0f, 1.0f, 1.0f, 3.0f, 5.0f}) EXPECT_EQ(in.f32(), expected);
+    for (std::int32_t expected : faces) EXPECT_EQ(in.i32(), expected);
+    for (float expected : normals) EXPECT_EQ(in.f32(), expected);  // normals are not moved
+    for (float expected : coordinates) EXPECT_EQ(in.f32(), expected);
+    EXPECT_EQ(in.i16(), 0);  // the closing zero
+    EXPECT_EQ(vertices[3], 1.0f);  // the caller's vertices are kept
+
+    // A symbol with a texture value is record 114 and ends with that value.
+    EXPECT_EQ(in.i16(), 114);
+    in.skip(12 + 16 + 12);
+    EXPECT_EQ(in.f32(), 0.75f);
+    EXPECT_EQ(in.remaining(), 0u);
+}
+
 // ---- display mapping and output transform ---------------------------------------------
 
 class DisplayMappingTest : public RecordWriterTest {};
