@@ -22,6 +22,7 @@
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/tests/EditDataDialogDriver.h"
+#include "base/ByteReader.h"
 #include "gridview/viewer/GridViewer.h"
 #include "numlib/include/quantrel.h"
 #include "testsupport/ModalDialogDriver.h"
@@ -273,6 +274,14 @@ TEST_F(Shell, TheBackupIsWrittenOnTheFifthIdleTickAndNeverOverAFileNotOurs) {
     form.Timer_model_backup_Timer();
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_GT(fs::file_size(backup), 100u);
+    {
+        // The backup is the model as it stands: the model's point transform (a
+        // 30-degree turn) stored with it, not applied to its coordinates.
+        const std::string bytes = testsupport::TempDir::read(backup);
+        base::ByteReader in(std::string_view(bytes), backup);
+        in.skip(5 + 5 + 4 * (2 + 15 + 7));
+        EXPECT_EQ(in.f64(), 30.0);
+    }
     EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
     EXPECT_TRUE(form.Timer_model_backup->isActive());
     // Our own backup is replaced by the next one.
