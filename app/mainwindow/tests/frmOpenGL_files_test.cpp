@@ -324,6 +324,46 @@ TEST_F(MainWindowFilesTest, RecentFilesReopenAndMoveToTheTop) {
     EXPECT_FALSE(form->Timer_model_backup->isActive());
 }
 
+// The recent-files list: newest first, at most six, each path once (letter case
+// counts), mirrored whole in the settings and the File menu at every change.
+TEST_F(MainWindowFilesTest, TheRecentListHoldsTheSixNewestAndRewritesEverySetting) {
+    using List = std::vector<std::string>;
+    struct Step {
+        const char* added;
+        List expected;
+    };
+    const Step steps[] = {
+        {"/d/a.bin", {"/d/a.bin"}},
+        {"/d/b.bin", {"/d/b.bin", "/d/a.bin"}},
+        {"/d/c.bin", {"/d/c.bin", "/d/b.bin", "/d/a.bin"}},
+        {"/d/d.bin", {"/d/d.bin", "/d/c.bin", "/d/b.bin", "/d/a.bin"}},
+        {"/d/e.bin", {"/d/e.bin", "/d/d.bin", "/d/c.bin", "/d/b.bin", "/d/a.bin"}},
+        // Entry 3 of five moves to the top; nothing is added.
+        {"/d/c.bin", {"/d/c.bin", "/d/e.bin", "/d/d.bin", "/d/b.bin", "/d/a.bin"}},
+        // Entry 1 again: nothing moves.
+        {"/d/c.bin", {"/d/c.bin", "/d/e.bin", "/d/d.bin", "/d/b.bin", "/d/a.bin"}},
+        // Another letter case is another file.
+        {"/d/C.bin", {"/d/C.bin", "/d/c.bin", "/d/e.bin", "/d/d.bin", "/d/b.bin", "/d/a.bin"}},
+        // A seventh distinct file drops the oldest.
+        {"/d/f.bin", {"/d/f.bin", "/d/C.bin", "/d/c.bin", "/d/e.bin", "/d/d.bin", "/d/b.bin"}},
+    };
+    ASSERT_GE(form->menu_file_list.size(), 6u);
+    for (const Step& step : steps) {
+        OpenGL::add_recent_file(step.added, "Orvelle", OpenGL::recent_files(), form.get());
+        ASSERT_EQ(OpenGL::recent_files(), step.expected) << step.added;
+        for (std::size_t n = 1; n <= 6; ++n) {
+            const std::string key = "MRU" + std::to_string(n);
+            const std::string path = n <= step.expected.size() ? step.expected[n - 1] : "";
+            EXPECT_EQ(Module_API_utilities::get_setting(0, "Varnholm", "Orvelle", key, "unset"), path) << key;
+            QAction* entry = form->menu_file_list[n - 1];
+            EXPECT_EQ(entry->isVisible(), !path.empty()) << key;
+            if (!path.empty()) EXPECT_EQ(entry->text().toStdString(), std::to_string(n) + ": " + path);
+        }
+        // No seventh setting is ever written.
+        EXPECT_EQ(Module_API_utilities::get_setting(0, "Varnholm", "Orvelle", "MRU7", "unset"), "unset");
+    }
+}
+
 TEST_F(MainWindowFilesTest, ModelStatsTreeListAndDocumentation) {
     // Stats of a model of the fixed items.
     const std::string report = modelfiles::model_status_report("/data/empty.bin", "2.006", *tree, item_list());
