@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/foundation/EditDataRequest.h"
@@ -187,6 +188,45 @@ TEST_F(MainWindowFilesTest, SavingReplacesTheFileOnlyWhenTheWriteSucceeds) {
     form->menu_save_empty_model_Click();
     EXPECT_TRUE(ui->calls.empty());
     program::state().busy_flag = program::kFalse;
+}
+
+// The name each save command proposes, before any model has a path and after
+// one was opened; a cancelled dialog writes nothing and says nothing.
+TEST_F(MainWindowFilesTest, EachSaveCommandProposesItsNameAndACancelWritesNothing) {
+    const struct {
+        const char* command;
+        std::function<void(frmOpenGL&)> run;
+        const char* unnamed;
+        const char* named;
+        const char* extension;
+    } cases[] = {
+        {"Save Model", [](frmOpenGL& f) { f.menu_save_model_Click(0); }, "*.bin", "model.bin", "bin"},
+        {"Export VRML Model", [](frmOpenGL& f) { f.menu_save_model_Click(1); }, "*.wrl", "model.wrl", "wrl"},
+        {"Save empty model", [](frmOpenGL& f) { f.menu_save_empty_model_Click(); }, "*.bin", "model.bin", "bin"},
+    };
+    for (bool opened : {false, true}) {
+        if (opened) open(model_path);
+        for (const auto& c : cases) {
+            ui->calls.clear();
+            c.run(*form);
+            const auto dialogs = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+            ASSERT_EQ(dialogs.size(), 1u) << c.command;
+            EXPECT_EQ(dialogs[0].title, "Select the 3D model file to create") << c.command;
+            EXPECT_EQ(dialogs[0].file.initial_name, opened ? c.named : c.unnamed) << c.command;
+            EXPECT_EQ(dialogs[0].file.default_extension, c.extension) << c.command;
+            EXPECT_TRUE(ui->messages().empty()) << c.command;
+            EXPECT_EQ(program::state().busy_flag, program::kFalse) << c.command;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2) << "model and mesh";
+
+    // A model whose point transform changes nothing is saved without the question.
+    modelfiles::model_point_transform() = PointTransform{};
+    ui->calls.clear();
+    ui->plan_save_file(chosen(folder.file("plain.bin")));
+    form->menu_save_model_Click(0);
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"3D Model output complete"}));
+    EXPECT_EQ(caption(), "Model Viewer : plain.bin");
 }
 
 TEST_F(MainWindowFilesTest, SaveEmptyModelKeepsOnlyTheFixedItemsGeometryForOneWrite) {
