@@ -241,12 +241,18 @@ TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {
 TEST_F(Shell, TheWorkingFolderChangesOnlyWhenAFolderIsAccepted) {
     frmOpenGL& form = start("");
     testsupport::TempDir other;
-    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+    EditDataRequest asked;
+    edit_data_test::when_edit_data_opens([&asked](Form_utility_edit_control& dialog) {
+        asked = edit_data_request();
         program::state().dialog_result = program::kDialogCancelled;
         dialog.done(0);
     });
     std::int32_t status = 5;
     form.set_working_directory(status);
+    // The dialog offers the working folder in its one folder field.
+    EXPECT_EQ(asked.caption, "Specify the current working directory");
+    EXPECT_EQ(asked.mode, EditDataRequest::kFolderText);
+    EXPECT_EQ(asked.text[1], work.path().string());
     EXPECT_EQ(status, -1);
     EXPECT_EQ(fs::current_path(), work.path());
     edit_data_test::when_edit_data_opens([&](Form_utility_edit_control& dialog) {
@@ -285,8 +291,11 @@ TEST_F(Shell, TheBackupIsWrittenOnTheFifthIdleTickAndNeverOverAFileNotOurs) {
     EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
     EXPECT_TRUE(form.Timer_model_backup->isActive());
     // Our own backup is replaced by the next one.
+    // The count starts again after a backup: four more ticks write nothing.
     mainwindow::shell_state().model_changed = -1;
-    for (int tick = 0; tick < 5; ++tick) form.Timer_model_backup_Timer();
+    for (int tick = 0; tick < 4; ++tick) form.Timer_model_backup_Timer();
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    form.Timer_model_backup_Timer();
     EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
 
     // A "current.bin" of the user's own stays as it is; the backup goes to the temporary folder.
