@@ -4,6 +4,7 @@
 // is a Cancel, and the main window installs the real dialog when it is made.
 #include "app/view3d/ViewDialogHooks.h"
 
+#include "app/items/OpenGL_display_list.h"
 #include "app/mainwindow/ShellHooks.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/scene/ClipPlaneState.h"
@@ -108,6 +109,23 @@ TEST_F(ViewDialogHooks, ARescaleFromOrToAnInvalidScaleIsRefused) {
     view3d::world_display().WorldScale = 0.0f;
     EXPECT_FALSE(view3d::rescale_model_in_memory(1.0f, 1.0f, nullptr, error));
     EXPECT_EQ(error, "the display scale is not valid");
+}
+
+// An item's display shift is in display units: a doubled scale doubles it.
+TEST_F(ViewDialogHooks, ARescaleScalesEachItemsDisplayShift) {
+    auto& list = OpenGL_display_list::item_list();
+    const auto kept = list;
+    ASSERT_GT(list.size(), 2u);
+    ThreeD_Graphic_Item& item = list[1];
+    item.ChildOf = 0;
+    item.BinaryDataLength = 0;
+    item.Shift = {3.0f, 7.0f, 9.0f};
+    view3d::world_display().WorldScale = 2.0f;
+    std::string error;
+    EXPECT_TRUE(view3d::rescale_model_in_memory(1.0f, 1.0f, nullptr, error)) << error;
+    EXPECT_EQ(item.Shift[0], 6.0f);
+    EXPECT_EQ(item.Shift[1], 7.0f);
+    list = kept;
 }
 
 TEST_F(ViewDialogHooks, TheMainWindowInstallsItsDialogsWhenItIsMade) {
