@@ -580,10 +580,11 @@ TEST_F(FeatureRecordTest, UnderTheOutputTransformThePositionMovesAndTheSizesScal
 }
 
 // A blob of the earlier form: fields up to the property texts only.
-Bytes early_blob(std::int32_t type, double east, double length, double width) {
+Bytes early_blob(std::int32_t type, double east, double length, double width, float dip = 0, float strike = 0,
+                 float plunge = 0) {
     Bytes body;
     body.i32(type).i32(0).i32(0).i32(0).f64(east).f64(0).f64(0).i32(1).raw("E").i32(0).f64(length).f64(width).f64(1);
-    body.floats({0, 0, 0, 0, 0, 0, 0, 0});
+    body.floats({dip, strike, plunge, 0, 0, 0, 0, 0});
     for (int t = 0; t < 8; ++t) body.i32(0);
     return Bytes().i16(1200).i32(static_cast<std::int32_t>(body.size()) + 4).append(body);
 }
@@ -616,6 +617,99 @@ TEST_F(FeatureRecordTest, AnEarlyPrismsStoredEndMovesToItsCentre) {
     EXPECT_NEAR(f.East, 102.0, 1e-9);   // half the Width across the strike
     EXPECT_NEAR(f.North, 5.0, 1e-9);    // half the Length along it
     EXPECT_NEAR(f.Top, 0.0, 1e-9);
+}
+
+// The stored end of an earlier Prism (Width 10, Length 20, at East 100) turned by
+// Dip about y, Plunge about x and Strike about z, in that order; an angle at its
+// unset guard turns nothing, and a type other than the Prism has no half width.
+TEST_F(FeatureRecordTest, AnEarlyBodysStoredEndTurnsWithItsAngles) {
+    const float r = 5.0f * std::cos(30.0f * 0.017453292f);  // the half width after a 30-degree dip
+    const struct {
+        const char* what;
+        std::int32_t type;
+        float dip, strike, plunge;
+        double east, north, top;
+    } cases[] = {
+        {"dip 30", 4, 30, 0, 0, 100 + r, 10, -2.5},
+        {"plunge 90", 4, 0, 0, 90, 105, 0, -10},
+        {"dip 30 then plunge 90", 4, 30, 0, 90, 100 + r, -2.5, -10},
+        {"strike 90", 4, 0, 90, 0, 110, -5, 0},
+        {"dip at its guard", 4, -180, 0, 0, 105, 10, 0},
+        {"strike at its guard", 4, 0, -360, 0, 105, 10, 0},
+        {"a type 7 body", 7, 0, 0, 0, 100, 10, 0},
+    };
+    for (const auto& c : cases) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Old", 0, 1200);
+        itemstest::set_geometry(it, early_blob(c.type, 100, 20, 10, c.dip, c.strike, c.plunge));
+        unpack(it, 1200);
+        const InterpretationFeature& f = Module_interpretation::current_feature();
+        EXPECT_NEAR(f.East, c.east, 1e-4) << c.what;
+        EXPECT_NEAR(f.North, c.north, 1e-4) << c.what;
+        EXPECT_NEAR(f.Top, c.top, 1e-4) << c.what;
+    }
+}
+
+// Read while a transformed copy is made: the copy holds the feature moved into the
+// new frame, which reads back as such; the feature read is the stored one.
+TEST_F(FeatureRecordTest, ReadingUnderTheOutputTransformWritesTheMovedFeatureIntoTheCopy) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f = InterpretationFeature{};
+    f.FeatureType = 4;
+    f.Description = "Dyke";
+    f.East = 10;
+    f.North = 20;
+    f.Top = 30;
+    f.Length = 1;
+    f.Width = 2;
+    f.Depth = -1e32;  // unset: stays unset
+    f.Strike = 15;
+    ThreeD_Graphic_Item& it = coded_item(5);
+    store_interpretation_feature(5);
+    const InterpretationFeature stored = f;
+
+    PointTransform& t = modelfiles::model_point_transform();
+    const PointTransform kept = t;
+    t = PointTransform{};
+    t.angle = 90;
+    t.x_scale = t.y_scale = 2;
+    t.new_x_origin = 1000;
+    t.new_y_origin = 2000;
+    t.elevation_shift = 5;
+    Module_point_transform::prepare_transform(t);
+    const struct {
+        const char* what;
+        bool point_transform;
+        double east, north, top, length, width;
+        float strike;
+    } cases[] = {
+        {"scale and offset", false, 21, 42, 63, 2, 4, 15},
+        {"the model's point transform", true, 1040, 1980, 35, 2, 4, 105},
+    };
+    for (const auto& c : cases) {
+        output_transform().active = -1;
+        output_transform().scale = 2.0;
+        output_transform().offset = {1, 2, 3};
+        output_transform().uses_point_transform = c.point_transform ? -1 : 0;
+        transform_output_buffer().assign(it.BinaryData.begin(), it.BinaryData.begin() + it.BinaryDataLength);
+        f = InterpretationFeature{};
+        unpack(it);
+        EXPECT_EQ(f.East, stored.East) << c.what;
+        EXPECT_EQ(f.Strike, stored.Strike) << c.what;
+        output_transform() = OutputTransform{};
+        ThreeD_Graphic_Item& copy = coded_item(6);
+        copy.BinaryData.assign(transform_output_buffer().begin(), transform_output_buffer().end());
+        copy.BinaryDataLength = static_cast<std::int32_t>(transform_output_buffer().size());
+        unpack(copy);
+        EXPECT_NEAR(f.East, c.east, 1e-5) << c.what;
+        EXPECT_NEAR(f.North, c.north, 1e-5) << c.what;
+        EXPECT_NEAR(f.Top, c.top, 1e-5) << c.what;
+        EXPECT_EQ(f.Length, c.length) << c.what;
+        EXPECT_EQ(f.Width, c.width) << c.what;
+        EXPECT_EQ(f.Depth, -1e32) << c.what;
+        EXPECT_EQ(f.Strike, c.strike) << c.what;
+        EXPECT_EQ(f.Description, "Dyke") << c.what;
+    }
+    t = kept;
 }
 
 TEST_F(FeatureRecordTest, ABlobLongerThanTheItemsBytesIsRefused) {

@@ -22,6 +22,7 @@
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/tests/EditDataDialogDriver.h"
+#include "base/ByteReader.h"
 #include "gridview/viewer/GridViewer.h"
 #include "numlib/include/quantrel.h"
 #include "testsupport/ModalDialogDriver.h"
@@ -240,12 +241,18 @@ TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {
 TEST_F(Shell, TheWorkingFolderChangesOnlyWhenAFolderIsAccepted) {
     frmOpenGL& form = start("");
     testsupport::TempDir other;
-    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+    EditDataRequest asked;
+    edit_data_test::when_edit_data_opens([&asked](Form_utility_edit_control& dialog) {
+        asked = edit_data_request();
         program::state().dialog_result = program::kDialogCancelled;
         dialog.done(0);
     });
     std::int32_t status = 5;
     form.set_working_directory(status);
+    // The dialog offers the working folder in its one folder field.
+    EXPECT_EQ(asked.caption, "Specify the current working directory");
+    EXPECT_EQ(asked.mode, EditDataRequest::kFolderText);
+    EXPECT_EQ(asked.text[1], work.path().string());
     EXPECT_EQ(status, -1);
     EXPECT_EQ(fs::current_path(), work.path());
     edit_data_test::when_edit_data_opens([&](Form_utility_edit_control& dialog) {
@@ -273,11 +280,22 @@ TEST_F(Shell, TheBackupIsWrittenOnTheFifthIdleTickAndNeverOverAFileNotOurs) {
     form.Timer_model_backup_Timer();
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_GT(fs::file_size(backup), 100u);
+    {
+        // The backup is the model as it stands: the model's point transform (a
+        // 30-degree turn) stored with it, not applied to its coordinates.
+        const std::string bytes = testsupport::TempDir::read(backup);
+        base::ByteReader in(std::string_view(bytes), backup);
+        in.skip(5 + 5 + 4 * (2 + 15 + 7));
+        EXPECT_EQ(in.f64(), 30.0);
+    }
     EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
     EXPECT_TRUE(form.Timer_model_backup->isActive());
     // Our own backup is replaced by the next one.
+    // The count starts again after a backup: four more ticks write nothing.
     mainwindow::shell_state().model_changed = -1;
-    for (int tick = 0; tick < 5; ++tick) form.Timer_model_backup_Timer();
+    for (int tick = 0; tick < 4; ++tick) form.Timer_model_backup_Timer();
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    form.Timer_model_backup_Timer();
     EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
 
     // A "current.bin" of the user's own stays as it is; the backup goes to the temporary folder.

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/foundation/EditDataRequest.h"
@@ -189,6 +190,45 @@ TEST_F(MainWindowFilesTest, SavingReplacesTheFileOnlyWhenTheWriteSucceeds) {
     program::state().busy_flag = program::kFalse;
 }
 
+// The name each save command proposes, before any model has a path and after
+// one was opened; a cancelled dialog writes nothing and says nothing.
+TEST_F(MainWindowFilesTest, EachSaveCommandProposesItsNameAndACancelWritesNothing) {
+    const struct {
+        const char* command;
+        std::function<void(frmOpenGL&)> run;
+        const char* unnamed;
+        const char* named;
+        const char* extension;
+    } cases[] = {
+        {"Save Model", [](frmOpenGL& f) { f.menu_save_model_Click(0); }, "*.bin", "model.bin", "bin"},
+        {"Export VRML Model", [](frmOpenGL& f) { f.menu_save_model_Click(1); }, "*.wrl", "model.wrl", "wrl"},
+        {"Save empty model", [](frmOpenGL& f) { f.menu_save_empty_model_Click(); }, "*.bin", "model.bin", "bin"},
+    };
+    for (bool opened : {false, true}) {
+        if (opened) open(model_path);
+        for (const auto& c : cases) {
+            ui->calls.clear();
+            c.run(*form);
+            const auto dialogs = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+            ASSERT_EQ(dialogs.size(), 1u) << c.command;
+            EXPECT_EQ(dialogs[0].title, "Select the 3D model file to create") << c.command;
+            EXPECT_EQ(dialogs[0].file.initial_name, opened ? c.named : c.unnamed) << c.command;
+            EXPECT_EQ(dialogs[0].file.default_extension, c.extension) << c.command;
+            EXPECT_TRUE(ui->messages().empty()) << c.command;
+            EXPECT_EQ(program::state().busy_flag, program::kFalse) << c.command;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2) << "model and mesh";
+
+    // A model whose point transform changes nothing is saved without the question.
+    modelfiles::model_point_transform() = PointTransform{};
+    ui->calls.clear();
+    ui->plan_save_file(chosen(folder.file("plain.bin")));
+    form->menu_save_model_Click(0);
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"3D Model output complete"}));
+    EXPECT_EQ(caption(), "Model Viewer : plain.bin");
+}
+
 TEST_F(MainWindowFilesTest, SaveEmptyModelKeepsOnlyTheFixedItemsGeometryForOneWrite) {
     Model m = sample_model();
     m.items[0].data = marker_records(3.0f);
@@ -322,6 +362,46 @@ TEST_F(MainWindowFilesTest, RecentFilesReopenAndMoveToTheTop) {
     form->menu_file_list_Click(1);
     EXPECT_EQ(caption(), "Model Viewer : model.bin");
     EXPECT_FALSE(form->Timer_model_backup->isActive());
+}
+
+// The recent-files list: newest first, at most six, each path once (letter case
+// counts), mirrored whole in the settings and the File menu at every change.
+TEST_F(MainWindowFilesTest, TheRecentListHoldsTheSixNewestAndRewritesEverySetting) {
+    using List = std::vector<std::string>;
+    struct Step {
+        const char* added;
+        List expected;
+    };
+    const Step steps[] = {
+        {"/d/a.bin", {"/d/a.bin"}},
+        {"/d/b.bin", {"/d/b.bin", "/d/a.bin"}},
+        {"/d/c.bin", {"/d/c.bin", "/d/b.bin", "/d/a.bin"}},
+        {"/d/d.bin", {"/d/d.bin", "/d/c.bin", "/d/b.bin", "/d/a.bin"}},
+        {"/d/e.bin", {"/d/e.bin", "/d/d.bin", "/d/c.bin", "/d/b.bin", "/d/a.bin"}},
+        // Entry 3 of five moves to the top; nothing is added.
+        {"/d/c.bin", {"/d/c.bin", "/d/e.bin", "/d/d.bin", "/d/b.bin", "/d/a.bin"}},
+        // Entry 1 again: nothing moves.
+        {"/d/c.bin", {"/d/c.bin", "/d/e.bin", "/d/d.bin", "/d/b.bin", "/d/a.bin"}},
+        // Another letter case is another file.
+        {"/d/C.bin", {"/d/C.bin", "/d/c.bin", "/d/e.bin", "/d/d.bin", "/d/b.bin", "/d/a.bin"}},
+        // A seventh distinct file drops the oldest.
+        {"/d/f.bin", {"/d/f.bin", "/d/C.bin", "/d/c.bin", "/d/e.bin", "/d/d.bin", "/d/b.bin"}},
+    };
+    ASSERT_GE(form->menu_file_list.size(), 6u);
+    for (const Step& step : steps) {
+        OpenGL::add_recent_file(step.added, "Orvelle", OpenGL::recent_files(), form.get());
+        ASSERT_EQ(OpenGL::recent_files(), step.expected) << step.added;
+        for (std::size_t n = 1; n <= 6; ++n) {
+            const std::string key = "MRU" + std::to_string(n);
+            const std::string path = n <= step.expected.size() ? step.expected[n - 1] : "";
+            EXPECT_EQ(Module_API_utilities::get_setting(0, "Varnholm", "Orvelle", key, "unset"), path) << key;
+            QAction* entry = form->menu_file_list[n - 1];
+            EXPECT_EQ(entry->isVisible(), !path.empty()) << key;
+            if (!path.empty()) EXPECT_EQ(entry->text().toStdString(), std::to_string(n) + ": " + path);
+        }
+        // No seventh setting is ever written.
+        EXPECT_EQ(Module_API_utilities::get_setting(0, "Varnholm", "Orvelle", "MRU7", "unset"), "unset");
+    }
 }
 
 TEST_F(MainWindowFilesTest, ModelStatsTreeListAndDocumentation) {

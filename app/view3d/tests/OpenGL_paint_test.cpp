@@ -5,6 +5,7 @@
 #include "app/view3d/tests/View3dTestScene.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/scene/ModelState.h"
 #include "app/scene/OpenGL_rgb.h"
 #include "app/view3d/Desaturation.h"
 #include "app/view3d/OpenGL_paint.h"
@@ -12,8 +13,11 @@
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewNavigation.h"
 #include "app/view3d/ViewScales.h"
+#include "common/foundation/Module_point_transform.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -151,6 +155,46 @@ TEST_F(ViewSceneTest, KnownItemsArePickedAtKnownPixelsWithTheirCoordinates) {
         EXPECT_NEAR(vi.pick_object[1], c.y, 0.2) << c.item;
         EXPECT_NEAR(vi.pick_object[2], 0.0, 0.05) << c.item;
         EXPECT_NEAR(vi.pick_world[0], c.x, 0.2);
+        EXPECT_NEAR(vi.pick_world[1], c.y, 0.2);
+        EXPECT_NEAR(vi.pick_world[2], 0.0, 0.05);
+    }
+    // The world height of the picked point: the squares lie at display height 0,
+    // which is world height 250 in a frame whose origin stands there.
+    view3d::world_display().WorldOrigin[2] = 250.0;
+    {
+        const auto p = pixel_of(-10, 10);
+        view3d::view_interaction().pick_x = p[0];
+        view3d::view_interaction().pick_y = height() - p[1];
+        EXPECT_EQ(pick_at(), OpenGL_display_list::kPickNameBase + node(9));
+        EXPECT_NEAR(view3d::view_interaction().pick_world[2], 250.0, 0.05);
+    }
+    view3d::world_display().WorldOrigin[2] = 0.0;
+    // The picked point in the model's own frame: through its point transform
+    // while the transform is on, untouched while it is switched off.
+    PointTransform& transform = modelfiles::model_point_transform();
+    const PointTransform kept = transform;
+    transform = PointTransform{};
+    transform.new_x_origin = 1000;
+    transform.new_y_origin = 2000;
+    Module_point_transform::prepare_transform(transform);
+    ASSERT_NE(transform.active, 0);
+    for (const bool on : {true, false}) {
+        transform.active = on ? -1 : 0;
+        const auto p = pixel_of(10, -10);
+        view3d::ViewInteraction& vi = view3d::view_interaction();
+        vi.pick_x = p[0];
+        vi.pick_y = height() - p[1];
+        EXPECT_EQ(pick_at(), OpenGL_display_list::kPickNameBase + node(7));
+        EXPECT_NEAR(vi.pick_world[0], on ? 1010.0 : 10.0, 0.2) << on;
+        EXPECT_NEAR(vi.pick_world[1], on ? 1990.0 : -10.0, 0.2) << on;
+    }
+    transform = kept;
+    // A selection pass that fails picks nothing, whatever its buffer held before.
+    {
+        std::int32_t ipos = -7;
+        OpenGL::pick_display(ipos, []() -> std::int32_t { throw std::runtime_error("no selection pass"); }, nullptr);
+        EXPECT_EQ(ipos, -7);
+        EXPECT_EQ(view3d::view_interaction().hit_count, 0);
     }
     // A miss leaves the name alone and lands on the view centre's plane.
     const auto p = pixel_of(0, 0);

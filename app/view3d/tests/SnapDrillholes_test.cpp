@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -107,6 +110,11 @@ TEST_F(SnapFileTest, ASoundFileIsReadWithItsHolesPointsAndCategories) {
     EXPECT_EQ(s.point(4, 1), 10.0);
     EXPECT_EQ(s.point(5, 5), 9.0);   // Grade of the last sample
     EXPECT_EQ(s.point(2, 6), 2.0);   // Lith of the second sample
+    // A sample outside the table is refused, never read from the next row or
+    // past the table's end.
+    for (const auto& [row, column] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+             {0, 1}, {6, 1}, {5, -1}, {5, s.columns()}, {2, s.columns()}})
+        EXPECT_THROW(s.point(row, column), std::out_of_range) << row << "," << column;
     EXPECT_EQ(s.HoleCollars[2][1], 10.0);
     EXPECT_EQ(s.HoleCollars[2][5], 1.0);
     EXPECT_EQ(s.HoleDirections[1][2], 1.0);

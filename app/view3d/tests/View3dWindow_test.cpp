@@ -363,6 +363,18 @@ TEST_F(View3dWindowTest, TheScaleBarMenuSetsTheBarUpAndAClickWhileCheckedHidesIt
         EXPECT_EQ(dialog.windowTitle(), "Specify the Scale Bar location and size");
         QComboBox* location = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Combo_value, 1);
         ASSERT_NE(location, nullptr);
+        // The lists the user picks from, each at the setting's entry.
+        auto items = [](const QComboBox* box) {
+            QStringList texts;
+            for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+            return texts.join(QLatin1Char(',')).toStdString();
+        };
+        EXPECT_EQ(items(location), "None,Lower Left,Lower Right,Upper Left,Upper Right");
+        EXPECT_EQ(location->currentIndex(), 0);
+        QComboBox* units = edit_data_test::row_control(*dialog.qrEditControl, dialog.qrEditControl->Combo_value, 2);
+        ASSERT_NE(units, nullptr);
+        EXPECT_EQ(items(units), "None,Meters,Kilometers");
+        EXPECT_EQ(units->currentIndex(), 0);
         location->setCurrentIndex(2);  // Lower Right
         dialog.Command_done_Click();
     });

@@ -4,8 +4,10 @@
 // is a Cancel, and the main window installs the real dialog when it is made.
 #include "app/view3d/ViewDialogHooks.h"
 
+#include "app/items/OpenGL_display_list.h"
 #include "app/mainwindow/ShellHooks.h"
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/ClipPlaneState.h"
 #include "app/scene/Form_VRML_state.h"
 #include "app/scene/ModelState.h"
 #include "app/scene/WorldDisplay.h"
@@ -15,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -67,6 +71,61 @@ TEST_F(ViewDialogHooks, WithNoDialogInstalledTheWorldScaleCommandIsACancel) {
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
     EXPECT_EQ(view3d::world_display().WorldOrigin, (std::array<double, 3>{1.0, 2.0, 3.0}));
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+// Accepted with a new origin and the same scale: the model keeps its place on the
+// screen while its limits, the view limits and the clip planes move with the origin.
+TEST_F(ViewDialogHooks, AnAcceptedNewOriginMovesTheLimitsAndTheClipPlanesWithIt) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.WorldScale = 0.5f;
+    w.WorldOrigin = {1000.0, 2000.0, 30.0};
+    w.ModelMin = {900.0, 1800.0, -100.0};
+    w.ModelMax = {1100.0, 2300.0, 50.0};
+    view3d::ClipPlaneState& clips = view3d::clip_plane_state();
+    const view3d::ClipPlaneState kept_clips = clips;
+    clips.left_right.clip_min = 950.0;
+    clips.top_bottom.clip_max = 40.0;
+    view3d::dialog_hooks().world_scale_dialog = [](QWidget*) {
+        view3d::world_display().WorldOrigin = {1010.0, 1980.0, 35.0};
+        Form_VRML::state().VRMLDialogResult = 0;
+    };
+    EXPECT_TRUE(view3d::menu_edit_scale(nullptr, nullptr));
+    EXPECT_EQ(w.ModelMin, (std::array<double, 3>{910.0, 1780.0, -95.0}));
+    EXPECT_EQ(w.ModelMax, (std::array<double, 3>{1110.0, 2280.0, 55.0}));
+    EXPECT_EQ(w.ViewLimits, (std::array<double, 4>{910.0, 1110.0, 1780.0, 2280.0}));
+    EXPECT_EQ(clips.left_right.clip_min, 960.0);
+    EXPECT_EQ(clips.top_bottom.clip_max, 45.0);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    clips = kept_clips;
+}
+
+TEST_F(ViewDialogHooks, ARescaleFromOrToAnInvalidScaleIsRefused) {
+    std::string error;
+    view3d::world_display().WorldScale = 1.0f;
+    EXPECT_FALSE(view3d::rescale_model_in_memory(0.0f, 1.0f, nullptr, error));
+    EXPECT_EQ(error, "the display scale is not valid");
+    error.clear();
+    view3d::world_display().WorldScale = 0.0f;
+    EXPECT_FALSE(view3d::rescale_model_in_memory(1.0f, 1.0f, nullptr, error));
+    EXPECT_EQ(error, "the display scale is not valid");
+}
+
+// An item's display shift is in display units: a doubled scale doubles it.
+TEST_F(ViewDialogHooks, ARescaleScalesEachItemsDisplayShift) {
+    auto& list = OpenGL_display_list::item_list();
+    const auto kept = list;
+    ASSERT_GT(list.size(), 2u);
+    ThreeD_Graphic_Item& item = list[1];
+    item.ChildOf = 0;
+    item.BinaryDataLength = 0;
+    item.Shift = {3.0f, 7.0f, 9.0f};
+    view3d::world_display().WorldScale = 2.0f;
+    std::string error;
+    EXPECT_TRUE(view3d::rescale_model_in_memory(1.0f, 1.0f, nullptr, error)) << error;
+    EXPECT_EQ(item.Shift[0], 6.0f);
+    EXPECT_EQ(item.Shift[1], 7.0f);
+    list = kept;
 }
 
 TEST_F(ViewDialogHooks, TheMainWindowInstallsItsDialogsWhenItIsMade) {

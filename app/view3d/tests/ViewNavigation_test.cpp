@@ -141,6 +141,28 @@ TEST_F(NavigationTest, PanDragsMoveTheViewAlongTheRotatedAxes) {
         EXPECT_NEAR(current_view().PanY, c.pan[1], 1e-5) << c.button << c.shift;
         EXPECT_NEAR(current_view().PanZ, c.pan[2], 1e-5) << c.button << c.shift;
     }
+    // Under a turned view each screen direction moves along its own row of the
+    // rotation: here the drag across moves z, the drag up x and the drag in depth y.
+    struct Turned {
+        int button, shift;
+        float dx, dy;
+        std::array<float, 3> pan;
+    };
+    for (const Turned c : {Turned{kLeftButton, kShiftMask, 40, 0, {0, 0, 40.0f / 400 * d}},
+                           Turned{kLeftButton, kCtrlMask, 0, -20, {20.0f / 400 * d, 0, 0}},
+                           Turned{kRightButton, kShiftMask, 0, 20, {0, 20.0f / 400 * d, 0}}}) {
+        OpenGL::reset_view_state();
+        reset_view_interaction();
+        view_interaction().mouse_mode = kModeSelect;
+        view_rendering().rotation_matrix = {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+        view_mouse_down(c.button, c.shift, 100, 100, actions);
+        view_mouse_move(c.button, c.shift, 100 + c.dx, 100 + c.dy, actions);
+        view_mouse_up(c.button, c.shift, 100 + c.dx, 100 + c.dy, actions);
+        EXPECT_NEAR(current_view().PanX, c.pan[0], 1e-5) << c.button << c.shift;
+        EXPECT_NEAR(current_view().PanY, c.pan[1], 1e-5) << c.button << c.shift;
+        EXPECT_NEAR(current_view().PanZ, c.pan[2], 1e-5) << c.button << c.shift;
+    }
+    view_rendering().rotation_matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
 TEST_F(NavigationTest, ZoomClicksScaleByTheFactorAndCentreThePointUnderThePointer) {
@@ -257,6 +279,19 @@ TEST_F(NavigationTest, KeysDuringTheSpinSteerTheSpin) {
     const double y = view_interaction().spin_quaternion[1];
     view_key_down(code, 0, actions);
     EXPECT_NEAR(view_interaction().spin_quaternion[1], y + 0.00125, 1e-15);
+    // "/" and "\" while spinning: the spin turns about -y by one step, keeping its
+    // fourth term, and the view takes the plan orientation or loses its turn.
+    for (const int key : {kKeySlash, kKeyBackslash}) {
+        view_interaction().spin_quaternion = {0.3, 0.2, 0.1, 0.75};
+        current_view().Rotation = {0.1, 0.2, 0.3, 0.9};
+        code = key;
+        view_key_down(code, 0, actions);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(view_interaction().spin_quaternion, (U::Quaternion{0, -0.00125, 0, 0.75})) << key;
+        EXPECT_EQ(current_view().Rotation,
+                  key == kKeySlash ? (std::array<double, 4>{1, 0, 0, 1}) : (std::array<double, 4>{0, 0, 0, 0.9}));
+        EXPECT_TRUE(view_interaction().animating);
+    }
     code = kKeyEscape;
     view_key_down(code, 0, actions);
     EXPECT_FALSE(view_interaction().animating);

@@ -191,6 +191,8 @@ TEST_F(MapInfoDialog, ClausesOfUserDatumsLongitudeLatitudeAndNoProjection) {
     // No projection: NonEarth with units, else the Earth form of projection 0.
     d.Combo_projection->setCurrentIndex(-1);
     EXPECT_EQ(clause(d), " CoordSys NonEarth Units \"m\", 0, 7");
+    d.Combo_units->setCurrentIndex(0);  // the list's first unit, whose code is 0
+    EXPECT_EQ(clause(d), " CoordSys NonEarth Units \"mi\", 0, 0");
     d.Combo_units->setCurrentIndex(-1);
     EXPECT_EQ(clause(d), "  CoordSys Earth Projection  0,0, 0");
     EXPECT_TRUE(ui_->calls.empty());

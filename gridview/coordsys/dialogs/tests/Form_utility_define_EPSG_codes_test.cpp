@@ -533,6 +533,19 @@ TEST_F(EpsgDialog, DoneCancelAndTheCloseBox) {
         EXPECT_EQ(s.viewer_epsg_code, c.code) << c.action;
     }
     EXPECT_GT(s.current_epsg_crs, 0);
+    // The registry's last CRS is as much a choice as any other.
+    const EPSGDefinitions& defs = s.registry.epsg_definitions;
+    const EPSGProjectedCRS& last = defs.projected_crs[static_cast<size_t>(defs.projected_crs_count)];
+    ASSERT_GT(last.datum_index, 0);
+    s.viewer_epsg_code = 28355;
+    testsupport::when_modal_opens<Dialog>([&last](Dialog& d) {
+        d.Text_lookup_EPSG_code->setText(QString::number(last.crs_code));
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        QTest::mouseClick(d.Command_done, Qt::LeftButton);
+    });
+    Dialog::show_modal();
+    EXPECT_EQ(s.current_epsg_crs, defs.projected_crs_count);
+    EXPECT_EQ(s.viewer_epsg_code, last.crs_code);
 }
 
 // "Add this Projection to Preferences" shows the CRS's definition in the
