@@ -173,4 +173,38 @@ TEST_F(Lighting, TheEditorsDoneWithoutEditsKeepsTheItemsMaterial) {
     EXPECT_EQ(item.shininess, 32.0f);
 }
 
+// A colour's intensity slider changes its lightness only: pure red (lightness
+// one half) taken to lightness 0.75 is (255, 128, 128), of the same hue and
+// saturation.
+TEST_F(Lighting, TheIntensitySliderChangesOnlyTheLightnessOfAColour) {
+    frmOpenGL& form = start("");
+    form.Treeview_display_list_process_node_click(2, OpenGL_treeview_list::node_of_item(*form.TreeView_display_list, 2));
+    bool opened = false;
+    testsupport::when_modal_opens<Form_openGL_colour>(
+        [&opened](Form_openGL_colour& editor) {
+            opened = true;
+            // In each colour's group every control has a place of its own.
+            for (const QGroupBox* group : editor.findChildren<QGroupBox*>()) {
+                const auto controls = group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+                for (int i = 0; i < controls.size(); ++i)
+                    for (int j = i + 1; j < controls.size(); ++j)
+                        EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                            << group->title().toStdString() << ": " << i << " / " << j;
+            }
+            const auto& rgb = editor.colour_sliders[1];
+            rgb[0]->setValue(255);
+            rgb[1]->setValue(0);
+            rgb[2]->setValue(0);
+            EXPECT_EQ(editor.intensity_sliders[1]->value(), 50);
+            editor.intensity_sliders[1]->setValue(25);
+            EXPECT_EQ(rgb[0]->value(), 255);
+            EXPECT_NEAR(rgb[1]->value(), 128, 1);
+            EXPECT_NEAR(rgb[2]->value(), 128, 1);
+            editor.Command_cancel->click();
+        },
+        "the material editor");
+    form.Command_define_material->click();
+    EXPECT_TRUE(opened);
+}
+
 } // namespace
