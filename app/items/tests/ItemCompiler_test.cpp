@@ -66,6 +66,19 @@ protected:
         return it;
     }
 
+    // The item's records compiled as a VRML export: the text written.
+    static std::string exported_vrml(ThreeD_Graphic_Item& it, std::int32_t& result) {
+        std::ostringstream out;
+        graphics::DrawingState& d = graphics::drawing_state();
+        graphics::ScopedDisplayListMode export_mode(0);
+        d.output_file_number = 1;
+        d.output_file = &out;
+        compile_item_list(it, 0, nullptr, result);
+        d.output_file = nullptr;
+        d.output_file_number = 0;
+        return out.str();
+    }
+
     // The item's records written through the output transform: the copy.
     std::vector<std::uint8_t> transformed_copy(ThreeD_Graphic_Item& it, double scale, std::array<double, 3> offset,
                                                std::int32_t& result) {
@@ -279,18 +292,10 @@ TEST_F(CompilerTest, WithoutOpenGLTheRecordsBecomeVrmlAndNoListIsMade) {
                fixtures::vertex_array_record(503, kTriangle)});
     ThreeD_Graphic_Item& it = item_with(records);
     it.glNumber = 0;
-    std::ostringstream out;
     graphics::DrawingState& d = graphics::drawing_state();
     OpenGL::font_list_base()[0] = 1;  // labels are written as text only
     std::int32_t result = -1;
-    {
-        graphics::ScopedDisplayListMode export_mode(0);
-        d.output_file_number = 1;
-        d.output_file = &out;
-        compile_item_list(it, 0, nullptr, result);
-        d.output_file = nullptr;
-        d.output_file_number = 0;
-    }
+    const std::string vrml = exported_vrml(it, result);
     OpenGL::font_list_base()[0] = 0;
     EXPECT_TRUE(ui->messages().empty()) << (ui->messages().empty() ? "" : ui->messages()[0]);
     EXPECT_EQ(result, 0);
@@ -299,7 +304,6 @@ TEST_F(CompilerTest, WithoutOpenGLTheRecordsBecomeVrmlAndNoListIsMade) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // The item's colour is the current colour of the text.
     EXPECT_EQ(d.current_colour[1], 0.25f);
-    const std::string vrml = out.str();
     for (const char* node : {"IndexedLineSet", "Text", "PointSet", "Sphere", "Box", "IndexedFaceSet"})
         EXPECT_NE(vrml.find(node), std::string::npos) << node;
     const graphics_test::VrmlParse parse = graphics_test::parse_vrml_nodes(vrml);
@@ -323,21 +327,12 @@ TEST_F(CompilerTest, ExportedMarkersKeepTheirShapeTurnExaggeratedHeightAndDesatu
                fixtures::marker(203, {1, 2, 3}, {2, 2, 2}), fixtures::marker(202, {4, 5, 6}, {1, 1, 1})});
     ThreeD_Graphic_Item& it = item_with(records);
     it.glNumber = 0;
-    std::ostringstream out;
     graphics::DrawingState& d = graphics::drawing_state();
     std::int32_t result = -1;
-    {
-        graphics::ScopedDisplayListMode export_mode(0);
-        d.output_file_number = 1;
-        d.output_file = &out;
-        compile_item_list(it, 0, nullptr, result);
-        d.output_file = nullptr;
-        d.output_file_number = 0;
-    }
+    const std::string vrml = exported_vrml(it, result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(d.current_colour[0], 0.5625f);  // 0.75 r + 0.375 g
     EXPECT_EQ(d.current_colour[2], 0.375f);   // 0.375 g + 0.75 b
-    const std::string vrml = out.str();
     // The oriented box turns about z, then the sphere marker and the box follow it
     // at their heights doubled.
     const std::size_t turn = vrml.find("rotation 0 0 1 -1.5708");
