@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -393,16 +395,25 @@ TEST_F(AnimationOutputTest, AMovieRunShowsItsFramesAndRestoresTheViewWithoutAnEx
     view3d::AnimationHooks& hooks = view3d::animation_hooks();
     hooks.apply_movie_frame = [&applied] { ++applied; };
     hooks.restore_movie_view = [&restored] { ++restored; };
+    // The texts the run writes to the viewer panels, kept as written: the
+    // pointer's readout may rewrite the panels themselves once the run ends.
+    std::map<int, std::string> written;
+    const auto to_panels = hooks.viewer_panel;
+    hooks.viewer_panel = [&written, to_panels](int panel, const std::string& text) {
+        written[panel] = text;
+        if (to_panels) to_panels(panel, text);
+    };
     view3d::start_movie_run(12, 6);
     EXPECT_EQ(form->Command_animate->text(), "Stop");
     form->Form_Paint();  // the paint starts the run
     ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().movie_playing; }, 20000));
     hooks.apply_movie_frame = nullptr;
     hooks.restore_movie_view = nullptr;
+    hooks.viewer_panel = to_panels;
     EXPECT_EQ(applied, 12);
     EXPECT_EQ(restored, 1);
-    EXPECT_EQ(panel(0), "Frame 12 of 12");
-    EXPECT_EQ(panel(1), "Time: 2.000");
+    EXPECT_EQ(written[1], "Frame 12 of 12");
+    EXPECT_EQ(written[2], "Time: 2.000");
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     EXPECT_FALSE(view3d::view_interaction().animating);
 }
