@@ -66,6 +66,14 @@ protected:
         return it;
     }
 
+    // The item's records compiled in the gathering mode: the mesh buffer.
+    const MeshBuffer& gathered(const Bytes& records, std::int32_t& result) {
+        ThreeD_Graphic_Item& it = item_with(records);
+        graphics::ScopedDisplayListMode gather(0);
+        compile_item_list(it, 1, nullptr, result);
+        return mesh_buffer();
+    }
+
     // The item's records compiled as a VRML export: the text written.
     static std::string exported_vrml(ThreeD_Graphic_Item& it, std::int32_t& result) {
         std::ostringstream out;
@@ -411,12 +419,9 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
                                                     fixtures::polygon_record(403, six)})},
     };
     for (const auto& c : cases) {
-        ThreeD_Graphic_Item& it = item_with(c.records);
-        graphics::ScopedDisplayListMode gather(0);
         std::int32_t result = -1;
-        compile_item_list(it, 1, nullptr, result);
+        const MeshBuffer& m = gathered(c.records, result);
         ASSERT_EQ(result, 0) << c.what;
-        const MeshBuffer& m = mesh_buffer();
         EXPECT_EQ(m.vertex_count, 10) << c.what;
         EXPECT_EQ(m.face_count, 4) << c.what;
         EXPECT_EQ(std::vector<std::int32_t>(m.faces.begin() + 6, m.faces.begin() + 12),
@@ -446,12 +451,9 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
          6, 2, &MeshBuffer::texcoords, 4, 0.25f},
     };
     for (const auto& c : tables) {
-        ThreeD_Graphic_Item& it = item_with(c.records);
-        graphics::ScopedDisplayListMode gather(0);
         std::int32_t result = -1;
-        compile_item_list(it, 1, nullptr, result);
+        const MeshBuffer& m = gathered(c.records, result);
         ASSERT_EQ(result, 0) << c.what;
-        const MeshBuffer& m = mesh_buffer();
         EXPECT_EQ(m.vertex_count, c.vertices) << c.what;
         EXPECT_EQ(m.face_count, c.faces) << c.what;
         ASSERT_GT((m.*c.table).size(), c.at) << c.what;
