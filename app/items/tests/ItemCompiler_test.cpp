@@ -5,7 +5,9 @@
 #include "app/items/ProgressBar.h"
 #include "app/items/tests/RecordFixtures.h"
 
+#include "app/foundation/Module_debug.h"
 #include "app/graphics/tests/VrmlParseCheck.h"
+#include "app/mainwindow/MainViewGl.h"
 #include "app/scene/Desaturation.h"
 #include "app/scene/MeshBuffer.h"
 #include "app/scene/ModelState.h"
@@ -16,6 +18,7 @@
 #include "base/ByteReader.h"
 #include "common/foundation/Module_point_transform.h"
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/OffscreenGl.h"
 
 #include <GL/gl.h>
@@ -464,6 +467,87 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
     std::int32_t result = -1;
     compile_item_list(it, 0, nullptr, result);
     EXPECT_EQ(mesh_buffer().vertex_count, 6);
+}
+
+// A symbol group's colour records colour the symbols after them, each stretch in
+// its own colour, also where the next colour differs in one channel alone;
+// symbols before the first colour record keep the colour in force.
+TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
+    const auto symbol_at = [](float x) {
+        return Bytes().i16(104).f32(0.0f).f32(0.0f).f32(1.0f).f64(1.0).f64(2.0).floats({x, 0, 0});
+    };
+    mainwindow::make_symbol_mesh();
+    ThreeD_Graphic_Item& it = item_with(fixtures::stream(
+        1100, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10), fixtures::colour(0, 0, 1), symbol_at(20),
+               fixtures::colour(0, 1, 1), symbol_at(30)}));
+    std::int32_t result = -1;
+    compile_item_list(it, 0, nullptr, result);
+    ASSERT_EQ(result, 0);
+    ASSERT_GT(it.glNumber, 0);
+
+    glViewport(0, 0, 400, 100);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-5, 35, -5, 5, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glColor3f(0.5f, 0.5f, 0.5f);  // the item's colour, which its drawing sets before the list
+    std::vector<GLfloat> feedback(1 << 20);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    call_item_list(it.glNumber);
+    const GLint used = glRenderMode(GL_RENDER);
+    ASSERT_GT(used, 0);
+
+    // Each facet's symbol, by the quarter of the window it lies in, and the
+    // colour it was drawn in.
+    const std::array<std::array<float, 3>, 4> expected{{{0.5f, 0.5f, 0.5f}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}}};
+    std::array<int, 4> facets{};
+    for (std::size_t at = 0; at < static_cast<std::size_t>(used);) {
+        ASSERT_EQ(feedback[at], static_cast<GLfloat>(GL_POLYGON_TOKEN)) << at;
+        const auto corners = static_cast<std::size_t>(feedback[at + 1]);
+        at += 2;
+        for (std::size_t c = 0; c < corners; ++c, at += 7) {
+            const int symbol = static_cast<int>(std::lround(feedback[at] / 100.0 - 0.5));
+            ASSERT_GE(symbol, 0);
+            ASSERT_LT(symbol, 4);
+            if (c == 0) facets[static_cast<std::size_t>(symbol)] += 1;
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(feedback[at + 3 + k], expected[static_cast<std::size_t>(symbol)][k], 1e-3)
+                    << "symbol " << symbol;
+        }
+    }
+    for (int n : facets) EXPECT_GT(n, 0);
+}
+
+// With tracing on, a compile says what it makes: the list's name and number, the
+// attribute pushes and the record length; with tracing off it writes nothing.
+TEST_F(CompilerTest, ATracedCompileNamesItsListAndRecordLength) {
+    Module_debug::State& debug = Module_debug::state();
+    const Module_debug::State saved = debug;
+    for (const std::int32_t level : {1, 0}) {
+        SCOPED_TRACE(level);
+        testsupport::TempDir dir;
+        debug.debug_file = dir.file("Orvelle.debug");
+        debug.debug_level = 1;
+        Module_debug::write_debug_trace(Module_debug::kStartTrace, "");
+        debug.debug_level = level;
+        ThreeD_Graphic_Item& it = item_with(fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)}));
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        const std::string text = testsupport::TempDir::read(dir.file("Orvelle.debug"));
+        const std::string lines[] = {"create the gl list item: Test item",
+                                     "gl list number " + std::to_string(it.glNumber),
+                                     "gl list created",
+                                     "glPushAttrib amAllAttribBits 1",
+                                     "BinaryDataLength " + std::to_string(it.BinaryDataLength),
+                                     "glPopAttrib 0"};
+        for (const std::string& line : lines)
+            EXPECT_EQ(text.find(line) != std::string::npos, level > 0) << line;
+    }
+    debug = saved;
 }
 
 // Drawing the whole model: every shown item with geometry gets its list and
