@@ -139,6 +139,24 @@ TEST_F(Lighting, TheEditorAppliesAMaterialOnDoneAndNothingOnCancel) {
     EXPECT_FLOAT_EQ(list[2].AmbientRGB[0], 0.1745f * 3);
     EXPECT_FLOAT_EQ(view3d::view_lighting().LightDiffuseIntensity, 0.5f);
     EXPECT_EQ(program::state().dialog_result, program::kDialogDone);
+    // The first item of the list takes a material as well.
+    const std::int32_t first = OpenGL_treeview_list::node_of_item(*form.TreeView_display_list, 1);
+    ASSERT_GT(first, 0);
+    form.Treeview_display_list_process_node_click(1, first);
+    list[1].RGB = {0.0f, 0.0f, 1.0f};
+    bool opened = false;
+    testsupport::when_modal_opens<Form_openGL_colour>(
+        [&opened](Form_openGL_colour& editor) {
+            opened = true;
+            editor.Combo_material->setCurrentIndex(4);
+            emit editor.Combo_material->activated(4);  // RUBY
+            editor.Command_done->click();
+        },
+        "the material editor");
+    form.Command_define_material->click();
+    EXPECT_TRUE(opened);
+    EXPECT_GT(list[1].RGB[0], 0.5f);
+    EXPECT_LT(list[1].RGB[2], 0.1f);
 }
 
 // Done with nothing changed gives the item back its own material, every
