@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/graphics/tests/TestPictures.h"
+#include "app/items/tests/RecordFixtures.h"
 #include "app/mainwindow/Form_openGL_colour.h"
 #include "app/mainwindow/OpenGLMaterials.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
@@ -139,11 +140,16 @@ TEST_F(Lighting, TheEditorAppliesAMaterialOnDoneAndNothingOnCancel) {
     EXPECT_FLOAT_EQ(list[2].AmbientRGB[0], 0.1745f * 3);
     EXPECT_FLOAT_EQ(view3d::view_lighting().LightDiffuseIntensity, 0.5f);
     EXPECT_EQ(program::state().dialog_result, program::kDialogDone);
-    // The first item of the list takes a material as well.
+    // The first item of the list takes a material as well; an interpretation
+    // feature's list is compiled again with it.
     const std::int32_t first = OpenGL_treeview_list::node_of_item(*form.TreeView_display_list, 1);
     ASSERT_GT(first, 0);
     form.Treeview_display_list_process_node_click(1, first);
     list[1].RGB = {0.0f, 0.0f, 1.0f};
+    list[1].Type = 1201;
+    itemstest::set_geometry(list[1], fixtures::stream(1012, {fixtures::vertex_array_record(
+                                                                 503, {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {}, {}})}));
+    list[1].glNumber = -1;
     bool opened = false;
     testsupport::when_modal_opens<Form_openGL_colour>(
         [&opened](Form_openGL_colour& editor) {
@@ -157,6 +163,8 @@ TEST_F(Lighting, TheEditorAppliesAMaterialOnDoneAndNothingOnCancel) {
     EXPECT_TRUE(opened);
     EXPECT_GT(list[1].RGB[0], 0.5f);
     EXPECT_LT(list[1].RGB[2], 0.1f);
+    EXPECT_GT(list[1].glNumber, 0);
+    EXPECT_EQ(list[1].FaceCount, 1);
 }
 
 // Done with nothing changed gives the item back its own material, every
