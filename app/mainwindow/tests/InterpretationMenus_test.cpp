@@ -10,6 +10,7 @@
 #include "app/scene/Module_UBC_model_defs_state.h"
 #include "app/scene/Module_interpretation.h"
 #include "app/interpretation/Module_interpretation_csv.h"
+#include "app/interpretation/Module_interpretation_reader.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "app/items/Form_utility_add_node.h"
 #include "testsupport/ModalDialogDriver.h"
@@ -287,6 +288,126 @@ TEST_F(InterpretationMenus, TheEditorsRockListShowsTheRockTypeTable) {
     EXPECT_FLOAT_EQ(editor->remanence_values[1], -60.0f);
     editor->Command_cancel_interp_Click();
     blocks = Module_UBC_model_defs::State{};
+}
+
+// The five nudge bars move the selected feature by a thousandth of the plot scale:
+// east, across and along its strike (here 30 degrees), north and up; a vertical
+// bar's upper arrow (-1) moves up, north or along the strike. A group node, or a
+// fixed item, selected: the bar only comes back to the middle.
+TEST_F(InterpretationMenus, TheNudgeBarsMoveTheFeatureAlongItsAxesAndStrike) {
+    frmOpenGL& form = start("");
+    form.resize(1200, 900);
+    form.show();
+    const std::string csv = work.write(
+        "struck.csv", std::string(Module_interpretation::kCsvHeader) +
+                          "\r\nFaults\\F1,3,Box one,0,geo,F1,255,2,0,1000.00,2000.00,-50.00,100.00,50.00,20.00,0.00,"
+                          "30.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    ui->plan_open_file(chosen(csv));
+    form.menu_read_interpretation_for_new_model->trigger();
+    const std::int32_t item = item_at_path(form, "Faults\\F1");
+    ASSERT_GT(item, 4);
+    VBTreeView& tree = *form.TreeView_display_list;
+    form.Treeview_display_list_process_node_click(item, OpenGL_treeview_list::node_of_item(tree, item));
+    ASSERT_FLOAT_EQ(feature_of(item).Strike, 30.0f);
+    const double w = 0.001 * view3d::world_display().PlotScale;
+    const double c = std::cos(kPi / 6.0), s = std::sin(kPi / 6.0);
+    const struct {
+        const char* name;
+        QScrollBar* bar;
+        int value;
+        double east, north, top;  // in thousandths of the plot scale
+    } cases[] = {
+        {"east, right arrow", form.HScroll_left_right[0], 1, 1, 0, 0},
+        {"east, left arrow", form.HScroll_left_right[0], -1, -1, 0, 0},
+        {"across the strike", form.HScroll_left_right[1], 1, c, -s, 0},
+        {"north, up arrow", form.VScroll_up_down[0], -1, 0, 1, 0},
+        {"north, down arrow", form.VScroll_up_down[0], 1, 0, -1, 0},
+        {"up", form.VScroll_up_down[1], -1, 0, 0, 1},
+        {"down", form.VScroll_up_down[1], 1, 0, 0, -1},
+        {"along the strike", form.VScroll_up_down[2], -1, s, c, 0},
+        {"back along the strike", form.VScroll_up_down[2], 1, -s, -c, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const InterpretationFeature before = feature_of(item);
+        k.bar->setValue(k.value);
+        const InterpretationFeature after = feature_of(item);
+        EXPECT_NEAR(after.East - before.East, k.east * w, 1e-6);
+        EXPECT_NEAR(after.North - before.North, k.north * w, 1e-6);
+        EXPECT_NEAR(after.Top - before.Top, k.top * w, 1e-6);
+        EXPECT_EQ(k.bar->value(), 0);
+    }
+    // The group node: the bar comes back, the feature stays.
+    const InterpretationFeature kept = feature_of(item);
+    const std::int32_t group = item_at_path(form, "Faults");
+    ASSERT_GT(group, 4);
+    tree.setSelectedNode(OpenGL_treeview_list::node_of_item(tree, group));
+    form.VScroll_up_down[1]->setValue(-1);
+    EXPECT_EQ(form.VScroll_up_down[1]->value(), 0);
+    EXPECT_DOUBLE_EQ(feature_of(item).Top, kept.Top);
+    tree.setSelectedNode(1);
+    form.HScroll_left_right[0]->setValue(1);
+    EXPECT_EQ(form.HScroll_left_right[0]->value(), 0);
+    EXPECT_DOUBLE_EQ(feature_of(item).East, kept.East);
+}
+
+// "&Create New Feature" on a dragged line starts a "Line" feature along it,
+// keeping the last feature's other fields; with nothing picked and no held
+// crosshair it only shows the instructions, and OK there turns the crosshair on,
+// loose.
+TEST_F(InterpretationMenus, ANewFeatureStartsOnTheDraggedLineOrAsksForTheCrosshair) {
+    frmOpenGL& form = start("");
+    form.show();
+    Module_interpretation::user_name() = "geologist";
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f.Depth = 77;
+    f.LineStyle = 2;
+    f.Plunge = 12;
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.marker_shown = false;
+    vi.crosshair_on = false;
+    ui->plan_message_answer(platform::vbCancel);
+    form.menu_insert_interpretation->trigger();
+    EXPECT_EQ(Form_3D_interp::open_editor(), nullptr);
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(),
+              "Move the crosshair to the location at which you want to insert the Interpretation feature\r"
+              "and click with the right mouse button or click on this menu item again\r"
+              "Use the Toolbar to exit the Crosshair display mode");
+    EXPECT_FALSE(vi.crosshair_on);
+    vi.crosshair_fixed = true;
+    ui->plan_message_answer(platform::vbOK);
+    form.menu_insert_interpretation->trigger();
+    EXPECT_TRUE(vi.crosshair_on);
+    EXPECT_FALSE(vi.crosshair_fixed);
+    EXPECT_EQ(Form_3D_interp::open_editor(), nullptr);
+
+    // A held crosshair and a dragged line: the editor opens on a new "Line".
+    vi.crosshair_fixed = true;
+    vi.marker_kind = 2;
+    vi.measure_start = {1000, 2000, 300};
+    vi.measure_length = 120;
+    vi.measure_azimuth = 45;
+    vi.measure_inclination = 30;
+    const std::size_t messages = ui->messages().size();
+    form.menu_insert_interpretation->trigger();
+    EXPECT_EQ(ui->messages().size(), messages);
+    ASSERT_NE(Form_3D_interp::open_editor(), nullptr);
+    EXPECT_EQ(Form_3D_interp::state().item_index, -1);
+    EXPECT_EQ(Form_3D_interp::state().mode, Form_3D_interp::kFullEditor);
+    EXPECT_EQ(f.FeatureType, 5);
+    EXPECT_EQ(f.Author, "geologist");
+    EXPECT_EQ(f.LineStyle, 0);
+    EXPECT_DOUBLE_EQ(f.East, 1000);
+    EXPECT_DOUBLE_EQ(f.North, 2000);
+    EXPECT_DOUBLE_EQ(f.Top, 300);
+    EXPECT_DOUBLE_EQ(f.Length, 120);
+    EXPECT_FLOAT_EQ(f.Strike, 45);
+    EXPECT_FLOAT_EQ(f.Dip, -30);
+    EXPECT_DOUBLE_EQ(f.Width, 0.025);
+    EXPECT_DOUBLE_EQ(f.Depth, 77);
+    EXPECT_FLOAT_EQ(f.Plunge, 12);
+    Form_3D_interp::unload_editor();
 }
 
 } // namespace

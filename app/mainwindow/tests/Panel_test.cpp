@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <cstring>
+
 #include "app/foundation/EditDataRequest.h"
+#include "app/scene/OutputTransform.h"
 #include "app/mainwindow/OpenGLMaterials.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
@@ -214,6 +217,142 @@ TEST_F(Panel, ColouringChildNodesRampsFromBlueToRedOverTheLeaves) {
     EXPECT_LE(std::max({blue.RGB[0], blue.RGB[1], blue.RGB[2]}), 0.6f + 1e-6f);
     EXPECT_EQ(blue.BackRGB, blue.RGB);
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// The names of the children of `parent` (0: the top level) in tree order.
+std::string children_of(const VBTreeView& tree, std::int32_t parent) {
+    std::string names;
+    for (std::int32_t c = tree.NodeChild(parent); c > 0; c = tree.NodeNextSibling(c))
+        names += (names.empty() ? "" : ",") + tree.NodeText(c).toStdString();
+    return names;
+}
+
+std::int32_t node_named(const VBTreeView& tree, const std::string& path) {
+    return OpenGL_treeview_list::node_of_item(tree, OpenGL_treeview_list::item_of_path(tree, "\\" + path));
+}
+
+// Up puts the selected node before its previous sibling and Down its next
+// sibling before it; the moved node stays selected and the model counts as
+// changed. The first or last sibling, or a node right below the fixed items,
+// does not move.
+TEST_F(Panel, UpAndDownSwapTheNodeWithItsSiblingWithinItsParent) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t model = node_named(tree, "Model");
+    ASSERT_GT(model, 4);
+    EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
+    mainwindow::shell_state().model_changed = 0;
+    tree.setSelectedNode(node_named(tree, "Model\\Markers"));
+    form->Command_move_item[1]->click();  // Up
+    EXPECT_EQ(children_of(tree, model), "Markers,Surface \u00e9t\u00e9");
+    EXPECT_EQ(tree.NodeText(tree.SelectedNode()).toStdString(), "Markers");
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    EXPECT_EQ(tree.NodeChildren(tree.NodeNextSibling(tree.NodeChild(model))), 1);
+    form->Command_move_item[1]->click();  // the first sibling: no move
+    EXPECT_EQ(children_of(tree, model), "Markers,Surface \u00e9t\u00e9");
+    form->Command_move_item[2]->click();  // Down
+    EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
+    EXPECT_EQ(tree.NodeChildren(tree.NodeChild(model)), 1);  // the Surface moved with its Patch
+    EXPECT_EQ(tree.NodeText(tree.SelectedNode()).toStdString(), "Markers");
+    form->Command_move_item[2]->click();  // the last sibling: no move
+    EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
+
+    // At the top level: Notes goes up before Model, and no further than the fixed items.
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Model,Notes");
+    tree.setSelectedNode(node_named(tree, "Notes"));
+    form->Command_move_item[1]->click();
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Notes,Model");
+    form->Command_move_item[1]->click();
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Notes,Model");
+    EXPECT_EQ(tree.NodeChildren(node_named(tree, "Model")), 2);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+float float_at(const ThreeD_Graphic_Item& item, std::size_t offset) {
+    float v = 0;
+    std::memcpy(&v, item.BinaryData.data() + offset, sizeof v);
+    return v;
+}
+
+// "Shift Object Origin" moves the stored geometry of every graphic item below the
+// current one by the shift times the display scale; a zero shift is "There is
+// nothing to do"; the compiler's output transform is off again afterwards.
+// "Toggle Smoothness", "Expand All" and "Collapse All" act on the same walk.
+TEST_F(Panel, ShiftObjectOriginMovesTheStoredGeometryBelowTheItem) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t model = container_item();
+    ASSERT_GT(model, 4);
+    form->Treeview_display_list_process_node_click(model, OpenGL_treeview_list::node_of_item(tree, model));
+    auto& list = OpenGL_display_list::item_list();
+    const std::int32_t markers = OpenGL_treeview_list::item_of_path(tree, "\\Model\\Markers");
+    const std::int32_t surface = tree.NodeChild(OpenGL_treeview_list::node_of_item(tree, model));
+    const std::int32_t patch = OpenGL_treeview_list::item_of_node(tree, tree.NodeChild(surface));
+    const std::int32_t notes = OpenGL_treeview_list::item_of_path(tree, "\\Notes");
+    ASSERT_GT(markers, 4);
+    ASSERT_GT(patch, 4);
+    ASSERT_GT(notes, 4);
+    // The marker's point x (record 202 after the item's code and a colour) and the
+    // patch's first two vertex x (record 503 after the item's code and record 300).
+    const auto marker_x = [&] { return float_at(list[static_cast<std::size_t>(markers)], 18); };
+    const auto vertex_x = [&](int k) { return float_at(list[static_cast<std::size_t>(patch)], 48 + 12 * k); };
+    const auto notes_x = [&] { return float_at(list[static_cast<std::size_t>(notes)], 18); };
+    ASSERT_FLOAT_EQ(marker_x(), 1.0f);
+    ASSERT_FLOAT_EQ(vertex_x(1), 10.0f);
+
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Specify the Origin shifts for the graphic objects");
+        dialog.done(0);
+    });
+    form->mnuToggle[6]->trigger();
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(), "There is nothing to do");
+    EXPECT_FLOAT_EQ(marker_x(), 1.0f);
+
+    const float scale = view3d::world_display().WorldScale;
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        edit_data_request().value[1] = 10.0f;
+        dialog.done(0);
+    });
+    form->mnuToggle[6]->trigger();
+    EXPECT_NEAR(marker_x(), 1.0f + 10.0f * scale, 1e-4);
+    EXPECT_NEAR(vertex_x(0), 10.0f * scale, 1e-4);
+    EXPECT_NEAR(vertex_x(1), 10.0f + 10.0f * scale, 1e-4);
+    EXPECT_FLOAT_EQ(notes_x(), 4.0f);  // not below the item
+    EXPECT_EQ(output_transform().active, 0);
+    EXPECT_EQ(output_transform().offset, (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+
+    // Toggle Smoothness flips every item below; Collapse and Expand All the nodes.
+    const std::int32_t smooth = list[static_cast<std::size_t>(patch)].SmoothMode;
+    form->mnuToggle[2]->trigger();
+    EXPECT_EQ(list[static_cast<std::size_t>(patch)].SmoothMode, 1 - smooth);
+    form->mnuToggle[2]->trigger();
+    EXPECT_EQ(list[static_cast<std::size_t>(patch)].SmoothMode, smooth);
+    const std::int32_t top = OpenGL_treeview_list::node_of_item(tree, model);
+    form->mnuToggle[10]->trigger();
+    EXPECT_FALSE(tree.NodeExpanded(surface));
+    EXPECT_FALSE(tree.NodeExpanded(top));
+    EXPECT_EQ(list[static_cast<std::size_t>(model)].Expanded, 0);
+    form->mnuToggle[9]->trigger();
+    EXPECT_TRUE(tree.NodeExpanded(surface));
+    EXPECT_TRUE(tree.NodeExpanded(top));
+    EXPECT_EQ(list[static_cast<std::size_t>(model)].Expanded, -1);
+    EXPECT_NE(list[static_cast<std::size_t>(OpenGL_treeview_list::item_of_node(tree, surface))].Expanded, 0);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// "Delete the current Node" on a fixed item releases its graphics and keeps its node.
+TEST_F(Panel, DeletingAFixedItemKeepsItsNode) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t count = tree.NodeCount();
+    tree.setSelectedNode(1);
+    ui->plan_message_answer(platform::vbYes);
+    form->mnuCreateNode[1]->trigger();
+    EXPECT_EQ(ui->messages().back(), "Confirm deletion of the current item: Frame");
+    EXPECT_EQ(tree.NodeCount(), count);
+    EXPECT_EQ(tree.NodeText(1).toStdString(), "Frame");
+    EXPECT_LT(OpenGL_display_list::item_list()[1].glNumber, 1);
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
 }
 
 TEST(Materials, ThePredefinedTableAndTheLightingDefaults) {

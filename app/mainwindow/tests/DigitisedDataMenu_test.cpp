@@ -1,0 +1,234 @@
+// The main window's "Digitised data" menu and its digitising clicks under Xvfb:
+// the picked point's marker shown and hidden, cleared, made the centre of the
+// view, edited through the define-section dialog in its points mode, and a
+// Shift-click while digitising that adds the point under the pointer in model
+// coordinates.
+#include "app/view3d/tests/View3dWindowFixture.h"
+
+#include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/SectionState.h"
+#include "app/scene/ViewRecord.h"
+#include "app/scene/WorldDisplay.h"
+#include "app/sections/Form_define_section.h"
+#include "app/sections/Form_section_digitise.h"
+#include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewOverlays.h"
+#include "common/foundation/ProgramState.h"
+#include "platform/ScriptedUiServices.h"
+#include "testsupport/ModalDialogDriver.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A red square about (-10, -10) on the ground and a green one about (10, -10)
+// raised to height 3, seen from above.
+class DigitisedDataMenu : public view3dtest::View3dWindowFixture {
+protected:
+    void SetUp() override {
+        fresh_state();
+        sections::reset_section_state();
+        open_window();
+        if (HasFatalFailure()) return;
+        first_paint();
+    }
+    void TearDown() override {
+        if (sections::Form_section_digitise* w = sections::digitise_window()) w->close();
+        QApplication::processEvents();
+        close_window();
+        sections::reset_section_state();
+        program::state().busy_flag = program::kFalse;
+        release_scene();
+    }
+    void make_model() override {
+        square(5, "Low", 0, -10, -10, {1, 0, 0});
+        square(6, "High", 0, 10, -10, {0, 1, 0}, 3.0f);
+        view3d::WorldDisplay& w = view3d::world_display();
+        w.ModelMin = {-20, -20, -1};
+        w.ModelMax = {20, 20, 4};
+    }
+    QAction* item(const char* name) {
+        auto* a = form->findChild<QAction*>(name);
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    static bool is_blue(const QColor& c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
+    static bool is_green(const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; }
+    // A picked point with its marker over the raised green square.
+    static void pick_point(std::array<double, 3> display) {
+        view3d::ViewInteraction& vi = view3d::view_interaction();
+        vi.marker_shown = true;
+        vi.marker_kind = 1;
+        vi.marker_display = display;
+        OpenGL::overlay_settings().digitise_point_size = 2.0f;
+    }
+};
+
+// "Show Digitised data" starts checked and hides and shows the marker; "Move View
+// centre to digitised point" pans the view to it (not while busy); "Clear
+// Digitized data" removes it, and with nothing shown changes nothing.
+TEST_F(DigitisedDataMenu, TheMarkerIsShownHiddenCentredAndCleared) {
+    pick_point({10, -10, 3.5});
+    QAction* show = item("menu_view_digitised_data");
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isCheckable());
+    EXPECT_TRUE(show->isChecked());
+    EXPECT_TRUE(is_blue(colour_at(10, -10)));
+    show->trigger();
+    EXPECT_FALSE(show->isChecked());
+    EXPECT_FALSE(OpenGL::overlay_settings().show_digitised_data);
+    EXPECT_TRUE(is_green(colour_at(10, -10)));
+    show->trigger();
+    EXPECT_TRUE(show->isChecked());
+    EXPECT_TRUE(is_blue(colour_at(10, -10)));
+
+    // Busy: the view stays where it is.
+    QAction* centre = item("menu_move_centre_to_digitised_point");
+    ASSERT_NE(centre, nullptr);
+    program::state().busy_flag = program::kTrue;
+    centre->trigger();
+    program::state().busy_flag = program::kFalse;
+    EXPECT_EQ(view3d::current_view().PanX, 0.0f);
+    EXPECT_EQ(view3d::current_view().PanY, 0.0f);
+    centre->trigger();
+    EXPECT_EQ(view3d::current_view().PanX, -10.0f);
+    EXPECT_EQ(view3d::current_view().PanY, 10.0f);
+    EXPECT_EQ(view3d::current_view().PanZ, -3.5f);
+    EXPECT_TRUE(is_blue(colour_at(0, 0)));
+    EXPECT_FALSE(is_blue(colour_at(10, -10)));
+
+    QAction* clear = item("menu_reset_digitized_data");
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    EXPECT_FALSE(vi.marker_shown);
+    EXPECT_EQ(vi.marker_kind, 0);
+    EXPECT_TRUE(is_green(colour_at(0, 0)));
+    // Nothing shown: the count is left as it is, and the centre does not move.
+    vi.marker_kind = 2;
+    clear->trigger();
+    EXPECT_EQ(vi.marker_kind, 2);
+    vi.marker_display = {5, 5, 0};
+    centre->trigger();
+    EXPECT_EQ(view3d::current_view().PanX, -10.0f);
+}
+
+// "Edit Digitised data": nothing picked is a message and no dialog; a point is
+// shown in the dialog's points mode (no Cancel), its edited value comes back and
+// the marker moves to it through the world display; a line's ends and values come
+// back and its marker stays; the close box changes nothing.
+TEST_F(DigitisedDataMenu, EditingThePickedPointOrLineThroughTheDialog) {
+    QAction* edit = item("menu_edit_digitised_data");
+    ASSERT_NE(edit, nullptr);
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    int opened = 0;
+    QTimer::singleShot(0, [&opened] {
+        if (auto* d = qobject_cast<sections::Form_define_section*>(QApplication::activeModalWidget())) {
+            ++opened;
+            d->done(0);
+        }
+    });
+    edit->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(opened, 0);
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(), "There is no digitised data");
+
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.WorldOrigin = {1000, 2000, 100};
+    w.WorldScale = 2.0f;
+    w.DisplayOffset = {1, 2, 3};
+    w.VerticalExaggeration = 2.0f;
+    pick_point({7, 7, 7});
+    vi.pick_world = {1010, 1990, 103};
+    testsupport::when_modal_opens<sections::Form_define_section>(
+        [](sections::Form_define_section& d) {
+            EXPECT_TRUE(d.Command_cancel->isHidden());
+            EXPECT_EQ(d.line().SectionMode, 0);
+            EXPECT_EQ(d.line().PointCount, 1);
+            EXPECT_DOUBLE_EQ(d.line().X1, 1010);
+            EXPECT_DOUBLE_EQ(d.line().Y1, 1990);
+            EXPECT_DOUBLE_EQ(d.line().Z1, 103);
+            d.Text_value[sections::Form_define_section::kX1]->setText("1020");
+            d.Text_value[sections::Form_define_section::kZ1]->setText("105");
+            d.Command_done_Click();
+        },
+        "the define-section dialog");
+    edit->trigger();
+    EXPECT_EQ(vi.pick_world, (std::array<double, 3>{1020, 1990, 105}));
+    // (x - origin) x scale - offset; z then times the exaggeration.
+    EXPECT_EQ(vi.marker_display, (std::array<double, 3>{39, -22, 14}));
+
+    // A line: its start, end and values; the marker is left.
+    vi.marker_kind = 2;
+    vi.measure_start = {1000, 2000, 100};
+    vi.pick_world = {1030, 2040, 100};
+    vi.measure_length = 50;
+    vi.measure_azimuth = 36.87;
+    vi.measure_inclination = 0;
+    testsupport::when_modal_opens<sections::Form_define_section>(
+        [](sections::Form_define_section& d) {
+            EXPECT_EQ(d.line().PointCount, 2);
+            EXPECT_DOUBLE_EQ(d.line().X1, 1000);
+            EXPECT_DOUBLE_EQ(d.line().Y2, 2040);
+            EXPECT_DOUBLE_EQ(d.line().Length, 50);
+            EXPECT_DOUBLE_EQ(d.line().LineAzimuth, 36.87);
+            d.Text_value[sections::Form_define_section::kY1]->setText("2010");
+            d.Text_value[sections::Form_define_section::kZ2]->setText("60");
+            d.Command_done_Click();
+        },
+        "the define-section dialog");
+    edit->trigger();
+    EXPECT_EQ(vi.measure_start, (std::array<double, 3>{1000, 2010, 100}));
+    EXPECT_EQ(vi.pick_world, (std::array<double, 3>{1030, 2040, 60}));
+    // The values follow the edited ends: (30, 30, -40) long.
+    EXPECT_NEAR(vi.measure_length, std::sqrt(30.0 * 30 + 30 * 30 + 40 * 40), 1e-6);
+    EXPECT_NEAR(vi.measure_azimuth, 45.0, 1e-6);
+    EXPECT_LT(vi.measure_inclination, 0.0);
+    EXPECT_EQ(vi.marker_display, (std::array<double, 3>{39, -22, 14}));
+
+    // The close box: nothing changes.
+    testsupport::when_modal_opens<sections::Form_define_section>(
+        [](sections::Form_define_section& d) {
+            d.Text_value[sections::Form_define_section::kX1]->setText("5");
+            d.reject();
+        },
+        "the define-section dialog");
+    edit->trigger();
+    EXPECT_EQ(vi.measure_start, (std::array<double, 3>{1000, 2010, 100}));
+}
+
+// A Shift-click on the raised square while digitising adds the point under the
+// pointer: its model coordinates through the world display, its display
+// coordinates as drawn.
+TEST_F(DigitisedDataMenu, AShiftClickWhileDigitisingAddsThePointUnderThePointer) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.WorldOrigin = {1000, 2000, 0};
+    view3d::view_interaction().mouse_mode = view3d::kModeSelect;
+    sections::digitising_state().digitising_active = 1;
+    const QPoint at = pixel_of(10, -10);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at);
+    QApplication::processEvents();
+    const sections::DigitisedPointSet& set = sections::digitised_points();
+    ASSERT_EQ(set.point_count(), 1);
+    const sections::DigitisedPoint& p = set.points[1];
+    // The pixel of (10, -10) on the ground sees the raised square nearer the
+    // middle, in the ratio of their distances from the eye.
+    const double seen = 10.0 * (view3dtest::kDistance - 3.0) / view3dtest::kDistance;
+    EXPECT_NEAR(p[0], 1000 + seen, 0.1);
+    EXPECT_NEAR(p[1], 2000 - seen, 0.1);
+    EXPECT_NEAR(p[2], 3, 0.05);
+    EXPECT_NEAR(p[3], seen, 0.1);
+    EXPECT_NEAR(p[4], -seen, 0.1);
+    EXPECT_NEAR(p[5], 3, 0.05);
+}
+
+} // namespace
