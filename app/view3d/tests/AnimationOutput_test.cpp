@@ -36,9 +36,11 @@
 
 #include <map>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -277,6 +279,40 @@ TEST_F(AnimationOutputTest, ACaptureThatReachesTheFileSizeLimitEndsWithAComplete
                                                        "recording ends with " + std::to_string(paused_at + 3) + " frames"});
     EXPECT_EQ(probe(avi), expected_probe(paused_at + 3));
     EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+}
+
+// A write that fails part-way (here past the process's file-size limit, the
+// signal ignored so the write returns EFBIG) ends the capture with the reason
+// shown: no file is left, the view stops turning and the buttons are the tree's.
+TEST_F(AnimationOutputTest, AWriteThatFailsMidCaptureEndsItWithTheReasonAndLeavesNoFile) {
+    spin_about_z(0.05);
+    const std::string avi = folder.file("failed.avi");
+    ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
+    std::int32_t written = 0;
+    ASSERT_NO_FATAL_FAILURE(pause_after(2, written));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(fs::file_size(avi + ".part"));
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    ui->plan_input("-3");
+    form->Command_move_item[0]->click();
+    const bool ended = QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+    ASSERT_TRUE(ended);
+    // Passes that would still run have had their time.
+    QTest::qWait(300);
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    EXPECT_FALSE(view->animating());
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while writing the AVI file: Failed to write", 0), 0u)
+        << ui->messages()[0];
+    EXPECT_FALSE(fs::exists(avi));
+    EXPECT_FALSE(fs::exists(avi + ".part"));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
 }
 
 TEST_F(AnimationOutputTest, AviSetupCancelledOrRefusedSaysSoAndOpensNoCapture) {
