@@ -38,6 +38,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -587,6 +588,21 @@ TEST_F(AnimationOutputTest, AReadOnlySnapshotFolderAsksForAnotherAndLeavesNoFile
     fs::permissions(also_locked, fs::status(locked).permissions());
     EXPECT_TRUE(view3d::folder_is_read_only(locked.string()));
     EXPECT_FALSE(view3d::folder_is_read_only(open_folder.string()));
+    // The super-user is judged as each folder's owner would be: another user's
+    // folder that its owner may write is open, one marked read-only stays so.
+    if (geteuid() == 0) {
+        const fs::path others = folder.path() / "others";
+        const fs::path others_locked = folder.path() / "others_locked";
+        for (const fs::path& p : {others, others_locked}) {
+            fs::create_directory(p);
+            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+        }
+        fs::permissions(others, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(others_locked, fs::status(locked).permissions());
+        EXPECT_FALSE(view3d::folder_is_read_only(others.string()));
+        EXPECT_TRUE(view3d::folder_is_read_only(others_locked.string()));
+    }
     testsupport::ScopedCurrentFolder here(locked);
 
     // A chosen folder that is read-only too: refused, nothing written.
