@@ -339,6 +339,27 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     QTest::mouseMove(section->view(), QPoint(W / 4, H / 4));
     QTest::mouseMove(section->view(), QPoint(W / 2, H / 2));
     EXPECT_FALSE(section->view()->rubber_band().isNull());
+    // The window shows the rectangle as a blue outline over the section: on each
+    // of its four sides, and nowhere outside it.
+    const auto blue_near = [](const QImage& image, int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (image.valid(x + dx, y + dy) && image.pixelColor(x + dx, y + dy) == QColor(0, 0, 255)) return true;
+        return false;
+    };
+    const auto band_shown = [&] {
+        const QImage now = section->view()->grabFramebuffer();
+        return blue_near(now, W / 4, 1) && blue_near(now, 1, H / 4) && blue_near(now, W / 2, H / 4) &&
+               blue_near(now, W / 4, H / 2);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(band_shown, 3000));
+    {
+        const QImage now = section->view()->grabFramebuffer();
+        int outside = 0;
+        for (int y = H / 2 + 4; y < H; y += 3)
+            for (int x = 0; x < W; x += 3) outside += now.pixelColor(x, y) == QColor(0, 0, 255);
+        EXPECT_EQ(outside, 0);
+    }
     QTest::mouseRelease(section->view(), Qt::LeftButton, {}, QPoint(W / 2, H / 2));
     EXPECT_TRUE(section->view()->rubber_band().isNull());
     const double B = (W / 2 - 1.0) / W * 40.0, E = (H / 2 - 1.0) / H * 40.0;
