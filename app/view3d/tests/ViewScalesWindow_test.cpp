@@ -572,6 +572,10 @@ TEST_F(ViewScalesWindowTest, RegenerateFrameBuildsTheLatticeAndCancelLeavesItAlo
     const view3d::WorldDisplay& w = view3d::world_display();
     EXPECT_EQ(w.ModelMin, (std::array<double, 3>{0, 7, -100}));
     EXPECT_EQ(w.ModelMax, (std::array<double, 3>{1000, 8, 0}));
+    // The view's limits and the scaled extents follow the new lattice.
+    EXPECT_EQ(w.ViewLimits, (std::array<double, 4>{0, 1000, 7, 8}));
+    EXPECT_FLOAT_EQ(w.ScaledRange[0], static_cast<float>(1000.0 * w.WorldScale));
+    EXPECT_FLOAT_EQ(w.ScaledRange[2], static_cast<float>(100.0 * w.WorldScale));
     const view3d::ClipPlaneState& clips = view3d::clip_plane_state();
     EXPECT_DOUBLE_EQ(clips.left_right.upper_limit, 1000.0);
     EXPECT_DOUBLE_EQ(clips.top_bottom.lower_limit, -100.0);
