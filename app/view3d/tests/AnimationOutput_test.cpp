@@ -628,6 +628,14 @@ TEST_F(AnimationOutputTest, AReadOnlySnapshotFolderAsksForAnotherAndLeavesNoFile
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
     EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
 
+    // Cancel in the folder question: no snapshot, no folder kept, nothing more said.
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) { dialog.Command_cancel_Click(); });
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_EQ(ui->messages().size(), 3u);
+    EXPECT_EQ(ui->messages().back(), "The screen snapshots cannot be saved in the current directory");
+    EXPECT_TRUE(view->snapshot_folder.empty());
+    EXPECT_TRUE(fs::is_empty(locked));
+
     // A writable folder is taken and kept for the next snapshots.
     choose(open_folder);
     QTest::keyClick(view, Qt::Key_F5);
@@ -636,7 +644,7 @@ TEST_F(AnimationOutputTest, AReadOnlySnapshotFolderAsksForAnotherAndLeavesNoFile
     EXPECT_TRUE(fs::exists(open_folder / "orvelle_001.bmp"));
     EXPECT_TRUE(fs::exists(open_folder / "orvelle_002.bmp"));
     EXPECT_TRUE(fs::is_empty(locked));
-    EXPECT_EQ(ui->messages().size(), 3u);
+    EXPECT_EQ(ui->messages().size(), 4u);
 
     for (const fs::path& p : {locked, also_locked, open_folder}) fs::permissions(p, fs::perms::owner_all);
 }
