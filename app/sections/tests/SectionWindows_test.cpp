@@ -13,6 +13,7 @@
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/OpenGL_section_paint.h"
 #include "app/view3d/OpenGL_view_reset.h"
+#include "app/view3d/SectionImageOutput.h"
 #include "app/view3d/SectionView.h"
 #include "base/BasicNumbers.h"
 #include "platform/ScriptedUiServices.h"
@@ -338,6 +339,27 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     QTest::mouseMove(section->view(), QPoint(W / 4, H / 4));
     QTest::mouseMove(section->view(), QPoint(W / 2, H / 2));
     EXPECT_FALSE(section->view()->rubber_band().isNull());
+    // The window shows the rectangle as a blue outline over the section: on each
+    // of its four sides, and nowhere outside it.
+    const auto blue_near = [](const QImage& image, int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (image.valid(x + dx, y + dy) && image.pixelColor(x + dx, y + dy) == QColor(0, 0, 255)) return true;
+        return false;
+    };
+    const auto band_shown = [&] {
+        const QImage now = section->view()->grabFramebuffer();
+        return blue_near(now, W / 4, 1) && blue_near(now, 1, H / 4) && blue_near(now, W / 2, H / 4) &&
+               blue_near(now, W / 4, H / 2);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(band_shown, 3000));
+    {
+        const QImage now = section->view()->grabFramebuffer();
+        int outside = 0;
+        for (int y = H / 2 + 4; y < H; y += 3)
+            for (int x = 0; x < W; x += 3) outside += now.pixelColor(x, y) == QColor(0, 0, 255);
+        EXPECT_EQ(outside, 0);
+    }
     QTest::mouseRelease(section->view(), Qt::LeftButton, {}, QPoint(W / 2, H / 2));
     EXPECT_TRUE(section->view()->rubber_band().isNull());
     const double B = (W / 2 - 1.0) / W * 40.0, E = (H / 2 - 1.0) / H * 40.0;
@@ -475,9 +497,15 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     ASSERT_NE(section, nullptr);
     // The slave section cut through the section's own line shows the same model.
     sections::section_definition().SlaveOffset = 0.0f;
-    sections::show_plan_window();
+    // The plan is a band wider across the line than the section is high, so the
+    // plan window's drawing area differs from the section window's and each
+    // picture shows which window's area it was taken at.
+    sections::SectionDefinition& sd = sections::section_definition();
+    sd.PlanWidth = 30.0;
+    sections::Form_plan* plan = sections::show_plan_window();
     sections::show_slave_section_window();
     const QSize section_size = section->view()->size();
+    ASSERT_NE(plan->view()->size(), section_size);
     for (std::int32_t kind : {OpenGL::kSectionWindow, OpenGL::kPlanWindow, OpenGL::kSlaveSectionWindow}) {
         view3d::SectionViewWindow* window = view3d::section_view_window(kind);
         ASSERT_NE(window, nullptr);
@@ -633,7 +661,6 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
         << ui->messages().back();
 
     // The plan window keeps the 3-D view's prompts: file first, then enlargement.
-    sections::Form_plan* plan = sections::plan_window();
     const std::string plan_file = folder.file("plan_2.bmp");
     ui->plan_save_file({true, plan_file, 1});
     ui->plan_input(std::string("2"));
@@ -667,6 +694,21 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     ui->plan_input(std::string("-1"));
     EXPECT_FALSE(plan->menu_copy_Click());
     EXPECT_EQ(section->menu_copy[2]->text(), "Save Inverted image Bitmap");
+
+    // A window that is not open has nothing to save, though its companions keep
+    // their drawing areas.
+    slave->close();
+    QApplication::processEvents();
+    ASSERT_EQ(sections::slave_section_window(), nullptr);
+    const std::string closed_file = folder.file("closed_slave.bmp");
+    std::int32_t nx = 0, ny = 0;
+    std::string error;
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        EXPECT_FALSE(OpenGL::save_section_window_bmp(OpenGL::kSlaveSectionWindow, 1, closed_file, nx, ny, error));
+    }
+    EXPECT_EQ(error, "The window has not been drawn yet");
+    EXPECT_FALSE(std::filesystem::exists(closed_file));
 }
 
 } // namespace

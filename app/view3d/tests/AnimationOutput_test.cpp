@@ -36,9 +36,12 @@
 
 #include <map>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -277,6 +280,40 @@ TEST_F(AnimationOutputTest, ACaptureThatReachesTheFileSizeLimitEndsWithAComplete
                                                        "recording ends with " + std::to_string(paused_at + 3) + " frames"});
     EXPECT_EQ(probe(avi), expected_probe(paused_at + 3));
     EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+}
+
+// A write that fails part-way (here past the process's file-size limit, the
+// signal ignored so the write returns EFBIG) ends the capture with the reason
+// shown: no file is left, the view stops turning and the buttons are the tree's.
+TEST_F(AnimationOutputTest, AWriteThatFailsMidCaptureEndsItWithTheReasonAndLeavesNoFile) {
+    spin_about_z(0.05);
+    const std::string avi = folder.file("failed.avi");
+    ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
+    std::int32_t written = 0;
+    ASSERT_NO_FATAL_FAILURE(pause_after(2, written));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(fs::file_size(avi + ".part"));
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    ui->plan_input("-3");
+    form->Command_move_item[0]->click();
+    const bool ended = QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+    ASSERT_TRUE(ended);
+    // Passes that would still run have had their time.
+    QTest::qWait(300);
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    EXPECT_FALSE(view->animating());
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while writing the AVI file: Failed to write", 0), 0u)
+        << ui->messages()[0];
+    EXPECT_FALSE(fs::exists(avi));
+    EXPECT_FALSE(fs::exists(avi + ".part"));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
 }
 
 TEST_F(AnimationOutputTest, AviSetupCancelledOrRefusedSaysSoAndOpensNoCapture) {
@@ -551,6 +588,21 @@ TEST_F(AnimationOutputTest, AReadOnlySnapshotFolderAsksForAnotherAndLeavesNoFile
     fs::permissions(also_locked, fs::status(locked).permissions());
     EXPECT_TRUE(view3d::folder_is_read_only(locked.string()));
     EXPECT_FALSE(view3d::folder_is_read_only(open_folder.string()));
+    // The super-user is judged as each folder's owner would be: another user's
+    // folder that its owner may write is open, one marked read-only stays so.
+    if (geteuid() == 0) {
+        const fs::path others = folder.path() / "others";
+        const fs::path others_locked = folder.path() / "others_locked";
+        for (const fs::path& p : {others, others_locked}) {
+            fs::create_directory(p);
+            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+        }
+        fs::permissions(others, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(others_locked, fs::status(locked).permissions());
+        EXPECT_FALSE(view3d::folder_is_read_only(others.string()));
+        EXPECT_TRUE(view3d::folder_is_read_only(others_locked.string()));
+    }
     testsupport::ScopedCurrentFolder here(locked);
 
     // A chosen folder that is read-only too: refused, nothing written.
@@ -576,6 +628,14 @@ TEST_F(AnimationOutputTest, AReadOnlySnapshotFolderAsksForAnotherAndLeavesNoFile
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
     EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
 
+    // Cancel in the folder question: no snapshot, no folder kept, nothing more said.
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) { dialog.Command_cancel_Click(); });
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_EQ(ui->messages().size(), 3u);
+    EXPECT_EQ(ui->messages().back(), "The screen snapshots cannot be saved in the current directory");
+    EXPECT_TRUE(view->snapshot_folder.empty());
+    EXPECT_TRUE(fs::is_empty(locked));
+
     // A writable folder is taken and kept for the next snapshots.
     choose(open_folder);
     QTest::keyClick(view, Qt::Key_F5);
@@ -584,7 +644,7 @@ TEST_F(AnimationOutputTest, AReadOnlySnapshotFolderAsksForAnotherAndLeavesNoFile
     EXPECT_TRUE(fs::exists(open_folder / "orvelle_001.bmp"));
     EXPECT_TRUE(fs::exists(open_folder / "orvelle_002.bmp"));
     EXPECT_TRUE(fs::is_empty(locked));
-    EXPECT_EQ(ui->messages().size(), 3u);
+    EXPECT_EQ(ui->messages().size(), 4u);
 
     for (const fs::path& p : {locked, also_locked, open_folder}) fs::permissions(p, fs::perms::owner_all);
 }

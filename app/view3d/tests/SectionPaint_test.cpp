@@ -291,6 +291,30 @@ TEST_F(SectionPaintTest, NothingIsPaintedBeforeOpenGLIsReady) {
     graphics::drawing_state().gl_view_dc = 1;
 }
 
+// A window of a kind opened again before the old one is deleted: the old one's
+// end leaves the new one found. A window of no section kind is never listed, and
+// its end touches no entry of the list.
+TEST(SectionViewWindows, AWindowDeletedAfterItsSuccessorOpenedLeavesTheSuccessorFound) {
+    struct Window : view3d::SectionViewWindow {
+        using SectionViewWindow::SectionViewWindow;
+        void resize_form() override {}
+    };
+    sections::reset_section_state();
+    auto* first = new Window(OpenGL::kPlanWindow);
+    auto* second = new Window(OpenGL::kPlanWindow);
+    EXPECT_EQ(view3d::section_view_window(OpenGL::kPlanWindow), second);
+    delete first;
+    EXPECT_EQ(view3d::section_view_window(OpenGL::kPlanWindow), second);
+    delete second;
+    EXPECT_EQ(view3d::section_view_window(OpenGL::kPlanWindow), nullptr);
+    auto* stray = new Window(5);
+    EXPECT_EQ(view3d::section_view_window(5), nullptr);
+    delete stray;
+    for (std::int32_t kind : {OpenGL::kSectionWindow, OpenGL::kPlanWindow, OpenGL::kSlaveSectionWindow})
+        EXPECT_EQ(view3d::section_view_window(kind), nullptr) << kind;
+    sections::reset_section_state();
+}
+
 TEST(SectionViewBox, TheWindowsBoxesFollowTheSection) {
     sections::reset_section_state();
     view3d::reset_view_state();

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fstream>
 
 namespace {
@@ -278,25 +280,30 @@ TEST(View3dStereo, StereoAskedOfAMonoDisplayIsReportedAndTheViewRunsInMono) {
 
 TEST_F(View3dWindowTest, SaveBitmapAsksForTheEnlargementAndReportsOnlyAFinishedFile) {
     struct Case {
-        std::string answer;
+        std::optional<std::string> answer;  // none: the enlargement question cancelled
         bool saved;
-        std::string message_start;
+        std::string message_start;  // empty: no message
         int factor;  // of the view's size
     };
     const std::vector<Case> cases{{"2.5", true, "BMP export complete", 2},  // halves go to the even number
                                   {"1", true, "BMP export complete", 1},
                                   {"0", false, "the entered value is must be positive", 0},
-                                  {"100000", false, "An error occurred while saving the image: The image enlargement can be at most", 0}};
+                                  {"100000", false, "An error occurred while saving the image: The image enlargement can be at most", 0},
+                                  {std::nullopt, false, "", 0},
+                                  {"", false, "", 0},
+                                  {"two", false, "", 0}};  // not a number: nothing said
     int k = 0;
     for (const Case& c : cases) {
+        const std::string shown = c.answer.value_or("(cancelled)");
         const std::string bmp = folder.file("saved" + std::to_string(k++) + ".bmp");
         const std::size_t before = ui->messages().size();
         ui->plan_save_file({true, bmp, 1});
         ui->plan_input(c.answer);
-        EXPECT_EQ(form->menu_save_bmp_Click(), c.saved) << c.answer;
-        ASSERT_EQ(ui->messages().size(), before + 1) << c.answer;
-        EXPECT_EQ(ui->messages()[before].rfind(c.message_start, 0), 0u) << ui->messages()[before];
-        EXPECT_EQ(std::filesystem::exists(bmp), c.saved) << c.answer;
+        EXPECT_EQ(form->menu_save_bmp_Click(), c.saved) << shown;
+        ASSERT_EQ(ui->messages().size(), before + (c.message_start.empty() ? 0 : 1)) << shown;
+        if (!c.message_start.empty())
+            EXPECT_EQ(ui->messages()[before].rfind(c.message_start, 0), 0u) << ui->messages()[before];
+        EXPECT_EQ(std::filesystem::exists(bmp), c.saved) << shown;
         if (c.saved) {
             const auto identify = oracle::run("identify -format '%w %h' " + bmp);
             ASSERT_TRUE(identify.has_value());
@@ -308,6 +315,13 @@ TEST_F(View3dWindowTest, SaveBitmapAsksForTheEnlargementAndReportsOnlyAFinishedF
     const auto saves = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
     ASSERT_FALSE(saves.empty());
     EXPECT_EQ(saves[0].title, "Select the BMP file to create");
+    const platform::FileDialogRequest& request = saves[0].file;
+    EXPECT_EQ(request.filter, (std::vector<std::pair<std::string, std::string>>{{"BMP Files (*.bmp)", "*.bmp"},
+                                                                               {"All files (*.*)", "*.*"}}));
+    EXPECT_EQ(request.initial_name, "*.bmp");
+    EXPECT_EQ(request.default_extension, "bmp");
+    // A file that exists is replaced only when the user agrees.
+    EXPECT_TRUE(request.overwrite_prompt);
 }
 
 TEST_F(View3dWindowTest, TheViewMenuTurnsTheViewToAStandardDirection) {

@@ -543,8 +543,10 @@ TEST_F(ViewScalesWindowTest, RegenerateFrameBuildsTheLatticeAndCancelLeavesItAlo
         dialog.Text_cell_size[0]->setText("100");
         dialog.Command_cancel_Click();
     });
+    mainwindow::shell_state().model_changed = 0;
     form->menu_regenerate_frame->trigger();
     EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModeSelect) << "the tool is ended first";
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0) << "a cancelled mesh leaves the model unchanged";
     EXPECT_EQ(modelfiles::frame_mesh()[0].nodes, mesh_before[0].nodes);
     EXPECT_EQ(view3d::world_display().ModelMin, before.ModelMin);
     EXPECT_EQ(view3d::world_display().ModelMax, before.ModelMax);
@@ -570,10 +572,15 @@ TEST_F(ViewScalesWindowTest, RegenerateFrameBuildsTheLatticeAndCancelLeavesItAlo
     const view3d::WorldDisplay& w = view3d::world_display();
     EXPECT_EQ(w.ModelMin, (std::array<double, 3>{0, 7, -100}));
     EXPECT_EQ(w.ModelMax, (std::array<double, 3>{1000, 8, 0}));
+    // The view's limits and the scaled extents follow the new lattice.
+    EXPECT_EQ(w.ViewLimits, (std::array<double, 4>{0, 1000, 7, 8}));
+    EXPECT_FLOAT_EQ(w.ScaledRange[0], static_cast<float>(1000.0 * w.WorldScale));
+    EXPECT_FLOAT_EQ(w.ScaledRange[2], static_cast<float>(100.0 * w.WorldScale));
     const view3d::ClipPlaneState& clips = view3d::clip_plane_state();
     EXPECT_DOUBLE_EQ(clips.left_right.upper_limit, 1000.0);
     EXPECT_DOUBLE_EQ(clips.top_bottom.lower_limit, -100.0);
     EXPECT_GT(OpenGL_display_list::item(OpenGL_display_list::kFrameItem).BinaryDataLength, 2) << "the frame rebuilt";
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
 }
 
 TEST_F(ViewScalesWindowTest, DefineTransformTakesTheDialogsTransformOnDoneOnly) {

@@ -91,17 +91,19 @@ TEST_F(ToolbarWidgetsTest, EachToolButtonSetsItsModeItsPressedButtonAndItsPointe
         std::vector<int> pressed;
         ViewPointer pointer;
         Qt::CursorShape shape;
+        QPoint hot_spot{};  // of a picture pointer: where the click lands
     };
     const std::vector<Case> cases{
-        {"Scale View", view3d::kModeScaleView, {2}, ViewPointer::Dolly, Qt::BitmapCursor},
-        {"Pan View", view3d::kModePanView, {5}, ViewPointer::Pan, Qt::BitmapCursor},
-        {"Rotate View", view3d::kModeRotateView, {6}, ViewPointer::Rotate, Qt::BitmapCursor},
-        // The zoom buttons change the mode and the pointer only.
-        {"Zoom In", view3d::kModeZoomIn, {6}, ViewPointer::ZoomIn, Qt::BitmapCursor},
-        {"Zoom Out", view3d::kModeZoomOut, {6}, ViewPointer::ZoomOut, Qt::BitmapCursor},
+        {"Scale View", view3d::kModeScaleView, {2}, ViewPointer::Dolly, Qt::BitmapCursor, {16, 16}},
+        {"Pan View", view3d::kModePanView, {5}, ViewPointer::Pan, Qt::BitmapCursor, {16, 16}},
+        {"Rotate View", view3d::kModeRotateView, {6}, ViewPointer::Rotate, Qt::BitmapCursor, {16, 16}},
+        // The zoom buttons change the mode and the pointer only; their pointers
+        // point with the lens's centre.
+        {"Zoom In", view3d::kModeZoomIn, {6}, ViewPointer::ZoomIn, Qt::BitmapCursor, {12, 12}},
+        {"Zoom Out", view3d::kModeZoomOut, {6}, ViewPointer::ZoomOut, Qt::BitmapCursor, {12, 12}},
         {"Get Surface Coordinate", view3d::kModeSurfaceCoordinate, {7}, ViewPointer::Crosshair, Qt::CrossCursor},
         {"Identify", view3d::kModeIdentify, {16}, ViewPointer::ArrowQuestion, Qt::WhatsThisCursor},
-        {"Collaboration cursor", view3d::kModeCollaboration, {14}, ViewPointer::Collaboration, Qt::BitmapCursor},
+        {"Collaboration cursor", view3d::kModeCollaboration, {14}, ViewPointer::Collaboration, Qt::BitmapCursor, {16, 16}},
         {"Select", view3d::kModeSelect, {1}, ViewPointer::Crosshair, Qt::CrossCursor},
         {"Light Position", view3d::kModeSelect, {1}, ViewPointer::Crosshair, Qt::CrossCursor},
     };
@@ -115,6 +117,7 @@ TEST_F(ToolbarWidgetsTest, EachToolButtonSetsItsModeItsPressedButtonAndItsPointe
             // The view shows the tool's own picture.
             const QImage shown = view->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
             EXPECT_TRUE(shown == view3d::view_pointer_image(c.pointer)) << c.key;
+            EXPECT_EQ(view->cursor().hotSpot(), c.hot_spot) << c.key;
         }
     }
 }
