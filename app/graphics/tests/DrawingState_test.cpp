@@ -24,15 +24,18 @@ TEST_F(DrawingStateTest, GatesDecideInTheirFixedOrder) {
         std::intptr_t dc;
         std::int32_t mode;
         std::int32_t file_number;
+        bool stream_open;
         PrimitiveOutput expected;
     } cases[] = {
-        {"no view context: nothing even while an export is open", 0, 0, 3, PrimitiveOutput::Nothing},
-        {"no view context while drawing", 0, -1, 0, PrimitiveOutput::Nothing},
-        {"normal running draws", 7, -1, 0, PrimitiveOutput::Draw},
-        {"a builder command draws as normal running", 7, 1, 0, PrimitiveOutput::Draw},
-        {"drawing on writes no text even with a file open", 7, -1, 3, PrimitiveOutput::Draw},
-        {"drawing off with an open file writes VRML", 7, 0, 1, PrimitiveOutput::Vrml},
-        {"an item conversion does neither", 7, 0, 0, PrimitiveOutput::Nothing},
+        {"no view context: nothing even while an export is open", 0, 0, 3, true, PrimitiveOutput::Nothing},
+        {"no view context while drawing", 0, -1, 0, false, PrimitiveOutput::Nothing},
+        {"normal running draws", 7, -1, 0, false, PrimitiveOutput::Draw},
+        {"a builder command draws as normal running", 7, 1, 0, false, PrimitiveOutput::Draw},
+        {"drawing on writes no text even with a file open", 7, -1, 3, true, PrimitiveOutput::Draw},
+        {"drawing off with an open file writes VRML", 7, 0, 1, true, PrimitiveOutput::Vrml},
+        {"an item conversion does neither", 7, 0, 0, false, PrimitiveOutput::Nothing},
+        {"a file number whose stream is closed writes nothing", 7, 0, 2, false, PrimitiveOutput::Nothing},
+        {"an open stream under file number 0 writes nothing", 7, 0, 0, true, PrimitiveOutput::Nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,7 +43,7 @@ TEST_F(DrawingStateTest, GatesDecideInTheirFixedOrder) {
         s.gl_view_dc = c.dc;
         s.display_list_mode = c.mode;
         s.output_file_number = c.file_number;
-        s.output_file = c.file_number > 0 ? &file : nullptr;
+        s.output_file = c.stream_open ? &file : nullptr;
         EXPECT_EQ(graphics::primitive_output(), c.expected);
     }
 }

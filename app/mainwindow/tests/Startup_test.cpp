@@ -3,11 +3,13 @@
 // the command-line rules, and the settings read at start-up and written back at
 // shutdown.
 #include <QAction>
+#include <QDate>
 #include <QTimer>
 #include <QMenu>
 #include <QStatusBar>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "app/view3d/ScaleBar.h"
@@ -227,10 +229,21 @@ TEST_F(StartUp, AModelThatCannotBeReadFallsBackToTheGlobe) {
 
 TEST_F(StartUp, DebugOnTheCommandLineWritesTheTraceInTheWorkingFolder) {
     store("WorkingDirectory", work.path().string());
+    const QDate day_before = QDate::currentDate();
     frmOpenGL& form = start("Debug");
+    const QDate day_after = QDate::currentDate();
     const std::string trace = read_text(work.file("Orvelle.debug"));
     EXPECT_EQ(trace.rfind("Debug for orvelle started at : ", 0), 0u) << trace.substr(0, 80);
-    EXPECT_NE(trace.find("Start orvelle 1.0.0 "), std::string::npos);
+    // The start line carries the version and today's local date and time, day first.
+    const std::string start_line = "Start orvelle 1.0.0 ";
+    const std::size_t at = trace.find(start_line);
+    ASSERT_NE(at, std::string::npos);
+    const std::string stamp = trace.substr(at + start_line.size(), 17);
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d\d-[A-Z][a-z][a-z]-\d{4} \d\d:\d\d)"))) << stamp;
+    const std::string day = stamp.substr(0, 11);
+    EXPECT_TRUE(day == day_before.toString("dd-MMM-yyyy").toStdString() ||
+                day == day_after.toString("dd-MMM-yyyy").toStdString())
+        << day;
     EXPECT_NE(trace.find("Start Demo"), std::string::npos);
     EXPECT_NE(trace.find("Done frmOpenGL_init"), std::string::npos);
     EXPECT_NE(trace.find("End Form Load"), std::string::npos);

@@ -1,8 +1,14 @@
-// The clip sliders' mappings both ways, and near/far limits that would leave
-// them undefined refused.
+// The clip sliders' mappings both ways, near/far limits that would leave them
+// undefined refused, and each Reset putting its own pair back to the model.
 #include "app/view3d/ClipSliders.h"
 
+#include "app/scene/ClipPlaneState.h"
+#include "app/scene/DrawingState.h"
+#include "app/scene/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/OffscreenGl.h"
+
+#include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +61,97 @@ TEST(ClipSliders, NearFarLimitsThatLeaveTheMappingsUndefinedAreRefused) {
     EXPECT_EQ(clip_plane_state().near_far.clip_min, 2.0);
     EXPECT_EQ(clip_plane_state().near_far.upper_limit, 10.5);
     EXPECT_EQ(clip_plane_state().near_far.clip_max, 10.5);
+}
+
+// Every pair moved off the model first, so a reset shows which pairs it puts back.
+void scatter_pairs() {
+    ClipPlaneState& c = clip_plane_state();
+    for (ClipPair* pair : {&c.front_back, &c.left_right, &c.top_bottom, &c.near_far, &c.section}) {
+        pair->lower_limit = -999;
+        pair->upper_limit = 999;
+        pair->clip_min = -7;
+        pair->clip_max = 7;
+    }
+    c.section.lower_limit = -50;
+    c.section.upper_limit = 60;
+    c.active_member = 4;
+    c.planes_applied = true;
+}
+
+bool spans(const ClipPair& pair, double low, double high) {
+    return pair.lower_limit == low && pair.clip_min == low && pair.upper_limit == high && pair.clip_max == high;
+}
+
+class ClipReset : public testsupport::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        clip_plane_state() = ClipPlaneState{};
+        graphics::reset_drawing_state();
+        world_display().ModelMin = {10, 20, -30};
+        world_display().ModelMax = {110, 220, -3};
+        world_display().ViewDistance = 40.0f;
+    }
+    void TearDown() override {
+        graphics::reset_drawing_state();
+        world_display() = WorldDisplay{};
+        clip_plane_state() = ClipPlaneState{};
+        GlTest::TearDown();
+    }
+};
+
+TEST_F(ClipReset, EachResetPutsBackItsOwnPairAndOnlyThat) {
+    // Pairs: front/back on y, left/right on x, top/bottom on z, near/far from 1 to
+    // twice the view distance, the section pair to its own limits; 6 changes none.
+    struct Case {
+        std::int16_t which;
+        bool y, x, z, near_far, section;
+    };
+    const Case cases[] = {{0, true, true, true, true, true},       {1, true, false, false, false, false},
+                          {2, false, true, false, false, false},   {3, false, false, true, false, false},
+                          {4, false, false, false, true, false},   {5, false, false, false, false, true},
+                          {6, false, false, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.which);
+        scatter_pairs();
+        OpenGL::reset_clip_planes(c.which);
+        const ClipPlaneState& s = clip_plane_state();
+        EXPECT_EQ(spans(s.front_back, 20, 220), c.y);
+        EXPECT_EQ(spans(s.left_right, 10, 110), c.x);
+        EXPECT_EQ(spans(s.top_bottom, -30, -3), c.z);
+        EXPECT_EQ(spans(s.near_far, 1, 80), c.near_far);
+        EXPECT_EQ(s.section.clip_min == -50 && s.section.clip_max == 60, c.section);
+        EXPECT_EQ(s.section.lower_limit, -50);  // the section's limits are its own
+        EXPECT_EQ(s.active_member, 0);
+        EXPECT_FALSE(s.planes_applied);
+    }
+    // A view distance of 0 reads as 125: near 1, far 250.
+    world_display().ViewDistance = 0.0f;
+    OpenGL::reset_clip_planes(4);
+    EXPECT_TRUE(spans(clip_plane_state().near_far, 1, 250));
+}
+
+TEST_F(ClipReset, TheOpenGlPlanesGoOffOnlyWhenTheMainViewHasAContext) {
+    GLint planes = 0;
+    glGetIntegerv(GL_MAX_CLIP_PLANES, &planes);
+    ASSERT_GE(planes, 6);
+    const auto enable_all = [planes] {
+        for (GLint i = 0; i < planes; ++i) glEnable(static_cast<GLenum>(GL_CLIP_PLANE0 + i));
+    };
+    const auto count_on = [planes] {
+        int on = 0;
+        for (GLint i = 0; i < planes; ++i) on += glIsEnabled(static_cast<GLenum>(GL_CLIP_PLANE0 + i)) ? 1 : 0;
+        return on;
+    };
+    // No main view yet: the pairs are set and OpenGL is left alone.
+    enable_all();
+    OpenGL::reset_clip_planes(6);
+    EXPECT_EQ(count_on(), planes);
+    // With the main view's context: every plane is off, whatever pair was named.
+    graphics::drawing_state().gl_view_dc = 1;
+    OpenGL::reset_clip_planes(6);
+    EXPECT_EQ(count_on(), 0);
+    glDisable(GL_CLIP_PLANE0);
 }
 
 } // namespace
