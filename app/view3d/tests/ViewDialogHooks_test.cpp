@@ -5,6 +5,7 @@
 #include "app/view3d/ViewDialogHooks.h"
 
 #include "app/items/OpenGL_display_list.h"
+#include "app/items/tests/RecordFixtures.h"
 #include "app/mainwindow/ShellHooks.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/scene/ClipPlaneState.h"
@@ -14,6 +15,7 @@
 #include "app/view3d/ViewWorldScale.h"
 #include "common/foundation/ProgramState.h"
 #include "platform/ScriptedUiServices.h"
+#include "testsupport/OffscreenGl.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,65 @@ TEST_F(ViewDialogHooks, ARescaleScalesEachItemsDisplayShift) {
     EXPECT_EQ(item.Shift[0], 6.0f);
     EXPECT_EQ(item.Shift[1], 7.0f);
     list = kept;
+}
+
+// A colour-style edit held in an item's texture slot is written into its records
+// before the rescale rewrites them, so the rescaled item keeps it.
+class WorldRescale : public testsupport::GlTest {
+protected:
+    void SetUp() override {
+        testsupport::GlTest::SetUp();
+        itemstest::fresh_scene();
+        saved_world = view3d::world_display();
+    }
+    void TearDown() override {
+        view3d::world_display() = saved_world;
+        OpenGL_display_list::init_graphics_list(0);
+        graphics::reset_drawing_state();
+        testsupport::GlTest::TearDown();
+    }
+    view3d::WorldDisplay saved_world;
+    platform::ScopedScriptedUi ui;
+};
+
+TEST_F(WorldRescale, AColourStyleEditSurvivesTheRescale) {
+    const fixtures::Mesh triangle{{0, 0, 0, 10, 0, 0, 0, 10, 0}, {0, 1, 2}, {}, {}};
+    const std::vector<std::uint8_t> ramp{0, 0, 0, 255, 255, 255, 255, 255};
+    // A slot that has lost its record's place keeps nothing and says nothing:
+    // the rescaled item takes the record's own settings again.
+    enum Forget { kNothing, kPosition, kLength };
+    const struct {
+        const char* what;
+        Forget forget;
+        double clip_min;
+        std::int32_t stretch;
+    } cases[] = {{"the record's place known", kNothing, 0.375, 3},
+                 {"no record position", kPosition, 0.25, 1},
+                 {"no record length", kLength, 0.25, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        itemstest::fresh_scene();
+        ThreeD_Graphic_Item& item = itemstest::make_item(5, "Textured", 0);
+        itemstest::set_geometry(item, fixtures::stream(1012, {fixtures::colour_texture(ramp),
+                                                              fixtures::textured_record(triangle, {0.0f, 0.5f, 1.0f}, 1)}));
+        std::int32_t result = -1;
+        OpenGL_display_list::compile_item_list(item, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        TextureStyle* style = OpenGL_display_list::texture_of(item);
+        ASSERT_NE(style, nullptr);
+        style->ClipMin = 0.375;  // the record says 0.25
+        style->StretchMode = 3;  // and 1
+        if (c.forget == kPosition) style->RecordPosition = 0;
+        if (c.forget == kLength) style->RecordLength = 0;
+        view3d::world_display().WorldScale = 2.0f;
+        std::string error;
+        ASSERT_TRUE(view3d::rescale_model_in_memory(1.0f, 1.0f, nullptr, error)) << error;
+        style = OpenGL_display_list::texture_of(item);
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->ClipMin, c.clip_min);
+        EXPECT_EQ(style->StretchMode, c.stretch);
+        EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    }
 }
 
 TEST_F(ViewDialogHooks, TheMainWindowInstallsItsDialogsWhenItIsMade) {
