@@ -83,6 +83,33 @@ TEST_F(TextureStyleTest, AColourTableWithoutColoursAndImagesOfBothForms) {
     }
 }
 
+// A colour table is as long as its count says, however long, when its bytes are
+// there; a count its bytes cannot hold is refused before anything is read.
+TEST_F(TextureStyleTest, AColourTableIsReadWholeOnlyWhenItsBytesAreThere) {
+    std::vector<std::uint8_t> colours(4 * 20000, 0);
+    colours[4 * 19999] = 200;
+    std::int32_t end = 0;
+    const TextureStyle& slot = read(fixtures::colour_texture(colours), end);
+    EXPECT_EQ(slot.NumColours, 20000);
+    EXPECT_EQ(slot.Colours[4 * 19999], 200);
+    EXPECT_EQ(slot.ClipMin, 0.25);
+
+    for (const std::int32_t count : {100000, -1}) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Textured", 0, 1060);
+        itemstest::set_geometry(
+            it, fixtures::code(1060).append(Bytes().i16(1301).i32(1).raw(std::string(256, '\0')).i32(count).i32(1)));
+        std::int32_t position = 5;
+        std::int32_t status = 0;
+        try {
+            process_texture_data(it, position, status);
+            ADD_FAILURE() << count << " colours read";
+        } catch (const RecordError& e) {
+            EXPECT_EQ(std::string(e.what()), "a colour table of " + std::to_string(count) +
+                                                 " colours does not fit the item's data");
+        }
+    }
+}
+
 TEST_F(TextureStyleTest, AnImageLargerThanItsBytesIsRefused) {
     ThreeD_Graphic_Item& it = itemstest::make_item(5, "Textured", 0, 1060);
     itemstest::set_geometry(it, fixtures::code(1060).append(fixtures::image_texture(100, 100, {1, 2, 3}, 0)));
