@@ -177,6 +177,12 @@ TEST_F(Shell, ToolsGridViewerTellsOfARefusedFileAndOpensNoWindow) {
     const std::string text = work.write("notes.grd", "This is a text file, not a grid.\n");
     const std::string folder = work.file("survey_folder.grd");
     fs::create_directory(folder);
+    // A classic grid rewritten by netCDF's own tools in the CDF-5 form.
+    const std::string small = work.file("small.nc");
+    const std::string cdf5 = work.file("g5.nc");
+    ASSERT_TRUE(oracle::run("gmt grdmath -R0/1/0/1 -I0.5 X = '" + small + "=nf' 2>&1"));
+    ASSERT_TRUE(oracle::run("nccopy -k cdf5 '" + small + "' '" + cdf5 + "' 2>&1"));
+    ASSERT_EQ(testsupport::TempDir::read(cdf5).substr(0, 4), std::string("CDF\x05", 4));
     struct Case {
         std::string file;
         std::string message;
@@ -189,6 +195,9 @@ TEST_F(Shell, ToolsGridViewerTellsOfARefusedFileAndOpensNoWindow) {
         {text, start_of + text + " could not be displayed in the Grid Viewer: it is not a grid or georeferenced "
                                  "image the viewer reads."},
         {folder, start_of + folder + " could not be displayed in the Grid Viewer: it is a folder."},
+        {cdf5, start_of + cdf5 + " could not be displayed in the Grid Viewer: it is a CDF-5 netCDF file, and CDF-5 "
+                                 "files are not read. Only the classic netCDF formats are (CDF-1 and the "
+                                 "64-bit-offset CDF-2)."},
     };
     for (const Case& c : cases) {
         ui->calls.clear();
@@ -221,6 +230,33 @@ TEST_F(Shell, ToolsGridViewerTellsOfARefusedFileAndOpensNoWindow) {
     control.setgridfile(netcdf4);
     EXPECT_EQ(control.gridfile(), "");
     EXPECT_TRUE(ui->calls.empty());
+}
+
+// The snapshot menu's four entries are two pairs of choices: what is taken
+// (the model alone or the whole window) and the format; each pair has one entry
+// checked, the one last chosen.
+TEST_F(Shell, TheSnapshotEntriesAreTwoPairsOfChoices) {
+    frmOpenGL& form = start("");
+    mainwindow::ShellState& shell = mainwindow::shell_state();
+    const struct {
+        int entry;
+        std::int32_t model_only, format;
+        std::array<bool, 4> checked;  // entries 0, 1, 3 and 4
+    } steps[] = {{0, -1, 1, {true, false, false, true}},
+                 {3, -1, 0, {true, false, true, false}},
+                 {1, 0, 0, {false, true, true, false}},
+                 {4, 0, 1, {false, true, false, true}}};
+    shell.snapshot_model_only = 0;
+    shell.snapshot_format = 1;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.entry);
+        form.menu_snapshot_def[static_cast<std::size_t>(s.entry)]->trigger();
+        EXPECT_EQ(shell.snapshot_model_only, s.model_only);
+        EXPECT_EQ(shell.snapshot_format, s.format);
+        const std::array<bool, 4> checked{form.menu_snapshot_def[0]->isChecked(), form.menu_snapshot_def[1]->isChecked(),
+                                          form.menu_snapshot_def[3]->isChecked(), form.menu_snapshot_def[4]->isChecked()};
+        EXPECT_EQ(checked, s.checked);
+    }
 }
 
 TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {
