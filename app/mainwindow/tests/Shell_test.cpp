@@ -149,6 +149,9 @@ TEST_F(Shell, ToolsGridViewerShowsTheChosenGridInAWindowOfItsOwn) {
     EXPECT_EQ(window->windowTitle(), "Grid Viewer");
     auto* viewer = window->findChild<GridViewer*>();
     ASSERT_NE(viewer, nullptr);
+    // The viewer fills its window to the edges.
+    QApplication::processEvents();
+    EXPECT_EQ(viewer->geometry(), window->rect());
     EXPECT_EQ(viewer->gridfile(), grid);
     EXPECT_TRUE(viewer->grid_state().image_shown);
     std::vector<double> x = {500.0 + 25 * 4}, y = {700.0 + 25 * 2};
