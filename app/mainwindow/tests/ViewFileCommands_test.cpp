@@ -76,6 +76,14 @@ TEST_F(ViewFileCommands, ADisplayListReadBackPutsTheLookAndTheTreeBack) {
     EXPECT_FALSE(kept_file_left());
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 
+    // One item changed: its node's check box follows it too.
+    item(markers).Show = -1;
+    tree.setNodeChecked(node(markers), true);
+    ui->plan_open_file(chosen(look));
+    form->menu_read_display_list->trigger();
+    EXPECT_EQ(item(markers).Show, 0);
+    EXPECT_FALSE(tree.NodeChecked(node(markers)));
+
     // A file of another form: said, and nothing changes.
     item(markers).Transparency = 0.5f;
     ui->plan_open_file(chosen(work.write("other.3dl", "no list here\r\n")));
