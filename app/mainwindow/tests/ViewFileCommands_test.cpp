@@ -52,6 +52,13 @@ TEST_F(ViewFileCommands, ADisplayListReadBackPutsTheLookAndTheTreeBack) {
     ASSERT_EQ(item(markers).Show, 0);
     ASSERT_FALSE(tree.NodeExpanded(node(model)));
     item(markers).Transparency = 0.25f;
+    // The surface below the collapsed model is kept open.
+    const std::int32_t surface = tree.NodeChild(node(model));
+    ASSERT_GT(surface, 0);
+    OpenGL_display_list::item_list()[static_cast<std::size_t>(OpenGL_treeview_list::item_of_node(tree, surface))]
+        .Expanded = -1;
+    tree.Expand(surface, false);
+    ASSERT_TRUE(tree.NodeExpanded(surface));
     const std::string look = work.file("look.3dl");
     ui->plan_save_file(chosen(look));
     form->menu_save_display_list->trigger();
@@ -73,16 +80,24 @@ TEST_F(ViewFileCommands, ADisplayListReadBackPutsTheLookAndTheTreeBack) {
     EXPECT_NE(item(markers).PolygonMode, 1);
     EXPECT_EQ(item(model).Expanded, 0);
     EXPECT_FALSE(tree.NodeExpanded(node(model)));
+    EXPECT_TRUE(tree.NodeExpanded(surface));  // collapsing the model leaves its children as they were
     EXPECT_FALSE(kept_file_left());
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 
-    // One item changed: its node's check box follows it too.
+    // One item changed: its node's check box follows it too; so does the first node's.
     item(markers).Show = -1;
     tree.setNodeChecked(node(markers), true);
     ui->plan_open_file(chosen(look));
     form->menu_read_display_list->trigger();
     EXPECT_EQ(item(markers).Show, 0);
     EXPECT_FALSE(tree.NodeChecked(node(markers)));
+    const std::int16_t frame_shown = item(1).Show;
+    item(1).Show = static_cast<std::int16_t>(~frame_shown);
+    tree.setNodeChecked(node(1), item(1).Show != 0);
+    ui->plan_open_file(chosen(look));
+    form->menu_read_display_list->trigger();
+    EXPECT_EQ(item(1).Show, frame_shown);
+    EXPECT_EQ(tree.NodeChecked(node(1)), frame_shown != 0);
 
     // A file of another form: said, and nothing changes.
     item(markers).Transparency = 0.5f;
