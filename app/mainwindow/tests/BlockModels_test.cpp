@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstring>
 #include <string>
 
 #include "app/blockmodel/Form_VPMG_model.h"
@@ -109,6 +110,50 @@ TEST_F(BlockModels, ReadBodyFileDrawsLayersAndBodies) {
     ui->plan_open_file({true, bodies, 1});
     form->menu_read_body_defintions[1]->trigger();
     EXPECT_EQ(item_named("Layer 2"), layer);
+}
+
+// Which bodies are made: a box needs a size on every axis; a sphere or rod is made
+// only with its centre inside the core of the mesh (x 800..1200, y 1800..2100, z
+// from the core's top down to its bottom), its edges included. A sphere's
+// record sits at its centre as the view shows it.
+TEST_F(BlockModels, ReadBodyFileMakesOnlyBodiesWithSizeAndInsideTheCore) {
+    const std::string bodies = work.write("edges.lst",
+                                          "6, \"Layers\", \"test\"\n1\n1\n2\n3\n3\n3\n9\n"
+                                          "\"Flat\", 0, 2.5, 0, 0, 1000, 1900, 0, 200, 200, 0\n"
+                                          "\"Thin\", 0, 2.5, 0, 0, 1000, 1900, 0, 200, 0, 40\n"
+                                          "\"South edge\", 1, 1.5, 0, 0, 1100, 1800, -20, 60, 60, 30\n"
+                                          "\"West edge\", 1, 1.5, 0, 0, 800, 2000, -20, 60, 60, 30\n"
+                                          "\"Outside west\", 1, 1.5, 0, 0, 799, 2000, -20, 60, 60, 30\n"
+                                          "\"Outside north\", 1, 1.5, 0, 0, 1100, 2101, -20, 60, 60, 30\n"
+                                          "\"Too deep\", 1, 1.5, 0, 0, 1100, 2000, -500, 60, 60, 30\n"
+                                          "\"Too high\", 2, 1.5, 0, 0, 1100, 2000, 500, 60, 60, 30\n"
+                                          "\"Inside\", 1, 1.5, 0, 0, 1100, 2000, -20, 60, 60, 30\n");
+    ui->plan_open_file({true, bodies, 1});
+    form->menu_read_body_defintions[2]->trigger();
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    const struct {
+        const char* name;
+        bool made;
+    } cases[] = {{"Flat", false},         {"Thin", false},          {"South edge", true},
+                 {"West edge", true},     {"Outside west", false},  {"Outside north", false},
+                 {"Too deep", false},     {"Too high", false},      {"Inside", true}};
+    for (const auto& c : cases) EXPECT_EQ(item_named(c.name) > 0, c.made) << c.name;
+
+    const std::int32_t inside = item_named("Inside");
+    ASSERT_GT(inside, 0);
+    const ThreeD_Graphic_Item& it = OpenGL_display_list::item(inside);
+    ASSERT_GE(it.BinaryData.size(), 14u);
+    std::int16_t code = 0;
+    std::memcpy(&code, it.BinaryData.data(), 2);
+    EXPECT_EQ(code, 206);
+    const view3d::WorldDisplay& w = view3d::world_display();
+    const double expected[3] = {view3d::display_coordinate(w, 0, 1100), view3d::display_coordinate(w, 1, 2000),
+                                view3d::display_coordinate(w, 2, -20)};
+    for (int k = 0; k < 3; ++k) {
+        float v = 0;
+        std::memcpy(&v, it.BinaryData.data() + 2 + 4 * k, 4);
+        EXPECT_NEAR(v, expected[k], 1e-3) << "axis " << k;
+    }
 }
 
 TEST_F(BlockModels, ReadBodyFileRefusals) {

@@ -14,6 +14,7 @@
 
 #include "app/blockmodel/Module_UBC_model_defs.h"
 #include "app/foundation/EditDataRequest.h"
+#include "app/foundation/Module_debug.h"
 #include "app/graphics/tests/TestPictures.h"
 #include "app/mainwindow/OpenGL_recent_files.h"
 #include "app/modelfiles/ModelStatusReport.h"
@@ -423,6 +424,34 @@ TEST_F(MainWindowFilesTest, ModelStatsTreeListAndDocumentation) {
     EXPECT_EQ(program::state().busy_flag, program::kTrue);
     program::state().busy_flag = program::kFalse;
     EXPECT_NE(testsupport::TempDir::read(folder.file("tree.txt")).find("Name: Patch"), std::string::npos);
+    // Cancelled: no file at all.
+    platform::FileDialogResult cancelled;
+    cancelled.accepted = false;
+    ui->plan_save_file(cancelled);
+    const auto files = [&] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path())) ++n;
+        return n;
+    };
+    const std::size_t before = files();
+    form->menu_print_tree_list_Click();
+    EXPECT_EQ(files(), before);
+
+    // Model Stats shows the report, and writes it to the trace while the trace is on.
+    Module_debug::State& debug = Module_debug::state();
+    const Module_debug::State saved_debug = debug;
+    debug.debug_file = folder.file("Orvelle.debug");
+    debug.debug_level = 1;
+    Module_debug::write_debug_trace(Module_debug::kStartTrace, "");
+    edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) {
+        EXPECT_NE(edit_data_request().text[1].find("Node: Patch"), std::string::npos);
+        dialog.Command_done_Click();
+    });
+    form->menu_model_status_Click();
+    debug = saved_debug;
+    const std::string trace = testsupport::TempDir::read(folder.file("Orvelle.debug"));
+    EXPECT_NE(trace.find("model status \r\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Node: Patch"), std::string::npos);
 
     // The documentation: Cancel keeps the text, Done takes the edited one.
     edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) { dialog.Command_cancel_Click(); });
