@@ -35,7 +35,7 @@ TEST(ClipSliders, PositionsAndValuesMapBothWays) {
     near_far.lower_limit = 1.0;
     near_far.upper_limit = 256.0;
     near_far.step_count = 64;
-    for (const Case c : {Case{1, 0}, Case{256, 64}, Case{16, 32}, Case{2, 8}, Case{0.5, 0}}) {
+    for (const Case c : {Case{1, 0}, Case{256, 64}, Case{16, 32}, Case{2, 8}, Case{0.5, 0}, Case{0, 0}, Case{-4, 0}}) {
         EXPECT_EQ(clip_position_of_value(near_far, true, c.value), c.position) << c.value;
         if (c.value >= 1) {
             EXPECT_NEAR(clip_value_of_position(near_far, true, c.position), c.value, 1e-9);
@@ -44,6 +44,18 @@ TEST(ClipSliders, PositionsAndValuesMapBothWays) {
     // A pair without limits yet maps everything to 0.
     EXPECT_EQ(clip_position_of_value(ClipPair{}, true, 5.0), 0);
     EXPECT_EQ(clip_position_of_value(ClipPair{}, false, 5.0), 0);
+    // So does a logarithmic pair whose limits meet (its span has no logarithm).
+    ClipPair closed = near_far;
+    closed.upper_limit = closed.lower_limit;
+    EXPECT_EQ(clip_position_of_value(closed, true, 2.0), 0);
+    // Back from a position, a logarithmic pair with no steps, or without a lower
+    // limit above 0, gives its lower limit.
+    ClipPair stepless = near_far;
+    stepless.step_count = 0;
+    EXPECT_EQ(clip_value_of_position(stepless, true, 5), 1.0);
+    ClipPair from_zero = near_far;
+    from_zero.lower_limit = 0.0;
+    EXPECT_EQ(clip_value_of_position(from_zero, true, 5), 0.0);
 }
 
 TEST(ClipSliders, NearFarLimitsThatLeaveTheMappingsUndefinedAreRefused) {

@@ -509,6 +509,13 @@ TEST_F(ClipStereoStripTest, TheStereoFrameFollowsTheStereoButtonAndItsControlsCh
     lose_focus(strip->Slider_focal_plane);
     EXPECT_EQ(stereo.focal_distance, kDistance);
     EXPECT_EQ(strip->Slider_focal_plane->value(), 44);
+    // (the view distance, not half the far distance, though here they agree)
+    view3d::current_view().Distance = 30.0f;
+    stereo.focal_distance = 0.0f;
+    lose_focus(strip->Slider_focal_plane);
+    EXPECT_EQ(stereo.focal_distance, 30.0f);
+    EXPECT_EQ(strip->Slider_focal_plane->value(), 33);  // 64 sqrt(25 / 95)
+    view3d::current_view().Distance = kDistance;
     stereo.focal_distance = 300.0f;
     lose_focus(strip->Slider_focal_plane);
     EXPECT_EQ(stereo.focal_distance, 50.0f);
@@ -520,6 +527,10 @@ TEST_F(ClipStereoStripTest, TheStereoFrameFollowsTheStereoButtonAndItsControlsCh
     strip->Combo_stereo_view->setFocus();
     QTest::keyClick(strip->Combo_stereo_view, Qt::Key_Up);
     EXPECT_EQ(stereo.stereo_view, 1);  // "Left"
+    QTest::keyClick(strip->Combo_stereo_view, Qt::Key_Up);
+    EXPECT_EQ(stereo.stereo_view, 0);  // "Stereo", the first
+    QTest::keyClick(strip->Combo_stereo_view, Qt::Key_Down);
+    EXPECT_EQ(stereo.stereo_view, 1);
     EXPECT_EQ(paints, 3);              // no repaint
     strip->Combo_anaglyptic->setFocus();
     QTest::keyClick(strip->Combo_anaglyptic, Qt::Key_Down);  // "Red/Blue"
@@ -543,6 +554,9 @@ TEST_F(ClipStereoStripTest, TheStereoFrameFollowsTheStereoButtonAndItsControlsCh
     emit strip->Combo_anaglyptic->activated(1);
     EXPECT_EQ(stereo.anaglyph_mode, 1);
     EXPECT_EQ(view3d::desaturation().DesaturationMode, 0);
+    // "None", the first, is a choice too.
+    emit strip->Combo_anaglyptic->activated(0);
+    EXPECT_EQ(stereo.anaglyph_mode, 0);
 }
 
 TEST_F(ClipStereoStripTest, AnAnaglyphChosenInTheFrameShowsTheLeftEyeInRedAndTheRightEyeInCyan) {

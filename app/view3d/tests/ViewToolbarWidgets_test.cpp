@@ -150,6 +150,42 @@ TEST_F(ToolbarWidgetsTest, TheCustomPointersAreSixDistinctVisiblePictures) {
     EXPECT_TRUE(view3d::view_pointer_image(ViewPointer::Crosshair).isNull());
 }
 
+// The figures that are symmetric as the user sees them are drawn so, pixel for
+// pixel: the pan cross and the collaboration ring about both axes and their
+// diagonal, the dolly arrow about its upright, and the sign in the zoom lenses
+// about the lens's centre (the handle aside).
+TEST_F(ToolbarWidgetsTest, TheSymmetricPointersAreDrawnSymmetric) {
+    struct Case {
+        ViewPointer pointer;
+        int cx, cy;   // the centre of symmetry, in the figure's units
+        int radius;   // the square about it that is compared
+        bool across;  // mirrored left to right
+        bool down;    // mirrored top to bottom
+        bool diagonal;  // mirrored about x = y
+    };
+    const std::vector<Case> cases{
+        {ViewPointer::Pan, 16, 16, 16, true, true, true},
+        {ViewPointer::Collaboration, 16, 16, 16, true, true, true},
+        {ViewPointer::Dolly, 16, 16, 16, true, false, false},
+        {ViewPointer::ZoomIn, 12, 12, 6, true, true, true},
+        {ViewPointer::ZoomOut, 12, 12, 6, true, true, false},
+    };
+    for (const Case& c : cases) {
+        const QImage image = view3d::view_pointer_image(c.pointer);
+        // A pixel i covers [i, i + 1]: its mirror about c is 2c - 1 - i.
+        int differing = 0;
+        for (int y = c.cy - c.radius; y < c.cy + c.radius; ++y)
+            for (int x = c.cx - c.radius; x < c.cx + c.radius; ++x) {
+                const QRgb here = image.pixel(x, y);
+                const int mx = 2 * c.cx - 1 - x, my = 2 * c.cy - 1 - y;
+                if (c.across) differing += image.pixel(mx, y) != here;
+                if (c.down) differing += image.pixel(x, my) != here;
+                if (c.diagonal) differing += image.pixel(c.cx - c.cy + y, c.cy - c.cx + x) != here;
+            }
+        EXPECT_EQ(differing, 0) << static_cast<int>(c.pointer);
+    }
+}
+
 TEST_F(ToolbarWidgetsTest, DrillholeAndFaultOpenTheQuickFeatureEditorOnANewFeature) {
     view3d::ViewActions& tools = view->window_actions();
     const auto window_request = tools.create_interpretation_feature;
