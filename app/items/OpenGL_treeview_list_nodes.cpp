@@ -128,6 +128,12 @@ void OGL_TreeView_List_move_node_to_new_parent(VBTreeView& tree, ItemList& items
                         trace("ThreeD_Graphic_Item_List_move_node_to_new_parent delete hNode: " +
                               std::to_string(same_named));
                         stage = 6;
+                        // Placed before the child it overwrites: it takes that child's place.
+                        if (sibling == same_named) {
+                            const std::int32_t next = tree.NodeNextSibling(same_named);
+                            sibling_key = next >= 1 ? tree.GetNodeKey(next) : QString();
+                            sibling = next >= 1 ? next : -1;
+                        }
                         std::int32_t ignored = 0;
                         delete_node_subtree(tree, items, scratch, same_named, ignored);
                         node = node_of_key(tree, node_key);

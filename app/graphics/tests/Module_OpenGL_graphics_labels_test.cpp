@@ -222,6 +222,16 @@ TEST_F(OutlineFontTest, GlyphsAreSolidsFilledOnTheFrontAndExtrudedBackwards) {
     int depth_pixels = 0;
     for (int x = 0; x < gl().width(); ++x) depth_pixels += gl().pixel(x, 128)[0] > 0 ? 1 : 0;
     EXPECT_NEAR(depth_pixels, 0.1 * 128, 3);
+    // Seen from behind with back faces culled, the back face is still there: it
+    // is wound counter-clockwise as seen from its own side.
+    gl().clear();
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    mog::create_text_label(lists_, "I", {0.2f, -0.5f, 0.0f}, 1.0f, mog::kAxisAngles, {0, 180, 0});
+    int back_pixels = 0;
+    for (int x = 0; x < gl().width(); ++x) back_pixels += gl().pixel(x, 128)[0] > 0 ? 1 : 0;
+    EXPECT_NEAR(back_pixels, advance_of('I') * 0.5 * 128, 0.25 * advance_of('I') * 128) << "the bar seen from behind";
+    glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
 }
 

@@ -218,6 +218,7 @@ TEST_F(MoveNodeTest, ThePresentParentOrTheNodeItselfChangesNothing) {
     when_add_node_opens([](Form_utility_add_node& form) {
         EXPECT_EQ(form.windowTitle().toStdString(), "Select the new Owner node for this item");
         EXPECT_EQ(form.VBTreeView_parent->SelectedNode(), 1);
+        EXPECT_FALSE(form.Text_node_name->isVisibleTo(&form));  // a move asks for no name
         form.VBTreeView_parent->setSelectedNode(dialog_node(form, "Models"));
         form.Command_done_Click();
     });
@@ -264,6 +265,31 @@ TEST_F(MoveNodeTest, OverwritingASameNamedChildFreesItsSubtree) {
     EXPECT_EQ(item(11).ChildOf, -1);
     EXPECT_EQ(item(12).ChildOf, -1);
     EXPECT_EQ(item(6).ChildOf, 10);
+}
+
+TEST_F(MoveNodeTest, PlacedBeforeTheChildItOverwritesItTakesThatChildsPlace) {
+    make_sample_model();
+    make_item(11, "Surface", 10);
+    make_item(12, "Last", 10);
+    load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    platform::ScopedScriptedUi ui;
+    ui->plan_message_answer(platform::vbYes);
+    EXPECT_EQ(move(6, 10, 11), 0);
+    EXPECT_EQ(ui->messages().size(), 1u);  // the question only: no error
+    EXPECT_EQ(outline(*tree, node(10)), "Surface(Patch,Edge),Last");
+    EXPECT_EQ(outline(*tree, node(5)), "Body");
+    EXPECT_EQ(item(11).ChildOf, -1);
+    // A leaf overwriting the middle child stands in the middle.
+    make_item(13, "Body", 10);
+    load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    ASSERT_EQ(outline(*tree, node(10)), "Last,Body,Surface(Patch,Edge)");
+    ui->plan_message_answer(platform::vbYes);
+    EXPECT_EQ(move(9, 10, 13), 0);
+    EXPECT_EQ(ui->messages().size(), 2u);
+    EXPECT_EQ(outline(*tree, node(10)), "Last,Body,Surface(Patch,Edge)");
+    EXPECT_EQ(item(9).ChildOf, 10);
+    EXPECT_EQ(item(13).ChildOf, -1);
+    EXPECT_EQ(outline(*tree, node(5)), "");
 }
 
 TEST_F(MoveNodeTest, AMoveThatFailsAfterTheDeletionPutsTheSubtreeBack) {

@@ -66,6 +66,20 @@ protected:
     int rubber_draws = 0;
 };
 
+TEST_F(ViewToolsTest, ReleasingTheSphereListFreesItAndNoOtherList) {
+    const GLuint sphere = static_cast<GLuint>(mainwindow::main_view_gl().sphere_display_list);
+    ASSERT_NE(sphere, 0u);
+    EXPECT_TRUE(glIsList(sphere));
+    const GLuint neighbour = glGenLists(1);
+    glNewList(neighbour, GL_COMPILE);
+    glEndList();
+    mainwindow::release_sphere_display_list();
+    EXPECT_FALSE(glIsList(sphere));
+    EXPECT_TRUE(glIsList(neighbour));
+    EXPECT_EQ(mainwindow::main_view_gl().sphere_display_list, 0);
+    glDeleteLists(neighbour, 1);
+}
+
 TEST_F(ViewToolsTest, AClickShowsTheSurfacePointOrNoPickAndSelectsTheItemsNode) {
     make_sample_model();
     paint();

@@ -121,10 +121,16 @@ TEST_F(VerticalPage, StoresPointsAtLeastOneApartInFull) {
     EXPECT_EQ(t.map_east_2, 512346.6);
     EXPECT_EQ(t.depth_stretch, 2.5);
 
-    type(d, {"0", "0", "5", "5", "0.5", "0", "9", "9", "3"});
-    d.unload_coordinate_transform_from_form(status);
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(t.depth_stretch, 2.5);
+    // Too close in either pair, at a northing of 0 or far from it: nothing stored.
+    for (const std::vector<const char*>& close : {std::vector<const char*>{"0", "0", "5", "5", "0.5", "0", "9", "9", "3"},
+                                                  {"0", "-20", "5", "5", "0.5", "-20", "9", "9", "3"},
+                                                  {"0", "0", "512345", "7012345", "1", "0", "512345.5", "7012345", "3"}}) {
+        type(d, close);
+        status = 0;
+        d.unload_coordinate_transform_from_form(status);
+        EXPECT_EQ(status, -1) << close[1] << " " << close[3];
+        EXPECT_EQ(t.depth_stretch, 2.5);
+    }
     EXPECT_TRUE(ui_->calls.empty());
 
     coordsys_state().mapinfo_dialog_result = 0;
