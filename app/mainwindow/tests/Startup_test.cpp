@@ -14,6 +14,7 @@
 
 #include "app/view3d/ScaleBar.h"
 #include "app/graphics/tests/TestPictures.h"
+#include "app/mainwindow/WorldPicture.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/ModelCompanions.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
@@ -84,6 +85,23 @@ TEST_F(StartUp, WithoutAModelTheOpeningGlobeTurnsInTheView) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->animating());
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    // The globe wears the picture chosen for the driver's texture size, in the
+    // first texture slot.
+    const auto& list = OpenGL_display_list::item_list();
+    const auto globe = std::find_if(list.begin(), list.end(), [](const ThreeD_Graphic_Item& item) {
+        return item.ChildOf >= 0 && base::Trim(item.Name) == "Globe";
+    });
+    ASSERT_NE(globe, list.end());
+    EXPECT_EQ(globe->ItemTextureIndex, 1);
+    const TextureStyle& style = OpenGL_display_list::texture_style_table().at(1);
+    EXPECT_EQ(style.InUse, 1);
+    EXPECT_EQ(style.Kind, TextureStyle::kImageTexture);
+    EXPECT_EQ(style.ImageWidth, mainwindow::world_picture_for_texture_size(std::stoi(resolution)).width);
+    EXPECT_GT(style.glTexture, 0);
+    // The opening view stands at the standard distance and pan.
+    const view3d::ViewRecord& opening = view3d::current_view();
+    EXPECT_EQ(opening.Distance, mainwindow::kDefaultViewDistance);
+    EXPECT_EQ((std::array<float, 3>{opening.PanX, opening.PanY, opening.PanZ}), mainwindow::kDefaultPan);
 
     form.resize(900, 700);
     const QImage picture = view_picture();
