@@ -138,6 +138,14 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
     EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "0.00");
     form->Picture_texture_colour_bar_MouseMove(W - 15.0);
     EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "1.00");
+    // Over a range that does not start at 0, the middle of the bar is its middle value.
+    const auto range = std::make_pair(style().ValueMin, style().ValueMax);
+    style().ValueMin = 10;
+    style().ValueMax = 30;
+    form->Picture_texture_colour_bar_MouseMove(W / 2.0);
+    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "20.00");
+    style().ValueMin = range.first;
+    style().ValueMax = range.second;
 
     click_item(item_named("Patch"));
     EXPECT_FALSE(form->Frame_texture_colour->isVisible());
