@@ -278,6 +278,9 @@ TEST_F(LookupPanel, TheDisplayMenuListsTheTableOnItsColours) {
     ASSERT_TRUE(form->Frame_lookup->isVisible());
     EXPECT_FALSE(form->Frame_node_display->isVisible());
     ASSERT_EQ(form->Grid_lookup_table->rowCount(), 6);
+    ASSERT_NE(form->Grid_lookup_table->item(0, 0), nullptr);
+    EXPECT_EQ(form->Grid_lookup_table->item(0, 0)->text().toStdString(), "CODE1");
+    EXPECT_EQ(form->Grid_lookup_table->item(0, 0)->background().color(), QColor(40, 0, 0));
     EXPECT_EQ(form->Grid_lookup_table->item(1, 0)->text().toStdString(), "CODE2");
     EXPECT_EQ(form->Grid_lookup_table->item(1, 0)->background().color(), QColor(80, 0, 0));
     EXPECT_EQ(form->Grid_lookup_table->columnWidth(0),
