@@ -138,6 +138,14 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
     EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "0.00");
     form->Picture_texture_colour_bar_MouseMove(W - 15.0);
     EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "1.00");
+    // Over a range that does not start at 0, the middle of the bar is its middle value.
+    const auto range = std::make_pair(style().ValueMin, style().ValueMax);
+    style().ValueMin = 10;
+    style().ValueMax = 30;
+    form->Picture_texture_colour_bar_MouseMove(W / 2.0);
+    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "20.00");
+    style().ValueMin = range.first;
+    style().ValueMax = range.second;
 
     click_item(item_named("Patch"));
     EXPECT_FALSE(form->Frame_texture_colour->isVisible());
@@ -270,6 +278,9 @@ TEST_F(LookupPanel, TheDisplayMenuListsTheTableOnItsColours) {
     ASSERT_TRUE(form->Frame_lookup->isVisible());
     EXPECT_FALSE(form->Frame_node_display->isVisible());
     ASSERT_EQ(form->Grid_lookup_table->rowCount(), 6);
+    ASSERT_NE(form->Grid_lookup_table->item(0, 0), nullptr);
+    EXPECT_EQ(form->Grid_lookup_table->item(0, 0)->text().toStdString(), "CODE1");
+    EXPECT_EQ(form->Grid_lookup_table->item(0, 0)->background().color(), QColor(40, 0, 0));
     EXPECT_EQ(form->Grid_lookup_table->item(1, 0)->text().toStdString(), "CODE2");
     EXPECT_EQ(form->Grid_lookup_table->item(1, 0)->background().color(), QColor(80, 0, 0));
     EXPECT_EQ(form->Grid_lookup_table->columnWidth(0),

@@ -216,6 +216,7 @@ TEST_F(Panel, ColouringChildNodesRampsFromBlueToRedOverTheLeaves) {
     EXPECT_GT(red.RGB[0], red.RGB[2]);
     EXPECT_LE(std::max({blue.RGB[0], blue.RGB[1], blue.RGB[2]}), 0.6f + 1e-6f);
     EXPECT_EQ(blue.BackRGB, blue.RGB);
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 

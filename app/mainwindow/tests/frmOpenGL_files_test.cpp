@@ -424,6 +424,15 @@ TEST_F(MainWindowFilesTest, ModelStatsTreeListAndDocumentation) {
     EXPECT_EQ(program::state().busy_flag, program::kTrue);
     program::state().busy_flag = program::kFalse;
     EXPECT_NE(testsupport::TempDir::read(folder.file("tree.txt")).find("Name: Patch"), std::string::npos);
+    EXPECT_TRUE(ui->messages().empty()) << "a new file is written without a question";
+    // An existing file: replaced only after Yes.
+    folder.write("tree.txt", "kept");
+    ui->plan_save_file(chosen(folder.file("tree.txt")));
+    ui->plan_message_answer(platform::vbNo);
+    form->menu_print_tree_list_Click();
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(), "That file already exists. Overwrite it?");
+    EXPECT_EQ(testsupport::TempDir::read(folder.file("tree.txt")), "kept");
     // Cancelled: no file at all.
     platform::FileDialogResult cancelled;
     cancelled.accepted = false;
