@@ -211,6 +211,15 @@ TEST_F(View3dWindowTest, AnAviCaptureOfTheSpinIsReadByFfprobe) {
     ASSERT_FALSE(last.isNull());
     EXPECT_EQ(last.size(), view->size());
     EXPECT_EQ(last.pixelColor(view->width() / 2, view->height() / 2), QColor(0, 0, 0));
+    // Row for row the view as it now stands, turned as for the last frame.
+    view->paint_now();
+    const QImage now = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QImage frame = last.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(now.size(), frame.size());
+    int differing = 0;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x) differing += now.pixel(x, y) != frame.pixel(x, y);
+    EXPECT_LE(differing, now.width() / 20) << "of " << now.width() * now.height();
 }
 
 TEST_F(View3dWindowTest, ACaptureStoppedByEscapeIsStillAFinishedFile) {
