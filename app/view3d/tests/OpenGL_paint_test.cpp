@@ -39,6 +39,31 @@ TEST_F(ViewSceneTest, AModelOfSeveralItemsIsPaintedWhereTheCameraPutsThem) {
     EXPECT_NEAR(view3d::current_view().HalfHeight, std::tan(22.5 * 0.017453292), 1e-5);
     EXPECT_EQ(view3d::view_rendering().viewer_panels[2], "50.0");  // viewer z
     EXPECT_EQ(view3d::view_rendering().viewer_panels[5], "90.0");  // straight above: inclination 90
+    // The viewer's coordinates through the model's point transform while it is
+    // on, untouched while it is off.
+    PointTransform& transform = modelfiles::model_point_transform();
+    const PointTransform kept = transform;
+    transform = PointTransform{};
+    transform.new_x_origin = 1000;
+    transform.new_y_origin = 2000;
+    Module_point_transform::prepare_transform(transform);
+    for (const bool on : {true, false}) {
+        transform.active = on ? -1 : 0;
+        paint();
+        EXPECT_EQ(view3d::view_rendering().viewer_panels[0], on ? "1000.0" : "0.0") << on;
+        EXPECT_EQ(view3d::view_rendering().viewer_panels[1], on ? "2000.0" : "0.0") << on;
+        EXPECT_EQ(view3d::view_rendering().viewer_panels[2], "50.0") << on;
+    }
+    transform = kept;
+    // A parallel projection frames the model's plane as the perspective one does.
+    view3d::view_rendering().perspective = false;
+    paint();
+    view3d::view_rendering().perspective = true;
+    EXPECT_TRUE(is_colour(colour_at(-10, -10), 255, 0, 0));
+    EXPECT_TRUE(is_colour(colour_at(10, -10), 0, 255, 0));
+    EXPECT_TRUE(is_colour(colour_at(-10, 10), 0, 0, 255));
+    EXPECT_TRUE(is_colour(colour_at(10, 10), 255, 255, 0));
+    EXPECT_TRUE(is_colour(colour_at(0, 0), 0, 0, 0));
 }
 
 // A surface's material goes to OpenGL only once the view is ready: before,

@@ -211,6 +211,15 @@ TEST_F(View3dWindowTest, AnAviCaptureOfTheSpinIsReadByFfprobe) {
     ASSERT_FALSE(last.isNull());
     EXPECT_EQ(last.size(), view->size());
     EXPECT_EQ(last.pixelColor(view->width() / 2, view->height() / 2), QColor(0, 0, 0));
+    // Row for row the view as it now stands, turned as for the last frame.
+    view->paint_now();
+    const QImage now = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QImage frame = last.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(now.size(), frame.size());
+    int differing = 0;
+    for (int y = 0; y < now.height(); ++y)
+        for (int x = 0; x < now.width(); ++x) differing += now.pixel(x, y) != frame.pixel(x, y);
+    EXPECT_LE(differing, now.width() / 20) << "of " << now.width() * now.height();
 }
 
 TEST_F(View3dWindowTest, ACaptureStoppedByEscapeIsStillAFinishedFile) {
@@ -339,8 +348,17 @@ TEST_F(View3dWindowTest, TheViewMenuTurnsTheViewToAStandardDirection) {
 TEST_F(View3dWindowTest, SurfaceCoordinateClicksFillTheStatusBarAndSelectTheItemInTheTree) {
     EXPECT_EQ(form->StatusBar_openGL[0]->text(), "X Coordinate");
     EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Model upload progress");
-    view3d::view_interaction().mouse_mode = view3d::kModeSurfaceCoordinate;
     const QPoint green = pixel_of(10, -10);
+    // In the Select tool a side button of the mouse is no left click: it
+    // neither selects nor turns.
+    const auto selected = form->TreeView_display_list->SelectedNode();
+    const auto rotation = view3d::current_view().Rotation;
+    send_mouse(QEvent::MouseButtonPress, green, Qt::BackButton, Qt::BackButton);
+    send_mouse(QEvent::MouseMove, green + QPoint(30, 20), Qt::NoButton, Qt::BackButton);
+    send_mouse(QEvent::MouseButtonRelease, green + QPoint(30, 20), Qt::BackButton, Qt::NoButton);
+    EXPECT_EQ(form->TreeView_display_list->SelectedNode(), selected);
+    EXPECT_EQ(view3d::current_view().Rotation, rotation);
+    view3d::view_interaction().mouse_mode = view3d::kModeSurfaceCoordinate;
     send_mouse(QEvent::MouseButtonPress, green, Qt::LeftButton, Qt::LeftButton);
     send_mouse(QEvent::MouseButtonRelease, green, Qt::LeftButton, Qt::NoButton);
     EXPECT_NEAR(base::Val(form->StatusBar_openGL[0]->text().toStdString()), 10.0, 0.3);

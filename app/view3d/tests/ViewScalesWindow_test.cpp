@@ -475,6 +475,8 @@ TEST_F(ViewScalesWindowTest, ADirectionTypedInTheViewerPanelsTurnsTheViewAsScipy
         const EditDataRequest& r = edit_data_request();
         EXPECT_FLOAT_EQ(r.minimum[1], 1.0f);
         EXPECT_FLOAT_EQ(r.minimum[2], -360.0f);
+        EXPECT_FLOAT_EQ(r.maximum[2], 360.0f);
+        EXPECT_FLOAT_EQ(r.minimum[3], -90.0f);
         EXPECT_FLOAT_EQ(r.maximum[3], 90.0f);
         type_and_done(dialog, {"100", "45", "30"});
     });

@@ -10,6 +10,7 @@
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/presentation/AnnotationEditor.h"
 #include "app/scene/Form_3D_interp_state.h"
+#include "app/scene/MainWindowState.h"
 #include "app/view3d/CursorReadout.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ViewPointer.h"
@@ -18,6 +19,7 @@
 #include "testsupport/TempDir.h"
 
 #include <QAction>
+#include <QImageReader>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -184,6 +187,38 @@ TEST_F(ToolbarWidgetsTest, TheSymmetricPointersAreDrawnSymmetric) {
             }
         EXPECT_EQ(differing, 0) << static_cast<int>(c.pointer);
     }
+}
+
+// The Snapshot button takes the picture in the format and of the area the
+// Snapshot menu chose: the model area as BMP, the whole window as JPEG.
+TEST_F(ToolbarWidgetsTest, TheSnapshotButtonTakesTheFormatAndAreaTheSnapshotMenuChose) {
+    testsupport::TempDir folder;
+    testsupport::ScopedCurrentFolder here(folder.path());
+    mainwindow::ShellState& shell = mainwindow::shell_state();
+    const mainwindow::ShellState kept = shell;
+    struct Case {
+        std::int32_t format;
+        std::int16_t model_only;
+        const char* extension;
+        QByteArray read_as;
+        QSize size;
+    };
+    const std::vector<Case> cases{{0, -1, ".bmp", "bmp", view->size() * view->devicePixelRatio()},
+                                  {1, 0, ".jpg", "jpeg", form->size() * form->devicePixelRatio()}};
+    for (const Case& c : cases) {
+        shell.snapshot_format = c.format;
+        shell.snapshot_model_only = c.model_only;
+        click("Snapshot");
+        std::vector<std::filesystem::path> written;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.path().extension() == c.extension) written.push_back(entry.path());
+        ASSERT_EQ(written.size(), 1u) << c.extension;
+        QImageReader reader(QString::fromStdString(written[0].string()));
+        EXPECT_EQ(reader.format(), c.read_as) << c.extension;
+        EXPECT_EQ(reader.size(), c.size) << c.extension;
+    }
+    shell = kept;
+    EXPECT_TRUE(ui->messages().empty());
 }
 
 TEST_F(ToolbarWidgetsTest, DrillholeAndFaultOpenTheQuickFeatureEditorOnANewFeature) {
