@@ -268,6 +268,9 @@ TEST_F(ToolbarWidgetsTest, AnnotationLeavesTheToolAndOpensTheAnnotationEditor) {
 
 TEST_F(ToolbarWidgetsTest, TheCollaborationCursorTakesOneStillThatTheNextToolRemoves) {
     view->paint_now();
+    // A repaint still deferred from the window's layout would take the still
+    // away as soon as it is taken: it is let run first.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->repaint_pending(); }, 5000));
     view3d::collaboration_cursor().band_active = 1;  // a band left from an earlier use
     click("Collaboration cursor");
     ASSERT_TRUE(view->Picture_world->isVisible());
