@@ -350,13 +350,16 @@ TEST_F(ClipStereoStripTest, TheStepAndNearFarDialogsTakeTheirValuesOrRefuseUndef
     edit_data_test::when_edit_data_opens([&](Form_utility_edit_control& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Cliiping Step Distance");
         EXPECT_EQ(edit_data_request().label[1], "Clp Step Distance");
+        EXPECT_FALSE(edit_data_request().allowBlank[1]);  // a step is always given
         QLineEdit* box = row_control(*dialog.qrEditControl, dialog.qrEditControl->Text_value, 1);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(base::Val(box->text().toStdString()), 5.0);
         set_field(dialog, 1, "2");
         dialog.Command_done_Click();
     });
+    strip->Check_tie_clip->setChecked(true);
     form->menu_clip_plane[5]->trigger();
+    EXPECT_FALSE(strip->Check_tie_clip->isChecked());
     EXPECT_EQ(view3d::clip_plane_state().section.step, 2.0f);
     form->menu_clip_plane[4]->trigger();
     EXPECT_EQ(view3d::clip_plane_state().section.step_count, 20);
@@ -392,7 +395,11 @@ TEST_F(ClipStereoStripTest, AClipSliderCutsTheItemsOutOfThePictureAndTheResetBri
     shown = picture();
     EXPECT_EQ(shown.pixelColor(pixel_of(10, -10)), QColor(0, 255, 0));
     EXPECT_EQ(shown.pixelColor(pixel_of(10, 10)), QColor(0, 0, 0));
-    // Reset... All.
+    // Reset... All: nothing while another operation is busy, then every pair.
+    program::state().busy_flag = program::kTrue;
+    form->menu_reset_clipping[0]->trigger();
+    program::state().busy_flag = program::kFalse;
+    EXPECT_EQ(view3d::clip_plane_state().front_back.clip_max, 0.0);
     form->menu_reset_clipping[0]->trigger();
     EXPECT_EQ(picture().pixelColor(pixel_of(10, 10)), QColor(255, 255, 255));
     // A toolbar tool hides the strip too.
