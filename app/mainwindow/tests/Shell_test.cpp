@@ -362,8 +362,12 @@ TEST_F(Shell, ShutdownClosesEveryOtherWindowThroughItsClosePath) {
     bool closed = false;
     Watched other(&closed);
     other.show();
+    // A window already put away is left alone: its close path ran when it was hidden.
+    bool hidden_closed = false;
+    Watched hidden(&hidden_closed);
     close();
     EXPECT_TRUE(closed);
+    EXPECT_FALSE(hidden_closed);
     EXPECT_FALSE(stored("FormSize") == Module_API_utilities::kNoValue);
 }
 

@@ -306,6 +306,23 @@ TEST_F(StartUp, StoredValuesOverrideTheBuiltInOnesByTheirRules) {
     EXPECT_FALSE(form.menu_file_list[1]->isVisible());
 }
 
+TEST_F(StartUp, WordsWhereNumbersBelongArePassedOverAndAllSixRecentFilesAreRead) {
+    testsupport::TempDir files;
+    const float point_size = sections::DigitisingState{}.point_size;
+    store("DigitiseDataPointSize", "big");
+    store("SnapshotFormat", "png");
+    std::vector<std::string> kept;
+    for (int n = 1; n <= 6; ++n) {
+        kept.push_back(files.write("m" + std::to_string(n) + ".bin", "x"));
+        store("MRU" + std::to_string(n), kept.back());
+    }
+    start("");
+    EXPECT_TRUE(ui->messages().empty()) << ui->messages().front();
+    EXPECT_EQ(sections::digitising_state().point_size, point_size);
+    EXPECT_EQ(mainwindow::shell_state().snapshot_format, mainwindow::ShellState{}.snapshot_format);
+    EXPECT_EQ(OpenGL::recent_files(), kept);
+}
+
 TEST_F(StartUp, AFocalLengthThatIsNotANumberMeansNoneAndRecentFilesStopAtAGap) {
     testsupport::TempDir files;
     store("FocalLength", "far");
