@@ -101,4 +101,7 @@ private:
     std::shared_ptr<UiServices> previous_;
 };
 
+// A file dialog's answer that accepts `path` with the first filter, for planning.
+inline FileDialogResult chosen(const std::string& path) { return {true, path, 1}; }
+
 } // namespace platform

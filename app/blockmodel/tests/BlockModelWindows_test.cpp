@@ -26,13 +26,14 @@
 
 namespace {
 
+using platform::chosen;
+
 using namespace Module_UBC_model_defs;
 
 class RockEditor : public ::testing::Test {
 protected:
     void SetUp() override { clear_rock_types(); }
     void TearDown() override { state() = State{}; }
-    platform::FileDialogResult chosen(const std::string& path) { return {true, path, 1}; }
     testsupport::TempDir folder;
     testsupport::ScopedCurrentFolder keep_folder;
     platform::ScopedScriptedUi ui;

@@ -24,12 +24,7 @@ namespace {
 
 using interptest::InterpretationTest;
 
-platform::FileDialogResult chosen(const std::string& path) {
-    platform::FileDialogResult r;
-    r.accepted = true;
-    r.path = path;
-    return r;
-}
+using platform::chosen;
 
 class ExportTest : public InterpretationTest {
 protected:

@@ -32,12 +32,7 @@ namespace {
 using mainwindow_test::StartedProgramTest;
 constexpr double kPi = 3.14159265358979323846;
 
-platform::FileDialogResult chosen(const std::string& path) {
-    platform::FileDialogResult r;
-    r.accepted = true;
-    r.path = path;
-    return r;
-}
+using platform::chosen;
 
 std::int32_t item_at_path(frmOpenGL& form, const std::string& path) {
     return OpenGL_treeview_list::item_of_path(*form.TreeView_display_list, "\\" + path);

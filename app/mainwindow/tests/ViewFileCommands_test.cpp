@@ -16,12 +16,7 @@ namespace {
 
 using mainwindow_test::StartedProgramTest;
 
-platform::FileDialogResult chosen(const std::string& path) {
-    platform::FileDialogResult r;
-    r.accepted = true;
-    r.path = path;
-    return r;
-}
+using platform::chosen;
 
 class ViewFileCommands : public StartedProgramTest {
 protected:

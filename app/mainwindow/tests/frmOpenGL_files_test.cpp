@@ -35,7 +35,7 @@ using namespace modelfixture;
 using OpenGL_display_list::item_list;
 namespace fs = std::filesystem;
 
-platform::FileDialogResult chosen(const std::string& path) { return {true, path, 1}; }
+using platform::chosen;
 
 class MainWindowFilesTest : public ModelFileTest {
 protected:
