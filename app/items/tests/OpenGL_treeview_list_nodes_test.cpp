@@ -290,6 +290,16 @@ TEST_F(MoveNodeTest, PlacedBeforeTheChildItOverwritesItTakesThatChildsPlace) {
     EXPECT_EQ(item(9).ChildOf, 10);
     EXPECT_EQ(item(13).ChildOf, -1);
     EXPECT_EQ(outline(*tree, node(5)), "");
+    // Placed before the last child it overwrites: it stays under that parent,
+    // placed as a leaf is when no sibling is named.
+    make_item(14, "Surface", 5);
+    load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    ui->plan_message_answer(platform::vbYes);
+    EXPECT_EQ(move(14, 10, 6), 0);
+    EXPECT_EQ(ui->messages().size(), 3u);
+    EXPECT_EQ(outline(*tree, node(10)), "Last,Surface,Body");
+    EXPECT_EQ(item(14).ChildOf, 10);
+    EXPECT_EQ(item(6).ChildOf, -1);
 }
 
 TEST_F(MoveNodeTest, AMoveThatFailsAfterTheDeletionPutsTheSubtreeBack) {
