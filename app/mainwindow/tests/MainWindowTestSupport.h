@@ -68,6 +68,9 @@ protected:
         modelfiles::reset_model_state();
         view3d::reset_view_state();
         view3d::view_lighting() = view3d::ViewLighting{};
+        // The pointer's state a test left behind (a measured line, a marker) would
+        // reach the next start's commands.
+        view3d::view_interaction() = view3d::ViewInteraction{};
         view3d::stereo_settings() = view3d::StereoSettings{};
         program::reset_state();
         Module_output_VRML_defs::set_display_option_start_values();
