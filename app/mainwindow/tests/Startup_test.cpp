@@ -1,8 +1,11 @@
 // The program's start-up run in-process: the opening globe without a model, a
 // model named on the command line, a model that cannot be read, the "DEBUG" trace,
-// the command-line rules, and the settings read at start-up and written back at
-// shutdown.
+// the command-line rules, the start buttons, the window disabled while the model
+// is read, the start under another program's name, and the settings read at
+// start-up and written back at shutdown.
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
 #include <QDate>
 #include <QTimer>
 #include <QMenu>
@@ -367,6 +370,95 @@ TEST_F(StartUp, SettingsWrittenAtShutdownAreReadAtTheNextStart) {
     EXPECT_EQ(shell.snapshot_model_only, 0);
     EXPECT_EQ(again.width(), 1000);
     EXPECT_EQ(again.height(), 800);
+}
+
+// While the start waits for the choice of stereo, the two start buttons share
+// the foot of the window: "Start in stereo mode" on the left half, "Start in
+// standard mode" on the right half, each as high as the standard one asks.
+TEST_F(StartUp, TheStartButtonsShareTheFootOfTheWindowWhileTheChoiceIsOpen) {
+    std::array<QRect, 2> seen;
+    QSize client;
+    bool shown = false;
+    ui->during_process_events = [&] {
+        if (shown) return;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* standard = top->findChild<QPushButton*>("Command_start_stereo_0");
+            auto* stereo = top->findChild<QPushButton*>("Command_start_stereo_1");
+            if (standard == nullptr || stereo == nullptr || !standard->isVisible() || !stereo->isVisible()) continue;
+            shown = true;
+            seen = {standard->geometry(), stereo->geometry()};
+            client = standard->parentWidget()->size();
+            EXPECT_EQ(standard->text(), "Start in standard mode");
+            EXPECT_EQ(stereo->text(), "Start in stereo mode");
+            return;
+        }
+    };
+    frmOpenGL& form = start("");
+    ui->during_process_events = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(client, form.size());
+    const int half = client.width() / 2;
+    const int height = form.Command_start_stereo[0]->sizeHint().height();
+    EXPECT_EQ(seen[1], QRect(0, client.height() - height, half, height));
+    EXPECT_EQ(seen[0], QRect(half, client.height() - height, half, height));
+    // The choice made, both are gone.
+    EXPECT_FALSE(form.Command_start_stereo[0]->isVisible());
+    EXPECT_FALSE(form.Command_start_stereo[1]->isVisible());
+}
+
+// From the OpenGL set-up until the first paint the window takes no input: a
+// message the model read shows finds it disabled; it is enabled once the start
+// is done.
+TEST_F(StartUp, TheWindowIsDisabledWhileTheCommandLineModelIsRead) {
+    std::vector<std::pair<std::string, bool>> shown;
+    ui->while_open = [&shown](const platform::ScriptedUiServices::Call&) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<frmOpenGL*>(top))
+                shown.emplace_back(form->windowTitle().toStdString(), form->isEnabled());
+    };
+    frmOpenGL& form = start(work.write("broken.bin", "no model here"));
+    ui->while_open = nullptr;
+    ASSERT_FALSE(shown.empty()) << "the read of a broken model says why";
+    for (const auto& [title, enabled] : shown) EXPECT_FALSE(enabled) << title;
+    EXPECT_TRUE(form.opening_demo);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(form.menu_file->isEnabled());
+}
+
+// Under another program's name the command line is not read: the opening globe
+// runs only while the view is unset (a plot scale or model scale not above 0);
+// a set view starts with the panels, captioned "Model Viewer".
+TEST_F(StartUp, UnderAnotherNameTheGlobeRunsOnlyWhileTheViewIsUnset) {
+    struct Case {
+        const char* name;
+        float plot_scale;
+        float world_scale;
+        bool demo;
+    };
+    const Case cases[] = {
+        {"a set view", 100.0f, 1.0f, false},
+        {"no model scale", 100.0f, 0.0f, true},
+        {"no plot scale", 0.0f, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::set_program_file_override("/opt/viewer/bin/modelviewer");
+        view3d::world_display().PlotScale = c.plot_scale;
+        view3d::world_display().WorldScale = c.world_scale;
+        frmOpenGL& form = start("/data/ignored.bin");
+        EXPECT_EQ(form.opening_demo, c.demo);
+        EXPECT_EQ(form.Picture_display_list->isVisible(), !c.demo);
+        EXPECT_EQ(form.statusBar()->isVisible(), !c.demo);
+        EXPECT_EQ(modelfiles::model_file_state().current_model_path, "");
+        if (!c.demo) {
+            EXPECT_EQ(caption(), "Model Viewer");
+            EXPECT_EQ(top_level_names(*form.TreeView_display_list), "Frame,Labels,Major Mesh,Minor Mesh");
+        } else {
+            EXPECT_EQ(top_level_names(*form.TreeView_display_list), "Text,Globe");
+        }
+        close();
+        fresh_process_state();
+    }
 }
 
 TEST_F(StartUp, ASizeNotAboveTheMinimumGivesTheMinimum) {
