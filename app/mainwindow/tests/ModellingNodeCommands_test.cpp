@@ -5,10 +5,12 @@
 // made under a group of a loaded model.
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 
+#include "app/blockmodel/Form_VPMG_model.h"
 #include "app/items/Form_utility_add_node.h"
 #include "app/modelling/Form_modelling_node.h"
 #include "app/modelling/Module_inversion_modelling.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
+#include "app/view3d/ViewInteraction.h"
 #include "controls/treeview/VBTreeView.h"
 #include "testsupport/ModalDialogDriver.h"
 
@@ -153,6 +155,50 @@ TEST_F(ModellingNodeCommands, ANodeUnderAGroupOfTheModelIsItsChild) {
     EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].ChildOf, group);
     EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].Type, 2001);
     EXPECT_LT(item_at_path(form, "Modelling Node"), 1);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// A double click on a node in the tree opens the editor of the node's own kind and
+// takes the view's measuring line away: a UBC node its node editor, a VPmg node
+// the VPmg model window.
+TEST_F(ModellingNodeCommands, ADoubleClickOpensTheEditorOfTheNodesKind) {
+    frmOpenGL& form = start("");
+    form.show();
+    int opened = 0;
+    answer_add_node(form, 0, &opened);
+    form.menu_create_modelling_node[0]->trigger();
+    ASSERT_EQ(opened, 1);
+    const std::int32_t item = item_at_path(form, "Modelling Node");
+    ASSERT_GT(item, 4);
+    VBTreeView& tree = *form.TreeView_display_list;
+    auto& items = OpenGL_display_list::item_list();
+
+    view3d::view_interaction().rubber_line_shown = true;
+    answer_node_editor(true, &opened);
+    emit tree.NodeDblClick(OpenGL_treeview_list::node_of_item(tree, item));
+    QApplication::processEvents();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(form.findChild<Form_VPMG_model*>(), nullptr);
+    EXPECT_FALSE(view3d::view_interaction().rubber_line_shown);
+    EXPECT_EQ(items[static_cast<std::size_t>(item)].Type, 2001);
+    const std::int32_t slot = items[static_cast<std::size_t>(item)].ModellingNodeIndex;
+    EXPECT_EQ(Module_inversion_modelling::node_at(slot).kind, 0);
+
+    // The same node as a VPmg node: its window, not the node editor.
+    items[static_cast<std::size_t>(item)].Type = 2002;
+    view3d::view_interaction().rubber_line_shown = true;
+    emit tree.NodeDblClick(OpenGL_treeview_list::node_of_item(tree, item));
+    QApplication::processEvents();
+    EXPECT_EQ(opened, 2);
+    Form_VPMG_model* window = form.findChild<Form_VPMG_model*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(view3d::view_interaction().rubber_line_shown);
+    EXPECT_EQ(items[static_cast<std::size_t>(item)].Type, 2002);
+    EXPECT_EQ(Module_inversion_modelling::node_at(slot).kind, 1);
+    window->close();
+    QApplication::processEvents();
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }

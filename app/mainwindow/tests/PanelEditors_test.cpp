@@ -360,6 +360,23 @@ TEST_F(PanelEditors, ADoubleClickOpensTheEditorOfItsKindAndKeysReachTheView) {
     std::int16_t ascii = 83;
     emit tree.KeyPress(&ascii);
     EXPECT_EQ(form->last_key_code, 83);
+
+    // A typed key goes on without Shift: 38 (the up arrow's code) turns the view
+    // about the horizontal axis as the up arrow does, not about the vertical axis
+    // as Shift and the up arrow do.
+    const auto turned_by = [&](std::int16_t key_shift) {
+        view3d::current_view().Rotation = rotation;
+        code = 38;
+        shift = key_shift;
+        emit tree.KeyDown(&code, &shift);
+        return view3d::current_view().Rotation;
+    };
+    const auto unshifted = turned_by(0);
+    ASSERT_NE(unshifted, turned_by(1));
+    view3d::current_view().Rotation = rotation;
+    ascii = 38;
+    emit tree.KeyPress(&ascii);
+    EXPECT_EQ(view3d::current_view().Rotation, unshifted);
 }
 
 TEST_F(PanelEditors, TheItemButtonsControlARunningMovieCapture) {

@@ -22,7 +22,9 @@
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/tests/EditDataDialogDriver.h"
+#include "app/scene/ViewRecord.h"
 #include "base/ByteReader.h"
+#include "controls/treeview/VBTreeView.h"
 #include "gridview/viewer/GridViewer.h"
 #include "numlib/include/quantrel.h"
 #include "testsupport/ModalDialogDriver.h"
@@ -34,6 +36,27 @@ using namespace mainwindow_test;
 namespace fs = std::filesystem;
 
 class Shell : public StartedProgramTest {};
+
+// A window not yet shown has a view that cannot draw: a key typed in the tree is
+// left for the window and does not turn the view, and Save Bitmap asks nothing and
+// writes nothing.
+TEST_F(Shell, BeforeTheViewIsReadyKeysStayTheWindowsAndSaveBitmapDoesNothing) {
+    window = std::make_unique<frmOpenGL>();
+    ASSERT_NE(window->OpenGL_view, nullptr);
+    ASSERT_FALSE(window->OpenGL_view->opengl_ready());
+    const auto rotation = view3d::current_view().Rotation;
+    std::int16_t code = 37;  // the left arrow
+    std::int16_t shift = 0;
+    emit window->TreeView_display_list->KeyDown(&code, &shift);
+    EXPECT_EQ(code, 37);
+    EXPECT_EQ(window->last_key_code, 37);
+    EXPECT_EQ(view3d::current_view().Rotation, rotation);
+
+    EXPECT_FALSE(window->menu_save_bmp_Click());
+    EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
 
 TEST_F(Shell, TheAboutBoxShowsTheVersionAndSaysSystemInformationIsUnavailable) {
     frmOpenGL& form = start("");
