@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -389,6 +390,20 @@ TEST_F(AnnotationWindowTest, EditMeshDefinitionsOpensTheGraticuleFrameAfterLeavi
     EXPECT_EQ(form->menu_edit_mesh->text(), "&Mesh definitions");
     EXPECT_EQ(at(form->menu_edit_mesh), at(form->menu_edit_scale) + 1);
     view3d::view_interaction().mouse_mode = view3d::kModePanView;
+    // While the program is busy the entry does nothing: no dialog, the tool kept.
+    bool opened_busy = false;
+    QTimer::singleShot(0, [&opened_busy] {
+        if (auto* dialog = qobject_cast<Form_VRML_dialog*>(QApplication::activeModalWidget())) {
+            opened_busy = true;
+            dialog->Command_cancel[1]->click();
+        }
+    });
+    program::state().busy_flag = program::kTrue;
+    form->menu_edit_mesh->trigger();
+    QApplication::processEvents();
+    program::state().busy_flag = program::kFalse;
+    EXPECT_FALSE(opened_busy);
+    EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModePanView);
     bool shown = false;
     testsupport::when_modal_opens<Form_VRML_dialog>([&shown](Form_VRML_dialog& dialog) {
         shown = true;
