@@ -235,6 +235,27 @@ TEST_F(OutlineFontTest, GlyphsAreSolidsFilledOnTheFrontAndExtrudedBackwards) {
     glDisable(GL_DEPTH_TEST);
 }
 
+// A contour of three points is a contour too: the triangular counter of "A" is
+// left open between its crossbar and its apex.
+TEST_F(OutlineFontTest, TheTriangularCounterOfAnAStaysOpen) {
+    std::int32_t status = 99;
+    OpenGL::Create3dFont(1, lists_, "Arial", 36, 700, false, status);
+    ASSERT_EQ(status, 0);
+    primitive_test::ortho_view(1.0);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    mog::create_text_label(lists_, "A", {-0.5f, -0.5f, 0.0f}, 1.0f, mog::kAxisAngles, {0, 0, 0});
+    // Up the middle of the glyph: the crossbar, the open counter, the apex.
+    const int x = static_cast<int>((-0.5 + advance_of('A') / 2 + 1.0) * 128);
+    int runs = 0;
+    bool lit_below = false;
+    for (int y = 0; y < gl().height(); ++y) {
+        const bool lit = gl().pixel(x, y)[0] > 0;
+        if (lit && !lit_below) ++runs;
+        lit_below = lit;
+    }
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(OutlineFontTest, AFaceQtDoesNotKnowFallsBackToTheDefaultFace) {
     std::int32_t status = 99;
     OpenGL::Create3dFont(1, lists_, "Microsoft San Serif", 36, 700, false, status);

@@ -11,17 +11,21 @@
 #include <QMenu>
 #include <QStatusBar>
 
+#include <GL/gl.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "app/view3d/ScaleBar.h"
 #include "app/graphics/tests/TestPictures.h"
+#include "app/mainwindow/MainGlContext.h"
 #include "app/mainwindow/WorldPicture.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/ModelCompanions.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/modelling/Module_inversion_modelling.h"
+#include "app/scene/OpenGL_fonts.h"
 #include "base/BasicNumbers.h"
 #include "testsupport/FolderRenames.h"
 #include "controls/treeview/VBTreeView.h"
@@ -117,6 +121,81 @@ TEST_F(StartUp, WithoutAModelTheOpeningGlobeTurnsInTheView) {
     EXPECT_GE(content.colours, 6);
     const QRgb centre = picture.pixel(picture.width() / 2, picture.height() / 2);
     EXPECT_GT(qRed(centre) + qGreen(centre) + qBlue(centre), 60);
+}
+
+// The banner ring spells the banner from its first letter, each glyph on the ring
+// and the first at its start (angle 0): the text item's list, compiled over glyph
+// lists that each pass their character code on and mark their origin with a
+// point, hands both back through the feedback buffer.
+TEST_F(StartUp, TheOpeningBannerRingSpellsTheBannerFromItsFirstLetter) {
+    frmOpenGL& form = start("");
+    ASSERT_TRUE(form.opening_demo);
+    ASSERT_TRUE(mainwindow::make_main_context_current());
+    OpenGL::FontLists& font = OpenGL::font_list_base();
+    const OpenGL::FontLists real_font = font;
+    const GLuint markers = glGenLists(OpenGL::kGlyphListCount);
+    ASSERT_GT(markers, 0u);
+    for (int c = OpenGL::kFirstGlyphCode; c <= OpenGL::kLastGlyphCode; ++c) {
+        glNewList(markers + static_cast<GLuint>(c - OpenGL::kFirstGlyphCode), GL_COMPILE);
+        glPassThrough(static_cast<GLfloat>(c));
+        glBegin(GL_POINTS);
+        glVertex3f(0.0f, 0.0f, 0.0f);
+        glEnd();
+        glEndList();
+    }
+    font[0] = static_cast<std::int32_t>(markers);
+    form.generate_world_demo();
+    const auto& list = OpenGL_display_list::item_list();
+    const auto text = std::find_if(list.begin(), list.end(), [](const ThreeD_Graphic_Item& item) {
+        return item.ChildOf >= 0 && base::Trim(item.Name) == "Text";
+    });
+    ASSERT_NE(text, list.end());
+
+    // World x and y in 1:1 window units about (100, 100); depth 0.5 at z = 0.
+    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    glViewport(0, 0, 200, 200);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    std::vector<GLfloat> feedback(1 << 16);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(static_cast<GLuint>(text->glNumber));
+    const GLint used = glRenderMode(GL_RENDER);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+
+    font = real_font;
+    glDeleteLists(markers, OpenGL::kGlyphListCount);
+    form.generate_world_demo();
+
+    std::string spelled;
+    std::vector<std::array<GLfloat, 3>> origins;
+    ASSERT_GT(used, 0);
+    for (GLint i = 0; i < used;) {
+        const GLint token = static_cast<GLint>(feedback[static_cast<std::size_t>(i)]);
+        if (token == GL_PASS_THROUGH_TOKEN) {
+            spelled += static_cast<char>(feedback[static_cast<std::size_t>(i) + 1]);
+            i += 2;
+        } else {
+            ASSERT_EQ(token, GL_POINT_TOKEN) << i;
+            const auto at = static_cast<std::size_t>(i) + 1;
+            origins.push_back({feedback[at] - 100.0f, feedback[at + 1] - 100.0f, feedback[at + 2]});
+            i += 4;
+        }
+    }
+    EXPECT_EQ(spelled, "Orvelle 3D Model Viewer - Varnholm Geoscience Software");
+    ASSERT_EQ(origins.size(), spelled.size());
+    EXPECT_NEAR(origins[0][0], 55.0f, 0.01f);
+    EXPECT_NEAR(origins[0][1], 0.0f, 0.01f);
+    EXPECT_NEAR(origins[0][2], 0.5f + 2.5f / 200.0f, 1e-4f);  // 2.5 below the globe's equator
+    for (const auto& o : origins) EXPECT_NEAR(std::hypot(o[0], o[1]), 55.0f, 0.01f);
 }
 
 TEST_F(StartUp, AModelOnTheCommandLineIsReadAndShownWithItsTree) {
