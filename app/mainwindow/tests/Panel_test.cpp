@@ -1,13 +1,15 @@
 // The right-hand panel on a model read at start-up: a node click makes its item
 // current and fills the property frame; each control of the frame changes the
 // item it shows; the material list copies a material into it; the tree's check
-// boxes show and hide items.
+// boxes show and hide items; label edits rename and mouse drags move nodes.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <cstring>
 
@@ -56,6 +58,7 @@ TEST_F(Panel, ANodeClickMakesItsItemCurrentAndFillsTheFrame) {
     EXPECT_EQ(form->Text_transparency->text().toStdString(), base::Format(item().Transparency, "0.000"));
     EXPECT_EQ(form->Combo_polygon_mode->currentIndex(), item().PolygonMode);
     EXPECT_EQ(form->NodeType(node), 4);
+    EXPECT_EQ(form->NodeType(form->TreeView_display_list->NodeParent(node)), 2) << "an item with children";
     EXPECT_EQ(form->NodeType(1), 1);
     EXPECT_EQ(form->NodeType(0), 0);
     EXPECT_EQ(item().Show, -1);  // drawn once without it, then shown again
@@ -118,6 +121,11 @@ TEST_F(Panel, TheMaterialListCopiesAPredefinedMaterialIntoTheItem) {
     EXPECT_FLOAT_EQ(item().RGB[1], 0.4f);
     EXPECT_FLOAT_EQ(item().SpecularRGB[2], 0.774597f);
     EXPECT_FLOAT_EQ(item().shininess, 76.8f);
+    // The list names no material once the frame is filled again.
+    form->Treeview_display_list_process_node_click(1, 1);
+    form->Treeview_display_list_process_node_click(index, node);
+    EXPECT_EQ(form->Combo_material->currentIndex(), -1);
+    EXPECT_EQ(form->Combo_material->currentText(), "");
 }
 
 TEST_F(Panel, ACheckBoxShowsOrHidesItsItem) {
@@ -126,6 +134,21 @@ TEST_F(Panel, ACheckBoxShowsOrHidesItsItem) {
     EXPECT_EQ(item().Show, 0);
     form->TreeView_display_list->setNodeChecked(node, true);
     form->TreeView_display_list_NodeCheck(node);
+    EXPECT_EQ(item().Show, -1);
+
+    // A click on a hidden item's node makes it current and leaves it hidden; a shown
+    // one is shown again after its blink.
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t markers = OpenGL_treeview_list::item_of_path(tree, "\\Model\\Markers");
+    ASSERT_GT(markers, 4);
+    auto& marker_item = OpenGL_display_list::item_list()[static_cast<std::size_t>(markers)];
+    ASSERT_EQ(marker_item.Show, 0) << "the sample model stores its markers hidden";
+    const std::int32_t marker_node = OpenGL_treeview_list::node_of_item(tree, markers);
+    form->Treeview_display_list_process_node_click(markers, marker_node);
+    EXPECT_EQ(form->current_item(), markers);
+    EXPECT_EQ(marker_item.Show, 0);
+    EXPECT_FALSE(tree.NodeChecked(marker_node));
+    form->Treeview_display_list_process_node_click(index, node);
     EXPECT_EQ(item().Show, -1);
 }
 
@@ -267,6 +290,159 @@ TEST_F(Panel, UpAndDownSwapTheNodeWithItsSiblingWithinItsParent) {
     EXPECT_EQ(tree.NodeChildren(node_named(tree, "Model")), 2);
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// A label edit on the current item's node renames the item and shows the name in
+// the frame's name box; an empty text or a sibling's name (case and surrounding
+// blanks aside) is cancelled and changes nothing.
+TEST_F(Panel, ALabelEditRenamesTheItemUnlessEmptyOrASiblingsName) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t markers = OpenGL_treeview_list::item_of_path(tree, "\\Model\\Markers");
+    ASSERT_GT(markers, 4);
+    const std::int32_t marker_node = OpenGL_treeview_list::node_of_item(tree, markers);
+    form->Treeview_display_list_process_node_click(markers, marker_node);
+    const auto& record = OpenGL_display_list::item_list()[static_cast<std::size_t>(markers)];
+    struct Case {
+        const char* typed;
+        std::int16_t cancel;
+        const char* name;  // the item's name and the name box afterwards
+    };
+    const Case cases[] = {
+        {"   ", -1, "Markers"},
+        {" surface \u00e9t\u00e9 ", -1, "Markers"},
+        {"  Faults ", 0, "Faults"},
+        {"", -1, "Faults"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        mainwindow::shell_state().model_changed = 0;
+        std::int16_t cancel = 1;
+        QString typed = QString::fromUtf8(c.typed);
+        form->TreeView_display_list_AfterLabelEdit(marker_node, &cancel, &typed);
+        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_EQ(base::Trim(record.Name), c.name);
+        EXPECT_EQ(form->Text_item_name->text().toStdString(), c.name);
+        EXPECT_EQ(mainwindow::shell_state().model_changed, c.cancel == 0 ? -1 : 0);
+    }
+    EXPECT_EQ(children_of(tree, tree.NodeParent(marker_node)), "Surface \u00e9t\u00e9,Faults");
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+// The cursor put over `node`'s row of the tree, scrolled into sight (the tree's
+// HitTest reads the cursor); the point in the tree's own pixels, at mid width.
+QPoint cursor_onto(VBTreeView& tree, std::int32_t node) {
+    tree.EnsureVisible(node);
+    QApplication::processEvents();
+    for (int y = 0; y < tree.height(); y += 2) {
+        const QPoint at(tree.width() / 2, y);
+        QCursor::setPos(tree.mapToGlobal(at));
+        if (tree.HitTest(at.x(), at.y()) == node) return at;
+    }
+    ADD_FAILURE() << "node " << node << " is not in sight";
+    return {};
+}
+
+// A left-button drag in the tree as its mouse events report it: pressed on `from`
+// and moved by (dx, dy); then, with the cursor over `onto` (where the tree's
+// HitTest looks), moved again by nothing and released. The cursor is put on its
+// places first: the tree takes its moves, with no button down, as the end of any
+// drag, as it takes a user's.
+void drag(frmOpenGL& form, std::int32_t from, int dx, int dy, std::int32_t onto) {
+    VBTreeView& tree = *form.TreeView_display_list;
+    const QPoint over = cursor_onto(tree, onto);
+    const QPoint down = cursor_onto(tree, from);
+    QTest::qWait(20);
+    std::int16_t button = 1, shift = 0;
+    std::int32_t x = down.x(), y = down.y();
+    emit tree.MouseDown(&button, &shift, &x, &y);
+    x += dx;
+    y += dy;
+    emit tree.MouseMove(&button, &shift, &x, &y);
+    QCursor::setPos(tree.mapToGlobal(over));
+    emit tree.MouseMove(&button, &shift, &x, &y);
+    emit tree.MouseUp(&button, &shift, &x, &y);
+    QTest::qWait(20);
+}
+
+// A drag starts once the mouse has gone more than 5 pixels (across plus down) from
+// where it was pressed. Dropped on a graphic item the node goes beside it; on an
+// item with children, under it. A press on a node's label makes its item current;
+// a press there when the check box and the item's Show differ only takes the box's
+// state.
+TEST_F(Panel, ANodeDraggedOverFivePixelsMovesBesideAGraphicItemOrIntoAContainer) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t model = node_named(tree, "Model");
+    const std::int32_t markers = node_named(tree, "Model\\Markers");
+    const std::int32_t notes = node_named(tree, "Notes");
+    ASSERT_GT(model, 4);
+    ASSERT_GT(markers, 4);
+    ASSERT_GT(notes, 4);
+    const std::int32_t markers_item = OpenGL_treeview_list::item_of_node(tree, markers);
+    const std::string top = "Frame,Labels,Major Mesh,Minor Mesh,Model,Notes";
+    ASSERT_EQ(children_of(tree, 0), top);
+    mainwindow::shell_state().model_changed = 0;
+
+    drag(*form, markers, 3, -2, notes);  // 5 pixels: no drag
+    EXPECT_EQ(form->current_item(), markers_item) << "the press on the label made it current";
+    EXPECT_EQ(children_of(tree, 0), top);
+    EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+
+    drag(*form, markers, 4, 2, notes);  // 6 pixels: dropped on Notes, a graphic item
+    EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9");
+    EXPECT_EQ(tree.NodeChildren(node_named(tree, "Notes")), 0);
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Model,Markers,Notes") << "put before Notes";
+    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+
+    drag(*form, node_named(tree, "Markers"), 0, 6, node_named(tree, "Model"));  // into the container
+    EXPECT_EQ(children_of(tree, 0), top);
+    EXPECT_EQ(children_of(tree, node_named(tree, "Model")), "Surface \u00e9t\u00e9,Markers");
+
+    // The box unchecked behind the item's back: the press stores it and selects nothing.
+    const std::int32_t notes_item = OpenGL_treeview_list::item_of_node(tree, node_named(tree, "Notes"));
+    auto& notes_record = OpenGL_display_list::item_list()[static_cast<std::size_t>(notes_item)];
+    ASSERT_EQ(notes_record.Show, -1);
+    tree.setNodeChecked(node_named(tree, "Notes"), false);
+    const std::int32_t current = form->current_item();
+    drag(*form, node_named(tree, "Notes"), 0, 0, node_named(tree, "Notes"));
+    EXPECT_EQ(notes_record.Show, 0);
+    EXPECT_EQ(form->current_item(), current);
+    EXPECT_EQ(children_of(tree, 0), top);
+    QCursor::setPos(0, 0);  // over nothing again for the tests that follow
+}
+
+// The fixed items (here the "Frame") take the frame's controls as any other item,
+// light grey included, which stays a colour on them; while the program fills the
+// controls a click changes nothing.
+TEST_F(Panel, TheFrameItemTakesTheControlsAndAClickWhileFillingDoesNothing) {
+    ThreeD_Graphic_Item& frame = OpenGL_display_list::item_list()[1];
+    form->Treeview_display_list_process_node_click(1, 1);
+    ASSERT_EQ(form->current_item(), 1);
+
+    ui->plan_colour({true, 0x00FF00, {}});
+    {
+        const std::int16_t saved = program::state().node_panel_filling;
+        program::state().node_panel_filling = program::kTrue;
+        form->Text_item_colour->click();
+        program::state().node_panel_filling = saved;
+    }
+    const std::array<float, 3> before = frame.RGB;
+    EXPECT_NE(before, (std::array<float, 3>{0.0f, 1.0f, 0.0f}));
+    form->Text_item_colour->click();
+    EXPECT_EQ(frame.RGB, (std::array<float, 3>{0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(frame.BackRGB, frame.RGB);
+    ui->plan_colour({true, frmOpenGL::kLightGrey, {}});
+    form->Text_item_colour->click();
+    EXPECT_EQ(frame.RGB, (std::array<float, 3>{192 / 255.0f, 192 / 255.0f, 192 / 255.0f}));
+
+    form->item_shift_range = 10.0f;
+    form->Slider_translate->setValue(-20);
+    EXPECT_FLOAT_EQ(frame.Shift[0], 1.0f);
+    form->Combo_material->setCurrentIndex(8);
+    form->Combo_material_Click();
+    EXPECT_FLOAT_EQ(frame.shininess, 76.8f);
+    EXPECT_FLOAT_EQ(frame.AmbientRGB[0], 0.75f);
 }
 
 float float_at(const ThreeD_Graphic_Item& item, std::size_t offset) {

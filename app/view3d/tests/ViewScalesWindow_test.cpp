@@ -35,12 +35,14 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -527,6 +529,29 @@ TEST_F(ViewScalesWindowTest, CancelInAViewerPanelChangesNothingAndHoverShowsTheP
     EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Y Coordinate");
     QApplication::sendEvent(form->StatusBar_openGL[3], &enter);
     EXPECT_EQ(form->StatusBar_openGL[3]->text(), "") << "the fourth panel has no key";
+    QApplication::sendEvent(form->StatusBar_openGL[0], &enter);
+    EXPECT_EQ(form->StatusBar_openGL[3]->text(), "X Coordinate") << "the first panel has its key too";
+
+    // Only a left click on a viewer panel asks: a right click there, or a click on a
+    // panel of the bottom bar, opens no dialog and moves nothing.
+    const auto opened = std::make_shared<int>(0);
+    const auto close_any = [opened] {
+        QTimer::singleShot(0, [opened] {
+            if (auto* dialog = qobject_cast<Form_utility_edit_control*>(QApplication::activeModalWidget())) {
+                ++*opened;
+                dialog->Command_cancel_Click();
+            }
+        });
+    };
+    close_any();
+    QTest::mouseClick(form->StatusBar_viewer_position[0], Qt::RightButton);
+    QApplication::processEvents();
+    close_any();
+    QTest::mouseClick(form->StatusBar_openGL[0], Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(*opened, 0);
+    EXPECT_EQ(panel_texts(), texts);
+    EXPECT_EQ(form->StatusBar_openGL[3]->text(), "X Coordinate");
 }
 
 // ---- frame mesh and point transform -----------------------------------------------------
