@@ -105,7 +105,10 @@ TEST(MemoryStatus, ReadingAgreesWithFree) {
 }
 
 TEST(MemoryStatus, TheTotalIsTheAddressSpaceLimitUpToTheUserHalf) {
-    EXPECT_EXIT(exit_with_the_total_under(rlim_t{1} << 40, uint64_t{1} << 40), ::testing::ExitedWithCode(0), "");
+    // 64 TiB: below the user half, and above what a sanitized build of this
+    // program has already reserved (its shadow memory alone is about 20 TiB), so
+    // the child can still map the memory it needs under the limit.
+    EXPECT_EXIT(exit_with_the_total_under(rlim_t{1} << 46, uint64_t{1} << 46), ::testing::ExitedWithCode(0), "");
 #if defined(__x86_64__)
     EXPECT_EXIT(exit_with_the_total_under(rlim_t{1} << 50, uint64_t{1} << 47), ::testing::ExitedWithCode(0), "");
     struct rlimit current {};
