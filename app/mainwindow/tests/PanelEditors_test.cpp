@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cmath>
 #include <fstream>
 
 #include "app/blockmodel/Module_UBC_model_defs_lookup.h"
@@ -227,6 +228,19 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
 
     // For a person to look at: the window with the frame after the drags.
     graphics_test::save_picture(form->grab().toImage(), "panel_texture_frame.png");
+
+    // A bar no wider than its margins has no scale: a drag leaves the limits alone.
+    const int margins = static_cast<int>(std::lround(30.0 / t));
+    ASSERT_DOUBLE_EQ(margins * t, 30.0);
+    form->Picture_texture_colour_bar->setFixedWidth(margins);
+    QApplication::processEvents();
+    ASSERT_DOUBLE_EQ(form->colour_bar_scale_width(), 30.0);
+    for (int index : {0, 1, 2}) {
+        SCOPED_TRACE(index);
+        drag_splitter(index, index == 1 ? -10 : 10);
+        EXPECT_EQ(style().ClipMin, 0.0);
+        EXPECT_EQ(style().ClipMax, 0.5);
+    }
 }
 
 TEST_F(PanelEditors, ControlsChangeNothingWhileFillingOrWhenTheParentHoldsTheStyle) {

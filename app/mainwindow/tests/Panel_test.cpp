@@ -217,6 +217,14 @@ TEST_F(Panel, DeletingAsksFirstAndFixedItemsCannotBeMoved) {
 }
 
 TEST_F(Panel, ColouringChildNodesRampsFromBlueToRedOverTheLeaves) {
+    // The "Frame" is an item like the others here: a node without children counts
+    // as its one leaf, too few to colour.
+    form->Treeview_display_list_process_node_click(1, 1);
+    form->mnuToggle[5]->trigger();
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(), "There are not enough child nodes to apply cyclic operation");
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+
     const std::int32_t container = container_item();
     form->Treeview_display_list_process_node_click(
         container, OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, container));

@@ -300,6 +300,31 @@ TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {
     EXPECT_EQ(form.item_shift_range, 1.0f);
 }
 
+// Stereo needs perspective: "Apply Perspective" unchecked in Options > "&Display"
+// turns stereo off; kept on, or turned on, it leaves stereo as it was.
+TEST_F(Shell, PerspectiveTurnedOffInTheDisplayOptionsTurnsStereoOff) {
+    frmOpenGL& form = start("");
+    struct Case {
+        bool perspective_before;
+        float apply_perspective;  // the dialog's check box: 1 checked, 0 not
+        bool stereo_after;
+    };
+    for (const Case& c : {Case{true, 1.0f, true}, Case{false, 1.0f, true}, Case{true, 0.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << "perspective " << c.perspective_before << ", box " << c.apply_perspective);
+        Module_output_VRML_defs::display_options().perspective = c.perspective_before ? program::kTrue : program::kFalse;
+        view3d::stereo_settings().stereo_on = true;
+        edit_data_test::when_edit_data_opens([&c](Form_utility_edit_control& dialog) {
+            EXPECT_EQ(dialog.windowTitle().toStdString(), Module_output_VRML_defs::kDisplayOptionsCaption);
+            edit_data_request().value[7] = c.apply_perspective;
+            dialog.done(0);
+        });
+        form.menu_display_options[0]->trigger();
+        EXPECT_EQ(Module_output_VRML_defs::display_options().perspective != 0, c.apply_perspective != 0.0f);
+        EXPECT_EQ(view3d::stereo_settings().stereo_on, c.stereo_after);
+    }
+    view3d::stereo_settings().stereo_on = false;
+}
+
 TEST_F(Shell, TheWorkingFolderChangesOnlyWhenAFolderIsAccepted) {
     frmOpenGL& form = start("");
     testsupport::TempDir other;
