@@ -277,6 +277,31 @@ TEST_F(Shell, ResettingTheTranslationsZeroesEveryShiftUnlessBusy) {
     EXPECT_EQ(form.item_shift_range, 1.0f);
 }
 
+// Display Options: perspective turned off takes stereo off with it (stereo needs
+// perspective); options that leave perspective as it was leave stereo alone.
+TEST_F(Shell, PerspectiveTurnedOffInTheDisplayOptionsTurnsStereoOff) {
+    frmOpenGL& form = start("");
+    struct Case {
+        const char* name;
+        float perspective;  // the "Apply Perspective" box as left, 1 = ticked
+        bool stereo_after;
+    };
+    const Case cases[] = {{"perspective kept", 1.0f, true}, {"perspective off", 0.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Module_output_VRML_defs::display_options().perspective = program::kTrue;
+        view3d::stereo_settings().stereo_on = true;
+        edit_data_test::when_edit_data_opens([&c](Form_utility_edit_control& dialog) {
+            EXPECT_EQ(edit_data_request().label[7], "Apply Perspective");
+            edit_data_request().value[7] = c.perspective;
+            dialog.done(0);
+        });
+        form.menu_display_options[0]->trigger();
+        EXPECT_EQ(Module_output_VRML_defs::display_options().perspective != 0, c.perspective != 0.0f);
+        EXPECT_EQ(view3d::stereo_settings().stereo_on, c.stereo_after);
+    }
+}
+
 TEST_F(Shell, TheWorkingFolderChangesOnlyWhenAFolderIsAccepted) {
     frmOpenGL& form = start("");
     testsupport::TempDir other;
