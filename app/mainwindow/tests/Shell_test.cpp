@@ -315,6 +315,7 @@ TEST_F(Shell, PerspectiveTurnedOffInTheDisplayOptionsTurnsStereoOff) {
         view3d::stereo_settings().stereo_on = true;
         edit_data_test::when_edit_data_opens([&c](Form_utility_edit_control& dialog) {
             EXPECT_EQ(dialog.windowTitle().toStdString(), Module_output_VRML_defs::kDisplayOptionsCaption);
+            EXPECT_EQ(edit_data_request().label[7], "Apply Perspective");
             edit_data_request().value[7] = c.apply_perspective;
             dialog.done(0);
         });

@@ -100,10 +100,17 @@ TEST_F(StartUp, WithoutAModelTheOpeningGlobeTurnsInTheView) {
     });
     ASSERT_NE(globe, list.end());
     EXPECT_EQ(globe->ItemTextureIndex, 1);
+    // Both items are shown, with the program's true (-1).
+    for (const ThreeD_Graphic_Item& item : list)
+        if (item.ChildOf >= 0) EXPECT_EQ(item.Show, -1) << base::Trim(item.Name);
+    // The picture is RGB: three bytes a pixel.
     const TextureStyle& style = OpenGL_display_list::texture_style_table().at(1);
     EXPECT_EQ(style.InUse, 1);
     EXPECT_EQ(style.Kind, TextureStyle::kImageTexture);
-    EXPECT_EQ(style.ImageWidth, mainwindow::world_picture_for_texture_size(std::stoi(resolution)).width);
+    EXPECT_EQ(style.ImageComponents, 3);
+    const mainwindow::WorldPicture chosen = mainwindow::world_picture_for_texture_size(std::stoi(resolution));
+    EXPECT_EQ(style.ImageWidth, chosen.width);
+    EXPECT_EQ(style.ImageHeight, chosen.height);
     EXPECT_GT(style.glTexture, 0);
     // The opening view stands at the standard distance and pan.
     const view3d::ViewRecord& opening = view3d::current_view();
