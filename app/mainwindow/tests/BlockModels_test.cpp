@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -110,6 +112,58 @@ TEST_F(BlockModels, ReadBodyFileDrawsLayersAndBodies) {
     ui->plan_open_file({true, bodies, 1});
     form->menu_read_body_defintions[1]->trigger();
     EXPECT_EQ(item_named("Layer 2"), layer);
+}
+
+// Each layer's shell stands on the mesh's own levels: below the two air cells of
+// 20 (top 100) the earth cells are 25 deep, so the runs 1 1 | 2 | 3 3 3 are 50, 25
+// and 75 thick (a hair less) over every node of the core, both faces raised by the
+// topography alike, and each layer's bottom is the next one's top.
+TEST_F(BlockModels, ReadBodyFileStandsEachLayerOnItsMeshLevels) {
+    ui->plan_open_file({true, work.write("layers.lst", "6, \"Layers\", \"test\"\n1\n1\n2\n3\n3\n3\n0\n"), 1});
+    form->menu_read_body_defintions[0]->trigger();
+    ASSERT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    const view3d::WorldDisplay& w = view3d::world_display();
+    const double metre = std::fabs(view3d::display_coordinate(w, 2, 1.0) - view3d::display_coordinate(w, 2, 0.0));
+    const struct {
+        const char* name;
+        double thickness;
+    } layers[] = {{"Layer 1", 50}, {"Layer 2", 25}, {"Layer 3", 75}};
+    std::vector<float> bottom_above;  // the bottom face of the layer above, node by node
+    for (const auto& layer : layers) {
+        const std::int32_t slot = item_named(layer.name);
+        ASSERT_GT(slot, 0) << layer.name;
+        const auto& data = OpenGL_display_list::item(slot).BinaryData;
+        // After the item's type, the shell's vertex array: code, normals flag, colour
+        // mode, vertex and face counts, the vertices (the top face's, then the bottom's).
+        ASSERT_GE(data.size(), 18u) << layer.name;
+        std::int16_t code = 0;
+        std::memcpy(&code, data.data() + 2, 2);
+        ASSERT_EQ(code, 504) << layer.name;
+        std::int32_t vertices = 0;
+        std::memcpy(&vertices, data.data() + 10, 4);
+        ASSERT_GE(data.size(), 18u + 12u * static_cast<std::size_t>(vertices)) << layer.name;
+        ASSERT_EQ(vertices % 2, 0) << layer.name;
+        ASSERT_GE(vertices, 8) << layer.name;
+        const auto z = [&data](std::int32_t k) {
+            float v = 0;
+            std::memcpy(&v, data.data() + 18 + 12 * static_cast<std::size_t>(k) + 8, 4);
+            return v;
+        };
+        const std::int32_t face = vertices / 2;
+        // Each face is set a hair inside its level, so that two layers' faces never
+        // lie in one plane.
+        for (std::int32_t k = 0; k < face; ++k) {
+            const double thickness = z(k) - z(k + face);
+            EXPECT_LT(thickness, layer.thickness * metre) << layer.name << " node " << k;
+            EXPECT_GT(thickness, (layer.thickness - 0.5) * metre) << layer.name << " node " << k;
+            if (bottom_above.empty()) continue;
+            const double gap = bottom_above[static_cast<std::size_t>(k)] - z(k);
+            EXPECT_GT(gap, 0.0) << layer.name << " node " << k;
+            EXPECT_LT(gap, 0.5 * metre) << layer.name << " node " << k;
+        }
+        bottom_above.clear();
+        for (std::int32_t k = face; k < vertices; ++k) bottom_above.push_back(z(k));
+    }
 }
 
 // Which bodies are made: a box needs a size on every axis; a sphere or rod is made

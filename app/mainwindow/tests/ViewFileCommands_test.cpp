@@ -158,4 +158,56 @@ TEST_F(ViewFileCommands, AViewpointReadBackPutsTheViewBack) {
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
+// A model whose group "Inner" lies in a slot before its parent's (as a move leaves
+// it): a display list that keeps "Inner" open and its parent "Outer" closed puts
+// both back, collapsing "Outer" alone.
+TEST_F(ViewFileCommands, ADisplayListCollapsesAParentWithoutItsChildrenWhateverTheirSlots) {
+    modelfixture::Model moved = modelfixture::sample_model();
+    moved.items.resize(4);
+    modelfixture::Item inner;
+    inner.name = "Inner";
+    inner.type = 0;
+    inner.parent = 7;
+    inner.children = 1;
+    modelfixture::Item leaf;
+    leaf.name = "Leaf";
+    leaf.parent = 5;
+    leaf.data = modelfixture::surface_records();
+    modelfixture::Item outer;
+    outer.name = "Outer";
+    outer.type = 0;
+    outer.children = 1;
+    moved.items.insert(moved.items.end(), {inner, leaf, outer});
+    ui->plan_open_file(chosen(work.write("moved.bin", modelfixture::write(moved))));
+    form->menu_read_binary_model_Click(0);
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t outer_item = OpenGL_treeview_list::item_of_path(tree, "\\Outer");
+    const std::int32_t inner_item = OpenGL_treeview_list::item_of_path(tree, "\\Outer\\Inner");
+    ASSERT_GT(outer_item, 4) << testing::PrintToString(ui->messages());
+    ASSERT_GT(inner_item, 4);
+    ASSERT_LT(inner_item, outer_item);
+
+    const auto set_expanded = [&](std::int32_t i, bool open) {
+        item(i).Expanded = open ? -1 : 0;
+        if (open)
+            tree.Expand(node(i), false);
+        else
+            tree.Collapse(node(i), false);
+    };
+    set_expanded(inner_item, true);
+    set_expanded(outer_item, false);
+    const std::string look = work.file("moved.3dl");
+    ui->plan_save_file(chosen(look));
+    form->menu_save_display_list->trigger();
+    set_expanded(inner_item, false);
+    set_expanded(outer_item, true);
+
+    ui->plan_open_file(chosen(look));
+    form->menu_read_display_list->trigger();
+    EXPECT_FALSE(tree.NodeExpanded(node(outer_item)));
+    EXPECT_TRUE(tree.NodeExpanded(node(inner_item)));
+    EXPECT_EQ(item(outer_item).Expanded, 0);
+    EXPECT_NE(item(inner_item).Expanded, 0);
+}
+
 } // namespace

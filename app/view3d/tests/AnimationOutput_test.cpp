@@ -409,6 +409,7 @@ TEST_F(AnimationOutputTest, APausedCaptureEndedByAToolResetIsFinalisedAndReadabl
     ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
     std::int32_t written = 0;
     ASSERT_NO_FATAL_FAILURE(pause_after(2, written));
+    const QImage paused = view3dtest::on_screen(*form, *view);
     // A standard view direction resets the tools, and with them the capture.
     form->menu_view_direction_Click(OpenGL::kTop);
     EXPECT_FALSE(view3d::animation_capture().avi_recording);
@@ -420,6 +421,8 @@ TEST_F(AnimationOutputTest, APausedCaptureEndedByAToolResetIsFinalisedAndReadabl
     view->paint_now();
     const QImage painted = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     EXPECT_LT(view3dtest::differing_pixels(shown, painted), painted.width() * painted.height() / 200);
+    // The turned frame the capture held is gone from the screen too.
+    EXPECT_GT(view3dtest::differing_pixels(shown, paused), painted.width() * painted.height() / 100);
     EXPECT_EQ(captions(), (std::vector<std::string>{"Delete", "Move", "Up", "Down"}));
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
     // Resume now acts on the tree again: no capture question.
