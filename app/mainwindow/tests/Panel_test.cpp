@@ -57,6 +57,11 @@ TEST_F(Panel, ANodeClickMakesItsItemCurrentAndFillsTheFrame) {
     EXPECT_EQ(form->Text_item_name->text().toStdString(), base::Trim(item().Name));
     EXPECT_EQ(form->Text_transparency->text().toStdString(), base::Format(item().Transparency, "0.000"));
     EXPECT_EQ(form->Combo_polygon_mode->currentIndex(), item().PolygonMode);
+    // The shift (2.5) lies beyond the slider's first range (1): the range widens to
+    // 1.25 times the shift, which puts the thumb at -160.
+    ASSERT_GT(item().Shift[0], 1.0f);
+    EXPECT_FLOAT_EQ(form->item_shift_range, item().Shift[0] * 1.25f);
+    EXPECT_EQ(form->Slider_translate->value(), -160);
     EXPECT_EQ(form->NodeType(node), 4);
     EXPECT_EQ(form->NodeType(form->TreeView_display_list->NodeParent(node)), 2) << "an item with children";
     EXPECT_EQ(form->NodeType(1), 1);
@@ -389,6 +394,10 @@ TEST_F(Panel, ANodeDraggedOverFivePixelsMovesBesideAGraphicItemOrIntoAContainer)
     const std::string top = "Frame,Labels,Major Mesh,Minor Mesh,Model,Notes";
     ASSERT_EQ(children_of(tree, 0), top);
     mainwindow::shell_state().model_changed = 0;
+
+    drag(*form, markers, 0, 6, markers);  // dropped on itself: nothing
+    EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
 
     drag(*form, markers, 3, -2, notes);  // 5 pixels: no drag
     EXPECT_EQ(form->current_item(), markers_item) << "the press on the label made it current";
