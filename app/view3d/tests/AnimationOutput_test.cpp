@@ -135,6 +135,15 @@ protected:
         ASSERT_TRUE(wait_until_paused());
         paused_at = view3d::animation_capture().frame_index;
     }
+    // Starts a capture into NAME in the test folder with the view turning by
+    // RADIANS a frame, and pauses it after two frames (as pause_after); the
+    // file's path, and the frames written when it paused in PAUSED_AT.
+    void start_paused_capture(const std::string& name, double radians, std::string& avi, std::int32_t& paused_at) {
+        spin_about_z(radians);
+        avi = folder.file(name);
+        ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
+        ASSERT_NO_FATAL_FAILURE(pause_after(2, paused_at));
+    }
     std::string panel(int i) const { return form->StatusBar_viewer_position[static_cast<std::size_t>(i)]->text().toStdString(); }
     void spin_about_z(double radians) {
         U::Vector axis{0, 0, 1, 0};
@@ -286,11 +295,9 @@ TEST_F(AnimationOutputTest, ACaptureThatReachesTheFileSizeLimitEndsWithAComplete
 // signal ignored so the write returns EFBIG) ends the capture with the reason
 // shown: no file is left, the view stops turning and the buttons are the tree's.
 TEST_F(AnimationOutputTest, AWriteThatFailsMidCaptureEndsItWithTheReasonAndLeavesNoFile) {
-    spin_about_z(0.05);
-    const std::string avi = folder.file("failed.avi");
-    ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
+    std::string avi;
     std::int32_t written = 0;
-    ASSERT_NO_FATAL_FAILURE(pause_after(2, written));
+    ASSERT_NO_FATAL_FAILURE(start_paused_capture("failed.avi", 0.05, avi, written));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit lowered = saved;
@@ -386,11 +393,9 @@ TEST_F(AnimationOutputTest, TheScreenShowsTheFramesOfASaveToAviAndTheViewAfterIt
 }
 
 TEST_F(AnimationOutputTest, StopAnsweredNoGoesOnAndYesClosesAFileOfTheFramesWritten) {
-    spin_about_z(0.05);
-    const std::string avi = folder.file("stopped.avi");
-    ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
+    std::string avi;
     std::int32_t written = 0;
-    ASSERT_NO_FATAL_FAILURE(pause_after(2, written));
+    ASSERT_NO_FATAL_FAILURE(start_paused_capture("stopped.avi", 0.05, avi, written));
     ui->plan_message_answer(platform::vbNo);
     form->Command_move_item[2]->click();
     EXPECT_TRUE(view3d::animation_capture().avi_recording);
@@ -404,11 +409,9 @@ TEST_F(AnimationOutputTest, StopAnsweredNoGoesOnAndYesClosesAFileOfTheFramesWrit
 }
 
 TEST_F(AnimationOutputTest, APausedCaptureEndedByAToolResetIsFinalisedAndReadable) {
-    spin_about_z(0.3);
-    const std::string avi = folder.file("reset.avi");
-    ASSERT_TRUE(view->start_avi_capture(avi, 1000, 25));
+    std::string avi;
     std::int32_t written = 0;
-    ASSERT_NO_FATAL_FAILURE(pause_after(2, written));
+    ASSERT_NO_FATAL_FAILURE(start_paused_capture("reset.avi", 0.3, avi, written));
     const QImage paused = view3dtest::on_screen(*form, *view);
     // A standard view direction resets the tools, and with them the capture.
     form->menu_view_direction_Click(OpenGL::kTop);
