@@ -77,7 +77,7 @@ function(orvelle_test_program name)
   else()
     set(labels headless)
   endif()
-  if(ORVELLE_FUZZ)
+  if(ORVELLE_FUZZ OR ORVELLE_COVERAGE)
     # Under the sanitizers a process start costs seconds (shadow memory, the
     # instrumented libraries' start-up), so each program runs in
     # ORVELLE_TEST_SHARDS processes of GoogleTest's sharding, not one per test.
@@ -113,10 +113,14 @@ function(orvelle_test_program name)
       set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 1800 LABELS ${labels}
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;GTEST_TOTAL_SHARDS=${ORVELLE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
-    if(T_GUI)
+    if(ORVELLE_FUZZ AND T_GUI)
       add_dependencies(fuzz_gui_tests ${name})
-    else()
+    elseif(ORVELLE_FUZZ)
       add_dependencies(fuzz_tests ${name})
+    elseif(T_GUI)
+      add_dependencies(gui_tests ${name})
+    else()
+      add_dependencies(headless_tests ${name})
     endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
