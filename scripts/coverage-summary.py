@@ -46,7 +46,7 @@ def subsystem_of(rel):
     for prefix, sub in SUBSYSTEMS.items():
         if rel == prefix or rel.startswith(prefix + "/"):
             return sub
-    return (0, "shared (" + "/".join(rel.split("/")[:2]) + ")")
+    return (0, "shared (" + folder_of(rel) + ")")
 
 
 def folder_of(rel):
