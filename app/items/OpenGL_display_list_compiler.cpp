@@ -18,6 +18,7 @@
 #include "app/items/ProgressBar.h"
 #include "app/scene/DrawingState.h"
 #include "app/scene/GraphicRecord.h"
+#include "app/scene/MainViewGl.h"
 #include "app/scene/MeshBuffer.h"
 #include "app/scene/OutputTransform.h"
 #include "base/BasicNumbers.h"
@@ -342,6 +343,9 @@ void compile_item_list(ThreeD_Graphic_Item& item, std::int32_t mode, items::Prog
                        std::int32_t& result) {
     result = -1;
     if (!opengl_ready() || item.BinaryDataLength <= 2) return;
+    // The list is compiled in one of the program's own contexts, never in one Qt
+    // left current after composing a window.
+    mainwindow::use_own_gl_context();
     program::BusyScope busy;
     graphics::DrawingState& drawing = graphics::drawing_state();
     const bool copying = output_transform().active != 0;

@@ -1,5 +1,7 @@
 #include "app/mainwindow/MainGlContext.h"
 
+#include "app/scene/MainViewGl.h"
+
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
@@ -39,6 +41,7 @@ bool create_main_context() {
         if (!surface->isValid() || !context->create()) return false;
         h.surface = std::move(surface);
         h.context = std::move(context);
+        main_view_gl().make_main_context_current = [] { return make_main_context_current(); };
     }
     return h.context->makeCurrent(h.surface.get());
 }
@@ -53,6 +56,7 @@ QOpenGLContext* main_context() { return holder().context.get(); }
 void destroy_main_context() {
     ContextHolder& h = holder();
     if (h.context) h.context->doneCurrent();
+    main_view_gl().make_main_context_current = nullptr;
     h.context.reset();
     h.surface.reset();
 }

@@ -3,6 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <QOpenGLContext>
+#include <QSurface>
+
 #include <memory>
 #include <string>
 
@@ -13,6 +16,15 @@ namespace mainwindow {
 MainViewGl& main_view_gl() {
     static MainViewGl state;
     return state;
+}
+
+bool use_own_gl_context() {
+    const QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (current != nullptr && current->surface() != nullptr &&
+        current->surface()->surfaceClass() == QSurface::Offscreen)
+        return true;
+    const MainViewGl& s = main_view_gl();
+    return s.make_main_context_current && s.make_main_context_current();
 }
 
 int make_sphere_display_list() {

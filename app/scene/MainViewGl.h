@@ -4,6 +4,7 @@
 // sphere that sphere markers call. The main view sets them when its context is
 // created and clears them when the context is released.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace mainwindow {
@@ -26,9 +27,22 @@ struct MainViewGl {
     // texture coordinates of its own; 0 while none exists.
     std::uint32_t sphere_display_list = 0;
     SymbolMesh symbol_mesh;
+    // Makes the program's main context current (installed by the main window when
+    // it creates that context); false when there is none.
+    std::function<bool()> make_main_context_current;
 };
 
 MainViewGl& main_view_gl();
+
+// Before OpenGL work that may run outside a paint (compiling an item's display
+// list): when no context is current, or the current one draws to a window, the
+// main context is made current. The program's contexts all draw offscreen (the
+// views into framebuffer objects); a context on a window is the one Qt composes
+// that window's widgets with, left current after its last flush, and what Qt left
+// bound and enabled there would go into the list. Inside a paint the painting
+// view's context is current and stays so. True when an offscreen context is
+// current on return.
+bool use_own_gl_context();
 
 // Slices and stacks of the unit sphere.
 inline constexpr int kSphereSlices = 6;

@@ -21,6 +21,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -379,3 +383,71 @@ TEST_F(ItemDrawingTest, AnItemWithoutGeometryOrWhoseCompileFailsDrawsNothingAndS
 }
 
 } // namespace
+
+// ---- the context a list is compiled in -----------------------------------------------------
+
+// Outside a paint the current context is whichever Qt used last: after a window's
+// flush it is the context Qt composes that window with, on the window itself.
+// An item compiled then goes into a list of the program's main context (here the
+// test's own); with no context current likewise; with an offscreen context of the
+// program's current (a view painting) the list is compiled right there.
+TEST(ItemCompileContext, AListIsCompiledInTheProgramsOwnContextWhateverQtLeftCurrent) {
+    testsupport::OffscreenGl own;
+    ASSERT_TRUE(own.ready()) << own.why();
+    QWindow window;
+    window.setSurfaceType(QSurface::OpenGLSurface);
+    window.setFormat(QSurfaceFormat::defaultFormat());
+    window.resize(64, 64);
+    window.create();
+    QOpenGLContext composer;
+    composer.setFormat(QSurfaceFormat::defaultFormat());
+    composer.setShareContext(QOpenGLContext::globalShareContext());
+    ASSERT_TRUE(composer.create());
+
+    enum class Current { ComposingContext, None, OwnOffscreen };
+    for (const Current current : {Current::ComposingContext, Current::None, Current::OwnOffscreen}) {
+        SCOPED_TRACE(static_cast<int>(current));
+        itemstest::fresh_scene();
+        int switches = 0;
+        mainwindow::main_view_gl().make_main_context_current = [&] {
+            ++switches;
+            own.make_current();
+            return true;
+        };
+        ThreeD_Graphic_Item& it = itemstest::make_item(5, "Square", 0, 1013);
+        itemstest::set_geometry(it, fixtures::stream(1013, {fixtures::colour(1, 0, 0),
+                                                           fixtures::vertex_array_record(503, square(0, 0, 5))}));
+        it.UseLighting = 0;
+        if (current == Current::ComposingContext) {
+            ASSERT_TRUE(composer.makeCurrent(&window));
+        } else if (current == Current::None) {
+            own.done_current();
+        } else {
+            own.make_current();
+        }
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(QOpenGLContext::currentContext(), &own.context());
+        EXPECT_EQ(switches, current == Current::OwnOffscreen ? 0 : 1);
+
+        // The list draws the red square in the program's context.
+        own.make_current();
+        ASSERT_GT(it.glNumber, 0);
+        EXPECT_TRUE(glIsList(static_cast<GLuint>(it.glNumber)));
+        own.clear();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-10, 10, -10, 10, -50, 50);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glCallList(static_cast<GLuint>(it.glNumber));
+        const std::array<int, 4> centre = own.pixel(own.width() / 2, own.height() / 2);
+        EXPECT_GT(centre[0], 200);
+        EXPECT_LT(centre[1], 50);
+        init_graphics_list(0);
+    }
+    mainwindow::main_view_gl().make_main_context_current = nullptr;
+    graphics::reset_drawing_state();
+}
