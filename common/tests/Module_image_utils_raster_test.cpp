@@ -264,8 +264,8 @@ GroundInfo ground_of(const std::string& path) {
 
 // A rescaled GeoTIFF covers the ground its source covers, as GDAL reads both:
 // the same corners, each pixel as many source pixels as the sizes' ratio. So
-// with the raster type a centre-based (PixelIsPoint) file, and a file placed by
-// a transformation matrix (a turned raster).
+// with the raster type a centre-based (PixelIsPoint) file, and files placed by
+// a transformation matrix (a turned raster), corner- and centre-based.
 TEST_F(RasterRescale, AGeoTiffRescaledCoversTheSameGround) {
     const std::string area = gdal_geotiff(dir_, "area", 40, 30);
     const std::string point = gdal_geotiff(dir_, "point", 40, 30, "-mo AREA_OR_POINT=Point");
@@ -277,16 +277,21 @@ TEST_F(RasterRescale, AGeoTiffRescaledCoversTheSameGround) {
     ASSERT_NE(from, std::string::npos);
     text.replace(from, to - from, "<GeoTransform>500000, 21.650635094610966, 12.5, 7000750, 12.5, -21.650635094610966");
     dir_.write("turned.vrt", text);
-    const std::string turned = dir_.file("turned.tif");
+    const std::string turned = dir_.file("turned.tif"), turned_point = dir_.file("turned_point.tif");
     ASSERT_TRUE(oracle::run("gdal_translate -q -of GTiff '" + vrt + "' '" + turned + "' 2>&1"));
-    ASSERT_NE(oracle::run("listgeo '" + turned + "' 2>&1").value_or("").find("ModelTransformationTag"),
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of GTiff -mo AREA_OR_POINT=Point '" + vrt + "' '" + turned_point +
+                            "' 2>&1"));
+    for (const std::string& file : {turned, turned_point})
+        ASSERT_NE(oracle::run("listgeo '" + file + "' 2>&1").value_or("").find("ModelTransformationTag"),
+                  std::string::npos);
+    ASSERT_NE(oracle::run("listgeo '" + turned_point + "' 2>&1").value_or("").find("RasterPixelIsPoint"),
               std::string::npos);
     ASSERT_NE(oracle::run("listgeo '" + point + "' 2>&1").value_or("").find("RasterPixelIsPoint"), std::string::npos);
 
     struct Size {
         int width, height;
     };
-    for (const std::string& source : {area, point, turned}) {
+    for (const std::string& source : {area, point, turned, turned_point}) {
         const GroundInfo before = ground_of(source);
         for (const Size size : {Size{20, 15}, Size{100, 75}, Size{40, 12}}) {
             const std::string tag = std::filesystem::path(source).stem().string() + " to " +
