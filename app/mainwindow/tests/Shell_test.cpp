@@ -28,6 +28,7 @@
 #include "app/scene/ViewRecord.h"
 #include "base/ByteReader.h"
 #include "controls/treeview/VBTreeView.h"
+#include "gridview/tests/GridViewerViewTestSupport.h"
 #include "gridview/viewer/GridViewer.h"
 #include "numlib/include/quantrel.h"
 #include "testsupport/ModalDialogDriver.h"
@@ -372,6 +373,73 @@ TEST_F(Shell, ToolsGridViewerClosesTheWindowOfAFileItMakesNoPictureOf) {
         ASSERT_TRUE(viewer->grid_state().bitmap_dc);
         EXPECT_TRUE(viewer->grid_state().bitmap_dc->valid());
         delete window;
+    }
+}
+
+// A bitmap surface that holds no picture, as one over a BMP that was not written.
+struct EmptySurface : Tessaly::BitmapSurface {
+    bool valid() const override { return false; }
+    int32_t width() const override { return 0; }
+    int32_t height() const override { return 0; }
+    const QImage& rows_image() const override {
+        static const QImage none;
+        return none;
+    }
+    bool bottom_up() const override { return false; }
+};
+
+// A load that reports success but leaves the control without a picture (the
+// renderer's failure is not the load's, so the control says nothing): the
+// window goes all the same, and the file is named.
+TEST_F(Shell, ToolsGridViewerClosesTheWindowOfALoadThatLeftNoPicture) {
+    frmOpenGL& form = start("");
+    const std::string grid = work.write("g.grd", geosoft_grid(8, 6, 1, [](int k) { return 1.0f + k; }));
+    const std::function<void(Tessaly::ViewerGridState&)> spoils[] = {
+        [](Tessaly::ViewerGridState& state) { state.image_shown = false; },
+        [](Tessaly::ViewerGridState& state) { state.bitmap_dc.reset(); },
+        [](Tessaly::ViewerGridState& state) { state.bitmap_dc = std::make_unique<EmptySurface>(); },
+        [](Tessaly::ViewerGridState&) {},
+    };
+    for (std::size_t k = 0; k < std::size(spoils); ++k) {
+        SCOPED_TRACE(k);
+        const bool spoilt = k + 1 < std::size(spoils);
+        // When the window shows, its control's load is wrapped: the real load,
+        // then the spoiling of its result.
+        bool hooked = false;
+        struct ShowWatch : QObject {
+            std::function<void(QObject*)> on_show;
+            bool eventFilter(QObject* object, QEvent* event) override {
+                if (event->type() == QEvent::Show && object->objectName() == "Grid_viewer_window") on_show(object);
+                return false;
+            }
+        } watch;
+        watch.on_show = [&](QObject* window) {
+            auto* viewer = window->findChild<GridViewer*>();
+            if (!viewer || hooked) return;
+            hooked = true;
+            auto& load = GridViewerTestAccess::data_side(*viewer).LoadGrid;
+            load = [real = load, viewer, &spoils, k](bool reload) {
+                const int32_t status = real(reload);
+                spoils[k](viewer->grid_state());
+                return status;
+            };
+        };
+        qApp->installEventFilter(&watch);
+        ui->calls.clear();
+        ui->plan_open_file({true, grid, 1});
+        form.menu_grid_viewer->trigger();
+        qApp->removeEventFilter(&watch);
+        ASSERT_TRUE(hooked);
+        auto* window = form.findChild<QWidget*>("Grid_viewer_window");
+        if (spoilt) {
+            EXPECT_EQ(window, nullptr);
+            EXPECT_EQ(ui->messages(), std::vector<std::string>{"The file " + grid + " could not be displayed in the "
+                                                                "Grid Viewer: no picture could be made of it."});
+        } else {
+            EXPECT_NE(window, nullptr);
+            EXPECT_TRUE(ui->messages().empty());
+            delete window;
+        }
     }
 }
 
