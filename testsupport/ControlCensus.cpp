@@ -226,8 +226,8 @@ bool line_start_hidden(const QWidget& w, std::string& fault) {
     const QPointF left_edge(0.0, edit->height() / 2.0);
     const int first = edit->inputMethodQuery(Qt::ImCursorPosition, left_edge).toInt();
     if (first <= 0) return false;
-    fault = "scrolled past the start of its text \"" + edit->displayText().toStdString() + "\": it shows from " +
-            "character " + std::to_string(first + 1) + " on";
+    fault = "scrolled past the start of its text \"" + edit->displayText().toStdString() +
+            "\": its first characters are out of sight";
     return true;
 }
 

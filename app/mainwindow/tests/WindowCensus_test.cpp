@@ -334,6 +334,28 @@ TEST(ControlCensus, ABoxWithTheFocusMayShowTheEndOfItsText) {
     EXPECT_EQ(left.faults[0].control, "box");
 }
 
+// One character out of sight is enough: the box is narrowed until it shows its
+// text from the second character on, and the census reports it.
+TEST(ControlCensus, ABoxThatHidesOneCharacterIsReported) {
+    QWidget window;
+    window.resize(200, 120);
+    auto* box = add<QLineEdit>(window, "box", {10, 10, 190, 24});
+    box->setText("1234567890123");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int first = 0;
+    for (int width = 190; width > 20 && first == 0; --width) {
+        box->resize(width, 24);
+        box->setCursorPosition(box->text().size());
+        box->repaint();
+        first = box->inputMethodQuery(Qt::ImCursorPosition, QPointF(0.0, 12.0)).toInt();
+    }
+    ASSERT_EQ(first, 1);
+    const testsupport::CensusResult result = testsupport::control_census(window);
+    ASSERT_EQ(result.faults.size(), 1u) << testsupport::describe_faults("narrowed", result);
+    EXPECT_EQ(result.faults[0].fault.rfind("scrolled past the start of its text \"1234567890123\"", 0), 0u);
+}
+
 // The report names the window, the control, its class and its rectangle.
 TEST(ControlCensus, ReportsEachFaultByWindowControlClassAndRectangle) {
     QWidget window;
