@@ -14,6 +14,7 @@
 #include <QFocusFrame>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -212,6 +213,24 @@ bool text_cut(const QWidget& w, std::string& fault) {
     return true;
 }
 
+// A single-line box without focus shows the start of its text: a box the
+// program filled with a text wider than itself is read from the left, and the
+// caret that setText leaves at the end must not have scrolled the start away.
+// The box settles its scroll when it paints, so it is painted (off screen)
+// first; then the character at its left edge must be the first.
+bool line_start_hidden(const QWidget& w, std::string& fault) {
+    auto* edit = qobject_cast<const QLineEdit*>(&w);
+    if (!edit || edit->hasFocus() || edit->displayText().isEmpty()) return false;
+    QImage scratch(edit->size(), QImage::Format_ARGB32_Premultiplied);
+    const_cast<QLineEdit*>(edit)->render(&scratch);
+    const QPointF left_edge(0.0, edit->height() / 2.0);
+    const int first = edit->inputMethodQuery(Qt::ImCursorPosition, left_edge).toInt();
+    if (first <= 0) return false;
+    fault = "scrolled past the start of its text \"" + edit->displayText().toStdString() +
+            "\": its first characters are out of sight";
+    return true;
+}
+
 class Census {
 public:
     Census(const QWidget& window, const CensusOptions& options, CensusResult& result)
@@ -293,6 +312,7 @@ private:
         }
         std::string fault;
         if (text_cut(w, fault)) add(w, rect, fault);
+        if (line_start_hidden(w, fault)) add(w, rect, fault);
     }
 
     bool expected(const QWidget& a, const QWidget& b) const {

@@ -2,7 +2,9 @@
 // A census of the controls a shown window has on show: every visible control has
 // a width and a height, lies inside its window and every parent it sits in (so no
 // part of it is clipped away), covers no visible sibling, and the text of a
-// label, button, check box or option button fits its box. The faults name the
+// label, button, check box or option button fits its box, and a single-line
+// box without focus whose text is wider than itself shows the start of that
+// text (not the end a program's setText leaves the caret at). The faults name the
 // window, the control's object name (or its path when it has none), its class and
 // its rectangle in the window's coordinates, so a failure says what to mend.
 //

@@ -3,12 +3,15 @@
 // belongs to the main window (it closes with it) and the control goes with the
 // window when it is closed. Like the modelling window's viewer, it connects
 // none of the control's events. A file the control refuses (it says nothing
-// itself) is told here, and no window stays open empty.
+// itself) is told here; a file it takes but makes no picture of (it has said
+// why in its own message) closes the window again and is told here too, so no
+// window stays open empty and the user always learns which file failed.
 #include "app/mainwindow/frmOpenGL.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -22,11 +25,15 @@
 namespace {
 
 constexpr const char* kGridViewerTitle = "Select the grid file to display";
-// The files the viewer takes when they are dropped on it, then any file.
+// Every kind of file the viewer reads, then any file: the grid formats known
+// by their extension (ER Mapper, Geosoft, GXF, BIL/BIP, PCI, Arc/Info ASCII
+// and binary, the $$BINARY$$ grids, SRTM and DTED tiles, Geodysy), those that
+// are told by their content and usually carry one of these extensions (Surfer,
+// GMT and netCDF), and the georeferenced images.
 constexpr const char* kGridViewerFilter =
-    "Grid and image files (*.grd;*.gxf;*.ers;*.bil;*.bip;*.gdd;*.pix;*.asc;*.bmp;*.jpg;*.tif;*.tiff;*.hgt;*.flt;"
-    "*.dt1;*.dt3;*.ga)|*.grd;*.gxf;*.ers;*.bil;*.bip;*.gdd;*.pix;*.asc;*.bmp;*.jpg;*.tif;*.tiff;*.hgt;*.flt;*.dt1;"
-    "*.dt3;*.ga|All files (*.*)|*.*";
+    "Grid and image files (*.grd;*.gxf;*.ers;*.bil;*.bip;*.gdd;*.pix;*.asc;*.arc;*.flt;*.bgd;*.nc;*.cdf;*.hgt"
+    ";*.dt1;*.dt2;*.ga;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff)|*.grd;*.gxf;*.ers;*.bil;*.bip;*.gdd;*.pix;*.asc;*.arc;"
+    "*.flt;*.bgd;*.nc;*.cdf;*.hgt;*.dt1;*.dt2;*.ga;*.bmp;*.jpg;*.jpeg;*.tif;*.tiff|All files (*.*)|*.*";
 constexpr int kWindowWidth = 900, kWindowHeight = 700;
 
 // What the user is told of a file the viewer was left without: netCDF-4 files
@@ -35,6 +42,7 @@ constexpr int kWindowWidth = 900, kWindowHeight = 700;
 std::string refusal_message(const std::string& file) {
     std::string message = "The file " + file + " could not be displayed in the Grid Viewer";
     std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return message + ": it does not exist (any more).";
     if (std::filesystem::is_directory(file, ec)) return message + ": it is a folder.";
     std::array<char, 8> head{};
     std::ifstream in(file, std::ios::binary);
@@ -47,6 +55,13 @@ std::string refusal_message(const std::string& file) {
         return message + ": it is a CDF-5 netCDF file, and CDF-5 files are not read. Only the classic netCDF "
                          "formats are (CDF-1 and the 64-bit-offset CDF-2).";
     return message + ": it is not a grid or georeferenced image the viewer reads.";
+}
+
+// Whether the control, its load done, shows a picture: its layout fitted to
+// the file and a rendered bitmap that holds one.
+bool shows_picture(GridViewer& viewer) {
+    const Tessaly::ViewerGridState& grid = viewer.grid_state();
+    return grid.image_shown && grid.bitmap_dc && grid.bitmap_dc->valid();
 }
 
 } // namespace
@@ -70,7 +85,7 @@ void frmOpenGL::menu_grid_viewer_Click() {
     Module_API_utilities::open_file_dialog(file, kGridViewerFilter, kGridViewerTitle, false, flag);
     if (flag != 0 || file.empty()) return;
 
-    auto* window = new QWidget(this, Qt::Window);
+    QPointer<QWidget> window = new QWidget(this, Qt::Window);
     window->setObjectName("Grid_viewer_window");
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle("Grid Viewer");
@@ -89,5 +104,15 @@ void frmOpenGL::menu_grid_viewer_Click() {
         return;
     }
     window->show();
-    viewer->LoadGrid(true);
+    // A file taken whose values give no picture (unreadable, all equal, all
+    // null...): the control has said what failed, the window goes and the
+    // file is named.
+    QPointer<GridViewer> alive(viewer);
+    const int32_t status = viewer->LoadGrid(true);
+    // A window the user closed while the load ran is gone with its control.
+    if (!alive || (status == 0 && shows_picture(*viewer))) return;
+    delete window.data();
+    platform::ui().message_box(
+        "The file " + file + " could not be displayed in the Grid Viewer: no picture could be made of it.",
+        platform::vbOKOnly, "");
 }

@@ -83,6 +83,9 @@ void load_raster_image(const std::string& raster_file, bool save_bitmap, const s
 // `target` in the source's own format; at the source's own size the file is
 // copied to `target` (nothing is done when `target` is the source). The target
 // is written under a temporary name and renamed: it is whole or left as it was.
+// A picture the image library reads only in part (it reports it damaged) is
+// refused. A rescaled GeoTIFF keeps its georeferencing made to cover the same
+// ground: pixel sizes scaled by the ratio of the sizes.
 // status 0 done; -1 not done (a file of no known format says nothing, any
 // other failure shows its message).
 void rescale_raster_file(const std::string& source, const std::string& target, int32_t width, int32_t height,

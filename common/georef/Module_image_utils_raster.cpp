@@ -5,6 +5,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/foundation/Module_QORVBUtils.h"
 #include "common/georef/FreeImageSupport.h"
@@ -62,6 +64,101 @@ void save_atomically(FREE_IMAGE_FORMAT format, FIBITMAP* dib, const std::string&
 }
 
 void save_bmp_atomically(FIBITMAP* dib, const std::string& target) { save_atomically(FIF_BMP, dib, target, "The bitmap"); }
+
+// GeoTIFF tags as the image library keeps them among a picture's metadata.
+constexpr WORD kModelPixelScaleTag = 33550;      // ScaleX, ScaleY, ScaleZ
+constexpr WORD kModelTiepointTag = 33922;        // I, J, K, X, Y, Z for each tie point
+constexpr WORD kModelTransformationTag = 34264;  // 4 x 4 matrix by rows, raster to model
+constexpr WORD kGeoKeyDirectoryTag = 34735;
+constexpr unsigned short kGTRasterTypeGeoKey = 1025;
+constexpr unsigned short kRasterPixelIsPoint = 2;
+
+FITAG* geotiff_tag(FIBITMAP* dib, WORD id) {
+    FITAG* tag = nullptr;
+    FITAG* found = nullptr;
+    FIMETADATA* search = FreeImage_FindFirstMetadata(FIMD_GEOTIFF, dib, &tag);
+    if (!search) return nullptr;
+    do {
+        if (FreeImage_GetTagID(tag) == id) found = tag;
+    } while (!found && FreeImage_FindNextMetadata(search, &tag));
+    FreeImage_FindCloseMetadata(search);
+    return found;
+}
+
+// The doubles of a GeoTIFF tag, `count` of them at least; empty otherwise.
+std::vector<double> tag_doubles(FITAG* tag, std::size_t count) {
+    if (!tag || FreeImage_GetTagType(tag) != FIDT_DOUBLE || FreeImage_GetTagCount(tag) < count) return {};
+    const auto* values = static_cast<const double*>(FreeImage_GetTagValue(tag));
+    return std::vector<double>(values, values + FreeImage_GetTagCount(tag));
+}
+
+void set_tag_doubles(FIBITMAP* dib, FITAG* tag, const std::vector<double>& values) {
+    FITAG* changed = FreeImage_CloneTag(tag);
+    if (!changed) throw std::runtime_error("The picture's georeferencing could not be rescaled");
+    const bool done = FreeImage_SetTagValue(changed, values.data()) &&
+                      FreeImage_SetMetadata(FIMD_GEOTIFF, dib, FreeImage_GetTagKey(changed), changed);
+    FreeImage_DeleteTag(changed);
+    if (!done) throw std::runtime_error("The picture's georeferencing could not be rescaled");
+}
+
+// Whether the GeoTIFF keys place the model's coordinates on pixel centres
+// (PixelIsPoint) rather than on pixel corners (PixelIsArea, the default).
+bool pixel_is_point(FIBITMAP* dib) {
+    FITAG* tag = geotiff_tag(dib, kGeoKeyDirectoryTag);
+    if (!tag || FreeImage_GetTagType(tag) != FIDT_SHORT) return false;
+    const auto* keys = static_cast<const unsigned short*>(FreeImage_GetTagValue(tag));
+    const std::size_t count = FreeImage_GetTagCount(tag);
+    if (count < 4) return false;
+    const std::size_t entries = std::min<std::size_t>(keys[3], (count - 4) / 4);
+    for (std::size_t k = 0; k < entries; ++k) {
+        const unsigned short* key = keys + 4 + 4 * k;
+        if (key[0] == kGTRasterTypeGeoKey && key[1] == 0) return key[3] == kRasterPixelIsPoint;
+    }
+    return false;
+}
+
+// A picture of w x h pixels rescaled to width x height keeps the GeoTIFF
+// georeferencing the image library copied from the source: it is made to
+// cover the same ground, each new pixel `fx` x `fy` of the old ones. Pixel
+// scales grow by those factors; a tie point's raster position, and the
+// raster side of a transformation matrix, move to where the same ground lies
+// in the new raster (corner-based, or centre-based for PixelIsPoint).
+void rescale_georeferencing(FIBITMAP* dib, int32_t w, int32_t h, int32_t width, int32_t height) {
+    const double fx = static_cast<double>(w) / width, fy = static_cast<double>(h) / height;
+    // Raster position in the source of a position in the result.
+    const double half = pixel_is_point(dib) ? 0.5 : 0.0;
+    const auto new_i = [&](double i) { return (i + half) / fx - half; };
+    const auto new_j = [&](double j) { return (j + half) / fy - half; };
+    if (FITAG* tag = geotiff_tag(dib, kModelPixelScaleTag)) {
+        std::vector<double> scale = tag_doubles(tag, 2);
+        if (!scale.empty()) {
+            scale[0] *= fx;
+            scale[1] *= fy;
+            set_tag_doubles(dib, tag, scale);
+        }
+    }
+    if (FITAG* tag = geotiff_tag(dib, kModelTiepointTag)) {
+        std::vector<double> ties = tag_doubles(tag, 6);
+        for (std::size_t k = 0; k + 6 <= ties.size(); k += 6) {
+            ties[k] = new_i(ties[k]);
+            ties[k + 1] = new_j(ties[k + 1]);
+        }
+        if (!ties.empty()) set_tag_doubles(dib, tag, ties);
+    }
+    if (FITAG* tag = geotiff_tag(dib, kModelTransformationTag)) {
+        // model = M (i, j, 0, 1) with i = (i' + half) fx - half, likewise j.
+        std::vector<double> m = tag_doubles(tag, 16);
+        if (!m.empty()) {
+            for (std::size_t row = 0; row < 4; ++row) {
+                double* r = m.data() + 4 * row;
+                r[3] += r[0] * (half * fx - half) + r[1] * (half * fy - half);
+                r[0] *= fx;
+                r[1] *= fy;
+            }
+            set_tag_doubles(dib, tag, m);
+        }
+    }
+}
 
 } // namespace
 
@@ -169,6 +266,10 @@ void rescale_raster_file(const std::string& source, const std::string& target, i
         const std::string to = Module_QORVBUtils::native_path(target);
         const auto format = static_cast<FREE_IMAGE_FORMAT>(type);
         freeimage::Bitmap dib = freeimage::load_checked(from, format);
+        // A picture the library read only in part (it says so, and hands back
+        // what it got) is not a picture to copy or rescale.
+        if (const std::string why = freeimage::last_message(); !why.empty())
+            throw std::runtime_error("The picture " + from + " is damaged: " + why);
         const auto w = static_cast<int32_t>(FreeImage_GetWidth(dib.get()));
         const auto h = static_cast<int32_t>(FreeImage_GetHeight(dib.get()));
         if (width == w && height == h) {
@@ -190,6 +291,7 @@ void rescale_raster_file(const std::string& source, const std::string& target, i
             if (!scaled)
                 throw std::runtime_error("The picture could not be rescaled to " + std::to_string(width) + " x " +
                                          std::to_string(height) + " pixels");
+            rescale_georeferencing(scaled.get(), w, h, width, height);
             // The save is checked: a picture the format cannot hold, or a
             // target that cannot be written, is a failure, not a result.
             save_atomically(format, scaled.get(), to, "The picture");

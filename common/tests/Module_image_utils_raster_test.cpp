@@ -5,10 +5,15 @@
 // refusal leaving no target and an older target whole.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -164,6 +169,8 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
         bool message;
     };
     const std::string older = dir_.file("older.png");
+    const std::string dot = dir_.file("dot.png");
+    ASSERT_TRUE(blocks().copy(0, 0, 1, 1).save(QString::fromStdString(dot), "PNG"));
     const Case cases[] = {
         {"missing source", dir_.file("missing.png"), dir_.file("t1.png"), 20, 15, true},
         {"unreadable picture", dir_.file("text.png"), dir_.file("t2.png"), 20, 15, true},
@@ -172,6 +179,7 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
         {"width 0", png, dir_.file("t5.png"), 0, 15, true},
         {"negative height", png, dir_.file("t6.png"), 20, -3, true},
         {"height 0", png, dir_.file("t10.png"), 20, 0, true},
+        {"a single pixel to no width", dot, dir_.file("t11.png"), 0, 5, true},
         {"missing folder", png, dir_.file("nowhere/t7.png"), 20, 15, true},
         {"missing folder, own size", png, dir_.file("nowhere/t8.png"), 40, 30, true},
         {"width 0 over an older target", png, older, 0, 0, true},
@@ -204,7 +212,158 @@ TEST_F(RasterRescale, RefusalsLeaveNoTargetAndAnOlderTargetWhole) {
         }
     }
     EXPECT_EQ(folder_names(dir_),
-              (std::vector<std::string>{"blocks.gif", "blocks.png", "folder.png", "older.png", "text.png", "text.xyz"}));
+              (std::vector<std::string>{"blocks.gif", "blocks.png", "dot.png", "folder.png", "older.png", "text.png",
+                                        "text.xyz"}));
+}
+
+// A GeoTIFF of 200 x 150 grey pixels in 25 m cells, made by GDAL from an
+// ASCII grid; `options` are gdal_translate's (a raster type, a size).
+std::string gdal_geotiff(const testsupport::TempDir& dir, const std::string& name, int width, int height,
+                         const std::string& options = "") {
+    std::string asc = "ncols " + std::to_string(width) + "\nnrows " + std::to_string(height) +
+                      "\nxllcorner 500000\nyllcorner 7000000\ncellsize 25\n";
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) asc += std::to_string((r * 7 + c * 3) % 250 + 1) + " ";
+        asc += "\n";
+    }
+    const std::string source = dir.write(name + ".asc", asc);
+    const std::string tif = dir.file(name + ".tif");
+    EXPECT_TRUE(oracle::run("gdal_translate -q -of GTiff -ot Byte -a_srs EPSG:32750 " + options + " '" + source +
+                            "' '" + tif + "' 2>&1"));
+    std::filesystem::remove(source);
+    return tif;
+}
+
+// gdalinfo's geotransform and its four corners (x, y each) of a raster.
+struct GroundInfo {
+    std::array<double, 6> transform{};
+    std::array<double, 8> corners{};
+    int width = 0, height = 0;
+};
+
+GroundInfo ground_of(const std::string& path) {
+    GroundInfo info;
+    const auto out = oracle::run("gdalinfo -json '" + path + "' 2>/dev/null");
+    EXPECT_TRUE(out.has_value()) << path;
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(out.value_or("{}"))).object();
+    const QJsonArray transform = json["geoTransform"].toArray();
+    EXPECT_EQ(transform.size(), 6) << path;
+    for (int k = 0; k < 6 && k < transform.size(); ++k) info.transform[k] = transform[k].toDouble();
+    const QJsonObject corners = json["cornerCoordinates"].toObject();
+    int k = 0;
+    for (const char* corner : {"upperLeft", "upperRight", "lowerLeft", "lowerRight"}) {
+        const QJsonArray xy = corners[corner].toArray();
+        info.corners[k++] = xy[0].toDouble();
+        info.corners[k++] = xy[1].toDouble();
+    }
+    const QJsonArray size = json["size"].toArray();
+    info.width = size[0].toInt();
+    info.height = size[1].toInt();
+    return info;
+}
+
+// A rescaled GeoTIFF covers the ground its source covers, as GDAL reads both:
+// the same corners, each pixel as many source pixels as the sizes' ratio. So
+// with the raster type a centre-based (PixelIsPoint) file, and files placed by
+// a transformation matrix (a turned raster), corner- and centre-based.
+TEST_F(RasterRescale, AGeoTiffRescaledCoversTheSameGround) {
+    const std::string area = gdal_geotiff(dir_, "area", 40, 30);
+    const std::string point = gdal_geotiff(dir_, "point", 40, 30, "-mo AREA_OR_POINT=Point");
+    // The same raster turned by 30 degrees: GDAL writes a transformation matrix.
+    const std::string vrt = dir_.file("turned.vrt");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of VRT '" + area + "' '" + vrt + "' 2>&1"));
+    std::string text = testsupport::TempDir::read(vrt);
+    const std::size_t from = text.find("<GeoTransform>"), to = text.find("</GeoTransform>");
+    ASSERT_NE(from, std::string::npos);
+    text.replace(from, to - from, "<GeoTransform>500000, 21.650635094610966, 12.5, 7000750, 12.5, -21.650635094610966");
+    dir_.write("turned.vrt", text);
+    const std::string turned = dir_.file("turned.tif"), turned_point = dir_.file("turned_point.tif");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of GTiff '" + vrt + "' '" + turned + "' 2>&1"));
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of GTiff -mo AREA_OR_POINT=Point '" + vrt + "' '" + turned_point +
+                            "' 2>&1"));
+    for (const std::string& file : {turned, turned_point})
+        ASSERT_NE(oracle::run("listgeo '" + file + "' 2>&1").value_or("").find("ModelTransformationTag"),
+                  std::string::npos);
+    ASSERT_NE(oracle::run("listgeo '" + turned_point + "' 2>&1").value_or("").find("RasterPixelIsPoint"),
+              std::string::npos);
+    ASSERT_NE(oracle::run("listgeo '" + point + "' 2>&1").value_or("").find("RasterPixelIsPoint"), std::string::npos);
+
+    struct Size {
+        int width, height;
+    };
+    for (const std::string& source : {area, point, turned, turned_point}) {
+        const GroundInfo before = ground_of(source);
+        for (const Size size : {Size{20, 15}, Size{100, 75}, Size{40, 12}}) {
+            const std::string tag = std::filesystem::path(source).stem().string() + " to " +
+                                    std::to_string(size.width) + "x" + std::to_string(size.height);
+            const std::string target = dir_.file("scaled.tif");
+            int32_t status = -1;
+            Module_image_utils::rescale_raster_file(source, target, size.width, size.height, status);
+            ASSERT_EQ(status, 0) << tag;
+            const GroundInfo after = ground_of(target);
+            EXPECT_EQ(after.width, size.width) << tag;
+            EXPECT_EQ(after.height, size.height) << tag;
+            // Within a micrometre: the values are 8-byte reals of metres near 10^7.
+            for (std::size_t k = 0; k < after.corners.size(); ++k)
+                EXPECT_NEAR(after.corners[k], before.corners[k], 1e-6) << tag << ", corner value " << k;
+            const double fx = 40.0 / size.width, fy = 30.0 / size.height;
+            EXPECT_NEAR(after.transform[1], before.transform[1] * fx, 1e-9) << tag;
+            EXPECT_NEAR(after.transform[2], before.transform[2] * fy, 1e-9) << tag;
+            EXPECT_NEAR(after.transform[4], before.transform[4] * fx, 1e-9) << tag;
+            EXPECT_NEAR(after.transform[5], before.transform[5] * fy, 1e-9) << tag;
+            std::filesystem::remove(target);
+        }
+    }
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// A TIFF cut short: the image library hands back what it read and says the
+// picture may be incomplete. That is a failure, rescaled or copied: status -1,
+// the routine's message, no target (and an older target whole).
+TEST_F(RasterRescale, APictureTheLibraryReadsOnlyInPartIsRefused) {
+    const std::string whole = gdal_geotiff(dir_, "whole", 200, 150);
+    const std::string cut = dir_.write("cut.tif", testsupport::TempDir::read(whole).substr(0, 4000));
+    // GDAL and ImageMagick refuse the cut file; the whole one they read.
+    for (const std::string& source : {cut, whole}) {
+        const bool read = oracle::run("gdal_translate -q -of GTiff '" + source + "' '" + dir_.file("gdal.tif") +
+                                      "' >/dev/null 2>&1")
+                              .has_value();
+        EXPECT_EQ(read, source == whole) << source;
+        EXPECT_EQ(oracle::run("convert '" + source + "' '" + dir_.file("magick.png") + "' >/dev/null 2>&1").has_value(),
+                  source == whole)
+            << source;
+        std::filesystem::remove(dir_.file("gdal.tif"));
+        std::filesystem::remove(dir_.file("magick.png"));
+    }
+    struct Case {
+        const char* what;
+        std::string target;
+        int32_t width, height;
+    };
+    const Case cases[] = {{"rescaled", dir_.file("half.tif"), 100, 75},
+                          {"at its own size", dir_.file("copy.tif"), 200, 150},
+                          {"over an older target", dir_.write("older.tif", "older target"), 100, 75}};
+    for (const Case& c : cases) {
+        ui_->calls.clear();
+        int32_t status = 0;
+        Module_image_utils::rescale_raster_file(cut, c.target, c.width, c.height, status);
+        EXPECT_EQ(status, -1) << c.what;
+        if (c.target == dir_.file("older.tif"))
+            EXPECT_EQ(testsupport::TempDir::read(c.target), "older target") << c.what;
+        else
+            EXPECT_FALSE(std::filesystem::exists(c.target)) << c.what;
+        ASSERT_EQ(ui_->messages().size(), 1u) << c.what;
+        EXPECT_EQ(ui_->messages()[0].rfind("An error occurred while rescaling the raster file: The picture " + cut +
+                                               " is damaged: ",
+                                           0),
+                  0u)
+            << ui_->messages()[0];
+    }
+    // The whole file is rescaled.
+    int32_t status = -1;
+    Module_image_utils::rescale_raster_file(whole, dir_.file("half.tif"), 100, 75, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(identify(dir_.file("half.tif")), "TIFF 100x75");
 }
 
 } // namespace

@@ -136,7 +136,11 @@ void Frame_details::show_boxes() {
     for (const BoxSpec& spec : kBoxes) {
         QLineEdit* edit = boxes.at(spec.name);
         const QString text = QString::fromStdString(data_.details.*(spec.field));
-        if (edit->text() != text) edit->setText(text);
+        if (edit->text() == text) continue;
+        // A box filled here shows the start of its text, as one read from the
+        // left: a number longer than its box shows its leading digits.
+        edit->setText(text);
+        edit->setCursorPosition(0);
     }
     showing_ = false;
 }

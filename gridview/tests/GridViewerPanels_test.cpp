@@ -168,6 +168,9 @@ TEST_F(Panels, ImageDetailsShowsTheRecordAndDoneTakesTheEdits) {
     EXPECT_EQ(colour_.sun_azimuth, 91.0f);
     data_.details.Text_sun_azimuth = "91";  // the record as the panel shows it after the spin
     panel.show_boxes();
+    // The boxes show the start of their texts: the user goes to the end to add to one.
+    EXPECT_EQ(panel.box("Text_datum")->cursorPosition(), 0);
+    QTest::keyClick(panel.box("Text_datum"), Qt::Key_End);
     QTest::keyClicks(panel.box("Text_datum"), "X");
     panel.box("Text_grid_read_increment")->setText("19");  // 600 / 32 = 18.75: refused silently
     panel.box("Text_EPSG_code")->setText("28355");

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -110,6 +111,36 @@ TEST_F(ViewerCensus, ThePanelsOverTheGrid) {
                       }, covers}});
         if (std::string(name) == "menu_display_image_details") item->trigger();
     }
+}
+
+// Image Details of a Surfer 6 grid: its null value (1.70141e38 in "0.00") is
+// wider than its box and shows from its first digit, as every filled box does.
+TEST_F(ViewerCensus, ImageDetailsOfASurfer6Grid) {
+    const int nx = 30, ny = 20;
+    std::string bytes = "DSBB";
+    const auto put = [&bytes](const auto& v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(std::int16_t{nx});
+    put(std::int16_t{ny});
+    for (double v : {1000.0, 1000.0 + 10 * (nx - 1), 2000.0, 2000.0 + 10 * (ny - 1), 0.0, 48.0}) put(v);
+    for (int k = 0; k < nx * ny; ++k) put(k % 7 == 0 ? 1.70141e38f : static_cast<float>(k % nx + k / nx));
+    const std::string path = (dir_.path() / "surfer6.grd").string();
+    dir_.write("surfer6.grd", bytes);
+    viewer_->setgridfile(path);
+    ASSERT_EQ(viewer_->LoadGrid(true), 0);
+    QAction* details = viewer_->findChild<QAction*>("menu_display_image_details");
+    ASSERT_NE(details, nullptr);
+    CensusOptions covers;
+    for (const char* below : {"Toolbar_Kestrin", "Picture_grid", "StatusBar_coords"})
+        covers.overlaps.push_back({below, "Frame_details", "the panel covers the whole viewer"});
+    take_census({{"grid viewer, Image Details of a Surfer 6 grid", [&] {
+                      details->trigger();
+                      gvtest::settle(100);
+                      return window_.get();
+                  }, covers}});
+    auto* null_box = viewer_->findChild<QLineEdit*>("Text_grid_null");
+    ASSERT_NE(null_box, nullptr);
+    EXPECT_EQ(null_box->text().toStdString(), "170141000918783000000000000000000000000.00");
+    details->trigger();
 }
 
 // The Define MapInfo Projection dialog on its first system, on a Transverse

@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <regex>
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/mainwindow/Form_find_file.h"
@@ -25,6 +28,7 @@
 #include "app/scene/ViewRecord.h"
 #include "base/ByteReader.h"
 #include "controls/treeview/VBTreeView.h"
+#include "gridview/tests/GridViewerViewTestSupport.h"
 #include "gridview/viewer/GridViewer.h"
 #include "numlib/include/quantrel.h"
 #include "testsupport/ModalDialogDriver.h"
@@ -256,6 +260,218 @@ TEST_F(Shell, ToolsGridViewerTellsOfARefusedFileAndOpensNoWindow) {
     control.setgridfile(netcdf4);
     EXPECT_EQ(control.gridfile(), "");
     EXPECT_TRUE(ui->calls.empty());
+}
+
+// A Geosoft binary grid of `ne` elements in `nv` vectors stored in the sense
+// `kx`, 4-byte reals `value(k)`, cells of 10 from (1000, 2000), no statistics.
+std::string geosoft_grid(std::int32_t ne, std::int32_t nv, std::int32_t kx, const std::function<float(int)>& value) {
+    std::string bytes(512, '\0');
+    const auto put = [&bytes](std::size_t at, const auto& v) { std::memcpy(bytes.data() + at, &v, sizeof v); };
+    put(0, std::int32_t{4});   // ES
+    put(4, std::int32_t{2});   // SF: reals
+    put(8, ne);
+    put(12, nv);
+    put(16, kx);
+    put(20, 10.0);             // DE
+    put(28, 10.0);             // DV
+    put(36, 1000.0);           // X0
+    put(44, 2000.0);           // Y0
+    put(68, 1.0);              // ZMULT
+    const unsigned char no_statistics[] = {0, 128, 255, 255};
+    std::memcpy(bytes.data() + 160, no_statistics, sizeof no_statistics);
+    for (int k = 0; k < ne * nv; ++k) {
+        const float v = value(k);
+        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    return bytes;
+}
+
+// A file the viewer takes but makes no picture of closes the window it opened:
+// the control says what failed in its own words, and one message then names
+// the file. Good grids of three formats open as before in the same run.
+TEST_F(Shell, ToolsGridViewerClosesTheWindowOfAFileItMakesNoPictureOf) {
+    frmOpenGL& form = start("");
+    const std::string read_failed = "An error occurred while reading the grid file";
+    const std::string no_range = "An error occurred while calculating the histogram";
+    const auto no_picture = [](const std::string& file) {
+        return "The file " + file + " could not be displayed in the Grid Viewer: no picture could be made of it.";
+    };
+    struct Case {
+        std::string file;
+        std::vector<std::string> messages;
+    };
+    std::vector<Case> cases;
+
+    // An ER Mapper header whose data file is not beside it.
+    std::string grid_text = "ncols 20\nnrows 15\nxllcorner 0\nyllcorner 0\ncellsize 5\n";
+    for (int row = 0; row < 15; ++row) {
+        for (int column = 0; column < 20; ++column) grid_text += std::to_string(row * column % 17) + " ";
+        grid_text += "\n";
+    }
+    const std::string asc = work.write("source.asc", grid_text);
+    const std::string ers = work.file("whole.ers");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of ERS '" + asc + "' '" + ers + "' 2>&1"));
+    fs::create_directory(work.file("alone"));
+    const std::string alone = work.file("alone/whole.ers");
+    fs::copy_file(ers, alone);
+    cases.push_back({alone, {read_failed, no_picture(alone)}});
+
+    // Geosoft grids of one element, one vector or one node, in each storage
+    // sense: the numeric library makes no working grid of them.
+    struct Shape {
+        std::int32_t ne, nv, kx;
+    };
+    const Shape shapes[] = {{1, 1, 1}, {1, 6, 1}, {6, 1, 1}, {1, 6, -1}, {6, 1, -1}, {1, 6, 2},
+                            {6, 1, 2}, {1, 6, -2}, {6, 1, -2}, {6, 1, 3}, {1, 6, 4}};
+    for (const Shape& shape : shapes) {
+        const std::string name = "thin_" + std::to_string(shape.ne) + "x" + std::to_string(shape.nv) + "_kx" +
+                                 std::to_string(shape.kx) + ".grd";
+        const std::string file =
+            work.write(name, geosoft_grid(shape.ne, shape.nv, shape.kx, [](int k) { return 3.0f + k; }));
+        cases.push_back({file, {read_failed, no_picture(file)}});
+    }
+    // Values that give no range to colour: all equal, all null.
+    const std::string flat = work.write("flat.grd", geosoft_grid(8, 6, 1, [](int) { return 42.0f; }));
+    cases.push_back({flat, {no_range, no_picture(flat)}});
+    const std::string empty = work.write("all_null.grd", geosoft_grid(8, 6, 1, [](int) { return -1e32f; }));
+    cases.push_back({empty, {no_range, no_picture(empty)}});
+    // A file gone between the dialog and the load.
+    const std::string gone = work.file("gone.grd");
+    cases.push_back({gone, {"The file " + gone + " could not be displayed in the Grid Viewer: it does not exist (any "
+                                                "more)."}});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ui->calls.clear();
+        ui->plan_open_file({true, c.file, 1});
+        form.menu_grid_viewer->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(form.findChild<QWidget*>("Grid_viewer_window"), nullptr);
+        EXPECT_EQ(ui->messages(), c.messages);
+    }
+
+    // Good grids in three formats, in the same run: each shows its picture.
+    const std::string surfer7 = work.file("good7.grd");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of GS7BG '" + asc + "' '" + surfer7 + "' 2>&1"));
+    ASSERT_EQ(testsupport::TempDir::read(surfer7).substr(0, 4), "DSRB");
+    const std::string classic = work.file("good.nc");
+    ASSERT_TRUE(oracle::run("gmt grdmath -R0/10/0/8 -I1 X Y ADD = '" + classic +
+                            "=nf' --IO_NC4_CHUNK_SIZE=classic 2>&1"));
+    ASSERT_EQ(testsupport::TempDir::read(classic).substr(0, 3), "CDF");
+    for (const std::string& good : {surfer7, classic, ers}) {
+        SCOPED_TRACE(good);
+        ui->calls.clear();
+        ui->plan_open_file({true, good, 1});
+        form.menu_grid_viewer->trigger();
+        EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+        auto* window = form.findChild<QWidget*>("Grid_viewer_window");
+        ASSERT_NE(window, nullptr);
+        auto* viewer = window->findChild<GridViewer*>();
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->gridfile(), good);
+        EXPECT_TRUE(viewer->grid_state().image_shown);
+        ASSERT_TRUE(viewer->grid_state().bitmap_dc);
+        EXPECT_TRUE(viewer->grid_state().bitmap_dc->valid());
+        delete window;
+    }
+}
+
+// A bitmap surface that holds no picture, as one over a BMP that was not written.
+struct EmptySurface : Tessaly::BitmapSurface {
+    bool valid() const override { return false; }
+    int32_t width() const override { return 0; }
+    int32_t height() const override { return 0; }
+    const QImage& rows_image() const override {
+        static const QImage none;
+        return none;
+    }
+    bool bottom_up() const override { return false; }
+};
+
+// A load that reports success but leaves the control without a picture (the
+// renderer's failure is not the load's, so the control says nothing): the
+// window goes all the same, and the file is named.
+TEST_F(Shell, ToolsGridViewerClosesTheWindowOfALoadThatLeftNoPicture) {
+    frmOpenGL& form = start("");
+    const std::string grid = work.write("g.grd", geosoft_grid(8, 6, 1, [](int k) { return 1.0f + k; }));
+    const std::function<void(Tessaly::ViewerGridState&)> spoils[] = {
+        [](Tessaly::ViewerGridState& state) { state.image_shown = false; },
+        [](Tessaly::ViewerGridState& state) { state.bitmap_dc.reset(); },
+        [](Tessaly::ViewerGridState& state) { state.bitmap_dc = std::make_unique<EmptySurface>(); },
+        [](Tessaly::ViewerGridState&) {},
+    };
+    for (std::size_t k = 0; k < std::size(spoils); ++k) {
+        SCOPED_TRACE(k);
+        const bool spoilt = k + 1 < std::size(spoils);
+        // When the window shows, its control's load is wrapped: the real load,
+        // then the spoiling of its result.
+        bool hooked = false;
+        struct ShowWatch : QObject {
+            std::function<void(QObject*)> on_show;
+            bool eventFilter(QObject* object, QEvent* event) override {
+                if (event->type() == QEvent::Show && object->objectName() == "Grid_viewer_window") on_show(object);
+                return false;
+            }
+        } watch;
+        watch.on_show = [&](QObject* window) {
+            auto* viewer = window->findChild<GridViewer*>();
+            if (!viewer || hooked) return;
+            hooked = true;
+            auto& load = GridViewerTestAccess::data_side(*viewer).LoadGrid;
+            load = [real = load, viewer, &spoils, k](bool reload) {
+                const int32_t status = real(reload);
+                spoils[k](viewer->grid_state());
+                return status;
+            };
+        };
+        qApp->installEventFilter(&watch);
+        ui->calls.clear();
+        ui->plan_open_file({true, grid, 1});
+        form.menu_grid_viewer->trigger();
+        qApp->removeEventFilter(&watch);
+        ASSERT_TRUE(hooked);
+        auto* window = form.findChild<QWidget*>("Grid_viewer_window");
+        if (spoilt) {
+            EXPECT_EQ(window, nullptr);
+            EXPECT_EQ(ui->messages(), std::vector<std::string>{"The file " + grid + " could not be displayed in the "
+                                                                "Grid Viewer: no picture could be made of it."});
+        } else {
+            EXPECT_NE(window, nullptr);
+            EXPECT_TRUE(ui->messages().empty());
+            delete window;
+        }
+    }
+}
+
+// The open dialog's first filter names every extension the README says the
+// viewer reads, and the others its formats are known by.
+TEST_F(Shell, ToolsGridViewerOffersEveryExtensionItReads) {
+    frmOpenGL& form = start("");
+    std::ifstream in(std::string(ORVELLE_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t from = readme.find("Tools > Grid Viewer");
+    ASSERT_NE(from, std::string::npos);
+    const std::string paragraph = readme.substr(from, readme.find("\n- ", from) - from);
+    std::vector<std::string> extensions = {".nc", ".cdf", ".arc", ".bgd", ".dt2", ".bil", ".bip", ".tif", ".tiff"};
+    const std::regex quoted("`(\\.[a-z0-9]+)`");
+    for (auto m = std::sregex_iterator(paragraph.begin(), paragraph.end(), quoted); m != std::sregex_iterator(); ++m)
+        extensions.push_back((*m)[1]);
+    ASSERT_GT(extensions.size(), 15u);
+
+    form.menu_grid_viewer->trigger();
+    const auto dialogs = ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(dialogs.size(), 1u);
+    const auto& filters = dialogs[0].file.filter;
+    ASSERT_EQ(filters.size(), 2u);
+    const std::string patterns = ";" + filters[0].second + ";";
+    for (const std::string& extension : extensions) {
+        EXPECT_NE(patterns.find(";*" + extension + ";"), std::string::npos) << extension;
+        const std::size_t named = filters[0].first.find("*" + extension);
+        ASSERT_NE(named, std::string::npos) << extension;
+        EXPECT_NE(std::string(";)").find(filters[0].first[named + 1 + extension.size()]), std::string::npos)
+            << extension;
+    }
+    EXPECT_EQ(filters[1].first, "All files (*.*)");
 }
 
 // The snapshot menu's four entries are two pairs of choices: what is taken

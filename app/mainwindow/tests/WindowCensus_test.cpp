@@ -95,6 +95,9 @@ Control* add(QWidget& parent, const char* name, QRect rect, const QString& text 
 int text_width(const QWidget& w, const QString& text) { return QFontMetrics(w.font()).horizontalAdvance(text); }
 int text_height(const QWidget& w) { return QFontMetrics(w.font()).height(); }
 
+// A null value as a grid header gives it: 41 characters, wider than a box of 90 pixels.
+const QString kLongNumber = QStringLiteral("170141000918783000000000000000000000000.00");
+
 struct CensusCase {
     const char* what;
     std::function<void(QWidget&)> build;  // on a window of 200 x 120
@@ -269,6 +272,18 @@ TEST(ControlCensus, FindsEachKindOfFaultAndNothingElse) {
              area->setWidget(contents);
          },
          {{"past", "lies partly outside contents"}}},
+        {"a long number set into a box, the caret left at its end",
+         [](QWidget& w) { add<QLineEdit>(w, "box", {10, 10, 90, 24})->setText(kLongNumber); },
+         {{"box", "scrolled past the start of its text"}}},
+        {"the same number shown from its start",
+         [](QWidget& w) {
+             auto* box = add<QLineEdit>(w, "box", {10, 10, 90, 24});
+             box->setText(kLongNumber);
+             box->setCursorPosition(0);
+         },
+         {}},
+        {"a number that fits, the caret at its end",
+         [](QWidget& w) { add<QLineEdit>(w, "box", {10, 10, 90, 24})->setText("-1.00E+32"); }, {}},
         {"an unnamed control named by its parent and text",
          [](QWidget& w) {
              auto* frame = add<QFrame>(w, "frame", {0, 0, 200, 100});
@@ -295,6 +310,50 @@ TEST(ControlCensus, FindsEachKindOfFaultAndNothingElse) {
             EXPECT_EQ(result.faults[i].fault.rfind(c.faults[i].second, 0), 0u) << result.faults[i].fault;
         }
     }
+}
+
+// A box the user is typing in keeps the caret where it is: the start of its
+// text may be scrolled away while it has the focus, and shows again when the
+// program fills it and the focus has gone.
+TEST(ControlCensus, ABoxWithTheFocusMayShowTheEndOfItsText) {
+    QWidget window;
+    window.resize(200, 120);
+    auto* box = add<QLineEdit>(window, "box", {10, 10, 90, 24});
+    add<QPushButton>(window, "ok", {10, 60, 80, 24}, "OK");
+    box->setText(kLongNumber);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_TRUE(testsupport::control_census(window).faults.empty())
+        << testsupport::describe_faults("typing", testsupport::control_census(window));
+    window.findChild<QPushButton*>("ok")->setFocus();
+    const testsupport::CensusResult left = testsupport::control_census(window);
+    ASSERT_EQ(left.faults.size(), 1u);
+    EXPECT_EQ(left.faults[0].control, "box");
+}
+
+// One character out of sight is enough: the box is narrowed until it shows its
+// text from the second character on, and the census reports it.
+TEST(ControlCensus, ABoxThatHidesOneCharacterIsReported) {
+    QWidget window;
+    window.resize(200, 120);
+    auto* box = add<QLineEdit>(window, "box", {10, 10, 190, 24});
+    box->setText("1234567890123");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int first = 0;
+    for (int width = 190; width > 20 && first == 0; --width) {
+        box->resize(width, 24);
+        box->setCursorPosition(box->text().size());
+        box->repaint();
+        first = box->inputMethodQuery(Qt::ImCursorPosition, QPointF(0.0, 12.0)).toInt();
+    }
+    ASSERT_EQ(first, 1);
+    const testsupport::CensusResult result = testsupport::control_census(window);
+    ASSERT_EQ(result.faults.size(), 1u) << testsupport::describe_faults("narrowed", result);
+    EXPECT_EQ(result.faults[0].fault.rfind("scrolled past the start of its text \"1234567890123\"", 0), 0u);
 }
 
 // The report names the window, the control, its class and its rectangle.
