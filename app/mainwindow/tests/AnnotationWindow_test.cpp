@@ -15,6 +15,7 @@
 #include "app/scene/LogoOverlay.h"
 #include "app/scene/MainWindowState.h"
 #include "app/view3d/ViewInteraction.h"
+#include "platform/ProgramFile.h"
 #include "testsupport/ModalDialogDriver.h"
 #include "testsupport/OracleCommand.h"
 
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -316,6 +318,38 @@ TEST_F(AnnotationWindowTest, TheActionCodeEntryOpensTheEditorLockedAndLeavesIt) 
     // The menu opens it unlocked again.
     open_editor();
     EXPECT_TRUE(editor->Frame_Tools->isEnabled());
+}
+
+// "&Create New 3D Object" is offered only when the program does not run as
+// itself: a model's reload shows it or hides it by the program's name, the
+// editor hides it while open, and "Exit Annotation" leaves it as the name says.
+TEST_F(AnnotationWindowTest, CreateNew3DObjectFollowsTheProgramsNameThroughAReloadAndTheEditor) {
+    struct ProgramName {
+        ~ProgramName() { platform::set_program_file_override(std::nullopt); }
+    } put_back;
+    struct Case {
+        const char* program;
+        bool offered;
+    };
+    // The other identity first: the reload must hide a menu shown before it.
+    for (const Case& c : {Case{"/opt/kestrin/bin/kestrin3d.exe", true}, Case{"/opt/bin/orvelle", false},
+                          Case{"/opt/kestrin/bin/kestrin3d.exe", true}, Case{"/usr/bin/MyOrvelle2", false}}) {
+        platform::set_program_file_override(std::string(c.program));
+        form->OGL_TreeView_List_reset_form_display();
+        ASSERT_NE(form->menu_reload, nullptr);
+        QAction* create = form->menu_reload->menuAction();
+        EXPECT_EQ(create->isVisible(), c.offered) << c.program;
+        const std::vector<std::string> shown = menus_shown();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "&Create New 3D Object"), c.offered ? 1 : 0) << c.program;
+        open_editor();
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(create->isVisible()) << c.program;
+        form->menu_annotate_file_exit->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(editor->annotation_active);
+        EXPECT_EQ(create->isVisible(), c.offered) << c.program << " after the editor";
+        EXPECT_TRUE(form->menu_file->menuAction()->isVisible());
+    }
 }
 
 TEST_F(AnnotationWindowTest, TheLogoIsFittedDrawnAtTheTopLeftAndTakenAwayByAModelRead) {
