@@ -5,6 +5,7 @@
 #include "app/view3d/tests/ScreenPicture.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/items/OpenGL_treeview_list.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/modelfiles/ViewpointFile.h"
 #include "app/presentation/Form_movie.h"
@@ -34,6 +35,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -389,6 +391,85 @@ TEST_F(FormMovieTest, TheScreenShowsARecordedMovieFrameByFrameAndTheRestoredView
     const QImage painted_during = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     ASSERT_GT(view3dtest::differing_pixels(painted_during, before), area / 100) << "the view turned by the pause";
     EXPECT_LT(view3dtest::differing_pixels(during, painted_during), area / 200);
+}
+
+// The end of a recording puts the model view back before it says so: while
+// "AVI export complete" is up, the screen shows the view as it was before the
+// movie (not its last frame, turned and without the green square) and the
+// tree ticks the green square again.
+TEST_F(FormMovieTest, TheScreenShowsTheRestoredViewWhileTheEndOfARecordingIsReported) {
+    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
+    ASSERT_EQ(Module_movie::state().movie_event_count, 3) << testing::PrintToString(ui->messages());
+    form->move(0, 0);
+    movie->move(form->frameGeometry().right() + 20, 0);
+    QApplication::processEvents();
+    view->paint_now();
+    const QImage before = view3dtest::on_screen(*form, *view);
+    const view3d::ViewRecord model_view = view3d::current_view();
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t green_node = OpenGL_treeview_list::node_of_item(tree, 7);
+    ASSERT_GT(green_node, 0);
+    ASSERT_TRUE(tree.NodeChecked(green_node));
+
+    bool reported = false;
+    QImage while_reported;
+    bool ticked_while_reported = false;
+    view3d::ViewRecord view_while_reported{};
+    ui->while_open = [&](const platform::ScriptedUiServices::Call& call) {
+        if (call.kind != platform::ScriptedUiServices::Kind::MessageBox || call.prompt != "AVI export complete") return;
+        reported = true;
+        view_while_reported = view3d::current_view();
+        ticked_while_reported = tree.NodeChecked(green_node);
+        while_reported = view3dtest::on_screen(*form, *view);
+    };
+    type(movie->Text_FramesPerSecond, "10");
+    ui->plan_save_file({true, folder.file("ended.avi"), 1});
+    ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
+    movie->Command_Play_Movie[1]->click();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported; }, 60000)) << testing::PrintToString(ui->messages());
+    ui->while_open = nullptr;
+    EXPECT_EQ(view_while_reported.Rotation, model_view.Rotation);
+    EXPECT_TRUE(ticked_while_reported);
+    const int area = before.width() * before.height();
+    EXPECT_LT(view3dtest::differing_pixels(while_reported, before), area / 200);
+}
+
+// A recording paused before its first frame and stopped there has nothing to
+// keep: the user is told so, the file chosen for overwriting stays as it was
+// (no empty video over it, no partial file beside it), and the model view and
+// the buttons come back.
+TEST_F(FormMovieTest, ARecordingStoppedBeforeItsFirstFrameLeavesTheChosenFileAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
+    const view3d::ViewRecord model_view = view3d::current_view();
+    const std::string avi = folder.file("kept.avi");
+    std::ofstream(avi) << "an earlier recording";
+    type(movie->Text_FramesPerSecond, "10");
+    ui->plan_save_file({true, avi, 1});
+    ui->plan_message_answer(platform::vbYes);  // overwrite it
+    ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
+    movie->Command_Play_Movie[1]->click();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    form->Command_delete_item->click();  // Pause, before the loop's first pass
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view3d::animation_capture().capture_paused && !view->animating(); },
+                                30000));
+    ASSERT_EQ(view3d::animation_capture().frame_index, 0);
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_move_item[2]->click();  // Stop, and Yes to ending the capture
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000));
+    QApplication::processEvents();
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{
+                                  "The specified file already exists. Overwrite it?", "Terminate the AVI capture?",
+                                  "The AVI capture ended before its first frame: no AVI file was written"}));
+    std::ifstream in(avi);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "an earlier recording");
+    EXPECT_FALSE(fs::exists(avi + ".part"));
+    EXPECT_EQ(view3d::current_view().Rotation, model_view.Rotation);
+    EXPECT_FALSE(view3d::animation_capture().movie_playing);
+    EXPECT_TRUE(form->Command_animate->isEnabled());
+    EXPECT_EQ(form->Command_delete_item->text().toStdString(), "Delete");
 }
 
 TEST_F(FormMovieTest, StoringAnEditChecksItsFieldsInOrder) {
