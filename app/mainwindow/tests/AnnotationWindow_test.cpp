@@ -28,6 +28,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
@@ -147,6 +149,25 @@ TEST_F(AnnotationWindowTest, OpeningTakesTheViewsPictureAndSwapsTheMenusAndPanel
     EXPECT_TRUE(form->Picture_display_list->isVisible());
     EXPECT_TRUE(viewer_bar()->isVisible());
     EXPECT_TRUE(form->statusBar()->isVisible());
+}
+
+// The still is shown whole, with no scroll bar, at the window's sizes.
+TEST_F(AnnotationWindowTest, TheStillIsShownWholeWithoutAScrollBar) {
+    for (const QSize size : {QSize(1000, 700), QSize(800, 600), QSize(1280, 900)}) {
+        form->resize(size);
+        QApplication::processEvents();
+        open_editor();
+        if (HasFatalFailure()) return;
+        QApplication::processEvents();
+        const QSize still = editor->canvas.image.size();
+        const QSize shown = editor->canvas_area->viewport()->size();
+        EXPECT_GE(shown.width(), still.width()) << size.width() << "x" << size.height();
+        EXPECT_GE(shown.height(), still.height()) << size.width() << "x" << size.height();
+        EXPECT_FALSE(editor->canvas_area->horizontalScrollBar()->isVisible()) << size.width();
+        EXPECT_FALSE(editor->canvas_area->verticalScrollBar()->isVisible()) << size.width();
+        form->menu_annotate_file_exit->trigger();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(AnnotationWindowTest, PanelsSetToShowNoneStayHiddenAfterTheEditor) {

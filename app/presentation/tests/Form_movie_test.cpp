@@ -5,6 +5,7 @@
 #include "app/view3d/tests/ScreenPicture.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/graphics/tests/TestPictures.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/modelfiles/ViewpointFile.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -470,6 +472,56 @@ TEST_F(FormMovieTest, ARecordingStoppedBeforeItsFirstFrameLeavesTheChosenFileAsI
     EXPECT_FALSE(view3d::animation_capture().movie_playing);
     EXPECT_TRUE(form->Command_animate->isEnabled());
     EXPECT_EQ(form->Command_delete_item->text().toStdString(), "Delete");
+}
+
+// The grid's Description column takes half the grid's width at any window
+// size. "Initial Viewpoint" shows the viewpoint panel alone, at the top of the
+// editing panel where the event fields were, beside Cancel and Done; an
+// event's edit shows the fields again with the viewpoint panel below them.
+TEST_F(FormMovieTest, TheDescriptionTakesHalfTheGridAndTheInitialViewpointPanelTakesTheEventFieldsPlace) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(movie));
+    for (const QSize size : {QSize(760, 560), QSize(1100, 600), QSize(600, 500)}) {
+        movie->resize(size);
+        QApplication::processEvents();
+        EXPECT_NEAR(movie->Grid_movie->columnWidth(4), movie->Grid_movie->width() / 2, 1) << size.width();
+        int columns = 0;
+        for (int c = 0; c < 5; ++c) columns += movie->Grid_movie->columnWidth(c);
+        EXPECT_EQ(columns, movie->Grid_movie->viewport()->width()) << size.width();
+    }
+    movie->resize(760, 560);
+
+    std::vector<QWidget*> fields{movie->Text_description, movie->Combo_event, movie->Text_start_time,
+                                 movie->Text_duration};
+    for (QLabel* label : movie->Frame_event->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (QStringList{"Description", "Event", "Start Time (s)", "Duration (s)"}.contains(label->text()))
+            fields.push_back(label);
+    ASSERT_EQ(fields.size(), 8u);
+    const auto fields_shown = [&] {
+        int shown = 0;
+        for (QWidget* w : fields) shown += w->isVisible() ? 1 : 0;
+        return shown;
+    };
+    movie->menu_initial_viewpoint->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(movie->Frame_viewpoint->isVisible());
+    EXPECT_EQ(fields_shown(), 0);
+    const QRect panel = movie->Frame_viewpoint->geometry();
+    EXPECT_LE(panel.top(), movie->Command_cancel_event->geometry().top());
+    EXPECT_FALSE(panel.intersects(movie->Command_cancel_event->geometry()));
+    EXPECT_FALSE(panel.intersects(movie->Command_done_event->geometry()));
+    EXPECT_TRUE(movie->Command_done_event->isVisible());
+    EXPECT_TRUE(movie->Frame_event->rect().contains(panel));
+    EXPECT_TRUE(graphics_test::save_picture(movie->grab().toImage(), "movie_initial_viewpoint.png"));
+    movie->Command_done_event->click();
+    EXPECT_FALSE(movie->Frame_event->isVisible());
+
+    begin_event(1, "Move", Module_movie::kTranslate, "0", "2");
+    QApplication::processEvents();
+    EXPECT_EQ(fields_shown(), 8);
+    ASSERT_TRUE(movie->Frame_viewpoint->isVisible());
+    for (QWidget* w : fields)
+        EXPECT_LE(w->geometry().bottom(), movie->Frame_viewpoint->geometry().top()) << w->objectName().toStdString();
+    EXPECT_TRUE(graphics_test::save_picture(movie->grab().toImage(), "movie_translate_event.png"));
 }
 
 TEST_F(FormMovieTest, StoringAnEditChecksItsFieldsInOrder) {
