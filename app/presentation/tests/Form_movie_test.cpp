@@ -26,6 +26,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -431,6 +432,7 @@ TEST_F(FormMovieTest, TheScreenShowsTheRestoredViewWhileTheEndOfARecordingIsRepo
     ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported; }, 60000)) << testing::PrintToString(ui->messages());
     ui->while_open = nullptr;
+    EXPECT_FALSE(view3d::animation_capture().capture_paused);
     EXPECT_EQ(view_while_reported.Rotation, model_view.Rotation);
     EXPECT_TRUE(ticked_while_reported);
     const int area = before.width() * before.height();
@@ -496,6 +498,10 @@ TEST_F(FormMovieTest, TheDescriptionTakesHalfTheGridAndTheInitialViewpointPanelT
         if (QStringList{"Description", "Event", "Start Time (s)", "Duration (s)"}.contains(label->text()))
             fields.push_back(label);
     ASSERT_EQ(fields.size(), 8u);
+    const QWidget* description_label = nullptr;
+    for (QWidget* w : fields)
+        if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->text() == "Description") description_label = w;
+    ASSERT_NE(description_label, nullptr);
     const auto fields_shown = [&] {
         int shown = 0;
         for (QWidget* w : fields) shown += w->isVisible() ? 1 : 0;
@@ -511,6 +517,7 @@ TEST_F(FormMovieTest, TheDescriptionTakesHalfTheGridAndTheInitialViewpointPanelT
     EXPECT_FALSE(panel.intersects(movie->Command_done_event->geometry()));
     EXPECT_TRUE(movie->Command_done_event->isVisible());
     EXPECT_TRUE(movie->Frame_event->rect().contains(panel));
+    EXPECT_EQ(panel.left(), movie->Frame_event->layout()->contentsRect().left());
     EXPECT_TRUE(graphics_test::save_picture(movie->grab().toImage(), "movie_initial_viewpoint.png"));
     movie->Command_done_event->click();
     EXPECT_FALSE(movie->Frame_event->isVisible());
@@ -521,6 +528,11 @@ TEST_F(FormMovieTest, TheDescriptionTakesHalfTheGridAndTheInitialViewpointPanelT
     ASSERT_TRUE(movie->Frame_viewpoint->isVisible());
     for (QWidget* w : fields)
         EXPECT_LE(w->geometry().bottom(), movie->Frame_viewpoint->geometry().top()) << w->objectName().toStdString();
+    // Below the fields, from the panel's left edge, at its own height: the
+    // space left stays under it.
+    EXPECT_EQ(movie->Frame_viewpoint->x(), movie->Frame_event->layout()->contentsRect().left());
+    EXPECT_EQ(movie->Frame_viewpoint->x(), description_label->x());
+    EXPECT_EQ(movie->Frame_viewpoint->height(), movie->Frame_viewpoint->sizeHint().height());
     EXPECT_TRUE(graphics_test::save_picture(movie->grab().toImage(), "movie_translate_event.png"));
 }
 
