@@ -516,6 +516,8 @@ TEST_F(FormMovieTest, TheDescriptionTakesHalfTheGridAndTheInitialViewpointPanelT
     EXPECT_FALSE(panel.intersects(movie->Command_cancel_event->geometry()));
     EXPECT_FALSE(panel.intersects(movie->Command_done_event->geometry()));
     EXPECT_TRUE(movie->Command_done_event->isVisible());
+    // Cancel and Done stay beside the panel's top.
+    EXPECT_LT(movie->Command_done_event->geometry().bottom(), panel.center().y());
     EXPECT_TRUE(movie->Frame_event->rect().contains(panel));
     EXPECT_EQ(panel.left(), movie->Frame_event->layout()->contentsRect().left());
     EXPECT_TRUE(graphics_test::save_picture(movie->grab().toImage(), "movie_initial_viewpoint.png"));
