@@ -217,6 +217,7 @@ void frmOpenGL::OGL_TreeView_List_reset_form_display() {
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
     if (menu_interpretation != nullptr) menu_interpretation->menuAction()->setVisible(true);
     if (menu_annotate != nullptr) menu_annotate->setEnabled(true);
+    if (menu_reload != nullptr) menu_reload->menuAction()->setVisible(!mainwindow::standalone_identity());
 }
 
 void frmOpenGL::resize_display_list() { TreeView_display_list->updateGeometry(); }

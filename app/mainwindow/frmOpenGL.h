@@ -91,6 +91,8 @@ public:
     void menu_edit_digitised_data_Click();
     // One digitising click in window 0 (the 3-D view) at the view's pick position.
     void digitise_in_view(std::int32_t window, int button, int shift);
+    // "&Create New 3D Object": shown only when the program does not run as itself.
+    QMenu* menu_reload = nullptr;
     void Form_Resize();                           // lays the window out again
     void reset_frmopenGL_display();               // tools, clip planes and item shifts reset, panels shown
     void OGL_TreeView_List_reset_form_display();  // reloads the model tree and shows the model's menus

@@ -6,6 +6,7 @@
 
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_treeview_list.h"
+#include "app/scene/MainWindowState.h"
 #include "app/scene/ModelState.h"
 #include "app/sections/DigitisingStep.h"
 #include "app/sections/Form_define_section.h"
@@ -117,12 +118,14 @@ void frmOpenGL::build_sections_commands() {
                 view.PanZ = static_cast<float>(-vi.marker_display[2]);
                 Form_Paint();
             });
-    QMenu* create = new QMenu("&Create New 3D Object", this);
-    create->setObjectName("menu_reload");
-    menuBar()->insertMenu(menu_help->menuAction(), create);
+    menu_reload = new QMenu("&Create New 3D Object", this);
+    menu_reload->setObjectName("menu_reload");
+    menuBar()->insertMenu(menu_help->menuAction(), menu_reload);
     for (const char* caption : kCreateItems)
-        create->addAction(caption);  // the items share a handler that does nothing
-    create->addSeparator();
+        menu_reload->addAction(caption);  // the items share a handler that does nothing
+    menu_reload->addSeparator();
+    // The program running as itself never offers it, a model loaded or not.
+    menu_reload->menuAction()->setVisible(!mainwindow::standalone_identity());
 
     // What the section, digitising and locator windows ask of the main window;
     // the window takes its part away when it goes, so no call reaches it then.

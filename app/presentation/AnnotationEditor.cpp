@@ -99,6 +99,9 @@ AnnotationEditor::~AnnotationEditor() = default;
 void AnnotationEditor::build_canvas() {
     canvas_area = new QScrollArea(this);
     canvas_area->setObjectName("canvas_area");
+    // No border: the canvas has the whole area, which holds the still of the
+    // view the editor covers.
+    canvas_area->setFrameShape(QFrame::NoFrame);
     canvas_area->setFocusPolicy(Qt::NoFocus);
     canvas_area->setWidgetResizable(false);
     canvas_area->setAlignment(Qt::AlignLeft | Qt::AlignTop);

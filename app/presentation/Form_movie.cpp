@@ -44,6 +44,14 @@ using Module_movie::MovieEvent;
 constexpr double kDegrees = 57.29577951;
 constexpr int kGridRows = 65;
 constexpr int kGridColumns = 5;
+constexpr int kDescriptionColumn = 4;
+// The editing panel's grid: the event fields fill rows 0 to 2 of columns 0 to
+// 3, the event list, Cancel and Done column 4; the viewpoint panel lies below
+// them in row 3 across all five columns.
+constexpr int kEventFieldRows = 3;
+constexpr int kEventFieldColumns = 4;
+constexpr int kViewpointRow = 3;
+constexpr int kPanelColumns = 5;
 constexpr int kViewAsXyz = 0;
 constexpr int kViewAsAngles = 1;
 constexpr int kViewAsQuaternion = 2;
@@ -203,6 +211,7 @@ void Form_movie::build_controls() {
     Grid_movie->setContextMenuPolicy(Qt::CustomContextMenu);
     Grid_movie->horizontalHeader()->setStretchLastSection(true);
     outer->addWidget(Grid_movie);
+    Grid_movie->viewport()->installEventFilter(this);
     connect(Grid_movie, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { Grid_movie_DblClick(row); });
     connect(Grid_movie, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const int row = Grid_movie->rowAt(at.y());
@@ -255,7 +264,7 @@ void Form_movie::build_controls() {
     }
     Combo_display_viewpoint = view_as_boxes(Frame_viewpoint, vp, 0, 4, "Combo_display_viewpoint", "Text_ViewQuat",
                                             Label_quat.data(), Text_ViewQuat);
-    panel->addWidget(Frame_viewpoint, 3, 0, 1, 5);
+    panel->addWidget(Frame_viewpoint, kViewpointRow, 0, 1, kPanelColumns);
 
     // Rotation (Rotate).
     const char* rot_captions[] = {"Use Model Rotation", "Use Event Rotation", "Display Rotation"};
@@ -483,6 +492,39 @@ void Form_movie::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+bool Form_movie::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Grid_movie->viewport() && event->type() == QEvent::Resize) size_grid_columns();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form_movie::size_grid_columns() {
+    // The description takes half the grid's width; the four number columns
+    // share what the rest of its viewport leaves.
+    const int half = Grid_movie->width() / 2;
+    const int rest = std::max(Grid_movie->viewport()->width() - half, 0);
+    const int each = rest / kDescriptionColumn;
+    Grid_movie->setColumnWidth(0, rest - (kDescriptionColumn - 1) * each);
+    for (int column = 1; column < kDescriptionColumn; ++column) Grid_movie->setColumnWidth(column, each);
+    Grid_movie->setColumnWidth(kDescriptionColumn, half);
+}
+
+void Form_movie::place_viewpoint_panel(bool over_event_fields) {
+    auto* panel = static_cast<QGridLayout*>(Frame_event->layout());
+    panel->removeWidget(Frame_viewpoint);
+    for (int row = 0; row < kEventFieldRows; ++row)
+        for (int column = 0; column < kEventFieldColumns; ++column)
+            if (QLayoutItem* item = panel->itemAtPosition(row, column); item != nullptr && item->widget() != nullptr)
+                item->widget()->setVisible(!over_event_fields);
+    // The initial view has no event fields: its viewpoint panel takes their
+    // place at the top, beside Cancel and Done, and reaches down into its own
+    // row, which takes the height the fields' rows would otherwise share.
+    if (over_event_fields)
+        panel->addWidget(Frame_viewpoint, 0, 0, kViewpointRow + 1, kEventFieldColumns, Qt::AlignTop);
+    else
+        panel->addWidget(Frame_viewpoint, kViewpointRow, 0, 1, kPanelColumns);
+    panel->setRowStretch(kViewpointRow, over_event_fields ? 1 : 0);
+}
+
 void Form_movie::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && clear_main_window_flags)
         clear_main_window_flags();
@@ -555,10 +597,7 @@ void Form_movie::display_current_event() {
     loading = true;
     MovieEvent& b = buffer();
     Combo_movie_event->hide();
-    const bool event_fields = !initial_view_mode;
-    for (QWidget* w : {static_cast<QWidget*>(Text_description), static_cast<QWidget*>(Combo_event),
-                       static_cast<QWidget*>(Text_start_time), static_cast<QWidget*>(Text_duration)})
-        w->setEnabled(event_fields);
+    place_viewpoint_panel(initial_view_mode);
     if (initial_view_mode) {
         Frame_rotation->hide();
         Frame_item->hide();

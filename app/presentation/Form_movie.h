@@ -142,11 +142,17 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_controls();
     void build_tree();
     void show_panel(bool shown);
+    // Initial-view mode shows the viewpoint panel alone, at the top of the
+    // editing panel over the event fields; otherwise it lies below them.
+    void place_viewpoint_panel(bool over_event_fields);
+    // The grid's Description column at half the grid's width.
+    void size_grid_columns();
     void refresh_main();
     void fill_quaternion_fields(const std::array<double, 4>& q, int view_as, const std::array<QLineEdit*, 4>& fields,
                                 int first_label);

@@ -185,35 +185,15 @@ void Form_plan::resizeEvent(QResizeEvent* event) {
 }
 
 bool Form_plan::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && plan_key_down(static_cast<QKeyEvent*>(event)->key())) return true;
-    if (watched == view_) {
-        if (type == QEvent::MouseButtonPress) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            plan_mouse_down(m->position().x(), m->position().y(), mouse_button_code(*m), shift_code(*m));
-            return true;
-        }
-        if (type == QEvent::MouseMove) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            plan_mouse_move(m->position().x(), m->position().y());
-            return true;
-        }
-    } else if (type == QEvent::MouseMove || type == QEvent::Enter) {
-        view3d::view_interaction().plan_pointer_stale = true;
-    }
+    // The plan has no pan bars: only its level steps.
+    if (event->type() == QEvent::KeyPress &&
+        section_key_down(static_cast<QKeyEvent*>(event)->key(), VScroll_plan, nullptr, nullptr))
+        return true;
+    const ViewMouseHandlers mouse{[this](double x, double y, int button, int shift) { plan_mouse_down(x, y, button, shift); },
+                                  [this](double x, double y) { plan_mouse_move(x, y); },
+                                  {}};
+    if (view_mouse_event(watched, view_, event, mouse, view3d::view_interaction().plan_pointer_stale)) return true;
     return view3d::SectionViewWindow::eventFilter(watched, event);
-}
-
-bool Form_plan::plan_key_down(int key) {
-    if (key == Qt::Key_PageUp) {
-        VScroll_plan->setValue(-1);
-        return true;
-    }
-    if (key == Qt::Key_PageDown) {
-        VScroll_plan->setValue(1);
-        return true;
-    }
-    return false;
 }
 
 void Form_plan::Text_plan_depth_Change() {

@@ -62,7 +62,6 @@ public:
     bool menu_copy_Click();
     void plan_mouse_down(double x, double y, int button, int shift);
     void plan_mouse_move(double x, double y);
-    bool plan_key_down(int key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

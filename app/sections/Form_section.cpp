@@ -319,60 +319,14 @@ void Form_section::Timer_resize_Timer() {
 }
 
 bool Form_section::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress) {
-        if (section_key_down(static_cast<QKeyEvent*>(event)->key())) return true;
-        return view3d::SectionViewWindow::eventFilter(watched, event);
-    }
-    if (watched == view_) {
-        if (type == QEvent::MouseButtonPress) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            section_mouse_down(m->position().x(), m->position().y(), mouse_button_code(*m), shift_code(*m));
-            return true;
-        }
-        if (type == QEvent::MouseMove) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            section_mouse_move(m->position().x(), m->position().y());
-            return true;
-        }
-        if (type == QEvent::MouseButtonRelease) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            section_mouse_up(m->position().x(), m->position().y());
-            return true;
-        }
-    } else if (type == QEvent::MouseMove || type == QEvent::Enter) {
-        // Over a toolbar or a status bar: the default pointer, and the drawing
-        // area's pointer set again at its next mouse move.
-        view3d::view_interaction().section_pointer_stale = true;
-    }
+    if (event->type() == QEvent::KeyPress &&
+        section_key_down(static_cast<QKeyEvent*>(event)->key(), VScroll_section, HScroll_pan, VScroll_pan))
+        return true;
+    const ViewMouseHandlers mouse{[this](double x, double y, int button, int shift) { section_mouse_down(x, y, button, shift); },
+                                  [this](double x, double y) { section_mouse_move(x, y); },
+                                  [this](double x, double y) { section_mouse_up(x, y); }};
+    if (view_mouse_event(watched, view_, event, mouse, view3d::view_interaction().section_pointer_stale)) return true;
     return view3d::SectionViewWindow::eventFilter(watched, event);
-}
-
-bool Form_section::section_key_down(int key) {
-    if (key == Qt::Key_PageUp) {
-        VScroll_section->setValue(-1);
-        return true;
-    }
-    if (key == Qt::Key_PageDown) {
-        VScroll_section->setValue(1);
-        return true;
-    }
-    if (!HScroll_pan->isVisible()) return false;
-    switch (key) {
-    case Qt::Key_Right:
-        if (HScroll_pan->value() <= 254) HScroll_pan->setValue(HScroll_pan->value() + 1);
-        return true;
-    case Qt::Key_Left:
-        if (HScroll_pan->value() >= 1) HScroll_pan->setValue(HScroll_pan->value() - 1);
-        return true;
-    case Qt::Key_Up:
-        if (VScroll_pan->value() > 0) VScroll_pan->setValue(VScroll_pan->value() - 1);
-        return true;
-    case Qt::Key_Down:
-        if (VScroll_pan->value() < 255) VScroll_pan->setValue(VScroll_pan->value() + 1);
-        return true;
-    default: return false;
-    }
 }
 
 void Form_section::set_action_pointer() {

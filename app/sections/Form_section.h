@@ -110,8 +110,6 @@ public:
     void section_mouse_down(double x, double y, int button, int shift);
     void section_mouse_move(double x, double y);
     void section_mouse_up(double x, double y);
-    // The previewed keys; true when one was used.
-    bool section_key_down(int key);
 
     // Turns the 3-D view to look at the section as this window shows it.
     static void show_section_in_view();

@@ -147,50 +147,14 @@ void Form_slave_section::resizeEvent(QResizeEvent* event) {
 }
 
 bool Form_slave_section::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && slave_key_down(static_cast<QKeyEvent*>(event)->key())) return true;
-    if (watched == view_) {
-        if (type == QEvent::MouseButtonPress) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            slave_mouse_down(m->position().x(), m->position().y(), mouse_button_code(*m), shift_code(*m));
-            return true;
-        }
-        if (type == QEvent::MouseMove) {
-            auto* m = static_cast<QMouseEvent*>(event);
-            slave_mouse_move(m->position().x(), m->position().y());
-            return true;
-        }
-    } else if (type == QEvent::MouseMove || type == QEvent::Enter) {
-        view3d::view_interaction().section_pointer_stale = true;
-    }
+    if (event->type() == QEvent::KeyPress &&
+        section_key_down(static_cast<QKeyEvent*>(event)->key(), VScroll_section, HScroll_pan, VScroll_pan))
+        return true;
+    const ViewMouseHandlers mouse{[this](double x, double y, int button, int shift) { slave_mouse_down(x, y, button, shift); },
+                                  [this](double x, double y) { slave_mouse_move(x, y); },
+                                  {}};
+    if (view_mouse_event(watched, view_, event, mouse, view3d::view_interaction().section_pointer_stale)) return true;
     return view3d::SectionViewWindow::eventFilter(watched, event);
-}
-
-bool Form_slave_section::slave_key_down(int key) {
-    if (key == Qt::Key_PageUp) {
-        VScroll_section->setValue(-1);
-        return true;
-    }
-    if (key == Qt::Key_PageDown) {
-        VScroll_section->setValue(1);
-        return true;
-    }
-    if (!HScroll_pan->isVisible()) return false;
-    switch (key) {
-    case Qt::Key_Right:
-        if (HScroll_pan->value() <= 254) HScroll_pan->setValue(HScroll_pan->value() + 1);
-        return true;
-    case Qt::Key_Left:
-        if (HScroll_pan->value() >= 1) HScroll_pan->setValue(HScroll_pan->value() - 1);
-        return true;
-    case Qt::Key_Up:
-        if (VScroll_pan->value() > 0) VScroll_pan->setValue(VScroll_pan->value() - 1);
-        return true;
-    case Qt::Key_Down:
-        if (VScroll_pan->value() < 255) VScroll_pan->setValue(VScroll_pan->value() + 1);
-        return true;
-    default: return false;
-    }
 }
 
 void Form_slave_section::Text_section_step_Change() {

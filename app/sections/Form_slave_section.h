@@ -56,7 +56,6 @@ public:
     bool menu_copy_Click(int index);
     void slave_mouse_down(double x, double y, int button, int shift);
     void slave_mouse_move(double x, double y);
-    bool slave_key_down(int key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -122,6 +122,58 @@ int shift_code(const QMouseEvent& event) {
     return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
 }
 
+bool section_key_down(int key, QScrollBar* section_step, QScrollBar* HScroll_pan, QScrollBar* VScroll_pan) {
+    if (key == Qt::Key_PageUp) {
+        section_step->setValue(-1);
+        return true;
+    }
+    if (key == Qt::Key_PageDown) {
+        section_step->setValue(1);
+        return true;
+    }
+    if (HScroll_pan == nullptr || VScroll_pan == nullptr || !HScroll_pan->isVisible()) return false;
+    switch (key) {
+    case Qt::Key_Right:
+        if (HScroll_pan->value() <= 254) HScroll_pan->setValue(HScroll_pan->value() + 1);
+        return true;
+    case Qt::Key_Left:
+        if (HScroll_pan->value() >= 1) HScroll_pan->setValue(HScroll_pan->value() - 1);
+        return true;
+    case Qt::Key_Up:
+        if (VScroll_pan->value() > 0) VScroll_pan->setValue(VScroll_pan->value() - 1);
+        return true;
+    case Qt::Key_Down:
+        if (VScroll_pan->value() < 255) VScroll_pan->setValue(VScroll_pan->value() + 1);
+        return true;
+    default: return false;
+    }
+}
+
+bool view_mouse_event(const QObject* watched, const QWidget* view, QEvent* event, const ViewMouseHandlers& handlers,
+                      bool& pointer_stale) {
+    const QEvent::Type type = event->type();
+    if (watched != view) {
+        if (type == QEvent::MouseMove || type == QEvent::Enter) pointer_stale = true;
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        const auto* m = static_cast<const QMouseEvent*>(event);
+        handlers.down(m->position().x(), m->position().y(), mouse_button_code(*m), shift_code(*m));
+        return true;
+    }
+    if (type == QEvent::MouseMove) {
+        const auto* m = static_cast<const QMouseEvent*>(event);
+        handlers.move(m->position().x(), m->position().y());
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease && handlers.up) {
+        const auto* m = static_cast<const QMouseEvent*>(event);
+        handlers.up(m->position().x(), m->position().y());
+        return true;
+    }
+    return false;
+}
+
 void move_cursor_location(double x, double y, const std::array<double, 3>& model) {
     view3d::ViewInteraction& vi = view3d::view_interaction();
     if (vi.painting || vi.image_output_running) return;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QFrame;
@@ -17,6 +18,8 @@ class QStatusBar;
 class QVBoxLayout;
 class QWidget;
 class QMouseEvent;
+class QEvent;
+class QObject;
 
 namespace sections {
 
@@ -48,6 +51,27 @@ void take_box_value(const QLineEdit* box, double& field, bool (*accept)(double))
 // Button code (1 left, 2 right, 4 middle) and shift code (1 Shift, 2 Ctrl, 4 Alt).
 int mouse_button_code(const QMouseEvent& event);
 int shift_code(const QMouseEvent& event);
+
+// A key pressed in a section-type window: Page Up and Page Down step the
+// section (`section_step` to -1 or 1); while the pan bars are shown, the arrow
+// keys move them by one within 0..255 (right and down add one). True when the
+// key was taken. A window without pan bars passes nullptr for both.
+bool section_key_down(int key, QScrollBar* section_step, QScrollBar* HScroll_pan, QScrollBar* VScroll_pan);
+
+// The mouse handlers of a section-type window's drawing area, in the view's
+// pixels; a window that does not handle the release leaves `up` empty.
+struct ViewMouseHandlers {
+    std::function<void(double x, double y, int button, int shift)> down;
+    std::function<void(double x, double y)> move;
+    std::function<void(double x, double y)> up;
+};
+// The window's event filter for the mouse: a press, a move or (when handled) a
+// release on the drawing area `view` goes to its handler and is taken (true).
+// A move or an entry over the window's other parts (a toolbar, a status bar,
+// which show the default pointer) sets `pointer_stale`, so that the drawing
+// area's pointer is set again at its next move.
+bool view_mouse_event(const QObject* watched, const QWidget* view, QEvent* event, const ViewMouseHandlers& handlers,
+                      bool& pointer_stale);
 
 // The cursor kept under the mouse: unless the main view is painting or writing an
 // image, or the mouse moved less than 2 pixels since the stored position, the

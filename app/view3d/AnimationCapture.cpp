@@ -74,22 +74,40 @@ bool capture_view_frame(const std::array<std::int32_t, 4>& viewport) {
     return true;
 }
 
-bool end_avi_capture(bool report) {
+AviCaptureEnd finish_avi_capture() {
     AnimationCapture& c = animation_capture();
-    if (!c.avi_recording) return false;
+    if (!c.avi_recording) return AviCaptureEnd::Failed;
     c.avi_recording = false;
     c.capture_paused = false;
-    const bool ok = c.avi.finish();
+    AviCaptureEnd end = AviCaptureEnd::Failed;
+    if (c.avi.frame_count() == 0) {
+        // A capture stopped before its first frame has nothing to keep: the
+        // partial file goes, and a file the user chose to overwrite stays as it was.
+        c.avi.abandon();
+        end = AviCaptureEnd::NoFrames;
+    } else if (c.avi.finish()) {
+        end = AviCaptureEnd::Complete;
+    }
     // The capture buttons go back to their normal roles however the capture ended.
     if (animation_hooks().buttons) animation_hooks().buttons(CaptureButtonRoles::Normal);
-    if (report) {
-        if (ok)
-            platform::ui().message_box("AVI export complete", platform::vbOKOnly, "");
-        else
-            platform::ui().message_box("An error occurred while writing the AVI file: " + c.avi.error(),
-                                       platform::vbOKOnly, "");
+    return end;
+}
+
+void report_avi_capture_end(AviCaptureEnd end) {
+    std::string text;
+    switch (end) {
+    case AviCaptureEnd::Complete: text = "AVI export complete"; break;
+    case AviCaptureEnd::NoFrames: text = "The AVI capture ended before its first frame: no AVI file was written"; break;
+    case AviCaptureEnd::Failed: text = "An error occurred while writing the AVI file: " + animation_capture().avi.error(); break;
     }
-    return ok;
+    platform::ui().message_box(text, platform::vbOKOnly, "");
+}
+
+bool end_avi_capture(bool report) {
+    if (!animation_capture().avi_recording) return false;
+    const AviCaptureEnd end = finish_avi_capture();
+    if (report) report_avi_capture_end(end);
+    return end == AviCaptureEnd::Complete;
 }
 
 void reset_animation_capture() {

@@ -48,8 +48,20 @@ bool capture_view_frame(const std::array<std::int32_t, 4>& viewport);
 // The bytes of one row of a frame of `width` pixels (3 bytes each, padded to 4).
 std::size_t padded_row_bytes(std::int32_t width);
 
-// Finalises an open capture. With `report`, shows "AVI export complete" when the
-// file is complete, or the reason it is not.
+// How a capture ended.
+enum class AviCaptureEnd {
+    Complete,  // the file holds every frame written
+    NoFrames,  // stopped before its first frame: no file made, one of that name untouched
+    Failed,    // the file could not be finished (the writer's error() says why)
+};
+
+// Finalises an open capture (nothing to do: Failed).
+AviCaptureEnd finish_avi_capture();
+// Tells the user how a capture ended: "AVI export complete", that no frame was
+// recorded, or the reason the file could not be finished.
+void report_avi_capture_end(AviCaptureEnd end);
+// Finalises an open capture and, with `report`, tells the user how it ended.
+// True when its file is complete.
 bool end_avi_capture(bool report);
 
 // Puts the counters and flags back to their start values, dropping a capture

@@ -101,7 +101,9 @@ void end_counted_run() {
     AnimationCapture& c = animation_capture();
     ViewInteraction& vi = view_interaction();
     vi.animating = false;
-    if (c.avi_recording) end_avi_capture(true);
+    // The file is closed now; the user hears of it once the view is back.
+    const bool recorded = c.avi_recording;
+    const AviCaptureEnd end = recorded ? finish_avi_capture() : AviCaptureEnd::Failed;
     c.capture_paused = false;
     if (c.movie_playing) {
         c.movie_playing = false;
@@ -111,6 +113,7 @@ void end_counted_run() {
     // The view shows what the run left: the model view a movie restored, or the
     // turned view of a capture, painted afresh rather than its last frame.
     call(animation_hooks().paint);
+    if (recorded) report_avi_capture_end(end);
 }
 
 PassOutcome animate_pass() {

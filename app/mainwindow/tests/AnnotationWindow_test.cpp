@@ -15,6 +15,7 @@
 #include "app/scene/LogoOverlay.h"
 #include "app/scene/MainWindowState.h"
 #include "app/view3d/ViewInteraction.h"
+#include "platform/ProgramFile.h"
 #include "testsupport/ModalDialogDriver.h"
 #include "testsupport/OracleCommand.h"
 
@@ -27,6 +28,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
@@ -34,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,6 +149,25 @@ TEST_F(AnnotationWindowTest, OpeningTakesTheViewsPictureAndSwapsTheMenusAndPanel
     EXPECT_TRUE(form->Picture_display_list->isVisible());
     EXPECT_TRUE(viewer_bar()->isVisible());
     EXPECT_TRUE(form->statusBar()->isVisible());
+}
+
+// The still is shown whole, with no scroll bar, at the window's sizes.
+TEST_F(AnnotationWindowTest, TheStillIsShownWholeWithoutAScrollBar) {
+    for (const QSize size : {QSize(1000, 700), QSize(800, 600), QSize(1280, 900)}) {
+        form->resize(size);
+        QApplication::processEvents();
+        open_editor();
+        if (HasFatalFailure()) return;
+        QApplication::processEvents();
+        const QSize still = editor->canvas.image.size();
+        const QSize shown = editor->canvas_area->viewport()->size();
+        EXPECT_GE(shown.width(), still.width()) << size.width() << "x" << size.height();
+        EXPECT_GE(shown.height(), still.height()) << size.width() << "x" << size.height();
+        EXPECT_FALSE(editor->canvas_area->horizontalScrollBar()->isVisible()) << size.width();
+        EXPECT_FALSE(editor->canvas_area->verticalScrollBar()->isVisible()) << size.width();
+        form->menu_annotate_file_exit->trigger();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(AnnotationWindowTest, PanelsSetToShowNoneStayHiddenAfterTheEditor) {
@@ -316,6 +339,38 @@ TEST_F(AnnotationWindowTest, TheActionCodeEntryOpensTheEditorLockedAndLeavesIt) 
     // The menu opens it unlocked again.
     open_editor();
     EXPECT_TRUE(editor->Frame_Tools->isEnabled());
+}
+
+// "&Create New 3D Object" is offered only when the program does not run as
+// itself: a model's reload shows it or hides it by the program's name, the
+// editor hides it while open, and "Exit Annotation" leaves it as the name says.
+TEST_F(AnnotationWindowTest, CreateNew3DObjectFollowsTheProgramsNameThroughAReloadAndTheEditor) {
+    struct ProgramName {
+        ~ProgramName() { platform::set_program_file_override(std::nullopt); }
+    } put_back;
+    struct Case {
+        const char* program;
+        bool offered;
+    };
+    // The other identity first: the reload must hide a menu shown before it.
+    for (const Case& c : {Case{"/opt/kestrin/bin/kestrin3d.exe", true}, Case{"/opt/bin/orvelle", false},
+                          Case{"/opt/kestrin/bin/kestrin3d.exe", true}, Case{"/usr/bin/MyOrvelle2", false}}) {
+        platform::set_program_file_override(std::string(c.program));
+        form->OGL_TreeView_List_reset_form_display();
+        ASSERT_NE(form->menu_reload, nullptr);
+        QAction* create = form->menu_reload->menuAction();
+        EXPECT_EQ(create->isVisible(), c.offered) << c.program;
+        const std::vector<std::string> shown = menus_shown();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "&Create New 3D Object"), c.offered ? 1 : 0) << c.program;
+        open_editor();
+        if (HasFatalFailure()) return;
+        EXPECT_FALSE(create->isVisible()) << c.program;
+        form->menu_annotate_file_exit->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(editor->annotation_active);
+        EXPECT_EQ(create->isVisible(), c.offered) << c.program << " after the editor";
+        EXPECT_TRUE(form->menu_file->menuAction()->isVisible());
+    }
 }
 
 TEST_F(AnnotationWindowTest, TheLogoIsFittedDrawnAtTheTopLeftAndTakenAwayByAModelRead) {

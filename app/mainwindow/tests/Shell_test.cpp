@@ -62,6 +62,19 @@ TEST_F(Shell, BeforeTheViewIsReadyKeysStayTheWindowsAndSaveBitmapDoesNothing) {
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
+// A window made when the program runs as itself has no "&Create New 3D
+// Object" menu, before any model is read; under another name it has.
+TEST_F(Shell, TheCreateNew3DObjectMenuIsNotOfferedByTheProgramRunningAsItself) {
+    for (const auto& [program, offered] :
+         {std::pair<std::string, bool>{"/opt/orvelle/bin/orvelle", false}, {"/opt/kestrin/bin/kestrin3d.exe", true}}) {
+        platform::set_program_file_override(program);
+        window = std::make_unique<frmOpenGL>();
+        ASSERT_NE(window->menu_reload, nullptr);
+        EXPECT_EQ(window->menu_reload->menuAction()->isVisible(), offered) << program;
+        window.reset();
+    }
+}
+
 TEST_F(Shell, TheAboutBoxShowsTheVersionAndSaysSystemInformationIsUnavailable) {
     frmOpenGL& form = start("");
     bool opened = false;

@@ -5,6 +5,8 @@
 #include "app/view3d/tests/ScreenPicture.h"
 
 #include "app/graphics/Module_OpenGL_utils.h"
+#include "app/graphics/tests/TestPictures.h"
+#include "app/items/OpenGL_treeview_list.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/modelfiles/ViewpointFile.h"
 #include "app/presentation/Form_movie.h"
@@ -23,6 +25,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +38,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -389,6 +394,148 @@ TEST_F(FormMovieTest, TheScreenShowsARecordedMovieFrameByFrameAndTheRestoredView
     const QImage painted_during = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     ASSERT_GT(view3dtest::differing_pixels(painted_during, before), area / 100) << "the view turned by the pause";
     EXPECT_LT(view3dtest::differing_pixels(during, painted_during), area / 200);
+}
+
+// The end of a recording puts the model view back before it says so: while
+// "AVI export complete" is up, the screen shows the view as it was before the
+// movie (not its last frame, turned and without the green square) and the
+// tree ticks the green square again.
+TEST_F(FormMovieTest, TheScreenShowsTheRestoredViewWhileTheEndOfARecordingIsReported) {
+    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
+    ASSERT_EQ(Module_movie::state().movie_event_count, 3) << testing::PrintToString(ui->messages());
+    form->move(0, 0);
+    movie->move(form->frameGeometry().right() + 20, 0);
+    QApplication::processEvents();
+    view->paint_now();
+    const QImage before = view3dtest::on_screen(*form, *view);
+    const view3d::ViewRecord model_view = view3d::current_view();
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t green_node = OpenGL_treeview_list::node_of_item(tree, 7);
+    ASSERT_GT(green_node, 0);
+    ASSERT_TRUE(tree.NodeChecked(green_node));
+
+    bool reported = false;
+    QImage while_reported;
+    bool ticked_while_reported = false;
+    view3d::ViewRecord view_while_reported{};
+    ui->while_open = [&](const platform::ScriptedUiServices::Call& call) {
+        if (call.kind != platform::ScriptedUiServices::Kind::MessageBox || call.prompt != "AVI export complete") return;
+        reported = true;
+        view_while_reported = view3d::current_view();
+        ticked_while_reported = tree.NodeChecked(green_node);
+        while_reported = view3dtest::on_screen(*form, *view);
+    };
+    type(movie->Text_FramesPerSecond, "10");
+    ui->plan_save_file({true, folder.file("ended.avi"), 1});
+    ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
+    movie->Command_Play_Movie[1]->click();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported; }, 60000)) << testing::PrintToString(ui->messages());
+    ui->while_open = nullptr;
+    EXPECT_FALSE(view3d::animation_capture().capture_paused);
+    EXPECT_EQ(view_while_reported.Rotation, model_view.Rotation);
+    EXPECT_TRUE(ticked_while_reported);
+    const int area = before.width() * before.height();
+    EXPECT_LT(view3dtest::differing_pixels(while_reported, before), area / 200);
+}
+
+// A recording paused before its first frame and stopped there has nothing to
+// keep: the user is told so, the file chosen for overwriting stays as it was
+// (no empty video over it, no partial file beside it), and the model view and
+// the buttons come back.
+TEST_F(FormMovieTest, ARecordingStoppedBeforeItsFirstFrameLeavesTheChosenFileAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
+    const view3d::ViewRecord model_view = view3d::current_view();
+    const std::string avi = folder.file("kept.avi");
+    std::ofstream(avi) << "an earlier recording";
+    type(movie->Text_FramesPerSecond, "10");
+    ui->plan_save_file({true, avi, 1});
+    ui->plan_message_answer(platform::vbYes);  // overwrite it
+    ui->plan_video_compression({true, "Full Frames (Uncompressed)"});
+    movie->Command_Play_Movie[1]->click();
+    ASSERT_TRUE(view3d::animation_capture().avi_recording) << testing::PrintToString(ui->messages());
+    form->Command_delete_item->click();  // Pause, before the loop's first pass
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view3d::animation_capture().capture_paused && !view->animating(); },
+                                30000));
+    ASSERT_EQ(view3d::animation_capture().frame_index, 0);
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_move_item[2]->click();  // Stop, and Yes to ending the capture
+    ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000));
+    QApplication::processEvents();
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{
+                                  "The specified file already exists. Overwrite it?", "Terminate the AVI capture?",
+                                  "The AVI capture ended before its first frame: no AVI file was written"}));
+    std::ifstream in(avi);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "an earlier recording");
+    EXPECT_FALSE(fs::exists(avi + ".part"));
+    EXPECT_EQ(view3d::current_view().Rotation, model_view.Rotation);
+    EXPECT_FALSE(view3d::animation_capture().movie_playing);
+    EXPECT_TRUE(form->Command_animate->isEnabled());
+    EXPECT_EQ(form->Command_delete_item->text().toStdString(), "Delete");
+}
+
+// The grid's Description column takes half the grid's width at any window
+// size. "Initial Viewpoint" shows the viewpoint panel alone, at the top of the
+// editing panel where the event fields were, beside Cancel and Done; an
+// event's edit shows the fields again with the viewpoint panel below them.
+TEST_F(FormMovieTest, TheDescriptionTakesHalfTheGridAndTheInitialViewpointPanelTakesTheEventFieldsPlace) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(movie));
+    for (const QSize size : {QSize(760, 560), QSize(1100, 600), QSize(600, 500)}) {
+        movie->resize(size);
+        QApplication::processEvents();
+        EXPECT_NEAR(movie->Grid_movie->columnWidth(4), movie->Grid_movie->width() / 2, 1) << size.width();
+        int columns = 0;
+        for (int c = 0; c < 5; ++c) columns += movie->Grid_movie->columnWidth(c);
+        EXPECT_EQ(columns, movie->Grid_movie->viewport()->width()) << size.width();
+    }
+    movie->resize(760, 560);
+
+    std::vector<QWidget*> fields{movie->Text_description, movie->Combo_event, movie->Text_start_time,
+                                 movie->Text_duration};
+    for (QLabel* label : movie->Frame_event->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (QStringList{"Description", "Event", "Start Time (s)", "Duration (s)"}.contains(label->text()))
+            fields.push_back(label);
+    ASSERT_EQ(fields.size(), 8u);
+    const QWidget* description_label = nullptr;
+    for (QWidget* w : fields)
+        if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->text() == "Description") description_label = w;
+    ASSERT_NE(description_label, nullptr);
+    const auto fields_shown = [&] {
+        int shown = 0;
+        for (QWidget* w : fields) shown += w->isVisible() ? 1 : 0;
+        return shown;
+    };
+    movie->menu_initial_viewpoint->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(movie->Frame_viewpoint->isVisible());
+    EXPECT_EQ(fields_shown(), 0);
+    const QRect panel = movie->Frame_viewpoint->geometry();
+    EXPECT_LE(panel.top(), movie->Command_cancel_event->geometry().top());
+    EXPECT_FALSE(panel.intersects(movie->Command_cancel_event->geometry()));
+    EXPECT_FALSE(panel.intersects(movie->Command_done_event->geometry()));
+    EXPECT_TRUE(movie->Command_done_event->isVisible());
+    // Cancel and Done stay beside the panel's top.
+    EXPECT_LT(movie->Command_done_event->geometry().bottom(), panel.center().y());
+    EXPECT_TRUE(movie->Frame_event->rect().contains(panel));
+    EXPECT_EQ(panel.left(), movie->Frame_event->layout()->contentsRect().left());
+    EXPECT_TRUE(graphics_test::save_picture(movie->grab().toImage(), "movie_initial_viewpoint.png"));
+    movie->Command_done_event->click();
+    EXPECT_FALSE(movie->Frame_event->isVisible());
+
+    begin_event(1, "Move", Module_movie::kTranslate, "0", "2");
+    QApplication::processEvents();
+    EXPECT_EQ(fields_shown(), 8);
+    ASSERT_TRUE(movie->Frame_viewpoint->isVisible());
+    for (QWidget* w : fields)
+        EXPECT_LE(w->geometry().bottom(), movie->Frame_viewpoint->geometry().top()) << w->objectName().toStdString();
+    // Below the fields, from the panel's left edge, at its own height: the
+    // space left stays under it.
+    EXPECT_EQ(movie->Frame_viewpoint->x(), movie->Frame_event->layout()->contentsRect().left());
+    EXPECT_EQ(movie->Frame_viewpoint->x(), description_label->x());
+    EXPECT_EQ(movie->Frame_viewpoint->height(), movie->Frame_viewpoint->sizeHint().height());
+    EXPECT_TRUE(graphics_test::save_picture(movie->grab().toImage(), "movie_translate_event.png"));
 }
 
 TEST_F(FormMovieTest, StoringAnEditChecksItsFieldsInOrder) {

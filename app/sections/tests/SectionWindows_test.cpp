@@ -21,6 +21,7 @@
 #include "app/sections/Form_section_digitise.h"
 #include "app/sections/Form_section.h"
 #include "app/sections/Form_slave_section.h"
+#include "app/sections/SectionWindowParts.h"
 #include "app/view3d/ViewInteraction.h"
 #include "testsupport/ClipboardImage.h"
 #include "testsupport/ModalDialogDriver.h"
@@ -31,6 +32,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -48,6 +51,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <algorithm>
 
@@ -259,6 +264,65 @@ TEST_F(SectionWindowTest, NumberBoxesTakeOnlyWhatTheirFieldsAccept) {
 // each moves its bar by one and stops at its end (Right at 255, Down at 255,
 // Left and Up at 0); the window takes the key, so a bar that has the key does not
 // move a second time by its own step.
+// The drawing area's mouse goes to the window's handlers with the view's
+// coordinates (and a press's button and shift codes); a release is taken only
+// by a window that handles it. A move or an entry over the window's other
+// parts marks the drawing area's pointer stale; other events there, and an
+// entry into the drawing area, leave it as it is.
+TEST(SectionWindowParts, TheDrawingAreasMouseGoesToItsHandlersAndOtherPartsMarkThePointerStale) {
+    QWidget view, toolbar;
+    std::vector<std::string> calls;
+    const auto at_text = [](double x, double y) {
+        return std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y));
+    };
+    sections::ViewMouseHandlers handlers{
+        [&](double x, double y, int button, int shift) {
+            calls.push_back("down " + at_text(x, y) + " " + std::to_string(button) + " " + std::to_string(shift));
+        },
+        [&](double x, double y) { calls.push_back("move " + at_text(x, y)); },
+        [&](double x, double y) { calls.push_back("up " + at_text(x, y)); }};
+    sections::ViewMouseHandlers without_up = handlers;
+    without_up.up = nullptr;
+    const QPointF at(12, 34);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::RightButton,
+                      Qt::ShiftModifier | Qt::ControlModifier);
+    QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    struct Case {
+        const char* name;
+        const QObject* watched;
+        QEvent* event;
+        bool with_up;
+        bool taken;
+        const char* call;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"press on the view", &view, &press, true, true, "down 12,34 2 3", false},
+        {"move on the view", &view, &move, true, true, "move 12,34", false},
+        {"release on the view", &view, &release, true, true, "up 12,34", false},
+        {"release on the view, not handled", &view, &release, false, false, "", false},
+        {"entry into the view", &view, &enter, true, false, "", false},
+        {"move over a toolbar", &toolbar, &move, true, false, "", true},
+        {"entry into a toolbar", &toolbar, &enter, true, false, "", true},
+        {"leaving a toolbar", &toolbar, &leave, true, false, "", false},
+        {"press on a toolbar", &toolbar, &press, true, false, "", false},
+        {"key in a toolbar", &toolbar, &key, true, false, "", false},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        bool stale = false;
+        EXPECT_EQ(sections::view_mouse_event(c.watched, &view, c.event, c.with_up ? handlers : without_up, stale),
+                  c.taken)
+            << c.name;
+        EXPECT_EQ(calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(stale, c.stale) << c.name;
+    }
+}
+
 TEST_F(SectionWindowTest, ArrowKeysMoveThePanBarsByOneWithinTheirEnds) {
     sectionstest::answer_define_section();
     form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
@@ -437,6 +501,12 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     QTest::keyClick(plan->view(), Qt::Key_PageUp);
     EXPECT_NEAR(sd.PlanLevel, level + 25.0, 1e-9);
     EXPECT_EQ(plan->Text_plan_depth->text().toStdString(), base::Format(level + 25.0, "0"));
+    // The key is the window's: on the step bar itself it steps once, not once
+    // more as the bar's own page step.
+    QTest::keyClick(plan->VScroll_plan, Qt::Key_PageUp);
+    EXPECT_NEAR(sd.PlanLevel, level + 50.0, 1e-9);
+    QTest::keyClick(plan->VScroll_plan, Qt::Key_PageDown);
+    EXPECT_NEAR(sd.PlanLevel, level + 25.0, 1e-9);
     // Panel 4 shows 0 on the line and positive values on its left-hand side (up).
     plan->plan_mouse_move(plan->view()->width() / 2.0, plan->view()->height() / 2.0);
     EXPECT_EQ(plan->panels[3]->text(), "0.0");

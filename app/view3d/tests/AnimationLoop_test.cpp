@@ -166,3 +166,15 @@ TEST_F(AnimationLoopTest, ExtendTakesOnlyACountAboveZeroRoundedHalfToEven) {
 }
 
 } // namespace
+
+namespace {
+
+// Ending a capture when none is open does nothing: no message, not a complete file.
+TEST_F(AnimationLoopTest, EndingACaptureWhenNoneIsOpenSaysNothing) {
+    ASSERT_FALSE(view3d::animation_capture().avi_recording);
+    EXPECT_FALSE(view3d::end_avi_capture(true));
+    EXPECT_EQ(view3d::finish_avi_capture(), view3d::AviCaptureEnd::Failed);
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+} // namespace

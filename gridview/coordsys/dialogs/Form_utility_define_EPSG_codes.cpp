@@ -489,7 +489,11 @@ void Form_utility_define_EPSG_codes::Text_EPSG_name_Change() { name_search_posit
 // ---- the MapInfo clause ----
 
 std::string Form_utility_define_EPSG_codes::epsg_mapinfo_clause(const EPSGProjectedCRS& r) const {
-    const Module_projections::CoordsysState& s = coordsys_state();
+    Module_projections::CoordsysState& s = coordsys_state();
+    // The built-in units table is filled by the catalogue start-up, which the
+    // dialog's callers may not have run yet: the clause fills it itself, so a
+    // code gives one clause however the dialog was reached.
+    if (s.units_count <= 0) Module_projections::build_units_table();
     const EPSGDefinitions& d = registry().epsg_definitions;
     int32_t unit_code = kMetresCode;
     std::string unit_name = "m";

@@ -509,6 +509,58 @@ for line in open(sys.argv[1]):
     }
 }
 
+// The MapInfo clause of a CRS in international feet is the same whether the
+// dialog is opened before the catalogue start-up has filled the built-in
+// tables (from Set EPSG Code or a GeoTIFF export) or after it (from Define
+// MapInfo Projection): the Earth form of a Transverse Mercator CRS and the
+// NonEarth form of a Lambert 2SP CRS both in feet; GDAL reads the Earth form
+// as the EPSG code and the NonEarth one in feet.
+TEST_F(EpsgDialog, TheMapInfoClauseIsTheSameBeforeAndAfterTheCatalogueStartUp) {
+    ASSERT_NO_FATAL_FAILURE(import_made_registry("--crs 2222,2256,28355,32755", "feet.mdb", true));
+    auto& s = coordsys_state();
+    const EPSGRegistry registry = s.registry;
+    s = Module_projections::CoordsysState{};
+    s.registry = registry;
+    ASSERT_EQ(s.units_count, 0);
+    const auto clauses = [] {
+        Dialog d;
+        std::vector<std::string> out;
+        for (const char* code : {"2222", "2256"}) {
+            d.Text_lookup_EPSG_code->setText(code);
+            QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+            EXPECT_EQ(d.Text_EPSG_code->text().toStdString(), code);
+            QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+            out.push_back(d.Text_MapInfo_coordsys->text().toStdString());
+        }
+        return out;
+    };
+    const std::vector<std::string> before = clauses();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].rfind("  CoordSys Earth Projection  8,74, 3, ", 0), 0u) << before[0];
+    EXPECT_TRUE(QString::fromStdString(before[0]).endsWith(", 700000, 0")) << before[0];
+    EXPECT_EQ(before[1], " CoordSys NonEarth Units \"ft\", 0, 3");
+    Module_projections::init_coordinate_systems();
+    ASSERT_GT(s.units_count, 0);
+    EXPECT_EQ(clauses(), before);
+
+    dir_.write("clauses.txt", "2222\t" + before[0] + "\n2256\t" + before[1] + "\n");
+    const auto read = oracle::run_python(dir_, R"(
+import sys
+from osgeo import osr
+osr.UseExceptions()
+for line in open(sys.argv[1]):
+    code, clause = line.rstrip('\n').split('\t')
+    ours = osr.SpatialReference(); ours.ImportFromMICoordSys(clause)
+    if 'NonEarth' in clause:
+        print(code, 'metres per unit', ours.GetLinearUnits()); continue
+    epsg = osr.SpatialReference(); epsg.ImportFromEPSG(int(code))
+    same = ours.IsSame(epsg, ['IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES', 'CRITERION=EQUIVALENT'])
+    print(code, 'same' if same else 'differs')
+)", dir_.file("clauses.txt"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(oracle::lines_of(*read), (std::vector<std::string>{"2222 same", "2256 metres per unit 0.3048"}));
+}
+
 TEST_F(EpsgDialog, DoneCancelAndTheCloseBox) {
     auto& s = coordsys_state();
     s.viewer_epsg_code = 28355;
