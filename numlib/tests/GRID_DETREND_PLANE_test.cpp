@@ -185,6 +185,32 @@ TEST(GRID_DETREND_PLANE, DegenerateFitAndFitsWithoutNodes) {
     EXPECT_EQ(r.mean, 0.0f);
 }
 
+// The plane z = 1 + x + 2 y on 3 x 3 nodes: at spacing 1 the determinant of
+// the normal equations (324 for all nodes, 1200 for the edge nodes) is well
+// above its floor of 1e-6 and the plane comes back; at spacing 0.005 it is
+// d^4 as large (2.0e-7 and 7.5e-7), below the floor, and the fit gives the
+// mean of the fitted values (1.015 both ways) with zero slopes.
+TEST(GRID_DETREND_PLANE, TheDeterminantFloorDecidesBetweenThePlaneAndTheMean) {
+    testsupport::TempDir dir;
+    for (const double d : {1.0, 0.005})
+        for (const int32_t option : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "spacing " << d << ", option " << option);
+            const Lattice l{3, 3, 0.0, 0.0, d, d, 1};
+            const auto ground = gridproc_test::ground_values(l, [](double x, double y) { return float(1 + x + 2 * y); });
+            const Call r = detrend(option, gridproc_test::write_grid(dir, "p.grd", l, ground), "");
+            ASSERT_EQ(r.status, 0);
+            if (d == 1.0) {
+                EXPECT_NEAR(r.a, 1.0, 1e-5);
+                EXPECT_NEAR(r.b, 1.0, 1e-5);
+                EXPECT_NEAR(r.c, 2.0, 1e-5);
+            } else {
+                EXPECT_NEAR(r.a, 1.015, 1e-6);
+                EXPECT_EQ(r.b, 0.0f);
+                EXPECT_EQ(r.c, 0.0f);
+            }
+        }
+}
+
 TEST(GRID_DETREND_PLANE, MissingAndShortInputsFailWithoutOutputs) {
     testsupport::TempDir dir;
     EXPECT_EQ(detrend(1, dir.file("missing.grd"), dir.file("o.grd")).status, gridproc::kInputUnusable);
