@@ -63,8 +63,8 @@ struct GridViewerTestAccess {
     static void click_toolbar(GridViewer& v, const QString& key) { v.Toolbar_Kestrin_ButtonClick(key); }
     static void drop(GridViewer& v, const QStringList& files) { v.OLEDragDrop(files); }
     static void set_cursor_mode(GridViewer& v, bool menu, int16_t code) { v.set_cursor_mode(menu, code); }
-    static void graph_position(GridViewer& v, double d, double value) {
-        int32_t flag = 0;
+    // The graph's pointer report: flag 0 over the plot area, else outside it.
+    static void graph_position(GridViewer& v, double d, double value, int32_t flag = 0) {
         v.Graph_profile_position(&flag, &d, &value);
     }
     static void profile_picture_move(GridViewer& v, double x, double y) { v.Picture_profile_MouseMove(0, 0, x, y); }
