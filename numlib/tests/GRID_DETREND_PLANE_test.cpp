@@ -169,6 +169,17 @@ TEST(GRID_DETREND_PLANE, DegenerateFitAndFitsWithoutNodes) {
     r = detrend(0, in, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_NEAR(r.a, 11.5, 1e-5);
+    // Grids of a single row or a single column: all nodes on a line, for both fits.
+    for (const Lattice& line : {Lattice{5, 1}, Lattice{1, 5}})
+        for (const int32_t option : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << line.nx << " x " << line.ny << ", option " << option);
+            r = detrend(option, gridproc_test::write_grid(dir, "line.grd", line, {1, 2, 3, 4, 8}), "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_NEAR(r.mean, 3.6, 1e-6);
+            EXPECT_NEAR(r.a, option == 1 ? 3.6 : 4.5, 1e-6);  // the edge fit takes the line's two ends
+            EXPECT_EQ(r.b, 0.0f);
+            EXPECT_EQ(r.c, 0.0f);
+        }
     // A single valid node: no row or column has two ends, nothing enters the fit.
     std::vector<float> one(20, kDummy);
     one[7] = 4.0f;
