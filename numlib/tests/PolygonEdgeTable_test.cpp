@@ -269,8 +269,9 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
         {"through the west vertex", diamond, -5, 5, 15, 5, {{0, 5}, {10, 5}}},
         // The same far from the origin: the midpoint that decides the merging is taken in both coordinates.
         {"through a vertex far from the origin", lifted, -5, 105, 15, 105, {{0, 105}, {10, 105}}},
-        // A slanting segment through the west vertex: the points after the merged one move down in y too.
-        {"slanting through the west vertex", diamond, -4, 3, 14, 12, {{0, 5}, {20.0 / 3, 25.0 / 3}}},
+        // Through a vertex and ending inside: the pair merges and the end point moves down, in y too.
+        {"through the south vertex to a point inside", diamond, 5, -5, 5, 5, {{5, 0}, {5, 5}}},
+        {"through the west vertex to a point inside", diamond, -5, 5, 5, 5, {{0, 5}, {5, 5}}},
         // Touching a vertex from outside on each side of the box: the touching point as a coincident pair.
         {"touching the bottom", diamond, 0, 0, 10, 0, {{5, 0}, {5, 0}}},
         {"touching the top", diamond, 10, 10, 0, 10, {{5, 10}, {5, 10}}},
