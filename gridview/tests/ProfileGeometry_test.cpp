@@ -276,7 +276,9 @@ for line in open(sys.argv[2]):
     double largest_bilinear_gap = 0;
     for (int32_t k = 0; k < s.count(); ++k) {
         const double expected = std::stod(lines[static_cast<size_t>(k)]);
-        EXPECT_NEAR(s.value[k], expected, 1e-5 * std::max(1.0, std::fabs(expected))) << "sample " << k;
+        // Single-precision values: the unchanged sampler is within 8.4e-8 of the
+        // sampler's values relative to each (1 at least).
+        EXPECT_NEAR(s.value[k], expected, 5e-7 * std::max(1.0, std::fabs(expected))) << "sample " << k;
         // Bilinear sampling would differ visibly on this surface.
         const double fx = (s.x[k] - 1000) / 10, fy = (s.y[k] - 2000) / 10;
         const int i = static_cast<int>(fx), j = static_cast<int>(fy);
@@ -286,7 +288,7 @@ for line in open(sys.argv[2]):
                                 a * b * at(i + 1, j + 1);
         largest_bilinear_gap = std::max(largest_bilinear_gap, std::fabs(bilinear - expected));
     }
-    EXPECT_GT(largest_bilinear_gap, 0.05);
+    EXPECT_GT(largest_bilinear_gap, 0.5);  // 1.37 on this surface
 
     ProfileSamples outside;
     ASSERT_TRUE(profile_sample_positions(line_from(900, 2100, 1100, 2100), 10, 40, outside));

@@ -364,7 +364,8 @@ for i in range(0, len(lines) - 1, 2):
             double distance = 0;
             ASSERT_TRUE(answers >> contains >> distance);
             const double ours = DSTPOLY8(&t.n, t.rows.data(), &px, &py);
-            EXPECT_NEAR(ours, distance, 1e-6 * (1 + distance)) << px << "," << py;
+            // The unchanged routine: 2e-9 of 1 + the distance at the worst point.
+            EXPECT_NEAR(ours, distance, 1e-8 * (1 + distance)) << px << "," << py;
             if (distance < 1e-3) continue; // on the outline: the tolerance rule decides
             EXPECT_EQ(inside(t, px, py), contains == 1) << px << "," << py;
             ++compared;
