@@ -223,6 +223,11 @@ TEST(PolygonEdgeTable, DistanceToVerticesEdgesAndBeyondEdgeEnds) {
         const float xf = static_cast<float>(c.x), yf = static_cast<float>(c.y);
         EXPECT_NEAR(DSTPOLY(&t.n, t.rows.data(), &xf, &yf), c.expected, 1e-5) << c.x << "," << c.y;
     }
+    // Beyond the west end of a flat edge that starts east of x = 0: the distance
+    // to that end, (2, 0).
+    const Table east = build8({2, 10, 6}, {0, 0, 8});
+    const double wx = -3, wy = -4;
+    EXPECT_NEAR(DSTPOLY8(&east.n, east.rows.data(), &wx, &wy), std::hypot(5.0, 4.0), 1e-12);
     // Far from a slanted triangle, beyond its corner (5, -2): the distance to that
     // corner, hypot(15, 18), more than the distance to the box corner (-4, -2).
     const Table slanted = build8({-4, -4, 5}, {7, 9, -2});
@@ -252,6 +257,7 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
     const Table diamond = build8({0, 5, 10, 5}, {5, 0, 5, 10});
     const Table lifted = build8({0, 5, 10, 5}, {105, 100, 105, 110});
     const Table u = build8({0, 10, 10, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 2, 2, 10, 10});
+    const Table bowtie = build8({0, 10, 10, 0}, {0, 10, 0, 10});
     struct Case {
         const char* what;
         const Table& table;
@@ -278,6 +284,9 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
         {"touching the west side", diamond, 0, 0, 0, 10, {{0, 5}, {0, 5}}},
         {"touching the east side", diamond, 10, 10, 10, 0, {{10, 5}, {10, 5}}},
         {"a concave outline gives two pieces", u, -1, 6, 11, 6, {{0, 6}, {3, 6}, {7, 6}, {10, 6}}},
+        // Through the crossing of a bowtie: two pieces that meet there (the pieces' ends
+        // lie level, but only a pair close in both x and y is joined).
+        {"through the crossing of a bowtie", bowtie, -1, 5, 11, 5, {{0, 5}, {5, 5}, {5, 5}, {10, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
