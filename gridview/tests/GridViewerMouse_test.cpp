@@ -335,6 +335,76 @@ TEST(GridViewerProfileReadout, GraphReadoutFollowsASlantingLineBetweenSamples) {
     }
 }
 
+// Profiles of one sample to the longest the grid allows (15 cells for each of
+// its 40 columns; it has 30 rows): one valued sample fills the statistics
+// panels and gets a value axis of one step around it; a line longer than the
+// cap plots nothing, clears the panels and leaves the graph as it was.
+TEST(GridViewerProfileReadout, ProfilesFromOneSampleToTheLongestLine) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    A::click_toolbar(v, "profile");
+    click(v, shown.pixel_of(1050, 5100));
+    click(v, shown.pixel_of(1300, 5100));
+    ASSERT_TRUE(A::profile_shown(v));
+    struct Case {
+        double length;
+        int32_t samples;  // 0: nothing plotted
+    };
+    const Case cases[] = {{5, 1}, {5000, 501}, {6000, 601}, {6010, 0}};
+    int32_t plotted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        int32_t handle = 0;
+        define_profile_line({1105, 1105 + c.length, 5105, 5105}, A::profile(v), handle);
+        for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+        A::compute_profile(v);
+        if (c.samples == 0) {
+            expect_panels(v, {"", "", "", "", "", "", ""});
+            EXPECT_EQ(A::graph(v)->point_count(), plotted);
+            continue;
+        }
+        ASSERT_EQ(A::samples(v).count(), c.samples);
+        plotted = A::graph(v)->point_count();
+        EXPECT_EQ(plotted, c.samples);
+        if (c.samples == 1) {
+            const float value = A::samples(v).value[0];
+            ASSERT_GT(value, -1e30f);
+            // The mean in double precision, the minimum and maximum as singles.
+            const std::string mean = base::Format(static_cast<double>(value), "0.0000");
+            const std::string single = base::Format(value, "0.0000");
+            expect_panels(v, {mean, single, single, "", "", "", ""});
+            // A constant profile: a value axis of one step (1) on either side of it.
+            EXPECT_FLOAT_EQ(static_cast<float>(A::graph(v)->yaxismin()), value - 1);
+            EXPECT_FLOAT_EQ(static_cast<float>(A::graph(v)->yaxismax()), value + 1);
+            EXPECT_EQ(A::graph(v)->yaxisstep(), 1.0);
+        }
+    }
+}
+
+// The end of a digitised segment: the end point becomes the cursor and the
+// drag's end, and the segment is drawn with the not-XOR pen from the start.
+TEST(GridViewerProfileReadout, ADigitisedSegmentIsDrawnToItsEnd) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    gvtest::settle(40);
+    A::flush(v);
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    const QImage base = A::window(v).image.copy();
+    A::line_in_progress(v) = true;
+    A::drag_box(v) = {100, 100, 80, 80};
+    A::show_profile_panel(v, GridViewer::CursorModeDigitise, 260, 190);
+    EXPECT_FALSE(A::line_in_progress(v));
+    const auto& view = A::view(v);
+    EXPECT_DOUBLE_EQ(view.cursor_x, 260 * view.pixel_size + view.visible_window[kXmin]);
+    EXPECT_DOUBLE_EQ(view.cursor_y, view.visible_window[kYmax] - view.pixel_size * 190);
+    EXPECT_EQ(A::drag_extent(v)[1], view.cursor_x);
+    EXPECT_EQ(A::drag_extent(v)[3], view.cursor_y);
+    QImage expected = base.copy();
+    draw_not_xor_segment(expected, 100, 80, 260, 190, A::window(v).draw_width);
+    EXPECT_EQ(A::window(v).image, expected);
+    EXPECT_NE(A::window(v).image, base);
+}
+
 // The end of a line action with no line in progress returns to Select with no
 // drag or quick action pending.
 TEST_F(GridViewerPointer, ALineActionWithoutALineReturnsToSelect) {

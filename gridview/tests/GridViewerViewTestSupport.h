@@ -35,6 +35,7 @@ struct GridViewerTestAccess {
     static bool& quick_action(GridViewer& v) { return v.quick_action; }
     static bool& line_in_progress(GridViewer& v) { return v.line_in_progress; }
     static std::array<double, 4>& drag_extent(GridViewer& v) { return v.drag_extent; }
+    static std::array<float, 4>& drag_box(GridViewer& v) { return v.drag_box; }
     static std::array<int32_t, 2>& handle_last_pixel(GridViewer& v) { return v.handle_last_pixel; }
     static int32_t& profile_handle(GridViewer& v) { return v.profile_handle; }
     static bool& profile_marker_shown(GridViewer& v) { return v.profile_marker_shown; }
