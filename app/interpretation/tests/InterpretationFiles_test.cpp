@@ -658,7 +658,7 @@ TEST_F(InterpretationTest, AnExtendedPolygonModelHangsFaceTwoDepthBelowFaceOne) 
 // at or below blue is pure blue in group 1, at or above red pure red in the last
 // group, any other in group trunc(t x groups) + 1 (a value on a group's lower
 // bound opens that group); each body's group is its own, whatever the body
-// before it had, for 4 groups and for the fewest, 2.
+// before it had, for 4 groups and for the fewest, 2; one group is no grouping.
 TEST_F(InterpretationTest, ValueGroupsOfAColouringBySusceptibility) {
     struct Body {
         const char* field;  // the susceptibility field (stored x 1000000)
@@ -669,6 +669,7 @@ TEST_F(InterpretationTest, ValueGroupsOfAColouringBySusceptibility) {
         std::vector<Body> bodies;
     };
     const std::vector<Case> cases = {
+        {1, {{"0.00003", ""}, {"0.00012", ""}}},  // one group: no range node
         {4, {{"0", "0.00 to 25.00"}, {"0.00002", "0.00 to 25.00"}, {"0.000025", "25.00 to 50.00"},
              {"0.00003", "25.00 to 50.00"}, {"0.0001", "75.00 to 100.00"}, {"0.00012", "75.00 to 100.00"}}},
         {2, {{"0.00012", "50.00 to 100.00"}, {"0.00003", "0.00 to 50.00"}, {"0.00006", "50.00 to 100.00"},
@@ -692,8 +693,10 @@ TEST_F(InterpretationTest, ValueGroupsOfAColouringBySusceptibility) {
         ASSERT_EQ(read_text("groups" + std::to_string(++file) + ".pmf", text), 0);
         for (std::size_t i = 0; i < c.bodies.size(); ++i) {
             const float value = static_cast<float>(std::stod(c.bodies[i].field) * 1000000.0);
-            const std::string path = std::string("Polygons\\Range ") + c.bodies[i].range + "\\Bod" + std::to_string(i) +
-                                     " Susc " + base::Format(static_cast<double>(value), "0");
+            const std::string name = "Bod" + std::to_string(i) + " Susc " + base::Format(static_cast<double>(value), "0");
+            const std::string range = c.bodies[i].range;
+            const std::string path = range.empty() ? "groups" + std::to_string(file) + " Polygons\\" + name
+                                                   : "Polygons\\Range " + range + "\\" + name;
             const std::int32_t item = item_at_path(path);
             ASSERT_GT(item, 0) << path;
             const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item)];
@@ -1285,6 +1288,11 @@ TEST_F(InterpretationTest, TheFramePassSetsTheModelLimitsAndTheOrigin) {
         EXPECT_GT(item_at_path(demo ? "demo Polygons\\Wide" : "frame Polygons\\Wide"), 0);
     }
     EXPECT_EQ(dialogs, 2);
+    // A body list that ends at a marker before the declared count still ends the
+    // frame pass through its end, and the final pass makes the items.
+    ASSERT_EQ(read_text("marker.pmf", "3" + text.substr(1) + "StnInt_G\n"), 0);
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_GT(item_at_path("marker Polygons\\Wide"), 0);
     // Without the demo hook the frame is set as without the demo.
     hooks.demo_showing = nullptr;
     view3d::world_display().PlotScale = 250.0f;
