@@ -1,7 +1,8 @@
 // The GridViewer's pointer on a real window: zoom clicks and boxes, quick
 // actions, pans, the double click, the overview pan, measuring, drawing and
 // editing a profile, the sun direction, selection by click, the value readout,
-// the wheel, and replays between two viewers (same view, no echo).
+// the wheel, and replays between two viewers (same view, no echo); the profile's
+// readouts, lengths and digitised segments; the marks on the raster strip.
 #include "GridViewerViewTestSupport.h"
 
 #include "base/BasicNumbers.h"
@@ -310,14 +311,6 @@ TEST(GridViewerProfileReadout, GraphReadoutFollowsASlantingLineBetweenSamples) {
         {315, 0, false, 0, 0},         // beyond it
         {25, 1, false, 0, 0},          // outside the plot area: nothing changes
     };
-    // While a new line is being drawn the map cursor's move reports in panels 4
-    // and 5, and panels 1 and 2 keep the readout's own position.
-    A::line_in_progress(v) = true;
-    A::graph_position(v, 25, 2.5);
-    EXPECT_EQ(A::panel(v, 1), "1075.000");
-    EXPECT_EQ(A::panel(v, 2), "5120.000");
-    EXPECT_EQ(A::panel(v, 3), "2.5000");
-    A::line_in_progress(v) = false;
     for (const Reading& r : readings) {
         SCOPED_TRACE(testing::Message() << "distance " << r.distance << ", flag " << r.flag);
         for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
@@ -333,6 +326,14 @@ TEST(GridViewerProfileReadout, GraphReadoutFollowsASlantingLineBetweenSamples) {
             EXPECT_NEAR(std::stod(A::panel(v, 2)), r.y, size);
         }
     }
+    // While a new line is being drawn the map cursor's move reports in panels 4
+    // and 5, and panels 1 and 2 keep the readout's own position.
+    A::line_in_progress(v) = true;
+    A::graph_position(v, 25, 2.5);
+    EXPECT_EQ(A::panel(v, 1), "1075.000");
+    EXPECT_EQ(A::panel(v, 2), "5120.000");
+    EXPECT_EQ(A::panel(v, 3), "2.5000");
+    A::line_in_progress(v) = false;
 }
 
 // Profiles of one sample to the longest the grid allows (15 cells for each of
