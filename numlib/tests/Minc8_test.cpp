@@ -401,6 +401,11 @@ TEST(Minc8, NodesBeyondTheSearchRadiusAreBlankInEveryValueMode) {
             std::vector<Point> points;
             for (int gy = 0; gy <= 30; gy += 2)
                 for (int gx = 0; gx <= 12; gx += 2) points.push_back({gx + 0.3, gy + 0.2, 5.0f + 0.1f * gx + 0.05f * gy});
+            // Just beyond the top row and the last column, among the blank columns:
+            // points that shape the surface but, outside the lattice, hold no node
+            // of the mask, so the nodes next to them stay blank.
+            points.push_back({30.0, 30.8, 6.0f});
+            points.push_back({40.8, 15.0, 6.0f});
             minc_test::write_points(dir, "points.bin", points);
             MincCall call;
             call.nx = 41;
