@@ -10,6 +10,7 @@
 #include "app/items/ProgressBar.h"
 #include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
+#include "numlib/include/quantrel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -728,10 +729,14 @@ TEST_F(InterpretationTest, APolygonModelDeclaringNoBodiesIsCountedBeforeItIsColo
     const std::int32_t first = item_at_path("counted Polygons\\BodA"), third = item_at_path("counted Polygons\\BodC");
     ASSERT_GT(first, 0);
     ASSERT_GT(third, 0);
-    const std::int32_t packed = Module_interpretation::rainbow_colour(1.0f / 3.0f);
-    EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(first)].RGB[0], static_cast<float>(packed & 255) / 255.0f);
-    EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(first)].RGB[1], static_cast<float>((packed >> 8) & 255) / 255.0f);
-    EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(first)].RGB[2], static_cast<float>((packed >> 16) & 255) / 255.0f);
+    // Colour scheme 2 without a table at a third of the way, each part times 255 rounded.
+    float v = 1.0f / 3.0f, shade = 0.0f, contrast = 1.0f, table[3] = {0, 0, 0}, rgb[3] = {0, 0, 0};
+    const std::int32_t code = 2, entries = 0;
+    CLCRGB(&v, &shade, &contrast, &code, &entries, table, &rgb[0], &rgb[1], &rgb[2]);
+    for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(first)].RGB[c], static_cast<float>(base::CLng(rgb[c] * 255.0)) / 255.0f)
+            << "part " << c;
+    EXPECT_GT(list[static_cast<std::size_t>(first)].RGB[2], 0.0f);  // a blue part to add
     EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(third)].RGB[0], 1.0f);
     EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(third)].RGB[2], 0.0f);
 }
