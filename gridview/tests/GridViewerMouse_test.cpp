@@ -841,6 +841,12 @@ TEST(GridViewerMarks, RasterProfileOfASlantingLineShowsThePictureUnderEveryPixel
             EXPECT_NEAR(std::stod(A::panel(v, 1)), r.map_x, 0.1 + size);
             EXPECT_NEAR(std::stod(A::panel(v, 2)), r.map_y, 0.1 + size);
         }
+        // While a new line is being drawn panels 1 and 2 keep the readout's own position.
+        A::line_in_progress(v) = true;
+        A::profile_picture_move(v, 0, sh / 2);
+        EXPECT_EQ(A::panel(v, 1), base::Format(at_x(23), "0.000"));
+        EXPECT_EQ(A::panel(v, 2), base::Format(at_y(4), "0.000"));
+        A::line_in_progress(v) = false;
     }
 }
 
