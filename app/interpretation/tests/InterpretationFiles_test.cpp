@@ -655,7 +655,7 @@ TEST_F(InterpretationTest, AnExtendedPolygonModelHangsFaceTwoDepthBelowFaceOne) 
     }
 }
 
-// Value groups of a colouring by susceptibility from blue 0 to red 100: a value
+// Value groups of a colouring by susceptibility from blue 0 (or 20) to red 100: a value
 // at or below blue is pure blue in group 1, at or above red pure red in the last
 // group, any other in group trunc(t x groups) + 1 (a value on a group's lower
 // bound opens that group); each body's group is its own, whatever the body
@@ -666,24 +666,26 @@ TEST_F(InterpretationTest, ValueGroupsOfAColouringBySusceptibility) {
         const char* range;  // the group's range node
     };
     struct Case {
-        double groups;
+        double groups, blue;
         std::vector<Body> bodies;
     };
     const std::vector<Case> cases = {
-        {1, {{"0.00003", ""}, {"0.00012", ""}}},  // one group: no range node
-        {4, {{"0", "0.00 to 25.00"}, {"0.00002", "0.00 to 25.00"}, {"0.000025", "25.00 to 50.00"},
+        {1, 0, {{"0.00003", ""}, {"0.00012", ""}}},  // one group: no range node
+        {4, 0, {{"0", "0.00 to 25.00"}, {"0.00002", "0.00 to 25.00"}, {"0.000025", "25.00 to 50.00"},
              {"0.00003", "25.00 to 50.00"}, {"0.0001", "75.00 to 100.00"}, {"0.00012", "75.00 to 100.00"}}},
-        {2, {{"0.00012", "50.00 to 100.00"}, {"0.00003", "0.00 to 50.00"}, {"0.00006", "50.00 to 100.00"},
+        {2, 0, {{"0.00012", "50.00 to 100.00"}, {"0.00003", "0.00 to 50.00"}, {"0.00006", "50.00 to 100.00"},
              {"0", "0.00 to 50.00"}}},
+        // Blue 20: groups of 20 from 20, named by their values.
+        {4, 20, {{"0.00006", "60.00 to 80.00"}, {"0.000039", "20.00 to 40.00"}, {"0.00001", "20.00 to 40.00"}}},
     };
     const std::string pad = "1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 ";  // 36 characters before the name
     const std::string faces = "0 0 0\n10 0 0\n10 10 0\n0 0 5\n10 0 5\n10 10 5\n";
     int file = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.groups << " groups");
+        SCOPED_TRACE(testing::Message() << c.groups << " groups from " << c.blue);
         Module_interpretation::reader_hooks().polygon_colour_options = [&](Module_interpretation::PolygonColourOptions& o) {
             o.colour_field = 1;
-            o.blue = 0;
+            o.blue = c.blue;
             o.red = 100;
             o.groups = c.groups;
             return true;
@@ -701,7 +703,7 @@ TEST_F(InterpretationTest, ValueGroupsOfAColouringBySusceptibility) {
             const std::int32_t item = item_at_path(path);
             ASSERT_GT(item, 0) << path;
             const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item)];
-            if (value <= 0.0f) {
+            if (value <= c.blue) {
                 EXPECT_EQ(it.RGB, (std::array<float, 3>{0, 0, 1})) << path;  // pure blue
             }
             if (value >= 100.0f) {
