@@ -847,6 +847,11 @@ TEST(GridViewerMarks, RasterProfileOfASlantingLineShowsThePictureUnderEveryPixel
         EXPECT_EQ(A::panel(v, 1), base::Format(at_x(23), "0.000"));
         EXPECT_EQ(A::panel(v, 2), base::Format(at_y(4), "0.000"));
         A::line_in_progress(v) = false;
+        // A picture whose bitmap is gone: nothing to paint from, and the panels cleared.
+        v.grid_state().bitmap_dc.reset();
+        for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+        A::compute_profile(v);
+        expect_panels(v, {"", "", "", "", "", "", ""});
     }
 }
 
