@@ -223,11 +223,23 @@ TEST(PolygonEdgeTable, DistanceToVerticesEdgesAndBeyondEdgeEnds) {
         const float xf = static_cast<float>(c.x), yf = static_cast<float>(c.y);
         EXPECT_NEAR(DSTPOLY(&t.n, t.rows.data(), &xf, &yf), c.expected, 1e-5) << c.x << "," << c.y;
     }
-    // Beyond the west end of a flat edge that starts east of x = 0: the distance
-    // to that end, (2, 0).
-    const Table east = build8({2, 10, 6}, {0, 0, 8});
-    const double wx = -3, wy = -4;
-    EXPECT_NEAR(DSTPOLY8(&east.n, east.rows.data(), &wx, &wy), std::hypot(5.0, 4.0), 1e-12);
+    // Shapes away from the origin, where a sign slip in an offset no longer hides:
+    // beyond the west end (2, 0) of a flat edge east of x = 0, beyond the east end
+    // (-2, 0) of one west of it, and beyond the north-east corner of a triangle
+    // below y = 0 (nearest its long side x + y = 0, not its box's corners).
+    struct Away {
+        std::vector<double> x, y;
+        double px, py, expected;
+    };
+    const Away away[] = {
+        {{2, 10, 6}, {0, 0, 8}, -3, -4, std::hypot(5.0, 4.0)},
+        {{-10, -2, -6}, {0, 0, 8}, 3, -4, std::hypot(5.0, 4.0)},
+        {{0, 10, 0}, {-10, -10, 0}, 12, 10, 22 / std::sqrt(2.0)},
+    };
+    for (const Away& a : away) {
+        const Table t = build8(a.x, a.y);
+        EXPECT_NEAR(DSTPOLY8(&t.n, t.rows.data(), &a.px, &a.py), a.expected, 1e-12) << a.px << "," << a.py;
+    }
     // Far from a slanted triangle, beyond its corner (5, -2): the distance to that
     // corner, hypot(15, 18), more than the distance to the box corner (-4, -2).
     const Table slanted = build8({-4, -4, 5}, {7, 9, -2});
@@ -258,6 +270,7 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
     const Table lifted = build8({0, 5, 10, 5}, {105, 100, 105, 110});
     const Table u = build8({0, 10, 10, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 2, 2, 10, 10});
     const Table bowtie = build8({0, 10, 10, 0}, {0, 10, 0, 10});
+    const Table empty = build8({0, 10}, {0, 0});  // two edges: nothing stored
     struct Case {
         const char* what;
         const Table& table;
@@ -270,6 +283,7 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
         {"starting inside: P1 first", square, 5, 5, 5, 20, {{5, 5}, {5, 10}}},
         {"wholly inside: P1 and P2", square, 2, 2, 8, 3, {{2, 2}, {8, 3}}},
         {"missing the box", square, 20, 20, 30, 30, {}},
+        {"an empty table", empty, -5, 5, 15, 5, {}},
         {"shorter than the tolerance", square, 5, 5, 5, 5.000001, {}, 1e-3f},
         // Through a vertex into the polygon: the two coincident crossings merge into one piece.
         {"through the west vertex", diamond, -5, 5, 15, 5, {{0, 5}, {10, 5}}},
