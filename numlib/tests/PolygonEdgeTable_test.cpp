@@ -271,6 +271,7 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
     const Table u = build8({0, 10, 10, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 2, 2, 10, 10});
     const Table bowtie = build8({0, 10, 10, 0}, {0, 10, 0, 10});
     const Table empty = build8({0, 10}, {0, 0});  // two edges: nothing stored
+    const Table strip = build8({0, 0.2, 0.2, 0}, {0, 0, 200, 200});
     struct Case {
         const char* what;
         const Table& table;
@@ -284,6 +285,9 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
         {"wholly inside: P1 and P2", square, 2, 2, 8, 3, {{2, 2}, {8, 3}}},
         {"missing the box", square, 20, 20, 30, 30, {}},
         {"an empty table", empty, -5, 5, 15, 5, {}},
+        // Steeply across a narrow strip far from the origin: the crossing nearer P1
+        // first, though the strip's east side is stored before its west side.
+        {"steeply across a strip far from the origin", strip, -0.1, 100, 0.5, 160, {{0, 110}, {0.2, 130}}},
         {"shorter than the tolerance", square, 5, 5, 5, 5.000001, {}, 1e-3f},
         // Through a vertex into the polygon: the two coincident crossings merge into one piece.
         {"through the west vertex", diamond, -5, 5, 15, 5, {{0, 5}, {10, 5}}},
