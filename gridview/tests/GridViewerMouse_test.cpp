@@ -1,7 +1,8 @@
 // The GridViewer's pointer on a real window: zoom clicks and boxes, quick
 // actions, pans, the double click, the overview pan, measuring, drawing and
 // editing a profile, the sun direction, selection by click, the value readout,
-// the wheel, and replays between two viewers (same view, no echo).
+// the wheel, and replays between two viewers (same view, no echo); the profile's
+// readouts, lengths and digitised segments; the marks on the raster strip.
 #include "GridViewerViewTestSupport.h"
 
 #include "base/BasicNumbers.h"
@@ -12,6 +13,8 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -267,6 +270,140 @@ TEST_F(GridViewerPointer, AProfileOffTheGridHasAnEmptyValueAxis) {
     EXPECT_EQ(A::graph(v())->yaxismin(), 0.0);
     EXPECT_EQ(A::graph(v())->yaxismax(), 1.0);
     EXPECT_EQ(A::graph(v())->yaxisstep(), 1.0);
+}
+
+// The panels a readout leaves: "" for a cleared one, "*" for one holding a
+// position (checked apart), anything else for the text it must hold.
+void expect_panels(GridViewer& v, const std::array<std::string, 7>& want) {
+    for (int k = 1; k <= 7; ++k)
+        if (want[k - 1] != "*") EXPECT_EQ(A::panel(v, k), want[k - 1]) << "panel " << k;
+}
+
+// The graph readout on a slanting line over a grid whose columns lie 10 apart
+// and rows 20: samples every column spacing, positions between two samples
+// moved along the line in x and y, the panels it clears, and nothing at all
+// for a pointer outside the plot area.
+TEST(GridViewerProfileReadout, GraphReadoutFollowsASlantingLineBetweenSamples) {
+    gvtest::GridSpec spec;
+    spec.dy = 20;
+    gvtest::ShownViewer shown(spec);
+    GridViewer& v = shown.viewer();
+    A::click_toolbar(v, "profile");
+    click(v, shown.pixel_of(1050, 5100));
+    click(v, shown.pixel_of(1300, 5100));
+    ASSERT_TRUE(A::profile_shown(v));
+    int32_t handle = 0;
+    define_profile_line({1060, 1240, 5100, 5340}, A::profile(v), handle);  // 300 long, direction (0.6, 0.8)
+    A::compute_profile(v);
+    const ProfileSamples& s = A::samples(v);
+    ASSERT_EQ(s.count(), 31);
+    EXPECT_DOUBLE_EQ(s.y[1] - s.y[0], 8.0);
+    const double size = A::view(v).pixel_size;
+    struct Reading {
+        double distance;
+        int32_t flag;
+        bool inside;
+        double x, y;  // the position shown
+    };
+    const Reading readings[] = {
+        {25, 0, true, 1075, 5120},     // half way from sample 3 to sample 4
+        {300, 0, true, 1240, 5340},    // the last sample
+        {315, 0, false, 0, 0},         // beyond it
+        {25, 1, false, 0, 0},          // outside the plot area: nothing changes
+    };
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(testing::Message() << "distance " << r.distance << ", flag " << r.flag);
+        for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+        A::graph_position(v, r.distance, 2.5, r.flag);
+        if (r.flag != 0) {
+            expect_panels(v, {"old", "old", "old", "old", "old", "old", "old"});
+        } else if (!r.inside) {
+            expect_panels(v, {"", "", "", "old", "old", "", ""});
+        } else {
+            // The map cursor follows: its own readout shows the position to a pixel.
+            expect_panels(v, {"*", "*", "2.5000", "old", "old", "", ""});
+            EXPECT_NEAR(std::stod(A::panel(v, 1)), r.x, size);
+            EXPECT_NEAR(std::stod(A::panel(v, 2)), r.y, size);
+        }
+    }
+    // While a new line is being drawn the map cursor's move reports in panels 4
+    // and 5, and panels 1 and 2 keep the readout's own position.
+    A::line_in_progress(v) = true;
+    A::graph_position(v, 25, 2.5);
+    EXPECT_EQ(A::panel(v, 1), "1075.000");
+    EXPECT_EQ(A::panel(v, 2), "5120.000");
+    EXPECT_EQ(A::panel(v, 3), "2.5000");
+    A::line_in_progress(v) = false;
+}
+
+// Profiles of one sample to the longest the grid allows (15 cells for each of
+// its 40 columns; it has 30 rows): one valued sample fills the statistics
+// panels and gets a value axis of one step around it; a line longer than the
+// cap plots nothing, clears the panels and leaves the graph as it was.
+TEST(GridViewerProfileReadout, ProfilesFromOneSampleToTheLongestLine) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    A::click_toolbar(v, "profile");
+    click(v, shown.pixel_of(1050, 5100));
+    click(v, shown.pixel_of(1300, 5100));
+    ASSERT_TRUE(A::profile_shown(v));
+    struct Case {
+        double length;
+        int32_t samples;  // 0: nothing plotted
+    };
+    const Case cases[] = {{5, 1}, {5000, 501}, {6000, 601}, {6010, 0}};
+    int32_t plotted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        int32_t handle = 0;
+        define_profile_line({1105, 1105 + c.length, 5105, 5105}, A::profile(v), handle);
+        for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+        A::compute_profile(v);
+        if (c.samples == 0) {
+            expect_panels(v, {"", "", "", "", "", "", ""});
+            EXPECT_EQ(A::graph(v)->point_count(), plotted);
+            continue;
+        }
+        ASSERT_EQ(A::samples(v).count(), c.samples);
+        plotted = A::graph(v)->point_count();
+        EXPECT_EQ(plotted, c.samples);
+        if (c.samples == 1) {
+            const float value = A::samples(v).value[0];
+            ASSERT_GT(value, -1e30f);
+            // The mean in double precision, the minimum and maximum as singles.
+            const std::string mean = base::Format(static_cast<double>(value), "0.0000");
+            const std::string single = base::Format(value, "0.0000");
+            expect_panels(v, {mean, single, single, "", "", "", ""});
+            // A constant profile: a value axis of one step (1) on either side of it.
+            EXPECT_FLOAT_EQ(static_cast<float>(A::graph(v)->yaxismin()), value - 1);
+            EXPECT_FLOAT_EQ(static_cast<float>(A::graph(v)->yaxismax()), value + 1);
+            EXPECT_EQ(A::graph(v)->yaxisstep(), 1.0);
+        }
+    }
+}
+
+// The end of a digitised segment: the end point becomes the cursor and the
+// drag's end, and the segment is drawn with the not-XOR pen from the start.
+TEST(GridViewerProfileReadout, ADigitisedSegmentIsDrawnToItsEnd) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    gvtest::settle(40);
+    A::flush(v);
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    const QImage base = A::window(v).image.copy();
+    A::line_in_progress(v) = true;
+    A::drag_box(v) = {100, 100, 80, 80};
+    A::show_profile_panel(v, GridViewer::CursorModeDigitise, 260, 190);
+    EXPECT_FALSE(A::line_in_progress(v));
+    const auto& view = A::view(v);
+    EXPECT_DOUBLE_EQ(view.cursor_x, 260 * view.pixel_size + view.visible_window[kXmin]);
+    EXPECT_DOUBLE_EQ(view.cursor_y, view.visible_window[kYmax] - view.pixel_size * 190);
+    EXPECT_EQ(A::drag_extent(v)[1], view.cursor_x);
+    EXPECT_EQ(A::drag_extent(v)[3], view.cursor_y);
+    QImage expected = base.copy();
+    draw_not_xor_segment(expected, 100, 80, 260, 190, A::window(v).draw_width);
+    EXPECT_EQ(A::window(v).image, expected);
+    EXPECT_NE(A::window(v).image, base);
 }
 
 // The end of a line action with no line in progress returns to Select with no
@@ -628,6 +765,96 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     EXPECT_NEAR(std::stod(A::panel(v, 1)), line.profile_x[1], 0.1 + A::view(v).pixel_size);
 }
 
+// The strip of a slanting line: every pixel of Picture_profile shows the
+// picture's cell under its map position (white beyond the picture), but for
+// the marked middle band, whichever way the bitmap stores its rows and for
+// cells of any size (half a unit too, as a picture in degrees has); the
+// readout over the strip shows the map position from the line's start to
+// exactly its end and clears the panels beyond.
+TEST(GridViewerMarks, RasterProfileOfASlantingLineShowsThePictureUnderEveryPixel) {
+    for (const auto& [bottom_up, cell] : {std::pair{true, 10.0}, std::pair{false, 0.5}}) {
+        SCOPED_TRACE(testing::Message() << (bottom_up ? "rows from the bottom" : "rows from the top") << ", cells "
+                                        << cell);
+        gvtest::GridSpec spec;
+        spec.working_grid = false;
+        spec.bottom_up = bottom_up;
+        spec.d = cell;
+        gvtest::ShownViewer shown(spec);
+        GridViewer& v = shown.viewer();
+        // Map positions in cells from the first node.
+        const auto at_x = [&](double i) { return spec.x0 + i * cell; };
+        const auto at_y = [&](double j) { return spec.y0 + j * cell; };
+        A::click_toolbar(v, "profile");
+        click(v, shown.pixel_of(at_x(4), at_y(15)));
+        click(v, shown.pixel_of(at_x(34), at_y(15)));
+        ASSERT_TRUE(A::profile_shown(v));
+        int32_t handle = 0;
+        // 30 cells long, direction (0.6, 0.8), its end beyond the picture's east edge (39.5 cells).
+        define_profile_line({at_x(23), at_x(41), at_y(4), at_y(28)}, A::profile(v), handle);
+        A::compute_profile(v);
+        const ProfileLine& line = A::profile(v);
+        EXPECT_NEAR(line.line_direction, std::atan2(0.6, 0.8) * 180 / M_PI, 1e-5);
+        const QImage& image = *A::profile_picture(v)->surface();
+        const double sw = image.width(), sh = image.height();
+        int checked = 0, white = 0;
+        for (int u = 3; u < sw; u += 17)
+            for (int row = 2; row < sh; row += 7) {
+                if (std::abs(row - sh / 2) < 4) continue;  // the marked band
+                const ProfilePosition at = profile_position_to_map(line, u + 0.5, row + 0.5, sw, sh);
+                const double fc = (at.map_x - (spec.x0 - cell / 2)) / cell;
+                const double fr = (spec.y0 + (spec.ny - 0.5) * cell - at.map_y) / cell;
+                const double near_edge = std::min(std::fabs(fc - std::round(fc)), std::fabs(fr - std::round(fr)));
+                if (near_edge < 0.05) continue;  // a pixel centre on a cell edge may show either cell
+                const int column = static_cast<int>(std::floor(fc)), from_top = static_cast<int>(std::floor(fr));
+                const bool outside = column < 0 || column >= spec.nx || from_top < 0 || from_top >= spec.ny;
+                const QRgb want = outside ? qRgb(255, 255, 255) : gvtest::colour_of(column, from_top);
+                EXPECT_EQ(image.pixel(u, row), want) << "strip pixel " << u << ", " << row;
+                ++checked;
+                white += outside;
+            }
+        EXPECT_GT(checked, 200);
+        EXPECT_GT(white, 10);
+        EXPECT_GT(checked - white, 100);
+
+        const double size = A::view(v).pixel_size, across = 20 * line.line_length / sw;
+        struct Reading {
+            double x, y;
+            bool shown;
+            double map_x, map_y;
+        };
+        const Reading readings[] = {
+            {0, sh / 2, true, at_x(23), at_y(4)},                                      // the start
+            {sw, sh / 2, true, at_x(41), at_y(28)},                                    // exactly the end
+            {sw / 2, sh / 2 - 20, true, at_x(32) - 0.8 * across, at_y(16) + 0.6 * across},  // left of the line
+            {sw + 0.5, sh / 2, false, 0, 0},                                           // beyond the end
+            {-0.5, sh / 2, false, 0, 0},                                               // before the start
+        };
+        for (const Reading& r : readings) {
+            SCOPED_TRACE(testing::Message() << "strip " << r.x << ", " << r.y);
+            for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+            A::profile_picture_move(v, r.x, r.y);
+            if (!r.shown) {
+                expect_panels(v, {"", "", "", "old", "old", "", ""});
+                continue;
+            }
+            expect_panels(v, {"*", "*", "", "old", "old", "", ""});
+            EXPECT_NEAR(std::stod(A::panel(v, 1)), r.map_x, 0.1 + size);
+            EXPECT_NEAR(std::stod(A::panel(v, 2)), r.map_y, 0.1 + size);
+        }
+        // While a new line is being drawn panels 1 and 2 keep the readout's own position.
+        A::line_in_progress(v) = true;
+        A::profile_picture_move(v, 0, sh / 2);
+        EXPECT_EQ(A::panel(v, 1), base::Format(at_x(23), "0.000"));
+        EXPECT_EQ(A::panel(v, 2), base::Format(at_y(4), "0.000"));
+        A::line_in_progress(v) = false;
+        // A picture whose bitmap is gone: nothing to paint from, and the panels cleared.
+        v.grid_state().bitmap_dc.reset();
+        for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+        A::compute_profile(v);
+        expect_panels(v, {"", "", "", "", "", "", ""});
+    }
+}
+
 TEST(GridViewerMarks, RasterProfileMarkerFollowsThePointerAndLeavesNoTrace) {
     gvtest::GridSpec spec;
     spec.working_grid = false;
@@ -654,7 +881,15 @@ TEST(GridViewerMarks, RasterProfileMarkerFollowsThePointerAndLeavesNoTrace) {
         ASSERT_TRUE(A::profile_marker_shown(v));
         EXPECT_NEAR(A::profile_marker(v)[0], point[0], tolerance);
         EXPECT_NEAR(A::profile_marker(v)[1], point[1], tolerance);
-        EXPECT_NE(strip, before);
+        // The marker is a box 20 pixels wide inverted about its point.
+        const int mx = static_cast<int>(A::profile_marker(v)[0]), my = static_cast<int>(A::profile_marker(v)[1]);
+        for (const auto& [dx, dy, inside] : {std::tuple{-8, 0, true}, std::tuple{8, 0, true}, std::tuple{0, -8, true},
+                                             std::tuple{0, 8, true}, std::tuple{-12, 0, false}, std::tuple{12, 0, false},
+                                             std::tuple{0, -12, false}, std::tuple{0, 12, false}}) {
+            const QRgb was = before.pixel(mx + dx, my + dy);
+            EXPECT_EQ(strip.pixel(mx + dx, my + dy), inside ? (~was & 0xFFFFFFu) | 0xFF000000u : was)
+                << "marker pixel " << dx << ", " << dy;
+        }
         // Off the strip's band: the marker goes and nothing of it stays.
         move(v, shown.pixel_of(1190, 5150 + 0.75 * line.line_length * sh / sw));
         EXPECT_FALSE(A::profile_marker_shown(v));

@@ -35,6 +35,7 @@ struct GridViewerTestAccess {
     static bool& quick_action(GridViewer& v) { return v.quick_action; }
     static bool& line_in_progress(GridViewer& v) { return v.line_in_progress; }
     static std::array<double, 4>& drag_extent(GridViewer& v) { return v.drag_extent; }
+    static std::array<float, 4>& drag_box(GridViewer& v) { return v.drag_box; }
     static std::array<int32_t, 2>& handle_last_pixel(GridViewer& v) { return v.handle_last_pixel; }
     static int32_t& profile_handle(GridViewer& v) { return v.profile_handle; }
     static bool& profile_marker_shown(GridViewer& v) { return v.profile_marker_shown; }
@@ -63,8 +64,8 @@ struct GridViewerTestAccess {
     static void click_toolbar(GridViewer& v, const QString& key) { v.Toolbar_Kestrin_ButtonClick(key); }
     static void drop(GridViewer& v, const QStringList& files) { v.OLEDragDrop(files); }
     static void set_cursor_mode(GridViewer& v, bool menu, int16_t code) { v.set_cursor_mode(menu, code); }
-    static void graph_position(GridViewer& v, double d, double value) {
-        int32_t flag = 0;
+    // The graph's pointer report: flag 0 over the plot area, else outside it.
+    static void graph_position(GridViewer& v, double d, double value, int32_t flag = 0) {
         v.Graph_profile_position(&flag, &d, &value);
     }
     static void profile_picture_move(GridViewer& v, double x, double y) { v.Picture_profile_MouseMove(0, 0, x, y); }

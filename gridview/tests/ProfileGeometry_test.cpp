@@ -78,6 +78,17 @@ TEST(ProfileLine, HitTestOfTheHandles) {
     const ProfileHit h = profile_line_hit_test(line, 30, -4, p);
     EXPECT_DOUBLE_EQ(h.along, 30);
     EXPECT_DOUBLE_EQ(h.across, 4);  // right of the line looking east is south
+    // A slanting line, (0, 0) to (30, 40): the points at (along, across) =
+    // (25, 9), (25, 11), (2, 0), (48, 0) and (25, -9), placed with the
+    // direction (0.6, 0.8) and its right-hand normal (0.8, -0.6).
+    const ProfileLine slant = line_from(0, 0, 30, 40);
+    const Case slanting[] = {{22.2, 14.6, 3}, {23.8, 13.4, 0}, {1.2, 1.6, 1}, {28.8, 38.4, 2}, {7.8, 25.4, 3}};
+    for (const Case& c : slanting) {
+        EXPECT_EQ(profile_line_hit_test(slant, c.x, c.y, p).code, c.code) << c.x << "," << c.y;
+    }
+    const ProfileHit s = profile_line_hit_test(slant, 22.2, 14.6, p);
+    EXPECT_NEAR(s.along, 25, 1e-12);
+    EXPECT_NEAR(s.across, 9, 1e-12);
     ProfileLine none;
     EXPECT_EQ(profile_line_hit_test(none, 0, 0, 1).code, 0);
 }
@@ -92,6 +103,12 @@ TEST(ProfileLine, PictureCoordinatesToMap) {
     EXPECT_DOUBLE_EQ(above.across, -12.5);
     EXPECT_DOUBLE_EQ(above.map_x, 87.5);  // left of the line
     EXPECT_DOUBLE_EQ(above.map_y, 250);
+    // A slanting line, (0, 0) to (30, 40): half way along and 6.25 to its left.
+    const ProfilePosition slanting = profile_position_to_map(line_from(0, 0, 30, 40), 100, 0, 200, 50);
+    EXPECT_NEAR(slanting.along, 25, 1e-12);
+    EXPECT_NEAR(slanting.across, -6.25, 1e-12);
+    EXPECT_NEAR(slanting.map_x, 10, 1e-12);
+    EXPECT_NEAR(slanting.map_y, 23.75, 1e-12);
 }
 
 TEST(ProfileSampling, SampleCountsOfTheWorkedCases) {
@@ -114,10 +131,21 @@ TEST(ProfileSampling, SampleCountsOfTheWorkedCases) {
     EXPECT_DOUBLE_EQ(s.y[1], 4.6);
     EXPECT_DOUBLE_EQ(s.x.back(), 7);
     EXPECT_DOUBLE_EQ(s.y.back(), 11);
+    // A line of three points: the spacing runs on round the corner (3, 0).
+    ProfileLine corner = line_from(0, 0, 3, 0);
+    corner.profile_point_count = 3;
+    corner.profile_x[3] = 3;
+    corner.profile_y[3] = 2.5;
+    ASSERT_TRUE(profile_sample_positions(corner, 1, 100, s));
+    EXPECT_EQ(s.x, (std::vector<double>{0, 1, 2, 3, 3, 3}));
+    EXPECT_EQ(s.y, (std::vector<double>{0, 0, 0, 0, 1, 2}));
     EXPECT_TRUE(profile_sample_positions(line_from(0, 0, 150, 0), 1, 10, s));   // exactly 15 x nx
     EXPECT_FALSE(profile_sample_positions(line_from(0, 0, 151, 0), 1, 10, s));  // longer: nothing
     EXPECT_EQ(s.count(), 0);
     EXPECT_FALSE(profile_sample_positions(line_from(0, 0, 10, 0), 0, 10, s));
+    ProfileLine point = line_from(0, 0, 10, 0);  // a line of no length: no spacing of 0 either
+    point.profile_x[2] = 0;
+    EXPECT_FALSE(profile_sample_positions(point, 0, 10, s));
     EXPECT_FALSE(profile_sample_positions(ProfileLine{}, 1, 10, s));
 }
 
@@ -145,18 +173,31 @@ TEST(ProfileSampling, StatisticsPlotTableAndGraphReadout) {
     EXPECT_EQ(empty.x[0], 1);
     EXPECT_EQ(empty.y[0], 0);
 
-    GraphSamplePosition g = graph_position_to_sample(s, 2, 1);  // exactly at sample 3
-    ASSERT_TRUE(g.inside);
-    EXPECT_EQ(g.sample, 3);
-    EXPECT_DOUBLE_EQ(g.x, 2);
-    g = graph_position_to_sample(s, 2.25, 1);
-    EXPECT_DOUBLE_EQ(g.x, 2.25);
-    g = graph_position_to_sample(s, 4.5, 1);  // the last sample stays put
-    ASSERT_TRUE(g.inside);
-    EXPECT_EQ(g.sample, 5);
-    EXPECT_DOUBLE_EQ(g.x, 4);
-    EXPECT_FALSE(graph_position_to_sample(s, 5.01, 1).inside);
-    EXPECT_FALSE(graph_position_to_sample(s, -1.5, 1).inside);
+    // The graph readout on a slanting line, (0, 0) to (3, 4) sampled every 1:
+    // samples at (0.6, 0.8) steps; between two samples the position moves in x
+    // and y alike; the last sample stays put beyond it; before the first or
+    // past the last sample's cell nothing is inside.
+    ProfileSamples slant;
+    ASSERT_TRUE(profile_sample_positions(line_from(0, 0, 3, 4), 1, 10, slant));
+    ASSERT_EQ(slant.count(), 6);
+    struct Reading {
+        double distance;
+        bool inside;
+        int32_t sample;
+        double x, y;
+    };
+    const Reading readings[] = {
+        {0, true, 1, 0, 0},     {2, true, 3, 1.2, 1.6},   {2.5, true, 3, 1.5, 2.0}, {4.75, true, 5, 2.85, 3.8},
+        {5.5, true, 6, 3, 4},   {6.01, false, 0, 0, 0},   {-0.5, false, 0, 0, 0},   {-1.5, false, 0, 0, 0},
+    };
+    for (const Reading& r : readings) {
+        const GraphSamplePosition g = graph_position_to_sample(slant, r.distance, 1);
+        ASSERT_EQ(g.inside, r.inside) << r.distance;
+        if (!r.inside) continue;
+        EXPECT_EQ(g.sample, r.sample) << r.distance;
+        EXPECT_NEAR(g.x, r.x, 1e-12) << r.distance;
+        EXPECT_NEAR(g.y, r.y, 1e-12) << r.distance;
+    }
 }
 
 // A working grid of n x n nodes from (x0, y0) at spacing d holding a smooth
@@ -235,7 +276,9 @@ for line in open(sys.argv[2]):
     double largest_bilinear_gap = 0;
     for (int32_t k = 0; k < s.count(); ++k) {
         const double expected = std::stod(lines[static_cast<size_t>(k)]);
-        EXPECT_NEAR(s.value[k], expected, 1e-5 * std::max(1.0, std::fabs(expected))) << "sample " << k;
+        // Single-precision values: the unchanged sampler is within 8.4e-8 of the
+        // sampler's values relative to each (1 at least).
+        EXPECT_NEAR(s.value[k], expected, 5e-7 * std::max(1.0, std::fabs(expected))) << "sample " << k;
         // Bilinear sampling would differ visibly on this surface.
         const double fx = (s.x[k] - 1000) / 10, fy = (s.y[k] - 2000) / 10;
         const int i = static_cast<int>(fx), j = static_cast<int>(fy);
@@ -245,7 +288,7 @@ for line in open(sys.argv[2]):
                                 a * b * at(i + 1, j + 1);
         largest_bilinear_gap = std::max(largest_bilinear_gap, std::fabs(bilinear - expected));
     }
-    EXPECT_GT(largest_bilinear_gap, 0.05);
+    EXPECT_GT(largest_bilinear_gap, 0.5);  // 1.37 on this surface
 
     ProfileSamples outside;
     ASSERT_TRUE(profile_sample_positions(line_from(900, 2100, 1100, 2100), 10, 40, outside));

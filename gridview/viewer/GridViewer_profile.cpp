@@ -104,6 +104,10 @@ void GridViewer::compute_profile() {
     Graph_profile->setxaxismax(high);
     Graph_profile->setxaxisstep(step);
     if (stats.count > 0) {
+        // The axis-step routine leaves its limits as they are for a range of no
+        // width: start them empty, so that a constant profile is seen below and
+        // not left on the distance axis's limits.
+        low = high = 0;
         Module_general_utils::calculate_axis_step(stats.minimum, stats.maximum, kAxisSteps, step, low, high);
     } else {
         // No sample has a value: an empty value axis of 0 to 1.

@@ -47,18 +47,20 @@ TEST(GRID_DETREND_PLANE, ExactPlaneInBothStorageSensesAndBothOptions) {
             const std::string out = dir.file("out.grd");
             const Call r = detrend(option, in, out);
             EXPECT_EQ(r.status, 0);
-            EXPECT_NEAR(r.a, 7.0, 1e-3);
-            EXPECT_NEAR(r.b, 0.3, 1e-5);
-            EXPECT_NEAR(r.c, -0.2, 1e-5);
+            // The unchanged routine: the coefficients to 1.2e-8, every node of both
+            // outputs to 1.9e-6 (single-precision values of up to 25).
+            EXPECT_NEAR(r.a, 7.0, 1e-5);
+            EXPECT_NEAR(r.b, 0.3, 1e-6);
+            EXPECT_NEAR(r.c, -0.2, 1e-6);
             const auto detrended = gridproc_test::read_ground(out, l);
             const auto trend = gridproc_test::read_ground(dir.file("out_trend.grd"), l);
             for (std::size_t k = 0; k < ground.size(); ++k) {
-                EXPECT_NEAR(trend[k], ground[k] == kDummy ? trend[k] : ground[k], 1e-3);
+                EXPECT_NEAR(trend[k], ground[k] == kDummy ? trend[k] : ground[k], 1e-5);
                 EXPECT_GT(trend[k], -1e30f);
                 if (ground[k] == kDummy)
                     EXPECT_EQ(detrended[k], kDummy);
                 else
-                    EXPECT_NEAR(detrended[k], 0.0f, 1e-3);
+                    EXPECT_NEAR(detrended[k], 0.0f, 1e-5);
             }
             // Both outputs keep the input's header.
             const std::string a = testsupport::TempDir::read(in).substr(0, 160);
@@ -98,10 +100,12 @@ print(repr(coef[0]), repr(coef[1]), repr(coef[2]), repr(d[:, 2].mean()))
     std::istringstream s(*out);
     double a, b, c, mean;
     s >> a >> b >> c >> mean;
-    EXPECT_NEAR(r.a, a, 1e-4 * std::fabs(a));
-    EXPECT_NEAR(r.b, b, 1e-4 * std::fabs(b) + 1e-7);
-    EXPECT_NEAR(r.c, c, 1e-4 * std::fabs(c) + 1e-7);
-    EXPECT_NEAR(r.mean, mean, 1e-5 * std::fabs(mean));
+    // Single-precision results: the unchanged routine is within 2.7e-8 of numpy's
+    // double-precision fit, relative to each value (about half a unit in the last place).
+    EXPECT_NEAR(r.a, a, 2e-7 * std::fabs(a));
+    EXPECT_NEAR(r.b, b, 2e-7 * std::fabs(b));
+    EXPECT_NEAR(r.c, c, 2e-7 * std::fabs(c));
+    EXPECT_NEAR(r.mean, mean, 2e-7 * std::fabs(mean));
     // Nothing written for a blank output name.
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("_trend.grd")));
 }
@@ -137,7 +141,7 @@ TEST(GRID_DETREND_PLANE, TrendGridAgreesWithGmtGrdtrend) {
         double x, y, z;
         if (!(s >> x >> y >> z)) continue;
         const int c = int(std::lround(x / l.dx)), row = int(std::lround(y / l.dy));
-        EXPECT_NEAR(trend[row * l.nx + c], z, 1e-3) << line;
+        EXPECT_NEAR(trend[row * l.nx + c], z, 1e-4) << line;  // 1.5e-5 at the worst node, single precision
         ++compared;
     }
     EXPECT_EQ(compared, l.nx * l.ny);
@@ -169,6 +173,17 @@ TEST(GRID_DETREND_PLANE, DegenerateFitAndFitsWithoutNodes) {
     r = detrend(0, in, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_NEAR(r.a, 11.5, 1e-5);
+    // Grids of a single row or a single column: all nodes on a line, for both fits.
+    for (const Lattice& line : {Lattice{5, 1}, Lattice{1, 5}})
+        for (const int32_t option : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << line.nx << " x " << line.ny << ", option " << option);
+            r = detrend(option, gridproc_test::write_grid(dir, "line.grd", line, {1, 2, 3, 4, 8}), "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_NEAR(r.mean, 3.6, 1e-6);
+            EXPECT_NEAR(r.a, option == 1 ? 3.6 : 4.5, 1e-6);  // the edge fit takes the line's two ends
+            EXPECT_EQ(r.b, 0.0f);
+            EXPECT_EQ(r.c, 0.0f);
+        }
     // A single valid node: no row or column has two ends, nothing enters the fit.
     std::vector<float> one(20, kDummy);
     one[7] = 4.0f;
@@ -183,6 +198,32 @@ TEST(GRID_DETREND_PLANE, DegenerateFitAndFitsWithoutNodes) {
     r = detrend(1, gridproc_test::write_grid(dir, "none.grd", l, std::vector<float>(20, kDummy)), "");
     EXPECT_EQ(r.status, gridproc::kNoValidNode);
     EXPECT_EQ(r.mean, 0.0f);
+}
+
+// The plane z = 1 + x + 2 y on 3 x 3 nodes: at spacing 1 the determinant of
+// the normal equations (324 for all nodes, 1200 for the edge nodes) is well
+// above its floor of 1e-6 and the plane comes back; at spacing 0.005 it is
+// d^4 as large (2.0e-7 and 7.5e-7), below the floor, and the fit gives the
+// mean of the fitted values (1.015 both ways) with zero slopes.
+TEST(GRID_DETREND_PLANE, TheDeterminantFloorDecidesBetweenThePlaneAndTheMean) {
+    testsupport::TempDir dir;
+    for (const double d : {1.0, 0.005})
+        for (const int32_t option : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "spacing " << d << ", option " << option);
+            const Lattice l{3, 3, 0.0, 0.0, d, d, 1};
+            const auto ground = gridproc_test::ground_values(l, [](double x, double y) { return float(1 + x + 2 * y); });
+            const Call r = detrend(option, gridproc_test::write_grid(dir, "p.grd", l, ground), "");
+            ASSERT_EQ(r.status, 0);
+            if (d == 1.0) {
+                EXPECT_NEAR(r.a, 1.0, 1e-5);
+                EXPECT_NEAR(r.b, 1.0, 1e-5);
+                EXPECT_NEAR(r.c, 2.0, 1e-5);
+            } else {
+                EXPECT_NEAR(r.a, 1.015, 1e-6);
+                EXPECT_EQ(r.b, 0.0f);
+                EXPECT_EQ(r.c, 0.0f);
+            }
+        }
 }
 
 TEST(GRID_DETREND_PLANE, MissingAndShortInputsFailWithoutOutputs) {

@@ -3,6 +3,7 @@
 // nodes without value, refusals, and the written files as ImageMagick, tiffinfo
 // and GDAL read them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -314,11 +315,24 @@ TEST(GridColtabToBmp, RampAndTableColoursAtTheScaleEnds) {
     }
 }
 
-TEST(GridColtabToBmp, LogarithmicLevelsStayOnTheScale) {
-    EXPECT_EQ(imaging::ramp_picture_level(4094, 1, 3, nullptr), 4096);
-    EXPECT_EQ(imaging::ramp_picture_level(4096, 1, 3, nullptr), 4096);
-    EXPECT_EQ(imaging::ramp_picture_level(4096, 1, -3, nullptr), 1);
-    EXPECT_EQ(imaging::ramp_picture_level(1, 1, 3, nullptr), 1);
+// The level of each scale place at both ends of the scale in every mode: at
+// or below the low limit level 1, above the high limit 4096 whatever the mode,
+// the top place itself the mode's own level (an equalisation table may end
+// below 4096; the logarithmic rule reaches 4096 already at 4094).
+TEST(GridColtabToBmp, LevelsAtBothEndsOfTheScale) {
+    std::vector<int32_t> eq(4096);
+    for (int k = 1; k <= 4096; ++k) eq[k - 1] = 5 + (k - 1) * 3990 / 4095;  // 5 .. 3995
+    struct Case {
+        int32_t place, rev, mode, level;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 1},       {-3, 1, 2, 1},      {1, 1, 2, 5},        {4096, 1, 2, 3995},  {4097, 1, 2, 4096},
+        {4097, 1, 1, 4096}, {4094, 1, 3, 4096}, {4096, 1, 3, 4096},  {4096, 1, -3, 1},    {1, 1, 3, 1},
+        {0, 2, 1, 4096},    {4097, 1, -1, 1},   {4096, 2, 2, 102},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(imaging::ramp_picture_level(c.place, c.rev, c.mode, eq.data()), c.level)
+            << "place " << c.place << ", rev " << c.rev << ", mode " << c.mode;
 }
 
 TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
@@ -368,6 +382,49 @@ TEST(GridColtabToBmp, PixelsMatchTheNodeRulesAndNoValueNodesAreOpaque) {
                     return p;
                 });
             }
+}
+
+// The smallest tables: one table colour (NCOL 1) colours every node with a
+// value, and so does a ramp of one entry (NTAB 1, NCOL not read); a colour
+// equal to the background's grey is written as it is, on either background.
+TEST(GridColtabToBmp, OneColourTablesAndOneEntryRampsColourEveryNode) {
+    testsupport::TempDir dir;
+    const Grid g{4, 2, {-5.0f, kDummy, 20.0f, 50.0f, 33.0f, 1.0f, kDummy, 49.0f}};
+    const std::string grid = render_test::write_working_grid(dir, "one.grd", g);
+    const std::vector<int32_t> eq = render_test::uneven_equalisation();
+    struct Case {
+        const char* what;
+        int32_t background, ncol, ntab;
+        std::array<int, 3> colour;  // table colour 1, or the ramp's entry in bytes
+        std::array<int, 3> ground;  // the nodes without a value
+    };
+    const Case cases[] = {
+        {"one black table colour on white", 0, 1, 0, {0, 0, 0}, {255, 255, 255}},
+        {"one white table colour on black", 1, 1, 0, {255, 255, 255}, {0, 0, 0}},
+        {"a ramp of one black entry on black, NCOL 0", 1, 0, 1, {0, 0, 0}, {0, 0, 0}},
+        {"a ramp of one entry, NCOL 0", 0, 0, 1, {51, 102, 255}, {255, 255, 255}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ColourTable colours;
+        for (int i = 1; i <= 256; ++i) colours.set(i, 1, 2, 3);
+        if (k.ntab == 0) colours.set(1, k.colour[0], k.colour[1], k.colour[2]);
+        std::vector<float> ramp(3 * 4096, 0.5f);
+        for (int c = 0; c < 3; ++c) ramp[c * 4096] = static_cast<float>(k.colour[c]) / 255.0f;
+        Call c;
+        c.background = k.background;
+        c.ncol = k.ncol;
+        c.zmin = 0.0f;
+        c.zmax = 40.0f;
+        const std::string out = dir.file("one.bmp");
+        ASSERT_EQ(gridcoltab_to_bmp(grid, out, c, eq, colours, k.ntab, ramp), 0);
+        const Picture p = render_test::read_bmp(out);
+        render_test::expect_pixels(p, [&](int r, int col) {
+            const float v = g.at(r, col);
+            if (v <= -1e30f) return Pixel{-1, k.ground[0], k.ground[1], k.ground[2], 255};
+            return Pixel{-1, k.colour[0], k.colour[1], k.colour[2], 255};
+        });
+    }
 }
 
 // A colour table the routine cannot index, or an equalised mode without its

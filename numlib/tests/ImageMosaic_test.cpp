@@ -179,13 +179,13 @@ TEST(ImageMosaic, FailuresHaveStatusesAndLeaveTheOutputAlone) {
         if (f.change) f.change(images[0]);
         MosaicRun run;
         if (f.missing_file) {
-            run = run_mosaic<false>(dir, images, p, bmp, {dir.file("absent.raw")});
+            run = run_mosaic<false>(dir, images, p, bmp, {"absent.raw"});
         } else if (f.short_file || f.too_few_names) {
             Image im = images[0];
             dir.write("short.raw", image_bytes(im).substr(0, 20));
             const std::vector<Image> two = {im, im};
-            run = f.short_file ? run_mosaic<false>(dir, images, p, bmp, {dir.file("short.raw")})
-                               : run_mosaic<false>(dir, two, p, bmp, {dir.file("short.raw")});
+            run = f.short_file ? run_mosaic<false>(dir, images, p, bmp, {"short.raw"})
+                               : run_mosaic<false>(dir, two, p, bmp, {"short.raw"});
         } else {
             run = run_mosaic<false>(dir, images, p, bmp);
         }

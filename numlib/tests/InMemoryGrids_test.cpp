@@ -288,7 +288,9 @@ TEST(RasHst, BandFilesAreOpenedOnlyInTheRastersFolder) {
     h[column_count] = 2;
     h[row_count] = 2;
     auto band_record = [&](const std::string& file) { h.set_text(2, std::string(64, ' ') + file); };
-    band_record((outside.path() / "secret.raw").string());
+    // The record names the other folder from the raster's own (the two are side
+    // by side): a short name, whatever the machine's temporary folder is.
+    band_record("../" + outside.path().filename().string() + "/secret.raw");
     std::vector<int32_t> hist(3 * 4096, 0);
     double none = 0;
     int32_t ierr = 7;

@@ -401,6 +401,11 @@ TEST(Minc8, NodesBeyondTheSearchRadiusAreBlankInEveryValueMode) {
             std::vector<Point> points;
             for (int gy = 0; gy <= 30; gy += 2)
                 for (int gx = 0; gx <= 12; gx += 2) points.push_back({gx + 0.3, gy + 0.2, 5.0f + 0.1f * gx + 0.05f * gy});
+            // Just beyond the top row and the last column, among the blank columns:
+            // points that shape the surface but, outside the lattice, hold no node
+            // of the mask, so the nodes next to them stay blank.
+            points.push_back({30.0, 30.8, 6.0f});
+            points.push_back({40.8, 15.0, 6.0f});
             minc_test::write_points(dir, "points.bin", points);
             MincCall call;
             call.nx = 41;
@@ -460,14 +465,16 @@ TEST(Minc8, ReproducesAPlane) {
     }
     // The data span 200 units. The relaxation stops on its own test long before
     // the free edges settle completely; inside the data it holds the plane closely.
-    EXPECT_LT(worst_inside, 0.05);
-    EXPECT_LT(worst, 0.3);
+    // The unchanged engine: 0.011 inside, 0.095 at the edges.
+    EXPECT_LT(worst_inside, 0.03);
+    EXPECT_LT(worst, 0.2);
 }
 
-// Root-mean-square difference of two grids of the same lattice over the
-// nodes both hold, with the range of the first.
+// Root-mean-square and largest difference of two grids of the same lattice
+// over the nodes both hold, with the range of the first.
 struct Comparison {
     double rms = 0.0;
+    double worst = 0.0;
     double range = 0.0;
     int64_t nodes = 0;
 };
@@ -478,7 +485,9 @@ Comparison compare(const std::vector<float>& a, const std::vector<float>& b) {
     float lo = 1e30f, hi = -1e30f;
     for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
         if (!(a[k] > -1e30f) || !(b[k] > -1e30f)) continue;
-        sum += (static_cast<double>(a[k]) - b[k]) * (static_cast<double>(a[k]) - b[k]);
+        const double difference = static_cast<double>(a[k]) - b[k];
+        sum += difference * difference;
+        c.worst = std::max(c.worst, std::fabs(difference));
         lo = std::min(lo, a[k]);
         hi = std::max(hi, a[k]);
         ++c.nodes;
@@ -522,37 +531,61 @@ TEST(Minc8, AgreesWithGmtSurfaceOnSmoothData) {
     const Comparison c = compare(ground_values(gridfile::read_working_grid(dir.file("out.grd"))), reference);
     EXPECT_EQ(c.nodes, 101 * 101);
     // Well under 1 % of the range (the two solvers differ: GMT works by multigrid to its own tolerance).
-    EXPECT_LT(c.rms, 0.001 * c.range) << "rms " << c.rms << " of a range of " << c.range;
+    // The unchanged engine: rms 1.1e-4 and a worst node 2.3e-3 of the range.
+    EXPECT_LT(c.rms, 3e-4 * c.range) << "rms " << c.rms << " of a range of " << c.range;
+    EXPECT_LT(c.worst, 6e-3 * c.range) << "worst node " << c.worst << " of a range of " << c.range;
 }
 
-// A run whose memory budget forces several blocks agrees with the run in one block.
+// A run whose memory budget forces several blocks agrees with the run in one
+// block, node for node: sections side by side (each tied to the block on its
+// left) and tiers of sections (each block tied to the one below as well).
 TEST(Minc8, SeveralBlocksAgreeWithOneBlock) {
-    testsupport::TempDir dir;
-    testsupport::ScopedCurrentFolder here(dir.path());
-    minc_test::write_points(dir, "points.bin", random_points(9000, 700.0, 90.0, 9, 300.0));
-    MincCall single;
-    single.outfile = "single.grd";
-    single.nx = 701;
-    single.ny = 91;
-    ASSERT_EQ(single.run(), 0);
-    ASSERT_EQ(minc_state().s * minc_state().t, 1);
+    struct Case {
+        const char* what;
+        int32_t nx, ny;
+        int64_t budget;  // one block of the whole lattice needs about 6.6 nx ny words
+        int32_t sections, tiers;
+        double rms, worst;  // bounds, in parts of the range
+    };
+    // The unchanged engine differs from the single block by an rms of 7e-6 and
+    // 4e-6 of the range, and at its worst node by 2.3e-4 and 3.0e-4: the
+    // bounds are about three times these.
+    const Case cases[] = {
+        {"two sections", 701, 91, 400000, 2, 1, 2e-5, 1e-3},
+        {"two tiers of two sections", 508, 508, 800000, 2, 2, 2e-5, 1e-3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        testsupport::TempDir dir;
+        testsupport::ScopedCurrentFolder here(dir.path());
+        minc_test::write_points(dir, "points.bin",
+                                random_points(k.nx * k.ny / 7, k.nx - 1, k.ny - 1, 9, 300.0));
+        MincCall single;
+        single.outfile = "single.grd";
+        single.nx = k.nx;
+        single.ny = k.ny;
+        ASSERT_EQ(single.run(), 0);
+        ASSERT_EQ(minc_state().s * minc_state().t, 1);
 
-    MincCall split = single;
-    split.outfile = "split.grd";
-    RESET_MINC_STATE();
-    minc_state().memory_budget_words = 400000; // one block needs about 600 000 words
-    ASSERT_EQ(split.run(false), 0);
-    EXPECT_EQ(minc_state().s, 2);
-    EXPECT_EQ(minc_state().t, 1);
-    EXPECT_EQ(minc_state().o, 10);
-    const auto lines = log_lines(dir.file("minc.log"));
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(triangulation::kMincBlockHeading)), 2);
+        MincCall split = single;
+        split.outfile = "split.grd";
+        RESET_MINC_STATE();
+        minc_state().memory_budget_words = k.budget;
+        ASSERT_EQ(split.run(false), 0);
+        EXPECT_EQ(minc_state().s, k.sections);
+        EXPECT_EQ(minc_state().t, k.tiers);
+        EXPECT_EQ(minc_state().o, 10);
+        const auto lines = log_lines(dir.file("minc.log"));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(triangulation::kMincBlockHeading)),
+                  k.sections * k.tiers);
+        minc_state().memory_budget_words = triangulation::kMincMemoryBudgetWords;
 
-    const Comparison c = compare(ground_values(gridfile::read_working_grid(dir.file("single.grd"))),
-                                 ground_values(gridfile::read_working_grid(dir.file("split.grd"))));
-    EXPECT_EQ(c.nodes, 701 * 91);
-    EXPECT_LT(c.rms, 1e-4 * c.range) << "rms " << c.rms << " of a range of " << c.range;
-    minc_state().memory_budget_words = triangulation::kMincMemoryBudgetWords;
+        const Comparison c = compare(ground_values(gridfile::read_working_grid(dir.file("single.grd"))),
+                                     ground_values(gridfile::read_working_grid(dir.file("split.grd"))));
+        EXPECT_EQ(c.nodes, int64_t{k.nx} * k.ny);
+        EXPECT_LT(c.rms, k.rms * c.range) << "rms " << c.rms << " of a range of " << c.range;
+        EXPECT_LT(c.worst, k.worst * c.range) << "worst node " << c.worst << " of a range of " << c.range;
+    }
 }
 
 // A quarter turn puts the working lattice on the output lattice node for
@@ -603,7 +636,7 @@ TEST(Minc8, RotatedRunEqualsTheDataRotatedByHand) {
         }
     }
     EXPECT_EQ(compared, 31 * 21);
-    EXPECT_LT(worst, 0.02);
+    EXPECT_LT(worst, 0.002);  // 0.00085 from the unchanged engine
 }
 
 // Under any turn the working lattice holds a plane, and the resampled output
@@ -632,7 +665,7 @@ TEST(Minc8, RotatedRunReproducesAPlane) {
         double worst = 0.0;
         for (int32_t j = 8; j <= 34; ++j)
             for (int32_t i = 8; i <= 34; ++i) worst = std::max(worst, std::fabs(grid.at(j, i) - plane(i - 1, j - 1)));
-        EXPECT_LT(worst, 0.05);
+        EXPECT_LT(worst, 0.02);  // 0.0073 and 0.0062 from the unchanged engine
         // The range returned and stored is that of the resampled grid.
         float lo = 1e30f, hi = -1e30f;
         for (float v : grid.values)

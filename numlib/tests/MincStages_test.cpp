@@ -193,8 +193,20 @@ TEST(MincStages, BucketsFollowTheOverlapRules) {
         {1.02f, 20.0f, {1}},           // 1.98 cells below the padded lattice (1.99 at most)
         {105.9f, 20.0f, {3}},          // up to six cells beyond it: bucketed, on no block's nodes
     };
+    // The acceptance window exactly at its four limits (frame positions
+    // XOFF - 1.99 and XOFF + NX4 + 2.99, and the same in y), and just beyond.
+    const double low = 0.0 - 1.99, high = 0.0 + st.nx4 + 2.99;
+    struct Limit {
+        double x, y;
+        std::set<int32_t> blocks;  // none: refused
+    };
+    const Limit limits[] = {
+        {low, 20, {1}},        {high, 20, {3}},        {20, low, {1}},        {20, high, {7}},
+        {low - 0.01, 30, {}},  {high + 0.01, 30, {}},  {30, low - 0.01, {}},  {30, high + 0.01, {}},
+    };
     std::vector<minc_test::Point> points;
     for (const Case& c : cases) points.push_back({c.x - 3.0, c.y - 3.0, 7.0f});
+    for (const Limit& k : limits) points.push_back({k.x, k.y, k.blocks.empty() ? 1000.0f : 7.0f});
     points.push_back({1.0 - 3.0, 20.0 - 3.0, 1000.0f});   // 2 cells below: refused
     points.push_back({106.1 - 3.0, 20.0 - 3.0, 1000.0f}); // beyond six cells: refused
     points.push_back({50.0, 50.0, -1e32f});               // the dummy value: skipped
@@ -203,12 +215,16 @@ TEST(MincStages, BucketsFollowTheOverlapRules) {
     st.data = triangulation::ChannelDataFile::open(path, 1, 1);
     ASSERT_NE(st.data, nullptr);
     ASSERT_EQ(triangulation::minc_bucket_data(st, 0.0, 0.0, 1, 0), 0);
-    EXPECT_EQ(st.ndata, 7);
+    EXPECT_EQ(st.ndata, 11);
     EXPECT_EQ(st.min, 7.0f);
     EXPECT_EQ(st.max, 7.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
         EXPECT_EQ(blocks_holding(st, c.x, c.y), c.blocks);
+    }
+    for (const Limit& k : limits) {
+        SCOPED_TRACE(testing::Message() << "frame " << k.x << ", " << k.y);
+        EXPECT_EQ(blocks_holding(st, static_cast<float>(k.x - 0.0 + 3), static_cast<float>(k.y - 0.0 + 3)), k.blocks);
     }
     // Every record names itself twice.
     for (int32_t n = 1; n <= st.nrec; ++n) {
@@ -282,20 +298,28 @@ TEST(MincStages, CoarseToBlockInterpolatesTheCoarseLattice) {
                                                   field(xb + k, yb + l)));
         EXPECT_LT(worst, 1e-4);
     }
-    // The second section (XB 67) needs the coarse columns 15..31 + 3: IC2 is
-    // the smallest whole number not below (67 + 7 + 77) / 5 = 30.2.
-    const int32_t full_bc = st.bc;
-    st.bc = 34;
-    EXPECT_EQ(triangulation::minc_coarse_to_block(st, st.cb - st.o, 0), 0);
-    st.bc = 33;
-    EXPECT_EQ(triangulation::minc_coarse_to_block(st, st.cb - st.o, 0), triangulation::kMincNoEdges);
-    st.bc = full_bc;
-    // A coarse lattice that stops short of the block.
-    st.bc -= 3;
-    EXPECT_EQ(triangulation::minc_coarse_to_block(st, 2 * (st.cb - st.o), 0), triangulation::kMincNoEdges);
-    st.bc += 3;
-    st.ac -= 3;
-    EXPECT_EQ(triangulation::minc_coarse_to_block(st, 0, 2 * (st.rb - st.o)), triangulation::kMincNoProbe);
+    // How far the coarse lattice must reach, in columns and in rows. The second
+    // section (XB 67) needs the coarse columns up to IC2 + 3, IC2 the smallest
+    // whole number not below (67 + 7 + 77) / 5 = 30.2; the second tier (YB 52)
+    // the rows up to JC2 + 3, JC2 not below (52 + 7 + 62) / 5 = 24.2.
+    const int32_t full_bc = st.bc, full_ac = st.ac;
+    struct Reach {
+        int32_t xb, yb, bc, ac, status;
+    };
+    const Reach reaches[] = {
+        {67, 0, 34, full_ac, 0},
+        {67, 0, 33, full_ac, triangulation::kMincNoEdges},
+        {0, 52, full_bc, 28, 0},
+        {0, 52, full_bc, 27, triangulation::kMincNoProbe},
+        {134, 0, full_bc - 3, full_ac, triangulation::kMincNoEdges},  // stops short of the third section
+        {0, 104, full_bc, full_ac - 3, triangulation::kMincNoProbe},  // and of the third tier
+    };
+    for (const Reach& r : reaches) {
+        SCOPED_TRACE(testing::Message() << "XB " << r.xb << ", YB " << r.yb << ", BC " << r.bc << ", AC " << r.ac);
+        st.bc = r.bc;
+        st.ac = r.ac;
+        EXPECT_EQ(triangulation::minc_coarse_to_block(st, r.xb, r.yb), r.status);
+    }
 }
 
 } // namespace

@@ -68,6 +68,11 @@ inline std::string image_bytes(const Image& im) {
     return bytes;
 }
 
+// One call of MRGBMP (or MRGBMPS) over the images, written into `dir` as
+// image1.raw, image2.raw ... unless `names` are given. The call runs with `dir`
+// as the current folder and the image names relative to it: an image name may
+// hold 64 characters, and a name that carried the machine's temporary folder
+// would pass that limit wherever TMPDIR is long.
 template <bool Single>
 MosaicRun run_mosaic(const testsupport::TempDir& dir, const std::vector<Image>& images, const Picture& p,
                const std::string& bmp, std::vector<std::string> names = {}) {
@@ -93,7 +98,7 @@ MosaicRun run_mosaic(const testsupport::TempDir& dir, const std::vector<Image>& 
         const std::string name = "image" + std::to_string(j) + ".raw";
         if (names.empty()) dir.write(name, image_bytes(im));
         if (names.empty()) {
-            files += dir.file(name) + "\r";
+            files += name + "\r";
         } else if (static_cast<size_t>(j) <= names.size()) {
             files += names[j - 1] + "\r";
         }
@@ -112,6 +117,7 @@ MosaicRun run_mosaic(const testsupport::TempDir& dir, const std::vector<Image>& 
            &spare, pal.data(), &colour, &xw, &dxcol, &run.col, &mode, files.data(),
            static_cast<int32_t>(files.size()), bmp.data(), static_cast<int32_t>(bmp.size()), &run.status);
     };
+    const testsupport::ScopedCurrentFolder here(dir.path());
     if constexpr (Single) {
         call(MRGBMPS);
     } else {

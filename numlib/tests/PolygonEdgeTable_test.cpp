@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/OracleCommand.h"
@@ -140,15 +141,30 @@ TEST(PolygonEdgeTable, NegativeCountInvertsInsideButNotOnOutline) {
     EXPECT_EQ(INPOLY8(&x, &y, &t.n, t.rows.data(), &tol), -1);
 }
 
+// A point on a flat edge is on the outline. Within the tolerance beyond the exact
+// box, on any of its four sides, a point is never on the outline (the box has no
+// tolerance there); the inside test counts crossings for it, which takes a point
+// within the tolerance of a side edge and leaves one beyond the top or bottom.
 TEST(PolygonEdgeTable, PointOnFlatEdgeIsOnTheOutline) {
     const Table t = build8(kSquareX, kSquareY);
     const float tol = 1e-4f;
-    const double x = 3.5, y = 10.0;
-    EXPECT_EQ(INPOLY8(&x, &y, &t.n, t.rows.data(), &tol), -1);
-    EXPECT_EQ(ONPOLY8(&x, &y, &t.n, t.rows.data(), &tol), -1);
-    // Just above the exact box, within the tolerance margin: not on the outline (no tolerance on the box).
-    const double above = 10.00005;
-    EXPECT_EQ(ONPOLY8(&x, &above, &t.n, t.rows.data(), &tol), 0);
+    struct Case {
+        const char* what;
+        double x, y;
+        bool inside, on;
+    };
+    const Case cases[] = {
+        {"on the top edge", 3.5, 10.0, true, true},
+        {"just above the top", 3.5, 10.00005, false, false},
+        {"just below the bottom", 3.5, -0.00005, false, false},
+        {"just west of the west side", -0.00005, 3.5, true, false},
+        {"just east of the east side", 10.00005, 3.5, true, false},
+        {"beyond the widened box in the east", 10.0002, 3.5, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(INPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &tol) == -1, c.inside) << c.what;
+        EXPECT_EQ(ONPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &tol) == -1, c.on) << c.what;
+    }
 }
 
 TEST(PolygonEdgeTable, PointsLevelWithVerticesFollowTheHalfOpenRule) {
@@ -207,6 +223,23 @@ TEST(PolygonEdgeTable, DistanceToVerticesEdgesAndBeyondEdgeEnds) {
         const float xf = static_cast<float>(c.x), yf = static_cast<float>(c.y);
         EXPECT_NEAR(DSTPOLY(&t.n, t.rows.data(), &xf, &yf), c.expected, 1e-5) << c.x << "," << c.y;
     }
+    // Shapes away from the origin, where a sign slip in an offset no longer hides:
+    // beyond the west end (2, 0) of a flat edge east of x = 0, beyond the east end
+    // (-2, 0) of one west of it, and beyond the north-east corner of a triangle
+    // below y = 0 (nearest its long side x + y = 0, not its box's corners).
+    struct Away {
+        std::vector<double> x, y;
+        double px, py, expected;
+    };
+    const Away away[] = {
+        {{2, 10, 6}, {0, 0, 8}, -3, -4, std::hypot(5.0, 4.0)},
+        {{-10, -2, -6}, {0, 0, 8}, 3, -4, std::hypot(5.0, 4.0)},
+        {{0, 10, 0}, {-10, -10, 0}, 12, 10, 22 / std::sqrt(2.0)},
+    };
+    for (const Away& a : away) {
+        const Table t = build8(a.x, a.y);
+        EXPECT_NEAR(DSTPOLY8(&t.n, t.rows.data(), &a.px, &a.py), a.expected, 1e-12) << a.px << "," << a.py;
+    }
     // Far from a slanted triangle, beyond its corner (5, -2): the distance to that
     // corner, hypot(15, 18), more than the distance to the box corner (-4, -2).
     const Table slanted = build8({-4, -4, 5}, {7, 9, -2});
@@ -230,63 +263,67 @@ Clip clip8(const Table& t, double x1, double y1, double x2, double y2, float tol
     return c;
 }
 
+// Every clipped point in both coordinates, from both precisions.
 TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
     const Table square = build8(kSquareX, kSquareY);
-    // Across the square from the east: entry at x = 10 first.
-    Clip c = clip8(square, 15, 5, -5, 5);
-    ASSERT_EQ(c.n, 2);
-    EXPECT_DOUBLE_EQ(c.x[0], 10.0);
-    EXPECT_DOUBLE_EQ(c.x[1], 0.0);
-    EXPECT_DOUBLE_EQ(c.y[0], 5.0);
-    // Starting inside: P1 first.
-    c = clip8(square, 5, 5, 5, 20);
-    ASSERT_EQ(c.n, 2);
-    EXPECT_DOUBLE_EQ(c.y[0], 5.0);
-    EXPECT_DOUBLE_EQ(c.y[1], 10.0);
-    // Wholly inside: P1 and P2.
-    c = clip8(square, 2, 2, 8, 3);
-    ASSERT_EQ(c.n, 2);
-    EXPECT_DOUBLE_EQ(c.x[1], 8.0);
-    // Missing the box, or shorter than the tolerance: nothing.
-    EXPECT_EQ(clip8(square, 20, 20, 30, 30).n, 0);
-    EXPECT_EQ(clip8(square, 5, 5, 5, 5.000001, 1e-3f).n, 0);
-    // Through a vertex into the polygon: the two coincident crossings merge into one piece.
     const Table diamond = build8({0, 5, 10, 5}, {5, 0, 5, 10});
-    c = clip8(diamond, -5, 5, 15, 5);
-    ASSERT_EQ(c.n, 2);
-    EXPECT_NEAR(c.x[0], 0.0, 1e-12);
-    EXPECT_NEAR(c.x[1], 10.0, 1e-12);
-    // The same through a vertex far from the origin: the midpoint that decides
-    // the merging is taken in both coordinates.
     const Table lifted = build8({0, 5, 10, 5}, {105, 100, 105, 110});
-    c = clip8(lifted, -5, 105, 15, 105);
-    ASSERT_EQ(c.n, 2);
-    EXPECT_NEAR(c.x[0], 0.0, 1e-12);
-    EXPECT_NEAR(c.x[1], 10.0, 1e-12);
-    // Touching the lowest vertex from outside, level with the box's bottom: the
-    // touching point as a coincident pair.
-    c = clip8(diamond, 0, 0, 10, 0);
-    ASSERT_EQ(c.n, 2);
-    for (int k = 0; k < 2; ++k) {
-        EXPECT_NEAR(c.x[k], 5.0, 1e-12);
-        EXPECT_NEAR(c.y[k], 0.0, 1e-12);
-    }
-    // A concave outline gives two pieces.
     const Table u = build8({0, 10, 10, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 2, 2, 10, 10});
-    c = clip8(u, -1, 6, 11, 6);
-    ASSERT_EQ(c.n, 4);
-    EXPECT_NEAR(c.x[0], 0.0, 1e-12);
-    EXPECT_NEAR(c.x[1], 3.0, 1e-12);
-    EXPECT_NEAR(c.x[2], 7.0, 1e-12);
-    EXPECT_NEAR(c.x[3], 10.0, 1e-12);
-    // The single-precision twin agrees.
-    const float tol = 1e-5f, x1 = -1, y1 = 6, x2 = 11, y2 = 6;
-    int32_t nout = 0;
-    std::vector<float> xo(10), yo(10);
-    POLLIN(&u.n, u.rows.data(), &tol, &x1, &y1, &x2, &y2, &nout, xo.data(), yo.data());
-    ASSERT_EQ(nout, 4);
-    EXPECT_NEAR(xo[1], 3.0f, 1e-5);
-    EXPECT_NEAR(xo[2], 7.0f, 1e-5);
+    const Table bowtie = build8({0, 10, 10, 0}, {0, 10, 0, 10});
+    const Table empty = build8({0, 10}, {0, 0});  // two edges: nothing stored
+    const Table strip = build8({0, 0.2, 0.2, 0}, {0, 0, 200, 200});
+    struct Case {
+        const char* what;
+        const Table& table;
+        double x1, y1, x2, y2;
+        std::vector<std::pair<double, double>> points;
+        float tol = 1e-5f;
+    };
+    const Case cases[] = {
+        {"across the square from the east: entry at x = 10 first", square, 15, 5, -5, 5, {{10, 5}, {0, 5}}},
+        {"starting inside: P1 first", square, 5, 5, 5, 20, {{5, 5}, {5, 10}}},
+        {"wholly inside: P1 and P2", square, 2, 2, 8, 3, {{2, 2}, {8, 3}}},
+        {"missing the box", square, 20, 20, 30, 30, {}},
+        {"an empty table", empty, -5, 5, 15, 5, {}},
+        // Steeply across a narrow strip far from the origin: the crossing nearer P1
+        // first, though the strip's east side is stored before its west side.
+        {"steeply across a strip far from the origin", strip, -0.1, 100, 0.5, 160, {{0, 110}, {0.2, 130}}},
+        {"shorter than the tolerance", square, 5, 5, 5, 5.000001, {}, 1e-3f},
+        // Through a vertex into the polygon: the two coincident crossings merge into one piece.
+        {"through the west vertex", diamond, -5, 5, 15, 5, {{0, 5}, {10, 5}}},
+        // The same far from the origin: the midpoint that decides the merging is taken in both coordinates.
+        {"through a vertex far from the origin", lifted, -5, 105, 15, 105, {{0, 105}, {10, 105}}},
+        // Through a vertex and ending inside: the pair merges and the end point moves down, in y too.
+        {"through the south vertex to a point inside", diamond, 5, -5, 5, 5, {{5, 0}, {5, 5}}},
+        {"through the west vertex to a point inside", diamond, -5, 5, 5, 5, {{0, 5}, {5, 5}}},
+        // Touching a vertex from outside on each side of the box: the touching point as a coincident pair.
+        {"touching the bottom", diamond, 0, 0, 10, 0, {{5, 0}, {5, 0}}},
+        {"touching the top", diamond, 10, 10, 0, 10, {{5, 10}, {5, 10}}},
+        {"touching the west side", diamond, 0, 0, 0, 10, {{0, 5}, {0, 5}}},
+        {"touching the east side", diamond, 10, 10, 10, 0, {{10, 5}, {10, 5}}},
+        {"a concave outline gives two pieces", u, -1, 6, 11, 6, {{0, 6}, {3, 6}, {7, 6}, {10, 6}}},
+        // Through the crossing of a bowtie: two pieces that meet there (the pieces' ends
+        // lie level, but only a pair close in both x and y is joined).
+        {"through the crossing of a bowtie", bowtie, -1, 5, 11, 5, {{0, 5}, {5, 5}, {5, 5}, {10, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Clip d = clip8(c.table, c.x1, c.y1, c.x2, c.y2, c.tol);
+        ASSERT_EQ(d.n, static_cast<int32_t>(c.points.size()));
+        // The single-precision twin.
+        const float x1 = static_cast<float>(c.x1), y1 = static_cast<float>(c.y1);
+        const float x2 = static_cast<float>(c.x2), y2 = static_cast<float>(c.y2);
+        int32_t nout = -1;
+        std::vector<float> xo(std::abs(c.table.n) + 2), yo(std::abs(c.table.n) + 2);
+        POLLIN(&c.table.n, c.table.rows.data(), &c.tol, &x1, &y1, &x2, &y2, &nout, xo.data(), yo.data());
+        ASSERT_EQ(nout, d.n);
+        for (size_t k = 0; k < c.points.size(); ++k) {
+            EXPECT_NEAR(d.x[k], c.points[k].first, 1e-12) << k;
+            EXPECT_NEAR(d.y[k], c.points[k].second, 1e-12) << k;
+            EXPECT_NEAR(xo[k], c.points[k].first, 1e-4) << k;
+            EXPECT_NEAR(yo[k], c.points[k].second, 1e-4) << k;
+        }
+    }
 }
 
 TEST(PolygonEdgeTable, LogicalSignTest) {
@@ -354,7 +391,8 @@ for i in range(0, len(lines) - 1, 2):
             double distance = 0;
             ASSERT_TRUE(answers >> contains >> distance);
             const double ours = DSTPOLY8(&t.n, t.rows.data(), &px, &py);
-            EXPECT_NEAR(ours, distance, 1e-6 * (1 + distance)) << px << "," << py;
+            // The unchanged routine: 2e-9 of 1 + the distance at the worst point.
+            EXPECT_NEAR(ours, distance, 1e-8 * (1 + distance)) << px << "," << py;
             if (distance < 1e-3) continue; // on the outline: the tolerance rule decides
             EXPECT_EQ(inside(t, px, py), contains == 1) << px << "," << py;
             ++compared;

@@ -298,7 +298,12 @@ TEST(RhoPlusPeriphery, CommandReaderFillsTheTableAndStopsAsItsLinesSay) {
     testsupport::TempDir dir;
     mt::reset_rhoplus_state();
     mt::RHOPLUS_STATE& s = mt::rhoplus_state();
-    const std::string second = dir.write("more.txt", "root   bnds % stem\nmatr\ncont\nnever stored\n");
+    // The second file is named as the command file names it, from the test's own
+    // folder: a command line has a length of its own that the machine's
+    // temporary folder must not use up.
+    testsupport::ScopedCurrentFolder here(dir.path());
+    dir.write("more.txt", "root   bnds % stem\nmatr\ncont\nnever stored\n");
+    const std::string second = "more.txt";
     std::string file = dir.write("cmd.txt", "nlambda 120 % sampling\n help me\n? what\n plot\nband\t3,9\nread " + second + "\n");
     int32_t status = 0;
     mt::RHOPLUS_COMMANDS(s, file, status);

@@ -10,6 +10,7 @@
 #include "app/items/ProgressBar.h"
 #include "app/scene/DrawingState.h"
 #include "base/BasicNumbers.h"
+#include "numlib/include/quantrel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -601,6 +602,147 @@ TEST_F(InterpretationTest, APolygonModelMakesOneColouredPolygonSetPerBody) {
     EXPECT_FLOAT_EQ(b.RGB[2], 0.0f);
 }
 
+// The extended layout, under each of its three headers: face 1 at the body's top
+// (minus field 2), face 2 the same x and y `Depth` below, fields 4 and 5 kept as
+// strike and plunge, the susceptibility and density from fields 6 and 7, fields
+// 8 to 10 and the two extra vertex fields unused; the name is field 11, or field
+// 12 when field 11 is a number with more fields after it.
+TEST_F(InterpretationTest, AnExtendedPolygonModelHangsFaceTwoDepthBelowFaceOne) {
+    Module_interpretation::reader_hooks().polygon_colour_options = [](Module_interpretation::PolygonColourOptions&) {
+        return false;  // cancelled: coloured by order
+    };
+    const std::string bodies = "3 10 40 15.5 -20 0.002 2.65 7 8 9 Alpha\n100 200 1 2\n150 200 3 4\n100 260 5 6\n"
+                               "\\ a comment line before a body\n"
+                               "4 5 30 0 0 0.001 2.7 0 0 0 17 Beta\n0 0 9 9\n10 0 9 9\n10 10 9 9\n0 10 9 9\n"
+                               "3 0 10 0 0 0 0 0 0 0 42\n1 1 0 0\n2 1 0 0\n1 2 0 0\n"
+                               "StnInt_G\n";
+    int n = 0;
+    for (const std::string header : {"\\ Nbod\n3 1 2\n", "3 Nbod NGAUS\n", "3,Nbod,STintg\n"}) {
+        SCOPED_TRACE(header);
+        const std::string base = "ext" + std::to_string(++n);
+        ASSERT_EQ(read_text(base + ".pmf", header + bodies), 0);
+        const std::int32_t alpha = item_at_path(base + " Polygons\\Alpha");
+        ASSERT_GT(alpha, 0);
+        const InterpretationFeature a = feature_of(alpha);
+        EXPECT_EQ(a.FeatureType, 100);
+        EXPECT_EQ(a.VertexCount, 3);
+        EXPECT_DOUBLE_EQ(a.East, 100.0);
+        EXPECT_DOUBLE_EQ(a.North, 200.0);
+        EXPECT_DOUBLE_EQ(a.Top, -10.0);
+        EXPECT_DOUBLE_EQ(a.Depth, 40.0);
+        EXPECT_FLOAT_EQ(a.Susceptibility, 2000.0f);
+        EXPECT_FLOAT_EQ(a.Density, 2.65f);
+        const float face1[3][2] = {{0, 0}, {50, 0}, {0, 60}};
+        for (std::size_t i = 1; i <= 3; ++i)
+            for (std::size_t k = 1; k <= 2; ++k) {
+                SCOPED_TRACE(testing::Message() << "face " << k << " vertex " << i);
+                EXPECT_FLOAT_EQ(a.Vertices[vertex_slot(k, i, 1, 3)], face1[i - 1][0]);
+                EXPECT_FLOAT_EQ(a.Vertices[vertex_slot(k, i, 2, 3)], face1[i - 1][1]);
+                EXPECT_FLOAT_EQ(a.Vertices[vertex_slot(k, i, 3, 3)], k == 1 ? 0.0f : -40.0f);
+            }
+        const std::int32_t beta = item_at_path(base + " Polygons\\Beta");
+        ASSERT_GT(beta, 0);
+        const InterpretationFeature b = feature_of(beta);
+        EXPECT_EQ(b.VertexCount, 4);
+        EXPECT_DOUBLE_EQ(b.Top, -5.0);
+        EXPECT_FLOAT_EQ(b.Vertices[vertex_slot(2, 3, 1, 4)], 10.0f);
+        EXPECT_FLOAT_EQ(b.Vertices[vertex_slot(2, 3, 2, 4)], 10.0f);
+        EXPECT_FLOAT_EQ(b.Vertices[vertex_slot(2, 3, 3, 4)], -30.0f);
+        // A number as the last field is the name.
+        const std::int32_t last = item_at_path(base + " Polygons\\42");
+        ASSERT_GT(last, 0);
+        EXPECT_FLOAT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(last)].RGB[0], 1.0f);  // last by order
+    }
+}
+
+// Value groups of a colouring by susceptibility from blue 0 (or 20) to red 100: a value
+// at or below blue is pure blue in group 1, at or above red pure red in the last
+// group, any other in group trunc(t x groups) + 1 (a value on a group's lower
+// bound opens that group); each body's group is its own, whatever the body
+// before it had, for 4 groups and for the fewest, 2; one group is no grouping.
+TEST_F(InterpretationTest, ValueGroupsOfAColouringBySusceptibility) {
+    struct Body {
+        const char* field;  // the susceptibility field (stored x 1000000)
+        const char* range;  // the group's range node
+    };
+    struct Case {
+        double groups, blue;
+        std::vector<Body> bodies;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, {{"0.00003", ""}, {"0.00012", ""}}},  // one group: no range node
+        {4, 0, {{"0", "0.00 to 25.00"}, {"0.00002", "0.00 to 25.00"}, {"0.000025", "25.00 to 50.00"},
+             {"0.00003", "25.00 to 50.00"}, {"0.0001", "75.00 to 100.00"}, {"0.00012", "75.00 to 100.00"}}},
+        {2, 0, {{"0.00012", "50.00 to 100.00"}, {"0.00003", "0.00 to 50.00"}, {"0.00006", "50.00 to 100.00"},
+             {"0", "0.00 to 50.00"}}},
+        // Blue 20: groups of 20 from 20, named by their values.
+        {4, 20, {{"0.00006", "60.00 to 80.00"}, {"0.000039", "20.00 to 40.00"}, {"0.00001", "20.00 to 40.00"}}},
+    };
+    const std::string pad = "1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 ";  // 36 characters before the name
+    const std::string faces = "0 0 0\n10 0 0\n10 10 0\n0 0 5\n10 0 5\n10 10 5\n";
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.groups << " groups from " << c.blue);
+        Module_interpretation::reader_hooks().polygon_colour_options = [&](Module_interpretation::PolygonColourOptions& o) {
+            o.colour_field = 1;
+            o.blue = c.blue;
+            o.red = 100;
+            o.groups = c.groups;
+            return true;
+        };
+        std::string text = std::to_string(c.bodies.size()) + " Nbod\n";
+        for (std::size_t i = 0; i < c.bodies.size(); ++i)
+            text += "3 0 50 " + std::string(c.bodies[i].field) + " 2.7 " + pad + "Bod" + std::to_string(i) + "\n" + faces;
+        ASSERT_EQ(read_text("groups" + std::to_string(++file) + ".pmf", text), 0);
+        for (std::size_t i = 0; i < c.bodies.size(); ++i) {
+            const float value = static_cast<float>(std::stod(c.bodies[i].field) * 1000000.0);
+            const std::string name = "Bod" + std::to_string(i) + " Susc " + base::Format(static_cast<double>(value), "0");
+            const std::string range = c.bodies[i].range;
+            const std::string path = range.empty() ? "groups" + std::to_string(file) + " Polygons\\" + name
+                                                   : "Polygons\\Range " + range + "\\" + name;
+            const std::int32_t item = item_at_path(path);
+            ASSERT_GT(item, 0) << path;
+            const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item)];
+            if (value <= c.blue) {
+                EXPECT_EQ(it.RGB, (std::array<float, 3>{0, 0, 1})) << path;  // pure blue
+            }
+            if (value >= 100.0f) {
+                EXPECT_EQ(it.RGB, (std::array<float, 3>{1, 0, 0})) << path;  // pure red
+            }
+        }
+    }
+}
+
+// A declared count of 0 gives no order to colour by: the bodies are counted
+// first (to the body of fewer than three vertices that ends the list), then
+// coloured by order, the first a third of the way from blue to red.
+TEST_F(InterpretationTest, APolygonModelDeclaringNoBodiesIsCountedBeforeItIsColoured) {
+    Module_interpretation::reader_hooks().polygon_colour_options = [](Module_interpretation::PolygonColourOptions&) {
+        return false;  // cancelled: coloured by order
+    };
+    const std::string pad = "1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 ";  // 36 characters before the name
+    const std::string faces = "0 0 0\n10 0 0\n10 10 0\n0 0 5\n10 0 5\n10 10 5\n";
+    std::string text = "0 Nbod\n";
+    for (const char* name : {"BodA", "BodB", "BodC"}) text += "3 0 50 0.001 2.7 " + pad + name + "\n" + faces;
+    text += "2 0 50 0.001 2.7 " + pad + "Tiny\n0 0 0\n10 0 0\n0 0 5\n10 0 5\n";
+    ASSERT_EQ(read_text("counted.pmf", text), 0);
+    EXPECT_LT(item_at_path("counted Polygons\\Tiny"), 0);
+    const auto& list = OpenGL_display_list::item_list();
+    const std::int32_t first = item_at_path("counted Polygons\\BodA"), third = item_at_path("counted Polygons\\BodC");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(third, 0);
+    // Colour scheme 2 without a table at a third of the way, each part times 255 rounded.
+    float v = 1.0f / 3.0f, shade = 0.0f, contrast = 1.0f, table[3] = {0, 0, 0}, rgb[3] = {0, 0, 0};
+    const std::int32_t code = 2, entries = 0;
+    CLCRGB(&v, &shade, &contrast, &code, &entries, table, &rgb[0], &rgb[1], &rgb[2]);
+    for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(first)].RGB[c], static_cast<float>(base::CLng(rgb[c] * 255.0)) / 255.0f)
+            << "part " << c;
+    EXPECT_GT(list[static_cast<std::size_t>(first)].RGB[2], 0.0f);  // a blue part to add
+    EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(third)].RGB[0], 1.0f);
+    EXPECT_FLOAT_EQ(list[static_cast<std::size_t>(third)].RGB[2], 0.0f);
+}
+
 TEST_F(InterpretationTest, APolygonBodyOfABillionVerticesIsRefusedBeforeAnythingIsAllocated) {
     edit_data_test::when_edit_data_opens([](Form_utility_edit_control& dialog) { dialog.Command_cancel_Click(); });
     EXPECT_EQ(read_text("big.pmf", "1 Nbod\n1000000000 0 50 0 0\n0 0 0\n"), 0);
@@ -1153,6 +1295,11 @@ TEST_F(InterpretationTest, TheFramePassSetsTheModelLimitsAndTheOrigin) {
         EXPECT_GT(item_at_path(demo ? "demo Polygons\\Wide" : "frame Polygons\\Wide"), 0);
     }
     EXPECT_EQ(dialogs, 2);
+    // A body list that ends at a marker before the declared count still ends the
+    // frame pass through its end, and the final pass makes the items.
+    ASSERT_EQ(read_text("marker.pmf", "3" + text.substr(1) + "StnInt_G\n"), 0);
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_GT(item_at_path("marker Polygons\\Wide"), 0);
     // Without the demo hook the frame is set as without the demo.
     hooks.demo_showing = nullptr;
     view3d::world_display().PlotScale = 250.0f;
