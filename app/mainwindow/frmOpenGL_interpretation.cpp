@@ -4,6 +4,7 @@
 // editor and the 3D view call (create, add, update, edit). The work is in
 // app/interpretation; these handlers gather the window's state and call it.
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/view3d/OpenGLView.h"
 
 #include <QAction>
 #include <QFrame>
@@ -334,6 +335,9 @@ void frmOpenGL::menu_read_interpretation_for_new_model_Click() {
     Module_point_transform::init_transform(modelfiles::model_point_transform());
     OpenGL_display_list::init_graphics_list(1);
     OpenGL_treeview_list::load_model_tree_list(*TreeView_display_list, OpenGL_display_list::item_list());
+    // The view is cleared before the file is asked for: it shows the emptied
+    // model, as the tree does, not the one that is gone.
+    if (OpenGL_view != nullptr && OpenGL_view->opengl_ready()) OpenGL_view->repaint();
     read_interpretation(true);
     opening_demo = false;
     OGL_TreeView_List_reset_form_display();

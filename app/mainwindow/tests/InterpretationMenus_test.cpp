@@ -12,6 +12,7 @@
 #include "app/interpretation/Module_interpretation_csv.h"
 #include "app/interpretation/Module_interpretation_reader.h"
 #include "app/tests/EditDataDialogDriver.h"
+#include "app/view3d/tests/ScreenPicture.h"
 #include "app/items/Form_utility_add_node.h"
 #include "testsupport/ModalDialogDriver.h"
 
@@ -25,6 +26,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -161,6 +163,41 @@ RedBody red_body(const QImage& picture) {
             if (x == 0 || y == 0 || x == picture.width() - 1 || y == picture.height() - 1) body.at_edge = true;
         }
     return body;
+}
+
+// "New model from Interpretation" over a model clears the view before it asks for
+// the file: while the open dialog is up, the screen shows no body of the old model
+// (the tree already holds only the fixed items). Read back from the X server.
+TEST_F(InterpretationMenus, TheScreenShowsAClearedViewWhileTheFileOfANewModelIsAskedFor) {
+    const std::string csv = work.write(
+        "bodies.csv", std::string(Module_interpretation::kCsvHeader) +
+                          "\r\nBodies\\B1,3,Box one,0,geo,B1,255,2,0,91000.00,72000.00,-50.00,800.00,400.00,300.00,0.00,"
+                          "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    frmOpenGL& form = start("");
+    form.resize(1000, 800);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ui->plan_open_file(chosen(csv));
+    form.menu_read_interpretation_for_new_model->trigger();
+    ASSERT_GT(item_at_path(form, "Bodies\\B1"), 4);
+    QWidget* view = form.view_widget;
+    const auto on_screen = [&form, view] { return view3dtest::on_screen(form, *view); };
+    ASSERT_GT(red_body(on_screen()).pixels, 50) << "the model is not on the screen to begin with";
+
+    int red_while_open = -1;
+    std::size_t items_while_open = 0;
+    ui->while_open = [&](const platform::ScriptedUiServices::Call& call) {
+        if (call.kind != platform::ScriptedUiServices::Kind::OpenFile) return;
+        red_while_open = red_body(on_screen()).pixels;
+        items_while_open = static_cast<std::size_t>(std::count_if(
+            OpenGL_display_list::item_list().begin() + 5, OpenGL_display_list::item_list().end(),
+            [](const ThreeD_Graphic_Item& it) { return it.ChildOf >= 0; }));
+    };
+    ui->plan_open_file(platform::FileDialogResult{});
+    form.menu_read_interpretation_for_new_model->trigger();
+    ui->while_open = nullptr;
+    EXPECT_EQ(items_while_open, 0u);
+    EXPECT_EQ(red_while_open, 0);
 }
 
 // After "New model from Interpretation" the user sees the new bodies: from the
