@@ -123,6 +123,15 @@ TEST(BicubicGridInterpolation, NodesServedAreaAndMissingNeighbours) {
     EXPECT_NE(z[2], kEmpty);
     EXPECT_EQ(z[3], kEmpty);    // its node (2, 2) is missing
     EXPECT_EQ(z[4], -1e31f);    // on the missing node: its stored value
+    // The served area's limits at the top as at the bottom: half a spacing past
+    // the last column or row is served, a little further is not.
+    const double xmax = g.x0 + 5 * g.dx, ymax = g.y0 + 4 * g.dy;
+    const auto top = g.grid({xmax + 0.49 * g.dx, xmax + 0.51 * g.dx, g.x0 + 1.5 * g.dx, g.x0 + 1.5 * g.dx},
+                            {g.y0 + 3.5 * g.dy, g.y0 + 3.5 * g.dy, ymax + 0.49 * g.dy, ymax + 0.51 * g.dy});
+    EXPECT_NE(top[0], kEmpty);
+    EXPECT_EQ(top[1], kEmpty);
+    EXPECT_NE(top[2], kEmpty);
+    EXPECT_EQ(top[3], kEmpty);
     // A missing neighbour (column i+2 of row j) takes column i+1's value.
     Grid h(6, 5, wavy), repaired(6, 5, wavy);
     h.at(4, 2) = -1e31f;

@@ -1,9 +1,11 @@
-// MOD2GRD: the refusals, plans and sections by cell value and by the cell
-// interpolators, the core tolerance, the topography modes, the search below
-// the topography past missing layers, the stretched and flattened models, a
-// trapezoid carrier that reproduces the rectilinear result, and the grid file.
+// MOD2GRD: the refusals, plans and sections (at a column or row, flattened,
+// stretched, rotated) by cell value and by the cell interpolators, the core
+// tolerance, the topography modes, the search below the topography past
+// missing layers, the stretched and flattened models, a trapezoid carrier that
+// reproduces the rectilinear result, and the grid file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -167,6 +169,55 @@ TEST(MOD2GRD, SectionsInterpolateALinearModel) {
                 const double x = call.xmin + (i - 0.5) * call.dx, z = call.ymax - (j - 0.5) * call.dy;
                 EXPECT_NEAR(call.node(i, j), f(x, m.yc[2], z), 1e-4) << "cubic " << cubic << " " << x << " " << z;
             }
+    }
+    interp::reset_interval_memory();
+}
+
+// Sections at a column or a row (plain, flattened along the topography of the
+// section line, stretched) and rotated sections, each node taking its cell's
+// value. The topography s = 100 - 0.2 x - 0.4 y is a plane, so the value on
+// the section line is the plane at the model point.
+TEST(MOD2GRD, SectionsAtAColumnOrRowAndRotated) {
+    Model m(4, 4, 6);
+    for (int32_t k = 1; k <= 5; ++k)
+        for (int32_t j = 1; j <= 5; ++j) m.topo(j, k) = static_cast<float>(100.0 - 2.0 * (j - 1) - 4.0 * (k - 1));
+    struct Case {
+        int32_t mode, ix, iy;
+        double x, y;       // the output node
+        float level, offset, base, span;
+        int32_t ci, cj, ck; // the cell whose value the node takes
+    };
+    // Rotated sections: origin (12, 7, 94), r3 = r4 = 0.6, r5 = r6 = 0.8; the
+    // node (10, -20) at LEVEL 5 is the world point (24.8, 6.6, 75), in cell
+    // (3, 1) whose four topography nodes average 93.
+    for (const Case& c : {
+             Case{0, 1, 1, 15.0, 75.0, 0.0f, 0.0f, 0.0f, 0.0f, 1, 2, 3},  // the first column
+             Case{0, 4, 1, 15.0, 75.0, 0.0f, 0.0f, 0.0f, 0.0f, 4, 2, 3},  // the last
+             Case{10, 2, 1, 15.0, 75.0, 0.0f, 88.0f, 0.0f, 0.0f, 2, 2, 3}, // s 91: z 72
+             Case{11, 1, 3, 32.0, 75.0, 0.0f, 78.4f, 0.0f, 0.0f, 4, 3, 4}, // s 83.6: z 69.8
+             Case{20, 3, 1, 15.0, 75.0, 0.0f, 0.0f, 49.0f, 20.0f, 3, 2, 1}, // s 89, f 2: z 93
+             Case{21, 1, 1, 32.0, 75.0, 0.0f, 0.0f, 0.0f, 0.0f, 4, 1, 2},  // s 91.6, f 1: z 83.4
+             Case{4, 1, 1, 10.0, -20.0, 5.0f, 0.0f, 0.0f, 0.0f, 3, 1, 3},
+             Case{14, 1, 1, 10.0, -20.0, 5.0f, 100.0f, 0.0f, 0.0f, 3, 1, 2}, // z 75 - 93 + 100
+             Case{24, 1, 1, 10.0, -20.0, 5.0f, 0.0f, 57.0f, 18.0f, 3, 1, 1}, // f 2: z 100 - 18 / 2
+         }) {
+        Call call;
+        call.mode = c.mode;
+        call.ix = c.ix;
+        call.iy = c.iy;
+        call.level = c.level;
+        call.offset = c.offset;
+        call.base = c.base;
+        call.span = c.span;
+        call.ne = call.nv = 1;
+        call.xmin = c.x - 5.0;
+        call.ymax = c.y + 5.0;
+        const double origin[3] = {12.0, 7.0, 94.0}, orient[6] = {0.0, 0.0, 0.6, 0.6, 0.8, 0.8};
+        std::copy(origin, origin + 3, call.origin);
+        std::copy(orient, orient + 6, call.orient);
+        call.run(m);
+        EXPECT_EQ(call.status, 0) << "mode " << c.mode;
+        EXPECT_EQ(call.node(1, 1), m.at(c.ci, c.cj, c.ck)) << "mode " << c.mode << " ix " << c.ix;
     }
     interp::reset_interval_memory();
 }
