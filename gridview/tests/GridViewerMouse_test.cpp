@@ -782,8 +782,9 @@ TEST(GridViewerMarks, RasterProfileOfASlantingLineShowsThePictureUnderEveryPixel
         gvtest::ShownViewer shown(spec);
         GridViewer& v = shown.viewer();
         // Map positions in cells from the first node.
-        const auto at_x = [&](double i) { return spec.x0 + i * cell; };
-        const auto at_y = [&](double j) { return spec.y0 + j * cell; };
+        const double d = cell;
+        const auto at_x = [&](double i) { return spec.x0 + i * d; };
+        const auto at_y = [&](double j) { return spec.y0 + j * d; };
         A::click_toolbar(v, "profile");
         click(v, shown.pixel_of(at_x(4), at_y(15)));
         click(v, shown.pixel_of(at_x(34), at_y(15)));
