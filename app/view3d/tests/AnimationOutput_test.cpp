@@ -18,6 +18,7 @@
 #include "app/view3d/OpenGL_export_display.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ScaleBar.h"
+#include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewNavigation.h"
 #include "base/BasicNumbers.h"
 #include "testsupport/OracleCommand.h"
@@ -202,13 +203,24 @@ TEST_F(AnimationOutputTest, SaveToAviIsShapedByPauseExtendAndResumeAndFfprobeRea
     EXPECT_EQ(resume.title, "Resume AVI captue");
     EXPECT_EQ(resume.prompt, "Enter the required number of extra frames to capture");
 
-    // Resume with a negative count runs to the end.
+    // Resume with a negative count runs to the end. The last frame's panels are
+    // what the message opens on; the view painted afresh behind it then puts
+    // back its position readout.
+    std::vector<std::string> panels_at_message;
+    ui->while_open = [&](const platform::ScriptedUiServices::Call& call) {
+        if (call.prompt == "AVI export complete") panels_at_message = {panel(0), panel(1)};
+    };
     ui->plan_input("-3");
     form->Command_move_item[0]->click();
     ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 30000));
+    ui->while_open = nullptr;
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"AVI export complete"});
-    EXPECT_EQ(panel(0), "Frame 30 of 30");
-    EXPECT_EQ(panel(1), "Time: 2.000");
+    EXPECT_EQ(panels_at_message, (std::vector<std::string>{"Frame 30 of 30", "Time: 2.000"}));
+    const auto position_shown = [this] {
+        const auto& texts = view3d::view_rendering().viewer_panels;
+        return !texts[0].empty() && panel(0) == texts[0] && panel(1) == texts[1];
+    };
+    EXPECT_TRUE(QTest::qWaitFor(position_shown, 5000)) << panel(0) << " | " << panel(1);
     EXPECT_EQ(probe(avi), expected_probe(30));
     // Frame 17 as ffmpeg decodes it is the view after 18 steps: half a turn, the
     // red square where the yellow one stood.
