@@ -174,7 +174,14 @@ std::optional<double> real_field(std::string_view text, int decimals) {
     const std::string number = mantissa + "e" + std::to_string(power);
     double value = 0.0;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) return std::nullopt;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Beyond a double: a number too small is 0, one too large is no number.
+        double leading = 0.0;
+        std::from_chars(mantissa.data(), mantissa.data() + mantissa.size(), leading);
+        if (std::log10(std::fabs(leading)) + static_cast<double>(power) > 0.0) return std::nullopt;
+        return 0.0;
+    }
+    if (result.ec != std::errc()) return std::nullopt;
     if (!std::isfinite(value)) return std::nullopt;
     return value;
 }

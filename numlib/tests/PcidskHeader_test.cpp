@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,14 @@ struct PcidskFixture {
     double x1 = 500000.0, x2 = 25.0, y1 = 7000000.0, y3 = -25.0;
     std::string first_x_coefficient;         // overrides X1's text when set
     int image_start_shift = 0;               // added to the true image data start block
-    long long segment_start_override = 0;    // replace the georeferencing pointer's start when set
-    long long segment_blocks_override = 0;   // and its size
+    std::optional<long long> segment_start_override;   // replace the georeferencing pointer's start
+    std::optional<long long> segment_blocks_override;  // and its size
     long long pointer_blocks = 1;            // blocks of segment pointers the header states
+    std::string channel_type = "32R";        // data type in every channel header
+    int value_bytes = 4;                     // bytes of one value of that type
+    int pixel_bytes = 0;                     // bytes of one pixel over all channels, when not channels x value_bytes
+    std::string type_counts;                 // overrides the type counts at 465-492 when set
+    char number_padding = ' ';               // header numbers: ' ' right-aligned, 'L' left, '0' zero-filled
 };
 
 void put(std::vector<char>& bytes, size_t position, const std::string& text, size_t width, bool right = false) {
@@ -51,8 +57,14 @@ void put(std::vector<char>& bytes, size_t position, const std::string& text, siz
     field = right ? std::string(width - field.size(), ' ') + field : field + std::string(width - field.size(), ' ');
     std::memcpy(bytes.data() + position - 1, field.data(), width);
 }
-void put_number(std::vector<char>& bytes, size_t position, long long value, size_t width) {
-    put(bytes, position, std::to_string(value), width, true);
+void put_number(std::vector<char>& bytes, size_t position, long long value, size_t width, char padding = ' ') {
+    const std::string text = std::to_string(value);
+    if (padding == 'L')
+        put(bytes, position, text, width);
+    else if (padding == '0')
+        put(bytes, position, std::string(width - text.size(), '0') + text, width);
+    else
+        put(bytes, position, text, width, true);
 }
 std::string coefficient(double value) {
     char text[64];
@@ -68,7 +80,8 @@ std::string build_pcidsk(const PcidskFixture& s) {
     const int segment_blocks = 8;
     const int image_start = segment_start + segment_blocks;
     // Pixel-interleaved lines fill whole blocks.
-    const size_t line_bytes = static_cast<size_t>(s.pixels) * s.channels * 4;
+    const size_t line_bytes =
+        static_cast<size_t>(s.pixels) * (s.pixel_bytes > 0 ? s.pixel_bytes : s.channels * s.value_bytes);
     const size_t image_bytes =
         s.lines * (s.interleaving == "PIXEL" ? (line_bytes + kBlock - 1) / kBlock * kBlock : line_bytes);
     const size_t total_blocks = image_start - 1 + (image_bytes + kBlock - 1) / kBlock;
@@ -76,28 +89,36 @@ std::string build_pcidsk(const PcidskFixture& s) {
 
     put(b, 1, "PCIDSK  ", 8);
     put_number(b, 17, static_cast<long long>(total_blocks), 16);
-    put_number(b, 305, image_start + s.image_start_shift, 16);
-    put_number(b, 321, static_cast<long long>((image_bytes + kBlock - 1) / kBlock), 16);
+    const char pad = s.number_padding;
+    put_number(b, 305, image_start + s.image_start_shift, 16, pad);
+    put_number(b, 321, static_cast<long long>((image_bytes + kBlock - 1) / kBlock), 16, pad);
     if (s.channel_headers) {
-        put_number(b, 337, channel_start, 16);
-        put_number(b, 353, header_blocks, 8);
+        put_number(b, 337, channel_start, 16, pad);
+        put_number(b, 353, header_blocks, 8, pad);
     }
     put(b, 361, s.interleaving, 8);
-    put(b, 377, s.channel_count_text.empty() ? std::to_string(s.channels) : s.channel_count_text, 8, true);
-    put_number(b, 385, s.pixels, 8);
-    put_number(b, 393, s.lines, 8);
+    if (s.channel_count_text.empty())
+        put_number(b, 377, s.channels, 8, pad);
+    else
+        put(b, 377, s.channel_count_text, 8, true);
+    put_number(b, 385, s.pixels, 8, pad);
+    put_number(b, 393, s.lines, 8, pad);
     put(b, 401, "METRE", 8);
-    put(b, 465, "   0   0   0" + std::string(4 - std::to_string(s.channels).size(), ' ') + std::to_string(s.channels), 16);
+    put(b, 465,
+        s.type_counts.empty()
+            ? "   0   0   0" + std::string(4 - std::to_string(s.channels).size(), ' ') + std::to_string(s.channels)
+            : s.type_counts,
+        28);
     put(b, 409, s.pixel_size, 16);
     put(b, 425, s.pixel_size_y.empty() ? s.pixel_size : s.pixel_size_y, 16);
     if (s.segment_pointers) {
-        put_number(b, 441, pointer_start, 16);
-        put_number(b, 457, s.pointer_blocks, 8);
+        put_number(b, 441, pointer_start, 16, pad);
+        put_number(b, 457, s.pointer_blocks, 8, pad);
     }
     for (int k = 0; k < s.channels && s.channel_headers; ++k) {
         const size_t at = (channel_start - 1) * kBlock + k * 1024;
         put(b, at + 1, "Channel " + std::to_string(k + 1) + " contents", 64);
-        put(b, at + 161, "32R", 4);
+        put(b, at + 161, s.channel_type, 4);
     }
     // Segment pointers: an unrelated segment before the georeferencing one.
     const size_t pointers = (pointer_start - 1) * kBlock;
@@ -106,8 +127,8 @@ std::string build_pcidsk(const PcidskFixture& s) {
         const bool geo = e == s.georeference_entry;
         put(b, at + 1, geo ? s.segment_kind : "A170", 4);
         put(b, at + 5, geo ? "GEOref" : "LUT", 8);
-        const long long start = geo && s.segment_start_override ? s.segment_start_override : segment_start;
-        const long long blocks = geo && s.segment_blocks_override ? s.segment_blocks_override : segment_blocks;
+        const long long start = geo && s.segment_start_override ? *s.segment_start_override : segment_start;
+        const long long blocks = geo && s.segment_blocks_override ? *s.segment_blocks_override : segment_blocks;
         put_number(b, at + 13, geo ? start : 1, 11);
         put_number(b, at + 24, geo ? blocks : 1, 9);
     }
@@ -217,6 +238,28 @@ TEST(PcidskHeader, ChannelHeadersFillBandTexts) {
     EXPECT_EQ(h.text(5), "kept by the caller");
 }
 
+// Sixteen channels: the band texts run out after the fifteenth channel, in the
+// last element, and the sixteenth channel still counts for the data size.
+TEST(PcidskHeader, OnlyFifteenChannelHeadersAreKept) {
+    testsupport::TempDir dir;
+    PcidskFixture fixture;
+    fixture.channels = 16;
+    fixture.pixels = 8;  // the data end on a block boundary
+    Reading r;
+    r.records.h.set_text(1, "kept by the caller");
+    read_into(r, dir.write("sixteen.pix", build_pcidsk(fixture)));
+    ASSERT_EQ(r.status, 0);
+    const GridHeaders& h = r.records.h;
+    EXPECT_EQ(h[band_count], 16);
+    EXPECT_EQ(h.text(1), "kept by the caller");
+    EXPECT_EQ(h.text(2).substr(0, 19), "Channel 1 contents ");
+    EXPECT_EQ(h.text(16).substr(0, 19), "Channel 15 contents");
+    std::string bytes = build_pcidsk(fixture);
+    bytes.resize(bytes.size() - 1);
+    read_into(r, dir.write("sixteen.pix", bytes));
+    EXPECT_EQ(r.status, kPcidskUnreadable);
+}
+
 TEST(PcidskHeader, WithoutChannelHeadersBandOneIsNamed) {
     testsupport::TempDir dir;
     PcidskFixture fixture;
@@ -260,6 +303,98 @@ TEST(PcidskHeader, ImageDataSizeFollowsTypesAndInterleaving) {
         Reading r;
         read_into(r, dir.write("sized.pix", bytes));
         EXPECT_EQ(r.status, c.status);
+    }
+}
+
+// Every channel data type, from the channel header or, without channel headers,
+// from the file header's type counts (8U, 16S, 16U, 32R, C16U, C16S, C32R), sizes
+// the image data: the exact size reads, one byte less is refused.
+TEST(PcidskHeader, ChannelTypesSizeTheImageData) {
+    const struct {
+        const char* name;
+        const char* type;          // channel header type, or "" for none
+        const char* counts;        // type counts when there are no channel headers
+        int channels;
+        int value_bytes;           // bytes of one pixel over all channels
+    } cases[] = {
+        {"8U", "8U", "", 1, 1},
+        {"16S", "16S", "", 1, 2},
+        {"16U", "16U", "", 1, 2},
+        {"32S", "32S", "", 1, 4},
+        {"32U", "32U", "", 1, 4},
+        {"C16S", "C16S", "", 1, 4},
+        {"C16U", "C16U", "", 1, 4},
+        {"64R", "64R", "", 1, 8},
+        {"64S", "64S", "", 1, 8},
+        {"64U", "64U", "", 1, 8},
+        {"C32R", "C32R", "", 1, 8},
+        {"C32S", "C32S", "", 1, 8},
+        {"C32U", "C32U", "", 1, 8},
+        {"unknown type takes the counts", "12X", "   0   1", 1, 2},
+        {"counts: 8U", "", "   1", 1, 1},
+        {"counts: 16S", "", "   0   1", 1, 2},
+        {"counts: 16U", "", "   0   0   1", 1, 2},
+        {"counts: C16U", "", "   0   0   0   0   1", 1, 4},
+        {"counts: C16S", "", "   0   0   0   0   0   1", 1, 4},
+        {"counts: C32R", "", "   0   0   0   0   0   0   1", 1, 8},
+        {"counts: 8U then 32R", "", "   1   0   0   1", 2, 5},
+        {"counts: blank means 8U", "", " ", 2, 2},
+        {"counts: channels beyond the counts are 8U", "", "   0   1", 3, 4},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcidskFixture fixture;
+        fixture.pixels = 64;
+        fixture.lines = 8;  // 512 values a channel: the data end on a block boundary
+        fixture.channels = c.channels;
+        fixture.channel_headers = *c.type != '\0';
+        fixture.channel_type = c.type;
+        fixture.type_counts = c.counts;
+        fixture.pixel_bytes = c.value_bytes;
+        std::string bytes = build_pcidsk(fixture);
+        Reading r;
+        read_into(r, dir.write("typed.pix", bytes));
+        EXPECT_EQ(r.status, 0);
+        bytes.resize(bytes.size() - 1);
+        read_into(r, dir.write("typed.pix", bytes));
+        EXPECT_EQ(r.status, kPcidskUnreadable);
+    }
+}
+
+// Header numbers are blank-padded on either side or zero-filled, and a pixel
+// size may be written without a decimal point.
+TEST(PcidskHeader, HeaderNumbersReadWhateverTheirPadding) {
+    const struct {
+        char padding;
+        const char* pixel_size;
+    } cases[] = {{' ', "25.0"}, {'L', "25"}, {'0', "2.5E1"}, {' ', "0000025"}};
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        for (bool pointers : {false, true}) {
+            SCOPED_TRACE(std::string(1, c.padding) + " " + c.pixel_size + (pointers ? " georeferenced" : ""));
+            PcidskFixture fixture;
+            fixture.number_padding = c.padding;
+            fixture.pixel_size = c.pixel_size;
+            fixture.segment_pointers = pointers;
+            fixture.channels = 2;
+            fixture.pixels = 40;
+            fixture.lines = 30;
+            Reading r;
+            read_into(r, dir.write("padded.pix", build_pcidsk(fixture)));
+            ASSERT_EQ(r.status, 0);
+            const GridHeaders& h = r.records.h;
+            EXPECT_EQ(h[band_count], 2);
+            EXPECT_EQ(h[column_count], 40);
+            EXPECT_EQ(h[row_count], 30);
+            EXPECT_EQ(h[x_spacing], 25.0);
+            EXPECT_EQ(h[y_spacing], 25.0);
+            EXPECT_EQ(h[header_size], (2 + 4 + 1 + 8 - 1) * 512);
+            EXPECT_EQ(h.text(3).substr(0, 18), "Channel 2 contents");
+            EXPECT_DOUBLE_EQ(h[x_max] - h[x_min], 39 * 25.0);
+            EXPECT_DOUBLE_EQ(h[y_max] - h[y_min], 29 * 25.0);
+            EXPECT_DOUBLE_EQ(h[x_min], pointers ? 500012.5 : 0.0);
+        }
     }
 }
 
@@ -322,6 +457,23 @@ TEST(PcidskHeader, BrokenDatabasesGiveStatuses) {
     add("segment size beyond the file", [](PcidskFixture& s) { s.segment_blocks_override = 900; }, kPcidskUnreadable);
     add("segment too small for its coefficients", [](PcidskFixture& s) { s.segment_blocks_override = 4; },
         kPcidskUnreadable);
+    add("segment too small for its lead bytes", [](PcidskFixture& s) { s.segment_blocks_override = 2; },
+        kPcidskUnreadable);
+    add("georeferencing segment at block 0", [](PcidskFixture& s) { s.segment_start_override = 0; },
+        kPcidskNoGeoreference);
+    add("georeferencing segment of no blocks", [](PcidskFixture& s) { s.segment_blocks_override = 0; },
+        kPcidskNoGeoreference);
+    add("coefficient with an empty exponent", [](PcidskFixture& s) { s.first_x_coefficient = "5.0E"; },
+        kPcidskUnreadable);
+    add("coefficient with a bare exponent sign", [](PcidskFixture& s) { s.first_x_coefficient = "5.0E+"; },
+        kPcidskUnreadable);
+    add("coefficient without digits", [](PcidskFixture& s) { s.first_x_coefficient = "-.E5"; }, kPcidskUnreadable);
+    add("coefficient with two exponent signs", [](PcidskFixture& s) { s.first_x_coefficient = "5.0E+-5"; },
+        kPcidskUnreadable);
+    add("coefficient beyond any exponent", [](PcidskFixture& s) { s.first_x_coefficient = "1.0E99999"; },
+        kPcidskUnreadable);
+    add("coefficient beyond double range", [](PcidskFixture& s) { s.first_x_coefficient = "1.0E+999"; },
+        kPcidskUnreadable);
     add("no georeferencing segment", [](PcidskFixture& s) { s.segment_kind = "D150"; }, kPcidskNoGeoreference);
     add("georeference in the last entry", [](PcidskFixture& s) { s.georeference_entry = 15; }, kPcidskNoGeoreference);
     add("not a polynomial", [](PcidskFixture& s) { s.georeference_kind = "METADATA"; }, kPcidskNotPixelGeoreference);
@@ -348,6 +500,10 @@ TEST(PcidskHeader, CoefficientFieldsFollowFortranInput) {
                  {"5.0D+05", 500000.0 + 12.5},
                  {"  5.0E5", 500000.0 + 12.5},
                  {"-1.5+2", -150.0 + 12.5},
+                 {"+5.0e+05", 500000.0 + 12.5},
+                 {"5.0d5", 500000.0 + 12.5},
+                 {"5000000.0-1", 500000.0 + 12.5},
+                 {"1.0E-999", 12.5},
                  {" ", 12.5}};
     testsupport::TempDir dir;
     for (const auto& c : cases) {
