@@ -222,6 +222,18 @@ TEST(GRDRDG, WholeGridConversionReturnsTheExtentAndStepsThroughTheExport) {
     EXPECT_EQ(fy1, -50.0f);
     EXPECT_EQ(xs, 1);
     for (int k = 0; k < kRHeaderSize; ++k) EXPECT_EQ(rs[k], static_cast<float>(r.rheader[k])) << "element " << k + 1;
+
+    // Missing records or window arguments are refused, not followed.
+    const std::string refused = dir.file("refused.grd");
+    status = 0;
+    GRDRDGD(source.c_str(), static_cast<int32_t>(source.size()), refused.c_str(), static_cast<int32_t>(refused.size()),
+            r.iheader, nullptr, &x1, &x2, &step, &y1, &y2, &step, &status);
+    EXPECT_EQ(status, grdrdg_status::kRefused);
+    status = 0;
+    GRDRDGD(source.c_str(), static_cast<int32_t>(source.size()), refused.c_str(), static_cast<int32_t>(refused.size()),
+            r.iheader, r.rheader, &x1, &x2, &step, &y1, &y2, nullptr, &status);
+    EXPECT_EQ(status, grdrdg_status::kRefused);
+    EXPECT_FALSE(geosoft_test::file_exists(refused));
 }
 
 TEST(GRDRDG, StatisticsGoToTheRecordsAndTheOutputHeader) {
@@ -320,9 +332,19 @@ TEST(GRDRDG, FailuresLeaveNoOutput) {
     const std::string good = geosoft_source(dir, "g.grd", g, 1);
     const std::string output = dir.file("w.grd");
 
-    {
-        SCOPED_TRACE("window east of the grid");
-        const Converted c = convert(good, output, ConversionWindow{110.0, 200.0, 1, -50.0, 0.0, 1});
+    // Windows that only touch the grid's edges (x 100 to 110, y -50 to -38) cover no node.
+    const struct {
+        const char* what;
+        ConversionWindow window;
+    } outside[] = {
+        {"window east of the grid", {110.0, 200.0, 1, -50.0, 0.0, 1}},
+        {"window ending on the west edge", {0.0, 100.0, 1, -50.0, 0.0, 1}},
+        {"window starting on the north edge", {100.0, 110.0, 1, -38.0, 0.0, 1}},
+        {"window ending on the south edge", {100.0, 110.0, 1, -90.0, -50.0, 1}},
+    };
+    for (const auto& o : outside) {
+        SCOPED_TRACE(o.what);
+        const Converted c = convert(good, output, o.window);
         EXPECT_EQ(c.status, grdrdg_status::kRefused);
     }
     {
@@ -490,6 +512,77 @@ TEST(GRDRDG, DescriptionsThatCannotBeConverted) {
     ASSERT_EQ(read_grid_header(good, h), 0);
     ConversionWindow w;
     EXPECT_EQ(convert_to_working_grid("", dir.file("w.grd"), h, w), grdrdg_status::kRefused);
+}
+
+// Every binary format the header readers describe as plain stored lines
+// (element size, kind, header and line bytes in the records) is read as the
+// same lines as a Geosoft grid of that description.
+TEST(GRDRDG, PlainBinaryFormatsReadTheLinesTheirDescriptionGives) {
+    testsupport::TempDir dir;
+    const Grid g = test_grid(7, 6);
+    const std::string source = geosoft_source(dir, "g.grd", g, -2);
+    const std::string geosoft_output = dir.file("geosoft.grd");
+    ASSERT_EQ(convert(source, geosoft_output).status, 0);
+    const std::string expected = testsupport::TempDir::read(geosoft_output);
+    for (const int32_t code : {kFormatDollarBinary, kFormatGeosolutions, kFormatEncom, kFormatSurfer7, kFormatFlt,
+                               kFormatGeodass, kFormatVulcan, kFormatNetcdf, kFormatGmt, kFormatNewmont,
+                               kFormatGeodysy}) {
+        SCOPED_TRACE(code);
+        GridHeaderRecords r;
+        GridHeaders h = r.view();
+        ASSERT_EQ(read_grid_header(source, h), 0);
+        h[format_code] = code;
+        ConversionWindow w;
+        const std::string output = dir.file("w" + std::to_string(code) + ".grd");
+        ASSERT_EQ(convert_to_working_grid(source, output, h, w), 0);
+        EXPECT_EQ(testsupport::TempDir::read(output), expected);
+        EXPECT_EQ(h[work_column_count], 7);
+        EXPECT_EQ(h[valid_count] + h[dummy_count], 42);
+    }
+}
+
+// The big-endian record variant of a Geosoft grid: its rows are byte-reversed
+// reals between record length words, and convert to the stored values.
+TEST(GRDRDG, BigEndianGeosoftRecordGridGivesItsValues) {
+    testsupport::TempDir dir;
+    const std::string source = dir.write("rv.grd", geosoft_test::record_variant(0, 90, 5, 25, 10, 5, -99999, 5, 10));
+    Grid expected{10, 5, {}};
+    for (int k = 0; k < 50; ++k) expected.values.push_back(static_cast<float>(k));
+    const std::string output = dir.file("w.grd");
+    const Converted whole = convert(source, output);
+    ASSERT_EQ(whole.header_status, 0);
+    ASSERT_EQ(whole.status, 0);
+    expect_window(output, expected, WindowSelection{1, 10, 1, 5, 1, 1, 10, 5}, 0.0);
+    GridHeaders h = const_cast<GridHeaderRecords&>(whole.records).view();
+    EXPECT_EQ(h[z_min], 0.0);
+    EXPECT_EQ(h[z_max], 49.0);
+    EXPECT_EQ(h[z_mean], 24.5);
+    const Converted window = convert(source, output, ConversionWindow{20.0, 70.0, 2, 10.0, 20.0, 1});
+    ASSERT_EQ(window.status, 0);
+    expect_window(output, expected, WindowSelection{3, 7, 2, 4, 2, 1, 3, 3}, 0.0);
+}
+
+// A text grid of more row blocks than the conversion holds at once, with a bad
+// value in its first stored row: the status of that row comes back at once,
+// every thread stops, and no output is left.
+TEST(GRDRDG, TextGridOfManyBlocksFailingInItsFirstRowStops) {
+    testsupport::TempDir dir;
+    constexpr int32_t nx = 2304; // 455 rows a block: 5 blocks, more than the ring holds
+    constexpr int32_t ny = 2100;
+    std::string text = "ncols 2304\nnrows 2100\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    std::string row;
+    for (int32_t i = 1; i <= nx; ++i) row += "1 ";
+    row += "\n";
+    text.reserve(text.size() + row.size() * ny);
+    text += "1 x" + row.substr(3);
+    for (int32_t r = 2; r <= ny; ++r) text += row;
+    const std::string source = dir.write("bad.asc", text);
+    const std::string output = dir.file("w.grd");
+    const Converted c = convert(source, output);
+    ASSERT_EQ(c.header_status, 0);
+    EXPECT_EQ(c.status, -1001);
+    EXPECT_FALSE(geosoft_test::file_exists(output));
+    EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
 }
 
 // ---- the maker's own Geosoft grids -----------------------------------------

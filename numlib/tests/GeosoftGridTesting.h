@@ -114,6 +114,24 @@ T field(const std::string& path, std::size_t offset) {
     return v;
 }
 
+// A big-endian record variant: the 36-byte header record, then `rows` records of
+// `columns` big-endian reals (r * columns + c for row r from the south, column c,
+// both from 0), each between 4-byte length words.
+inline std::string record_variant(float x_min, float x_max, float y_min, float y_max, float dx, float dy,
+                                  float dummy, int rows, int columns) {
+    base::ByteWriter w;
+    const auto be32 = [&w](uint32_t v) { w.u32(__builtin_bswap32(v)); };
+    be32(28);
+    for (float f : {x_min, x_max, y_min, y_max, dx, dy, dummy}) be32(std::bit_cast<uint32_t>(f));
+    be32(28);
+    for (int r = 0; r < rows; ++r) {
+        be32(static_cast<uint32_t>(4 * columns));
+        for (int c = 0; c < columns; ++c) be32(std::bit_cast<uint32_t>(static_cast<float>(r * columns + c)));
+        be32(static_cast<uint32_t>(4 * columns));
+    }
+    return w.str();
+}
+
 inline bool file_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
