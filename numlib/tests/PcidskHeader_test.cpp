@@ -49,6 +49,7 @@ struct PcidskFixture {
     int pixel_bytes = 0;                     // bytes of one pixel over all channels, when not channels x value_bytes
     std::string type_counts;                 // overrides the type counts at 465-492 when set
     char number_padding = ' ';               // header numbers: ' ' right-aligned, 'L' left, '0' zero-filled
+    std::vector<std::pair<size_t, std::string>> patches;  // texts written last, at 1-based positions
 };
 
 void put(std::vector<char>& bytes, size_t position, const std::string& text, size_t width, bool right = false) {
@@ -144,6 +145,7 @@ std::string build_pcidsk(const PcidskFixture& s) {
         put(b, data + 213 + (55 + k) * 26, k < 3 ? coefficient(ys[k]) : "", 26);
     }
     if (!s.first_x_coefficient.empty()) put(b, data + 213, s.first_x_coefficient, 26);
+    for (const auto& [position, text] : s.patches) put(b, position, text, text.size());
     return std::string(b.begin(), b.end());
 }
 
@@ -479,6 +481,22 @@ TEST(PcidskHeader, BrokenDatabasesGiveStatuses) {
     add("not a polynomial", [](PcidskFixture& s) { s.georeference_kind = "METADATA"; }, kPcidskNotPixelGeoreference);
     add("not in pixel units", [](PcidskFixture& s) { s.georeference_units = "METRE"; }, kPcidskNotPixelGeoreference);
     add("coefficient not a number", [](PcidskFixture& s) { s.first_x_coefficient = "five hundred"; }, kPcidskUnreadable);
+
+    // Every number the reader takes, made unreadable: the header's fields, the
+    // georeferencing pointer's start and size (pointer block 4 from byte 1537)
+    // and the segment's two sizes (its data from byte 3073).
+    const struct {
+        size_t position;
+        const char* name;
+    } unreadable[] = {
+        {305, "image data start"},        {321, "image data blocks"},      {337, "image header start"},
+        {353, "image header blocks"},     {441, "segment pointer start"},  {457, "segment pointer blocks"},
+        {385, "pixels per line"},         {393, "line count"},             {409, "pixel size x"},
+        {425, "pixel size y"},            {1537 + 12, "segment start"},    {1537 + 23, "segment size"},
+        {3073 + 48, "georeference size j"}, {3073 + 56, "georeference size k"},
+    };
+    for (const auto& u : unreadable)
+        add(u.name, [&u](PcidskFixture& s) { s.patches.push_back({u.position, "x"}); }, kPcidskUnreadable);
 
     testsupport::TempDir dir;
     for (const Case& c : cases) {
