@@ -153,6 +153,22 @@ TEST_F(VPmgRead, EveryHeaderMessage) {
     ASSERT_EQ(ui->messages().size(), before + 1);
     EXPECT_EQ(ui->messages().back(), "Remanent Q value 1 cannot be negative : -1");
     EXPECT_EQ(model.ibackg, 0) << "a control line of blanks reads as zeros";
+    // A Q of 0 is not negative: no warning.
+    EXPECT_EQ(read(head + "0 1 0 1\n1 1\n1\n0.01 0 0.1 0 0 0\n0 1\n0\n", kMagnetic), 0);
+    EXPECT_EQ(ui->messages().size(), before + 1);
+}
+
+// A new model file starts from empty extents and counts, and a parameter
+// range that any layer's bounds replace.
+TEST_F(VPmgRead, InitialisedModelHoldsNoGrid) {
+    ASSERT_EQ(read(kGravityHeader), 0);
+    init_vpmg_model_data(model);
+    for (double v : {model.gxmin, model.gxmax, model.gdx, model.gymin, model.gymax, model.gdy}) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(model.gnx, 0);
+    EXPECT_EQ(model.gny, 0);
+    EXPECT_EQ(model.gnlayer, 0);
+    EXPECT_EQ(model.gn_layer_parameter_min, 1000000.0f);
+    EXPECT_EQ(model.gn_layer_parameter_max, -1000000.0f);
 }
 
 const std::string k2DHeader = "#MOD_2D#\nT\n0 1000 0 1000\n100 100\n3\n1 0 2\n2 0 3\n3 0 4\n150 9\n0\n";
@@ -228,6 +244,53 @@ TEST_F(VPmgRead, BasementAndHeterogeneousRecords3D) {
     EXPECT_EQ(layer, model.index(6, 6, 5));
     EXPECT_EQ(value, model.lparameter.at(static_cast<std::size_t>(layer)));
     EXPECT_NE(value, 8.5f) << "not the basement";
+}
+
+// Heterogeneous units are matched to the column's own surfaces (its surface
+// count, not the file's layers); a unit starting on coincident surfaces counts
+// its cells from the layer below them. The sampler keeps cells between 1 and
+// the unit's count. Without basement records the basement surface of each
+// column is its own last surface.
+TEST_F(VPmgRead, HeterogeneousUnitsFollowTheColumnsSurfaces) {
+    const std::string head = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n-4 1 2 25\n1 0 2\n2 0 3\n3 0 4\n4 0 5\n150 9\n0\n";
+    // Surfaces 0..7 of column (6, 6): 100, 90, 80, 80, 80, 60, 40, 20.
+    const std::string text = head +
+                             "550 550 100 8 90 1.01 80 1.02 80 1.03 80 1.03 60 1.03 40 1.04 20 1\n"
+                             "HETEROGN\n"
+                             "550 550 2 1 90 80 2 2 80.005 50 1 1 1 2 1 3 0\n";
+    ASSERT_EQ(read(text), 0) << ui->messages().back();
+    EXPECT_EQ(model.depth(6, 6, 8), 20.0f) << "the basement surface of the column lies on its last surface";
+    const auto& units = model.model_hetero_units[model.column(6, 6)];
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0].start_surface, 1);
+    EXPECT_EQ(units[0].coincident_surfaces, 0);
+    EXPECT_EQ(units[0].effective_top, 90.0f);
+    EXPECT_EQ(units[0].effective_thickness, 5.0f);
+    EXPECT_EQ(units[1].start_surface, 2);
+    EXPECT_EQ(units[1].coincident_surfaces, 2);
+    EXPECT_EQ(units[1].effective_thickness, 20.0f) << "surface 5 minus surface 6";
+    EXPECT_EQ(units[1].effective_top, 70.0f) << "end depth 50 plus one cell of 20";
+
+    const struct {
+        double z;
+        std::int32_t unit, cell;
+        float value;
+    } samples[] = {
+        {90.0, 1, 1, 1.0f},  // the unit's top
+        {85.0, 1, 2, 2.0f},
+        {80.0, 1, 2, 2.0f},  // (90 - 80) / 5 + 1 = 3, kept at the last cell
+        {75.0, 2, 1, 3.0f},  // above the effective top 70: raised to cell 1
+        {45.0, 0, 0, 4.0f},  // below every unit: the layer between surfaces 6 and 7
+    };
+    for (const auto& c : samples) {
+        SCOPED_TRACE(c.z);
+        std::int32_t layer = -1, unit = -1, cell = -1;
+        float value = 0;
+        sample_vpmg_model(model, c.z, 6, 6, layer, unit, cell, value);
+        EXPECT_EQ(unit, c.unit);
+        EXPECT_EQ(cell, c.cell);
+        EXPECT_EQ(value, c.value);
+    }
 }
 
 // The records read the same whatever their line ends, TABs, stray control
@@ -385,6 +448,101 @@ TEST_F(VPmgRead, WrittenModelReadsBack) {
     EXPECT_EQ(testsupport::TempDir::read(path), "old");
 }
 
+// The written lines in their fixed columns: a layer line of three numbers for
+// gravity and six for a magnetic method, a record for each column with layer
+// pairs (none for one without surfaces), the basement record of the reader's
+// layout and a heterogeneous record on one line, its values in the method's form.
+TEST_F(VPmgRead, WrittenLinesKeepTheirColumns) {
+    const std::string text = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n-3 1 1 25\n2.67 0 3 0 0 0 A\n2.2 0 3 0 0 0 B\n"
+                             "3 0 3 0 0 0\n150 9\n0\n"
+                             "550 550 100 3 80 1.01 60 1\n150 150 100 0\n"
+                             "Basement\n550 550 20 9.5\n"
+                             "HETEROGN\n550 550 1 1 80 60 2 1.5 1 2.5 0\n";
+    const std::string centre = "      550.00       550.00";
+    const struct {
+        std::int32_t method;
+        std::string layer_line;
+        std::string hetero_line;
+    } cases[] = {
+        {kGravity, "      2.6700       0.0000       3.0000 A",
+         centre + "    1    1    80.00    60.00    2     1.5000    1     2.5000    0"},
+        {kMagneticGradient, "      2.6700       0.0000       3.0000       0.0000       0.0000       0.0000 A",
+         centre + "    1    1    80.00    60.00    2     1.50    1     2.50    0"},
+    };
+    testsupport::TempDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        ASSERT_EQ(read(text, c.method), 0) << ui->messages().back();
+        const std::string path = folder.file("layout.mod");
+        save_vpmg_as_vpmg_model(model, path);
+        std::vector<std::string> lines;
+        std::istringstream in(testsupport::TempDir::read(path));
+        for (std::string l; std::getline(in, l);) {
+            ASSERT_FALSE(l.empty());
+            ASSERT_EQ(l.back(), '\r');
+            lines.push_back(l.substr(0, l.size() - 1));
+        }
+        const std::vector<std::string> expected = {
+            "#MOD_3D#",
+            "T",
+            "        0.00      1000.00        0.000     1000.000",
+            "    100.0000     100.0000",
+            "-3 1 1 25.0000",
+            c.layer_line,
+            c.layer_line.substr(0, c.layer_line.size() - 2).replace(6, 6, "2.2000") + " B",
+            c.layer_line.substr(0, c.layer_line.size() - 2).replace(6, 6, "3.0000") + " ",
+            "    150.00       9.00      0",
+            "     0      0      0       0.00",
+            centre + "     100.00   3    80.00   1.01    60.00   1.00",
+            "Basement",
+            centre + "    20.00     9.50",
+            "Heterogn",
+            c.hetero_line,
+        };
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+// Records longer than 500 characters go on in further lines (after 36 blanks in
+// a 3-D file) and read back whole.
+TEST_F(VPmgRead, LongRecordsGoOnInFurtherLines) {
+    for (const bool three_d : {false, true}) {
+        SCOPED_TRACE(three_d ? "3-D" : "2-D");
+        std::string text = std::string(three_d ? "#MOD_3D#" : "#MOD_2D#") + "\nT\n0 1000 0 1000\n100 100\n40\n";
+        for (int i = 1; i <= 40; ++i) text += std::to_string(i) + " 0 50\n";
+        text += "500 9\n0\n550 550 400" + std::string(three_d ? " 40" : "");
+        for (int k = 1; k <= 39; ++k) text += " " + std::to_string(400 - 10 * k) + " 1.0" + std::to_string(k % 10);
+        text += "\n";
+        ASSERT_EQ(read(text), 0) << ui->messages().back();
+        const VPmgModel first = model;
+        testsupport::TempDir folder;
+        const std::string path = folder.file("long.mod");
+        save_vpmg_as_vpmg_model(model, path);
+        const std::string written = testsupport::TempDir::read(path);
+        std::istringstream in(written);
+        int record_lines = 0;
+        for (std::string l; std::getline(in, l);) {
+            EXPECT_LE(l.size(), 500u + 16u + 1u);
+            if (l.size() > 100) {
+                ++record_lines;
+                if (record_lines == 2) {
+                    // The indent, then a blank and the next elevation right-aligned in 8.
+                    const size_t indent = three_d ? 36 + 1 : 1;
+                    EXPECT_EQ(l.substr(0, indent), std::string(indent, ' ')) << l;
+                    EXPECT_LT(l.find_first_not_of(' '), indent + 8) << l;
+                }
+            }
+        }
+        EXPECT_EQ(record_lines, 2);
+        ASSERT_EQ(read(written), 0) << ui->messages().back();
+        for (int k = 0; k <= 39; ++k) {
+            EXPECT_EQ(model.depth(6, 6, k), first.depth(6, 6, k)) << k;
+            EXPECT_EQ(model.flag(6, 6, k), first.flag(6, 6, k)) << k;
+            EXPECT_EQ(model.index(6, 6, k), first.index(6, 6, k)) << k;
+        }
+    }
+}
+
 TEST_F(VPmgRead, Written2DModelKeepsItsFlags) {
     ASSERT_EQ(read(k2DHeader + "550 550 100 80 1.45 60 -1.03\n"), 0);
     testsupport::TempDir folder;
@@ -464,6 +622,45 @@ print(len(lines), nx * ny * nz, bad)
     EXPECT_EQ(ierr, -1);
     EXPECT_EQ(testsupport::TempDir::read(den), "old");
     EXPECT_EQ(testsupport::TempDir::read(folder.file("m_ubc.msh")), old_mesh);
+}
+
+// The model file's extension sets the scaling and the air value; a name without
+// one gets ".msh" appended for its mesh and the default scaling.
+TEST_F(VPmgRead, UbcScalingFollowsTheExtension) {
+    ASSERT_EQ(read("#MOD_2D#\nT\n0 100 0 100\n50 50\n2\n2.5 0 3\n3 0 4\n400 2.67\n0\n"
+                   "25 25 100 50 1\n75 25 100 50 1\n25 75 100 50 1\n75 75 100 50 1\n"),
+              0);
+    model.ubc_cell_size = 50;
+    model.ubc_top_elevation = 110;
+    model.ubc_bottom_elevation = 40;
+    const struct {
+        const char* name;
+        const char* mesh;
+        const char* air;
+        const char* layer;
+    } cases[] = {
+        {"m.con", "m.msh", "1.00000E-08", "2.50000E+00"},
+        {"m.DEN", "m.msh", "-1.00000E+02", "2.50000E+00"},
+        {"m.sus", "m.msh", "-1.00000E+00", "2.50000E-03"},
+        {"model", "model.msh", "-1.00000E+00", "2.50000E-03"},
+    };
+    testsupport::TempDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int32_t ierr = 5;
+        save_vpmg_as_ubc_model(model, folder.file(c.name), ierr);
+        ASSERT_EQ(ierr, 0);
+        const std::string mesh = testsupport::TempDir::read(folder.file(c.mesh));
+        EXPECT_EQ(mesh.substr(0, mesh.find("\r\n")), "2 2 7");
+        EXPECT_NE(mesh.find("\r\n7*10.0000\r\n"), std::string::npos);
+        std::istringstream in(testsupport::TempDir::read(folder.file(c.name)));
+        std::vector<std::string> cells;
+        for (std::string l; std::getline(in, l);) cells.push_back(l);
+        ASSERT_EQ(cells.size(), 2u * 2u * 7u);
+        EXPECT_EQ(cells[0], std::string(c.air) + " \r") << "level 1 (105) is above the top surface";
+        EXPECT_EQ(cells[1], std::string(c.layer) + " \r") << "level 2 (95) is in the first layer";
+        EXPECT_EQ(cells[7], cells[0]) << "the next column starts in the air again";
+    }
 }
 
 } // namespace
