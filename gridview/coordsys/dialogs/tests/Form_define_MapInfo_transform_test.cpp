@@ -198,6 +198,53 @@ TEST_F(MapInfoDialog, ClausesOfUserDatumsLongitudeLatitudeAndNoProjection) {
     EXPECT_TRUE(ui_->calls.empty());
 }
 
+// What a loaded system leaves in the lists: a datum number the catalogue lacks
+// leaves the datum unselected (datum 0 in the clause); a system without units,
+// or with a unit code beyond the table, keeps the units chosen before;
+// longitude and latitude (projection 1) clear the units. Clicking the group
+// already chosen keeps its system.
+TEST_F(MapInfoDialog, LoadedSystemsKeepOrClearTheListsSelections) {
+    const std::string tm = ", 8, 104, 7, 147, 0, 0.9996, 500000, 10000000\n";
+    read_list(dir_.write("p.prj", "\"--- Mine ---\"\n"
+                                  "\"Feet\", 8, 104, 3, 147, 0, 0.9996, 500000, 10000000\n"
+                                  "\"Unknown datum\"" + tm + "\"No units\"" + tm + "\"Units beyond the table\"" + tm +
+                                  "\"Geographic\", 1, 104\n"
+                                  "\"--- Other ---\"\n"
+                                  "\"Only\"" + tm));
+    // Entries the list file cannot hold, made in the list itself.
+    auto& s = coordsys_state();
+    auto entry = [&s](int n) -> MapInfoSystemEntry& { return s.mapinfo_systems[s.mapinfo_group_members[1][n]]; };
+    ASSERT_EQ(s.mapinfo_group_sizes[1], 5);
+    ASSERT_LT(s.datum_number_map[500], 1);
+    entry(2).datum = 500;
+    entry(3).has_units = false;
+    entry(4).units = Module_projections::kUnitsMapSize;
+
+    Dialog d;
+    choose(d, 1, 1);
+    EXPECT_EQ(d.Combo_units->currentText(), "Feet");
+    choose(d, 1, 2);
+    EXPECT_EQ(d.Combo_datum->currentIndex(), -1);
+    EXPECT_EQ(d.Text_name->text(), "");
+    EXPECT_TRUE(d.Combo_datum->isEnabled());
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,0, 7, 147, 0, 0.9996, 500000, 10000000");
+    choose(d, 1, 1);
+    choose(d, 1, 3);
+    EXPECT_EQ(d.Combo_units->currentText(), "Feet");
+    EXPECT_EQ(clause(d), "  CoordSys Earth Projection  8,104, 3, 147, 0, 0.9996, 500000, 10000000");
+    choose(d, 1, 4);
+    EXPECT_EQ(d.Combo_units->currentText(), "Feet");
+    choose(d, 1, 5);
+    EXPECT_EQ(d.Combo_units->currentIndex(), -1);
+    EXPECT_FALSE(d.Combo_units->isEnabled());
+
+    choose(d, 1, 3);
+    d.Combo_group_Click();
+    EXPECT_EQ(d.Combo_system->currentIndex(), 2);
+    EXPECT_EQ(s.mapinfo_system_index, 3);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
 // Continue keeps the clause and the transparency; the next opening restores
 // the group and system (reloaded from the list, edits gone); Cancel and the
 // close box leave the clause.
@@ -251,11 +298,16 @@ TEST_F(MapInfoDialog, ContinueCancelAndTheCloseBox) {
         EXPECT_EQ(again.Combo_system->currentIndex(), 0);
         EXPECT_EQ(s.mapinfo_system_index, 1);
     }
-    // A rebuilt list (indexes -1) opens on the first group and system.
-    s.mapinfo_group_index = s.mapinfo_system_index = -1;
-    Dialog d;
-    EXPECT_EQ(d.Combo_group->currentIndex(), 0);
-    EXPECT_EQ(d.Combo_system->currentIndex(), 0);
+    // A rebuilt list (indexes -1), or a group without a system, opens on the
+    // first group and system.
+    for (const int32_t system : {-1, 0}) {
+        s.mapinfo_group_index = system == 0 ? 3 : -1;
+        s.mapinfo_system_index = system;
+        Dialog d;
+        EXPECT_EQ(d.Combo_group->currentIndex(), 0) << system;
+        EXPECT_EQ(d.Combo_system->currentIndex(), 0) << system;
+        EXPECT_EQ(s.mapinfo_group_index, 1) << system;
+    }
     EXPECT_TRUE(ui_->calls.empty());
 }
 
