@@ -108,6 +108,25 @@ TEST_F(EpsgDialog, OpeningWithoutARegistryOrWithAnUnknownCode) {
     EXPECT_EQ(s.viewer_epsg_code, 4326);
 }
 
+// Without a viewer code (0) nothing is looked up: the dialog opens on the datum
+// group chosen last, with that group's CRSs listed and its first one shown.
+TEST_F(EpsgDialog, OpensOnTheLastGroupWithoutACode) {
+    auto& s = coordsys_state();
+    for (const int32_t group : {2, 14}) {
+        SCOPED_TRACE(group);
+        s.viewer_epsg_code = 0;
+        s.current_epsg_group = group;
+        Dialog d;
+        EXPECT_EQ(d.Combo_EPSG_group->currentIndex(), group - 1);
+        ASSERT_GT(d.Combo_EPSG_group_list->count(), 0);
+        EXPECT_EQ(d.Combo_EPSG_group_list->currentIndex(), 0);
+        EXPECT_FALSE(d.Text_EPSG_code->text().isEmpty());
+        EXPECT_EQ(d.Text_lookup_EPSG_code->text(), "");
+        EXPECT_EQ(s.current_epsg_group, group);
+        EXPECT_TRUE(ui_->calls.empty());
+    }
+}
+
 TEST_F(EpsgDialog, GroupNamesStopAtASlash) {
     Dialog d;
     QStringList names;
