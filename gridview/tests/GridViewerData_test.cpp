@@ -227,16 +227,124 @@ TEST_F(RenderPipeline, FirstLoadMakesTheWorkingGridTheBitmapAndFitsTheLayout) {
     EXPECT_NEAR(data_.histogram.bin_width, (grid_.R(15) - grid_.R(14)) / 4095.01, 1e-6);
 }
 
-TEST_F(RenderPipeline, StatisticsBoxesTakeOneDecimalMorePerDecadeBelowOne) {
-    const std::string path = dir_.file("small.grd");
-    std::vector<float> v(16, 5.0f);
-    v[0] = 0.0031f;
-    v[5] = 12.5f;
-    gvtest::write_grid(path, 4, 4, v);
-    data_.setgridfile(path);
+// The layout's limits reach half a cell beyond the outer nodes on every side,
+// each axis with its own spacing.
+TEST_F(RenderPipeline, LayoutLimitsReachHalfACellBeyondTheOuterNodes) {
+    const struct {
+        double dx, dy;
+        std::array<double, 4> limits;
+        const char* x_cell;  // the details box: one decimal from a spacing of 1 on, else four
+    } cases[] = {{10.0, 5.0, {995.0, 1085.0, 1997.5, 2027.5}, "10.0"},
+                 {4.0, 20.0, {998.0, 1034.0, 1990.0, 2110.0}, "4.0"},
+                 {1.5, 5.0, {999.25, 1012.75, 1997.5, 2027.5}, "1.5"},
+                 {0.5, 5.0, {999.75, 1004.25, 1997.5, 2027.5}, "0.5000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx);
+        const std::string path = dir_.file("cells" + std::to_string(static_cast<int>(c.dx)) + ".grd");
+        gvtest::write_grid(path, 9, 6, gvtest::smooth_values(9, 6), 1000.0, 2000.0, c.dx, c.dy);
+        data_.setgridfile(path);
+        ASSERT_EQ(data_.LoadGrid(true), 0);
+        EXPECT_EQ(host_.limits, c.limits);
+        EXPECT_EQ(data_.details.Text_x_cell, c.x_cell);
+    }
+}
+
+// A float GeoTIFF is made into the working grid by the GeoTIFF reader: its
+// values are those GDAL reads at the nodes.
+TEST_F(RenderPipeline, FloatGeoTiffGivesGdalsValues) {
+    const std::string asc = dir_.write("f.asc", "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 10\n"
+                                                "1.5 2.5 3.5 4.5\n5 6 7 8\n-1 -2 -3 9.25\n");
+    const std::string tif = dir_.file("f.tif");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -ot Float32 '" + asc + "' '" + tif + "'"));
+    data_.setgridfile(tif);
+    ASSERT_EQ(data_.LoadGrid(true), 0) << (ui_->messages().empty() ? "" : ui_->messages().back());
+    EXPECT_EQ(data_.details.Text_grid_format, "GeoTIFF Float32");
+    // Node centres: the top row at y 2025, the bottom at 2005.
+    std::vector<float> xs = {1005, 1035, 1015, 1035}, ys = {2025, 2025, 2005, 2005}, z(4, 0.0f);
+    int32_t ierr = 9;
+    data_.GetGridValues(4, xs, ys, z, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(z, (std::vector<float>{1.5f, 4.5f, -2.0f, 9.25f}));
+}
+
+// A re-render keeps the colour-table panel shown when it was; a first load
+// hides it.
+TEST_F(RenderPipeline, ColourTablePanelComesBackAfterAReRender) {
+    using Panel = Tessaly::ViewerDataHost::Panel;
+    load_smooth();
+    host_.panels[Panel::colour_table] = true;
     ASSERT_EQ(data_.LoadGrid(true), 0);
-    EXPECT_EQ(data_.details.Text_grid_zmin, "0.0031");
-    EXPECT_EQ(data_.details.Text_grid_zmax, "12.5000");
+    EXPECT_FALSE(host_.panel_visible(Panel::colour_table));
+    host_.panels[Panel::colour_table] = true;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_TRUE(host_.panel_visible(Panel::colour_table));
+    host_.panels[Panel::colour_table] = false;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_FALSE(host_.panel_visible(Panel::colour_table));
+}
+
+// The format box names the source format by its code; a raster is a float
+// GeoTIFF or a bitmap; a code outside the table has no name.
+TEST(GridFormatNames, EveryCodeOfTheTable) {
+    const struct {
+        int32_t code, kind;
+        const char* name;
+    } cases[] = {{1, 0, "Ermapper"},      {2, 2, "Geosoft binary"}, {9, 0, "Arcinfo"},
+                 {14, 0, "SurferV7"},     {15, 2, "GeoTIFF Float32"}, {15, 1, "BITMAP"},
+                 {24, 0, "ZMap"},         {25, 0, "Geodysy binary"},  {0, 0, nullptr},
+                 {26, 0, nullptr},        {-1, 2, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const char* name = Tessaly::viewer_format_name(c.code, c.kind);
+        if (!c.name)
+            EXPECT_EQ(name, nullptr);
+        else
+            EXPECT_STREQ(name, c.name);
+    }
+}
+
+TEST_F(RenderPipeline, StatisticsBoxesTakeOneDecimalMorePerDecadeBelowOne) {
+    // The smaller magnitude of the two decides: 0.0031 x 1000 reaches 1, 1 x 1 does.
+    const struct {
+        float low, high;
+        const char* zmin;
+        const char* zmax;
+    } cases[] = {{0.0031f, 12.5f, "0.0031", "12.5000"},
+                 {1.0f, 12.5f, "1.0", "12.5"},
+                 {0.25f, 3.0f, "0.25", "3.00"},
+                 {-40.0f, -0.5f, "-40.00", "-0.50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zmin);
+        const std::string path = dir_.file(std::string("small") + c.zmin + ".grd");
+        std::vector<float> v(16, (c.low + c.high) / 2);
+        v[0] = c.low;
+        v[5] = c.high;
+        gvtest::write_grid(path, 4, 4, v);
+        data_.setgridfile(path);
+        ASSERT_EQ(data_.LoadGrid(true), 0);
+        EXPECT_EQ(data_.details.Text_grid_zmin, c.zmin);
+        EXPECT_EQ(data_.details.Text_grid_zmax, c.zmax);
+    }
+}
+
+// Equalisation spreads the colours by the histogram, a linear stretch by the
+// values: on a skewed grid the two pictures differ, and turning equalisation
+// off again gives the linear picture back.
+TEST_F(RenderPipeline, EqualisationChangesThePicture) {
+    const std::string path = dir_.file("skewed.grd");
+    std::vector<float> v;
+    for (int k = 0; k < 64; ++k) v.push_back(static_cast<float>(k * k * k));
+    gvtest::write_grid(path, 8, 8, v);
+    data_.setgridfile(path);
+    colour_.HistogramEqualise = false;
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    const std::string linear = base::read_file_text(grid_.bitmap_file);
+    colour_.HistogramEqualise = true;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_NE(base::read_file_text(grid_.bitmap_file), linear);
+    colour_.HistogramEqualise = false;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_EQ(base::read_file_text(grid_.bitmap_file), linear);
 }
 
 TEST_F(RenderPipeline, AConstantGridIsRefusedAndLeavesNoTemporaryFile) {
