@@ -301,6 +301,30 @@ TEST(GeoTiffConversion, ThreeTiepointsWriteTheSectionFileOnce) {
     read_geotiff_registration(1, tif, f, r, dir.file("s.grd"), status);
     EXPECT_EQ(testsupport::TempDir::read(dir.file("s.crd")), "mine");
 
+    // A section running north (its stations the northing) and one running east
+    // (the easting); the first column node lies a cell of 8 from the start
+    // tiepoint's corner (half a cell for the pixel area, half to its centre).
+    const struct {
+        const char* name;
+        const char* second_gcp;
+        double azimuth, x_first;
+    } straight[] = {{"north", "-gcp 10 0 1000 2080 500", 0.0, 2008.0}, {"east", "-gcp 10 0 1080 2000 500", 90.0, 1008.0}};
+    for (const auto& c : straight) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".tif");
+        run_ok("gdal_translate -q -gcp 0 0 1000 2000 500 " + std::string(c.second_gcp) + " -gcp 0 4 1000 2000 100 '" +
+               src + "' '" + path + "'");
+        GeoTiffFindings found;
+        RasterRegistration reg;
+        read_geotiff_registration(1, path, found, reg, dir.file(std::string(c.name) + ".grd"), status);
+        ASSERT_EQ(status, 0);
+        EXPECT_TRUE(found.is_section);
+        EXPECT_EQ(found.section_azimuth, c.azimuth);
+        EXPECT_EQ(reg.x_first, c.x_first);
+        EXPECT_EQ(found.section_x, 1000.0);
+        EXPECT_EQ(found.section_y, 2000.0);
+    }
+
     // Tiepoints sharing their I give no cell size: refused, no section file.
     const std::string bad = dir.file("b.tif");
     run_ok("gdal_translate -q -gcp 0 0 1000 2000 500 -gcp 0 2 1060 2080 300 -gcp 0 4 1000 2000 100 '" + src + "' '" +
@@ -443,6 +467,7 @@ TEST(GeoTiffBadInput, PicturesTheirFileCannotHoldAreRefusedBeforeLoading) {
         {"LZW, one strip of four rows for 4000", 5, 4, 0, 64, "its strip list is shorter than its 4000 rows need"},
         {"PackBits, one strip of four rows for 4000", 32773, 4, 0, 64,
          "its strip list is shorter than its 4000 rows need"},
+        {"LZW, one strip of 3999 rows for 4000", 5, 3999, 0, 64, "its strip list is shorter than its 4000 rows need"},
         {"LZW strip past the end", 5, 4000, 0, 1 << 20, "strip 1 lies past the end of the file"},
         {"LZW strip starting past the end", 5, 4000, 1 << 20, 64, "strip 1 lies past the end of the file"},
     };
