@@ -157,6 +157,7 @@ TEST_F(Layers, FloatGeoTiffLayerBecomesAWorkingGrid) {
     load_grid_definition(dir.file("f.tif"), work, work2, ih, rh, x1, x2, 1, y1, y2, 1, status);
     ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
     EXPECT_EQ(image_layers().current_image.format, 15);
+    EXPECT_EQ(image_layers().current_image.band_count, 1);
     EXPECT_FALSE(image_layers().image_is_raster);
     EXPECT_EQ(ih[8], 8);
     EXPECT_DOUBLE_EQ(x1, 105);  // the first column's node
@@ -164,6 +165,86 @@ TEST_F(Layers, FloatGeoTiffLayerBecomesAWorkingGrid) {
     EXPECT_DOUBLE_EQ(rh[11], 47);
     std::string none;
     Module_image_utils::delete_temp_file_pair(work, none);
+}
+
+// ER Mapper layers of several bands: a band whose header text is empty is
+// "Band " and its number (the header reader names bands "Band  " and their
+// number before any BandId block, and upper-cases the names it reads); three or more 1-byte bands are a raster, shown 0 to
+// 255 and only as the first image; bands of reals read the chosen band, band 1
+// when the choice lies outside them.
+TEST_F(Layers, ErMapperBandsAreNamedAndChosen) {
+    const std::string asc = dir.write("a.asc", "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3\n4 5 6\n");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of ERS -ot Byte -b 1 -b 1 -b 1 -b 1 '" + asc + "' '" +
+                            dir.file("four.ers") + "'"));
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of ERS -ot Float32 -b 1 -b 1 '" + asc + "' '" + dir.file("two.ers") +
+                            "'"));
+    // Names for bands 2 and 4 only.
+    std::string header = testsupport::TempDir::read(dir.file("four.ers"));
+    const size_t end = header.find("\tRasterInfo End");
+    ASSERT_NE(end, std::string::npos);
+    header.insert(end, "\t\tBandId Begin\n\t\tBandId End\n"
+                       "\t\tBandId Begin\n\t\t\tValue\t= \"Red\"\n\t\tBandId End\n"
+                       "\t\tBandId Begin\n\t\tBandId End\n"
+                       "\t\tBandId Begin\n\t\t\tValue\t= \"Blue\"\n\t\tBandId End\n");
+    dir.write("four.ers", header);
+
+    ImageDefinition four;
+    four.file_name = dir.file("four.ers");
+    bool raster = false;
+    int32_t status = 5;
+    check_image_file_format(four, 1, raster, status, true);
+    ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_TRUE(raster);
+    EXPECT_EQ(four.format, 1);
+    EXPECT_EQ(four.band_names, (std::vector<std::string>{"Band 1", "RED", "Band 3", "BLUE"}));
+    EXPECT_EQ(four.real_header[14], 0.0);
+    EXPECT_EQ(four.real_header[15], 255.0);
+    EXPECT_TRUE(ui->messages().empty());
+
+    ImageDefinition second;
+    second.file_name = dir.file("four.ers");
+    check_image_file_format(second, 2, raster, status, true);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
+
+    for (const int32_t chosen : {2, 5, 0}) {
+        SCOPED_TRACE(chosen);
+        ImageDefinition two;
+        two.file_name = dir.file("two.ers");
+        two.selected_band = chosen;
+        check_image_file_format(two, 2, raster, status, true);
+        ASSERT_EQ(status, 0);
+        EXPECT_FALSE(raster);
+        EXPECT_EQ(two.band_names, (std::vector<std::string>{"Band  1", "Band  2"}));
+        EXPECT_EQ(two.selected_band, chosen == 2 ? 2 : 1);
+        EXPECT_EQ(two.int_header[3], two.selected_band);
+    }
+}
+
+// The projection name is asked of Geosoft grids only, and only when the caller
+// wants it: here the missing API answers, once.
+TEST_F(Layers, ProjectionIsAskedOfGeosoftGridsOnly) {
+    const std::string g = grid("p.grd", 4, 4);
+    dir.write("p.grd.gi", "projection");
+    const std::string asc = dir.write("q.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n");
+    dir.write("q.asc.gi", "projection");
+    bool raster = true;
+    int32_t status = 5;
+    ImageDefinition arc;
+    arc.file_name = asc;
+    check_image_file_format(arc, 1, raster, status, true);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(arc.format, 9);
+    ImageDefinition geosoft;
+    geosoft.file_name = g;
+    check_image_file_format(geosoft, 1, raster, status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(ui->messages().empty());
+    check_image_file_format(geosoft, 1, raster, status, true);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(geosoft.projection_name, "");
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occured while setting up the Oasis session: ", 0), 0u);
 }
 
 TEST_F(Layers, ProjectionQueryWithoutTheGxApi) {
