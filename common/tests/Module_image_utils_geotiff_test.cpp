@@ -200,6 +200,28 @@ TEST(GeoTiffRegistration, AgreesWithGdalForEveryKindOfFileItWrites) {
     }
 }
 
+// A raster one row high or one column wide is registered like any other: its
+// first column's and top row's centres are those GDAL reads.
+TEST(GeoTiffRegistration, OneRowAndOneColumnRastersAgreeWithGdal) {
+    testsupport::TempDir dir;
+    const struct {
+        int w, h;
+    } shapes[] = {{4, 1}, {1, 3}};
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        const std::string name = "thin" + std::to_string(s.w) + std::to_string(s.h);
+        const std::string src = write_ehdr(dir, name, s.w, s.h, std::vector<float>(static_cast<size_t>(s.w * s.h), 2.0f));
+        const std::string tif = dir.file(name + ".tif");
+        run_ok("gdal_translate -q -a_ullr 1000 2030 1040 2000 '" + src + "' '" + tif + "'");
+        const Read r = read0(tif);
+        ASSERT_EQ(r.status, 0);
+        const std::array<double, 4> centres = gdal_centres(tif);
+        EXPECT_DOUBLE_EQ(r.r.x_first, centres[0]);
+        EXPECT_DOUBLE_EQ(r.r.y_top, centres[1]);
+        EXPECT_DOUBLE_EQ(r.r.x_spacing, centres[2]);
+    }
+}
+
 TEST(GeoTiffConversion, FloatTiffBecomesGdalsArrayWithDummiesAtItsNoData) {
     testsupport::TempDir dir;
     Module_API_utilities::startup_folders().temp_folder = dir.path().string() + "/";
