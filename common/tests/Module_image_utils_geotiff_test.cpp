@@ -627,6 +627,32 @@ TEST(GeoTiffConversion, AFailedWriteKeepsTheOldGridWhole) {
 // A TIFF of 16-bit integers converts to no picture: refused, and an older
 // bitmap of the output's name stays as it was (it was replaced by the
 // unreadable raster's bitmap before the refusal).
+// An uncompressed picture without strip byte counts (the rows give its
+// strips' sizes) is loaded, not refused as damaged.
+TEST(GeoTiffConversion, UncompressedPictureWithoutStripByteCountsIsLoaded) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    TiffBuilder b(false);
+    b.add({256, 3, {4}, {}});
+    b.add({257, 3, {4}, {}});
+    b.add({258, 3, {8}, {}});
+    b.add({259, 3, {1}, {}});
+    b.add({262, 3, {1}, {}});
+    b.add({273, 4, {0}, {}});
+    b.add({278, 3, {4}, {}});
+    b.add({33550, 12, {1, 1, 0}, {}});
+    b.add({33922, 12, {0, 0, 0, 100, 200, 0}, {}});
+    b.pixels(std::string(16, '\x40'));
+    const std::string bmp = dir.write("out.bmp", "an older bitmap");
+    GeoTiffFindings f;
+    RasterRegistration r;
+    int32_t status = 99;
+    read_geotiff_registration(1, dir.write("p.tif", b.build()), f, r, bmp, status);
+    EXPECT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_NE(testsupport::TempDir::read(bmp), "an older bitmap");
+    EXPECT_TRUE(ui->messages().empty());
+}
+
 TEST(GeoTiffConversion, ARefusedRasterKeepsTheOldBitmap) {
     testsupport::TempDir dir;
     platform::ScopedScriptedUi ui;
