@@ -299,6 +299,13 @@ TEST(GeodesyIgrfTest, GeocentricEvaluationMatchesTheSynthesis)
     EXPECT_EQ(d, 11);
     EXPECT_EQ(m, 0);
     EXPECT_EQ(geodesy::dm_to_deg(-10, 30), -10.5);
+    // Zero and positive degrees add their minutes; -12.25 goes there and back.
+    EXPECT_EQ(geodesy::dm_to_deg(10, 30), 10.5);
+    EXPECT_EQ(geodesy::dm_to_deg(0, 45), 0.75);
+    geodesy::deg_to_dm(-12.25, d, m);
+    EXPECT_EQ(d, -12);
+    EXPECT_EQ(m, 15);
+    EXPECT_EQ(geodesy::dm_to_deg(d, m), -12.25);
 }
 
 TEST(GeodesyIgrfTest, SunPositionAgreesWithAstropy)
