@@ -906,6 +906,17 @@ TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
         EXPECT_NEAR(std::stod(numbers.substr(0, 12)), lo, 1e-4 + 1e-6 * std::fabs(lo));
         EXPECT_NEAR(std::stod(numbers.substr(12, 12)), hi, 1e-4 + 1e-6 * std::fabs(hi));
         EXPECT_NEAR(std::stod(numbers.substr(24, 12)), sum / double(values.size()), 1e-4);
+        // The margin is tapered to zero (no trend taken off): the raised
+        // cosine's first weight is 0, so the outermost rows and columns are 0.
+        const int32_t nxp = geosoft_test::field<int32_t>(padded, 8), nyp = geosoft_test::field<int32_t>(padded, 12);
+        ASSERT_EQ(values.size(), std::size_t(nxp) * std::size_t(nyp));
+        int edge_nonzero = 0;
+        for (int32_t r = 0; r < nyp; ++r)
+            for (int32_t c = 0; c < nxp; ++c)
+                if ((r == 0 || c == 0 || r == nyp - 1 || c == nxp - 1) && values[std::size_t(r) * nxp + c] != 0.0f)
+                    ++edge_nonzero;
+        EXPECT_EQ(edge_nonzero, 0);
+        EXPECT_NE(hi, 0.0);
     }
     const auto first = run.result(l);
     log = transform(1);
