@@ -653,16 +653,19 @@ TEST(GridTransformTest, HoleFillWritesTheFilledGrid)
     for (float v : out)
         EXPECT_GT(v, -1e30f);
     // Option 0 fills the holes as the hole fill does, any other option by the
-    // level pyramid: the grids the grid fill gives by each method.
-    for (int32_t option : {0, 1, 2}) {
-        ASSERT_GT(run.run(112, {}, 1, 0, 0, {0, option, 0}), 0) << option;
-        const std::string reference = run.dir.file("fill" + std::to_string(option) + ".grd");
-        int32_t method = option == 0 ? 0 : 1, limit = 0, unused = 0, nfill = 0, ierr = 9;
-        float zmin = 0, zmax = 0;
-        GRID_FILL(run.in.c_str(), int32_t(run.in.size()), reference.c_str(), int32_t(reference.size()), &method, &limit,
-                  &zmin, &zmax, &unused, &nfill, &ierr);
-        ASSERT_EQ(ierr, 0);
-        EXPECT_EQ(run.result(l), gridproc_test::read_ground(reference, l)) << option;
+    // level pyramid: the grids the grid fill gives by each method. The third
+    // option plays no part (the hole fill's mode is the second option's 0).
+    for (int32_t third : {0, 3}) {
+        for (int32_t option : {0, 1, 2}) {
+            ASSERT_GT(run.run(112, {}, 1, 0, 0, {0, option, third}), 0) << option;
+            const std::string reference = run.dir.file("fill" + std::to_string(option) + ".grd");
+            int32_t method = option == 0 ? 0 : 1, limit = 0, unused = 0, nfill = 0, ierr = 9;
+            float zmin = 0, zmax = 0;
+            GRID_FILL(run.in.c_str(), int32_t(run.in.size()), reference.c_str(), int32_t(reference.size()), &method, &limit,
+                      &zmin, &zmax, &unused, &nfill, &ierr);
+            ASSERT_EQ(ierr, 0);
+            EXPECT_EQ(run.result(l), gridproc_test::read_ground(reference, l)) << option << ' ' << third;
+        }
     }
 }
 
