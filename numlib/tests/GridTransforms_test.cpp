@@ -419,6 +419,7 @@ TEST(GridTransformTest, LogAndPowerNames)
         const char* power;
     };
     for (const Case& c : {Case{"", "", 101, "trs_filter_101.log", "power"}, Case{"", "", 7, "trs_filter_007.log", "power"},
+                          Case{"", "", 999, "trs_filter_999.log", "power"}, Case{"~tmp2.grd", "", 0, "trs_filter_000.log", "power"},
                           Case{"/x/mag_QRtmp.grd", "", 101, "/x/mag_trs.log", "/x/mag_power"},
                           Case{"/x/mag.b.grd", "", 101, "/x/mag.b_trs.log", "/x/mag.b_power"},
                           Case{"result", "", 101, "result_trs.log", "result_power"},
@@ -426,7 +427,7 @@ TEST(GridTransformTest, LogAndPowerNames)
                           Case{"~tmp1.grd", "/x/run.grd", 101, "/x/run_trs.log", "/x/run_power"}}) {
         std::string log, power;
         transforms::log_and_power_names(c.out, c.save, c.filter, log, power);
-        EXPECT_EQ(log, c.log) << c.out;
+        EXPECT_EQ(log, c.log) << c.out << c.filter;
         EXPECT_EQ(power, c.power) << c.out;
     }
 }
