@@ -96,8 +96,12 @@ std::vector<double> v1(const Facets& f, int32_t magnetic, int32_t gravity, const
         }
         CALCULATE_FACET_RESPONSE(&magnetic, &gravity, &m[0], &m[1], &m[2], &fn, &fe, &fd, &n, cn.data(), ce.data(),
                                  cd.data(), en.data(), ee.data(), ed.data(), &nobs, obs.data(), out.data());
-        EXPECT_DOUBLE_EQ(cn[n], cn[0]);
+        // The closing corner repeats the first; the last edge runs back to it.
+        EXPECT_EQ(std::vector<double>({cn[n], ce[n], cd[n]}), std::vector<double>({cn[0], ce[0], cd[0]}));
         EXPECT_DOUBLE_EQ(en[0], cn[1] - cn[0]);
+        EXPECT_DOUBLE_EQ(en[n - 1], cn[0] - cn[n - 1]);
+        EXPECT_DOUBLE_EQ(ee[n - 1], ce[0] - ce[n - 1]);
+        EXPECT_DOUBLE_EQ(ed[n - 1], cd[0] - cd[n - 1]);
     }
     return out;
 }
