@@ -442,6 +442,31 @@ TEST(MT2DKernel, ForwardPicksEachDatumAndAddsStatics) {
     mt::MT2D_FORWARD(s, p, d.data(), out.data());
     EXPECT_FLOAT_EQ(out[7], -0.125f);
     EXPECT_EQ(out[8], -9.0f);
+    // No free statics: the parameters no longer set them, the values stand.
+    s.FREE_STATICS_COUNT = 0;
+    const float q[3] = {2.0f, 0.5f, 0.75f};
+    mt::MT2D_FORWARD(s, q, d.data(), out.data());
+    EXPECT_NEAR(out[1], 2.125f, 1e-4f);
+    EXPECT_NEAR(out[3], 1.75f, 1e-4f);
+    // The last site and frequency of the tables are read; one past either is
+    // no datum (NaN). The tables' cells beyond the mesh's own hold what was
+    // put there.
+    s.FREE_STATICS_COUNT = 2;
+    s.DATA_COUNT = 4;
+    const float edge[4][2] = {{float(mt::kMaxSites), 1}, {1, float(mt::kMaxFrequencies)},
+                              {float(mt::kMaxSites + 1), 1}, {1, float(mt::kMaxFrequencies + 1)}};
+    for (int j = 0; j < 4; ++j) {
+        d[static_cast<std::size_t>(j)] = edge[j][0];
+        d[static_cast<std::size_t>(mt::kMaxData + j)] = edge[j][1];
+        d[static_cast<std::size_t>(2 * mt::kMaxData + j)] = 1;
+    }
+    s.TE_APPARENT_RESISTIVITY[mt::MT2D_STATE::cell(mt::kMaxSites, 1)] = 1000.0f;
+    s.TE_APPARENT_RESISTIVITY[mt::MT2D_STATE::cell(1, mt::kMaxFrequencies)] = 10.0f;
+    mt::MT2D_FORWARD(s, p, d.data(), out.data());
+    EXPECT_NEAR(out[0], 3.0f, 1e-5f);
+    EXPECT_NEAR(out[1], 1.0f, 1e-5f);
+    EXPECT_TRUE(std::isnan(out[2]));
+    EXPECT_TRUE(std::isnan(out[3]));
 }
 
 } // namespace
