@@ -97,6 +97,36 @@ TEST(MT2DKernel, HalfSpaceGivesItsResistivityAnd45DegreesInBothModes) {
         }
 }
 
+TEST(MT2DKernel, MeshOutsideTheLimitsComputesNothing) {
+    // Each case breaks one limit of the mesh and its counts: the response
+    // tables keep what they held.
+    struct Case {
+        const char* what;
+        void (*bend)(mt::MT2D_STATE&);
+    };
+    const Case cases[] = {
+        {"one node column", [](mt::MT2D_STATE& s) { s.NODEY = 1; }},
+        {"node columns past the limit", [](mt::MT2D_STATE& s) { s.NODEY = mt::kMaxNodeY + 1; }},
+        {"one node row", [](mt::MT2D_STATE& s) { s.NODEZ = 1; }},
+        {"node rows past the limit", [](mt::MT2D_STATE& s) { s.NODEZ = mt::kMaxNodeZ + 1; }},
+        {"a negative fixed count", [](mt::MT2D_STATE& s) { s.FIXED_RESISTIVITY_COUNT = -1; }},
+        {"a negative parameter count", [](mt::MT2D_STATE& s) { s.MODEL_PARAMETER_COUNT = -1; }},
+        {"a negative frequency count", [](mt::MT2D_STATE& s) { s.FREQUENCY_COUNT = -1; }},
+        {"frequencies past the limit", [](mt::MT2D_STATE& s) { s.FREQUENCY_COUNT = mt::kMaxFrequencies + 1; }},
+    };
+    for (const Case& c : cases) {
+        mt::MT2D_STATE& s = load(padded_widths(10, 100.0f, 5), growing(20, 10.0f, 1.3f),
+                                 [](int32_t, int32_t, int32_t) { return 1; }, {100.0f}, {3, 9}, {1.0f, 10.0f},
+                                 mt::kModeBoth);
+        s.TE_APPARENT_RESISTIVITY.fill(-7.0f);
+        s.TM_PHASE.fill(-7.0f);
+        c.bend(s);
+        mt::MT2D_FIELDS(s);
+        EXPECT_EQ(te_rho(s, 1, 1), -7.0f) << c.what;
+        EXPECT_EQ(tm_phase(s, 2, 2), -7.0f) << c.what;
+    }
+}
+
 TEST(MT2DKernel, SameLayeringInEveryColumnEqualsTheOneDimensionalRecursion) {
     // 100 ohm-m to 300 m, 10 ohm-m to 1300 m, 1000 ohm-m below.
     std::vector<float> thick = uniform(20, 15.0f);
