@@ -6,6 +6,7 @@
 #include <omp.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -95,8 +96,12 @@ std::vector<double> v1(const Facets& f, int32_t magnetic, int32_t gravity, const
         }
         CALCULATE_FACET_RESPONSE(&magnetic, &gravity, &m[0], &m[1], &m[2], &fn, &fe, &fd, &n, cn.data(), ce.data(),
                                  cd.data(), en.data(), ee.data(), ed.data(), &nobs, obs.data(), out.data());
-        EXPECT_DOUBLE_EQ(cn[n], cn[0]);
+        // The closing corner repeats the first; the last edge runs back to it.
+        EXPECT_EQ(std::vector<double>({cn[n], ce[n], cd[n]}), std::vector<double>({cn[0], ce[0], cd[0]}));
         EXPECT_DOUBLE_EQ(en[0], cn[1] - cn[0]);
+        EXPECT_DOUBLE_EQ(en[n - 1], cn[0] - cn[n - 1]);
+        EXPECT_DOUBLE_EQ(ee[n - 1], ce[0] - ce[n - 1]);
+        EXPECT_DOUBLE_EQ(ed[n - 1], cd[0] - cd[n - 1]);
     }
     return out;
 }
@@ -179,6 +184,28 @@ TEST(CALCULATE_FACET_RESPONSE, DegenerateFacetsAndPointsOnEdges) {
     for (const std::vector<double>& out :
          {v1(unit_cube(), 1, 1, m, on_edge), v2(unit_cube(), Props{}, on_edge), v3(unit_cube(), Props{}, on_edge)})
         for (double x : out) EXPECT_TRUE(std::isfinite(x));
+
+    // The second version's value at a station on an edge or a corner of a
+    // facet is the linear extrapolation 2 f1 - f2 from the points one and two
+    // metres out along the facet's normal (the first move already clears the
+    // edge). The facet is the cube's top, its corners anticlockwise from above.
+    Facets top;
+    top.ncorn = 4;
+    top.v = {-0.5, -0.5, -3.0, 0.5, -0.5, -3.0, 0.5, 0.5, -3.0, -0.5, 0.5, -3.0};
+    top.table = {1, 2, 3, 4};
+    Props magnetised;
+    magnetised.d[0] = 0.6f, magnetised.d[1] = 0.0f, magnetised.d[2] = 0.8f;
+    for (const std::array<double, 3>& p0 : {std::array<double, 3>{0.5, 0.1, -3.0}, std::array<double, 3>{0.5, 0.5, -3.0},
+                                            std::array<double, 3>{-0.2, -0.5, -3.0}}) {
+        const auto at = v2(top, magnetised, {p0[0], p0[1], p0[2]});
+        const auto f1 = v2(top, magnetised, {p0[0], p0[1], p0[2] + 1.0});
+        const auto f2 = v2(top, magnetised, {p0[0], p0[1], p0[2] + 2.0});
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const double want = 2 * f1[i] - f2[i];
+            EXPECT_NEAR(at[i], want, 1e-12 + 1e-12 * std::fabs(want)) << p0[0] << ' ' << p0[1] << " column " << i;
+        }
+        EXPECT_NE(at, f1);
+    }
 }
 
 // Plouff's closed form of a right rectangular prism (numpy): vertical gravity and

@@ -278,6 +278,19 @@ TEST(GeodesyIgrfTest, GeocentricEvaluationMatchesTheSynthesis)
     double br = 0, bt = 0, bp = 0;
     IGRF_GEO(&zero, &theta, &phi, &br, &bt, &bp, g, h, rec);
     EXPECT_EQ(br, -1.0e32);
+    // The GSM y axis is perpendicular to the dipole, so it lies in the plane of
+    // the dipole frame's x and y axes: the two cosines of the magnetic local
+    // time make a unit vector, whose angle the hours restate, at any date and
+    // time of day.
+    for (const auto& when : std::vector<std::array<int32_t, 3>>{{2005, 1, 0}, {1990, 100, 6}, {2008, 250, 17}}) {
+        geodesy::GeomagneticFrame f;
+        geodesy::igrf_geo_setup(when[0], when[1], when[2], 30, 0, g, h, rec, f);
+        EXPECT_NEAR(f.cos_mag_sm * f.cos_mag_sm + f.sin_mag_sm * f.sin_mag_sm, 1.0, 1e-12) << when[0];
+        EXPECT_NEAR(f.mag_sm_hours, (std::atan2(f.sin_mag_sm, f.cos_mag_sm) + 3.141592653589793) * 12 / 3.141592653589793,
+                    1e-5)
+            << when[0];
+        EXPECT_NEAR(f.cos_tilt * f.cos_tilt + f.sin_tilt * f.sin_tilt, 1.0, 1e-12) << when[0];
+    }
     // The frame matrix is a rotation; the sun of 1900 is left alone.
     double x1 = 0.3, y1 = -0.4, z1 = 0.5, x2 = 0, y2 = 0, z2 = 0;
     geodesy::frame_rotate(x1, y1, z1, x2, y2, z2, 1, frame.geo_to_gsm.data());
@@ -299,6 +312,13 @@ TEST(GeodesyIgrfTest, GeocentricEvaluationMatchesTheSynthesis)
     EXPECT_EQ(d, 11);
     EXPECT_EQ(m, 0);
     EXPECT_EQ(geodesy::dm_to_deg(-10, 30), -10.5);
+    // Zero and positive degrees add their minutes; -12.25 goes there and back.
+    EXPECT_EQ(geodesy::dm_to_deg(10, 30), 10.5);
+    EXPECT_EQ(geodesy::dm_to_deg(0, 45), 0.75);
+    geodesy::deg_to_dm(-12.25, d, m);
+    EXPECT_EQ(d, -12);
+    EXPECT_EQ(m, 15);
+    EXPECT_EQ(geodesy::dm_to_deg(d, m), -12.25);
 }
 
 TEST(GeodesyIgrfTest, SunPositionAgreesWithAstropy)

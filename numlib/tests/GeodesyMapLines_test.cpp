@@ -81,19 +81,32 @@ TEST(GeodesyInterpLineTest, StraightLineAtRegularSpacing)
 
 TEST(GeodesyInterpLineTest, ClosedSquareStaysClosedAndSmooth)
 {
+    // A square of side 100 away from the origin, run anticlockwise: the closed
+    // curve's neighbours beyond the ends are the corners before and after the
+    // closing point, so every side is shaped alike and a quarter turn about the
+    // centre carries each output point onto the one a side later.
     std::vector<double> x(200), y(200), wx(200), wy(200);
     std::vector<float> v(200), wv(200);
-    const double sx[5] = {0, 100, 100, 0, 0}, sy[5] = {0, 0, 100, 100, 0};
+    const double cx = 350, cy = 250;
+    const double sx[5] = {400, 400, 300, 300, 400}, sy[5] = {200, 300, 300, 200, 200};
     for (int i = 0; i < 5; ++i)
         x[i] = sx[i], y[i] = sy[i];
     int32_t n = 5;
     const float q = 5, reflen = 0;
     INTERP_LINE(&n, x.data(), y.data(), v.data(), &q, &reflen, wx.data(), wy.data(), wv.data());
-    ASSERT_GT(n, 70);
-    EXPECT_NEAR(x[n - 1], x[0], 1e-6);
-    EXPECT_NEAR(y[n - 1], y[0], 1e-6);
-    // The curve passes through the corners' neighbourhood without kinks: the
-    // turn between successive steps stays small.
+    // Length 400 at a spacing of 5: 81 points, 20 to a side.
+    ASSERT_EQ(n, 81);
+    EXPECT_NEAR(x[n - 1], x[0], 1e-9);
+    EXPECT_NEAR(y[n - 1], y[0], 1e-9);
+    EXPECT_EQ(x[0], 400.0);
+    EXPECT_EQ(y[0], 200.0);
+    for (int i = 0; i + 20 < n; ++i) {
+        EXPECT_NEAR(x[i + 20], cx - (y[i] - cy), 1e-9) << i;
+        EXPECT_NEAR(y[i + 20], cy + (x[i] - cx), 1e-9) << i;
+    }
+    // The curve bulges outside the square between corners and passes through
+    // them without kinks: the turn between successive steps stays small.
+    EXPECT_GT(x[10], 400.0);
     for (int i = 1; i + 1 < n; ++i) {
         const double a1 = std::atan2(y[i] - y[i - 1], x[i] - x[i - 1]);
         const double a2 = std::atan2(y[i + 1] - y[i], x[i + 1] - x[i]);

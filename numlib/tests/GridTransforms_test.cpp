@@ -419,6 +419,7 @@ TEST(GridTransformTest, LogAndPowerNames)
         const char* power;
     };
     for (const Case& c : {Case{"", "", 101, "trs_filter_101.log", "power"}, Case{"", "", 7, "trs_filter_007.log", "power"},
+                          Case{"", "", 999, "trs_filter_999.log", "power"}, Case{"~tmp2.grd", "", 0, "trs_filter_000.log", "power"},
                           Case{"/x/mag_QRtmp.grd", "", 101, "/x/mag_trs.log", "/x/mag_power"},
                           Case{"/x/mag.b.grd", "", 101, "/x/mag.b_trs.log", "/x/mag.b_power"},
                           Case{"result", "", 101, "result_trs.log", "result_power"},
@@ -426,7 +427,7 @@ TEST(GridTransformTest, LogAndPowerNames)
                           Case{"~tmp1.grd", "/x/run.grd", 101, "/x/run_trs.log", "/x/run_power"}}) {
         std::string log, power;
         transforms::log_and_power_names(c.out, c.save, c.filter, log, power);
-        EXPECT_EQ(log, c.log) << c.out;
+        EXPECT_EQ(log, c.log) << c.out << c.filter;
         EXPECT_EQ(power, c.power) << c.out;
     }
 }
@@ -653,16 +654,19 @@ TEST(GridTransformTest, HoleFillWritesTheFilledGrid)
     for (float v : out)
         EXPECT_GT(v, -1e30f);
     // Option 0 fills the holes as the hole fill does, any other option by the
-    // level pyramid: the grids the grid fill gives by each method.
-    for (int32_t option : {0, 1, 2}) {
-        ASSERT_GT(run.run(112, {}, 1, 0, 0, {0, option, 0}), 0) << option;
-        const std::string reference = run.dir.file("fill" + std::to_string(option) + ".grd");
-        int32_t method = option == 0 ? 0 : 1, limit = 0, unused = 0, nfill = 0, ierr = 9;
-        float zmin = 0, zmax = 0;
-        GRID_FILL(run.in.c_str(), int32_t(run.in.size()), reference.c_str(), int32_t(reference.size()), &method, &limit,
-                  &zmin, &zmax, &unused, &nfill, &ierr);
-        ASSERT_EQ(ierr, 0);
-        EXPECT_EQ(run.result(l), gridproc_test::read_ground(reference, l)) << option;
+    // level pyramid: the grids the grid fill gives by each method. The third
+    // option plays no part (the hole fill's mode is the second option's 0).
+    for (int32_t third : {0, 3}) {
+        for (int32_t option : {0, 1, 2}) {
+            ASSERT_GT(run.run(112, {}, 1, 0, 0, {0, option, third}), 0) << option;
+            const std::string reference = run.dir.file("fill" + std::to_string(option) + ".grd");
+            int32_t method = option == 0 ? 0 : 1, limit = 0, unused = 0, nfill = 0, ierr = 9;
+            float zmin = 0, zmax = 0;
+            GRID_FILL(run.in.c_str(), int32_t(run.in.size()), reference.c_str(), int32_t(reference.size()), &method, &limit,
+                      &zmin, &zmax, &unused, &nfill, &ierr);
+            ASSERT_EQ(ierr, 0);
+            EXPECT_EQ(run.result(l), gridproc_test::read_ground(reference, l)) << option << ' ' << third;
+        }
     }
 }
 
@@ -906,6 +910,17 @@ TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
         EXPECT_NEAR(std::stod(numbers.substr(0, 12)), lo, 1e-4 + 1e-6 * std::fabs(lo));
         EXPECT_NEAR(std::stod(numbers.substr(12, 12)), hi, 1e-4 + 1e-6 * std::fabs(hi));
         EXPECT_NEAR(std::stod(numbers.substr(24, 12)), sum / double(values.size()), 1e-4);
+        // The margin is tapered to zero (no trend taken off): the raised
+        // cosine's first weight is 0, so the outermost rows and columns are 0.
+        const int32_t nxp = geosoft_test::field<int32_t>(padded, 8), nyp = geosoft_test::field<int32_t>(padded, 12);
+        ASSERT_EQ(values.size(), std::size_t(nxp) * std::size_t(nyp));
+        int edge_nonzero = 0;
+        for (int32_t r = 0; r < nyp; ++r)
+            for (int32_t c = 0; c < nxp; ++c)
+                if ((r == 0 || c == 0 || r == nyp - 1 || c == nxp - 1) && values[std::size_t(r) * nxp + c] != 0.0f)
+                    ++edge_nonzero;
+        EXPECT_EQ(edge_nonzero, 0);
+        EXPECT_NE(hi, 0.0);
     }
     const auto first = run.result(l);
     log = transform(1);

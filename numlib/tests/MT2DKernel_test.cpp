@@ -97,6 +97,36 @@ TEST(MT2DKernel, HalfSpaceGivesItsResistivityAnd45DegreesInBothModes) {
         }
 }
 
+TEST(MT2DKernel, MeshOutsideTheLimitsComputesNothing) {
+    // Each case breaks one limit of the mesh and its counts: the response
+    // tables keep what they held.
+    struct Case {
+        const char* what;
+        void (*bend)(mt::MT2D_STATE&);
+    };
+    const Case cases[] = {
+        {"one node column", [](mt::MT2D_STATE& s) { s.NODEY = 1; }},
+        {"node columns past the limit", [](mt::MT2D_STATE& s) { s.NODEY = mt::kMaxNodeY + 1; }},
+        {"one node row", [](mt::MT2D_STATE& s) { s.NODEZ = 1; }},
+        {"node rows past the limit", [](mt::MT2D_STATE& s) { s.NODEZ = mt::kMaxNodeZ + 1; }},
+        {"a negative fixed count", [](mt::MT2D_STATE& s) { s.FIXED_RESISTIVITY_COUNT = -1; }},
+        {"a negative parameter count", [](mt::MT2D_STATE& s) { s.MODEL_PARAMETER_COUNT = -1; }},
+        {"a negative frequency count", [](mt::MT2D_STATE& s) { s.FREQUENCY_COUNT = -1; }},
+        {"frequencies past the limit", [](mt::MT2D_STATE& s) { s.FREQUENCY_COUNT = mt::kMaxFrequencies + 1; }},
+    };
+    for (const Case& c : cases) {
+        mt::MT2D_STATE& s = load(padded_widths(10, 100.0f, 5), growing(20, 10.0f, 1.3f),
+                                 [](int32_t, int32_t, int32_t) { return 1; }, {100.0f}, {3, 9}, {1.0f, 10.0f},
+                                 mt::kModeBoth);
+        s.TE_APPARENT_RESISTIVITY.fill(-7.0f);
+        s.TM_PHASE.fill(-7.0f);
+        c.bend(s);
+        mt::MT2D_FIELDS(s);
+        EXPECT_EQ(te_rho(s, 1, 1), -7.0f) << c.what;
+        EXPECT_EQ(tm_phase(s, 2, 2), -7.0f) << c.what;
+    }
+}
+
 TEST(MT2DKernel, SameLayeringInEveryColumnEqualsTheOneDimensionalRecursion) {
     // 100 ohm-m to 300 m, 10 ohm-m to 1300 m, 1000 ohm-m below.
     std::vector<float> thick = uniform(20, 15.0f);
@@ -442,6 +472,31 @@ TEST(MT2DKernel, ForwardPicksEachDatumAndAddsStatics) {
     mt::MT2D_FORWARD(s, p, d.data(), out.data());
     EXPECT_FLOAT_EQ(out[7], -0.125f);
     EXPECT_EQ(out[8], -9.0f);
+    // No free statics: the parameters no longer set them, the values stand.
+    s.FREE_STATICS_COUNT = 0;
+    const float q[3] = {2.0f, 0.5f, 0.75f};
+    mt::MT2D_FORWARD(s, q, d.data(), out.data());
+    EXPECT_NEAR(out[1], 2.125f, 1e-4f);
+    EXPECT_NEAR(out[3], 1.75f, 1e-4f);
+    // The last site and frequency of the tables are read; one past either is
+    // no datum (NaN). The tables' cells beyond the mesh's own hold what was
+    // put there.
+    s.FREE_STATICS_COUNT = 2;
+    s.DATA_COUNT = 4;
+    const float edge[4][2] = {{float(mt::kMaxSites), 1}, {1, float(mt::kMaxFrequencies)},
+                              {float(mt::kMaxSites + 1), 1}, {1, float(mt::kMaxFrequencies + 1)}};
+    for (int j = 0; j < 4; ++j) {
+        d[static_cast<std::size_t>(j)] = edge[j][0];
+        d[static_cast<std::size_t>(mt::kMaxData + j)] = edge[j][1];
+        d[static_cast<std::size_t>(2 * mt::kMaxData + j)] = 1;
+    }
+    s.TE_APPARENT_RESISTIVITY[mt::MT2D_STATE::cell(mt::kMaxSites, 1)] = 1000.0f;
+    s.TE_APPARENT_RESISTIVITY[mt::MT2D_STATE::cell(1, mt::kMaxFrequencies)] = 10.0f;
+    mt::MT2D_FORWARD(s, p, d.data(), out.data());
+    EXPECT_NEAR(out[0], 3.0f, 1e-5f);
+    EXPECT_NEAR(out[1], 1.0f, 1e-5f);
+    EXPECT_TRUE(std::isnan(out[2]));
+    EXPECT_TRUE(std::isnan(out[3]));
 }
 
 } // namespace

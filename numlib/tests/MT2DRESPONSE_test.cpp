@@ -396,15 +396,18 @@ end program
     EXPECT_FLOAT_EQ(misfit, std::stof(*out));
 }
 
-// The file set on a mesh of 121 columns and 15 rows, one layer per row and one
-// block per column, with `free` of the 1815 blocks free (from the top left)
-// and the rest fixed to resistivity 1.
-FileSet many_free_blocks(int free) {
+// The file set on a mesh of 121 columns and `rows` rows (15 unless given), one
+// layer per row and one block per column, with `free` of the blocks free (from
+// the top left) and the rest fixed to resistivity 1.
+FileSet many_free_blocks(int free, int rows = 15) {
     FileSet f;
-    std::string layout = keyword("NUM LAYERS:", "15");
-    f.mesh = "test mesh\n0 122 16 1 0 2\n100.0\n121*200.0\n20 25 30 40 60 100 200 400 400 400 400 400 400 400 400\n0\n";
+    std::string layout = keyword("NUM LAYERS:", std::to_string(rows));
+    const int spacing[8] = {20, 25, 30, 40, 60, 100, 200, 400};
+    std::string depths;
+    for (int r = 0; r < rows; ++r) depths += (r ? " " : "") + std::to_string(spacing[std::min(r, 7)]);
+    f.mesh = "test mesh\n0 122 " + std::to_string(rows + 1) + " 1 0 2\n100.0\n121*200.0\n" + depths + "\n0\n";
     int left = free;
-    for (int l = 0; l < 15; ++l) {
+    for (int l = 0; l < rows; ++l) {
         layout += "1 121\n";
         std::string triangles;
         for (int b = 0; b < 121; ++b) {
@@ -502,6 +505,8 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
         {"an air triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "????????????\n", "0???????????\n"); }},
         {"no prejudices in capitals", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "NONE")); }},
         {"35 fixed resistivities", [](FileSet& f) { f.mesh = replaced(replaced(f.mesh, "0 13 9 1", "0 13 9 35"), "\n100.0\n", "\n35*100.0\n"); }},
+        {"one layer", [](FileSet& f) { f = many_free_blocks(4, 1); }},
+        {"32 layers", [](FileSet& f) { f = many_free_blocks(4, 32); }},
     };
     for (const Variant& v : variants) {
         FileSet changed;
@@ -520,9 +525,16 @@ TEST_F(OccamRun, ConstraintTypeTwoAppendsOneEntryPerStaticsType) {
     files.startup = replaced(replaced(files.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "6")), "0.05\n",
                              "0.05 0.2\n");
     files.write(dir);
+    // Slots left by an earlier, longer data list: the entries are written whole.
+    mt::mt2d_state().DATA_SITE.fill(3.0f);
+    mt::mt2d_state().DATA_FREQUENCY.fill(3.0f);
     ASSERT_EQ(run_response().status, 0);
     const mt::MT2D_STATE& s = mt::mt2d_state();
     ASSERT_EQ(s.DATA_ENTRY_COUNT, 9);
+    for (std::size_t j : {std::size_t(7), std::size_t(8)}) {
+        EXPECT_EQ(s.DATA_SITE[j], 0.0f) << j;
+        EXPECT_EQ(s.DATA_FREQUENCY[j], 0.0f) << j;
+    }
     EXPECT_EQ(s.FREE_STATICS_COUNT, 2);
     const float values[7] = {2.1f, 44.0f, 2.0f, 1.9f, 46.0f, 0.01f, 2.05f};
     for (int j = 0; j < 7; ++j) EXPECT_EQ(s.DATA_VALUE[static_cast<std::size_t>(j)], values[j]) << j;

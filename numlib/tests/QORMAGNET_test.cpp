@@ -478,6 +478,14 @@ TEST(QORMAGNET, CalculationWithCallersTablesAndABodyBeyondTheCount) {
     QORMAGNETCALC(&nb, &body, prop, &niter, &f, &inc, &dec, counts, &nv, cube.v.data(), &nf, cube.faces.data(), &base,
                   &clear, &nobs, obs.data(), out.data(), &maxf, faces.data(), corners.data(), &status);
     EXPECT_EQ(out, std::vector<double>(6, 0.0));
+    // Tables too small for the cube's 12 faces (one short, one face): the body is
+    // left out, OUT cleared; no room at all (maxF 0): nothing is done.
+    for (int32_t small : {11, 1, 0}) {
+        std::fill(out.begin(), out.end(), 9.0);
+        QRMAGNETCALC(prop, &niter, &f, &inc, &dec, &nv, cube.v.data(), &nf, cube.faces.data(), &base, &clear, &nobs,
+                     obs.data(), out.data(), &small, faces.data(), corners.data(), &status);
+        EXPECT_EQ(out, std::vector<double>(6, small > 0 ? 0.0 : 9.0)) << small;
+    }
 }
 
 // The face-sum kernel on the tables a calculation has filled: the cube's values
