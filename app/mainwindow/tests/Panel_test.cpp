@@ -691,6 +691,25 @@ TEST_F(Panel, ShiftObjectOriginMovesTheStoredGeometryBelowTheItem) {
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
+// The texture-parent commands act only on a textured item: for an item without a
+// texture both entries are disabled and, run all the same, change nothing.
+TEST_F(Panel, TheTextureParentCommandsLeaveAnItemWithoutATextureAlone) {
+    ASSERT_NE(OpenGL_display_list::item_texture_kind(item()), 1);
+    const std::int32_t parent = item().ChildOf;
+    ASSERT_GT(parent, 0);
+    auto& list = OpenGL_display_list::item_list();
+    EXPECT_FALSE(form->mnuTextureParent[0]->isEnabled());
+    EXPECT_FALSE(form->mnuTextureParent[1]->isEnabled());
+    list[static_cast<std::size_t>(parent)].ItemTextureIndex = 3;
+    item().ItemTextureIndex = 5;
+    for (int index : {0, 1}) {
+        form->mnuTextureParent_Click(index);
+        EXPECT_EQ(list[static_cast<std::size_t>(parent)].ItemTextureIndex, 3) << index;
+        EXPECT_EQ(form->TreeView_display_list->SelectedNode(), node) << index;
+    }
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
 // "Delete the current Node" on a fixed item releases its graphics and keeps its node.
 TEST_F(Panel, DeletingAFixedItemKeepsItsNode) {
     VBTreeView& tree = *form->TreeView_display_list;
