@@ -267,6 +267,13 @@ TEST_F(NodeActionsTest, AGraphicItemCannotOwnTheResult) {
     EXPECT_EQ(ui->messages().back(), "You cannot add a child node to an existing Graphic Object");
     EXPECT_EQ(OpenGL_display_list::item_list().size(), items);
     EXPECT_EQ(treemodel::outline(*tree), before);
+    // A cancelled dialog ends the action without a message.
+    const std::size_t messages = ui->messages().size();
+    ui->plan_input(std::string("12"));
+    when_add_node_opens([](Form_utility_add_node& form) { form.close(); });
+    run(kBodiesItem, 1);
+    EXPECT_EQ(ui->messages().size(), messages);
+    EXPECT_EQ(treemodel::outline(*tree), before);
     // Placed beside it instead the split goes through.
     ui->plan_input(std::string("12"));
     place_at_root();
