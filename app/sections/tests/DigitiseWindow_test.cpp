@@ -166,7 +166,9 @@ TEST_F(DigitiseWindowTest, AClosedSurfaceResumesOnlyOnceReopenedAndDeletingAllAs
     EXPECT_FALSE(form->Command_section_delete_point->isEnabled());
     EXPECT_FALSE(sections::section_windows().section_cursor_shown);
     EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Pause Digitising");
+    EXPECT_TRUE(sections::section_windows().digitise_open);
     form.reset();
+    EXPECT_FALSE(sections::section_windows().digitise_open) << "closing the window clears its open flag";
 
     sections::digitising_state().digitise_action = sections::kDigitiseSurface;
     grow_surface(4);
