@@ -181,7 +181,18 @@ TEST_F(NodeActionsTest, SplitKeepsBodiesOfTheMinimumSize) {
     run(kBodiesItem, 1);
     EXPECT_EQ(ui->messages().back(), "Object split into 1 bodies");
     EXPECT_NE(treemodel::outline(*tree).find("Bodies Split(Body 1)"), std::string::npos) << treemodel::outline(*tree);
+    EXPECT_EQ(item(OpenGL_treeview_list::item_of_path(*tree, "\\Bodies Split\\Body 1")).Type, 1012);
     EXPECT_GT(repaints, 0);
+
+    // The bodies take the type of the item they come from.
+    item(kOpenItem).Type = 1100;
+    ui->plan_input(std::string("4"));
+    place_at_root();
+    run(kOpenItem, 1);
+    EXPECT_EQ(ui->messages().back(), "Object split into 1 bodies");
+    const std::int32_t open_body = OpenGL_treeview_list::item_of_path(*tree, "\\Open Split\\Body 1");
+    ASSERT_GT(open_body, 4) << treemodel::outline(*tree);
+    EXPECT_EQ(item(open_body).Type, 1100);
 }
 
 // A body whose faces face inwards (negative volume) is stored with every face
