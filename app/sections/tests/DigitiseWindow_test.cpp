@@ -249,6 +249,79 @@ TEST_F(DigitiseWindowTest, DeletingTheLastPolygonTakesThePointItAdded) {
     EXPECT_FALSE(form->Command_delete_last_polygon->isEnabled());
 }
 
+// The x and y move bars step the current point by the step distance and spring
+// back to 0; while snapping to drill holes they move nothing.
+TEST_F(DigitiseWindowTest, TheMoveBarsStepTheCurrentPointUnlessSnappingToHoles) {
+    add_point(100, 200, -50);
+    add_point(300, 400, -60);
+    auto& dig = sections::digitising_state();
+    dig.step_distance = 12.5f;
+    open();
+    form->update_selected_digitised_location_paper(1);
+    const sections::DigitisedPointSet& set = sections::digitised_points();
+    form->HScroll_x->setValue(1);
+    EXPECT_EQ(set.points[1][0], 112.5);
+    EXPECT_EQ(form->Text_x->text(), "112.5");
+    EXPECT_EQ(form->HScroll_x->value(), 0);
+    form->HScroll_y->setValue(-1);
+    EXPECT_EQ(set.points[1][1], 187.5);
+    EXPECT_EQ(form->Text_y->text(), "187.5");
+    EXPECT_EQ(set.points[2][0], 300.0) << "only the current point moves";
+    dig.snap_to_hole = true;
+    form->HScroll_x->setValue(1);
+    form->HScroll_y->setValue(1);
+    EXPECT_EQ(set.points[1][0], 112.5);
+    EXPECT_EQ(set.points[1][1], 187.5);
+    EXPECT_EQ(form->HScroll_x->value(), 0);
+}
+
+// "Close surface at edge" shows only in Surface mode with top-and-bottom snapping.
+// With points present the snap action cannot switch into or out of pairs: the
+// list goes back to the action in force.
+TEST_F(DigitiseWindowTest, TheSnapActionKeepsItsPairsWhilePointsExist) {
+    auto& dig = sections::digitising_state();
+    struct Case {
+        float mode;
+        std::int32_t action;
+        bool shown;
+    };
+    const Case cases[] = {{sections::kDigitiseSurface, 3, true},
+                          {sections::kDigitiseSurface, 1, false},
+                          {sections::kDigitisePoint, 3, false}};
+    for (const Case& c : cases) {
+        dig.digitise_action = c.mode;
+        dig.snap_action = c.action;
+        open();
+        EXPECT_EQ(!form->Check_close_at_edge->isHidden(), c.shown) << c.mode << " " << c.action;
+        form.reset();
+    }
+    dig.digitise_action = sections::kDigitisePoint;
+    dig.snap_action = 1;
+    open();
+    form->Combo_drillhole_snap_action->setCurrentIndex(1);  // bottom: no pairs either way
+    EXPECT_EQ(dig.snap_action, 2);
+    form->Combo_drillhole_snap_action->setCurrentIndex(2);  // no points yet: into pairs
+    EXPECT_EQ(dig.snap_action, 3);
+    form->Combo_drillhole_snap_action->setCurrentIndex(0);
+    EXPECT_EQ(dig.snap_action, 1);
+    EXPECT_TRUE(ui->messages().empty());
+    add_point(0, 0, 0);
+    for (const std::int32_t held : {1, 3, 0}) {
+        SCOPED_TRACE(held);
+        dig.snap_action = held;
+        {
+            const program::FillingScope filling;
+            form->Combo_drillhole_snap_action->setCurrentIndex(held == 3 ? 2 : held == 1 ? 0 : 1);
+        }
+        ui->calls.clear();
+        form->Combo_drillhole_snap_action->setCurrentIndex(held == 3 ? 0 : 2);
+        EXPECT_EQ(ui->messages(),
+                  std::vector<std::string>{"You cannot change to this mode unless you delete all current digitised data"});
+        EXPECT_EQ(dig.snap_action, held);
+        EXPECT_EQ(form->Combo_drillhole_snap_action->currentIndex(), held >= 1 ? held - 1 : -1);
+    }
+}
+
 // The colour boxes open the chooser on their colour: a cancel changes nothing, a
 // colour is stored in the option of its box.
 TEST_F(DigitiseWindowTest, TheColourBoxesStoreTheChosenColourAndACancelKeepsIt) {
