@@ -603,6 +603,27 @@ TEST_F(FormMovieTest, StoringAnEditChecksItsFieldsInOrder) {
     movie->Command_done_event->click();
     EXPECT_EQ(Module_movie::state().movie_event_count, 1);
     EXPECT_FALSE(movie->Frame_event->isVisible());
+    // A clipping event keeps its plane, slice and "reset at the end" choice, and
+    // shows them again when it is opened.
+    begin_event(2, "slice", Module_movie::kClippingPlane, "0", "2");
+    movie->Combo_clipping_type->setCurrentIndex(Module_movie::kBack);
+    type(movie->Text_clip_offset, "-30");
+    type(movie->Text_clip_slice, "4");
+    movie->Check_reset_clipping->setChecked(true);
+    movie->Command_done_event->click();
+    ASSERT_EQ(Module_movie::state().movie_event_count, 2);
+    const Module_movie::MovieEvent& slice = Module_movie::state().movie_events[2];
+    EXPECT_EQ(slice.Param[4], static_cast<float>(Module_movie::kBack));
+    EXPECT_EQ(slice.Param[5], -30.0f);
+    EXPECT_EQ(slice.Param[6], 4.0f);
+    EXPECT_EQ(slice.Param[7], 1.0f);
+    movie->Grid_movie_DblClick(1);
+    EXPECT_FALSE(movie->Check_reset_clipping->isChecked());
+    movie->Command_cancel_event->click();
+    movie->Grid_movie_DblClick(2);
+    EXPECT_TRUE(movie->Check_reset_clipping->isChecked());
+    EXPECT_EQ(movie->Combo_clipping_type->currentIndex(), Module_movie::kBack);
+    movie->Command_cancel_event->click();
 }
 
 TEST_F(FormMovieTest, TheListCommandsEditSortAndSpreadTheEvents) {
@@ -721,6 +742,36 @@ TEST_F(FormMovieTest, UseEventViewpointTakesOnlyAnExistingEventsView) {
     type(movie->Text_ViewerX[0], "3");
     EXPECT_EQ(ev[0].View.PanX, 3.0f);
     EXPECT_EQ(ev[0].View.PanY, -7.5f);
+
+    // The viewpoint's rotation is shown in the form chosen, with its labels; the
+    // event rotation's labels keep their own form.
+    const std::vector<std::vector<std::string>> labels{{"X Pos", "Y Pos", "Z Pos", "Rotation"},
+                                                       {"Azimuth", "Inclination", " ", "Rotation"},
+                                                       {"Quat 0", "Quat 1", "Quat 2", "Quat 3"}};
+    movie->Combo_display_rotation->setCurrentIndex(2);
+    for (int form : {2, 0, 1, 2}) {
+        movie->Combo_display_viewpoint->setCurrentIndex(form);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(movie->Label_quat[static_cast<std::size_t>(i)]->text().toStdString(),
+                      labels[static_cast<std::size_t>(form)][static_cast<std::size_t>(i)])
+                << form << " " << i;
+            EXPECT_EQ(movie->Label_quat[static_cast<std::size_t>(4 + i)]->text().toStdString(),
+                      labels[2][static_cast<std::size_t>(i)])
+                << form << " " << i;
+        }
+    }
+
+    // "Show" refuses a viewpoint without a scale, or without a rotation.
+    const view3d::ViewRecord shown = view3d::current_view();
+    for (const auto& [scale, turn] : std::vector<std::pair<float, std::array<double, 4>>>{
+             {0.0f, {0, 0, 0.6, 0.8}}, {2.0f, {0, 0, 0, 0}}}) {
+        ev[0].View.scale = scale;
+        ev[0].View.Rotation = turn;
+        ui->calls.clear();
+        movie->Command_define_viewpoint[3]->click();
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"The current viewpoint is not valid"}) << scale;
+        EXPECT_EQ(view3d::current_view().scale, shown.scale) << scale;
+    }
 }
 
 TEST_F(FormMovieTest, ReadViewpointTakesAViewpointFileAndRefusesABadOne) {
