@@ -8,6 +8,7 @@
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/scene/ClipPlaneState.h"
+#include "app/view3d/AnimationCapture.h"
 #include "app/view3d/ViewInteraction.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"
@@ -732,6 +733,26 @@ TEST_F(MovieTest, EveryClipPlaneMovesItsOwnValueAndItsOppositeFollows) {
             EXPECT_EQ(c.maximum ? reset.clip_min : reset.clip_max, width > 0.0f ? limit : kept) << width;
         }
     }
+}
+
+// Play is refused, with its message and without starting, for a movie without
+// events, a frame rate that is not a number of at least 1, or an event list that
+// does not pass its check.
+TEST_F(MovieTest, APlayIsRefusedWithoutEventsARateOrAValidList) {
+    view3d::reset_animation_capture();
+    EXPECT_FALSE(Module_movie::start_movie_run(0, "10"));
+    EXPECT_EQ(ui->messages().back(), "There are no events defined");
+    add(Module_movie::kRotate, 0, 2).Rotation = turn(90, 0, 0, 1);
+    for (const char* rate : {"", "abc", "0", "0.5"}) {
+        EXPECT_FALSE(Module_movie::start_movie_run(0, rate)) << rate;
+        EXPECT_EQ(ui->messages().back(), "The frame rate is invalid") << rate;
+    }
+    add(Module_movie::kTranslate, 2, 1);  // its viewpoint never defined
+    EXPECT_FALSE(Module_movie::start_movie_run(0, "10"));
+    EXPECT_EQ(ui->messages().back(), "The viewpoint for event 2 has not been defined");
+    EXPECT_FALSE(view3d::animation_capture().movie_playing);
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    EXPECT_TRUE(state().movie_frame_views.empty());
 }
 
 TEST_F(MovieTest, OneFramePerSecondIsARateAndAMovieWithoutARatePlaysAtTheDefault) {
