@@ -754,6 +754,16 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
         EXPECT_EQ(text, "old");
     }
     EXPECT_FALSE(std::filesystem::exists(folder.file("kept.bmpw")));
+    // A picture that cannot be written (its folder does not exist) is reported as
+    // an error and never as saved.
+    ui->calls.clear();
+    ui->plan_input(std::string("1"));
+    ui->plan_save_file({true, folder.file("no such folder/lost.bmp"), 1});
+    EXPECT_FALSE(section->menu_copy_Click(1));
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while creating the image: ", 0), 0u) << ui->messages()[0];
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no such folder/lost.bmp")));
+    EXPECT_TRUE(view3d::view_rendering().black_background);
     // A refused enlargement asks for no file.
     const std::size_t saves = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size();
     ui->plan_input(std::string("-1"));
