@@ -691,6 +691,28 @@ TEST_F(Panel, ShiftObjectOriginMovesTheStoredGeometryBelowTheItem) {
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
+// A click on the item that is already current does not fill the frame again (what
+// the controls show stays, edits and all); a collapse clears the expanded flag of
+// the node's own item, found by the node's key.
+TEST_F(Panel, AClickOnTheCurrentItemKeepsTheFrameAndACollapseClearsItsItemsFlag) {
+    const std::string shown = form->Text_transparency->text().toStdString();
+    item().Transparency = 0.625f;
+    form->Treeview_display_list_process_node_click(index, node);
+    EXPECT_EQ(form->Text_transparency->text().toStdString(), shown);
+    form->Treeview_display_list_process_node_click(1, 1);
+    form->Treeview_display_list_process_node_click(index, node);
+    EXPECT_EQ(form->Text_transparency->text().toStdString(), "0.625");
+
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t parent_node = tree.NodeParent(node);
+    ASSERT_GT(parent_node, 4);
+    const std::int32_t parent = OpenGL_treeview_list::item_of_node(tree, parent_node);
+    auto& record = OpenGL_display_list::item_list()[static_cast<std::size_t>(parent)];
+    record.Expanded = -1;
+    form->TreeView_display_list_Collapse(parent_node);
+    EXPECT_EQ(record.Expanded, 0);
+}
+
 // The texture-parent commands act only on a textured item: for an item without a
 // texture both entries are disabled and, run all the same, change nothing.
 TEST_F(Panel, TheTextureParentCommandsLeaveAnItemWithoutATextureAlone) {
