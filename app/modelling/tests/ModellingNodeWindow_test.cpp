@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -86,17 +87,19 @@ protected:
         form->show();
         return form;
     }
-    // Answers the next Edit Data dialogs, one after the other, with the given field values.
-    static void answer_edit_data(std::vector<std::vector<float>> answers) {
+    // Answers the next Edit Data dialogs, one after the other, with the given field
+    // values; `before_last` looks at the last dialog's request before it is answered.
+    static void answer_edit_data(std::vector<std::vector<float>> answers, std::function<void()> before_last = {}) {
         if (answers.empty()) return;
         const std::vector<float> values = answers.front();
         answers.erase(answers.begin());
         testsupport::when_modal_opens<Form_utility_edit_control>(
-            [values, answers](Form_utility_edit_control& dialog) {
+            [values, answers, before_last](Form_utility_edit_control& dialog) {
+                if (answers.empty() && before_last) before_last();
                 for (std::size_t f = 0; f < values.size(); ++f) edit_data_request().value[f + 1] = values[f];
                 program::state().dialog_result = program::kDialogDone;
                 dialog.accept();
-                answer_edit_data(answers);
+                answer_edit_data(answers, before_last);
             },
             "the Edit Data dialog");
     }
@@ -623,8 +626,17 @@ TEST_F(NodeWindow, GradientBlocksCarryTheirElectrodes) {
     auto form = open();
     select_node(*form, "Item_0");
     // "Gradient array", two blocks of four Rx lines.
-    answer_edit_data({{4, 0}, {5000, 2000, 0, 10000, 25, 1000, 500, 2}, {50, 4, 100, 0, 200}});
+    // The block dialog proposes its defaults: spacing 0, one Rx line, no Tx offsets.
+    std::vector<std::pair<std::string, float>> proposed;
+    answer_edit_data({{4, 0}, {5000, 2000, 0, 10000, 25, 1000, 500, 2}, {50, 4, 100, 0, 200}}, [&proposed] {
+        for (int f = 1; f <= 5; ++f) proposed.emplace_back(edit_data_request().label[f], edit_data_request().value[f]);
+    });
     form->Command_add_item_Click(2);
+    EXPECT_EQ(proposed, (std::vector<std::pair<std::string, float>>{{"Rx Line spacing", 0.0f},
+                                                                     {"Number of Rx lines", 1.0f},
+                                                                     {"Tx line offset", 0.0f},
+                                                                     {"Tx station offset", 0.0f},
+                                                                     {"Tx dipole length", 0.0f}}));
     ASSERT_EQ(node.survey_list_count, 2);
     const SurveyLineList& block = node.survey_lists[1];
     EXPECT_EQ(block.name, "Block 10000");
