@@ -610,6 +610,15 @@ TEST_F(DigitiseWindowTest, AChosenSessionKeepsItsSnappingCode) {
     ASSERT_EQ(points.point_count(), 6) << testing::PrintToString(ui->messages());
     for (std::int32_t k = 1; k <= 6; ++k)
         EXPECT_EQ(points.points[static_cast<std::size_t>(k)][2], k % 2 == 1 ? -50.0 : -90.0) << k;
+
+    // With no snap action chosen the intercepts are generated as tops, and the
+    // action becomes Top.
+    sections::digitising_state().snap_action = 0;
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_drillhole_generate_surface->click();
+    EXPECT_EQ(sections::digitising_state().snap_action, 1);
+    ASSERT_EQ(points.point_count(), 3) << testing::PrintToString(ui->messages());
+    for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(points.points[static_cast<std::size_t>(k)][2], -50.0) << k;
 }
 
 } // namespace
