@@ -115,9 +115,9 @@ void frmOpenGL::Command_move_item_Click(int index) {
             tell("Annotation items cannot be moved");
         } else if (node > 0) {
             if (index == 1 && tree.NodePrevious(node) >= 1 && tree.NodePrevious(node) <= 4) {
-                QApplication::beep();
+                platform::ui().beep();
             } else if (index == 2 && tree.NodeNext(node) == 0) {
-                QApplication::beep();
+                platform::ui().beep();
             } else {
                 key = tree.GetNodeKey(node);
                 if (index == 0) {
@@ -130,7 +130,7 @@ void frmOpenGL::Command_move_item_Click(int index) {
                     // sibling goes before the node.
                     const std::int32_t other = index == 1 ? tree.NodePreviousSibling(node) : tree.NodeNextSibling(node);
                     if (other <= 0) {
-                        QApplication::beep();
+                        platform::ui().beep();
                     } else {
                         program::state().busy_flag = program::kTrue;
                         const std::int32_t moving = index == 1 ? node : other;

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <limits>
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/scene/OutputTransform.h"
@@ -94,16 +95,97 @@ TEST_F(Panel, TheFrameControlsChangeTheCurrentItem) {
     EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
 }
 
+// The shift slider's end stands for the shift range: a thumb beyond 160 widens the
+// range to |v| x range / 150; below 100 a range above 1 narrows to |v| x range /
+// ((|v| div 10 + 1) x 10 - 1), but never below 1; between, it stays. The thumb is
+// then put where the shift lies in the new range, and the offset box shows it.
 TEST_F(Panel, TheShiftSliderAdaptsItsRange) {
-    form->item_shift_range = 10.0f;
-    form->Slider_translate->setValue(50);
-    EXPECT_FLOAT_EQ(item().Shift[0], -2.5f);
-    EXPECT_FLOAT_EQ(form->item_shift_range, 10.0f * 50.0f / 59.0f);
-    EXPECT_EQ(form->Slider_translate->value(), 59);
+    const float scale = view3d::world_display().WorldScale;
+    struct Case {
+        float range;
+        int value;
+        float shift, new_range;
+        int thumb;
+    };
+    const Case cases[] = {
+        {10.0f, 50, -2.5f, 10.0f * 50.0f / 59.0f, 59},
+        {10.0f, 130, -6.5f, 10.0f, 130},           // between 100 and 160: the range stays
+        {10.0f, 180, -9.0f, 12.0f, 150},           // beyond 160: widened
+        {10.0f, -170, 8.5f, 170.0f * 10.0f / 150.0f, -150},
+        {1.2f, 4, -0.024f, 1.0f, 5},               // narrowed below 1: held at 1
+        {1.0f, 50, -0.25f, 1.0f, 50},              // a range of 1 never narrows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.range << ", thumb " << c.value);
+        form->item_shift_range = c.range;
+        {
+            const std::int16_t saved = program::state().node_panel_filling;
+            program::state().node_panel_filling = program::kTrue;
+            form->Slider_translate->setValue(0);
+            program::state().node_panel_filling = saved;
+        }
+        form->Slider_translate->setValue(c.value);
+        EXPECT_FLOAT_EQ(item().Shift[0], c.shift);
+        EXPECT_FLOAT_EQ(form->item_shift_range, c.new_range);
+        EXPECT_EQ(form->Slider_translate->value(), c.thumb);
+        EXPECT_EQ(form->Text_translate->text().toStdString(), base::Format(c.shift / scale, "0.00"));
+    }
     // Typing an offset puts the thumb where the fill would.
-    form->Text_translate->setText(QString::number(3.0 / view3d::world_display().WorldScale));
+    form->item_shift_range = 10.0f;
+    form->Text_translate->setText(QString::number(3.0 / scale));
     EXPECT_FLOAT_EQ(item().Shift[0], 3.0f);
-    EXPECT_EQ(form->Slider_translate->value(), base::CInt(-3.0 / form->item_shift_range * 200.0));
+    EXPECT_FLOAT_EQ(form->item_shift_range, 10.0f);
+    EXPECT_EQ(form->Slider_translate->value(), base::CInt(-3.0 / 10.0 * 200.0));
+    // An offset beyond the range widens it to 1.25 times the offset: the thumb at -160.
+    form->Text_translate->setText(QString::number(20.0 / scale));
+    EXPECT_FLOAT_EQ(item().Shift[0], 20.0f);
+    EXPECT_FLOAT_EQ(form->item_shift_range, 25.0f);
+    EXPECT_EQ(form->Slider_translate->value(), -160);
+    form->Text_translate->setText("abc");
+    EXPECT_FLOAT_EQ(item().Shift[0], 20.0f);
+}
+
+// The fill repairs an emissive intensity outside 0 to 1 (to 0) and a shininess
+// outside 0 to 128 (to 64) in the record itself, and shows an item without a
+// colour of its own (all three components -1) on a light grey swatch.
+TEST_F(Panel, TheFillRepairsOutOfRangeLightingValuesAndGreysAnItemWithoutColour) {
+    struct Case {
+        float emissive, shininess;
+        float kept_emissive, kept_shininess;
+        int emissive_thumb, shininess_thumb;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {0.25f, 10.0f, 0.25f, 10.0f, 50, 10},
+        {0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+        {1.0f, 128.0f, 1.0f, 128.0f, 200, 127},  // the slider ends at 127
+        {1.5f, 200.0f, 0.0f, 64.0f, 0, 64},
+        {-0.1f, -1.0f, 0.0f, 64.0f, 0, 64},
+        {nan, nan, 0.0f, 64.0f, 0, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "emissive " << c.emissive << ", shininess " << c.shininess);
+        item().EmmissiveIntensity = c.emissive;
+        item().shininess = c.shininess;
+        form->Treeview_display_list_process_node_click(1, 1);  // the frame refills only for another item
+        form->Treeview_display_list_process_node_click(index, node);
+        EXPECT_EQ(item().EmmissiveIntensity, c.kept_emissive);
+        EXPECT_EQ(item().shininess, c.kept_shininess);
+        EXPECT_EQ(form->Slider_node_emmissive_intensity->value(), c.emissive_thumb);
+        EXPECT_EQ(form->Slider_node_shininess->value(), c.shininess_thumb);
+    }
+    item().RGB = {0.0f, 1.0f, 0.5f};
+    form->Treeview_display_list_process_node_click(1, 1);
+    form->Treeview_display_list_process_node_click(index, node);
+    EXPECT_EQ(form->Text_item_colour->property("colour").toInt(), 0 + 256 * 255 + 65536 * 128);
+    item().RGB = {0.5f, 0.5f, -1.0f};
+    form->Treeview_display_list_process_node_click(1, 1);
+    form->Treeview_display_list_process_node_click(index, node);
+    EXPECT_EQ(form->Text_item_colour->property("colour").toInt(), 12632256);
+    // The emissive slider at its bottom takes the item's intensity back to 0.
+    form->Slider_node_emmissive_intensity->setValue(100);
+    form->Slider_node_emmissive_intensity->setValue(0);
+    EXPECT_EQ(item().EmmissiveIntensity, 0.0f);
 }
 
 TEST_F(Panel, TheColourSwatchSetsEveryColourOfTheItemAndGreyRemovesIt) {
@@ -115,6 +197,16 @@ TEST_F(Panel, TheColourSwatchSetsEveryColourOfTheItemAndGreyRemovesIt) {
     ui->plan_colour({true, frmOpenGL::kLightGrey, {}});
     form->Text_item_colour->click();
     EXPECT_EQ(item().RGB, (std::array<float, 3>{-1.0f, -1.0f, -1.0f}));
+    // A cancelled dialog, or the colour the swatch already shows, changes nothing.
+    item().RGB = {0.2f, 0.4f, 0.6f};
+    mainwindow::shell_state().model_changed = 0;
+    ui->plan_colour({false, 0x00FF00, {}});
+    form->Text_item_colour->click();
+    ui->plan_colour({true, frmOpenGL::kLightGrey, {}});
+    form->Text_item_colour->click();
+    EXPECT_EQ(item().RGB, (std::array<float, 3>{0.2f, 0.4f, 0.6f}));
+    EXPECT_EQ(item().BackRGB, (std::array<float, 3>{-1.0f, -1.0f, -1.0f}));
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
 }
 
 TEST_F(Panel, TheMaterialListCopiesAPredefinedMaterialIntoTheItem) {
@@ -190,6 +282,10 @@ TEST_F(Panel, TogglesWalkEveryNodeBelowTheCurrentItem) {
     form->mnuToggle[8]->trigger();  // Turn All Off
     EXPECT_EQ(item().Show, 0);
     EXPECT_FALSE(form->TreeView_display_list->NodeChecked(node));
+    form->mnuToggle[7]->trigger();  // Turn All On
+    EXPECT_EQ(item().Show, -1);
+    EXPECT_TRUE(form->TreeView_display_list->NodeChecked(node));
+    form->mnuToggle[8]->trigger();
     form->mnuToggle[0]->trigger();  // Toggle Display
     EXPECT_EQ(item().Show, -1);
     ui->plan_input(std::string("2"));
@@ -201,6 +297,27 @@ TEST_F(Panel, TogglesWalkEveryNodeBelowTheCurrentItem) {
     EXPECT_EQ(item().Transparency, 0.25f);
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// "Delete", "Move", "Up" and "Down" stand side by side in that order along the
+// top of the item operations frame, each in sight and none over another.
+TEST_F(Panel, TheItemButtonsStandInOneRowInTheirOrder) {
+    QApplication::processEvents();
+    const QPushButton* buttons[] = {form->Command_delete_item, form->Command_move_item[0], form->Command_move_item[1],
+                                    form->Command_move_item[2]};
+    const char* captions[] = {"Delete", "Move", "Up", "Down"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(captions[i]);
+        const QPushButton* b = buttons[i];
+        EXPECT_EQ(b->text().toStdString(), captions[i]);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_GT(b->width(), 0);
+        EXPECT_TRUE(form->Frame_item_operations->rect().contains(b->geometry()));
+        if (i > 0) {
+            EXPECT_EQ(b->y(), buttons[i - 1]->y());
+            EXPECT_GE(b->x(), buttons[i - 1]->x() + buttons[i - 1]->width());
+        }
+    }
 }
 
 TEST_F(Panel, DeletingAsksFirstAndFixedItemsCannotBeMoved) {
@@ -284,14 +401,17 @@ TEST_F(Panel, UpAndDownSwapTheNodeWithItsSiblingWithinItsParent) {
     EXPECT_EQ(tree.NodeText(tree.SelectedNode()).toStdString(), "Markers");
     EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
     EXPECT_EQ(tree.NodeChildren(tree.NodeNextSibling(tree.NodeChild(model))), 1);
+    EXPECT_EQ(ui->beep_count, 0);
     form->Command_move_item[1]->click();  // the first sibling: no move
     EXPECT_EQ(children_of(tree, model), "Markers,Surface \u00e9t\u00e9");
+    EXPECT_EQ(ui->beep_count, 1);
     form->Command_move_item[2]->click();  // Down
     EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
     EXPECT_EQ(tree.NodeChildren(tree.NodeChild(model)), 1);  // the Surface moved with its Patch
     EXPECT_EQ(tree.NodeText(tree.SelectedNode()).toStdString(), "Markers");
-    form->Command_move_item[2]->click();  // the last sibling: no move
+    form->Command_move_item[2]->click();  // the last sibling, though Notes follows it: no move
     EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
+    EXPECT_EQ(ui->beep_count, 2);
 
     // At the top level: Notes goes up before Model, and no further than the fixed items.
     EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Model,Notes");
@@ -300,7 +420,14 @@ TEST_F(Panel, UpAndDownSwapTheNodeWithItsSiblingWithinItsParent) {
     EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Notes,Model");
     form->Command_move_item[1]->click();
     EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Notes,Model");
+    EXPECT_EQ(ui->beep_count, 3);
     EXPECT_EQ(tree.NodeChildren(node_named(tree, "Model")), 2);
+    // Down on the last node in sight beeps and moves nothing.
+    tree.Collapse(node_named(tree, "Model"));
+    tree.setSelectedNode(node_named(tree, "Model"));
+    form->Command_move_item[2]->click();
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Notes,Model");
+    EXPECT_EQ(ui->beep_count, 4);
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
@@ -438,12 +565,36 @@ TEST_F(Panel, TheFrameItemTakesTheControlsAndAClickWhileFillingDoesNothing) {
     ASSERT_EQ(form->current_item(), 1);
 
     ui->plan_colour({true, 0x00FF00, {}});
+    const ThreeD_Graphic_Item kept = frame;
     {
+        // Every control of the frame, worked while the program fills it.
         const std::int16_t saved = program::state().node_panel_filling;
         program::state().node_panel_filling = program::kTrue;
         form->Text_item_colour->click();
+        form->Combo_polygon_mode->setCurrentIndex((frame.PolygonMode + 1) % 3);
+        form->Combo_polygon_mode_Click();
+        form->Check_smooth_mode->click();
+        form->Text_transparency->setText("0.75");
+        form->Text_item_name->setText("Guarded");
+        form->Text_translate->setText("7");
+        form->Slider_translate->setValue(form->Slider_translate->value() + 30);
+        form->Slider_node_shininess->setValue(form->Slider_node_shininess->value() == 5 ? 6 : 5);
+        form->Slider_node_emmissive_intensity->setValue(form->Slider_node_emmissive_intensity->value() == 5 ? 6 : 5);
+        form->Combo_material->setCurrentIndex(8);
+        form->Combo_material_Click();
         program::state().node_panel_filling = saved;
     }
+    EXPECT_EQ(frame.RGB, kept.RGB);
+    EXPECT_EQ(frame.AmbientRGB, kept.AmbientRGB);
+    EXPECT_EQ(frame.PolygonMode, kept.PolygonMode);
+    EXPECT_EQ(frame.SmoothMode, kept.SmoothMode);
+    EXPECT_EQ(frame.Transparency, kept.Transparency);
+    EXPECT_EQ(base::Trim(frame.Name), base::Trim(kept.Name));
+    EXPECT_EQ(frame.Shift, kept.Shift);
+    EXPECT_EQ(frame.shininess, kept.shininess);
+    EXPECT_EQ(frame.EmmissiveIntensity, kept.EmmissiveIntensity);
+    form->Treeview_display_list_process_node_click(index, node);  // the frame shows the Frame item again
+    form->Treeview_display_list_process_node_click(1, 1);
     const std::array<float, 3> before = frame.RGB;
     EXPECT_NE(before, (std::array<float, 3>{0.0f, 1.0f, 0.0f}));
     form->Text_item_colour->click();
@@ -456,6 +607,11 @@ TEST_F(Panel, TheFrameItemTakesTheControlsAndAClickWhileFillingDoesNothing) {
     form->item_shift_range = 10.0f;
     form->Slider_translate->setValue(-20);
     EXPECT_FLOAT_EQ(frame.Shift[0], 1.0f);
+    form->Text_item_name->setText("Border");
+    EXPECT_EQ(base::Trim(frame.Name), "Border");
+    EXPECT_EQ(form->TreeView_display_list->NodeText(1).toStdString(), "Border");
+    form->Text_transparency->setText("0.25");
+    EXPECT_EQ(frame.Transparency, 0.25f);
     form->Combo_material->setCurrentIndex(8);
     form->Combo_material_Click();
     EXPECT_FLOAT_EQ(frame.shininess, 76.8f);
@@ -532,6 +688,47 @@ TEST_F(Panel, ShiftObjectOriginMovesTheStoredGeometryBelowTheItem) {
     EXPECT_TRUE(tree.NodeExpanded(top));
     EXPECT_EQ(list[static_cast<std::size_t>(model)].Expanded, -1);
     EXPECT_NE(list[static_cast<std::size_t>(OpenGL_treeview_list::item_of_node(tree, surface))].Expanded, 0);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// A click on the item that is already current does not fill the frame again (what
+// the controls show stays, edits and all); a collapse clears the expanded flag of
+// the node's own item, found by the node's key.
+TEST_F(Panel, AClickOnTheCurrentItemKeepsTheFrameAndACollapseClearsItsItemsFlag) {
+    const std::string shown = form->Text_transparency->text().toStdString();
+    item().Transparency = 0.625f;
+    form->Treeview_display_list_process_node_click(index, node);
+    EXPECT_EQ(form->Text_transparency->text().toStdString(), shown);
+    form->Treeview_display_list_process_node_click(1, 1);
+    form->Treeview_display_list_process_node_click(index, node);
+    EXPECT_EQ(form->Text_transparency->text().toStdString(), "0.625");
+
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t parent_node = tree.NodeParent(node);
+    ASSERT_GT(parent_node, 4);
+    const std::int32_t parent = OpenGL_treeview_list::item_of_node(tree, parent_node);
+    auto& record = OpenGL_display_list::item_list()[static_cast<std::size_t>(parent)];
+    record.Expanded = -1;
+    form->TreeView_display_list_Collapse(parent_node);
+    EXPECT_EQ(record.Expanded, 0);
+}
+
+// The texture-parent commands act only on a textured item: for an item without a
+// texture both entries are disabled and, run all the same, change nothing.
+TEST_F(Panel, TheTextureParentCommandsLeaveAnItemWithoutATextureAlone) {
+    ASSERT_NE(OpenGL_display_list::item_texture_kind(item()), 1);
+    const std::int32_t parent = item().ChildOf;
+    ASSERT_GT(parent, 0);
+    auto& list = OpenGL_display_list::item_list();
+    EXPECT_FALSE(form->mnuTextureParent[0]->isEnabled());
+    EXPECT_FALSE(form->mnuTextureParent[1]->isEnabled());
+    list[static_cast<std::size_t>(parent)].ItemTextureIndex = 3;
+    item().ItemTextureIndex = 5;
+    for (int index : {0, 1}) {
+        form->mnuTextureParent_Click(index);
+        EXPECT_EQ(list[static_cast<std::size_t>(parent)].ItemTextureIndex, 3) << index;
+        EXPECT_EQ(form->TreeView_display_list->SelectedNode(), node) << index;
+    }
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,6 +14,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -84,17 +87,19 @@ protected:
         form->show();
         return form;
     }
-    // Answers the next Edit Data dialogs, one after the other, with the given field values.
-    static void answer_edit_data(std::vector<std::vector<float>> answers) {
+    // Answers the next Edit Data dialogs, one after the other, with the given field
+    // values; `before_last` looks at the last dialog's request before it is answered.
+    static void answer_edit_data(std::vector<std::vector<float>> answers, std::function<void()> before_last = {}) {
         if (answers.empty()) return;
         const std::vector<float> values = answers.front();
         answers.erase(answers.begin());
         testsupport::when_modal_opens<Form_utility_edit_control>(
-            [values, answers](Form_utility_edit_control& dialog) {
+            [values, answers, before_last](Form_utility_edit_control& dialog) {
+                if (answers.empty() && before_last) before_last();
                 for (std::size_t f = 0; f < values.size(); ++f) edit_data_request().value[f + 1] = values[f];
                 program::state().dialog_result = program::kDialogDone;
                 dialog.accept();
-                answer_edit_data(answers);
+                answer_edit_data(answers, before_last);
             },
             "the Edit Data dialog");
     }
@@ -162,18 +167,124 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
     EXPECT_EQ(node.layer_rock_index[2], -1);
     EXPECT_EQ(form->Grid_layers->item(1, 5)->text(), "Gone") << "an unknown rock keeps its name";
     EXPECT_EQ(form->windowTitle(), "3D Modelling");
+    // The model frame opens with its defaults.
+    EXPECT_TRUE(form->Check_use_topo->isChecked());
+    EXPECT_TRUE(form->Check_use_default_limits->isChecked());
+    EXPECT_EQ(form->Combo_overlap_warning->currentText(), "Ignore");
+    EXPECT_EQ(form->Combo_overlap_priority->currentText(), "Last loaded");
+    EXPECT_EQ(form->Combo_model_type->count(), 5);
     EXPECT_TRUE(graphics_test::save_picture(form->grab().toImage(), "modelling_node.png"));
 
     form->Text_regional_field[1]->setText("-5");
     EXPECT_EQ(node.regional_field[1], 0.0f) << "negative values are ignored";
     form->Text_regional_field[0]->setText("-5");
     EXPECT_EQ(node.regional_field[0], -5.0f) << "box 0 takes negatives";
+
+    // Every value box of every set: a number of 0 or more is stored, a negative
+    // one only by box 0; other texts change nothing.
+    struct Box {
+        const char* name;
+        QLineEdit* box;
+        float* field;
+        bool negative_taken;
+    };
+    const Box boxes[] = {
+        {"sensor height 0", form->Text_sensor_height[0], &node.sensor_height[0], true},
+        {"sensor height 2", form->Text_sensor_height[2], &node.sensor_height[2], false},
+        {"regional field 2", form->Text_regional_field[2], &node.regional_field[2], false},
+        {"background 0", form->Text_regional_background[0], &node.regional_background[0], true},
+        {"background 1", form->Text_regional_background[1], &node.regional_background[1], false},
+        {"background min", form->Text_regional_background[3], &node.regional_background[3], false},
+        {"background max", form->Text_regional_background[4], &node.regional_background[4], false},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        b.box->setText("2.5");
+        EXPECT_EQ(*b.field, 2.5f);
+        b.box->setText("abc");
+        EXPECT_EQ(*b.field, 2.5f);
+        b.box->setText("0");
+        EXPECT_EQ(*b.field, 0.0f);
+        b.box->setText("-1.5");
+        EXPECT_EQ(*b.field, b.negative_taken ? -1.5f : 0.0f);
+    }
+    form->Check_layers_under_topo->setChecked(false);
+    form->Check_layers_under_topo_Click();
+    EXPECT_EQ(node.layers_under_topo, 0);
+    form->Check_layers_under_topo->setChecked(true);
+    form->Check_layers_under_topo_Click();
+    EXPECT_EQ(node.layers_under_topo, 1);
+}
+
+// A grid file chosen for a grid: a file whose header cannot be read is "There was
+// an error determining the grid limits", a raster image "Raster formats are not
+// supported"; either way the node's grid file stays cleared. A grid that reads is
+// taken with its limits.
+TEST_F(NodeWindow, ChoosingAGridFileTakesOnlyGridsThatRead) {
+    testsupport::TempDir dir;
+    const std::string good = dir.file("topo.grd");
+    std::int32_t source = 0, nx = 3, ny = 2, kx = -2, transform = 0, ierr = 0;
+    std::vector<float> values{1, 2, 3, 4, 5, 6};
+    double x0 = 10.0, y0 = 20.0, dx = 5.0, dy = 5.0;
+    float dummy = -1e32f, zmin = 0, zmax = 0;
+    GEOOUT(good.c_str(), static_cast<std::int32_t>(good.size()), &source, &nx, &ny, values.data(), &kx, &x0, &y0, &dx,
+           &dy, &dummy, &transform, &zmin, &zmax, &ierr);
+    ASSERT_EQ(ierr, 0);
+    const std::string bad = dir.file("broken.grd");
+    {
+        std::FILE* f = std::fopen(bad.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a grid", f);
+        std::fclose(f);
+    }
+    const std::string picture = dir.file("photo.bmp");
+    QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(picture), "BMP");
+
+    ModellingNode& node = current_node();
+    auto form = open();
+    struct Case {
+        std::string path;
+        const char* message;  // nullptr: taken
+    };
+    const Case cases[] = {
+        {bad, "There was an error determining the grid limits"},
+        {picture, "Raster formats are not supported"},
+        {good, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        node.grid_file[0] = "old.grd";
+        ui->calls.clear();
+        ui->plan_open_file({true, c.path, 1});
+        form->Command_select_model_grid_Click(0);
+        if (c.message) {
+            EXPECT_EQ(ui->messages(), std::vector<std::string>{c.message});
+            EXPECT_EQ(node.grid_file[0], "");
+        } else {
+            EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
+            EXPECT_EQ(node.grid_file[0], good);
+            EXPECT_EQ(node.grid_nx[0], 3);
+            EXPECT_EQ(node.grid_xmax[0], 20.0);
+            EXPECT_EQ(node.grid_zmax[0], 6.0f);
+        }
+    }
+    // A cancelled dialog keeps the grid file.
+    ui->plan_open_file({false, "", 1});
+    form->Command_select_model_grid_Click(0);
+    EXPECT_EQ(node.grid_file[0], good);
 }
 
 TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
     ModellingNode& node = current_node();
     auto form = open();
     form->Tab_modelling_node->setCurrentIndex(1);
+    // A click on the grid's first line is a click on layer row 1.
+    QApplication::processEvents();
+    QTest::mouseClick(form->Grid_layers->viewport(), Qt::LeftButton, {},
+                      form->Grid_layers->visualItemRect(form->Grid_layers->item(0, 1)).center());
+    EXPECT_EQ(form->current_layer_row, 1);
+    EXPECT_EQ(form->current_layer_column, 1);
+    EXPECT_TRUE(form->new_layer_entry);
     form->Grid_layers_Click(3, 1);
     EXPECT_TRUE(form->Text_edit->isHidden()) << "row 3 cannot start a layer before rows 1 and 2";
     for (int row = 1; row <= 3; ++row) {
@@ -296,6 +407,61 @@ TEST_F(NodeWindow, LineListsAndTheirChecks) {
     EXPECT_EQ(node.survey_lists[2].folder, "Survey lines\\North");
     form->Command_add_item_Click(3);
     EXPECT_EQ(ui->messages().back(), "EM lines has not been implemented yet");
+
+    // A click shows the list's type and data type ("Offset " before the offset
+    // dipole arrays); the root shows "Survey Lines" and empties the rest.
+    struct Shown {
+        std::int32_t kind, data_type, offset;
+        const char* type;
+        const char* data;
+    };
+    const Shown shown[] = {
+        {1, 101, 0, "Point Data Line", "Mag data"},
+        {1, 102, 0, "Point Data Line", "Grav data"},
+        {1, 103, 0, "Point Data Line", "Mag + Grav data"},
+        {2, 201, 0, "IP Data Line", "Dipole-dipole data"},
+        {2, 201, 1, "IP Data Line", "Offset Dipole-dipole data"},
+        {2, 202, 1, "IP Data Line", "Offset Pole-dipole data (Tx<Rx)"},
+        {2, 203, 0, "IP Data Line", "Dipole-pole data (Tx>Rx)"},
+        {2, 204, 1, "IP Data Line", "Offset Pole-pole data"},
+        {2, 205, 1, "IP Data Line", "Gradient array data"},
+        {2, 206, 0, "IP Data Line", "RIP data"},
+        {3, 301, 0, "EM Data Line", ""},
+        {0, 0, 0, "Line List", ""},
+    };
+    for (const Shown& c : shown) {
+        SCOPED_TRACE(c.data_type);
+        SurveyLineList& list = node.survey_lists[2];
+        list.item_kind = c.kind, list.data_type = c.data_type, list.offset_array = c.offset;
+        list.num_rows = 4, list.num_stations = 21;
+        select_node(*form, "Item_2");
+        EXPECT_EQ(form->Text_line_name->text(), "North");
+        EXPECT_EQ(form->Text_line_type->text().toStdString(), c.type);
+        EXPECT_EQ(form->Text_line_data_type->text().toStdString(), c.data);
+        EXPECT_EQ(form->Text_lines_num->text(), "4");
+        EXPECT_EQ(form->Text_lines_points->text(), "21");
+        EXPECT_EQ(!form->Command_calculate_dtm_and_data->isHidden(), c.kind != 0);
+    }
+    node.survey_lists[2].item_kind = 0;
+    select_node(*form, "Item_0");
+    EXPECT_EQ(form->Text_line_name->text(), "Survey Lines");
+    EXPECT_EQ(form->Text_line_data_type->text(), "");
+    EXPECT_EQ(form->Text_lines_num->text(), "");
+    EXPECT_EQ(form->Text_lines_points->text(), "");
+    EXPECT_TRUE(form->Command_calculate_dtm_and_data->isHidden());
+
+    // A check on the root sets the lines' flag; on a list, that list's.
+    VBTreeView& survey = *form->TreeView_display_list;
+    const std::int16_t other = node.survey_lists[2].ticked;
+    for (const bool on : {false, true}) {
+        survey.setNodeChecked(survey.GetKeyNode("Item_0"), on);
+        form->TreeView_display_list_NodeCheck(survey.GetKeyNode("Item_0"));
+        EXPECT_EQ(node.survey_lines_checked, on ? -1 : 0);
+        survey.setNodeChecked(survey.GetKeyNode("Item_1"), on);
+        form->TreeView_display_list_NodeCheck(survey.GetKeyNode("Item_1"));
+        EXPECT_EQ(node.survey_lists[1].ticked, on ? -1 : 0);
+        EXPECT_EQ(node.survey_lists[2].ticked, other) << "the other list keeps its own";
+    }
 
     // The tree is rebuilt from the table with the items' check states.
     node.survey_lists[2].ticked = 0;
@@ -460,8 +626,17 @@ TEST_F(NodeWindow, GradientBlocksCarryTheirElectrodes) {
     auto form = open();
     select_node(*form, "Item_0");
     // "Gradient array", two blocks of four Rx lines.
-    answer_edit_data({{4, 0}, {5000, 2000, 0, 10000, 25, 1000, 500, 2}, {50, 4, 100, 0, 200}});
+    // The block dialog proposes its defaults: spacing 0, one Rx line, no Tx offsets.
+    std::vector<std::pair<std::string, float>> proposed;
+    answer_edit_data({{4, 0}, {5000, 2000, 0, 10000, 25, 1000, 500, 2}, {50, 4, 100, 0, 200}}, [&proposed] {
+        for (int f = 1; f <= 5; ++f) proposed.emplace_back(edit_data_request().label[f], edit_data_request().value[f]);
+    });
     form->Command_add_item_Click(2);
+    EXPECT_EQ(proposed, (std::vector<std::pair<std::string, float>>{{"Rx Line spacing", 0.0f},
+                                                                     {"Number of Rx lines", 1.0f},
+                                                                     {"Tx line offset", 0.0f},
+                                                                     {"Tx station offset", 0.0f},
+                                                                     {"Tx dipole length", 0.0f}}));
     ASSERT_EQ(node.survey_list_count, 2);
     const SurveyLineList& block = node.survey_lists[1];
     EXPECT_EQ(block.name, "Block 10000");
@@ -529,6 +704,44 @@ TEST_F(NodeWindow, MeshDialogDoneCancelAndCloseBox) {
         dialog.close();
         EXPECT_EQ(program::state().dialog_result, program::kDialogCancelled) << "the close box is Cancel";
     }
+}
+
+// "Create Mesh File" asks for the file only when the mesh dialog ends with Done;
+// the mesh is written there and becomes the node's mesh file.
+TEST_F(NodeWindow, CreateMeshFileWritesTheMeshOnlyAfterDone) {
+    testsupport::TempDir dir;
+    ModellingNode& node = current_node();
+    auto form = open();
+    testsupport::when_modal_opens<Form_create_mesh>([](Form_create_mesh& dialog) { dialog.close(); },
+                                                    "the mesh dialog");
+    form->Command_create_mesh_file_Click();
+    EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
+    EXPECT_EQ(node.mesh_file, "");
+
+    const std::string path = dir.file("made.msh");
+    testsupport::when_modal_opens<Form_create_mesh>(
+        [](Form_create_mesh& dialog) {
+            const char* values[3][3] = {{"0", "1000", "100"}, {"0", "500", "50"}, {"-300", "0", "50"}};
+            for (int a = 0; a < 3; ++a) {
+                dialog.Text_min_val[static_cast<std::size_t>(a)]->setText(values[a][0]);
+                dialog.Text_max_val[static_cast<std::size_t>(a)]->setText(values[a][1]);
+                dialog.Text_cell_size[static_cast<std::size_t>(a)]->setText(values[a][2]);
+            }
+            dialog.Command_done_Click();
+        },
+        "the mesh dialog");
+    ui->plan_save_file({true, path, 1});
+    form->Command_create_mesh_file_Click();
+    ASSERT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size(), 1u);
+    EXPECT_EQ(node.mesh_file, path);
+    EXPECT_EQ(form->Text_UBC_mesh_file->text(), "made.msh");
+    Module_UBC_model_defs::UBCMeshDefinition written;
+    std::int32_t status = -1;
+    Module_UBC_model_defs::read_ubc_mesh(path, written, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(written.nx, state().modelling_mesh.nx);
+    EXPECT_EQ(written.nz, state().modelling_mesh.nz);
+    EXPECT_GT(written.nx, 0);
 }
 
 TEST_F(NodeWindow, MeshDialogShowsReadsAndFitsTheDefinition) {

@@ -67,8 +67,8 @@ protected:
         treemodel::ModelTreeTest::TearDown();
     }
 
-    static void facet_item(std::int32_t slot, const std::string& name, const Body& b) {
-        itemstest::make_item(slot, name, 0, 1012);
+    static void facet_item(std::int32_t slot, const std::string& name, const Body& b, std::int32_t parent = 0) {
+        itemstest::make_item(slot, name, parent, 1012);
         std::vector<std::int32_t> faces = b.faces;
         std::vector<float> vertices(b.vertices.begin(), b.vertices.end());
         std::vector<float> normals;
@@ -181,7 +181,18 @@ TEST_F(NodeActionsTest, SplitKeepsBodiesOfTheMinimumSize) {
     run(kBodiesItem, 1);
     EXPECT_EQ(ui->messages().back(), "Object split into 1 bodies");
     EXPECT_NE(treemodel::outline(*tree).find("Bodies Split(Body 1)"), std::string::npos) << treemodel::outline(*tree);
+    EXPECT_EQ(item(OpenGL_treeview_list::item_of_path(*tree, "\\Bodies Split\\Body 1")).Type, 1012);
     EXPECT_GT(repaints, 0);
+
+    // The bodies take the type of the item they come from.
+    item(kOpenItem).Type = 1100;
+    ui->plan_input(std::string("4"));
+    place_at_root();
+    run(kOpenItem, 1);
+    EXPECT_EQ(ui->messages().back(), "Object split into 1 bodies");
+    const std::int32_t open_body = OpenGL_treeview_list::item_of_path(*tree, "\\Open Split\\Body 1");
+    ASSERT_GT(open_body, 4) << treemodel::outline(*tree);
+    EXPECT_EQ(item(open_body).Type, 1100);
 }
 
 // A body whose faces face inwards (negative volume) is stored with every face
@@ -207,6 +218,78 @@ TEST_F(NodeActionsTest, AnInwardBodyIsStoredFacingOutwards) {
     EXPECT_EQ(r.Closed[0], 1);
     EXPECT_EQ(r.NumFacets[0], 12);
     EXPECT_NEAR(r.Volume[0], 1000.0, 1e-2);
+}
+
+// "Facet Body Statistics" on a node with children analyses its shown facet-body
+// children together, in item order: the bodies of all of them, no single source
+// item (so nothing is rebuilt after the window); a hidden child and a child of
+// line work are left out.
+TEST_F(NodeActionsTest, StatisticsOfANodeGatherItsShownFacetChildren) {
+    constexpr std::int32_t kGroup = 16;
+    itemstest::make_item(kGroup, "Group", 0, 0);
+    facet_item(17, "Cube", bodytest::box({0, 0, 0}, {10, 10, 10}), kGroup);
+    facet_item(18, "Ball", bodytest::sphere({40, 0, 5}, 8.0, 8, 10), kGroup);
+    facet_item(19, "Hidden cube", bodytest::box({0, 0, 0}, {20, 20, 20}), kGroup);
+    item(19).Show = 0;
+    itemstest::make_item(20, "Lines", kGroup, 1050);
+    OpenGL_display_list::start_item_records(1050);
+    line({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    OpenGL_display_list::finish_item_records(20, 2);
+    facet_item(21, "Elsewhere", bodytest::box({0, 0, 0}, {5, 5, 5}));
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    const std::int32_t records = item(17).BinaryDataLength;
+
+    run(kGroup, 0);
+    EXPECT_EQ(statistics_shown, 1);
+    EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const auto& r = M::state().FacetBodyResults;
+    ASSERT_EQ(r.NumBodies, 2);
+    EXPECT_EQ(r.SourceItem, 0);
+    EXPECT_EQ(r.NumFacets[0], 12);
+    EXPECT_EQ(r.NumFacets[1], 140);
+    EXPECT_NEAR(r.Volume[0], 1000.0, 1e-2);
+    EXPECT_EQ(r.Closed[1], 1);
+    EXPECT_EQ(item(17).BinaryDataLength, records);
+    // Split works on the item's own records only: a container has nothing to split.
+    run(kGroup, 1);
+    EXPECT_EQ(ui->messages().back(), "The currently selected object does not contain anything to split");
+    run(kGroup, 2);
+    EXPECT_EQ(ui->messages().back(), "The currently selected object does not contain anything to split");
+    EXPECT_LT(OpenGL_treeview_list::item_of_path(*tree, "\\Group Split"), 1);
+}
+
+// An owner chosen in the add-node dialog that is itself a graphic item (it holds
+// records; the dialog lists it because it has a child) is refused and nothing is
+// added.
+TEST_F(NodeActionsTest, AGraphicItemCannotOwnTheResult) {
+    itemstest::make_item(16, "Note", kOpenItem, 0);
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    ASSERT_GT(item(kOpenItem).BinaryDataLength, 0);
+    const std::size_t items = OpenGL_display_list::item_list().size();
+    const std::string before = treemodel::outline(*tree);
+    ui->plan_input(std::string("12"));
+    when_add_node_opens([](Form_utility_add_node& form) {
+        const std::int32_t open = treemodel::dialog_node(form, "Open");
+        ASSERT_GT(open, 0);
+        form.VBTreeView_parent->setSelectedNode(open);
+        form.Command_done_Click();
+    });
+    run(kBodiesItem, 1);
+    EXPECT_EQ(ui->messages().back(), "You cannot add a child node to an existing Graphic Object");
+    EXPECT_EQ(OpenGL_display_list::item_list().size(), items);
+    EXPECT_EQ(treemodel::outline(*tree), before);
+    // A cancelled dialog ends the action without a message.
+    const std::size_t messages = ui->messages().size();
+    ui->plan_input(std::string("12"));
+    when_add_node_opens([](Form_utility_add_node& form) { form.close(); });
+    run(kBodiesItem, 1);
+    EXPECT_EQ(ui->messages().size(), messages);
+    EXPECT_EQ(treemodel::outline(*tree), before);
+    // Placed beside it instead the split goes through.
+    ui->plan_input(std::string("12"));
+    place_at_root();
+    run(kBodiesItem, 1);
+    EXPECT_EQ(ui->messages().back(), "Object split into 2 bodies");
 }
 
 // The hourglass from the start of an action to its end, the cross after it.

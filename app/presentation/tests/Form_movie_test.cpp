@@ -39,6 +39,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -569,12 +570,60 @@ TEST_F(FormMovieTest, StoringAnEditChecksItsFieldsInOrder) {
         EXPECT_EQ(Module_movie::state().movie_event_count, 0);
         movie->Command_cancel_event->click();
     }
+    // Item and clipping events check their own fields.
+    struct Own {
+        int mode;
+        bool translate;
+        std::string offset;
+        int plane;
+        std::string message;
+    };
+    const std::vector<Own> own{
+        {Module_movie::kModifyItem, true, "", 0, "The offset value cannot be blank"},
+        {Module_movie::kModifyItem, true, "up", 0, "The offset value must be numeric"},
+        {Module_movie::kClippingPlane, false, "", -1, "No clipping plane has been defined"},
+    };
+    for (const Own& c : own) {
+        begin_event(1, "a", c.mode, "0", "1");
+        movie->Tree_movie_display_list->setSelectedNode(movie->Tree_movie_display_list->GetKeyNode("Item_7"));
+        movie->Option_modify_item[c.translate ? 1 : 0]->setChecked(true);
+        type(movie->Text_offset, c.offset);
+        type(movie->Text_clip_offset, "5");
+        movie->Combo_clipping_type->setCurrentIndex(c.plane);
+        const std::size_t before = ui->messages().size();
+        movie->Command_done_event->click();
+        ASSERT_EQ(ui->messages().size(), before + 1) << c.message;
+        EXPECT_EQ(ui->messages().back(), c.message);
+        EXPECT_EQ(Module_movie::state().movie_event_count, 0);
+        movie->Command_cancel_event->click();
+    }
     // A clip reset may take no time.
     begin_event(1, "reset", Module_movie::kClippingPlane, "0", "0");
     type(movie->Text_clip_offset, "-99999");
     movie->Command_done_event->click();
     EXPECT_EQ(Module_movie::state().movie_event_count, 1);
     EXPECT_FALSE(movie->Frame_event->isVisible());
+    // A clipping event keeps its plane, slice and "reset at the end" choice, and
+    // shows them again when it is opened.
+    begin_event(2, "slice", Module_movie::kClippingPlane, "0", "2");
+    movie->Combo_clipping_type->setCurrentIndex(Module_movie::kBack);
+    type(movie->Text_clip_offset, "-30");
+    type(movie->Text_clip_slice, "4");
+    movie->Check_reset_clipping->setChecked(true);
+    movie->Command_done_event->click();
+    ASSERT_EQ(Module_movie::state().movie_event_count, 2);
+    const Module_movie::MovieEvent& slice = Module_movie::state().movie_events[2];
+    EXPECT_EQ(slice.Param[4], static_cast<float>(Module_movie::kBack));
+    EXPECT_EQ(slice.Param[5], -30.0f);
+    EXPECT_EQ(slice.Param[6], 4.0f);
+    EXPECT_EQ(slice.Param[7], 1.0f);
+    movie->Grid_movie_DblClick(1);
+    EXPECT_FALSE(movie->Check_reset_clipping->isChecked());
+    movie->Command_cancel_event->click();
+    movie->Grid_movie_DblClick(2);
+    EXPECT_TRUE(movie->Check_reset_clipping->isChecked());
+    EXPECT_EQ(movie->Combo_clipping_type->currentIndex(), Module_movie::kBack);
+    movie->Command_cancel_event->click();
 }
 
 TEST_F(FormMovieTest, TheListCommandsEditSortAndSpreadTheEvents) {
@@ -636,6 +685,93 @@ TEST_F(FormMovieTest, TheListCommandsEditSortAndSpreadTheEvents) {
     movie->menu_file_save_Click();
     EXPECT_EQ(ui->messages().back(), "There are no events defined");
     EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
+}
+
+// "Use Event Viewpoint" (and its rotation twin) asks for an event number: 0, a
+// blank or cancelled answer, letters or a number above the count change nothing;
+// an event's number copies its view (or rotation) into the edit. The typed scale
+// takes 0.01 or more, the typed viewer position any number.
+TEST_F(FormMovieTest, UseEventViewpointTakesOnlyAnExistingEventsView) {
+    for (int k = 1; k <= 2; ++k) {
+        begin_event(k, "E" + std::to_string(k), Module_movie::kTranslate, std::to_string(k - 1), "1");
+        movie->Command_done_event->click();
+    }
+    ASSERT_EQ(Module_movie::state().movie_event_count, 2);
+    auto& ev = Module_movie::state().movie_events;
+    ev[2].View.scale = 4.0f;
+    ev[2].View.PanX = 1.5f;
+    ev[2].Rotation = {0, 0, 0.6, 0.8};
+    movie->Grid_movie_DblClick(1);
+    ASSERT_TRUE(movie->Frame_event->isVisible());
+    const float scale = ev[0].View.scale, pan = ev[0].View.PanX;
+    const std::array<double, 4> rotation = ev[0].Rotation;
+    ASSERT_NE(scale, 4.0f);
+    for (const std::optional<std::string>& answer :
+         std::vector<std::optional<std::string>>{std::string("0"), std::string(""), std::string("3"),
+                                                 std::string("abc"), std::nullopt}) {
+        SCOPED_TRACE(answer.value_or("(cancelled)"));
+        ui->plan_input(answer);
+        movie->Command_define_viewpoint[1]->click();
+        ui->plan_input(answer);
+        movie->Command_define_rotation[1]->click();
+        EXPECT_EQ(ev[0].View.scale, scale);
+        EXPECT_EQ(ev[0].View.PanX, pan);
+        EXPECT_EQ(ev[0].Rotation, rotation);
+    }
+    const auto asked = ui->calls_of(platform::ScriptedUiServices::Kind::InputBox);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().prompt, "Enter the event index you would like to use (1 to 2)");
+    EXPECT_EQ(asked.back().title, "Use Event Viewpoint");
+    ui->plan_input(std::string("2"));
+    movie->Command_define_viewpoint[1]->click();
+    EXPECT_EQ(ev[0].View.scale, 4.0f);
+    EXPECT_EQ(ev[0].View.PanX, 1.5f);
+    EXPECT_EQ(movie->Text_ScaleFactor->text(), "4.0");
+    ui->plan_input(std::string("2"));
+    movie->Command_define_rotation[1]->click();
+    EXPECT_EQ(ev[0].Rotation, (std::array<double, 4>{0, 0, 0.6, 0.8}));
+
+    for (const auto& [text, kept] :
+         std::vector<std::pair<std::string, float>>{{"0.005", 4.0f}, {"abc", 4.0f}, {"0.01", 0.01f}, {"2.5", 2.5f}}) {
+        type(movie->Text_ScaleFactor, text);
+        EXPECT_FLOAT_EQ(ev[0].View.scale, kept) << text;
+    }
+    type(movie->Text_ViewerX[1], "-7.5");
+    EXPECT_EQ(ev[0].View.PanY, -7.5f);
+    type(movie->Text_ViewerX[2], "x");
+    type(movie->Text_ViewerX[0], "3");
+    EXPECT_EQ(ev[0].View.PanX, 3.0f);
+    EXPECT_EQ(ev[0].View.PanY, -7.5f);
+
+    // The viewpoint's rotation is shown in the form chosen, with its labels; the
+    // event rotation's labels keep their own form.
+    const std::vector<std::vector<std::string>> labels{{"X Pos", "Y Pos", "Z Pos", "Rotation"},
+                                                       {"Azimuth", "Inclination", " ", "Rotation"},
+                                                       {"Quat 0", "Quat 1", "Quat 2", "Quat 3"}};
+    movie->Combo_display_rotation->setCurrentIndex(2);
+    for (int form : {2, 0, 1, 2}) {
+        movie->Combo_display_viewpoint->setCurrentIndex(form);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(movie->Label_quat[static_cast<std::size_t>(i)]->text().toStdString(),
+                      labels[static_cast<std::size_t>(form)][static_cast<std::size_t>(i)])
+                << form << " " << i;
+            EXPECT_EQ(movie->Label_quat[static_cast<std::size_t>(4 + i)]->text().toStdString(),
+                      labels[2][static_cast<std::size_t>(i)])
+                << form << " " << i;
+        }
+    }
+
+    // "Show" refuses a viewpoint without a scale, or without a rotation.
+    const view3d::ViewRecord shown = view3d::current_view();
+    for (const auto& [scale, turn] : std::vector<std::pair<float, std::array<double, 4>>>{
+             {0.0f, {0, 0, 0.6, 0.8}}, {2.0f, {0, 0, 0, 0}}}) {
+        ev[0].View.scale = scale;
+        ev[0].View.Rotation = turn;
+        ui->calls.clear();
+        movie->Command_define_viewpoint[3]->click();
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"The current viewpoint is not valid"}) << scale;
+        EXPECT_EQ(view3d::current_view().scale, shown.scale) << scale;
+    }
 }
 
 TEST_F(FormMovieTest, ReadViewpointTakesAViewpointFileAndRefusesABadOne) {

@@ -8,6 +8,7 @@
 #include "app/items/OpenGL_display_list_items.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/scene/ClipPlaneState.h"
+#include "app/view3d/AnimationCapture.h"
 #include "app/view3d/ViewInteraction.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"
@@ -651,6 +652,107 @@ TEST_F(MovieTest, ClipEventsOfNoPlaneChangeNothing) {
         return out;
     };
     EXPECT_EQ(pairs(clip), pairs(before));
+}
+
+// Each of the eight planes moves its own clip value, and with a slice width its
+// opposite plane follows at that distance on the side the plane faces; a reset
+// puts the plane (and, with a slice width, its opposite) back at its limit.
+TEST_F(MovieTest, EveryClipPlaneMovesItsOwnValueAndItsOppositeFollows) {
+    using view3d::ClipPair;
+    using view3d::ClipPlaneState;
+    struct Plane {
+        const char* name;
+        std::int32_t plane;
+        ClipPair ClipPlaneState::*pair;
+        bool maximum;    // the plane is the pair's maximum
+        double follow;   // the opposite plane's offset from it, in slice widths
+    };
+    const Plane planes[] = {
+        {"Left", Module_movie::kLeft, &ClipPlaneState::left_right, false, 1.0},
+        {"Right", Module_movie::kRight, &ClipPlaneState::left_right, true, -1.0},
+        {"Front", Module_movie::kFront, &ClipPlaneState::front_back, false, 1.0},
+        {"Back", Module_movie::kBack, &ClipPlaneState::front_back, true, -1.0},
+        {"Top", Module_movie::kTop, &ClipPlaneState::top_bottom, true, -1.0},
+        {"Bottom", Module_movie::kBottom, &ClipPlaneState::top_bottom, false, 1.0},
+        {"Near", Module_movie::kNear, &ClipPlaneState::near_far, false, 1.0},
+        {"Far", Module_movie::kFar, &ClipPlaneState::near_far, true, -1.0},
+    };
+    ClipPlaneState& clip = view3d::clip_plane_state();
+    const auto fresh = [&] {
+        clip = ClipPlaneState{};
+        double k = 1.0;
+        for (ClipPair* pair : {&clip.left_right, &clip.front_back, &clip.top_bottom, &clip.near_far}) {
+            pair->lower_limit = -100.0 * k;
+            pair->upper_limit = 100.0 * k;
+            pair->clip_min = -10.0 * k;
+            pair->clip_max = 10.0 * k;
+            k += 1.0;
+        }
+        state().movie_event_count = 0;
+        state().movie_events.resize(1);
+        state().movie_frame_rate = 10;
+    };
+    for (const Plane& c : planes) {
+        SCOPED_TRACE(c.name);
+        // 40 down over 4 s at 10 frames a second: 1 a frame, slice 5.
+        fresh();
+        const ClipPlaneState before = clip;
+        MovieEvent& e = add(Module_movie::kClippingPlane, 0.0f, 4.0f);
+        e.Param[4] = static_cast<float>(c.plane);
+        e.Param[5] = -40.0f;
+        e.Param[6] = 5.0f;
+        Module_movie::apply_movie_events_at_frame(0);
+        const ClipPair& moved = clip.*c.pair;
+        const ClipPair& was = before.*c.pair;
+        const double own = c.maximum ? moved.clip_max : moved.clip_min;
+        const double other = c.maximum ? moved.clip_min : moved.clip_max;
+        EXPECT_NEAR(own, (c.maximum ? was.clip_max : was.clip_min) - 1.0, 1e-5);
+        EXPECT_NEAR(other, own + c.follow * 5.0, 1e-9);
+        for (ClipPair ClipPlaneState::*pair :
+             {&ClipPlaneState::left_right, &ClipPlaneState::front_back, &ClipPlaneState::top_bottom,
+              &ClipPlaneState::near_far}) {
+            if (pair == c.pair) continue;
+            EXPECT_EQ((clip.*pair).clip_min, (before.*pair).clip_min);
+            EXPECT_EQ((clip.*pair).clip_max, (before.*pair).clip_max);
+        }
+
+        // A reset with a slice width: both planes back at their limits; without one,
+        // the opposite plane stays.
+        for (const float width : {5.0f, 0.0f}) {
+            fresh();
+            MovieEvent& r = add(Module_movie::kClippingPlane, 0.0f, 1.0f);
+            r.Param[4] = static_cast<float>(c.plane);
+            r.Param[5] = Module_movie::kResetPlane;
+            r.Param[6] = width;
+            Module_movie::apply_movie_events_at_frame(0);
+            const ClipPair& reset = clip.*c.pair;
+            EXPECT_EQ(c.maximum ? reset.clip_max : reset.clip_min, c.maximum ? reset.upper_limit : reset.lower_limit)
+                << width;
+            const double kept = c.maximum ? (before.*c.pair).clip_min : (before.*c.pair).clip_max;
+            const double limit = c.maximum ? reset.lower_limit : reset.upper_limit;
+            EXPECT_EQ(c.maximum ? reset.clip_min : reset.clip_max, width > 0.0f ? limit : kept) << width;
+        }
+    }
+}
+
+// Play is refused, with its message and without starting, for a movie without
+// events, a frame rate that is not a number of at least 1, or an event list that
+// does not pass its check.
+TEST_F(MovieTest, APlayIsRefusedWithoutEventsARateOrAValidList) {
+    view3d::reset_animation_capture();
+    EXPECT_FALSE(Module_movie::start_movie_run(0, "10"));
+    EXPECT_EQ(ui->messages().back(), "There are no events defined");
+    add(Module_movie::kRotate, 0, 2).Rotation = turn(90, 0, 0, 1);
+    for (const char* rate : {"", "abc", "0", "0.5"}) {
+        EXPECT_FALSE(Module_movie::start_movie_run(0, rate)) << rate;
+        EXPECT_EQ(ui->messages().back(), "The frame rate is invalid") << rate;
+    }
+    add(Module_movie::kTranslate, 2, 1);  // its viewpoint never defined
+    EXPECT_FALSE(Module_movie::start_movie_run(0, "10"));
+    EXPECT_EQ(ui->messages().back(), "The viewpoint for event 2 has not been defined");
+    EXPECT_FALSE(view3d::animation_capture().movie_playing);
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    EXPECT_TRUE(state().movie_frame_views.empty());
 }
 
 TEST_F(MovieTest, OneFramePerSecondIsARateAndAMovieWithoutARatePlaysAtTheDefault) {

@@ -16,7 +16,9 @@
 #include "app/sections/FacetGrowth.h"
 #include "app/sections/SectionsHost.h"
 #include "app/sections/tests/SnapHoleFixture.h"
+#include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
+#include "common/foundation/ProgramState.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,16 +85,263 @@ TEST_F(DigitiseWindowTest, OpeningShowsTheLastPointAndTheSessionItem) {
     EXPECT_EQ(sections::digitised_points().selected_point, 12);
 }
 
+// With top-and-bottom snapping the points come in pairs and "Delete Current Point"
+// removes the pair's rows from the current one on (the later rows move up), then
+// shows the current point limited to the new count; with no pair left the list
+// empties.
 TEST_F(DigitiseWindowTest, DeletingTheCurrentPointOfAPairRemovesTheWholePair) {
-    for (int i = 0; i < 4; ++i)
-        add_point(i * 100.0, 0, 0);
+    struct Case {
+        int count, current;
+        int kept;
+        std::vector<double> xs;  // x of the points kept, in order
+        const char* caption;
+    };
+    const Case cases[] = {
+        {4, 2, 2, {200, 300}, "Digitised Point Count: 2"},  // the bottom of pair 1
+        {4, 3, 2, {0, 100}, "Digitised Point Count: 2"},
+        {6, 6, 4, {0, 100, 200, 300}, "Digitised Point Count: 4"},
+        {2, 1, 0, {}, "Digitised Points"},
+    };
     sections::digitising_state().snap_action = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " points, point " << c.current << " current");
+        form.reset();
+        sections::digitised_points().clear();
+        for (int i = 0; i < c.count; ++i)
+            add_point(i * 100.0, 0, 0);
+        open();
+        form->update_selected_digitised_location_paper(c.current);
+        form->Command_section_delete_point->click();
+        const sections::DigitisedPointSet& set = sections::digitised_points();
+        ASSERT_EQ(set.point_count(), c.kept);
+        for (int k = 1; k <= c.kept; ++k)
+            EXPECT_EQ(set.points[static_cast<std::size_t>(k)][0], c.xs[static_cast<std::size_t>(k - 1)]) << k;
+        EXPECT_EQ(form->Frame_coords->title().toStdString(), c.caption);
+        EXPECT_EQ(set.selected_point, std::min(c.current, c.kept));
+        EXPECT_EQ(form->Command_section_delete_point->isEnabled(), c.kept > 0);
+        if (c.kept > 0) {
+            EXPECT_EQ(form->Text_x->text().toStdString(),
+                      base::Format(c.xs[static_cast<std::size_t>(std::min(c.current, c.kept) - 1)], "0.0"));
+        } else {
+            EXPECT_EQ(form->Text_x->text(), "");
+            EXPECT_EQ(form->VScroll_section_digitise->maximum(), 1);
+        }
+    }
+    // With single points one row goes.
+    sections::digitising_state().snap_action = 1;
+    form.reset();
+    sections::digitised_points().clear();
+    for (int i = 0; i < 3; ++i)
+        add_point(i * 100.0, 0, 0);
     open();
-    form->update_selected_digitised_location_paper(2);  // the bottom of pair 1
+    form->update_selected_digitised_location_paper(2);
     form->Command_section_delete_point->click();
     ASSERT_EQ(sections::digitised_points().point_count(), 2);
-    EXPECT_EQ(sections::digitised_points().points[1][0], 200.0);  // pair 2 stays whole
-    EXPECT_EQ(sections::digitised_points().points[2][0], 300.0);
+    EXPECT_EQ(sections::digitised_points().points[2][0], 200.0);
+    EXPECT_EQ(form->Text_x->text(), "200.0");
+}
+
+// A surface grown from `count` points (2 to 5): the first facet on points 1 to 3,
+// each later point a facet on the current edge.
+void grow_surface(int count) {
+    sections::DigitisedPointSet& s = sections::digitised_points();
+    const std::array<double, 3> corners[] = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 10}, {200, 50, 20}};
+    std::int32_t index = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto& p = corners[i];
+        sections::grow_with_new_point(s, {p[0], p[1], p[2], p[0], p[1], p[2]}, 25.0, index);
+        if (i == 1)
+            sections::start_two_point_segment(s);
+    }
+}
+
+// Opening with no points shows empty boxes and "Digitised Points"; a closed surface
+// opens paused ("Resume") and refuses to resume until "Delete Last Polygon" opens
+// it again. "Delete All Points" asks first; a Yes empties the list, facets and
+// closed flag with it, so that no facet names a deleted point.
+TEST_F(DigitiseWindowTest, AClosedSurfaceResumesOnlyOnceReopenedAndDeletingAllAsksFirst) {
+    open();
+    EXPECT_EQ(form->Frame_coords->title(), "Digitised Points");
+    EXPECT_EQ(form->Text_x->text(), "");
+    EXPECT_FALSE(form->Command_section_delete_point->isEnabled());
+    EXPECT_FALSE(sections::section_windows().section_cursor_shown);
+    EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Pause Digitising");
+    EXPECT_TRUE(sections::section_windows().digitise_open);
+    form.reset();
+    EXPECT_FALSE(sections::section_windows().digitise_open) << "closing the window clears its open flag";
+
+    sections::digitising_state().digitise_action = sections::kDigitiseSurface;
+    grow_surface(4);
+    sections::DigitisedPointSet& set = sections::digitised_points();
+    ASSERT_EQ(set.face_count(), 2);
+    set.surface_closed = 1;
+    open();
+    EXPECT_TRUE(sections::digitising_state().digitising_paused);
+    EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Resume");
+    EXPECT_TRUE(sections::section_windows().section_cursor_shown);
+    EXPECT_FALSE(form->Frame_point_mode->isVisibleTo(form.get()));
+
+    form->Command_pause_digitising[0]->click();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"You cannot add more facets to a closed surface"});
+    EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Resume");
+    EXPECT_TRUE(sections::digitising_state().digitising_paused);
+    form->Command_delete_last_polygon_Click();
+    EXPECT_EQ(set.face_count(), 1);
+    EXPECT_EQ(set.surface_closed, 0);
+    form->Command_pause_digitising[0]->click();
+    EXPECT_EQ(ui->messages().size(), 1u);
+    EXPECT_FALSE(sections::digitising_state().digitising_paused);
+    EXPECT_EQ(sections::digitising_state().digitising_active, -1);
+    EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Pause Digitising");
+    form->Command_pause_digitising[0]->click();
+    EXPECT_TRUE(sections::digitising_state().digitising_paused);
+    EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Resume Digitising");
+
+    const std::int32_t points = set.point_count();
+    ASSERT_GT(points, 0);
+    ui->plan_message_answer(platform::vbNo);
+    form->Command_delete_all_points->click();
+    EXPECT_EQ(ui->messages().back(), "Do you wish to discard the existing digitised data?");
+    EXPECT_EQ(set.point_count(), points);
+    EXPECT_EQ(set.face_count(), 1);
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_delete_all_points->click();
+    EXPECT_EQ(set.point_count(), 0);
+    EXPECT_EQ(set.selected_point, 0);
+    EXPECT_EQ(set.face_count(), 0);
+    EXPECT_EQ(set.surface_closed, 0);
+    EXPECT_EQ(form->Frame_coords->title(), "Digitised Points");
+    EXPECT_EQ(form->Text_x->text(), "");
+    EXPECT_EQ(form->Text_label->text(), "");
+    EXPECT_EQ(form->VScroll_section_digitise->maximum(), 1);
+    EXPECT_FALSE(form->Command_section_delete_point->isEnabled());
+    EXPECT_FALSE(form->Check_move_to_break->isEnabled());
+}
+
+// "Delete Last Polygon" takes the last facet with the point it added and shows the
+// point that is current now; with one facet left it empties points and facets.
+TEST_F(DigitiseWindowTest, DeletingTheLastPolygonTakesThePointItAdded) {
+    sections::digitising_state().digitise_action = sections::kDigitiseSurface;
+    grow_surface(5);
+    sections::DigitisedPointSet& set = sections::digitised_points();
+    ASSERT_EQ(set.face_count(), 3);
+    ASSERT_EQ(set.point_count(), 5);
+    open();
+    set.selected_face = 3;
+    form->Command_delete_last_polygon_Click();
+    EXPECT_EQ(set.face_count(), 2);
+    EXPECT_EQ(set.point_count(), 4);
+    EXPECT_EQ(set.selected_face, 0);
+    EXPECT_EQ(set.selected_point, 4);
+    EXPECT_EQ(set.surface_closed, 0);
+    EXPECT_EQ(form->Frame_coords->title(), "Digitised Point Count: 4");
+    EXPECT_EQ(form->Text_x->text(), "100.0");
+    EXPECT_EQ(form->Text_z->text(), "10.0");
+    EXPECT_TRUE(form->Command_delete_last_polygon->isEnabled());
+    form->Command_delete_last_polygon_Click();
+    form->Command_delete_last_polygon_Click();
+    EXPECT_EQ(set.face_count(), 0);
+    EXPECT_EQ(set.point_count(), 0);
+    EXPECT_EQ(set.selected_point, 0);
+    EXPECT_EQ(form->Frame_coords->title(), "Digitised Points");
+    EXPECT_EQ(form->Text_x->text(), "");
+    EXPECT_FALSE(form->Command_section_delete_point->isEnabled());
+    EXPECT_FALSE(form->Command_delete_last_polygon->isEnabled());
+}
+
+// The x and y move bars step the current point by the step distance and spring
+// back to 0; while snapping to drill holes they move nothing.
+TEST_F(DigitiseWindowTest, TheMoveBarsStepTheCurrentPointUnlessSnappingToHoles) {
+    add_point(100, 200, -50);
+    add_point(300, 400, -60);
+    auto& dig = sections::digitising_state();
+    dig.step_distance = 12.5f;
+    open();
+    form->update_selected_digitised_location_paper(1);
+    const sections::DigitisedPointSet& set = sections::digitised_points();
+    form->HScroll_x->setValue(1);
+    EXPECT_EQ(set.points[1][0], 112.5);
+    EXPECT_EQ(form->Text_x->text(), "112.5");
+    EXPECT_EQ(form->HScroll_x->value(), 0);
+    form->HScroll_y->setValue(-1);
+    EXPECT_EQ(set.points[1][1], 187.5);
+    EXPECT_EQ(form->Text_y->text(), "187.5");
+    EXPECT_EQ(set.points[2][0], 300.0) << "only the current point moves";
+    dig.snap_to_hole = true;
+    form->HScroll_x->setValue(1);
+    form->HScroll_y->setValue(1);
+    EXPECT_EQ(set.points[1][0], 112.5);
+    EXPECT_EQ(set.points[1][1], 187.5);
+    EXPECT_EQ(form->HScroll_x->value(), 0);
+}
+
+// "Close surface at edge" shows only in Surface mode with top-and-bottom snapping.
+// With points present the snap action cannot switch into or out of pairs: the
+// list goes back to the action in force.
+TEST_F(DigitiseWindowTest, TheSnapActionKeepsItsPairsWhilePointsExist) {
+    auto& dig = sections::digitising_state();
+    struct Case {
+        float mode;
+        std::int32_t action;
+        bool shown;
+    };
+    const Case cases[] = {{sections::kDigitiseSurface, 3, true},
+                          {sections::kDigitiseSurface, 1, false},
+                          {sections::kDigitisePoint, 3, false}};
+    for (const Case& c : cases) {
+        dig.digitise_action = c.mode;
+        dig.snap_action = c.action;
+        open();
+        EXPECT_EQ(!form->Check_close_at_edge->isHidden(), c.shown) << c.mode << " " << c.action;
+        form.reset();
+    }
+    dig.digitise_action = sections::kDigitisePoint;
+    dig.snap_action = 1;
+    open();
+    form->Combo_drillhole_snap_action->setCurrentIndex(1);  // bottom: no pairs either way
+    EXPECT_EQ(dig.snap_action, 2);
+    form->Combo_drillhole_snap_action->setCurrentIndex(2);  // no points yet: into pairs
+    EXPECT_EQ(dig.snap_action, 3);
+    form->Combo_drillhole_snap_action->setCurrentIndex(0);
+    EXPECT_EQ(dig.snap_action, 1);
+    EXPECT_TRUE(ui->messages().empty());
+    add_point(0, 0, 0);
+    for (const std::int32_t held : {1, 3, 0}) {
+        SCOPED_TRACE(held);
+        dig.snap_action = held;
+        {
+            const program::FillingScope filling;
+            form->Combo_drillhole_snap_action->setCurrentIndex(held == 3 ? 2 : held == 1 ? 0 : 1);
+        }
+        ui->calls.clear();
+        form->Combo_drillhole_snap_action->setCurrentIndex(held == 3 ? 0 : 2);
+        EXPECT_EQ(ui->messages(),
+                  std::vector<std::string>{"You cannot change to this mode unless you delete all current digitised data"});
+        EXPECT_EQ(dig.snap_action, held);
+        EXPECT_EQ(form->Combo_drillhole_snap_action->currentIndex(), held >= 1 ? held - 1 : -1);
+    }
+}
+
+// The colour boxes open the chooser on their colour: a cancel changes nothing, a
+// colour is stored in the option of its box.
+TEST_F(DigitiseWindowTest, TheColourBoxesStoreTheChosenColourAndACancelKeepsIt) {
+    open();
+    auto& dig = sections::digitising_state();
+    ASSERT_EQ(dig.view_point_colour, 0xFF0000);
+    ui->plan_colour({false, 0x00FF00, {}});
+    form->Text_colour_Click(form->Text_Orvelle_point_colour);
+    EXPECT_EQ(dig.view_point_colour, 0xFF0000);
+    EXPECT_EQ(form->Text_Orvelle_point_colour->property("colour").toInt(), 0xFF0000);
+    ui->plan_colour({true, 0x00FF00, {}});
+    form->Text_colour_Click(form->Text_Orvelle_point_colour);
+    EXPECT_EQ(dig.view_point_colour, 0x00FF00);
+    EXPECT_EQ(dig.colour, 0xFF0000);
+    EXPECT_EQ(form->Text_Orvelle_point_colour->property("colour").toInt(), 0x00FF00);
+    ui->plan_colour({true, 0x0000FF, {}});
+    form->Text_colour_Click(form->Text_point_colour);
+    EXPECT_EQ(dig.colour, 0x0000FF);
+    EXPECT_EQ(dig.view_point_colour, 0x00FF00);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::ChooseColour).size(), 3u);
 }
 
 TEST_F(DigitiseWindowTest, OptionBoxesIgnoreBadTextAndSmallChanges) {
@@ -109,6 +358,40 @@ TEST_F(DigitiseWindowTest, OptionBoxesIgnoreBadTextAndSmallChanges) {
     EXPECT_EQ(dig.view_point_size, 0.1f);
     form->Text_Orvelle_point_size->setText("0.102");
     EXPECT_FLOAT_EQ(dig.view_point_size, 0.102f);
+    // Each box takes a number in its range that differs by more than its tolerance.
+    struct Case {
+        QLineEdit* box;
+        float* field;
+        const char* text;
+        float kept;
+    };
+    const Case cases[] = {
+        {form->Text_point_size, &dig.point_size, "0.1005", 0.1f},
+        {form->Text_point_size, &dig.point_size, "0.098", 0.098f},
+        {form->Text_point_size, &dig.point_size, "-1", 0.098f},
+        {form->Text_step_distance, &dig.step_distance, "0", 10.0f},
+        {form->Text_step_distance, &dig.step_distance, "12.5", 12.5f},
+        {form->Text_snap_distance, &dig.snap_distance, "7", 7.0f},
+        {form->Text_default_separation, &dig.snap_separation, "abc", dig.snap_separation},
+        {form->Text_default_separation, &dig.snap_separation, "2.5", 2.5f},
+        {form->Text_Orvelle_transparency, &dig.view_transparency, "0", 0.0f},
+        {form->Text_Orvelle_transparency, &dig.view_transparency, "-0.5", 0.0f},
+        {form->Text_snap_value, &dig.snap_threshold, "0.00005", 0.0f},
+        {form->Text_snap_value, &dig.snap_threshold, "-3.25", -3.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        c.box->setText(c.text);
+        EXPECT_FLOAT_EQ(*c.field, c.kept);
+    }
+    // While the program fills the boxes only the snap value is taken.
+    {
+        const program::FillingScope filling;
+        form->Text_step_distance->setText("40");
+        form->Text_snap_value->setText("8");
+    }
+    EXPECT_FLOAT_EQ(dig.step_distance, 12.5f);
+    EXPECT_FLOAT_EQ(dig.snap_threshold, 8.0f);
     // Resuming a closed surface is refused.
     dig.digitise_action = sections::kDigitiseSurface;
     sections::digitised_points().faces.push_back({1, 2, 3, 0, 0, 0});
@@ -327,6 +610,15 @@ TEST_F(DigitiseWindowTest, AChosenSessionKeepsItsSnappingCode) {
     ASSERT_EQ(points.point_count(), 6) << testing::PrintToString(ui->messages());
     for (std::int32_t k = 1; k <= 6; ++k)
         EXPECT_EQ(points.points[static_cast<std::size_t>(k)][2], k % 2 == 1 ? -50.0 : -90.0) << k;
+
+    // With no snap action chosen the intercepts are generated as tops, and the
+    // action becomes Top.
+    sections::digitising_state().snap_action = 0;
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_drillhole_generate_surface->click();
+    EXPECT_EQ(sections::digitising_state().snap_action, 1);
+    ASSERT_EQ(points.point_count(), 3) << testing::PrintToString(ui->messages());
+    for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(points.points[static_cast<std::size_t>(k)][2], -50.0) << k;
 }
 
 } // namespace

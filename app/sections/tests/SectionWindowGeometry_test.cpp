@@ -232,6 +232,16 @@ TEST(SectionShowView, TheViewTurnsToTheSectionAndCentresOnIt) {
     EXPECT_EQ(view3d::view_interaction().spin_quaternion, (std::array<double, 4>{0, 0, 0, 1}));
     // The scale fits the visible height (or width) into the view's aperture.
     EXPECT_GT(v.scale, 0.0f);
+    // A centre off every axis, with a display offset: the pan is minus the centre's
+    // display position on each axis, z times the vertical exaggeration.
+    sd.CentreY = 250.0;
+    sd.CentreZ = -30.0;
+    w.WorldOrigin = {100, 40, 10};
+    w.DisplayOffset = {1, 2, 3};
+    sections::Form_section::show_section_in_view();
+    EXPECT_FLOAT_EQ(v.PanX, -((sd.CentreX - 100.0f) * 0.5f - 1.0f));
+    EXPECT_FLOAT_EQ(v.PanY, -((250.0f - 40.0f) * 0.5f - 2.0f));
+    EXPECT_FLOAT_EQ(v.PanZ, -((-30.0f - 10.0f) * 0.5f - 3.0f) * 2.0f);
     w = kept;
     sections::reset_section_state();
     view3d::reset_view_interaction();

@@ -7,6 +7,7 @@
 #include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/SceneDrawState.h"
 #include "app/scene/SectionState.h"
 #include "app/sections/Form_define_section.h"
 #include "app/sections/tests/DefineSectionAnswer.h"
@@ -50,6 +51,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -258,6 +260,91 @@ TEST_F(SectionWindowTest, NumberBoxesTakeOnlyWhatTheirFieldsAccept) {
         }
         EXPECT_EQ(*b.field, b.least > 0.0 ? 0.0 : 0.1);
     }
+}
+
+// The "Display" menu: "Section plane" toggles its check mark and the plane flag;
+// "Slave Section" and "Plan View" open their window (checked) or close it
+// (unchecked). The "Clip" box takes a value of 0 or more that differs by 0.01.
+// "Start Digitising" asks before switching modes with data present: No keeps the
+// points and the mode, Yes clears the whole set and opens the digitising window.
+TEST_F(SectionWindowTest, TheDisplayAndDigitiseMenusSwitchThePlaneCompanionsAndModes) {
+    sectionstest::answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    sections::SectionDefinition& sd = sections::section_definition();
+
+    QAction* plane = section->menu_display_section[0];
+    const bool shown = plane->isChecked();
+    plane->trigger();
+    EXPECT_EQ(plane->isChecked(), !shown);
+    EXPECT_EQ(sd.SectionPlaneShown, shown ? 0 : -1);
+    plane->trigger();
+    EXPECT_EQ(plane->isChecked(), shown);
+    EXPECT_EQ(sd.SectionPlaneShown, shown ? -1 : 0);
+
+    struct Companion {
+        const char* name;
+        QAction* item;
+        std::function<bool()> open;
+    };
+    const Companion companions[] = {
+        {"slave", section->menu_display_section[1], [] { return sections::slave_section_window() != nullptr; }},
+        {"plan", section->menu_display_section[2], [] { return sections::plan_window() != nullptr; }},
+    };
+    for (const Companion& c : companions) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.open());
+        c.item->trigger();
+        EXPECT_TRUE(c.open());
+        EXPECT_TRUE(c.item->isChecked());
+        c.item->trigger();
+        QApplication::processEvents();
+        EXPECT_FALSE(c.open());
+        EXPECT_FALSE(c.item->isChecked());
+    }
+
+    float& clip = view3d::scene_draw_state().section.half_thickness;
+    clip = 0.0f;
+    for (const auto& [text, kept] : std::vector<std::pair<const char*, float>>{
+             {"0.5", 0.5f}, {"0.505", 0.5f}, {"0.52", 0.52f}, {"-1", 0.52f}, {"abc", 0.52f}, {"0", 0.0f}}) {
+        section->Text_section_clip->setText(text);
+        EXPECT_FLOAT_EQ(clip, kept) << text;
+    }
+
+    // Point data, then "Surface": asked, refused, then taken.
+    sections::DigitisedPointSet& points = sections::digitised_points();
+    sections::DigitisingState& ds = sections::digitising_state();
+    ds.digitise_action = sections::kDigitisePoint;
+    for (int i = 0; i < 3; ++i) points.add_point({i * 1.0, 0, 0, i * 1.0, 0, 0});
+    ui->plan_message_answer(platform::vbNo);
+    section->menu_digitise_action[1]->trigger();
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back(),
+              "You currently have digitised point data. Switching modes will delete the data. Continue?");
+    EXPECT_EQ(points.point_count(), 3);
+    EXPECT_EQ(ds.digitise_action, static_cast<float>(sections::kDigitisePoint));
+    ui->plan_message_answer(platform::vbYes);
+    section->menu_digitise_action[1]->trigger();
+    EXPECT_EQ(points.point_count(), 0);
+    EXPECT_EQ(ds.digitise_action, static_cast<float>(sections::kDigitiseSurface));
+    EXPECT_EQ(points.selected_edge, 1);
+    ASSERT_NE(sections::digitise_window(), nullptr);
+    // Surface data, then "Point": the other question; "Surface" again asks nothing.
+    for (int i = 0; i < 3; ++i) points.add_point({i * 1.0, 0, 0, i * 1.0, 0, 0});
+    points.add_face({1, 2, 3, 0, 0, 0}, {0, 0, 1});
+    const std::size_t asked = ui->messages().size();
+    section->menu_digitise_action[1]->trigger();
+    EXPECT_EQ(ui->messages().size(), asked);
+    EXPECT_EQ(points.point_count(), 3);
+    ui->plan_message_answer(platform::vbYes);
+    section->menu_digitise_action[0]->trigger();
+    EXPECT_EQ(ui->messages().back(),
+              "You currently have digitised surface data. Switching modes will delete the data. Continue?");
+    EXPECT_EQ(points.point_count(), 0);
+    EXPECT_EQ(points.face_count(), 0);
+    EXPECT_EQ(ds.digitise_action, static_cast<float>(sections::kDigitisePoint));
+    EXPECT_NE(sections::digitise_window(), nullptr);
 }
 
 // The arrow keys with the pan bars shown, in the section and the slave windows:
@@ -667,6 +754,16 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
         EXPECT_EQ(text, "old");
     }
     EXPECT_FALSE(std::filesystem::exists(folder.file("kept.bmpw")));
+    // A picture that cannot be written (its folder does not exist) is reported as
+    // an error and never as saved.
+    ui->calls.clear();
+    ui->plan_input(std::string("1"));
+    ui->plan_save_file({true, folder.file("no such folder/lost.bmp"), 1});
+    EXPECT_FALSE(section->menu_copy_Click(1));
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while creating the image: ", 0), 0u) << ui->messages()[0];
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no such folder/lost.bmp")));
+    EXPECT_TRUE(view3d::view_rendering().black_background);
     // A refused enlargement asks for no file.
     const std::size_t saves = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size();
     ui->plan_input(std::string("-1"));
