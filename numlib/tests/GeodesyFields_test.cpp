@@ -258,20 +258,25 @@ TEST(GeodesyIgrfTest, SameComponentsAsANumpySynthesisOfTheText)
 
 TEST(GeodesyIgrfTest, GeocentricEvaluationMatchesTheSynthesis)
 {
-    // IGRF_GEO with the arrays of 2005 day 1 equals the 10th generation
-    // synthesis of 2005.0 (geocentric, r in earth radii of 6371.2 km) up to the
-    // degree its distance rule keeps.
+    // IGRF_GEO with the arrays of a day equals the 10th generation synthesis of
+    // that date (geocentric, r in earth radii of 6371.2 km) up to the degree its
+    // distance rule keeps: at 2005 day 1, and at 2007 day 183 (2007.4983) where
+    // the secular variation carries the 2005 model forward. Worst differences
+    // of the unchanged code: 0.006 nT on either date (bound 0.02 nT).
     double g[105], h[105], rec[105];
     geodesy::GeomagneticFrame frame;
-    geodesy::igrf_geo_setup(2005, 1, 0, 0, 0, g, h, rec, frame);
-    for (const auto& p : std::vector<std::array<double, 3>>{{1.0, 0.7, 2.1}, {1.5, 2.0, -1.0}, {1.05, 1.4, 4.0}}) {
-        double br, bt, bp;
-        IGRF_GEO(&p[0], &p[1], &p[2], &br, &bt, &bp, g, h, rec);
-        const double deg = 180.0 / 3.141592653589793;
-        const auto c = geodesy::igrf_synthesis(geodesy::igrf10(), 0, 2005.0, 2, p[0] * 6371.2, p[1] * deg, p[2] * deg);
-        EXPECT_NEAR(br, -c.z, 0.05 + 1e-5 * std::fabs(c.z)) << p[0];
-        EXPECT_NEAR(bt, -c.x, 0.05 + 1e-5 * std::fabs(c.x)) << p[0];
-        EXPECT_NEAR(bp, c.y, 0.05 + 1e-5 * std::fabs(c.y)) << p[0];
+    for (const auto& when : std::vector<std::array<int32_t, 2>>{{2007, 183}, {2005, 1}}) {
+        geodesy::igrf_geo_setup(when[0], when[1], 0, 0, 0, g, h, rec, frame);
+        const double date = when[0] + (when[1] - 1) / 365.25;
+        for (const auto& p : std::vector<std::array<double, 3>>{{1.0, 0.7, 2.1}, {1.5, 2.0, -1.0}, {1.05, 1.4, 4.0}}) {
+            double br, bt, bp;
+            IGRF_GEO(&p[0], &p[1], &p[2], &br, &bt, &bp, g, h, rec);
+            const double deg = 180.0 / 3.141592653589793;
+            const auto c = geodesy::igrf_synthesis(geodesy::igrf10(), 0, date, 2, p[0] * 6371.2, p[1] * deg, p[2] * deg);
+            EXPECT_NEAR(br, -c.z, 0.02) << when[0] << ' ' << p[0];
+            EXPECT_NEAR(bt, -c.x, 0.02) << when[0] << ' ' << p[0];
+            EXPECT_NEAR(bp, c.y, 0.02) << when[0] << ' ' << p[0];
+        }
     }
     // r <= 0 has no field.
     const double zero = 0, theta = 1, phi = 1;
