@@ -521,6 +521,44 @@ TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
     for (int n : facets) EXPECT_GT(n, 0);
 }
 
+// A colour record colours what follows it only where the item's kind lets colour
+// records apply: kinds the kind table names turn the flag off or on, and a kind it
+// does not name leaves the flag as the walk starts it, on.
+TEST_F(CompilerTest, ColourRecordsApplyByTheKindTable) {
+    const struct {
+        std::int16_t kind;
+        bool applies;
+    } cases[] = {{1000, false}, {1020, false}, {1120, false}, {1013, true}, {1090, true}, {1015, true}, {2001, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ThreeD_Graphic_Item& it = item_with(
+            fixtures::stream(c.kind, {fixtures::colour(1, 0, 0), fixtures::vertex_array_record(503, kTriangle)}), c.kind);
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        ASSERT_GT(it.glNumber, 0);
+        glViewport(0, 0, 100, 100);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 2, -1, 2, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glColor3f(0.5f, 0.5f, 0.5f);  // the item's colour, which its drawing sets before the list
+        std::vector<GLfloat> feedback(4096);
+        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        call_item_list(it.glNumber);
+        const GLint used = glRenderMode(GL_RENDER);
+        ASSERT_GE(used, 2 + 3 * 7);
+        ASSERT_EQ(feedback[0], static_cast<GLfloat>(GL_POLYGON_TOKEN));
+        const std::array<float, 3> expected = c.applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
+        for (std::size_t corner = 0; corner < 3; ++corner)
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(feedback[2 + corner * 7 + 3 + k], expected[k], 1e-3);
+        delete_item_graphics(it, false);
+    }
+}
+
 // With tracing on, a compile says what it makes: the list's name and number, the
 // attribute pushes and the record length; with tracing off it writes nothing.
 TEST_F(CompilerTest, ATracedCompileNamesItsListAndRecordLength) {
