@@ -396,6 +396,15 @@ TEST(VBTreeViewNodes, VisibleNodesAndScrolling) {
     EXPECT_EQ(tree.NodeLastVisible(), 30);
     tree.Scroll(VBTreeView::sHome);
     EXPECT_EQ(tree.NodeFirstVisible(), 1);
+    // A page down moves by more than a row, a line up by one, a page up back to the top.
+    tree.Scroll(VBTreeView::sPageDown);
+    const int32_t paged = tree.NodeFirstVisible();
+    EXPECT_GT(paged, 2);
+    tree.Scroll(VBTreeView::sUp);
+    EXPECT_EQ(tree.NodeFirstVisible(), paged - 1);
+    tree.Scroll(VBTreeView::sPageUp);
+    EXPECT_EQ(tree.NodeFirstVisible(), 1);
+
     tree.EnsureVisible(child);
     EXPECT_TRUE(tree.NodeVisible(child));
 }
