@@ -228,10 +228,16 @@ TEST_F(CompilerTest, UnderThePointTransformPositionsTurnWithTheModelAndSizesStay
     out.output_origin = {0, 0, 0};
     out.output_centre = {0, 0, 0};
     const Bytes records = fixtures::stream(
-        1012, {fixtures::marker(202, {1, 0, 5}, {1, 2, 3}), fixtures::label({0, 1, 0}, 2, {0, 0, 30}, "N")});
+        1012, {fixtures::marker(202, {1, 0, 5}, {1, 2, 3}), fixtures::label({0, 1, 0}, 2, {0, 0, 30}, "N"),
+               fixtures::point_array(300, {1, 2, 5})});
     ThreeD_Graphic_Item& it = item_with(records);
     std::int32_t result = -1;
     const std::vector<std::uint8_t> copy = transformed_copy(it, 1.0, {0, 0, 0}, result);
+    // A point array's vertices go through the same turn: (1, 2, 5) becomes (2, -1, 5).
+    const std::size_t point = copy.size() - 2 - 12;
+    EXPECT_NEAR(at<float>(copy, point), 2.0f, 1e-6);
+    EXPECT_NEAR(at<float>(copy, point + 4), -1.0f, 1e-6);
+    EXPECT_EQ(at<float>(copy, point + 8), 5.0f);
     ASSERT_EQ(result, 0);
     // (1, 0) turned a quarter clockwise is (0, -1); heights stay.
     EXPECT_NEAR(at<float>(copy, 4), 0.0f, 1e-6);
