@@ -214,6 +214,31 @@ TEST_F(ItemDrawingTest, ColoursContrastWithTheBackgroundAndTexturesDrawWhite) {
     glClearColor(0, 0, 0, 0);
 }
 
+// A colour-table textured item whose parent has a texture slot is drawn through its
+// parent's colour table, not its own; the parent through its own.
+TEST_F(ItemDrawingTest, AColourTexturedChildTakesItsParentsColourTable) {
+    Mesh left = square(-7, -7, 2);
+    left.normals.clear();
+    Mesh right = square(7, 7, 2);
+    right.normals.clear();
+    const std::vector<float> middle{0.5f, 0.5f, 0.5f, 0.5f};
+    make(5, "Parent", fixtures::stream(1060, {fixtures::colour_texture({0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}),
+                                              fixtures::textured_record(left, middle, 1)}), 1060);
+    make(6, "Child", fixtures::stream(1060, {fixtures::colour_texture({0, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}),
+                                             fixtures::textured_record(right, middle, 1)}), 1060, 5);
+    gl().clear();
+    top_view();
+    ASSERT_EQ(draw(5), 0);
+    ASSERT_EQ(draw(6), 0);
+    ASSERT_GT(item(5).ItemTextureIndex, 0);
+    ASSERT_GT(item(6).ItemTextureIndex, 0);
+    ASSERT_NE(item(5).ItemTextureIndex, item(6).ItemTextureIndex);
+    EXPECT_GT(pixel_at(-7, -7)[0], 200);  // the parent: its own red table
+    EXPECT_LT(pixel_at(-7, -7)[1], 50);
+    EXPECT_GT(pixel_at(7, 7)[0], 200);    // the child: its parent's red, not its own green
+    EXPECT_LT(pixel_at(7, 7)[1], 50);
+}
+
 TEST_F(ItemDrawingTest, ShiftsOfTheAncestorsAddUpAndMaterialsStayForItemsThatKeepThem) {
     // Squares standing in the x-z plane, seen from the side: x to the right, z up.
     const Mesh standing{{-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1}, {0, 1, 2, 0, 2, 3}, {}, {}};
@@ -240,13 +265,18 @@ TEST_F(ItemDrawingTest, ShiftsOfTheAncestorsAddUpAndMaterialsStayForItemsThatKee
     child.PolygonMode = 1;
     follower.shininess = -5.0f;
     gl().clear();
+    // The view's own matrix pushed below the items: the shifted item pops only what it
+    // pushed, the unshifted one pops nothing.
+    glPushMatrix();
     GLint depth_before = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_before);
+    ASSERT_EQ(depth_before, 2);
     ASSERT_EQ(draw(6), 0);
     ASSERT_EQ(draw(7), 0);
     GLint depth_after = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_after);
     EXPECT_EQ(depth_after, depth_before);
+    glPopMatrix();
     EXPECT_EQ(child.shininess, 64.0f);
     EXPECT_EQ(follower.shininess, -5.0f);
     GLint modes[2] = {0, 0};
