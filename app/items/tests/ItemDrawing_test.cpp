@@ -349,6 +349,57 @@ TEST_F(ItemDrawingTest, ClipPlanesCutOnlyValuesInsideTheModelLimits) {
     reset_clip_planes();
 }
 
+// Each clip value inside its limits sets its own plane, at the value taken into
+// display coordinates and nudged 0.01 outward, keeping the side toward the middle;
+// the section pair only where the implementation offers eight planes.
+TEST_F(ItemDrawingTest, EachClipPlaneStandsAtItsValueInDisplayCoordinates) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.ModelMin = {0, 0, -100};
+    w.ModelMax = {400, 400, 100};
+    w.WorldOrigin = {100, 200, 0};
+    w.WorldScale = 0.5f;
+    w.DisplayOffset = {1, 2, 3};
+    view3d::SceneDrawState& view = view3d::scene_draw_state();
+    view.front_back = {240.0, 260.0, 1.0f};  // display y 18 and 28
+    view.left_right = {120.0, 180.0, 1.0f};  // display x 9 and 39
+    view.bottom_top = {-40.0, 50.0, 1.0f};   // display z -23 and 22
+    view.section_minimum = 0.0;
+    view.section_maximum = 100.0;
+    view.section_pair = {10.0, 90.0, 1.0f};
+    view.section_start = {100.0, 200.0};
+    view.section_normal = {0.0, 1.0};         // display y 3 and 43 along the normal
+    const std::array<std::array<double, 4>, 6> sides{{{0, 1, 0, -17.99}, {0, -1, 0, 28.01}, {1, 0, 0, -8.99},
+                                                      {-1, 0, 0, 39.01}, {0, 0, -1, 22.01}, {0, 0, 1, 23.01}}};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (const std::int32_t planes : {6, 8}) {
+        SCOPED_TRACE(planes);
+        reset_clip_planes();
+        view.max_clip_planes = planes;
+        std::int32_t status = 0;
+        set_clip_planes(status);
+        for (std::size_t p = 0; p < 6; ++p) {
+            SCOPED_TRACE(p);
+            ASSERT_TRUE(item_drawing_state().clip_plane_enabled[p]);
+            GLdouble e[4] = {0, 0, 0, 0};
+            glGetClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + p), e);
+            for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(e[k], sides[p][k], 1e-4) << k;  // GL keeps floats
+        }
+        EXPECT_EQ(item_drawing_state().clip_plane_enabled[6], planes == 8);
+        EXPECT_EQ(item_drawing_state().clip_plane_enabled[7], planes == 8);
+        if (planes < 8) continue;
+        const std::array<std::array<double, 3>, 2> section{{{0, 1, -3}, {0, -1, 43}}};
+        for (std::size_t p = 0; p < 2; ++p) {
+            GLdouble e[4] = {0, 0, 0, 0};
+            glGetClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + 6 + p), e);
+            EXPECT_NEAR(e[0], section[p][0], 1e-6);
+            EXPECT_NEAR(e[1], section[p][1], 1e-6);
+            EXPECT_NEAR(e[2], 0.0, 1e-6);
+            EXPECT_NEAR(e[3], section[p][2], 0.02) << "within a nudge of the section value's line";
+        }
+    }
+}
+
 TEST_F(ItemDrawingTest, InASectionWindowFrameTypesUseTheSlabAndOthersTheWindowsProjection) {
     view3d::SceneDrawState& view = view3d::scene_draw_state();
     view.section_dc = 42;
