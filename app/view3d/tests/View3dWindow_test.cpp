@@ -345,6 +345,69 @@ TEST_F(View3dWindowTest, TheViewMenuTurnsTheViewToAStandardDirection) {
     EXPECT_EQ(image.pixelColor(view->width() / 2, view->height() / 4), QColor(0, 0, 0));
 }
 
+// The keys pressed on the view, each from the view from above: the arrows turn it
+// by the rotation increment about y (left, right) or x (up, down), about z with
+// Shift alone; the slash and backslash set the two fixed orientations.
+TEST_F(View3dWindowTest, KeysPressedOnTheViewTurnItByTheKeyboardTable) {
+    const double step = view3d::rotation_increment() / 57.29577951;
+    const double s = std::sin(step / 2), c = std::cos(step / 2);
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::array<double, 4> rotation;
+    } cases[] = {
+        {"left", Qt::Key_Left, Qt::NoModifier, {0, s, 0, c}},
+        {"right", Qt::Key_Right, Qt::NoModifier, {0, -s, 0, c}},
+        {"up", Qt::Key_Up, Qt::NoModifier, {s, 0, 0, c}},
+        {"down", Qt::Key_Down, Qt::NoModifier, {-s, 0, 0, c}},
+        {"shift up", Qt::Key_Up, Qt::ShiftModifier, {0, 0, s, c}},
+        {"shift down", Qt::Key_Down, Qt::ShiftModifier, {0, 0, -s, c}},
+        {"ctrl up", Qt::Key_Up, Qt::ControlModifier, {s, 0, 0, c}},
+        {"alt up", Qt::Key_Up, Qt::AltModifier, {s, 0, 0, c}},
+        {"ctrl shift up", Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, {s, 0, 0, c}},
+        {"slash", Qt::Key_Slash, Qt::NoModifier, {std::sqrt(0.5), 0, 0, std::sqrt(0.5)}},
+        {"backslash", Qt::Key_Backslash, Qt::NoModifier, {0, 0, 0, 1}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        view3d::current_view().Rotation = {0.3, 0, 0, 0.9};
+        if (k.key != Qt::Key_Slash && k.key != Qt::Key_Backslash) view3d::current_view().Rotation = {0, 0, 0, 1};
+        QTest::keyClick(view, static_cast<Qt::Key>(k.key), k.modifiers);
+        const auto& r = view3d::current_view().Rotation;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(r[i], k.rotation[i], 1e-4) << i;
+    }
+}
+
+// While the view spins, the plus (or equals) and minus keys speed the spin up and
+// slow it down, the slash and backslash set the spin about y, Escape stops it.
+TEST_F(View3dWindowTest, KeysPressedOnASpinningViewSteerTheSpin) {
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    const auto spin_angle = [&] { return 2.0 * std::acos(std::min(1.0, std::fabs(vi.spin_quaternion[3]))); };
+    const double start = 0.02;
+    const struct {
+        const char* name;
+        int key;
+        double factor;
+    } cases[] = {{"plus", Qt::Key_Plus, 1.1}, {"equals", Qt::Key_Equal, 1.1}, {"minus", Qt::Key_Minus, 0.9}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        vi.animating = true;
+        vi.spin_quaternion = {std::sin(start / 2), 0, 0, std::cos(start / 2)};
+        QTest::keyClick(view, static_cast<Qt::Key>(k.key));
+        EXPECT_NEAR(spin_angle(), start * k.factor, 1e-6);
+        EXPECT_GT(vi.spin_quaternion[0], 0.0) << "the same axis";
+    }
+    vi.spin_quaternion = {0.01, 0.02, 0.03, 0.99};
+    QTest::keyClick(view, Qt::Key_Slash);
+    EXPECT_EQ(vi.spin_quaternion, (std::array<double, 4>{0, -0.00125, 0, 0.99}));
+    vi.spin_quaternion = {0.01, 0.02, 0.03, 0.98};
+    QTest::keyClick(view, Qt::Key_Backslash);
+    EXPECT_EQ(vi.spin_quaternion, (std::array<double, 4>{0, -0.00125, 0, 0.98}));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(vi.animating);
+}
+
 TEST_F(View3dWindowTest, SurfaceCoordinateClicksFillTheStatusBarAndSelectTheItemInTheTree) {
     EXPECT_EQ(form->StatusBar_openGL[0]->text(), "X Coordinate");
     EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Model upload progress");
