@@ -268,6 +268,11 @@ TEST_F(Version1Test, EveryOtherBlockKindMakesItsOwnItem) {
         {"topography with a colour that is not used",
          Bytes().i16(1030).i16(102).floats({1, 0, 0}).i16(400).append(triangle_surface(0)).i16(0),
          "Surface Topography", "Surface Topography", 1030, {-2, 0, 0}, -1, {1030, 503, 0}},
+        {"topography surface of code 1", Bytes().i16(1030).i16(1).append(triangle_surface(0)).i16(0),
+         "Surface Topography", "Surface Topography", 1030, {-2, 0, 0}, -1, {1030, 503, 0}},
+        {"contour of three scattered points: one triangle",
+         Bytes().i16(1040).i16(301).i32(3).floats({0, 0, 0, 10, 0, 1, 0, 10, 2}).i16(0),
+         "Contour,Triangulated Surface", "Triangulated Surface", 1060, {-2, 0, 0}, -1, {1060, 503}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
