@@ -98,7 +98,7 @@ private:
         std::int32_t slot = -1;
         std::int32_t status = 0;
         OpenGL_treeview_list::update_tree_item(tree_, OpenGL_display_list::item_list(), type, parent, name, slot, status);
-        if (status < 0 || slot < 1) throw ModelFileError(std::string(kReadErrorPrefix) + "the item " + name + " could not be made");
+        if (status < 0 || slot < 2) throw ModelFileError(std::string(kReadErrorPrefix) + "the item " + name + " could not be made");
         return slot;
     }
 

@@ -223,15 +223,20 @@ TEST_F(ModelReaderTest, SmallFilesAndEdgeValuesOfTheLayout) {
     ASSERT_EQ(read(write(bare)), 0) << testing::PrintToString(ui->messages());
     EXPECT_EQ(item(5).BinaryDataLength, 0);
 
-    // A plot scale of 0 becomes 100 over the world scale; one of its own is kept.
-    for (const float plot : {0.0f, 500.0f}) {
+    // A plot scale of 0 becomes 100 over the world scale when that is above 0; one of
+    // its own is kept, and so is a plot scale of 0 beside a world scale of 0.
+    const struct {
+        float plot, world, expected;
+    } scales[] = {{0.0f, 0.4f, 250.0f}, {500.0f, 0.4f, 500.0f}, {0.0f, 0.0f, 0.0f}};
+    for (const auto& sc : scales) {
+        SCOPED_TRACE(sc.plot);
         itemstest::fresh_scene();
         Model scaled = sample_model();
-        scaled.plot_scale = plot;
-        scaled.world_scale = 0.4f;
+        scaled.plot_scale = sc.plot;
+        scaled.world_scale = sc.world;
         ASSERT_EQ(read(write(scaled)), 0);
-        EXPECT_FLOAT_EQ(view3d::world_display().PlotScale, plot == 0.0f ? 250.0f : plot);
-        EXPECT_FLOAT_EQ(view3d::world_display().WorldScale, 0.4f);
+        EXPECT_FLOAT_EQ(view3d::world_display().PlotScale, sc.expected);
+        EXPECT_FLOAT_EQ(view3d::world_display().WorldScale, sc.world);
     }
 
     // A file of version "1.000" begins with the magic.
