@@ -98,7 +98,7 @@ private:
         std::int32_t slot = -1;
         std::int32_t status = 0;
         OpenGL_treeview_list::update_tree_item(tree_, OpenGL_display_list::item_list(), type, parent, name, slot, status);
-        if (status < 0 || slot < 2) throw ModelFileError(std::string(kReadErrorPrefix) + "the item " + name + " could not be made");
+        if (status < 0 || slot < 1) throw ModelFileError(std::string(kReadErrorPrefix) + "the item " + name + " could not be made");
         return slot;
     }
 
@@ -258,7 +258,7 @@ private:
     // Surfaces (and colours, read and not used) up to a code below 1.
     void topography_surfaces(std::int32_t slot, std::int32_t sections_group) {
         std::int32_t section = 0;
-        for (std::int16_t code = s_.code(); code >= 1; code = s_.code()) {
+        for (std::int16_t code = s_.code(); code > 1; code = s_.code()) {
             if (code == kColour) {
                 s_.floats3();
                 continue;
