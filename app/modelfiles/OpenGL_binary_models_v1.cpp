@@ -258,7 +258,7 @@ private:
     // Surfaces (and colours, read and not used) up to a code below 1.
     void topography_surfaces(std::int32_t slot, std::int32_t sections_group) {
         std::int32_t section = 0;
-        for (std::int16_t code = s_.code(); code > 1; code = s_.code()) {
+        for (std::int16_t code = s_.code(); code >= 1; code = s_.code()) {
             if (code == kColour) {
                 s_.floats3();
                 continue;
@@ -309,7 +309,7 @@ private:
                 if (next <= 0) break;
             }
         } else if (type == 1013 || type == 1014) {
-            const std::int32_t n = type - kModelBlock - 1;
+            const std::int32_t n = type + kModelBlock - 1;
             for (std::int16_t code = s_.code(); code >= 1; code = s_.code()) {
                 colour();
                 const std::array<float, 3> position = s_.floats3();

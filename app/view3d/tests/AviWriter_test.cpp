@@ -7,8 +7,11 @@
 
 #include <QImage>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +132,57 @@ TEST(AviWriter, AFailedOrAbandonedCaptureLeavesTheOldFileUntouched) {
     EXPECT_NE(avi.error().find("Failed to create"), std::string::npos) << avi.error();
     EXPECT_FALSE(avi.open(path, 0, 8, 25));
     EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+}
+
+// A disk that fills up (here the process's file-size limit, with its signal
+// ignored) fails the write that meets it with the system's reason: the capture
+// cannot be finished, the older file stays as it was and the partial file goes.
+TEST(AviWriter, AFullDiskFailsTheCaptureAndKeepsTheOldFile) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("keep.avi");
+    { std::ofstream(path) << "an older movie"; }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = true;
+    bool finished = false;
+    std::string error;
+    {
+        AviWriter avi;
+        EXPECT_TRUE(avi.open(path, 64, 64, 25)) << avi.error();
+        const auto frame = solid_frame(64, 64, 9, 8, 7);
+        for (int i = 0; i < 30 && written; ++i) written = avi.write_frame(frame.data(), frame.size());
+        finished = written && avi.finish();
+        error = avi.error();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written) << "30 frames of 12 KB pass 100 KB";
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(error.rfind("Failed to write " + path + ".part: ", 0), 0u) << error;
+    EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+}
+
+// A finished file that cannot take the name asked for (a folder has it) says so and
+// leaves neither its partial file nor a change to the folder.
+TEST(AviWriter, ANameTakenByAFolderFailsTheFinishAndLeavesNoPartialFile) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("taken.avi");
+    std::filesystem::create_directory(path);
+    std::ofstream(path + "/inside") << "kept";
+    AviWriter avi;
+    ASSERT_TRUE(avi.open(path, 8, 8, 25)) << avi.error();
+    const auto frame = solid_frame(8, 8, 1, 2, 3);
+    ASSERT_TRUE(avi.write_frame(frame.data(), frame.size()));
+    EXPECT_FALSE(avi.finish());
+    EXPECT_EQ(avi.error().rfind("Failed to rename " + path + ".part to " + path + ": ", 0), 0u) << avi.error();
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(testsupport::TempDir::read(path + "/inside"), "kept");
 }
 
 } // namespace
