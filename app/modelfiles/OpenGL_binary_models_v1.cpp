@@ -309,7 +309,7 @@ private:
                 if (next <= 0) break;
             }
         } else if (type == 1013 || type == 1014) {
-            const std::int32_t n = type + kModelBlock - 1;
+            const std::int32_t n = type - kModelBlock - 1;
             for (std::int16_t code = s_.code(); code >= 1; code = s_.code()) {
                 colour();
                 const std::array<float, 3> position = s_.floats3();

@@ -44,8 +44,9 @@ protected:
     std::int32_t node(std::int32_t item) const {
         return OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, item);
     }
-    void send_mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(p), view->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+    void send_mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, QPointF(p), view->mapToGlobal(QPointF(p)), button, buttons, modifiers);
         QApplication::sendEvent(view, &event);
     }
 };
@@ -103,6 +104,40 @@ TEST_F(View3dWindowTest, AMouseDragTurnsTheModelAndAPickFindsTheItemUnderThePoin
     }
     const QPoint empty = pixel_of(0, 0);
     EXPECT_EQ(view->pick(empty.x(), empty.y(), -1), -1);
+}
+
+// In the Select mode the button and the keys held choose the drag: the right button
+// alone scales, the middle button pans, the left button with Ctrl or Alt pans as
+// with Shift, the right button with any key pans; none of them turns the view.
+TEST_F(View3dWindowTest, TheButtonAndKeysOfADragChooseScaleOrPan) {
+    const view3d::ViewRecord start = view3d::current_view();
+    const QPoint from(view->width() / 2, view->height() / 2);
+    const QPoint to = from + QPoint(40, 30);
+    const struct {
+        const char* name;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        bool scales;
+    } cases[] = {
+        {"right", Qt::RightButton, Qt::NoModifier, true},
+        {"middle", Qt::MiddleButton, Qt::NoModifier, false},
+        {"ctrl left", Qt::LeftButton, Qt::ControlModifier, false},
+        {"alt left", Qt::LeftButton, Qt::AltModifier, false},
+        {"shift right", Qt::RightButton, Qt::ShiftModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view3d::current_view() = start;
+        send_mouse(QEvent::MouseButtonPress, from, c.button, c.button, c.modifiers);
+        send_mouse(QEvent::MouseMove, to, Qt::NoButton, c.button, c.modifiers);
+        send_mouse(QEvent::MouseButtonRelease, to, c.button, Qt::NoButton, c.modifiers);
+        const view3d::ViewRecord& now = view3d::current_view();
+        EXPECT_EQ(now.Rotation, start.Rotation);
+        const bool panned = now.PanX != start.PanX || now.PanY != start.PanY || now.PanZ != start.PanZ;
+        EXPECT_EQ(now.scale != start.scale, c.scales);
+        EXPECT_EQ(panned, !c.scales);
+    }
+    view3d::current_view() = start;
 }
 
 TEST_F(View3dWindowTest, ClippingTheModelHidesItsRightHalf) {
