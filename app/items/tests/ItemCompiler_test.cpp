@@ -619,6 +619,36 @@ TEST_F(CompilerTest, DrawingTheModelCompilesTheShownItemsWithOrWithoutABar) {
     item(44).Show = -1;
     process_binary_model_definitions(nullptr, nullptr);
     EXPECT_GE(item(44).glNumber, 1);
+
+    // While a builder runs (display-list mode 1) the walk shows the hourglass and
+    // gives the crosshair back at its end; otherwise it leaves the pointer alone.
+    struct PointerBar : Bar {
+        std::vector<bool> pointers;
+        void set_wait_pointer(bool wait) override { pointers.push_back(wait); }
+    };
+    const auto release_all = [] {
+        for (std::int32_t slot = 40; slot < 48; ++slot) delete_item_graphics(item(slot), 0);
+    };
+    for (const std::int32_t mode : {1, -1}) {
+        SCOPED_TRACE(mode);
+        release_all();
+        PointerBar pointer_bar;
+        graphics::ScopedDisplayListMode builder(mode);
+        process_binary_model_definitions(&pointer_bar, nullptr);
+        const std::vector<bool> expected = mode == 1 ? std::vector<bool>{true, false} : std::vector<bool>{};
+        EXPECT_EQ(pointer_bar.pointers, expected);
+        EXPECT_GE(item(47).glNumber, 1);
+    }
+
+    // An item whose records are damaged stops the walk: those after it stay uncompiled.
+    release_all();
+    Mesh bad_index = kTriangle;
+    bad_index.faces = {0, 1, 7};
+    itemstest::set_geometry(item(42), fixtures::stream(1012, {fixtures::vertex_array_record(503, bad_index)}));
+    process_binary_model_definitions(&bar, nullptr);
+    for (std::int32_t slot = 40; slot < 48; ++slot)
+        if (slot != 42) EXPECT_EQ(item(slot).glNumber >= 1, slot < 42) << slot;
+    EXPECT_FALSE(ui->messages().empty());
 }
 
 TEST_F(CompilerTest, TheBusyFlagIsGivenBackAsTheCallerHadIt) {
