@@ -168,6 +168,21 @@ TEST_F(CMapFileTest, AccessOutsideTheViewMovesItToTheRoundedOffset) {
         EXPECT_EQ(map.view_end(), c.end);
         EXPECT_EQ(map.view_size(), view);
     }
+    // A view asked for at the mapped size or past it has no length: refused, and
+    // no view is left mapped until one is asked for again.
+    for (const int64_t offset : {file_size, file_size + 5 * g}) {
+        SCOPED_TRACE(offset);
+        int32_t high = 0, low = 0;
+        split(offset, high, low);
+        EXPECT_FALSE(map.MapFileView(high, low, 1000000));
+        EXPECT_EQ(map.BaseAddress(), 0);
+        int32_t value = -1;
+        EXPECT_EQ(map.GetLng(value, high, low), -1);
+        EXPECT_EQ(join(high, low), offset);
+    }
+    EXPECT_TRUE(map.MapFileView(0, 4096, 1000000));
+    EXPECT_EQ(map.view_start(), 4096);
+    EXPECT_EQ(map.view_end(), 4096 + 1000000);
 }
 
 TEST_F(CMapFileTest, WritingPastTheEndGrowsTheFileInGranularityBlocksOfZeros) {
@@ -359,6 +374,10 @@ TEST_F(CMapFileTest, ArrayRangesOutsideTheArrayFailAndChangeNothing) {
     EXPECT_EQ(map.GetLngMatrix(2, 2, 3, longs, high, low), -1);
     BasicArray<float> one_dimension{{1, 8}};
     EXPECT_EQ(map.GetSngMatrix(2, 2, 1, 1, one_dimension, high, low), -1);
+    // A negative count of columns or rows names no elements, even where the range
+    // it would give ends inside the array.
+    EXPECT_EQ(map.GetSngMatrix(-1, 2, 3, 1, floats, high, low), -1);
+    EXPECT_EQ(map.PutSngMatrix(-1, 2, 4, 1, floats, high, low), -1);
     EXPECT_EQ(join(high, low), 8);
     EXPECT_EQ(map.GetDblArray(0, 1, doubles, high, low), 0);
     EXPECT_EQ(join(high, low), 8);
@@ -683,6 +702,9 @@ TEST_F(CMapFileTest, DescriptorWritesAndReadsRoundTrip) {
     EXPECT_EQ(map.WriteSingleArray(out, 4, values), -1);       // element 4 does not exist
     EXPECT_EQ(map.WriteSingleMatrix(out, 3, 3, matrix), -1);   // runs past the matrix
     EXPECT_EQ(map.WriteBufferArray(out, 5, bytes), -1);
+    EXPECT_EQ(map.WriteBufferArray(out, 0, bytes), 0);  // nothing to write is no failure
+    EXPECT_EQ(map.WriteSingleArray(out, 0, values), 0);
+    EXPECT_EQ(map.WriteSingleArray(-1, 1, values), -1);  // the system refuses a closed descriptor
     EXPECT_FALSE(map.CloseFile(out).has_value());
 
     int32_t in = map.OpenFile(path, 1);
@@ -699,6 +721,7 @@ TEST_F(CMapFileTest, DescriptorWritesAndReadsRoundTrip) {
     EXPECT_EQ(rows(2, 2), 2.0f);
     EXPECT_EQ(map.SeekRecord(in, 7, 1), 0);
     EXPECT_EQ(map.ReadSingleArray(in, 3, back), 3);  // only "END" is left
+    EXPECT_EQ(map.ReadSingleArray(in, 3, back), 0);  // at the end: no bytes, and no failure
     EXPECT_EQ(map.SeekRecord(in, 0, 1), -1);
     EXPECT_EQ(map.ReadSingleArray(-1, 1, back), -1);
     map.CloseFile(in);

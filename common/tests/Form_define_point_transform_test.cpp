@@ -661,6 +661,10 @@ TEST_F(FormDefinePointTransform, StoredWindowSizeReopensTheWindow) {
         {"too narrow", "5000;9000", 6280, 7080},
         {"too low", "9000;5000", 6280, 7080},
         {"missing", std::nullopt, 6280, 7080},
+        {"empty", "", 6280, 7080},
+        // One side exactly at its minimum: the stored size is not taken.
+        {"width at its minimum", "6280;8000", 6280, 7080},
+        {"height at its minimum", "9000;7080", 6280, 7080},
         {"not numeric", "wide;8000", 6280, 7080},
     };
     for (const Case& c : cases) {
@@ -704,6 +708,15 @@ TEST_F(FormDefinePointTransform, StoredFolderIsCurrentWhileOpenAndTheOpeningFold
         EXPECT_EQ(fs::current_path(), start_);
         // Done keeps the folder the dialog started from.
         EXPECT_EQ(setting("DefinePointTransformCWD"), folder_text(root_ / "stored"));
+    }
+    // An empty stored folder is ignored: nothing is made current and Done keeps it empty.
+    store_setting("DefinePointTransformCWD", "");
+    {
+        auto form = open(identity(), kParameters);
+        EXPECT_EQ(fs::current_path(), start_);
+        EXPECT_EQ(form->last_file_folder(), "");
+        click(form->Command_done);
+        EXPECT_EQ(setting("DefinePointTransformCWD"), "");
     }
     // A stored folder that no longer exists changes nothing; a window destroyed
     // without being closed still gives the opening folder back.

@@ -175,6 +175,14 @@ TEST(MarchingCubesTest, TheClipWindowKeepsTheSurfaceInsideIt) {
     // A window of one cell along an axis holds no cube.
     EXPECT_EQ(graphics::marching_cubes(v.values, v.nx, v.ny, v.nz, CellWindow{12, 13, 0, 0, 0, 0}, 0.4f).triangle_count(),
               0u);
+    // Nor along y or z; a surface that held the last result is emptied.
+    for (const CellWindow& thin : {CellWindow{0, 0, 9, 10, 0, 0}, CellWindow{0, 0, 0, 0, 8, 9}}) {
+        IsoSurfaceMesh reused = mesh;
+        graphics::marching_cubes(v.values, v.nx, v.ny, v.nz, thin, 0.4f, reused);
+        EXPECT_EQ(reused.triangle_count(), 0u);
+        EXPECT_EQ(reused.vertex_count(), 0u);
+        EXPECT_TRUE(reused.normals.empty());
+    }
 }
 
 TEST(MarchingCubesTest, VerticesInterpolateAlongTheLatticeEdges) {

@@ -289,6 +289,7 @@ TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromThe
         std::int16_t vertex_array;
         std::function<void()> extra;
         std::size_t in_place;
+        std::size_t buffered = 8;
     } cases[] = {
         {"unlit_immediate", false, 0, {}, 8},
         {"lit_immediate", true, 0, {}, 8},
@@ -318,6 +319,9 @@ TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromThe
         // and the coloured one before its marker, have just that many.
         {"vertex_arrays_to_their_limit", true, -1,
          [] { Module_output_VRML_defs::display_options().vertex_array_max = 128; }, 8},
+        // A translucent mesh with colours per vertex stays in the list, which gives
+        // each corner's colour the item's alpha.
+        {"translucent_colours_per_vertex", false, -1, [] { item(7).Transparency = 0.5f; }, 7, 7},
     };
     const std::size_t pinned_before = item_bytes::pinned_blocks();
     for (const auto& c : cases) {
@@ -325,11 +329,11 @@ TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromThe
         Module_output_VRML_defs::display_options().vertex_array = c.vertex_array;
         const QImage list = picture(false, c.extra);
         const QImage buffers = picture(true, c.extra);
-        EXPECT_EQ(buffered_meshes(), 8u) << c.name;
+        EXPECT_EQ(buffered_meshes(), c.buffered) << c.name;
         EXPECT_EQ(meshes_in_place(), c.in_place) << c.name;
         gfx::buffered_mesh_settings().in_place = false;
         const QImage copies = picture(true, c.extra);
-        EXPECT_EQ(buffered_meshes(), 8u) << c.name;
+        EXPECT_EQ(buffered_meshes(), c.buffered) << c.name;
         EXPECT_EQ(meshes_in_place(), 0u) << c.name;
         EXPECT_EQ(item_bytes::pinned_blocks(), pinned_before) << c.name;
         gfx::buffered_mesh_settings().in_place = true;
@@ -338,6 +342,7 @@ TEST_F(BufferedMeshesTest, EveryRecordKindDrawsTheSamePixelsFromBuffersAsFromThe
         EXPECT_EQ(differing_pixels(list, copies, std::string(c.name) + "_copies"), 0) << c.name;
         view3d::world_display().VerticalExaggeration = 1.0f;
         view3d::desaturation() = view3d::Desaturation{};
+        item(7).Transparency = 0.0f;
         Module_output_VRML_defs::display_options().vertex_array_max = saved_options.vertex_array_max;
     }
     // The five items with buffers in place are pinned once each, until their lists go.

@@ -228,10 +228,16 @@ TEST_F(CompilerTest, UnderThePointTransformPositionsTurnWithTheModelAndSizesStay
     out.output_origin = {0, 0, 0};
     out.output_centre = {0, 0, 0};
     const Bytes records = fixtures::stream(
-        1012, {fixtures::marker(202, {1, 0, 5}, {1, 2, 3}), fixtures::label({0, 1, 0}, 2, {0, 0, 30}, "N")});
+        1012, {fixtures::marker(202, {1, 0, 5}, {1, 2, 3}), fixtures::label({0, 1, 0}, 2, {0, 0, 30}, "N"),
+               fixtures::point_array(300, {1, 2, 5})});
     ThreeD_Graphic_Item& it = item_with(records);
     std::int32_t result = -1;
     const std::vector<std::uint8_t> copy = transformed_copy(it, 1.0, {0, 0, 0}, result);
+    // A point array's vertices go through the same turn: (1, 2, 5) becomes (2, -1, 5).
+    const std::size_t point = copy.size() - 2 - 12;
+    EXPECT_NEAR(at<float>(copy, point), 2.0f, 1e-6);
+    EXPECT_NEAR(at<float>(copy, point + 4), -1.0f, 1e-6);
+    EXPECT_EQ(at<float>(copy, point + 8), 5.0f);
     ASSERT_EQ(result, 0);
     // (1, 0) turned a quarter clockwise is (0, -1); heights stay.
     EXPECT_NEAR(at<float>(copy, 4), 0.0f, 1e-6);
@@ -521,6 +527,44 @@ TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
     for (int n : facets) EXPECT_GT(n, 0);
 }
 
+// A colour record colours what follows it only where the item's kind lets colour
+// records apply: kinds the kind table names turn the flag off or on, and a kind it
+// does not name leaves the flag as the walk starts it, on.
+TEST_F(CompilerTest, ColourRecordsApplyByTheKindTable) {
+    const struct {
+        std::int16_t kind;
+        bool applies;
+    } cases[] = {{1000, false}, {1020, false}, {1120, false}, {1013, true}, {1090, true}, {1015, true}, {2001, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ThreeD_Graphic_Item& it = item_with(
+            fixtures::stream(c.kind, {fixtures::colour(1, 0, 0), fixtures::vertex_array_record(503, kTriangle)}), c.kind);
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        ASSERT_GT(it.glNumber, 0);
+        glViewport(0, 0, 100, 100);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 2, -1, 2, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glColor3f(0.5f, 0.5f, 0.5f);  // the item's colour, which its drawing sets before the list
+        std::vector<GLfloat> feedback(4096);
+        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        call_item_list(it.glNumber);
+        const GLint used = glRenderMode(GL_RENDER);
+        ASSERT_GE(used, 2 + 3 * 7);
+        ASSERT_EQ(feedback[0], static_cast<GLfloat>(GL_POLYGON_TOKEN));
+        const std::array<float, 3> expected = c.applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
+        for (std::size_t corner = 0; corner < 3; ++corner)
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(feedback[2 + corner * 7 + 3 + k], expected[k], 1e-3);
+        delete_item_graphics(it, false);
+    }
+}
+
 // With tracing on, a compile says what it makes: the list's name and number, the
 // attribute pushes and the record length; with tracing off it writes nothing.
 TEST_F(CompilerTest, ATracedCompileNamesItsListAndRecordLength) {
@@ -575,6 +619,36 @@ TEST_F(CompilerTest, DrawingTheModelCompilesTheShownItemsWithOrWithoutABar) {
     item(44).Show = -1;
     process_binary_model_definitions(nullptr, nullptr);
     EXPECT_GE(item(44).glNumber, 1);
+
+    // While a builder runs (display-list mode 1) the walk shows the hourglass and
+    // gives the crosshair back at its end; otherwise it leaves the pointer alone.
+    struct PointerBar : Bar {
+        std::vector<bool> pointers;
+        void set_wait_pointer(bool wait) override { pointers.push_back(wait); }
+    };
+    const auto release_all = [] {
+        for (std::int32_t slot = 40; slot < 48; ++slot) delete_item_graphics(item(slot), 0);
+    };
+    for (const std::int32_t mode : {1, -1}) {
+        SCOPED_TRACE(mode);
+        release_all();
+        PointerBar pointer_bar;
+        graphics::ScopedDisplayListMode builder(mode);
+        process_binary_model_definitions(&pointer_bar, nullptr);
+        const std::vector<bool> expected = mode == 1 ? std::vector<bool>{true, false} : std::vector<bool>{};
+        EXPECT_EQ(pointer_bar.pointers, expected);
+        EXPECT_GE(item(47).glNumber, 1);
+    }
+
+    // An item whose records are damaged stops the walk: those after it stay uncompiled.
+    release_all();
+    Mesh bad_index = kTriangle;
+    bad_index.faces = {0, 1, 7};
+    itemstest::set_geometry(item(42), fixtures::stream(1012, {fixtures::vertex_array_record(503, bad_index)}));
+    process_binary_model_definitions(&bar, nullptr);
+    for (std::int32_t slot = 40; slot < 48; ++slot)
+        if (slot != 42) EXPECT_EQ(item(slot).glNumber >= 1, slot < 42) << slot;
+    EXPECT_FALSE(ui->messages().empty());
 }
 
 TEST_F(CompilerTest, TheBusyFlagIsGivenBackAsTheCallerHadIt) {

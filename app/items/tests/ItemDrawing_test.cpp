@@ -214,6 +214,31 @@ TEST_F(ItemDrawingTest, ColoursContrastWithTheBackgroundAndTexturesDrawWhite) {
     glClearColor(0, 0, 0, 0);
 }
 
+// A colour-table textured item whose parent has a texture slot is drawn through its
+// parent's colour table, not its own; the parent through its own.
+TEST_F(ItemDrawingTest, AColourTexturedChildTakesItsParentsColourTable) {
+    Mesh left = square(-7, -7, 2);
+    left.normals.clear();
+    Mesh right = square(7, 7, 2);
+    right.normals.clear();
+    const std::vector<float> middle{0.5f, 0.5f, 0.5f, 0.5f};
+    make(5, "Parent", fixtures::stream(1060, {fixtures::colour_texture({0, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}),
+                                              fixtures::textured_record(left, middle, 1)}), 1060);
+    make(6, "Child", fixtures::stream(1060, {fixtures::colour_texture({0, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255}),
+                                             fixtures::textured_record(right, middle, 1)}), 1060, 5);
+    gl().clear();
+    top_view();
+    ASSERT_EQ(draw(5), 0);
+    ASSERT_EQ(draw(6), 0);
+    ASSERT_GT(item(5).ItemTextureIndex, 0);
+    ASSERT_GT(item(6).ItemTextureIndex, 0);
+    ASSERT_NE(item(5).ItemTextureIndex, item(6).ItemTextureIndex);
+    EXPECT_GT(pixel_at(-7, -7)[0], 200);  // the parent: its own red table
+    EXPECT_LT(pixel_at(-7, -7)[1], 50);
+    EXPECT_GT(pixel_at(7, 7)[0], 200);    // the child: its parent's red, not its own green
+    EXPECT_LT(pixel_at(7, 7)[1], 50);
+}
+
 TEST_F(ItemDrawingTest, ShiftsOfTheAncestorsAddUpAndMaterialsStayForItemsThatKeepThem) {
     // Squares standing in the x-z plane, seen from the side: x to the right, z up.
     const Mesh standing{{-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1}, {0, 1, 2, 0, 2, 3}, {}, {}};
@@ -240,13 +265,18 @@ TEST_F(ItemDrawingTest, ShiftsOfTheAncestorsAddUpAndMaterialsStayForItemsThatKee
     child.PolygonMode = 1;
     follower.shininess = -5.0f;
     gl().clear();
+    // The view's own matrix pushed below the items: the shifted item pops only what it
+    // pushed, the unshifted one pops nothing.
+    glPushMatrix();
     GLint depth_before = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_before);
+    ASSERT_EQ(depth_before, 2);
     ASSERT_EQ(draw(6), 0);
     ASSERT_EQ(draw(7), 0);
     GLint depth_after = 0;
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_after);
     EXPECT_EQ(depth_after, depth_before);
+    glPopMatrix();
     EXPECT_EQ(child.shininess, 64.0f);
     EXPECT_EQ(follower.shininess, -5.0f);
     GLint modes[2] = {0, 0};
@@ -317,6 +347,57 @@ TEST_F(ItemDrawingTest, ClipPlanesCutOnlyValuesInsideTheModelLimits) {
     EXPECT_TRUE(item_drawing_state().clip_plane_enabled[6]);
     EXPECT_TRUE(item_drawing_state().clip_plane_enabled[7]);
     reset_clip_planes();
+}
+
+// Each clip value inside its limits sets its own plane, at the value taken into
+// display coordinates and nudged 0.01 outward, keeping the side toward the middle;
+// the section pair only where the implementation offers eight planes.
+TEST_F(ItemDrawingTest, EachClipPlaneStandsAtItsValueInDisplayCoordinates) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.ModelMin = {0, 0, -100};
+    w.ModelMax = {400, 400, 100};
+    w.WorldOrigin = {100, 200, 0};
+    w.WorldScale = 0.5f;
+    w.DisplayOffset = {1, 2, 3};
+    view3d::SceneDrawState& view = view3d::scene_draw_state();
+    view.front_back = {240.0, 260.0, 1.0f};  // display y 18 and 28
+    view.left_right = {120.0, 180.0, 1.0f};  // display x 9 and 39
+    view.bottom_top = {-40.0, 50.0, 1.0f};   // display z -23 and 22
+    view.section_minimum = 0.0;
+    view.section_maximum = 100.0;
+    view.section_pair = {10.0, 90.0, 1.0f};
+    view.section_start = {100.0, 200.0};
+    view.section_normal = {0.0, 1.0};         // display y 3 and 43 along the normal
+    const std::array<std::array<double, 4>, 6> sides{{{0, 1, 0, -17.99}, {0, -1, 0, 28.01}, {1, 0, 0, -8.99},
+                                                      {-1, 0, 0, 39.01}, {0, 0, -1, 22.01}, {0, 0, 1, 23.01}}};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (const std::int32_t planes : {6, 8}) {
+        SCOPED_TRACE(planes);
+        reset_clip_planes();
+        view.max_clip_planes = planes;
+        std::int32_t status = 0;
+        set_clip_planes(status);
+        for (std::size_t p = 0; p < 6; ++p) {
+            SCOPED_TRACE(p);
+            ASSERT_TRUE(item_drawing_state().clip_plane_enabled[p]);
+            GLdouble e[4] = {0, 0, 0, 0};
+            glGetClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + p), e);
+            for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(e[k], sides[p][k], 1e-4) << k;  // GL keeps floats
+        }
+        EXPECT_EQ(item_drawing_state().clip_plane_enabled[6], planes == 8);
+        EXPECT_EQ(item_drawing_state().clip_plane_enabled[7], planes == 8);
+        if (planes < 8) continue;
+        const std::array<std::array<double, 3>, 2> section{{{0, 1, -3}, {0, -1, 43}}};
+        for (std::size_t p = 0; p < 2; ++p) {
+            GLdouble e[4] = {0, 0, 0, 0};
+            glGetClipPlane(static_cast<GLenum>(GL_CLIP_PLANE0 + 6 + p), e);
+            EXPECT_NEAR(e[0], section[p][0], 1e-6);
+            EXPECT_NEAR(e[1], section[p][1], 1e-6);
+            EXPECT_NEAR(e[2], 0.0, 1e-6);
+            EXPECT_NEAR(e[3], section[p][2], 0.02) << "within a nudge of the section value's line";
+        }
+    }
 }
 
 TEST_F(ItemDrawingTest, InASectionWindowFrameTypesUseTheSlabAndOthersTheWindowsProjection) {

@@ -223,6 +223,22 @@ TEST_F(ModelReaderTest, SmallFilesAndEdgeValuesOfTheLayout) {
     ASSERT_EQ(read(write(bare)), 0) << testing::PrintToString(ui->messages());
     EXPECT_EQ(item(5).BinaryDataLength, 0);
 
+    // A plot scale of 0 becomes 100 over the world scale when that is above 0; one of
+    // its own is kept, and so is a plot scale of 0 beside a world scale of 0.
+    const struct {
+        float plot, world, expected;
+    } scales[] = {{0.0f, 0.4f, 250.0f}, {500.0f, 0.4f, 500.0f}, {0.0f, 0.0f, 0.0f}};
+    for (const auto& sc : scales) {
+        SCOPED_TRACE(sc.plot);
+        itemstest::fresh_scene();
+        Model scaled = sample_model();
+        scaled.plot_scale = sc.plot;
+        scaled.world_scale = sc.world;
+        ASSERT_EQ(read(write(scaled)), 0);
+        EXPECT_FLOAT_EQ(view3d::world_display().PlotScale, sc.expected);
+        EXPECT_FLOAT_EQ(view3d::world_display().WorldScale, sc.world);
+    }
+
     // A file of version "1.000" begins with the magic.
     itemstest::fresh_scene();
     Model v1 = sample_model("1.000");
@@ -371,30 +387,43 @@ TEST_F(ModelReaderTest, AMissingFileOrAFolderIsAReadError) {
 
 // An append keeps the model's frame and brings the file's records into it.
 TEST_F(ModelReaderTest, AppendingAFileOfAnotherFrameRewritesItsRecordsIntoTheCurrentOne) {
-    ASSERT_EQ(read(write(sample_model())), 0);
-    const view3d::WorldDisplay frame = view3d::world_display();
-    Model other = sample_model();
-    other.world_scale = 0.05f;  // half the current scale: every display value doubles
-    other.centre = {0.0f, 0.0f, 0.0f};
-    other.origin = {1000.0f, 2000.0f, 0.0f};
-    ui->plan_input(std::string("10"));  // the vertical offset between the origins
-    ASSERT_EQ(read(write(other), 1), 0) << testing::PrintToString(ui->messages());
-    ASSERT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).size(), 1u);
-    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox)[0].prompt,
-              OpenGL_binary_models::kVerticalOffsetPrompt);
-    EXPECT_EQ(view3d::world_display().WorldScale, frame.WorldScale);
+    // The vertical offset between the origins: a number shifts z by it times the world
+    // scale; a cancel, a blank or a text that is no number leaves z as computed.
+    const struct {
+        std::optional<std::string> answer;
+        float z;
+    } cases[] = {{std::string("10"), 6.0f + 1.0f + 10.0f},
+                 {std::nullopt, 6.0f + 10.0f},
+                 {std::string(""), 6.0f + 10.0f},
+                 {std::string("ten"), 6.0f + 10.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer ? "\"" + *c.answer + "\"" : std::string("cancelled"));
+        ui->calls.clear();
+        ASSERT_EQ(read(write(sample_model())), 0);
+        const view3d::WorldDisplay frame = view3d::world_display();
+        Model other = sample_model();
+        other.world_scale = 0.05f;  // half the current scale: every display value doubles
+        other.centre = {0.0f, 0.0f, 0.0f};
+        other.origin = {1000.0f, 2000.0f, 0.0f};
+        ui->plan_input(c.answer);
+        ASSERT_EQ(read(write(other), 1), 0) << testing::PrintToString(ui->messages());
+        ASSERT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).size(), 1u);
+        EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox)[0].prompt,
+                  OpenGL_binary_models::kVerticalOffsetPrompt);
+        EXPECT_EQ(view3d::world_display().WorldScale, frame.WorldScale);
 
-    const ThreeD_Graphic_Item& markers = OpenGL_display_list::state().append_buffer.at(8);
-    base::ByteReader in(std::span<const std::uint8_t>(markers.BinaryData.data(), markers.BinaryDataLength));
-    in.skip(2 + 14 + 2);  // kind, colour record, marker code
-    // x: 1 x 2 - 0 + 0; y: 2 x 2 - 5; z: 3 x 2 + 10 x 0.1 + 10; sizes doubled.
-    EXPECT_FLOAT_EQ(in.f32(), 2.0f);
-    EXPECT_FLOAT_EQ(in.f32(), -1.0f);
-    EXPECT_FLOAT_EQ(in.f32(), 6.0f + 1.0f + 10.0f);
-    EXPECT_FLOAT_EQ(in.f32(), 2.0f);
-    EXPECT_EQ(output_transform().active, 0);
-    // The main list is the model's own.
-    EXPECT_EQ(item_list().size(), 10u);
+        const ThreeD_Graphic_Item& markers = OpenGL_display_list::state().append_buffer.at(8);
+        base::ByteReader in(std::span<const std::uint8_t>(markers.BinaryData.data(), markers.BinaryDataLength));
+        in.skip(2 + 14 + 2);  // kind, colour record, marker code
+        // x: 1 x 2 - 0 + 0; y: 2 x 2 - 5; z: 3 x 2 (+ 10 x 0.1) + 10; sizes doubled.
+        EXPECT_FLOAT_EQ(in.f32(), 2.0f);
+        EXPECT_FLOAT_EQ(in.f32(), -1.0f);
+        EXPECT_FLOAT_EQ(in.f32(), c.z);
+        EXPECT_FLOAT_EQ(in.f32(), 2.0f);
+        EXPECT_EQ(output_transform().active, 0);
+        // The main list is the model's own.
+        EXPECT_EQ(item_list().size(), 10u);
+    }
 }
 
 } // namespace

@@ -229,6 +229,84 @@ TEST_F(Version1Test, AnInversionModelOfCellsBecomesColouredBoxes) {
     EXPECT_EQ(model->VertexCount, 2) << "two boxes";
 }
 
+// The block kinds the whole-file fixture leaves out, one file each: the item each
+// makes (name, place in the tree, type, settings) and the records it keeps.
+TEST_F(Version1Test, EveryOtherBlockKindMakesItsOwnItem) {
+    const std::string head = write(sample_model("1.000"));
+    const std::string fixed = "Frame,Labels,Major Mesh,Minor Mesh,";
+    const struct {
+        const char* name;
+        Bytes block;
+        const char* outline;
+        const char* item;
+        std::int16_t type;
+        std::array<float, 3> rgb;      // {-2, ...}: left as the item defaults
+        std::int32_t polygon_mode;     // -1: left as the item defaults
+        std::vector<std::int16_t> codes;  // record codes in order, the closing 0 last
+    } cases[] = {
+        {"DXF lines with a value", Bytes().i16(1050).i16(102).floats({0, 1, 0}).i16(302).i32(3)
+                                       .floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).f32(7.5f).i16(0),
+         "DXF", "DXF", 1050, {1, 1, 1}, 1, {1050, 102, 302, 0}},
+        {"shape lines", Bytes().i16(1060).i16(300).i32(3).floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).i16(0),
+         "Shape", "Shape", 1060, {1, 1, 1}, 1, {1060, 300, 0}},
+        {"target locations", Bytes().i16(1090).i16(102).floats({1, 0, 0}).i16(103).i32(40).floats({1, 2, 3}).i16(0),
+         "Target Locations", "Target Locations", 1090, {-2, 0, 0}, -1, {1090, 102, 103, 0}},
+        {"bottom labels", Bytes().i16(1120).i16(102).floats({0, 0, 1}).append(label(4, "B")).i16(0),
+         "Drillholes(Drillhole Bottom Labels)", "Drillhole Bottom Labels", 1120, {1, 1, 1}, 2, {1120, 102, 101, 0}},
+        {"drill-hole vectors", Bytes().i16(1130).i16(102).floats({0, 1, 1}).i16(104).ints({0, 1, 2}).f64(0.5)
+                                   .f64(25.0).floats({1, 2, 3}).i16(0),
+         "Drillholes(Drillhole Vectors)", "Drillhole Vectors", 1130, {-2, 0, 0}, -1, {1130, 102, 104}},
+        {"inversion model of sub-kind 1 with its colour",
+         Bytes().i16(1010).i32(1).i16(102).floats({0.25f, 0.5f, 0.75f}).i16(400).append(triangle_surface(0)).i16(0),
+         "Inversion Model", "Inversion Model", 1012, {0.25f, 0.5f, 0.75f}, 2, {1010}},
+        {"inversion model of sub-kind 1 without a colour",
+         Bytes().i16(1010).i32(1).i16(400).append(triangle_surface(0)).i16(0),
+         "Inversion Model", "Inversion Model", 1012, {1, 1, 1}, 2, {1010}},
+        {"inversion model of sub-kind 3", Bytes().i16(1010).i32(3).i16(1).floats({1, 0, 0}).floats({10, 20, -5})
+                                              .floats({2, 2, 1}).i16(0),
+         "Inversion Model", "Inversion Model", 1014, {-2, 0, 0}, -1, {1010}},
+        {"topography with a colour that is not used",
+         Bytes().i16(1030).i16(102).floats({1, 0, 0}).i16(400).append(triangle_surface(0)).i16(0),
+         "Surface Topography", "Surface Topography", 1030, {-2, 0, 0}, -1, {1030, 503, 0}},
+        {"topography surface of code 1", Bytes().i16(1030).i16(1).append(triangle_surface(0)).i16(0),
+         "Surface Topography", "Surface Topography", 1030, {-2, 0, 0}, -1, {1030, 503, 0}},
+        {"contour of three scattered points: one triangle",
+         Bytes().i16(1040).i16(301).i32(3).floats({0, 0, 0, 10, 0, 1, 0, 10, 2}).i16(0),
+         "Contour,Triangulated Surface", "Triangulated Surface", 1060, {-2, 0, 0}, -1, {1060, 503}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->calls.clear();
+        ASSERT_EQ(read(head + std::string(c.block.data().begin(), c.block.data().end())), 0)
+            << testing::PrintToString(ui->messages());
+        EXPECT_EQ(outline(*tree), fixed + c.outline);
+        const ThreeD_Graphic_Item& item = named(c.item);
+        EXPECT_EQ(item.Type, c.type);
+        if (c.rgb[0] > -2) EXPECT_EQ(item.RGB, c.rgb);
+        if (c.polygon_mode >= 0) EXPECT_EQ(item.PolygonMode, c.polygon_mode);
+        const auto bytes = data(item);
+        base::ByteReader records(bytes);
+        for (std::int16_t code : c.codes) {
+            ASSERT_GE(records.remaining(), 2u);
+            const std::int16_t read_code = records.i16();
+            EXPECT_EQ(read_code, code);
+            if (read_code == 1010) records.skip(4);
+            if (read_code == 102) records.skip(12);
+            if (read_code == 103) {
+                EXPECT_EQ(records.i32(), 2) << "the size in twentieths";
+                EXPECT_EQ(records.f32(), 1.0f);
+                records.skip(8);
+            }
+            if (read_code == 300 || read_code == 302) {
+                EXPECT_EQ(records.i32(), 3);
+                records.skip(36);
+                if (read_code == 302) EXPECT_EQ(records.f32(), 7.5f) << "the triangle list's value";
+            }
+            if (read_code == 503) records.skip(bytes.size() - records.position() - 2);
+        }
+    }
+}
+
 // Blocks the import would turn into items no drawing accepts are refused with the
 // read's message, and the open model stays as it was.
 TEST_F(Version1Test, AFramePointCodeThatIsNoMarkerAndEmptySurfacesAreRefused) {

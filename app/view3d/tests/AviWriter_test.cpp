@@ -7,8 +7,11 @@
 
 #include <QImage>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +78,61 @@ TEST(AviWriter, FramesOfOddWidthAreReadBackByFfprobeAndFfmpeg) {
 // straight from the caller's memory, with the rest of a block carried over to the
 // next frame), of padded rows and varied bytes: ffmpeg decodes each frame to
 // exactly the pixels given.
+// The stream header and the image format as the recording set-up gives them: a
+// video stream of scale 1 at the frame rate, its buffer one image, its frame the
+// whole view, and a 40-byte 24-bit image header without compression or palette.
+TEST(AviWriter, TheStreamAndImageHeadersCarryTheRecordingsFormat) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("format.avi");
+    AviWriter avi;
+    ASSERT_TRUE(avi.open(path, 37, 21, 12)) << avi.error();
+    const auto frame = solid_frame(37, 21, 10, 20, 30);
+    ASSERT_TRUE(avi.write_frame(frame.data(), frame.size()));
+    ASSERT_TRUE(avi.finish()) << avi.error();
+    const std::string file = testsupport::TempDir::read(path);
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, file.data() + at, 4);
+        return v;
+    };
+    const auto u16 = [&](std::size_t at) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, file.data() + at, 2);
+        return v;
+    };
+    const std::size_t strh = file.find("strh");
+    const std::size_t strf = file.find("strf");
+    ASSERT_NE(strh, std::string::npos);
+    ASSERT_NE(strf, std::string::npos);
+    const std::size_t h = strh + 8;
+    EXPECT_EQ(file.substr(h, 4), "vids");
+    EXPECT_EQ(u32(h + 8), 0u);    // flags
+    EXPECT_EQ(u32(h + 16), 0u);   // initial frames
+    EXPECT_EQ(u32(h + 20), 1u);   // scale
+    EXPECT_EQ(u32(h + 24), 12u);  // rate: one sample each 1/12 s
+    EXPECT_EQ(u32(h + 28), 0u);   // start
+    EXPECT_EQ(u32(h + 32), 1u);   // length: the frames written
+    EXPECT_EQ(u32(h + 36), frame.size());  // suggested buffer: one image
+    EXPECT_EQ(u32(h + 44), 0u);   // sample size
+    EXPECT_EQ(u16(h + 48), 0u);   // frame rectangle 0, 0, width, height
+    EXPECT_EQ(u16(h + 50), 0u);
+    EXPECT_EQ(u16(h + 52), 37u);
+    EXPECT_EQ(u16(h + 54), 21u);
+    const std::size_t f = strf + 8;
+    EXPECT_EQ(u32(strf + 4), 40u);
+    EXPECT_EQ(u32(f), 40u);
+    EXPECT_EQ(u32(f + 4), 37u);
+    EXPECT_EQ(u32(f + 8), 21u);
+    EXPECT_EQ(u16(f + 12), 1u);    // planes
+    EXPECT_EQ(u16(f + 14), 24u);   // bits per pixel
+    EXPECT_EQ(u32(f + 16), 0u);    // no compression
+    EXPECT_EQ(u32(f + 20), frame.size());
+    EXPECT_EQ(u32(f + 24), 2952u);
+    EXPECT_EQ(u32(f + 28), 2952u);
+    EXPECT_EQ(u32(f + 32), 0u);    // no palette
+    EXPECT_EQ(u32(f + 36), 0u);
+}
+
 TEST(AviWriter, FramesLargerThanAWriteBlockDecodeToTheSameBytes) {
     testsupport::TempDir folder;
     const std::string path = folder.file("big.avi");
@@ -129,6 +187,57 @@ TEST(AviWriter, AFailedOrAbandonedCaptureLeavesTheOldFileUntouched) {
     EXPECT_NE(avi.error().find("Failed to create"), std::string::npos) << avi.error();
     EXPECT_FALSE(avi.open(path, 0, 8, 25));
     EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+}
+
+// A disk that fills up (here the process's file-size limit, with its signal
+// ignored) fails the write that meets it with the system's reason: the capture
+// cannot be finished, the older file stays as it was and the partial file goes.
+TEST(AviWriter, AFullDiskFailsTheCaptureAndKeepsTheOldFile) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("keep.avi");
+    { std::ofstream(path) << "an older movie"; }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = true;
+    bool finished = false;
+    std::string error;
+    {
+        AviWriter avi;
+        EXPECT_TRUE(avi.open(path, 64, 64, 25)) << avi.error();
+        const auto frame = solid_frame(64, 64, 9, 8, 7);
+        for (int i = 0; i < 30 && written; ++i) written = avi.write_frame(frame.data(), frame.size());
+        finished = written && avi.finish();
+        error = avi.error();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written) << "30 frames of 12 KB pass 100 KB";
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(error.rfind("Failed to write " + path + ".part: ", 0), 0u) << error;
+    EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+}
+
+// A finished file that cannot take the name asked for (a folder has it) says so and
+// leaves neither its partial file nor a change to the folder.
+TEST(AviWriter, ANameTakenByAFolderFailsTheFinishAndLeavesNoPartialFile) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("taken.avi");
+    std::filesystem::create_directory(path);
+    std::ofstream(path + "/inside") << "kept";
+    AviWriter avi;
+    ASSERT_TRUE(avi.open(path, 8, 8, 25)) << avi.error();
+    const auto frame = solid_frame(8, 8, 1, 2, 3);
+    ASSERT_TRUE(avi.write_frame(frame.data(), frame.size()));
+    EXPECT_FALSE(avi.finish());
+    EXPECT_EQ(avi.error().rfind("Failed to rename " + path + ".part to " + path + ": ", 0), 0u) << avi.error();
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(testsupport::TempDir::read(path + "/inside"), "kept");
 }
 
 } // namespace

@@ -158,6 +158,33 @@ TEST(NavigationPointerWindow, ADividerDragResizesThePanelOfTheSplitter) {
         EXPECT_FALSE(view_interaction().splitter_drag);
         EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
         EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+
+        // The panel must come out wider than 100 pixels: at 100 the divider stays,
+        // at 101 it moves.
+        const int both = splitter.sizes()[0] + splitter.sizes()[1];
+        const QList<int> before = splitter.sizes();
+        actions.move_divider(static_cast<float>(both - kMinimumPanelWidth));
+        EXPECT_EQ(splitter.sizes(), before);
+        actions.move_divider(static_cast<float>(both - kMinimumPanelWidth - 1));
+        EXPECT_EQ(splitter.sizes()[1], kMinimumPanelWidth + 1);
+    }
+    // A view with no panel after it in its splitter has no divider to move.
+    {
+        QSplitter splitter;
+        auto* panel = new QWidget(&splitter);
+        auto* view = new OpenGLView(&splitter);
+        splitter.addWidget(panel);
+        splitter.addWidget(view);
+        splitter.resize(600, 300);
+        splitter.setSizes({200, 400});
+        splitter.show();
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->opengl_ready(); }, 5000));
+        QApplication::processEvents();
+        const ViewActions& actions = view->actions();
+        EXPECT_EQ(actions.panel_left(), -1.0f);
+        const QList<int> before = splitter.sizes();
+        actions.move_divider(300.0f);
+        EXPECT_EQ(splitter.sizes(), before);
     }
     OpenGL_display_list::init_graphics_list(0);
     graphics::reset_drawing_state();

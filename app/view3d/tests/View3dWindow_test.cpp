@@ -44,8 +44,9 @@ protected:
     std::int32_t node(std::int32_t item) const {
         return OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, item);
     }
-    void send_mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(p), view->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+    void send_mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, QPointF(p), view->mapToGlobal(QPointF(p)), button, buttons, modifiers);
         QApplication::sendEvent(view, &event);
     }
 };
@@ -103,6 +104,40 @@ TEST_F(View3dWindowTest, AMouseDragTurnsTheModelAndAPickFindsTheItemUnderThePoin
     }
     const QPoint empty = pixel_of(0, 0);
     EXPECT_EQ(view->pick(empty.x(), empty.y(), -1), -1);
+}
+
+// In the Select mode the button and the keys held choose the drag: the right button
+// alone scales, the middle button pans, the left button with Ctrl or Alt pans as
+// with Shift, the right button with any key pans; none of them turns the view.
+TEST_F(View3dWindowTest, TheButtonAndKeysOfADragChooseScaleOrPan) {
+    const view3d::ViewRecord start = view3d::current_view();
+    const QPoint from(view->width() / 2, view->height() / 2);
+    const QPoint to = from + QPoint(40, 30);
+    const struct {
+        const char* name;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        bool scales;
+    } cases[] = {
+        {"right", Qt::RightButton, Qt::NoModifier, true},
+        {"middle", Qt::MiddleButton, Qt::NoModifier, false},
+        {"ctrl left", Qt::LeftButton, Qt::ControlModifier, false},
+        {"alt left", Qt::LeftButton, Qt::AltModifier, false},
+        {"shift right", Qt::RightButton, Qt::ShiftModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view3d::current_view() = start;
+        send_mouse(QEvent::MouseButtonPress, from, c.button, c.button, c.modifiers);
+        send_mouse(QEvent::MouseMove, to, Qt::NoButton, c.button, c.modifiers);
+        send_mouse(QEvent::MouseButtonRelease, to, c.button, Qt::NoButton, c.modifiers);
+        const view3d::ViewRecord& now = view3d::current_view();
+        EXPECT_EQ(now.Rotation, start.Rotation);
+        const bool panned = now.PanX != start.PanX || now.PanY != start.PanY || now.PanZ != start.PanZ;
+        EXPECT_EQ(now.scale != start.scale, c.scales);
+        EXPECT_EQ(panned, !c.scales);
+    }
+    view3d::current_view() = start;
 }
 
 TEST_F(View3dWindowTest, ClippingTheModelHidesItsRightHalf) {
@@ -343,6 +378,69 @@ TEST_F(View3dWindowTest, TheViewMenuTurnsTheViewToAStandardDirection) {
     // where they lie, the rest is background.
     const QImage image = view->grabFramebuffer();
     EXPECT_EQ(image.pixelColor(view->width() / 2, view->height() / 4), QColor(0, 0, 0));
+}
+
+// The keys pressed on the view, each from the view from above: the arrows turn it
+// by the rotation increment about y (left, right) or x (up, down), about z with
+// Shift alone; the slash and backslash set the two fixed orientations.
+TEST_F(View3dWindowTest, KeysPressedOnTheViewTurnItByTheKeyboardTable) {
+    const double step = view3d::rotation_increment() / 57.29577951;
+    const double s = std::sin(step / 2), c = std::cos(step / 2);
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::array<double, 4> rotation;
+    } cases[] = {
+        {"left", Qt::Key_Left, Qt::NoModifier, {0, s, 0, c}},
+        {"right", Qt::Key_Right, Qt::NoModifier, {0, -s, 0, c}},
+        {"up", Qt::Key_Up, Qt::NoModifier, {s, 0, 0, c}},
+        {"down", Qt::Key_Down, Qt::NoModifier, {-s, 0, 0, c}},
+        {"shift up", Qt::Key_Up, Qt::ShiftModifier, {0, 0, s, c}},
+        {"shift down", Qt::Key_Down, Qt::ShiftModifier, {0, 0, -s, c}},
+        {"ctrl up", Qt::Key_Up, Qt::ControlModifier, {s, 0, 0, c}},
+        {"alt up", Qt::Key_Up, Qt::AltModifier, {s, 0, 0, c}},
+        {"ctrl shift up", Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, {s, 0, 0, c}},
+        {"slash", Qt::Key_Slash, Qt::NoModifier, {std::sqrt(0.5), 0, 0, std::sqrt(0.5)}},
+        {"backslash", Qt::Key_Backslash, Qt::NoModifier, {0, 0, 0, 1}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        view3d::current_view().Rotation = {0.3, 0, 0, 0.9};
+        if (k.key != Qt::Key_Slash && k.key != Qt::Key_Backslash) view3d::current_view().Rotation = {0, 0, 0, 1};
+        QTest::keyClick(view, static_cast<Qt::Key>(k.key), k.modifiers);
+        const auto& r = view3d::current_view().Rotation;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(r[i], k.rotation[i], 1e-4) << i;
+    }
+}
+
+// While the view spins, the plus (or equals) and minus keys speed the spin up and
+// slow it down, the slash and backslash set the spin about y, Escape stops it.
+TEST_F(View3dWindowTest, KeysPressedOnASpinningViewSteerTheSpin) {
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    const auto spin_angle = [&] { return 2.0 * std::acos(std::min(1.0, std::fabs(vi.spin_quaternion[3]))); };
+    const double start = 0.02;
+    const struct {
+        const char* name;
+        int key;
+        double factor;
+    } cases[] = {{"plus", Qt::Key_Plus, 1.1}, {"equals", Qt::Key_Equal, 1.1}, {"minus", Qt::Key_Minus, 0.9}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        vi.animating = true;
+        vi.spin_quaternion = {std::sin(start / 2), 0, 0, std::cos(start / 2)};
+        QTest::keyClick(view, static_cast<Qt::Key>(k.key));
+        EXPECT_NEAR(spin_angle(), start * k.factor, 1e-6);
+        EXPECT_GT(vi.spin_quaternion[0], 0.0) << "the same axis";
+    }
+    vi.spin_quaternion = {0.01, 0.02, 0.03, 0.99};
+    QTest::keyClick(view, Qt::Key_Slash);
+    EXPECT_EQ(vi.spin_quaternion, (std::array<double, 4>{0, -0.00125, 0, 0.99}));
+    vi.spin_quaternion = {0.01, 0.02, 0.03, 0.98};
+    QTest::keyClick(view, Qt::Key_Backslash);
+    EXPECT_EQ(vi.spin_quaternion, (std::array<double, 4>{0, -0.00125, 0, 0.98}));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(vi.animating);
 }
 
 TEST_F(View3dWindowTest, SurfaceCoordinateClicksFillTheStatusBarAndSelectTheItemInTheTree) {

@@ -208,6 +208,35 @@ TEST_F(VBTreeViewEvents, UserExpansionReportsEveryTimeTheHostsOwnOnlyTheFirst) {
     EXPECT_TRUE(tree_->NodeExpanded(4));
 }
 
+// With SingleExpand the node a click selects opens and the node that loses the
+// selection closes, unless it holds the new one; without it a click opens nothing.
+TEST_F(VBTreeViewEvents, SingleExpandOpensTheSelectedNodeAndClosesTheOneLeft) {
+    const int32_t foxtrot = tree_->AddNode(4, VBTreeView::rLast, "f", "Foxtrot");
+    ASSERT_GT(foxtrot, 0);
+    QApplication::processEvents();
+    const auto click_label = [&](int32_t node) {
+        QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, treetest::label_point(*tree_, node));
+        QApplication::processEvents();
+        EXPECT_EQ(tree_->SelectedNode(), node);
+    };
+    click_label(1);
+    EXPECT_FALSE(tree_->NodeExpanded(1));
+    click_label(5);
+
+    tree_->setSingleExpand(true);
+    click_label(1);
+    EXPECT_TRUE(tree_->NodeExpanded(1));
+    click_label(4);
+    EXPECT_TRUE(tree_->NodeExpanded(4));
+    EXPECT_FALSE(tree_->NodeExpanded(1));
+    click_label(foxtrot);  // inside the node left: it stays open
+    EXPECT_TRUE(tree_->NodeExpanded(4));
+    click_label(4);
+    click_label(5);  // a node without children opens nothing; the one left closes
+    EXPECT_FALSE(tree_->NodeExpanded(4));
+    EXPECT_FALSE(tree_->NodeExpanded(5));
+}
+
 TEST_F(VBTreeViewEvents, DoubleClicks) {
     tree_->setCheckBoxes(true);
     double_click(treetest::check_point(*tree_, 1));

@@ -128,7 +128,9 @@ TEST(VBTreeViewNodes, CheckStatesFollowTheCheckBoxesSwitch) {
     build_sample(tree);
     // Off: reads false and the setter is ignored; CheckChildren still sets states.
     tree.setNodeChecked(4, true);
+    tree.setNodeChecked(6, true);  // outside the CheckChildren below: still unchecked when boxes come on
     EXPECT_FALSE(tree.NodeChecked(4));
+    EXPECT_FALSE(tree.NodeChecked(6));
     tree.CheckChildren(1, true);
     EXPECT_FALSE(tree.NodeChecked(2));
 
@@ -266,6 +268,11 @@ TEST(VBTreeViewNodes, ImageIndexesOutsideTheListShowNone) {
     EXPECT_EQ(tree.NodeImage(node), -1);
     tree.setNodeImage(node, 2);
     EXPECT_EQ(tree.NodeImage(node), 2);
+    // The selected image follows the same rule.
+    tree.setNodeSelectedImage(node, 7);
+    EXPECT_EQ(tree.NodeSelectedImage(node), -1);
+    tree.setNodeSelectedImage(node, 2);
+    EXPECT_EQ(tree.NodeSelectedImage(node), 2);
     // An index stored as "no image" points at the next image added.
     QPixmap icon_pixmap(16, 16);
     icon_pixmap.fill(Qt::blue);
@@ -396,6 +403,15 @@ TEST(VBTreeViewNodes, VisibleNodesAndScrolling) {
     EXPECT_EQ(tree.NodeLastVisible(), 30);
     tree.Scroll(VBTreeView::sHome);
     EXPECT_EQ(tree.NodeFirstVisible(), 1);
+    // A page down moves by more than a row, a line up by one, a page up back to the top.
+    tree.Scroll(VBTreeView::sPageDown);
+    const int32_t paged = tree.NodeFirstVisible();
+    EXPECT_GT(paged, 2);
+    tree.Scroll(VBTreeView::sUp);
+    EXPECT_EQ(tree.NodeFirstVisible(), paged - 1);
+    tree.Scroll(VBTreeView::sPageUp);
+    EXPECT_EQ(tree.NodeFirstVisible(), 1);
+
     tree.EnsureVisible(child);
     EXPECT_TRUE(tree.NodeVisible(child));
 }
