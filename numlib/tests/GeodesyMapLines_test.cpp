@@ -262,8 +262,11 @@ TEST(GeodesyWindowTest, OneOutsidePointJoinsGridRunsButSplitsGeographicRuns)
     WINDOW_LINE(&n, gx.data(), gy.data(), &geographic, gw, &nseg, istart.data(), iend.data(), nullptr, nullptr,
                 &zone, rec);
     ASSERT_EQ(nseg, 2);
+    // The first run starts at the first point, which lies inside.
+    EXPECT_EQ(istart[0], 1);
     EXPECT_EQ(iend[0], 3);
     EXPECT_EQ(istart[1], 3);
+    EXPECT_EQ(iend[1], 5);
     EXPECT_NEAR(gx[2] / deg, 10.0, 1e-4);
 
     // The single-precision form in both modes.
@@ -277,8 +280,10 @@ TEST(GeodesyWindowTest, OneOutsidePointJoinsGridRunsButSplitsGeographicRuns)
     WINDOW_LINE_4(&n, gxf.data(), gyf.data(), &geographic, gw, &nseg, istart.data(), iend.data(), nullptr, nullptr,
                   &zone, rec);
     ASSERT_EQ(nseg, 2);
+    EXPECT_EQ(istart[0], 1);
     EXPECT_EQ(iend[0], 3);
     EXPECT_EQ(istart[1], 3);
+    EXPECT_EQ(iend[1], 5);
     EXPECT_NEAR(gxf[2] / deg, 10.0, 1e-4);
 }
 
