@@ -262,9 +262,21 @@ TEST(GeodesyWindowTest, OneOutsidePointJoinsGridRunsButSplitsGeographicRuns)
     WINDOW_LINE(&n, gx.data(), gy.data(), &geographic, gw, &nseg, istart.data(), iend.data(), nullptr, nullptr,
                 &zone, rec);
     ASSERT_EQ(nseg, 2);
+    // The first run starts at the first point, which lies inside.
+    EXPECT_EQ(istart[0], 1);
     EXPECT_EQ(iend[0], 3);
     EXPECT_EQ(istart[1], 3);
+    EXPECT_EQ(iend[1], 5);
     EXPECT_NEAR(gx[2] / deg, 10.0, 1e-4);
+    // A line that leaves at once: its one run is the first two points.
+    std::vector<double> lx = {5 * deg, 12 * deg}, ly(2, 5 * deg);
+    const int32_t two = 2;
+    WINDOW_LINE(&two, lx.data(), ly.data(), &geographic, gw, &nseg, istart.data(), iend.data(), nullptr, nullptr,
+                &zone, rec);
+    ASSERT_EQ(nseg, 1);
+    EXPECT_EQ(istart[0], 1);
+    EXPECT_EQ(iend[0], 2);
+    EXPECT_NEAR(lx[1] / deg, 10.0, 1e-4);
 
     // The single-precision form in both modes.
     std::vector<float> xf = {2, 4, 12, 6, 8}, yf(5, 5.0f);
@@ -277,8 +289,10 @@ TEST(GeodesyWindowTest, OneOutsidePointJoinsGridRunsButSplitsGeographicRuns)
     WINDOW_LINE_4(&n, gxf.data(), gyf.data(), &geographic, gw, &nseg, istart.data(), iend.data(), nullptr, nullptr,
                   &zone, rec);
     ASSERT_EQ(nseg, 2);
+    EXPECT_EQ(istart[0], 1);
     EXPECT_EQ(iend[0], 3);
     EXPECT_EQ(istart[1], 3);
+    EXPECT_EQ(iend[1], 5);
     EXPECT_NEAR(gxf[2] / deg, 10.0, 1e-4);
 }
 
