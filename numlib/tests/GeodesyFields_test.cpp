@@ -133,6 +133,14 @@ TEST(GeodesyIgrfTest, StatusesInOrderAndNothingWrittenOnFailure)
     EXPECT_NEAR(r.di, -0.67, 0.01);
     EXPECT_NEAR(r.df, -29.1, 0.1);
     EXPECT_NEAR(igrf(1, 2010, 20, -90, 0).f, igrf(1, 2010, 20, 270, 0).f, 1e-3);
+    // The synthesis itself marks a date outside its table's range by F = 1e8
+    // with X = Y = Z = 0; the range's ends are inside.
+    for (const double date : {1899.99, 2035.01, 1900.0, 2035.0}) {
+        const auto c = geodesy::igrf_synthesis(geodesy::igrf14(), 0, date, 1, 0.0, 60.0, 10.0);
+        const bool outside = date < 1900.0 || date > 2035.0;
+        EXPECT_EQ(c.f == geodesy::kIgrfOutOfRange, outside) << date;
+        EXPECT_EQ(c.x == 0.0 && c.y == 0.0 && c.z == 0.0, outside) << date;
+    }
     // The geographic pole (kind 2) is finite.
     const FieldResult pole = igrf(2, 2000, 90, 0, 6371200);
     EXPECT_TRUE(std::isfinite(pole.d) && std::isfinite(pole.f));
