@@ -127,6 +127,23 @@ TEST(MT2DKernel, MeshOutsideTheLimitsComputesNothing) {
     }
 }
 
+TEST(MT2DKernel, EverySiteOfAFullTableInTheTeModeAlone) {
+    // 64 sites, the most the tables hold, on a 100 ohm-m half-space, TE mode
+    // only: every site gets 100 ohm-m and 45 degrees, the last one included,
+    // and the TM tables keep what they held.
+    std::vector<int32_t> sites;
+    for (int32_t k = 0; k < mt::kMaxSites; ++k) sites.push_back(10 + k);
+    mt::MT2D_STATE& s = load(padded_widths(70, 100.0f, 8), growing(25, 10.0f, 1.3f),
+                             [](int32_t, int32_t, int32_t) { return 1; }, {100.0f}, sites, {10.0f}, mt::kModeTE);
+    s.TM_APPARENT_RESISTIVITY.fill(-7.0f);
+    mt::MT2D_FIELDS(s);
+    for (int32_t i = 1; i <= mt::kMaxSites; ++i) {
+        EXPECT_NEAR(te_rho(s, i, 1), 100.0f, 0.01f) << i;
+        EXPECT_NEAR(te_phase(s, i, 1), 45.0f, 0.01f) << i;
+        EXPECT_EQ(tm_rho(s, i, 1), -7.0f) << i;
+    }
+}
+
 TEST(MT2DKernel, SameLayeringInEveryColumnEqualsTheOneDimensionalRecursion) {
     // 100 ohm-m to 300 m, 10 ohm-m to 1300 m, 1000 ohm-m below.
     std::vector<float> thick = uniform(20, 15.0f);
