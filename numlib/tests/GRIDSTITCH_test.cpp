@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "numlib/gridproc/GRIDSTITCH.h"
 #include "numlib/tests/GridProcTesting.h"
@@ -249,6 +250,49 @@ TEST(GRIDSTITCH, OffsetIsTheMeanMismatchAndTheCorrectionItsRunningMeanAlongTheSe
             EXPECT_NEAR(out[std::size_t(r) * second.out.nx + c], surface(x, y) + 5.0 + 0.04 * (y - 95.0), 0.25)
                 << x << "," << y;
         }
+}
+
+TEST(GRIDSTITCH, RunningMeanWrapsRoundAClosedSeam) {
+    // A rectangle from the middle of its western side, closed 1 short of its
+    // start: the seam retraces its first side, so the last samples (from y =
+    // 100 down to 20 at x = 140) seed the nodes last. Their running means take
+    // the first samples' residuals (y = 100 and below, going south), not the
+    // last one repeated: near the end they differ by about 1.
+    Tilted s;
+    std::vector<double> xs = {140.0, 140.0, 240.0, 240.0, 140.0, 140.0}, ys = {100.0, 20.0, 20.0, 180.0, 180.0, 101.0};
+    int32_t n = 6;
+    ASSERT_EQ(s.run(xs, ys, n, 20.0f, 0.01f), 0);
+    ASSERT_EQ(n, 7);
+    const auto& win = gridproc::stitch_window();
+    const std::size_t nxw = std::size_t(win.j2 - win.j1 + 1);
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
+    ASSERT_EQ(lines.size(), 122u);  // the first point and one sample each 5 along 600
+    std::vector<double> x, y, residual;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        x.push_back(std::stod(lines[k].substr(6, 10)));
+        y.push_back(std::stod(lines[k].substr(16, 10)));
+        residual.push_back(std::stod(lines[k].substr(50, 12)));
+    }
+    EXPECT_EQ(y.back(), 20.0);
+    const int m = int(residual.size());
+    std::map<std::size_t, std::pair<double, double>> seeded;  // node: wrapped and held means of its last sample
+    for (int j = 0; j < m; ++j) {
+        double wrapped = 0.0, held = 0.0;
+        for (int k = j - 5; k <= j + 5; ++k) {
+            wrapped += residual[std::size_t((k + m) % m)];
+            held += residual[std::size_t(std::clamp(k, 0, m - 1))];
+        }
+        const std::size_t c = std::size_t(std::lround(x[std::size_t(j)] / 5.0)) - std::size_t(win.j1 - 1);
+        const std::size_t r = std::size_t(std::lround(y[std::size_t(j)] / 5.0)) - std::size_t(win.i1 - 1);
+        seeded[r * nxw + c] = {wrapped / 11.0, held / 11.0};
+    }
+    // The transform leaves the seeds within 0.004 of themselves at the corners (0.01 allowed).
+    double widest = 0.0;
+    for (const auto& [node, means] : seeded) {
+        EXPECT_NEAR(win.correction[node], means.first, 1e-2) << node;
+        widest = std::max(widest, std::fabs(means.first - means.second));
+    }
+    EXPECT_GT(widest, 0.5);
 }
 
 TEST(GRIDSTITCH, RefusalsWriteNothing) {
