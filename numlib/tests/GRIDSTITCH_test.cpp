@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "numlib/gridproc/GRIDSTITCH.h"
@@ -25,6 +26,7 @@ struct Stitch {
     std::string g1, g2;
     std::unique_ptr<Headers> h1, h2;
     Lattice out{61, 41, 0.0, 0.0, 5.0, 5.0, 1};
+    std::string base_name = "st.out.grd";  // BASENAME, in the test's folder
 
     Stitch() {
         // Grid 1: east of x = 120, 5 higher; grid 2: everywhere, on another lattice.
@@ -40,7 +42,7 @@ struct Stitch {
     }
     int32_t run(std::vector<double>& xs, std::vector<double>& ys, int32_t& n, float feather = 20.0f,
                 float smooth = 0.0f, int32_t adjust = 0, double xmax = 300.0, float margin = 10.0f) {
-        const std::string base = dir.file("st.out.grd"), outname = dir.file("stitched.grd");
+        const std::string base = dir.file(base_name), outname = dir.file("stitched.grd");
         xs.resize(std::size_t(n) + 1);
         ys.resize(std::size_t(n) + 1);
         double xmin = out.x0, ymin = out.y0, ymax = 200.0, d = 5.0;
@@ -293,6 +295,27 @@ TEST(GRIDSTITCH, RunningMeanWrapsRoundAClosedSeam) {
         widest = std::max(widest, std::fabs(means.first - means.second));
     }
     EXPECT_GT(widest, 0.5);
+}
+
+TEST(GRIDSTITCH, SideFilesTakeTheStemOfTheBaseName) {
+    struct Case {
+        const char* base;
+        const char* stem;
+    };
+    // The stem ends at the file name's last "."; a name without one is the stem
+    // itself, and a "." in a folder name does not cut it (the side files stay in that folder).
+    for (const Case& c : {Case{"st.out.grd", "st.out"}, Case{"st_out", "st_out"}, Case{"sub.d/st_out", "sub.d/st_out"}}) {
+        SCOPED_TRACE(c.base);
+        Stitch s;
+        std::filesystem::create_directories(s.dir.file("sub.d"));
+        s.base_name = c.base;
+        std::vector<double> xs = {150.0, 150.0}, ys = {-20.0, 220.0};
+        int32_t n = 2;
+        ASSERT_EQ(s.run(xs, ys, n, 20.0f, 0.01f), 0);
+        EXPECT_TRUE(geosoft_test::file_exists(s.dir.file(std::string(c.stem) + "_mismatch.dat")));
+        EXPECT_TRUE(geosoft_test::file_exists(s.dir.file(std::string(c.stem) + "_stitch_grid_smooth.grd")));
+        EXPECT_EQ(geosoft_test::temporary_files_in(s.dir.path()), 0);
+    }
 }
 
 TEST(GRIDSTITCH, RefusalsWriteNothing) {
