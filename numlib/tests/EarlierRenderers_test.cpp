@@ -222,6 +222,27 @@ TEST(EarlierRenderers, RefusalsAndUnreadableGridsLeaveNoPicture) {
     }
 }
 
+TEST(EarlierRenderers, MissingArgumentsAreRefusedWithoutAPicture) {
+    testsupport::TempDir dir;
+    const std::string grid = render_test::write_working_grid(dir, "n.grd", Grid{2, 2, {1, 2, 3, 4}});
+    const ColourTable colours = render_test::numbered_colours();
+    const std::string out = dir.file("n.bmp");
+    // Every argument passed by reference in turn left out: IHDR, RHDR, MODE, ZMIN,
+    // ZMAX, NCOL, COLOURS, BITS and the picture's name.
+    for (int k = 0; k < 9; ++k) {
+        SCOPED_TRACE("argument " + std::to_string(k));
+        Headers h(2, 2, 0.0, 1.0);
+        Call c;
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        int32_t ierr = 99;
+        GRD2BMP(grid.data(), static_cast<int32_t>(grid.size()), p(out.data(), 8), static_cast<int32_t>(out.size()),
+                p(h.ihdr.data(), 0), p(h.rhdr.data(), 1), p(&c.mode, 2), p(&c.zmin, 3), p(&c.zmax, 4), nullptr,
+                p(&c.ncol, 5), p(colours.data.data(), 6), p(&c.bits, 7), &ierr);
+        EXPECT_EQ(ierr, -1);
+        EXPECT_FALSE(geosoft_test::file_exists(out));
+    }
+}
+
 TEST(EarlierRenderers, SinglePrecisionTwinWritesTheSamePicture) {
     testsupport::TempDir dir;
     std::mt19937 rng(5);
@@ -383,6 +404,8 @@ TEST(EarlierRenderers, ColourTableRendererRefusals) {
         {"ramp beyond its 4096 entries", 1, 0, 1, 4097, 256, 2, -1},
         {"no colours", 1, 0, 1, 0, 0, 2, -1},
         {"headers of another grid", 1, 0, 1, 0, 256, 5, imaging::kRenderGridUnreadable},
+        // A ramp of one entry colours every node itself: the colour table is not needed.
+        {"one ramp entry and no colours", 1, 0, 1, 1, 0, 2, 0},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -393,8 +416,19 @@ TEST(EarlierRenderers, ColourTableRendererRefusals) {
         RampCall c;
         c.ntab = k.ntab;
         c.ncol = k.ncol;
+        c.table[0] = 0.25f;  // the one entry, as red, green and blue fractions
+        c.table[4096] = 0.5f;
+        c.table[2 * 4096] = 1.0f;
         EXPECT_EQ(grd2bmpcoltab(grid, out, h, c, {}, colours), k.expected);
-        EXPECT_FALSE(geosoft_test::file_exists(out));
+        EXPECT_EQ(geosoft_test::file_exists(out), k.expected == 0);
+        if (k.expected != 0) continue;
+        // Every node has a value: all take the one entry's colour.
+        const Picture p = render_test::read_bmp(out);
+        ASSERT_EQ(p.width, 2);
+        ASSERT_EQ(p.height, 2);
+        EXPECT_NE(p.at(0, 0), (Pixel{-1, 255, 255, 255, 255}));
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 2; ++col) EXPECT_EQ(p.at(r, col), p.at(0, 0));
     }
 }
 

@@ -2,7 +2,10 @@
 // the side file along the seam, closed seams, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "numlib/gridproc/GRIDSTITCH.h"
 #include "numlib/tests/GridProcTesting.h"
@@ -23,6 +26,7 @@ struct Stitch {
     std::string g1, g2;
     std::unique_ptr<Headers> h1, h2;
     Lattice out{61, 41, 0.0, 0.0, 5.0, 5.0, 1};
+    std::string base_name = "st.out.grd";  // BASENAME, in the test's folder
 
     Stitch() {
         // Grid 1: east of x = 120, 5 higher; grid 2: everywhere, on another lattice.
@@ -37,11 +41,10 @@ struct Stitch {
         h2 = std::make_unique<Headers>(g2);
     }
     int32_t run(std::vector<double>& xs, std::vector<double>& ys, int32_t& n, float feather = 20.0f,
-                float smooth = 0.0f, int32_t adjust = 0, double xmax = 300.0) {
-        const std::string base = dir.file("st.out.grd"), outname = dir.file("stitched.grd");
+                float smooth = 0.0f, int32_t adjust = 0, double xmax = 300.0, float margin = 10.0f) {
+        const std::string base = dir.file(base_name), outname = dir.file("stitched.grd");
         xs.resize(std::size_t(n) + 1);
         ys.resize(std::size_t(n) + 1);
-        float margin = 10.0f;
         double xmin = out.x0, ymin = out.y0, ymax = 200.0, d = 5.0;
         int32_t ierr = 9;
         GRIDSTITCH(base.data(), int32_t(base.size()), g1.data(), int32_t(g1.size()), h1->ih(), h1->rh(), g2.data(),
@@ -93,6 +96,55 @@ TEST(GRIDSTITCH, ClosedSeamComesBackOnePointLonger) {
     EXPECT_EQ(n, 6);
     EXPECT_EQ(xs[5], 240.0);
     EXPECT_EQ(ys[5], 20.0);
+}
+
+TEST(GRIDSTITCH, TurnsFillTheWedgeOnTheOuterSideOfTheSeam) {
+    // The zone value of output node (x, y) of the last stitch's window.
+    const auto zone_at = [](int x, int y) {
+        const auto& win = gridproc::stitch_window();
+        const std::size_t c = std::size_t(x / 5 - (win.j1 - 1)), r = std::size_t(y / 5 - (win.i1 - 1));
+        return win.zone[r * std::size_t(win.j2 - win.j1 + 1) + c];
+    };
+    // The feather weight at r feathers from the turning point, on grid 2's side.
+    const auto weight = [](float r) {
+        const float c = 1.0f - r;
+        return c * c * (2.0f - c * c);
+    };
+    {
+        // East, then a right turn to the south: the disc around the turn fills the
+        // wedge north-east of it, on the left (grid 2's side), beyond both segments' ends.
+        Stitch s;
+        std::vector<double> xs = {100.0, 150.0, 150.0}, ys = {100.0, 100.0, -20.0};
+        int32_t n = 3;
+        ASSERT_EQ(s.run(xs, ys, n), 0);
+        EXPECT_EQ(zone_at(160, 110), weight(float(std::hypot(10.0, 10.0) / 20.0)));
+        EXPECT_EQ(zone_at(150, 115), weight(0.75f));
+        EXPECT_EQ(zone_at(170, 120), -1.0f);
+        EXPECT_EQ(zone_at(140, 90), -2.0f);  // inside the turn: grid 1's side
+        // The first seam point lies in the window: it is the first sample.
+        const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
+        ASSERT_GE(lines.size(), 13u);
+        EXPECT_EQ(lines[1].substr(0, 26), "     1     100.0     100.0");
+        EXPECT_EQ(lines[2].substr(0, 26), "     2     105.0     100.0");
+        // One DX apart along the seam, round the turn.
+        EXPECT_EQ(lines[11].substr(0, 26), "    11     150.0     100.0");
+        EXPECT_EQ(lines[12].substr(0, 26), "    12     150.0      95.0");
+    }
+    {
+        // South, then a left turn to the east: the wedge south-west of the turn,
+        // on the right, is grid 1's side.
+        Stitch s;
+        std::vector<double> xs = {150.0, 150.0, 200.0}, ys = {200.0, 100.0, 100.0};
+        int32_t n = 3;
+        ASSERT_EQ(s.run(xs, ys, n), 0);
+        EXPECT_EQ(zone_at(140, 90), -2.0f);
+        EXPECT_EQ(zone_at(160, 110), weight(0.5f));  // inside the turn, half a feather from both
+        // The first seam point, on the lattice's northern edge, is the first sample.
+        const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
+        ASSERT_GE(lines.size(), 11u);
+        EXPECT_EQ(lines[1].substr(0, 26), "     1     150.0     200.0");
+        EXPECT_EQ(lines[2].substr(0, 26), "     2     150.0     195.0");
+    }
 }
 
 // Grid 1 is 5 higher plus a tilt along the seam (0.04 per unit of y).
@@ -151,19 +203,37 @@ TEST(GRIDSTITCH, OffsetIsTheMeanMismatchAndTheCorrectionItsRunningMeanAlongTheSe
         EXPECT_EQ(zone_at(130), 0.0f);
         EXPECT_EQ(zone_at(140), 0.4375f);
         EXPECT_EQ(zone_at(145), 0.80859375f);
+        // Farther west within the band (FEATHER + MARGIN = 30): grid 2's side; east of
+        // the seam within the band: grid 1's side; beyond the band: no zone.
+        EXPECT_EQ(zone_at(125), -1.0f);
+        EXPECT_EQ(zone_at(155), -2.0f);
+        EXPECT_EQ(zone_at(180), -2.0f);
+        EXPECT_LE(zone_at(115), -1e30f);
+        EXPECT_LE(zone_at(185), -1e30f);
     }
     const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
     ASSERT_EQ(lines.size(), 42u); // y = 0, 5, ..., 200
     double sum = 0.0;
+    std::vector<double> residuals;
     for (std::size_t k = 1; k < lines.size(); ++k) {
-        const double x = std::stod(lines[k].substr(6, 10)), y = std::stod(lines[k].substr(16, 10));
+        const double y = std::stod(lines[k].substr(16, 10));
         const double residual = std::stod(lines[k].substr(50, 12));
         EXPECT_NEAR(residual, 0.04 * (y - 100.0), 2e-3) << y;
         sum += residual;
-        if (k < 6 || k + 5 >= lines.size()) continue;
+        residuals.push_back(residual);
+    }
+    // Near the ends of the open seam the running mean holds the end residuals
+    // (5 from each end they differ from the residual there by up to 0.27).
+    const int m = int(residuals.size());
+    for (int j = 0; j < m; ++j) {
+        double mean = 0.0;
+        for (int k = j - 5; k <= j + 5; ++k) mean += residuals[std::size_t(std::clamp(k, 0, m - 1))];
+        mean /= 11.0;
+        const std::size_t line = std::size_t(j) + 1;
+        const double x = std::stod(lines[line].substr(6, 10)), y = std::stod(lines[line].substr(16, 10));
         const std::size_t c = std::size_t(std::lround(x / 5.0)) - std::size_t(win.j1 - 1);
         const std::size_t r = std::size_t(std::lround(y / 5.0)) - std::size_t(win.i1 - 1);
-        EXPECT_NEAR(win.correction[r * std::size_t(nxw) + c], residual, 2e-3) << y;
+        EXPECT_NEAR(win.correction[r * std::size_t(nxw) + c], mean, 2e-3) << y;
     }
     // The offset is the mean mismatch over every sample: the residuals average 0.
     EXPECT_NEAR(sum / double(lines.size() - 1), 0.0, 1e-4);
@@ -184,6 +254,70 @@ TEST(GRIDSTITCH, OffsetIsTheMeanMismatchAndTheCorrectionItsRunningMeanAlongTheSe
         }
 }
 
+TEST(GRIDSTITCH, RunningMeanWrapsRoundAClosedSeam) {
+    // A rectangle from the middle of its western side, closed 1 short of its
+    // start: the seam retraces its first side, so the last samples (from y =
+    // 100 down to 20 at x = 140) seed the nodes last. Their running means take
+    // the first samples' residuals (y = 100 and below, going south), not the
+    // last one repeated: near the end they differ by about 1.
+    Tilted s;
+    std::vector<double> xs = {140.0, 140.0, 240.0, 240.0, 140.0, 140.0}, ys = {100.0, 20.0, 20.0, 180.0, 180.0, 101.0};
+    int32_t n = 6;
+    ASSERT_EQ(s.run(xs, ys, n, 20.0f, 0.01f), 0);
+    ASSERT_EQ(n, 7);
+    const auto& win = gridproc::stitch_window();
+    const std::size_t nxw = std::size_t(win.j2 - win.j1 + 1);
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
+    ASSERT_EQ(lines.size(), 122u);  // the first point and one sample each 5 along 600
+    std::vector<double> x, y, residual;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        x.push_back(std::stod(lines[k].substr(6, 10)));
+        y.push_back(std::stod(lines[k].substr(16, 10)));
+        residual.push_back(std::stod(lines[k].substr(50, 12)));
+    }
+    EXPECT_EQ(y.back(), 20.0);
+    const int m = int(residual.size());
+    std::map<std::size_t, std::pair<double, double>> seeded;  // node: wrapped and held means of its last sample
+    for (int j = 0; j < m; ++j) {
+        double wrapped = 0.0, held = 0.0;
+        for (int k = j - 5; k <= j + 5; ++k) {
+            wrapped += residual[std::size_t((k + m) % m)];
+            held += residual[std::size_t(std::clamp(k, 0, m - 1))];
+        }
+        const std::size_t c = std::size_t(std::lround(x[std::size_t(j)] / 5.0)) - std::size_t(win.j1 - 1);
+        const std::size_t r = std::size_t(std::lround(y[std::size_t(j)] / 5.0)) - std::size_t(win.i1 - 1);
+        seeded[r * nxw + c] = {wrapped / 11.0, held / 11.0};
+    }
+    // The transform leaves the seeds within 0.004 of themselves at the corners (0.01 allowed).
+    double widest = 0.0;
+    for (const auto& [node, means] : seeded) {
+        EXPECT_NEAR(win.correction[node], means.first, 1e-2) << node;
+        widest = std::max(widest, std::fabs(means.first - means.second));
+    }
+    EXPECT_GT(widest, 0.5);
+}
+
+TEST(GRIDSTITCH, SideFilesTakeTheStemOfTheBaseName) {
+    struct Case {
+        const char* base;
+        const char* stem;
+    };
+    // The stem ends at the file name's last "."; a name without one is the stem
+    // itself, and a "." in a folder name does not cut it (the side files stay in that folder).
+    for (const Case& c : {Case{"st.out.grd", "st.out"}, Case{"st_out", "st_out"}, Case{"sub.d/st_out", "sub.d/st_out"}}) {
+        SCOPED_TRACE(c.base);
+        Stitch s;
+        std::filesystem::create_directories(s.dir.file("sub.d"));
+        s.base_name = c.base;
+        std::vector<double> xs = {150.0, 150.0}, ys = {-20.0, 220.0};
+        int32_t n = 2;
+        ASSERT_EQ(s.run(xs, ys, n, 20.0f, 0.01f), 0);
+        EXPECT_TRUE(geosoft_test::file_exists(s.dir.file(std::string(c.stem) + "_mismatch.dat")));
+        EXPECT_TRUE(geosoft_test::file_exists(s.dir.file(std::string(c.stem) + "_stitch_grid_smooth.grd")));
+        EXPECT_EQ(geosoft_test::temporary_files_in(s.dir.path()), 0);
+    }
+}
+
 TEST(GRIDSTITCH, RefusalsWriteNothing) {
     struct Case {
         const char* what;
@@ -191,6 +325,8 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         float feather, smooth;
         int32_t adjust;
         double xmax;
+        float margin = 10.0f;
+        std::size_t list_lines = 0; // the mismatch list left by a stitch that failed at it
     };
     const std::vector<Case> cases = {
         {"one seam point", {150.0}, {0.0}, 20.0f, 0.0f, 0, 300.0},
@@ -198,14 +334,28 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         {"adjust 2", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 2, 300.0},
         {"xmax off the lattice", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 301.0},
         {"seam of two cells", {150.0, 150.0}, {0.0, 10.0}, 20.0f, 0.0f, 0, 300.0},
+        {"band under two cells", {150.0, 150.0}, {0.0, 200.0}, 5.0f, 0.0f, 0, 300.0, 4.0f},
+        {"seam east of the lattice", {400.0, 400.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
+        {"seam west of the lattice", {-100.0, -100.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
+        {"seam north of the lattice", {150.0, 150.0}, {300.0, 500.0}, 20.0f, 0.0f, 0, 300.0},
+        {"seam south of the lattice", {150.0, 150.0}, {-300.0, -100.0}, 20.0f, 0.0f, 0, 300.0},
+        {"window narrower than the feather", {320.0, 320.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
+        {"feather zone west of grid 1", {50.0, 50.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
+        // The seam enters the lattice for 8 samples only (y = 0 to 35).
+        {"eight seam samples in the lattice", {150.0, 150.0}, {-400.0, 35.0}, 20.0f, 0.0f, 0, 300.0, 10.0f, 9},
     };
     for (const Case& c : cases) {
         Stitch s;
         auto xs = c.xs, ys = c.ys;
         int32_t n = int32_t(xs.size());
-        EXPECT_EQ(s.run(xs, ys, n, c.feather, c.smooth, c.adjust, c.xmax), -1) << c.what;
+        EXPECT_EQ(s.run(xs, ys, n, c.feather, c.smooth, c.adjust, c.xmax, c.margin), -1) << c.what;
         EXPECT_FALSE(geosoft_test::file_exists(s.dir.file("stitched.grd"))) << c.what;
-        EXPECT_FALSE(geosoft_test::file_exists(s.dir.file("st.out_mismatch.dat"))) << c.what;
+        const std::string list = s.dir.file("st.out_mismatch.dat");
+        EXPECT_EQ(geosoft_test::file_exists(list), c.list_lines > 0) << c.what;
+        if (c.list_lines > 0) {
+            const auto lines = oracle::lines_of(testsupport::TempDir::read(list));
+            EXPECT_EQ(lines.size(), c.list_lines) << c.what;
+        }
         EXPECT_EQ(geosoft_test::temporary_files_in(s.dir.path()), 0) << c.what;
     }
 }

@@ -176,6 +176,11 @@ TEST(Spln2g8, EdgeCaseStatuses) {
     const Case cases[] = {
         {"three points are enough", {a, b, d}, [](Call&) {}, 0},
         {"two points are too few", {a, b}, [](Call&) {}, kSplnTooFewPoints},
+        // The lattice's edges belong to it: corners (1, 1), (NX, NY) and (1, NY).
+        {"points on the lattice's edges count", {{1000, 2000, 1.0f}, {1300, 2200, 2.0f}, {1000, 2200, 3.0f}},
+         [](Call&) {}, 0},
+        {"points just outside the edges do not count", {{1000, 1999.9, 1.0f}, {1300.1, 2200, 2.0f}, a, b},
+         [](Call&) {}, kSplnTooFewPoints},
         {"null values do not count", {a, b, {1200, 2150, -9999.0f}}, [](Call&) {}, kSplnTooFewPoints},
         {"missing values do not count", {a, b, {1200, 2150, -1e32f}}, [](Call&) {}, kSplnTooFewPoints},
         {"points outside the lattice do not count", {a, b, {900, 2150, 4.0f}}, [](Call&) {}, kSplnTooFewPoints},
@@ -187,6 +192,10 @@ TEST(Spln2g8, EdgeCaseStatuses) {
         {"no point file", {a, b, d}, [](Call& c) { c.datafile += ".absent"; }, kSplnTooFewPoints},
         {"channel beyond the record", {a, b, d}, [](Call& c) { c.zchan = 3; }, kSplnTooFewPoints},
         {"one column", {a, b, d}, [](Call& c) { c.nx = 1; }, kSplnBadArguments},
+        {"two columns are a lattice", {{1000, 2010, 1.0f}, {1005, 2100, 2.0f}, {1010, 2150, 3.0f}},
+         [](Call& c) { c.nx = 2; }, 0},
+        {"two rows are a lattice", {{1010, 2000, 1.0f}, {1100, 2005, 2.0f}, {1200, 2010, 3.0f}},
+         [](Call& c) { c.ny = 2; }, 0},
         {"cell size 0", {a, b, d}, [](Call& c) { c.dy = 0.0; }, kSplnBadArguments},
         {"a lattice larger than the machine's memory", {a, b, d},
          [](Call& c) { c.nx = c.ny = 2000000000; },

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -87,10 +88,13 @@ TEST_F(FeatureEditorTest, EachBodyTypeShowsItsRowsAndCaptions) {
         const char* width;
         const char* depth;
         bool plunge;
+        bool strike;
     };
-    const Case cases[] = {{1, "Diameter", "Width", "Depth", false}, {6, "Length", "Start Width", "End Width", true},
-                          {7, "Length", "Depth extent", "Thickness", true}, {10, "Length", "Depth extent", "Tick Increment", false},
-                          {13, "Radius", "Eccentricity", "Thickness", true}};
+    const Case cases[] = {{1, "Diameter", "Width", "Depth", false, false},
+                          {6, "Length", "Start Width", "End Width", true, true},
+                          {7, "Length", "Depth extent", "Thickness", true, true},
+                          {10, "Length", "Depth extent", "Tick Increment", false, true},
+                          {13, "Radius", "Eccentricity", "Thickness", true, true}};
     for (const Case& c : cases) {
         e.Combo_body_type->setCurrentIndex(c.type);
         e.Combo_body_type_Click();
@@ -98,6 +102,9 @@ TEST_F(FeatureEditorTest, EachBodyTypeShowsItsRowsAndCaptions) {
         EXPECT_EQ(e.Label_Width->text().toStdString(), c.width) << c.type;
         EXPECT_EQ(e.Label_Depth->text().toStdString(), c.depth) << c.type;
         EXPECT_EQ(!e.Text_Plunge->isHidden(), c.plunge) << c.type;
+        EXPECT_EQ(!e.Text_Strike->isHidden(), c.strike) << c.type;
+        EXPECT_EQ(!e.Label_Strike->isHidden(), c.strike) << c.type;
+        EXPECT_EQ(!e.HScroll_left_right->isHidden(), c.strike) << c.type;
     }
     e.Combo_body_type->setCurrentIndex(5);
     e.Combo_body_type_Click();
@@ -120,6 +127,13 @@ TEST_F(FeatureEditorTest, LoadingMakesConductivityAndResistivityReciprocalAndSho
     EXPECT_EQ(e.cell(7, 1), "2.000");
     EXPECT_EQ(f.LineStyle, 0);
     EXPECT_EQ(e.label_colour, 0xFFFFFF);
+    // Line styles 0 to 5 are the list's; others load as 0.
+    for (const auto& [style, shown] : {std::pair{5, 5}, std::pair{6, 0}, std::pair{-1, 0}, std::pair{0, 0}}) {
+        f.LineStyle = style;
+        e.load_interp();
+        EXPECT_EQ(f.LineStyle, shown) << style;
+        EXPECT_EQ(e.Combo_line_style->currentIndex(), shown) << style;
+    }
     EXPECT_TRUE(e.Text_label_x_offset->text().isEmpty());
     e.Check_line->setChecked(true);
     e.Check_line_Click();
@@ -185,6 +199,60 @@ TEST_F(FeatureEditorTest, ValidationStopsAtTheFirstFailureWithItsMessage) {
     EXPECT_EQ(validation(e), "The Label x offset is not valid");
 }
 
+TEST_F(FeatureEditorTest, HollowAndSheetBodiesCheckTheirThicknessesAgainstTheirSizes) {
+    Editor& e = open(1);
+    struct Case {
+        int type;
+        const char* length;
+        const char* width;
+        const char* depth;
+        const char* shell;
+        const char* end;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Cylinder/Cone: start and end widths, shell and end-cap thicknesses.
+        {6, "100", "-1", "20", "0", "0", "The Start width cannot be negative"},
+        {6, "100", "20", "-1", "0", "0", "The end width cannot be negative"},
+        {6, "100", "20", "20", "4.9", "-1", "The end thickness cannot be negative"},
+        {6, "100", "20", "20", "4.9", "50", "The end thickness cannot be greater than half the length"},
+        {6, "100", "20", "20", "4.9", "49.9", ""},
+        {6, "100", "20", "10", "5", "0", "The shell thickness must be less than the half-width"},
+        // Ellipsoid: the shell thinner than the width and the depth.
+        {2, "100", "50", "20", "50", "0", "The shell thickness must be less than the width"},
+        {2, "100", "50", "20", "20", "0", "The shell thickness must be less than the depth"},
+        {2, "100", "50", "20", "19.9", "0", ""},
+        // Plate/Dyke: a thickness of 0 or more, the shell under half of each size.
+        {7, "100", "50", "-1", "0", "0", "The sheet thickness cannot be negative"},
+        {7, "100", "50", "0", "0", "0", ""},
+        {7, "100", "50", "20", "10", "0", "The shell thickness must be less than the half the smallest dimension"},
+        {7, "20", "50", "40", "10", "0", "The shell thickness must be less than the half the smallest dimension"},
+        {7, "40", "20", "40", "10", "0", "The shell thickness must be less than the half the smallest dimension"},
+        {7, "100", "50", "20", "9.9", "0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + ": " + c.length + " " + c.width + " " + c.depth + " shell " + c.shell +
+                     " end " + c.end);
+        e.Combo_body_type->setCurrentIndex(c.type);
+        e.Combo_body_type_Click();
+        e.Text_Length->setText(c.length);
+        e.Text_Width->setText(c.width);
+        e.Text_Depth->setText(c.depth);
+        e.Text_Shell_Thickness->setText(c.shell);
+        e.Text_end_thickness->setText(c.end);
+        EXPECT_EQ(validation(e), c.message);
+        if (*c.message) continue;
+        // Stored: the shell thickness, and the end-cap thickness of a Cylinder/Cone only.
+        const InterpretationFeature& f = Module_interpretation::current_feature();
+        EXPECT_FLOAT_EQ(f.shellThickness, std::stof(c.shell));
+        if (c.type == 6) {
+            EXPECT_FLOAT_EQ(f.endThickness, std::stof(c.end));
+        } else {
+            EXPECT_FLOAT_EQ(f.endThickness, 49.9f);  // as the Cylinder/Cone left it
+        }
+    }
+}
+
 TEST_F(FeatureEditorTest, UnloadingKeepsSmallConductivityEditsOutAndEmptiesUnsetBoth) {
     InterpretationFeature& f = Module_interpretation::current_feature();
     f.Conductivity = 0.005f;
@@ -200,6 +268,18 @@ TEST_F(FeatureEditorTest, UnloadingKeepsSmallConductivityEditsOutAndEmptiesUnset
     EXPECT_LE(f.Conductivity, -1e30f);
     EXPECT_LE(f.Resistivity, -1e30f);
     EXPECT_LE(f.SettingsBlock[4], -1e30f);  // no label offset given
+    // A resistivity edit counts only when it differs by more than 0.01.
+    e.set_cell(6, 1, "0");
+    EXPECT_EQ(validation(e), "");
+    EXPECT_EQ(f.Conductivity, 0.0f);
+    EXPECT_EQ(f.Resistivity, 0.0f);
+    e.set_cell(7, 1, "0.01");
+    EXPECT_EQ(validation(e), "");
+    EXPECT_EQ(f.Resistivity, 0.0f);
+    e.set_cell(7, 1, "0.02");
+    EXPECT_EQ(validation(e), "");
+    EXPECT_FLOAT_EQ(f.Resistivity, 0.02f);
+    EXPECT_FLOAT_EQ(f.Conductivity, 50.0f);
 }
 
 TEST_F(FeatureEditorTest, QuickDefinitionsMakeDrillholesAndFaultPlanes) {
@@ -267,6 +347,70 @@ TEST_F(FeatureEditorTest, DoneAddsANewFeatureAndClosesEvenWhenTheAddingWasCancel
     EXPECT_EQ(adds, 1);
     EXPECT_EQ(Form_3D_interp::open_editor(), nullptr);
     EXPECT_EQ(Form_3D_interp::state().mode, Form_3D_interp::kClosed);
+}
+
+TEST_F(FeatureEditorTest, UpdateAndSaveAsNewCallTheMainWindowForTheEditedItem) {
+    std::vector<std::int32_t> rebuilt, offered;
+    std::int32_t made = -1;  // the item the add-node dialog makes (-1: cancelled)
+    Form_3D_interp::editor_hooks().update_interpretation_feature = [&](std::int32_t item) { rebuilt.push_back(item); };
+    Form_3D_interp::editor_hooks().add_interpretation_feature = [&](std::int32_t& item, std::int32_t& status) {
+        offered.push_back(item);
+        if (made > 0) item = made;
+        status = made > 0 ? 0 : -1;
+    };
+    Editor& e = open(3, Form_3D_interp::kFullEditor, 1);
+    EXPECT_FALSE(e.Command_update->isHidden());
+    EXPECT_TRUE(e.menu_save_new_item->isEnabled());
+    e.Command_update_Click();
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{1}));
+    // Saved as new: the dialog is offered no item; cancelled, the editor keeps item 1.
+    e.menu_save_new_item_Click();
+    EXPECT_EQ(offered, (std::vector<std::int32_t>{-1}));
+    EXPECT_EQ(Form_3D_interp::state().item_index, 1);
+    made = 9;
+    e.menu_save_new_item_Click();
+    EXPECT_EQ(offered, (std::vector<std::int32_t>{-1, -1}));
+    EXPECT_EQ(Form_3D_interp::state().item_index, 9);
+    e.Command_update_Click();
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{1, 9}));
+    // A failed validation calls nothing.
+    e.Text_Length->setText("");
+    e.Command_update_Click();
+    e.menu_save_new_item_Click();
+    EXPECT_EQ(rebuilt.size(), 2u);
+    EXPECT_EQ(offered.size(), 2u);
+}
+
+TEST_F(FeatureEditorTest, BodyTypesBeyondTheListOpenAsAPoint) {
+    for (const std::int32_t type : {-1, 14}) {
+        Editor& e = open(type);
+        EXPECT_EQ(Module_interpretation::current_feature().FeatureType, 0) << type;
+        EXPECT_EQ(e.Combo_body_type->currentIndex(), 0) << type;
+        Form_3D_interp::unload_editor();
+    }
+}
+
+TEST_F(FeatureEditorTest, GridClicksOpenTheEditorOfTheClickedRow) {
+    Editor& e = open(3);
+    e.Grid_properties_Click(5, 1);  // Density: its bounds
+    EXPECT_FALSE(e.Frame_property_bounds->isHidden());
+    EXPECT_TRUE(e.Frame_remanence->isHidden());
+    EXPECT_EQ(e.Frame_property_bounds->title(), "Density (g/cc) bounds");
+    EXPECT_EQ(e.Text_property_value[0]->text(), "2.670");
+    e.Grid_properties_Click(4, 1);  // Susceptibility: its bounds and the remanence
+    EXPECT_EQ(e.Frame_property_bounds->title(), "Susceptability (x10^-6 SI) bounds");
+    EXPECT_FALSE(e.Frame_remanence->isHidden());
+    for (const int row : {2, 3}) {  // anomaly class and author: the one-line box over the cell
+        e.Grid_properties_Click(row, 1);
+        EXPECT_TRUE(e.Frame_property_bounds->isHidden()) << row;
+        EXPECT_TRUE(e.Frame_remanence->isHidden()) << row;
+        EXPECT_FALSE(e.Text_edit->isHidden()) << row;
+        EXPECT_EQ(e.Text_edit->text().toStdString(), e.cell(row, 1)) << row;
+    }
+    e.Grid_properties_Click(1, 1);  // the description: the multi-line box
+    EXPECT_TRUE(e.Text_edit->isHidden());
+    EXPECT_FALSE(e.Text_edit_multiline->isHidden());
+    EXPECT_EQ(e.Text_edit_multiline->toPlainText(), "A body");
 }
 
 TEST_F(FeatureEditorTest, PolygonSetsAreNotOpenedSoTheirVerticesAreNeverLost) {
