@@ -13,7 +13,9 @@
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/TempDir.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -237,7 +240,8 @@ TEST_F(LocatorTest, TheModelPlanSnapshotWritesItsWorldFile) {
 }
 
 // Ending the digitising after the first click takes the rubber band away:
-// the plan picture is as it was before.
+// the plan picture is as it was before. The menu entry and Esc end it, each
+// with its own caption; Esc while not digitising does nothing.
 TEST_F(LocatorTest, StoppingTheDigitisingErasesTheRubberBand) {
     const auto& st = sections::locator_state();
     const auto a = sections::plan_twips(st, 100, 300), b = sections::plan_twips(st, 900, 300);
@@ -245,13 +249,88 @@ TEST_F(LocatorTest, StoppingTheDigitisingErasesTheRubberBand) {
     const QPoint left = pixel(a), right = pixel(b);
     const QRect strip(QPoint(0, left.y() - 4), QPoint(form->Picture_locator_plan->image().width() - 1, left.y() + 4));
     const int red_before = count_in(form->Picture_locator_plan->image(), 0xFF0000, strip);
-    form->menu_digitise_section->trigger();
-    form->plan_mouse_down(a[0], a[1], Qt::LeftButton);
-    form->plan_mouse_move(b[0], b[1], Qt::NoButton);
-    EXPECT_GT(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before + (right.x() - left.x()));
-    form->menu_digitise_section->trigger();
+    const auto press_esc = [&] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &esc);
+    };
+    struct Way {
+        bool esc;
+        const char* caption;
+    };
+    for (const Way way : {Way{false, "Digitise New Baseline"}, Way{true, "Digitise Section Baseline"}}) {
+        form->menu_digitise_section->trigger();
+        form->plan_mouse_down(a[0], a[1], Qt::LeftButton);
+        form->plan_mouse_move(b[0], b[1], Qt::NoButton);
+        EXPECT_GT(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before + (right.x() - left.x()));
+        if (way.esc)
+            press_esc();
+        else
+            form->menu_digitise_section->trigger();
+        EXPECT_FALSE(st.digitising) << way.caption;
+        EXPECT_EQ(st.click_state, -1) << way.caption;
+        EXPECT_EQ(form->menu_digitise_section->text(), way.caption);
+        EXPECT_EQ(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before) << way.caption;
+        EXPECT_FALSE(sections::section_windows().section_defined);
+    }
+    // Esc while idle leaves the entry and the state alone.
+    press_esc();
     EXPECT_FALSE(st.digitising);
-    EXPECT_EQ(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before);
+    EXPECT_EQ(form->menu_digitise_section->text(), "Digitise Section Baseline");
+}
+
+// Drags of the section's handles: in the plan picture the start, the end and
+// the whole line; in the side picture the start x, the top (held above the
+// bottom) and the whole box. Each rewrites the section and its derived values.
+TEST_F(LocatorTest, DraggingAHandleReshapesTheSection) {
+    struct Case {
+        bool side;
+        std::array<double, 2> from, to, moved_to;  // world (x, y) in plan, (x, z) in the side picture
+        std::array<double, 6> expect;                // X1, Y1, X2, Y2, Top, Bottom
+    };
+    const Case cases[] = {
+        {false, {200, 500}, {250, 600}, {250, 600}, {250, 600, 800, 500, 0, -200}},     // start
+        {false, {800, 500}, {800, 700}, {800, 700}, {200, 500, 800, 700, 0, -200}},     // end
+        {false, {350, 500}, {450, 400}, {450, 400}, {300, 400, 900, 400, 0, -200}},     // whole line
+        {true, {200, -60}, {150, -60}, {150, -60}, {150, 500, 800, 500, 0, -200}},      // start x
+        {true, {650, 0}, {650, -250}, {650, -60}, {200, 500, 800, 500, -60, -200}},    // top, not below the bottom
+        {true, {350, -150}, {450, -170}, {450, -170}, {300, 500, 900, 500, -20, -220}}, // whole box
+    };
+    const auto& st = sections::locator_state();
+    for (const Case& c : cases) {
+        sections::SectionDefinition& s = sections::section_definition();
+        s = sections::SectionDefinition{};
+        s.X1 = 200, s.Y1 = 500, s.X2 = 800, s.Y2 = 500, s.Top = 0, s.Bottom = -200;
+        sections::derive_baseline(s);
+        form->display_locator_form();
+        repaints = 0;
+        const auto twips = [&](const std::array<double, 2>& w) {
+            return c.side ? sections::side_twips(st, w[0], w[1]) : sections::plan_twips(st, w[0], w[1]);
+        };
+        const auto from = twips(c.from), to = twips(c.to), moved_to = twips(c.moved_to);
+        if (c.side) {
+            form->side_mouse_down(from[0], from[1], Qt::LeftButton);
+            ASSERT_TRUE(st.baseline_drag) << c.from[0] << ", " << c.from[1];
+            form->side_mouse_move(to[0], to[1], Qt::LeftButton);
+            if (moved_to != to)
+                form->side_mouse_move(moved_to[0], moved_to[1], Qt::LeftButton);
+            form->side_mouse_up(Qt::LeftButton);
+        } else {
+            form->plan_mouse_down(from[0], from[1], Qt::LeftButton);
+            ASSERT_TRUE(st.baseline_drag) << c.from[0] << ", " << c.from[1];
+            form->plan_mouse_move(to[0], to[1], Qt::LeftButton);
+            form->plan_mouse_up(Qt::LeftButton);
+        }
+        EXPECT_FALSE(st.baseline_drag);
+        EXPECT_GE(repaints, 1);
+        // World to twips and back through the pictures' single-precision scales.
+        const double tol = 0.01;
+        const std::array<double, 6> got{s.X1, s.Y1, s.X2, s.Y2, s.Top, s.Bottom};
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(got[k], c.expect[k], tol) << "side " << c.side << " from " << c.from[0] << ", " << c.from[1]
+                                                  << " field " << k;
+        EXPECT_NEAR(s.Length, std::hypot(s.X2 - s.X1, s.Y2 - s.Y1), 1e-9);
+        EXPECT_NEAR(s.SectionHeight, s.Top - s.Bottom, 1e-9);
+    }
 }
 
 TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
