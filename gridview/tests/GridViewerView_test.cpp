@@ -378,6 +378,75 @@ TEST(GridViewerRender, WindowsOutsideOrEmptyKeepThePicture) {
     EXPECT_EQ(status, -1);
 }
 
+// The picture extent set by a host: widened to the picture's aspect about the
+// limits' centre (here the width governs), shown whole at zoom 1. A viewer
+// that was never laid out has no window and no extent to report.
+TEST(GridViewerRender, ImageLimitsSetTheExtentAtThePicturesAspect) {
+    GridViewer fresh;
+    float a = 7, b = 7, c = 7, d = 7;
+    EXPECT_EQ(fresh.ImageLimits(a, b, c, d), -1);
+    double e1 = 7, e2 = 7, e3 = 7, e4 = 7;
+    EXPECT_EQ(fresh.ImageLimitsD(e1, e2, e3, e4), -1);
+    EXPECT_EQ(e1, 7);
+
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const auto& view = A::view(v);
+    ASSERT_GT(view.picture_width, view.picture_height);
+    ASSERT_LT(view.picture_width, 3 * view.picture_height);
+    int32_t status = -5;
+    v.setImageLimitsD(1000, 1300, 5000, 5100, status);  // aspect 3: wider than the picture
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(v.ImageLimitsD(e1, e2, e3, e4), 0);
+    EXPECT_DOUBLE_EQ(e1, 1000);
+    EXPECT_DOUBLE_EQ(e2, 1300);
+    EXPECT_NEAR((e3 + e4) / 2, 5050, 1e-9);
+    EXPECT_NEAR((e2 - e1) / (e4 - e3), static_cast<double>(view.picture_width) / view.picture_height, 1e-9);
+    EXPECT_NEAR(view.pixel_size, 300.0 / view.picture_width, 1e-12);
+    EXPECT_EQ(view.zoom_scale, 1);
+    EXPECT_EQ(view.visible_window, view.layout_extent);
+}
+
+// A resize keeps the map scale and the view centre: the window grows by the
+// new pixels, half on each side, and the picture-sized surfaces follow. A
+// control narrower than the details frame keeps its picture as it was.
+TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarrow) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    int32_t ierr = 0;
+    double two = 2;
+    v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1150, 5120, 0, 0, 0, 0, ierr);
+    const Tessaly::ViewState before = A::view(v);
+    const auto centre = [](const Tessaly::MapRect& w) {
+        return std::pair{(w[kXmin] + w[kXmax]) / 2, (w[kYmin] + w[kYmax]) / 2};
+    };
+    QWidget* window = v.window();
+    window->resize(window->width() + 100, window->height());
+    QApplication::processEvents();
+    A::layout_controls(v);
+    const auto& after = A::view(v);
+    EXPECT_EQ(after.picture_width, before.picture_width + 100);
+    EXPECT_EQ(after.picture_height, before.picture_height);
+    EXPECT_NEAR(after.pixel_size, before.pixel_size, before.pixel_size * 1e-9);
+    EXPECT_EQ(after.zoom_scale, 2);
+    EXPECT_NEAR(after.visible_window[kXmin], before.visible_window[kXmin] - 50 * before.pixel_size, 1e-6);
+    EXPECT_NEAR(after.visible_window[kXmax], before.visible_window[kXmax] + 50 * before.pixel_size, 1e-6);
+    EXPECT_NEAR(centre(after.visible_window).first, centre(before.visible_window).first, 1e-6);
+    EXPECT_NEAR(centre(after.visible_window).second, centre(before.visible_window).second, 1e-6);
+    ASSERT_TRUE(A::view_dc(v).has_value());
+    EXPECT_EQ(A::view_dc(v)->size(), QSize(after.picture_width, after.picture_height));
+
+    const QRect picture = A::picture(v)->geometry();
+    const Tessaly::ViewState kept = A::view(v);
+    A::data_side(v).details_resize_width = [&] { return window->width() + 500; };
+    window->resize(window->width() - 150, window->height());
+    QApplication::processEvents();
+    A::layout_controls(v);
+    EXPECT_EQ(A::picture(v)->geometry(), picture);
+    EXPECT_EQ(A::view(v).picture_width, kept.picture_width);
+    EXPECT_NEAR(A::view(v).pixel_size, kept.pixel_size, kept.pixel_size * 1e-9);
+}
+
 // ---- overlay items
 
 TEST(GridViewerOverlay, ItemsAreStoredNumberedAndRedrawn) {
