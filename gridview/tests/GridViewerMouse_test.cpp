@@ -851,6 +851,13 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     // The readout over the strip follows the line.
     A::profile_picture_move(v, 0, sh / 2);
     EXPECT_NEAR(std::stod(A::panel(v, 1)), line.profile_x[1], 0.1 + A::view(v).pixel_size);
+    // Showing the image view again (a new grid or colour map) hides the strip
+    // and the graph and returns to select mode.
+    A::show_image_view(v);
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_FALSE(A::graph(v)->isVisible());
+    EXPECT_FALSE(A::profile_shown(v));
+    EXPECT_EQ(A::cursor_mode(v), GridViewer::CursorModeSelect);
 }
 
 // The strip of a slanting line: every pixel of Picture_profile shows the

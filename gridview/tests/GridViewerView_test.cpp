@@ -294,15 +294,21 @@ TEST(GridViewerRender, WholeExtentShowsEveryBitmapPixelNearestNeighbour) {
 
 // A block with more cells than the picture has pixels, covering the whole
 // picture, is reduced; the picture must not depend on whether the bitmap keeps
-// its rows bottom-up or top-down (the bottom-up one is drawn another way).
+// its rows bottom-up or top-down (the bottom-up one is drawn another way), nor
+// on whether they hold 32 or 24 bits a pixel (a 24-bit BMP file's).
 TEST(GridViewerRender, ReducedCoveringBlockIsTheSameFromEitherRowOrder) {
-    std::optional<QImage> pictures[2];
-    for (const bool bottom_up : {true, false}) {
+    std::optional<QImage> pictures[3];
+    struct Rows {
+        bool bottom_up, bgr;
+    };
+    const Rows kinds[] = {{true, false}, {false, false}, {true, true}};
+    for (int kind = 0; kind < 3; ++kind) {
         gvtest::GridSpec spec;
         spec.nx = 1500;
         spec.ny = 1100;
         spec.working_grid = false;
-        spec.bottom_up = bottom_up;
+        spec.bottom_up = kinds[kind].bottom_up;
+        spec.bgr = kinds[kind].bgr;
         gvtest::ShownViewer shown(spec);
         GridViewer& v = shown.viewer();
         int32_t status = -9;
@@ -317,13 +323,15 @@ TEST(GridViewerRender, ReducedCoveringBlockIsTheSameFromEitherRowOrder) {
         // No white background: the block covers the picture.
         for (const QPoint corner : {QPoint(0, 0), QPoint(view.width() - 1, view.height() - 1)})
             EXPECT_NE(view.pixel(corner), qRgb(255, 255, 255));
-        pictures[bottom_up ? 0 : 1] = view;
+        pictures[kind] = view;
     }
-    ASSERT_EQ(pictures[0]->size(), pictures[1]->size());
-    for (int y = 0; y < pictures[0]->height(); ++y)
-        for (int x = 0; x < pictures[0]->width(); ++x)
-            if (pictures[0]->pixel(x, y) != pictures[1]->pixel(x, y))
-                FAIL() << "first difference at " << x << "," << y;
+    for (int kind = 1; kind < 3; ++kind) {
+        ASSERT_EQ(pictures[0]->size(), pictures[kind]->size());
+        for (int y = 0; y < pictures[0]->height(); ++y)
+            for (int x = 0; x < pictures[0]->width(); ++x)
+                if (pictures[0]->pixel(x, y) != pictures[kind]->pixel(x, y))
+                    FAIL() << "rows " << kind << ": first difference at " << x << "," << y;
+    }
 }
 
 TEST(GridViewerRender, ZoomedBlockAgreesWithGdalTranslateNearest) {
@@ -376,6 +384,19 @@ TEST(GridViewerRender, WindowsOutsideOrEmptyKeepThePicture) {
     EXPECT_LE(e1, shown.spec.x0 - 5);
     v.setImageLimitsD(1, 0, 0, 1, status);
     EXPECT_EQ(status, -1);
+    // A header without a positive column or row spacing draws nothing.
+    v.setImageLimits(1000, 1200, 5000, 5200, status);
+    const QImage shown_block = *A::view_dc(v);
+    for (const int spacing : {4, 5}) {
+        auto& r = v.grid_state().real_header;
+        const double kept = r[spacing];
+        r[spacing] = 0;
+        v.setImageLimits(1100, 1300, 5050, 5250, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(*A::view_dc(v), shown_block) << "spacing " << spacing;
+        r[spacing] = kept;
+        v.setImageLimits(1000, 1200, 5000, 5200, status);
+    }
 }
 
 // The picture extent set by a host: widened to the picture's aspect about the
@@ -423,7 +444,7 @@ TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarr
     QWidget* window = v.window();
     window->resize(window->width() + 100, window->height());
     QApplication::processEvents();
-    A::layout_controls(v);
+    A::repaint_view(v);  // at a size other than the laid-out one: a layout
     const auto& after = A::view(v);
     EXPECT_EQ(after.picture_width, before.picture_width + 100);
     EXPECT_EQ(after.picture_height, before.picture_height);
@@ -676,6 +697,11 @@ TEST(GridViewerOverlay, DoUpdatesOffStoresButDrawsNothing) {
     gvtest::settle(40);
     A::flush(v);
     EXPECT_EQ(A::window(v).image, before);
+    // Nor does the back buffer's timed copy reach the screen while updates are off.
+    A::window(v).image.fill(Qt::black);
+    A::fire_repaint_timer(v);
+    EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(0, 0, 0));
+    A::window(v).image = before;
     v.setDoUpdates(true);
     A::flush(v);
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(255, 0, 0));
