@@ -7,6 +7,7 @@
 
 #include "base/BasicNumbers.h"
 
+#include <QAction>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -196,12 +197,15 @@ TEST_F(GridViewerPointer, OverviewPanDragsThePreviousViewToANewPlace) {
     v().setViewerSettingsD(GridViewer::MouseDown, 4, z, 1100, 5100, 0, 0, 0, 0, ierr);
     EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    const double whole = A::view(v()).pixel_size;  // of the whole picture
     const QPoint box_centre = at(1100, 5100);
     move(v(), box_centre + QPoint(30, 0), Qt::MiddleButton);
     release(v(), box_centre + QPoint(30, 0), Qt::MiddleButton);
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
     EXPECT_NEAR(A::view(v()).visible_window[kXmax] - A::view(v()).visible_window[kXmin], width_before, 1e-6);
-    EXPECT_GT(centre_x(v()), 1100 + 20 * A::view(v()).pixel_size);
+    // The box moved 30 pixels east on the whole picture: the view follows it.
+    EXPECT_NEAR(centre_x(v()), 1100 + 30 * whole, whole);
+    EXPECT_NEAR(centre_y(v()), 5100, whole);
     EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
 }
 
@@ -232,6 +236,10 @@ TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
         release(v(), end);
         EXPECT_FALSE(A::line_in_progress(v()));
         EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeMeasure);
+        // The hover cross starts at the end.
+        EXPECT_EQ(A::rubber(v()).rubber_kind, kRubberCross);
+        EXPECT_EQ(A::rubber(v()).rubber_shape[0], end.x());
+        EXPECT_EQ(A::rubber(v()).rubber_shape[1], end.y());
     }
 }
 
@@ -539,8 +547,12 @@ TEST_F(GridViewerPointer, ZoomAndPanKeepTheProfileAndOtherModesCloseIt) {
     click_at(a);
     click_at(b);
     ASSERT_TRUE(A::profile_shown(v()));
-    A::click_toolbar(v(), "zoomin");
-    EXPECT_TRUE(A::profile_shown(v()));
+    // Zoom in, zoom out, pan and profile keep the profile shown.
+    for (const char* key : {"zoomout", "pan", "profile", "zoomin"}) {
+        A::click_toolbar(v(), key);
+        EXPECT_TRUE(A::profile_shown(v())) << key;
+        EXPECT_TRUE(A::graph(v())->isVisible()) << key;
+    }
     press(v(), a);
     release(v(), a);
     EXPECT_TRUE(A::profile_shown(v()));
@@ -548,6 +560,13 @@ TEST_F(GridViewerPointer, ZoomAndPanKeepTheProfileAndOtherModesCloseIt) {
     A::click_toolbar(v(), "measure");
     EXPECT_FALSE(A::profile_shown(v()));
     EXPECT_FALSE(A::graph(v())->isVisible());
+    // The menu button presses the select button (no menu while it reads
+    // released) and releases the others.
+    A::click_toolbar(v(), "menu");
+    EXPECT_TRUE(A::toolbar(v())->findChild<QAction*>("select")->isChecked());
+    for (const char* key : {"zoomin", "zoomout", "pan", "measure", "profile"})
+        EXPECT_FALSE(A::toolbar(v())->findChild<QAction*>(key)->isChecked()) << key;
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
 }
 
 TEST_F(GridViewerPointer, ShiftPressSetsTheSunAndRendersAgain) {
