@@ -266,6 +266,7 @@ TEST_F(DigitisingStepTest, TheGeneralPickOfIdentifyReturnsToSelectOnlyForAHit) {
         std::int32_t mode, button;
         std::vector<std::uint32_t> hit;
         std::int32_t resets, node;
+        bool snap = false;
     };
     const Case cases[] = {
         {8, 1, {1, 0x10000000u, 0, 1004}, 1, 4},  // Identify on an item
@@ -273,8 +274,12 @@ TEST_F(DigitisingStepTest, TheGeneralPickOfIdentifyReturnsToSelectOnlyForAHit) {
         {8, 1, {1, 0x10000000u, 0, 0}, 0, 0},     // name 0: nothing changes
         {4, 1, {1, 0x10000000u, 0, 1004}, 0, 4},  // Zoom Out selects the node only
         {8, 1, {1, 0x10000000u, 0, 1011}, 1, 0},  // past the tree: no node
+        // Snapping on with the digitising window closed: a plain left click
+        // takes no record's name, so nothing is picked.
+        {8, 1, {1, 0x10000000u, 0, 1004}, 0, 0, true},
     };
     for (const Case& c : cases) {
+        sections::digitising_state().snap_to_hole = c.snap;
         resets = 0;
         selected_node = 0;
         view3d::view_interaction() = view3d::ViewInteraction{};
@@ -287,7 +292,7 @@ TEST_F(DigitisingStepTest, TheGeneralPickOfIdentifyReturnsToSelectOnlyForAHit) {
         sections::process_digitised_location_paper(k, sv);
         EXPECT_EQ(resets, c.resets) << c.mode << " " << c.button << " " << c.hit[3];
         EXPECT_EQ(selected_node, c.node) << c.mode << " " << c.button << " " << c.hit[3];
-        EXPECT_EQ(view3d::view_interaction().marker_shown, c.hit[3] >= 1) << c.hit[3];
+        EXPECT_EQ(view3d::view_interaction().marker_shown, c.hit[3] >= 1 && !c.snap) << c.hit[3];
         EXPECT_EQ(sections::digitised_points().point_count(), 0);
     }
 }
@@ -341,6 +346,11 @@ TEST_F(DigitisingStepTest, SurfaceEdgeAndFacetPicksSelectWithoutAdding) {
     click(0, 0, 0);
     click(100, 0, 0);
     ASSERT_EQ(s.point_count(), 2);
+    // The second point sets up the two-point segment as the current edge.
+    EXPECT_EQ(s.selected_face, 0);
+    EXPECT_EQ(s.selected_edge, 1);
+    EXPECT_EQ(s.edge_start, 1);
+    EXPECT_EQ(s.edge_end, 2);
     s.selected_edge = 0;
     next_hit = {1, 0x10000000u, 0, 1011};  // NodeCount + 1001: the two-point segment
     click(50, 0, 0);
@@ -350,6 +360,7 @@ TEST_F(DigitisingStepTest, SurfaceEdgeAndFacetPicksSelectWithoutAdding) {
     next_hit.clear();
     click(0, 100, 0);
     ASSERT_EQ(s.face_count(), 1);
+    EXPECT_EQ(s.selected_face, 1);  // growing on from the first facet
     next_hit = {1, 0x10000000u, 0, 2014};  // NodeCount + 2000 + 3 * 1 + (2 - 1): edge 2 of facet 1
     click(50, 50, 0);
     EXPECT_EQ(s.point_count(), 3);
