@@ -186,7 +186,16 @@ TEST_F(LocatorTest, TheViewVectorEndsAtTheLookAtPoint) {
     const auto tip = sections::plan_twips(st, 300, 700);
     for (const double across : {-50.0, 50.0}) {
         EXPECT_GT(count_in(plan, 0x0000FF, around(pixel({tip[0] + across, tip[1] + 100}))), 0) << across;
+        // Each barb runs straight from the tip: its middle is drawn too.
+        EXPECT_GT(count_in(plan, 0x0000FF, around(pixel({tip[0] + across / 2, tip[1] + 50}))), 0) << across;
     }
+    // Nothing else is blue: every blue pixel lies within the head's width of
+    // the vector's column.
+    const int column = pixel(tip).x();
+    for (int y = 0; y < plan.height(); ++y)
+        for (int x = 0; x < plan.width(); ++x)
+            if (std::abs(x - column) > 5)
+                ASSERT_NE(plan.pixel(x, y), 0xFF0000FFu) << x << ", " << y;
 }
 
 // The drag marker is a red square 60 twips across, its four sides drawn.
@@ -374,6 +383,30 @@ TEST_F(LocatorTest, TheSidePictureTakesOnlyItsOwnLeftButtonDrags) {
     EXPECT_EQ(s.Top, before.Top);
     EXPECT_EQ(s.Bottom, before.Bottom);
     form->plan_mouse_up(Qt::LeftButton);
+}
+
+// A line wholly inside a tall, narrow model whose z lies above its y range
+// is clipped to span the locator's window from edge to edge, heading as it
+// did; the box takes the model's z range.
+TEST_F(LocatorTest, ClippingALineInsideTheModelSpansTheWindow) {
+    view3d::world_display().ModelMin = {0, 0, 900};
+    view3d::world_display().ModelMax = {100, 1000, 1000};
+    form->display_locator_form();
+    const auto& st = sections::locator_state();
+    auto& s = sections::section_definition();
+    s.X1 = 50, s.Y1 = 400, s.X2 = 50, s.Y2 = 600, s.Top = 950, s.Bottom = 920;
+    sections::derive_baseline(s);
+    form->menu_celip_section_baseline->trigger();
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_NEAR(s.X1, 50, 1e-9);
+    EXPECT_NEAR(s.X2, 50, 1e-9);
+    EXPECT_NEAR(s.Y1, st.y_min, 1e-6);
+    EXPECT_NEAR(s.Y2, st.y_max, 1e-6);
+    EXPECT_LE(st.y_min, 0.0);
+    EXPECT_GE(st.y_max, 1000.0);
+    EXPECT_NEAR(s.LineAzimuth, 0, 1e-9);
+    EXPECT_EQ(s.Top, 1000.0);
+    EXPECT_EQ(s.Bottom, 900.0);
 }
 
 TEST_F(LocatorTest, ClippingALineOutsideTheModelIsRefused) {
