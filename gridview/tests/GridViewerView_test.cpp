@@ -397,6 +397,11 @@ TEST(GridViewerRender, WindowsOutsideOrEmptyKeepThePicture) {
         r[spacing] = kept;
         v.setImageLimits(1000, 1200, 5000, 5200, status);
     }
+    // Nor does a bitmap file that has gone.
+    std::filesystem::remove(v.grid_state().bitmap_file);
+    v.setImageLimits(1100, 1300, 5050, 5250, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(*A::view_dc(v), shown_block);
 }
 
 // The picture extent set by a host: widened to the picture's aspect about the

@@ -257,6 +257,20 @@ TEST_F(DigitisingStepTest, ADrillholeClickPlacesThePointOnTheIntervalAndNamesItA
         EXPECT_EQ(s.selected_point, c.points);
         EXPECT_EQ(shown, c.points);  // the new point shown, the window opened
     }
+    // A second click snapped onto the same place beeps and adds nothing.
+    sections::reset_section_state();
+    dig.snap_to_hole = true;
+    dig.snap_distance = 25.0f;
+    sections::section_windows().digitise_open = true;
+    DigitiseClick k;
+    k.window = 0;
+    k.shift = 1;
+    for (int n = 0; n < 2; ++n) {
+        cursor = {497, 603, 75};
+        sections::process_digitised_location_paper(k, sv);
+    }
+    EXPECT_EQ(sections::digitised_points().point_count(), 1);
+    EXPECT_EQ(ui->beep_count, 1);
 }
 
 TEST_F(DigitisingStepTest, TheGeneralPickOfIdentifyReturnsToSelectOnlyForAHit) {
