@@ -409,6 +409,42 @@ TEST_F(LocatorTest, ClippingALineInsideTheModelSpansTheWindow) {
     EXPECT_EQ(s.Bottom, 900.0);
 }
 
+// Resting the pointer on the line (an end or between them) lets a
+// double-click open the define-section dialog on the current section (here
+// refused: no section is defined yet); off the line, on the look-at point or
+// beyond the ends a double-click does nothing. The pointer tells which.
+TEST_F(LocatorTest, ADoubleClickOnTheLineEditsTheSection) {
+    auto& s = sections::section_definition();
+    s.X1 = 200, s.Y1 = 300, s.X2 = 800, s.Y2 = 300, s.Top = 0, s.Bottom = -200;
+    sections::derive_baseline(s);
+    form->display_locator_form();
+    const auto& st = sections::locator_state();
+    struct Case {
+        double x, y;
+        bool edits;
+        Qt::CursorShape pointer;
+    };
+    const Case cases[] = {
+        {200, 300, true, Qt::SizeVerCursor},   // the start
+        {800, 300, true, Qt::SizeVerCursor},   // the end
+        {400, 300, true, Qt::SizeAllCursor},   // along the line
+        {400, 450, false, Qt::CrossCursor},    // off the line
+        {950, 300, false, Qt::CrossCursor},    // beyond the end
+        {500, 500, false, Qt::SizeHorCursor},  // the look-at point
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = ui->messages().size();
+        const auto t = sections::plan_twips(st, c.x, c.y);
+        form->plan_mouse_move(t[0], t[1], Qt::NoButton);
+        EXPECT_EQ(st.over_line, c.edits) << c.x << ", " << c.y;
+        EXPECT_EQ(form->Picture_locator_plan->cursor().shape(), c.pointer) << c.x << ", " << c.y;
+        form->plan_double_click();
+        ASSERT_EQ(ui->messages().size(), before + (c.edits ? 1 : 0)) << c.x << ", " << c.y;
+        if (c.edits)
+            EXPECT_EQ(ui->messages().back(), "There is no currently defined section data");
+    }
+}
+
 TEST_F(LocatorTest, ClippingALineOutsideTheModelIsRefused) {
     auto& s = sections::section_definition();
     s.X1 = 2000, s.Y1 = 0, s.X2 = 2000, s.Y2 = 100, s.Top = 0, s.Bottom = -100;
