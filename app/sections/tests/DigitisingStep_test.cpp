@@ -204,6 +204,31 @@ TEST_F(DigitisingStepTest, IdentifyOnATraceShowsTheIntervalAndAddsNothing) {
     EXPECT_EQ(resets, 8);
     EXPECT_EQ(shown_data.size(), 6u);
     EXPECT_EQ(sections::digitised_points().point_count(), 0);
+    // The same miss from a Shift-click in the 3-D view beeps but keeps the mode.
+    DigitiseClick shift_click;
+    shift_click.window = 0;
+    shift_click.shift = 1;
+    next_hit = {1, 0x10000000u, 0, 6};
+    sections::process_digitised_location_paper(shift_click, sv);
+    EXPECT_EQ(ui->beep_count, 3);
+    EXPECT_EQ(resets, 8);
+    EXPECT_EQ(sections::digitised_points().point_count(), 0);
+
+    // A field of a single category shows that category's text.
+    dig.snap_field_categories = 1;
+    holes.CategoryCount = 1;
+    next_hit = {1, 0x10000000u, 0, 1003};  // value 1.5: not a code
+    sections::process_digitised_location_paper(k, sv);
+    next_hit = {1, 0x10000000u, 0, 1003 - 3};  // value 2: past the one category
+    sections::process_digitised_location_paper(k, sv);
+    ASSERT_EQ(shown_data.size(), 8u);
+    EXPECT_EQ(shown_data[6].field_value, "N/A");
+    EXPECT_EQ(shown_data[7].field_value, "N/A");
+    holes.Points[static_cast<std::size_t>(1 + 3) * static_cast<std::size_t>(holes.columns()) + 5] = 1;  // interval 3: code 1
+    next_hit = {1, 0x10000000u, 0, 1003};
+    sections::process_digitised_location_paper(k, sv);
+    ASSERT_EQ(shown_data.size(), 9u);
+    EXPECT_EQ(shown_data[8].field_value, "Clay");
 }
 
 TEST_F(DigitisingStepTest, ADrillholeClickPlacesThePointOnTheIntervalAndNamesItAfterTheHole) {
