@@ -145,6 +145,13 @@ TEST_F(LocatorTest, ABackgroundImageIsPlacedByItsWorldFile) {
     dir.write("back.pngw", "100\n0\n0\n0\n50\n950\n");
     form->display_locator_form();
     EXPECT_EQ(count(plan, 0xFF00FF), 0);
+    // An image file that has gone is skipped: the vectors are drawn alone.
+    dir.write("back.pngw", "100\n0\n0\n-100\n0\n950\n");
+    std::filesystem::remove(path);
+    form->display_locator_form();
+    EXPECT_EQ(count(plan, 0xFF00FF), 0);
+    EXPECT_GT(count(plan, 0x0000FF), 20);
+    EXPECT_TRUE(ui->messages().empty());
 }
 
 TEST_F(LocatorTest, TwoClicksDigitiseANewBaselineAndTheSectionWindowOpens) {
