@@ -263,6 +263,14 @@ std::int32_t process_digitised_location_paper(const DigitiseClick& click, const 
             set.point_type[row] = placed.row;
             set.hole_index[row] = hole.hole;
             set.point_name[row] = hole_name;
+        } else if (hole_click) {
+            // A drill-hole click that made no hole pick (the digitising window
+            // was closed): interval row and hole 0, and hole 0's name, which is
+            // empty. Hole 0 is no hole to the point moves and the editor.
+            const auto& names = OpenGL::drillhole_snap_set().HoleNames;
+            set.point_type[row] = 0;
+            set.hole_index[row] = 0;
+            set.point_name[row] = names.empty() ? std::string() : base::Trim(names[0]);
         } else {
             const std::int32_t item = (name > 1000 && sv.item_of_node) ? picked_item(name, node_count, sv.item_of_node) : -1;
             set.point_type[row] = item >= 1 ? 1 : 0;

@@ -457,11 +457,13 @@ void Form_locator::plan_mouse_move(double tx, double ty, Qt::MouseButtons button
         Picture_locator_plan->xor_line(st.band_start_x, st.band_start_y, st.band_end_x, st.band_end_y, kRed, 2);
         return;
     }
-    if (!(buttons & Qt::LeftButton) || st.mouse_busy)
-        return;
     const bool look = st.look_at_drag && st.drag_source == 0;
     const bool baseline = st.baseline_drag && st.handle >= 0 && st.handle <= 3;
-    if (!look && !baseline)
+    if (!look && !baseline) {
+        plan_pointer(tx, ty, x, y);
+        return;
+    }
+    if (!(buttons & Qt::LeftButton) || st.mouse_busy)
         return;
     st.over_line = false;
     st.mouse_busy = true;
@@ -480,6 +482,36 @@ void Form_locator::plan_mouse_move(double tx, double ty, Qt::MouseButtons button
         request_repaint();
     }
     st.mouse_busy = false;
+}
+
+// The pointer over the plan picture while none of its drags runs: a sizing
+// pointer over the look-at point, over the line's ends, along the line and on
+// the slab's edge, the crosshair elsewhere. Resting on the line (an end or
+// between them) sets the over-line flag that lets a double-click edit the
+// section.
+void Form_locator::plan_pointer(double tx, double ty, double x, double y) {
+    LocatorState& st = locator_state();
+    st.over_line = false;
+    Qt::CursorShape shape = Qt::CrossCursor;
+    const auto look = plan_twips(st, st.look_at[0], st.look_at[1]);
+    if (std::hypot(tx - look[0], ty - look[1]) <= 50.0) {
+        shape = Qt::SizeHorCursor;
+    } else if (st.section_drawn) {
+        switch (plan_handle(st, section_definition(), x, y)) {
+        case kHandleStart:
+        case kHandleEnd:
+            shape = Qt::SizeVerCursor;
+            st.over_line = true;
+            break;
+        case kHandleLine:
+            shape = Qt::SizeAllCursor;
+            st.over_line = true;
+            break;
+        case kHandleSlabEdge: shape = Qt::SizeAllCursor; break;
+        default: break;
+        }
+    }
+    Picture_locator_plan->setCursor(shape);
 }
 
 void Form_locator::plan_mouse_up(Qt::MouseButton button) {

@@ -78,6 +78,7 @@ private:
     void draw_view_groups();
     void request_repaint();
     void finish_section_change();
+    void plan_pointer(double tx, double ty, double x, double y);
 };
 
 // The open locator, nullptr when closed.

@@ -7,6 +7,7 @@
 
 #include "base/BasicNumbers.h"
 
+#include <QAction>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,44 @@ TEST_F(GridViewerPointer, RightDragPansAndARightClickDoesNothing) {
     EXPECT_NEAR(A::view(v()).visible_window[kXmin], before[kXmin] - moved, 1e-6);
     EXPECT_NEAR(A::view(v()).visible_window[kYmin], before[kYmin] - 20 * A::view(v()).pixel_size, 1e-6);
     EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+    // The pan mode: a drag with either button moves the view with the pointer,
+    // and the mode stays pan after the release.
+    A::click_toolbar(v(), "pan");
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModepan);
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        SCOPED_TRACE(button);
+        const auto start = A::view(v()).visible_window;
+        const double size = A::view(v()).pixel_size;
+        drag(v(), p, p + QPoint(-30, 25), button);
+        EXPECT_NEAR(A::view(v()).visible_window[kXmin], start[kXmin] + 30 * size, 1e-6);
+        EXPECT_NEAR(A::view(v()).visible_window[kXmax], start[kXmax] + 30 * size, 1e-6);
+        EXPECT_NEAR(A::view(v()).visible_window[kYmin], start[kYmin] + 25 * size, 1e-6);
+        EXPECT_NEAR(A::view(v()).visible_window[kYmax], start[kYmax] + 25 * size, 1e-6);
+        EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 2);
+        EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModepan);
+    }
+}
+
+// With a coordinate display transform (here a shift of the origin to the
+// grid's corner), panels 4 and 5 show the transformed pointer on each move.
+TEST_F(GridViewerPointer, MovesShowTheTransformedPointerWithADisplayTransform) {
+    int32_t ierr = -5;
+    v().DefineCoordDisplayTransformD(1000, 5000, 0, 0, 1100, 5000, 100, 0, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (const auto& [x, y] : {std::pair{1100.0, 5100.0}, {1300.0, 5050.0}}) {
+        move(v(), at(x, y));
+        const double cx = A::view(v()).cursor_x, cy = A::view(v()).cursor_y;
+        EXPECT_NEAR(cx, x, A::view(v()).pixel_size);
+        EXPECT_EQ(A::panel(v(), 4), base::Format(cx - 1000, "0.0"));
+        EXPECT_EQ(A::panel(v(), 5), base::Format(cy - 5000, "0.0"));
+        EXPECT_EQ(A::panel(v(), 1), base::Format(cx, "0.0"));
+    }
+    // Without the transform the panels are no longer written.
+    const std::string last = A::panel(v(), 4);
+    v().ClearCoordDisplayTransform();
+    move(v(), at(1200, 5200));
+    EXPECT_EQ(A::panel(v(), 4), last);
+    EXPECT_EQ(A::panel(v(), 1), base::Format(A::view(v()).cursor_x, "0.0"));
 }
 
 TEST_F(GridViewerPointer, DoubleClickShowsTheWholeExtentOnlyInSelectMode) {
@@ -158,12 +197,15 @@ TEST_F(GridViewerPointer, OverviewPanDragsThePreviousViewToANewPlace) {
     v().setViewerSettingsD(GridViewer::MouseDown, 4, z, 1100, 5100, 0, 0, 0, 0, ierr);
     EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    const double whole = A::view(v()).pixel_size;  // of the whole picture
     const QPoint box_centre = at(1100, 5100);
     move(v(), box_centre + QPoint(30, 0), Qt::MiddleButton);
     release(v(), box_centre + QPoint(30, 0), Qt::MiddleButton);
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
     EXPECT_NEAR(A::view(v()).visible_window[kXmax] - A::view(v()).visible_window[kXmin], width_before, 1e-6);
-    EXPECT_GT(centre_x(v()), 1100 + 20 * A::view(v()).pixel_size);
+    // The box moved 30 pixels east on the whole picture: the view follows it.
+    EXPECT_NEAR(centre_x(v()), 1100 + 30 * whole, whole);
+    EXPECT_NEAR(centre_y(v()), 5100, whole);
     EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
 }
 
@@ -194,6 +236,10 @@ TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
         release(v(), end);
         EXPECT_FALSE(A::line_in_progress(v()));
         EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeMeasure);
+        // The hover cross starts at the end.
+        EXPECT_EQ(A::rubber(v()).rubber_kind, kRubberCross);
+        EXPECT_EQ(A::rubber(v()).rubber_shape[0], end.x());
+        EXPECT_EQ(A::rubber(v()).rubber_shape[1], end.y());
     }
 }
 
@@ -501,8 +547,12 @@ TEST_F(GridViewerPointer, ZoomAndPanKeepTheProfileAndOtherModesCloseIt) {
     click_at(a);
     click_at(b);
     ASSERT_TRUE(A::profile_shown(v()));
-    A::click_toolbar(v(), "zoomin");
-    EXPECT_TRUE(A::profile_shown(v()));
+    // Zoom in, zoom out, pan and profile keep the profile shown.
+    for (const char* key : {"zoomout", "pan", "profile", "zoomin"}) {
+        A::click_toolbar(v(), key);
+        EXPECT_TRUE(A::profile_shown(v())) << key;
+        EXPECT_TRUE(A::graph(v())->isVisible()) << key;
+    }
     press(v(), a);
     release(v(), a);
     EXPECT_TRUE(A::profile_shown(v()));
@@ -510,6 +560,13 @@ TEST_F(GridViewerPointer, ZoomAndPanKeepTheProfileAndOtherModesCloseIt) {
     A::click_toolbar(v(), "measure");
     EXPECT_FALSE(A::profile_shown(v()));
     EXPECT_FALSE(A::graph(v())->isVisible());
+    // The menu button presses the select button (no menu while it reads
+    // released) and releases the others.
+    A::click_toolbar(v(), "menu");
+    EXPECT_TRUE(A::toolbar(v())->findChild<QAction*>("select")->isChecked());
+    for (const char* key : {"zoomin", "zoomout", "pan", "measure", "profile"})
+        EXPECT_FALSE(A::toolbar(v())->findChild<QAction*>(key)->isChecked()) << key;
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
 }
 
 TEST_F(GridViewerPointer, ShiftPressSetsTheSunAndRendersAgain) {
@@ -531,6 +588,16 @@ TEST_F(GridViewerPointer, ShiftPressSetsTheSunAndRendersAgain) {
     release(v(), above);
     EXPECT_NEAR(v().colour_state().sun_azimuth, 0, 0.5);
     EXPECT_NEAR(v().colour_state().sun_inclination, 60, 0.5);
+    // A replayed press with button 11 sets the sun too, measured from the
+    // centre of this viewer's own picture.
+    int32_t ierr = -5;
+    double zoom = 1;
+    const auto& w = view.visible_window;
+    const double east = (w[kXmin] + w[kXmax]) / 2 + (side / 4 + 5) * view.pixel_size;
+    v().setViewerSettingsD(GridViewer::MouseDown, 11, zoom, east, (w[kYmin] + w[kYmax]) / 2, 0, 0, 0, 0, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_NEAR(v().colour_state().sun_azimuth, 90, 0.5);
+    EXPECT_NEAR(v().colour_state().sun_inclination, 5.73, 0.05);
     // Not sun-shaded: an ordinary press.
     v().colour_state().SunIlluminated = false;
     press(v(), right, Qt::LeftButton, Qt::ShiftModifier);
@@ -694,6 +761,46 @@ TEST(GridViewerReplay, SettingsGetAndReplaysWithoutALayout) {
     EXPECT_EQ(A::cursor_mode(shown.viewer()), GridViewer::CursorModeSelect);
 }
 
+// A replayed wheel step (its delta in cpxmin): 0 or less zooms in by 1.1,
+// above 0 out by 0.9 but not below 1, centred on the map point; it leaves
+// select mode. An unknown event code does nothing.
+TEST(GridViewerReplay, ReplayedWheelStepsZoomAboutTheMapPoint) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    int raised = 0;
+    QObject::connect(&v, &GridViewer::ViewerEventActionD, [&](auto...) { ++raised; });
+    struct Step {
+        double delta;
+        double zoom;
+        bool centred;  // at zoom 1 the whole picture shows, wherever the point
+    };
+    const Step steps[] = {{-120, 1.1, true}, {0, 1.21, true}, {120, 1.089, true}, {1, 1.0, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.delta);
+        A::click_toolbar(v, "measure");
+        double z = 1;
+        int32_t status = -5;
+        v.setViewerSettingsD(GridViewer::MouseScroll, 0, z, 1150, 5120, s.delta, 0, 0, 0, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NEAR(A::view(v).zoom_scale, s.zoom, 1e-9);
+        EXPECT_EQ(A::cursor_mode(v), GridViewer::CursorModeSelect);
+        EXPECT_FALSE(A::line_in_progress(v));
+        if (s.centred) {
+            EXPECT_NEAR(centre_x(v), 1150, A::view(v).pixel_size);
+            EXPECT_NEAR(centre_y(v), 5120, A::view(v).pixel_size);
+        }
+    }
+    EXPECT_EQ(A::view(v).visible_window, A::view(v).layout_extent);
+    const auto before = A::view(v);
+    double z = 3;
+    int32_t status = -5;
+    v.setViewerSettingsD(3, 1, z, 1150, 5120, 0, 0, 0, 0, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(A::view(v).visible_window, before.visible_window);
+    EXPECT_EQ(A::view(v).zoom_scale, before.zoom_scale);
+    EXPECT_EQ(raised, static_cast<int>(std::size(steps)));  // the toolbar clicks only
+}
+
 } // namespace
 
 namespace {
@@ -763,6 +870,13 @@ TEST(GridViewerMarks, RasterProfileShowsTheStripAlongTheLine) {
     // The readout over the strip follows the line.
     A::profile_picture_move(v, 0, sh / 2);
     EXPECT_NEAR(std::stod(A::panel(v, 1)), line.profile_x[1], 0.1 + A::view(v).pixel_size);
+    // Showing the image view again (a new grid or colour map) hides the strip
+    // and the graph and returns to select mode.
+    A::show_image_view(v);
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_FALSE(A::graph(v)->isVisible());
+    EXPECT_FALSE(A::profile_shown(v));
+    EXPECT_EQ(A::cursor_mode(v), GridViewer::CursorModeSelect);
 }
 
 // The strip of a slanting line: every pixel of Picture_profile shows the

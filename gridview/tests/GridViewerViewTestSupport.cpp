@@ -82,6 +82,7 @@ ShownViewer::ShownViewer(const GridSpec& grid_spec, QSize size) : spec(grid_spec
         g.bitmap_file = bitmap;
         QImage rows = picture;
         if (spec.bottom_up) rows = picture.mirrored(false, true);
+        if (spec.bgr) rows = rows.convertToFormat(QImage::Format_BGR888);
         g.bitmap_dc = std::make_unique<ImageBitmapSurface>(rows, spec.bottom_up);
         if (!g.image_shown) {
             auto& v = GridViewerTestAccess::view(*viewer_);

@@ -58,6 +58,8 @@ struct GridViewerTestAccess {
     static void compute_profile(GridViewer& v) { v.compute_profile(); }
     static const Tessaly::CoordDisplayTransform& transform(GridViewer& v) { return v.coord_transform_; }
     static void repaint_view(GridViewer& v) { v.repaint_view(); }
+    static void show_image_view(GridViewer& v) { v.show_image_view(); }
+    static void fire_repaint_timer(GridViewer& v) { v.Timer_repaint_Timer(); }
     static void prepare_draw_buffer(GridViewer& v) { v.prepare_draw_buffer(); }
     static void layout_controls(GridViewer& v) { v.layout_controls(); }
     static void Picture_grid_Paint(GridViewer& v) { v.Timer_repaint->start(); }
@@ -108,6 +110,7 @@ struct GridSpec {
     double dy = 0;                        // the rows' spacing when not d
     double row_spacing() const { return dy > 0 ? dy : d; }
     bool bottom_up = true;
+    bool bgr = false;                     // rows of 24 bits, as a 24-bit BMP file's
     bool working_grid = true;             // also write the working grid (readout, profile)
 };
 

@@ -294,15 +294,21 @@ TEST(GridViewerRender, WholeExtentShowsEveryBitmapPixelNearestNeighbour) {
 
 // A block with more cells than the picture has pixels, covering the whole
 // picture, is reduced; the picture must not depend on whether the bitmap keeps
-// its rows bottom-up or top-down (the bottom-up one is drawn another way).
+// its rows bottom-up or top-down (the bottom-up one is drawn another way), nor
+// on whether they hold 32 or 24 bits a pixel (a 24-bit BMP file's).
 TEST(GridViewerRender, ReducedCoveringBlockIsTheSameFromEitherRowOrder) {
-    std::optional<QImage> pictures[2];
-    for (const bool bottom_up : {true, false}) {
+    std::optional<QImage> pictures[3];
+    struct Rows {
+        bool bottom_up, bgr;
+    };
+    const Rows kinds[] = {{true, false}, {false, false}, {true, true}};
+    for (int kind = 0; kind < 3; ++kind) {
         gvtest::GridSpec spec;
         spec.nx = 1500;
         spec.ny = 1100;
         spec.working_grid = false;
-        spec.bottom_up = bottom_up;
+        spec.bottom_up = kinds[kind].bottom_up;
+        spec.bgr = kinds[kind].bgr;
         gvtest::ShownViewer shown(spec);
         GridViewer& v = shown.viewer();
         int32_t status = -9;
@@ -317,13 +323,15 @@ TEST(GridViewerRender, ReducedCoveringBlockIsTheSameFromEitherRowOrder) {
         // No white background: the block covers the picture.
         for (const QPoint corner : {QPoint(0, 0), QPoint(view.width() - 1, view.height() - 1)})
             EXPECT_NE(view.pixel(corner), qRgb(255, 255, 255));
-        pictures[bottom_up ? 0 : 1] = view;
+        pictures[kind] = view;
     }
-    ASSERT_EQ(pictures[0]->size(), pictures[1]->size());
-    for (int y = 0; y < pictures[0]->height(); ++y)
-        for (int x = 0; x < pictures[0]->width(); ++x)
-            if (pictures[0]->pixel(x, y) != pictures[1]->pixel(x, y))
-                FAIL() << "first difference at " << x << "," << y;
+    for (int kind = 1; kind < 3; ++kind) {
+        ASSERT_EQ(pictures[0]->size(), pictures[kind]->size());
+        for (int y = 0; y < pictures[0]->height(); ++y)
+            for (int x = 0; x < pictures[0]->width(); ++x)
+                if (pictures[0]->pixel(x, y) != pictures[kind]->pixel(x, y))
+                    FAIL() << "rows " << kind << ": first difference at " << x << "," << y;
+    }
 }
 
 TEST(GridViewerRender, ZoomedBlockAgreesWithGdalTranslateNearest) {
@@ -376,6 +384,93 @@ TEST(GridViewerRender, WindowsOutsideOrEmptyKeepThePicture) {
     EXPECT_LE(e1, shown.spec.x0 - 5);
     v.setImageLimitsD(1, 0, 0, 1, status);
     EXPECT_EQ(status, -1);
+    // A header without a positive column or row spacing draws nothing.
+    v.setImageLimits(1000, 1200, 5000, 5200, status);
+    const QImage shown_block = *A::view_dc(v);
+    for (const int spacing : {4, 5}) {
+        auto& r = v.grid_state().real_header;
+        const double kept = r[spacing];
+        r[spacing] = 0;
+        v.setImageLimits(1100, 1300, 5050, 5250, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(*A::view_dc(v), shown_block) << "spacing " << spacing;
+        r[spacing] = kept;
+        v.setImageLimits(1000, 1200, 5000, 5200, status);
+    }
+    // Nor does a bitmap file that has gone.
+    std::filesystem::remove(v.grid_state().bitmap_file);
+    v.setImageLimits(1100, 1300, 5050, 5250, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(*A::view_dc(v), shown_block);
+}
+
+// The picture extent set by a host: widened to the picture's aspect about the
+// limits' centre (here the width governs), shown whole at zoom 1. A viewer
+// that was never laid out has no window and no extent to report.
+TEST(GridViewerRender, ImageLimitsSetTheExtentAtThePicturesAspect) {
+    GridViewer fresh;
+    float a = 7, b = 7, c = 7, d = 7;
+    EXPECT_EQ(fresh.ImageLimits(a, b, c, d), -1);
+    double e1 = 7, e2 = 7, e3 = 7, e4 = 7;
+    EXPECT_EQ(fresh.ImageLimitsD(e1, e2, e3, e4), -1);
+    EXPECT_EQ(e1, 7);
+
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const auto& view = A::view(v);
+    ASSERT_GT(view.picture_width, view.picture_height);
+    ASSERT_LT(view.picture_width, 3 * view.picture_height);
+    int32_t status = -5;
+    v.setImageLimitsD(1000, 1300, 5000, 5100, status);  // aspect 3: wider than the picture
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(v.ImageLimitsD(e1, e2, e3, e4), 0);
+    EXPECT_DOUBLE_EQ(e1, 1000);
+    EXPECT_DOUBLE_EQ(e2, 1300);
+    EXPECT_NEAR((e3 + e4) / 2, 5050, 1e-9);
+    EXPECT_NEAR((e2 - e1) / (e4 - e3), static_cast<double>(view.picture_width) / view.picture_height, 1e-9);
+    EXPECT_NEAR(view.pixel_size, 300.0 / view.picture_width, 1e-12);
+    EXPECT_EQ(view.zoom_scale, 1);
+    EXPECT_EQ(view.visible_window, view.layout_extent);
+}
+
+// A resize keeps the map scale and the view centre: the window grows by the
+// new pixels, half on each side, and the picture-sized surfaces follow. A
+// control narrower than the details frame keeps its picture as it was.
+TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarrow) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    int32_t ierr = 0;
+    double two = 2;
+    v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1150, 5120, 0, 0, 0, 0, ierr);
+    const Tessaly::ViewState before = A::view(v);
+    const auto centre = [](const Tessaly::MapRect& w) {
+        return std::pair{(w[kXmin] + w[kXmax]) / 2, (w[kYmin] + w[kYmax]) / 2};
+    };
+    QWidget* window = v.window();
+    window->resize(window->width() + 100, window->height());
+    QApplication::processEvents();
+    A::repaint_view(v);  // at a size other than the laid-out one: a layout
+    const auto& after = A::view(v);
+    EXPECT_EQ(after.picture_width, before.picture_width + 100);
+    EXPECT_EQ(after.picture_height, before.picture_height);
+    EXPECT_NEAR(after.pixel_size, before.pixel_size, before.pixel_size * 1e-9);
+    EXPECT_EQ(after.zoom_scale, 2);
+    EXPECT_NEAR(after.visible_window[kXmin], before.visible_window[kXmin] - 50 * before.pixel_size, 1e-6);
+    EXPECT_NEAR(after.visible_window[kXmax], before.visible_window[kXmax] + 50 * before.pixel_size, 1e-6);
+    EXPECT_NEAR(centre(after.visible_window).first, centre(before.visible_window).first, 1e-6);
+    EXPECT_NEAR(centre(after.visible_window).second, centre(before.visible_window).second, 1e-6);
+    ASSERT_TRUE(A::view_dc(v).has_value());
+    EXPECT_EQ(A::view_dc(v)->size(), QSize(after.picture_width, after.picture_height));
+
+    const QRect picture = A::picture(v)->geometry();
+    const Tessaly::ViewState kept = A::view(v);
+    A::data_side(v).details_resize_width = [&] { return window->width() + 500; };
+    window->resize(window->width() - 150, window->height());
+    QApplication::processEvents();
+    A::layout_controls(v);
+    EXPECT_EQ(A::picture(v)->geometry(), picture);
+    EXPECT_EQ(A::view(v).picture_width, kept.picture_width);
+    EXPECT_NEAR(A::view(v).pixel_size, kept.pixel_size, kept.pixel_size * 1e-9);
 }
 
 // ---- overlay items
@@ -607,6 +702,11 @@ TEST(GridViewerOverlay, DoUpdatesOffStoresButDrawsNothing) {
     gvtest::settle(40);
     A::flush(v);
     EXPECT_EQ(A::window(v).image, before);
+    // Nor does the back buffer's timed copy reach the screen while updates are off.
+    A::window(v).image.fill(Qt::black);
+    A::fire_repaint_timer(v);
+    EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(0, 0, 0));
+    A::window(v).image = before;
     v.setDoUpdates(true);
     A::flush(v);
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(255, 0, 0));

@@ -86,6 +86,14 @@ TEST_F(DigitisingStepTest, PointModeAddsSectionPicksAndItemPicksAndSelectsNearPo
     click(500, 500, 0, 2);
     EXPECT_EQ(ui->beep_count, 1);
     EXPECT_EQ(sections::digitised_points().point_count(), 2);
+    // A right click that hits anything selects the nearest point at any
+    // distance and, in Point mode, adds nothing.
+    next_hit = {1, 0x10000000u, 0, 6};
+    click(500, 0, 0, 2);
+    EXPECT_EQ(ui->beep_count, 1);
+    EXPECT_EQ(sections::digitised_points().point_count(), 2);
+    EXPECT_EQ(sections::digitised_points().selected_point, 2);
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(DigitisingStepTest, ThePickedNameGivesTheNewPointItsKind) {
@@ -175,6 +183,157 @@ TEST_F(DigitisingStepTest, IdentifyOnATraceShowsTheIntervalAndAddsNothing) {
     }
     EXPECT_EQ(resets, 5);
     EXPECT_EQ(sections::digitised_points().point_count(), 0);
+
+    // A numeric field shows its value in general number format.
+    dig.snap_field_categories = 0;
+    next_hit = {1, 0x10000000u, 0, 1003};
+    DigitiseClick k;
+    k.window = 1;
+    k.mouse_mode = 8;
+    sections::process_digitised_location_paper(k, sv);
+    ASSERT_EQ(shown_data.size(), 6u);
+    EXPECT_EQ(shown_data.back().field_value, "1.5");
+
+    // A name that is no interval of a hole (an overlay, a hole out of range)
+    // beeps and returns the view to the Select mode; nothing else changes.
+    for (const std::uint32_t name : {6u, 2000u}) {
+        next_hit = {1, 0x10000000u, 0, name};
+        sections::process_digitised_location_paper(k, sv);
+    }
+    EXPECT_EQ(ui->beep_count, 2);
+    EXPECT_EQ(resets, 8);
+    EXPECT_EQ(shown_data.size(), 6u);
+    EXPECT_EQ(sections::digitised_points().point_count(), 0);
+    // The same miss from a Shift-click in the 3-D view beeps but keeps the mode.
+    DigitiseClick shift_click;
+    shift_click.window = 0;
+    shift_click.shift = 1;
+    next_hit = {1, 0x10000000u, 0, 6};
+    sections::process_digitised_location_paper(shift_click, sv);
+    EXPECT_EQ(ui->beep_count, 3);
+    EXPECT_EQ(resets, 8);
+    EXPECT_EQ(sections::digitised_points().point_count(), 0);
+
+    // A field of a single category shows that category's text.
+    dig.snap_field_categories = 1;
+    holes.CategoryCount = 1;
+    next_hit = {1, 0x10000000u, 0, 1003};  // value 1.5: not a code
+    sections::process_digitised_location_paper(k, sv);
+    next_hit = {1, 0x10000000u, 0, 1003 - 3};  // value 2: past the one category
+    sections::process_digitised_location_paper(k, sv);
+    ASSERT_EQ(shown_data.size(), 8u);
+    EXPECT_EQ(shown_data[6].field_value, "N/A");
+    EXPECT_EQ(shown_data[7].field_value, "N/A");
+    holes.Points[static_cast<std::size_t>(1 + 3) * static_cast<std::size_t>(holes.columns()) + 5] = 1;  // interval 3: code 1
+    next_hit = {1, 0x10000000u, 0, 1003};
+    sections::process_digitised_location_paper(k, sv);
+    ASSERT_EQ(shown_data.size(), 9u);
+    EXPECT_EQ(shown_data[8].field_value, "Clay");
+}
+
+TEST_F(DigitisingStepTest, ADrillholeClickPlacesThePointOnTheIntervalAndNamesItAfterTheHole) {
+    // DH7 runs down from z 100 in 10 m samples; interval 2 is row 3, z 80 to 70.
+    OpenGL::drillhole_snap_set() = snaptest::make_set({{"DH7", 500, 600, 100, {0, 10, 20, 30, 40, 50}, {}}});
+    auto& dig = sections::digitising_state();
+    struct Case {
+        bool window_open;
+        std::int32_t action;
+        std::int32_t points;                       // added by the click
+        std::array<double, 3> first, second;       // model positions
+        std::int32_t type, hole, second_type;
+        const char* name;
+    };
+    const Case cases[] = {
+        // Snapped onto the interval at the picked depth.
+        {true, 1, 1, {500, 600, 75}, {}, 3, 1, 0, "DH7"},
+        // Top and bottom: the second point Separation below, with no bottom row.
+        {true, 3, 2, {500, 600, 75}, {500, 600, 71}, 3, 1, -1, "DH7"},
+        // The digitising window closed: no hole pick, the point stays at the
+        // cursor with interval row and hole 0 and hole 0's empty name.
+        {false, 1, 1, {497, 603, 75}, {}, 0, 0, 0, ""},
+        {false, 3, 2, {497, 603, 75}, {497, 603, 71}, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        sections::reset_section_state();
+        dig.snap_to_hole = true;
+        dig.snap_separation = 4.0f;
+        dig.snap_distance = 25.0f;
+        dig.snap_action = c.action;
+        sections::section_windows().digitise_open = c.window_open;
+        shown = 0;
+        next_hit = {1, 0x10000000u, 0, 1002};
+        cursor = {497, 603, 75};
+        DigitiseClick k;
+        k.window = 0;
+        k.shift = 1;  // Shift-click in the 3-D view
+        sections::process_digitised_location_paper(k, sv);
+        const auto& s = sections::digitised_points();
+        ASSERT_EQ(s.point_count(), c.points) << c.window_open << " " << c.action;
+        EXPECT_EQ((std::array<double, 3>{s.points[1][0], s.points[1][1], s.points[1][2]}), c.first);
+        EXPECT_EQ(s.point_type[1], c.type);
+        EXPECT_EQ(s.hole_index[1], c.hole);
+        EXPECT_EQ(s.point_name[1], c.name);
+        if (c.points == 2) {
+            EXPECT_EQ((std::array<double, 3>{s.points[2][0], s.points[2][1], s.points[2][2]}), c.second);
+            EXPECT_EQ(s.point_type[2], c.second_type);
+            EXPECT_EQ(s.hole_index[2], c.hole);
+            EXPECT_EQ(s.point_name[2], c.name);
+        }
+        EXPECT_EQ(s.selected_point, c.points);
+        EXPECT_EQ(shown, c.points);  // the new point shown, the window opened
+    }
+    // A second click snapped onto the same place beeps and adds nothing.
+    sections::reset_section_state();
+    dig.snap_to_hole = true;
+    dig.snap_distance = 25.0f;
+    sections::section_windows().digitise_open = true;
+    DigitiseClick k;
+    k.window = 0;
+    k.shift = 1;
+    for (int n = 0; n < 2; ++n) {
+        cursor = {497, 603, 75};
+        sections::process_digitised_location_paper(k, sv);
+    }
+    EXPECT_EQ(sections::digitised_points().point_count(), 1);
+    EXPECT_EQ(ui->beep_count, 1);
+}
+
+TEST_F(DigitisingStepTest, TheGeneralPickOfIdentifyReturnsToSelectOnlyForAHit) {
+    std::int32_t resets = 0;
+    sv.reset_toolbar = [&] { ++resets; };
+    struct Case {
+        std::int32_t mode, button;
+        std::vector<std::uint32_t> hit;
+        std::int32_t resets, node;
+        bool snap = false;
+    };
+    const Case cases[] = {
+        {8, 1, {1, 0x10000000u, 0, 1004}, 1, 4},  // Identify on an item
+        {8, 2, {1, 0x10000000u, 0, 1004}, 0, 4},  // a right click keeps the mode
+        {8, 1, {1, 0x10000000u, 0, 0}, 0, 0},     // name 0: nothing changes
+        {4, 1, {1, 0x10000000u, 0, 1004}, 0, 4},  // Zoom Out selects the node only
+        {8, 1, {1, 0x10000000u, 0, 1011}, 1, 0},  // past the tree: no node
+        // Snapping on with the digitising window closed: a plain left click
+        // takes no record's name, so nothing is picked.
+        {8, 1, {1, 0x10000000u, 0, 1004}, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        sections::digitising_state().snap_to_hole = c.snap;
+        resets = 0;
+        selected_node = 0;
+        view3d::view_interaction() = view3d::ViewInteraction{};
+        next_hit = c.hit;
+        cursor = {1, 2, 3};
+        DigitiseClick k;
+        k.window = 0;
+        k.mouse_mode = c.mode;
+        k.button = c.button;
+        sections::process_digitised_location_paper(k, sv);
+        EXPECT_EQ(resets, c.resets) << c.mode << " " << c.button << " " << c.hit[3];
+        EXPECT_EQ(selected_node, c.node) << c.mode << " " << c.button << " " << c.hit[3];
+        EXPECT_EQ(view3d::view_interaction().marker_shown, c.hit[3] >= 1 && !c.snap) << c.hit[3];
+        EXPECT_EQ(sections::digitised_points().point_count(), 0);
+    }
 }
 
 TEST_F(DigitisingStepTest, TraceLinesFollowTheStep) {
@@ -207,6 +366,60 @@ TEST_F(DigitisingStepTest, SurfaceClicksGrowAndCloseATetrahedron) {
     EXPECT_EQ(s.surface_closed, 1);
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(sections::digitising_state().digitising_paused);
+}
+
+// In Surface mode a click on the two-point segment or on an open edge makes
+// that the current edge, and a Shift-click in a section window that hits no
+// open edge picks again for the facets and selects the facet hit; neither
+// adds a point.
+TEST_F(DigitisingStepTest, SurfaceEdgeAndFacetPicksSelectWithoutAdding) {
+    sections::digitising_state().digitise_action = sections::kDigitiseSurface;
+    std::vector<std::int32_t> passes;
+    std::vector<std::uint32_t> repeat_hit;  // the record of a facet re-pick pass
+    sv.selection_pass = [&](std::int32_t, std::vector<std::uint32_t>& buffer) {
+        passes.push_back(sections::section_windows().section_select);
+        buffer = passes.back() == 3 ? repeat_hit : next_hit;
+        return buffer.empty() ? 0 : 1;
+    };
+    auto& s = sections::digitised_points();
+    click(0, 0, 0);
+    click(100, 0, 0);
+    ASSERT_EQ(s.point_count(), 2);
+    // The second point sets up the two-point segment as the current edge.
+    EXPECT_EQ(s.selected_face, 0);
+    EXPECT_EQ(s.selected_edge, 1);
+    EXPECT_EQ(s.edge_start, 1);
+    EXPECT_EQ(s.edge_end, 2);
+    s.selected_edge = 0;
+    next_hit = {1, 0x10000000u, 0, 1011};  // NodeCount + 1001: the two-point segment
+    click(50, 0, 0);
+    EXPECT_EQ(s.point_count(), 2);
+    EXPECT_EQ(s.selected_face, 0);
+    EXPECT_EQ(s.selected_edge, 1);
+    next_hit.clear();
+    click(0, 100, 0);
+    ASSERT_EQ(s.face_count(), 1);
+    EXPECT_EQ(s.selected_face, 1);  // growing on from the first facet
+    next_hit = {1, 0x10000000u, 0, 2014};  // NodeCount + 2000 + 3 * 1 + (2 - 1): edge 2 of facet 1
+    click(50, 50, 0);
+    EXPECT_EQ(s.point_count(), 3);
+    EXPECT_EQ(s.selected_face, 1);
+    EXPECT_EQ(s.selected_edge, 2);
+
+    s.selected_face = 0;
+    passes.clear();
+    next_hit.clear();
+    repeat_hit = {1, 0x10000000u, 0, 2011};  // facet 1, filled
+    cursor = {30, 30, 0};
+    DigitiseClick k;
+    k.window = 1;
+    k.shift = 1;
+    sections::process_digitised_location_paper(k, sv);
+    EXPECT_EQ(passes, (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(s.selected_face, 1);
+    EXPECT_EQ(s.point_count(), 3);
+    EXPECT_EQ(s.face_count(), 1);
+    EXPECT_EQ(sections::section_windows().section_select, sections::kSelectNone);
 }
 
 TEST_F(DigitisingStepTest, TheGeneralPickSetsTheLocationAndItsMarkerAndSelectsTheNode) {

@@ -13,7 +13,9 @@
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/TempDir.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -142,6 +145,13 @@ TEST_F(LocatorTest, ABackgroundImageIsPlacedByItsWorldFile) {
     dir.write("back.pngw", "100\n0\n0\n0\n50\n950\n");
     form->display_locator_form();
     EXPECT_EQ(count(plan, 0xFF00FF), 0);
+    // An image file that has gone is skipped: the vectors are drawn alone.
+    dir.write("back.pngw", "100\n0\n0\n-100\n0\n950\n");
+    std::filesystem::remove(path);
+    form->display_locator_form();
+    EXPECT_EQ(count(plan, 0xFF00FF), 0);
+    EXPECT_GT(count(plan, 0x0000FF), 20);
+    EXPECT_TRUE(ui->messages().empty());
 }
 
 TEST_F(LocatorTest, TwoClicksDigitiseANewBaselineAndTheSectionWindowOpens) {
@@ -183,7 +193,16 @@ TEST_F(LocatorTest, TheViewVectorEndsAtTheLookAtPoint) {
     const auto tip = sections::plan_twips(st, 300, 700);
     for (const double across : {-50.0, 50.0}) {
         EXPECT_GT(count_in(plan, 0x0000FF, around(pixel({tip[0] + across, tip[1] + 100}))), 0) << across;
+        // Each barb runs straight from the tip: its middle is drawn too.
+        EXPECT_GT(count_in(plan, 0x0000FF, around(pixel({tip[0] + across / 2, tip[1] + 50}))), 0) << across;
     }
+    // Nothing else is blue: every blue pixel lies within the head's width of
+    // the vector's column.
+    const int column = pixel(tip).x();
+    for (int y = 0; y < plan.height(); ++y)
+        for (int x = 0; x < plan.width(); ++x)
+            if (std::abs(x - column) > 5)
+                ASSERT_NE(plan.pixel(x, y), 0xFF0000FFu) << x << ", " << y;
 }
 
 // The drag marker is a red square 60 twips across, its four sides drawn.
@@ -237,7 +256,8 @@ TEST_F(LocatorTest, TheModelPlanSnapshotWritesItsWorldFile) {
 }
 
 // Ending the digitising after the first click takes the rubber band away:
-// the plan picture is as it was before.
+// the plan picture is as it was before. The menu entry and Esc end it, each
+// with its own caption; Esc while not digitising does nothing.
 TEST_F(LocatorTest, StoppingTheDigitisingErasesTheRubberBand) {
     const auto& st = sections::locator_state();
     const auto a = sections::plan_twips(st, 100, 300), b = sections::plan_twips(st, 900, 300);
@@ -245,13 +265,88 @@ TEST_F(LocatorTest, StoppingTheDigitisingErasesTheRubberBand) {
     const QPoint left = pixel(a), right = pixel(b);
     const QRect strip(QPoint(0, left.y() - 4), QPoint(form->Picture_locator_plan->image().width() - 1, left.y() + 4));
     const int red_before = count_in(form->Picture_locator_plan->image(), 0xFF0000, strip);
-    form->menu_digitise_section->trigger();
-    form->plan_mouse_down(a[0], a[1], Qt::LeftButton);
-    form->plan_mouse_move(b[0], b[1], Qt::NoButton);
-    EXPECT_GT(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before + (right.x() - left.x()));
-    form->menu_digitise_section->trigger();
+    const auto press_esc = [&] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &esc);
+    };
+    struct Way {
+        bool esc;
+        const char* caption;
+    };
+    for (const Way way : {Way{false, "Digitise New Baseline"}, Way{true, "Digitise Section Baseline"}}) {
+        form->menu_digitise_section->trigger();
+        form->plan_mouse_down(a[0], a[1], Qt::LeftButton);
+        form->plan_mouse_move(b[0], b[1], Qt::NoButton);
+        EXPECT_GT(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before + (right.x() - left.x()));
+        if (way.esc)
+            press_esc();
+        else
+            form->menu_digitise_section->trigger();
+        EXPECT_FALSE(st.digitising) << way.caption;
+        EXPECT_EQ(st.click_state, -1) << way.caption;
+        EXPECT_EQ(form->menu_digitise_section->text(), way.caption);
+        EXPECT_EQ(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before) << way.caption;
+        EXPECT_FALSE(sections::section_windows().section_defined);
+    }
+    // Esc while idle leaves the entry and the state alone.
+    press_esc();
     EXPECT_FALSE(st.digitising);
-    EXPECT_EQ(count_in(form->Picture_locator_plan->image(), 0xFF0000, strip), red_before);
+    EXPECT_EQ(form->menu_digitise_section->text(), "Digitise Section Baseline");
+}
+
+// Drags of the section's handles: in the plan picture the start, the end and
+// the whole line; in the side picture the start x, the top (held above the
+// bottom) and the whole box. Each rewrites the section and its derived values.
+TEST_F(LocatorTest, DraggingAHandleReshapesTheSection) {
+    struct Case {
+        bool side;
+        std::array<double, 2> from, to, moved_to;  // world (x, y) in plan, (x, z) in the side picture
+        std::array<double, 6> expect;                // X1, Y1, X2, Y2, Top, Bottom
+    };
+    const Case cases[] = {
+        {false, {200, 500}, {250, 600}, {250, 600}, {250, 600, 800, 500, 0, -200}},     // start
+        {false, {800, 500}, {800, 700}, {800, 700}, {200, 500, 800, 700, 0, -200}},     // end
+        {false, {350, 500}, {450, 400}, {450, 400}, {300, 400, 900, 400, 0, -200}},     // whole line
+        {true, {200, -60}, {150, -60}, {150, -60}, {150, 500, 800, 500, 0, -200}},      // start x
+        {true, {650, 0}, {650, -250}, {650, -60}, {200, 500, 800, 500, -60, -200}},    // top, not below the bottom
+        {true, {350, -150}, {450, -170}, {450, -170}, {300, 500, 900, 500, -20, -220}}, // whole box
+    };
+    const auto& st = sections::locator_state();
+    for (const Case& c : cases) {
+        sections::SectionDefinition& s = sections::section_definition();
+        s = sections::SectionDefinition{};
+        s.X1 = 200, s.Y1 = 500, s.X2 = 800, s.Y2 = 500, s.Top = 0, s.Bottom = -200;
+        sections::derive_baseline(s);
+        form->display_locator_form();
+        repaints = 0;
+        const auto twips = [&](const std::array<double, 2>& w) {
+            return c.side ? sections::side_twips(st, w[0], w[1]) : sections::plan_twips(st, w[0], w[1]);
+        };
+        const auto from = twips(c.from), to = twips(c.to), moved_to = twips(c.moved_to);
+        if (c.side) {
+            form->side_mouse_down(from[0], from[1], Qt::LeftButton);
+            ASSERT_TRUE(st.baseline_drag) << c.from[0] << ", " << c.from[1];
+            form->side_mouse_move(to[0], to[1], Qt::LeftButton);
+            if (moved_to != to)
+                form->side_mouse_move(moved_to[0], moved_to[1], Qt::LeftButton);
+            form->side_mouse_up(Qt::LeftButton);
+        } else {
+            form->plan_mouse_down(from[0], from[1], Qt::LeftButton);
+            ASSERT_TRUE(st.baseline_drag) << c.from[0] << ", " << c.from[1];
+            form->plan_mouse_move(to[0], to[1], Qt::LeftButton);
+            form->plan_mouse_up(Qt::LeftButton);
+        }
+        EXPECT_FALSE(st.baseline_drag);
+        EXPECT_GE(repaints, 1);
+        // World to twips and back through the pictures' single-precision scales.
+        const double tol = 0.01;
+        const std::array<double, 6> got{s.X1, s.Y1, s.X2, s.Y2, s.Top, s.Bottom};
+        for (std::size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR(got[k], c.expect[k], tol) << "side " << c.side << " from " << c.from[0] << ", " << c.from[1]
+                                                  << " field " << k;
+        EXPECT_NEAR(s.Length, std::hypot(s.X2 - s.X1, s.Y2 - s.Y1), 1e-9);
+        EXPECT_NEAR(s.SectionHeight, s.Top - s.Bottom, 1e-9);
+    }
 }
 
 TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
@@ -295,6 +390,66 @@ TEST_F(LocatorTest, TheSidePictureTakesOnlyItsOwnLeftButtonDrags) {
     EXPECT_EQ(s.Top, before.Top);
     EXPECT_EQ(s.Bottom, before.Bottom);
     form->plan_mouse_up(Qt::LeftButton);
+}
+
+// A line wholly inside a tall, narrow model whose z lies above its y range
+// is clipped to span the locator's window from edge to edge, heading as it
+// did; the box takes the model's z range.
+TEST_F(LocatorTest, ClippingALineInsideTheModelSpansTheWindow) {
+    view3d::world_display().ModelMin = {0, 0, 900};
+    view3d::world_display().ModelMax = {100, 1000, 1000};
+    form->display_locator_form();
+    const auto& st = sections::locator_state();
+    auto& s = sections::section_definition();
+    s.X1 = 50, s.Y1 = 400, s.X2 = 50, s.Y2 = 600, s.Top = 950, s.Bottom = 920;
+    sections::derive_baseline(s);
+    form->menu_celip_section_baseline->trigger();
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_NEAR(s.X1, 50, 1e-9);
+    EXPECT_NEAR(s.X2, 50, 1e-9);
+    EXPECT_NEAR(s.Y1, st.y_min, 1e-6);
+    EXPECT_NEAR(s.Y2, st.y_max, 1e-6);
+    EXPECT_LE(st.y_min, 0.0);
+    EXPECT_GE(st.y_max, 1000.0);
+    EXPECT_NEAR(s.LineAzimuth, 0, 1e-9);
+    EXPECT_EQ(s.Top, 1000.0);
+    EXPECT_EQ(s.Bottom, 900.0);
+}
+
+// Resting the pointer on the line (an end or between them) lets a
+// double-click open the define-section dialog on the current section (here
+// refused: no section is defined yet); off the line, on the look-at point or
+// beyond the ends a double-click does nothing. The pointer tells which.
+TEST_F(LocatorTest, ADoubleClickOnTheLineEditsTheSection) {
+    auto& s = sections::section_definition();
+    s.X1 = 200, s.Y1 = 300, s.X2 = 800, s.Y2 = 300, s.Top = 0, s.Bottom = -200;
+    sections::derive_baseline(s);
+    form->display_locator_form();
+    const auto& st = sections::locator_state();
+    struct Case {
+        double x, y;
+        bool edits;
+        Qt::CursorShape pointer;
+    };
+    const Case cases[] = {
+        {200, 300, true, Qt::SizeVerCursor},   // the start
+        {800, 300, true, Qt::SizeVerCursor},   // the end
+        {400, 300, true, Qt::SizeAllCursor},   // along the line
+        {400, 450, false, Qt::CrossCursor},    // off the line
+        {950, 300, false, Qt::CrossCursor},    // beyond the end
+        {500, 500, false, Qt::SizeHorCursor},  // the look-at point
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = ui->messages().size();
+        const auto t = sections::plan_twips(st, c.x, c.y);
+        form->plan_mouse_move(t[0], t[1], Qt::NoButton);
+        EXPECT_EQ(st.over_line, c.edits) << c.x << ", " << c.y;
+        EXPECT_EQ(form->Picture_locator_plan->cursor().shape(), c.pointer) << c.x << ", " << c.y;
+        form->plan_double_click();
+        ASSERT_EQ(ui->messages().size(), before + (c.edits ? 1 : 0)) << c.x << ", " << c.y;
+        if (c.edits)
+            EXPECT_EQ(ui->messages().back(), "There is no currently defined section data");
+    }
 }
 
 TEST_F(LocatorTest, ClippingALineOutsideTheModelIsRefused) {
