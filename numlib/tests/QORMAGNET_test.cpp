@@ -433,6 +433,14 @@ TEST(QORMAGNET, BadInputComputesNothing) {
     const BodyRun no_vertex = qormagnet(2, -1, two_props, {8, 0, 8, 12, 8, 12}, cube.v, cube.faces, obs, 0, 1, marked);
     EXPECT_EQ(no_vertex.status, geomodel::kBodyNothingToCompute);
     EXPECT_EQ(no_vertex.out, marked);
+    // Counts that run backwards (a body with fewer vertices or faces than the
+    // one before it ends) are bad input.
+    const std::vector<std::vector<int32_t>> backwards_counts = {{0, 0, 8, 12, 4, 12}, {0, 0, 8, 12, 8, 6}};
+    for (const std::vector<int32_t>& counts : backwards_counts) {
+        const BodyRun backwards = qormagnet(2, -1, two_props, counts, cube.v, cube.faces, obs, 0, 1, marked);
+        EXPECT_EQ(backwards.status, geomodel::kBodyBadInput) << counts[4] << ' ' << counts[5];
+        EXPECT_EQ(backwards.out, marked);
+    }
     // A body number beyond NB computes nothing and leaves OUT and the status alone.
     const BodyRun beyond = qormagnet(1, 2, prop, {0, 0, 8, 12}, cube.v, cube.faces, obs, 0, 1, marked);
     EXPECT_EQ(beyond.status, 12345);
