@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -67,6 +68,26 @@ protected:
         ThreeD_Graphic_Item& it = itemstest::make_item(5, "Test item", 0, type);
         itemstest::set_geometry(it, bytes);
         return it;
+    }
+
+    // The item's list drawn in feedback mode into `feedback`, over a viewport of
+    // width x height with the orthographic volume given (left, right, bottom,
+    // top, near, far), unlit, in the grey its drawing sets before the list; the
+    // number of values written.
+    GLint feedback_of(const ThreeD_Graphic_Item& it, GLsizei width, GLsizei height,
+                      const std::array<double, 6>& volume, std::vector<GLfloat>& feedback) {
+        glViewport(0, 0, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(volume[0], volume[1], volume[2], volume[3], volume[4], volume[5]);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        glColor3f(0.5f, 0.5f, 0.5f);
+        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        call_item_list(it.glNumber);
+        return glRenderMode(GL_RENDER);
     }
 
     // The item's records compiled in the gathering mode: the mesh buffer.
@@ -491,19 +512,8 @@ TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
     ASSERT_EQ(result, 0);
     ASSERT_GT(it.glNumber, 0);
 
-    glViewport(0, 0, 400, 100);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-5, 35, -5, 5, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glColor3f(0.5f, 0.5f, 0.5f);  // the item's colour, which its drawing sets before the list
     std::vector<GLfloat> feedback(1 << 20);
-    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR, feedback.data());
-    glRenderMode(GL_FEEDBACK);
-    call_item_list(it.glNumber);
-    const GLint used = glRenderMode(GL_RENDER);
+    const GLint used = feedback_of(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
     ASSERT_GT(used, 0);
 
     // Each facet's symbol, by the quarter of the window it lies in, and the
@@ -543,19 +553,8 @@ TEST_F(CompilerTest, ColourRecordsApplyByTheKindTable) {
         compile_item_list(it, 0, nullptr, result);
         ASSERT_EQ(result, 0);
         ASSERT_GT(it.glNumber, 0);
-        glViewport(0, 0, 100, 100);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 2, -1, 2, -10, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glColor3f(0.5f, 0.5f, 0.5f);  // the item's colour, which its drawing sets before the list
         std::vector<GLfloat> feedback(4096);
-        glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D_COLOR, feedback.data());
-        glRenderMode(GL_FEEDBACK);
-        call_item_list(it.glNumber);
-        const GLint used = glRenderMode(GL_RENDER);
+        const GLint used = feedback_of(it, 100, 100, {-1, 2, -1, 2, -10, 10}, feedback);
         ASSERT_GE(used, 2 + 3 * 7);
         ASSERT_EQ(feedback[0], static_cast<GLfloat>(GL_POLYGON_TOKEN));
         const std::array<float, 3> expected = c.applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
