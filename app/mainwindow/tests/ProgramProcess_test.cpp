@@ -109,6 +109,9 @@ TEST(ProgramProcess, StartsWithTheModelOfItsCommandLineTitledAndPainted) {
         std::this_thread::sleep_for(500ms);
         QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(screen, nullptr);
+        // The window may be made again once its view's GL surface joins it (a
+        // new id, the old one gone): look it up afresh before each picture.
+        if (std::string now = window_titled("Model Viewer : model.bin"); !now.empty()) id = now;
         // Other tests' windows share the display at the same place: raise the
         // program's window first, since a covered part of a window reads back black.
         const WId window = static_cast<WId>(std::stoull(id, nullptr, 16));
