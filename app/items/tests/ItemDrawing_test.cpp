@@ -44,6 +44,17 @@ Mesh square(float cx, float cy, float s, float z = 0.0f) {
             {}};
 }
 
+// A view from above of x, y in -10..10, unlit, without depth test.
+void top_view() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, -50, 50);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+}
+
 class ItemDrawingTest : public itemstest::ItemDrawingFixture {
 protected:
     void TearDown() override {
@@ -51,16 +62,6 @@ protected:
         itemstest::ItemDrawingFixture::TearDown();
     }
 
-    // A view from above of x, y in -10..10.
-    void top_view() {
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-10, 10, -10, 10, -50, 50);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_DEPTH_TEST);
-    }
 
     // The pixel at model point (x, y) of the top view.
     std::array<int, 4> pixel_at(float x, float y) {
@@ -517,12 +518,7 @@ TEST(ItemCompileContext, AListIsCompiledInTheProgramsOwnContextWhateverQtLeftCur
         ASSERT_GT(it.glNumber, 0);
         EXPECT_TRUE(glIsList(static_cast<GLuint>(it.glNumber)));
         own.clear();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-10, 10, -10, 10, -50, 50);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
+        top_view();
         glCallList(static_cast<GLuint>(it.glNumber));
         const std::array<int, 4> centre = own.pixel(own.width() / 2, own.height() / 2);
         EXPECT_GT(centre[0], 200);
