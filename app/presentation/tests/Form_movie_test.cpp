@@ -91,6 +91,16 @@ protected:
         for (int k = 1; k <= Module_movie::state().movie_event_count; ++k) out.push_back(cell(k, 4));
         return out;
     }
+    // The three-event movie made, the Movie Maker beside the main window and off
+    // its view, and the view painted.
+    void three_event_movie_beside_the_view() {
+        ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
+        ASSERT_EQ(Module_movie::state().movie_event_count, 3) << testing::PrintToString(ui->messages());
+        form->move(0, 0);
+        movie->move(form->frameGeometry().right() + 20, 0);
+        QApplication::processEvents();
+        view->paint_now();
+    }
     // Makes the three-event movie: a quarter turn about z in one second, the green
     // square hidden at 1 s, a one-second pause.
     void make_three_event_movie() {
@@ -358,13 +368,7 @@ TEST_F(FormMovieTest, AnEventNamingAFreeItemSlotAsksForAnItemAndPlaysWithoutIt) 
 // screen at a pause and after the end are the view painted at the same
 // viewpoint, with the same items, without a recording.
 TEST_F(FormMovieTest, TheScreenShowsARecordedMovieFrameByFrameAndTheRestoredViewAfterIt) {
-    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
-    ASSERT_EQ(Module_movie::state().movie_event_count, 3) << testing::PrintToString(ui->messages());
-    // The Movie Maker beside the main window, off its view.
-    form->move(0, 0);
-    movie->move(form->frameGeometry().right() + 20, 0);
-    QApplication::processEvents();
-    view->paint_now();
+    ASSERT_NO_FATAL_FAILURE(three_event_movie_beside_the_view());
     const QImage before = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
     const view3d::ViewRecord model_view = view3d::current_view();
     const std::string avi = folder.file("watched.avi");
@@ -402,12 +406,7 @@ TEST_F(FormMovieTest, TheScreenShowsARecordedMovieFrameByFrameAndTheRestoredView
 // movie (not its last frame, turned and without the green square) and the
 // tree ticks the green square again.
 TEST_F(FormMovieTest, TheScreenShowsTheRestoredViewWhileTheEndOfARecordingIsReported) {
-    ASSERT_NO_FATAL_FAILURE(make_three_event_movie());
-    ASSERT_EQ(Module_movie::state().movie_event_count, 3) << testing::PrintToString(ui->messages());
-    form->move(0, 0);
-    movie->move(form->frameGeometry().right() + 20, 0);
-    QApplication::processEvents();
-    view->paint_now();
+    ASSERT_NO_FATAL_FAILURE(three_event_movie_beside_the_view());
     const QImage before = view3dtest::on_screen(*form, *view);
     const view3d::ViewRecord model_view = view3d::current_view();
     VBTreeView& tree = *form->TreeView_display_list;
