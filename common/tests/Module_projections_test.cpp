@@ -233,18 +233,18 @@ struct Locator : ::testing::Test {
         for (const auto& e : fs::directory_iterator(dir.path() / "temp")) n += e.path().filename().string().rfind("~QR", 0) == 0;
         return n;
     }
-    // A working grid of nx x ny nodes from (0, 0) with spacing 1: value = column.
-    std::string grid(int nx, int ny) {
+    // A working grid of nx x ny nodes from (x0, y0) with spacings dx and dy:
+    // value = column.
+    std::string grid(int nx, int ny, double x0 = 0, double y0 = 0, double dx = 1, double dy = 1) {
         std::vector<float> v(static_cast<size_t>(nx * ny));
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) v[static_cast<size_t>(j * nx + i)] = static_cast<float>(i);
         const std::string name = dir.file("g.grd");
         const int32_t source = 0, kx = 1, transform = 0;
-        const double x0 = 0, y0 = 0, d = 1;
         const float dummy = -1e32f;
         float zmin, zmax;
         int32_t ierr = -5;
-        GEOOUT(name.c_str(), static_cast<int32_t>(name.size()), &source, &nx, &ny, v.data(), &kx, &x0, &y0, &d, &d,
+        GEOOUT(name.c_str(), static_cast<int32_t>(name.size()), &source, &nx, &ny, v.data(), &kx, &x0, &y0, &dx, &dy,
                &dummy, &transform, &zmin, &zmax, &ierr);
         EXPECT_EQ(ierr, 0);
         return name;
@@ -319,6 +319,203 @@ TEST_F(Locator, RegisteredRasterIsDrawnWhereItLies) {
     EXPECT_EQ(plan.pixel(100, 100), qRgb(0, 0, 255));
     EXPECT_EQ(plan.pixel(static_cast<int>((-5 - vx) * sc + xo), static_cast<int>((vy - 20) * sc + yo)),
               qRgb(255, 255, 255));
+}
+
+
+// One call of the locator picture: the locator's own settings, changed field by
+// field by each case. The window comes back in x0..y1.
+struct Call {
+    std::string file, sun, zone, bitmap;
+    int32_t scheme = 2, colour_mode = 1, order = 1;
+    bool keep = false, as_grid = true, use_window = true;
+    double x0 = 0, x1 = 39, y0 = 0, y1 = 19;
+    QImage plan{200, 100, QImage::Format_RGB32};
+    int32_t status = 0;
+    float xo = 0, yo = 0, sc = 0;
+    double vx = 0, vy = 0;
+    Call& run() {
+        display_grid_image(file, sun, scheme, colour_mode, order, 2, zone, keep, bitmap, as_grid, use_window, x0, x1, y0,
+                           y1, plan, 10, xo, yo, sc, vx, vy, 512, status);
+        return *this;
+    }
+    QRgb at(int x) const { return plan.pixel(x, 50); }
+};
+
+TEST_F(Locator, ReversedColoursAndEachRendererChangeThePicture) {
+    const std::string g = grid(40, 20);
+    Call plain{g};
+    ASSERT_EQ(plain.run().status, 0);
+    // The 40 x 19 window in a 200 x 100 picture: wide, so the x offset is the margin.
+    EXPECT_FLOAT_EQ(plain.xo, 10);
+    EXPECT_NEAR(plain.yo, (100 - 180.0 * 19 / 39) / 2, 1e-4);
+    // Colour order 2 hands the renderer mode -2: the ramp runs east to west.
+    Call reversed{g};
+    reversed.order = 2;
+    ASSERT_EQ(reversed.run().status, 0);
+    EXPECT_EQ(reversed.at(12), plain.at(188));
+    EXPECT_EQ(reversed.at(188), plain.at(12));
+    EXPECT_NE(plain.at(12), plain.at(188));
+
+    // Colour mode 3 takes the colour-table renderer, a zone table replaces the
+    // histogram equalisation, and scheme 5 with a gradient file takes the
+    // sun-shaded renderer, darker the higher the shade contrast.
+    const auto differs = [](const Call& a, const Call& b) {
+        for (int x = 10; x < 190; ++x)
+            if (a.at(x) != b.at(x)) return true;
+        return false;
+    };
+    Call table{g};
+    table.colour_mode = 3;
+    ASSERT_EQ(table.run().status, 0);
+    EXPECT_TRUE(differs(table, plain));
+    Call zoned{g};
+    zoned.zone = dir.write("z.zon", "{ZONE RED GREEN BLUE}\n0 255 0 0\n20 0 0 255\n1e32 0 255 0\n");
+    ASSERT_EQ(zoned.run().status, 0);
+    EXPECT_TRUE(differs(zoned, plain));
+
+    int32_t ih[40]{}, status = 0, ierr = 9;
+    double rh[40]{};
+    char text[512];
+    GRDRDH(g.data(), static_cast<int32_t>(g.size()), ih, rh, text, 512, &status);
+    const std::string sun = dir.file("g.sun");
+    GRDDRV(g.data(), static_cast<int32_t>(g.size()), ih, rh, sun.data(), static_cast<int32_t>(sun.size()), &ierr);
+    ASSERT_EQ(ierr, 0);
+    Call unshaded{g};
+    unshaded.scheme = 5;
+    unshaded.as_grid = false;
+    ASSERT_EQ(unshaded.run().status, 0);
+    auto shaded = [&](float contrast) {
+        Module_colour_utils::colour_palette().shade_contrast = contrast;
+        Call c = unshaded;
+        c.sun = sun;
+        c.plan.fill(Qt::black);
+        c.run();
+        EXPECT_EQ(c.status, 0);
+        return c;
+    };
+    const Call flat = shaded(0.0f), strong = shaded(0.5f);
+    EXPECT_TRUE(differs(flat, unshaded));
+    for (int x : {20, 100, 180}) {
+        const QColor a = QColor::fromRgb(flat.at(x)), b = QColor::fromRgb(strong.at(x));
+        EXPECT_LT(b.red() + b.green() + b.blue(), a.red() + a.green() + a.blue()) << x;
+    }
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(temp_files(), 0u);
+}
+
+TEST_F(Locator, WholeFilesKeptBitmapsAndFilesThatAreNotGrids) {
+    const std::string g = grid(40, 20);
+    // Rendered as it is, the window not used: the grid's extent comes back in the
+    // window and the grid itself stays.
+    Call whole{g};
+    whole.as_grid = false;
+    whole.use_window = false;
+    whole.x0 = 5, whole.x1 = 6, whole.y0 = 5, whole.y1 = 6;
+    ASSERT_EQ(whole.run().status, 0);
+    EXPECT_EQ(std::vector<double>({whole.x0, whole.x1, whole.y0, whole.y1}), std::vector<double>({0, 39, 0, 19}));
+    EXPECT_TRUE(fs::exists(g));
+    // A window with no width shows the whole image and hands its extent back.
+    Call empty_window{g};
+    empty_window.as_grid = false;
+    empty_window.x0 = empty_window.x1 = 7;
+    ASSERT_EQ(empty_window.run().status, 0);
+    EXPECT_EQ(std::vector<double>({empty_window.x0, empty_window.x1, empty_window.y0, empty_window.y1}),
+              std::vector<double>({0, 39, 0, 19}));
+    EXPECT_EQ(empty_window.plan, whole.plan);
+
+    // A kept bitmap stays where the caller named it, and the window becomes the
+    // working grid's extent.
+    Call kept{g};
+    kept.keep = true;
+    kept.bitmap = dir.file("kept.bmp");
+    kept.x0 = -10, kept.x1 = 49, kept.y0 = -5, kept.y1 = 24;
+    ASSERT_EQ(kept.run().status, 0);
+    EXPECT_EQ(std::vector<double>({kept.x0, kept.x1, kept.y0, kept.y1}), std::vector<double>({0, 39, 0, 19}));
+    EXPECT_FALSE(QImage(QString::fromStdString(kept.bitmap)).isNull());
+    EXPECT_EQ(temp_files(), 0u);
+
+    // A grid under a picture's name is taken for a raster, which has no
+    // registration: status -1 and nothing drawn. A damaged grid ends with the
+    // grid reader's status.
+    fs::copy_file(g, dir.file("g.png"));
+    dir.write("bad.grd", "not a grid at all\n");
+    for (const char* name : {"g.png", "bad.grd"}) {
+        Call c{dir.file(name)};
+        c.run();
+        EXPECT_LT(c.status, 0) << name;
+        EXPECT_EQ(c.plan.pixel(100, 50), qRgb(255, 255, 255)) << name;
+    }
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(temp_files(), 0u);
+}
+
+// The kept bitmap holds the working grid, so its size shows the decimation step:
+// the square root of columns x rows must not exceed the cell limit, each count
+// taken from its own spacing.
+TEST_F(Locator, DecimationStepFollowsTheCellLimitAndEachSpacing) {
+    struct Case {
+        int nx, ny;
+        double dx, dy;
+        int max_cells, width, height;
+    } cases[] = {
+        {2000, 1500, 1, 1, 512, 500, 375},  // 1732, 866, 578 at steps 1 to 3: step 4
+        {300, 100, 1, 3, 100, 150, 50},
+        {300, 100, 3, 1, 100, 150, 50},
+        {100, 100, 1, 1, 100, 100, 100},  // exactly at the limit: no step
+        {300, 100, 1, 3, 0, 300, 100},    // no limit
+    };
+    for (const Case& k : cases) {
+        Call c{grid(k.nx, k.ny, 0, 0, k.dx, k.dy)};
+        c.keep = true;
+        c.bitmap = dir.file("kept.bmp");
+        display_grid_image(c.file, "", 2, c.colour_mode, 1, 2, "", true, c.bitmap, true, false, c.x0, c.x1, c.y0, c.y1,
+                           c.plan, 10, c.xo, c.yo, c.sc, c.vx, c.vy, k.max_cells, c.status);
+        ASSERT_EQ(c.status, 0) << k.nx << " x " << k.ny;
+        EXPECT_EQ(QImage(QString::fromStdString(c.bitmap)).size(), QSize(k.width, k.height))
+            << k.nx << " x " << k.ny << " limit " << k.max_cells;
+        fs::remove(c.bitmap);
+    }
+}
+
+TEST_F(Locator, GridIsDrawnOverItsOwnExtentAndWindowsAreChecked) {
+    // A grid away from the origin covers exactly its own extent of the picture.
+    Call placed{grid(40, 20, 100, 50)};
+    placed.x0 = 90, placed.x1 = 149, placed.y0 = 45, placed.y1 = 74;
+    ASSERT_EQ(placed.run().status, 0);
+    const double left = (100 - placed.vx) * placed.sc + placed.xo, right = (139 - placed.vx) * placed.sc + placed.xo;
+    const double top = (placed.vy - 69) * placed.sc + placed.yo, bottom = (placed.vy - 50) * placed.sc + placed.yo;
+    const int mid_x = static_cast<int>((left + right) / 2), mid_y = static_cast<int>((top + bottom) / 2);
+    const QRgb white = qRgb(255, 255, 255);
+    for (int x : {static_cast<int>(left) + 2, static_cast<int>(right) - 2}) EXPECT_NE(placed.plan.pixel(x, mid_y), white) << x;
+    for (int x : {static_cast<int>(left) - 2, static_cast<int>(right) + 2}) EXPECT_EQ(placed.plan.pixel(x, mid_y), white) << x;
+    for (int y : {static_cast<int>(top) + 2, static_cast<int>(bottom) - 2}) EXPECT_NE(placed.plan.pixel(mid_x, y), white) << y;
+    for (int y : {static_cast<int>(top) - 2, static_cast<int>(bottom) + 2}) EXPECT_EQ(placed.plan.pixel(mid_x, y), white) << y;
+
+    // Windows exactly 0.1 wide and tall are shown.
+    const std::string fine = grid(40, 20, 0, 0, 0.01, 0.01);
+    Call narrow{fine};
+    narrow.x0 = 0, narrow.x1 = 0.1, narrow.y0 = 0, narrow.y1 = 0.15;
+    EXPECT_EQ(narrow.run().status, 0);
+    Call low{fine};
+    low.x0 = 0, low.x1 = 0.3, low.y0 = 0, low.y1 = 0.1;
+    EXPECT_EQ(low.run().status, 0);
+    EXPECT_TRUE(ui->messages().empty()) << ui->messages().front();
+
+    // A working grid needs a valid window: without one the window comes back as
+    // the (still empty) extent and is refused.
+    Call empty{fine};
+    empty.x0 = empty.x1 = 0.2;
+    empty.run();
+    EXPECT_EQ(std::vector<double>({empty.x0, empty.x1, empty.y0, empty.y1}), std::vector<double>({0, 0, 0, 0}));
+    // A window wholly off the grid gives no working grid.
+    Call off{fine};
+    off.x0 = 5, off.x1 = 6, off.y0 = 5, off.y1 = 6;
+    off.run();
+    EXPECT_LT(off.status, 0);
+    EXPECT_EQ(off.plan.pixel(100, 50), white);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>({"The specified grid limits were not valid",
+                                                        "The image could not be displayed. Check the grid limits and try again"}));
+    EXPECT_EQ(temp_files(), 0u);
 }
 
 } // namespace
