@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <filesystem>
 
@@ -88,6 +90,11 @@ TEST(FindWorldFile, SuffixOrderAndCase) {
     EXPECT_EQ(fs::path(find_world_file(dir.file("t.tif"))).filename(), "t.tif");
     dir.write("t.tfw", kWorld);
     EXPECT_EQ(fs::path(find_world_file(dir.file("t.tif"))).filename(), "t.tfw");
+    // A TGA's world file is .tgw, before a table beside it.
+    picture(dir, "t.tga", 4, 4);
+    dir.write("t.tab", "");
+    dir.write("t.tgw", kWorld);
+    EXPECT_EQ(fs::path(find_world_file(dir.file("t.tga"))).filename(), "t.tgw");
 }
 
 TEST(RasterRegistration, WorldFilesOfEverySuffixAgreeWithGdal) {
@@ -151,6 +158,16 @@ TEST(RasterRegistration, MapInfoTables) {
         {"(0,800) (0,0)\n(0,0) (0,800)\n(0,400) (0,400)\n", -1, 0, 0},  // one column
         {"(x,800) (0,0)\n(1,2) (1,1)\n(3,4) (2,2)\n", -1, 0, 0},      // not a number
         {")0,800( (0,0)\n", -1, 0, 0},                                // brackets out of order
+        // The east and south point first: the extremes are found in any order.
+        {"(1000,0) (1000,800)\n(0,800) (0,0)\n(1000,800) (1000,0)\n", 0, 0.5, 799.5},
+        // A point without pixels, or with pixels that are no numbers, is at pixel (0, 0).
+        {"(0,800)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
+        {"(0,800) (a,b)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
+        // Every point on one row gives no cell height.
+        {"(0,800) (0,0)\n(1000,800) (1000,0)\n(500,800) (500,0)\n", -1, 0, 0},
+        // Points after the fourth are ignored.
+        {"(0,800) (0,0)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n(500,400) (500,400)\n(-5000,800) (0,0)\n", 0, 0.5,
+         799.5},
     };
     for (const auto& c : cases) {
         dir.write("m.tab", std::string("!table\nDefinition Table\n  File \"m.png\"\n") + c.points +
@@ -206,6 +223,23 @@ TEST(RasterRegistration, EnviHeadersAgreeWithGdal) {
     dir.write("n.hdr", "ENVI\nsamples = x\nmap info = {a, 1, 1, 0, 0, 1, 1}\n");
     read_registration_file(dir.file("n.hdr"), r, tiff, baseline, status);
     EXPECT_EQ(status, -1);
+    // Comment lines, a comment after the value and a line without "=" are passed over.
+    dir.write("c.hdr", "ENVI\n! written by hand\n\ndescription\nsamples = 30 ! across\n"
+                       "map info = {UTM, 1, 1, 1000, 5000, 10, 10} ! survey grid\n");
+    read_registration_file(dir.file("c.hdr"), r, tiff, baseline, status);
+    ASSERT_EQ(status, 0);
+    pixel_to_world_scales(r, 30, 20);
+    EXPECT_DOUBLE_EQ(r.x_first, 1005);
+    EXPECT_DOUBLE_EQ(r.y_top, 4995);
+    // A cell width of 0 registers nothing; neither does a name that is no file.
+    dir.write("z.hdr", "ENVI\nmap info = {UTM, 1, 1, 1000, 5000, 0, 10}\n");
+    read_registration_file(dir.file("z.hdr"), r, tiff, baseline, status);
+    EXPECT_EQ(status, -1);
+    for (const std::string& name : {std::string(), dir.file("none.hdr"), dir.path().string()}) {
+        status = 99;
+        read_registration_file(name, r, tiff, baseline, status);
+        EXPECT_EQ(status, -1) << name;
+    }
 }
 
 TEST(RasterRegistration, GrfAndUnusableRegistrations) {
@@ -244,6 +278,19 @@ TEST(RasterRegistration, GrfAndUnusableRegistrations) {
     EXPECT_EQ(no_width.r.x_spacing, 0);
     EXPECT_DOUBLE_EQ(no_width.r.y_spacing, 2);
     EXPECT_EQ(no_width.status, -1);
+    // Corners that share their y give a cell width and no height: the cells are
+    // taken as square.
+    const std::string flat = picture(dir, "flat.bmp", 11, 6);
+    dir.write("flat.egb", "GeoreferenceImage Begin\n Registration Begin\nUpperLeft = 0 10 0\nLowerRight = 100 10 0\n");
+    const Dim square = dimensions(flat);
+    EXPECT_EQ(square.status, 0);
+    EXPECT_DOUBLE_EQ(square.r.x_spacing, 10);
+    EXPECT_DOUBLE_EQ(square.r.y_spacing, 10);
+    // A picture's name on bytes that are no picture: no size, status -1, no message.
+    const size_t said = ui->messages().size();
+    dir.write("junk.png", std::string(64, 'j'));
+    EXPECT_EQ(dimensions(dir.file("junk.png")).status, -1);
+    EXPECT_EQ(ui->messages().size(), said);
     // A raster of no known format.
     dir.write("x.xyz", "1 2 3\n");
     EXPECT_EQ(dimensions(dir.file("x.xyz")).status, -1);
@@ -281,6 +328,44 @@ TEST(PixelToWorldScales, CompletesTheSides) {
             EXPECT_DOUBLE_EQ(r.y_top, c.y_top);
             EXPECT_EQ(r.col_last, c.w);
             EXPECT_EQ(r.row_first, c.h);
+        }
+    }
+}
+
+// Pixel positions on both axes, away from column and row 1, south row first and
+// north row first; positions that cannot give a cell size.
+TEST(PixelToWorldScales, MovesTheSidesFromPixelPositions) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        RasterRegistration in;
+        int32_t w, h;
+        double x_first, x_last, y_bottom, y_top, dx, dy;
+    } cases[] = {
+        // Rows 11 (south) and 111 (north): the north side moves up to the last row.
+        {{0, 100, 0, 0, 100, 0, 100, 0, 11, 111}, 101, 121, 0, 100, -11, 109, 1, 1},
+        // Rows 111 (south) and 11 (north), columns from 11: the west side moves
+        // to column 1 and the north side to row 1.
+        {{0, 100, 0, 11, 111, 0, 100, 0, 111, 11}, 121, 121, -10, 110, -10, 110, 1, 1},
+        // Columns differ but the rows are one: no cell size.
+        {{1000, 11000, 0, 0, 1000, 5000, 13000, 0, 800, 800}, 1000, 800, 0, 0, 0, 0, 0, 0},
+        // Extents only, on a raster one pixel wide, or with the east side unset.
+        {{0, 100, 0, 0, 0, 0, 50, 0, 0, 0}, 1, 6, 0, 0, 0, 0, 0, 0},
+        {{0, 100, 0, 0, 0, 0, 50, 0, 0, 0}, 11, 1, 0, 0, 0, 0, 0, 0},
+        {{0, -1e32, 0, 0, 0, 0, 50, 0, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
+        // A cell width that is not a number.
+        {{0, -1e32, nan, 0, 0, -1e32, 50, -1, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        RasterRegistration r = c.in;
+        pixel_to_world_scales(r, c.w, c.h);
+        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " from " << c.in.col_first << ", " << c.in.row_first);
+        EXPECT_DOUBLE_EQ(r.x_spacing, c.dx);
+        EXPECT_DOUBLE_EQ(r.y_spacing, c.dy);
+        if (c.dx > 0) {
+            EXPECT_DOUBLE_EQ(r.x_first, c.x_first);
+            EXPECT_DOUBLE_EQ(r.x_last, c.x_last);
+            EXPECT_DOUBLE_EQ(r.y_bottom, c.y_bottom);
+            EXPECT_DOUBLE_EQ(r.y_top, c.y_top);
         }
     }
 }
