@@ -188,6 +188,7 @@ TEST(RasterRegistration, MapInfoTables) {
 
 TEST(RasterRegistration, EnviHeadersAgreeWithGdal) {
     testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
     const struct { const char* map_info; double x_first, y_top; } cases[] = {
         {"{UTM, 1, 1, 1000, 5000, 10, 10, 33, North}", 1005, 4995},
         {"{UTM, 3, 2, 1000, 5000, 10, 10}", 985, 5005},
@@ -240,6 +241,7 @@ TEST(RasterRegistration, EnviHeadersAgreeWithGdal) {
         read_registration_file(name, r, tiff, baseline, status);
         EXPECT_EQ(status, -1) << name;
     }
+    EXPECT_TRUE(ui->messages().empty()) << ui->messages().front();
 }
 
 TEST(RasterRegistration, GrfAndUnusableRegistrations) {
@@ -313,6 +315,8 @@ TEST(PixelToWorldScales, CompletesTheSides) {
         {{1000, 11000, 0, 11, 1011, 5000, 13000, 0, 800, 0}, 1011, 800, 900, 11000, 5010, 13000, 10, 10},
         // Two corners with the same north: height 0, the caller squares it.
         {{0, 100, 0, 0, 0, 50, 50, 0, 0, 0}, 11, 6, 0, 100, 50, 50, 10, 0},
+        // A world file of unit cells.
+        {{1000, -1e32, 1, 0, 0, -1e32, 5000, -1, 0, 0}, 11, 6, 1000, 1010, 4995, 5000, 1, 1},
         // Sentinel extents never become cells.
         {{-1e32, -1e32, 0, 0, 0, -1e32, -1e32, 0, 0, 0}, 11, 6, -1e32, -1e32, -1e32, -1e32, 0, 0},
     };

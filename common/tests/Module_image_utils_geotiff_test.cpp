@@ -1,6 +1,7 @@
 // TIFF and GeoTIFF registration reader and the float conversion to a working grid,
 // against hand-built files and files GDAL writes.
 #include "common/georef/Module_image_utils.h"
+#include "common/georef/Module_image_defs_Kestrin.h"
 
 #include "GeoTiffTestFiles.h"
 #include "base/BasicNumbers.h"
@@ -322,6 +323,13 @@ TEST(GeoTiffConversion, ThreeTiepointsWriteTheSectionFileOnce) {
     dir.write("s.crd", "mine");
     read_geotiff_registration(1, tif, f, r, dir.file("s.grd"), status);
     EXPECT_EQ(testsupport::TempDir::read(dir.file("s.crd")), "mine");
+    // Taking the raster's size and place reads the registration only: no
+    // section file is written.
+    fs::remove(dir.file("s.crd"));
+    Module_image_defs_Kestrin::RasterDimensions dims;
+    Module_image_defs_Kestrin::raster_dimensions(tif, r, dims, status);
+    EXPECT_EQ(fs::path(dims.registration_file).filename(), "s.tif");
+    EXPECT_FALSE(fs::exists(dir.file("s.crd")));
 
     // A section running north (its stations the northing) and one running east
     // (the easting); the first column node lies a cell of 8 from the start
