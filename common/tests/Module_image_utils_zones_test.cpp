@@ -52,8 +52,22 @@ TEST(ColourZoneTables, ZonTables) {
     ASSERT_EQ(z.status, 0);
     EXPECT_EQ(z.table[1], 1);
     EXPECT_GE(z.table[2], 2048);
+    // Two zones: the top one is as wide as the one below it, from 0.
+    z = read(dir.write("two.zon", "\n{ZONE RED GREEN BLUE}\n3 1 2 3\n\n7 1 2 3\n"));
+    ASSERT_EQ(z.status, 0);
+    EXPECT_EQ(z.low, 3);
+    EXPECT_EQ(z.high, 6);
+    // Zones that all have one value give a table that does not rise: the
+    // identity table, every histogram entry 1.
+    z = read(dir.write("flat.zon", "{ZONE RED GREEN BLUE}\n5 1 2 3\n5 1 2 3\n5 1 2 3\n"));
+    ASSERT_EQ(z.status, 0);
+    for (int k : {1, 2, 2048, 4096}) {
+        EXPECT_EQ(z.table[static_cast<size_t>(k)], k);
+        EXPECT_EQ(z.histogram[static_cast<size_t>(k)], 1);
+    }
     for (const char* bad : {"{ZONE CYN MAG}\n0 1 2\n1 1 2\n", "{ZONE RED GREEN BLUE}\n0 1 2 3\n", "no zones\n",
-                            "{ZONE RED GREEN BLUE}\n0 x 2 3\n1 2 3 4\n"}) {
+                            "{ZONE RED GREEN BLUE}\n0 x 2 3\n1 2 3 4\n", "\n  \n", "{ZONE RED BLUE}\n0 1 2\n1 1 2\n",
+                            "{ZONE GREEN BLUE}\n0 1 2\n1 1 2\n"}) {
         const size_t before = ui->messages().size();
         EXPECT_EQ(read(dir.write("b.zon", bad)).status, -1) << bad;
         ASSERT_EQ(ui->messages().size(), before + 1);
@@ -90,6 +104,23 @@ TEST(ColourZoneTables, ColourScaleSplinesMatchScipyNotAKnot) {
     EXPECT_EQ(read(dir.write("t.awc", "[AGSCOLORSCALE]\nConnections=0,0:1,1\nx\n")).status, 0);
     EXPECT_EQ(read(dir.write("o.awc", "[AGSCOLORSCALE]\nConnections=0,0\nx\n")).status, -1);
     EXPECT_EQ(ui->messages().back(), "This awc table does not the correct format");
+    // Lines without "=", other keys and a minimum that is no number are passed
+    // over; a point without a comma has y 0.
+    z = read(dir.write("k.awc", "[AGSCOLORSCALE]\nscale\nPaletteType=3\nMinimum=low\nMaximum=10\n"
+                                "Connections=0:1,1\nx\n"));
+    ASSERT_EQ(z.status, 0);
+    EXPECT_NEAR(z.low, 0, 1e-6);
+    EXPECT_NEAR(z.high, 10, 1e-4);
+    EXPECT_EQ(z.table[1], 1);
+    EXPECT_EQ(z.table[4096], 4096);
+    // "Connections" missing, on the last line of the file, or empty.
+    for (const char* bad : {"[AGSCOLORSCALE]\nMinimum=0\n", "[AGSCOLORSCALE]\nConnections=0,0:1,1\n",
+                            "[AGSCOLORSCALE]\nConnections=\nx\n", "", "[SCALE]\nConnections=0,0:1,1\nx\n"}) {
+        const size_t before = ui->messages().size();
+        EXPECT_EQ(read(dir.write("bad.awc", bad)).status, -1) << bad;
+        ASSERT_EQ(ui->messages().size(), before + 1) << bad;
+        EXPECT_EQ(ui->messages().back(), "This awc table does not the correct format");
+    }
     std::string many = "[AGSCOLORSCALE]\nConnections=";
     for (int i = 0; i < 17; ++i) many += std::to_string(i) + "," + std::to_string(i) + (i < 16 ? ":" : "\nx\n");
     EXPECT_EQ(read(dir.write("m.awc", many)).status, -1);
@@ -113,7 +144,8 @@ TEST(ColourZoneTables, CubicSplineZonesWithinScipyTolerance) {
         const char* maximum;
         double log_low, log_high;
     };
-    for (const LogCase& c : {LogCase{"1", "1000", 0, 3}, LogCase{"0", "100", 0, 2}, LogCase{"-10", "1e4", 1, 4}}) {
+    for (const LogCase& c : {LogCase{"1", "1000", 0, 3}, LogCase{"0", "100", 0, 2}, LogCase{"-10", "1e4", 1, 4},
+                             LogCase{"100", "0", 2, 0}}) {
         z = read(dir.write("g.awc", std::string("[AGSCOLORSCALE]\nLogarithmic=1\nMinimum=") + c.minimum +
                                         "\nMaximum=" + c.maximum + "\nConnections=0,0:1,1\nx\n"));
         ASSERT_EQ(z.status, 0) << c.maximum;
@@ -121,6 +153,33 @@ TEST(ColourZoneTables, CubicSplineZonesWithinScipyTolerance) {
         EXPECT_NEAR(z.low, zone(1), 1e-5 * zone(1)) << c.minimum;
         EXPECT_NEAR(z.high, 2 * zone(254) - zone(253), 1e-5 * zone(255)) << c.maximum;
     }
+}
+
+// The palette form: 255 entries of three lines after "[palette]"; the number after
+// the first "=" of an entry's first line is its zone value.
+TEST(ColourZoneTables, PaletteFormColourScales) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    std::string text = "[Information]\nName=test\n[palette]\n";
+    for (int i = 0; i < 255; ++i)
+        text += "Value" + std::to_string(i) + "= " + std::to_string(2 * i) + "\nColor=1\nLabel=x=9\n";
+    Zones z = read(dir.write("p.awc", text));
+    ASSERT_EQ(z.status, 0);
+    EXPECT_EQ(z.low, 0);
+    EXPECT_EQ(z.high, 2 * 506 - 504);
+    EXPECT_EQ(z.table[1], 1);
+    EXPECT_EQ(z.table[2049], 2049);
+    EXPECT_EQ(z.table[4096], 4096);
+    // An entry line without "=" is zone 0: the first zone of a scale from 100.
+    text = "[Information]\n[palette]\nfirst\nColor=1\nLabel=1\n";
+    for (int i = 1; i < 255; ++i) text += "v=" + std::to_string(100 + i) + "\nc\nl\n";
+    z = read(dir.write("q.awc", text));
+    ASSERT_EQ(z.status, 0);
+    EXPECT_EQ(z.low, 0);
+    EXPECT_EQ(z.high, 2 * 353 - 352);
+    // No "[palette]" line.
+    EXPECT_EQ(read(dir.write("n.awc", "[INFORMATION]\nName=x\n[Palette]\n")).status, -1);
+    EXPECT_EQ(ui->messages().back(), "This awc table does not the correct format");
 }
 
 std::string binary_histogram(int16_t version, const std::vector<int32_t>& table, const std::vector<int32_t>& hist,
@@ -149,6 +208,17 @@ TEST(ColourZoneTables, BinaryHistogramFiles) {
     std::vector<int32_t> zeros(4096, 0);
     z = read(dir.write("h.hst", binary_histogram(1, table, zeros)));
     EXPECT_EQ(z.histogram[3], 1);  // an all-zero histogram is derived from the table
+    // A table that does not rise becomes the identity with every count 1, also
+    // when the file holds counts.
+    const std::vector<int32_t> falling(4096, 7);
+    for (const auto& counts : {std::vector<int32_t>{}, std::vector<int32_t>(4096, 3)}) {
+        z = read(dir.write("f.hst", binary_histogram(1, falling, counts)));
+        ASSERT_EQ(z.status, 0);
+        for (int k : {1, 2, 4096}) {
+            EXPECT_EQ(z.table[static_cast<size_t>(k)], k);
+            EXPECT_EQ(z.histogram[static_cast<size_t>(k)], 1) << k;
+        }
+    }
     EXPECT_EQ(read(dir.write("h.hst", binary_histogram(2, table, {}))).status, -1);
     EXPECT_EQ(ui->messages().back(), "This histogram file is not the correct format for a non-raster file");
     EXPECT_EQ(read(dir.write("h.hst", binary_histogram(1, table, {}, 16393))).status, -1);
