@@ -142,6 +142,59 @@ TEST(LoadRasterImage, CropsMatchImageMagick) {
     EXPECT_EQ(status, -1);
 }
 
+// Every kind of picture comes back with its bands, its palette and its colours:
+// grey and palette pictures one byte a pixel, RGBA with its alpha, and a
+// two-colour picture widened by the image library.
+TEST(LoadRasterImage, PictureKindsKeepTheirColours) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    QImage grey(6, 4, QImage::Format_Grayscale8);
+    grey.fill(77);
+    QImage palette(6, 4, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    palette.fill(1);
+    palette.setPixel(0, 0, 0);
+    QImage rgba(6, 4, QImage::Format_ARGB32);
+    rgba.fill(qRgba(10, 20, 30, 128));
+    QImage mono(6, 4, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 128, 0), qRgb(255, 255, 0)});
+    mono.fill(1);
+    mono.setPixel(0, 0, 0);
+    const struct {
+        const char* name;
+        const QImage& image;
+        int32_t bands, bits, colours;
+        QRgb top_left, other;
+    } cases[] = {
+        {"grey.png", grey, 1, 8, 256, qRgb(77, 77, 77), qRgb(77, 77, 77)},
+        {"palette.png", palette, 1, 8, 256, qRgb(255, 0, 0), qRgb(0, 0, 255)},
+        {"rgba.png", rgba, 4, 32, 0, qRgba(10, 20, 30, 128), qRgba(10, 20, 30, 128)},
+        {"mono.png", mono, 1, 1, 2, qRgb(0, 128, 0), qRgb(255, 255, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.image.save(QString::fromStdString(dir.file(c.name))));
+        Module_image_defs_Kestrin::RasterRegistration reg;
+        Module_image_utils::RasterPicture pic;
+        int32_t w = 0, h = 0;
+        int16_t status = 99;
+        Module_image_utils::load_raster_image(dir.file(c.name), false, "", false, 0, 0, 0, 0, reg, pic, w, h, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(pic.bands, c.bands);
+        EXPECT_EQ(pic.bits_per_pixel, c.bits);
+        EXPECT_EQ(pic.colours_used, c.colours);
+        EXPECT_EQ(pic.palette.size(), static_cast<size_t>(c.colours));
+        EXPECT_EQ(pic.picture.size(), QSize(6, 4));
+        EXPECT_EQ(pic.picture.pixel(0, 0), c.top_left);
+        EXPECT_EQ(pic.picture.pixel(5, 3), c.other);
+        if (c.colours == 2 || c.image.format() == QImage::Format_Indexed8) {
+            EXPECT_EQ(pic.palette[0], c.top_left);
+            EXPECT_EQ(pic.palette[1], c.other);
+        }
+    }
+    EXPECT_TRUE(ui->messages().empty());
+}
+
 TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     testsupport::TempDir dir;
     platform::ScopedScriptedUi ui;
