@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 
@@ -136,6 +137,23 @@ TEST(LoadRasterImage, CropsMatchImageMagick) {
     EXPECT_EQ(h, 2);
     EXPECT_DOUBLE_EQ(reg.y_bottom, 48.5);
     EXPECT_DOUBLE_EQ(reg.y_top, 49.5);
+    // A window over the whole image keeps every column and row; windows wholly
+    // west of or below the image miss it.
+    reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, -100, 300, -100, 100, reg, pic, w, h,
+                                          status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(QSize(w, h), QSize(100, 50));
+    EXPECT_EQ(std::vector<double>({reg.x_first, reg.x_last, reg.y_bottom, reg.y_top}),
+              std::vector<double>({1, 199, 0.5, 49.5}));
+    EXPECT_EQ(pic.picture.pixel(99, 49), image.pixel(99, 49));
+    for (const auto& [x1, x2, y1, y2] : {std::array<double, 4>{-50, -10, 20, 40}, std::array<double, 4>{10, 30, -50, -10}}) {
+        reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
+        status = 99;
+        Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, x1, x2, y1, y2, reg, pic, w, h, status);
+        EXPECT_EQ(status, -1) << x1 << " " << y1;
+    }
+    EXPECT_TRUE(ui->messages().empty());
     // Two corners with the same north give no cell height: nothing is cropped.
     reg = {0, 100, 0, 0, 0, 50, 50, 0, 0, 0};
     Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 10, 30, 40, 60, reg, pic, w, h, status);
