@@ -237,6 +237,21 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         "\x05\xA3\x60\x14\x0C\x77\x00\x00\x03\xE8\x00\x01\xCE\x49\x4C\x58\x00\x00\x00\x00\x49\x45\x4E\x44"
         "\xAE\x42\x60\x82";
     dir.write("huge.png", std::string(kHugePng, sizeof kHugePng - 1));
+    // The same file declaring 200 x 200 grey-and-alpha pixels (80000 bytes of
+    // rows) and 100 x 270 colour pixels (81000): each header with its own CRC.
+    const auto png_declaring = [&](const char* header_and_crc) {
+        std::string png(kHugePng, sizeof kHugePng - 1);
+        png.replace(16, 17, header_and_crc, 17);
+        return png;
+    };
+    dir.write("grey-alpha.png", png_declaring("\x00\x00\x00\xC8\x00\x00\x00\xC8\x08\x04\x00\x00\x00\x07\x51\x66\x15"));
+    dir.write("rows.png", png_declaring("\x00\x00\x00\x64\x00\x00\x01\x0E\x08\x02\x00\x00\x00\xF0\x98\x25\x8B"));
+    // A whole BMP one byte short, and one whose pixels start past 64 KB.
+    const std::string bmp = testsupport::TempDir::read(dir.file("c.bmp"));
+    dir.write("short.bmp", bmp.substr(0, bmp.size() - 1));
+    std::string far = bmp;
+    far[12] = '\x01';
+    dir.write("far.bmp", far);
     // TGA: true colour, 2 x 2 pixels, stored whole (type 2) or as one run (type 10).
     const auto tga = [](unsigned char type, unsigned char id_length, const std::string& pixels) {
         std::string h(18, '\0');
@@ -256,6 +271,29 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     wide[12] = '\x40';
     wide[13] = '\x9C';
     dir.write("wide.tga", wide);
+    // Colour-mapped: two 24-bit entries (blue, red), the pixels stored whole
+    // (type 1) or as one run of red (type 9).
+    const auto mapped = [&](unsigned char type, const std::string& pixels) {
+        std::string t = tga(type, 0, "");
+        t[1] = 1;
+        t[5] = 2;
+        t[7] = 24;
+        t[16] = 8;
+        return t + std::string("\xFF\x00\x00\x00\x00\xFF", 6) + pixels;
+    };
+    dir.write("mapped.tga", mapped(1, std::string("\x00\x01\x01\x01", 4)));
+    dir.write("mapped-run.tga", mapped(9, "\x83\x01"));
+    for (const char* name : {"mapped.tga", "mapped-run.tga"}) {
+        Module_image_defs_Kestrin::RasterRegistration reg;
+        Module_image_utils::RasterPicture pic;
+        int32_t w = 0, h = 0;
+        int16_t status = 99;
+        Module_image_utils::load_raster_image(dir.file(name), false, "", false, 0, 0, 0, 0, reg, pic, w, h, status);
+        ASSERT_EQ(status, 0) << name;
+        ASSERT_FALSE(pic.palette.empty()) << name;
+        EXPECT_EQ(pic.palette[0], qRgb(0, 0, 255)) << name;
+        EXPECT_EQ(pic.picture.pixel(1, 1), qRgb(255, 0, 0)) << name;
+    }
     for (const char* name : {"whole.tga", "run.tga"}) {
         dir.write(name, tga(name[0] == 'w' ? 2 : 10, 3, name[0] == 'w' ? whole_pixels : one_run));
         Module_image_defs_Kestrin::RasterRegistration reg;
@@ -266,7 +304,8 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         EXPECT_EQ(status, 0) << name;
         EXPECT_EQ(pic.picture.size(), QSize(2, 2)) << name;
     }
-    for (const char* name : {"huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga"}) {
+    for (const char* name : {"huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
+                             "grey-alpha.png", "rows.png", "short.bmp", "far.bmp"}) {
         Module_image_defs_Kestrin::RasterRegistration reg;
         Module_image_utils::RasterPicture pic;
         int32_t w = 0, h = 0;
@@ -283,7 +322,11 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     for (const char* words : {"huge.png is too short to hold the 20000 x 20000 pixels its header declares",
                               "long-id.tga is too short to hold the 2 x 2 pixels its header declares",
                               "cut.tga is too short to hold the 2 x 2 pixels its header declares",
-                              "wide.tga is too short to hold the 40000 x 2 pixels its header declares"})
+                              "wide.tga is too short to hold the 40000 x 2 pixels its header declares",
+                              "grey-alpha.png is too short to hold the 200 x 200 pixels its header declares",
+                              "rows.png is too short to hold the 100 x 270 pixels its header declares",
+                              "short.bmp is shorter than the 64 x 64 pixels its header declares",
+                              "far.bmp is shorter than the 64 x 64 pixels its header declares"})
         EXPECT_TRUE(std::any_of(said.begin(), said.end(),
                                 [&](const std::string& m) { return m.find(words) != std::string::npos; }))
             << words << "\n" << ::testing::PrintToString(said);
