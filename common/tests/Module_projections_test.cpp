@@ -147,6 +147,13 @@ TEST(LoadRasterImage, CropsMatchImageMagick) {
     EXPECT_EQ(std::vector<double>({reg.x_first, reg.x_last, reg.y_bottom, reg.y_top}),
               std::vector<double>({1, 199, 0.5, 49.5}));
     EXPECT_EQ(pic.picture.pixel(99, 49), image.pixel(99, 49));
+    // A window starting exactly on the second column's west edge starts there.
+    reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 2, 300, -100, 100, reg, pic, w, h,
+                                          status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(w, 99);
+    EXPECT_DOUBLE_EQ(reg.x_first, 3);
     for (const auto& [x1, x2, y1, y2] : {std::array<double, 4>{-50, -10, 20, 40}, std::array<double, 4>{10, 30, -50, -10}}) {
         reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
         status = 99;
