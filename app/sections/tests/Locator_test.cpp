@@ -75,6 +75,9 @@ protected:
 
 TEST_F(LocatorTest, RedrawingTheViewLeavesThePicturesAsTheyWere) {
     const QImage plan = form->Picture_locator_plan->image().copy();
+    // Each picture shows its drawing, pixel for pixel.
+    for (sections::LocatorPicture* picture : {form->Picture_locator_plan, form->Picture_locator_section})
+        EXPECT_EQ(picture->grab().toImage().convertToFormat(QImage::Format_RGB32), picture->image());
     EXPECT_GT(count(plan, 0x0000FF), 20);   // the blue view vector
     EXPECT_GT(count(plan, 0x000000), 100);  // the model's extent
     form->display_current_view_direction();
@@ -127,6 +130,59 @@ TEST_F(LocatorTest, TheExtentAndTheSlabAreDrawnAsPlainRectangles) {
         const QRect below = QRect(p + QPoint(2 * dx, 2), p + QPoint(9 * dx, 6)).normalized();
         EXPECT_EQ(count_in(side, 0x000000, below), 0) << x;
     }
+}
+
+// Lines are drawn in their widths: the view vectors, the section's line and
+// box and the slab 2 pixels across, the model's extent 1.
+TEST_F(LocatorTest, EachLineHasItsWidth) {
+    auto& s = sections::section_definition();
+    s.X1 = 200, s.Y1 = 300, s.X2 = 800, s.Y2 = 300, s.Top = -20, s.Bottom = -180;
+    s.PlanWidth = 200, s.PlanLevel = -100;
+    sections::section_windows().plan_open = true;
+    sections::derive_baseline(s);
+    form->display_locator_form();
+    const auto& st = sections::locator_state();
+    // The run of `colour` across the line through world point (a, b).
+    const auto run = [&](bool side, double a, double b, bool vertical_line, QRgb colour) {
+        const QImage& image = (side ? form->Picture_locator_section : form->Picture_locator_plan)->image();
+        const QPoint p = pixel(side ? sections::side_twips(st, a, b) : sections::plan_twips(st, a, b));
+        const QPoint step = vertical_line ? QPoint(1, 0) : QPoint(0, 1);
+        const auto is = [&](QPoint q) { return image.valid(q) && image.pixel(q) == (colour | 0xFF000000u); };
+        QPoint first = p - 3 * step;
+        while (!is(first) && first != p + 4 * step) first += step;
+        int n = 0;
+        while (is(first + n * step)) ++n;
+        return n;
+    };
+    struct Case {
+        bool side;
+        double a, b;
+        bool vertical;
+        QRgb colour;
+        int width;
+    };
+    const Case cases[] = {
+        {false, 350, 300, false, 0xFF0000, 2},   // the section line
+        {false, 350, 400, false, 0x00FF00, 2},   // the slab's sides
+        {false, 650, 200, false, 0x00FF00, 2},
+        {false, 200, 350, true, 0x00FF00, 2},    // the slab's ends
+        {false, 800, 250, true, 0x00FF00, 2},
+        {false, 500, 100, true, 0x0000FF, 2},    // the view vector
+        {false, 0, 700, true, 0x000000, 1},      // the model's extent
+        {false, 300, 1000, false, 0x000000, 1},
+        {true, 350, -20, false, 0xFF0000, 2},    // the box's top, bottom and ends
+        {true, 650, -180, false, 0xFF0000, 2},
+        {true, 200, -60, true, 0xFF0000, 2},
+        {true, 800, -140, true, 0xFF0000, 2},
+        {true, 650, -100, false, 0x00FF00, 2},   // the slab's level
+        {true, 500, -50, true, 0x0000FF, 2},     // the view vector
+        {true, 100, 0, false, 0x000000, 1},      // the model's extent
+        {true, 0, -100, true, 0x000000, 1},
+        {true, 900, -200, false, 0x000000, 1},
+        {true, 1000, -100, true, 0x000000, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.side, c.a, c.b, c.vertical, c.colour), c.width) << c.side << " " << c.a << ", " << c.b;
 }
 
 // A background image is placed by its world file, also one whose first pixel
@@ -212,6 +268,29 @@ TEST_F(LocatorTest, TheViewVectorEndsAtTheLookAtPoint) {
         // Each barb runs straight from the tip: its middle is drawn too.
         EXPECT_GT(count_in(plan, 0x0000FF, around(pixel({tip[0] + across / 2, tip[1] + 50}))), 0) << across;
     }
+    // A slanted vector (north-east in plan, down to the east at the side): each
+    // barb runs from 100 twips back along the vector and 50 across it to the tip.
+    const auto barbs_of = [&](const QImage& image, std::array<double, 2> tail, std::array<double, 2> head) {
+        const double dx = head[0] - tail[0], dy = head[1] - tail[1], l = std::hypot(dx, dy);
+        const double ux = dx / l, uy = dy / l;
+        for (const double k : {-1.0, 1.0}) {
+            const std::array<double, 2> end{head[0] - 100 * ux - k * 50 * uy, head[1] - 100 * uy + k * 50 * ux};
+            EXPECT_GT(count_in(image, 0x0000FF, around(pixel(end))), 0) << k;
+            const std::array<double, 2> middle{(end[0] + head[0]) / 2, (end[1] + head[1]) / 2};
+            EXPECT_GT(count_in(image, 0x0000FF, around(pixel(middle))), 0) << k;
+            // Nothing blue where the barb would end on the vector's other side.
+            const std::array<double, 2> wrong{head[0] + 100 * ux - k * 50 * uy, head[1] + 100 * uy + k * 50 * ux};
+            EXPECT_EQ(count_in(image, 0x0000FF, around(pixel(wrong))), 0) << k;
+        }
+    };
+    view3d::view_rendering().viewer_world = {200, 300, 300};
+    view3d::view_rendering().centre_world = {700, 600, -100};
+    form->display_locator_form();
+    barbs_of(plan, sections::plan_twips(st, 200, 300), sections::plan_twips(st, 700, 600));
+    barbs_of(side, sections::side_twips(st, 200, 300), sections::side_twips(st, 700, -100));
+    view3d::view_rendering().viewer_world = {300, -400, 300};
+    view3d::view_rendering().centre_world = {300, 700, -100};
+    form->display_locator_form();
     // Nothing else is blue: every blue pixel lies within the head's width of
     // the vector's column.
     const int column = pixel(tip).x();
@@ -224,9 +303,14 @@ TEST_F(LocatorTest, TheViewVectorEndsAtTheLookAtPoint) {
 // The drag marker is a red square 60 twips across, its four sides drawn.
 TEST_F(LocatorTest, TheDragMarkerIsASquareAroundThePress) {
     const auto& st = sections::locator_state();
+    view3d::view_rendering().viewer_world = {500, -500, -50};
+    form->display_locator_form();
     const auto look = sections::plan_twips(st, 500, 500);
+    // A press on a pixel's corner, so that the square's pixels lie evenly about it.
+    const double tx = std::round(look[0] / 15.0) * 15.0, ty = std::round(look[1] / 15.0) * 15.0;
     const QImage before = form->Picture_locator_plan->image().copy();
-    form->plan_mouse_down(look[0], look[1], Qt::LeftButton);
+    const QImage side_before = form->Picture_locator_section->image().copy();
+    form->plan_mouse_down(tx, ty, Qt::LeftButton);
     ASSERT_GT(st.marker_x, -99999.0f);
     const QImage& plan = form->Picture_locator_plan->image();
     const double x = st.marker_x, y = st.marker_plan_y;
@@ -238,7 +322,24 @@ TEST_F(LocatorTest, TheDragMarkerIsASquareAroundThePress) {
         for (int k = -1; k <= 1; ++k) changed += plan.pixel(p + k * across) != before.pixel(p + k * across);
         EXPECT_GT(changed, 0) << mx << ", " << my;
     }
+    // The changed pixels lie evenly about the press, left and right, above and
+    // below: four equal sides, no diagonal.
+    const int cx = static_cast<int>(tx / 15.0), cy = static_cast<int>(ty / 15.0);
+    int changed = 0;
+    for (int j = cy - 5; j < cy + 5; ++j)
+        for (int i = cx - 5; i < cx + 5; ++i) {
+            const auto differs = [&](int a, int b) { return plan.pixel(a, b) != before.pixel(a, b); };
+            changed += differs(i, j);
+            EXPECT_EQ(differs(i, j), differs(2 * cx - 1 - i, j)) << i << ", " << j;
+            EXPECT_EQ(differs(i, j), differs(i, 2 * cy - 1 - j)) << i << ", " << j;
+        }
+    EXPECT_GT(changed, 8);
+    // The side picture's square sits at the press's x and the viewer's height.
+    const QImage& side = form->Picture_locator_section->image();
+    const QPoint at = pixel({x, (st.z_max + 50) * st.sz + st.mz});
+    EXPECT_GT(count_in(side, 0xFF0000, QRect(at - QPoint(3, 3), at + QPoint(3, 3))), 8);
     form->plan_mouse_up(Qt::LeftButton);
+    EXPECT_EQ(side, side_before);
 }
 
 // "Snapshot model plan": the picture and its world file (relative to the current
