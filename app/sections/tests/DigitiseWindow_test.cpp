@@ -7,6 +7,7 @@
 #include "app/scene/DrawingState.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/scene/ModelState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
@@ -27,8 +28,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QLabel>
+#include <QTest>
 
 #include <filesystem>
+#include <map>
 #include <limits>
 #include <optional>
 
@@ -612,6 +616,13 @@ TEST_F(DigitiseWindowTest, AChosenSessionKeepsItsSnappingCode) {
     ASSERT_EQ(points.point_count(), 6) << testing::PrintToString(ui->messages());
     for (std::int32_t k = 1; k <= 6; ++k)
         EXPECT_EQ(points.points[static_cast<std::size_t>(k)][2], k % 2 == 1 ? -50.0 : -90.0) << k;
+    // Each point carries its display position.
+    const view3d::WorldDisplay& w = view3d::world_display();
+    for (std::int32_t k = 1; k <= 6; ++k)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(points.points[static_cast<std::size_t>(k)][static_cast<std::size_t>(3 + axis)],
+                      view3d::display_coordinate(w, axis, points.points[static_cast<std::size_t>(k)][static_cast<std::size_t>(axis)]))
+                << k << " " << axis;
 
     // With no snap action chosen the intercepts are generated as tops, and the
     // action becomes Top.
@@ -879,7 +890,7 @@ TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
     set.CategoryValues.assign(3, {});
     set.CategoryValues[1].type = 8, set.CategoryValues[1].text = "WASTE";
     set.CategoryValues[2].type = 8, set.CategoryValues[2].text = "ORE";
-    set.CategoryColours = {0, 0x808080, 0x0000FF};
+    set.CategoryColours = {0, 0xFFFFFF, 0x0000FF};  // white, the last colour there is
     OpenGL::drillhole_snap_set() = set;
     open();
     form->Combo_drillhole_snap_field->setCurrentIndex(0);
@@ -889,7 +900,7 @@ TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
     EXPECT_EQ(dig.snap_value_colour, 0x0000FF);
     EXPECT_EQ(form->Text_section_name->text(), "ORE");
     form->Combo_drillhole_snap_value->setCurrentIndex(0);
-    EXPECT_EQ(dig.snap_value_colour, 0x808080);
+    EXPECT_EQ(dig.snap_value_colour, 0xFFFFFF);
     EXPECT_EQ(form->Text_section_name->text(), "ORE");
 
     form->Check_do_drillhole_snap->click();
@@ -926,6 +937,99 @@ TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
     ui->plan_colour({true, 0x00FF00, {}});
     form->Text_colour_Click(form->Text_point_colour);  // the same colour again
     EXPECT_EQ(later, 4);
+}
+
+// A session written in full carries every option of the window and of the
+// snapping; read back into a fresh state it restores each of them.
+TEST_F(DigitiseWindowTest, ASessionWrittenInFullReadsBackEveryOption) {
+    add_point(1, 2, 3);
+    open();
+    auto& dig = sections::digitising_state();
+    struct Values {
+        bool hole, field;
+        std::int32_t position, number, value, colour, action, op;
+    };
+    for (const Values v : {Values{true, false, 2, 3, 4, 0xABCDEF, 2, 1}, Values{false, true, 1, 2, 3, 0x00FF00, 3, 0}}) {
+        SCOPED_TRACE(v.hole);
+        dig.point_size = 0.3f, dig.colour = 0x123456, dig.snap_distance = 7.0f;
+        dig.view_point_size = 0.2f, dig.view_point_colour = 0x654321, dig.view_transparency = 0.25f;
+        dig.snap_to_hole = v.hole, dig.snap_to_field = v.field;
+        dig.snap_field_position = v.position, dig.snap_field = v.number;
+        dig.snap_value = v.value, dig.snap_value_colour = v.colour;
+        dig.snap_action = v.action, dig.snap_separation = 6.5f, dig.snap_operator = v.op, dig.snap_threshold = 1.25f;
+        form->Text_max_side_length->setText("40");
+        form->Text_edge_padding->setText("3");
+        form->Text_section_parent->setText("\\A\\B\\");
+        form->Text_section_name->setText("Item");
+        std::string path;
+        ASSERT_TRUE(form->save_digitised_data(1, path));
+        EXPECT_EQ(fs::path(path), folder.path() / "Section Digitising" / "A" / "B" / "Item.3dp");
+        const sections::DigitisingSession s =
+            sections::parse_session_file(base::read_file_text(sections::session_file_beside(path)));
+        EXPECT_EQ(s.ItemName, "Item");
+        EXPECT_EQ(s.SnapToHole, v.hole ? 1 : 0);
+        EXPECT_EQ(s.SnapToField, v.field ? 1 : 0);
+        EXPECT_EQ(s.FieldPosition, v.position);
+        EXPECT_EQ(s.FieldNumber, v.number);
+        EXPECT_EQ(s.ValuePosition, v.value);
+        EXPECT_EQ(s.ValueColour, v.colour);
+        EXPECT_EQ(s.SnapAction, v.action);
+        EXPECT_EQ(s.SnapOperator, v.op);
+
+        dig = sections::DigitisingState{};
+        form->Text_max_side_length->clear(), form->Text_edge_padding->clear();
+        form->Text_section_parent->clear(), form->Text_section_name->clear();
+        form->read_digitised_data_file(path, true);
+        ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        EXPECT_FLOAT_EQ(dig.point_size, 0.3f);
+        EXPECT_EQ(dig.colour, 0x123456);
+        EXPECT_FLOAT_EQ(dig.snap_distance, 7.0f);
+        EXPECT_FLOAT_EQ(dig.view_point_size, 0.2f);
+        EXPECT_EQ(dig.view_point_colour, 0x654321);
+        EXPECT_FLOAT_EQ(dig.view_transparency, 0.25f);
+        EXPECT_EQ(dig.snap_to_hole, v.hole);
+        EXPECT_EQ(dig.snap_to_field, v.field);
+        EXPECT_EQ(dig.snap_field_position, v.position);
+        EXPECT_EQ(dig.snap_field, v.number);
+        EXPECT_EQ(dig.snap_value, v.value);
+        EXPECT_EQ(dig.snap_value_colour, v.colour);
+        EXPECT_EQ(dig.snap_action, v.action);
+        EXPECT_FLOAT_EQ(dig.snap_separation, 6.5f);
+        EXPECT_EQ(dig.snap_operator, v.op);
+        EXPECT_FLOAT_EQ(dig.snap_threshold, 1.25f);
+        EXPECT_EQ(form->Text_max_side_length->text(), "40");
+        EXPECT_EQ(form->Text_edge_padding->text(), "3");
+        EXPECT_EQ(form->Text_section_parent->text(), "\\A\\B\\");
+        EXPECT_EQ(form->Text_section_name->text(), "Item");
+        EXPECT_EQ(sections::digitised_points().point_count(), 1);
+        EXPECT_EQ(sections::digitised_points().points[1][2], 3.0);
+    }
+}
+
+// The point boxes sit in one column, each right of its label on the label's
+// row, the name box below them; a window opened without a model tree works.
+TEST_F(DigitiseWindowTest, ThePointBoxesLineUpWithTheirLabels) {
+    sections::sections_host().tree = {};
+    open();
+    EXPECT_LT(form->base_index(), 1);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    std::map<QString, QLabel*> labels;
+    for (QLabel* l : form->Frame_coords->findChildren<QLabel*>())
+        labels[l->text()] = l;
+    const std::pair<const char*, QLineEdit*> rows[] = {{"X", form->Text_x}, {"Y", form->Text_y}, {"Z", form->Text_z}};
+    for (const auto& [text, box] : rows) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(labels.count(text));
+        const QRect l = labels[text]->geometry(), b = box->geometry();
+        EXPECT_LT(l.right(), b.left());
+        EXPECT_LT(b.left() - l.right(), 20);
+        EXPECT_NEAR(l.center().y(), b.center().y(), 3);
+        EXPECT_EQ(b.left(), form->Text_x->geometry().left());
+    }
+    EXPECT_LT(form->Text_x->geometry().bottom(), form->Text_y->geometry().top());
+    EXPECT_LT(form->Text_y->geometry().bottom(), form->Text_z->geometry().top());
+    EXPECT_LT(form->Text_z->geometry().bottom(), form->Text_label->geometry().top());
 }
 
 } // namespace
