@@ -309,6 +309,14 @@ TEST(DigitisedDataFileTest, SessionLinesTakeWhatTheyHoldAndRefuseTheRest) {
     }
     const std::string good = with(" .1 255 25", " 2 ");
     EXPECT_NO_THROW(sections::parse_session_file(good));
+    // The whole range of a Long is taken, the ends included.
+    {
+        std::string edge = good;
+        edge.replace(edge.find(" 2  3 \r\n"), 8, "-2147483648  2147483647 \r\n");
+        const auto r = sections::parse_session_file(edge);
+        EXPECT_EQ(r.FieldPosition, -2147483647 - 1);
+        EXPECT_EQ(r.FieldNumber, 2147483647);
+    }
     // Each refusal: one line of the good file changed.
     const auto replace = [&](const std::string& from, const std::string& to) {
         std::string out = good;
@@ -319,7 +327,8 @@ TEST(DigitisedDataFileTest, SessionLinesTakeWhatTheyHoldAndRefuseTheRest) {
          {replace(" 2 \r\n .1", " x \r\n .1"), replace(" 2 \r\n .1", " 3e9 \r\n .1"),
           replace(" .1 255 25", " .1 1e10 25"), replace(" .1 255 25", " .1 255 1e999"),
           replace(" 1 \r\n 0 \r\n", " \r\n 0 \r\n"), replace(" 2  3 \r\n", " 2 \r\n"),
-          replace(" 4  255 \r\n", " 4  x \r\n"), replace(" 4  255 \r\n 2 ", " 4  255 \r\n "),
+          replace(" 4  255 \r\n", " 4  x \r\n"), replace(" 4  255 \r\n", " -2147483649  255 \r\n"),
+          replace(" 4  255 \r\n", " 4  2147483648 \r\n"), replace(" 4  255 \r\n 2 ", " 4  255 \r\n "),
           replace(" 4  255 \r\n 2 ", " 4  255 \r\n 5e9 "), with(" .1 255 25", " 2  1e999 "),
           with(" .1 255 25", " 2  1  1e10 "), with(" .1 255 25 1e999", " 2 "), good.substr(0, good.find("holes"))}) {
         EXPECT_THROW(sections::parse_session_file(bad), std::runtime_error) << testing::PrintToString(bad);
