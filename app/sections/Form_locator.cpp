@@ -572,11 +572,13 @@ void Form_locator::side_mouse_move(double tx, double tz, Qt::MouseButtons button
     const double x = world_x(st, tx), z = world_z(st, tz);
     status_x->setText(QString::fromStdString(base::Format(x, "0.0")));
     status_y->setText(QString::fromStdString(base::Format(z, "0.0")));
-    if (!(buttons & Qt::LeftButton) || st.mouse_busy)
-        return;
     const bool look = st.look_at_drag && st.drag_source == 1;
     const bool baseline = st.baseline_drag && st.handle > 9;
-    if (!look && !baseline)
+    if (!look && !baseline) {
+        side_pointer(tx, tz, x, z);
+        return;
+    }
+    if (!(buttons & Qt::LeftButton) || st.mouse_busy)
         return;
     st.mouse_busy = true;
     if (std::hypot(tx - st.marker_x, tz - st.marker_side_y) > 0.0) {
@@ -594,6 +596,30 @@ void Form_locator::side_mouse_move(double tx, double tz, Qt::MouseButtons button
         request_repaint();
     }
     st.mouse_busy = false;
+}
+
+// The pointer over the side picture while none of its drags runs: a diagonal
+// sizing pointer over the look-at point; inside the section's box a west-east
+// one near its ends, a north-south one near its top, its bottom or the plan
+// slab's level, the four-way one elsewhere; the crosshair outside it.
+void Form_locator::side_pointer(double tx, double tz, double x, double z) {
+    const LocatorState& st = locator_state();
+    Qt::CursorShape shape = Qt::CrossCursor;
+    const auto look = side_twips(st, st.look_at[0], st.look_at[2]);
+    if (std::hypot(tx - look[0], tz - look[1]) <= 50.0) {
+        shape = Qt::SizeFDiagCursor;
+    } else if (st.section_drawn) {
+        switch (side_handle(st, section_definition(), x, z, section_windows().plan_open)) {
+        case kHandleStartX:
+        case kHandleEndX: shape = Qt::SizeHorCursor; break;
+        case kHandleTop:
+        case kHandleBottom:
+        case kHandleSlabLevel: shape = Qt::SizeVerCursor; break;
+        case kHandleBox: shape = Qt::SizeAllCursor; break;
+        default: break;
+        }
+    }
+    Picture_locator_section->setCursor(shape);
 }
 
 void Form_locator::side_mouse_up(Qt::MouseButton button) { plan_mouse_up(button); }
@@ -666,6 +692,7 @@ void Form_locator::menu_on_top_Click() {
 
 void Form_locator::menu_load_image_Click(int index) {
     LocatorState& st = locator_state();
+    bool view_changed = false, written = false;
     try {
         if (index == 0) {
             std::string name = st.background_path;
@@ -706,6 +733,7 @@ void Form_locator::menu_load_image_Click(int index) {
             }
         } restore{view, vi.spin_quaternion, vr.perspective, vr.black_background,
                   items.size() > 2 ? items[1].Show : std::int16_t{0}, items.size() > 2 ? items[2].Show : std::int16_t{0}};
+        view_changed = true;
         view.scale = 1.0f;
         view.Distance = sections_host().default_view_distance ? sections_host().default_view_distance() : view.Distance;
         view.PanX = view.PanY = view.PanZ = 0.0f;
@@ -719,20 +747,22 @@ void Form_locator::menu_load_image_Click(int index) {
         if (sections_host().repaint_now)
             sections_host().repaint_now();
         std::int32_t px = 0, py = 0;
-        if (!sections_host().save_view_bmp || !sections_host().save_view_bmp(bitmap, px, py))
-            return;
-        const float scale = view3d::world_display().WorldScale;
-        base::write_file_atomic(bitmap + "w", plan_world_file_text(px, py, view3d::current_view().HalfWidth,
-                                                                  view3d::current_view().HalfHeight, scale,
-                                                                  vr.viewer_world[0], vr.viewer_world[1]));
-        st.background_path = bitmap;
+        if (sections_host().save_view_bmp && sections_host().save_view_bmp(bitmap, px, py)) {
+            const float scale = view3d::world_display().WorldScale;
+            base::write_file_atomic(bitmap + "w", plan_world_file_text(px, py, view3d::current_view().HalfWidth,
+                                                                      view3d::current_view().HalfHeight, scale,
+                                                                      vr.viewer_world[0], vr.viewer_world[1]));
+            st.background_path = bitmap;
+            written = true;
+        }
     } catch (const std::exception&) {
         // The image commands end silently on a failure.
-        return;
     }
-    if (sections_host().repaint_now)
+    // The view put back is shown again, also when the snapshot failed.
+    if (view_changed && sections_host().repaint_now)
         sections_host().repaint_now();
-    display_locator_form();
+    if (written)
+        display_locator_form();
 }
 
 } // namespace sections

@@ -79,6 +79,7 @@ private:
     void request_repaint();
     void finish_section_change();
     void plan_pointer(double tx, double ty, double x, double y);
+    void side_pointer(double tx, double tz, double x, double z);
 };
 
 // The open locator, nullptr when closed.

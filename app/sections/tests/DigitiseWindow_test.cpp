@@ -7,6 +7,7 @@
 #include "app/scene/DrawingState.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/scene/ModelState.h"
+#include "app/scene/WorldDisplay.h"
 #include "app/modelfiles/OpenGL_binary_models_reader.h"
 #include "app/modelfiles/OpenGL_binary_models_writer.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
@@ -27,8 +28,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QLabel>
+#include <QTest>
 
 #include <filesystem>
+#include <map>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -610,6 +616,13 @@ TEST_F(DigitiseWindowTest, AChosenSessionKeepsItsSnappingCode) {
     ASSERT_EQ(points.point_count(), 6) << testing::PrintToString(ui->messages());
     for (std::int32_t k = 1; k <= 6; ++k)
         EXPECT_EQ(points.points[static_cast<std::size_t>(k)][2], k % 2 == 1 ? -50.0 : -90.0) << k;
+    // Each point carries its display position.
+    const view3d::WorldDisplay& w = view3d::world_display();
+    for (std::int32_t k = 1; k <= 6; ++k)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(points.points[static_cast<std::size_t>(k)][static_cast<std::size_t>(3 + axis)],
+                      view3d::display_coordinate(w, axis, points.points[static_cast<std::size_t>(k)][static_cast<std::size_t>(axis)]))
+                << k << " " << axis;
 
     // With no snap action chosen the intercepts are generated as tops, and the
     // action becomes Top.
@@ -619,6 +632,404 @@ TEST_F(DigitiseWindowTest, AChosenSessionKeepsItsSnappingCode) {
     EXPECT_EQ(sections::digitising_state().snap_action, 1);
     ASSERT_EQ(points.point_count(), 3) << testing::PrintToString(ui->messages());
     for (std::int32_t k = 1; k <= 3; ++k) EXPECT_EQ(points.points[static_cast<std::size_t>(k)][2], -50.0) << k;
+}
+
+// "Read Digitised Data": a cancelled dialog or a missing file ends silently. In
+// Point mode with points present the user chooses to append (Yes), to replace
+// (No) or to stop (Cancel); in Surface mode a No to the discard question stops
+// and a Yes replaces. Without points nothing is asked.
+TEST_F(DigitiseWindowTest, ReadingDigitisedDataAppendsOrReplacesAsAnswered) {
+    const std::string file = folder.file("three.3dp");
+    base::write_file_atomic(file, "X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 7  8  9  0 -1  read\r\n");
+    const std::string surface = folder.file("tetrahedron.3dp");
+    base::write_file_atomic(surface, joined(tetrahedron_lines()));
+    const char* append = "Do you wish to append the data from the file to the existing digitised data?";
+    const char* discard = "Do you wish to discard the existing digitised data?";
+    struct Case {
+        float mode;
+        int present;                 // points before the read
+        std::optional<std::string> chosen;  // the dialog's answer; nullopt = cancelled
+        int answer;                  // to the question, when one is asked
+        const char* question;        // nullptr: none asked
+        int count;                   // points after
+        double last_x;
+    };
+    const Case cases[] = {
+        {sections::kDigitisePoint, 2, std::nullopt, 0, nullptr, 2, 100},
+        {sections::kDigitisePoint, 2, folder.file("missing.3dp"), 0, nullptr, 2, 100},
+        {sections::kDigitisePoint, 2, file, platform::vbYes, append, 3, 7},
+        {sections::kDigitisePoint, 2, file, platform::vbNo, append, 1, 7},
+        {sections::kDigitisePoint, 2, file, platform::vbCancel, append, 2, 100},
+        {sections::kDigitisePoint, 0, file, 0, nullptr, 1, 7},
+        {sections::kDigitiseSurface, 2, surface, platform::vbNo, discard, 2, 100},
+        {sections::kDigitiseSurface, 2, surface, platform::vbYes, discard, 4, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.present << " points, answer " << c.answer
+                                        << (c.chosen ? " " + *c.chosen : std::string(" cancelled")));
+        form.reset();
+        sections::digitised_points().clear();
+        sections::digitising_state().digitise_action = c.mode;
+        for (int i = 0; i < c.present; ++i)
+            add_point(i * 100.0, 0, 0);
+        open();
+        ui->calls.clear();
+        if (c.chosen)
+            ui->plan_open_file(platform::chosen(*c.chosen));
+        if (c.question)
+            ui->plan_message_answer(c.answer);
+        form->menu_read_digitised_data->trigger();
+        const auto dialogs = ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].title, "Select the digitised data file to read");
+        EXPECT_EQ(dialogs[0].file.initial_name, "*.3dp");
+        EXPECT_FALSE(dialogs[0].file.multi_select);
+        EXPECT_EQ(ui->messages(), c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
+        if (c.question)
+            EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::MessageBox)[0].style & 7,
+                      c.question == append ? platform::vbYesNoCancel : platform::vbYesNo);
+        const sections::DigitisedPointSet& set = sections::digitised_points();
+        ASSERT_EQ(set.point_count(), c.count);
+        if (c.count > 0)
+            EXPECT_EQ(set.points[static_cast<std::size_t>(c.count)][0], c.last_x);
+        EXPECT_EQ(form->Frame_coords->title().toStdString(), "Digitised Point Count: " + std::to_string(c.count));
+    }
+}
+
+// "Save digitised data" with no points says so; it offers "*.3dp" in the model's
+// folder, and asks before it overwrites a file: No leaves the file as it was.
+TEST_F(DigitiseWindowTest, SavingAsksBeforeOverwritingAndRefusesWithoutPoints) {
+    open();
+    form->menu_save_digitised_data->trigger();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"There is no data to save"});
+    EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
+    add_point(1, 2, 3);
+    modelfiles::model_file_state().current_model_path = folder.file("model.bin");
+    const std::string target = folder.file("old.3dp");
+    base::write_file_atomic(target, "old");
+    for (const int answer : {platform::vbNo, platform::vbYes}) {
+        ui->calls.clear();
+        ui->plan_save_file({true, target, 1});
+        ui->plan_message_answer(answer);
+        form->menu_save_digitised_data->trigger();
+        const auto dialogs = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].title, "Select the digitised data file to create");
+        EXPECT_EQ(dialogs[0].file.initial_name, "*.3dp");
+        EXPECT_EQ(fs::path(dialogs[0].file.initial_folder), folder.path());
+        EXPECT_EQ(dialogs[0].file.default_extension, "3dp");
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"That file already exists. Overwrite it?"});
+        if (answer == platform::vbNo) {
+            EXPECT_EQ(base::read_file_text(target), "old");
+        } else {
+            const auto file = sections::parse_points_file(base::read_file_text(target), sections::kDigitisePoint);
+            ASSERT_EQ(file.xyz.size(), 1u);
+            EXPECT_EQ(file.xyz[0][2], 3.0);
+        }
+    }
+    // A cancelled dialog writes nothing.
+    ui->calls.clear();
+    fs::remove(target);
+    form->menu_save_digitised_data->trigger();
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(ui->messages().empty());
+    modelfiles::model_file_state().current_model_path.clear();
+}
+
+// Showing a point above the count changes nothing but the caption; the
+// window's boxes show the options in their formats, the transparency clamped
+// into 0 to 1 (not a number gives 0).
+TEST_F(DigitiseWindowTest, ThePointListAndTheOptionBoxesShowWhatIsStored) {
+    add_point(10, 20, 30);
+    add_point(40, 50, 60);
+    auto& dig = sections::digitising_state();
+    dig.point_size = 0.25f, dig.snap_distance = 12.25f, dig.view_point_size = 0.0625f, dig.step_distance = 7.75f;
+    struct Case {
+        float transparency;
+        const char* shown;
+        float kept;
+    };
+    const Case cases[] = {{0.5f, "0.500", 0.5f},
+                          {2.0f, "1.000", 1.0f},
+                          {-0.5f, "0.000", 0.0f},
+                          {std::numeric_limits<float>::quiet_NaN(), "0.000", 0.0f}};
+    for (const Case& c : cases) {
+        dig.view_transparency = c.transparency;
+        form.reset();
+        open();
+        EXPECT_EQ(form->Text_Orvelle_transparency->text(), c.shown) << c.transparency;
+        EXPECT_EQ(dig.view_transparency, c.kept) << c.transparency;
+    }
+    EXPECT_EQ(form->Text_point_size->text(), "0.250");
+    EXPECT_EQ(form->Text_snap_distance->text(), "12.3");
+    EXPECT_EQ(form->Text_Orvelle_point_size->text(), "0.063");
+    EXPECT_EQ(form->Text_step_distance->text(), "7.8");
+    EXPECT_EQ(form->VScroll_section_digitise->maximum(), 2);
+    EXPECT_EQ(form->VScroll_section_digitise->value(), 2);
+    EXPECT_EQ(form->Text_z->text(), "60.0");
+    form->update_selected_digitised_location_paper(1);
+    EXPECT_EQ(form->VScroll_section_digitise->value(), 1);
+    EXPECT_EQ(form->Text_x->text(), "10.0");
+    sections::digitised_points().selected_point = 1;
+    add_point(70, 80, 90);
+    form->update_selected_digitised_location_paper(4);
+    EXPECT_EQ(sections::digitised_points().selected_point, 1);
+    EXPECT_EQ(form->Text_x->text(), "10.0");
+    EXPECT_EQ(form->Frame_coords->title(), "Digitised Point Count: 3");
+    // The scroll bar grows to a new point and shows it.
+    form->update_selected_digitised_location_paper(3);
+    EXPECT_EQ(form->VScroll_section_digitise->maximum(), 3);
+    EXPECT_EQ(form->VScroll_section_digitise->value(), 3);
+    EXPECT_EQ(form->Text_label->text(), "Section pick");
+    // Moving the bar shows its point.
+    form->VScroll_section_digitise->setValue(2);
+    EXPECT_EQ(sections::digitised_points().selected_point, 2);
+    EXPECT_EQ(form->Text_y->text(), "50.0");
+}
+
+// The z bar moves a point that is no drill-hole point by the step, down for a
+// press of +1; a point whose hole is not in the snapping data offers to drop
+// the identification (No keeps it, Yes clears it). Each time the bar springs
+// back to 0 and stays enabled.
+TEST_F(DigitiseWindowTest, TheZBarMovesThePointOrOffersToDropABadHole) {
+    add_point(100, 200, -50);
+    auto& dig = sections::digitising_state();
+    dig.step_distance = 5.0f;
+    open();
+    form->update_selected_digitised_location_paper(1);
+    sections::DigitisedPointSet& set = sections::digitised_points();
+    form->VScroll_z->setValue(1);
+    EXPECT_EQ(set.points[1][2], -55.0);
+    EXPECT_EQ(form->Text_z->text(), "-55.0");
+    EXPECT_EQ(form->VScroll_z->value(), 0);
+    EXPECT_TRUE(form->VScroll_z->isEnabled());
+    form->VScroll_z->setValue(-1);
+    EXPECT_EQ(set.points[1][2], -50.0);
+    EXPECT_TRUE(ui->messages().empty());
+    set.hole_index[1] = 5;
+    for (const int answer : {platform::vbNo, platform::vbYes}) {
+        ui->plan_message_answer(answer);
+        form->VScroll_z->setValue(1);
+        EXPECT_EQ(ui->messages().back(),
+                  "The hole identification for this point is not valid. Do you wish to delete the identification?");
+        EXPECT_EQ(set.hole_index[1], answer == platform::vbYes ? -1 : 5);
+        EXPECT_EQ(set.points[1][2], -50.0);
+        EXPECT_EQ(form->VScroll_z->value(), 0);
+        EXPECT_TRUE(form->VScroll_z->isEnabled());
+    }
+}
+
+// A session naming a picking file that has gone says so and keeps the rest of
+// the session; in Point mode a paused window resumes even with a closed surface
+// in memory.
+TEST_F(DigitiseWindowTest, ASessionWithAMissingPickingFileSaysSo) {
+    sections::DigitisingSession s;
+    s.ItemName = "Faults";
+    s.DigitisingMode = sections::kDigitisePoint;
+    s.PickingFile = folder.file("gone.3dd");
+    s.SnapDistance = 3.5f;
+    const fs::path root = folder.path() / "Section Digitising";
+    fs::create_directories(root);
+    base::write_file_atomic(root / "Faults.def", sections::session_file_text(s));
+    base::write_file_atomic(root / "Faults.3dp", "X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 1  2  3  0 -1  a\r\n");
+    open();
+    ASSERT_EQ(form->menu_digitising_file.size(), 1u);
+    form->menu_digitising_file[0]->trigger();
+    EXPECT_EQ(ui->messages(),
+              std::vector<std::string>{"The digitising picking file does not exist: " + folder.file("gone.3dd")});
+    EXPECT_EQ(form->Text_section_name->text(), "Faults");
+    EXPECT_EQ(sections::digitising_state().snap_distance, 3.5f);
+    EXPECT_EQ(sections::digitised_points().point_count(), 1);
+
+    sections::DigitisedPointSet& set = sections::digitised_points();
+    set.faces.push_back({1, 1, 1, 0, 0, 0});
+    set.face_normals.push_back({0, 0, 1});
+    set.surface_closed = 1;
+    form->Command_pause_digitising[0]->click();
+    form->Command_pause_digitising[0]->click();
+    EXPECT_FALSE(sections::digitising_state().digitising_paused);
+    EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Pause Digitising");
+    EXPECT_EQ(ui->messages().size(), 1u);
+    // "Stop Digitising" ends the digitising and closes the window.
+    form->show();
+    form->Command_pause_digitising[1]->click();
+    EXPECT_EQ(sections::digitising_state().digitising_active, 0);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// With a numeric snapping field the value frame shows the operator and the
+// threshold; choosing "<=" stores operator 1. Choosing a code stores its
+// colour and names the item after it while no name is typed. The snap check
+// box locks the x and y bars; the trace check box repaints while snapping.
+// A changed option repaints only when there are points.
+TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
+    std::vector<snaptest::Hole> holes{{"DH1", 0.0, 0.0, 0.0, {0, 50, 90}, {1, 2, 1}}};
+    OpenGL::DrillholeSnapSet set = snaptest::make_set(holes, 0);
+    OpenGL::drillhole_snap_set() = set;
+    auto& dig = sections::digitising_state();
+    dig.snap_threshold = 2.5f;
+    int now = 0, later = 0;
+    sections::sections_host().repaint_now = [&] { ++now; };
+    sections::sections_host().request_repaint = [&] { ++later; };
+    open();
+    ASSERT_FALSE(form->Frame_drillhole_snap_options->isHidden());
+    form->Combo_drillhole_snap_field->setCurrentIndex(0);
+    EXPECT_EQ(dig.snap_field, 1);
+    EXPECT_EQ(dig.snap_field_position, 1);
+    EXPECT_FALSE(form->Frame_snap_value->isHidden());
+    EXPECT_EQ(form->Combo_snap_value_operator->currentIndex(), 0);
+    EXPECT_EQ(form->Text_snap_value->text(), "2.5");
+    form->Combo_snap_value_operator->setCurrentIndex(1);
+    EXPECT_EQ(dig.snap_operator, 1);
+    form->Combo_snap_value_operator->setCurrentIndex(0);
+    EXPECT_EQ(dig.snap_operator, 0);
+
+    form.reset();
+    set = snaptest::make_set(holes, 2);
+    set.FieldNames[1] = "LITH";
+    set.CategoryValues.assign(3, {});
+    set.CategoryValues[1].type = 8, set.CategoryValues[1].text = "WASTE";
+    set.CategoryValues[2].type = 8, set.CategoryValues[2].text = "ORE";
+    set.CategoryColours = {0, 0xFFFFFF, 0x0000FF};  // white, the last colour there is
+    OpenGL::drillhole_snap_set() = set;
+    open();
+    form->Combo_drillhole_snap_field->setCurrentIndex(0);
+    EXPECT_TRUE(form->Frame_snap_value->isHidden());
+    form->Combo_drillhole_snap_value->setCurrentIndex(1);
+    EXPECT_EQ(dig.snap_value, 2);
+    EXPECT_EQ(dig.snap_value_colour, 0x0000FF);
+    EXPECT_EQ(form->Text_section_name->text(), "ORE");
+    form->Combo_drillhole_snap_value->setCurrentIndex(0);
+    EXPECT_EQ(dig.snap_value_colour, 0xFFFFFF);
+    EXPECT_EQ(form->Text_section_name->text(), "ORE");
+
+    form->Check_do_drillhole_snap->click();
+    EXPECT_TRUE(dig.snap_to_hole);
+    EXPECT_FALSE(form->HScroll_x->isEnabled());
+    EXPECT_FALSE(form->HScroll_y->isEnabled());
+    now = 0;
+    form->Check_show_only_selected_intervals->click();
+    EXPECT_TRUE(dig.snap_traces_shown);
+    EXPECT_EQ(now, 1);
+    form->Check_show_only_selected_intervals_Orvelle->click();
+    EXPECT_TRUE(dig.snap_apply_to_main);
+    EXPECT_EQ(now, 2);
+    form->Check_do_drillhole_snap->click();
+    EXPECT_TRUE(form->HScroll_x->isEnabled());
+    form->Check_show_only_selected_intervals_Orvelle->click();
+    EXPECT_EQ(now, 2);
+
+    // Option changes: a repaint on the timer only for the drawn options, and
+    // only with points.
+    form->Text_Orvelle_point_size->setText("0.5");
+    EXPECT_EQ(later, 0);
+    add_point(1, 2, 3);
+    form->Text_Orvelle_point_size->setText("0.25");
+    form->Text_point_size->setText("0.75");
+    form->Text_Orvelle_transparency->setText("0.5");
+    EXPECT_EQ(later, 3);
+    form->Text_snap_distance->setText("9");
+    form->Text_step_distance->setText("9");
+    EXPECT_EQ(later, 3);
+    ui->plan_colour({true, 0x00FF00, {}});
+    form->Text_colour_Click(form->Text_point_colour);
+    EXPECT_EQ(later, 4);
+    ui->plan_colour({true, 0x00FF00, {}});
+    form->Text_colour_Click(form->Text_point_colour);  // the same colour again
+    EXPECT_EQ(later, 4);
+}
+
+// A session written in full carries every option of the window and of the
+// snapping; read back into a fresh state it restores each of them.
+TEST_F(DigitiseWindowTest, ASessionWrittenInFullReadsBackEveryOption) {
+    add_point(1, 2, 3);
+    open();
+    auto& dig = sections::digitising_state();
+    struct Values {
+        bool hole, field;
+        std::int32_t position, number, value, colour, action, op;
+    };
+    for (const Values v : {Values{true, false, 2, 3, 4, 0xABCDEF, 2, 1}, Values{false, true, 1, 2, 3, 0x00FF00, 3, 0}}) {
+        SCOPED_TRACE(v.hole);
+        dig.point_size = 0.3f, dig.colour = 0x123456, dig.snap_distance = 7.0f;
+        dig.view_point_size = 0.2f, dig.view_point_colour = 0x654321, dig.view_transparency = 0.25f;
+        dig.snap_to_hole = v.hole, dig.snap_to_field = v.field;
+        dig.snap_field_position = v.position, dig.snap_field = v.number;
+        dig.snap_value = v.value, dig.snap_value_colour = v.colour;
+        dig.snap_action = v.action, dig.snap_separation = 6.5f, dig.snap_operator = v.op, dig.snap_threshold = 1.25f;
+        form->Text_max_side_length->setText("40");
+        form->Text_edge_padding->setText("3");
+        form->Text_section_parent->setText("\\A\\B\\");
+        form->Text_section_name->setText("Item");
+        std::string path;
+        ASSERT_TRUE(form->save_digitised_data(1, path));
+        EXPECT_EQ(fs::path(path), folder.path() / "Section Digitising" / "A" / "B" / "Item.3dp");
+        const sections::DigitisingSession s =
+            sections::parse_session_file(base::read_file_text(sections::session_file_beside(path)));
+        EXPECT_EQ(s.ItemName, "Item");
+        EXPECT_EQ(s.SnapToHole, v.hole ? 1 : 0);
+        EXPECT_EQ(s.SnapToField, v.field ? 1 : 0);
+        EXPECT_EQ(s.FieldPosition, v.position);
+        EXPECT_EQ(s.FieldNumber, v.number);
+        EXPECT_EQ(s.ValuePosition, v.value);
+        EXPECT_EQ(s.ValueColour, v.colour);
+        EXPECT_EQ(s.SnapAction, v.action);
+        EXPECT_EQ(s.SnapOperator, v.op);
+
+        dig = sections::DigitisingState{};
+        form->Text_max_side_length->clear(), form->Text_edge_padding->clear();
+        form->Text_section_parent->clear(), form->Text_section_name->clear();
+        form->read_digitised_data_file(path, true);
+        ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        EXPECT_FLOAT_EQ(dig.point_size, 0.3f);
+        EXPECT_EQ(dig.colour, 0x123456);
+        EXPECT_FLOAT_EQ(dig.snap_distance, 7.0f);
+        EXPECT_FLOAT_EQ(dig.view_point_size, 0.2f);
+        EXPECT_EQ(dig.view_point_colour, 0x654321);
+        EXPECT_FLOAT_EQ(dig.view_transparency, 0.25f);
+        EXPECT_EQ(dig.snap_to_hole, v.hole);
+        EXPECT_EQ(dig.snap_to_field, v.field);
+        EXPECT_EQ(dig.snap_field_position, v.position);
+        EXPECT_EQ(dig.snap_field, v.number);
+        EXPECT_EQ(dig.snap_value, v.value);
+        EXPECT_EQ(dig.snap_value_colour, v.colour);
+        EXPECT_EQ(dig.snap_action, v.action);
+        EXPECT_FLOAT_EQ(dig.snap_separation, 6.5f);
+        EXPECT_EQ(dig.snap_operator, v.op);
+        EXPECT_FLOAT_EQ(dig.snap_threshold, 1.25f);
+        EXPECT_EQ(form->Text_max_side_length->text(), "40");
+        EXPECT_EQ(form->Text_edge_padding->text(), "3");
+        EXPECT_EQ(form->Text_section_parent->text(), "\\A\\B\\");
+        EXPECT_EQ(form->Text_section_name->text(), "Item");
+        EXPECT_EQ(sections::digitised_points().point_count(), 1);
+        EXPECT_EQ(sections::digitised_points().points[1][2], 3.0);
+    }
+}
+
+// The point boxes sit in one column, each right of its label on the label's
+// row, the name box below them; a window opened without a model tree works.
+TEST_F(DigitiseWindowTest, ThePointBoxesLineUpWithTheirLabels) {
+    sections::sections_host().tree = {};
+    open();
+    EXPECT_LT(form->base_index(), 1);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    std::map<QString, QLabel*> labels;
+    for (QLabel* l : form->Frame_coords->findChildren<QLabel*>())
+        labels[l->text()] = l;
+    const std::pair<const char*, QLineEdit*> rows[] = {{"X", form->Text_x}, {"Y", form->Text_y}, {"Z", form->Text_z}};
+    for (const auto& [text, box] : rows) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(labels.count(text));
+        const QRect l = labels[text]->geometry(), b = box->geometry();
+        EXPECT_LT(l.right(), b.left());
+        EXPECT_LT(b.left() - l.right(), 20);
+        EXPECT_NEAR(l.center().y(), b.center().y(), 3);
+        EXPECT_EQ(b.left(), form->Text_x->geometry().left());
+    }
+    EXPECT_LT(form->Text_x->geometry().bottom(), form->Text_y->geometry().top());
+    EXPECT_LT(form->Text_y->geometry().bottom(), form->Text_z->geometry().top());
+    EXPECT_LT(form->Text_z->geometry().bottom(), form->Text_label->geometry().top());
 }
 
 } // namespace

@@ -92,6 +92,45 @@ TEST(DigitisedDataFileTest, SurfaceFilesRoundTripWithFacetsLinksAndRecomputedNor
                         s.face_normals[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)], 1e-6);
 }
 
+// An open surface, and a closed flag without facets, are written "False" and
+// read back open; a "True" header without facets leaves the set open too. A
+// link row of one value reads its second link as 0.
+TEST(DigitisedDataFileTest, OpenSurfacesAreWrittenAndReadAsOpen) {
+    DigitisedPointSet open;
+    std::int32_t index = 0;
+    sections::grow_with_new_point(open, {0, 0, 0, 0, 0, 0}, 25.0, index);
+    sections::grow_with_new_point(open, {100, 0, 0, 100, 0, 0}, 25.0, index);
+    sections::start_two_point_segment(open);
+    sections::grow_with_new_point(open, {0, 100, 0, 0, 100, 0}, 25.0, index);
+    ASSERT_EQ(open.face_count(), 1);
+    ASSERT_EQ(open.surface_closed, 0);
+    const std::string text = sections::points_file_text(open, sections::kDigitiseSurface);
+    EXPECT_NE(text.find("NumPoints = 3  NumFaces = 1 Surface Closed = False\r\n"), std::string::npos);
+    const auto file = sections::parse_points_file(text, sections::kDigitiseSurface);
+    EXPECT_EQ(file.surface_closed, 0);
+    DigitisedPointSet r;
+    sections::apply_points_file(r, file, identity);
+    EXPECT_EQ(r.surface_closed, 0);
+    EXPECT_EQ(r.faces, open.faces);
+
+    DigitisedPointSet none;
+    none.add_point({1, 2, 3, 0, 0, 0});
+    none.surface_closed = 1;
+    EXPECT_NE(sections::points_file_text(none, sections::kDigitiseSurface)
+                  .find("NumPoints = 1  NumFaces = 0 Surface Closed = False\r\n"),
+              std::string::npos);
+    const auto claims = sections::parse_points_file(
+        "X,Y,Z, Type, HoleID, Name ! NumPoints = 1  NumFaces = 0 Surface Closed = True\r\n 1 2 3 0 -1 a\r\n 1 \r\n",
+        sections::kDigitiseSurface);
+    EXPECT_EQ(claims.surface_closed, 1);
+    ASSERT_EQ(claims.links.size(), 1u);
+    EXPECT_EQ(claims.links[0], (std::array<std::int32_t, 2>{1, 0}));
+    DigitisedPointSet c;
+    sections::apply_points_file(c, claims, identity);
+    EXPECT_EQ(c.surface_closed, 0);
+    EXPECT_EQ(c.point_count(), 1);
+}
+
 TEST(DigitisedDataFileTest, PointModeAppendsEveryLineWhateverTheHeaderSays) {
     const std::string text = "X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 1  2  3  1 -1  Item one\r\n\r\n"
                              " 4  5  6 \r\n 7 8 9 0 0 \"quoted\" name\r\n";
@@ -105,6 +144,22 @@ TEST(DigitisedDataFileTest, PointModeAppendsEveryLineWhateverTheHeaderSays) {
     EXPECT_EQ(r.point_name[2], "Item one");
     EXPECT_EQ(r.hole_index[3], -1);  // three values only: not a hole point
     EXPECT_EQ(r.point_name[4], "\"quoted\" name");
+    // Lines ended by CR LF, LF or CR alone, the last one without an end, and
+    // fields separated by commas read alike; the name is trimmed.
+    for (const char* variant : {"H NumPoints = 2\r\n1,2,3,1,-1,Item one\r\n 4, 5, 6\r\n",
+                                "H NumPoints = 2\n1,2,3,1,-1, Item one  \n\n4 5 6",
+                                "H NumPoints = 2\r1;2;3;1;-1;Item one\r4\t5\t6\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(variant)));
+        const auto v = sections::parse_points_file(variant, sections::kDigitisePoint);
+        ASSERT_EQ(v.xyz.size(), 2u);
+        EXPECT_EQ(v.xyz[0], (std::array<double, 3>{1, 2, 3}));
+        EXPECT_EQ(v.xyz[1], (std::array<double, 3>{4, 5, 6}));
+        EXPECT_EQ(v.type[0], 1);
+        EXPECT_EQ(v.hole[0], -1);
+        EXPECT_EQ(v.name[0], "Item one");
+        EXPECT_FALSE(v.has_kind[1]);
+    }
+    EXPECT_TRUE(sections::parse_points_file("", sections::kDigitisePoint).xyz.empty());
     // A file without a header: its first line is skipped.
     const auto bare = sections::parse_points_file(" 1 2 3\r\n 4 5 6\r\n", sections::kDigitisePoint);
     EXPECT_EQ(bare.xyz.size(), 1u);
@@ -139,6 +194,18 @@ TEST(DigitisedDataFileTest, BadPointFilesAreRefusedBeforeAnythingIsAllocated) {
         {"cut mid-facets", header + body_lines[0] + "\r\n" + body_lines[1] + "\r\n" + body_lines[2] + "\r\n" +
                                body_lines[3] + "\r\n" + body_lines[4] + "\r\n" + body_lines[5] + "\r\n"},
         {"no finite value", header + body(0, " 1e999  0  0  0 -1  x")},
+        {"negative count", "X,Y,Z, Type, HoleID, Name ! NumPoints = -1  NumFaces = 4 Surface Closed = True\r\n" +
+                               body(99, "")},
+        {"negative facet count", "X,Y,Z, Type, HoleID, Name ! NumPoints = 4  NumFaces = -1 Surface Closed = True\r\n" +
+                                     body(99, "")},
+        {"type out of range", header + body(0, " 1  0  0  3e9 -1  x")},
+        {"hole out of range", header + body(0, " 1  0  0  0 -3e9  x")},
+        {"corner 0", header + body(4, " 0  2  3  0  0  0 ")},
+        {"short facet row", header + body(4, " 1  2 ")},
+        {"negative neighbour", header + body(4, " 1  2  3 -1  0  0 ")},
+        {"negative link", header + body(8, " -1  1 ")},
+        {"link out of range", header + body(8, " 5  1 ")},
+        {"facet value no number", header + body(4, " 1  2  3  0  0  1e999 ")},
     };
     for (const Case& c : cases)
         EXPECT_THROW(sections::parse_points_file(c.content, sections::kDigitiseSurface), std::runtime_error) << c.what;
@@ -197,11 +264,85 @@ TEST(DigitisedDataFileTest, OlderSessionFilesKeepTheValuesTheyDoNotHold) {
         EXPECT_THROW(sections::parse_session_file(bad), std::runtime_error) << bad;
 }
 
+// Line 3 with four or five values leaves the later ones 0; the transparency is
+// clamped into 0 to 1. Line 11 with three values takes the operator and no
+// snap value. Every line the session needs is checked: a value that is no
+// number, out of range, or missing refuses the file.
+TEST(DigitisedDataFileTest, SessionLinesTakeWhatTheyHoldAndRefuseTheRest) {
+    const auto with = [](const std::string& line3, const std::string& line11) {
+        return "Name\r\n 2 \r\n" + line3 + "\r\n10\r\n1\r\nholes.3dd\r\n 1 \r\n 0 \r\n 2  3 \r\n 4  255 \r\n" +
+               line11 + "\r\n\\P\\\r\n";
+    };
+    struct Case {
+        std::string line3;
+        float view_size;
+        std::int32_t view_colour;
+        float transparency;
+    };
+    for (const Case& c : {Case{" .1 255 25 .5", 0.5f, 0, 0.0f}, Case{" .1 255 25 .5 65280", 0.5f, 65280, 0.0f},
+                          Case{" .1 255 25 .5 65280 -0.5", 0.5f, 65280, 0.0f},
+                          Case{" .1 255 25 .5 65280 1.5", 0.5f, 65280, 1.0f},
+                          Case{" .1 255 25 .5 65280 .75", 0.5f, 65280, 0.75f}}) {
+        SCOPED_TRACE(c.line3);
+        const auto r = sections::parse_session_file(with(c.line3, " 3  2.5  1 "));
+        EXPECT_TRUE(r.HasViewValues);
+        EXPECT_FLOAT_EQ(r.PointSize, 0.1f);
+        EXPECT_EQ(r.PointColour, 255);
+        EXPECT_FLOAT_EQ(r.SnapDistance, 25.0f);
+        EXPECT_FLOAT_EQ(r.ViewPointSize, c.view_size);
+        EXPECT_EQ(r.ViewPointColour, c.view_colour);
+        EXPECT_FLOAT_EQ(r.ViewTransparency, c.transparency);
+        EXPECT_EQ(r.SnapAction, 3);
+        EXPECT_FLOAT_EQ(r.Separation, 2.5f);
+        EXPECT_EQ(r.SnapOperator, 1);
+        EXPECT_EQ(r.SnapValue, 0.0f);
+        EXPECT_EQ(r.MaxSideLength, "10");
+        EXPECT_EQ(r.EdgePadding, "1");
+        EXPECT_EQ(r.PickingFile, "holes.3dd");
+        EXPECT_EQ(r.SnapToHole, 1);
+        EXPECT_EQ(r.SnapToField, 0);
+        EXPECT_EQ(r.FieldPosition, 2);
+        EXPECT_EQ(r.FieldNumber, 3);
+        EXPECT_EQ(r.ValuePosition, 4);
+        EXPECT_EQ(r.ValueColour, 255);
+        EXPECT_EQ(r.ParentName, "\\P\\");
+    }
+    const std::string good = with(" .1 255 25", " 2 ");
+    EXPECT_NO_THROW(sections::parse_session_file(good));
+    // The whole range of a Long is taken, the ends included.
+    {
+        std::string edge = good;
+        edge.replace(edge.find(" 2  3 \r\n"), 8, "-2147483648  2147483647 \r\n");
+        const auto r = sections::parse_session_file(edge);
+        EXPECT_EQ(r.FieldPosition, -2147483647 - 1);
+        EXPECT_EQ(r.FieldNumber, 2147483647);
+    }
+    // Each refusal: one line of the good file changed.
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        std::string out = good;
+        out.replace(out.find(from), from.size(), to);
+        return out;
+    };
+    for (const std::string& bad :
+         {replace(" 2 \r\n .1", " x \r\n .1"), replace(" 2 \r\n .1", " 3e9 \r\n .1"),
+          replace(" .1 255 25", " .1 1e10 25"), replace(" .1 255 25", " .1 255 1e999"),
+          replace(" 1 \r\n 0 \r\n", " \r\n 0 \r\n"), replace(" 2  3 \r\n", " 2 \r\n"),
+          replace(" 4  255 \r\n", " 4  x \r\n"), replace(" 4  255 \r\n", " -2147483649  255 \r\n"),
+          replace(" 4  255 \r\n", " 4  2147483648 \r\n"), replace(" 4  255 \r\n 2 ", " 4  255 \r\n "),
+          replace(" 4  255 \r\n 2 ", " 4  255 \r\n 5e9 "), with(" .1 255 25", " 2  1e999 "),
+          with(" .1 255 25", " 2  1  1e10 "), with(" .1 255 25 1e999", " 2 "), good.substr(0, good.find("holes"))}) {
+        EXPECT_THROW(sections::parse_session_file(bad), std::runtime_error) << testing::PrintToString(bad);
+    }
+}
+
 TEST(DigitisedDataFileTest, SessionPathsRefuseNamesThatLeaveTheSessionFolder) {
     testsupport::TempDir dir;
     const fs::path p = sections::session_points_path(dir.path(), "\\Project\\ Faults \\", " North ");
     EXPECT_EQ(p, dir.path() / "Section Digitising" / "Project" / "Faults" / "North.3dp");
     EXPECT_TRUE(fs::is_directory(dir.path() / "Section Digitising" / "Project" / "Faults"));
+    EXPECT_EQ(sections::session_points_path(dir.path(), "Project\\Faults", "North"), p);
+    EXPECT_EQ(sections::session_points_path(dir.path(), "\\Project", "North"),
+              dir.path() / "Section Digitising" / "Project" / "North.3dp");
     EXPECT_EQ(sections::session_points_path(dir.path(), "", "Top"), dir.path() / "Section Digitising" / "Top.3dp");
     EXPECT_EQ(sections::session_points_path(dir.path(), "\\", "Top"), dir.path() / "Section Digitising" / "Top.3dp");
     for (const auto& [parent, item] : std::vector<std::pair<std::string, std::string>>{
@@ -252,6 +393,12 @@ TEST(DigitisedDataFileTest, ListingFindsSessionsInNameOrderInAnyCaseWithoutFollo
     base::write_file_atomic(top / "Alpha" / "ONE.DEF", std::string("x"));
     EXPECT_EQ(sections::session_file_beside(top / "Alpha" / "one.3dp"), top / "Alpha" / "ONE.DEF");
     EXPECT_TRUE(sections::session_file_beside(top / "zeta.3dp").empty());
+    // A bare name is looked up in the current folder.
+    const fs::path was = fs::current_path();
+    fs::current_path(top / "Alpha");
+    EXPECT_EQ(sections::session_file_beside("one.3dp"), fs::path(".") / "ONE.DEF");
+    EXPECT_TRUE(sections::session_file_beside("two.3dp").empty());
+    fs::current_path(was);
 }
 
 } // namespace
