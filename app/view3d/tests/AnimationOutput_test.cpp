@@ -401,6 +401,18 @@ TEST_F(AnimationOutputTest, TheScreenShowsTheFramesOfASaveToAviAndTheViewAfterIt
     // The capture turned the view between the two (the comparisons tell them apart).
     ASSERT_GT(view3dtest::differing_pixels(painted_during, painted_after), area / 100);
     EXPECT_LT(view3dtest::differing_pixels(during, painted_during), area / 200) << "at frame " << paused_at;
+    // The copy stands where the view does: the same picture moved by one pixel
+    // differs from it by far more than the screen does.
+    for (const QPoint by : {QPoint(1, 0), QPoint(0, 1)}) {
+        QImage moved(painted_during.size(), painted_during.format());
+        moved.fill(Qt::black);
+        for (int y = 0; y + by.y() < moved.height(); ++y)
+            for (int x = 0; x + by.x() < moved.width(); ++x)
+                moved.setPixel(x + by.x(), y + by.y(), painted_during.pixel(x, y));
+        EXPECT_LT(view3dtest::differing_pixels(during, painted_during) * 4,
+                  view3dtest::differing_pixels(moved, painted_during))
+            << by.x() << "," << by.y();
+    }
     EXPECT_LT(view3dtest::differing_pixels(after, painted_after), area / 200);
 }
 

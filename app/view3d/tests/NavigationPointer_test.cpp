@@ -167,6 +167,13 @@ TEST(NavigationPointerWindow, ADividerDragResizesThePanelOfTheSplitter) {
         EXPECT_EQ(splitter.sizes(), before);
         actions.move_divider(static_cast<float>(both - kMinimumPanelWidth - 1));
         EXPECT_EQ(splitter.sizes()[1], kMinimumPanelWidth + 1);
+        // Left of the view there is no place for the divider; at the view's
+        // own left edge the panel takes the whole width.
+        const QList<int> wide = splitter.sizes();
+        actions.move_divider(-1.0f);
+        EXPECT_EQ(splitter.sizes(), wide);
+        actions.move_divider(0.0f);
+        EXPECT_EQ(splitter.sizes(), (QList<int>{0, both}));
     }
     // A view with no panel after it in its splitter has no divider to move.
     {

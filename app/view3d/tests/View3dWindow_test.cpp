@@ -468,6 +468,21 @@ TEST_F(View3dWindowTest, SurfaceCoordinateClicksFillTheStatusBarAndSelectTheItem
     send_mouse(QEvent::MouseMove, green + QPoint(0, -10), Qt::NoButton, Qt::LeftButton);
     EXPECT_TRUE(view3d::view_interaction().rubber_line_shown);
     send_mouse(QEvent::MouseMove, yellow, Qt::NoButton, Qt::LeftButton);
+    // The view's paint draws the rubber line after the scene, in exclusive-or
+    // blue: over the green square, past the marker of the press, it shows cyan,
+    // only in this tool.
+    const auto cyan_on_the_line = [&] {
+        const QImage shown = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        int cyan = 0;
+        for (int y = green.y() - 45; y <= green.y() - 30; ++y)
+            for (int x = green.x() - 1; x <= green.x() + 1; ++x)
+                if (shown.pixelColor(x, y) == QColor(0, 255, 255)) ++cyan;
+        return cyan;
+    };
+    EXPECT_GE(cyan_on_the_line(), 14);
+    view3d::view_interaction().mouse_mode = view3d::kModeSelect;
+    EXPECT_EQ(cyan_on_the_line(), 0) << "another tool draws no rubber line";
+    view3d::view_interaction().mouse_mode = view3d::kModeSurfaceCoordinate;
     send_mouse(QEvent::MouseButtonRelease, yellow, Qt::LeftButton, Qt::NoButton);
     const std::string dist = form->StatusBar_openGL[0]->text().toStdString();
     ASSERT_EQ(dist.rfind("Dist: ", 0), 0u) << dist;
@@ -475,6 +490,8 @@ TEST_F(View3dWindowTest, SurfaceCoordinateClicksFillTheStatusBarAndSelectTheItem
     EXPECT_EQ(form->StatusBar_openGL[1]->text().left(6), "Azim: ");
     EXPECT_NEAR(view3d::view_interaction().measure_azimuth, 0.0, 1.5);
     EXPECT_EQ(form->TreeView_display_list->SelectedNode(), node(9));
+    EXPECT_FALSE(view3d::view_interaction().rubber_line_shown);
+    EXPECT_EQ(cyan_on_the_line(), 0) << "the line goes with the release";
     // A click on empty space.
     const QPoint empty = pixel_of(0, 0);
     send_mouse(QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);
