@@ -662,6 +662,7 @@ TEST_F(View3dWindowTest, TheCollaborationCursorDrawsOnAStillOfTheViewUntilTheNex
     ASSERT_TRUE(view->Picture_world->isVisible());
     const QImage still = view->Picture_world->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(still.size(), before.size());
+    EXPECT_EQ(view->Picture_world->geometry(), view->rect()) << "the still lies over the view";
     // The crosshair's arm five pixels right of the pointer, the scene beside it as it was.
     EXPECT_NE(still.pixel(red + QPoint(5, 0)), before.pixel(red + QPoint(5, 0)));
     EXPECT_EQ(still.pixel(red + QPoint(5, 5)), before.pixel(red + QPoint(5, 5)));
