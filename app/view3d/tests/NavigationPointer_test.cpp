@@ -198,4 +198,24 @@ TEST(NavigationPointerWindow, ADividerDragResizesThePanelOfTheSplitter) {
     program::reset_state();
 }
 
+// A view of one pixel's height keeps that height in the view's size values.
+TEST(NavigationPointerWindow, AViewOneLineHighKeepsItsSize) {
+    platform::ScopedScriptedUi ui;
+    itemstest::fresh_scene();
+    graphics::drawing_state().gl_view_dc = 0;
+    view3dtest::fresh_view(100, 100);
+    {
+        OpenGLView view;
+        view.resize(60, 1);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.opengl_ready(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return view_size().view_height == 1; }, 5000))
+            << view_size().view_width << " x " << view_size().view_height;
+        EXPECT_EQ(view_size().view_width, 60);
+    }
+    OpenGL_display_list::init_graphics_list(0);
+    graphics::reset_drawing_state();
+    program::reset_state();
+}
+
 } // namespace

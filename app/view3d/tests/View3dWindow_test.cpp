@@ -14,6 +14,7 @@
 #include "app/tests/EditDataDialogDriver.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewNavigation.h"
+#include "app/view3d/ViewToolbar.h"
 #include "base/BasicNumbers.h"
 #include "testsupport/ClipboardImage.h"
 #include "testsupport/OracleCommand.h"
@@ -670,9 +671,15 @@ TEST_F(View3dWindowTest, TheCollaborationCursorDrawsOnAStillOfTheViewUntilTheNex
     // The cursor's world position in the panels.
     EXPECT_NEAR(base::Val(form->StatusBar_openGL[0]->text().toStdString()), -10.0, 0.3);
     EXPECT_NEAR(base::Val(form->StatusBar_openGL[1]->text().toStdString()), -10.0, 0.3);
-    // A paint request hides the still.
+    // A paint request hides the still; the next cursor move takes a new one.
+    EXPECT_TRUE(view->toolbar_actions().still_shown());
     view->Form_Paint();
     EXPECT_FALSE(view->Picture_world->isVisible());
+    EXPECT_FALSE(view->toolbar_actions().still_shown());
+    send_mouse(QEvent::MouseMove, red + QPoint(2, 0), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(view->Picture_world->isVisible());
+    EXPECT_TRUE(view->toolbar_actions().still_shown());
+    view->Form_Paint();
     view3d::view_interaction().mouse_mode = view3d::kModeSelect;
 }
 
