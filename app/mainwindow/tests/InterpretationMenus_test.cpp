@@ -109,10 +109,24 @@ TEST_F(InterpretationMenus, AFeatureIsReadEditedNudgedClonedAndSavedThroughTheMe
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Text_east->text(), "500.0");
     editor->Text_label->setText("New one");
+    // A click on a node that is no feature leaves the editor open with its values.
+    const std::int32_t group = item_at_path(form, "Faults");
+    form.Treeview_display_list_process_node_click(group, OpenGL_treeview_list::node_of_item(tree, group));
+    ASSERT_EQ(Form_3D_interp::open_editor(), editor);
+    EXPECT_EQ(editor->Text_label->text(), "New one");
+    EXPECT_TRUE(form.Frame_move_interpretation->isHidden());
     testsupport::when_modal_opens<Form_utility_add_node>(
         [](Form_utility_add_node& dialog) { dialog.Command_done_Click(); }, "the add-node dialog");
     editor->Command_done_interp_Click();
     EXPECT_GT(item_at_path(form, "New one"), 4);
+    // A click on another feature closes an open editor and shows the nudge bars.
+    form.Treeview_display_list_process_node_click(item, OpenGL_treeview_list::node_of_item(tree, item));
+    form.mnuEditInterpretation[0]->trigger();
+    ASSERT_NE(Form_3D_interp::open_editor(), nullptr);
+    const std::int32_t clone = item_at_path(form, "Faults\\F1 clone");
+    form.Treeview_display_list_process_node_click(clone, OpenGL_treeview_list::node_of_item(tree, clone));
+    EXPECT_EQ(Form_3D_interp::open_editor(), nullptr);
+    EXPECT_FALSE(form.Frame_move_interpretation->isHidden());
 }
 
 // Adding the feature as an item: the node dialog names the owner and the item;
