@@ -99,6 +99,25 @@ TEST_F(SectionOverlayTest, TheSectionBoxIsRedOnTheRightYellowOnTheLeftAndGreenAc
     EXPECT_FALSE(colour_near(0, -2, 5, 255, 0, 0, 2));
     EXPECT_FALSE(colour_near(0, -2, -5, 255, 0, 0, 2));
     EXPECT_TRUE(colour_near(0, 0, 2, 255, 0, 255));
+    // At zoom 1 the outline shows once the window's view is moved along or up by
+    // more than a tenth.
+    sections::section_windows().plan_open = false;
+    sd.Zoom = 1;
+    const struct {
+        float along, up;
+        bool shown;
+    } moved[] = {{0, 0, false}, {0.05f, 0.05f, false}, {3, 0, true}, {-3, 0, true}, {0, 3, true}, {0, -3, true}};
+    for (const auto& m : moved) {
+        SCOPED_TRACE(testing::Message() << "along " << m.along << ", up " << m.up);
+        sd.AlongOffset = m.along;
+        sd.UpOffset = m.up;
+        paint();
+        // The window's top edge, 10 long about the offset along the line.
+        EXPECT_EQ(colour_near(m.along + 4, 0, 2 + m.up, 255, 0, 255), m.shown);
+        EXPECT_FALSE(colour_near(m.along + 6.5, 0, 2 + m.up, 255, 0, 255, 0));
+    }
+    sd.AlongOffset = 0;
+    sd.UpOffset = 0;
     // No display flag: nothing at all.
     sd.Top = 5;
     sd.SectionViewShown = 0;
@@ -221,6 +240,36 @@ TEST(CrosshairColour, YellowOnAndBeyondEveryFaceOfTheDisplayBox) {
     };
     for (const auto& c : cases) EXPECT_EQ(OpenGL::crosshair_colour(c.p), c.colour) << testing::PrintToString(c.p);
     w = saved;
+}
+
+// The crosshair runs through the pointer, or through the pick marker while it
+// is fixed there; during an animation no overlay is drawn.
+TEST_F(SectionOverlayTest, TheCrosshairFollowsThePointerOrStaysFixedAtTheMarker) {
+    view3d::world_display().ScaledRange = {36, 36, 20};
+    view3d::world_display().LargestRange = 8;
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.crosshair_on = true;
+    vi.pointer_window = 0;
+    vi.cursor_display = {-6, -6, 0};
+    vi.marker_display = {6, 6, 0};
+    paint();
+    EXPECT_TRUE(colour_near(-6, 12, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(12, -6, 0, 0, 0, 255));
+    EXPECT_FALSE(colour_near(6, -12, 0, 0, 0, 255, 2));
+    vi.crosshair_fixed = true;
+    paint();
+    EXPECT_TRUE(colour_near(6, -12, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(-12, 6, 0, 0, 0, 255));
+    EXPECT_FALSE(colour_near(-6, 12, 0, 0, 0, 255, 2));
+    vi.crosshair_fixed = false;
+    vi.crosshair_on = false;
+    paint();
+    ASSERT_FALSE(colour_near(-6, 12, 0, 0, 0, 255, 2));
+    vi.animating = true;
+    OpenGL::display_cursor_location(0, OpenGL::kOverlayCrosshair);
+    glFinish();
+    EXPECT_FALSE(colour_near(-6, 12, 0, 0, 0, 255, 2));
+    vi.animating = false;
 }
 
 // The view quaternion's axes: the view's up axis in red, here (identity) along
