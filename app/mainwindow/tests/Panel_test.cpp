@@ -573,6 +573,24 @@ TEST_F(Panel, ANodeDraggedOverFivePixelsMovesBesideAGraphicItemOrIntoAContainer)
 
     drag(*form, markers, 3, -2, notes);  // 5 pixels: no drag
     EXPECT_EQ(form->current_item(), markers_item) << "the press on the label made it current";
+    // The first item after the fixed ones is made current by a press as well.
+    drag(*form, model, 0, 0, model);
+    EXPECT_EQ(form->current_item(), OpenGL_treeview_list::item_of_node(tree, model));
+    EXPECT_EQ(OpenGL_treeview_list::item_of_node(tree, model), 5);
+    // A move with no button down ends a pending drag: a far move starts none.
+    {
+        const QPoint at = cursor_onto(tree, markers);
+        std::int16_t button = 1, none = 0, shift = 0;
+        std::int32_t x = at.x(), y = at.y();
+        emit tree.MouseDown(&button, &shift, &x, &y);
+        EXPECT_EQ(form->drag_source_node, markers);
+        y += 40;
+        emit tree.MouseMove(&none, &shift, &x, &y);
+        EXPECT_EQ(form->drag_source_node, 0);
+        EXPECT_FALSE(form->dragging);
+        emit tree.MouseUp(&none, &shift, &x, &y);
+        EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
+    }
     EXPECT_EQ(children_of(tree, 0), top);
     EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
     EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
