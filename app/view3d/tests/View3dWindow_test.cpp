@@ -306,7 +306,9 @@ TEST_F(View3dWindowTest, AnEnlargedBitmapIsBoundedAndPaintedAtTheLargerSize) {
                          std::to_string(OpenGL::largest_panelled_enlargement(view->width(), view->height())) +
                          " for this view");
     EXPECT_FALSE(std::filesystem::exists(folder.file("none.bmp")));
-    // A view without a size has no enlargement.
+    // A view of one pixel can be enlarged; one without a size cannot.
+    EXPECT_GE(OpenGL::largest_enlargement(1, 1), 2);
+    EXPECT_GE(OpenGL::largest_panelled_enlargement(1, 1), 2);
     for (const auto& [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-1, 10}}) {
         EXPECT_EQ(OpenGL::largest_enlargement(w, h), 0) << w << " x " << h;
         EXPECT_EQ(OpenGL::largest_panelled_enlargement(w, h), 0) << w << " x " << h;
