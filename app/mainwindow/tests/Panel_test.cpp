@@ -630,6 +630,13 @@ TEST_F(Panel, ANodeDraggedOverFivePixelsMovesBesideAGraphicItemOrIntoAContainer)
     notes_type = graphic_type;
     EXPECT_EQ(children_of(tree, node_named(tree, "Notes")), "Patch");
 
+    // The first node after the fixed ones can be dragged too.
+    ASSERT_EQ(node_named(tree, "Model"), 5);
+    drag(*form, node_named(tree, "Notes"), 0, 6, node_named(tree, "Labels"));
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Notes,Model");
+    drag(*form, 5, 0, 6, node_named(tree, "Labels"));
+    EXPECT_EQ(children_of(tree, 0), top);
+
     // The box unchecked behind the item's back: the press stores it and selects nothing.
     const std::int32_t notes_item = OpenGL_treeview_list::item_of_node(tree, node_named(tree, "Notes"));
     auto& notes_record = OpenGL_display_list::item_list()[static_cast<std::size_t>(notes_item)];
