@@ -753,6 +753,17 @@ TEST_F(AnimationOutputTest, ThePanelledWriterGivesTheImageOfTheEnlargedFramebuff
     EXPECT_LT(std::stod(*differing), 0.005 * nx * ny) << *differing;
     const QImage big(QString::fromStdString(panelled));
     EXPECT_TRUE(graphics_test::save_picture(big, "view3d_panelled_x3.png"));
+    {
+        // Each panel read from its own rows: the panels match the enlarged view far
+        // more closely than that view moved down by one row matches itself.
+        const QImage one = QImage(QString::fromStdString(whole)).convertToFormat(QImage::Format_RGB32);
+        QImage lowered(one.size(), QImage::Format_RGB32);
+        lowered.fill(Qt::black);
+        for (int y = 0; y + 1 < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x) lowered.setPixel(x, y + 1, one.pixel(x, y));
+        EXPECT_LT(view3dtest::differing_pixels(one, big.convertToFormat(QImage::Format_RGB32)) * 4,
+                  view3dtest::differing_pixels(one, lowered));
+    }
     for (const auto& [x, y, colour] : std::vector<std::tuple<double, double, QColor>>{
              {-10, -10, QColor(255, 0, 0)}, {10, -10, QColor(0, 255, 0)}, {-10, 10, QColor(0, 0, 255)},
              {10, 10, QColor(255, 255, 0)}, {0, 0, QColor(0, 0, 0)}}) {
