@@ -6,6 +6,7 @@
 #include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/ModelState.h"
 #include "app/scene/SectionState.h"
 #include "app/scene/ViewRecord.h"
 #include "app/scene/WorldDisplay.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,37 @@ TEST_F(DigitisedDataMenu, TheSectionItemShowsTheSectionOrStartsOne) {
     EXPECT_FALSE(section->isChecked());
     view3d::close_section_view_windows();
     QApplication::processEvents();
+}
+
+// What the section, digitising and locator windows ask of the main window: its
+// trees, the folder of the session (the model's, else the working folder), the
+// snapshot folder, the view distance and a bitmap of the view.
+TEST_F(DigitisedDataMenu, TheMainWindowAnswersTheSectionWindowsQuestions) {
+    sections::SectionsHost& host = sections::sections_host();
+    ASSERT_TRUE(host.tree && host.scratch_tree && host.session_root && host.snapshot_folder &&
+                host.default_view_distance && host.save_view_bmp);
+    EXPECT_EQ(host.tree(), form->TreeView_display_list);
+    EXPECT_EQ(host.scratch_tree(), form->VBTreeView_copy_node);
+    std::string& model = modelfiles::model_file_state().current_model_path;
+    const std::string saved_model = model;
+    model = folder.file("survey/model.bin");
+    EXPECT_EQ(host.session_root(), folder.file("survey"));
+    model.clear();
+    EXPECT_EQ(host.session_root(), std::filesystem::current_path().string());
+    model = saved_model;
+    view->snapshot_folder = folder.path().string() + "/";
+    EXPECT_EQ(host.snapshot_folder(), view->snapshot_folder);
+    view3d::world_display().ViewDistance = 321.5f;
+    EXPECT_EQ(host.default_view_distance(), 321.5f);
+    const std::string bmp = folder.file("view.bmp");
+    std::int32_t px = 0, py = 0;
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        ASSERT_TRUE(host.save_view_bmp(bmp, px, py));
+    }
+    EXPECT_EQ(px, view->width());
+    EXPECT_EQ(py, view->height());
+    EXPECT_EQ(QImage(QString::fromStdString(bmp)).size(), QSize(px, py));
 }
 
 // "Show Digitised data" starts checked and hides and shows the marker; "Move View
