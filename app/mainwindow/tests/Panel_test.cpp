@@ -58,6 +58,8 @@ TEST_F(Panel, ANodeClickMakesItsItemCurrentAndFillsTheFrame) {
     EXPECT_EQ(form->Text_item_name->text().toStdString(), base::Trim(item().Name));
     EXPECT_EQ(form->Text_transparency->text().toStdString(), base::Format(item().Transparency, "0.000"));
     EXPECT_EQ(form->Combo_polygon_mode->currentIndex(), item().PolygonMode);
+    ASSERT_EQ(item().SmoothMode, 0);
+    EXPECT_FALSE(form->Check_smooth_mode->isChecked());
     // The shift (2.5) lies beyond the slider's first range (1): the range widens to
     // 1.25 times the shift, which puts the thumb at -160.
     ASSERT_GT(item().Shift[0], 1.0f);
@@ -206,9 +208,11 @@ TEST_F(Panel, TheFillRepairsOutOfRangeLightingValuesAndGreysAnItemWithoutColour)
         EXPECT_EQ(form->Slider_node_shininess->value(), c.shininess_thumb);
     }
     item().RGB = {0.0f, 1.0f, 0.5f};
+    item().SmoothMode = 1;
     form->Treeview_display_list_process_node_click(1, 1);
     form->Treeview_display_list_process_node_click(index, node);
     EXPECT_EQ(form->Text_item_colour->property("colour").toInt(), 0 + 256 * 255 + 65536 * 128);
+    EXPECT_TRUE(form->Check_smooth_mode->isChecked());
     // Any component below 0 leaves the item without a colour of its own.
     for (const std::array<float, 3> rgb : {std::array<float, 3>{-1.0f, 0.5f, 0.5f}, std::array<float, 3>{0.5f, -1.0f, 0.5f},
                                            std::array<float, 3>{0.5f, 0.5f, -1.0f}}) {
