@@ -141,9 +141,11 @@ void frmOpenGL::build_interpretation_commands() {
 }
 
 void frmOpenGL::interpretation_node_selected(std::int32_t item) {
-    if (Form_3D_interp::state().mode > Form_3D_interp::kClosed) Form_3D_interp::unload_editor();
     const ThreeD_Graphic_Item* it = item_at(item);
     const bool feature = it != nullptr && item > 4 && is_feature(*it);
+    // Another feature takes the editor's place; any other node leaves the editor
+    // and the values typed into it alone.
+    if (feature && Form_3D_interp::state().mode > Form_3D_interp::kClosed) Form_3D_interp::unload_editor();
     Frame_move_interpretation->setVisible(feature);
     mnuInterpretation->menuAction()->setEnabled(feature);
 }

@@ -141,6 +141,9 @@ void frmOpenGL::build_display_list_panel() {
 
     VBTreeView_copy_node = new VBTreeView(this);
     VBTreeView_copy_node->setObjectName("VBTreeView_copy_node");
+    // A moved node passes through this tree: it keeps its check box there, so the
+    // node comes back showing whether its item is drawn.
+    VBTreeView_copy_node->setCheckBoxes(true);
     VBTreeView_copy_node->hide();
 }
 

@@ -196,24 +196,6 @@ void display_cursor_location(std::int32_t window, std::int32_t mode) {
             call_sphere(vi.marker_display, r);
         }
         break;
-    case kOverlayQuaternion: {
-        const auto& q = view.Rotation;
-        Module_OpenGL_utils::Vector up{0, 1, 0, 0};
-        Module_OpenGL_utils::Vector v{};
-        Module_OpenGL_utils::rotate_vector_by_quaternion(q, up, v, 1.0);
-        const float l = kQuaternionAxisLength;
-        glBegin(GL_LINES);
-        glVertex3d(q[0] * q[3] * l, q[1] * q[3] * l, q[2] * q[3] * l);
-        glVertex3f(0, 0, 0);
-        glColor3f(0, 0, 1);
-        glVertex3f(0, 0, l);
-        glVertex3f(0, 0, 0);
-        glColor3f(1, 0, 0);
-        glVertex3d(v[0] * l, v[1] * l, v[2] * l);
-        glVertex3f(0, 0, 0);
-        glEnd();
-        break;
-    }
     case kOverlayIsosurface: view3d::draw_isosurface(); break;
     case kOverlaySectionBox: draw_section_box(); break;
     case kOverlayDigitised: draw_digitised_data(window); break;
@@ -239,7 +221,26 @@ void display_cursor_location(std::int32_t window, std::int32_t mode) {
         glEnd();
         break;
     }
-    default: break;
+    // The quaternion axes, and for every mode not named above the same.
+    case kOverlayQuaternion:
+    default: {
+        const auto& q = view.Rotation;
+        Module_OpenGL_utils::Vector up{0, 1, 0, 0};
+        Module_OpenGL_utils::Vector v{};
+        Module_OpenGL_utils::rotate_vector_by_quaternion(q, up, v, 1.0);
+        const float l = kQuaternionAxisLength;
+        glBegin(GL_LINES);
+        glVertex3d(q[0] * q[3] * l, q[1] * q[3] * l, q[2] * q[3] * l);
+        glVertex3f(0, 0, 0);
+        glColor3f(0, 0, 1);
+        glVertex3f(0, 0, l);
+        glVertex3f(0, 0, 0);
+        glColor3f(1, 0, 0);
+        glVertex3d(v[0] * l, v[1] * l, v[2] * l);
+        glVertex3f(0, 0, 0);
+        glEnd();
+        break;
+    }
     }
     } catch (const std::exception& e) {
         platform::ui().message_box(std::string("An error occurred displaying the 3D cursor: ") + e.what(),

@@ -6,11 +6,15 @@
 #include "app/view3d/tests/View3dWindowFixture.h"
 
 #include "app/mainwindow/frmOpenGL.h"
+#include "app/scene/ModelState.h"
 #include "app/scene/SectionState.h"
 #include "app/scene/ViewRecord.h"
 #include "app/scene/WorldDisplay.h"
 #include "app/sections/Form_define_section.h"
 #include "app/sections/Form_section_digitise.h"
+#include "app/sections/SectionsHost.h"
+#include "app/sections/OpenGL_section_start.h"
+#include "app/view3d/SectionView.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/view3d/ViewOverlays.h"
 #include "common/foundation/ProgramState.h"
@@ -24,6 +28,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +76,90 @@ protected:
         OpenGL::overlay_settings().digitise_point_size = 2.0f;
     }
 };
+
+// View > "Section" toggles its check mark and the section outline's display
+// flag; checked while no section is defined it starts one through the define
+// dialog, with one defined it brings up the section window, and the window's
+// closing takes the check mark off.
+TEST_F(DigitisedDataMenu, TheSectionItemShowsTheSectionOrStartsOne) {
+    QAction* section = item("menu_view_section");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->text(), "Section");
+    EXPECT_FALSE(section->isChecked());
+    bool asked = false;
+    testsupport::when_modal_opens<sections::Form_define_section>(
+        [&asked](sections::Form_define_section& dialog) {
+            asked = true;
+            dialog.Command_cancel_Click();
+        },
+        "the define-section dialog");
+    section->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(section->isChecked());
+    EXPECT_EQ(sections::section_definition().SectionViewShown, -1);
+    EXPECT_FALSE(sections::section_windows().section_defined);
+    section->trigger();
+    EXPECT_FALSE(section->isChecked());
+    EXPECT_EQ(sections::section_definition().SectionViewShown, 0);
+
+    // A section already defined: no dialog, its window comes up.
+    sections::SectionLine line;
+    line.X1 = -10;
+    line.X2 = 10;
+    line.Length = 20;
+    line.LineAzimuth = 90;
+    line.LeftThickness = 2;
+    line.RightThickness = 2;
+    line.Top = 4;
+    line.Bottom = -1;
+    line.SectionStep = 1;
+    line.VerticalRatio = 1;
+    OpenGL::accept_section_line(line);
+    ASSERT_TRUE(sections::section_windows().section_defined);
+    asked = false;
+    section->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(section->isChecked());
+    EXPECT_EQ(sections::section_definition().SectionViewShown, -1);
+    EXPECT_TRUE(sections::section_windows().section_open);
+    ASSERT_TRUE(sections::sections_host().section_closed);
+    sections::sections_host().section_closed();
+    EXPECT_FALSE(section->isChecked());
+    view3d::close_section_view_windows();
+    QApplication::processEvents();
+}
+
+// What the section, digitising and locator windows ask of the main window: its
+// trees, the folder of the session (the model's, else the working folder), the
+// snapshot folder, the view distance and a bitmap of the view.
+TEST_F(DigitisedDataMenu, TheMainWindowAnswersTheSectionWindowsQuestions) {
+    sections::SectionsHost& host = sections::sections_host();
+    ASSERT_TRUE(host.tree && host.scratch_tree && host.session_root && host.snapshot_folder &&
+                host.default_view_distance && host.save_view_bmp);
+    EXPECT_EQ(host.tree(), form->TreeView_display_list);
+    EXPECT_EQ(host.scratch_tree(), form->VBTreeView_copy_node);
+    std::string& model = modelfiles::model_file_state().current_model_path;
+    const std::string saved_model = model;
+    model = folder.file("survey/model.bin");
+    EXPECT_EQ(host.session_root(), folder.file("survey"));
+    model.clear();
+    EXPECT_EQ(host.session_root(), std::filesystem::current_path().string());
+    model = saved_model;
+    view->snapshot_folder = folder.path().string() + "/";
+    EXPECT_EQ(host.snapshot_folder(), view->snapshot_folder);
+    view3d::world_display().ViewDistance = 321.5f;
+    EXPECT_EQ(host.default_view_distance(), 321.5f);
+    const std::string bmp = folder.file("view.bmp");
+    std::int32_t px = 0, py = 0;
+    {
+        view3d::OpenGLView::CurrentScope scope(*view);
+        ASSERT_TRUE(host.save_view_bmp(bmp, px, py));
+    }
+    EXPECT_EQ(px, view->width());
+    EXPECT_EQ(py, view->height());
+    EXPECT_EQ(QImage(QString::fromStdString(bmp)).size(), QSize(px, py));
+}
 
 // "Show Digitised data" starts checked and hides and shows the marker; "Move View
 // centre to digitised point" pans the view to it (not while busy); "Clear

@@ -109,10 +109,94 @@ TEST_F(InterpretationMenus, AFeatureIsReadEditedNudgedClonedAndSavedThroughTheMe
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->Text_east->text(), "500.0");
     editor->Text_label->setText("New one");
+    // A click on a node that is no feature leaves the editor open with its values.
+    const std::int32_t group = item_at_path(form, "Faults");
+    form.Treeview_display_list_process_node_click(group, OpenGL_treeview_list::node_of_item(tree, group));
+    ASSERT_EQ(Form_3D_interp::open_editor(), editor);
+    EXPECT_EQ(editor->Text_label->text(), "New one");
+    EXPECT_TRUE(form.Frame_move_interpretation->isHidden());
     testsupport::when_modal_opens<Form_utility_add_node>(
         [](Form_utility_add_node& dialog) { dialog.Command_done_Click(); }, "the add-node dialog");
     editor->Command_done_interp_Click();
     EXPECT_GT(item_at_path(form, "New one"), 4);
+    // A click on another feature closes an open editor and shows the nudge bars.
+    form.Treeview_display_list_process_node_click(item, OpenGL_treeview_list::node_of_item(tree, item));
+    form.mnuEditInterpretation[0]->trigger();
+    ASSERT_NE(Form_3D_interp::open_editor(), nullptr);
+    const std::int32_t clone = item_at_path(form, "Faults\\F1 clone");
+    form.Treeview_display_list_process_node_click(clone, OpenGL_treeview_list::node_of_item(tree, clone));
+    EXPECT_EQ(Form_3D_interp::open_editor(), nullptr);
+    EXPECT_FALSE(form.Frame_move_interpretation->isHidden());
+}
+
+// Adding the feature as an item: the node dialog names the owner and the item;
+// Cancel or an empty name adds nothing; a name taken by a node with children is
+// refused; a leaf of that name is rebuilt in its own slot only when the user
+// agrees to overwrite it.
+TEST_F(InterpretationMenus, AFeatureIsAddedUnderTheChosenOwnerAndOverwritesALeafOnlyWhenAllowed) {
+    frmOpenGL& form = start("");
+    const std::string csv = work.write(
+        "faults.csv", std::string(Module_interpretation::kCsvHeader) +
+                          "\r\nFaults\\F1,3,Box one,0,geo,F1,255,2,0,1000.00,2000.00,-50.00,100.00,50.00,20.00,0.00,"
+                          "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    ui->plan_open_file(chosen(csv));
+    form.menu_read_interpretation_for_new_model->trigger();
+    const std::int32_t faults = item_at_path(form, "Faults");
+    const std::int32_t f1 = item_at_path(form, "Faults\\F1");
+    ASSERT_GT(faults, 4);
+    ASSERT_GT(f1, 4);
+    const auto add = [&](bool done, std::int32_t owner, const std::string& name, std::int32_t& item) {
+        testsupport::when_modal_opens<Form_utility_add_node>(
+            [&](Form_utility_add_node& dialog) {
+                EXPECT_EQ(dialog.windowTitle(), "Interpretation Node");
+                if (owner > 0) {
+                    std::int32_t found = 0;
+                    const std::int32_t node = dialog.VBTreeView_parent->GetKeyNode(QString::number(owner), &found);
+                    ASSERT_EQ(found, 0) << "the owner is offered";
+                    dialog.VBTreeView_parent->setSelectedNode(node);
+                }
+                dialog.Text_node_name->setText(QString::fromStdString(name));
+                if (done)
+                    dialog.Command_done_Click();
+                else
+                    dialog.Command_cancel_Click();
+            },
+            "the add-node dialog");
+        std::int32_t status = 1;
+        form.add_interpretation_feature(item, status);
+        return status;
+    };
+    const std::size_t said = ui->messages().size();
+    std::int32_t item = -7;
+    EXPECT_EQ(add(false, faults, "F2", item), -1);
+    EXPECT_EQ(add(true, faults, "  ", item), -1);
+    EXPECT_EQ(item, -7);
+    EXPECT_EQ(item_at_path(form, "Faults\\F2"), -1);
+    // Under the chosen owner.
+    EXPECT_EQ(add(true, faults, "F2", item), 0);
+    EXPECT_EQ(item, item_at_path(form, "Faults\\F2"));
+    EXPECT_GT(item, 4);
+    EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].ChildOf, faults);
+    EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].Type, 1201);
+    const std::int32_t f2 = item;
+    EXPECT_EQ(ui->messages().size(), said);
+    // The name of a node with children.
+    EXPECT_EQ(add(true, 0, "Faults", item), -1);
+    EXPECT_EQ(ui->messages().back(), "You cannot add the interpretation item as there is an existing node with children");
+    // A leaf's name: No keeps it, Yes rebuilds it in its own slot under its owner.
+    ui->plan_message_answer(platform::vbNo);
+    item = -7;
+    EXPECT_EQ(add(true, faults, "F1", item), -1);
+    EXPECT_EQ(ui->messages().back(), "That item already exists. Do you wish to overwrite?");
+    EXPECT_EQ(item, -7);
+    EXPECT_EQ(item_at_path(form, "Faults\\F1"), f1);
+    ui->plan_message_answer(platform::vbYes);
+    EXPECT_EQ(add(true, faults, "F1", item), 0);
+    EXPECT_EQ(item, f1);
+    EXPECT_EQ(item_at_path(form, "Faults\\F1"), f1);
+    EXPECT_EQ(item_at_path(form, "Faults\\F2"), f2);
+    EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(f1)].ChildOf, faults);
+    EXPECT_GT(OpenGL_display_list::item_list()[static_cast<std::size_t>(f1)].glNumber, 0);
 }
 
 // "New model from Interpretation" shows what a loaded model shows: from the

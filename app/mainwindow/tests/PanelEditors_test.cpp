@@ -186,6 +186,46 @@ TEST_F(PanelEditors, EachControlOfTheFrameChangesTheStyleAndRebuildsTheTexture) 
     form->Combo_grid_image_style_Click();
     EXPECT_EQ(style().StretchMode, 3);
     EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+
+    // A control that already shows the style's value changes nothing.
+    mainwindow::shell_state().model_changed = 0;
+    const std::vector<std::uint8_t> before = style().TextureColours;
+    form->Combo_grid_image_style_Click();
+    form->Check_invert_texture_colour_Click();
+    form->Check_texture_clip_min_Click();
+    form->Check_texture_clip_max_Click();
+    EXPECT_EQ(style().StretchMode, 3);
+    EXPECT_EQ(style().InvertColours, 1);
+    EXPECT_EQ(style().ClipBelowMin, 0);
+    EXPECT_EQ(style().ClipAboveMax, 1);
+    EXPECT_EQ(style().TextureColours, before);
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+}
+
+// The pointer over the bar shows the value under it: the range's minimum 15
+// twips in, its maximum 15 twips before the end, and between them in proportion.
+TEST_F(PanelEditors, ThePointerOverTheColourBarShowsTheValueUnderIt) {
+    click_item(textured);
+    style().ValueMin = -20.0;
+    style().ValueMax = 80.0;
+    const double W = form->colour_bar_scale_width();
+    form->Picture_texture_colour_bar_MouseMove(15.0);
+    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "-20.00");
+    form->Picture_texture_colour_bar_MouseMove(W - 15.0);
+    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "80.00");
+    // A mouse move over the bar itself, a quarter of the way along its scale.
+    QWidget* bar = form->Picture_texture_colour_bar;
+    const double t = twips_per_pixel();
+    const QPointF at((15.0 + (W - 30.0) / 4.0) / t, bar->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    EXPECT_NEAR(std::stod(bar->toolTip().toStdString()), 5.0, 0.01 + 100.0 * t / (W - 30.0));
+    // Without a current item the tooltip stays.
+    form->Treeview_display_list_process_node_click(item_named("Patch"), OpenGL_treeview_list::node_of_item(
+                                                                             *form->TreeView_display_list, item_named("Patch")));
+    const QString shown = bar->toolTip();
+    form->Picture_texture_colour_bar_MouseMove(W - 15.0);
+    EXPECT_EQ(bar->toolTip(), shown);
 }
 
 TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
@@ -215,6 +255,11 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
     drag_splitter(2, -4000);
     EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
     EXPECT_NEAR(style().ClipMax, 0.5, 1e-9);
+    // Against the upper end the maximum is pinned to the range maximum.
+    form->fill_texture_colour_frame();
+    drag_splitter(2, 4000);
+    EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+    EXPECT_NEAR(style().ClipMin, 0.5, 1e-9);
     // A window as wide as the range stays the range whichever way it is pushed.
     style().ClipMin = 0.0;
     style().ClipMax = 1.0;

@@ -58,6 +58,8 @@ TEST_F(Panel, ANodeClickMakesItsItemCurrentAndFillsTheFrame) {
     EXPECT_EQ(form->Text_item_name->text().toStdString(), base::Trim(item().Name));
     EXPECT_EQ(form->Text_transparency->text().toStdString(), base::Format(item().Transparency, "0.000"));
     EXPECT_EQ(form->Combo_polygon_mode->currentIndex(), item().PolygonMode);
+    ASSERT_EQ(item().SmoothMode, 0);
+    EXPECT_FALSE(form->Check_smooth_mode->isChecked());
     // The shift (2.5) lies beyond the slider's first range (1): the range widens to
     // 1.25 times the shift, which puts the thumb at -160.
     ASSERT_GT(item().Shift[0], 1.0f);
@@ -66,6 +68,17 @@ TEST_F(Panel, ANodeClickMakesItsItemCurrentAndFillsTheFrame) {
     EXPECT_EQ(form->NodeType(node), 4);
     EXPECT_EQ(form->NodeType(form->TreeView_display_list->NodeParent(node)), 2) << "an item with children";
     EXPECT_EQ(form->NodeType(1), 1);
+    // A modelling node of either kind, and an item with neither children nor data.
+    const auto type = item().Type;
+    for (const int t : {2001, 2002}) {
+        item().Type = static_cast<decltype(item().Type)>(t);
+        EXPECT_EQ(form->NodeType(node), 5) << t;
+    }
+    item().Type = type;
+    const auto length = item().BinaryDataLength;
+    item().BinaryDataLength = 0;
+    EXPECT_EQ(form->NodeType(node), 3);
+    item().BinaryDataLength = length;
     EXPECT_EQ(form->NodeType(0), 0);
     EXPECT_EQ(item().Show, -1);  // drawn once without it, then shown again
     form->Command_hide_node->click();
@@ -73,12 +86,32 @@ TEST_F(Panel, ANodeClickMakesItsItemCurrentAndFillsTheFrame) {
 }
 
 TEST_F(Panel, TheFrameControlsChangeTheCurrentItem) {
-    form->Text_transparency->setText("0.5");
-    EXPECT_EQ(item().Transparency, 0.5f);
+    // 0 and 1 are the ends of the range; 1.5 and -0.1 are refused with the
+    // message, letters without one.
+    for (const char* text : {"1", "0", "0.5"}) {
+        form->Text_transparency->setText(text);
+        EXPECT_EQ(item().Transparency, static_cast<float>(base::CDbl(text))) << text;
+    }
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     form->Text_transparency->setText("1.5");
     form->Text_transparency->setText("abc");
+    form->Text_transparency->setText("-0.1");
     EXPECT_EQ(item().Transparency, 0.5f);
-    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The transparency must be between 0 and 1"});
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"The transparency must be between 0 and 1",
+                                                        "The transparency must be between 0 and 1"}));
+
+    // A control left at the item's own value changes nothing, not even the
+    // model's changed flag.
+    mainwindow::shell_state().model_changed = 0;
+    form->Combo_polygon_mode->setCurrentIndex(item().PolygonMode);
+    form->Combo_polygon_mode_Click();
+    form->Check_smooth_mode->setChecked(item().SmoothMode != 0);
+    form->Check_smooth_mode_Click();
+    form->Slider_node_shininess->setValue(static_cast<int>(item().shininess));
+    form->Slider_node_shininess_Change();
+    form->Slider_node_emmissive_intensity->setValue(static_cast<int>(item().EmmissiveIntensity * 200));
+    form->Slider_node_emmissive_intensity_Change();
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
 
     form->Combo_polygon_mode->setCurrentIndex(1);
     form->Combo_polygon_mode_Click();
@@ -175,13 +208,19 @@ TEST_F(Panel, TheFillRepairsOutOfRangeLightingValuesAndGreysAnItemWithoutColour)
         EXPECT_EQ(form->Slider_node_shininess->value(), c.shininess_thumb);
     }
     item().RGB = {0.0f, 1.0f, 0.5f};
+    item().SmoothMode = 1;
     form->Treeview_display_list_process_node_click(1, 1);
     form->Treeview_display_list_process_node_click(index, node);
     EXPECT_EQ(form->Text_item_colour->property("colour").toInt(), 0 + 256 * 255 + 65536 * 128);
-    item().RGB = {0.5f, 0.5f, -1.0f};
-    form->Treeview_display_list_process_node_click(1, 1);
-    form->Treeview_display_list_process_node_click(index, node);
-    EXPECT_EQ(form->Text_item_colour->property("colour").toInt(), 12632256);
+    EXPECT_TRUE(form->Check_smooth_mode->isChecked());
+    // Any component below 0 leaves the item without a colour of its own.
+    for (const std::array<float, 3> rgb : {std::array<float, 3>{-1.0f, 0.5f, 0.5f}, std::array<float, 3>{0.5f, -1.0f, 0.5f},
+                                           std::array<float, 3>{0.5f, 0.5f, -1.0f}}) {
+        item().RGB = rgb;
+        form->Treeview_display_list_process_node_click(1, 1);
+        form->Treeview_display_list_process_node_click(index, node);
+        EXPECT_EQ(form->Text_item_colour->property("colour").toInt(), 12632256) << testing::PrintToString(rgb);
+    }
     // The emissive slider at its bottom takes the item's intensity back to 0.
     form->Slider_node_emmissive_intensity->setValue(100);
     form->Slider_node_emmissive_intensity->setValue(0);
@@ -218,6 +257,16 @@ TEST_F(Panel, TheMaterialListCopiesAPredefinedMaterialIntoTheItem) {
     EXPECT_FLOAT_EQ(item().RGB[1], 0.4f);
     EXPECT_FLOAT_EQ(item().SpecularRGB[2], 0.774597f);
     EXPECT_FLOAT_EQ(item().shininess, 76.8f);
+    // The last entry is the table's last material; no entry chosen changes nothing.
+    EXPECT_EQ(form->Combo_material->itemText(27).toStdString(), "COOL WHITE");
+    form->Combo_material->setCurrentIndex(27);
+    form->Combo_material_Click();
+    EXPECT_EQ(item().RGB, (std::array<float, 3>{0.8f, 0.9f, 1.0f}));
+    mainwindow::shell_state().model_changed = 0;
+    form->Combo_material->setCurrentIndex(-1);
+    form->Combo_material_Click();
+    EXPECT_EQ(item().RGB, (std::array<float, 3>{0.8f, 0.9f, 1.0f}));
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
     // The list names no material once the frame is filled again.
     form->Treeview_display_list_process_node_click(1, 1);
     form->Treeview_display_list_process_node_click(index, node);
@@ -528,6 +577,24 @@ TEST_F(Panel, ANodeDraggedOverFivePixelsMovesBesideAGraphicItemOrIntoAContainer)
 
     drag(*form, markers, 3, -2, notes);  // 5 pixels: no drag
     EXPECT_EQ(form->current_item(), markers_item) << "the press on the label made it current";
+    // The first item after the fixed ones is made current by a press as well.
+    drag(*form, model, 0, 0, model);
+    EXPECT_EQ(form->current_item(), OpenGL_treeview_list::item_of_node(tree, model));
+    EXPECT_EQ(OpenGL_treeview_list::item_of_node(tree, model), 5);
+    // A move with no button down ends a pending drag: a far move starts none.
+    {
+        const QPoint at = cursor_onto(tree, markers);
+        std::int16_t button = 1, none = 0, shift = 0;
+        std::int32_t x = at.x(), y = at.y();
+        emit tree.MouseDown(&button, &shift, &x, &y);
+        EXPECT_EQ(form->drag_source_node, markers);
+        y += 40;
+        emit tree.MouseMove(&none, &shift, &x, &y);
+        EXPECT_EQ(form->drag_source_node, 0);
+        EXPECT_FALSE(form->dragging);
+        emit tree.MouseUp(&none, &shift, &x, &y);
+        EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
+    }
     EXPECT_EQ(children_of(tree, 0), top);
     EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
     EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
@@ -542,6 +609,37 @@ TEST_F(Panel, ANodeDraggedOverFivePixelsMovesBesideAGraphicItemOrIntoAContainer)
     drag(*form, node_named(tree, "Markers"), 0, 6, node_named(tree, "Model"));  // into the container
     EXPECT_EQ(children_of(tree, 0), top);
     EXPECT_EQ(children_of(tree, node_named(tree, "Model")), "Surface \u00e9t\u00e9,Markers");
+
+    // Dropped on a fixed item the node goes to the top level.
+    drag(*form, node_named(tree, "Model\\Markers"), 0, 6, node_named(tree, "Labels"));
+    EXPECT_EQ(children_of(tree, node_named(tree, "Model")), "Surface \u00e9t\u00e9");
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Markers,Model,Notes");
+    // Dropped on an item with neither children nor data, or on a modelling
+    // node, the node goes under it.
+    const std::int32_t surface = tree.NodeChild(node_named(tree, "Model"));
+    tree.EnsureVisible(tree.NodeChild(surface));  // the rows stay where they are during the drag
+    drag(*form, tree.NodeChild(surface), 0, 6, node_named(tree, "Notes"));
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Markers,Model,Patch,Notes");
+    // The moved node's box still says its item is drawn, the hidden Markers' that it is not.
+    EXPECT_TRUE(tree.NodeChecked(node_named(tree, "Patch")));
+    EXPECT_FALSE(tree.NodeChecked(node_named(tree, "Markers")));
+    ASSERT_EQ(form->NodeType(surface), 3);
+    drag(*form, node_named(tree, "Markers"), 0, 6, surface);
+    EXPECT_EQ(children_of(tree, surface), "Markers");
+    auto& notes_type = OpenGL_display_list::item_list()[static_cast<std::size_t>(
+        OpenGL_treeview_list::item_of_node(tree, node_named(tree, "Notes")))].Type;
+    const auto graphic_type = notes_type;
+    notes_type = 2001;
+    drag(*form, node_named(tree, "Patch"), 0, 6, node_named(tree, "Notes"));
+    notes_type = graphic_type;
+    EXPECT_EQ(children_of(tree, node_named(tree, "Notes")), "Patch");
+
+    // The first node after the fixed ones can be dragged too.
+    ASSERT_EQ(node_named(tree, "Model"), 5);
+    drag(*form, node_named(tree, "Notes"), 0, 6, node_named(tree, "Labels"));
+    EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Notes,Model");
+    drag(*form, 5, 0, 6, node_named(tree, "Labels"));
+    EXPECT_EQ(children_of(tree, 0), top);
 
     // The box unchecked behind the item's back: the press stores it and selects nothing.
     const std::int32_t notes_item = OpenGL_treeview_list::item_of_node(tree, node_named(tree, "Notes"));

@@ -401,6 +401,18 @@ TEST_F(AnimationOutputTest, TheScreenShowsTheFramesOfASaveToAviAndTheViewAfterIt
     // The capture turned the view between the two (the comparisons tell them apart).
     ASSERT_GT(view3dtest::differing_pixels(painted_during, painted_after), area / 100);
     EXPECT_LT(view3dtest::differing_pixels(during, painted_during), area / 200) << "at frame " << paused_at;
+    // The copy stands where the view does: the same picture moved by one pixel
+    // differs from it by far more than the screen does.
+    for (const QPoint by : {QPoint(1, 0), QPoint(0, 1)}) {
+        QImage moved(painted_during.size(), painted_during.format());
+        moved.fill(Qt::black);
+        for (int y = 0; y + by.y() < moved.height(); ++y)
+            for (int x = 0; x + by.x() < moved.width(); ++x)
+                moved.setPixel(x + by.x(), y + by.y(), painted_during.pixel(x, y));
+        EXPECT_LT(view3dtest::differing_pixels(during, painted_during) * 4,
+                  view3dtest::differing_pixels(moved, painted_during))
+            << by.x() << "," << by.y();
+    }
     EXPECT_LT(view3dtest::differing_pixels(after, painted_after), area / 200);
 }
 
@@ -741,6 +753,17 @@ TEST_F(AnimationOutputTest, ThePanelledWriterGivesTheImageOfTheEnlargedFramebuff
     EXPECT_LT(std::stod(*differing), 0.005 * nx * ny) << *differing;
     const QImage big(QString::fromStdString(panelled));
     EXPECT_TRUE(graphics_test::save_picture(big, "view3d_panelled_x3.png"));
+    {
+        // Each panel read from its own rows: the panels match the enlarged view far
+        // more closely than that view moved down by one row matches itself.
+        const QImage one = QImage(QString::fromStdString(whole)).convertToFormat(QImage::Format_RGB32);
+        QImage lowered(one.size(), QImage::Format_RGB32);
+        lowered.fill(Qt::black);
+        for (int y = 0; y + 1 < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x) lowered.setPixel(x, y + 1, one.pixel(x, y));
+        EXPECT_LT(view3dtest::differing_pixels(one, big.convertToFormat(QImage::Format_RGB32)) * 4,
+                  view3dtest::differing_pixels(one, lowered));
+    }
     for (const auto& [x, y, colour] : std::vector<std::tuple<double, double, QColor>>{
              {-10, -10, QColor(255, 0, 0)}, {10, -10, QColor(0, 255, 0)}, {-10, 10, QColor(0, 0, 255)},
              {10, 10, QColor(255, 255, 0)}, {0, 0, QColor(0, 0, 0)}}) {

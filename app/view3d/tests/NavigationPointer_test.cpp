@@ -167,6 +167,13 @@ TEST(NavigationPointerWindow, ADividerDragResizesThePanelOfTheSplitter) {
         EXPECT_EQ(splitter.sizes(), before);
         actions.move_divider(static_cast<float>(both - kMinimumPanelWidth - 1));
         EXPECT_EQ(splitter.sizes()[1], kMinimumPanelWidth + 1);
+        // Left of the view there is no place for the divider; at the view's
+        // own left edge the panel takes the whole width.
+        const QList<int> wide = splitter.sizes();
+        actions.move_divider(-1.0f);
+        EXPECT_EQ(splitter.sizes(), wide);
+        actions.move_divider(0.0f);
+        EXPECT_EQ(splitter.sizes(), (QList<int>{0, both}));
     }
     // A view with no panel after it in its splitter has no divider to move.
     {
@@ -185,6 +192,26 @@ TEST(NavigationPointerWindow, ADividerDragResizesThePanelOfTheSplitter) {
         const QList<int> before = splitter.sizes();
         actions.move_divider(300.0f);
         EXPECT_EQ(splitter.sizes(), before);
+    }
+    OpenGL_display_list::init_graphics_list(0);
+    graphics::reset_drawing_state();
+    program::reset_state();
+}
+
+// A view of one pixel's height keeps that height in the view's size values.
+TEST(NavigationPointerWindow, AViewOneLineHighKeepsItsSize) {
+    platform::ScopedScriptedUi ui;
+    itemstest::fresh_scene();
+    graphics::drawing_state().gl_view_dc = 0;
+    view3dtest::fresh_view(100, 100);
+    {
+        OpenGLView view;
+        view.resize(60, 1);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return view.opengl_ready(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return view_size().view_height == 1; }, 5000))
+            << view_size().view_width << " x " << view_size().view_height;
+        EXPECT_EQ(view_size().view_width, 60);
     }
     OpenGL_display_list::init_graphics_list(0);
     graphics::reset_drawing_state();

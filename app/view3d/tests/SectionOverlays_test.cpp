@@ -99,6 +99,25 @@ TEST_F(SectionOverlayTest, TheSectionBoxIsRedOnTheRightYellowOnTheLeftAndGreenAc
     EXPECT_FALSE(colour_near(0, -2, 5, 255, 0, 0, 2));
     EXPECT_FALSE(colour_near(0, -2, -5, 255, 0, 0, 2));
     EXPECT_TRUE(colour_near(0, 0, 2, 255, 0, 255));
+    // At zoom 1 the outline shows once the window's view is moved along or up by
+    // more than a tenth.
+    sections::section_windows().plan_open = false;
+    sd.Zoom = 1;
+    const struct {
+        float along, up;
+        bool shown;
+    } moved[] = {{0, 0, false}, {0.05f, 0.05f, false}, {3, 0, true}, {-3, 0, true}, {0, 3, true}, {0, -3, true}};
+    for (const auto& m : moved) {
+        SCOPED_TRACE(testing::Message() << "along " << m.along << ", up " << m.up);
+        sd.AlongOffset = m.along;
+        sd.UpOffset = m.up;
+        paint();
+        // The window's top edge, 10 long about the offset along the line.
+        EXPECT_EQ(colour_near(m.along + 4, 0, 2 + m.up, 255, 0, 255), m.shown);
+        EXPECT_FALSE(colour_near(m.along + 6.5, 0, 2 + m.up, 255, 0, 255, 0));
+    }
+    sd.AlongOffset = 0;
+    sd.UpOffset = 0;
     // No display flag: nothing at all.
     sd.Top = 5;
     sd.SectionViewShown = 0;
@@ -168,6 +187,137 @@ TEST_F(SectionOverlayTest, ThePickMarkerIsASphereSizedByTheViewScale) {
     // flat sides, it is cos 30 degrees of the radius.
     const double radius = 3.0 * (2.5 / 1.1 + 0.8);
     EXPECT_NEAR(across * units_per_pixel / 2.0, radius * std::cos(30.0 * 0.017453292), 0.25);
+}
+
+// Above a view scale of 2 the marker's radius factor is 1 / (scale - 1) + 1, at
+// 2 exactly 2, below 2 it is 2.5 / (scale + 0.1) + 0.8: each row's sphere, of
+// half the point size 3 times the factor, is drawn in a view zoomed by the scale.
+TEST_F(SectionOverlayTest, ThePickMarkerRadiusFollowsTheViewScaleOnEitherSideOf2) {
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.marker_shown = true;
+    vi.marker_kind = 1;
+    vi.marker_display = {0, 0, 0};
+    OpenGL::overlay_settings().show_digitised_data = true;
+    OpenGL::overlay_settings().digitise_point_size = 6.0f;
+    const double units_per_pixel = 2.0 * std::tan(22.5 * 0.017453292) * view3dtest::kDistance / width();
+    for (const auto& [scale, factor] : {std::pair{1.5, 2.5 / 1.6 + 0.8}, std::pair{2.0, 2.0}, std::pair{3.0, 1.5},
+                                        std::pair{5.0, 1.25}}) {
+        SCOPED_TRACE(scale);
+        view3d::current_view().scale = static_cast<float>(scale);
+        paint();
+        int across = 0;
+        const int row = height() / 2;
+        for (int x = 0; x < width(); ++x)
+            if (view3dtest::is_colour(gl().pixel(x, row), 0, 0, 255, 10)) ++across;
+        EXPECT_NEAR(across * units_per_pixel / 2.0 / scale, 3.0 * factor * std::cos(30.0 * 0.017453292), 0.25);
+    }
+    // A measured line: the line and no sphere.
+    view3d::current_view().scale = 1.0f;
+    vi.marker_kind = 2;
+    vi.measure_start = {-12, 6, 0};
+    vi.pick_world = {12, 6, 0};
+    paint();
+    EXPECT_TRUE(colour_near(0, 6, 0, 0, 0, 255));
+    EXPECT_FALSE(colour_near(0, 0, 0, 0, 0, 255, 2));
+}
+
+// The crosshair is blue inside the display box and yellow on or beyond any of
+// its faces, the vertical ones scaled by the exaggeration.
+TEST(CrosshairColour, YellowOnAndBeyondEveryFaceOfTheDisplayBox) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    const view3d::WorldDisplay saved = w;
+    w.ScaledRange = {20, 10, 4};
+    w.VerticalExaggeration = 2;
+    const std::array<float, 3> blue{0, 0, 1}, yellow{1, 1, 0};
+    const struct {
+        std::array<double, 3> p;
+        std::array<float, 3> colour;
+    } cases[] = {
+        {{0, 0, 0}, blue},        {{9.99, 4.99, 3.99}, blue}, {{-9.99, -4.99, -3.99}, blue},
+        {{10, 0, 0}, yellow},     {{-10, 0, 0}, yellow},      {{0, 5, 0}, yellow},
+        {{0, -5, 0}, yellow},     {{0, 0, 4}, yellow},        {{0, 0, -4}, yellow},
+        {{0, 0, 3}, blue},  // inside only through the exaggeration
+    };
+    for (const auto& c : cases) EXPECT_EQ(OpenGL::crosshair_colour(c.p), c.colour) << testing::PrintToString(c.p);
+    w = saved;
+}
+
+// The crosshair runs through the pointer, or through the pick marker while it
+// is fixed there; during an animation no overlay is drawn.
+TEST_F(SectionOverlayTest, TheCrosshairFollowsThePointerOrStaysFixedAtTheMarker) {
+    view3d::world_display().ScaledRange = {36, 36, 20};
+    view3d::world_display().LargestRange = 8;
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.crosshair_on = true;
+    vi.pointer_window = 0;
+    vi.cursor_display = {-6, -6, 0};
+    vi.marker_display = {6, 6, 0};
+    paint();
+    EXPECT_TRUE(colour_near(-6, 12, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(12, -6, 0, 0, 0, 255));
+    EXPECT_FALSE(colour_near(6, -12, 0, 0, 0, 255, 2));
+    vi.crosshair_fixed = true;
+    paint();
+    EXPECT_TRUE(colour_near(6, -12, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(-12, 6, 0, 0, 0, 255));
+    EXPECT_FALSE(colour_near(-6, 12, 0, 0, 0, 255, 2));
+    vi.crosshair_fixed = false;
+    vi.crosshair_on = false;
+    paint();
+    ASSERT_FALSE(colour_near(-6, 12, 0, 0, 0, 255, 2));
+    vi.animating = true;
+    OpenGL::display_cursor_location(0, OpenGL::kOverlayCrosshair);
+    glFinish();
+    EXPECT_FALSE(colour_near(-6, 12, 0, 0, 0, 255, 2));
+    vi.animating = false;
+}
+
+// The view quaternion's axes: the view's up axis in red, here (identity) along
+// +y; any overlay number outside the table draws the same.
+TEST_F(SectionOverlayTest, TheQuaternionAxesShowTheViewsUpAxisAndStandForUnknownModes) {
+    view3d::current_view().Rotation = {0, 0, 0, 1};
+    OpenGL::overlay_settings().show_quaternion = true;
+    paint();
+    EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_quaternion_axes.png"));
+    EXPECT_TRUE(colour_near(0, 10, 0, 255, 0, 0));
+    EXPECT_FALSE(colour_near(0, -10, 0, 255, 0, 0, 2));
+    OpenGL::overlay_settings().show_quaternion = false;
+    for (const std::int32_t mode : {10, -1}) {
+        SCOPED_TRACE(mode);
+        paint();
+        ASSERT_FALSE(colour_near(0, 10, 0, 255, 0, 0, 2));
+        OpenGL::display_cursor_location(0, mode);
+        glFinish();
+        EXPECT_TRUE(colour_near(0, 10, 0, 255, 0, 0));
+    }
+}
+
+// The section window's cursor while the pointer is in the main view: blue from
+// the line's start to its end and from its left to its right thickness, those
+// limits included; yellow beyond them.
+TEST_F(SectionOverlayTest, TheSectionWindowCursorIsBlueWithinTheSectionBoxItsLimitsIncluded) {
+    east_west_section();
+    view3d::world_display().LargestRange = 8;
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.pointer_window = 0;
+    const struct {
+        double x, y;
+        bool inside;
+    } cases[] = {
+        {-10, 0, true}, {10, 0, true},  {0, 3, true},     {0, -2, true},
+        {-10.5, 0, false}, {10.5, 0, false}, {0, 3.5, false}, {0, -2.5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        vi.cursor_world = {c.x, c.y, 0};
+        paint();
+        OpenGL::display_cursor_location(1, OpenGL::kOverlaySectionWindowCursor);
+        glFinish();
+        // The line runs along the section through the pointer's place on it.
+        const double along = -5;
+        EXPECT_EQ(colour_near(along, 0, 0, 0, 0, 255), c.inside);
+        EXPECT_EQ(colour_near(along, 0, 0, 255, 255, 0), !c.inside);
+    }
 }
 
 TEST_F(SectionOverlayTest, DigitisedPointsAreSpheresAndTheSelectedOneIsRedAndTwiceTheSize) {

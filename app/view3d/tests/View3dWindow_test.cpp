@@ -14,6 +14,7 @@
 #include "app/tests/EditDataDialogDriver.h"
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewNavigation.h"
+#include "app/view3d/ViewToolbar.h"
 #include "base/BasicNumbers.h"
 #include "testsupport/ClipboardImage.h"
 #include "testsupport/OracleCommand.h"
@@ -194,6 +195,85 @@ TEST_F(View3dWindowTest, ABitmapOfAPlanViewIsGeoreferencedForGdal) {
     EXPECT_EQ(read_back.pixelColor(pixel_of(-10, -10)), QColor(255, 0, 0));
 }
 
+// An orthographic view along an axis is georeferenced on the plane it looks at:
+// a plan view on the viewer's x and y, a view along x on y and z, a view along y
+// on x and z. The image is flipped left to right where the plane's first axis
+// runs leftward in the view (looking up, or along +x or -y), so that the world
+// file's positive pixel size holds. A perspective view or one off the axes gets
+// neither world file nor table.
+TEST(ViewImageGeoreference, TheAxisOfTheViewChoosesThePlaneAndTheMirror) {
+    testsupport::TempDir folder;
+    const double pi = 3.14159265358979;
+    struct Case {
+        const char* name;
+        double azimuth, inclination;
+        bool perspective;
+        bool written;
+        int first, second;  // the viewer's components of the image centre
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"plan", 0, pi / 2, false, true, 0, 1, false},
+        {"plan turned", pi / 2, pi / 2, false, true, 0, 1, false},
+        {"looking up", 0, -pi / 2, false, true, 0, 1, true},
+        {"along +x", pi / 2, 0, false, true, 1, 2, true},
+        {"along -x", -pi / 2, 0, false, true, 1, 2, false},
+        {"along +y", 0, 0, false, true, 0, 2, false},
+        {"along -y", pi, 0, false, true, 0, 2, true},
+        {"perspective", 0, pi / 2, true, false, 0, 0, false},
+        {"azimuth 30", pi / 6, 0, false, false, 0, 0, false},
+        {"inclination 30", 0, pi / 6, false, false, 0, 0, false},
+    };
+    const view3d::ViewRecord saved_view = view3d::current_view();
+    const view3d::ViewRendering saved_rendering = view3d::view_rendering();
+    const float saved_scale = view3d::world_display().WorldScale;
+    view3d::world_display().WorldScale = 0.5f;
+    view3d::view_rendering().viewer_world = {100, 200, 300};
+    view3d::current_view().HalfWidth = 50.0f;  // 200 x 100 world units over 4 x 2 pixels
+    view3d::current_view().HalfHeight = 25.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view3d::current_view().Azimuth = static_cast<float>(c.azimuth);
+        view3d::current_view().Inclination = static_cast<float>(c.inclination);
+        view3d::view_rendering().perspective = c.perspective;
+        // A red left column on white.
+        QImage image(4, 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setPixelColor(0, 0, Qt::red);
+        image.setPixelColor(0, 1, Qt::red);
+        const std::string bmp = folder.file(std::string(c.name) + ".bmp");
+        ASSERT_TRUE(image.save(QString::fromStdString(bmp), "BMP"));
+        EXPECT_EQ(OpenGL::georeference_view_image(bmp, 4, 2), c.written);
+        EXPECT_EQ(std::filesystem::exists(bmp + "w"), c.written);
+        EXPECT_EQ(std::filesystem::exists(folder.file(std::string(c.name) + ".tab")), c.written);
+        const QImage back(QString::fromStdString(bmp));
+        EXPECT_EQ(back.pixelColor(c.mirrored ? 3 : 0, 1), QColor(Qt::red));
+        EXPECT_EQ(back.pixelColor(c.mirrored ? 0 : 3, 1), QColor(Qt::white));
+        if (!c.written) continue;
+        const double cx = view3d::view_rendering().viewer_world[static_cast<std::size_t>(c.first)];
+        const double cy = view3d::view_rendering().viewer_world[static_cast<std::size_t>(c.second)];
+        // Pixels of 50 units; the world file places the centre of the top-left one.
+        EXPECT_EQ(testsupport::TempDir::read(bmp + "w"),
+                  "50.00000\r\n0\r\n0\r\n-50.00000\r\n" + base::Format(cx - 100 + 25, "0.00000") + "\r\n" +
+                      base::Format(cy + 50 - 25, "0.00000") + "\r\n");
+        const std::string tab = testsupport::TempDir::read(folder.file(std::string(c.name) + ".tab"));
+        EXPECT_NE(tab.find("  (" + base::Format(cx - 100, "0.0000000") + "," + base::Format(cy + 50, "0.00000000") +
+                           ") (0,0) Label \"Pt 1\""),
+                  std::string::npos)
+            << tab;
+    }
+    // No image size, no georeference.
+    view3d::current_view().Azimuth = 0.0f;
+    view3d::current_view().Inclination = static_cast<float>(pi / 2);
+    view3d::view_rendering().perspective = false;
+    EXPECT_FALSE(OpenGL::georeference_view_image(folder.file("none.bmp"), 0, 2));
+    EXPECT_FALSE(OpenGL::georeference_view_image(folder.file("none.bmp"), 4, 0));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("none.bmpw")));
+    view3d::current_view() = saved_view;
+    view3d::view_rendering() = saved_rendering;
+    view3d::world_display().WorldScale = saved_scale;
+}
+
 TEST_F(View3dWindowTest, AnEnlargedBitmapIsBoundedAndPaintedAtTheLargerSize) {
     const std::string bmp = folder.file("big.bmp");
     std::int32_t nx = 0, ny = 0;
@@ -215,6 +295,24 @@ TEST_F(View3dWindowTest, AnEnlargedBitmapIsBoundedAndPaintedAtTheLargerSize) {
     EXPECT_FALSE(OpenGL::save_enlarged_view_bmp(largest + 1, folder.file("huge.bmp"), nx, ny, error));
     EXPECT_NE(error.find(std::to_string(largest)), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.file("huge.bmp")));
+    // Nor is an enlargement below 1, in one panel or in many.
+    const std::string limit = "The image enlargement can be at most " + std::to_string(largest) + " for this view";
+    error.clear();
+    EXPECT_FALSE(OpenGL::save_enlarged_view_bmp(0, folder.file("none.bmp"), nx, ny, error));
+    EXPECT_EQ(error, limit);
+    error.clear();
+    EXPECT_FALSE(OpenGL::save_panelled_view_bmp(0, folder.file("none.bmp"), nx, ny, error));
+    EXPECT_EQ(error, "The image enlargement can be at most " +
+                         std::to_string(OpenGL::largest_panelled_enlargement(view->width(), view->height())) +
+                         " for this view");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("none.bmp")));
+    // A view of one pixel can be enlarged; one without a size cannot.
+    EXPECT_GE(OpenGL::largest_enlargement(1, 1), 2);
+    EXPECT_GE(OpenGL::largest_panelled_enlargement(1, 1), 2);
+    for (const auto& [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-1, 10}}) {
+        EXPECT_EQ(OpenGL::largest_enlargement(w, h), 0) << w << " x " << h;
+        EXPECT_EQ(OpenGL::largest_panelled_enlargement(w, h), 0) << w << " x " << h;
+    }
 }
 
 TEST_F(View3dWindowTest, AnAviCaptureOfTheSpinIsReadByFfprobe) {
@@ -468,6 +566,21 @@ TEST_F(View3dWindowTest, SurfaceCoordinateClicksFillTheStatusBarAndSelectTheItem
     send_mouse(QEvent::MouseMove, green + QPoint(0, -10), Qt::NoButton, Qt::LeftButton);
     EXPECT_TRUE(view3d::view_interaction().rubber_line_shown);
     send_mouse(QEvent::MouseMove, yellow, Qt::NoButton, Qt::LeftButton);
+    // The view's paint draws the rubber line after the scene, in exclusive-or
+    // blue: over the green square, past the marker of the press, it shows cyan,
+    // only in this tool.
+    const auto cyan_on_the_line = [&] {
+        const QImage shown = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        int cyan = 0;
+        for (int y = green.y() - 45; y <= green.y() - 30; ++y)
+            for (int x = green.x() - 1; x <= green.x() + 1; ++x)
+                if (shown.pixelColor(x, y) == QColor(0, 255, 255)) ++cyan;
+        return cyan;
+    };
+    EXPECT_GE(cyan_on_the_line(), 14);
+    view3d::view_interaction().mouse_mode = view3d::kModeSelect;
+    EXPECT_EQ(cyan_on_the_line(), 0) << "another tool draws no rubber line";
+    view3d::view_interaction().mouse_mode = view3d::kModeSurfaceCoordinate;
     send_mouse(QEvent::MouseButtonRelease, yellow, Qt::LeftButton, Qt::NoButton);
     const std::string dist = form->StatusBar_openGL[0]->text().toStdString();
     ASSERT_EQ(dist.rfind("Dist: ", 0), 0u) << dist;
@@ -475,6 +588,8 @@ TEST_F(View3dWindowTest, SurfaceCoordinateClicksFillTheStatusBarAndSelectTheItem
     EXPECT_EQ(form->StatusBar_openGL[1]->text().left(6), "Azim: ");
     EXPECT_NEAR(view3d::view_interaction().measure_azimuth, 0.0, 1.5);
     EXPECT_EQ(form->TreeView_display_list->SelectedNode(), node(9));
+    EXPECT_FALSE(view3d::view_interaction().rubber_line_shown);
+    EXPECT_EQ(cyan_on_the_line(), 0) << "the line goes with the release";
     // A click on empty space.
     const QPoint empty = pixel_of(0, 0);
     send_mouse(QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);
@@ -550,6 +665,7 @@ TEST_F(View3dWindowTest, TheCollaborationCursorDrawsOnAStillOfTheViewUntilTheNex
     ASSERT_TRUE(view->Picture_world->isVisible());
     const QImage still = view->Picture_world->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(still.size(), before.size());
+    EXPECT_EQ(view->Picture_world->geometry(), view->rect()) << "the still lies over the view";
     // The crosshair's arm five pixels right of the pointer, the scene beside it as it was.
     EXPECT_NE(still.pixel(red + QPoint(5, 0)), before.pixel(red + QPoint(5, 0)));
     EXPECT_EQ(still.pixel(red + QPoint(5, 5)), before.pixel(red + QPoint(5, 5)));
@@ -557,9 +673,15 @@ TEST_F(View3dWindowTest, TheCollaborationCursorDrawsOnAStillOfTheViewUntilTheNex
     // The cursor's world position in the panels.
     EXPECT_NEAR(base::Val(form->StatusBar_openGL[0]->text().toStdString()), -10.0, 0.3);
     EXPECT_NEAR(base::Val(form->StatusBar_openGL[1]->text().toStdString()), -10.0, 0.3);
-    // A paint request hides the still.
+    // A paint request hides the still; the next cursor move takes a new one.
+    EXPECT_TRUE(view->toolbar_actions().still_shown());
     view->Form_Paint();
     EXPECT_FALSE(view->Picture_world->isVisible());
+    EXPECT_FALSE(view->toolbar_actions().still_shown());
+    send_mouse(QEvent::MouseMove, red + QPoint(2, 0), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(view->Picture_world->isVisible());
+    EXPECT_TRUE(view->toolbar_actions().still_shown());
+    view->Form_Paint();
     view3d::view_interaction().mouse_mode = view3d::kModeSelect;
 }
 
