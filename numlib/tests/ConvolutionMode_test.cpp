@@ -4,6 +4,7 @@
 // ensemble against single passes, and the point-source formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -457,6 +458,134 @@ TEST(CompositeConvolutionTest, EnsembleKeepsEveryMemberAndTheInputsDummies)
         EXPECT_EQ(all[m * band + std::size_t(20) * grids.nx + 20], -1e32f) << m;
         EXPECT_GT(all[m * band + std::size_t(10) * grids.nx + 30], -1e30f) << m;
     }
+    // Bands 1 .. 15 each equal one pass of their own filter (order, direction)
+    // over the padded grid; band 15 is the vertical integral of the total
+    // gradient of band 14.
+    struct Member {
+        int32_t index, option1;
+        float order, direction;  // direction < 0: none
+    };
+    const Member members[15] = {{204, 1, 1, 90}, {204, 1, 1, 0}, {102, 1, 1, -1}, {206, 1, 1, 90}, {207, 1, 1, 0},
+                                {204, 2, 2, 90}, {204, 2, 2, 0}, {102, 2, 2, -1}, {208, 1, 1, -1}, {111, 1, 1, -1},
+                                {209, 1, 1, 90}, {210, 1, 1, 0}, {111, 2, 2, -1}, {106, 1, 1, -1}, {106, 1, 1, -1}};
+    auto pass = [&](const std::string& path) {
+        Unit a(path);
+        if (rec.filter_index < 200)
+            return transforms::conv_apply_grid(nf / 2 + 1, nf / 2 + 1, coef.data(), grids.nx, grids.ny, -1e32f, a.h, a.h);
+        return transforms::conv_apply_rows(nf, nf, coef.data(), grids.nx, grids.ny, -1e32f, 1, a.h, a.h);
+    };
+    for (int k = 0; k < 15; ++k) {
+        SCOPED_TRACE(k + 1);
+        const Member& m = members[k];
+        rec = {};
+        rec.cell_dx = rec.cell_dy = 10.0;
+        rec.filter_index = m.index;
+        rec.options[0] = m.option1;
+        rec.p(1) = m.order;
+        if (m.direction >= 0) {
+            rec.p(2) = m.direction;
+            rec.direction_angle = m.direction * M_PI / 180;
+            rec.direction_cos = std::cos(rec.direction_angle), rec.direction_sin = std::sin(rec.direction_angle);
+        }
+        ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+        const std::string member = write_rows(grids.dir, "member.grd", grids.nx, grids.ny, read_rows(grids.work, grids.nx, grids.ny));
+        ASSERT_TRUE(pass(member));
+        if (k == 14) {
+            rec.filter_index = 111;
+            ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+            ASSERT_TRUE(pass(member));
+        }
+        const auto expected = read_rows(member, grids.nx, grids.ny);
+        float peak = 0, worst = 0;
+        for (std::size_t i = 0; i < band; ++i) {
+            const float want = grids.values[i] < -1e30f ? -1e32f : expected[i];
+            const float got = all[(k + 1) * band + i];
+            if (want < -1e30f) {
+                EXPECT_EQ(got, want) << i;
+                continue;
+            }
+            peak = std::max(peak, std::fabs(want));
+            worst = std::max(worst, std::fabs(got - want));
+        }
+        EXPECT_GT(peak, 0.0f);
+        EXPECT_LE(worst, 1e-6f * peak);
+    }
+    rec = {};
+}
+
+TEST(CompositeConvolutionTest, EulerVerticalDerivativeHasZeroMeanOverTheInputsValidNodes)
+{
+    CompositeGrids grids;
+    auto& rec = filter_record();
+    rec = {};
+    rec.cell_dx = rec.cell_dy = 10.0;
+    const int32_t n = 4, nf = 2 * n - 1;
+    std::vector<transforms::ScratchGrid> scratch(3);
+    {
+        Unit in(grids.in), work(grids.work);
+        ASSERT_EQ(transforms::conv_filter_design(grids.geometry(in.h, work.h), scratch.data(), 0.0f, n, -1e32f), 0);
+    }
+    auto scratch_rows = [&](int k) {
+        std::vector<float> v(std::size_t(grids.nx) * grids.ny);
+        EXPECT_TRUE(gridfile::read_bytes_at(scratch[k].unit(), 513, v.data(), v.size() * 4));
+        return v;
+    };
+    // The x and y derivatives: one row pass each at 90 and 0 degrees.
+    const auto dx = scratch_rows(0), dy = scratch_rows(1), dz = scratch_rows(2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        rec = {};
+        rec.cell_dx = rec.cell_dy = 10.0;
+        rec.filter_index = 204;
+        rec.p(1) = 1.0f, rec.p(2) = k == 0 ? 90.0f : 0.0f;
+        rec.direction_angle = rec.p(2) * M_PI / 180;
+        rec.direction_cos = std::cos(rec.direction_angle), rec.direction_sin = std::sin(rec.direction_angle);
+        std::vector<float> coef(std::size_t(nf) * nf);
+        ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+        const std::string single = write_rows(grids.dir, "d.grd", grids.nx, grids.ny, read_rows(grids.work, grids.nx, grids.ny));
+        {
+            Unit a(single);
+            ASSERT_TRUE(transforms::conv_apply_rows(nf, nf, coef.data(), grids.nx, grids.ny, -1e32f, 1, a.h, a.h));
+        }
+        EXPECT_EQ(read_rows(single, grids.nx, grids.ny), k == 0 ? dx : dy);
+    }
+    // The vertical derivative: one grid pass less the mean over the input's
+    // valid nodes, so its mean there is zero and it differs from the pass by a
+    // constant.
+    rec = {};
+    rec.cell_dx = rec.cell_dy = 10.0;
+    rec.filter_index = 102;
+    rec.p(1) = 1.0f;
+    std::vector<float> coef(std::size_t(nf) * nf);
+    ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+    const std::string single = write_rows(grids.dir, "dz.grd", grids.nx, grids.ny, read_rows(grids.work, grids.nx, grids.ny));
+    {
+        Unit a(single);
+        ASSERT_TRUE(transforms::conv_apply_grid(n, n, coef.data(), grids.nx, grids.ny, -1e32f, a.h, a.h));
+    }
+    const auto one = read_rows(single, grids.nx, grids.ny);
+    double sum = 0, peak = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < one.size(); ++i)
+        if (grids.values[i] > -1e30f && one[i] > -1e30f) {
+            sum += one[i];
+            peak = std::max(peak, std::fabs(double(one[i])));
+            ++count;
+        }
+    const double mean = sum / count;
+    ASSERT_GT(std::fabs(mean), 1e-3 * peak);  // the mean removed is not a trivial one
+    double after = 0, worst = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        if (one[i] < -1e30f) {
+            EXPECT_EQ(dz[i], one[i]) << i;  // dummies stay dummies
+            continue;
+        }
+        worst = std::max(worst, std::fabs(dz[i] - (one[i] - mean)));
+        if (grids.values[i] > -1e30f)
+            after += dz[i];
+    }
+    EXPECT_LE(worst, 1e-6 * peak);
+    EXPECT_LE(std::fabs(after / count), 1e-6 * peak);
     rec = {};
 }
 

@@ -420,6 +420,7 @@ TEST(GridTransformTest, LogAndPowerNames)
     };
     for (const Case& c : {Case{"", "", 101, "trs_filter_101.log", "power"}, Case{"", "", 7, "trs_filter_007.log", "power"},
                           Case{"", "", 999, "trs_filter_999.log", "power"}, Case{"~tmp2.grd", "", 0, "trs_filter_000.log", "power"},
+                          Case{"", "", -1, "trs_filter_000.log", "power"}, Case{"", "", 1000, "trs_filter_000.log", "power"},
                           Case{"/x/mag_QRtmp.grd", "", 101, "/x/mag_trs.log", "/x/mag_power"},
                           Case{"/x/mag.b.grd", "", 101, "/x/mag.b_trs.log", "/x/mag.b_power"},
                           Case{"result", "", 101, "result_trs.log", "result_power"},
@@ -466,7 +467,7 @@ struct TransformRun {
     std::string in, out;
     std::unique_ptr<Headers> h;
     float zmin = 0, zmax = 0;
-    float hf = 0;  // HFCUT of the runs
+    float hf = 0, lf = 0, azim = 0;  // HFCUT, LFCUT and AZIM of the runs
     int32_t status = 99;
 
     explicit TransformRun(const std::function<float(double, double)>& f, const Lattice& l = kLattice)
@@ -481,7 +482,6 @@ struct TransformRun {
         params.resize(8);
         iopt.resize(3);
         const int32_t keep = 0;
-        const float lf = 0, azim = 0;
         const std::string o = outname.empty() ? out : outname;
         TRSD(in.c_str(), int32_t(in.size()), h->ih(), h->rh(), o.c_str(), int32_t(o.size()), &keep, "", 0, &filter,
              &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt.data(), params.data(), &zmin, &zmax, &status);
@@ -645,6 +645,43 @@ TEST(GridTransformTest, EitherStorageSenseGivesTheSameTransform)
     }
 }
 
+TEST(GridTransformTest, SinglePrecisionHeaderGivesTheSameGridAndComesBackRounded)
+{
+    // An origin and cell size that single precision cannot hold exactly.
+    const Lattice l{60, 44, 512345.678, 7012345.321, 25.3, 25.3, -2};
+    const auto field = [&](double x, double y) { return float(std::sin((x - l.x0) / 170) * std::cos((y - l.y0) / 230)); };
+    TransformRun wide(field, l), narrow(field, l);
+    ASSERT_EQ(wide.run(101, {100}), 0);
+    float rhdr[22];
+    for (int k = 0; k < 22; ++k)
+        rhdr[k] = static_cast<float>(narrow.h->rh()[k]);
+    const int32_t keep = 0, filter = 101, npad = 10, iwin = 11, itrend = 0, imode = 1, iopt[3] = {};
+    const float params[8] = {100.0f}, hf = 0, lf = 0, azim = 0;
+    float zmin = 0, zmax = 0;
+    int32_t status = 99;
+    TRS(narrow.in.c_str(), int32_t(narrow.in.size()), narrow.h->ih(), rhdr, narrow.out.c_str(), int32_t(narrow.out.size()),
+        &keep, "", 0, &filter, &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt, params, &zmin, &zmax, &status);
+    ASSERT_EQ(status, 0);
+    for (int k = 0; k < 22; ++k)
+        EXPECT_EQ(rhdr[k], static_cast<float>(wide.h->rh()[k])) << k;
+    for (int k = 0; k < 17; ++k)
+        EXPECT_EQ(narrow.h->ih()[k], wide.h->ih()[k]) << k;
+    EXPECT_EQ(zmin, wide.zmin);
+    EXPECT_EQ(zmax, wide.zmax);
+    EXPECT_LT(zmin, zmax);
+    // The cell size reaches the filter in single precision only, so the grids
+    // agree to within float rounding of the continuation's kernel.
+    const auto a = wide.result(l), b = narrow.result(l);
+    ASSERT_EQ(a.size(), b.size());
+    float peak = 0, worst = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        peak = std::max(peak, std::fabs(a[k]));
+        worst = std::max(worst, std::fabs(a[k] - b[k]));
+    }
+    ASSERT_GT(peak, 0.1f);
+    EXPECT_LE(worst, 1e-5f * peak);
+}
+
 TEST(GridTransformTest, HoleFillWritesTheFilledGrid)
 {
     const Lattice l{40, 30, 0, 0, 10, 10, -2};
@@ -693,6 +730,8 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
         std::vector<float> params;
         int32_t imode, npad, iwin;
         int32_t status;
+        const char* line = "";  // a line the log must hold
+        std::vector<int32_t> iopt = {0, 0, 0};
     };
     const float nan = std::nanf("");
     const std::vector<Case> cases = {
@@ -717,6 +756,29 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
         {"Euler with misfit 0", [](TransformRun&) {}, 107, {}, 1, 10, 11, -1018},
         {"109 in disk mode", [](TransformRun&) {}, 109, {}, -1, 10, 11, -1010},
         {"205 in convolution mode", [](TransformRun&) {}, 205, {}, 0, 10, 11, -1010},
+        {"blank input name", [](TransformRun& r) { r.in.clear(); }, 101, {100}, 1, 10, 11, -1001,
+         "The input grid name has not been specified\n"},
+        {"HFCUT NaN", [nan](TransformRun& r) { r.hf = nan; }, 101, {100}, 1, 10, 11, -1010},
+        {"LFCUT infinite", [](TransformRun& r) { r.lf = INFINITY; }, 101, {100}, 1, 10, 11, -1010},
+        {"AZIM NaN", [nan](TransformRun& r) { r.azim = nan; }, 101, {100}, 1, 10, 11, -1010},
+        {"112 NPAD 0 IOPT(2) -1", [](TransformRun&) {}, 112, {}, 1, 0, 11, -1003, "The padding width is not valid:      0\n",
+         {0, -1, 0}},
+        {"114 in disk mode", [](TransformRun&) {}, 114, {100, 300, 50}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:     11\n"},
+        {"113 in convolution mode", [](TransformRun&) {}, 113, {}, 0, 10, 11, -1010,
+         "This filter is not supported for convolution mode:    113\n"},
+        {"116 in convolution mode", [](TransformRun&) {}, 116, {}, 0, 10, 11, -1010,
+         "This filter is not supported for convolution mode:    116\n"},
+        {"107 in disk mode", [](TransformRun&) {}, 107, {0, 0, 3, 0, -500, 20}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:    107\n"},
+        {"212 in disk mode", [](TransformRun&) {}, 212, {0, 90, 100}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:    212\n"},
+        {"111 with its total gradient in disk mode", [](TransformRun&) {}, 111, {1}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:    111\n", {0, 1, 0}},
+        {"variable 201 in disk mode", [](TransformRun&) {}, 201, {0, 90}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:    201\n", {0, 0, 1}},
+        {"212 with PARAMS(6) < 0 in FFT mode", [](TransformRun&) {}, 212, {0, 90, 100, 0, 0, -1}, 1, 10, 11, -1010,
+         "This filter is not supported for FFT mode:    212\n"},
         {"all dummies", [](TransformRun& r) {
              gridproc_test::write_grid(r.dir, "in.grd", Lattice{64, 48, 0, 0, 25, 25, -2},
                                        std::vector<float>(64 * 48, -1e32f));
@@ -725,9 +787,10 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
     for (const Case& c : cases) {
         TransformRun run(smooth, small);
         c.prepare(run);
-        EXPECT_EQ(run.run(c.filter, c.params, c.imode, c.npad, 0, {0, 0, 0}, c.iwin), c.status) << c.what;
+        EXPECT_EQ(run.run(c.filter, c.params, c.imode, c.npad, 0, c.iopt, c.iwin), c.status) << c.what;
         EXPECT_FALSE(std::filesystem::exists(run.out)) << c.what;
         const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
         EXPECT_EQ(log.rfind("Transform complete\n"), log.size() - 19) << c.what;
         EXPECT_EQ(scratch_files(temp.path().string()), 0u) << c.what;
     }
