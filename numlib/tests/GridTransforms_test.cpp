@@ -934,6 +934,100 @@ TEST(GridTransformTest, SpectrumGridsPutTheZeroWavenumberInTheMiddle)
     }
 }
 
+TEST(GridTransformTest, SavedSpectrumIsTheForwardTransformOfThePaddedLatticeAndItsBackground)
+{
+    // 100 x 80 nodes, NPAD 5: PAD 16, NXP 132, NYP 112, NXFFT 256, NYFFT 128,
+    // OFFX 62, OFFY 8, ORGX 78, ORGY 24.
+    const Lattice l{100, 80, 1000.0, 2000.0, 50.0, 40.0, -2};
+    auto field = [](double x, double y) { return float(3.0 + dipole_field(kDipoles, 90, 0, x + 1500, y + 1000, 0)); };
+    for (const int32_t itrend : {0, 2}) {
+        SCOPED_TRACE(itrend);
+        TransformRun run(field, l);
+        const std::string stem = run.dir.file("spec.grd");
+        const int32_t filter = 101, npad = 5, iwin = 11, imode = 1, keep = 1, iopt[3] = {};
+        const float params[8] = {100.0f}, hf = 0, lf = 0, azim = 0;
+        TRSD(run.in.c_str(), int32_t(run.in.size()), run.h->ih(), run.h->rh(), run.out.c_str(), int32_t(run.out.size()),
+             &keep, stem.c_str(), int32_t(stem.size()), &filter, &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt,
+             params, &run.zmin, &run.zmax, &run.status);
+        ASSERT_EQ(run.status, 0);
+        const std::string padded = run.dir.file(itrend == 2 ? "spec_trs_det_ext_005.grd" : "spec_trs_ext_005.grd");
+        const std::string fft = padded.substr(0, padded.size() - 4) + "_fft.grd";
+        ASSERT_TRUE(std::filesystem::exists(padded));
+        ASSERT_TRUE(std::filesystem::exists(fft));
+        // The spectrum's header: real and imaginary parts side by side at half
+        // the column spacing, its origin ORGX, ORGY cells before the input's.
+        Headers spectrum(fft), pad(padded);
+        ASSERT_EQ(spectrum.status, 0);
+        ASSERT_EQ(pad.status, 0);
+        EXPECT_EQ(spectrum.ih()[gridfile::column_count - 1], 512);
+        EXPECT_EQ(spectrum.ih()[gridfile::row_count - 1], 128);
+        EXPECT_EQ(spectrum.rh()[gridfile::x_spacing - 1], 25.0);
+        EXPECT_EQ(spectrum.rh()[gridfile::y_spacing - 1], 40.0);
+        EXPECT_NEAR(spectrum.rh()[gridfile::x_min - 1], 1000.0 - 78 * 50.0, 1e-9);
+        EXPECT_NEAR(spectrum.rh()[gridfile::y_min - 1], 2000.0 - 24 * 40.0, 1e-9);
+        ASSERT_EQ(pad.ih()[gridfile::column_count - 1], 132);
+        ASSERT_EQ(pad.ih()[gridfile::row_count - 1], 112);
+        // numpy: the padded grid at rows OFFY.., columns OFFX.. of a lattice of
+        // 0 (U = 0) or of the padded grid's mean (U = 2), transformed with the
+        // library's forward sign (numpy's inverse, unnormalised).
+        // M: the fourth statistics word of the padded grid's header.
+        const double mean = itrend == 2 ? geosoft_test::field<float>(padded, 172) : 0.0;
+        if (itrend == 2)
+            EXPECT_GT(std::fabs(mean), 1.0);
+        std::ostringstream script;
+        script.precision(17);
+        script << "import numpy as np\n"
+               << "p = np.fromfile('" << padded << "', dtype='<f4', offset=512).astype(np.float64).reshape(112, 132)\n"
+               << "L = np.full((128, 256), float(" << mean << "))\n"
+               << "L[8:120, 62:194] = p\n"
+               << "want = np.fft.ifft2(L) * L.size\n"
+               << "s = np.fromfile('" << fft << "', dtype='<f4', offset=512).astype(np.float64)\n"
+               << "got = (s[0::2] + 1j * s[1::2]).reshape(128, 256)\n"
+               << "print('%.9g %.9g' % (np.abs(got - want).max(), np.abs(want).max()))\n";
+        const auto out = oracle::run_python(run.dir, script.str());
+        ASSERT_TRUE(out.has_value()) << "python3-numpy is missing";
+        double worst = 0, peak = 0;
+        std::istringstream(*out) >> worst >> peak;
+        ASSERT_GT(peak, 0.0);
+        // float32 arithmetic over 2^15 nodes: a few float epsilons times the
+        // transform's depth of the largest coefficient.
+        EXPECT_LE(worst, 2e-5 * peak) << *out;
+    }
+}
+
+TEST(GridTransformTest, TheLatticeFitsTheMemoryBudgetUpToItsLastByte)
+{
+    // Filter 101 in memory: one complex lattice of NXFFT x NYFFT and a row of
+    // NXP reals. 64 x 48 nodes, NPAD 10: NXP 126, NYP 110, NXFFT 128, NYFFT 128.
+    auto smooth = [](double x, double y) { return float(std::sin(x / 300) + std::cos(y / 200)); };
+    const Lattice small{64, 48, 0, 0, 25, 25, -2};
+    const std::int64_t needed = 8 * 128 * 128 + 4 * 126;
+    for (const std::int64_t budget : {needed, needed - 1}) {
+        SCOPED_TRACE(budget);
+        gridproc::ScopedGridMemoryBudget scoped(budget);
+        TransformRun run(smooth, small);
+        EXPECT_EQ(run.run(101, {100}), budget == needed ? 0 : -1015);
+        const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+        EXPECT_EQ(log.find("There was a problem allocating the work array: ") != std::string::npos,
+                  budget != needed);
+        EXPECT_EQ(std::filesystem::exists(run.out), budget == needed);
+    }
+}
+
+TEST(GridTransformTest, AWindowOfOneIsAccepted)
+{
+    // IWIN 1: in FFT mode the window is not used; Euler's step takes windows
+    // 11 and 1.
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); };
+    const Lattice l{80, 70, 2000.0, 2000.0, 50.0, 50.0, -2};
+    TransformRun one(field, l), eleven(field, l);
+    ASSERT_EQ(one.run(101, {100}, 1, 10, 0, {0, 0, 0}, 1), 0);
+    ASSERT_EQ(eleven.run(101, {100}, 1, 10, 0, {0, 0, 0}, 11), 0);
+    EXPECT_EQ(one.result(l), eleven.result(l));
+    TransformRun euler(field, l);
+    EXPECT_GE(euler.run(107, {0, 0, 3, 0, -5000, 20}, 1, 10, 0, {1, 0, 0}, 1), 0);
+}
+
 TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
 {
     testsupport::TempDir temp;
