@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numlib/gridfile/FileServices.h"
@@ -241,6 +242,32 @@ TEST(ConvolutionApplyTest, WeightsOfFewOuterProductsMatchScipyCorrelation)
                     EXPECT_NEAR(v, want, 2e-5) << cases[k].what << ' ' << r << ' ' << c;
                 }
             }
+    }
+    // A grid narrower or shorter than the weights has no node with a full
+    // window: every node becomes a dummy, whichever form the weights take.
+    for (const auto& [w, h] : {std::pair{nfx - 2, ny}, std::pair{nx, nfy - 2}, std::pair{nfx, nfy}}) {
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ' ' << cases[k].what);
+            const auto values = random_values(std::size_t(w) * h, 11);
+            const std::string small = write_rows(dir, "small.grd", w, h, values);
+            {
+                Unit a(small);
+                ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, weights[k].data(), w, h, -1e32f, 1, a.h, a.h));
+            }
+            const auto out = read_rows(small, w, h);
+            const std::size_t centre = std::size_t(h / 2) * w + w / 2;
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                if (w == nfx && h == nfy && i == centre) {
+                    // The one node with a full window: the weights times the grid, summed.
+                    double want = 0;
+                    for (std::size_t j = 0; j < values.size(); ++j)
+                        want += double(weights[k][j]) * values[j];
+                    EXPECT_NEAR(out[i], want, 2e-5);
+                    continue;
+                }
+                EXPECT_EQ(out[i], -1e32f) << i;
+            }
+        }
     }
 }
 
