@@ -20,6 +20,7 @@
 #include "numlib/transforms/ConvolutionApply.h"
 #include "numlib/transforms/ConvolutionDesign.h"
 #include "numlib/transforms/FilterRecord.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -268,6 +269,58 @@ TEST(ConvolutionApplyTest, WeightsOfFewOuterProductsMatchScipyCorrelation)
                 EXPECT_EQ(out[i], -1e32f) << i;
             }
         }
+    }
+}
+
+TEST(ConvolutionApplyTest, PassesRefuseEmptyWeightsOrGridsAndReportAFullDisk)
+{
+    testsupport::TempDir dir;
+    const int32_t nx = 20, ny = 15, nf = 5, h = 2;
+    const auto grid = random_values(std::size_t(nx) * ny, 21), weights = random_values(std::size_t(nf) * nf, 22);
+    const std::string in = write_rows(dir, "in.grd", nx, ny, grid);
+    const std::vector<float> sevens(std::size_t(nx) * ny, 7.0f);
+    // No weights, no columns or no rows: refused, nothing written.
+    struct Sizes {
+        int32_t nfx, nfy, nx, ny;
+    };
+    for (const Sizes& c : {Sizes{0, nf, nx, ny}, Sizes{nf, 0, nx, ny}, Sizes{nf, nf, 0, ny}, Sizes{nf, nf, nx, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.nfx << ' ' << c.nfy << ' ' << c.nx << ' ' << c.ny);
+        const std::string out = write_rows(dir, "out.grd", nx, ny, sevens);
+        {
+            Unit a(in), b(out);
+            EXPECT_FALSE(transforms::conv_apply_rows(c.nfx, c.nfy, weights.data(), c.nx, c.ny, -1e32f, 1, a.h, b.h));
+            EXPECT_FALSE(transforms::conv_apply_grid(c.nfx, c.nfy, weights.data(), c.nx, c.ny, -1e32f, a.h, b.h));
+        }
+        EXPECT_EQ(read_rows(out, nx, ny), sevens);
+    }
+    // A disk that fills up while the rows are written, in the first dummy
+    // rows, among the computed rows or in the last dummy rows, the very last
+    // row included: the pass fails. Both passes and the grid shorter than its
+    // weights stream their rows alike.
+    const int64_t row_bytes = 4 * nx;
+    for (const int64_t rows : {int64_t{1}, int64_t{h + 3}, int64_t{ny - h}, int64_t{ny - 1}, int64_t{ny}}) {
+        SCOPED_TRACE(rows);
+        const std::string out = dir.file("full.grd");
+        std::filesystem::remove(out);
+        dir.write("full.grd", std::string(512, '\0'));
+        bool ok = false;
+        {
+            Unit a(in), b(out);
+            testsupport::FileSizeLimit limit(static_cast<rlim_t>(512 + rows * row_bytes));
+            ASSERT_TRUE(limit.active());
+            ok = transforms::conv_apply_rows(nf, nf, weights.data(), nx, ny, -1e32f, 1, a.h, b.h);
+        }
+        EXPECT_EQ(ok, rows == ny);
+        if (rows == ny)
+            EXPECT_EQ(std::filesystem::file_size(out), std::uintmax_t(512 + ny * row_bytes));
+    }
+    {
+        const std::string out = dir.file("short.grd");
+        dir.write("short.grd", std::string(512, '\0'));
+        Unit a(in), b(out);
+        testsupport::FileSizeLimit limit(static_cast<rlim_t>(512 + 2 * row_bytes));
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(transforms::conv_apply_rows(nf, nf, weights.data(), nx, 3, -1e32f, 1, a.h, b.h));
     }
 }
 

@@ -1224,6 +1224,93 @@ TEST(GridTransformTest, EulerDeconvolutionFindsTheDipoleDepthInBothModes)
     }
 }
 
+// The numbers of the log's table under `title` (its `occurrence`-th, from 0),
+// up to the empty line that ends it, and the count of its lines.
+std::pair<std::vector<double>, int> log_table(const std::string& log, const std::string& title, int occurrence)
+{
+    std::size_t at = 0;
+    for (int k = 0; k <= occurrence; ++k) {
+        at = log.find("\n" + title + "\n", k == 0 ? 0 : at + 1);
+        if (at == std::string::npos)
+            return {{}, 0};
+    }
+    at += title.size() + 2;
+    const std::size_t end = log.find("\n\n", at);
+    std::istringstream lines(log.substr(at, end - at + 1));
+    std::vector<double> values;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++count;
+        std::istringstream in(line);
+        int on_line = 0;
+        for (double v; in >> v; ++on_line)
+            values.push_back(v);
+        EXPECT_LE(on_line, 15) << line;
+        EXPECT_EQ(line.size(), std::size_t(12 * on_line)) << line;
+    }
+    return {values, count};
+}
+
+TEST(GridTransformTest, EulerDesignLogsTheDipoleItsDerivativesAndTheWeightsResponses)
+{
+    // IWIN 9: tables of 17 x 17 offsets, rows of 15 and 2 values. The dipole
+    // (vertical moment) lies one cell below the grid, seen a tenth of a cell above.
+    const int n = 9, side = 2 * n - 1;
+    const double d = 50.0, sz = 1.1 * d;
+    TransformRun run([](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); });
+    run.hf = 0.3f;
+    ASSERT_GE(run.run(107, {0.0f, 0.0f, 3.0f, 0.0f, -5000.0f, 20.0f}, 0, 10, 0, {2, 0, 0}, n), 0);
+    const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+    auto at = [&](const std::vector<double>& t, int a, int b) { return t[std::size_t(b + n - 1) * side + a + n - 1]; };
+    const std::function<double(double, double)> truths[3] = {
+        [&](double x, double y) { const double r2 = x * x + y * y + sz * sz; return (r2 - 3 * sz * sz) / std::pow(r2, 2.5); },
+        [&](double x, double y) { const double r2 = x * x + y * y + sz * sz; return 3 * (5 * x * sz * sz - r2 * x) / std::pow(r2, 3.5); },
+        [&](double x, double y) { const double r2 = x * x + y * y + sz * sz; return 3 * (5 * sz * sz * sz - 3 * r2 * sz) / std::pow(r2, 3.5); }};
+    const std::pair<const char*, int> analytic[3] = {{"wtsynth", 0}, {"wtresp", 0}, {"wtresp", 1}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(analytic[k].first + std::to_string(analytic[k].second));
+        const auto [t, lines] = log_table(log, analytic[k].first, analytic[k].second);
+        ASSERT_EQ(t.size(), std::size_t(side * side));
+        EXPECT_EQ(lines, 2 * side);
+        double peak = 0;
+        for (int b = 1 - n; b < n; ++b)
+            for (int a = 1 - n; a < n; ++a)
+                peak = std::max(peak, std::fabs(truths[k](a * d, b * d)));
+        for (int b = 1 - n; b < n; ++b)
+            for (int a = 1 - n; a < n; ++a) {
+                const double want = truths[k](a * d, b * d);
+                EXPECT_NEAR(at(t, a, b), want, 1e-3 * std::fabs(want) + 1e-6 * peak) << a << ' ' << b;
+            }
+    }
+    // The responses of the x weights (odd in x, even in y) and of the
+    // vertical-derivative weights (even in both) to the dipole's field.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const auto [r, lines] = log_table(log, "wtcnv", k);
+        ASSERT_EQ(r.size(), std::size_t(side * side));
+        EXPECT_EQ(lines, 2 * side);
+        double peak = 0;
+        for (double v : r)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.0);
+        for (int b = 1 - n; b < n; ++b)
+            for (int a = 1 - n; a < n; ++a) {
+                EXPECT_NEAR(at(r, -a, b), k == 0 ? -at(r, a, b) : at(r, a, b), 1e-3 * peak) << a << ' ' << b;
+                EXPECT_NEAR(at(r, a, -b), at(r, a, b), 1e-3 * peak) << a << ' ' << b;
+            }
+        // The response peaks where the derivative does.
+        const auto [c, unused] = log_table(log, k == 0 ? "wtresp" : "wtresp", k);
+        std::size_t rp = 0, cp = 0;
+        for (std::size_t i = 1; i < r.size(); ++i) {
+            if (std::fabs(r[i]) > std::fabs(r[rp]))
+                rp = i;
+            if (std::fabs(c[i]) > std::fabs(c[cp]))
+                cp = i;
+        }
+        EXPECT_EQ(std::fabs(at(c, int(rp % side) - n + 1, int(rp / side) - n + 1)), std::fabs(c[cp])) << rp << ' ' << cp;
+    }
+}
+
 TEST(GridTransformTest, SpectralSlopeTableMatchesNumpy)
 {
     const Lattice l{96, 80, 1000.0, 2000.0, 25.0, 25.0, -2};
