@@ -426,8 +426,37 @@ TEST(ConvolutionDesignTest, PointSourceFormulas)
     transforms::point_source_gradient(s0, p, m, g);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(g[k], (bu[k] - bd[k]) / (2 * e), 2e-2 * std::fabs(g[k]) + 1e-3) << k;
-    transforms::point_source_field(s0, s0, m, b);
-    EXPECT_EQ(b[2], 0.0f);
+    // Directly above the source the horizontal components vanish.
+    EXPECT_FLOAT_EQ(b[1], 0.0f);
+    transforms::point_source_gradient(s0, above, m, g);
+    EXPECT_FLOAT_EQ(g[0], 0.0f);
+    EXPECT_FLOAT_EQ(g[1], 0.0f);
+    // An oblique moment anywhere: every component of the field and of its
+    // derivative along z as the formulas give them (in double precision here).
+    const float mo[3] = {0.3f, -0.5f, 0.8f}, q[3] = {0.9f, 0.4f, 0.6f};
+    const double sv[3] = {q[0] - s0[0], q[1] - s0[1], q[2] - s0[2]};
+    const double r2 = sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2], ms = mo[0] * sv[0] + mo[1] * sv[1] + mo[2] * sv[2];
+    const double want_g[3] = {3 * (5 * sv[0] * sv[2] * ms - r2 * (mo[0] * sv[2] + mo[2] * sv[0])) / std::pow(r2, 3.5),
+                              3 * (5 * sv[1] * sv[2] * ms - r2 * (mo[1] * sv[2] + mo[2] * sv[1])) / std::pow(r2, 3.5),
+                              3 * (5 * sv[2] * sv[2] * ms - r2 * (2 * mo[2] * sv[2] + ms)) / std::pow(r2, 3.5)};
+    transforms::point_source_field(s0, q, mo, b);
+    transforms::point_source_gradient(s0, q, mo, g);
+    for (int k = 0; k < 3; ++k) {
+        const double want_b = (mo[k] * r2 - 3 * sv[k] * ms) / std::pow(r2, 2.5);
+        EXPECT_NEAR(b[k], want_b, 1e-5 * std::fabs(want_b) + 1e-7) << k;
+        EXPECT_NEAR(g[k], want_g[k], 1e-5 * std::fabs(want_g[k]) + 1e-7) << k;
+    }
+    // At the source: zeros, whatever the arrays held.
+    for (float& v : b)
+        v = 9.0f;
+    for (float& v : g)
+        v = 9.0f;
+    transforms::point_source_field(s0, s0, mo, b);
+    transforms::point_source_gradient(s0, s0, mo, g);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(b[k], 0.0f) << k;
+        EXPECT_EQ(g[k], 0.0f) << k;
+    }
 }
 
 // A smooth grid whose input and padded copies coincide (offsets 0).
