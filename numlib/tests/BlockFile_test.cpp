@@ -339,6 +339,44 @@ TEST_F(BlockFile, ALastPartialBlockThatCannotBeWrittenFailsTheClose) {
     EXPECT_EQ(close(s), status::kWriteFailed);
 }
 
+TEST_F(BlockFile, CloseWritesEveryBlockTheCallerBuffered) {
+    // The caller filled more than a block into its buffer itself and closes:
+    // the whole block, then the bytes in use of the next.
+    const std::string path = dir.file("closed.bin");
+    BlockState s;
+    ASSERT_EQ(open(s, path), 0);
+    const auto data = pattern(kBlockBytes + 10, 3);
+    std::memcpy(s.buf.data(), data.data(), data.size());
+    s.pos = static_cast<int32_t>(data.size());
+    EXPECT_EQ(close(s), 0);
+    EXPECT_EQ(contents(path), data);
+}
+
+TEST_F(BlockFile, MissingArraysAreABadStateNotACrash) {
+    BlockState s;
+    const std::string path = dir.file("null.bin");
+    ASSERT_EQ(open(s, path), 0);
+    const auto data = pattern(10);
+    std::vector<unsigned char> out(10);
+    const int32_t n = 10;
+    int32_t ierr = 1;
+    PUTBUF(&n, nullptr, &s.handle, &s.pos, &s.block, s.buf.data(), &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    PUTBUF(&n, data.data(), &s.handle, &s.pos, &s.block, nullptr, &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    PUTBUF(&n, data.data(), nullptr, &s.pos, &s.block, s.buf.data(), &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    EXPECT_EQ(s.pos, 0);
+    ierr = 1;
+    GETBUF(&n, nullptr, &s.handle, &s.pos, &s.block, s.buf.data(), &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    GETBUF(&n, out.data(), &s.handle, &s.pos, &s.block, nullptr, &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    EXPECT_EQ(CLOSBUFF(&s.handle, &s.pos, &s.block, nullptr), status::kBadState);
+    EXPECT_EQ(close(s), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
 TEST_F(BlockFile, CloseOfACorruptStateWritesNothingAndReleasesTheHandle) {
     for (const auto& [pos, block] : {std::pair{-1, 0}, std::pair{0, -1}}) {
         SCOPED_TRACE(testing::Message() << pos << ' ' << block);
