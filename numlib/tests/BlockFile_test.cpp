@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "numlib/gridfile/BlockFile.h"
@@ -338,6 +339,61 @@ TEST_F(BlockFile, ALastPartialBlockThatCannotBeWrittenFailsTheClose) {
     EXPECT_EQ(close(s), status::kWriteFailed);
 }
 
+TEST_F(BlockFile, CloseWritesEveryBlockTheCallerBuffered) {
+    // The caller filled more than a block into its buffer itself and closes:
+    // the whole block, then the bytes in use of the next.
+    const std::string path = dir.file("closed.bin");
+    BlockState s;
+    ASSERT_EQ(open(s, path), 0);
+    const auto data = pattern(kBlockBytes + 10, 3);
+    std::memcpy(s.buf.data(), data.data(), data.size());
+    s.pos = static_cast<int32_t>(data.size());
+    EXPECT_EQ(close(s), 0);
+    EXPECT_EQ(contents(path), data);
+}
+
+TEST_F(BlockFile, MissingArraysAreABadStateNotACrash) {
+    BlockState s;
+    const std::string path = dir.file("null.bin");
+    ASSERT_EQ(open(s, path), 0);
+    const auto data = pattern(10);
+    std::vector<unsigned char> out(10);
+    const int32_t n = 10;
+    int32_t ierr = 1;
+    PUTBUF(&n, nullptr, &s.handle, &s.pos, &s.block, s.buf.data(), &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    PUTBUF(&n, data.data(), &s.handle, &s.pos, &s.block, nullptr, &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    PUTBUF(&n, data.data(), nullptr, &s.pos, &s.block, s.buf.data(), &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    EXPECT_EQ(s.pos, 0);
+    ierr = 1;
+    GETBUF(&n, nullptr, &s.handle, &s.pos, &s.block, s.buf.data(), &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    GETBUF(&n, out.data(), &s.handle, &s.pos, &s.block, nullptr, &ierr);
+    EXPECT_EQ(ierr, status::kBadState);
+    EXPECT_EQ(CLOSBUFF(&s.handle, &s.pos, &s.block, nullptr), status::kBadState);
+    EXPECT_EQ(close(s), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(BlockFile, CloseOfACorruptStateWritesNothingAndReleasesTheHandle) {
+    for (const auto& [pos, block] : {std::pair{-1, 0}, std::pair{0, -1}}) {
+        SCOPED_TRACE(testing::Message() << pos << ' ' << block);
+        BlockState s;
+        const std::string path = dir.file("bad.bin");
+        ASSERT_EQ(open(s, path), 0);
+        const int32_t unused = 0;
+        ASSERT_EQ(GETBUFFPOS(&s.handle, &unused), 0);
+        s.pos = pos, s.block = block;
+        EXPECT_EQ(close(s), status::kBadState);
+        EXPECT_EQ(s.pos, 0);
+        EXPECT_EQ(s.block, 0);
+        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+        EXPECT_EQ(GETBUFFPOS(&s.handle, &unused), status::kNoPosition);
+    }
+}
+
 TEST_F(BlockFile, GetOnAClosedHandleIsAReadFailure) {
     BlockState s;
     s.handle = 999;
@@ -447,6 +503,20 @@ TEST(BufferValues, Val2BufCopiesInAndAdvances) {
     }
 }
 
+TEST(BufferValues, NegativeOffsetsCopyNothing) {
+    const std::vector<unsigned char> val = {1, 2, 3, 4};
+    for (const int32_t len : {4, -4}) {
+        SCOPED_TRACE(len);
+        std::vector<unsigned char> buffer(6, 9), out(4, 0x55);
+        int32_t offset = -1;
+        BUF2VAL(&offset, buffer.data(), &len, out.data());
+        EXPECT_EQ(out, std::vector<unsigned char>(4, 0x55));
+        VAL2BUF(&offset, buffer.data(), &len, val.data());
+        EXPECT_EQ(offset, -1);
+        EXPECT_EQ(buffer, std::vector<unsigned char>(6, 9));
+    }
+}
+
 // ---- plot vectors ----
 
 std::vector<unsigned char> plot_buffer(const std::vector<std::tuple<float, float, int32_t>>& vectors, bool big_endian) {
@@ -504,6 +574,23 @@ TEST(PlotVectors, RepeatedMovesInsideABatchAreDropped) {
             const size_t at = static_cast<size_t>(c.initial_count) + i;
             EXPECT_EQ(std::make_tuple(p.x[at], p.y[at], p.code[at]), c.stored[i]) << i;
         }
+    }
+}
+
+TEST(PlotVectors, NoVectorsOrANegativeOffsetOrCountReadNothing) {
+    const auto buffer = plot_buffer({{1, 2, 3}, {4, 5, 2}}, false);
+    struct Case {
+        int32_t offset, n, count;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{0, -1, 0}, Case{-12, 2, 0}, Case{0, 2, -1}}) {
+        SCOPED_TRACE(testing::Message() << c.offset << ' ' << c.n << ' ' << c.count);
+        Points p;
+        p.count = c.count;
+        int32_t offset = c.offset, order = 1;
+        RDPLTVEC(&offset, buffer.data(), &order, &c.n, p.x.data(), p.y.data(), p.code.data(), &p.count);
+        EXPECT_EQ(offset, c.offset);
+        EXPECT_EQ(p.count, c.count);
+        EXPECT_EQ(std::make_tuple(p.x[0], p.y[0], p.code[0]), std::make_tuple(-1.0f, -1.0f, -1));
     }
 }
 

@@ -4,6 +4,7 @@
 // ensemble against single passes, and the point-source formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -12,12 +13,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numlib/gridfile/FileServices.h"
 #include "numlib/transforms/ConvolutionApply.h"
 #include "numlib/transforms/ConvolutionDesign.h"
 #include "numlib/transforms/FilterRecord.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
 
@@ -241,6 +244,84 @@ TEST(ConvolutionApplyTest, WeightsOfFewOuterProductsMatchScipyCorrelation)
                 }
             }
     }
+    // A grid narrower or shorter than the weights has no node with a full
+    // window: every node becomes a dummy, whichever form the weights take.
+    for (const auto& [w, h] : {std::pair{nfx - 2, ny}, std::pair{nx, nfy - 2}, std::pair{nfx, nfy}}) {
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ' ' << cases[k].what);
+            const auto values = random_values(std::size_t(w) * h, 11);
+            const std::string small = write_rows(dir, "small.grd", w, h, values);
+            {
+                Unit a(small);
+                ASSERT_TRUE(transforms::conv_apply_rows(nfx, nfy, weights[k].data(), w, h, -1e32f, 1, a.h, a.h));
+            }
+            const auto out = read_rows(small, w, h);
+            const std::size_t centre = std::size_t(h / 2) * w + w / 2;
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                if (w == nfx && h == nfy && i == centre) {
+                    // The one node with a full window: the weights times the grid, summed.
+                    double want = 0;
+                    for (std::size_t j = 0; j < values.size(); ++j)
+                        want += double(weights[k][j]) * values[j];
+                    EXPECT_NEAR(out[i], want, 2e-5);
+                    continue;
+                }
+                EXPECT_EQ(out[i], -1e32f) << i;
+            }
+        }
+    }
+}
+
+TEST(ConvolutionApplyTest, PassesRefuseEmptyWeightsOrGridsAndReportAFullDisk)
+{
+    testsupport::TempDir dir;
+    const int32_t nx = 20, ny = 15, nf = 5, h = 2;
+    const auto grid = random_values(std::size_t(nx) * ny, 21), weights = random_values(std::size_t(nf) * nf, 22);
+    const std::string in = write_rows(dir, "in.grd", nx, ny, grid);
+    const std::vector<float> sevens(std::size_t(nx) * ny, 7.0f);
+    // No weights, no columns or no rows: refused, nothing written.
+    struct Sizes {
+        int32_t nfx, nfy, nx, ny;
+    };
+    for (const Sizes& c : {Sizes{0, nf, nx, ny}, Sizes{nf, 0, nx, ny}, Sizes{nf, nf, 0, ny}, Sizes{nf, nf, nx, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.nfx << ' ' << c.nfy << ' ' << c.nx << ' ' << c.ny);
+        const std::string out = write_rows(dir, "out.grd", nx, ny, sevens);
+        {
+            Unit a(in), b(out);
+            EXPECT_FALSE(transforms::conv_apply_rows(c.nfx, c.nfy, weights.data(), c.nx, c.ny, -1e32f, 1, a.h, b.h));
+            EXPECT_FALSE(transforms::conv_apply_grid(c.nfx, c.nfy, weights.data(), c.nx, c.ny, -1e32f, a.h, b.h));
+        }
+        EXPECT_EQ(read_rows(out, nx, ny), sevens);
+    }
+    // A disk that fills up while the rows are written, in the first dummy
+    // rows, among the computed rows or in the last dummy rows, the very last
+    // row included: the pass fails. Both passes and the grid shorter than its
+    // weights stream their rows alike.
+    const int64_t row_bytes = 4 * nx;
+    for (const int64_t rows : {int64_t{1}, int64_t{h + 3}, int64_t{ny - h}, int64_t{ny - 1}, int64_t{ny}}) {
+        SCOPED_TRACE(rows);
+        const std::string out = dir.file("full.grd");
+        std::filesystem::remove(out);
+        dir.write("full.grd", std::string(512, '\0'));
+        bool ok = false;
+        {
+            Unit a(in), b(out);
+            testsupport::FileSizeLimit limit(static_cast<rlim_t>(512 + rows * row_bytes));
+            ASSERT_TRUE(limit.active());
+            ok = transforms::conv_apply_rows(nf, nf, weights.data(), nx, ny, -1e32f, 1, a.h, b.h);
+        }
+        EXPECT_EQ(ok, rows == ny);
+        if (rows == ny)
+            EXPECT_EQ(std::filesystem::file_size(out), std::uintmax_t(512 + ny * row_bytes));
+    }
+    {
+        const std::string out = dir.file("short.grd");
+        dir.write("short.grd", std::string(512, '\0'));
+        Unit a(in), b(out);
+        testsupport::FileSizeLimit limit(static_cast<rlim_t>(512 + 2 * row_bytes));
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(transforms::conv_apply_rows(nf, nf, weights.data(), nx, 3, -1e32f, 1, a.h, b.h));
+    }
 }
 
 TEST(ConvolutionApplyTest, DerivedValuesOfTheGridPass)
@@ -345,8 +426,37 @@ TEST(ConvolutionDesignTest, PointSourceFormulas)
     transforms::point_source_gradient(s0, p, m, g);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(g[k], (bu[k] - bd[k]) / (2 * e), 2e-2 * std::fabs(g[k]) + 1e-3) << k;
-    transforms::point_source_field(s0, s0, m, b);
-    EXPECT_EQ(b[2], 0.0f);
+    // Directly above the source the horizontal components vanish.
+    EXPECT_FLOAT_EQ(b[1], 0.0f);
+    transforms::point_source_gradient(s0, above, m, g);
+    EXPECT_FLOAT_EQ(g[0], 0.0f);
+    EXPECT_FLOAT_EQ(g[1], 0.0f);
+    // An oblique moment anywhere: every component of the field and of its
+    // derivative along z as the formulas give them (in double precision here).
+    const float mo[3] = {0.3f, -0.5f, 0.8f}, q[3] = {0.9f, 0.4f, 0.6f};
+    const double sv[3] = {q[0] - s0[0], q[1] - s0[1], q[2] - s0[2]};
+    const double r2 = sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2], ms = mo[0] * sv[0] + mo[1] * sv[1] + mo[2] * sv[2];
+    const double want_g[3] = {3 * (5 * sv[0] * sv[2] * ms - r2 * (mo[0] * sv[2] + mo[2] * sv[0])) / std::pow(r2, 3.5),
+                              3 * (5 * sv[1] * sv[2] * ms - r2 * (mo[1] * sv[2] + mo[2] * sv[1])) / std::pow(r2, 3.5),
+                              3 * (5 * sv[2] * sv[2] * ms - r2 * (2 * mo[2] * sv[2] + ms)) / std::pow(r2, 3.5)};
+    transforms::point_source_field(s0, q, mo, b);
+    transforms::point_source_gradient(s0, q, mo, g);
+    for (int k = 0; k < 3; ++k) {
+        const double want_b = (mo[k] * r2 - 3 * sv[k] * ms) / std::pow(r2, 2.5);
+        EXPECT_NEAR(b[k], want_b, 1e-5 * std::fabs(want_b) + 1e-7) << k;
+        EXPECT_NEAR(g[k], want_g[k], 1e-5 * std::fabs(want_g[k]) + 1e-7) << k;
+    }
+    // At the source: zeros, whatever the arrays held.
+    for (float& v : b)
+        v = 9.0f;
+    for (float& v : g)
+        v = 9.0f;
+    transforms::point_source_field(s0, s0, mo, b);
+    transforms::point_source_gradient(s0, s0, mo, g);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(b[k], 0.0f) << k;
+        EXPECT_EQ(g[k], 0.0f) << k;
+    }
 }
 
 // A smooth grid whose input and padded copies coincide (offsets 0).
@@ -457,6 +567,134 @@ TEST(CompositeConvolutionTest, EnsembleKeepsEveryMemberAndTheInputsDummies)
         EXPECT_EQ(all[m * band + std::size_t(20) * grids.nx + 20], -1e32f) << m;
         EXPECT_GT(all[m * band + std::size_t(10) * grids.nx + 30], -1e30f) << m;
     }
+    // Bands 1 .. 15 each equal one pass of their own filter (order, direction)
+    // over the padded grid; band 15 is the vertical integral of the total
+    // gradient of band 14.
+    struct Member {
+        int32_t index, option1;
+        float order, direction;  // direction < 0: none
+    };
+    const Member members[15] = {{204, 1, 1, 90}, {204, 1, 1, 0}, {102, 1, 1, -1}, {206, 1, 1, 90}, {207, 1, 1, 0},
+                                {204, 2, 2, 90}, {204, 2, 2, 0}, {102, 2, 2, -1}, {208, 1, 1, -1}, {111, 1, 1, -1},
+                                {209, 1, 1, 90}, {210, 1, 1, 0}, {111, 2, 2, -1}, {106, 1, 1, -1}, {106, 1, 1, -1}};
+    auto pass = [&](const std::string& path) {
+        Unit a(path);
+        if (rec.filter_index < 200)
+            return transforms::conv_apply_grid(nf / 2 + 1, nf / 2 + 1, coef.data(), grids.nx, grids.ny, -1e32f, a.h, a.h);
+        return transforms::conv_apply_rows(nf, nf, coef.data(), grids.nx, grids.ny, -1e32f, 1, a.h, a.h);
+    };
+    for (int k = 0; k < 15; ++k) {
+        SCOPED_TRACE(k + 1);
+        const Member& m = members[k];
+        rec = {};
+        rec.cell_dx = rec.cell_dy = 10.0;
+        rec.filter_index = m.index;
+        rec.options[0] = m.option1;
+        rec.p(1) = m.order;
+        if (m.direction >= 0) {
+            rec.p(2) = m.direction;
+            rec.direction_angle = m.direction * M_PI / 180;
+            rec.direction_cos = std::cos(rec.direction_angle), rec.direction_sin = std::sin(rec.direction_angle);
+        }
+        ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+        const std::string member = write_rows(grids.dir, "member.grd", grids.nx, grids.ny, read_rows(grids.work, grids.nx, grids.ny));
+        ASSERT_TRUE(pass(member));
+        if (k == 14) {
+            rec.filter_index = 111;
+            ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+            ASSERT_TRUE(pass(member));
+        }
+        const auto expected = read_rows(member, grids.nx, grids.ny);
+        float peak = 0, worst = 0;
+        for (std::size_t i = 0; i < band; ++i) {
+            const float want = grids.values[i] < -1e30f ? -1e32f : expected[i];
+            const float got = all[(k + 1) * band + i];
+            if (want < -1e30f) {
+                EXPECT_EQ(got, want) << i;
+                continue;
+            }
+            peak = std::max(peak, std::fabs(want));
+            worst = std::max(worst, std::fabs(got - want));
+        }
+        EXPECT_GT(peak, 0.0f);
+        EXPECT_LE(worst, 1e-6f * peak);
+    }
+    rec = {};
+}
+
+TEST(CompositeConvolutionTest, EulerVerticalDerivativeHasZeroMeanOverTheInputsValidNodes)
+{
+    CompositeGrids grids;
+    auto& rec = filter_record();
+    rec = {};
+    rec.cell_dx = rec.cell_dy = 10.0;
+    const int32_t n = 4, nf = 2 * n - 1;
+    std::vector<transforms::ScratchGrid> scratch(3);
+    {
+        Unit in(grids.in), work(grids.work);
+        ASSERT_EQ(transforms::conv_filter_design(grids.geometry(in.h, work.h), scratch.data(), 0.0f, n, -1e32f), 0);
+    }
+    auto scratch_rows = [&](int k) {
+        std::vector<float> v(std::size_t(grids.nx) * grids.ny);
+        EXPECT_TRUE(gridfile::read_bytes_at(scratch[k].unit(), 513, v.data(), v.size() * 4));
+        return v;
+    };
+    // The x and y derivatives: one row pass each at 90 and 0 degrees.
+    const auto dx = scratch_rows(0), dy = scratch_rows(1), dz = scratch_rows(2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        rec = {};
+        rec.cell_dx = rec.cell_dy = 10.0;
+        rec.filter_index = 204;
+        rec.p(1) = 1.0f, rec.p(2) = k == 0 ? 90.0f : 0.0f;
+        rec.direction_angle = rec.p(2) * M_PI / 180;
+        rec.direction_cos = std::cos(rec.direction_angle), rec.direction_sin = std::sin(rec.direction_angle);
+        std::vector<float> coef(std::size_t(nf) * nf);
+        ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+        const std::string single = write_rows(grids.dir, "d.grd", grids.nx, grids.ny, read_rows(grids.work, grids.nx, grids.ny));
+        {
+            Unit a(single);
+            ASSERT_TRUE(transforms::conv_apply_rows(nf, nf, coef.data(), grids.nx, grids.ny, -1e32f, 1, a.h, a.h));
+        }
+        EXPECT_EQ(read_rows(single, grids.nx, grids.ny), k == 0 ? dx : dy);
+    }
+    // The vertical derivative: one grid pass less the mean over the input's
+    // valid nodes, so its mean there is zero and it differs from the pass by a
+    // constant.
+    rec = {};
+    rec.cell_dx = rec.cell_dy = 10.0;
+    rec.filter_index = 102;
+    rec.p(1) = 1.0f;
+    std::vector<float> coef(std::size_t(nf) * nf);
+    ASSERT_EQ(transforms::conv_filter_dispatch(nf, nf, coef.data()), 0);
+    const std::string single = write_rows(grids.dir, "dz.grd", grids.nx, grids.ny, read_rows(grids.work, grids.nx, grids.ny));
+    {
+        Unit a(single);
+        ASSERT_TRUE(transforms::conv_apply_grid(n, n, coef.data(), grids.nx, grids.ny, -1e32f, a.h, a.h));
+    }
+    const auto one = read_rows(single, grids.nx, grids.ny);
+    double sum = 0, peak = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < one.size(); ++i)
+        if (grids.values[i] > -1e30f && one[i] > -1e30f) {
+            sum += one[i];
+            peak = std::max(peak, std::fabs(double(one[i])));
+            ++count;
+        }
+    const double mean = sum / count;
+    ASSERT_GT(std::fabs(mean), 1e-3 * peak);  // the mean removed is not a trivial one
+    double after = 0, worst = 0;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        if (one[i] < -1e30f) {
+            EXPECT_EQ(dz[i], one[i]) << i;  // dummies stay dummies
+            continue;
+        }
+        worst = std::max(worst, std::fabs(dz[i] - (one[i] - mean)));
+        if (grids.values[i] > -1e30f)
+            after += dz[i];
+    }
+    EXPECT_LE(worst, 1e-6 * peak);
+    EXPECT_LE(std::fabs(after / count), 1e-6 * peak);
     rec = {};
 }
 

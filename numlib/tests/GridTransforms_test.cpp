@@ -420,6 +420,7 @@ TEST(GridTransformTest, LogAndPowerNames)
     };
     for (const Case& c : {Case{"", "", 101, "trs_filter_101.log", "power"}, Case{"", "", 7, "trs_filter_007.log", "power"},
                           Case{"", "", 999, "trs_filter_999.log", "power"}, Case{"~tmp2.grd", "", 0, "trs_filter_000.log", "power"},
+                          Case{"", "", -1, "trs_filter_000.log", "power"}, Case{"", "", 1000, "trs_filter_000.log", "power"},
                           Case{"/x/mag_QRtmp.grd", "", 101, "/x/mag_trs.log", "/x/mag_power"},
                           Case{"/x/mag.b.grd", "", 101, "/x/mag.b_trs.log", "/x/mag.b_power"},
                           Case{"result", "", 101, "result_trs.log", "result_power"},
@@ -466,7 +467,7 @@ struct TransformRun {
     std::string in, out;
     std::unique_ptr<Headers> h;
     float zmin = 0, zmax = 0;
-    float hf = 0;  // HFCUT of the runs
+    float hf = 0, lf = 0, azim = 0;  // HFCUT, LFCUT and AZIM of the runs
     int32_t status = 99;
 
     explicit TransformRun(const std::function<float(double, double)>& f, const Lattice& l = kLattice)
@@ -481,7 +482,6 @@ struct TransformRun {
         params.resize(8);
         iopt.resize(3);
         const int32_t keep = 0;
-        const float lf = 0, azim = 0;
         const std::string o = outname.empty() ? out : outname;
         TRSD(in.c_str(), int32_t(in.size()), h->ih(), h->rh(), o.c_str(), int32_t(o.size()), &keep, "", 0, &filter,
              &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt.data(), params.data(), &zmin, &zmax, &status);
@@ -645,6 +645,43 @@ TEST(GridTransformTest, EitherStorageSenseGivesTheSameTransform)
     }
 }
 
+TEST(GridTransformTest, SinglePrecisionHeaderGivesTheSameGridAndComesBackRounded)
+{
+    // An origin and cell size that single precision cannot hold exactly.
+    const Lattice l{60, 44, 512345.678, 7012345.321, 25.3, 25.3, -2};
+    const auto field = [&](double x, double y) { return float(std::sin((x - l.x0) / 170) * std::cos((y - l.y0) / 230)); };
+    TransformRun wide(field, l), narrow(field, l);
+    ASSERT_EQ(wide.run(101, {100}), 0);
+    float rhdr[22];
+    for (int k = 0; k < 22; ++k)
+        rhdr[k] = static_cast<float>(narrow.h->rh()[k]);
+    const int32_t keep = 0, filter = 101, npad = 10, iwin = 11, itrend = 0, imode = 1, iopt[3] = {};
+    const float params[8] = {100.0f}, hf = 0, lf = 0, azim = 0;
+    float zmin = 0, zmax = 0;
+    int32_t status = 99;
+    TRS(narrow.in.c_str(), int32_t(narrow.in.size()), narrow.h->ih(), rhdr, narrow.out.c_str(), int32_t(narrow.out.size()),
+        &keep, "", 0, &filter, &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt, params, &zmin, &zmax, &status);
+    ASSERT_EQ(status, 0);
+    for (int k = 0; k < 22; ++k)
+        EXPECT_EQ(rhdr[k], static_cast<float>(wide.h->rh()[k])) << k;
+    for (int k = 0; k < 17; ++k)
+        EXPECT_EQ(narrow.h->ih()[k], wide.h->ih()[k]) << k;
+    EXPECT_EQ(zmin, wide.zmin);
+    EXPECT_EQ(zmax, wide.zmax);
+    EXPECT_LT(zmin, zmax);
+    // The cell size reaches the filter in single precision only, so the grids
+    // agree to within float rounding of the continuation's kernel.
+    const auto a = wide.result(l), b = narrow.result(l);
+    ASSERT_EQ(a.size(), b.size());
+    float peak = 0, worst = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        peak = std::max(peak, std::fabs(a[k]));
+        worst = std::max(worst, std::fabs(a[k] - b[k]));
+    }
+    ASSERT_GT(peak, 0.1f);
+    EXPECT_LE(worst, 1e-5f * peak);
+}
+
 TEST(GridTransformTest, HoleFillWritesTheFilledGrid)
 {
     const Lattice l{40, 30, 0, 0, 10, 10, -2};
@@ -693,6 +730,8 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
         std::vector<float> params;
         int32_t imode, npad, iwin;
         int32_t status;
+        const char* line = "";  // a line the log must hold
+        std::vector<int32_t> iopt = {0, 0, 0};
     };
     const float nan = std::nanf("");
     const std::vector<Case> cases = {
@@ -717,6 +756,29 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
         {"Euler with misfit 0", [](TransformRun&) {}, 107, {}, 1, 10, 11, -1018},
         {"109 in disk mode", [](TransformRun&) {}, 109, {}, -1, 10, 11, -1010},
         {"205 in convolution mode", [](TransformRun&) {}, 205, {}, 0, 10, 11, -1010},
+        {"blank input name", [](TransformRun& r) { r.in.clear(); }, 101, {100}, 1, 10, 11, -1001,
+         "The input grid name has not been specified\n"},
+        {"HFCUT NaN", [nan](TransformRun& r) { r.hf = nan; }, 101, {100}, 1, 10, 11, -1010},
+        {"LFCUT infinite", [](TransformRun& r) { r.lf = INFINITY; }, 101, {100}, 1, 10, 11, -1010},
+        {"AZIM NaN", [nan](TransformRun& r) { r.azim = nan; }, 101, {100}, 1, 10, 11, -1010},
+        {"112 NPAD 0 IOPT(2) -1", [](TransformRun&) {}, 112, {}, 1, 0, 11, -1003, "The padding width is not valid:      0\n",
+         {0, -1, 0}},
+        {"114 in disk mode", [](TransformRun&) {}, 114, {100, 300, 50}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:     11\n"},
+        {"113 in convolution mode", [](TransformRun&) {}, 113, {}, 0, 10, 11, -1010,
+         "This filter is not supported for convolution mode:    113\n"},
+        {"116 in convolution mode", [](TransformRun&) {}, 116, {}, 0, 10, 11, -1010,
+         "This filter is not supported for convolution mode:    116\n"},
+        {"107 in disk mode", [](TransformRun&) {}, 107, {0, 0, 3, 0, -500, 20}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:    107\n"},
+        {"212 in disk mode", [](TransformRun&) {}, 212, {0, 90, 100}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:    212\n"},
+        {"111 with its total gradient in disk mode", [](TransformRun&) {}, 111, {1}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:    111\n", {0, 1, 0}},
+        {"variable 201 in disk mode", [](TransformRun&) {}, 201, {0, 90}, -1, 10, 11, -1010,
+         "This filter is not supported for disk based FFT mode:    201\n", {0, 0, 1}},
+        {"212 with PARAMS(6) < 0 in FFT mode", [](TransformRun&) {}, 212, {0, 90, 100, 0, 0, -1}, 1, 10, 11, -1010,
+         "This filter is not supported for FFT mode:    212\n"},
         {"all dummies", [](TransformRun& r) {
              gridproc_test::write_grid(r.dir, "in.grd", Lattice{64, 48, 0, 0, 25, 25, -2},
                                        std::vector<float>(64 * 48, -1e32f));
@@ -725,9 +787,10 @@ TEST(GridTransformTest, RefusalsGiveTheirStatusAndNoOutput)
     for (const Case& c : cases) {
         TransformRun run(smooth, small);
         c.prepare(run);
-        EXPECT_EQ(run.run(c.filter, c.params, c.imode, c.npad, 0, {0, 0, 0}, c.iwin), c.status) << c.what;
+        EXPECT_EQ(run.run(c.filter, c.params, c.imode, c.npad, 0, c.iopt, c.iwin), c.status) << c.what;
         EXPECT_FALSE(std::filesystem::exists(run.out)) << c.what;
         const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
         EXPECT_EQ(log.rfind("Transform complete\n"), log.size() - 19) << c.what;
         EXPECT_EQ(scratch_files(temp.path().string()), 0u) << c.what;
     }
@@ -869,6 +932,100 @@ TEST(GridTransformTest, SpectrumGridsPutTheZeroWavenumberInTheMiddle)
         EXPECT_EQ(geosoft_test::field<float>(path, 160), part == 0 ? 0.0f : -43.0f);
         EXPECT_EQ(geosoft_test::field<float>(path, 164), part == 0 ? 43.0f : 0.0f);
     }
+}
+
+TEST(GridTransformTest, SavedSpectrumIsTheForwardTransformOfThePaddedLatticeAndItsBackground)
+{
+    // 100 x 80 nodes, NPAD 5: PAD 16, NXP 132, NYP 112, NXFFT 256, NYFFT 128,
+    // OFFX 62, OFFY 8, ORGX 78, ORGY 24.
+    const Lattice l{100, 80, 1000.0, 2000.0, 50.0, 40.0, -2};
+    auto field = [](double x, double y) { return float(3.0 + dipole_field(kDipoles, 90, 0, x + 1500, y + 1000, 0)); };
+    for (const int32_t itrend : {0, 2}) {
+        SCOPED_TRACE(itrend);
+        TransformRun run(field, l);
+        const std::string stem = run.dir.file("spec.grd");
+        const int32_t filter = 101, npad = 5, iwin = 11, imode = 1, keep = 1, iopt[3] = {};
+        const float params[8] = {100.0f}, hf = 0, lf = 0, azim = 0;
+        TRSD(run.in.c_str(), int32_t(run.in.size()), run.h->ih(), run.h->rh(), run.out.c_str(), int32_t(run.out.size()),
+             &keep, stem.c_str(), int32_t(stem.size()), &filter, &npad, &iwin, &itrend, &imode, &hf, &lf, &azim, iopt,
+             params, &run.zmin, &run.zmax, &run.status);
+        ASSERT_EQ(run.status, 0);
+        const std::string padded = run.dir.file(itrend == 2 ? "spec_trs_det_ext_005.grd" : "spec_trs_ext_005.grd");
+        const std::string fft = padded.substr(0, padded.size() - 4) + "_fft.grd";
+        ASSERT_TRUE(std::filesystem::exists(padded));
+        ASSERT_TRUE(std::filesystem::exists(fft));
+        // The spectrum's header: real and imaginary parts side by side at half
+        // the column spacing, its origin ORGX, ORGY cells before the input's.
+        Headers spectrum(fft), pad(padded);
+        ASSERT_EQ(spectrum.status, 0);
+        ASSERT_EQ(pad.status, 0);
+        EXPECT_EQ(spectrum.ih()[gridfile::column_count - 1], 512);
+        EXPECT_EQ(spectrum.ih()[gridfile::row_count - 1], 128);
+        EXPECT_EQ(spectrum.rh()[gridfile::x_spacing - 1], 25.0);
+        EXPECT_EQ(spectrum.rh()[gridfile::y_spacing - 1], 40.0);
+        EXPECT_NEAR(spectrum.rh()[gridfile::x_min - 1], 1000.0 - 78 * 50.0, 1e-9);
+        EXPECT_NEAR(spectrum.rh()[gridfile::y_min - 1], 2000.0 - 24 * 40.0, 1e-9);
+        ASSERT_EQ(pad.ih()[gridfile::column_count - 1], 132);
+        ASSERT_EQ(pad.ih()[gridfile::row_count - 1], 112);
+        // numpy: the padded grid at rows OFFY.., columns OFFX.. of a lattice of
+        // 0 (U = 0) or of the padded grid's mean (U = 2), transformed with the
+        // library's forward sign (numpy's inverse, unnormalised).
+        // M: the fourth statistics word of the padded grid's header.
+        const double mean = itrend == 2 ? geosoft_test::field<float>(padded, 172) : 0.0;
+        if (itrend == 2)
+            EXPECT_GT(std::fabs(mean), 1.0);
+        std::ostringstream script;
+        script.precision(17);
+        script << "import numpy as np\n"
+               << "p = np.fromfile('" << padded << "', dtype='<f4', offset=512).astype(np.float64).reshape(112, 132)\n"
+               << "L = np.full((128, 256), float(" << mean << "))\n"
+               << "L[8:120, 62:194] = p\n"
+               << "want = np.fft.ifft2(L) * L.size\n"
+               << "s = np.fromfile('" << fft << "', dtype='<f4', offset=512).astype(np.float64)\n"
+               << "got = (s[0::2] + 1j * s[1::2]).reshape(128, 256)\n"
+               << "print('%.9g %.9g' % (np.abs(got - want).max(), np.abs(want).max()))\n";
+        const auto out = oracle::run_python(run.dir, script.str());
+        ASSERT_TRUE(out.has_value()) << "python3-numpy is missing";
+        double worst = 0, peak = 0;
+        std::istringstream(*out) >> worst >> peak;
+        ASSERT_GT(peak, 0.0);
+        // float32 arithmetic over 2^15 nodes: a few float epsilons times the
+        // transform's depth of the largest coefficient.
+        EXPECT_LE(worst, 2e-5 * peak) << *out;
+    }
+}
+
+TEST(GridTransformTest, TheLatticeFitsTheMemoryBudgetUpToItsLastByte)
+{
+    // Filter 101 in memory: one complex lattice of NXFFT x NYFFT and a row of
+    // NXP reals. 64 x 48 nodes, NPAD 10: NXP 126, NYP 110, NXFFT 128, NYFFT 128.
+    auto smooth = [](double x, double y) { return float(std::sin(x / 300) + std::cos(y / 200)); };
+    const Lattice small{64, 48, 0, 0, 25, 25, -2};
+    const std::int64_t needed = 8 * 128 * 128 + 4 * 126;
+    for (const std::int64_t budget : {needed, needed - 1}) {
+        SCOPED_TRACE(budget);
+        gridproc::ScopedGridMemoryBudget scoped(budget);
+        TransformRun run(smooth, small);
+        EXPECT_EQ(run.run(101, {100}), budget == needed ? 0 : -1015);
+        const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+        EXPECT_EQ(log.find("There was a problem allocating the work array: ") != std::string::npos,
+                  budget != needed);
+        EXPECT_EQ(std::filesystem::exists(run.out), budget == needed);
+    }
+}
+
+TEST(GridTransformTest, AWindowOfOneIsAccepted)
+{
+    // IWIN 1: in FFT mode the window is not used; Euler's step takes windows
+    // 11 and 1.
+    auto field = [](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); };
+    const Lattice l{80, 70, 2000.0, 2000.0, 50.0, 50.0, -2};
+    TransformRun one(field, l), eleven(field, l);
+    ASSERT_EQ(one.run(101, {100}, 1, 10, 0, {0, 0, 0}, 1), 0);
+    ASSERT_EQ(eleven.run(101, {100}, 1, 10, 0, {0, 0, 0}, 11), 0);
+    EXPECT_EQ(one.result(l), eleven.result(l));
+    TransformRun euler(field, l);
+    EXPECT_GE(euler.run(107, {0, 0, 3, 0, -5000, 20}, 1, 10, 0, {1, 0, 0}, 1), 0);
 }
 
 TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
@@ -1064,6 +1221,93 @@ TEST(GridTransformTest, EulerDeconvolutionFindsTheDipoleDepthInBothModes)
         EXPECT_NE(log.find("Number of solutions found: " + base::format_I(status, 8)), std::string::npos);
         EXPECT_NE(log.find(" total number of solutions : "), std::string::npos);
         EXPECT_EQ(log.rfind("Transform complete\n"), log.size() - 19);
+    }
+}
+
+// The numbers of the log's table under `title` (its `occurrence`-th, from 0),
+// up to the empty line that ends it, and the count of its lines.
+std::pair<std::vector<double>, int> log_table(const std::string& log, const std::string& title, int occurrence)
+{
+    std::size_t at = 0;
+    for (int k = 0; k <= occurrence; ++k) {
+        at = log.find("\n" + title + "\n", k == 0 ? 0 : at + 1);
+        if (at == std::string::npos)
+            return {{}, 0};
+    }
+    at += title.size() + 2;
+    const std::size_t end = log.find("\n\n", at);
+    std::istringstream lines(log.substr(at, end - at + 1));
+    std::vector<double> values;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++count;
+        std::istringstream in(line);
+        int on_line = 0;
+        for (double v; in >> v; ++on_line)
+            values.push_back(v);
+        EXPECT_LE(on_line, 15) << line;
+        EXPECT_EQ(line.size(), std::size_t(12 * on_line)) << line;
+    }
+    return {values, count};
+}
+
+TEST(GridTransformTest, EulerDesignLogsTheDipoleItsDerivativesAndTheWeightsResponses)
+{
+    // IWIN 9: tables of 17 x 17 offsets, rows of 15 and 2 values. The dipole
+    // (vertical moment) lies one cell below the grid, seen a tenth of a cell above.
+    const int n = 9, side = 2 * n - 1;
+    const double d = 50.0, sz = 1.1 * d;
+    TransformRun run([](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); });
+    run.hf = 0.3f;
+    ASSERT_GE(run.run(107, {0.0f, 0.0f, 3.0f, 0.0f, -5000.0f, 20.0f}, 0, 10, 0, {2, 0, 0}, n), 0);
+    const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+    auto at = [&](const std::vector<double>& t, int a, int b) { return t[std::size_t(b + n - 1) * side + a + n - 1]; };
+    const std::function<double(double, double)> truths[3] = {
+        [&](double x, double y) { const double r2 = x * x + y * y + sz * sz; return (r2 - 3 * sz * sz) / std::pow(r2, 2.5); },
+        [&](double x, double y) { const double r2 = x * x + y * y + sz * sz; return 3 * (5 * x * sz * sz - r2 * x) / std::pow(r2, 3.5); },
+        [&](double x, double y) { const double r2 = x * x + y * y + sz * sz; return 3 * (5 * sz * sz * sz - 3 * r2 * sz) / std::pow(r2, 3.5); }};
+    const std::pair<const char*, int> analytic[3] = {{"wtsynth", 0}, {"wtresp", 0}, {"wtresp", 1}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(analytic[k].first + std::to_string(analytic[k].second));
+        const auto [t, lines] = log_table(log, analytic[k].first, analytic[k].second);
+        ASSERT_EQ(t.size(), std::size_t(side * side));
+        EXPECT_EQ(lines, 2 * side);
+        double peak = 0;
+        for (int b = 1 - n; b < n; ++b)
+            for (int a = 1 - n; a < n; ++a)
+                peak = std::max(peak, std::fabs(truths[k](a * d, b * d)));
+        for (int b = 1 - n; b < n; ++b)
+            for (int a = 1 - n; a < n; ++a) {
+                const double want = truths[k](a * d, b * d);
+                EXPECT_NEAR(at(t, a, b), want, 1e-3 * std::fabs(want) + 1e-6 * peak) << a << ' ' << b;
+            }
+    }
+    // The responses of the x weights (odd in x, even in y) and of the
+    // vertical-derivative weights (even in both) to the dipole's field.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const auto [r, lines] = log_table(log, "wtcnv", k);
+        ASSERT_EQ(r.size(), std::size_t(side * side));
+        EXPECT_EQ(lines, 2 * side);
+        double peak = 0;
+        for (double v : r)
+            peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.0);
+        for (int b = 1 - n; b < n; ++b)
+            for (int a = 1 - n; a < n; ++a) {
+                EXPECT_NEAR(at(r, -a, b), k == 0 ? -at(r, a, b) : at(r, a, b), 1e-3 * peak) << a << ' ' << b;
+                EXPECT_NEAR(at(r, a, -b), at(r, a, b), 1e-3 * peak) << a << ' ' << b;
+            }
+        // The response peaks where the derivative does.
+        const auto [c, unused] = log_table(log, k == 0 ? "wtresp" : "wtresp", k);
+        std::size_t rp = 0, cp = 0;
+        for (std::size_t i = 1; i < r.size(); ++i) {
+            if (std::fabs(r[i]) > std::fabs(r[rp]))
+                rp = i;
+            if (std::fabs(c[i]) > std::fabs(c[cp]))
+                cp = i;
+        }
+        EXPECT_EQ(std::fabs(at(c, int(rp % side) - n + 1, int(rp / side) - n + 1)), std::fabs(c[cp])) << rp << ' ' << cp;
     }
 }
 

@@ -267,6 +267,29 @@ std::vector<CdlCase> cdl_cases() {
         cases.push_back({"a grid of ints", cdl, e});
     }
     {
+        // A variable named like one of the older layout's: the convention alone
+        // makes it a COARDS/CF file, named in lower case too.
+        std::string cdl = coards_cdl(3, 2, " :Conventions = \"cf-1.8\" ;\n", "", "", "",
+                                     std::string(kSmallData) + " x_range = 7, 8, 9 ;\n");
+        cdl.replace(cdl.find(" double y(y) ;"), 0, " double x_range(x) ;\n");
+        cases.push_back({"conventions in lower case beside an older layout's variable", cdl, small_grid()});
+    }
+    cases.push_back({"a global node_offset of 2 is not one of cell edges",
+                     coards_cdl(101, 51, kCoards + " :node_offset = 2 ;\n", kRange0To100, kRange0To50, ""),
+                     nodes_101_by_51()});
+    cases.push_back({"scale_factor 0, add_offset and z actual_range NaN keep their presets",
+                     coards_cdl(101, 51, kCoards, kRange0To100, kRange0To50,
+                                "  z:scale_factor = 0. ;\n  z:add_offset = NaN ;\n  z:actual_range = NaN, 3. ;\n"),
+                     nodes_101_by_51()});
+    {
+        Expected e = small_grid();
+        e.storage = 3; // rows from the north, each from the east
+        e.first_value = 1;
+        cases.push_back({"x and y decreasing",
+                         coards_cdl(3, 2, kCoards, "", "", "", " x = 2, 1, 0 ;\n y = 11, 10 ;\n z = 1, 2, 3, 4, 5, 6 ;\n"),
+                         e});
+    }
+    {
         Expected e = small_grid();
         e.storage = -4; // rows from the south, each from the east
         e.first_value = 1;
@@ -307,6 +330,15 @@ std::vector<CdlCase> cdl_cases() {
         e.y_min = 0.25;
         e.y_max = 4.75;
         cases.push_back({"older layout, node_offset 1 on z", pixel, e});
+        // Ranges and spacing as floats, the dimension as doubles, a z_range of NaN.
+        std::string floats = gridline;
+        for (const char* name : {"x_range", "y_range", "z_range", "spacing"})
+            floats.replace(floats.find(std::string(" double ") + name), 8 + std::strlen(name), std::string(" float ") + name);
+        floats.replace(floats.find(" int dimension"), 14, " double dimension");
+        floats.replace(floats.find("z_range = -3, 7.25"), 18, "z_range = NaN, 7.25");
+        e.x_min = 0, e.x_max = 10, e.y_min = 0, e.y_max = 5;
+        e.z_min.reset(), e.z_max.reset();
+        cases.push_back({"older layout, float ranges and double dimension", floats, e});
     }
     return cases;
 }
@@ -378,6 +410,8 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
                "data:\n x_range = 0, 10 ;\n y_range = 0, 5 ;\n spacing = 0.5, 0.5 ;\n dimension = " +
                dimension + " ;\n}\n";
     };
+    std::string no_z = older(231, "21, 11");
+    no_z.replace(no_z.find("float z(xysize)"), 15, "float w(xysize)");
     const struct {
         const char* name;
         std::string cdl;
@@ -396,6 +430,8 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
         {"older layout: z holds fewer values than the dimension says", older(230, "21, 11"), kClassic,
          status::kGridBeyondFile},
         {"older layout: no rows", older(231, "21, 0"), kClassic, status::kNoGeometry},
+        {"older layout: a negative column count", older(231, "-21, 11"), kClassic, status::kNoGeometry},
+        {"older layout without z", no_z, kClassic, status::kNoGridVariable},
     };
     testsupport::TempDir dir;
     int n = 0;

@@ -56,6 +56,14 @@ bool write_row(int32_t unit, int32_t nx, int64_t r, const float* in)
     return gridfile::write_bytes_at(unit, row_position(nx, r), in, static_cast<std::size_t>(nx) * 4);
 }
 
+// Pushes the rows written to the file, so that a disk that filled up with the
+// last of them shows here and not at some later close.
+bool flushed(int32_t unit)
+{
+    std::FILE* f = gridfile::byte_stream(unit);
+    return f && std::fflush(f) == 0;
+}
+
 // Input rows kept by row number in a ring of `capacity` rows.
 class RowStore {
 public:
@@ -103,7 +111,7 @@ bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in
         for (int64_t r = 1; r <= ny; ++r)
             if (!write_row(unit_out, nx, r, dummy_row.data()))
                 return false;
-        return true;
+        return flushed(unit_out);
     }
     if (!read_until(2 * h))
         return false;
@@ -129,7 +137,7 @@ bool stream_rows(int32_t nx, int32_t ny, int32_t h, float dummy, int32_t unit_in
     for (int64_t r = ny - h + 1; r <= ny; ++r)
         if (!write_row(unit_out, nx, r, dummy_row.data()))
             return false;
-    return true;
+    return flushed(unit_out);
 }
 
 template <typename Compute>
