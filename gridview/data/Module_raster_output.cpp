@@ -291,6 +291,14 @@ void export_raster_image(const std::string& source_bitmap, const std::string& ou
     if (extension.empty()) extension = format_code == kFormatBil ? "bil" : format_code == kFormatTiff ? "tif" : "bmp";
     const std::string upper = base::UCase(extension);
     const Module_projections::CoordsysState& coordsys = Module_projections::coordsys_state();
+    // The picture the image path writes: a JPEG (".jpg" for a name ending in
+    // JPG or JPEG), a JPEG 2000 (".j2k") or a copy of the bitmap (".bmp"). The
+    // table and the world file name that file, so that a GIS finds them beside
+    // it whatever extension was chosen.
+    const bool jpeg_family = upper == "JPG" || upper == "JPEG" || upper == "J2K";
+    const bool j2k = jpeg_family && upper.rfind("J2", 0) == 0;
+    const std::string written_extension = jpeg_family ? (j2k ? "j2k" : "jpg") : "bmp";
+    const std::string written_image = base_path + "." + written_extension;
     try {
         if (format_code == kFormatImage) {
             if (upper == "TIF" || upper == "TIFF")
@@ -299,12 +307,8 @@ void export_raster_image(const std::string& source_bitmap, const std::string& ou
                 tell("The current image is not valid");
                 return;
             }
-            if (upper == "JPG" || upper == "JPEG" || upper == "J2K") {
-                const bool j2k = upper.rfind("J2", 0) == 0;
-                save_through_image_library(source_bitmap, base_path + (j2k ? ".j2k" : ".jpg"), j2k);
-            } else {
-                copy_file_atomic(source_bitmap, base_path + ".bmp");
-            }
+            if (jpeg_family) save_through_image_library(source_bitmap, written_image, j2k);
+            else copy_file_atomic(source_bitmap, written_image);
         } else if (format_code == kFormatBil || format_code == kFormatTiff) {
             MappedBitmap bitmap;
             if (!bitmap.open(source_bitmap) || bitmap.layout.width != columns || bitmap.layout.height != rows) {
@@ -330,7 +334,7 @@ void export_raster_image(const std::string& source_bitmap, const std::string& ou
         // The companions, once the image is in place.
         if (format_code != kFormatTiff) {
             base::write_file_atomic(base_path + ".hdr", hdr_text(xmin, ymax, dx, dy, columns, rows));
-            const std::string tab_image = format_code == kFormatBil ? base_path + ".bil" : output_file;
+            const std::string tab_image = format_code == kFormatBil ? base_path + ".bil" : written_image;
             if (!Module_projections::write_mapinfo_raster_tab(tab_image, format_code, xmin - dx / 2, xmax + dx / 2,
                                                               columns, ymin - dy / 2, ymax + dy / 2, rows,
                                                               coordsys.mapinfo_coordsys,
@@ -340,7 +344,9 @@ void export_raster_image(const std::string& source_bitmap, const std::string& ou
         if (format_code == kFormatTiff)
             base::write_file_atomic(base_path + ".tfw", world_file_text(xmin, ymax, dx, dy));
         else if (format_code == kFormatImage)
-            base::write_file_atomic(base_path + "." + extension + "w", world_file_text(xmin, ymax, dx, dy));
+            base::write_file_atomic(base_path + "." + (base::UCase(written_extension) == upper ? extension : written_extension) +
+                                        "w",
+                                    world_file_text(xmin, ymax, dx, dy));
         status = 0;
     } catch (const std::exception& e) {
         tell(std::string("An error occurred while projecting the grid: ") + e.what());

@@ -594,6 +594,108 @@ TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
     EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
 }
 
+// The image path writes .jpg, .j2k or .bmp whatever the chosen extension; the
+// table and the world file name the file written, so GDAL places each one.
+// Without an extension the export is a bitmap.
+TEST_F(RasterExport, EachChosenNameGivesAPictureItsCompanionsName) {
+    const struct {
+        const char* chosen;
+        const char* image;
+        const char* world;
+    } cases[] = {
+        {"photo.jpeg", "photo.jpg", "photo.jpgw"},
+        {"upper.JPG", "upper.jpg", "upper.JPGw"},
+        {"shot.png", "shot.bmp", "shot.bmpw"},
+        {"plain", "plain.bmp", "plain.bmpw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        int32_t status = 99;
+        Module_raster_output::export_raster_image(grid_.bitmap_file, dir_.file(c.chosen), Tessaly::kBmpJpgArcViewMapInfo,
+                                                  100, 108, 2, 5, 46, 50, 2, 3, 0, status);
+        EXPECT_EQ(status, 0) << ::testing::PrintToString(ui_->messages());
+        ASSERT_TRUE(std::filesystem::exists(dir_.file(c.image)));
+        EXPECT_TRUE(std::filesystem::exists(dir_.file(c.world)));
+        const std::string stem = std::filesystem::path(c.image).stem().string();
+        const auto tab = testsupport::TempDir::read(dir_.file(stem + ".tab"));
+        EXPECT_NE(tab.find(std::string("File \"") + c.image + "\""), std::string::npos) << tab;
+        EXPECT_EQ(crlf_lines(dir_.file(stem + ".hdr"))[7], "NCOLS             5");
+        const auto info = oracle::run("gdalinfo '" + dir_.file(c.image) + "'");
+        ASSERT_TRUE(info);
+        EXPECT_NE(info->find("Size is 5, 3"), std::string::npos) << *info;
+        // The table is GDAL's first choice; without it the world file places the picture.
+        std::filesystem::remove(dir_.file(stem + ".tab"));
+        const auto placed = oracle::run("gdalinfo '" + dir_.file(c.image) + "'");
+        ASSERT_TRUE(placed);
+        EXPECT_NE(placed->find("Origin = (99.000000000000000,51.000000000000000)"), std::string::npos) << *placed;
+    }
+    EXPECT_TRUE(ui_->messages().empty()) << ui_->messages().front();
+
+    // JPEG 2000: the image library's encoder needs 32 pixels a side for its
+    // resolution levels. A smaller picture fails with the library's reason and
+    // leaves no file; a larger one is written and placed.
+    int32_t status = 99;
+    Module_raster_output::export_raster_image(grid_.bitmap_file, dir_.file("small.j2k"), Tessaly::kBmpJpgArcViewMapInfo,
+                                              100, 108, 2, 5, 46, 50, 2, 3, 0, status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui_->messages().size(), 1u);
+    EXPECT_EQ(ui_->messages()[0].rfind("An error occurred while projecting the grid: ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("small.j2k")));
+    const std::string large = dir_.file("large.grd");
+    gvtest::write_grid(large, 40, 36, gvtest::smooth_values(40, 36), 100.0, 46.0, 2.0, 2.0);
+    data_.setgridfile(large);
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    Module_raster_output::export_raster_image(grid_.bitmap_file, dir_.file("wavelet.j2k"),
+                                              Tessaly::kBmpJpgArcViewMapInfo, 100, 178, 2, 40, 46, 116, 2, 36, 0, status);
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(ui_->messages());
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("wavelet.j2kw")));
+    EXPECT_NE(testsupport::TempDir::read(dir_.file("wavelet.tab")).find("File \"wavelet.j2k\""), std::string::npos);
+    std::filesystem::remove(dir_.file("wavelet.tab"));
+    const auto info = oracle::run("gdalinfo '" + dir_.file("wavelet.j2k") + "'");
+    ASSERT_TRUE(info);
+    EXPECT_NE(info->find("Size is 40, 36"), std::string::npos) << *info;
+    EXPECT_NE(info->find("Origin = (99.000000000000000,117.000000000000000)"), std::string::npos) << *info;
+}
+
+// A bitmap the image library does not know, or one of another size than the
+// grid, is no image to export; an EPSG code too large for a GeoTIFF key stops
+// the GeoTIFF before any row.
+TEST_F(RasterExport, InvalidBitmapsAndCodesWriteNoImage) {
+    const std::string junk = dir_.write("junk.dat", "not a bitmap");
+    int32_t status = 99;
+    Module_raster_output::export_raster_image(junk, dir_.file("a.jpg"), Tessaly::kBmpJpgArcViewMapInfo, 100, 108, 2, 5,
+                                              46, 50, 2, 3, 0, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("a.jpg")));
+    for (const int32_t code : {Tessaly::kBilArcView, Tessaly::kGeoTiffRaster}) {
+        status = 99;
+        Module_raster_output::export_raster_image(grid_.bitmap_file, dir_.file("b.bil"), code, 100, 108, 2, 6, 46, 50, 2,
+                                                  3, 0, status);
+        EXPECT_EQ(status, -1) << code;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("b.bil")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("b.tif")));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>(3, "The current image is not valid"));
+    ui_->calls.clear();
+    Module_raster_output::export_raster_image(grid_.bitmap_file, dir_.file("c.tif"), Tessaly::kGeoTiffRaster, 100, 108,
+                                              2, 5, 46, 50, 2, 3, 70000, status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui_->messages().size(), 1u);
+    EXPECT_EQ(ui_->messages()[0].rfind("An error occurred while writing the GeoTIFF header: ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("c.tif")));
+}
+
+// The no-data text: two decimals, a trailing ".00" or a single trailing "0"
+// removed, then a NUL.
+TEST(GeoTiffLayout, NoDataTexts) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {{-99999.0f, "-99999"}, {-99999.5f, "-99999.5"}, {1.25f, "1.25"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Module_raster_output::geotiff_nodata_text(c.value), std::string(c.text) + '\0') << c.value;
+}
+
 TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
     struct Case {
         int columns, rows;
