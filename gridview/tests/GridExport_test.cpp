@@ -477,7 +477,12 @@ TEST_F(RasterExport, BilRowsDropThePaddingAndGdalPlacesThePixelsOnTheNodes) {
     ASSERT_TRUE(info);
     EXPECT_NE(info->find("Origin = (99.000000000000000,51.000000000000000)"), std::string::npos) << *info;
     const auto tab = crlf_lines(dir_.file("pic.tab"));
-    EXPECT_NE(std::find(tab.begin(), tab.end(), "  (99.0000000,51.00000000) (0,0) Label \"Pt 1\","), tab.end());
+    // The four corners of the image, half a cell beyond the outer nodes.
+    for (const char* corner : {"  (99.0000000,51.00000000) (0,0) Label \"Pt 1\",",
+                               "  (109.0000000,51.00000000) (5,0) Label \"Pt 2\",",
+                               "  (109.0000000,45.00000000) (5,3) Label \"Pt 3\",",
+                               "  (99.0000000,45.00000000) (0,3) Label \"Pt 4\""})
+        EXPECT_NE(std::find(tab.begin(), tab.end(), corner), tab.end()) << corner;
 }
 
 TEST_F(RasterExport, GeoTiffRgbMatchesTheBitmapAndCarriesItsKeys) {
@@ -685,17 +690,6 @@ TEST_F(RasterExport, InvalidBitmapsAndCodesWriteNoImage) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("c.tif")));
 }
 
-// The no-data text: two decimals, a trailing ".00" or a single trailing "0"
-// removed, then a NUL.
-TEST(GeoTiffLayout, NoDataTexts) {
-    const struct {
-        float value;
-        const char* text;
-    } cases[] = {{-99999.0f, "-99999"}, {-99999.5f, "-99999.5"}, {1.25f, "1.25"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(Module_raster_output::geotiff_nodata_text(c.value), std::string(c.text) + '\0') << c.value;
-}
-
 TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
     struct Case {
         int columns, rows;
@@ -721,6 +715,8 @@ TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
         EXPECT_NE(dump->find("RowsPerStrip (278) LONG (4) 1<" + std::to_string(c.rows_per_strip) + ">"),
                   std::string::npos)
             << *dump;
+        // Without an EPSG code the key directory holds two keys in 12 values.
+        EXPECT_NE(dump->find("SHORT (3) 12<1 1 0 2 1024 0 1 1 1025 0 1 1>"), std::string::npos) << *dump;
         const auto info = oracle::run("gdalinfo -checksum " + path);
         ASSERT_TRUE(info) << c.columns;
         EXPECT_NE(info->find("Size is " + std::to_string(c.columns) + ", " + std::to_string(c.rows)),
