@@ -320,6 +320,23 @@ TEST(ViewCoordTransform, WorkedCaseAndRefusals) {
                                    map_close);
     EXPECT_FALSE(turned.on);
 
+    // A shift of y alone, a scale alone or a turn alone each turns it on, and
+    // each maps the second grid point onto the second display point.
+    struct One {
+        double y0, t0, s2, t2;
+    };
+    for (const One& o : {One{0, 5, 10, 5}, One{0, 0, 20, 0}, One{0, 0, 0, 10}}) {
+        CoordDisplayTransform single;
+        ASSERT_EQ(define_coord_display_transform(single, 0, o.y0, 0, o.t0, 10, o.y0, o.s2, o.t2, grid_close, map_close),
+                  0);
+        EXPECT_TRUE(single.on) << o.t0 << " " << o.s2 << " " << o.t2;
+        x = 10;
+        y = o.y0;
+        transform_coord_point(single, 1, x, y);
+        EXPECT_NEAR(x, o.s2, 1e-4);
+        EXPECT_NEAR(y, o.t2, 1e-4);
+    }
+
     // Points closer than 1, or not finite: both messages, the old transform kept.
     struct Bad {
         double x2, s2;
