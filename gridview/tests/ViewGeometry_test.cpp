@@ -48,6 +48,7 @@ TEST(ViewFit, TiesAndDegenerateRangesAndRefusals) {
         {{0, 400, 0, -5}, false, 0.0},
         {{kNaN, 400, 0, 200}, false, 0.0},
         {{0, kInf, 0, 200}, false, 0.0},
+        {{0, 2, 0, 0.5}, true, 0.005},   // a height below 1 still gives the data aspect (4): the width governs
     };
     for (const Case& c : cases) {
         ViewState v = picture(400, 200);
@@ -166,6 +167,9 @@ TEST(ViewWheel, StepsOfTheWorkedCases) {
     const WheelStep user = wheel_step(v, true, -120, 300, 100);
     const double f = 2.2 / 2 - 1;
     EXPECT_NEAR(user.centre_x, 200 + 0.5 * f * 100, 1e-9);
+    // Rows count down the picture: a pointer below the middle moves the centre south.
+    const WheelStep below = wheel_step(v, true, -120, 200, 150);
+    EXPECT_NEAR(below.centre_y, 100 - 0.5 * f * 50, 1e-9);
 }
 
 TEST(ViewImageLimits, EmptyWindowsAreRefusedAndTallOnesWidened) {
@@ -325,7 +329,7 @@ TEST(ViewCoordTransform, WorkedCaseAndRefusals) {
     struct One {
         double y0, t0, s2, t2;
     };
-    for (const One& o : {One{0, 5, 10, 5}, One{0, 0, 20, 0}, One{0, 0, 0, 10}}) {
+    for (const One& o : {One{0, 5, 10, 5}, One{0, 0, 20, 0}, One{0, 0, 0, 10}, One{0, 0, 10, 10}}) {
         CoordDisplayTransform single;
         ASSERT_EQ(define_coord_display_transform(single, 0, o.y0, 0, o.t0, 10, o.y0, o.s2, o.t2, grid_close, map_close),
                   0);
