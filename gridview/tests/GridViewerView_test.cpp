@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -643,6 +645,55 @@ TEST(GridViewerOverlay, MovingAVertexRedrawsTheShapeThroughItsNewPlace) {
         EXPECT_EQ(A::window(v).image, expected) << "vertex " << vertex;
         EXPECT_EQ(A::store(v).poly(A::store(v).entry(item).slot).X, moved_x) << "vertex " << vertex;
     }
+}
+
+// A line or rectangle moves whole (index 0), by its first or second corner (1,
+// 2) or not at all (any other index); a marker or text goes to the point
+// whatever the index. A deleted item moves nothing.
+TEST(GridViewerOverlay, EachKindMovesByItsIndex) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    struct Case {
+        bool rectangle;
+        int32_t index;
+        std::array<double, 4> corners;
+    };
+    const Case cases[] = {
+        {false, 0, {1100, 5200, 1400, 5450}}, {false, 1, {1100, 5200, 1300, 5250}},
+        {false, 2, {1000, 5000, 1100, 5200}}, {false, 3, {1000, 5000, 1300, 5250}},
+        {true, 0, {1100, 5200, 1400, 5450}},  {true, 1, {1100, 5200, 1300, 5250}},
+        {true, 2, {1000, 5000, 1100, 5200}},  {true, -1, {1000, 5000, 1300, 5250}},
+    };
+    for (const Case& c : cases) {
+        v.DeleteGraphics();
+        const int32_t item = c.rectangle ? v.DrawRectangleD(1000, 5000, 1300, 5250, 0x00FF00, 0x0000FF, 1, 0)
+                                         : v.DrawLineD(1000, 5000, 1300, 5250, 0x00FF00, 2, 0);
+        ASSERT_EQ(item, 1);
+        v.MoveGraphicsItemD(item, c.index, 1100, 5200);
+        const auto slot = A::store(v).entry(item).slot;
+        std::array<double, 4> now{};
+        if (c.rectangle) {
+            const auto& r = A::store(v).rectangle(slot);
+            now = {r.x1, r.y1, r.x2, r.y2};
+        } else {
+            const auto& l = A::store(v).line(slot);
+            now = {l.x1, l.y1, l.x2, l.y2};
+        }
+        EXPECT_EQ(now, c.corners) << (c.rectangle ? "rectangle " : "line ") << c.index;
+    }
+    v.DeleteGraphics();
+    const int32_t marker = v.DrawMarkerD(1000, 5000, 1, 0, 1);
+    const int32_t text = v.DrawTextD(1010, 5010, 0, 10, 0, "label", 0);
+    v.MoveGraphicsItem(marker, 7, 1150, 5150);
+    v.MoveGraphicsItemD(text, 0, 1160, 5160);
+    EXPECT_EQ(A::store(v).marker(A::store(v).entry(marker).slot).X, 1150);
+    EXPECT_EQ(A::store(v).marker(A::store(v).entry(marker).slot).Y, 5150);
+    EXPECT_EQ(A::store(v).text(A::store(v).entry(text).slot).X, 1160);
+    EXPECT_EQ(A::store(v).text(A::store(v).entry(text).slot).Y, 5160);
+    const auto marker_slot = A::store(v).entry(marker).slot;
+    v.DeleteGraphicsItem(marker);
+    v.MoveGraphicsItemD(marker, 0, 1, 1);
+    EXPECT_EQ(A::store(v).marker(marker_slot).X, 1150);
 }
 
 TEST(GridViewerOverlay, SelectPointDrawsAndRemovesTheHighlightBox) {
