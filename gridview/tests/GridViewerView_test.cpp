@@ -694,6 +694,25 @@ TEST(GridViewerOverlay, EachKindMovesByItsIndex) {
     v.DeleteGraphicsItem(marker);
     v.MoveGraphicsItemD(marker, 0, 1, 1);
     EXPECT_EQ(A::store(v).marker(marker_slot).X, 1150);
+
+    // A store's sole item can be selected.
+    v.DeleteGraphics();
+    const int32_t sole = v.DrawMarkerD(1200, 5150, 3, 0, 1);
+    v.setSelectPoint(sole, 0, true);
+    int32_t selected = 0, vertex = -1;
+    EXPECT_TRUE(v.SelectPoint(selected, vertex));
+    EXPECT_EQ(selected, sole);
+    v.setSelectPoint(sole, 0, false);
+    // The item numbered at the top of the index is redrawn with the others.
+    v.DeleteGraphics();
+    int32_t last = 0;
+    for (int32_t k = 0; k < GraphicsItemStore::kIndexGrowth; ++k)
+        last = k + 1 < GraphicsItemStore::kIndexGrowth ? v.DrawMarkerD(1000, 5000, 3, 0, 1)
+                                                       : v.DrawMarkerD(1300, 5050, 1, 0x0000FF, 1);
+    EXPECT_EQ(last, A::store(v).upper_bound());
+    A::repaint_view(v);
+    A::flush(v);
+    EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1300, 5050)), qRgb(255, 0, 0));
 }
 
 TEST(GridViewerOverlay, SelectPointDrawsAndRemovesTheHighlightBox) {
