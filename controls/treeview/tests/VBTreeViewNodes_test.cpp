@@ -496,6 +496,31 @@ TEST(VBTreeViewNodes, AppearancePropertiesTakeOnlyValidValues) {
     EXPECT_EQ(tree.Font().pointSize(), font.pointSize());
 }
 
+// HideSelection: a tree without the focus draws its selected node as any other
+// (the inactive highlight is the background), and as selected again once the
+// flag is off. TrackSelect turns the rows' hover tracking on and off.
+TEST(VBTreeViewNodes, HiddenSelectionAndHotTracking) {
+    VBTreeView tree;
+    const QPalette standard = QWidget().palette();
+    const auto inactive = [&](QPalette::ColorRole role) {
+        return tree.nativeTree()->palette().color(QPalette::Inactive, role);
+    };
+    tree.setBackColor(0x00E0F0FF);
+    tree.setHideSelection(true);
+    EXPECT_TRUE(tree.HideSelection());
+    EXPECT_EQ(inactive(QPalette::Highlight), inactive(QPalette::Base));
+    EXPECT_EQ(inactive(QPalette::HighlightedText), inactive(QPalette::Text));
+    tree.setHideSelection(false);
+    EXPECT_FALSE(tree.HideSelection());
+    EXPECT_EQ(inactive(QPalette::Highlight), standard.color(QPalette::Inactive, QPalette::Highlight));
+    EXPECT_EQ(inactive(QPalette::HighlightedText), standard.color(QPalette::Inactive, QPalette::HighlightedText));
+    for (const bool on : {true, false}) {
+        tree.setTrackSelect(on);
+        EXPECT_EQ(tree.TrackSelect(), on);
+        EXPECT_EQ(tree.nativeTree()->viewport()->testAttribute(Qt::WA_Hover), on);
+    }
+}
+
 TEST(VBTreeViewNodes, SelectedNodeFollowsTheSelection) {
     VBTreeView tree;
     build_sample(tree);
