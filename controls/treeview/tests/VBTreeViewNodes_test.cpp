@@ -149,7 +149,9 @@ TEST(VBTreeViewNodes, CheckStatesFollowTheCheckBoxesSwitch) {
     tree.setNodeChecked(added, true);
     EXPECT_TRUE(tree.NodeChecked(added));
 
-    // Switching off removes every box; on again, all come back unchecked.
+    // Switching off removes every box, the first node's too; on again, all come
+    // back unchecked.
+    tree.setNodeChecked(1, true);
     tree.setCheckBoxes(false);
     EXPECT_FALSE(tree.NodeChecked(6));
     tree.setCheckBoxes(true);
@@ -488,6 +490,11 @@ TEST(VBTreeViewNodes, AppearancePropertiesTakeOnlyValidValues) {
 
     tree.setItemHeight(24);
     EXPECT_EQ(tree.ItemHeight(), 24);
+    // -1 asks for the height the font needs; other values below 1 give 1.
+    tree.setItemHeight(-1);
+    EXPECT_GE(tree.ItemHeight(), tree.nativeTree()->fontMetrics().height());
+    tree.setItemHeight(-5);
+    EXPECT_EQ(tree.ItemHeight(), 1);
     tree.setItemIndent(30);
     EXPECT_EQ(tree.ItemIndent(), 30);
     QFont font = tree.Font();
