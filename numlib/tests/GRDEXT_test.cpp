@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <utility>
@@ -133,6 +134,59 @@ TEST(GRDEXT, RowOffsetLiesSouthOfTheDataInBothStorageSenses) {
         EXPECT_EQ(geosoft_test::field<double>(dir.file("out.grd"), 44), 80.0 - 2 * 2.0);
         EXPECT_EQ(geosoft_test::field<double>(dir.file("out.grd"), 36), 50.0 - 1.0);
     }
+}
+
+// Sizes and offsets that do not place the input inside the output, an input
+// that cannot be read or is cut short (in memory and row by row), and an output
+// that cannot be made: each refused with its status and no output file.
+TEST(GRDEXT, RefusalsAndUnreadableFilesLeaveNoOutput) {
+    testsupport::TempDir dir;
+    const Lattice l{9, 8};
+    const auto g = holed(l);
+    struct Placement {
+        int32_t nxout, nyout, ioff, joff;
+    };
+    for (const Placement& p : {Placement{8, 8, 0, 0}, Placement{9, 7, 0, 0}, Placement{9, 8, -1, 0},
+                               Placement{9, 8, 0, -1}, Placement{10, 8, 2, 0}, Placement{9, 9, 0, 2}}) {
+        const Extended e = extend(dir, l, g, 1, p.nxout, p.nyout, p.ioff, p.joff);
+        EXPECT_EQ(e.status, gridproc::kArgumentsRefused) << p.nxout << " " << p.nyout << " " << p.ioff << " " << p.joff;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+    }
+
+    const std::string whole = gridproc_test::write_grid(dir, "whole.grd", l, g);
+    const std::string bytes = testsupport::TempDir::read(whole);
+    const std::string cut = dir.write("cut.grd", bytes.substr(0, bytes.size() - 4 * 9 * 3));
+    const auto run = [&](const std::string& input, int32_t unit_or_zero, const std::string& output) {
+        const int32_t unit = unit_or_zero ? unit_or_zero : gridfile::open_byte_stream(input);
+        gridproc::ExtendRequest req;
+        req.inunit = unit;
+        req.kx = l.kx;
+        req.nx = l.nx;
+        req.ny = l.ny;
+        req.extent[0] = l.x0;
+        req.extent[2] = l.y0;
+        req.dx = l.dx;
+        req.dy = l.dy;
+        req.nxout = 12;
+        req.nyout = 10;
+        req.ioff = 1;
+        req.joff = 1;
+        req.mode = 1;
+        req.outname = output;
+        gridproc::ExtendResult result;
+        const int32_t status = gridproc::grdext(req, result);
+        if (!unit_or_zero) gridfile::close_byte_stream(unit);
+        return status;
+    };
+    for (const int64_t budget : {int64_t{1} << 30, int64_t{0}}) {
+        gridproc::ScopedGridMemoryBudget limit(budget);
+        EXPECT_EQ(run(cut, 0, dir.file("short.grd")), gridproc::kInputShort) << budget;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("short.grd")));
+        EXPECT_EQ(run(whole, 0, dir.file("none") + "/out.grd"), gridproc::kFirstOutputFailed) << budget;
+        EXPECT_EQ(run(whole, 0, dir.file("good.grd")), 0) << budget;
+    }
+    EXPECT_EQ(run(whole, 9999, dir.file("closed.grd")), gridproc::kInputShort);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("closed.grd")));
 }
 
 TEST(GRDEXT, RowModeGivesTheSameGridAsMemory) {
