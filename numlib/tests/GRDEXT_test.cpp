@@ -89,6 +89,26 @@ TEST(GRDEXT, EdgeCases) {
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.ground[0], kDummy);
     EXPECT_GT(e.ground[std::size_t(15) * 40 + 14], -1e30f);
+    // Mode 0: a notch from the top edge, inside its row's valid run but outside
+    // its column's, is joined to the edge and stays.
+    auto notched = full;
+    notched[7 * 9 + 4] = kDummy;
+    e = extend(dir, l, notched, 0, 9, 8, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.ground, notched);
+    // The same columns with two more rows: the input lands one row up unchanged.
+    e = extend(dir, l, full, 1, 9, 10, 0, 1);
+    ASSERT_EQ(e.status, 0);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 9; ++c)
+            ASSERT_EQ(e.ground[std::size_t(r + 1) * 9 + c], full[std::size_t(r) * 9 + c]) << r << "," << c;
+    // Values only along the west edge spread over the whole lattice.
+    std::vector<float> west(72, kDummy);
+    for (int r = 0; r < 8; ++r) west[std::size_t(r) * 9] = float(r);
+    e = extend(dir, l, west, 1, 9, 8, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.result.nfill, 64);
+    for (float v : e.ground) EXPECT_GT(v, -1e30f);
     // No valid value: -1 and no output.
     std::filesystem::remove(dir.file("out.grd"));
     e = extend(dir, l, std::vector<float>(72, kDummy), 1, 9, 8, 0, 0);
