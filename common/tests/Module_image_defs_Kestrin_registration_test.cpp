@@ -300,10 +300,12 @@ TEST(RasterRegistration, GrfAndUnusableRegistrations) {
 }
 
 TEST(PixelToWorldScales, CompletesTheSides) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         RasterRegistration in;
         int32_t w, h;
         double x_first, x_last, y_bottom, y_top, dx, dy;
+        bool pixels_span_the_raster = true;  // columns 0..w, rows h..0 afterwards
     } cases[] = {
         // The worked example of a world file.
         {{1000, -1e32, 10, 0, 0, -1e32, 5000, -10, 0, 0}, 101, 51, 1000, 2000, 4500, 5000, 10, 10},
@@ -319,40 +321,14 @@ TEST(PixelToWorldScales, CompletesTheSides) {
         {{1000, -1e32, 1, 0, 0, -1e32, 5000, -1, 0, 0}, 11, 6, 1000, 1010, 4995, 5000, 1, 1},
         // Sentinel extents never become cells.
         {{-1e32, -1e32, 0, 0, 0, -1e32, -1e32, 0, 0, 0}, 11, 6, -1e32, -1e32, -1e32, -1e32, 0, 0},
-    };
-    for (const auto& c : cases) {
-        RasterRegistration r = c.in;
-        pixel_to_world_scales(r, c.w, c.h);
-        EXPECT_DOUBLE_EQ(r.x_spacing, c.dx);
-        EXPECT_DOUBLE_EQ(r.y_spacing, c.dy);
-        if (c.dx > 0) {
-            EXPECT_DOUBLE_EQ(r.x_first, c.x_first);
-            EXPECT_DOUBLE_EQ(r.x_last, c.x_last);
-            EXPECT_DOUBLE_EQ(r.y_bottom, c.y_bottom);
-            EXPECT_DOUBLE_EQ(r.y_top, c.y_top);
-            EXPECT_EQ(r.col_last, c.w);
-            EXPECT_EQ(r.row_first, c.h);
-        }
-    }
-}
-
-// Pixel positions on both axes, away from column and row 1, south row first and
-// north row first; positions that cannot give a cell size.
-TEST(PixelToWorldScales, MovesTheSidesFromPixelPositions) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct {
-        RasterRegistration in;
-        int32_t w, h;
-        double x_first, x_last, y_bottom, y_top, dx, dy;
-    } cases[] = {
         // Rows 11 (south) and 111 (north): the north side moves up to the last row.
-        {{0, 100, 0, 0, 100, 0, 100, 0, 11, 111}, 101, 121, 0, 100, -11, 109, 1, 1},
+        {{0, 100, 0, 0, 100, 0, 100, 0, 11, 111}, 101, 121, 0, 100, -11, 109, 1, 1, false},
         // Rows 111 (south) and 11 (north), columns from 11: the west side moves
         // to column 1 and the north side to row 1.
-        {{0, 100, 0, 11, 111, 0, 100, 0, 111, 11}, 121, 121, -10, 110, -10, 110, 1, 1},
+        {{0, 100, 0, 11, 111, 0, 100, 0, 111, 11}, 121, 121, -10, 110, -10, 110, 1, 1, false},
         // Columns differ but the rows are one: no cell size.
         {{1000, 11000, 0, 0, 1000, 5000, 13000, 0, 800, 800}, 1000, 800, 0, 0, 0, 0, 0, 0},
-        // Extents only, on a raster one pixel wide, or with the east side unset.
+        // Extents only, on a raster one pixel wide or high, or with the east side unset.
         {{0, 100, 0, 0, 0, 0, 50, 0, 0, 0}, 1, 6, 0, 0, 0, 0, 0, 0},
         {{0, 100, 0, 0, 0, 0, 50, 0, 0, 0}, 11, 1, 0, 0, 0, 0, 0, 0},
         {{0, -1e32, 0, 0, 0, 0, 50, 0, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
@@ -360,9 +336,10 @@ TEST(PixelToWorldScales, MovesTheSidesFromPixelPositions) {
         {{0, -1e32, nan, 0, 0, -1e32, 50, -1, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << ", columns from " << c.in.col_first << ", rows from "
+                                          << c.in.row_first);
         RasterRegistration r = c.in;
         pixel_to_world_scales(r, c.w, c.h);
-        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " from " << c.in.col_first << ", " << c.in.row_first);
         EXPECT_DOUBLE_EQ(r.x_spacing, c.dx);
         EXPECT_DOUBLE_EQ(r.y_spacing, c.dy);
         if (c.dx > 0) {
@@ -370,6 +347,10 @@ TEST(PixelToWorldScales, MovesTheSidesFromPixelPositions) {
             EXPECT_DOUBLE_EQ(r.x_last, c.x_last);
             EXPECT_DOUBLE_EQ(r.y_bottom, c.y_bottom);
             EXPECT_DOUBLE_EQ(r.y_top, c.y_top);
+            if (c.pixels_span_the_raster) {
+                EXPECT_EQ(r.col_last, c.w);
+                EXPECT_EQ(r.row_first, c.h);
+            }
         }
     }
 }

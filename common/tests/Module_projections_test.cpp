@@ -99,6 +99,20 @@ TEST(MapInfoRasterTab, AFailedWriteKeepsTheOldTable) {
 
 // ---- raster loading ---------------------------------------------------------------------------
 
+// A raster loaded whole: no crop, no bitmap kept.
+struct Loaded {
+    int16_t status = 99;
+    Module_image_utils::RasterPicture pic;
+};
+
+Loaded load_whole(const std::string& path) {
+    Module_image_defs_Kestrin::RasterRegistration reg;
+    int32_t w = 0, h = 0;
+    Loaded l;
+    Module_image_utils::load_raster_image(path, false, "", false, 0, 0, 0, 0, reg, l.pic, w, h, l.status);
+    return l;
+}
+
 TEST(LoadRasterImage, CropsMatchImageMagick) {
     testsupport::TempDir dir;
     platform::ScopedScriptedUi ui;
@@ -199,11 +213,7 @@ TEST(LoadRasterImage, PictureKindsKeepTheirColours) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.image.save(QString::fromStdString(dir.file(c.name))));
-        Module_image_defs_Kestrin::RasterRegistration reg;
-        Module_image_utils::RasterPicture pic;
-        int32_t w = 0, h = 0;
-        int16_t status = 99;
-        Module_image_utils::load_raster_image(dir.file(c.name), false, "", false, 0, 0, 0, 0, reg, pic, w, h, status);
+        const auto [status, pic] = load_whole(dir.file(c.name));
         ASSERT_EQ(status, 0);
         EXPECT_EQ(pic.bands, c.bands);
         EXPECT_EQ(pic.bits_per_pixel, c.bits);
@@ -290,26 +300,17 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     };
     dir.write("mapped.tga", mapped(1, std::string("\x00\x01\x01\x01", 4)));
     dir.write("mapped-run.tga", mapped(9, "\x83\x01"));
-    for (const char* name : {"mapped.tga", "mapped-run.tga"}) {
-        Module_image_defs_Kestrin::RasterRegistration reg;
-        Module_image_utils::RasterPicture pic;
-        int32_t w = 0, h = 0;
-        int16_t status = 99;
-        Module_image_utils::load_raster_image(dir.file(name), false, "", false, 0, 0, 0, 0, reg, pic, w, h, status);
-        ASSERT_EQ(status, 0) << name;
-        ASSERT_FALSE(pic.palette.empty()) << name;
-        EXPECT_EQ(pic.palette[0], qRgb(0, 0, 255)) << name;
-        EXPECT_EQ(pic.picture.pixel(1, 1), qRgb(255, 0, 0)) << name;
-    }
-    for (const char* name : {"whole.tga", "run.tga"}) {
-        dir.write(name, tga(name[0] == 'w' ? 2 : 10, 3, name[0] == 'w' ? whole_pixels : one_run));
-        Module_image_defs_Kestrin::RasterRegistration reg;
-        Module_image_utils::RasterPicture pic;
-        int32_t w = 0, h = 0;
-        int16_t status = 99;
-        Module_image_utils::load_raster_image(dir.file(name), false, "", false, 0, 0, 0, 0, reg, pic, w, h, status);
-        EXPECT_EQ(status, 0) << name;
-        EXPECT_EQ(pic.picture.size(), QSize(2, 2)) << name;
+    dir.write("whole.tga", tga(2, 3, whole_pixels));
+    dir.write("run.tga", tga(10, 3, one_run));
+    for (const std::string name : {"whole.tga", "run.tga", "mapped.tga", "mapped-run.tga"}) {
+        const Loaded loaded = load_whole(dir.file(name));
+        ASSERT_EQ(loaded.status, 0) << name;
+        EXPECT_EQ(loaded.pic.picture.size(), QSize(2, 2)) << name;
+        if (name.rfind("mapped", 0) == 0) {
+            ASSERT_FALSE(loaded.pic.palette.empty()) << name;
+            EXPECT_EQ(loaded.pic.palette[0], qRgb(0, 0, 255)) << name;
+            EXPECT_EQ(loaded.pic.picture.pixel(1, 1), qRgb(255, 0, 0)) << name;
+        }
     }
     for (const char* name : {"huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
                              "grey-alpha.png", "rows.png", "short.bmp", "far.bmp"}) {

@@ -178,21 +178,7 @@ TEST(GRDEXT, RefusalsAndUnreadableFilesLeaveNoOutput) {
     const std::string cut = dir.write("cut.grd", bytes.substr(0, bytes.size() - 4 * 9 * 3));
     const auto run = [&](const std::string& input, int32_t unit_or_zero, const std::string& output) {
         const int32_t unit = unit_or_zero ? unit_or_zero : gridfile::open_byte_stream(input);
-        gridproc::ExtendRequest req;
-        req.inunit = unit;
-        req.kx = l.kx;
-        req.nx = l.nx;
-        req.ny = l.ny;
-        req.extent[0] = l.x0;
-        req.extent[2] = l.y0;
-        req.dx = l.dx;
-        req.dy = l.dy;
-        req.nxout = 12;
-        req.nyout = 10;
-        req.ioff = 1;
-        req.joff = 1;
-        req.mode = 1;
-        req.outname = output;
+        const gridproc::ExtendRequest req = gridproc_test::extend_request(l, unit, 1, 12, 10, 1, 1, 0, output);
         gridproc::ExtendResult result;
         const int32_t status = gridproc::grdext(req, result);
         if (!unit_or_zero) gridfile::close_byte_stream(unit);

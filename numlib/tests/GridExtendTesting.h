@@ -25,11 +25,11 @@ using ExtendRoutine = int32_t (*)(const gridproc::ExtendRequest&, gridproc::Exte
 // Extends the grid of lattice `in` holding `ground` to nxout x nyout nodes, the
 // input ioff columns east and joff rows north of the output's origin; `start`
 // holds the FILL and NFILL the routine is given.
-inline Extended extend_grid(ExtendRoutine routine, const testsupport::TempDir& dir, const Lattice& in,
-                            const std::vector<float>& ground, int32_t mode, int32_t nxout, int32_t nyout,
-                            int32_t ioff, int32_t joff, int32_t limit, const gridproc::ExtendResult& start) {
-    const std::string path = write_grid(dir, "in.grd", in, ground);
-    const int32_t unit = gridfile::open_byte_stream(path);
+// The request that extends the grid of lattice `in`, open as `unit`, to nxout x
+// nyout nodes into `outname`.
+inline gridproc::ExtendRequest extend_request(const Lattice& in, int32_t unit, int32_t mode, int32_t nxout,
+                                              int32_t nyout, int32_t ioff, int32_t joff, int32_t limit,
+                                              const std::string& outname) {
     gridproc::ExtendRequest req;
     req.inunit = unit;
     req.kx = in.kx;
@@ -45,7 +45,17 @@ inline Extended extend_grid(ExtendRoutine routine, const testsupport::TempDir& d
     req.joff = joff;
     req.limit = limit;
     req.mode = mode;
-    req.outname = dir.file("out.grd");
+    req.outname = outname;
+    return req;
+}
+
+inline Extended extend_grid(ExtendRoutine routine, const testsupport::TempDir& dir, const Lattice& in,
+                            const std::vector<float>& ground, int32_t mode, int32_t nxout, int32_t nyout,
+                            int32_t ioff, int32_t joff, int32_t limit, const gridproc::ExtendResult& start) {
+    const std::string path = write_grid(dir, "in.grd", in, ground);
+    const int32_t unit = gridfile::open_byte_stream(path);
+    const gridproc::ExtendRequest req =
+        extend_request(in, unit, mode, nxout, nyout, ioff, joff, limit, dir.file("out.grd"));
     Extended e;
     e.result = start;
     e.status = routine(req, e.result);
