@@ -714,6 +714,18 @@ TEST_F(Panel, TheFrameItemTakesTheControlsAndAClickWhileFillingDoesNothing) {
     form->Combo_material_Click();
     EXPECT_FLOAT_EQ(frame.shininess, 76.8f);
     EXPECT_FLOAT_EQ(frame.AmbientRGB[0], 0.75f);
+    // The other controls of the frame reach item 1 as well.
+    form->Combo_polygon_mode->setCurrentIndex((frame.PolygonMode + 1) % 3);
+    form->Combo_polygon_mode_Click();
+    EXPECT_EQ(frame.PolygonMode, form->Combo_polygon_mode->currentIndex());
+    form->Check_smooth_mode->click();
+    EXPECT_EQ(frame.SmoothMode, form->Check_smooth_mode->isChecked() ? 1 : 0);
+    form->Slider_node_shininess->setValue(form->Slider_node_shininess->value() == 40 ? 41 : 40);
+    EXPECT_EQ(frame.shininess, static_cast<float>(form->Slider_node_shininess->value()));
+    form->Slider_node_emmissive_intensity->setValue(form->Slider_node_emmissive_intensity->value() == 40 ? 41 : 40);
+    EXPECT_EQ(frame.EmmissiveIntensity, form->Slider_node_emmissive_intensity->value() / 200.0f);
+    form->Text_translate->setText("0.5");
+    EXPECT_FLOAT_EQ(frame.Shift[0], 0.5f * view3d::world_display().WorldScale);
 }
 
 float float_at(const ThreeD_Graphic_Item& item, std::size_t offset) {
