@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -200,10 +201,15 @@ TEST_F(PanelEditors, EachControlOfTheFrameChangesTheStyleAndRebuildsTheTexture) 
     EXPECT_EQ(reversed[4 * 1 + 0], normal[normal.size() - 4 + 0]);
     form->Check_invert_texture_colour->click();
 
+    // A change repaints the view with the rebuilt texture.
+    ASSERT_TRUE(form->OpenGL_view != nullptr && form->OpenGL_view->opengl_ready());
+    QApplication::processEvents();
+    QSignalSpy painted(form->OpenGL_view, &view3d::OpenGLView::viewerPanelsChanged);
     form->Combo_grid_image_style->setCurrentIndex(2);
     form->Combo_grid_image_style_Click();
     EXPECT_EQ(style().StretchMode, 3);
     EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    EXPECT_TRUE(QTest::qWaitFor([&painted] { return painted.count() > 0; }, 3000));
 
     // A control that already shows the style's value changes nothing.
     mainwindow::shell_state().model_changed = 0;
