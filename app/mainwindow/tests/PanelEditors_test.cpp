@@ -304,6 +304,10 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
         EXPECT_EQ(style().ClipMin, 0.0);
         EXPECT_EQ(style().ClipMax, 0.5);
     }
+    // Nor does the pointer over it change the bar's tooltip.
+    const QString tip = form->Picture_texture_colour_bar->toolTip();
+    form->Picture_texture_colour_bar_MouseMove(20.0);
+    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip(), tip);
 }
 
 TEST_F(PanelEditors, ControlsChangeNothingWhileFillingOrWhenTheParentHoldsTheStyle) {
