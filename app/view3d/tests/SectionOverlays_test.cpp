@@ -320,6 +320,28 @@ TEST_F(SectionOverlayTest, TheSectionWindowCursorIsBlueWithinTheSectionBoxItsLim
     }
 }
 
+// The plan window's cursor runs along and across the section: through the
+// pointer itself while the pointer is in the main view or the plan, through its
+// place on the section line while it is in a section window.
+TEST_F(SectionOverlayTest, ThePlanWindowCursorCrossesAtThePointerOrAtItsPlaceOnTheLine) {
+    east_west_section();
+    view3d::world_display().LargestRange = 8;
+    view3d::world_display().ScaledRange = {36, 36, 20};
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.cursor_world = {4, 2.5, 0};
+    for (const std::int32_t window : {0, 2, 1}) {
+        SCOPED_TRACE(window);
+        vi.pointer_window = window;
+        paint();
+        OpenGL::display_cursor_location(2, OpenGL::kOverlayPlanWindowCursor);
+        glFinish();
+        const double y = window == 1 ? 0.0 : 2.5;
+        EXPECT_TRUE(colour_near(-5, y, 0, 0, 0, 255));  // along the line
+        EXPECT_TRUE(colour_near(4, 8, 0, 0, 0, 255));   // across it
+        EXPECT_FALSE(colour_near(-5, 2.5 - y, 0, 0, 0, 255, 0));  // not at the other place
+    }
+}
+
 TEST_F(SectionOverlayTest, DigitisedPointsAreSpheresAndTheSelectedOneIsRedAndTwiceTheSize) {
     sections::section_windows().section_open = true;
     sections::DigitisingState& ds = sections::digitising_state();
