@@ -427,6 +427,25 @@ TEST_F(InterpretationMenus, TheNudgeBarsMoveTheFeatureAlongItsAxesAndStrike) {
     ASSERT_FLOAT_EQ(feature_of(item).Strike, 30.0f);
     const double w = 0.001 * view3d::world_display().PlotScale;
     const double c = std::cos(kPi / 6.0), s = std::sin(kPi / 6.0);
+    // Each bar at its place in the frame (twips / 15), telling what it moves.
+    const struct {
+        QScrollBar* bar;
+        int left;
+        const char* tip;
+    } bars[] = {
+        {form.HScroll_left_right[0], 8, "Move the feature east or west"},
+        {form.HScroll_left_right[1], 100, "Move the feature across its strike"},
+        {form.VScroll_up_down[0], 25, "Move the feature north or south"},
+        {form.VScroll_up_down[1], 65, "Move the feature up or down"},
+        {form.VScroll_up_down[2], 118, "Move the feature along its strike"},
+    };
+    for (const auto& b : bars) {
+        EXPECT_EQ(b.bar->toolTip().toStdString(), b.tip);
+        EXPECT_EQ(b.bar->x(), b.left) << b.tip;
+        EXPECT_EQ(b.bar->minimum(), -1) << b.tip;
+        EXPECT_EQ(b.bar->maximum(), 1) << b.tip;
+        EXPECT_TRUE(b.bar->isVisible()) << b.tip;
+    }
     const struct {
         const char* name;
         QScrollBar* bar;
