@@ -74,11 +74,14 @@ TEST_F(InterpretationMenus, AFeatureIsReadEditedNudgedClonedAndSavedThroughTheMe
     EXPECT_NEAR(feature_of(item).East, east + 0.001 * view3d::world_display().PlotScale, 1e-6);
     EXPECT_EQ(form.HScroll_left_right[0]->value(), 0);
 
-    // Edit from the pop-up: the editor opens on the item; Done stores the change.
+    // Edit from the pop-up: the editor opens on the item with no answer yet;
+    // Done stores the change.
+    program::state().dialog_result = 5;
     form.mnuEditInterpretation[0]->trigger();
     Form_3D_interp::Form_3D_interp* editor = Form_3D_interp::open_editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(Form_3D_interp::state().item_index, item);
+    EXPECT_EQ(program::state().dialog_result, 0);
     EXPECT_EQ(editor->Text_Length->text(), "100.000");
     editor->Text_Length->setText("150");
     QApplication::processEvents();
