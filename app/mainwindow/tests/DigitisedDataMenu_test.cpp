@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +87,13 @@ TEST_F(DigitisedDataMenu, TheSectionItemShowsTheSectionOrStartsOne) {
     QAction* section = item("menu_view_section");
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->text(), "Section");
+    // It stands in the View menu, with the locator window's item.
+    QMenu* view_menu = nullptr;
+    for (QAction* top : form->menuBar()->actions())
+        if (top->menu() != nullptr && top->text() == "&View") view_menu = top->menu();
+    ASSERT_NE(view_menu, nullptr);
+    EXPECT_TRUE(view_menu->actions().contains(section));
+    EXPECT_TRUE(view_menu->actions().contains(item("menu_view_locator")));
     EXPECT_FALSE(section->isChecked());
     bool asked = false;
     testsupport::when_modal_opens<sections::Form_define_section>(
