@@ -302,6 +302,21 @@ TEST_F(DigitisedDataMenu, EditingThePickedPointOrLineThroughTheDialog) {
         "the define-section dialog");
     edit->trigger();
     EXPECT_EQ(vi.measure_start, (std::array<double, 3>{1000, 2010, 100}));
+
+    // A picked point whose marker is hidden is still there to edit.
+    vi.marker_shown = false;
+    vi.marker_kind = 1;
+    int points = 0;
+    testsupport::when_modal_opens<sections::Form_define_section>(
+        [&points](sections::Form_define_section& d) {
+            points = d.line().PointCount;
+            d.reject();
+        },
+        "the define-section dialog");
+    const std::size_t said = ui->messages().size();
+    edit->trigger();
+    EXPECT_EQ(points, 1);
+    EXPECT_EQ(ui->messages().size(), said);
 }
 
 // A Shift-click on the raised square while digitising adds the point under the

@@ -147,6 +147,17 @@ TEST_F(SectionOverlayTest, TheSectionCursorRunsAlongAndAcrossTheLineThroughThePo
     vi.pointer_window = 0;
     paint();
     EXPECT_FALSE(colour_near(-12, 19, 0, 255, 255, 0));
+    // A section running north: along it is up the view, across it left and right.
+    sections::SectionDefinition& sd = sections::section_definition();
+    sd.DirX = 0;
+    sd.DirY = 1;
+    vi.pointer_window = 1;
+    vi.cursor_display = {6, 4, 0};
+    paint();
+    EXPECT_TRUE(colour_near(6, -12, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(6, 16, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(-12, 4, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(16, 4, 0, 0, 0, 255));
 }
 
 // While the view pans, the green marker sits at the point the view turns about,
