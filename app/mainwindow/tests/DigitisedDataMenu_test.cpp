@@ -268,17 +268,22 @@ TEST_F(DigitisedDataMenu, EditingThePickedPointOrLineThroughTheDialog) {
     // A line: its start, end and values; the marker is left.
     vi.marker_kind = 2;
     vi.measure_start = {1000, 2000, 100};
-    vi.pick_world = {1030, 2040, 100};
+    vi.pick_world = {1030, 2040, 90};
     vi.measure_length = 50;
     vi.measure_azimuth = 36.87;
-    vi.measure_inclination = 0;
+    vi.measure_inclination = -2.5;
     testsupport::when_modal_opens<sections::Form_define_section>(
         [](sections::Form_define_section& d) {
             EXPECT_EQ(d.line().PointCount, 2);
             EXPECT_DOUBLE_EQ(d.line().X1, 1000);
+            EXPECT_DOUBLE_EQ(d.line().Y1, 2000);
+            EXPECT_DOUBLE_EQ(d.line().Z1, 100);
+            EXPECT_DOUBLE_EQ(d.line().X2, 1030);
             EXPECT_DOUBLE_EQ(d.line().Y2, 2040);
+            EXPECT_DOUBLE_EQ(d.line().Z2, 90);
             EXPECT_DOUBLE_EQ(d.line().Length, 50);
             EXPECT_DOUBLE_EQ(d.line().LineAzimuth, 36.87);
+            EXPECT_DOUBLE_EQ(d.line().LineInclination, -2.5);
             d.Text_value[sections::Form_define_section::kY1]->setText("2010");
             d.Text_value[sections::Form_define_section::kZ2]->setText("60");
             d.Command_done_Click();
