@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +87,13 @@ TEST_F(DigitisedDataMenu, TheSectionItemShowsTheSectionOrStartsOne) {
     QAction* section = item("menu_view_section");
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->text(), "Section");
+    // It stands in the View menu, with the locator window's item.
+    QMenu* view_menu = nullptr;
+    for (QAction* top : form->menuBar()->actions())
+        if (top->menu() != nullptr && top->text() == "&View") view_menu = top->menu();
+    ASSERT_NE(view_menu, nullptr);
+    EXPECT_TRUE(view_menu->actions().contains(section));
+    EXPECT_TRUE(view_menu->actions().contains(item("menu_view_locator")));
     EXPECT_FALSE(section->isChecked());
     bool asked = false;
     testsupport::when_modal_opens<sections::Form_define_section>(
@@ -259,17 +268,22 @@ TEST_F(DigitisedDataMenu, EditingThePickedPointOrLineThroughTheDialog) {
     // A line: its start, end and values; the marker is left.
     vi.marker_kind = 2;
     vi.measure_start = {1000, 2000, 100};
-    vi.pick_world = {1030, 2040, 100};
+    vi.pick_world = {1030, 2040, 90};
     vi.measure_length = 50;
     vi.measure_azimuth = 36.87;
-    vi.measure_inclination = 0;
+    vi.measure_inclination = -2.5;
     testsupport::when_modal_opens<sections::Form_define_section>(
         [](sections::Form_define_section& d) {
             EXPECT_EQ(d.line().PointCount, 2);
             EXPECT_DOUBLE_EQ(d.line().X1, 1000);
+            EXPECT_DOUBLE_EQ(d.line().Y1, 2000);
+            EXPECT_DOUBLE_EQ(d.line().Z1, 100);
+            EXPECT_DOUBLE_EQ(d.line().X2, 1030);
             EXPECT_DOUBLE_EQ(d.line().Y2, 2040);
+            EXPECT_DOUBLE_EQ(d.line().Z2, 90);
             EXPECT_DOUBLE_EQ(d.line().Length, 50);
             EXPECT_DOUBLE_EQ(d.line().LineAzimuth, 36.87);
+            EXPECT_DOUBLE_EQ(d.line().LineInclination, -2.5);
             d.Text_value[sections::Form_define_section::kY1]->setText("2010");
             d.Text_value[sections::Form_define_section::kZ2]->setText("60");
             d.Command_done_Click();
@@ -293,6 +307,21 @@ TEST_F(DigitisedDataMenu, EditingThePickedPointOrLineThroughTheDialog) {
         "the define-section dialog");
     edit->trigger();
     EXPECT_EQ(vi.measure_start, (std::array<double, 3>{1000, 2010, 100}));
+
+    // A picked point whose marker is hidden is still there to edit.
+    vi.marker_shown = false;
+    vi.marker_kind = 1;
+    int points = 0;
+    testsupport::when_modal_opens<sections::Form_define_section>(
+        [&points](sections::Form_define_section& d) {
+            points = d.line().PointCount;
+            d.reject();
+        },
+        "the define-section dialog");
+    const std::size_t said = ui->messages().size();
+    edit->trigger();
+    EXPECT_EQ(points, 1);
+    EXPECT_EQ(ui->messages().size(), said);
 }
 
 // A Shift-click on the raised square while digitising adds the point under the

@@ -74,11 +74,14 @@ TEST_F(InterpretationMenus, AFeatureIsReadEditedNudgedClonedAndSavedThroughTheMe
     EXPECT_NEAR(feature_of(item).East, east + 0.001 * view3d::world_display().PlotScale, 1e-6);
     EXPECT_EQ(form.HScroll_left_right[0]->value(), 0);
 
-    // Edit from the pop-up: the editor opens on the item; Done stores the change.
+    // Edit from the pop-up: the editor opens on the item with no answer yet;
+    // Done stores the change.
+    program::state().dialog_result = 5;
     form.mnuEditInterpretation[0]->trigger();
     Form_3D_interp::Form_3D_interp* editor = Form_3D_interp::open_editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(Form_3D_interp::state().item_index, item);
+    EXPECT_EQ(program::state().dialog_result, 0);
     EXPECT_EQ(editor->Text_Length->text(), "100.000");
     editor->Text_Length->setText("150");
     QApplication::processEvents();
@@ -427,6 +430,25 @@ TEST_F(InterpretationMenus, TheNudgeBarsMoveTheFeatureAlongItsAxesAndStrike) {
     ASSERT_FLOAT_EQ(feature_of(item).Strike, 30.0f);
     const double w = 0.001 * view3d::world_display().PlotScale;
     const double c = std::cos(kPi / 6.0), s = std::sin(kPi / 6.0);
+    // Each bar at its place in the frame (twips / 15), telling what it moves.
+    const struct {
+        QScrollBar* bar;
+        int left;
+        const char* tip;
+    } bars[] = {
+        {form.HScroll_left_right[0], 8, "Move the feature east or west"},
+        {form.HScroll_left_right[1], 100, "Move the feature across its strike"},
+        {form.VScroll_up_down[0], 25, "Move the feature north or south"},
+        {form.VScroll_up_down[1], 65, "Move the feature up or down"},
+        {form.VScroll_up_down[2], 118, "Move the feature along its strike"},
+    };
+    for (const auto& b : bars) {
+        EXPECT_EQ(b.bar->toolTip().toStdString(), b.tip);
+        EXPECT_EQ(b.bar->x(), b.left) << b.tip;
+        EXPECT_EQ(b.bar->minimum(), -1) << b.tip;
+        EXPECT_EQ(b.bar->maximum(), 1) << b.tip;
+        EXPECT_TRUE(b.bar->isVisible()) << b.tip;
+    }
     const struct {
         const char* name;
         QScrollBar* bar;

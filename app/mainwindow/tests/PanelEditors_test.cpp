@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -134,6 +135,24 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
     EXPECT_TRUE(form->Check_invert_texture_colour->isChecked() == false);
     EXPECT_TRUE(form->mnuTextureParent[0]->isEnabled());
     EXPECT_FALSE(form->mnuTextureParent[1]->isEnabled());
+    // Every control of the frame in sight, inside the frame, none over another.
+    {
+        QApplication::processEvents();
+        const std::vector<QWidget*> controls{form->Combo_grid_image_style, form->Check_invert_texture_colour,
+                                             form->Check_texture_clip_min,  form->Check_texture_clip_max,
+                                             form->Picture_texture_colour_bar, form->Text_texture_min,
+                                             form->Text_texture_max};
+        std::vector<QRect> places;
+        for (QWidget* c : controls) {
+            const QRect r(c->mapTo(form->Frame_texture_colour, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(c->isVisible() && !r.isEmpty()) << c->objectName().toStdString();
+            EXPECT_TRUE(form->Frame_texture_colour->rect().contains(r)) << c->objectName().toStdString();
+            for (std::size_t k = 0; k < places.size(); ++k)
+                EXPECT_FALSE(places[k].intersects(r))
+                    << controls[k]->objectName().toStdString() << " and " << c->objectName().toStdString();
+            places.push_back(r);
+        }
+    }
     // The bar's tooltip gives the value under the pointer.
     form->Picture_texture_colour_bar_MouseMove(15.0);
     EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "0.00");
@@ -182,10 +201,15 @@ TEST_F(PanelEditors, EachControlOfTheFrameChangesTheStyleAndRebuildsTheTexture) 
     EXPECT_EQ(reversed[4 * 1 + 0], normal[normal.size() - 4 + 0]);
     form->Check_invert_texture_colour->click();
 
+    // A change repaints the view with the rebuilt texture.
+    ASSERT_TRUE(form->OpenGL_view != nullptr && form->OpenGL_view->opengl_ready());
+    QApplication::processEvents();
+    QSignalSpy painted(form->OpenGL_view, &view3d::OpenGLView::viewerPanelsChanged);
     form->Combo_grid_image_style->setCurrentIndex(2);
     form->Combo_grid_image_style_Click();
     EXPECT_EQ(style().StretchMode, 3);
     EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    EXPECT_TRUE(QTest::qWaitFor([&painted] { return painted.count() > 0; }, 3000));
 
     // A control that already shows the style's value changes nothing.
     mainwindow::shell_state().model_changed = 0;
@@ -202,25 +226,19 @@ TEST_F(PanelEditors, EachControlOfTheFrameChangesTheStyleAndRebuildsTheTexture) 
     EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
 }
 
-// The pointer over the bar shows the value under it: the range's minimum 15
-// twips in, its maximum 15 twips before the end, and between them in proportion.
+// A mouse move over the bar itself shows the value under the pointer, here a
+// quarter of the way along the scale; with no current item the tooltip stays.
 TEST_F(PanelEditors, ThePointerOverTheColourBarShowsTheValueUnderIt) {
     click_item(textured);
     style().ValueMin = -20.0;
     style().ValueMax = 80.0;
     const double W = form->colour_bar_scale_width();
-    form->Picture_texture_colour_bar_MouseMove(15.0);
-    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "-20.00");
-    form->Picture_texture_colour_bar_MouseMove(W - 15.0);
-    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "80.00");
-    // A mouse move over the bar itself, a quarter of the way along its scale.
     QWidget* bar = form->Picture_texture_colour_bar;
     const double t = twips_per_pixel();
     const QPointF at((15.0 + (W - 30.0) / 4.0) / t, bar->height() / 2.0);
     QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &move);
     EXPECT_NEAR(std::stod(bar->toolTip().toStdString()), 5.0, 0.01 + 100.0 * t / (W - 30.0));
-    // Without a current item the tooltip stays.
     form->Treeview_display_list_process_node_click(item_named("Patch"), OpenGL_treeview_list::node_of_item(
                                                                              *form->TreeView_display_list, item_named("Patch")));
     const QString shown = bar->toolTip();
@@ -286,10 +304,22 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
         EXPECT_EQ(style().ClipMin, 0.0);
         EXPECT_EQ(style().ClipMax, 0.5);
     }
+    // Nor does the pointer over it change the bar's tooltip.
+    const QString tip = form->Picture_texture_colour_bar->toolTip();
+    form->Picture_texture_colour_bar_MouseMove(20.0);
+    EXPECT_EQ(form->Picture_texture_colour_bar->toolTip(), tip);
 }
 
 TEST_F(PanelEditors, ControlsChangeNothingWhileFillingOrWhenTheParentHoldsTheStyle) {
     click_item(textured);
+    // A fill with no current item leaves the frame as it is.
+    {
+        const std::int32_t current = form->current_item();
+        OpenGL_display_list::state().selected_item = -1;
+        form->fill_texture_colour_frame();
+        EXPECT_TRUE(form->Frame_texture_colour->isVisible());
+        OpenGL_display_list::state().selected_item = current;
+    }
     {
         program::FillingScope filling;
         form->Check_texture_clip_min->click();

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -581,6 +582,31 @@ TEST_F(Panel, ANodeDraggedOverFivePixelsMovesBesideAGraphicItemOrIntoAContainer)
     drag(*form, model, 0, 0, model);
     EXPECT_EQ(form->current_item(), OpenGL_treeview_list::item_of_node(tree, model));
     EXPECT_EQ(OpenGL_treeview_list::item_of_node(tree, model), 5);
+    // A press in the check-box zone, or on a fixed item's label, selects nothing;
+    // a right press on a label opens the pop-up menu.
+    {
+        std::int16_t left = 1, right = 2, shift = 0;
+        const QPoint on_notes = cursor_onto(tree, notes);
+        std::int32_t x = 10, y = on_notes.y();
+        emit tree.MouseDown(&left, &shift, &x, &y);
+        emit tree.MouseUp(&left, &shift, &x, &y);
+        EXPECT_EQ(form->current_item(), OpenGL_treeview_list::item_of_node(tree, model));
+        const QPoint on_frame = cursor_onto(tree, 1);
+        x = on_frame.x();
+        y = on_frame.y();
+        emit tree.MouseDown(&left, &shift, &x, &y);
+        emit tree.MouseUp(&left, &shift, &x, &y);
+        EXPECT_EQ(form->current_item(), OpenGL_treeview_list::item_of_node(tree, model));
+        EXPECT_FALSE(form->mnuPopUp->isVisible());
+        x = on_notes.x();
+        y = on_notes.y();
+        cursor_onto(tree, notes);  // the tree finds the node under the pointer itself
+        emit tree.MouseDown(&right, &shift, &x, &y);
+        EXPECT_TRUE(form->mnuPopUp->isVisible());
+        EXPECT_EQ(form->current_item(), OpenGL_treeview_list::item_of_node(tree, notes));
+        form->mnuPopUp->hide();
+        emit tree.MouseUp(&right, &shift, &x, &y);
+    }
     // A move with no button down ends a pending drag: a far move starts none.
     {
         const QPoint at = cursor_onto(tree, markers);
@@ -714,6 +740,18 @@ TEST_F(Panel, TheFrameItemTakesTheControlsAndAClickWhileFillingDoesNothing) {
     form->Combo_material_Click();
     EXPECT_FLOAT_EQ(frame.shininess, 76.8f);
     EXPECT_FLOAT_EQ(frame.AmbientRGB[0], 0.75f);
+    // The other controls of the frame reach item 1 as well.
+    form->Combo_polygon_mode->setCurrentIndex((frame.PolygonMode + 1) % 3);
+    form->Combo_polygon_mode_Click();
+    EXPECT_EQ(frame.PolygonMode, form->Combo_polygon_mode->currentIndex());
+    form->Check_smooth_mode->click();
+    EXPECT_EQ(frame.SmoothMode, form->Check_smooth_mode->isChecked() ? 1 : 0);
+    form->Slider_node_shininess->setValue(form->Slider_node_shininess->value() == 40 ? 41 : 40);
+    EXPECT_EQ(frame.shininess, static_cast<float>(form->Slider_node_shininess->value()));
+    form->Slider_node_emmissive_intensity->setValue(form->Slider_node_emmissive_intensity->value() == 40 ? 41 : 40);
+    EXPECT_EQ(frame.EmmissiveIntensity, form->Slider_node_emmissive_intensity->value() / 200.0f);
+    form->Text_translate->setText("0.5");
+    EXPECT_FLOAT_EQ(frame.Shift[0], 0.5f * view3d::world_display().WorldScale);
 }
 
 float float_at(const ThreeD_Graphic_Item& item, std::size_t offset) {

@@ -147,6 +147,17 @@ TEST_F(SectionOverlayTest, TheSectionCursorRunsAlongAndAcrossTheLineThroughThePo
     vi.pointer_window = 0;
     paint();
     EXPECT_FALSE(colour_near(-12, 19, 0, 255, 255, 0));
+    // A section running north: along it is up the view, across it left and right.
+    sections::SectionDefinition& sd = sections::section_definition();
+    sd.DirX = 0;
+    sd.DirY = 1;
+    vi.pointer_window = 1;
+    vi.cursor_display = {6, 4, 0};
+    paint();
+    EXPECT_TRUE(colour_near(6, -12, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(6, 16, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(-12, 4, 0, 0, 0, 255));
+    EXPECT_TRUE(colour_near(16, 4, 0, 0, 0, 255));
 }
 
 // While the view pans, the green marker sits at the point the view turns about,
@@ -317,6 +328,28 @@ TEST_F(SectionOverlayTest, TheSectionWindowCursorIsBlueWithinTheSectionBoxItsLim
         const double along = -5;
         EXPECT_EQ(colour_near(along, 0, 0, 0, 0, 255), c.inside);
         EXPECT_EQ(colour_near(along, 0, 0, 255, 255, 0), !c.inside);
+    }
+}
+
+// The plan window's cursor runs along and across the section: through the
+// pointer itself while the pointer is in the main view or the plan, through its
+// place on the section line while it is in a section window.
+TEST_F(SectionOverlayTest, ThePlanWindowCursorCrossesAtThePointerOrAtItsPlaceOnTheLine) {
+    east_west_section();
+    view3d::world_display().LargestRange = 8;
+    view3d::world_display().ScaledRange = {36, 36, 20};
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.cursor_world = {4, 2.5, 0};
+    for (const std::int32_t window : {0, 2, 1}) {
+        SCOPED_TRACE(window);
+        vi.pointer_window = window;
+        paint();
+        OpenGL::display_cursor_location(2, OpenGL::kOverlayPlanWindowCursor);
+        glFinish();
+        const double y = window == 1 ? 0.0 : 2.5;
+        EXPECT_TRUE(colour_near(-5, y, 0, 0, 0, 255));  // along the line
+        EXPECT_TRUE(colour_near(4, 8, 0, 0, 0, 255));   // across it
+        EXPECT_FALSE(colour_near(-5, 2.5 - y, 0, 0, 0, 255, 0));  // not at the other place
     }
 }
 

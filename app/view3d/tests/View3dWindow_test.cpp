@@ -306,6 +306,16 @@ TEST_F(View3dWindowTest, AnEnlargedBitmapIsBoundedAndPaintedAtTheLargerSize) {
                          std::to_string(OpenGL::largest_panelled_enlargement(view->width(), view->height())) +
                          " for this view");
     EXPECT_FALSE(std::filesystem::exists(folder.file("none.bmp")));
+    // Without a rendering context nothing is read or written.
+    {
+        const std::intptr_t dc = graphics::drawing_state().gl_view_dc;
+        graphics::drawing_state().gl_view_dc = 0;
+        error.clear();
+        EXPECT_FALSE(OpenGL::save_view_bmp(view3d::view_rendering().viewport, folder.file("none.bmp"), nx, ny, error));
+        graphics::drawing_state().gl_view_dc = dc;
+        EXPECT_EQ(error, "OpenGL is not ready");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("none.bmp")));
+    }
     // A view of one pixel can be enlarged; one without a size cannot.
     EXPECT_GE(OpenGL::largest_enlargement(1, 1), 2);
     EXPECT_GE(OpenGL::largest_panelled_enlargement(1, 1), 2);
