@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "app/scene/ClipPlaneState.h"
 #include "app/scene/Form_3D_interp_state.h"
+#include "app/sections/Form_section.h"
 #include "app/sections/OpenGL_section_start.h"
 #include "app/view3d/BmpExportPrompts.h"
 #include "app/view3d/OpenGLView.h"
@@ -155,6 +157,9 @@ void frmOpenGL::build_view_menus() {
     // The windows the tool buttons and the crosshair's right click open.
     tools.create_interpretation_feature = [this] { create_interpretation_feature(); };
     tools.annotate = [this] { menu_annotate_Click(); };
+    tools.step_section = [](int direction) {
+        if (sections::Form_section* section = sections::section_window()) section->VScroll_section->setValue(direction);
+    };
 }
 
 void frmOpenGL::menu_view_direction_Click(int index) {

@@ -314,6 +314,11 @@ void view_key_down(int& key_code, int shift, const ViewActions& actions) {
     case kKeyF6:
         if (actions.snapshot) actions.snapshot(key_code == kKeyF5 ? 0 : 1, shift == kShiftMask);
         break;
+    case kKeyPageUp:
+    case kKeyPageDown:
+        // The section window steps; the key is not consumed.
+        if (actions.step_section) actions.step_section(key_code == kKeyPageUp ? -1 : 1);
+        return;
     case kKeyLeft: turn_view(0, 1, 0, increment, actions); break;
     case kKeyRight: turn_view(0, 1, 0, -increment, actions); break;
     case kKeyUp:

@@ -29,6 +29,9 @@ struct ViewActions {
     // One digitising step of the main view at pick_x, pick_y (button, shift).
     std::function<void(int button, int shift)> digitise_step;
     std::function<void()> annotate;  // the annotation editor
+    // Page Up (-1) and Page Down (1): one step of the section window against or
+    // along its normal, when that window is open.
+    std::function<void(int direction)> step_section;
     // The divider between the view and the right-hand panel: where it stands,
     // in view pixels (negative while no panel is shown), and one step of a
     // divider drag that puts it at `left` (the window keeps the panel wider than

@@ -579,6 +579,14 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     EXPECT_NEAR(sd.Y1, y0 - 5.0, 1e-6);
     EXPECT_EQ(section->VScroll_section->value(), 0);
     EXPECT_FALSE(section->Stepping);
+    // The same keys in the 3D view step the open section window: Page Down one
+    // step more, Page Up two steps back.
+    QTest::keyClick(form->OpenGL_view, Qt::Key_PageDown);
+    EXPECT_NEAR(sd.Y1, y0 - 10.0, 1e-6);
+    QTest::keyClick(form->OpenGL_view, Qt::Key_PageUp);
+    QTest::keyClick(form->OpenGL_view, Qt::Key_PageUp);
+    EXPECT_NEAR(sd.Y1, y0, 1e-6);
+    EXPECT_EQ(section->VScroll_section->value(), 0);
 
     // The plan window: Page Up with step 25 raises the level by 25.
     sections::Form_plan* plan = sections::show_plan_window();

@@ -251,6 +251,15 @@ TEST_F(NavigationTest, KeysTurnTheViewByTheIncrementAndMoveTheCrosshair) {
     code = kKeyUp;
     view_key_down(code, 0, actions);
     EXPECT_EQ(beeps, 2);
+    // Page Up and Page Down step the section window and are left for the window.
+    std::vector<int> steps;
+    actions.step_section = [&](int direction) { steps.push_back(direction); };
+    for (const int key : {kKeyPageUp, kKeyPageDown}) {
+        code = key;
+        view_key_down(code, 0, actions);
+        EXPECT_EQ(code, key);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{-1, 1}));
     // Other keys are left for the window.
     code = 65;
     view_key_down(code, 0, actions);
