@@ -107,10 +107,22 @@ TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
             EXPECT_EQ(r.cum[k], static_cast<float>(k));
         }
     }
-    for (auto [what, nbins, dummy] : std::vector<std::tuple<const char*, int32_t, double>>{
-             {"no bins", 0, -1e32}, {"no valid value", 4, 5.0}}) {
-        MemoryGrid g = memory_grid(2, 2, {5, 5, 5, 5}, dummy);
-        EXPECT_EQ(geohist(g, 1.0f, nbins).ierr, imaging::kInMemoryRefused) << what;
+    // A grid of no columns or no bins leaves the count and the bin width as the
+    // caller had them; a grid without valid values has them set to 0 first.
+    struct Refused {
+        const char* what;
+        int32_t nx, nbins;
+        double dummy;
+        float value, left;
+    };
+    for (const Refused& c : {Refused{"no bins", 2, 0, -1e32, 5, -1}, Refused{"no valid value", 2, 4, 5.0, 5, 0},
+                             Refused{"only dummies of -99999", 2, 4, -99999.0, -99999.0f, 0},
+                             Refused{"no columns", 0, 4, -1e32, 5, -1}}) {
+        MemoryGrid g = memory_grid(c.nx, 2, std::vector<float>(4, c.value), c.dummy);
+        const HistResult r = geohist(g, 1.0f, c.nbins);
+        EXPECT_EQ(r.ierr, imaging::kInMemoryRefused) << c.what;
+        EXPECT_EQ(r.ncount, static_cast<int32_t>(c.left)) << c.what;
+        EXPECT_EQ(r.binw, c.left) << c.what;
     }
 }
 
@@ -241,6 +253,13 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
     RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
            &x1, &x2, &y1, &y2, &ierr);
     EXPECT_EQ(ierr, imaging::kRasterEmptyWindow);
+
+    // A raster of no rows is refused.
+    h[row_count] = 0;
+    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
+           &x1, &x2, &y1, &y2, &ierr);
+    EXPECT_EQ(ierr, imaging::kRasterRefused);
+    h[row_count] = 3;
 
     h[row_lead_bytes] = 4; // no band 4
     x1 = x2 = 0;
