@@ -94,6 +94,52 @@ TEST(GRDEXT_V1, ModeZeroKeepsOnlyTheFillsInsideTheData) {
     for (std::size_t k = 0; k < g.size(); ++k) EXPECT_EQ(e.ground[k], k == 12 ? centre : g[k]) << k;
 }
 
+// Mode 0 on a full 5 x 5 block with notches at its top and bottom edges: each
+// notch lies inside its row's span but outside its column's, so it is put back
+// as a dummy; only the interior node stays filled.
+TEST(GRDEXT_V1, ModeZeroPutsBackNotchesOutsideTheirColumnsSpan) {
+    testsupport::TempDir dir;
+    const Lattice l{5, 5};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x + 3 * y); });
+    g[4 * 5 + 1] = kDummy; // top edge, column 2
+    g[0 * 5 + 3] = kDummy; // bottom edge, column 4
+    g[2 * 5 + 2] = kDummy; // interior
+    const Extended e = extend_v1(dir, l, g, 0, 5, 5, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.result.nfill, 1);
+    for (std::size_t k = 0; k < g.size(); ++k)
+        if (k != 12) EXPECT_EQ(e.ground[k], g[k]) << k;
+    EXPECT_GT(e.ground[12], -1e30f);
+}
+
+// Sweeps alternate forward and backward over the rows, each filling in place:
+// with data in one edge row, the sweep that runs away from it fills every
+// other row at once. Whichever edge row the storage sense puts first, two
+// sweeps (LIMIT = 2) reach the whole lattice; one sweep reaches it only when
+// the data row is the first swept, else the one row beside it.
+TEST(GRDEXT_V1, TwoSweepsReachEveryRowFromOneEdgeRow) {
+    for (int32_t kx : {1, -2}) {
+        for (int32_t north : {0, 1}) {
+            testsupport::TempDir dir;
+            const Lattice l{6, 7, 0, 0, 1, 1, kx};
+            std::vector<float> g(42, kDummy);
+            const int row = north ? 6 : 0;
+            for (int c = 0; c < 6; ++c) g[std::size_t(row) * 6 + std::size_t(c)] = float(c + 1);
+            const Extended two = extend_v1(dir, l, g, 1, 6, 7, 0, 0, 2);
+            ASSERT_EQ(two.status, 0);
+            EXPECT_EQ(two.result.nfill, 36) << kx << " " << north;
+            for (float v : two.ground) EXPECT_GT(v, -1e30f) << kx << " " << north;
+            testsupport::TempDir dir1;
+            const Extended one = extend_v1(dir1, l, g, 1, 6, 7, 0, 0, 1);
+            ASSERT_EQ(one.status, 0);
+            // File row 1, swept first, is the south row when rows are stored
+            // south first (KX > 0) and the north row otherwise.
+            const bool first_swept = (kx > 0) == (north == 0);
+            EXPECT_EQ(one.result.nfill, first_swept ? 36 : 6) << kx << " " << north;
+        }
+    }
+}
+
 // Mode < 0: the nodes farther than LIMIT beyond the data take FILL before the
 // sweeps, the sweeps fill the ring between, and the taper over LIMIT = 1 sets
 // the edge rows and columns to FILL.

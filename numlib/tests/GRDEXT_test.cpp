@@ -109,6 +109,27 @@ TEST(GRDEXT, EdgeCases) {
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.result.nfill, 64);
     for (float v : e.ground) EXPECT_GT(v, -1e30f);
+    // One valid node spreads over the lattice; the extrapolation sweep's two
+    // nodes beside it in its row are not counted.
+    std::vector<float> lone(72, kDummy);
+    lone[std::size_t(4) * 9 + 2] = 7.5f;
+    e = extend(dir, l, lone, 1, 9, 8, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.result.nfill, 69);
+    for (float v : e.ground) EXPECT_FLOAT_EQ(v, 7.5f);
+    // Valid nodes three apart: every dummy has one valid node among its eight,
+    // so the first averaging sweep computes none; K drops to 1 and the fill
+    // goes on to reach every node (no border gaps to extrapolate into).
+    {
+        const Lattice sparse_l{7, 7};
+        std::vector<float> sparse(49, kDummy);
+        for (int r = 0; r < 7; r += 3)
+            for (int c = 0; c < 7; c += 3) sparse[std::size_t(r) * 7 + std::size_t(c)] = float(1 + r + c);
+        const Extended s = extend(dir, sparse_l, sparse, 1, 7, 7, 0, 0);
+        ASSERT_EQ(s.status, 0);
+        EXPECT_EQ(s.result.nfill, 40);
+        for (float v : s.ground) EXPECT_GT(v, -1e30f);
+    }
     // No valid value: -1 and no output.
     std::filesystem::remove(dir.file("out.grd"));
     e = extend(dir, l, std::vector<float>(72, kDummy), 1, 9, 8, 0, 0);

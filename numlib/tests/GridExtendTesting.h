@@ -22,9 +22,6 @@ struct Extended {
 
 using ExtendRoutine = int32_t (*)(const gridproc::ExtendRequest&, gridproc::ExtendResult&);
 
-// Extends the grid of lattice `in` holding `ground` to nxout x nyout nodes, the
-// input ioff columns east and joff rows north of the output's origin; `start`
-// holds the FILL and NFILL the routine is given.
 // The request that extends the grid of lattice `in`, open as `unit`, to nxout x
 // nyout nodes into `outname`.
 inline gridproc::ExtendRequest extend_request(const Lattice& in, int32_t unit, int32_t mode, int32_t nxout,
@@ -49,6 +46,9 @@ inline gridproc::ExtendRequest extend_request(const Lattice& in, int32_t unit, i
     return req;
 }
 
+// Extends the grid of lattice `in` holding `ground` to nxout x nyout nodes, the
+// input ioff columns east and joff rows north of the output's origin; `start`
+// holds the FILL and NFILL the routine is given.
 inline Extended extend_grid(ExtendRoutine routine, const testsupport::TempDir& dir, const Lattice& in,
                             const std::vector<float>& ground, int32_t mode, int32_t nxout, int32_t nyout,
                             int32_t ioff, int32_t joff, int32_t limit, const gridproc::ExtendResult& start) {
