@@ -80,6 +80,32 @@ TEST(GRDMIPMAP_V2, HoleTakesTheSmoothedLevelOneValue) {
     }
 }
 
+// An even column count: 10 x 9 nodes of z = x^2 + 3y with node (9, 5) a
+// dummy. Level 1 (6 x 5) smooths its columns 2 to 5, the last being the one
+// whose block ends on the grid's last column; its column 6 stays dummy. The
+// hole's level-1 node (5, 3) takes the smoothing pass's mean of its valid
+// neighbours: column x = 6 (48.5 at weight 1/4) and its own column above and
+// below (76.5 at weight 1/4), 62.5 over a weight of 1/2.
+TEST(GRDMIPMAP_V2, EvenColumnCountSmoothsTheBlockEndingOnTheLastColumn) {
+    for (int32_t kx : {1, -2}) {
+        testsupport::TempDir dir;
+        const Lattice l{10, 9, 0.0, 0.0, 1.0, 1.0, kx};
+        auto ground = gridproc_test::ground_values(l, [](double x, double y) { return float(x * x + 3 * y); });
+        ground[4 * 10 + 8] = kDummy;
+        const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+        Headers h(in);
+        const V2Run r = mipmap_v2(in, dir.file("out.grd"), h);
+        ASSERT_EQ(r.ierr, 0);
+        const auto filled = gridproc_test::read_ground(dir.file("out.grd"), l);
+        for (std::size_t k = 0; k < filled.size(); ++k) {
+            if (k == 48)
+                EXPECT_NEAR(filled[k], 62.5, 1e-4) << kx;
+            else
+                EXPECT_EQ(filled[k], ground[k]) << k;
+        }
+    }
+}
+
 // The smoothing weights of every level sum to one: a constant field with a hole
 // too wide for the first levels (its middle is filled from level 3 or higher,
 // where the block weights are uniform) fills to the constant everywhere.

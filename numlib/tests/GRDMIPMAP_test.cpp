@@ -233,6 +233,54 @@ TEST(GRDMIPMAP, WritingBackInPlaceFillsTheFileAndTheArray) {
     for (float v : filled) EXPECT_GT(v, -1e30f);
 }
 
+// A padded lattice: level 0 larger than the file, the file's nodes placed at
+// IOFF, JOFF. Through a file, the output holds the file's values at their
+// offset places and fills every other node. Through the caller's array with
+// the file's column count and more rows, only the file's rows are taken from
+// the array: the rows past them are dummies to fill, whatever the array held.
+TEST(GRDMIPMAP, PaddedLatticeFillsEveryNodeBeyondTheFilesNodes) {
+    testsupport::TempDir dir;
+    const Lattice l{6, 5, 100.0, 200.0, 1.0, 1.0, 1};
+    const auto ground = gridproc_test::ground_values(l, [](double x, double y) { return float(x - 2 * y); });
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    Headers h(in);
+    const std::string out = dir.file("out.grd");
+    int32_t nx = 11, ny = 9, ioff = 3, joff = 2, inmem = 0, nfill = -1, ierr = 9;
+    float zmin = 1.0f, zmax = 2.0f;
+    GRDMIPMAP(in.data(), int32_t(in.size()), h.ih(), h.rh(), &nx, &ny, &ioff, &joff, &inmem, nullptr, out.data(),
+              int32_t(out.size()), &zmin, &zmax, &nfill, &ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_GE(nfill, 11 * 9 - 30);
+    const auto padded = gridproc_test::read_ground(out, Lattice{11, 9, 97.0, 198.0, 1.0, 1.0, 1});
+    for (int32_t r = 0; r < 9; ++r)
+        for (int32_t c = 0; c < 11; ++c) {
+            const float v = padded[std::size_t(r) * 11 + std::size_t(c)];
+            if (r >= 2 && r < 7 && c >= 3 && c < 9)
+                EXPECT_EQ(v, ground[std::size_t(r - 2) * 6 + std::size_t(c - 3)]) << r << "," << c;
+            else
+                EXPECT_GT(v, -1e30f) << r << "," << c;
+        }
+
+    // The array: 6 columns as the file, 7 rows, the two rows past the file's
+    // holding 999 that must not be taken.
+    std::vector<float> grid(6 * 7, 999.0f);
+    std::copy(ground.begin(), ground.end(), grid.begin());
+    nx = 6;
+    ny = 7;
+    ioff = joff = 0;
+    inmem = 1;
+    GRDMIPMAP(in.data(), int32_t(in.size()), h.ih(), h.rh(), &nx, &ny, &ioff, &joff, &inmem, grid.data(), out.data(),
+              int32_t(out.size()), &zmin, &zmax, &nfill, &ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_GE(nfill, 12);
+    for (std::size_t k = 0; k < ground.size(); ++k) EXPECT_EQ(grid[k], ground[k]) << k;
+    for (std::size_t k = ground.size(); k < grid.size(); ++k) {
+        // Taken from the data, which run from -308 to -295, not the 999s.
+        EXPECT_GT(grid[k], -320.0f) << k;
+        EXPECT_LT(grid[k], -280.0f) << k;
+    }
+}
+
 // The same grid stored south first (sense 1) and north first (sense -2) is
 // filled node for node the same: the pyramid stands on the grid's y minimum
 // whatever the row that is stored first. A table of shapes (odd and even
