@@ -271,6 +271,10 @@ TEST_F(TextLineReaders, PlainNumberFailuresGiveTheStoredLineStatus) {
     const std::vector<Case> cases = {
         {"last value missing", "1 2 3\n4 5\n", -1002},
         {"a value that is not a number", "1 2 x\n4 5 6\n", -1001},
+        // Values of two or more digits each, so the line is not given up at
+        // its first value.
+        {"a letter before a value's digits", "10 20 x30\n40 50 60\n", -1001},
+        {"a sign after a value's digits", "10 20 30-\n40 50 60\n", -1001},
         {"no data at all", "", -1001},
     };
     for (const Case& c : cases) {
