@@ -264,6 +264,38 @@ Result from_data(const std::string& dxf, const std::string& data, double dx, flo
     return r;
 }
 
+// A missing argument, whichever it is, is refused before anything is read or
+// written: -4, no DXF, NPOLY untouched.
+TEST(GridOutline, AnyMissingArgumentIsRefusedWithoutAFile) {
+    testsupport::TempDir dir;
+    std::string data;
+    for (int k = 0; k < 20; ++k) data += point_record(10 + k % 5, 10 + k / 5, {});
+    const std::string points = dir.write("p.bin", data);
+    const std::string dxf = dir.file("out.dxf");
+    const double x0 = 0, y0 = 0, dx = 1, dy = 1;
+    const int32_t nx = 40, ny = 40, icol = 0, nv = 0, iflag = 1;
+    const float dist = 2.0f, dummy = 0.0f;
+    for (int missing = 0; missing <= 11; ++missing) {
+        SCOPED_TRACE("argument " + std::to_string(missing));
+        auto given = [&](int k, const auto* p) { return k == missing ? nullptr : p; };
+        int32_t npoly = -99, ierr = 9;
+        GENERATE_GRID_BOUNDARY_FROM_DATA(dxf.c_str(), int32_t(dxf.size()), given(0, &x0), given(1, &y0), given(2, &dx),
+                                         given(3, &dy), given(4, &nx), given(5, &ny), given(6, &dist), points.c_str(),
+                                         int32_t(points.size()), given(7, &icol), given(8, &dummy), given(9, &nv),
+                                         &iflag, missing == 10 ? nullptr : &npoly, &ierr);
+        if (missing == 11) {
+            // Every argument given: the points are outlined.
+            EXPECT_EQ(ierr, 0);
+            EXPECT_GE(npoly, 1);
+            EXPECT_TRUE(geosoft_test::file_exists(dxf));
+            continue;
+        }
+        EXPECT_EQ(ierr, interp::kOutlineBadLattice);
+        EXPECT_EQ(npoly, -99);
+        EXPECT_FALSE(geosoft_test::file_exists(dxf));
+    }
+}
+
 TEST(GridOutline, ScatteredPointsGiveTheOutlineOfTheirNeighbourhood) {
     // The tested value in the first column of the records, then in the second.
     for (const int32_t icol : {1, 2}) {
@@ -389,10 +421,11 @@ TEST(GridOutline, DataLatticeStepsAgreeWithNumpy) {
     // cells north, south and east, so only its empty western neighbour erodes
     // it; east, the same mirrored (the disc's easternmost cell, column 56). A
     // point 4 rows in from the south gets no disc; one 4 rows in from the north
-    // (row 54) does, and its disc reaches the top row.
+    // (row 54) does, and its disc reaches the top row; one 3 rows in from the
+    // north (row 55) gets none and, alone, is dropped.
     sets[1].points = {{-3, 10}, {-6, 10}, {-7, 9}, {-7, 11},   // west
                       {42, 20}, {45, 20}, {46, 19}, {46, 21},  // east
-                      {10, -6}, {20, 44}};                     // south, north
+                      {10, -6}, {20, 44}, {32, 45}};           // south, north
     sets[1].dists = {6.5f};
     const std::string script = R"PY(
 import sys
