@@ -373,6 +373,11 @@ TEST(GridHistogram, AutomaticPassesFollowTheClippingRules) {
             if (s == "heavy") v[k] = heavy(random);
             if (s == "spike at minimum") v[k] = k % 10 < 9 ? -50.0f : normal(random);
             if (s == "spike inside") v[k] = k % 3 == 0 ? 0.25f : normal(random);
+            // 11 % at the maximum beside the bulk, 1 % far below it: the cuts
+            // stand close, and at 2 % the top cut's sum is 5.5 clip sizes, just
+            // past the spike-sharing factor of 5.
+            if (s == "spike of 5.5 clips")
+                v[k] = k % 100 == 0 ? -100.0f : k % 100 <= 11 ? 5.0f : std::clamp(normal(random), -4.0f, 4.0f);
             if (s == "nearly constant") v[k] = k % 100 ? -50.0f : normal(random);
             if (s == "sparse") v[k] = k == 7 ? 1000.0f : uniform(random) / 100.0f;
         }
@@ -389,6 +394,7 @@ TEST(GridHistogram, AutomaticPassesFollowTheClippingRules) {
         {"heavy", 200, 150, "cumulative", 1.0f},     {"heavy", 200, 150, "subset", 1.0f},
         {"spike at minimum", 60, 50, "whole", 2.0f}, {"spike at minimum", 60, 50, "subset", 2.0f},
         {"spike inside", 80, 40, "whole", 5.0f},     {"spike inside", 80, 40, "cumulative", 5.0f},
+        {"spike of 5.5 clips", 60, 50, "whole", 2.0f},
         {"nearly constant", 60, 50, "whole", 2.0f},  {"nearly constant", 60, 50, "subset", 2.0f},
         {"sparse", 15, 10, "whole", 2.0f},           {"sparse", 15, 10, "whole", 3.0f},
         {"sparse", 15, 10, "subset", 2.0f},          {"sparse", 30, 20, "cumulative", 1.0f},
