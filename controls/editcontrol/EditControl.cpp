@@ -364,10 +364,13 @@ void EditControl::layout_report() {
     Command_save_report->show();
     const int height = HeightTwips() - kReportHeightMargin;
     const int width = WidthTwips() - kReportWidthMargin;
-    // A panel too small for the box leaves the box as it is.
-    if (height >= 0 && width >= 0) {
-        Text_edit->setGeometry(to_pixels(TwipsRect{kReportLeft, kTextEdit.top, width, height}));
-    }
+    // The box's height, width and left are set one by one: a panel too low or too
+    // narrow for the box leaves that size as it is and still sets the others.
+    QRect box = Text_edit->geometry();
+    if (height >= 0) box.setHeight(to_pixels(height));
+    if (width >= 0) box.setWidth(to_pixels(width));
+    box.moveLeft(to_pixels(kReportLeft));
+    Text_edit->setGeometry(box);
     try {
         set_report_text(fields_[1].cString);
     } catch (const std::exception&) {

@@ -224,6 +224,8 @@ TEST(DefineSection, DoneAcceptsOnlyASoundLineAndBox) {
         {"bottom at the top", 10, 0, 2, 5, 5, 50, 1, "The bottom of the section must be below the top"},
         {"no step", 10, 0, 2, 5, 0, 0, 1, "The section spacing step must be >0"},
         {"flat ratio", 10, 0, 2, 5, 0, 50, 0.005, "The section aspect ratio must be >0"},
+        {"least ratio", 10, 0, 2, 5, 0, 50, 0.01, ""},
+        {"widths cancelling", 10, -2, 2, 5, 0, 50, 1, "At least one of the section widths must be >0"},
     };
     for (const Case& c : cases) {
         sections::SectionLine l;
@@ -254,6 +256,15 @@ TEST(DefineSection, DoneAcceptsOnlyASoundLineAndBox) {
     l.Y2 = -8;
     sections::derive_line_angles(l);
     EXPECT_NEAR(l.LineAzimuth, 180.0, 1e-6);
+    // Coincident points keep the angles they had.
+    l = {};
+    l.X1 = l.X2 = 5;
+    l.LineAzimuth = 30;
+    l.LineInclination = 10;
+    sections::derive_line_angles(l);
+    EXPECT_EQ(l.Length, 0.0);
+    EXPECT_EQ(l.LineAzimuth, 30.0);
+    EXPECT_EQ(l.LineInclination, 10.0);
     // A vertical line, also pointing down: azimuth 0, inclination 90.
     l = {};
     l.X2 = 0.0001;

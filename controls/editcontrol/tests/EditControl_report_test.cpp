@@ -52,6 +52,45 @@ TEST(EditControlReport, LayoutAndTextTakenOver) {
     EXPECT_EQ(panel.FieldRow(1).cString, "Edited\r\nby the user");
 }
 
+// The report box and the Save Report button follow the panel's size as the host
+// set it, in twips or by resizing the widget; a panel too low or too narrow for the
+// box leaves that one size of the box as it was and still sets the others.
+TEST(EditControlReport, BoxAndButtonFollowThePanelsSize) {
+    const struct {
+        const char* what;
+        int width, height;  // the panel's size, twips
+        bool in_pixels;     // the host resized the widget itself
+        QRect box;          // twips
+        int button_top;
+    } cases[] = {
+        {"larger panel", 9000, 8000, false, {100, 30, 8610, 6590}, 7010},
+        {"resized by the host", 9000, 7500, true, {100, 30, 8610, 6090}, 6510},
+        {"just room for the box", 390, 1410, false, {100, 30, 0, 0}, 420},
+        {"too low", 9000, 1395, false, {100, 30, 8610, 5175}, 405},
+        {"too narrow", 375, 8000, false, {100, 30, 7395, 6590}, 7010},
+        {"too small", 375, 1395, false, {100, 30, 7395, 5175}, 405},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedScriptedUi ui;
+        EditControl panel;
+        if (c.in_pixels) {
+            panel.resize(px(c.width), px(c.height));
+        } else {
+            panel.setSizeTwips(c.width, c.height);
+        }
+        EXPECT_EQ(panel.WidthTwips(), c.width);
+        EXPECT_EQ(panel.HeightTwips(), c.height);
+        show_report(panel, "Report");
+        EXPECT_EQ(panel.Text_edit->geometry(),
+                  QRect(px(c.box.x()), px(c.box.y()), px(c.box.width()), px(c.box.height())));
+        EXPECT_EQ(panel.Command_save_report->geometry(), QRect(px(240), px(c.button_top), px(1605), px(315)));
+        // The report viewer sizes nothing of the panel itself.
+        EXPECT_EQ(panel.WidthTwips(), c.width);
+        EXPECT_EQ(panel.HeightTwips(), c.height);
+    }
+}
+
 TEST(EditControlReport, ValidationCutsTheTextAndSaveWritesItWhole) {
     const struct {
         size_t length;

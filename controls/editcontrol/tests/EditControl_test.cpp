@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,21 +89,77 @@ TEST(EditControlLayout, FieldCountAndPanelHeight) {
         int32_t mode;
         int fields;
         int32_t height;
+        int host_width;  // pixels the host gave the panel's width; 0 for none
     } cases[] = {
-        {0, 1, 1740}, {0, 16, 12360}, {0, 3, 1740 + 2 * 708},
-        {2, 3, 6140},  // other modes keep the panel's own size
+        {0, 1, 1740, 0}, {0, 16, 12360, 0}, {0, 3, 1740 + 2 * 708, 0},
+        {0, 2, 1740 + 708, 600},        // the width the host gave is kept
+        {2, 3, 6140, 0}, {-1, 2, 6140, 0},  // other modes lay out the fields and keep the panel's size
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.fields << " fields");
         ScopedScriptedUi ui;
         EditControl panel;
+        if (c.host_width > 0) panel.resize(c.host_width, panel.height());
         panel.setEditMode(c.mode);
         for (int i = 1; i <= c.fields; ++i) EXPECT_EQ(add(panel, 0, 1.0f), i);
         ASSERT_TRUE(panel.DisplayEditControls());
         EXPECT_EQ(panel.HeightTwips(), c.height);
         EXPECT_EQ(panel.height(), static_cast<int>(std::lround(c.height / kTwipsPerPixel)));
-        EXPECT_EQ(panel.WidthTwips(), 7640);
+        EXPECT_EQ(panel.WidthTwips(), c.host_width > 0 ? c.host_width * 15 : 7640);
+        // The last row stands as far down as the first row's pitch takes it.
+        const int offset = 708 * (c.fields - 1);
+        ASSERT_EQ(panel.Label_value.size(), static_cast<size_t>(c.fields));
+        ASSERT_EQ(panel.Text_value.size(), static_cast<size_t>(c.fields));
+        EXPECT_FALSE(panel.Label_value.back()->isHidden());
+        EXPECT_EQ(panel.Label_value.back()->geometry(), pixels(600, 540 + offset, 4245, 255));
+        EXPECT_FALSE(panel.Text_value.back()->isHidden());
+        EXPECT_EQ(panel.Text_value.back()->geometry(), pixels(4950, 510 + offset, 2265, 285));
+        EXPECT_TRUE(panel.Text_edit->isHidden());
+        EXPECT_TRUE(panel.Command_save_report->isHidden());
     }
+}
+
+// Cleared fields leave their controls in place and on show; the next layout does
+// not reuse them but adds further elements, and its rows read their own.
+TEST(EditControlLayout, ALaterLayoutAddsControlsBesideTheClearedOnes) {
+    ScopedScriptedUi ui;
+    EditControl panel;
+    add(panel, 0, 1.0f, "", "First 1");
+    add(panel, 1, 0.0f, "old", "First 2");
+    add(panel, 3, 1.0f, "", "First 3");
+    ASSERT_TRUE(panel.DisplayEditControls());
+    panel.ClearControls();
+    EXPECT_EQ(panel.FieldCount(), 0);
+    EXPECT_FALSE(panel.Text_value.at(1)->isHidden());
+    EXPECT_FALSE(panel.Check_value.at(1)->isHidden());
+    EXPECT_EQ(panel.Label_value.at(2)->text(), "First 3");
+
+    add(panel, 0, 2.0f, "", "Second 1");
+    add(panel, 1, 0.0f, "new", "Second 2");
+    add(panel, 3, 0.0f, "", "Second 3");
+    ASSERT_TRUE(panel.DisplayEditControls());
+    ASSERT_EQ(panel.Text_value.size(), 3u);
+    ASSERT_EQ(panel.Check_value.size(), 3u);
+    ASSERT_EQ(panel.Label_value.size(), 5u);
+    // Row 1 uses element 0 again; rows 2 and 3 get new elements at their own rows.
+    EXPECT_EQ(panel.Text_value[0]->text(), " 2");
+    EXPECT_EQ(panel.Label_value[0]->text(), "Second 1");
+    EXPECT_EQ(panel.Text_value[1]->text(), "old");
+    EXPECT_EQ(panel.Text_value[2]->text(), "new");
+    EXPECT_EQ(panel.Text_value[2]->geometry(), pixels(4950, 510 + 708, 2265, 285));
+    EXPECT_EQ(panel.Check_value[2]->geometry(), pixels(4950, 495 + 2 * 708, 255, 315));
+    EXPECT_EQ(panel.Label_value[3]->text(), "Second 2");
+    EXPECT_EQ(panel.Label_value[4]->geometry(), pixels(600, 540 + 2 * 708, 4245, 255));
+    EXPECT_TRUE(panel.Check_value[1]->isChecked());
+    EXPECT_FALSE(panel.Check_value[2]->isChecked());
+
+    panel.Text_value[1]->setText("typed in the old box");
+    panel.Text_value[2]->setText("typed");
+    QTest::mouseClick(panel.Check_value[2], Qt::LeftButton);
+    std::string errmsg;
+    EXPECT_TRUE(panel.CheckEditValues(errmsg));
+    EXPECT_EQ(panel.FieldRow(2).cString, "typed");
+    EXPECT_EQ(panel.FieldRow(3).cValue, 1.0f);
 }
 
 TEST(EditControlLayout, SeventeenthFieldAndEmptyPanelAreRefused) {

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +96,10 @@ TEST_F(ResizerModule, FirstResizeOnlyRecordsTheWindowAndItsControls) {
     owned_window->setGeometry(300, 300, 80, 60);
     auto* timer = new QTimer(form.get());
     timer->setObjectName("Timer1");
+    // Nor is a menu bar: it has no place of its own to scale.
+    auto* menu = new QMenuBar(form.get());
+    menu->setObjectName("MainMenu");
+    menu->setGeometry(0, 0, 400, 20);
 
     M::resize_form_controls(*form);
 
@@ -124,6 +129,7 @@ TEST_F(ResizerModule, FirstResizeOnlyRecordsTheWindowAndItsControls) {
     M::resize_form_controls(*form);
     EXPECT_EQ(form->findChild<QWidget*>("Text1")->geometry(), QRect(120, 96, 240, 40));
     EXPECT_EQ(owned_window->geometry(), QRect(300, 300, 80, 60));
+    EXPECT_EQ(menu->geometry(), QRect(0, 0, 400, 20));
     EXPECT_EQ(s.control_records.size(), 4u);
 }
 
@@ -151,10 +157,13 @@ TEST_F(ResizerModule, ParkedControlsAndLinesKeepTheirShift) {
     auto* edge_line = new LineControl(form.get());
     edge_line->setObjectName("LineEdge");
     edge_line->setLine(-6000, 300, 1000, 600);
+    auto* near_line = new LineControl(form.get());
+    near_line->setObjectName("LineNear");
+    near_line->setLine(-5985, 300, 2000, 600);
 
     M::resize_form_controls(*form);
     const auto& records = M::state().control_records;
-    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0].left, 3000);
     EXPECT_EQ(records[1].left, -6000);
     EXPECT_EQ(records[2].left, 5000);
@@ -162,6 +171,8 @@ TEST_F(ResizerModule, ParkedControlsAndLinesKeepTheirShift) {
     EXPECT_EQ(records[2].top, 300);
     EXPECT_EQ(records[2].height, 600);
     EXPECT_EQ(records[3].left, -6000);
+    EXPECT_EQ(records[4].left, -5985);
+    EXPECT_EQ(records[4].width, 2000);
 
     form->resize(600, kBaseHeight);  // 150 %, 100 %
     M::resize_form_controls(*form);
@@ -174,6 +185,9 @@ TEST_F(ResizerModule, ParkedControlsAndLinesKeepTheirShift) {
     // A line at exactly -6000 was recorded unshifted but is not above -6000: placed shifted.
     EXPECT_DOUBLE_EQ(edge_line->X1(), -9000 - 75000);
     EXPECT_DOUBLE_EQ(edge_line->X2(), 1500 - 75000);
+    // A line just right of -6000 is recorded and placed where it is, scaled.
+    EXPECT_DOUBLE_EQ(near_line->X1(), -8977);  // 150 x -5985 / 100, truncated toward zero
+    EXPECT_DOUBLE_EQ(near_line->X2(), 3000);
 }
 
 TEST_F(ResizerModule, FixedHeightListStillGetsPlaceAndWidth) {
@@ -326,6 +340,116 @@ TEST_F(ResizerModule, NewMultipleDocumentChildStretchesItsRecordsToItsFrame) {
     // Once recorded, the same child is scaled normally and not stretched again.
     M::resize_form_controls(*child);
     EXPECT_EQ(M::state().control_records[0].top, 600);
+}
+
+// The extent of a new multiple-document child: the farthest right and bottom of its
+// controls, a line's by whichever end lies farther; a child whose own size or whose
+// frame is fixed is not stretched at all.
+TEST_F(ResizerModule, TheChildsExtentTakesEitherEndOfALineAndOnlyASizableChildIsStretched) {
+    const struct {
+        const char* what;
+        double x1, y1, x2, y2;  // the line, twips
+        bool fixed_child;
+        bool fixed_frame;
+        int32_t extent_x, extent_y;  // 0: not stretched
+    } cases[] = {
+        {"first end farther", 3000, 1500, 600, 300, false, false, 3100, 1800},
+        {"second end farther", 600, 300, 3000, 1500, false, false, 3100, 1800},
+        {"line inside the box's extent", 300, 200, 600, 400, false, false, 1900, 900},
+        {"fixed child", 3000, 1500, 600, 300, true, false, 0, 0},
+        {"fixed frame", 3000, 1500, 600, 300, false, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        M::reset_state();
+        QMdiArea area;
+        area.resize(1000, 800);
+        auto* child = new QWidget;
+        child->setObjectName("frmChild");
+        add_control(*child, "Text1", {20, 20, 100, 20});  // extent 1900 by 900 twips
+        auto* line = new LineControl(child);
+        line->setObjectName("Line1");
+        line->setLine(c.x1, c.y1, c.x2, c.y2);
+        if (c.fixed_child) child->setFixedSize(260, 180);
+        QMdiSubWindow* frame = area.addSubWindow(child);
+        frame->setGeometry(0, 0, 300, 200);  // outer 4500 x 3000 twips
+        if (c.fixed_frame) frame->setFixedSize(300, 200);
+
+        M::resize_form_controls(*child);
+        ASSERT_EQ(M::state().control_records.size(), 2u);
+        const M::ResizerRecord& box = M::state().control_records[0];
+        const M::ResizerRecord& recorded_line = M::state().control_records[1];
+        const float ratio_x = c.extent_x > 0 ? 4500.0f / static_cast<float>(c.extent_x) : 1.0f;
+        const float ratio_y = c.extent_y > 0 ? 3000.0f / static_cast<float>(c.extent_y) : 1.0f;
+        auto stretched = [](double value, float ratio) {
+            return static_cast<int32_t>(std::nearbyint(value * static_cast<double>(ratio)));
+        };
+        EXPECT_EQ(box.left, stretched(300, ratio_x));
+        EXPECT_EQ(box.width, stretched(1500, ratio_x));
+        EXPECT_EQ(box.top, stretched(300, ratio_y));
+        EXPECT_EQ(box.height, stretched(300, ratio_y));
+        EXPECT_EQ(recorded_line.left, stretched(c.x1, ratio_x));
+        EXPECT_EQ(recorded_line.width, stretched(c.x2, ratio_x));
+        EXPECT_EQ(recorded_line.top, stretched(c.y1, ratio_y));
+        EXPECT_EQ(recorded_line.height, stretched(c.y2, ratio_y));
+    }
+}
+
+// Recording into a given record number: the count appends, an existing number is
+// recorded again in place (a window's controls are added only when it is new), and
+// a number beyond the count or below 0 is refused and changes nothing.
+TEST_F(ResizerModule, RecordsGoAtTheCountOrInPlaceAndNowhereElse) {
+    auto form = make_form("frmNumbers");
+    QWidget* control = add_control(*form, "Text1", {60, 48, 120, 20});
+    EXPECT_EQ(M::record_form(1, *form), -1);
+    EXPECT_EQ(M::record_form(-1, *form), -1);
+    EXPECT_EQ(M::record_control(1, *control, "frmNumbers"), -1);
+    EXPECT_EQ(M::record_control(-1, *control, "frmNumbers"), -1);
+    EXPECT_TRUE(M::state().form_records.empty());
+    EXPECT_TRUE(M::state().control_records.empty());
+
+    EXPECT_EQ(M::record_form(0, *form), 0);
+    ASSERT_EQ(M::state().form_records.size(), 1u);
+    ASSERT_EQ(M::state().control_records.size(), 1u);
+    EXPECT_EQ(M::record_form(2, *form), -1);
+    EXPECT_EQ(M::record_control(2, *control, "frmNumbers"), -1);
+
+    // In place: the window's new size, and no further control records.
+    form->resize(600, 300);
+    add_control(*form, "Late", {0, 0, 10, 10});
+    EXPECT_EQ(M::record_form(0, *form), 0);
+    EXPECT_EQ(M::state().form_records.size(), 1u);
+    EXPECT_EQ(M::state().form_records[0].scale_width, 600 * kTwipsPerPixel);
+    EXPECT_EQ(M::state().form_records[0].scale_height, 300 * kTwipsPerPixel);
+    EXPECT_EQ(M::state().control_records.size(), 1u);
+
+    control->setGeometry(10, 20, 30, 40);
+    EXPECT_EQ(M::record_control(0, *control, "frmNumbers"), 0);
+    ASSERT_EQ(M::state().control_records.size(), 1u);
+    EXPECT_EQ(M::state().control_records[0].left, 10 * kTwipsPerPixel);
+    EXPECT_EQ(M::state().control_records[0].height, 40 * kTwipsPerPixel);
+    EXPECT_EQ(M::record_control(1, *control, "frmNumbers"), 1);
+    EXPECT_EQ(M::state().control_records.size(), 2u);
+}
+
+// A window recorded with no inner width gives no horizontal factor: its controls
+// are scaled in height alone, and nothing fails.
+TEST_F(ResizerModule, ABaseOfNoWidthGivesNoHorizontalFactor) {
+    auto form = make_form("frmNarrow", 0, kBaseHeight);
+    ASSERT_EQ(form->width(), 0);
+    QWidget* control = add_control(*form, "Text1", {60, 48, 120, 20});
+    M::resize_form_controls(*form);
+    ASSERT_EQ(M::state().form_records.size(), 1u);
+    EXPECT_EQ(M::state().form_records[0].scale_width, 0);
+    form->resize(kBaseWidth, kBaseHeight * 2);
+    float fx = 0.0f;
+    float fy = 0.0f;
+    M::scale_factors_of_form(*form, fx, fy);
+    EXPECT_EQ(fx, 100.0f);
+    EXPECT_EQ(fy, 200.0f);
+    M::resize_form_controls(*form);
+    EXPECT_EQ(control->geometry(), QRect(60, 96, 120, 40));
+    EXPECT_FALSE(M::state().busy);
 }
 
 } // namespace
