@@ -400,6 +400,10 @@ TEST(GeoRot, RefusedRequestsWriteNothing) {
     r.infile = dir.write("text.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n3 4\n");
     EXPECT_LT(call_georotd(r, 1), 0);
     EXPECT_EQ(testsupport::TempDir::read(target), "keep me");
+    // Its cubic form writes the new grid itself: an output it cannot make.
+    r = identity(in, good, s_no_folder);
+    EXPECT_EQ(call_georotd(r, 2), gridfile::kGeoRotCannotWrite);
+    EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
 }
 
 // Any argument left null, one at a time, is refused before anything is read
