@@ -510,6 +510,33 @@ TEST(EULER_GRID, DerivativesFromThePaddedGridAndTheLogSummary) {
     EXPECT_EQ(status, 0);
     const std::string summary2 = testsupport::TempDir::read(dir.file("transform2.log"));
     EXPECT_NE(summary2.find(" z deriv range :      90.0000   1647.0000\n"), std::string::npos) << summary2;
+
+    // A padded grid 2 columns and 3 rows beyond the input on each side, the
+    // input at those offsets in it, and coefficients that differ: C(1,1) = 1,
+    // C(2,1) = 2 (the four edge nodes), C(2,2) = 4 (the diagonals, each taken
+    // twice), C(1,2) unused; Tz = (1 + 4 x 2 + 4 x 4) T / 5 = 5 T over the
+    // same nodes as above, T = 50 to 915.
+    Planes wide;
+    wide.nx = p.nx + 4, wide.ny = p.ny + 6, wide.dx = p.dx, wide.dy = p.dy;
+    wide.v.assign(static_cast<size_t>(wide.nx) * wide.ny * 5, 0.0f);
+    for (int row = 1; row <= wide.ny; ++row)
+        for (int col = 1; col <= wide.nx; ++col)
+            wide.at(4, col, row) = static_cast<float>(2.0 * 5 * (col - 2) + 3.0 * 5 * (row - 3));
+    const int32_t in3 = grid_unit(dir, "t3.grd", p, 4), pad3 = grid_unit(dir, "pad3.grd", wide, 4);
+    const int32_t log3 = gridfile::create_byte_stream(dir.file("transform3.log"));
+    ASSERT_GT(log3, 0);
+    const float distinct[4] = {1, 2, 3, 4};
+    const int32_t nxp = wide.nx, nyp = wide.ny, col_off = 2, row_off = 3;
+    const std::string path3 = dir.file("pad3.csv");
+    geomodel::EULER_GRID(&log3, path3.c_str(), static_cast<int32_t>(path3.size()), &count, &in3, &sense, &nx, &ny,
+               &p.dx, &p.dy, &p.x0, &xend, &p.y0, &yend, &dummy, &pad3, &nxp, &nyp, &col_off, &row_off, &source,
+               units, &width, &window, distinct, &step, &h, &b, &si, &top, &bottom, &misfit, &status);
+    for (int32_t u : {in3, pad3, log3}) gridfile::close_byte_stream(u);
+    EXPECT_EQ(status, 0);
+    const std::string summary3 = testsupport::TempDir::read(dir.file("transform3.log"));
+    EXPECT_NE(summary3.find(" x deriv range :       2.0000      2.0000\n"), std::string::npos) << summary3;
+    EXPECT_NE(summary3.find(" y deriv range :       3.0000      3.0000\n"), std::string::npos) << summary3;
+    EXPECT_NE(summary3.find(" z deriv range :     250.0000   4575.0000\n"), std::string::npos) << summary3;
 }
 
 TEST(EULER_GRID, BadArgumentsAndShortGridsLeaveNoFile) {
