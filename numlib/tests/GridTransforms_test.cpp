@@ -934,6 +934,341 @@ TEST(GridTransformTest, SpectrumGridsPutTheZeroWavenumberInTheMiddle)
     }
 }
 
+// ---- the wavenumber filter itself ------------------------------------------
+
+// A record for the direct filter calls: a field direction, a horizontal
+// direction, a high-frequency cut-off and distances, no power file.
+transforms::TrsParameterBlock& spectrum_filter_record()
+{
+    transforms::clear_filter_record();
+    transforms::TrsParameterBlock& r = transforms::filter_record();
+    r.power_spectrum_on = false;
+    r.params = {20.0f, 55.0f, 35.0f, 60.0f, 1.5f, 0.0f, 0.0f, 0.0f};
+    transforms::direction_cosines(r);
+    r.direction_cos = std::cos(M_PI / 6), r.direction_sin = std::sin(M_PI / 6);
+    r.hf_cutoff = 0.6f;
+    return r;
+}
+
+// The spectrum of a real lattice (nx x ny, rows of nx) with values drawn from `seed`.
+std::vector<std::complex<float>> real_lattice_spectrum(int32_t nx, int32_t ny, unsigned seed, std::vector<float>* reals)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<std::complex<float>> data(static_cast<std::size_t>(nx * ny));
+    for (auto& v : data)
+        v = {u(random), 0.0f};
+    if (reals) {
+        reals->assign(static_cast<std::size_t>((nx + 2) * ny), 0.0f);
+        for (int32_t i = 0; i < ny; ++i)
+            for (int32_t j = 0; j < nx; ++j)
+                (*reals)[static_cast<std::size_t>(i * (nx + 2) + j)] = data[static_cast<std::size_t>(i * nx + j)].real();
+    }
+    transforms::fft2(data.data(), nx, ny, 1);
+    return data;
+}
+
+TEST(GridTransformTest, SpectrumFilterAppliesEachResponseAtTheLatticesWavenumbers)
+{
+    // An 8 x 4 spectrum in rows of 10: the x wavenumbers of columns 1..8 are
+    // 0, -1/8, -1/4, -3/8, 1/2, 3/8, 1/4, 1/8 (the sign reversed), the y
+    // wavenumbers of rows 1..4 are 0, 1/4, -1/2, -1/4; the two values beyond
+    // each row's eighth are not the lattice's and stay as they are.
+    using transforms::TrsParameterBlock;
+    using cd = std::complex<double>;
+    const int32_t nn1 = 8, nn2 = 4, nxfft = 10;
+    const double kxs[8] = {0, -0.125, -0.25, -0.375, 0.5, 0.375, 0.25, 0.125};
+    const double kys[4] = {0, 0.25, -0.5, -0.25};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<std::complex<float>> input(static_cast<std::size_t>(nxfft * nn2));
+    for (auto& v : input)
+        v = {u(random), u(random)};
+    auto real = [](double (*k)(const TrsParameterBlock&, double, double)) {
+        return [k](const TrsParameterBlock& r, double kx, double ky) { return cd(static_cast<float>(k(r, kx, ky)), 0.0); };
+    };
+    auto single = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+    auto vertical_with_taper = [single](const TrsParameterBlock& r, double kx, double ky) {
+        const float radius = static_cast<float>(std::sqrt(kx * kx + ky * ky));
+        return cd(single(static_cast<float>(transforms::taper_hf(r, radius)) *
+                         single(transforms::fft_vertical_derivative(r, kx, ky))), 0.0);
+    };
+    const std::function<cd(const TrsParameterBlock&, double, double)> unchanged = [](const TrsParameterBlock&, double,
+                                                                                      double) { return cd(1.0, 0.0); };
+    struct Case {
+        int32_t filter;
+        std::function<cd(const TrsParameterBlock&, double, double)> response;
+    };
+    const std::vector<Case> cases = {
+        {100, real(transforms::fft_rolloff)},
+        {101, real(transforms::fft_continuation)},
+        {114, real(transforms::fft_continuation)},
+        {103, real(transforms::fft_depth_band)},
+        {104, real(transforms::fft_depth_band_k)},
+        {105, real(transforms::fft_continuation_remainder)},
+        {111, real(transforms::fft_integration)},
+        {115, real(transforms::fft_strike)},
+        {116, real(transforms::fft_tensor_transform)},
+        {102, vertical_with_taper},
+        {106, vertical_with_taper},
+        {201, transforms::fft_reduce_to_pole},
+        {202, transforms::fft_reduce_to_equator},
+        {203, transforms::fft_pseudo_gravity},
+        {204, transforms::fft_directional_derivative},
+        {211, transforms::fft_phase_flip},
+        {217, transforms::fft_apparent_susceptibility},
+        {206, [single](const TrsParameterBlock& r, double kx, double ky) {
+             return transforms::fft_directional_derivative(r, kx, ky) * single(transforms::fft_vertical_derivative(r, kx, ky));
+         }},
+        {207, [single](const TrsParameterBlock& r, double kx, double ky) {
+             return transforms::fft_directional_derivative(r, kx, ky) * single(transforms::fft_vertical_derivative(r, kx, ky));
+         }},
+        {208, [](const TrsParameterBlock& r, double kx, double ky) {
+             TrsParameterBlock x = r, y = r;
+             x.direction_sin = 1.0, x.direction_cos = 0.0;
+             y.direction_sin = 0.0, y.direction_cos = 1.0;
+             return transforms::fft_directional_derivative(x, kx, ky) * transforms::fft_directional_derivative(y, kx, ky);
+         }},
+        {209, [single](const TrsParameterBlock& r, double kx, double ky) {
+             return transforms::fft_directional_derivative(r, kx, ky) * single(transforms::fft_integration(r, kx, ky));
+         }},
+        {210, [single](const TrsParameterBlock& r, double kx, double ky) {
+             return cd(single(transforms::fft_integration(r, kx, ky) * single(transforms::fft_vertical_derivative(r, kx, ky))),
+                       0.0);
+         }},
+        {312, transforms::fft_rtp_derivative},
+        {313, transforms::fft_rtp_derivative_y},
+        {314, transforms::fft_rtp_direction},
+        {107, unchanged}, {109, unchanged}, {112, unchanged}, {117, unchanged}, {205, unchanged}, {212, unchanged},
+        {99, unchanged}, {315, unchanged},
+    };
+    for (const Case& c : cases) {
+        TrsParameterBlock& rec = spectrum_filter_record();
+        const TrsParameterBlock before = rec;
+        std::vector<std::complex<float>> data = input;
+        ASSERT_TRUE(transforms::fft_grid_transform(0, nn1, nn2, nxfft, c.filter, data.data()));
+        double largest = 0.0;
+        for (int i = 1; i <= nn2; ++i)
+            for (int j = 1; j <= nn1; ++j) {
+                const std::size_t k = static_cast<std::size_t>((i - 1) * nxfft + j - 1);
+                const cd f(input[k].real(), input[k].imag());
+                const cd want = f * c.response(before, kxs[j - 1], kys[i - 1]);
+                largest = std::max(largest, std::abs(want));
+                if (c.filter >= 312 && c.filter <= 314 && i == 1 && j == 1)
+                    continue;  // the zero wavenumber takes the correction
+                EXPECT_NEAR(data[k].real(), want.real(), 1e-6 * std::abs(want) + 1e-6) << c.filter << " " << i << " " << j;
+                EXPECT_NEAR(data[k].imag(), want.imag(), 1e-6 * std::abs(want) + 1e-6) << c.filter << " " << i << " " << j;
+            }
+        EXPECT_GT(largest, 0.0) << c.filter;
+        for (int i = 1; i <= nn2; ++i)
+            for (int j = nn1 + 1; j <= nxfft; ++j) {
+                const std::size_t k = static_cast<std::size_t>((i - 1) * nxfft + j - 1);
+                EXPECT_EQ(data[k], input[k]) << c.filter << " spare " << i << " " << j;
+            }
+        // Filter 208 leaves the record's direction along y; the others leave it as it was.
+        EXPECT_EQ(rec.direction_cos, c.filter == 208 ? 1.0 : before.direction_cos) << c.filter;
+        EXPECT_EQ(rec.direction_sin, c.filter == 208 ? 0.0 : before.direction_sin) << c.filter;
+    }
+    // INORM 1 divides every coefficient by NN(1) x NN(2) before the response.
+    spectrum_filter_record();
+    std::vector<std::complex<float>> data = input;
+    ASSERT_TRUE(transforms::fft_grid_transform(1, nn1, nn2, nxfft, 109, data.data()));
+    for (int i = 0; i < nn2; ++i)
+        for (int j = 0; j < nn1; ++j) {
+            const std::size_t k = static_cast<std::size_t>(i * nxfft + j);
+            EXPECT_EQ(data[k], std::complex<float>(input[k].real() / 32.0f, input[k].imag() / 32.0f)) << i << " " << j;
+        }
+    transforms::clear_filter_record();
+}
+
+TEST(GridTransformTest, HalfSpectrumFilterGivesTheFullLatticesRealPartAndComponentsSumToZero)
+{
+    // The spectrum of a real lattice filtered whole and filtered as its half
+    // give the same grid back; the field components (312-314) make the
+    // coefficients sum to zero, so that the first node is 0 after the inverse.
+    // Lattices of even sizes (the driver's are powers of two): the x
+    // wavenumbers 0 and -1/2 and the y wavenumber -1/2 are their own mirrors.
+    struct Size {
+        int32_t nx, ny;
+    };
+    for (const Size s : {Size{8, 6}, Size{4, 8}}) {
+        for (int32_t filter : {101, 201, 204, 208, 211, 312, 313, 314}) {
+            std::vector<float> half_reals;
+            std::vector<std::complex<float>> full = real_lattice_spectrum(s.nx, s.ny, 3, &half_reals);
+            auto& rec = spectrum_filter_record();
+            ASSERT_TRUE(transforms::fft_grid_transform(1, s.nx, s.ny, s.nx, filter, full.data()));
+            std::complex<double> sum = 0.0;
+            double size = 0.0;
+            for (const auto& v : full) {
+                sum += std::complex<double>(v.real(), v.imag());
+                size += std::abs(std::complex<double>(v.real(), v.imag()));
+            }
+            if (filter >= 312) {
+                EXPECT_LT(std::abs(sum), 1e-6 * size) << filter << " " << s.nx << "x" << s.ny;
+            }
+            transforms::fft2(full.data(), s.nx, s.ny, -1);
+
+            spectrum_filter_record();
+            transforms::fft2_half_forward(half_reals.data(), s.nx, s.ny);
+            auto* half = reinterpret_cast<std::complex<float>*>(half_reals.data());
+            transforms::filter_half_spectrum(1, s.nx, s.ny, filter, half);
+            EXPECT_EQ(rec.direction_cos, filter == 208 ? 1.0 : std::cos(M_PI / 6)) << filter;
+            EXPECT_EQ(rec.direction_sin, filter == 208 ? 0.0 : std::sin(M_PI / 6)) << filter;
+            transforms::fft2_half_inverse(half, s.nx, s.ny);
+            double top = 0.0;
+            for (const auto& v : full)
+                top = std::max(top, static_cast<double>(std::fabs(v.real())));
+            ASSERT_GT(top, 0.1) << filter;
+            for (int32_t i = 0; i < s.ny; ++i)
+                for (int32_t j = 0; j < s.nx; ++j)
+                    EXPECT_NEAR(half_reals[static_cast<std::size_t>(i * (s.nx + 2) + j)],
+                                full[static_cast<std::size_t>(i * s.nx + j)].real(), 1e-5 * top)
+                        << filter << " " << s.nx << "x" << s.ny << " node " << i << " " << j;
+            if (filter >= 312) {
+                EXPECT_LT(std::fabs(full[0].real()), 1e-5 * top) << filter;
+                EXPECT_LT(std::fabs(half_reals[0]), 1e-5 * top) << filter;
+            }
+        }
+    }
+    transforms::clear_filter_record();
+}
+
+TEST(GridTransformTest, PowerFileHoldsTheRingMeansBeforeAndAfterTheFilterSmoothed)
+{
+    // A 32 x 18 real lattice: its radii are multiples of 1/32 at least, so rings
+    // 1..15 hold no coefficient and keep zero sums, and ring 255 is reached. The whole lattice, the
+    // same spectrum filtered in column bands, and its half spectrum write the
+    // same file.
+    testsupport::TempDir dir;
+    const int32_t nx = 32, ny = 18;
+    std::vector<float> half_reals;
+    const std::vector<std::complex<float>> spectrum = real_lattice_spectrum(nx, ny, 9, &half_reals);
+    auto setup = [&](const std::string& stem) {
+        auto& r = spectrum_filter_record();
+        r.power_spectrum_on = true;
+        r.power_stem = dir.file(stem);
+        r.filter_tag = "Continuation";
+        r.cell_dx = 25.0;
+        r.params[0] = 0.5f;
+    };
+    auto read_power = [](const std::string& path) {
+        const auto lines = oracle::lines_of(testsupport::TempDir::read(path));
+        std::vector<std::array<double, 3>> rows;
+        EXPECT_EQ(lines.size(), 256u) << path;
+        if (lines.empty())
+            return rows;
+        EXPECT_EQ(lines[0], "Radius      Power       Transformed");
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            EXPECT_EQ(lines[k].size(), 39u) << path << " " << k;
+            EXPECT_EQ(lines[k].substr(0, 13), " " + base::format_E(double(k - 1) * 25.0, 12, 6)) << k;
+            std::array<double, 3> v{};
+            std::istringstream(lines[k]) >> v[0] >> v[1] >> v[2];
+            rows.push_back(v);
+        }
+        return rows;
+    };
+    for (int32_t filter : {101, 109}) {
+        const std::string tag = std::to_string(filter);
+        // The whole lattice.
+        setup("full" + tag);
+        std::vector<std::complex<float>> full = spectrum;
+        ASSERT_TRUE(transforms::fft_grid_transform(1, nx, ny, nx, filter, full.data()));
+        const auto rows = read_power(dir.file("full" + tag + "_Continuation.dat"));
+        ASSERT_EQ(rows.size(), 255u);
+        // The rings as the file should hold them: sums of |F|^2 (F divided by
+        // nx ny) and of the filtered |G|^2, means, ring 0 dropped, 1-2-1 smoothed.
+        std::array<double, 256> n{}, p{}, t{};
+        for (int32_t i = 1; i <= ny; ++i)
+            for (int32_t j = 1; j <= nx; ++j) {
+                const double kx = j <= nx / 2 ? -(j - 1.0) / nx : -(j - 1.0 - nx) / nx;
+                const double ky = i <= ny / 2 ? (i - 1.0) / ny : (i - 1.0 - ny) / ny;
+                const float radius = static_cast<float>(std::sqrt(kx * kx + ky * ky));
+                if (radius >= 0.5f)
+                    continue;
+                const auto b = static_cast<std::size_t>(512.0f * radius);
+                const std::size_t k = static_cast<std::size_t>((i - 1) * nx + j - 1);
+                n[b] += 1;
+                p[b] += std::norm(std::complex<double>(spectrum[k].real(), spectrum[k].imag()) / double(nx * ny));
+                t[b] += std::norm(std::complex<double>(full[k].real(), full[k].imag()));
+            }
+        p[0] = t[0] = 0.0;
+        for (std::size_t b = 0; b < 256; ++b)
+            if (n[b] > 0)
+                p[b] /= n[b], t[b] /= n[b];
+        double top = 0.0;
+        for (std::size_t b = 0; b < 255; ++b) {
+            const double sp = b == 0 ? p[0] : 0.25 * (p[b - 1] + p[b + 1]) + 0.5 * p[b];
+            const double st = b == 0 ? t[0] : 0.25 * (t[b - 1] + t[b + 1]) + 0.5 * t[b];
+            top = std::max(top, sp);
+            EXPECT_NEAR(rows[b][1], sp, 1e-5 * sp + 1e-12) << filter << " ring " << b;
+            EXPECT_NEAR(rows[b][2], st, 1e-5 * st + 1e-12) << filter << " ring " << b;
+            if (filter == 109) {
+                EXPECT_EQ(rows[b][1], rows[b][2]) << b;
+            }
+            if (b >= 1 && b <= 14) {
+                EXPECT_EQ(rows[b][1], 0.0) << b;  // no coefficient within two rings
+            }
+        }
+        EXPECT_GT(top, 0.0);
+        EXPECT_GT(rows[15][1], 0.0);
+        EXPECT_GT(rows[254][1], 0.0);  // the last line: ring 254 with its neighbours
+
+        // The same spectrum by columns (row stride 1, column stride ny), in two bands.
+        setup("bands" + tag);
+        std::vector<std::complex<float>> columns(spectrum.size());
+        for (int32_t i = 0; i < ny; ++i)
+            for (int32_t j = 0; j < nx; ++j)
+                columns[static_cast<std::size_t>(j * ny + i)] = spectrum[static_cast<std::size_t>(i * nx + j)];
+        transforms::PowerRings rings;
+        transforms::filter_spectrum_block(1, nx, ny, filter, 1, ny, 1, 20, columns.data(), 1, ny, rings);
+        transforms::filter_spectrum_block(1, nx, ny, filter, 1, ny, 21, 12, columns.data() + 20 * ny, 1, ny, rings);
+        ASSERT_TRUE(transforms::finish_spectrum_filter(filter, rings));
+        for (int32_t i = 0; i < ny; ++i)
+            for (int32_t j = 0; j < nx; ++j)
+                ASSERT_EQ(columns[static_cast<std::size_t>(j * ny + i)], full[static_cast<std::size_t>(i * nx + j)]) << i << " " << j;
+        const auto bands = read_power(dir.file("bands" + tag + "_Continuation.dat"));
+        // The half spectrum stands for the whole lattice's rings.
+        setup("half" + tag);
+        std::vector<float> reals = half_reals;
+        transforms::fft2_half_forward(reals.data(), nx, ny);
+        ASSERT_TRUE(transforms::fft_half_transform(1, nx, ny, filter, reinterpret_cast<std::complex<float>*>(reals.data())));
+        const auto half = read_power(dir.file("half" + tag + "_Continuation.dat"));
+        ASSERT_EQ(bands.size(), rows.size());
+        ASSERT_EQ(half.size(), rows.size());
+        for (std::size_t b = 0; b < rows.size(); ++b)
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(bands[b][c], rows[b][c], 1e-5 * rows[b][c]) << filter << " ring " << b;
+                EXPECT_NEAR(half[b][c], rows[b][c], 1e-5 * rows[b][c]) << filter << " ring " << b;
+            }
+    }
+    // A file that cannot be written is reported by each form; no power file
+    // is asked for: nothing is written.
+    for (bool on : {true, false}) {
+        setup("none/p");
+        transforms::filter_record().power_spectrum_on = on;
+        std::vector<std::complex<float>> data = spectrum;
+        EXPECT_EQ(transforms::fft_grid_transform(1, nx, ny, nx, 101, data.data()), !on);
+        transforms::PowerRings rings;
+        EXPECT_EQ(transforms::finish_spectrum_filter(101, rings), !on);
+        std::vector<float> reals = half_reals;
+        EXPECT_EQ(transforms::fft_half_transform(1, nx, ny, 101, reinterpret_cast<std::complex<float>*>(reals.data())),
+                  !on);
+    }
+    // The name: stem, "_", tag, ".dat"; a blank or empty stem gives power_fft.dat.
+    struct Name {
+        const char* stem;
+        const char* tag;
+        const char* name;
+    };
+    for (const Name& c : {Name{"/x/mag_power", "RTP", "/x/mag_power_RTP.dat"}, Name{"power", "", "power_.dat"},
+                          Name{"   ", "RTP", "power_fft.dat"}, Name{"", "RTP", "power_fft.dat"},
+                          Name{" p", "RTP", " p_RTP.dat"}}) {
+        transforms::filter_record().power_stem = c.stem;
+        transforms::filter_record().filter_tag = c.tag;
+        EXPECT_EQ(transforms::power_file_name(), c.name) << '"' << c.stem << '"';
+    }
+    transforms::clear_filter_record();
+}
 TEST(GridTransformTest, SavedSpectrumIsTheForwardTransformOfThePaddedLatticeAndItsBackground)
 {
     // 100 x 80 nodes, NPAD 5: PAD 16, NXP 132, NYP 112, NXFFT 256, NYFFT 128,
