@@ -932,6 +932,9 @@ TEST(GridTransformTest, SpectrumGridsPutTheZeroWavenumberInTheMiddle)
         EXPECT_EQ(geosoft_test::field<float>(path, 160), part == 0 ? 0.0f : -43.0f);
         EXPECT_EQ(geosoft_test::field<float>(path, 164), part == 0 ? 43.0f : 0.0f);
     }
+    // A folder that does not exist: reported, nothing written.
+    EXPECT_FALSE(transforms::write_spectrum_grids(dir.file("none/spectrum"), nx, ny, 1, 2, rhdr, 10.0, 20.0, data.data()));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
 }
 
 // ---- the wavenumber filter itself ------------------------------------------
