@@ -2094,12 +2094,83 @@ TEST(GridTransformTest, MultilayerVrmiSumsItsLayers)
     EXPECT_GT(larger / total, 0.99);
 }
 
+TEST(GridTransformTest, PanelDrawingListsEachOutlineClosedAndEachCentre)
+{
+    // Three by three panels over the extent 0..200 x 0..100: outlines named
+    // by column and row (columns fastest), each closed by its first vertex
+    // again, half a panel beyond the extent at the edges; then the centres.
+    const double xylim[4] = {0.0, 200.0, 0.0, 100.0};
+    std::ostringstream out;
+    transforms::write_panels_dxf(out, xylim, 100.0, 50.0, 1, 1, 100.0, 50.0);
+    const auto lines = oracle::lines_of(out.str());
+    const std::vector<std::string> head = {"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "       0.0",
+                                           " 20", "       0.0", "  9", "$EXTMAX", " 10", "     200.0", " 20",
+                                           "     100.0", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"};
+    ASSERT_EQ(lines.size(), head.size() + 9 * (6 + 5 * 8 + 4) + 9 * 8 + 4);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
+    const std::string names[9] = {"Panel_01_01 ", "Panel_02_01 ", "Panel_03_01 ", "Panel_01_02 ", "Panel_02_02 ",
+                                  "Panel_03_02 ", "Panel_01_03 ", "Panel_02_03 ", "Panel_03_03 "};
+    for (std::size_t p = 0; p < 9; ++p) {
+        const std::size_t at = head.size() + p * 50;
+        EXPECT_EQ(lines[at + 1], "POLYLINE");
+        EXPECT_EQ(lines[at + 3], names[p]);
+        EXPECT_EQ(lines[at + 4], " 66");
+        EXPECT_EQ(lines[at + 5], "  1");
+        for (std::size_t v = 0; v < 5; ++v) {
+            EXPECT_EQ(lines[at + 6 + 8 * v + 1], "VERTEX");
+            EXPECT_EQ(lines[at + 6 + 8 * v + 3], names[p]);
+        }
+        EXPECT_EQ(lines[at + 46], "  0");
+        EXPECT_EQ(lines[at + 47], "SEQEND");
+        EXPECT_EQ(lines[at + 49], names[p]);
+    }
+    // The south-west outline: (-50, -25), (50, -25), (50, 25), (-50, 25), (-50, -25).
+    const std::size_t first = head.size() + 6;
+    const std::pair<const char*, const char*> corners[5] = {{"     -50.0", "     -25.0"}, {"      50.0", "     -25.0"},
+                                                            {"      50.0", "      25.0"}, {"     -50.0", "      25.0"},
+                                                            {"     -50.0", "     -25.0"}};
+    for (std::size_t v = 0; v < 5; ++v) {
+        EXPECT_EQ(lines[first + 8 * v + 5], corners[v].first) << v;
+        EXPECT_EQ(lines[first + 8 * v + 7], corners[v].second) << v;
+    }
+    // The north-east outline ends half a panel beyond the extent: (150, 75) to (250, 125).
+    const std::size_t last = head.size() + 8 * 50 + 6;
+    EXPECT_EQ(lines[last + 5], "     150.0");
+    EXPECT_EQ(lines[last + 7], "      75.0");
+    EXPECT_EQ(lines[last + 2 * 8 + 5], "     250.0");
+    EXPECT_EQ(lines[last + 2 * 8 + 7], "     125.0");
+    // The centres, the first at the south-west corner and the last at the north-east one.
+    const std::size_t points = head.size() + 9 * 50;
+    const std::vector<std::string> sw = {"  0", "POINT", "  8", "Eval_points", " 10", "       0.0", " 20", "       0.0"};
+    const std::vector<std::string> ne = {"  0", "POINT", "  8", "Eval_points", " 10", "     200.0", " 20", "     100.0"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(points),
+                                       lines.begin() + static_cast<std::ptrdiff_t>(points + 8)), sw);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(points + 8 * 8),
+                                       lines.begin() + static_cast<std::ptrdiff_t>(points + 9 * 8)), ne);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"  0", "ENDSEC", "  0", "EOF"}));
+
+    // A column or row number past 99 is "**"; a coordinate too wide for ten
+    // characters is ten asterisks.
+    const double wide[4] = {0.0, 2e9, 0.0, 100.0};
+    std::ostringstream many;
+    transforms::write_panels_dxf(many, wide, 1e9, 50.0, 50, 1, 2e7, 50.0);
+    const std::string text = many.str();
+    EXPECT_NE(text.find("\nPanel_99_01 \n"), std::string::npos);
+    EXPECT_NE(text.find("\nPanel_**_01 \n"), std::string::npos);
+    EXPECT_EQ(text.find("Panel_100"), std::string::npos);
+    EXPECT_NE(text.find("\n$EXTMAX\n 10\n**********\n 20\n     100.0\n"), std::string::npos);
+}
+
 TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPanelCentres)
 {
-    // Inclination 40 .. 70 from west to east, declination 20: 21 x 21 direction
-    // nodes give 5 x 5 panels over the extent.
+    // Inclination 40 .. 70 from west to east, and 8 less to 8 more from south
+    // to north, declination 20: 21 x 21 direction nodes give 5 x 5 panels
+    // over the extent, their centres 3200 apart from (4000, 4000).
     const Lattice directions{21, 21, -2400.0, -2400.0, 640.0, 640.0, 1};
-    auto inclination = [](double x, double) { return float(40.0 + 30.0 * (x + 2400.0) / 12800.0); };
+    auto inclination = [](double x, double y) {
+        return float(40.0 + 30.0 * (x + 2400.0) / 12800.0 + 16.0 * (y - 4000.0) / 12800.0);
+    };
     // A hole of dummies in the north-west stays a hole in the merged grid.
     auto field = [](double x, double y) {
         if (x > -2000 && x < -1500 && y > 9000 && y < 9500)
@@ -2117,7 +2188,9 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     EXPECT_NE(log.find("Total Y panels:      5       3200.00\n"), std::string::npos);
     EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_D000I000.grd") + "\nIncl,Decl:  0  0    55.00    20.00\n"),
               std::string::npos);
-    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_DP01IM02.grd") + "\nIncl,Decl:  1 -2    62.50    20.00\n"),
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_DP01IM02.grd") + "\nIncl,Decl:  1 -2    54.50    20.00\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_DP02IP02.grd") + "\nIncl,Decl:  2  2    78.00    20.00\n"),
               std::string::npos);
     const auto ground = gridproc_test::ground_values(kLattice, field);
     int holes = 0;
@@ -2133,14 +2206,17 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
         {{0, 2}, "mag_D000IP02.grd"}, {{1, 1}, "mag_DP01IP01.grd"},  {{100, -12}, "mag_DP**IM12.grd"}};
     for (const auto& [index, name] : names)
         EXPECT_EQ(transforms::panel_grid_name("mag", index[0], index[1]), name);
-    for (int ix : {-2, 0, 1}) {
-        // The node at panel centre (ix, 0) holds that panel's reduction alone.
-        const double x = 4000.0 + ix * 3200.0;
+    // The node at a panel centre holds that panel's reduction alone: inside,
+    // and on each edge of the extent, where the clamped stencil gives the
+    // outermost panel the whole weight.
+    const std::array<int, 2> centres[] = {{-2, 0}, {0, 0}, {1, 0}, {2, 0}, {0, -2}, {0, 2}, {-1, 1}, {2, -2}};
+    for (const auto& [ix, iy] : centres) {
+        const double x = 4000.0 + ix * 3200.0, y = 4000.0 + iy * 3200.0;
         TransformRun single(field);
-        const float inc = inclination(x, 0);
+        const float inc = inclination(x, y);
         ASSERT_EQ(single.run(201, {20, inc, 20, inc}), 0);
-        const std::size_t k = std::size_t(128) * kLattice.nx + std::size_t((x + 2400.0) / 50.0);
-        EXPECT_NEAR(merged[k], single.result()[k], 1e-4 * std::fabs(single.result()[k]) + 1e-3) << ix;
+        const std::size_t k = std::size_t((y + 2400.0) / 50.0) * kLattice.nx + std::size_t((x + 2400.0) / 50.0);
+        EXPECT_NEAR(merged[k], single.result()[k], 1e-4 * std::fabs(single.result()[k]) + 1e-3) << ix << " " << iy;
     }
     // No panel grid is left beside the output; the drawing is read by ezdxf.
     for (const auto& e : std::filesystem::directory_iterator(panels.dir.path()))
@@ -2150,12 +2226,16 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
                                                     "m = d.modelspace()\n"
                                                     "print(len(m.query('POLYLINE')), len(m.query('POINT')))\n"
                                                     "p = m.query('POLYLINE')[0]\n"
-                                                    "print(repr(p.dxf.layer), [tuple(v.dxf.location)[:2] for v in p.vertices][2])\n");
+                                                    "print(repr(p.dxf.layer), [tuple(v.dxf.location)[:2] for v in p.vertices][2])\n"
+                                                    "c = [tuple(q.dxf.location)[:2] for q in m.query('POINT')]\n"
+                                                    "print(c[0], c[-1], c[7])\n");
     ASSERT_TRUE(dxf.has_value()) << "python3-ezdxf is missing";
     const auto lines = oracle::lines_of(*dxf);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "25 25");
     EXPECT_EQ(lines[1], "'Panel_01_01 ' (-800.0, -800.0)");
+    // The centres from the south-west corner to the north-east one, columns fastest.
+    EXPECT_EQ(lines[2], "(-2400.0, -2400.0) (10400.0, 10400.0) (4000.0, 800.0)");
     // A missing or short direction grid: -1032 before any panel, no output.
     std::filesystem::remove(panels.dir.file("out.grd"));
     std::filesystem::resize_file(panels.dir.file("out_decl.grd"), 10);
@@ -2173,13 +2253,50 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     const std::string many_log = testsupport::TempDir::read(many.dir.file("out_trs.log"));
     EXPECT_NE(many_log.find("Total X panels:     19        130.56\n"), std::string::npos);
     EXPECT_NE(many_log.find("Total Y panels:      3        975.00\n"), std::string::npos);
+
+    // The counts over an extent twice as wide as tall (4000 x 2000): from the
+    // declination grid's size (a tenth of its columns and rows, at least 1),
+    // or, from P5 = 3 on, trunc((P5 - 1) / 2) columns either side and rows
+    // that make the panels about as tall as they are wide.
+    struct Counts {
+        int32_t columns, rows;
+        float p5;
+        int32_t nx_panels;
+        const char* wx;
+        int32_t ny_panels;
+        const char* wy;
+    };
+    const Counts counts[] = {
+        {25, 95, 0.0f, 5, "1000.00", 19, "111.11"}, {19, 9, 0.0f, 3, "2000.00", 3, "1000.00"},
+        {25, 95, 2.9f, 5, "1000.00", 19, "111.11"}, {25, 95, 3.0f, 3, "2000.00", 3, "1000.00"},
+        {25, 95, 4.0f, 3, "2000.00", 3, "1000.00"}, {25, 95, 7.0f, 7, "666.67", 3, "1000.00"},
+        {25, 95, 24.0f, 23, "181.82", 11, "200.00"},
+    };
+    const Lattice oblong{81, 41, 0.0, 0.0, 50.0, 50.0, -2};
+    TransformRun shaped(field, oblong);
+    for (const Counts& c : counts) {
+        const Lattice d{c.columns, c.rows, 0.0, 0.0, 4000.0 / (c.columns - 1), 2000.0 / (c.rows - 1), -2};
+        gridproc_test::write_grid(shaped.dir, "out_incl.grd", d, gridproc_test::ground_values(d, [](double, double) { return 55.0f; }));
+        gridproc_test::write_grid(shaped.dir, "out_decl.grd", d, gridproc_test::ground_values(d, [](double, double) { return 20.0f; }));
+        ASSERT_EQ(shaped.run(201, {20, 55, 20, 55, c.p5}, 1, 10, 0, {0, 0, 1}), 0) << c.p5;
+        const std::string text = testsupport::TempDir::read(shaped.dir.file("out_trs.log"));
+        char x_line[64], y_line[64];
+        std::snprintf(x_line, sizeof x_line, "Total X panels: %6d%14s\n", c.nx_panels, c.wx);
+        std::snprintf(y_line, sizeof y_line, "Total Y panels: %6d%14s\n", c.ny_panels, c.wy);
+        EXPECT_NE(text.find(x_line), std::string::npos) << c.columns << "x" << c.rows << " P5 " << c.p5 << "\n" << text;
+        EXPECT_NE(text.find(y_line), std::string::npos) << c.columns << "x" << c.rows << " P5 " << c.p5;
+    }
 }
 
 TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
 {
     const Lattice directions{12, 12, -2400.0, -2400.0, 1200.0, 1200.0, -2};
     auto field = [](double x, double y) { return float(dipole_field(kDipoles, 60, 10, x, y, 0)); };
-    TransformRun run(field);
+    // A hole of dummies in the south-east: a dummy in each component and in the output.
+    auto holed = [&field](double x, double y) {
+        return x > 8000 && x < 8400 && y > -1000 && y < -700 ? -1e32f : field(x, y);
+    };
+    TransformRun run(holed);
     gridproc_test::write_grid(run.dir, "out_incl.grd", directions,
                               gridproc_test::ground_values(directions, [](double, double) { return 60.0f; }));
     gridproc_test::write_grid(run.dir, "out_decl.grd", directions,
@@ -2189,25 +2306,42 @@ TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
     const auto ty = gridproc_test::read_ground(run.dir.file("out_Ty.grd"), kLattice);
     const auto tz = gridproc_test::read_ground(run.dir.file("out_Tz.grd"), kLattice);
     const auto out = run.result();
+    const auto ground = gridproc_test::ground_values(kLattice, holed);
     double m[3] = {};
-    for (std::size_t k = 0; k < out.size(); ++k)
+    int holes = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (ground[k] < -1e30f) {
+            EXPECT_EQ(tx[k], -1e32f) << k;
+            EXPECT_EQ(ty[k], -1e32f) << k;
+            EXPECT_EQ(tz[k], -1e32f) << k;
+            EXPECT_EQ(out[k], -1e32f) << k;
+            ++holes;
+            continue;
+        }
         m[0] += tx[k], m[1] += ty[k], m[2] += tz[k];
+    }
+    EXPECT_GT(holes, 0);
     for (double& v : m)
-        v /= double(out.size());
+        v /= double(out.size() - static_cast<std::size_t>(holes));
     for (std::size_t k = 0; k < out.size(); k += 101)
-        EXPECT_NEAR(out[k], std::sqrt((tx[k] - m[0]) * (tx[k] - m[0]) + (ty[k] - m[1]) * (ty[k] - m[1]) +
-                                      (tz[k] - m[2]) * (tz[k] - m[2])),
-                    1e-3 * out[k] + 1e-3) << k;
+        if (ground[k] > -1e30f) {
+            EXPECT_NEAR(out[k], std::sqrt((tx[k] - m[0]) * (tx[k] - m[0]) + (ty[k] - m[1]) * (ty[k] - m[1]) +
+                                          (tz[k] - m[2]) * (tz[k] - m[2])),
+                        1e-3 * out[k] + 1e-3) << k;
+        }
     // With one direction everywhere the x component equals the single VRMI's
     // (which has its mean removed).
-    TransformRun single(field);
+    TransformRun single(holed);
     ASSERT_EQ(single.run(212, {10, 60}, 1, 10, 0, {0, 0, 0}), 0);
     const auto bx = gridproc_test::read_ground(single.dir.file("out_Bx.grd"), kLattice);
     double bx_mean = 0;
-    for (float v : bx)
-        bx_mean += v / double(bx.size());
+    for (std::size_t k = 0; k < bx.size(); ++k)
+        if (ground[k] > -1e30f)
+            bx_mean += bx[k] / double(bx.size() - static_cast<std::size_t>(holes));
     double diff = 0, norm = 0;
     for (std::size_t k = 0; k < bx.size(); ++k) {
+        if (ground[k] < -1e30f)
+            continue;
         const double d = (tx[k] - m[0]) - (bx[k] - bx_mean);
         diff += d * d;
         norm += double(bx[k]) * bx[k];
@@ -2218,6 +2352,14 @@ TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
     EXPECT_NE(log.find("Inclination grid: "), std::string::npos);
     EXPECT_NE(log.find("Total X panels:      3       6400.00\n"), std::string::npos);
     EXPECT_NE(log.find("Total Y panels:      3       6400.00\n"), std::string::npos);
+    // Each panel's line names its centre: the south-west corner first, the north-east one last.
+    EXPECT_NE(log.find("eval panel grid: " + run.dir.file("out_DM01IM01.grd") +
+                       "\nIncl,Decl: -1 -1   -2400.0   -2400.0    60.00    10.00\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("eval panel grid: " + run.dir.file("out_DP01IP01.grd") +
+                       "\nIncl,Decl:  1  1   10400.0   10400.0    60.00    10.00\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Incl,Decl:  0 -1    4000.0   -2400.0"), std::string::npos);
     int evals = 0;
     for (std::size_t at = log.find("eval panel grid: "); at != std::string::npos; at = log.find("eval panel grid: ", at + 1))
         ++evals;
