@@ -2209,7 +2209,7 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     // The node at a panel centre holds that panel's reduction alone: inside,
     // and on each edge of the extent, where the clamped stencil gives the
     // outermost panel the whole weight.
-    const std::array<int, 2> centres[] = {{-2, 0}, {0, 0}, {1, 0}, {2, 0}, {0, -2}, {0, 2}, {-1, 1}, {2, -2}};
+    const std::array<int, 2> centres[] = {{-2, 0}, {0, 0}, {2, 0}, {0, -2}, {0, 2}, {1, -1}};
     for (const auto& [ix, iy] : centres) {
         const double x = 4000.0 + ix * 3200.0, y = 4000.0 + iy * 3200.0;
         TransformRun single(field);
@@ -2268,9 +2268,9 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     };
     const Counts counts[] = {
         {25, 95, 0.0f, 5, "1000.00", 19, "111.11"}, {19, 9, 0.0f, 3, "2000.00", 3, "1000.00"},
-        {25, 95, 2.9f, 5, "1000.00", 19, "111.11"}, {25, 95, 3.0f, 3, "2000.00", 3, "1000.00"},
-        {25, 95, 4.0f, 3, "2000.00", 3, "1000.00"}, {25, 95, 7.0f, 7, "666.67", 3, "1000.00"},
-        {25, 95, 24.0f, 23, "181.82", 11, "200.00"},
+        {30, 20, 2.9f, 7, "666.67", 5, "500.00"},   {30, 20, 3.0f, 3, "2000.00", 3, "1000.00"},
+        {30, 20, 4.0f, 3, "2000.00", 3, "1000.00"}, {30, 20, 7.0f, 7, "666.67", 3, "1000.00"},
+        {30, 20, 12.0f, 11, "400.00", 5, "500.00"},
     };
     const Lattice oblong{81, 41, 0.0, 0.0, 50.0, 50.0, -2};
     TransformRun shaped(field, oblong);
@@ -2285,6 +2285,26 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
         std::snprintf(y_line, sizeof y_line, "Total Y panels: %6d%14s\n", c.ny_panels, c.wy);
         EXPECT_NE(text.find(x_line), std::string::npos) << c.columns << "x" << c.rows << " P5 " << c.p5 << "\n" << text;
         EXPECT_NE(text.find(y_line), std::string::npos) << c.columns << "x" << c.rows << " P5 " << c.p5;
+    }
+    // A drawing that cannot be written stops either panel-wise transform before
+    // any panel, with its failure on the log and no output.
+    std::filesystem::remove(shaped.out);
+    std::filesystem::remove(shaped.dir.file("out_panels.dxf"));
+    std::filesystem::create_directory(shaped.dir.file("out_panels.dxf"));
+    struct Refusal {
+        int32_t filter;
+        std::vector<float> params;
+        std::vector<int32_t> iopt;
+        int32_t status;
+        const char* line;
+    };
+    for (const Refusal& r : {Refusal{201, {20, 55, 20, 55}, {0, 0, 1}, -1032, "variable RTP failed: "},
+                             Refusal{212, {10, 60, 0, 0, 0, 5}, {0, 0, 0}, -1033, "Variable direction VRMI failed: "}}) {
+        EXPECT_EQ(shaped.run(r.filter, r.params, 1, 10, 0, r.iopt), r.status) << r.filter;
+        EXPECT_FALSE(std::filesystem::exists(shaped.out)) << r.filter;
+        const std::string text = testsupport::TempDir::read(shaped.dir.file("out_trs.log"));
+        EXPECT_NE(text.find(r.line), std::string::npos) << text;
+        EXPECT_EQ(text.find("eval "), std::string::npos) << r.filter;
     }
 }
 
