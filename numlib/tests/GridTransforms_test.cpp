@@ -1072,6 +1072,17 @@ TEST(GridTransformTest, SpectrumFilterAppliesEachResponseAtTheLatticesWavenumber
         EXPECT_EQ(rec.direction_cos, c.filter == 208 ? 1.0 : before.direction_cos) << c.filter;
         EXPECT_EQ(rec.direction_sin, c.filter == 208 ? 0.0 : before.direction_sin) << c.filter;
     }
+    // The banded form leaves the record as the whole form does once its last band is done.
+    for (int32_t filter : {208, 204}) {
+        TrsParameterBlock& rec = spectrum_filter_record();
+        std::vector<std::complex<float>> data = input;
+        transforms::PowerRings rings;
+        transforms::filter_spectrum_block(0, nn1, nn2, filter, 1, nn2, 1, nn1, data.data(), nxfft, 1, rings);
+        EXPECT_EQ(rec.direction_cos, std::cos(M_PI / 6)) << filter;
+        ASSERT_TRUE(transforms::finish_spectrum_filter(filter, rings));
+        EXPECT_EQ(rec.direction_cos, filter == 208 ? 1.0 : std::cos(M_PI / 6)) << filter;
+        EXPECT_EQ(rec.direction_sin, filter == 208 ? 0.0 : std::sin(M_PI / 6)) << filter;
+    }
     // INORM 1 divides every coefficient by NN(1) x NN(2) before the response.
     spectrum_filter_record();
     std::vector<std::complex<float>> data = input;
