@@ -6,10 +6,12 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 #include "base/BasicNumbers.h"
 #include "base/FileBytes.h"
@@ -231,6 +233,310 @@ TEST(ExponentForm, AgreesWithTheBasicFormatPattern) {
     }
     for (float v : values)
         ASSERT_EQ(Tessaly::exponent_form(v), base::Format(v, "  0.000000E+00; -0.000000E+00")) << v;
+}
+
+// ---- the writers on their own ----
+
+// A little-endian field of `bytes` at byte `at`.
+template <class T>
+T field_at(const std::string& bytes, size_t at) {
+    T v{};
+    if (at + sizeof(T) <= bytes.size()) std::memcpy(&v, bytes.data() + at, sizeof(T));
+    else ADD_FAILURE() << "field at " << at << " past the end (" << bytes.size() << " bytes)";
+    return v;
+}
+
+// A header of 3 x 2 nodes from (1000, 2000), cells of 10, null -1e32.
+Tessaly::GridExportHeader small_header() {
+    Tessaly::GridExportHeader h;
+    h.nx = 3, h.ny = 2, h.xmin = 1000, h.xmax = 1020, h.ymin = 2000, h.ymax = 2010, h.dx = 10, h.dy = 10;
+    h.nullValue = -1e32f, h.zmin = -1.5f, h.zmax = 6.25f, h.zmean = 2.0f, h.zstd = 1.0f;
+    return h;
+}
+
+// Writes the header of `code` and the rows at `path`; the status of the header.
+int32_t write_output(const std::string& path, int32_t code, Tessaly::GridExportHeader& h,
+                     const std::vector<std::vector<float>>& rows, double y0 = 2000.0) {
+    Tessaly::GridOutputFile file;
+    int32_t status = 99;
+    Tessaly::write_grid_file(file, path, code, h, 0, status);
+    if (status != 0) return status;
+    double y = y0;
+    for (std::vector<float> row : rows) {
+        Tessaly::write_text_grid_rows(file, code, h, y, static_cast<int32_t>(row.size()), 1, row);
+        y += h.dy;
+    }
+    file.commit();
+    return status;
+}
+
+TEST_F(GridExport, BinaryHeadersHoldEveryFieldOfTheirLayouts) {
+    // Surfer 7: 100 bytes of sections "DSRB", "GRID" and "DATA" with their sizes.
+    Tessaly::GridExportHeader h = small_header();
+    ASSERT_EQ(write_output(dir_.file("s7.grd"), Tessaly::kSurferV7, h, {{1, 2, 3}, {4, 5, 6}}), 0);
+    const std::string s7 = testsupport::TempDir::read(dir_.file("s7.grd"));
+    ASSERT_EQ(s7.size(), 148u);
+    EXPECT_EQ(s7.substr(0, 4), "DSRB");
+    EXPECT_EQ(field_at<int32_t>(s7, 4), 4);
+    EXPECT_EQ(field_at<int32_t>(s7, 8), 1);
+    EXPECT_EQ(s7.substr(12, 4), "GRID");
+    EXPECT_EQ(field_at<int32_t>(s7, 16), 72);
+    EXPECT_EQ(field_at<int32_t>(s7, 20), 2);  // rows
+    EXPECT_EQ(field_at<int32_t>(s7, 24), 3);  // columns
+    const double grid[8] = {1000, 2000, 10, 10, -1.5, 6.25, 0, 1.70141e38};
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(field_at<double>(s7, 28 + 8 * k), grid[k]) << k;
+    EXPECT_EQ(field_at<uint64_t>(s7, 84), 0x47DFFFFDBD19D02Cull);
+    EXPECT_EQ(s7.substr(92, 4), "DATA");
+    EXPECT_EQ(field_at<int32_t>(s7, 96), 48);
+    EXPECT_EQ(field_at<double>(s7, 100), 1.0);
+    EXPECT_EQ(field_at<double>(s7, 140), 6.0);
+
+    // Surfer 6: "DSBB", the counts as 2-byte integers, then six reals.
+    h = small_header();
+    ASSERT_EQ(write_output(dir_.file("s6.grd"), Tessaly::kSurferV6, h, {{1, 2, 3}, {4, 5, 6}}), 0);
+    const std::string s6 = testsupport::TempDir::read(dir_.file("s6.grd"));
+    ASSERT_EQ(s6.size(), 80u);
+    EXPECT_EQ(s6.substr(0, 4), "DSBB");
+    EXPECT_EQ(field_at<int16_t>(s6, 4), 3);
+    EXPECT_EQ(field_at<int16_t>(s6, 6), 2);
+    const double extent[6] = {1000, 1020, 2000, 2010, -1.5, 6.25};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(field_at<double>(s6, 8 + 8 * k), extent[k]) << k;
+    EXPECT_EQ(field_at<float>(s6, 56), 1.0f);
+    EXPECT_EQ(field_at<float>(s6, 76), 6.0f);
+
+    // Vulcan/Micromine: ten reals, then 64 zeros; its writer null is -1e8.
+    h = small_header();
+    ASSERT_EQ(write_output(dir_.file("v.grd"), Tessaly::kVulcanMicromine, h, {{1, 2, 3}, {4, 5, 6}}), 0);
+    EXPECT_EQ(h.writerNull, -1e8f);
+    const std::string v = testsupport::TempDir::read(dir_.file("v.grd"));
+    ASSERT_EQ(v.size(), 640u);
+    EXPECT_EQ(field_at<double>(v, 72), 6.25);
+    EXPECT_EQ(v.substr(80, 512), std::string(512, '\0'));
+}
+
+// Each format's row encoding, and where its nulls begin: the text formats
+// take a value at or below -1e30 as null, Surfer and GeoTIFF one below it,
+// Vulcan/Micromine clips at -1e8, the others keep every value as it comes.
+TEST_F(GridExport, EachFormatWritesItsRowsAndNullsItsOwnWay) {
+    const std::vector<float> row = {0.5f, -1e32f, -1e30f, -9.9e29f, -2e8f, -1e8f, -9.9e7f};
+    const std::vector<double> as_it_comes(row.begin(), row.end());
+    const double surfer_blank = 1.70141e38;
+    struct Case {
+        int32_t code;
+        const char* file;  // the data file
+        size_t element;    // bytes per value
+        size_t tail;       // bytes after the row's values
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {Tessaly::kERMapper, "e", 4, 0, as_it_comes},
+        {Tessaly::kGeosoftBinary, "g.grd", 4, 0, as_it_comes},
+        {Tessaly::kFreeFormat, "f.grd", 4, 4, as_it_comes},
+        {Tessaly::kNewmont, "n.grd", 4, 0, as_it_comes},
+        {Tessaly::kSurferV6, "s6.grd", 4, 0, {0.5, static_cast<float>(surfer_blank), -1e30f, -9.9e29f, -2e8f, -1e8f, -9.9e7f}},
+        {Tessaly::kSurferV7, "s7.grd", 8, 0, {0.5, surfer_blank, -1e30f, -9.9e29f, -2e8f, -1e8f, -9.9e7f}},
+        {Tessaly::kGeoTiffFloat32, "t.tif", 4, 0, {0.5, -99999.0, -1e30f, -9.9e29f, -2e8f, -1e8f, -9.9e7f}},
+        {Tessaly::kVulcanMicromine, "v.grd", 8, 0, {0.5, -1e8f, -1e8f, -1e8f, -1e8f, -1e8f, -9.9e7f}},
+    };
+    for (const Case& c : cases) {
+        Tessaly::GridExportHeader h = small_header();
+        h.nx = static_cast<int32_t>(row.size());
+        h.ny = 1;
+        ASSERT_EQ(write_output(dir_.file(c.file), c.code, h, {row}), 0) << c.code;
+        const std::string bytes = testsupport::TempDir::read(dir_.file(c.file));
+        ASSERT_GE(bytes.size(), row.size() * c.element + c.tail) << c.code;
+        const size_t first = bytes.size() - c.tail - row.size() * c.element;
+        for (size_t k = 0; k < row.size(); ++k) {
+            const double got = c.element == 4 ? field_at<float>(bytes, first + 4 * k) : field_at<double>(bytes, first + 8 * k);
+            EXPECT_EQ(got, c.values[k]) << c.code << " value " << k;
+        }
+        if (c.code == Tessaly::kFreeFormat) {
+            EXPECT_EQ(field_at<int32_t>(bytes, first - 4), 28);  // the row record's length on either side
+            EXPECT_EQ(field_at<int32_t>(bytes, bytes.size() - 4), 28);
+        }
+    }
+    // The text formats: the declared dummy for each null, five values a line.
+    for (int32_t code : {Tessaly::kGeosoftGXF, Tessaly::kArcInfo}) {
+        Tessaly::GridExportHeader h = small_header();
+        h.nx = static_cast<int32_t>(row.size());
+        h.ny = 1;
+        const std::string path = dir_.file("text" + std::to_string(code));
+        ASSERT_EQ(write_output(path, code, h, {row}), 0);
+        const auto lines = crlf_lines(path);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "  5.000000E-01 -9.999900E+04 -9.999900E+04 -9.900000E+29 -2.000000E+08")
+            << code;
+        EXPECT_EQ(lines.back(), " -1.000000E+08 -9.900000E+07") << code;
+    }
+}
+
+TEST_F(GridExport, TextHeadersAndRowsOfTwelveValues) {
+    Tessaly::GridExportHeader h = small_header();
+    h.nx = 12;
+    std::vector<float> row(12);
+    for (size_t k = 0; k < row.size(); ++k) row[k] = static_cast<float>(k) - 2.5f;
+    ASSERT_EQ(write_output(dir_.file("g.gxf"), Tessaly::kGeosoftGXF, h, {row, row}), 0);
+    EXPECT_EQ(h.nullValue, -99999.0f);
+    const std::vector<std::string> header = {
+        "#POINTS ",   " 12 ",    "#ROWS ",     " 2 ",    "#PTSEPARATION ", " 10 ", "#RWSEPARATION ", " 10 ",
+        "#ROTATION ", " 0 ",     "#SENSE ",    " 1 ",    "#XORIGIN ",      " 1000 ", "#YORIGIN ",   " 2000 ",
+        "#ZMINIMUM ", "-1.5 ",   "#ZMAXIMUM ", " 6.25 ", "#DUMMY ",        "-99999 ", "#GRID "};
+    const auto lines = crlf_lines(dir_.file("g.gxf"));
+    ASSERT_EQ(lines.size(), header.size() + 6);  // each row 5, 5 and 2 values
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
+    EXPECT_EQ(lines[header.size()], " -2.500000E+00 -1.500000E+00 -5.000000E-01  5.000000E-01  1.500000E+00");
+    EXPECT_EQ(lines[header.size() + 2], "  7.500000E+00  8.500000E+00");
+    EXPECT_EQ(lines[header.size() + 5], "  7.500000E+00  8.500000E+00");
+
+    // The dummy of the text formats: a null beyond 99999 either way becomes
+    // -99999; one within it stays.
+    struct Null {
+        float in, out;
+        const char* arc_line;
+    };
+    for (const Null& n : {Null{-1e32f, -99999.0f, "nodata_value -99999 "}, Null{1e6f, -99999.0f, "nodata_value -99999 "},
+                          Null{-99999.5f, -99999.0f, "nodata_value -99999 "}, Null{99999.0f, 99999.0f, "nodata_value  99999 "},
+                          Null{-5.0f, -5.0f, "nodata_value -5 "}}) {
+        Tessaly::GridExportHeader a = small_header();
+        a.nullValue = n.in;
+        ASSERT_EQ(write_output(dir_.file("n.asc"), Tessaly::kArcInfo, a, {{1, -1e32f, 3}}), 0);
+        EXPECT_EQ(a.nullValue, n.out) << n.in;
+        const auto arc = crlf_lines(dir_.file("n.asc"));
+        ASSERT_EQ(arc.size(), 7u);
+        EXPECT_EQ(arc[5], n.arc_line) << n.in;
+        EXPECT_EQ(arc[6].substr(14, 14), Tessaly::exponent_form(n.out)) << n.in;
+    }
+
+    // XYZ: x and y in signed form, the value in exponent form; a node equal to
+    // the null value is left out on request, any other value is written.
+    for (bool skip : {false, true}) {
+        Tessaly::GridExportHeader x = small_header();
+        x.skipNulls = skip;
+        ASSERT_EQ(write_output(dir_.file("p.xyz"), Tessaly::kXYZ, x, {{1.5f, -1e32f, -1e31f}, {-2.0f, 0.0f, -1e32f}}), 0);
+        const auto xyz = crlf_lines(dir_.file("p.xyz"));
+        const std::vector<std::string> all = {"          X,          Y,    p",
+                                              " 1000  2000   1.500000E+00",
+                                              " 1010  2000  -1.000000E+32",
+                                              " 1020  2000  -1.000000E+31",
+                                              " 1000  2010  -2.000000E+00",
+                                              " 1010  2010   0.000000E+00",
+                                              " 1020  2010  -1.000000E+32"};
+        std::vector<std::string> want = all;
+        if (skip) want = {all[0], all[1], all[3], all[4], all[5]};
+        EXPECT_EQ(xyz, want) << skip;
+    }
+}
+
+TEST_F(GridExport, HeaderFailuresReportAndLeaveNoFile) {
+    struct Case {
+        int32_t code, nx, ny;
+        int32_t status;
+        const char* message;  // "" when the header is written
+    };
+    const Case cases[] = {
+        {Tessaly::kSurferV6, 32767, 32767, 0, ""},
+        {Tessaly::kSurferV6, 32768, 2, -1, "An error occurred while writing the grid header: Overflow"},
+        {Tessaly::kSurferV6, 2, 32768, -1, "An error occurred while writing the grid header: Overflow"},
+        {Tessaly::kSurferV7, 16384, 16383, 0, ""},
+        {Tessaly::kSurferV7, 16384, 16384, -1, "An error occurred while writing the grid header: Overflow"},
+        {7, 3, 2, -1, "An error occurred while writing the grid header: format 7 is not a grid output format"},
+        {Tessaly::kBilArcView, 3, 2, -1, "An error occurred while writing the grid header: format 5 is not a grid output format"},
+    };
+    for (const Case& c : cases) {
+        ui_->calls.clear();
+        Tessaly::GridExportHeader h = small_header();
+        h.nx = c.nx, h.ny = c.ny;
+        const std::string path = dir_.file("limit.grd");
+        std::filesystem::remove(path);
+        Tessaly::GridOutputFile file;
+        int32_t status = 99;
+        Tessaly::write_grid_file(file, path, c.code, h, 0, status);
+        EXPECT_EQ(status, c.status) << c.code << " " << c.nx << "x" << c.ny;
+        EXPECT_EQ(file.is_open(), c.status == 0) << c.code;
+        if (c.status == 0) {
+            EXPECT_TRUE(ui_->messages().empty()) << c.code;
+            file.commit();
+            EXPECT_TRUE(std::filesystem::exists(path));
+        } else {
+            EXPECT_EQ(ui_->messages(), std::vector<std::string>{c.message}) << c.code;
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.code;
+        }
+    }
+    // Rows for a file that is not open, or of a format without rows, are refused.
+    Tessaly::GridOutputFile closed;
+    std::vector<float> row = {1, 2, 3};
+    const Tessaly::GridExportHeader h = small_header();
+    EXPECT_THROW(Tessaly::write_text_grid_rows(closed, Tessaly::kSurferV7, h, 0.0, 3, 1, row), std::logic_error);
+    EXPECT_THROW(closed.commit(), std::logic_error);
+    Tessaly::GridExportHeader g = small_header();
+    Tessaly::GridOutputFile open;
+    int32_t status = 99;
+    Tessaly::write_grid_file(open, dir_.file("rows.grd"), Tessaly::kGeosoftBinary, g, 0, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_THROW(Tessaly::write_text_grid_rows(open, 7, g, 0.0, 3, 1, row), std::invalid_argument);
+    // Only the first n values of a longer vector are written.
+    Tessaly::write_text_grid_rows(open, Tessaly::kGeosoftBinary, g, 0.0, 2, 1, row);
+    open.commit();
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("rows.grd")), 512u + 8u);
+}
+
+// The Save Grid entries: caption, code, default extension, dialog filter,
+// exporter and visibility of each menu index; the name offered takes the
+// code's extension.
+TEST(SaveGridEntries, EachIndexHasItsCodeExtensionFilterAndExporter) {
+    struct Entry {
+        const char* caption;
+        int32_t code;
+        const char* extension;
+        const char* filter;
+        bool raster, visible;
+    };
+    const Entry want[14] = {
+        {"ERMapper", 1, "ers", "ERMapper files (*.ers)|*.ers|All files (*.*)|*.*", false, true},
+        {"Geosoft Binary", 2, "grd", "Geosoft binary files (*.grd)|*.grd|All files (*.*)|*.*", false, true},
+        {"Geosoft GXF", 3, "gxf", "Geosoft exchange files (*.gxf)|*.gxf|All files (*.*)|*.*", false, true},
+        {"Free Format", 4, "grd", "Free format grid files (*.grd)|*.grd|All files (*.*)|*.*", false, true},
+        {"BIL (ArcView)", 5, "bil", "BIL raster files (*.bil)|*.bil|All files (*.*)|*.*", true, true},
+        {"GeoTIFF Raster", 6, "tif", "TIFF raster files (*.tif)|*.tif;*.tiff|All files (*.*)|*.*", true, true},
+        {"ArcInfo", 9, "asc", "ASC files (*.asc)|*.asc|All files (*.*)|*.*", false, true},
+        {"XYZ", 10, "xyz", "XYZ files (*.xyz)|*.xyz|All files (*.*)|*.*", false, true},
+        {"BMP/JPG for ArcView/MapInfo", 11, "bmp",
+         "BMP raster files (*.bmp)|*.bmp|JPG raster files (*.jpg)|*.jpg|JPEG2000 files (*.j2k)|*.j2k|All files (*.*)|*.*",
+         true, true},
+        {"Surfer V6", 12, "grd", "Surfer V6 files (*.grd)|*.grd|All files (*.*)|*.*", false, true},
+        {"Surfer V7", 13, "grd", "Surfer V7 files (*.grd)|*.grd|All files (*.*)|*.*", false, true},
+        {"Vulcan/Micromine", 14, "grd", "Vulcan/Micromine files (*.grd)|*.grd|All files (*.*)|*.*", false, true},
+        {"GeoTIFF Float32", 16, "tif", "TIFF raster files (*.tif)|*.tif;*.tiff|All files (*.*)|*.*", false, true},
+        {"Newmont", 17, "grd", "Newmont files (*.grd)|*.grd|All files (*.*)|*.*", false, false},
+    };
+    const auto& entries = Tessaly::save_grid_entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Tessaly::SaveGridEntry& e = entries[i];
+        EXPECT_STREQ(e.caption, want[i].caption) << i;
+        EXPECT_EQ(e.code, want[i].code) << i;
+        EXPECT_STREQ(e.extension, want[i].extension) << i;
+        EXPECT_STREQ(e.filter, want[i].filter) << i;
+        EXPECT_EQ(e.raster, want[i].raster) << i;
+        EXPECT_EQ(e.visible, want[i].visible) << i;
+        EXPECT_EQ(Tessaly::save_grid_entry_of_code(want[i].code), &e) << i;
+    }
+    for (int32_t code : {0, 7, 8, 15, 18}) EXPECT_EQ(Tessaly::save_grid_entry_of_code(code), nullptr) << code;
+
+    // A code of the table: its extension and filter, the name's folder, the
+    // trimmed name with "." and the extension. Another code: the name's own
+    // extension, the filter and the name left alone.
+    std::string name = "/data/run/mag.grd ", folder = "?", extension = "?", filter = "keep";
+    Tessaly::choose_output_grid_file(name, 9, folder, extension, filter);
+    EXPECT_EQ(name, "/data/run/mag.grd.asc");
+    EXPECT_EQ(folder, "/data/run/");
+    EXPECT_EQ(extension, "asc");
+    EXPECT_EQ(filter, "ASC files (*.asc)|*.asc|All files (*.*)|*.*");
+    name = "/data/run/mag.grd", folder = "?", extension = "?", filter = "keep";
+    Tessaly::choose_output_grid_file(name, 7, folder, extension, filter);
+    EXPECT_EQ(name, "/data/run/mag.grd");
+    EXPECT_EQ(extension, "grd");
+    EXPECT_EQ(filter, "keep");
+    EXPECT_EQ(folder, "?");
 }
 
 TEST_F(GridExport, AnExistingOutDatIsNotAskedAboutButOutGrdIs) {

@@ -932,8 +932,357 @@ TEST(GridTransformTest, SpectrumGridsPutTheZeroWavenumberInTheMiddle)
         EXPECT_EQ(geosoft_test::field<float>(path, 160), part == 0 ? 0.0f : -43.0f);
         EXPECT_EQ(geosoft_test::field<float>(path, 164), part == 0 ? 43.0f : 0.0f);
     }
+    // A folder that does not exist: reported, nothing written.
+    EXPECT_FALSE(transforms::write_spectrum_grids(dir.file("none/spectrum"), nx, ny, 1, 2, rhdr, 10.0, 20.0, data.data()));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
 }
 
+// ---- the wavenumber filter itself ------------------------------------------
+
+// A record for the direct filter calls: a field direction, a horizontal
+// direction, a high-frequency cut-off and distances, no power file.
+transforms::TrsParameterBlock& spectrum_filter_record()
+{
+    transforms::clear_filter_record();
+    transforms::TrsParameterBlock& r = transforms::filter_record();
+    r.power_spectrum_on = false;
+    r.params = {20.0f, 55.0f, 35.0f, 60.0f, 1.5f, 0.0f, 0.0f, 0.0f};
+    transforms::direction_cosines(r);
+    r.direction_cos = std::cos(M_PI / 6), r.direction_sin = std::sin(M_PI / 6);
+    r.hf_cutoff = 0.6f;
+    return r;
+}
+
+// The spectrum of a real lattice (nx x ny, rows of nx) with values drawn from `seed`.
+std::vector<std::complex<float>> real_lattice_spectrum(int32_t nx, int32_t ny, unsigned seed, std::vector<float>* reals)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<std::complex<float>> data(static_cast<std::size_t>(nx * ny));
+    for (auto& v : data)
+        v = {u(random), 0.0f};
+    if (reals) {
+        reals->assign(static_cast<std::size_t>((nx + 2) * ny), 0.0f);
+        for (int32_t i = 0; i < ny; ++i)
+            for (int32_t j = 0; j < nx; ++j)
+                (*reals)[static_cast<std::size_t>(i * (nx + 2) + j)] = data[static_cast<std::size_t>(i * nx + j)].real();
+    }
+    transforms::fft2(data.data(), nx, ny, 1);
+    return data;
+}
+
+TEST(GridTransformTest, SpectrumFilterAppliesEachResponseAtTheLatticesWavenumbers)
+{
+    // An 8 x 4 spectrum in rows of 10: the x wavenumbers of columns 1..8 are
+    // 0, -1/8, -1/4, -3/8, 1/2, 3/8, 1/4, 1/8 (the sign reversed), the y
+    // wavenumbers of rows 1..4 are 0, 1/4, -1/2, -1/4; the two values beyond
+    // each row's eighth are not the lattice's and stay as they are.
+    using transforms::TrsParameterBlock;
+    using cd = std::complex<double>;
+    const int32_t nn1 = 8, nn2 = 4, nxfft = 10;
+    const double kxs[8] = {0, -0.125, -0.25, -0.375, 0.5, 0.375, 0.25, 0.125};
+    const double kys[4] = {0, 0.25, -0.5, -0.25};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<std::complex<float>> input(static_cast<std::size_t>(nxfft * nn2));
+    for (auto& v : input)
+        v = {u(random), u(random)};
+    auto real = [](double (*k)(const TrsParameterBlock&, double, double)) {
+        return [k](const TrsParameterBlock& r, double kx, double ky) { return cd(static_cast<float>(k(r, kx, ky)), 0.0); };
+    };
+    auto single = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+    auto vertical_with_taper = [single](const TrsParameterBlock& r, double kx, double ky) {
+        const float radius = static_cast<float>(std::sqrt(kx * kx + ky * ky));
+        return cd(single(static_cast<float>(transforms::taper_hf(r, radius)) *
+                         single(transforms::fft_vertical_derivative(r, kx, ky))), 0.0);
+    };
+    const std::function<cd(const TrsParameterBlock&, double, double)> unchanged = [](const TrsParameterBlock&, double,
+                                                                                      double) { return cd(1.0, 0.0); };
+    struct Case {
+        int32_t filter;
+        std::function<cd(const TrsParameterBlock&, double, double)> response;
+    };
+    const std::vector<Case> cases = {
+        {100, real(transforms::fft_rolloff)},
+        {101, real(transforms::fft_continuation)},
+        {114, real(transforms::fft_continuation)},
+        {103, real(transforms::fft_depth_band)},
+        {104, real(transforms::fft_depth_band_k)},
+        {105, real(transforms::fft_continuation_remainder)},
+        {111, real(transforms::fft_integration)},
+        {115, real(transforms::fft_strike)},
+        {116, real(transforms::fft_tensor_transform)},
+        {102, vertical_with_taper},
+        {106, vertical_with_taper},
+        {201, transforms::fft_reduce_to_pole},
+        {202, transforms::fft_reduce_to_equator},
+        {203, transforms::fft_pseudo_gravity},
+        {204, transforms::fft_directional_derivative},
+        {211, transforms::fft_phase_flip},
+        {217, transforms::fft_apparent_susceptibility},
+        {206, [single](const TrsParameterBlock& r, double kx, double ky) {
+             return transforms::fft_directional_derivative(r, kx, ky) * single(transforms::fft_vertical_derivative(r, kx, ky));
+         }},
+        {207, [single](const TrsParameterBlock& r, double kx, double ky) {
+             return transforms::fft_directional_derivative(r, kx, ky) * single(transforms::fft_vertical_derivative(r, kx, ky));
+         }},
+        {208, [](const TrsParameterBlock& r, double kx, double ky) {
+             TrsParameterBlock x = r, y = r;
+             x.direction_sin = 1.0, x.direction_cos = 0.0;
+             y.direction_sin = 0.0, y.direction_cos = 1.0;
+             return transforms::fft_directional_derivative(x, kx, ky) * transforms::fft_directional_derivative(y, kx, ky);
+         }},
+        {209, [single](const TrsParameterBlock& r, double kx, double ky) {
+             return transforms::fft_directional_derivative(r, kx, ky) * single(transforms::fft_integration(r, kx, ky));
+         }},
+        {210, [single](const TrsParameterBlock& r, double kx, double ky) {
+             return cd(single(transforms::fft_integration(r, kx, ky) * single(transforms::fft_vertical_derivative(r, kx, ky))),
+                       0.0);
+         }},
+        {312, transforms::fft_rtp_derivative},
+        {313, transforms::fft_rtp_derivative_y},
+        {314, transforms::fft_rtp_direction},
+        {107, unchanged}, {109, unchanged}, {112, unchanged}, {117, unchanged}, {205, unchanged}, {212, unchanged},
+        {99, unchanged}, {315, unchanged},
+    };
+    for (const Case& c : cases) {
+        TrsParameterBlock& rec = spectrum_filter_record();
+        const TrsParameterBlock before = rec;
+        std::vector<std::complex<float>> data = input;
+        ASSERT_TRUE(transforms::fft_grid_transform(0, nn1, nn2, nxfft, c.filter, data.data()));
+        double largest = 0.0;
+        for (int i = 1; i <= nn2; ++i)
+            for (int j = 1; j <= nn1; ++j) {
+                const std::size_t k = static_cast<std::size_t>((i - 1) * nxfft + j - 1);
+                const cd f(input[k].real(), input[k].imag());
+                const cd want = f * c.response(before, kxs[j - 1], kys[i - 1]);
+                largest = std::max(largest, std::abs(want));
+                if (c.filter >= 312 && c.filter <= 314 && i == 1 && j == 1)
+                    continue;  // the zero wavenumber takes the correction
+                EXPECT_NEAR(data[k].real(), want.real(), 1e-6 * std::abs(want) + 1e-6) << c.filter << " " << i << " " << j;
+                EXPECT_NEAR(data[k].imag(), want.imag(), 1e-6 * std::abs(want) + 1e-6) << c.filter << " " << i << " " << j;
+            }
+        EXPECT_GT(largest, 0.0) << c.filter;
+        for (int i = 1; i <= nn2; ++i)
+            for (int j = nn1 + 1; j <= nxfft; ++j) {
+                const std::size_t k = static_cast<std::size_t>((i - 1) * nxfft + j - 1);
+                EXPECT_EQ(data[k], input[k]) << c.filter << " spare " << i << " " << j;
+            }
+        // Filter 208 leaves the record's direction along y; the others leave it as it was.
+        EXPECT_EQ(rec.direction_cos, c.filter == 208 ? 1.0 : before.direction_cos) << c.filter;
+        EXPECT_EQ(rec.direction_sin, c.filter == 208 ? 0.0 : before.direction_sin) << c.filter;
+    }
+    // The banded form leaves the record as the whole form does once its last band is done.
+    for (int32_t filter : {208, 204}) {
+        TrsParameterBlock& rec = spectrum_filter_record();
+        std::vector<std::complex<float>> data = input;
+        transforms::PowerRings rings;
+        transforms::filter_spectrum_block(0, nn1, nn2, filter, 1, nn2, 1, nn1, data.data(), nxfft, 1, rings);
+        EXPECT_EQ(rec.direction_cos, std::cos(M_PI / 6)) << filter;
+        ASSERT_TRUE(transforms::finish_spectrum_filter(filter, rings));
+        EXPECT_EQ(rec.direction_cos, filter == 208 ? 1.0 : std::cos(M_PI / 6)) << filter;
+        EXPECT_EQ(rec.direction_sin, filter == 208 ? 0.0 : std::sin(M_PI / 6)) << filter;
+    }
+    // INORM 1 divides every coefficient by NN(1) x NN(2) before the response.
+    spectrum_filter_record();
+    std::vector<std::complex<float>> data = input;
+    ASSERT_TRUE(transforms::fft_grid_transform(1, nn1, nn2, nxfft, 109, data.data()));
+    for (int i = 0; i < nn2; ++i)
+        for (int j = 0; j < nn1; ++j) {
+            const std::size_t k = static_cast<std::size_t>(i * nxfft + j);
+            EXPECT_EQ(data[k], std::complex<float>(input[k].real() / 32.0f, input[k].imag() / 32.0f)) << i << " " << j;
+        }
+    transforms::clear_filter_record();
+}
+
+TEST(GridTransformTest, HalfSpectrumFilterGivesTheFullLatticesRealPartAndComponentsSumToZero)
+{
+    // The spectrum of a real lattice filtered whole and filtered as its half
+    // give the same grid back; the field components (312-314) make the
+    // coefficients sum to zero, so that the first node is 0 after the inverse.
+    // Lattices of even sizes (the driver's are powers of two): the x
+    // wavenumbers 0 and -1/2 and the y wavenumber -1/2 are their own mirrors.
+    struct Size {
+        int32_t nx, ny;
+    };
+    for (const Size s : {Size{8, 6}, Size{4, 8}}) {
+        for (int32_t filter : {101, 201, 204, 208, 211, 312, 313, 314}) {
+            std::vector<float> half_reals;
+            std::vector<std::complex<float>> full = real_lattice_spectrum(s.nx, s.ny, 3, &half_reals);
+            auto& rec = spectrum_filter_record();
+            ASSERT_TRUE(transforms::fft_grid_transform(1, s.nx, s.ny, s.nx, filter, full.data()));
+            std::complex<double> sum = 0.0;
+            double size = 0.0;
+            for (const auto& v : full) {
+                sum += std::complex<double>(v.real(), v.imag());
+                size += std::abs(std::complex<double>(v.real(), v.imag()));
+            }
+            if (filter >= 312) {
+                EXPECT_LT(std::abs(sum), 1e-6 * size) << filter << " " << s.nx << "x" << s.ny;
+            }
+            transforms::fft2(full.data(), s.nx, s.ny, -1);
+
+            spectrum_filter_record();
+            transforms::fft2_half_forward(half_reals.data(), s.nx, s.ny);
+            auto* half = reinterpret_cast<std::complex<float>*>(half_reals.data());
+            transforms::filter_half_spectrum(1, s.nx, s.ny, filter, half);
+            EXPECT_EQ(rec.direction_cos, filter == 208 ? 1.0 : std::cos(M_PI / 6)) << filter;
+            EXPECT_EQ(rec.direction_sin, filter == 208 ? 0.0 : std::sin(M_PI / 6)) << filter;
+            transforms::fft2_half_inverse(half, s.nx, s.ny);
+            double top = 0.0;
+            for (const auto& v : full)
+                top = std::max(top, static_cast<double>(std::fabs(v.real())));
+            ASSERT_GT(top, 0.1) << filter;
+            for (int32_t i = 0; i < s.ny; ++i)
+                for (int32_t j = 0; j < s.nx; ++j)
+                    EXPECT_NEAR(half_reals[static_cast<std::size_t>(i * (s.nx + 2) + j)],
+                                full[static_cast<std::size_t>(i * s.nx + j)].real(), 1e-5 * top)
+                        << filter << " " << s.nx << "x" << s.ny << " node " << i << " " << j;
+            if (filter >= 312) {
+                EXPECT_LT(std::fabs(full[0].real()), 1e-5 * top) << filter;
+                EXPECT_LT(std::fabs(half_reals[0]), 1e-5 * top) << filter;
+            }
+        }
+    }
+    transforms::clear_filter_record();
+}
+
+TEST(GridTransformTest, PowerFileHoldsTheRingMeansBeforeAndAfterTheFilterSmoothed)
+{
+    // A 32 x 18 real lattice: its radii are multiples of 1/32 at least, so rings
+    // 1..15 hold no coefficient and keep zero sums, and ring 255 is reached. The whole lattice, the
+    // same spectrum filtered in column bands, and its half spectrum write the
+    // same file.
+    testsupport::TempDir dir;
+    const int32_t nx = 32, ny = 18;
+    std::vector<float> half_reals;
+    const std::vector<std::complex<float>> spectrum = real_lattice_spectrum(nx, ny, 9, &half_reals);
+    auto setup = [&](const std::string& stem) {
+        auto& r = spectrum_filter_record();
+        r.power_spectrum_on = true;
+        r.power_stem = dir.file(stem);
+        r.filter_tag = "Continuation";
+        r.cell_dx = 25.0;
+        r.params[0] = 0.5f;
+    };
+    auto read_power = [](const std::string& path) {
+        const auto lines = oracle::lines_of(testsupport::TempDir::read(path));
+        std::vector<std::array<double, 3>> rows;
+        EXPECT_EQ(lines.size(), 256u) << path;
+        if (lines.empty())
+            return rows;
+        EXPECT_EQ(lines[0], "Radius      Power       Transformed");
+        for (std::size_t k = 1; k < lines.size(); ++k) {
+            EXPECT_EQ(lines[k].size(), 39u) << path << " " << k;
+            EXPECT_EQ(lines[k].substr(0, 13), " " + base::format_E(double(k - 1) * 25.0, 12, 6)) << k;
+            std::array<double, 3> v{};
+            std::istringstream(lines[k]) >> v[0] >> v[1] >> v[2];
+            rows.push_back(v);
+        }
+        return rows;
+    };
+    for (int32_t filter : {101, 109}) {
+        const std::string tag = std::to_string(filter);
+        // The whole lattice.
+        setup("full" + tag);
+        std::vector<std::complex<float>> full = spectrum;
+        ASSERT_TRUE(transforms::fft_grid_transform(1, nx, ny, nx, filter, full.data()));
+        const auto rows = read_power(dir.file("full" + tag + "_Continuation.dat"));
+        ASSERT_EQ(rows.size(), 255u);
+        // The rings as the file should hold them: sums of |F|^2 (F divided by
+        // nx ny) and of the filtered |G|^2, means, ring 0 dropped, 1-2-1 smoothed.
+        std::array<double, 256> n{}, p{}, t{};
+        for (int32_t i = 1; i <= ny; ++i)
+            for (int32_t j = 1; j <= nx; ++j) {
+                const double kx = j <= nx / 2 ? -(j - 1.0) / nx : -(j - 1.0 - nx) / nx;
+                const double ky = i <= ny / 2 ? (i - 1.0) / ny : (i - 1.0 - ny) / ny;
+                const float radius = static_cast<float>(std::sqrt(kx * kx + ky * ky));
+                if (radius >= 0.5f)
+                    continue;
+                const auto b = static_cast<std::size_t>(512.0f * radius);
+                const std::size_t k = static_cast<std::size_t>((i - 1) * nx + j - 1);
+                n[b] += 1;
+                p[b] += std::norm(std::complex<double>(spectrum[k].real(), spectrum[k].imag()) / double(nx * ny));
+                t[b] += std::norm(std::complex<double>(full[k].real(), full[k].imag()));
+            }
+        p[0] = t[0] = 0.0;
+        for (std::size_t b = 0; b < 256; ++b)
+            if (n[b] > 0)
+                p[b] /= n[b], t[b] /= n[b];
+        double top = 0.0;
+        for (std::size_t b = 0; b < 255; ++b) {
+            const double sp = b == 0 ? p[0] : 0.25 * (p[b - 1] + p[b + 1]) + 0.5 * p[b];
+            const double st = b == 0 ? t[0] : 0.25 * (t[b - 1] + t[b + 1]) + 0.5 * t[b];
+            top = std::max(top, sp);
+            EXPECT_NEAR(rows[b][1], sp, 1e-5 * sp + 1e-12) << filter << " ring " << b;
+            EXPECT_NEAR(rows[b][2], st, 1e-5 * st + 1e-12) << filter << " ring " << b;
+            if (filter == 109) {
+                EXPECT_EQ(rows[b][1], rows[b][2]) << b;
+            }
+            if (b >= 1 && b <= 14) {
+                EXPECT_EQ(rows[b][1], 0.0) << b;  // no coefficient within two rings
+            }
+        }
+        EXPECT_GT(top, 0.0);
+        EXPECT_GT(rows[15][1], 0.0);
+        EXPECT_GT(rows[254][1], 0.0);  // the last line: ring 254 with its neighbours
+
+        // The same spectrum by columns (row stride 1, column stride ny), in two bands.
+        setup("bands" + tag);
+        std::vector<std::complex<float>> columns(spectrum.size());
+        for (int32_t i = 0; i < ny; ++i)
+            for (int32_t j = 0; j < nx; ++j)
+                columns[static_cast<std::size_t>(j * ny + i)] = spectrum[static_cast<std::size_t>(i * nx + j)];
+        transforms::PowerRings rings;
+        transforms::filter_spectrum_block(1, nx, ny, filter, 1, ny, 1, 20, columns.data(), 1, ny, rings);
+        transforms::filter_spectrum_block(1, nx, ny, filter, 1, ny, 21, 12, columns.data() + 20 * ny, 1, ny, rings);
+        ASSERT_TRUE(transforms::finish_spectrum_filter(filter, rings));
+        for (int32_t i = 0; i < ny; ++i)
+            for (int32_t j = 0; j < nx; ++j)
+                ASSERT_EQ(columns[static_cast<std::size_t>(j * ny + i)], full[static_cast<std::size_t>(i * nx + j)]) << i << " " << j;
+        const auto bands = read_power(dir.file("bands" + tag + "_Continuation.dat"));
+        // The half spectrum stands for the whole lattice's rings.
+        setup("half" + tag);
+        std::vector<float> reals = half_reals;
+        transforms::fft2_half_forward(reals.data(), nx, ny);
+        ASSERT_TRUE(transforms::fft_half_transform(1, nx, ny, filter, reinterpret_cast<std::complex<float>*>(reals.data())));
+        const auto half = read_power(dir.file("half" + tag + "_Continuation.dat"));
+        ASSERT_EQ(bands.size(), rows.size());
+        ASSERT_EQ(half.size(), rows.size());
+        for (std::size_t b = 0; b < rows.size(); ++b)
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(bands[b][c], rows[b][c], 1e-5 * rows[b][c]) << filter << " ring " << b;
+                EXPECT_NEAR(half[b][c], rows[b][c], 1e-5 * rows[b][c]) << filter << " ring " << b;
+            }
+    }
+    // A file that cannot be written is reported by each form; no power file
+    // is asked for: nothing is written.
+    for (bool on : {true, false}) {
+        setup("none/p");
+        transforms::filter_record().power_spectrum_on = on;
+        std::vector<std::complex<float>> data = spectrum;
+        EXPECT_EQ(transforms::fft_grid_transform(1, nx, ny, nx, 101, data.data()), !on);
+        transforms::PowerRings rings;
+        EXPECT_EQ(transforms::finish_spectrum_filter(101, rings), !on);
+        std::vector<float> reals = half_reals;
+        EXPECT_EQ(transforms::fft_half_transform(1, nx, ny, 101, reinterpret_cast<std::complex<float>*>(reals.data())),
+                  !on);
+    }
+    // The name: stem, "_", tag, ".dat"; a blank or empty stem gives power_fft.dat.
+    struct Name {
+        const char* stem;
+        const char* tag;
+        const char* name;
+    };
+    for (const Name& c : {Name{"/x/mag_power", "RTP", "/x/mag_power_RTP.dat"}, Name{"power", "", "power_.dat"},
+                          Name{"   ", "RTP", "power_fft.dat"}, Name{"", "RTP", "power_fft.dat"},
+                          Name{" p", "RTP", " p_RTP.dat"}}) {
+        transforms::filter_record().power_stem = c.stem;
+        transforms::filter_record().filter_tag = c.tag;
+        EXPECT_EQ(transforms::power_file_name(), c.name) << '"' << c.stem << '"';
+    }
+    transforms::clear_filter_record();
+}
 TEST(GridTransformTest, SavedSpectrumIsTheForwardTransformOfThePaddedLatticeAndItsBackground)
 {
     // 100 x 80 nodes, NPAD 5: PAD 16, NXP 132, NYP 112, NXFFT 256, NYFFT 128,
@@ -1756,12 +2105,83 @@ TEST(GridTransformTest, MultilayerVrmiSumsItsLayers)
     EXPECT_GT(larger / total, 0.99);
 }
 
+TEST(GridTransformTest, PanelDrawingListsEachOutlineClosedAndEachCentre)
+{
+    // Three by three panels over the extent 0..200 x 0..100: outlines named
+    // by column and row (columns fastest), each closed by its first vertex
+    // again, half a panel beyond the extent at the edges; then the centres.
+    const double xylim[4] = {0.0, 200.0, 0.0, 100.0};
+    std::ostringstream out;
+    transforms::write_panels_dxf(out, xylim, 100.0, 50.0, 1, 1, 100.0, 50.0);
+    const auto lines = oracle::lines_of(out.str());
+    const std::vector<std::string> head = {"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "       0.0",
+                                           " 20", "       0.0", "  9", "$EXTMAX", " 10", "     200.0", " 20",
+                                           "     100.0", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"};
+    ASSERT_EQ(lines.size(), head.size() + 9 * (6 + 5 * 8 + 4) + 9 * 8 + 4);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
+    const std::string names[9] = {"Panel_01_01 ", "Panel_02_01 ", "Panel_03_01 ", "Panel_01_02 ", "Panel_02_02 ",
+                                  "Panel_03_02 ", "Panel_01_03 ", "Panel_02_03 ", "Panel_03_03 "};
+    for (std::size_t p = 0; p < 9; ++p) {
+        const std::size_t at = head.size() + p * 50;
+        EXPECT_EQ(lines[at + 1], "POLYLINE");
+        EXPECT_EQ(lines[at + 3], names[p]);
+        EXPECT_EQ(lines[at + 4], " 66");
+        EXPECT_EQ(lines[at + 5], "  1");
+        for (std::size_t v = 0; v < 5; ++v) {
+            EXPECT_EQ(lines[at + 6 + 8 * v + 1], "VERTEX");
+            EXPECT_EQ(lines[at + 6 + 8 * v + 3], names[p]);
+        }
+        EXPECT_EQ(lines[at + 46], "  0");
+        EXPECT_EQ(lines[at + 47], "SEQEND");
+        EXPECT_EQ(lines[at + 49], names[p]);
+    }
+    // The south-west outline: (-50, -25), (50, -25), (50, 25), (-50, 25), (-50, -25).
+    const std::size_t first = head.size() + 6;
+    const std::pair<const char*, const char*> corners[5] = {{"     -50.0", "     -25.0"}, {"      50.0", "     -25.0"},
+                                                            {"      50.0", "      25.0"}, {"     -50.0", "      25.0"},
+                                                            {"     -50.0", "     -25.0"}};
+    for (std::size_t v = 0; v < 5; ++v) {
+        EXPECT_EQ(lines[first + 8 * v + 5], corners[v].first) << v;
+        EXPECT_EQ(lines[first + 8 * v + 7], corners[v].second) << v;
+    }
+    // The north-east outline ends half a panel beyond the extent: (150, 75) to (250, 125).
+    const std::size_t last = head.size() + 8 * 50 + 6;
+    EXPECT_EQ(lines[last + 5], "     150.0");
+    EXPECT_EQ(lines[last + 7], "      75.0");
+    EXPECT_EQ(lines[last + 2 * 8 + 5], "     250.0");
+    EXPECT_EQ(lines[last + 2 * 8 + 7], "     125.0");
+    // The centres, the first at the south-west corner and the last at the north-east one.
+    const std::size_t points = head.size() + 9 * 50;
+    const std::vector<std::string> sw = {"  0", "POINT", "  8", "Eval_points", " 10", "       0.0", " 20", "       0.0"};
+    const std::vector<std::string> ne = {"  0", "POINT", "  8", "Eval_points", " 10", "     200.0", " 20", "     100.0"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(points),
+                                       lines.begin() + static_cast<std::ptrdiff_t>(points + 8)), sw);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(points + 8 * 8),
+                                       lines.begin() + static_cast<std::ptrdiff_t>(points + 9 * 8)), ne);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"  0", "ENDSEC", "  0", "EOF"}));
+
+    // A column or row number past 99 is "**"; a coordinate too wide for ten
+    // characters is ten asterisks.
+    const double wide[4] = {0.0, 2e9, 0.0, 100.0};
+    std::ostringstream many;
+    transforms::write_panels_dxf(many, wide, 1e9, 50.0, 50, 1, 2e7, 50.0);
+    const std::string text = many.str();
+    EXPECT_NE(text.find("\nPanel_99_01 \n"), std::string::npos);
+    EXPECT_NE(text.find("\nPanel_**_01 \n"), std::string::npos);
+    EXPECT_EQ(text.find("Panel_100"), std::string::npos);
+    EXPECT_NE(text.find("\n$EXTMAX\n 10\n**********\n 20\n     100.0\n"), std::string::npos);
+}
+
 TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPanelCentres)
 {
-    // Inclination 40 .. 70 from west to east, declination 20: 21 x 21 direction
-    // nodes give 5 x 5 panels over the extent.
+    // Inclination 40 .. 70 from west to east, and 8 less to 8 more from south
+    // to north, declination 20: 21 x 21 direction nodes give 5 x 5 panels
+    // over the extent, their centres 3200 apart from (4000, 4000).
     const Lattice directions{21, 21, -2400.0, -2400.0, 640.0, 640.0, 1};
-    auto inclination = [](double x, double) { return float(40.0 + 30.0 * (x + 2400.0) / 12800.0); };
+    auto inclination = [](double x, double y) {
+        return float(40.0 + 30.0 * (x + 2400.0) / 12800.0 + 16.0 * (y - 4000.0) / 12800.0);
+    };
     // A hole of dummies in the north-west stays a hole in the merged grid.
     auto field = [](double x, double y) {
         if (x > -2000 && x < -1500 && y > 9000 && y < 9500)
@@ -1779,7 +2199,9 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     EXPECT_NE(log.find("Total Y panels:      5       3200.00\n"), std::string::npos);
     EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_D000I000.grd") + "\nIncl,Decl:  0  0    55.00    20.00\n"),
               std::string::npos);
-    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_DP01IM02.grd") + "\nIncl,Decl:  1 -2    62.50    20.00\n"),
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_DP01IM02.grd") + "\nIncl,Decl:  1 -2    54.50    20.00\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("eval grid: " + panels.dir.file("out_DP02IP02.grd") + "\nIncl,Decl:  2  2    78.00    20.00\n"),
               std::string::npos);
     const auto ground = gridproc_test::ground_values(kLattice, field);
     int holes = 0;
@@ -1795,14 +2217,17 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
         {{0, 2}, "mag_D000IP02.grd"}, {{1, 1}, "mag_DP01IP01.grd"},  {{100, -12}, "mag_DP**IM12.grd"}};
     for (const auto& [index, name] : names)
         EXPECT_EQ(transforms::panel_grid_name("mag", index[0], index[1]), name);
-    for (int ix : {-2, 0, 1}) {
-        // The node at panel centre (ix, 0) holds that panel's reduction alone.
-        const double x = 4000.0 + ix * 3200.0;
+    // The node at a panel centre holds that panel's reduction alone: inside,
+    // and on each edge of the extent, where the clamped stencil gives the
+    // outermost panel the whole weight.
+    const std::array<int, 2> centres[] = {{-2, 0}, {0, 0}, {2, 0}, {0, -2}, {0, 2}, {1, -1}};
+    for (const auto& [ix, iy] : centres) {
+        const double x = 4000.0 + ix * 3200.0, y = 4000.0 + iy * 3200.0;
         TransformRun single(field);
-        const float inc = inclination(x, 0);
+        const float inc = inclination(x, y);
         ASSERT_EQ(single.run(201, {20, inc, 20, inc}), 0);
-        const std::size_t k = std::size_t(128) * kLattice.nx + std::size_t((x + 2400.0) / 50.0);
-        EXPECT_NEAR(merged[k], single.result()[k], 1e-4 * std::fabs(single.result()[k]) + 1e-3) << ix;
+        const std::size_t k = std::size_t((y + 2400.0) / 50.0) * kLattice.nx + std::size_t((x + 2400.0) / 50.0);
+        EXPECT_NEAR(merged[k], single.result()[k], 1e-4 * std::fabs(single.result()[k]) + 1e-3) << ix << " " << iy;
     }
     // No panel grid is left beside the output; the drawing is read by ezdxf.
     for (const auto& e : std::filesystem::directory_iterator(panels.dir.path()))
@@ -1812,12 +2237,16 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
                                                     "m = d.modelspace()\n"
                                                     "print(len(m.query('POLYLINE')), len(m.query('POINT')))\n"
                                                     "p = m.query('POLYLINE')[0]\n"
-                                                    "print(repr(p.dxf.layer), [tuple(v.dxf.location)[:2] for v in p.vertices][2])\n");
+                                                    "print(repr(p.dxf.layer), [tuple(v.dxf.location)[:2] for v in p.vertices][2])\n"
+                                                    "c = [tuple(q.dxf.location)[:2] for q in m.query('POINT')]\n"
+                                                    "print(c[0], c[-1], c[7])\n");
     ASSERT_TRUE(dxf.has_value()) << "python3-ezdxf is missing";
     const auto lines = oracle::lines_of(*dxf);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "25 25");
     EXPECT_EQ(lines[1], "'Panel_01_01 ' (-800.0, -800.0)");
+    // The centres from the south-west corner to the north-east one, columns fastest.
+    EXPECT_EQ(lines[2], "(-2400.0, -2400.0) (10400.0, 10400.0) (4000.0, 800.0)");
     // A missing or short direction grid: -1032 before any panel, no output.
     std::filesystem::remove(panels.dir.file("out.grd"));
     std::filesystem::resize_file(panels.dir.file("out_decl.grd"), 10);
@@ -1835,13 +2264,70 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     const std::string many_log = testsupport::TempDir::read(many.dir.file("out_trs.log"));
     EXPECT_NE(many_log.find("Total X panels:     19        130.56\n"), std::string::npos);
     EXPECT_NE(many_log.find("Total Y panels:      3        975.00\n"), std::string::npos);
+
+    // The counts over an extent twice as wide as tall (4000 x 2000): from the
+    // declination grid's size (a tenth of its columns and rows, at least 1),
+    // or, from P5 = 3 on, trunc((P5 - 1) / 2) columns either side and rows
+    // that make the panels about as tall as they are wide.
+    struct Counts {
+        int32_t columns, rows;
+        float p5;
+        int32_t nx_panels;
+        const char* wx;
+        int32_t ny_panels;
+        const char* wy;
+    };
+    const Counts counts[] = {
+        {25, 95, 0.0f, 5, "1000.00", 19, "111.11"}, {19, 9, 0.0f, 3, "2000.00", 3, "1000.00"},
+        {30, 20, 2.9f, 7, "666.67", 5, "500.00"},   {30, 20, 3.0f, 3, "2000.00", 3, "1000.00"},
+        {30, 20, 4.0f, 3, "2000.00", 3, "1000.00"}, {30, 20, 7.0f, 7, "666.67", 3, "1000.00"},
+        {30, 20, 12.0f, 11, "400.00", 5, "500.00"},
+    };
+    const Lattice oblong{81, 41, 0.0, 0.0, 50.0, 50.0, -2};
+    TransformRun shaped(field, oblong);
+    for (const Counts& c : counts) {
+        const Lattice d{c.columns, c.rows, 0.0, 0.0, 4000.0 / (c.columns - 1), 2000.0 / (c.rows - 1), -2};
+        gridproc_test::write_grid(shaped.dir, "out_incl.grd", d, gridproc_test::ground_values(d, [](double, double) { return 55.0f; }));
+        gridproc_test::write_grid(shaped.dir, "out_decl.grd", d, gridproc_test::ground_values(d, [](double, double) { return 20.0f; }));
+        ASSERT_EQ(shaped.run(201, {20, 55, 20, 55, c.p5}, 1, 10, 0, {0, 0, 1}), 0) << c.p5;
+        const std::string text = testsupport::TempDir::read(shaped.dir.file("out_trs.log"));
+        char x_line[64], y_line[64];
+        std::snprintf(x_line, sizeof x_line, "Total X panels: %6d%14s\n", c.nx_panels, c.wx);
+        std::snprintf(y_line, sizeof y_line, "Total Y panels: %6d%14s\n", c.ny_panels, c.wy);
+        EXPECT_NE(text.find(x_line), std::string::npos) << c.columns << "x" << c.rows << " P5 " << c.p5 << "\n" << text;
+        EXPECT_NE(text.find(y_line), std::string::npos) << c.columns << "x" << c.rows << " P5 " << c.p5;
+    }
+    // A drawing that cannot be written stops either panel-wise transform before
+    // any panel, with its failure on the log and no output.
+    std::filesystem::remove(shaped.out);
+    std::filesystem::remove(shaped.dir.file("out_panels.dxf"));
+    std::filesystem::create_directory(shaped.dir.file("out_panels.dxf"));
+    struct Refusal {
+        int32_t filter;
+        std::vector<float> params;
+        std::vector<int32_t> iopt;
+        int32_t status;
+        const char* line;
+    };
+    for (const Refusal& r : {Refusal{201, {20, 55, 20, 55}, {0, 0, 1}, -1032, "variable RTP failed: "},
+                             Refusal{212, {10, 60, 0, 0, 0, 5}, {0, 0, 0}, -1033, "Variable direction VRMI failed: "}}) {
+        EXPECT_EQ(shaped.run(r.filter, r.params, 1, 10, 0, r.iopt), r.status) << r.filter;
+        EXPECT_FALSE(std::filesystem::exists(shaped.out)) << r.filter;
+        const std::string text = testsupport::TempDir::read(shaped.dir.file("out_trs.log"));
+        EXPECT_NE(text.find(r.line), std::string::npos) << text;
+        EXPECT_EQ(text.find("eval "), std::string::npos) << r.filter;
+    }
 }
 
 TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
 {
     const Lattice directions{12, 12, -2400.0, -2400.0, 1200.0, 1200.0, -2};
     auto field = [](double x, double y) { return float(dipole_field(kDipoles, 60, 10, x, y, 0)); };
-    TransformRun run(field);
+    // A hole of dummies in the south-east: a dummy in each component and in the output.
+    auto holed = [&field](double x, double y) {
+        return x > 8000 && x < 8400 && y > -1000 && y < -700 ? -1e32f : field(x, y);
+    };
+    TransformRun run(holed);
     gridproc_test::write_grid(run.dir, "out_incl.grd", directions,
                               gridproc_test::ground_values(directions, [](double, double) { return 60.0f; }));
     gridproc_test::write_grid(run.dir, "out_decl.grd", directions,
@@ -1851,25 +2337,42 @@ TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
     const auto ty = gridproc_test::read_ground(run.dir.file("out_Ty.grd"), kLattice);
     const auto tz = gridproc_test::read_ground(run.dir.file("out_Tz.grd"), kLattice);
     const auto out = run.result();
+    const auto ground = gridproc_test::ground_values(kLattice, holed);
     double m[3] = {};
-    for (std::size_t k = 0; k < out.size(); ++k)
+    int holes = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (ground[k] < -1e30f) {
+            EXPECT_EQ(tx[k], -1e32f) << k;
+            EXPECT_EQ(ty[k], -1e32f) << k;
+            EXPECT_EQ(tz[k], -1e32f) << k;
+            EXPECT_EQ(out[k], -1e32f) << k;
+            ++holes;
+            continue;
+        }
         m[0] += tx[k], m[1] += ty[k], m[2] += tz[k];
+    }
+    EXPECT_GT(holes, 0);
     for (double& v : m)
-        v /= double(out.size());
+        v /= double(out.size() - static_cast<std::size_t>(holes));
     for (std::size_t k = 0; k < out.size(); k += 101)
-        EXPECT_NEAR(out[k], std::sqrt((tx[k] - m[0]) * (tx[k] - m[0]) + (ty[k] - m[1]) * (ty[k] - m[1]) +
-                                      (tz[k] - m[2]) * (tz[k] - m[2])),
-                    1e-3 * out[k] + 1e-3) << k;
+        if (ground[k] > -1e30f) {
+            EXPECT_NEAR(out[k], std::sqrt((tx[k] - m[0]) * (tx[k] - m[0]) + (ty[k] - m[1]) * (ty[k] - m[1]) +
+                                          (tz[k] - m[2]) * (tz[k] - m[2])),
+                        1e-3 * out[k] + 1e-3) << k;
+        }
     // With one direction everywhere the x component equals the single VRMI's
     // (which has its mean removed).
-    TransformRun single(field);
+    TransformRun single(holed);
     ASSERT_EQ(single.run(212, {10, 60}, 1, 10, 0, {0, 0, 0}), 0);
     const auto bx = gridproc_test::read_ground(single.dir.file("out_Bx.grd"), kLattice);
     double bx_mean = 0;
-    for (float v : bx)
-        bx_mean += v / double(bx.size());
+    for (std::size_t k = 0; k < bx.size(); ++k)
+        if (ground[k] > -1e30f)
+            bx_mean += bx[k] / double(bx.size() - static_cast<std::size_t>(holes));
     double diff = 0, norm = 0;
     for (std::size_t k = 0; k < bx.size(); ++k) {
+        if (ground[k] < -1e30f)
+            continue;
         const double d = (tx[k] - m[0]) - (bx[k] - bx_mean);
         diff += d * d;
         norm += double(bx[k]) * bx[k];
@@ -1880,6 +2383,14 @@ TEST(GridTransformTest, PanelWiseComponentsGiveTheirMagnitudeAboutTheMeans)
     EXPECT_NE(log.find("Inclination grid: "), std::string::npos);
     EXPECT_NE(log.find("Total X panels:      3       6400.00\n"), std::string::npos);
     EXPECT_NE(log.find("Total Y panels:      3       6400.00\n"), std::string::npos);
+    // Each panel's line names its centre: the south-west corner first, the north-east one last.
+    EXPECT_NE(log.find("eval panel grid: " + run.dir.file("out_DM01IM01.grd") +
+                       "\nIncl,Decl: -1 -1   -2400.0   -2400.0    60.00    10.00\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("eval panel grid: " + run.dir.file("out_DP01IP01.grd") +
+                       "\nIncl,Decl:  1  1   10400.0   10400.0    60.00    10.00\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Incl,Decl:  0 -1    4000.0   -2400.0"), std::string::npos);
     int evals = 0;
     for (std::size_t at = log.find("eval panel grid: "); at != std::string::npos; at = log.find("eval panel grid: ", at + 1))
         ++evals;

@@ -356,7 +356,10 @@ void write_panels_dxf(std::ostream& out, const double* xylim, double xc, double 
     line("  9"), line("$EXTMAX"), line(" 10"), coord(xylim[1]), line(" 20"), coord(xylim[3]);
     line("  0"), line("ENDSEC");
     line("  0"), line("SECTION"), line("  2"), line("ENTITIES");
+    // A column or row number in two digits; one past 99 does not fit and is "**".
     auto two = [](int32_t v) {
+        if (v > 99)
+            return std::string("**");
         char s[16];
         std::snprintf(s, sizeof s, "%02d", v);
         return std::string(s);
