@@ -17,6 +17,7 @@
 #include "testsupport/ModalDialogDriver.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -103,15 +104,21 @@ TEST_F(TransformCommands, EnableFollowsTheTransformAndDisplayFrameBuildsOneFrame
 
     // Display Frame: the node dialog proposes "Transformed Frame"; the group holds
     // "Frame" and "Labels".
-    std::string proposed;
+    // The dialog asks for an owner and one item's name, with the prompt
+    // "Transformed Frame".
+    std::string proposed, title, caption;
     testsupport::when_modal_opens<Form_utility_add_node>(
         [&](Form_utility_add_node& dialog) {
             proposed = dialog.Text_node_name->text().toStdString();
+            title = dialog.windowTitle().toStdString();
+            caption = dialog.Label_name_caption->text().toStdString();
             dialog.Command_done_Click();
         },
         "the add-node dialog");
     form.menu_display_transform_frame->trigger();
     EXPECT_EQ(proposed, "Transformed Frame");
+    EXPECT_EQ(title, "Transformed Frame");
+    EXPECT_EQ(caption, "Graphic Item Name");
     const std::int32_t group = item_at_path(form, "Transformed Frame");
     ASSERT_GT(group, 4);
     const std::int32_t frame = item_at_path(form, "Transformed Frame\\Frame");

@@ -260,6 +260,23 @@ TEST_F(SectionWindowTest, NumberBoxesTakeOnlyWhatTheirFieldsAccept) {
         }
         EXPECT_EQ(*b.field, b.least > 0.0 ? 0.0 : 0.1);
     }
+
+    // The slave window's "Offset" takes any number (below 0 too) that differs from
+    // the offset by 0.1 or more.
+    sections::Form_slave_section* slave = sections::show_slave_section_window();
+    ASSERT_NE(slave, nullptr);
+    struct Offset {
+        float before;
+        const char* typed;
+        float after;
+    };
+    const Offset offsets[] = {{0.0f, "0.1", 0.1f},  {10.0f, "-10", -10.0f}, {50.0f, "50.05", 50.0f},
+                              {50.0f, "49.95", 50.0f}, {50.0f, "abc", 50.0f},  {50.0f, "62.5", 62.5f}};
+    for (const Offset& o : offsets) {
+        sd.SlaveOffset = o.before;
+        slave->Text_section_step->setText(o.typed);
+        EXPECT_EQ(sd.SlaveOffset, o.after) << o.before << " then " << o.typed;
+    }
 }
 
 // The "Display" menu: "Section plane" toggles its check mark and the plane flag;
@@ -834,6 +851,7 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     EXPECT_FALSE(slave->menu_copy_Click(1));
     EXPECT_EQ(ui->messages().back().rfind("An error occurred while creating the image: ", 0), 0u)
         << ui->messages().back();
+    EXPECT_FALSE(view3d::view_interaction().painting) << "the failed picture leaves the windows free to paint";
 
     // The plan window keeps the 3-D view's prompts: file first, then enlargement.
     const std::string plan_file = folder.file("plan_2.bmp");
@@ -884,6 +902,168 @@ TEST_F(SectionWindowTest, SectionImagesWithTheirSideFilesAndTheCompanionsPicture
     }
     EXPECT_EQ(error, "The window has not been drawn yet");
     EXPECT_FALSE(std::filesystem::exists(closed_file));
+}
+
+// The plan window's layout fills the plan values that a section file leaves at 0
+// from the section's own (the band's width from the section's height, both
+// thicknesses from the section's when either is missing, the step from the
+// section's step), keeps values above 0, and shows them in its boxes. A section
+// without length is not laid out.
+TEST_F(SectionWindowTest, ThePlanLayoutFillsMissingPlanValuesFromTheSectionAndShowsThem) {
+    sectionstest::answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    ASSERT_NE(sections::section_window(), nullptr);
+    sections::Form_plan* plan = sections::show_plan_window();
+    ASSERT_NE(plan, nullptr);
+    sections::SectionDefinition& sd = sections::section_definition();
+    const double height = sd.SectionHeight;
+    ASSERT_GT(height, 0.0);
+    sd.LeftThickness = 7;
+    sd.RightThickness = 9;
+    sd.SectionStep = 5;
+    sd.PlanLevel = -12.4;
+    struct Case {
+        const char* name;
+        std::array<double, 4> given, expected;  // PlanWidth, PlanUp, PlanDown, PlanStep
+    };
+    const Case cases[] = {
+        {"all missing", {0, 0, 0, 0}, {height, 7, 9, 5}},
+        {"up missing", {30, 0, 4, 25}, {30, 7, 9, 25}},
+        {"down missing", {30, 3, 0, 25}, {30, 7, 9, 25}},
+        {"below 0", {-1, -2, 4, -3}, {height, 7, 9, 5}},
+        {"all given", {30, 3, 4, 25}, {30, 3, 4, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sd.PlanWidth = c.given[0], sd.PlanUp = c.given[1], sd.PlanDown = c.given[2], sd.PlanStep = c.given[3];
+        plan->resize_form();
+        EXPECT_EQ((std::array<double, 4>{sd.PlanWidth, sd.PlanUp, sd.PlanDown, sd.PlanStep}), c.expected);
+        EXPECT_EQ(plan->Text_plan_up->text().toStdString(), base::Format(c.expected[1], "0"));
+        EXPECT_EQ(plan->Text_plan_down->text().toStdString(), base::Format(c.expected[2], "0"));
+        EXPECT_EQ(plan->Text_plan_step->text().toStdString(), base::Format(c.expected[3], "0"));
+        EXPECT_EQ(plan->Text_plan_depth->text(), "-12");
+        // The boxes were filled by the program: no field took their text.
+        EXPECT_EQ(sd.PlanLevel, -12.4);
+    }
+    const double length = sd.Length;
+    sd.Length = 0.0;
+    sd.PlanStep = 0.0;
+    plan->resize_form();
+    EXPECT_EQ(sd.PlanStep, 0.0);
+    sd.Length = length;
+}
+
+// A move in the plan or the slave window gives the model position under the
+// pointer to the window and to the cursor the other windows draw (the plan at
+// its level, the slave beside the line by its offset); a stale pointer becomes
+// the arrow with the question mark while Identify is on, else the crosshair. The
+// plan window opens with its pointer up to date.
+TEST_F(SectionWindowTest, AMoveInThePlanOrSlaveWindowPutsTheCursorAtTheModelPositionUnderIt) {
+    sectionstest::answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    ASSERT_NE(sections::section_window(), nullptr);
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.plan_pointer_stale = true;
+    sections::Form_plan* plan = sections::show_plan_window();
+    EXPECT_FALSE(vi.plan_pointer_stale);
+    sections::Form_slave_section* slave = sections::show_slave_section_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plan));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slave));
+    sections::SectionDefinition& sd = sections::section_definition();
+    ASSERT_NEAR(sd.DirX, 1.0, 1e-9);
+    sd.SlaveOffset = 10.0f;
+    sd.PlanLevel = -3.0;
+    sd.PlanWidth = 32.0;
+
+    struct Move {
+        const char* name;
+        std::function<void(double, double)> move;
+        QWidget* view;
+        bool* stale;
+        std::array<double, 3> expected;  // at half the width and a quarter of the height
+        std::function<std::array<double, 3>()> window_position;
+    };
+    const double zoom = sd.Zoom;
+    const Move moves[] = {
+        {"plan", [plan](double x, double y) { plan->plan_mouse_move(x, y); }, plan->view(), &vi.plan_pointer_stale,
+         {sd.CentreX + sd.AlongOffset, sd.CentreY + 0.25 * 32.0 / zoom, -3.0},
+         [plan] { return std::array<double, 3>{plan->CursorModelX, plan->CursorModelY, plan->CursorModelZ}; }},
+        {"slave", [slave](double x, double y) { slave->slave_mouse_move(x, y); }, slave->view(),
+         &vi.section_pointer_stale,
+         {sd.CentreX + sd.AlongOffset, sd.CentreY + 10.0, sd.CentreZ + sd.UpOffset + 0.25 * sd.VisibleHeight},
+         [slave] { return std::array<double, 3>{slave->CursorModelX, slave->CursorModelY, slave->CursorModelZ}; }},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        struct Pointer {
+            int mode;
+            bool identify_on;
+            Qt::CursorShape shape;
+        };
+        for (const Pointer& p : {Pointer{view3d::kModeIdentify, true, Qt::WhatsThisCursor},
+                                 Pointer{view3d::kModeSelect, true, Qt::CrossCursor},
+                                 Pointer{view3d::kModeIdentify, false, Qt::CrossCursor}}) {
+            vi.mouse_mode = p.mode;
+            vi.section_identify = p.identify_on;
+            *m.stale = true;
+            sections::section_windows().section_cursor_shown = false;
+            m.move(m.view->width() / 2.0, m.view->height() / 4.0);
+            EXPECT_EQ(m.view->cursor().shape(), p.shape) << p.mode << " " << p.identify_on;
+        }
+        const std::array<double, 3> at = m.window_position();
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(at[i], m.expected[i], 1e-9) << i;
+            EXPECT_NEAR(vi.cursor_world[i], m.expected[i], 1e-9) << i;
+        }
+        EXPECT_TRUE(sections::section_windows().section_cursor_shown);
+    }
+    EXPECT_FALSE(vi.plan_pointer_stale) << "the plan's pointer is set once";
+    vi.mouse_mode = view3d::kModeSelect;
+}
+
+// The slave window's layout shows its offset and, only while the section is
+// zoomed in (zoom above 1), the pan bars set from the section's pan; a slave
+// window at the screen's corner is placed beside the section window.
+TEST_F(SectionWindowTest, TheSlaveLayoutShowsThePanBarsOnlyAboveZoomOneAndSitsBesideTheSection) {
+    sectionstest::answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    sections::Form_slave_section* slave = sections::show_slave_section_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(slave));
+    sections::SectionDefinition& sd = sections::section_definition();
+    sd.SlaveOffset = -25.4f;
+    section->Text_section_zoom->setText("2");
+    ASSERT_EQ(sd.Zoom, 2.0f);
+    // A quarter of the room to pan along and up: the bars a quarter from the middle.
+    sd.AlongOffset = static_cast<float>((sd.Length - sd.VisibleLength) / 4.0);
+    sd.UpOffset = static_cast<float>((sd.SectionHeight - sd.VisibleHeight) / 4.0);
+    slave->resize_form();
+    EXPECT_EQ(slave->Text_section_step->text(), "-25");
+    EXPECT_EQ(sd.SlaveOffset, -25.4f) << "the program's text is not taken back";
+    EXPECT_FALSE(slave->HScroll_pan->isHidden());
+    EXPECT_FALSE(slave->VScroll_pan->isHidden());
+    EXPECT_EQ(slave->HScroll_pan->value(), 192);
+    EXPECT_EQ(slave->VScroll_pan->value(), 64);
+    EXPECT_EQ(sd.AlongOffset, static_cast<float>((sd.Length - sd.VisibleLength) / 4.0)) << "the bars move no pan";
+    sd.Zoom = 1.0f;
+    slave->resize_form();
+    EXPECT_TRUE(slave->HScroll_pan->isHidden());
+    EXPECT_TRUE(slave->VScroll_pan->isHidden());
+
+    // A step asked while one is under way is not taken, nor a bar back at 0.
+    const double y1 = sd.Y1;
+    slave->Stepping = true;
+    slave->VScroll_section->setValue(1);
+    EXPECT_EQ(sd.Y1, y1);
+    slave->Stepping = false;
+    slave->VScroll_section->setValue(0);
+    EXPECT_EQ(sd.Y1, y1);
+
+    slave->move(0, 0);
+    slave->follow_section(section->view()->size());
+    EXPECT_EQ(slave->pos(), section->frameGeometry().topRight() + QPoint(4, 0));
+    EXPECT_EQ(slave->view()->size(), section->view()->size());
 }
 
 } // namespace

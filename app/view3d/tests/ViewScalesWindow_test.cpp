@@ -525,6 +525,15 @@ TEST_F(ViewScalesWindowTest, CancelInAViewerPanelChangesNothingAndHoverShowsTheP
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(form->StatusBar_viewer_position[4], &enter);
     EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Azimuth from Centre of Model");
+    // A progress text written over the help since: the same panel shows its key again.
+    form->StatusBar_openGL[3]->setText("Loading");
+    QApplication::sendEvent(form->StatusBar_viewer_position[4], &enter);
+    EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Azimuth from Centre of Model");
+    // The first and the last viewer panels have their keys too.
+    QApplication::sendEvent(form->StatusBar_viewer_position[0], &enter);
+    EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Viewer X coordinate");
+    QApplication::sendEvent(form->StatusBar_viewer_position[5], &enter);
+    EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Inclination from Centre of Model");
     QApplication::sendEvent(form->StatusBar_openGL[1], &enter);
     EXPECT_EQ(form->StatusBar_openGL[3]->text(), "Y Coordinate");
     QApplication::sendEvent(form->StatusBar_openGL[3], &enter);
