@@ -32,6 +32,17 @@
 
 namespace {
 
+// A 10 x 10 magenta background picture, back.png, with its world file: 100
+// units a pixel, the first pixel's centre at (0, 950), so x -50..950, y 0..1000.
+std::string write_background(const testsupport::TempDir& dir) {
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255));
+    const std::string path = dir.file("back.png");
+    EXPECT_TRUE(image.save(QString::fromStdString(path)));
+    dir.write("back.pngw", "100\n0\n0\n-100\n0\n950\n");
+    return path;
+}
+
 class LocatorTest : public ::testing::Test {
 protected:
     platform::ScopedScriptedUi ui;
@@ -189,12 +200,7 @@ TEST_F(LocatorTest, EachLineHasItsWidth) {
 // lies at x 0.
 TEST_F(LocatorTest, ABackgroundImageIsPlacedByItsWorldFile) {
     testsupport::TempDir dir;
-    QImage image(10, 10, QImage::Format_RGB32);
-    image.fill(QColor(255, 0, 255));
-    const std::string path = dir.file("back.png");
-    ASSERT_TRUE(image.save(QString::fromStdString(path)));
-    // 100 units a pixel, the first pixel's centre at (0, 950): x -50..950, y 0..1000.
-    dir.write("back.pngw", "100\n0\n0\n-100\n0\n950\n");
+    const std::string path = write_background(dir);
     sections::locator_state().background_path = path;
     form->display_locator_form();
     const auto& st = sections::locator_state();
@@ -803,11 +809,7 @@ TEST_F(LocatorTest, AShortViewVectorHasNoHead) {
 // becomes the background, a cancelled dialog changes nothing.
 TEST_F(LocatorTest, LoadImageSetsTheBackground) {
     testsupport::TempDir dir;
-    QImage image(10, 10, QImage::Format_RGB32);
-    image.fill(QColor(255, 0, 255));
-    const std::string path = dir.file("back.png");
-    ASSERT_TRUE(image.save(QString::fromStdString(path)));
-    dir.write("back.pngw", "100\n0\n0\n-100\n0\n950\n");
+    const std::string path = write_background(dir);
     auto& st = sections::locator_state();
     st.background_path = "old.png";
     const QImage before = form->Picture_locator_plan->image().copy();

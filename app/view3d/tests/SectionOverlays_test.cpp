@@ -50,6 +50,15 @@ protected:
         vi.pick_y = height() - p[1];
         return view3dtest::pick_through_paint(-7);
     }
+    // The pick marker shown at the display origin, digitised data on, points 6 wide.
+    static void show_pick_marker_at_origin() {
+        view3d::ViewInteraction& vi = view3d::view_interaction();
+        vi.marker_shown = true;
+        vi.marker_kind = 1;
+        vi.marker_display = {0, 0, 0};
+        OpenGL::overlay_settings().show_digitised_data = true;
+        OpenGL::overlay_settings().digitise_point_size = 6.0f;
+    }
     // A line from (-10, 0) to (10, 0), 3 to its left and 2 to its right, from -5 to 5.
     static void east_west_section() {
         sections::SectionDefinition& sd = sections::section_definition();
@@ -179,12 +188,7 @@ TEST_F(SectionOverlayTest, ThePanMarkerSitsInTheMiddleOfThePannedView) {
 // The pick marker at view scale 1: a sphere whose radius is 2.5 / 1.1 + 0.8
 // (3.07) times half the digitise point size.
 TEST_F(SectionOverlayTest, ThePickMarkerIsASphereSizedByTheViewScale) {
-    view3d::ViewInteraction& vi = view3d::view_interaction();
-    vi.marker_shown = true;
-    vi.marker_kind = 1;
-    vi.marker_display = {0, 0, 0};
-    OpenGL::overlay_settings().show_digitised_data = true;
-    OpenGL::overlay_settings().digitise_point_size = 6.0f;
+    show_pick_marker_at_origin();
     view3d::current_view().scale = 1.0f;
     paint();
     EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_pick_marker.png"));
@@ -204,12 +208,7 @@ TEST_F(SectionOverlayTest, ThePickMarkerIsASphereSizedByTheViewScale) {
 // 2 exactly 2, below 2 it is 2.5 / (scale + 0.1) + 0.8: each row's sphere, of
 // half the point size 3 times the factor, is drawn in a view zoomed by the scale.
 TEST_F(SectionOverlayTest, ThePickMarkerRadiusFollowsTheViewScaleOnEitherSideOf2) {
-    view3d::ViewInteraction& vi = view3d::view_interaction();
-    vi.marker_shown = true;
-    vi.marker_kind = 1;
-    vi.marker_display = {0, 0, 0};
-    OpenGL::overlay_settings().show_digitised_data = true;
-    OpenGL::overlay_settings().digitise_point_size = 6.0f;
+    show_pick_marker_at_origin();
     const double units_per_pixel = 2.0 * std::tan(22.5 * 0.017453292) * view3dtest::kDistance / width();
     for (const auto& [scale, factor] : {std::pair{1.5, 2.5 / 1.6 + 0.8}, std::pair{2.0, 2.0}, std::pair{3.0, 1.5},
                                         std::pair{5.0, 1.25}}) {
@@ -224,6 +223,7 @@ TEST_F(SectionOverlayTest, ThePickMarkerRadiusFollowsTheViewScaleOnEitherSideOf2
     }
     // A measured line: the line and no sphere.
     view3d::current_view().scale = 1.0f;
+    view3d::ViewInteraction& vi = view3d::view_interaction();
     vi.marker_kind = 2;
     vi.measure_start = {-12, 6, 0};
     vi.pick_world = {12, 6, 0};
