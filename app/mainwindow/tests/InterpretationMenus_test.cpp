@@ -47,16 +47,23 @@ InterpretationFeature feature_of(std::int32_t index) {
     return Module_interpretation::current_feature();
 }
 
-class InterpretationMenus : public StartedProgramTest {};
+class InterpretationMenus : public StartedProgramTest {
+protected:
+    // An interpretation file of one box feature at `path` with code `code`,
+    // 100 x 50 x 20 at (1000, 2000, -50).
+    std::string one_box_csv(const std::string& file, const std::string& path, const std::string& code) {
+        return work.write(file, std::string(Module_interpretation::kCsvHeader) + "\r\n" + path + ",3,Box one,0,geo," +
+                                    code +
+                                    ",255,2,0,1000.00,2000.00,-50.00,100.00,50.00,20.00,0.00,"
+                                    "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    }
+};
 
 TEST_F(InterpretationMenus, AFeatureIsReadEditedNudgedClonedAndSavedThroughTheMenus) {
     frmOpenGL& form = start("");
     form.resize(1200, 900);
     form.show();
-    const std::string csv = work.write(
-        "faults.csv", std::string(Module_interpretation::kCsvHeader) +
-                          "\r\nFaults\\F1,3,Box one,0,geo,F1,255,2,0,1000.00,2000.00,-50.00,100.00,50.00,20.00,0.00,"
-                          "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    const std::string csv = one_box_csv("faults.csv", "Faults\\F1", "F1");
     ui->plan_open_file(chosen(csv));
     form.menu_read_interpretation_for_new_model->trigger();
     EXPECT_EQ(ui->messages().back(), "Loading of Interpretation complete");
@@ -138,10 +145,7 @@ TEST_F(InterpretationMenus, AFeatureIsReadEditedNudgedClonedAndSavedThroughTheMe
 // agrees to overwrite it.
 TEST_F(InterpretationMenus, AFeatureIsAddedUnderTheChosenOwnerAndOverwritesALeafOnlyWhenAllowed) {
     frmOpenGL& form = start("");
-    const std::string csv = work.write(
-        "faults.csv", std::string(Module_interpretation::kCsvHeader) +
-                          "\r\nFaults\\F1,3,Box one,0,geo,F1,255,2,0,1000.00,2000.00,-50.00,100.00,50.00,20.00,0.00,"
-                          "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    const std::string csv = one_box_csv("faults.csv", "Faults\\F1", "F1");
     ui->plan_open_file(chosen(csv));
     form.menu_read_interpretation_for_new_model->trigger();
     const std::int32_t faults = item_at_path(form, "Faults");
@@ -378,10 +382,7 @@ TEST_F(InterpretationMenus, TheEditorsRockListShowsTheRockTypeTable) {
     blocks.rock_types[2].density = {2.95f, 2.9f, 3.0f, 0.0f, 0.0f};
     blocks.rock_types[2].chargeability = {12.5f, 10.0f, 15.0f, 0.0f, 0.0f};
     blocks.rock_types[2].remanence = {0.5f, -60.0f, 10.0f};
-    const std::string csv = work.write(
-        "one.csv", std::string(Module_interpretation::kCsvHeader) +
-                       "\r\nOne,3,Box one,0,geo,B1,255,2,0,1000.00,2000.00,-50.00,100.00,50.00,20.00,0.00,"
-                       "0.00,0.00,,2.670,,,,,,,,,,,,,,,,\r\n");
+    const std::string csv = one_box_csv("one.csv", "One", "B1");
     ui->plan_open_file(chosen(csv));
     form.menu_read_interpretation_for_new_model->trigger();
     const std::int32_t item = item_at_path(form, "One");
