@@ -78,6 +78,27 @@ protected:
     }
 };
 
+// Answers every Edit Data form that opens while it lives (taking the form's
+// values) and counts them, so that a form no case expects fails the case rather
+// than waiting for a user.
+class EditDataAnswers {
+public:
+    EditDataAnswers() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<Form_utility_edit_control*>(QApplication::activeModalWidget())) {
+                ++asked;
+                dialog->Command_done_Click();
+            }
+        });
+        timer_.start();
+    }
+    int asked = 0;
+
+private:
+    QTimer timer_;
+};
+
 TEST_F(ExportTest, TheCsvOfAllFourteenTypesReadsBackAndPythonReadsItsColumns) {
     for (std::int32_t type = 0; type <= 13; ++type) add_feature(type, "T" + std::to_string(type));
     const std::string path = dir.file("all.csv");
@@ -366,7 +387,9 @@ TEST_F(ExportTest, AnExportIntoAFolderThatIsAPlainFileIsReportedAndWritesNothing
     dir.write("blocked", "a plain file");
     ui->plan_save_file(chosen(dir.file("blocked/out.ts")));
     std::int32_t status = -1;
+    EditDataAnswers forms;
     Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_EQ(forms.asked, 0) << "no body is written";
     EXPECT_NE(messages().back().find("An error occurred while writing the interpretation file : "), std::string::npos)
         << messages().back();
     EXPECT_EQ(testsupport::TempDir::read(dir.file("blocked")), "a plain file");
@@ -380,20 +403,12 @@ TEST_F(ExportTest, AnExistingTsFileIsReplacedByTheExportNotAddedTo) {
     dir.write("G/A.ts", "GOCAD TSurf 1\nHEADER {\nname:old\n}\nEND\n");
     ui->plan_save_file(chosen(dir.file("out.ts")));
     // Each body carries a property: the data type is asked for once per file.
-    int asked = 0;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&asked] {
-        if (auto* dialog = qobject_cast<Form_utility_edit_control*>(QApplication::activeModalWidget())) {
-            ++asked;
-            dialog->Command_done_Click();
-        }
-    });
-    answer.start();
     std::int32_t status = -1;
-    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
-    answer.stop();
-    EXPECT_EQ(asked, 2);
+    {
+        EditDataAnswers forms;
+        Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+        EXPECT_EQ(forms.asked, 2);
+    }
     EXPECT_EQ(messages().back(), "Node export complete");
     const std::string text = testsupport::TempDir::read(dir.file("G/A.ts"));
     EXPECT_EQ(text.find("name:old"), std::string::npos);
@@ -638,7 +653,9 @@ TEST_F(ExportTest, FilesPerItemAreTheShownTopLevelItemsOrTheNodesShownChildren) 
     ui->calls.clear();
     ui->plan_save_file(chosen(dir.file("hidden.ts")));
     status = -1;
+    EditDataAnswers forms;
     Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_EQ(forms.asked, 0);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size(), 1u);
     EXPECT_EQ(messages(), std::vector<std::string>{"Node export complete"});
