@@ -4,6 +4,7 @@
 #include "app/interpretation/tests/InterpretationTestSupport.h"
 
 #include "app/foundation/Form_utility_edit_control.h"
+#include "app/items/tests/RecordFixtures.h"
 #include "app/interpretation/Module_interpretation_csv.h"
 #include "app/modelfiles/Module_DXF_defs.h"
 #include "app/view3d/OpenGL_view_setup.h"
@@ -75,6 +76,27 @@ protected:
         OpenGL_treeview_list::update_tree_item(*tree, OpenGL_display_list::item_list(), 0, parent, name, slot, status);
         return slot;
     }
+};
+
+// Answers every Edit Data form that opens while it lives (taking the form's
+// values) and counts them, so that a form no case expects fails the case rather
+// than waiting for a user.
+class EditDataAnswers {
+public:
+    EditDataAnswers() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<Form_utility_edit_control*>(QApplication::activeModalWidget())) {
+                ++asked;
+                dialog->Command_done_Click();
+            }
+        });
+        timer_.start();
+    }
+    int asked = 0;
+
+private:
+    QTimer timer_;
 };
 
 TEST_F(ExportTest, TheCsvOfAllFourteenTypesReadsBackAndPythonReadsItsColumns) {
@@ -365,7 +387,9 @@ TEST_F(ExportTest, AnExportIntoAFolderThatIsAPlainFileIsReportedAndWritesNothing
     dir.write("blocked", "a plain file");
     ui->plan_save_file(chosen(dir.file("blocked/out.ts")));
     std::int32_t status = -1;
+    EditDataAnswers forms;
     Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_EQ(forms.asked, 0) << "no body is written";
     EXPECT_NE(messages().back().find("An error occurred while writing the interpretation file : "), std::string::npos)
         << messages().back();
     EXPECT_EQ(testsupport::TempDir::read(dir.file("blocked")), "a plain file");
@@ -379,20 +403,12 @@ TEST_F(ExportTest, AnExistingTsFileIsReplacedByTheExportNotAddedTo) {
     dir.write("G/A.ts", "GOCAD TSurf 1\nHEADER {\nname:old\n}\nEND\n");
     ui->plan_save_file(chosen(dir.file("out.ts")));
     // Each body carries a property: the data type is asked for once per file.
-    int asked = 0;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&asked] {
-        if (auto* dialog = qobject_cast<Form_utility_edit_control*>(QApplication::activeModalWidget())) {
-            ++asked;
-            dialog->Command_done_Click();
-        }
-    });
-    answer.start();
     std::int32_t status = -1;
-    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
-    answer.stop();
-    EXPECT_EQ(asked, 2);
+    {
+        EditDataAnswers forms;
+        Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+        EXPECT_EQ(forms.asked, 2);
+    }
     EXPECT_EQ(messages().back(), "Node export complete");
     const std::string text = testsupport::TempDir::read(dir.file("G/A.ts"));
     EXPECT_EQ(text.find("name:old"), std::string::npos);
@@ -533,6 +549,155 @@ TEST_F(ExportTest, ANewModelIsFramedOnTheExtentOfItsFeatureItems) {
     EXPECT_FLOAT_EQ(w.ScaledRange[0], 101.0f);
     EXPECT_FLOAT_EQ(w.ScaledRange[1], 551.0f);
     EXPECT_FLOAT_EQ(w.LargestRange, 551.0f);
+}
+
+// Nothing shown to export in the model: the message of the mode, status -1, and no
+// file asked for. Only shown feature items count: neither a hidden item nor one
+// under a hidden group, nor an item of another type.
+TEST_F(ExportTest, NothingShownToExportIsSaidWithoutAskingForAFile) {
+    ThreeD_Graphic_Item_List& list = OpenGL_display_list::item_list();
+    const std::int32_t group = add_group("Hidden");
+    add_feature(3, "Inside", group);
+    list[static_cast<std::size_t>(group)].Show = 0;
+    list[static_cast<std::size_t>(add_feature(3, "Off"))].Show = 0;
+    add_group("Shown");
+    for (const std::int32_t mode : {Module_interpretation::kExportCsv, Module_interpretation::kExportGraphicFiles}) {
+        SCOPED_TRACE(mode);
+        ui->calls.clear();
+        std::int32_t status = 0;
+        Module_interpretation::export_interpretation_items(mode, 0, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(messages(), std::vector<std::string>{"There are no displayed interpretation items in the model"});
+        EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
+    }
+}
+
+// The CSV export asks for its file with its own title and filter; a cancelled
+// dialog gives status -1 and no message; an existing file is kept on No (the export
+// still ends with its message) and replaced on Yes; only shown feature items are
+// written, one line each after the header.
+TEST_F(ExportTest, TheCsvExportAsksBeforeReplacingAFileAndWritesOnlyShownItems) {
+    ThreeD_Graphic_Item_List& list = OpenGL_display_list::item_list();
+    add_feature(3, "A");
+    add_feature(4, "B");
+    list[static_cast<std::size_t>(add_feature(3, "Off"))].Show = 0;
+    const std::int32_t group = add_group("G");
+    add_feature(3, "InHidden", group);
+    list[static_cast<std::size_t>(group)].Show = 0;
+
+    ui->plan_save_file(platform::FileDialogResult{});
+    std::int32_t status = 0;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportCsv, 0, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(messages().empty());
+    const auto asked = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].file.title, "Select the 3D Interpretation file to create");
+    EXPECT_EQ(asked[0].file.initial_name, "*.csv");
+    ASSERT_FALSE(asked[0].file.filter.empty());
+    EXPECT_EQ(asked[0].file.filter[0].second, "*.csv");
+
+    const std::string path = dir.write("out.csv", "old");
+    for (const int answer : {platform::vbNo, platform::vbYes}) {
+        SCOPED_TRACE(answer);
+        ui->calls.clear();
+        ui->plan_save_file(chosen(path));
+        ui->plan_message_answer(answer);
+        status = -1;
+        Module_interpretation::export_interpretation_items(Module_interpretation::kExportCsv, 0, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(messages(),
+                  (std::vector<std::string>{"That file already exists. Overwrite it?", "Interpretation output complete"}));
+    }
+    const std::string text = testsupport::TempDir::read(path);
+    std::vector<std::string> lines;
+    for (std::size_t p = 0, e; (e = text.find("\r\n", p)) != std::string::npos; p = e + 2) lines.push_back(text.substr(p, e - p));
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0], Module_interpretation::kCsvHeader);
+    EXPECT_EQ(lines[1].rfind("A,3,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("B,4,", 0), 0u) << lines[2];
+}
+
+// Mode 1 writes a file per shown item at the top of the tree, each status shown in
+// turn, replacing an existing file without a question; a hidden item and an item
+// inside a group are not written, though the group's item is counted. A node whose
+// items are all hidden still asks for its file and ends with its message, having
+// written nothing.
+TEST_F(ExportTest, FilesPerItemAreTheShownTopLevelItemsOrTheNodesShownChildren) {
+    ThreeD_Graphic_Item_List& list = OpenGL_display_list::item_list();
+    add_feature(4, "A");
+    list[static_cast<std::size_t>(add_feature(3, "Off"))].Show = 0;
+    const std::int32_t group = add_group("G");
+    add_feature(3, "C", group);
+    dir.write("A.dxf", "old");
+    std::vector<std::string> shown;
+    Module_interpretation::export_hooks().status_text = [&shown](const std::string& text) { shown.push_back(text); };
+    ui->plan_save_file(chosen(dir.file("top.dxf")));
+    ui->plan_message_answer(platform::vbNo);  // not combined
+    std::int32_t status = -1;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportGraphicFiles, 0, status);
+    Module_interpretation::export_hooks().status_text = nullptr;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Combine all of the objects into a single output file?",
+                                                    "Node export complete"}));
+    EXPECT_EQ(shown, std::vector<std::string>{"Exporting: A"});
+    EXPECT_NE(testsupport::TempDir::read(dir.file("A.dxf")).find("3DFACE"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Off.dxf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("C.dxf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "G"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("top.dxf")));
+
+    for (std::int32_t i = group + 1; i < static_cast<std::int32_t>(list.size()); ++i)
+        if (list[static_cast<std::size_t>(i)].ChildOf == group) list[static_cast<std::size_t>(i)].Show = 0;
+    list[static_cast<std::size_t>(add_feature(4, "D", group))].Show = 0;
+    ui->calls.clear();
+    ui->plan_save_file(chosen(dir.file("hidden.ts")));
+    status = -1;
+    EditDataAnswers forms;
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+    EXPECT_EQ(forms.asked, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size(), 1u);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Node export complete"});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "G"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("hidden.ts")));
+}
+
+// An item that gathers polyline points only converts to those points, each raised
+// by the item's vertical shift, in world coordinates when asked; an item whose
+// records draw nothing converts to no body in no frame.
+TEST_F(ExportTest, AnItemOfPolylinePointsConvertsToItsRaisedPoints) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.WorldScale = 0.1f;
+    w.WorldOrigin = {1000.0, 2000.0, 50.0};
+    ThreeD_Graphic_Item& item = itemstest::make_item(5, "Line", 0);
+    item.Type = 1012;
+    itemstest::set_geometry(item, fixtures::stream(1012, {fixtures::point_array(300, {1, 2, 3, 4, 5, 6, 7, 8, 9})}));
+    item.Shift[0] = 5.0f;
+    for (const std::int16_t asked : {0, -1}) {
+        SCOPED_TRACE(asked);
+        std::int16_t world = asked;
+        std::int32_t vertices = 0, triangles = -1, status = -1;
+        Module_interpretation::convert_interpretation_item(5, world, vertices, triangles, status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(vertices, 3);
+        EXPECT_EQ(triangles, 0);
+        const Module_interpretation::FacetBody& body = Module_interpretation::facet_body();
+        ASSERT_EQ(body.vertices.size(), 9u);
+        for (std::size_t p = 0; p < 3; ++p) {
+            const std::array<double, 3> display{1.0 + 3.0 * p, 2.0 + 3.0 * p, 3.0 + 3.0 * p + 5.0};
+            const std::array<double, 3> expected = asked != 0 ? OpenGL::display_to_world(display) : display;
+            for (std::size_t a = 0; a < 3; ++a) EXPECT_NEAR(body.vertices[3 * p + a], expected[a], 1e-4) << p << a;
+        }
+    }
+    itemstest::set_geometry(item, fixtures::stream(1012, {fixtures::colour(1, 0, 0)}));
+    std::int16_t world = -1;
+    std::int32_t vertices = -1, triangles = -1, status = -1;
+    Module_interpretation::convert_interpretation_item(5, world, vertices, triangles, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(world, 0);
+    EXPECT_EQ(vertices, 0);
+    EXPECT_EQ(triangles, 0);
 }
 
 } // namespace

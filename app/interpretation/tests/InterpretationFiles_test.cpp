@@ -39,6 +39,21 @@ std::string box_row(const std::string& path, int type, const std::string& sizes 
            ",0.010,2.670,,,,Rock Type,Granite,,,,,,,12,6,0.500,0.250,5.00";
 }
 
+// `row` with its column `column` (1-based; box_row holds no quotes) made `value`.
+std::string with_column(const std::string& row, std::size_t column, const std::string& value) {
+    std::size_t start = 0;
+    for (std::size_t c = 1; c < column; ++c) start = row.find(',', start) + 1;
+    const std::size_t end = std::min(row.find(',', start), row.size());
+    return row.substr(0, start) + value + row.substr(end);
+}
+
+// The first `count` columns of `row`, without the comma after the last.
+std::string first_columns(const std::string& row, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t c = 0; c < count; ++c) end = row.find(',', end) + 1;
+    return row.substr(0, end - 1);
+}
+
 TEST_F(InterpretationTest, ACsvPathMakesItsGroupsOnceAndASecondReadingOverwritesTheItem) {
     const std::string text = csv({box_row("\\Faults\\North\\F1", 3)});
     ASSERT_EQ(read_text("a.csv", text), 0);
@@ -160,7 +175,30 @@ TEST_F(InterpretationTest, CsvFieldsAreRefusedWithTheirColumnsMessage) {
          "The interpretation item Density cannot be added because the Density is invalid"},
         {box_row("Quote", 3).replace(box_row("Quote", 3).find("Rock Type"), 9, "\"Rock Type"),
          "The interpretation item Quote cannot be added because the Property Name 1 is missing"},
+        {with_column(box_row("Class", 3), 4, "5"),
+         "The interpretation item Class cannot be added because the Class is invalid"},
+        {with_column(box_row("NoLabel", 3), 6, ""),
+         "The interpretation item NoLabel cannot be added because the Display Label is missing"},
+        {with_column(box_row("Fill", 3), 8, "3"),
+         "The interpretation item Fill cannot be added because the Fill Style is invalid"},
+        {with_column(box_row("Style", 3), 9, "6"),
+         "The interpretation item Style cannot be added because the Line Style is invalid"},
+        {with_column(box_row("Plunge", 4), 18, ""),
+         "The interpretation item Plunge cannot be added because the Plunge is missing"},
+        {with_column(box_row("Segments", 3), 33, "many"),
+         "The interpretation item Segments cannot be added because the number of Segments is invalid"},
+        {with_column(box_row("End", 3), 35, "thick"),
+         "The interpretation item End cannot be added because the end Thickness is invalid"},
+        {with_column(box_row("Tess", 3), 36, "fine"),
+         "The interpretation item Tess cannot be added because the  Tesselation is invalid"},
+        // No usable first comma, or a quoted path that is never closed, is not
+        // followed by a comma, or ends the line: skipped without a message.
         {"NoComma", ""},
+        {"," + box_row("", 3), ""},
+        {"Last,", ""},
+        {"\"Open," + box_row("x", 3), ""},
+        {"\"Shut\"x," + box_row("x", 3).substr(2), ""},
+        {"\"Shut\",", ""},
     };
     for (const Case& c : cases) {
         ui->calls.clear();
@@ -186,12 +224,16 @@ TEST_F(InterpretationTest, CsvNumbersFollowTheirColumnsRules) {
     ASSERT_EQ(read_text("n.csv", csv({box_row("Half", 2).replace(box_row("Half", 2).find(",2,A"), 4, ",2.5,A"),
                                       box_row("Half2", 3).replace(box_row("Half2", 3).find(",3,A"), 4, ",3.5,A"),
                                       "Line,5,L,0,geo,L1,255,1,2,1,2,3,200,,,10,20,,,,,,,,,,,,,,,,,,,",
+                                      "LineNeg,5,L,0,geo,L1,255,1,2,1,2,3,200,-5,,10,20,,,,,,,,,,,,,,,,,,,",
+                                      "LineZero,5,L,0,geo,L1,255,1,2,1,2,3,200,0,,10,20,,,,,,,,,,,,,,,,,,,",
                                       "Pt,0,P,0,geo,P1,255,1,0,5,6,7,,,,,,,,,,,,,,,,,,,,,,,,"})),
               0);
     EXPECT_EQ(feature_of(item_at_path("Half")).FeatureType, 2);
     EXPECT_EQ(feature_of(item_at_path("Half2")).FeatureType, 4);
     const InterpretationFeature line = feature_of(item_at_path("Line"));
     EXPECT_DOUBLE_EQ(line.Width, 0.1);
+    EXPECT_DOUBLE_EQ(feature_of(item_at_path("LineNeg")).Width, 0.1);
+    EXPECT_DOUBLE_EQ(feature_of(item_at_path("LineZero")).Width, 0.0);
     EXPECT_EQ(line.LineStyle, 2);
     EXPECT_EQ(line.numSectors, 0);  // a blank count reads as 0
     const InterpretationFeature point = feature_of(item_at_path("Pt"));
@@ -219,6 +261,10 @@ TEST_F(InterpretationTest, TheFieldReadersTakeOrRefuseTheNextField) {
         {"\"a\"", false, 0, "a", "", ""},
         {"\"never closed, rest", true, -1, "", "", "Word is missing"},
         {"\"\",rest", true, -1, "", "", "Word is missing"},
+        {"\"\",rest", false, 0, "", "rest", ""},
+        {"\"a\"", true, -1, "", "", "Word is missing"},
+        {"\"a\",", true, -1, "", "", "Word is missing"},
+        {"\"a\" b,rest", true, -1, "", "", "Word is missing"},
     };
     for (const TextCase& c : texts) {
         SCOPED_TRACE(c.line);
@@ -257,6 +303,10 @@ TEST_F(InterpretationTest, TheFieldReadersTakeOrRefuseTheNextField) {
         {"", false, 0.0f, 100.0f, 0, -1e32, "", ""},
         {"   ", false, 0.0f, 100.0f, 0, -1e32, "", ""},
         {"", true, 0.0f, 100.0f, -1, 0.0, "", "Word is invalid"},
+        {"0,x", true, 0.0f, 13.0f, 0, 0.0, "x", ""},
+        {"-0.5,x", true, 0.0f, 13.0f, -1, 0.0, "", "Word is invalid"},
+        {"100.5", true, 0.0f, 100.0f, -1, 0.0, "", "Word is invalid"},
+        {"-1e30,x", true, -1e32f, 1e32f, 0, -1e30, "x", ""},
     };
     for (const NumberCase& c : numbers) {
         SCOPED_TRACE(c.line);
@@ -275,6 +325,132 @@ TEST_F(InterpretationTest, TheFieldReadersTakeOrRefuseTheNextField) {
             EXPECT_EQ(messages(), std::vector<std::string>{c.message});
         }
     }
+}
+
+// One data line on its own, read over a current feature whose tessellation fields
+// hold marks: the tessellation columns are read only after a header of more than 30
+// fields and only when the line goes on past column 31; the end thickness and the
+// triangle size of a line that ends before them are 0. An older header (no
+// "FeatureType") moves the reference point of types above 3 but 6 by half the
+// length (and half the width of a Prism).
+TEST_F(InterpretationTest, ALinesTessellationAndReferencePointFollowItsHeader) {
+    struct Case {
+        const char* what;
+        Module_interpretation::CsvHeader header;
+        std::string row;
+        std::int32_t sectors, segments;
+        float shell, end, triangle;
+        double east, north;
+    };
+    const std::string full = box_row("P", 3, "20.00,10.00,5.00,0.00,0.00,0.00");
+    const std::string line = "L,5,A line,0,geo,L,255,1,0,0,0,300.00,20.00,10.00,5.00,0.00,0.00,0.00" +
+                             full.substr(first_columns(full, 18).size());
+    const std::vector<Case> cases = {
+        {"36 fields", {true, 36}, full, 12, 6, 0.5f, 0.25f, 5.0f, 0, 0},
+        {"31 fields", {true, 31}, full, 12, 6, 0.5f, 0.25f, 5.0f, 0, 0},
+        {"30 fields", {true, 30}, full, 99, 98, 9.5f, 8.5f, 7.5f, 0, 0},
+        {"ends after column 31", {true, 36}, first_columns(full, 31), 99, 98, 9.5f, 8.5f, 7.5f, 0, 0},
+        {"ends after column 34", {true, 36}, first_columns(full, 34), 12, 6, 0.5f, 0.0f, 0.0f, 0, 0},
+        {"ends after column 35", {true, 36}, first_columns(full, 35), 12, 6, 0.5f, 0.25f, 0.0f, 0, 0},
+        {"older, box", {false, 36}, full, 12, 6, 0.5f, 0.25f, 5.0f, 0, 0},
+        {"older, prism", {false, 36}, with_column(full, 2, "4"), 12, 6, 0.5f, 0.25f, 5.0f, 5, 10},
+        {"older, line", {false, 36}, line, 12, 6, 0.5f, 0.25f, 5.0f, 0, 10},
+        {"older, type 6", {false, 36}, with_column(full, 2, "6"), 12, 6, 0.5f, 0.25f, 5.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterpretationFeature& f = Module_interpretation::current_feature();
+        f.numSectors = 99;
+        f.numSegments = 98;
+        f.shellThickness = 9.5f;
+        f.endThickness = 8.5f;
+        f.maxTriangleSize = 7.5f;
+        const std::string row = with_column(with_column(c.row, 10, "0"), 11, "0");
+        Module_interpretation::CsvFeatureLine read;
+        ASSERT_EQ(Module_interpretation::read_csv_feature(row, c.header, read), 0) << testing::PrintToString(messages());
+        EXPECT_EQ(f.numSectors, c.sectors);
+        EXPECT_EQ(f.numSegments, c.segments);
+        EXPECT_FLOAT_EQ(f.shellThickness, c.shell);
+        EXPECT_FLOAT_EQ(f.endThickness, c.end);
+        EXPECT_FLOAT_EQ(f.maxTriangleSize, c.triangle);
+        EXPECT_NEAR(f.East, c.east, 1e-9);
+        EXPECT_NEAR(f.North, c.north, 1e-9);
+        EXPECT_NEAR(f.Top, 300.0, 1e-9);
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+// The line the export writes for one item, column by column, and the same line
+// read back: a path holding a comma and a quote is quoted and comes back whole;
+// unset numbers, counts below 1 and a triangle size of 0 are blank; a property
+// without a name writes two empty fields; colours are the nearest of 256 steps.
+TEST_F(InterpretationTest, TheWrittenLineHoldsEachColumnInItsFormAndReadsBack) {
+    ThreeD_Graphic_Item item;
+    item.PathName = " Faults, \"old\"\\F1 ";
+    item.RGB = {1.0f, 0.5f, 0.2f};
+    item.PolygonMode = 1;
+    InterpretationFeature f;
+    f.FeatureType = 0;  // a point: no size or angle required
+    f.Description = " Shear ";
+    f.AnomalyClass = 4;
+    f.Author = "geo";
+    f.Label = "S1";
+    f.LineStyle = 5;
+    f.East = 1234.567;
+    f.North = -20.0;
+    f.Top = 0.0;
+    f.Length = -1e30;  // not above -1e30: blank
+    f.Width = -1e32;
+    f.Depth = 0.0;
+    f.Dip = 45.5f;
+    f.Strike = -1e32f;
+    f.Plunge = 359.999f;
+    f.Susceptibility = 0.0125f;
+    f.Density = -1e32f;
+    f.Conductivity = 0.0f;
+    f.Resistivity = 1000.0f;
+    f.Chargeability = -1e32f;
+    f.PropertyName[1] = " Rock ";
+    f.PropertyValue[1] = "Granite, red";
+    f.PropertyValue[2] = "no name";
+    f.PropertyName[4] = "Age";
+    f.PropertyValue[4] = "12";
+    f.numSectors = 0;
+    f.numSegments = 1;
+    f.shellThickness = -1e32f;
+    f.endThickness = 0.25f;
+    f.maxTriangleSize = 0.0f;
+    std::string row;
+    Module_interpretation::append_csv_row(row, item, f);
+    // 255 + 256 x 128 (127.5 to even) + 65536 x 51
+    EXPECT_EQ(row, "\"Faults, \"\"old\"\"\\F1\",0,Shear,4,geo,S1,3375359,1,5,1234.57,-20.00,0.00,,,0.00,45.50,,360.00,"
+                   "0.013,,0.000,1000.000,,Rock,\"Granite, red\",,,,,Age,12,,1,,0.250,");
+
+    InterpretationFeature& back = Module_interpretation::current_feature();
+    back = InterpretationFeature{};
+    Module_interpretation::CsvFeatureLine read;
+    ASSERT_EQ(Module_interpretation::read_csv_feature(row, Module_interpretation::CsvHeader{}, read), 0)
+        << testing::PrintToString(messages());
+    EXPECT_EQ(read.path, "Faults, \"old\"\\F1");
+    EXPECT_EQ(read.colour, 3375359);
+    EXPECT_EQ(read.fill_style, 1);
+    EXPECT_EQ(back.FeatureType, 0);
+    EXPECT_EQ(back.Description, "Shear");
+    EXPECT_EQ(back.LineStyle, 5);
+    EXPECT_DOUBLE_EQ(back.East, 1234.57);
+    EXPECT_DOUBLE_EQ(back.Length, -1e32);
+    EXPECT_FLOAT_EQ(back.Strike, -1e32f);
+    EXPECT_FLOAT_EQ(back.Dip, 45.5f);
+    EXPECT_EQ(back.PropertyValue[1], "Granite, red");
+    EXPECT_EQ(back.PropertyName[2], "");
+    EXPECT_EQ(back.PropertyValue[2], "");
+    EXPECT_EQ(back.PropertyName[4], "Age");
+    EXPECT_EQ(back.PropertyValue[4], "12");
+    EXPECT_EQ(back.numSectors, 0);
+    EXPECT_EQ(back.numSegments, 1);
+    EXPECT_FLOAT_EQ(back.endThickness, 0.25f);
+    EXPECT_FLOAT_EQ(back.maxTriangleSize, 0.0f);  // the line has ended before it
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(InterpretationTest, AnOlderCsvWithoutFeatureTypeMovesAPrismToItsCentre) {

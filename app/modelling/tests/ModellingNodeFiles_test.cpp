@@ -293,7 +293,8 @@ TEST_F(NodeFiles, StationCountsBeyondTheDataFileAreRefused) {
 }
 
 // A survey line whose counts hold a 0 reads no data file and comes back with all
-// three counts 0; a record without a definition file becomes a line list.
+// three counts 0, as does one whose data file is missing; a record without a
+// definition file becomes a line list.
 TEST_F(NodeFiles, CountsWithAZeroAndMissingDefinitionsComeBackEmpty) {
     ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
     filled_node(item);
@@ -309,6 +310,19 @@ TEST_F(NodeFiles, CountsWithAZeroAndMissingDefinitionsComeBackEmpty) {
         read_back();
         ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
         const SurveyLineList& line = node_at(item.ModellingNodeIndex).survey_lists[2];
+        EXPECT_EQ(line.num_rows, 0);
+        EXPECT_EQ(line.num_stations, 0);
+        EXPECT_EQ(line.num_values, 0);
+    }
+
+    // The data file gone: the counts are read, then set to 0.
+    dir.write(folder + "Line 10000.def", original);
+    fs::remove(dir.file(folder + "Line 10000.dat"));
+    read_back();
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    {
+        const SurveyLineList& line = node_at(item.ModellingNodeIndex).survey_lists[2];
+        EXPECT_EQ(line.item_kind, kPointDataLine);
         EXPECT_EQ(line.num_rows, 0);
         EXPECT_EQ(line.num_stations, 0);
         EXPECT_EQ(line.num_values, 0);
@@ -422,6 +436,97 @@ TEST_F(NodeFiles, ModelNeverSavedGivesTheWritingMessage) {
     write_modelling_nodes(0);
     ASSERT_EQ(ui->messages().size(), 1u);
     EXPECT_EQ(ui->messages()[0].rfind(kWriteErrorPrefix, 0), 0u);
+}
+
+// A node of no survey lists, of the most layers a node holds, of kind 1 and of the
+// other node type, written and read back: the count line holds 0 and the data
+// limits follow it; every layer, the kind and the limits come back. An item not in
+// use or of another type writes nothing.
+TEST_F(NodeFiles, ANodeWithoutSurveyListsAndWithEveryLayerReadsBack) {
+    ThreeD_Graphic_Item& item = node_item(5, "Full", "\\Full");
+    item.Type = kVpmgNodeType;
+    ModellingNode& node = node_at(allocate_modelling_node(item));
+    node.mesh_file = "mesh.msh";
+    node.layer_count = kMaxLayers;
+    node.kind = 1;
+    for (std::int32_t l = 1; l <= kMaxLayers; ++l) {
+        node.layer_name[static_cast<std::size_t>(l)] = "Layer " + std::to_string(l);
+        node.layer_thickness[static_cast<std::size_t>(l)] = static_cast<float>(l) * 2.5f;
+    }
+    node.regional_background = {1.0f, 2.0f, 3.0f, -4.5f, 6.25f};
+    ThreeD_Graphic_Item& unused = node_item(6, "Unused", "\\Unused");
+    unused.ChildOf = -1;
+    filled_node(unused);
+    ThreeD_Graphic_Item& other = node_item(7, "Other", "\\Other");
+    filled_node(other);
+    other.Type = 1012;
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    EXPECT_FALSE(fs::exists(dir.file("Unused")));
+    EXPECT_FALSE(fs::exists(dir.file("Other")));
+    const std::string def = read("Full/Full.def");
+    EXPECT_NE(def.find("\r\n 32  1 \r\nLayer 1\r\n"), std::string::npos);
+    const std::string tail = " 3 \r\n 0 \r\n-4.5 \r\n 6.25 \r\n";  // grid 2's background, no lists, the limits
+    ASSERT_GT(def.size(), tail.size());
+    EXPECT_EQ(def.substr(def.size() - tail.size()), tail);
+
+    read_back();
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const ModellingNode& back = node_at(item.ModellingNodeIndex);
+    EXPECT_EQ(back.kind, 1);
+    ASSERT_EQ(back.layer_count, kMaxLayers);
+    EXPECT_EQ(back.layer_name[kMaxLayers], "Layer 32");
+    EXPECT_EQ(back.layer_thickness[kMaxLayers], 80.0f);
+    EXPECT_EQ(back.survey_list_count, 0);
+    EXPECT_EQ(back.regional_background, node.regional_background);
+}
+
+// A current-form file that ends right after its survey-list records keeps the data
+// limits the slot held; ticked is false for "0", "NO" and "FALSE" in any case and
+// true for anything else; a parent name held by two records links to the lower.
+TEST_F(NodeFiles, RecordsReadTheirTickAndParentAndAFileMayEndAfterThem) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    dir.write("N/N.def", "Modelling node V1.0\r\nm\r\n\r\n\r\n\r\n 0  0 \r\n 0 \r\n"
+                         " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
+                         " 6 \r\n0\r\nA\r\n\r\nno\r\nA\r\n\r\n False \r\nB\r\nA\r\nYes\r\nC\r\nZ\r\n1\r\nD\r\n\r\nx\r\nE\r\n\r\n");
+    modelling_nodes_cleared();
+    for (ModellingNode& node : state().modelling_nodes) node.regional_background[3] = 9.0f;
+    read_modelling_nodes(dir.file("model.bin"), OpenGL_display_list::item_list());
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const ModellingNode& node = node_at(item.ModellingNodeIndex);
+    ASSERT_EQ(node.survey_list_count, 6);
+    const std::int16_t ticked[] = {0, 0, 0, -1, -1, -1};
+    for (std::size_t k = 1; k <= 6; ++k) EXPECT_EQ(node.survey_lists[k].ticked, ticked[k - 1]) << k;
+    EXPECT_EQ(node.survey_lists[3].parent_item, 1);
+    EXPECT_EQ(node.survey_lists[3].folder, "Survey lines\\A");
+    EXPECT_EQ(node.survey_lists[4].parent_item, 0) << "no record is named Z";
+    EXPECT_EQ(node.survey_lists[4].parent_name, "");
+    EXPECT_EQ(node.regional_background[3], 9.0f);
+}
+
+// The survey-list table is dimensioned afresh (entries 0 to count + 16, all empty)
+// unless the slot's capacity is already above count + 16, when its entries are
+// overwritten field by field and the rest stay.
+TEST_F(NodeFiles, TheSurveyListTableIsDimensionedAfreshUnlessItIsLargerThanNeeded) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    filled_node(item);
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty());
+    for (const std::int32_t capacity : {3 + kTableGrowth, 3 + kTableGrowth + 1}) {
+        SCOPED_TRACE(capacity);
+        ModellingNode& node = node_at(item.ModellingNodeIndex);
+        node.survey_list_capacity = capacity;
+        node.survey_lists.assign(static_cast<std::size_t>(capacity) + 1, SurveyLineList{});
+        node.survey_lists[5].name = "stale";
+        read_modelling_nodes(dir.file("model.bin"), OpenGL_display_list::item_list());
+        ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        const ModellingNode& back = node_at(item.ModellingNodeIndex);
+        const bool kept = capacity > 3 + kTableGrowth;
+        EXPECT_EQ(back.survey_list_capacity, kept ? capacity : 3 + kTableGrowth);
+        EXPECT_EQ(back.survey_lists.size(), static_cast<std::size_t>(back.survey_list_capacity) + 1);
+        EXPECT_EQ(back.survey_lists[5].name, kept ? "stale" : "");
+        EXPECT_EQ(back.survey_lists[2].name, "Line 10000");
+    }
 }
 
 } // namespace
