@@ -151,4 +151,153 @@ TEST_F(ColourMembers, ColourTableFilesAreReadKeptAndClearedBackToRainbow) {
     EXPECT_EQ(colour_.ViewerColourTable.count, 0);
 }
 
+
+TEST_F(ColourMembers, DefineColourMapTakesTheLargestTable) {
+    ColourTableRows rows(4096);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = {static_cast<float>(i) / 4095, 0.25f, 1.0f - static_cast<float>(i) / 4095};
+    int32_t ierr = 0;
+    data_.DefineColourMap(4096, rows, ierr);
+    EXPECT_EQ(ierr, -1);  // no grid to render
+    ASSERT_EQ(colour_.ViewerColourTable.count, 4096);
+    ColourTableRows back;
+    int32_t n = 0;
+    data_.GetColourMap(n, back, ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(n, 4096);
+    EXPECT_EQ(back, rows);
+}
+
+// The three switches: a host's let stores and marks the property without
+// rendering; the menu item toggles and renders only while a grid is shown.
+TEST_F(ColourMembers, SwitchesStoreThroughLetsAndRenderThroughTheirMenus) {
+    using Data = Tessaly::GridViewerData;
+    struct Switch {
+        const char* property;
+        bool Tessaly::ViewerColourState::*value;
+        void (Data::*let)(bool);
+        void (Data::*click)();
+    };
+    const Switch switches[] = {
+        {"HistogramEqualise", &Tessaly::ViewerColourState::HistogramEqualise, &Data::setHistogramEqualise,
+         &Data::menu_apply_histogram_Click},
+        {"InvertColour", &Tessaly::ViewerColourState::InvertColour, &Data::setInvertColour,
+         &Data::menu_invert_colour_Click},
+        {"SunIlluminated", &Tessaly::ViewerColourState::SunIlluminated, &Data::setSunIlluminated,
+         &Data::menu_sun_illuminated_Click},
+    };
+    for (const auto& sw : switches) {
+        SCOPED_TRACE(sw.property);
+        host_.changed_properties.clear();
+        host_.calls.clear();
+        const bool start = colour_.*sw.value;
+        (data_.*sw.let)(start);  // its own value: nothing
+        EXPECT_TRUE(host_.changed_properties.empty());
+        (data_.*sw.let)(!start);
+        EXPECT_EQ(colour_.*sw.value, !start);
+        EXPECT_EQ(host_.changed_properties, std::vector<std::string>{sw.property});
+        (data_.*sw.click)();  // no grid shown: toggles only
+        EXPECT_EQ(colour_.*sw.value, start);
+        EXPECT_EQ(host_.changed_properties.size(), 1u);
+        EXPECT_EQ(host_.count("repaint_view"), 0);
+    }
+    load();
+    for (const auto& sw : switches) {
+        SCOPED_TRACE(sw.property);
+        host_.changed_properties.clear();
+        const bool start = colour_.*sw.value;
+        const int before = host_.count("repaint_view");
+        (data_.*sw.let)(!start);
+        EXPECT_EQ(host_.count("repaint_view"), before);  // a let never renders
+        (data_.*sw.click)();
+        EXPECT_EQ(colour_.*sw.value, start);
+        EXPECT_EQ(host_.count("repaint_view"), before + 1);
+        EXPECT_EQ(host_.changed_properties.size(), 1u);  // the click marks nothing
+    }
+}
+
+// The name the colour-table dialog starts from: the given folder (trimmed,
+// ending in a separator) with the current file's name, or the current file.
+TEST_F(ColourMembers, TheColourTableDialogStartsFromTheFolderOrTheCurrentFile) {
+    std::filesystem::create_directories(dir_.file("sub"));
+    const std::string table = dir_.write("sub/ramp.tbl", "0 0 0\n1 1 1\n");
+    const std::string folder = dir_.path().string();
+    const std::string install = dir_.file("install/tbl");
+    struct Case {
+        std::string folder, current, initial_folder, initial_name;
+    };
+    const Case cases[] = {
+        {folder, "", folder, "*.*"},
+        {folder, table, folder, "ramp.tbl"},
+        {folder + "/", table, folder, "ramp.tbl"},
+        {"  " + folder + "\\ ", table, folder, "ramp.tbl"},
+        {"", "", ".", "*.*"},
+        {"", table, dir_.file("sub"), "ramp.tbl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("folder '" + c.folder + "', current '" + c.current + "'");
+        colour_.ColourMapFile = c.current;
+        ui_->calls.clear();
+        std::string name = "unchanged";
+        int32_t status = 0;
+        data_.select_colour_table_file(c.folder, name, status);  // cancelled
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(name, "unchanged");
+        const auto opened = ui_->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].file.initial_folder, c.initial_folder);
+        EXPECT_EQ(opened[0].file.initial_name, c.initial_name);
+    }
+    // The button of the colour-table folder starts there; a cancel changes nothing.
+    colour_.ColourMapFile = table;
+    ui_->calls.clear();
+    data_.Command_select_colour_table_Click(1);
+    const auto opened = ui_->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].file.initial_folder, install);
+    EXPECT_EQ(opened[0].file.initial_name, "ramp.tbl");
+    EXPECT_EQ(colour_.ColourMap, Tessaly::Rainbow);
+    EXPECT_EQ(data_.ColourMapFile(), table);
+}
+
+TEST_F(ColourMembers, AFailedPickLeavesTheStyleAndNameAlone) {
+    load();
+    const std::string good = dir_.write("good.tbl", "0 0 0\n1 1 1\n");
+    data_.setColourMapFile(good);
+    const std::string bad = dir_.write("bad.tbl", "");
+    data_.setColourMapFile(bad);  // rejected: the name stays, the table is emptied
+    EXPECT_EQ(data_.ColourMapFile(), good);
+    EXPECT_EQ(colour_.ViewerColourTable.count, 0);
+
+    // A rejected file through the dialog.
+    ui_->plan_open_file({true, dir_.file("missing.tbl"), 1});
+    const int before = host_.count("repaint_view");
+    data_.Command_select_colour_table_Click(0);
+    EXPECT_EQ(colour_.ColourMap, Tessaly::Rainbow);
+    EXPECT_EQ(data_.ColourMapFile(), good);
+    EXPECT_EQ(host_.count("repaint_view"), before);
+
+    // A run-time error while the dialog is open gives status -1.
+    ui_->while_open = [](const platform::ScriptedUiServices::Call&) { throw std::runtime_error("dialog failed"); };
+    std::string name;
+    int32_t status = 0;
+    data_.select_colour_table_file("", name, status);
+    ui_->while_open = nullptr;
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(colour_.ColourMap, Tessaly::Rainbow);
+}
+
+TEST_F(ColourMembers, AChosenTableIsCopiedIntoTheFolderOnlyOnce) {
+    const std::string table = dir_.write("ramp.tbl", "0 0 0\n1 1 1\n");
+    const std::string kept = dir_.file("install/tbl/ramp.tbl");
+    std::filesystem::create_directories(dir_.file("install/tbl"));
+    dir_.write("install/tbl/ramp.tbl", "0 0 1\n1 0 0\n");  // already there: not replaced
+    ui_->plan_open_file({true, table, 1});
+    data_.Command_select_colour_table_Click(0);
+    EXPECT_EQ(colour_.ColourMap, Tessaly::UserDefined);
+    EXPECT_EQ(data_.ColourMapFile(), table);
+    EXPECT_EQ(testsupport::TempDir::read(kept), "0 0 1\n1 0 0\n");
+    EXPECT_EQ(host_.count("repaint_view"), 0);  // no grid shown
+}
+
 } // namespace

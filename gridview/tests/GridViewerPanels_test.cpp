@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/BasicNumbers.h"
@@ -21,6 +22,7 @@
 #include "gridview/data/Frame_details.h"
 #include "gridview/data/Frame_histogram.h"
 #include "gridview/data/GridViewerMenus.h"
+#include "gridview/data/PanelGeometry.h"
 #include "gridview/tests/GridViewerDataFixture.h"
 #include "testsupport/ModalDialogDriver.h"
 
@@ -146,6 +148,127 @@ TEST_F(Panels, ASmallControlOpensTheHistogramPanelWithoutTheGraph) {
     panel.open_panel(control.size(), 20);
     EXPECT_FALSE(graph.box->isVisible());
     EXPECT_TRUE(panel.isVisible());
+}
+
+TEST_F(Panels, HistogramPanelControlsAndTheSmallPlacement) {
+    load();
+    RecordingGraph graph;
+    QWidget control;
+    control.resize(200, 150);
+    Tessaly::Frame_histogram panel(data_, &graph, &control);
+    control.show();
+    struct Label {
+        int index;
+        const char* caption;
+    };
+    for (const Label& l : {Label{0, "Style"}, Label{1, "Min"}, Label{2, "Bins"}, Label{3, "Max"}}) {
+        const auto* label = panel.findChild<QLabel*>(QString("Label_histogram_%1").arg(l.index));
+        ASSERT_NE(label, nullptr) << l.index;
+        EXPECT_EQ(label->text().toStdString(), l.caption);
+        EXPECT_EQ(label, panel.Label_histogram[l.index]);
+    }
+    EXPECT_EQ(panel.Command_read_histogram[0]->text(), "Read");
+    EXPECT_EQ(panel.Command_read_histogram[1]->text(), "Save");
+    EXPECT_EQ(panel.Command_update_histogram[0]->text(), "Reset");
+    EXPECT_EQ(panel.Command_update_histogram[1]->text(), "Update");
+    // Too small for the graph: the panel goes to the control's corner at its design size.
+    panel.move(30, 40);
+    panel.open_panel(control.size(), 20);
+    EXPECT_EQ(panel.pos(), QPoint(0, 0));
+    EXPECT_EQ(panel.size(), QSize(Tessaly::twips_to_pixels(11655), Tessaly::twips_to_pixels(8310)));
+    EXPECT_FALSE(graph.box->isVisible());
+}
+
+// A uniform target over 40 bars: the tallest bar is 102 or 103 of the 4096
+// levels (about 2.5 %), whose axis of at most 8 steps runs 0..3 by 0.5.
+TEST_F(Panels, HistogramAxesTakeRoundSteps) {
+    load();
+    RecordingGraph graph;
+    QWidget control;
+    control.resize(900, 700);
+    Tessaly::Frame_histogram panel(data_, &graph, &control);
+    control.show();
+    panel.open_panel(control.size(), 20);
+    panel.Text_num_bins->setText("40");  // draws again, refilling the range boxes
+    panel.Text_grid_minimum->setText("100");
+    panel.Text_grid_maximum->setText("150");
+    panel.Combo_histogram_distribution->setCurrentIndex(2);
+    QTest::mouseClick(panel.Command_update_histogram[1], Qt::LeftButton);
+    ASSERT_EQ(graph.y.size(), 41u);
+    EXPECT_GT(*std::max_element(graph.y.begin(), graph.y.end()), 2.45);
+    EXPECT_NEAR(graph.y_axis[0], 0.0, 1e-6);
+    EXPECT_NEAR(graph.y_axis[1], 3.0, 1e-5);
+    EXPECT_NEAR(graph.y_axis[2], 0.5, 1e-6);
+    EXPECT_EQ(graph.x_axis[0], 100.0);
+    EXPECT_EQ(graph.x_axis[1], 150.0);
+    EXPECT_NEAR(graph.x_axis[2], 10.0, 1e-4);  // 50 in at most 6 steps
+    // A flat cumulative histogram has no bar: the y axis stays at 0 with the step 1.
+    data_.histogram.cumulative.fill(7);
+    panel.Text_num_bins->setText("64");
+    EXPECT_EQ(graph.y.size(), 65u);
+    EXPECT_EQ(graph.y_axis, (std::array<double, 3>{0.0, 0.0, 1.0}));
+    // The bins box draws again only from 32 bins up.
+    const int redraws = graph.redraws;
+    panel.Text_num_bins->setText("31");
+    panel.Text_num_bins->setText("x");
+    EXPECT_EQ(graph.redraws, redraws);
+    panel.Text_num_bins->setText("32");
+    EXPECT_EQ(graph.redraws, redraws + 1);
+    EXPECT_EQ(graph.x.size(), 33u);
+}
+
+TEST_F(Panels, HistogramPanelReadsAndSavesFiles) {
+    load();
+    RecordingGraph graph;
+    QWidget control;
+    control.resize(900, 700);
+    Tessaly::Frame_histogram panel(data_, &graph, &control);
+    control.show();
+    panel.open_panel(control.size(), 20);
+    const double low = grid_.R(14), high = grid_.R(15);
+    const std::string file = dir_.file("kept.hst");
+    ui_->plan_save_file({true, file, 1});
+    QTest::mouseClick(panel.Command_read_histogram[1], Qt::LeftButton);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(data_.histogram.changed);  // saving changes nothing
+    EXPECT_TRUE(ui_->calls_of(platform::ScriptedUiServices::Kind::OpenFile).empty());
+
+    panel.Text_grid_minimum->setText("100");
+    panel.Text_grid_maximum->setText("150");
+    panel.Combo_histogram_distribution->setCurrentIndex(2);
+    QTest::mouseClick(panel.Command_update_histogram[1], Qt::LeftButton);
+    data_.histogram.changed = false;
+    const int redraws = graph.redraws;
+    QTest::mouseClick(panel.Command_read_histogram[0], Qt::LeftButton);  // cancelled
+    EXPECT_FALSE(data_.histogram.changed);
+    EXPECT_EQ(graph.redraws, redraws);
+    EXPECT_EQ(panel.Text_grid_minimum->text(), "100.0");
+
+    ui_->plan_open_file({true, file, 1});
+    QTest::mouseClick(panel.Command_read_histogram[0], Qt::LeftButton);
+    EXPECT_TRUE(data_.histogram.changed);
+    EXPECT_EQ(graph.redraws, redraws + 1);
+    EXPECT_EQ(grid_.R(14), low);
+    EXPECT_EQ(grid_.R(15), high);
+    EXPECT_FLOAT_EQ(data_.histogram.bin_width, static_cast<float>((high - low) / 4095.01));
+    EXPECT_EQ(panel.Text_grid_minimum->text().toStdString(), base::Format(low, "0.0"));
+}
+
+TEST_F(Panels, AHistogramPanelWithoutAGraphOpensAndCloses) {
+    load();
+    QWidget control;
+    control.resize(900, 700);
+    Tessaly::Frame_histogram panel(data_, nullptr, &control);
+    control.show();
+    panel.open_panel(control.size(), 20);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.Text_grid_minimum->text().toStdString(), base::Format(grid_.R(14), "0.0"));
+    data_.histogram.changed = true;
+    const int repaints = host_.count("repaint_view");
+    QTest::mouseClick(panel.Command_done_histogram, Qt::LeftButton);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(data_.histogram.changed);
+    EXPECT_EQ(host_.count("repaint_view"), repaints + 1);
 }
 
 TEST_F(Panels, ImageDetailsShowsTheRecordAndDoneTakesTheEdits) {
