@@ -166,9 +166,14 @@ std::string Form_find_file::report_system_files() {
     report += std::string(1, kCR) + kCR;
 
     const std::vector<std::string> loaded = loaded_modules();
+    // A library is loaded when a module of its name is, or of its name with a
+    // version after it: "libQt6Core.so.6" is loaded as its real file
+    // "libQt6Core.so.6.4.2".
     const auto is_loaded = [&loaded](const std::string& file) {
-        for (const std::string& module : loaded)
-            if (file_name_of(module) == file) return true;
+        for (const std::string& module : loaded) {
+            const std::string name = file_name_of(module);
+            if (name == file || name.rfind(file + ".", 0) == 0) return true;
+        }
         return false;
     };
     std::string current;

@@ -103,7 +103,7 @@ TEST_F(Shell, TheSystemFilesWindowReportsOurLibrariesAndFindsAFileOnThePath) {
     bin.write("tool.sh", "echo");
     testsupport::ScopedEnv path("PATH", bin.path().string());
     bool opened = false;
-    std::string report;
+    std::string report, direct;
     testsupport::when_modal_opens<Form_find_file>(
         [&](Form_find_file& window) {
             opened = true;
@@ -114,6 +114,7 @@ TEST_F(Shell, TheSystemFilesWindowReportsOurLibrariesAndFindsAFileOnThePath) {
             window.Command_find_file_in_path[1]->click();
             window.Command_find_file_in_path[1]->click();
             report = window.RichText_file_path->toPlainText().toStdString();
+            direct = window.report_system_files();
             window.Command_done->click();
         },
         "the system-files window");
@@ -125,6 +126,18 @@ TEST_F(Shell, TheSystemFilesWindowReportsOurLibrariesAndFindsAFileOnThePath) {
     EXPECT_NE(report.find("Quantrel.dll    Path:  "), std::string::npos) << report;
     EXPECT_NE(report.find("libquantrel.so Version:  N/A Size:  "), std::string::npos) << report;
     EXPECT_NE(report.find(" DLL is loaded"), std::string::npos);
+    // The report's own lines (carriage returns): two blank lines after the
+    // version, then the libraries; Qt's libraries, loaded under their real
+    // file names with the full version, are reported loaded.
+    const std::size_t version = direct.find("QOR DLL version ");
+    ASSERT_NE(version, std::string::npos) << direct;
+    EXPECT_EQ(direct.find("\r\r\rQuantrel.dll    Path:  "), direct.find('\r', version)) << direct;
+    for (const char* qt : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6"}) {
+        const std::size_t line = direct.find(std::string("\r") + qt + "    Path:  ");
+        ASSERT_NE(line, std::string::npos) << qt;
+        const std::string text = direct.substr(line + 1, direct.find('\r', line + 1) - line - 1);
+        EXPECT_EQ(text.substr(text.size() - 14), " DLL is loaded") << text;
+    }
     EXPECT_NE(report.find("Program Modules for orvelle"), std::string::npos);
     // One report, however often it is asked for.
     EXPECT_EQ(report.find("System files for", 1), std::string::npos);
