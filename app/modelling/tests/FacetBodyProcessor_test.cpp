@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -107,6 +108,19 @@ TEST_F(FacetBodyProcessorTest, QuadrilateralFacesAndRepeatedCorners) {
     EXPECT_EQ(s.faces[0], 6);
     EXPECT_NEAR(s.area_volume[0], 22.0, 1e-12);
     EXPECT_NEAR(s.area_volume[1], 6.0, 1e-12);
+    // Its corners' normals: the faces' area-weighted normals (areas 6, 3 and 2
+    // across x, y and z) away from the box's centre.
+    std::int32_t v = 8, f = 6;
+    std::vector<double> vertices(24);
+    std::vector<float> normals(24);
+    std::vector<std::int32_t> faces(24);
+    ASSERT_EQ(processor_->GetBody(1, 0, v, vertices, normals, f, faces), 6);
+    for (int k = 0; k < 8; ++k) {
+        const double d[3] = {vertices[3 * k] - 0.5, vertices[3 * k + 1] - 1.0, vertices[3 * k + 2] - 1.5};
+        const double weight[3] = {6.0 / 7.0, 3.0 / 7.0, 2.0 / 7.0};
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(normals[3 * k + axis], std::copysign(weight[axis], d[axis]), 1e-6) << k;
+    }
 
     // A triangle stored in a four-corner table repeats its third corner: no edge
     // from a corner to itself.
@@ -120,6 +134,60 @@ TEST_F(FacetBodyProcessorTest, QuadrilateralFacesAndRepeatedCorners) {
     EXPECT_EQ(s.closed[0], 0);
     EXPECT_EQ(s.verts[0], 3);
     EXPECT_NEAR(s.area_volume[0], 0.5, 1e-15);
+
+    // A face folded back along one edge (3-1, then 1-3) that shares its other
+    // edge with two triangles: one body of three faces, six edges, open.
+    Body folded;
+    folded.corners = 4;
+    folded.vertices = {0, 0, 0, 1, 0, 0, 9, 9, 9, 0, 1, 0, -1, 1, 0, 1, 1, 1};
+    folded.faces = {0, 3, 1, 3, 3, 0, 4, 4, 0, 3, 5, 5};
+    ASSERT_EQ(load(folded), 0);
+    EXPECT_EQ(processor_->BodyCount(), 1);
+    EXPECT_EQ(processor_->EdgeCount(), 6);
+    s = stats();
+    EXPECT_EQ(s.closed[0], 0);
+    EXPECT_EQ(s.faces[0], 3);
+    EXPECT_EQ(s.verts[0], 5);
+}
+
+// Edges shared by more faces than two, or by two faces running along them the
+// same way: the edge list names the second face, and the body is not closed.
+TEST_F(FacetBodyProcessorTest, EdgesOfThreeFacesOrOfFacesRunningTheSameWay) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> faces;
+        std::int32_t edges;
+    };
+    const std::vector<Case> cases = {
+        {"a fin on edge 0-1", {0, 1, 2, 1, 0, 3, 0, 1, 4}, 7},
+        {"a neighbour the same way round", {0, 1, 2, 0, 1, 3}, 5},
+    };
+    for (const Case& c : cases) {
+        Body body;
+        body.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 1};
+        body.faces = c.faces;
+        ASSERT_EQ(load(body), 0) << c.what;
+        ASSERT_EQ(processor_->BodyCount(), 1) << c.what;
+        EXPECT_EQ(stats().closed[0], 0) << c.what;
+        const std::int32_t e = processor_->EdgeCount();
+        ASSERT_EQ(e, c.edges) << c.what;
+        const EdgeTable t = edges();
+        std::int32_t shared = 0;
+        for (std::int32_t r = 0; r < e; ++r) {
+            EXPECT_EQ(t(r, modelling::kEdgeBody), 0) << c.what;
+            const std::int32_t a = t(r, modelling::kEdgeFirstVertex), b = t(r, modelling::kEdgeSecondVertex);
+            if (std::min(a, b) == 0 && std::max(a, b) == 1) {
+                ++shared;
+                EXPECT_EQ(t(r, modelling::kEdgeSecondFace), 1) << c.what;
+            } else {
+                EXPECT_LT(t(r, modelling::kEdgeSecondFace), 0) << c.what;
+            }
+        }
+        EXPECT_EQ(shared, 1) << c.what;
+        // A table without room for every edge is refused.
+        EdgeTable small(e - 1);
+        EXPECT_LT(processor_->GetEdgeList(small), 0) << c.what;
+    }
 }
 
 TEST_F(FacetBodyProcessorTest, BodiesAreNumberedByTheirFirstFace) {
@@ -178,12 +246,30 @@ TEST_F(FacetBodyProcessorTest, BodiesAreNumberedByTheirFirstFace) {
     EXPECT_EQ(std::vector<double>(roomy_vertices.begin() + 24, roomy_vertices.end()), std::vector<double>(3, -1.0));
     EXPECT_EQ(std::vector<float>(roomy_normals.begin() + 24, roomy_normals.end()), std::vector<float>(3, -1.0f));
     EXPECT_EQ(std::vector<std::int32_t>(roomy_faces.begin() + 36, roomy_faces.end()), std::vector<std::int32_t>(3, -1));
-    // Too little room, or no such body: nothing delivered.
-    v = 7;
-    f = 12;
-    EXPECT_EQ(processor_->GetBody(1, 0, v, vertices, normals, f, faces), 0);
-    v = 8;
-    EXPECT_EQ(processor_->GetBody(1, 2, v, vertices, normals, f, faces), 0);
+    // Too little room in any one of the five, or no such body: nothing delivered
+    // and nothing written.
+    struct Room {
+        const char* what;
+        std::int32_t body, v, f;
+        std::size_t vertices, normals, faces;
+    };
+    const Room rooms[] = {
+        {"vertex count", 1, 7, 12, 24, 24, 36}, {"face count", 1, 8, 11, 24, 24, 36},
+        {"vertices", 1, 8, 12, 23, 24, 36},     {"normals", 1, 8, 12, 24, 23, 36},
+        {"faces", 1, 8, 12, 24, 24, 35},        {"body -1", -1, 8, 12, 24, 24, 36},
+        {"body 2", 2, 8, 12, 24, 24, 36},
+    };
+    for (const Room& r : rooms) {
+        std::vector<double> vs(r.vertices, -1.0);
+        std::vector<float> ns(r.normals, -1.0f);
+        std::vector<std::int32_t> fs(r.faces, -1);
+        v = r.v;
+        f = r.f;
+        EXPECT_EQ(processor_->GetBody(1, r.body, v, vs, ns, f, fs), 0) << r.what;
+        EXPECT_EQ(vs, std::vector<double>(r.vertices, -1.0)) << r.what;
+        EXPECT_EQ(ns, std::vector<float>(r.normals, -1.0f)) << r.what;
+        EXPECT_EQ(fs, std::vector<std::int32_t>(r.faces, -1)) << r.what;
+    }
 }
 
 TEST_F(FacetBodyProcessorTest, VerticesOfFacesWithNoAreaPointUp) {
@@ -227,6 +313,14 @@ TEST_F(FacetBodyProcessorTest, UnusableBodiesAreRefused) {
         EXPECT_LT(processor_->LoadBody(1, c.corners, c.n, c.body.vertices, c.m, c.body.faces), 0) << c.what;
         EXPECT_EQ(processor_->EdgeCount(), -1) << c.what;
         EXPECT_EQ(processor_->BodyCount(), 0) << c.what;
+        // Nothing of the earlier cube is handed out any more.
+        std::int32_t v = 8, f = 12;
+        std::vector<double> vertices(24);
+        std::vector<float> normals(24);
+        std::vector<std::int32_t> faces(36);
+        EXPECT_LE(processor_->GetBody(1, 0, v, vertices, normals, f, faces), 0) << c.what;
+        EdgeTable table(19);
+        EXPECT_LT(processor_->GetEdgeList(table), 0) << c.what;
     }
 }
 

@@ -141,6 +141,7 @@ TEST(LinesToFacets, SquaresGridsAndOpenNetworks) {
         {"3 x 2 grid: six squares, its ten-edged boundary too long", grid(3, 2, true), 8, 12, 6.0},
         {"3 x 2 grid with a limit of 10: the boundary too", grid(3, 2, true), 10, 12 + 8, 12.0},
         {"3 x 3 grid without its boundary: the middle square", grid(3, 3, false), 8, 2, 1.0},
+        {"2 x 2 grid with a limit of 4: its four squares", grid(2, 2, true), 4, 8, 4.0},
     };
     for (const Case& c : cases) {
         const FacetsFromLines f = c.w.facets(c.maxedges);
@@ -162,6 +163,18 @@ TEST(LinesToFacets, SeparateWireframesAreAllFaceted) {
     const FacetsFromLines f = w.facets(8);
     EXPECT_EQ(f.face_count, 2 + 2 + 1);
     EXPECT_NEAR(area(f), 2.5, 1e-12);
+
+    // Two pentagons apart: neither is found at the first limit of 4, so the
+    // second needs a seed of its own again once the limit is raised.
+    Wireframe pentagons = polygon(5);
+    Wireframe far = polygon(5);
+    for (std::size_t k = 0; k < far.points.size(); k += 3) far.points[k] += 10.0;
+    far.lines[0] += 6;
+    pentagons.points.insert(pentagons.points.end(), far.points.begin(), far.points.end());
+    pentagons.lines.insert(pentagons.lines.end(), far.lines.begin(), far.lines.end());
+    const FacetsFromLines p = pentagons.facets(8);
+    EXPECT_EQ(p.face_count, 3 + 3);
+    EXPECT_NEAR(area(p), 2 * area(polygon(5).facets(5)), 1e-12);
 }
 
 TEST(LinesToFacets, DegenerateInputAndLimits) {
@@ -181,6 +194,10 @@ TEST(LinesToFacets, DegenerateInputAndLimits) {
     before.lines = {1, 2, 0, 2};
     before.points = {0, 0, 0, 1, 0, 0, 1, 1, 0};
     EXPECT_THROW(before.facets(8), std::out_of_range) << "a second polyline starting before the first point";
+    Wireframe negative;
+    negative.lines = {1, 3, 2, -1};
+    negative.points = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    EXPECT_THROW(negative.facets(8), std::out_of_range) << "a polyline of a negative point count";
 }
 
 TEST(LinesToFacets, SharedBuffersInAndOut) {
@@ -197,6 +214,9 @@ TEST(LinesToFacets, SharedBuffersInAndOut) {
     EXPECT_EQ(m.face_rows, 3);
     EXPECT_EQ(m.face_count, 2 + 2 + 4);  // two squares and the six-edged boundary
     EXPECT_EQ(m.vertex_count, 6);
+    EXPECT_GE(m.face_capacity, m.face_count) << "the face table holds every face";
+    EXPECT_GE(static_cast<std::int32_t>(m.faces.size()), 3 * m.face_count);
+    EXPECT_GE(m.vertex_capacity, m.vertex_count);
     EXPECT_EQ(line_collection().point_count, lines.point_count) << "the lines are left as they were";
     line_collection() = LineCollection{};
     mesh_buffer() = MeshBuffer{};
