@@ -39,11 +39,12 @@ public:
             const bool blank = (x[k] > blank_low && x[k] < blank_high) || x[k] < extent_low;
             z[k] = blank ? -1e32f : static_cast<float>(plane(x[k], y[k]));
         }
-        ierr = 0;
+        ierr = samples ? 0 : -1;
     }
     static double plane(double x, double y) { return 100.0 + 0.01 * x - 0.02 * y; }
     bool readable = true;
     bool loads = true;
+    bool samples = true;
     float blank_low = 1e30f, blank_high = -1e30f, extent_low = -1e30f;
     int calls = 0;
 
@@ -106,17 +107,27 @@ TEST(ColumnSurface, WithoutTopographyEveryColumnIsTheTop) {
 }
 
 TEST(ColumnSurface, AnUnreadableGridStopsTheRun) {
-    UBCMeshDefinition mesh = small_mesh(0, 4, 10, 3, 10, 250, 5, 10);
-    ModellingNode node;
-    node.grid_file[0] = "topo.grd";
-    PlaneSampler sampler;
-    sampler.loads = false;
-    std::string message;
-    EXPECT_FALSE(column_surface(node, mesh, true, sampler, message));
-    EXPECT_EQ(message, "The topography grid cannot be read: topo.grd");
-    sampler.loads = true;
-    sampler.extent_low = 1e9f;  // covers no column
-    EXPECT_FALSE(column_surface(node, mesh, true, sampler, message));
+    struct Case {
+        const char* what;
+        std::function<void(PlaneSampler&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not loaded", [](PlaneSampler& s) { s.loads = false; }, "The topography grid cannot be read: topo.grd"},
+        {"not sampled", [](PlaneSampler& s) { s.samples = false; }, "The topography grid cannot be sampled: topo.grd"},
+        {"no value over the mesh", [](PlaneSampler& s) { s.extent_low = 1e9f; },
+         "The topography grid holds no value over the mesh: topo.grd"},
+    };
+    for (const Case& c : cases) {
+        UBCMeshDefinition mesh = small_mesh(0, 4, 10, 3, 10, 250, 5, 10);
+        ModellingNode node;
+        node.grid_file[0] = "topo.grd";
+        PlaneSampler sampler;
+        c.spoil(sampler);
+        std::string message;
+        EXPECT_FALSE(column_surface(node, mesh, true, sampler, message)) << c.what;
+        EXPECT_EQ(message, c.message) << c.what;
+    }
 }
 
 TEST(ColumnSurface, CollinearSamplesTakeTheMean) {
@@ -492,6 +503,36 @@ TEST_F(ModelCommand, RefusalsWriteNothing) {
         EXPECT_EQ(ui->messages().back(), c.message);
         EXPECT_FALSE(fs::exists(dir.file("x.den")));
         sampler.loads = true;
+    }
+}
+
+// The save dialog offers the property's extension, or "bnd" for a bounds file,
+// with the property's own filter for susceptibility and density and the combined
+// one for every other property, bounds files included.
+TEST_F(ModelCommand, TheDialogOffersThePropertysNameAndFilter) {
+    const std::string combined = "*.sus;*.den;*.res;*.con;*.chg;*.bnd";
+    struct Case {
+        int index, property;
+        const char* name;
+        const char* extension;
+        std::string pattern;
+    };
+    const Case cases[] = {
+        {1, 0, "*.bnd", "bnd", "*.sus"}, {0, 0, "*.sus", "sus", "*.sus"}, {0, 1, "*.den", "den", "*.den"},
+        {0, 2, "*.res", "res", combined}, {0, 3, "*.con", "con", combined}, {1, 4, "*.bnd", "bnd", combined},
+        {0, 4, "*.chg", "chg", combined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" property ") + std::to_string(c.property));
+        ui->calls.clear();
+        ui->plan_save_file({false, "", 1});
+        EXPECT_NE(run(c.index, c.property), 0);
+        ASSERT_EQ(ui->calls.size(), 1u);
+        const auto& file = ui->calls.front().file;
+        EXPECT_EQ(file.initial_name, c.name);
+        EXPECT_EQ(file.default_extension, c.extension);
+        ASSERT_FALSE(file.filter.empty());
+        EXPECT_EQ(file.filter.front().second, c.pattern);
     }
 }
 

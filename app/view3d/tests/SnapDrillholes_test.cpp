@@ -35,12 +35,17 @@ def text(s):
     return struct.pack('<H', len(b)) + b
 holes, fields, points, table, stride, categories = 2, 2, 5, 3, 1000, 3
 if variant == 'no_categories': categories = 0
+if variant == 'fields_at_limit': fields = 32
+if variant == 'holes_fill_table': holes = 3
+if variant == 'stride_zero': stride = 0
+if variant == 'stride_too_large': stride = 2**30
 # The counts the header states; the lying variants state more than the file holds.
 h = dict(holes=holes, fields=fields, points=points, table=table)
 if variant == 'holes_above_table': h['holes'] = 4
 if variant == 'lying_points': h['points'] = 2**31 - 1
 if variant == 'lying_table': h['table'] = 100000000
 if variant == 'too_many_fields': h['fields'] = 40
+if variant == 'negative_points': h['points'] = -1
 out = i32(h['holes'], h['fields'], h['points'], h['table'], 0, stride, categories, 0)
 for name in ['', 'DH001', 'DH002', 'spare']:
     out += text(name)
@@ -50,17 +55,21 @@ for first, last in ranges:
     out += i32(first, last)
 rows = [(0, 0, 0, 0, 5, 1), (0, 0, -10, 10, 12, 2), (0, 0, -20, 20, 20, 2), (10, 0, 0, 0, 8, 3), (10, 0, -10, 10, 9, 3)]
 for x, y, z, depth, grade, lith in rows:
-    out += f64(0, x, y, z, depth, grade, lith, 0)
+    out += f64(0, x, y, z, depth, grade, lith, *([0] * (fields - 2)), 0)
 collars = [[0] * 6, [0, 0, 0, 0, 0, 1], [0, 10, 0, 0, 0, 1], [0] * 6]
 for c in collars: out += f64(*c)
 for h in range(holes + 1): out += f64(0, 1, 0, 0, 0)
 for name in ['', 'Grade', 'Lith'] + [''] * 30: out += text(name)
-out += i32(*([0, 0, 3] + [0] * 30))
+out += i32(*([0, 0, 3 if variant != 'negative_field_categories' else -3] + [0] * 30))
 out += i32(0, 0, 0, 0)
 if categories > 0:
     out += struct.pack('<h', 8) + text('Sand')
-    out += struct.pack('<hi', 3 if variant != 'bad_type' else 7, 42)
-    out += struct.pack('<hd', 5, 2.5)
+    if variant == 'short_types':
+        out += struct.pack('<hh', 2, -42)
+        out += struct.pack('<hf', 4, 2.5)
+    else:
+        out += struct.pack('<hi', 3 if variant != 'bad_type' else 7, 42)
+        out += struct.pack('<hd', 5, 2.5)
     out += i32(0x0000FF, 0x00FF00, 0xFF0000)
 if variant == 'truncated_tail': out = out[:-3]
 if variant == 'truncated_points': out = out[:200]
@@ -149,6 +158,10 @@ TEST_F(SnapFileTest, ShortLyingOrInconsistentFilesAreRefusedAndTheSetKept) {
         {"too_many_fields", "field count"},
         {"range_outside", "outside rows"},
         {"bad_type", "type code"},
+        {"negative_points", "point count -1 is negative"},
+        {"negative_field_categories", "category count of a field -3 is negative"},
+        {"stride_zero", "pick stride 0 is below 1"},
+        {"stride_too_large", "too large for 2 holes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variant);
@@ -172,6 +185,35 @@ TEST_F(SnapFileTest, ShortLyingOrInconsistentFilesAreRefusedAndTheSetKept) {
     OpenGL::read_snap_drillholes(dir.file("missing.3dd"), ierr);
     EXPECT_EQ(ierr, -1);
     EXPECT_EQ(OpenGL::drillhole_snap_set().HoleCount, 2);
+}
+
+// The limits themselves are sound: 32 fields, and as many holes as the table has
+// slots; the 16-bit integer and Single category values are read as well.
+TEST_F(SnapFileTest, FilesAtTheirLimitsAndWithShortCategoryTypesAreRead) {
+    std::int32_t ierr = 0;
+    OpenGL::read_snap_drillholes(write("fields_at_limit"), ierr);
+    ASSERT_EQ(ierr, 0) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    EXPECT_EQ(OpenGL::drillhole_snap_set().FieldCount, 32);
+    EXPECT_EQ(OpenGL::drillhole_snap_set().point(5, 5), 9.0);
+    EXPECT_EQ(OpenGL::drillhole_snap_set().point(5, 6), 3.0);
+    EXPECT_EQ(OpenGL::drillhole_snap_set().FieldCategoryCounts[2], 3);
+
+    OpenGL::read_snap_drillholes(write("holes_fill_table"), ierr);
+    ASSERT_EQ(ierr, 0) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    EXPECT_EQ(OpenGL::drillhole_snap_set().HoleCount, 3);
+    EXPECT_EQ(OpenGL::drillhole_snap_set().HoleDirections.size(), 4u);
+    EXPECT_EQ(OpenGL::drillhole_snap_set().CategoryColours.at(3), 0xFF0000);
+
+    OpenGL::read_snap_drillholes(write("short_types"), ierr);
+    ASSERT_EQ(ierr, 0) << (ui->messages().empty() ? "" : ui->messages()[0]);
+    const OpenGL::DrillholeSnapSet& s = OpenGL::drillhole_snap_set();
+    ASSERT_EQ(s.CategoryCount, 3);
+    EXPECT_EQ(s.CategoryValues[2].type, 2);
+    EXPECT_EQ(s.CategoryValues[2].number, -42.0);
+    EXPECT_EQ(s.CategoryValues[2].display_text(), "-42");
+    EXPECT_EQ(s.CategoryValues[3].type, 4);
+    EXPECT_EQ(s.CategoryValues[3].number, 2.5);
+    EXPECT_EQ(s.CategoryColours.at(3), 0xFF0000);  // the colours follow the short values
 }
 
 // A new file replaces the whole set: one without categories leaves none of the
@@ -219,6 +261,22 @@ TEST_F(SnapFileTest, TheFieldFilterDrawsIntervalsByThresholdOrCategory) {
     }
     // The cursor's distance from a vertical hole is measured across.
     EXPECT_DOUBLE_EQ(OpenGL::snap_hole_distance(s, 2, {13, 4, -500}), 5.0);
+    // From a hole with a t3 term of 0.0001 or more, along its direction terms:
+    // collar (0, 0, 0), cursor (3, 4, -5), t = (0, 1, t3, t4).
+    struct Inclined {
+        double t3, t4, distance;
+    };
+    const Inclined inclined[] = {
+        {1.0, 0.0, std::sqrt(9.0 + 25.0)},        // u 3, w -5
+        {1.0, 2.0, 3.0 * std::sqrt(2.0)},         // w = 4 x 2 - 5 = 3
+        {0.0001, 0.0, std::sqrt(9.0 + 0.0005 * 0.0005)},
+        {0.00009, 0.0, 5.0},                      // below the term: measured across
+    };
+    OpenGL::DrillholeSnapSet& m = OpenGL::drillhole_snap_set();
+    for (const Inclined& c : inclined) {
+        m.HoleDirections[1] = {0, 0, 1, c.t3, c.t4, 0};
+        EXPECT_DOUBLE_EQ(OpenGL::snap_hole_distance(m, 1, {3, 4, -5}), c.distance) << "t3 " << c.t3 << " t4 " << c.t4;
+    }
 }
 
 TEST(DigitisedPoints, PointsGrowPastTheirCapacityAndKeepTheirDisplayCoordinates) {
@@ -351,6 +409,23 @@ TEST_F(SnapDrawTest, TheHolesAreDrawnAndColouredByCategoryInTheSectionWindow) {
     EXPECT_EQ(second[1], 255);
     EXPECT_EQ(second[0], 0);
     EXPECT_EQ(pixel_xz(10, -5)[2], 255);
+}
+
+// Snapping to one category value draws only its intervals, in that value's colour.
+TEST_F(SnapDrawTest, AChosenCategoryValueIsDrawnAloneInItsColour) {
+    sections::DigitisingState& ds = sections::digitising_state();
+    ds.snap_to_field = true;
+    ds.snap_field = 2;
+    ds.snap_field_categories = 3;
+    ds.snap_value = 2;
+    ds.snap_value_colour = 0x00FF00;
+    OpenGL::paint_section_window(OpenGL::kSectionWindow);
+    const auto chosen = pixel_xz(0, -15);
+    EXPECT_EQ(chosen[1], 255);
+    EXPECT_EQ(chosen[0], 0);
+    EXPECT_EQ(chosen[2], 0);
+    EXPECT_EQ(pixel_xz(0, -5)[0] + pixel_xz(0, -5)[1] + pixel_xz(0, -5)[2], 0);  // category 1 not drawn
+    EXPECT_EQ(pixel_xz(10, -5)[2], 0);                                            // category 3 not drawn
 }
 
 TEST_F(SnapDrawTest, ADrillholePickIsNamedByHoleAndIntervalOffset) {
