@@ -424,4 +424,278 @@ TEST_F(BodyBuilderTest, SlabsAndSheetsHaveTheirCountsAndAClosedSlabItsVolume) {
     EXPECT_NEAR(v[3 * 1 + 1], -50, 1e-3);  // level 1 of point 1, 50 south (dipping to the right)
 }
 
+// A trace allocated and sectioned on element 0 of the shared table with any level count
+// and elevation, for the cases that set per-level values by hand.
+Module_BIF_builder::InterpretationBodyFeature& allocate_trace(const std::vector<std::array<double, 2>>& trace,
+                                                              std::int32_t levels, float dip, float z, float depth,
+                                                              float thickness) {
+    std::vector<double> xs(trace.size() + 1), ys(trace.size() + 1);
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        xs[i + 1] = trace[i][0];
+        ys[i + 1] = trace[i][1];
+    }
+    auto& table = Module_BIF_builder::body_features();
+    Module_BIF_builder::allocate_feature_arrays(0, table, levels, static_cast<std::int32_t>(trace.size()), xs, ys,
+                                                dip, z, depth, thickness);
+    return table[0];
+}
+
+void section(std::int32_t index = 0) {
+    std::int32_t status = -1;
+    Module_BIF_builder::BIF_calculate_body_section(index, Module_BIF_builder::body_features(), status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(BodyBuilderTest, DipDirectionsAndMitredOffsetsAtEveryPointOfACorner) {
+    // East then north: normals 180 (south) and 90 (east); the corner takes their mean.
+    auto& r = build({{0, 0}, {10, 0}, {10, 10}}, 90, 10, 2);  // vertical: every level lies below the trace
+    const struct {
+        std::int32_t point;
+        float dip_direction, offset_x, offset_y;
+    } rows[] = {{1, 180, 0, 1}, {2, 135, -1, 1}, {3, 90, -1, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.point);
+        EXPECT_NEAR(std::fabs(r.DipDirection[r.at(row.point, 1)]), row.dip_direction, 1e-3);
+        for (std::int32_t j = 0; j <= 1; ++j) {
+            const auto& s = r.Section[r.at(row.point, j)];
+            EXPECT_NEAR(s.OffsetX, row.offset_x, 1e-5);
+            EXPECT_NEAR(s.OffsetY, row.offset_y, 1e-5);
+            EXPECT_NEAR(s.X1 - s.X, row.offset_x, 1e-5);  // half of thickness 2
+            EXPECT_NEAR(s.Y1 - s.Y, row.offset_y, 1e-5);
+            EXPECT_NEAR(s.X2 - s.X, -row.offset_x, 1e-5);
+            EXPECT_NEAR(s.Y2 - s.Y, -row.offset_y, 1e-5);
+        }
+    }
+}
+
+TEST_F(BodyBuilderTest, SectionPointsStepDownTheDipFromTheTraceElevation) {
+    // An eastward trace dips south; 45 degrees steps as far as it drops, 135 steps back north.
+    const struct {
+        float dip, north_step;
+    } rows[] = {{45, -5}, {135, 5}, {90, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dip);
+        auto& r = allocate_trace({{0, 0}, {10, 0}}, 1, row.dip, 100, 5, 2);
+        section();
+        for (std::int32_t i = 1; i <= 2; ++i) {
+            const auto& top = r.Section[r.at(i, 0)];
+            const auto& low = r.Section[r.at(i, 1)];
+            EXPECT_DOUBLE_EQ(top.X, 10.0 * (i - 1));
+            EXPECT_DOUBLE_EQ(top.Y, 0.0);
+            EXPECT_FLOAT_EQ(top.Z, 100.0f);
+            EXPECT_NEAR(low.X, 10.0 * (i - 1), 1e-4);
+            EXPECT_NEAR(low.Y, row.north_step, 1e-4);
+            EXPECT_FLOAT_EQ(low.Z, 95.0f);
+            EXPECT_NEAR(top.SinAzimuth, 0.0f, 1e-6);
+            EXPECT_NEAR(top.CosAzimuth, -1.0f, 1e-6);
+            EXPECT_NEAR(low.SinDip, std::sin(row.dip * 0.017453292), 1e-6);
+            EXPECT_NEAR(low.CosDip, std::cos(row.dip * 0.017453292), 1e-6);
+            EXPECT_FLOAT_EQ(top.SinDip, low.SinDip);
+        }
+    }
+}
+
+TEST_F(BodyBuilderTest, EachLevelStepsWithItsOwnValuesAndTheDeepestKeepsTheLastThickness) {
+    auto& r = allocate_trace({{0, 0}, {10, 0}}, 2, 90, 0, 5, 2);
+    for (const std::size_t size : {r.X.size(), r.Y.size(), r.Z.size()}) EXPECT_EQ(size, 3u);
+    for (const std::size_t size : {r.DepthExtent.size(), r.Thickness.size(), r.Dip.size(), r.DipDirection.size(),
+                                   r.Section.size()})
+        EXPECT_EQ(size, 3u * 3u);
+    for (std::int32_t i = 1; i <= 2; ++i) {  // level 1 is copied into level 2
+        EXPECT_FLOAT_EQ(r.DepthExtent[r.at(i, 2)], 5.0f);
+        EXPECT_FLOAT_EQ(r.Thickness[r.at(i, 2)], 2.0f);
+        EXPECT_FLOAT_EQ(r.Dip[r.at(i, 2)], 90.0f);
+        EXPECT_NEAR(std::fabs(r.DipDirection[r.at(i, 2)]), 180.0f, 1e-3);
+        EXPECT_FLOAT_EQ(r.DepthExtent[r.at(i, 0)], 0.0f);  // level 0 stays zero
+        r.DepthExtent[r.at(i, 2)] = 3;
+        r.Thickness[r.at(i, 2)] = 6;
+        r.Dip[r.at(i, 2)] = -10;
+    }
+    section();
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(r.Dip[r.at(i, 2)], 1.0f);
+        const float half[] = {1, 3, 3};  // level j uses the thickness of segment j + 1, the deepest segment m's
+        const float z[] = {0, -5, -8};
+        for (std::int32_t j = 0; j <= 2; ++j) {
+            const auto& s = r.Section[r.at(i, j)];
+            EXPECT_FLOAT_EQ(s.Z, z[j]);
+            EXPECT_NEAR(s.Y1 - s.Y, half[j], 1e-5);
+            EXPECT_NEAR(s.Y2 - s.Y, -half[j], 1e-5);
+        }
+        // A dip of 1 steps 3 / tan(1 degree) south below level 1.
+        EXPECT_NEAR(r.Section[r.at(i, 2)].Y - r.Section[r.at(i, 1)].Y, -3 / std::tan(0.017453292), 0.05);
+    }
+    std::int32_t vertices = 0, facets = 0;
+    Module_BIF_builder::count_body_facets(0, 1, 2, false, vertices, facets);
+    EXPECT_EQ(vertices, 2 * 2 + 2 * 2 + 4 * 3 + 2 * 2 * 3);
+    EXPECT_EQ(facets, 2 + 2 + 4 * 2 + 4 * 2);
+}
+
+TEST_F(BodyBuilderTest, OnePointAndCoincidentPointsPinchTheirEdges) {
+    auto& one = build({{5, 5}}, 45, 10, 2);
+    EXPECT_FLOAT_EQ(one.DipDirection[one.at(1, 1)], 0.0f);
+    for (std::int32_t j = 0; j <= 1; ++j) {
+        const auto& s = one.Section[one.at(1, j)];
+        EXPECT_EQ(s.OffsetX, 0.0f);
+        EXPECT_EQ(s.OffsetY, 0.0f);
+        EXPECT_DOUBLE_EQ(s.X1, s.X);
+        EXPECT_DOUBLE_EQ(s.Y2, s.Y);
+    }
+    EXPECT_NEAR(one.Section[one.at(1, 1)].Y, 15.0, 1e-4);  // dips north
+    std::int32_t vertices = 0, facets = 0;
+    std::vector<std::int32_t> f;
+    std::vector<double> v;
+    Module_BIF_builder::build_body_from_feature(0, 1, 1, false, vertices, facets, f, v);
+    EXPECT_EQ(vertices, 2 + 2 + 2 * 2 + 2 * 2 + 2 * 2);
+    EXPECT_EQ(facets, 4);
+
+    // The last two points coincide: the point before the zero-length segment keeps the
+    // normal before it, and both pinch to a zero offset.
+    auto& r = build({{0, 0}, {10, 0}, {10, 0}}, 60, 10, 2);
+    const float dip_direction[] = {180, 180, 180};
+    for (std::int32_t i = 1; i <= 3; ++i)
+        EXPECT_NEAR(std::fabs(r.DipDirection[r.at(i, 1)]), dip_direction[i - 1], 1e-3);
+    EXPECT_FLOAT_EQ(r.Section[r.at(1, 0)].OffsetY, 1.0f);
+    for (std::int32_t i = 2; i <= 3; ++i) {
+        EXPECT_EQ(r.Section[r.at(i, 0)].OffsetX, 0.0f);
+        EXPECT_EQ(r.Section[r.at(i, 0)].OffsetY, 0.0f);
+    }
+    // The first two coincide: the first takes north (0) and pinches, the second takes the
+    // next segment's unit left normal.
+    auto& front = build({{0, 0}, {0, 0}, {10, 0}}, 60, 10, 2);
+    EXPECT_FLOAT_EQ(front.DipDirection[front.at(1, 1)], 0.0f);
+    EXPECT_EQ(front.Section[front.at(1, 0)].OffsetX, 0.0f);
+    EXPECT_EQ(front.Section[front.at(1, 0)].OffsetY, 0.0f);
+    EXPECT_NEAR(front.Section[front.at(2, 0)].OffsetX, 0.0f, 1e-6);
+    EXPECT_NEAR(front.Section[front.at(2, 0)].OffsetY, 1.0f, 1e-6);
+    EXPECT_NEAR(front.Section[front.at(3, 0)].OffsetY, 1.0f, 1e-6);
+}
+
+TEST_F(BodyBuilderTest, EveryFaceOfASlabEmitsItsVerticesAndWindingInOrder) {
+    // East from (0,0) to (10,0), 45 degrees to the south, 5 deep, 2 thick.
+    build({{0, 0}, {10, 0}}, 45, 5, 2);
+    std::int32_t vertices = 0, facets = 0;
+    std::vector<std::int32_t> f;
+    std::vector<double> v;
+    Module_BIF_builder::build_body_from_feature(0, 1, 2, false, vertices, facets, f, v);
+    const double expected_vertices[][3] = {
+        {0, 1, 0},   {0, -1, 0},  {10, 1, 0},  {10, -1, 0},                            // top
+        {0, -4, -5}, {0, -6, -5}, {10, -4, -5}, {10, -6, -5},                         // bottom
+        {0, 1, 0},   {0, -1, 0},  {0, -4, -5}, {0, -6, -5},                           // start
+        {10, 1, 0},  {10, -1, 0}, {10, -4, -5}, {10, -6, -5},                         // end
+        {0, 1, 0},   {0, -4, -5}, {10, 1, 0},  {10, -4, -5},                          // edge-1 side
+        {0, -1, 0},  {0, -6, -5}, {10, -1, 0}, {10, -6, -5}};                         // edge-2 side
+    const std::int32_t expected_facets[][3] = {{0, 1, 2},    {2, 1, 3},    {4, 6, 5},    {5, 6, 7},
+                                               {8, 10, 9},   {9, 10, 11},  {12, 13, 14}, {14, 13, 15},
+                                               {16, 18, 17}, {17, 18, 19}, {20, 21, 22}, {22, 21, 23}};
+    ASSERT_EQ(vertices, 24);
+    ASSERT_EQ(facets, 12);
+    ASSERT_EQ(v.size(), 3u * 24);
+    ASSERT_EQ(f.size(), 3u * 12);
+    for (std::size_t k = 0; k < 24; ++k)
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(v[3 * k + c], expected_vertices[k][c], 1e-4) << k;
+    for (std::size_t k = 0; k < 12; ++k)
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(f[3 * k + c], expected_facets[k][c]) << k;
+
+    // Without a bottom the bottom face's four vertices and two facets go; the rest move up.
+    Module_BIF_builder::build_body_from_feature(0, 1, 2, true, vertices, facets, f, v);
+    ASSERT_EQ(vertices, 20);
+    ASSERT_EQ(facets, 10);
+    EXPECT_NEAR(v[3 * 4 + 1], 1, 1e-4);  // the start face follows the top
+    EXPECT_EQ(f[3 * 2], 4);
+    EXPECT_EQ(f[3 * 2 + 1], 6);
+    EXPECT_EQ(f[3 * 2 + 2], 5);
+}
+
+TEST_F(BodyBuilderTest, APartOfTheTraceAndNegativeOrZeroThicknessSheets) {
+    auto& r = build({{0, 0}, {10, 0}, {20, 0}}, 90, 5, 2);
+    r.Thickness[r.at(2, 1)] = 0;  // only the first point's thickness decides slab or sheet
+    std::int32_t vertices = 0, facets = 0;
+    std::vector<std::int32_t> f;
+    std::vector<double> v;
+    Module_BIF_builder::build_body_from_feature(0, 2, 3, false, vertices, facets, f, v);
+    EXPECT_EQ(vertices, 24);
+    EXPECT_EQ(facets, 12);
+    EXPECT_NEAR(v[0], 10, 1e-4);   // the top starts at point 2
+    EXPECT_NEAR(v[3 * 2], 20, 1e-4);
+
+    // A sheet lies on the section points at thickness 0 and half a negative thickness left of them.
+    const struct {
+        float thickness;
+        double north;
+    } rows[] = {{0, 0}, {-2, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.thickness);
+        build({{0, 0}, {10, 0}}, 90, 5, row.thickness);
+        Module_BIF_builder::build_body_from_feature(0, 1, 2, false, vertices, facets, f, v);
+        ASSERT_EQ(vertices, 4);
+        ASSERT_EQ(facets, 2);
+        const double expected[][3] = {{0, row.north, 0}, {0, row.north, -5}, {10, row.north, 0}, {10, row.north, -5}};
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(v[3 * k + c], expected[k][c], 1e-4) << k;
+        const std::int32_t expected_facets[] = {0, 1, 2, 2, 1, 3};
+        for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(f[k], expected_facets[k]);
+    }
+}
+
+TEST_F(BodyBuilderTest, BadIndicesAndUnallocatedRecordsAreRaisedOrSkipped) {
+    std::vector<Module_BIF_builder::InterpretationBodyFeature> table(2);
+    const std::vector<double> xs{0, 0, 10}, ys{0, 0, 0};
+    EXPECT_THROW(Module_BIF_builder::allocate_feature_arrays(2, table, 1, 2, xs, ys, 45, 0, 5, 2), std::out_of_range);
+    EXPECT_THROW(Module_BIF_builder::allocate_feature_arrays(-1, table, 1, 2, xs, ys, 45, 0, 5, 2), std::out_of_range);
+    EXPECT_THROW(Module_BIF_builder::allocate_feature_arrays(1, table, 1, 3, xs, ys, 45, 0, 5, 2), std::out_of_range);
+    Module_BIF_builder::allocate_feature_arrays(1, table, 1, 2, xs, ys, 45, 0, 5, 2);
+    EXPECT_EQ(table[1].PointCount, 2);
+    EXPECT_TRUE(table[0].X.empty());
+
+    // Sectioning skips what it cannot reach and still reports 0.
+    std::int32_t status = -1;
+    Module_BIF_builder::BIF_calculate_body_section(2, table, status);
+    EXPECT_EQ(status, 0);
+    status = -1;
+    table[0].PointCount = 3;
+    table[0].LevelCount = 1;
+    Module_BIF_builder::BIF_calculate_body_section(0, table, status);
+    EXPECT_EQ(status, 0);
+    status = -1;
+    Module_BIF_builder::BIF_calculate_body_section(1, table, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(table[1].Section[table[1].at(2, 1)].X, 10, 1e-4);
+    // A record whose arrays fall short of its counts, in any one array, is left as it was.
+    const auto shorten = [](auto& array) { array.pop_back(); };
+    for (int which = 0; which < 4; ++which) {
+        SCOPED_TRACE(which);
+        Module_BIF_builder::allocate_feature_arrays(1, table, 1, 2, xs, ys, 45, 0, 5, 2);
+        auto& r = table[1];
+        if (which == 0) shorten(r.Thickness);
+        if (which == 1) shorten(r.Dip);
+        if (which == 2) shorten(r.DipDirection);
+        if (which == 3) shorten(r.DepthExtent);
+        status = -1;
+        Module_BIF_builder::BIF_calculate_body_section(1, table, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(r.Section[r.at(2, 0)].X, 0.0);
+        EXPECT_EQ(r.Section[r.at(1, 0)].OffsetY, 0.0f);
+    }
+
+    std::int32_t vertices = 0, facets = 0;
+    std::vector<std::int32_t> f;
+    std::vector<double> v;
+    const auto shared = static_cast<std::int32_t>(Module_BIF_builder::body_features().size());
+    EXPECT_THROW(Module_BIF_builder::count_body_facets(shared, 1, 2, false, vertices, facets), std::out_of_range);
+    EXPECT_THROW(Module_BIF_builder::build_body_from_feature(shared, 1, 2, false, vertices, facets, f, v),
+                 std::out_of_range);
+    build({{0, 0}, {10, 0}}, 45, 5, 2);
+    EXPECT_THROW(Module_BIF_builder::build_body_from_feature(0, 1, 3, false, vertices, facets, f, v),
+                 std::out_of_range);
+    EXPECT_THROW(Module_BIF_builder::build_body_from_feature(0, 0, 2, false, vertices, facets, f, v),
+                 std::out_of_range);
+    Module_BIF_builder::body_features()[0] = Module_BIF_builder::InterpretationBodyFeature{};
+    Module_BIF_builder::body_features()[0].PointCount = 2;
+    Module_BIF_builder::body_features()[0].LevelCount = 1;
+    EXPECT_THROW(Module_BIF_builder::build_body_from_feature(0, 1, 2, false, vertices, facets, f, v),
+                 std::out_of_range);
+}
+
 } // namespace

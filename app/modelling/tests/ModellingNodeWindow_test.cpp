@@ -63,6 +63,22 @@ private:
     std::string file_;
 };
 
+// A topography that rises 1 per 100 east and 1 per 1000 north from 7 at the origin.
+class TiltedSampler final : public ModelGridSampler {
+public:
+    static float at(double x, double y) { return static_cast<float>(7.0 + 0.01 * x + 0.001 * y); }
+    void set_gridfile(const std::string& path) override { file_ = path; }
+    std::string gridfile() const override { return file_; }
+    std::int32_t LoadGrid(bool) override { return 0; }
+    void GetGridValues(std::int32_t n, const float* x, const float* y, float* z, std::int32_t& ierr) override {
+        for (std::int32_t k = 0; k < n; ++k) z[k] = at(x[k], y[k]);
+        ierr = 0;
+    }
+
+private:
+    std::string file_;
+};
+
 class NodeWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,6 +165,65 @@ TEST(SurveyDesigns, KeysSlotsAndTransmitterElectrodes) {
     const std::array<double, 12> rip = design_electrodes(d);
     const std::array<double, 12> rip_expected = {6050, 2000, 0, 6050, 2200, 0, 6150, 2100, 0, 5950, 2100, 0};
     for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(rip[i], rip_expected[i], 1e-3) << "RIP " << i;
+}
+
+// Rows of a design: one for a plain line, the offset lines either side of an offset
+// array's Tx line, the Rx lines of a block.
+TEST(SurveyDesigns, RowsOfEachLayout) {
+    SurveyDesign d;
+    d.row_lines = 3;
+    const struct {
+        std::int32_t data_type;
+        bool offset_array;
+        std::int32_t rows;
+    } cases[] = {{kMagneticData, false, 1}, {kDipoleDipole, false, 1}, {kDipoleDipole, true, 7},
+                 {kGradientArray, false, 3}, {kRipArray, false, 3}};
+    for (const auto& c : cases) {
+        d.data_type = c.data_type;
+        d.offset_array = c.offset_array;
+        EXPECT_EQ(design_rows(d), c.rows) << c.data_type << " " << c.offset_array;
+    }
+}
+
+// The transmitter electrodes of a block take the topography at their own positions:
+// A and B of a gradient array (C and D stay unset), all four of a RIP array.
+TEST(SurveyDesigns, BlockElectrodesTakeTheGroundBelowEachOfThem) {
+    SurveyDesign d;
+    d.item_kind = kIpLine;
+    d.start_x = 5000;
+    d.start_y = 2000;
+    d.azimuth = 0;  // north: centre (4900, 3050)
+    d.length = 1000;
+    d.spacing = 25;
+    d.line_spacing = 500;
+    d.row_lines = 2;
+    d.row_spacing = 50;
+    d.tx_line_offset = 100;
+    d.tx_station_offset = 50;
+    d.tx_dipole_length = 200;
+    d.tx_dipole_azimuth = 0;
+    const struct {
+        std::int32_t data_type;
+        std::array<double, 12> electrodes;  // x, y as laid out; z as sampled
+    } cases[] = {
+        {kGradientArray, {4900, 2950, TiltedSampler::at(4900, 2950), 4900, 3150, TiltedSampler::at(4900, 3150), 0, 0, 0,
+                          0, 0, 0}},
+        {kRipArray, {4900, 2950, TiltedSampler::at(4900, 2950), 4900, 3150, TiltedSampler::at(4900, 3150), 5000, 3050,
+                     TiltedSampler::at(5000, 3050), 4800, 3050, TiltedSampler::at(4800, 3050)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data_type);
+        d.data_type = c.data_type;
+        ModellingNode node;
+        node.grid_file[kTopographyGrid] = "topo.grd";
+        node.survey_list_count = 1;
+        node.survey_lists.resize(2);
+        lay_out_survey_line(d, 1, node.survey_lists[1]);
+        TiltedSampler sampler;
+        ASSERT_TRUE(evaluate_dtm_and_data(node, 1, sampler));
+        for (std::size_t i = 0; i < 12; ++i)
+            EXPECT_NEAR(node.survey_lists[1].tx_electrodes[i], c.electrodes[i], 1e-3) << i;
+    }
 }
 
 TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
