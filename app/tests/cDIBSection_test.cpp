@@ -137,22 +137,40 @@ TEST(cDIBSectionTest, BlitsInAndOut) {
     EXPECT_EQ(target.pixel(2, 2), qRgb(9, 9, 9));
 }
 
+// The X display's clipboard is shared with every other test program running on
+// it: each check is judged only while this program still owns the clipboard,
+// and tried again when another one took it in between.
 TEST(cDIBSectionTest, ClipboardTakesTheBitmapOnlyWhenNotAskedForADib) {
     platform::ScopedScriptedUi scripted;
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QStringLiteral("left alone"));
     cDIBSection dib;
     dib.CreateFromPicture(sample_picture());
 
-    EXPECT_FALSE(dib.CopyToClipboard());
-    EXPECT_FALSE(dib.CopyToClipboard(true));
+    int refusals = 0;
+    bool judged = false;
+    for (int attempt = 0; attempt < 10 && !judged; ++attempt) {
+        clipboard->setText(QStringLiteral("left alone"));
+        EXPECT_FALSE(dib.CopyToClipboard());
+        EXPECT_FALSE(dib.CopyToClipboard(true));
+        refusals += 2;
+        if (!clipboard->ownsClipboard()) continue;
+        EXPECT_EQ(clipboard->text(), QStringLiteral("left alone"));
+        judged = true;
+    }
+    EXPECT_TRUE(judged) << "the clipboard was taken by another program on every attempt";
     EXPECT_EQ(scripted->messages(),
-              (std::vector<std::string>(2, "I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!")));
-    EXPECT_EQ(clipboard->text(), QStringLiteral("left alone"));
+              (std::vector<std::string>(static_cast<std::size_t>(refusals),
+                                        "I don't know how to put a DIB on the clipboard! Copy as bitmap instead!!!")));
 
-    EXPECT_TRUE(dib.CopyToClipboard(false));
-    const QImage copied = clipboard->image().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(copied, sample_picture());
+    judged = false;
+    for (int attempt = 0; attempt < 10 && !judged; ++attempt) {
+        EXPECT_TRUE(dib.CopyToClipboard(false));
+        const QImage copied = clipboard->image().convertToFormat(QImage::Format_RGB32);
+        if (!clipboard->ownsClipboard()) continue;
+        EXPECT_EQ(copied, sample_picture());
+        judged = true;
+    }
+    EXPECT_TRUE(judged) << "the clipboard was taken by another program on every attempt";
 
     cDIBSection empty;
     EXPECT_FALSE(empty.CopyToClipboard(false));
