@@ -211,6 +211,30 @@ TEST(GridByGridMask, RefusalsLeaveBothFilesAsTheyWere) {
     EXPECT_EQ(testsupport::TempDir::read(blank), blank_before);
 }
 
+// A grid of more rows than one read block holds (4096 columns, 520 rows: 8 MB
+// a block is 512 rows): the rows of the second, short block are read, masked
+// and written like the first. The mask, on a coarse lattice over the grid,
+// holds values in its southern two rows only.
+TEST(GridByGridMask, OperationsReachTheRowsOfALastShortBlock) {
+    testsupport::TempDir dir;
+    const int nx = 4096, ny = 520;
+    const std::vector<float> map(static_cast<std::size_t>(nx) * ny, 7.0f);
+    std::vector<float> m(25, -1e32f);
+    for (int c = 0; c < 10; ++c) m[static_cast<std::size_t>(c)] = 5.0f;
+    const std::string mk = write_map_grid(dir, "m.grd", 5, 5, 1, m, 0, 0, 4095.0 / 4, 519.0 / 4);
+    for (int32_t kx : {1, -2}) {
+        SCOPED_TRACE(kx);
+        const std::string g = write_map_grid(dir, "g.grd", nx, ny, kx, map, 0, 0, 1, 1);
+        ASSERT_EQ(maskop(0, g, read_headers(g), mk, read_headers(mk)), 0);
+        const auto got = read_map(g);
+        for (int r : {0, 100, 300, 511, 512, 519})
+            for (int c : {0, 2048, 4095}) {
+                const float v = got[static_cast<std::size_t>(r) * nx + static_cast<std::size_t>(c)];
+                EXPECT_EQ(v, r <= 100 ? 7.0f : -1e32f) << r << "," << c;
+            }
+    }
+}
+
 TEST(GridByGridMask, OperationCodes) {
     testsupport::TempDir dir;
     const int nx = 40, ny = 30;
