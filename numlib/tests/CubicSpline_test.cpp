@@ -319,6 +319,14 @@ TEST(CubicSpline, IntervalExportAnswersAsTheSearchAndIgnoresAnEmptyTable) {
     INTERV(xt.data(), &empty, &x, &left, &mflag);
     EXPECT_EQ(left, 77);
     EXPECT_EQ(mflag, 77);
+    // A missing argument, whichever it is, is refused: nothing is written.
+    for (int missing = 0; missing < 5; ++missing) {
+        left = 77, mflag = 77;
+        INTERV(missing == 0 ? nullptr : xt.data(), missing == 1 ? nullptr : &lxt, missing == 2 ? nullptr : &x,
+               missing == 3 ? nullptr : &left, missing == 4 ? nullptr : &mflag);
+        EXPECT_EQ(left, 77) << missing;
+        EXPECT_EQ(mflag, 77) << missing;
+    }
     interp::reset_interval_memory();
 }
 
