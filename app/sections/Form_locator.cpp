@@ -41,6 +41,9 @@ namespace sections {
 namespace {
 
 constexpr double kTwipsPerPixel = 15.0;
+// The reach of the look-at point in either picture, in twips: a press within it
+// drags the point, and the pointer over it is the diagonal sizing one.
+constexpr double kLookAtReach = 50.0;
 constexpr int kPlanWidth = 6860, kPlanHeight = 4070, kSideHeight = 2780;
 constexpr std::uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00, kBlack = 0x000000;
 constexpr const char* kDigitiseNew = "Digitise New Baseline";
@@ -424,7 +427,7 @@ void Form_locator::plan_mouse_down(double tx, double ty, Qt::MouseButton button)
     display_selection_marker(-1);
     st.look_at_drag = false, st.drag_source = -1, st.baseline_drag = false, st.handle = -1;
     const auto look = plan_twips(st, st.look_at[0], st.look_at[1]);
-    if (std::hypot(tx - look[0], ty - look[1]) <= 50.0) {
+    if (std::hypot(tx - look[0], ty - look[1]) <= kLookAtReach) {
         st.marker_x = static_cast<float>(tx), st.marker_plan_y = static_cast<float>(ty);
         st.marker_side_y = static_cast<float>((st.z_max - st.viewer[2]) * st.sz + st.mz);
         st.drag_look_at = st.look_at;
@@ -494,7 +497,7 @@ void Form_locator::plan_pointer(double tx, double ty, double x, double y) {
     st.over_line = false;
     Qt::CursorShape shape = Qt::CrossCursor;
     const auto look = plan_twips(st, st.look_at[0], st.look_at[1]);
-    if (std::hypot(tx - look[0], ty - look[1]) <= 50.0) {
+    if (std::hypot(tx - look[0], ty - look[1]) <= kLookAtReach) {
         shape = Qt::SizeHorCursor;
     } else if (st.section_drawn) {
         switch (plan_handle(st, section_definition(), x, y)) {
@@ -546,7 +549,7 @@ void Form_locator::side_mouse_down(double tx, double tz, Qt::MouseButton button)
     display_selection_marker(-1);
     st.look_at_drag = false, st.drag_source = -1, st.baseline_drag = false, st.handle = -1;
     const auto look = side_twips(st, st.look_at[0], st.look_at[2]);
-    if (std::hypot(tx - look[0], tz - look[1]) <= 50.0) {
+    if (std::hypot(tx - look[0], tz - look[1]) <= kLookAtReach) {
         st.marker_x = static_cast<float>(tx), st.marker_side_y = static_cast<float>(tz);
         st.marker_plan_y = static_cast<float>((st.y_max - st.viewer[1]) * st.sy + st.my);
         st.drag_look_at = st.look_at;
@@ -606,7 +609,7 @@ void Form_locator::side_pointer(double tx, double tz, double x, double z) {
     const LocatorState& st = locator_state();
     Qt::CursorShape shape = Qt::CrossCursor;
     const auto look = side_twips(st, st.look_at[0], st.look_at[2]);
-    if (std::hypot(tx - look[0], tz - look[1]) <= 50.0) {
+    if (std::hypot(tx - look[0], tz - look[1]) <= kLookAtReach) {
         shape = Qt::SizeFDiagCursor;
     } else if (st.section_drawn) {
         switch (side_handle(st, section_definition(), x, z, section_windows().plan_open)) {
