@@ -344,9 +344,7 @@ void export_raster_image(const std::string& source_bitmap, const std::string& ou
         if (format_code == kFormatTiff)
             base::write_file_atomic(base_path + ".tfw", world_file_text(xmin, ymax, dx, dy));
         else if (format_code == kFormatImage)
-            base::write_file_atomic(base_path + "." + (base::UCase(written_extension) == upper ? extension : written_extension) +
-                                        "w",
-                                    world_file_text(xmin, ymax, dx, dy));
+            base::write_file_atomic(written_image + "w", world_file_text(xmin, ymax, dx, dy));
         status = 0;
     } catch (const std::exception& e) {
         tell(std::string("An error occurred while projecting the grid: ") + e.what());

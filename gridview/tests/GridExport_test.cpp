@@ -915,7 +915,7 @@ TEST_F(RasterExport, EachChosenNameGivesAPictureItsCompanionsName) {
         const char* world;
     } cases[] = {
         {"photo.jpeg", "photo.jpg", "photo.jpgw"},
-        {"upper.JPG", "upper.jpg", "upper.JPGw"},
+        {"upper.JPG", "upper.jpg", "upper.jpgw"},
         {"shot.png", "shot.bmp", "shot.bmpw"},
         {"plain", "plain.bmp", "plain.bmpw"},
     };
