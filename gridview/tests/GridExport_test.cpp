@@ -1028,6 +1028,18 @@ TEST(GeoTiffLayout, StripsAndEntriesAsTiffdumpReadsThem) {
         EXPECT_NE(info->find("Size is " + std::to_string(c.columns) + ", " + std::to_string(c.rows)),
                   std::string::npos);
     }
+    // The least code, 1, is written as the projected system's key: three keys in 16 values.
+    {
+        const std::string path = dir.file("code1.tif");
+        {
+            std::ofstream out(path, std::ios::binary);
+            Module_raster_output::write_geotiff_header(out, false, 0, 0, 2, 2, 1, 1, 3, 0, 0, 0, 0, 0, 1);
+            out << std::string(12, '\x40');
+        }
+        const auto dump = oracle::run("tiffdump " + path);
+        ASSERT_TRUE(dump);
+        EXPECT_NE(dump->find("SHORT (3) 16<1 1 0 3 1024 0 1 1 1025 0 1 1 3072 0 1 1>"), std::string::npos) << *dump;
+    }
     // A Float32 row of exactly 8192 bytes is a strip of its own.
     EXPECT_EQ(Module_raster_output::geotiff_strip_layout(10, 4 * 2048).rows_per_strip, 1);
     EXPECT_EQ(Module_raster_output::geotiff_strip_layout(10, 4 * 2049).rows_per_strip, 1);
