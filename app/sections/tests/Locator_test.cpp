@@ -293,7 +293,12 @@ TEST_F(LocatorTest, TheViewVectorEndsAtTheLookAtPoint) {
     view3d::view_rendering().centre_world = {700, 600, -100};
     form->display_locator_form();
     barbs_of(plan, sections::plan_twips(st, 200, 300), sections::plan_twips(st, 700, 600));
-    barbs_of(side, sections::side_twips(st, 200, 300), sections::side_twips(st, 700, -100));
+    // At the side, a vector at 45 degrees on screen, so that a barb turned to the
+    // wrong side of it cannot land where the other one does.
+    const double viewer_z = -100 + 500.0 * st.sx / st.sz;
+    view3d::view_rendering().viewer_world = {200, 300, viewer_z};
+    form->display_locator_form();
+    barbs_of(side, sections::side_twips(st, 200, viewer_z), sections::side_twips(st, 700, -100));
     view3d::view_rendering().viewer_world = {300, -400, 300};
     view3d::view_rendering().centre_world = {300, 700, -100};
     form->display_locator_form();
