@@ -380,4 +380,114 @@ TEST(MOD2GRD, WritesTheGridFile) {
     interp::reset_interval_memory();
 }
 
+// Every argument the routine reads, missing in turn, refuses the call and
+// writes nothing; the six single-precision geometry values of MOD2GRDS too.
+TEST(MOD2GRD, EachMissingArgumentIsRefused) {
+    Model m(4, 3, 5);
+    Call c;
+    float xmin = 0, xmax = 0, dx = 10, ymin = 0, ymax = 30, dy = 10;
+    const auto call = [&](int skip, bool single) {
+        const auto p = [skip](int k, auto* q) -> decltype(q) { return k == skip ? nullptr : q; };
+        c.grid.assign(12, 12345.0f);
+        c.status = 99;
+        if (single)
+            MOD2GRDS(&c.ne, &c.nv, p(0, &xmin), &xmax, p(1, &dx), p(2, &ymin), p(3, &ymax), p(4, &dy), &m.nx, &m.ny,
+                     &m.nz, m.xb.data(), m.yb.data(), m.zb.data(), nullptr, m.xc.data(), m.yc.data(), m.zc.data(),
+                     m.v.data(), m.t.data(), &c.mode, &c.smooth, &c.vmode, &c.cubic, &c.ix, &c.iy, &c.iz, &m.pad[0],
+                     &m.pad[1], &m.pad[2], &m.pad[3], &m.pad[4], &m.pad[5], &c.offset, nullptr, nullptr, &c.level,
+                     nullptr, &c.base, &c.span, &c.trap, m.xs.data(), m.ys.data(), m.nodes.data(), m.table.data(),
+                     &m.sina, &m.cosa, &m.tol, c.origin, c.orient, &c.zmin, &c.zmax, c.grid.data(), "", 0, &c.status);
+        else
+            MOD2GRD(p(0, &c.ne), p(1, &c.nv), p(2, &c.xmin), &c.xmax, p(3, &c.dx), p(4, &c.ymin), p(5, &c.ymax),
+                    p(6, &c.dy), p(7, &m.nx), p(8, &m.ny), p(9, &m.nz), p(10, m.xb.data()), p(11, m.yb.data()),
+                    p(12, m.zb.data()), nullptr, p(13, m.xc.data()), p(14, m.yc.data()), p(15, m.zc.data()),
+                    p(16, m.v.data()), p(17, m.t.data()), p(18, &c.mode), p(19, &c.smooth), p(20, &c.vmode),
+                    p(21, &c.cubic), p(22, &c.ix), p(23, &c.iy), p(24, &c.iz), p(25, &m.pad[0]), p(26, &m.pad[1]),
+                    p(27, &m.pad[2]), p(28, &m.pad[3]), p(29, &m.pad[4]), p(30, &m.pad[5]), p(31, &c.offset), nullptr,
+                    nullptr, p(32, &c.level), nullptr, p(33, &c.base), p(34, &c.span), p(35, &c.trap),
+                    p(36, m.xs.data()), p(37, m.ys.data()), p(38, m.nodes.data()), p(39, m.table.data()),
+                    p(40, &m.sina), p(41, &m.cosa), p(42, &m.tol), p(43, c.origin), p(44, c.orient), p(45, &c.zmin),
+                    p(46, &c.zmax), p(47, c.grid.data()), "", 0, &c.status);
+    };
+    const auto refused_without = [&](int first, int last) {
+        call(-1, false);
+        ASSERT_EQ(c.status, 0);
+        ASSERT_NE(c.grid[0], 12345.0f);
+        for (int skip = first; skip <= last; ++skip) {
+            call(skip, false);
+            EXPECT_EQ(c.status, -1) << "argument " << skip << " mode " << c.mode;
+            EXPECT_EQ(c.grid[0], 12345.0f) << "argument " << skip << " mode " << c.mode;
+        }
+    };
+    // A plan on the trapezoid carrier needs all but the section's orientation,
+    c.trap = 1;
+    refused_without(0, 42);
+    refused_without(45, 47);
+    // which a rotated section on the rectilinear mesh needs.
+    c.trap = 0;
+    c.mode = 4;
+    c.level = 5.0f;
+    refused_without(43, 44);
+    call(-1, true);
+    ASSERT_EQ(c.status, 0);
+    for (int skip = 0; skip <= 4; ++skip) {
+        call(skip, true);
+        EXPECT_EQ(c.status, -1) << "single-precision argument " << skip;
+        EXPECT_EQ(c.grid[0], 12345.0f) << "single-precision argument " << skip;
+    }
+    interp::reset_interval_memory();
+}
+
+// The padding layers bound the flattened and stretched plans on the
+// rectilinear mesh: a level in a top or bottom padding layer has no value
+// (only a trapezoid carrier reaches the whole mesh).
+TEST(MOD2GRD, PaddingBoundsThePlansAtAnElevation) {
+    Model m(4, 3, 6); // boundaries 100, 90, ..., 40; topography 100
+    struct Case {
+        int32_t mode, pz1, pz2;
+        float level, offset;
+        int32_t layer; // 0: no value
+    };
+    // Mode 12: z = LEVEL - 100 + OFFSET; mode 22 (SPAN 0): z = 100 - (100 - LEVEL) = LEVEL.
+    for (const Case& k : {Case{12, 0, 0, 95, 100, 1}, Case{12, 1, 0, 95, 100, 0}, Case{12, 1, 0, 85, 100, 2},
+                          Case{12, 0, 1, 45, 100, 0}, Case{12, 0, 0, 45, 100, 6}, Case{22, 1, 1, 95, 0, 0},
+                          Case{22, 1, 1, 55, 0, 5}, Case{22, 1, 1, 45, 0, 0}, Case{22, 0, 0, 45, 0, 6}}) {
+        m.pad[4] = k.pz1;
+        m.pad[5] = k.pz2;
+        Call call;
+        call.mode = k.mode;
+        call.level = k.level;
+        call.offset = k.offset;
+        call.run(m);
+        ASSERT_EQ(call.status, 0);
+        EXPECT_EQ(call.node(2, 2), k.layer == 0 ? kEmpty : m.at(2, 2, k.layer))
+            << "mode " << k.mode << " padding " << k.pz1 << "/" << k.pz2 << " level " << k.level;
+    }
+    interp::reset_interval_memory();
+}
+
+// The carrier's tables are built once: a call with TOL above 0 and built
+// tables keeps them and the caller's TOL, even where a side of length 0 left
+// a table entry at 0; a call with tables not built builds them.
+TEST(MOD2GRD, BuiltCarrierTablesAndTheirToleranceAreKept) {
+    Model m(3, 3, 2);
+    // Node (2, 2) moved onto node (1, 2): the first cell's top side has length 0.
+    m.nodes[static_cast<std::size_t>(1 * (m.nx + 1) + 1)] = 0.0;
+    Call call;
+    call.trap = 1;
+    call.iz = 2;
+    call.ne = 3;
+    call.run(m);
+    ASSERT_EQ(call.status, 0);
+    const double built = m.tol;
+    ASSERT_GT(built, 0.0);
+    m.tol = 0.25;
+    call.run(m);
+    EXPECT_EQ(m.tol, 0.25);
+    std::fill(m.table.begin(), m.table.end(), 0.0);
+    call.run(m);
+    EXPECT_EQ(m.tol, built);
+    interp::reset_interval_memory();
+}
+
 } // namespace
