@@ -214,4 +214,105 @@ TEST(BicubicGridInterpolation, SinglePrecisionTwins) {
     }
 }
 
+// The array routines read the grid's lattice, the file routine the working
+// lattice (header records 17 to 22 and the working counts): a header whose
+// other lattice is nonsense changes nothing, the served area's east and north
+// limits included.
+TEST(BicubicGridInterpolation, EachRoutineReadsItsOwnLattice) {
+    const Grid g(6, 5, wavy);
+    const double xmax = g.x0 + 5 * g.dx, ymax = g.y0 + 4 * g.dy;
+    const std::vector<double> xs{g.x0 + 2.3 * g.dx, xmax + 0.49 * g.dx, xmax + 0.51 * g.dx, g.x0 + 1.5 * g.dx,
+                                 g.x0 + 1.5 * g.dx, g.x0 - 0.49 * g.dx, g.x0 - 0.51 * g.dx},
+        ys{g.y0 + 1.7 * g.dy, g.y0 + 2.5 * g.dy, g.y0 + 2.5 * g.dy, ymax + 0.49 * g.dy, ymax + 0.51 * g.dy,
+           g.y0 - 0.49 * g.dy, g.y0 - 0.49 * g.dy};
+    const auto reference = g.grid(xs, ys);
+    ASSERT_NE(reference[1], kEmpty);
+    ASSERT_EQ(reference[2], kEmpty);
+    ASSERT_NE(reference[3], kEmpty);
+    ASSERT_EQ(reference[4], kEmpty);
+    ASSERT_NE(reference[5], kEmpty);
+    ASSERT_EQ(reference[6], kEmpty);
+    Grid working = g, array = g;
+    for (int k = 0; k < 6; ++k) {
+        working.h.rheader[k] = 1e3 * (k + 7);
+        array.h.rheader[16 + k] = -3e3 * (k + 2);
+    }
+    working.h.iheader[gridfile::column_count - 1] = 2;
+    working.h.iheader[gridfile::row_count - 1] = 1;
+    array.h.iheader[gridfile::work_column_count - 1] = 3;
+    array.h.iheader[gridfile::work_row_count - 1] = 2;
+    EXPECT_EQ(array.grid(xs, ys), reference);
+    EXPECT_EQ(array.grid_d(xs, ys), g.grid_d(xs, ys));
+    const auto from_array = working.geo(1, "array", xs, ys);
+    for (std::size_t k = 0; k < xs.size(); ++k) EXPECT_NEAR(from_array[k], reference[k], 2e-5) << "point " << k;
+    testsupport::TempDir dir;
+    const std::string path = geosoft_test::write_real_grid(dir, "g.grd", g.nx, g.ny, 1, g.v, g.x0, g.y0, g.dx, g.dy);
+    EXPECT_EQ(working.geo(0, path, xs, ys), from_array);
+}
+
+// A missing node of the 4 x 4 neighbourhood is replaced along its row: the
+// second value by the cell's own node, the third by the second, the first by
+// the second and the fourth by the third; the result is that of the grid so
+// repaired, in every row and column of the neighbourhood.
+TEST(BicubicGridInterpolation, MissingNeighboursRepairedAlongTheirRow) {
+    struct Case {
+        std::vector<std::array<int, 2>> missing; // (column, row) offsets from the cell's node
+        std::vector<std::array<int, 4>> repair;  // node (c, r) takes node (c2, r2)
+    };
+    // The repairs in the order the rule applies them.
+    const std::vector<Case> cases{
+        {{{-1, 0}}, {{-1, 0, 0, 0}}},
+        {{{2, 0}}, {{2, 0, 1, 0}}},
+        {{{0, 1}}, {{0, 1, 0, 0}}},
+        {{{1, 1}}, {{1, 1, 0, 1}}},
+        {{{-1, -1}}, {{-1, -1, 0, -1}}},
+        {{{2, 2}}, {{2, 2, 1, 2}}},
+        {{{0, 2}, {1, 2}}, {{0, 2, 0, 0}, {1, 2, 0, 0}}},
+        {{{1, -1}, {2, -1}}, {{1, -1, 0, -1}, {2, -1, 0, -1}}},
+    };
+    const int i = 2, j = 2;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        Grid h(6, 6, wavy), repaired(6, 6, wavy);
+        for (const auto& m : cases[k].missing) h.at(i + m[0], j + m[1]) = -1e31f;
+        for (const auto& m : cases[k].missing) repaired.at(i + m[0], j + m[1]) = -1e31f;
+        for (const auto& r : cases[k].repair) repaired.at(i + r[0], j + r[1]) = repaired.at(i + r[2], j + r[3]);
+        const std::vector<double> px{h.x0 + 2.4 * h.dx}, py{h.y0 + 2.3 * h.dy};
+        const auto z = h.grid(px, py);
+        EXPECT_NE(z[0], kEmpty) << "case " << k;
+        EXPECT_EQ(z, repaired.grid(px, py)) << "case " << k;
+        EXPECT_EQ(h.grid_d(px, py), repaired.grid_d(px, py)) << "case " << k;
+        EXPECT_EQ(h.geo(1, "x", px, py), repaired.geo(1, "x", px, py)) << "case " << k;
+    }
+}
+
+// With points to do, a missing grid, x, y or z leaves everything untouched,
+// the status included, in every routine.
+TEST(BicubicGridInterpolation, MissingArraysLeaveTheStatus) {
+    const Grid g(4, 4, plane);
+    std::vector<double> x{g.x0 + 1.5 * g.dx}, y{g.y0 + 1.5 * g.dy};
+    std::vector<float> fx(x.begin(), x.end()), fy(y.begin(), y.end()), z{5.0f};
+    float rh[gridfile::kRHeaderSize];
+    for (int k = 0; k < gridfile::kRHeaderSize; ++k) rh[k] = static_cast<float>(g.h.rheader[k]);
+    const int32_t n = 1, one = 1;
+    for (int skip = 0; skip < 4; ++skip) {
+        const float* grid = skip == 0 ? nullptr : g.v.data();
+        const double* xs = skip == 1 ? nullptr : x.data();
+        const double* ys = skip == 2 ? nullptr : y.data();
+        const float* xf = skip == 1 ? nullptr : fx.data();
+        const float* yf = skip == 2 ? nullptr : fy.data();
+        float* zs = skip == 3 ? nullptr : z.data();
+        int32_t status = 33;
+        BICUBIC_GRID_INTERPOLATION(grid, g.h.iheader, g.h.rheader, &g.nx, &g.ny, &n, xs, ys, zs, &status);
+        BICUBIC_GRID_INTERPOLATIONS(grid, g.h.iheader, rh, &g.nx, &g.ny, &n, xf, yf, zs, &status);
+        BICUBIC_GRID_INTERPOLATIOND(grid, g.h.iheader, g.h.rheader, &n, xs, ys, zs, &status);
+        EXPECT_EQ(status, 33) << "argument " << skip;
+        EXPECT_EQ(z[0], 5.0f) << "argument " << skip;
+        if (skip == 0) continue; // the array source refuses a missing grid itself
+        BICUBIC_GEO_INTERPOLATION(&one, "x", 1, g.h.iheader, g.h.rheader, &g.nx, &g.ny, grid, &n, xs, ys, zs, &status);
+        BICUBIC_GEO_INTERPOLATIONS(&one, "x", 1, g.h.iheader, rh, &g.nx, &g.ny, grid, &n, xf, yf, zs, &status);
+        EXPECT_EQ(status, 33) << "argument " << skip;
+        EXPECT_EQ(z[0], 5.0f) << "argument " << skip;
+    }
+}
+
 } // namespace
