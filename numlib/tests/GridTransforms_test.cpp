@@ -1447,9 +1447,12 @@ TEST(GridTransformTest, SavedFilesAreReusedOnlyForTheSameValues)
     log = transform(1);
     EXPECT_NE(log.find("regenerated"), std::string::npos);
     EXPECT_EQ(run.result(l), doubled);
-    // KEEP 0 removes both at the end.
-    transform(0);
+    // KEEP 0 neither checks nor reads the saved files, and removes both at the end.
+    log = transform(0);
     EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(log.find("Check padded grid file"), std::string::npos);
+    EXPECT_EQ(log.find("Check for reuse of FFT file"), std::string::npos);
+    EXPECT_EQ(log.find("Read the saved FFT coefficients"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(padded));
     EXPECT_FALSE(std::filesystem::exists(fft));
     EXPECT_EQ(scratch_files(temp.path().string()), 0u);
