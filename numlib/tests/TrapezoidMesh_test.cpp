@@ -222,4 +222,43 @@ TEST(VectorCross, ProductAndLength) {
     EXPECT_DOUBLE_EQ(len, std::sqrt(c1 * c1 + c2 * c2 + c3 * c3));
 }
 
+// Each argument missing in turn, or a mesh of no cells: the conversion
+// writes nothing, the cell test answers "not in the cell" and the search
+// "no cell".
+TEST(TrapezoidMesh, MissingArgumentsAndEmptyMeshes) {
+    Mesh m = unit_squares(2, 2);
+    m.convert();
+    const std::vector<double> built = m.table;
+    const double px = 0.5, py = 0.5, tol = m.tol;
+    const int32_t one = 1, zero = 0;
+    for (int skip = 0; skip <= 5; ++skip) {
+        std::vector<double> table(built.size(), 7.0);
+        double t = -3.0;
+        const int32_t rows = skip == 5 ? zero : m.ny;
+        CNVTRAPEZOID(skip == 0 ? nullptr : &m.nx, skip == 1 ? nullptr : &rows, skip == 2 ? nullptr : m.nodes.data(),
+                     skip == 3 ? nullptr : table.data(), skip == 4 ? nullptr : &t);
+        EXPECT_EQ(t, -3.0) << "argument " << skip;
+        EXPECT_EQ(table[1], 7.0) << "argument " << skip;
+    }
+    for (int skip = -1; skip <= 7; ++skip) {
+        const int32_t r = INTRAPEZOID(skip == 0 ? nullptr : &px, skip == 1 ? nullptr : &py, skip == 2 ? nullptr : &one,
+                                      skip == 3 ? nullptr : &one, skip == 4 ? nullptr : &m.nx,
+                                      skip == 5 ? nullptr : &m.ny, nullptr, nullptr, nullptr,
+                                      skip == 6 ? nullptr : built.data(), nullptr, nullptr, skip == 7 ? nullptr : &tol);
+        EXPECT_EQ(r, skip == -1 ? -1 : 0) << "argument " << skip;
+    }
+    for (int skip = -1; skip <= 12; ++skip) {
+        int32_t j = 0, i = 0;
+        double t = m.tol;
+        const int32_t columns = skip == 11 ? 0 : m.nx, rows = skip == 12 ? 0 : m.ny;
+        FINDTRAPEZOID(skip == 0 ? nullptr : &px, skip == 1 ? nullptr : &py, &j, &i, skip == 2 ? nullptr : &columns,
+                      skip == 3 ? nullptr : &rows, skip == 4 ? nullptr : m.xs.data(),
+                      skip == 5 ? nullptr : m.ys.data(), skip == 6 ? nullptr : m.nodes.data(),
+                      skip == 7 ? nullptr : m.table.data(), skip == 8 ? nullptr : &m.sina,
+                      skip == 9 ? nullptr : &m.cosa, skip == 10 ? nullptr : &t);
+        EXPECT_EQ(std::make_pair(j, i), skip == -1 ? std::make_pair(1, 1) : std::make_pair(-1, -1))
+            << "argument " << skip;
+    }
+}
+
 } // namespace
