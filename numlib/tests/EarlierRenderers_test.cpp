@@ -120,6 +120,9 @@ TEST(EarlierRenderers, PixelsMatchTheNodeRulesForEveryScaleModeAndDepth) {
                 c.bits = bits;
                 c.mode = mode;
                 c.ncol = 200;
+                // Ranges that start away from 0, so that the level step is the range's width.
+                c.zmin = bits == 8 ? -15.0f : 20.0f;
+                c.zmax = bits == 8 ? 110.0f : 95.0f;
                 ASSERT_EQ(grd2bmp(grid, out, h, c, eq, colours), 0);
                 EXPECT_EQ(h.ihdr[12], 0);
                 const int enlarge = width == 20 ? 3 : 1;
