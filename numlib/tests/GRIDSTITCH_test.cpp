@@ -27,6 +27,7 @@ struct Stitch {
     std::unique_ptr<Headers> h1, h2;
     Lattice out{61, 41, 0.0, 0.0, 5.0, 5.0, 1};
     std::string base_name = "st.out.grd";  // BASENAME, in the test's folder
+    double spacing = 5.0, ymax = 200.0;    // the output lattice's DX = DY and YMAX
 
     Stitch() {
         // Grid 1: east of x = 120, 5 higher; grid 2: everywhere, on another lattice.
@@ -45,7 +46,7 @@ struct Stitch {
         const std::string base = dir.file(base_name), outname = dir.file("stitched.grd");
         xs.resize(std::size_t(n) + 1);
         ys.resize(std::size_t(n) + 1);
-        double xmin = out.x0, ymin = out.y0, ymax = 200.0, d = 5.0;
+        double xmin = out.x0, ymin = out.y0, d = spacing;
         int32_t ierr = 9;
         GRIDSTITCH(base.data(), int32_t(base.size()), g1.data(), int32_t(g1.size()), h1->ih(), h1->rh(), g2.data(),
                    int32_t(g2.size()), h2->ih(), h2->rh(), &smooth, &adjust, &feather, &margin, &n, xs.data(),
@@ -85,7 +86,26 @@ TEST(GRIDSTITCH, GridsThatDifferByAConstantJoinWithoutAStep) {
     EXPECT_EQ(lines[0], "Num,X,Y,grid1,grid2,grid1-grid2\r");
     EXPECT_EQ(lines[1].substr(0, 6), "     1");
     EXPECT_EQ(lines[1].size(), 6u + 10 + 10 + 36 + 1);
+    // X and Y with one decimal, the three values with four.
+    for (const std::size_t point : {6u + 8, 16u + 8, 26u + 7, 38u + 7, 50u + 7}) EXPECT_EQ(lines[1][point], '.') << point;
     EXPECT_NEAR(std::stod(lines[5].substr(50, 12)), 0.0, 0.2);
+}
+
+// An output lattice finer than one unit is stitched like any other.
+TEST(GRIDSTITCH, FineLatticeJoinsWithoutAStep) {
+    Stitch s;
+    s.out = Lattice{41, 41, 130.0, 90.0, 0.5, 0.5, 1};
+    s.spacing = 0.5;
+    s.ymax = 110.0;
+    std::vector<double> xs = {140.0, 140.0}, ys = {-20.0, 220.0};
+    int32_t n = 2;
+    ASSERT_EQ(s.run(xs, ys, n, 4.0f, 0.0f, 0, 150.0, 2.0f), 0);
+    const auto out = gridproc_test::read_ground(s.dir.file("stitched.grd"), s.out);
+    for (int r = 0; r < s.out.ny; ++r)
+        for (int c = 0; c < s.out.nx; ++c) {
+            const double x = 130.0 + c * 0.5, y = 90.0 + r * 0.5;
+            EXPECT_NEAR(out[std::size_t(r) * s.out.nx + c], surface(x, y), 0.3) << x << "," << y;
+        }
 }
 
 TEST(GRIDSTITCH, ClosedSeamComesBackOnePointLonger) {
@@ -145,6 +165,28 @@ TEST(GRIDSTITCH, TurnsFillTheWedgeOnTheOuterSideOfTheSeam) {
         EXPECT_EQ(lines[1].substr(0, 26), "     1     150.0     200.0");
         EXPECT_EQ(lines[2].substr(0, 26), "     2     150.0     195.0");
     }
+    // A first segment shorter than the band: behind its start the disc alone
+    // reaches a node, and gives it a value only on the turn's outer side.
+    {
+        // South for 15, then left to the east: (140, 120) lies north of the
+        // second segment, on the inner side.
+        Stitch s;
+        std::vector<double> xs = {150.0, 150.0, 200.0}, ys = {115.0, 100.0, 100.0};
+        int32_t n = 3;
+        ASSERT_EQ(s.run(xs, ys, n), 0);
+        EXPECT_LE(zone_at(140, 120), -1e30f);
+        EXPECT_EQ(zone_at(140, 95), -2.0f); // the outer side, grid 1's here
+    }
+    {
+        // East for 15, then right to the south: (130, 105) lies west of the
+        // second segment, on the inner side.
+        Stitch s;
+        std::vector<double> xs = {135.0, 150.0, 150.0}, ys = {100.0, 100.0, -20.0};
+        int32_t n = 3;
+        ASSERT_EQ(s.run(xs, ys, n), 0);
+        EXPECT_LE(zone_at(130, 105), -1e30f);
+        EXPECT_EQ(zone_at(155, 110), weight(float(std::hypot(5.0, 10.0) / 20.0))); // the outer side, grid 2's here
+    }
 }
 
 // Grid 1 is 5 higher plus a tilt along the seam (0.04 per unit of y).
@@ -181,6 +223,24 @@ TEST(GRIDSTITCH, CorrectionSurfaceLevelsAMismatchThatVariesAlongTheSeam) {
     EXPECT_LT(with, 0.5 * without);
     EXPECT_TRUE(geosoft_test::file_exists(smoothed.dir.file("st.out_stitch_grid_smooth.grd")));
     EXPECT_EQ(geosoft_test::temporary_files_in(smoothed.dir.path()), 0);
+}
+
+// A seam across the whole lattice: its window's first and last rows are the
+// lattice's, and they are feathered like the rows between. West of the seam,
+// where grid 2 weighs most, the tilt left after the mean offset changes by
+// only a few hundredths from one row to the next.
+TEST(GRIDSTITCH, FeatherReachesTheLatticesFirstAndLastRows) {
+    Tilted s;
+    std::vector<double> xs = {150.0, 150.0}, ys = {-20.0, 220.0};
+    int32_t n = 2;
+    ASSERT_EQ(s.run(xs, ys, n), 0);
+    ASSERT_EQ(gridproc::stitch_window().i1, 1);
+    ASSERT_EQ(gridproc::stitch_window().i2, s.out.ny);
+    const auto out = gridproc_test::read_ground(s.dir.file("stitched.grd"), s.out);
+    const int c = 27; // x = 135
+    const auto left = [&](int r) { return out[std::size_t(r) * s.out.nx + c] - surface(c * 5.0, r * 5.0); };
+    EXPECT_NEAR(left(0), left(1), 0.1);
+    EXPECT_NEAR(left(s.out.ny - 1), left(s.out.ny - 2), 0.1);
 }
 
 TEST(GRIDSTITCH, OffsetIsTheMeanMismatchAndTheCorrectionItsRunningMeanAlongTheSeam) {
