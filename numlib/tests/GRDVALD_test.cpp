@@ -178,6 +178,26 @@ TEST(GRDVALD, EachFallbackRuleGivesItsOwnValueOnANonPlanarSurface) {
          kDummy},
         {"7: on the centre column north of the centre, the north-east rules and not the south-east triangle",
          {8, 7}, 0.0, 0.3, cell_of({2, 3, 5, 6}, 0.0, 0.3), plane_of({3, 5, 6}, 0.0, 0.3)},
+        // Every quadrant's triangles: the first, the second across s = u + v,
+        // then the diagonal ones.
+        {"5: triangle north-east, east of the diagonal", {8}, 0.3, 0.2, plane_of({5, 6, 9}, 0.3, 0.2),
+         cell_of({5, 6, 8, 9}, 0.3, 0.2)},
+        {"5: triangle north-west, s <= 0", {8}, -0.3, 0.2, plane_of({4, 5, 7}, -0.3, 0.2),
+         cell_of({4, 5, 7, 8}, -0.3, 0.2)},
+        {"5: triangle north-west, s > 0", {4, 1}, -0.2, 0.3, plane_of({5, 7, 8}, -0.2, 0.3),
+         cell_of({4, 5, 7, 8}, -0.2, 0.3)},
+        {"5: triangle north-west, diagonal", {7}, -0.2, 0.3, plane_of({4, 5, 8}, -0.2, 0.3),
+         cell_of({4, 5, 7, 8}, -0.2, 0.3)},
+        {"5: triangle south-west, s > -1", {1}, -0.3, -0.2, plane_of({2, 4, 5}, -0.3, -0.2),
+         cell_of({1, 2, 4, 5}, -0.3, -0.2)},
+        {"5: triangle south-west, north of the diagonal", {2}, -0.3, -0.2, plane_of({1, 4, 5}, -0.3, -0.2),
+         cell_of({1, 2, 4, 5}, -0.3, -0.2)},
+        {"5: triangle south-west, south of the diagonal", {4, 7}, -0.2, -0.3, plane_of({1, 2, 5}, -0.2, -0.3),
+         cell_of({1, 2, 4, 5}, -0.2, -0.3)},
+        {"5: triangle south-east, s <= 0", {6, 9}, 0.2, -0.3, plane_of({2, 3, 5}, 0.2, -0.3),
+         cell_of({2, 3, 5, 6}, 0.2, -0.3)},
+        {"5: triangle south-east, s > 0", {2}, 0.3, -0.2, plane_of({3, 5, 6}, 0.3, -0.2),
+         cell_of({2, 3, 5, 6}, 0.3, -0.2)},
     };
     const Lattice l{5, 5, 0.0, 0.0, 1.0, 1.0, 1};
     testsupport::TempDir dir;
