@@ -59,6 +59,7 @@ TEST(Minc8, NamesFollowTheOutputNameAndTheCurrentFolder) {
     const Case cases[] = {
         {"", "/w", "outfile.grd", "/w/minc.log", "/w/~mincrt"},
         {"x", "/w/", "outfile.grd", "/w/minc.log", "/w/~mincrt"},
+        {"ab", "/w", "ab", "/w/minc.log", "/w/~mincrt"}, // two characters are a name
         // The log goes to the current folder, not the output's.
         {"C:\\g\\area.grd", "/w", "C:\\g\\area.grd", "/w/area_minc.log", "/w/~mincrt"},
         {"/data/grids/area.grd", "/w", "/data/grids/area.grd", "/w/area_minc.log", "/w/~mincrt"},
@@ -255,6 +256,8 @@ TEST(Minc8, ParameterFileThatCannotBeUsedIsLoggedAndLeftAside) {
         {"0 0 one 1 22 21 0\nt\n1 2\n1 2 3 4\n", " par file unreadable: not used"},
         {"0 0 1 1 0 21 0\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"}, // no columns
         {"0 0 -1 1 21 21 0\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"},
+        // A slash ends the first line's values: the rows and search keep no value.
+        {"0 0 1 1 22 /\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
