@@ -170,6 +170,74 @@ TEST(GeoTiffRegistration, MetadataFoundByScanningBeforeTheGeoTags) {
     EXPECT_FLOAT_EQ(read0(second).f.value_min, -4.5f);
 }
 
+// The four statistics as GDAL writes them (one item a line, each with its
+// sample), then the no-data text after the metadata, whatever ends the lines
+// (LF, CR LF or a lone CR) and whether the metadata is the GDAL_METADATA tag or
+// is found by the scan. In mode 1 the statistics go into the grid's header.
+TEST(GeoTiffRegistration, GdalStatisticsAndNoDataTextInEveryLineEndStyle) {
+    testsupport::TempDir dir;
+    Module_API_utilities::startup_folders().temp_folder = dir.path().string() + "/";
+    const auto metadata = [](const std::string& eol) {
+        std::string text = "<GDALMetadata>" + eol;
+        for (const char* item : {"MAXIMUM\" sample=\"0\">9", "MEAN\" sample=\"0\">2.25", "MINIMUM\" sample=\"0\">-3.5",
+                                 "STDDEV\" sample=\"0\">0.5", "VALID_PERCENT\" sample=\"0\">100"})
+            text += "  <Item name=\"STATISTICS_" + std::string(item) + "</Item>" + eol;
+        text += "</GDALMetadata>" + eol;
+        text += '\0';
+        text += "-9999";
+        text += '\0';
+        return text;
+    };
+    const int w = 3, h = 2;
+    for (bool in_gdal_tag : {true, false})
+        for (const char* eol : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(std::string(in_gdal_tag ? "tag" : "scan") + (eol[0] == '\n' ? " LF" : eol[1] ? " CR LF" : " CR"));
+            TiffBuilder b(false);
+            b.add({256, 3, {w}, {}});
+            b.add({257, 3, {h}, {}});
+            b.add({258, 3, {32}, {}});
+            b.add({273, 4, {0}, {}});
+            b.add({278, 3, {h}, {}});
+            b.add({279, 4, {4.0 * w * h}, {}});
+            b.add({339, 3, {3}, {}});
+            b.add({in_gdal_tag ? uint16_t{42112} : uint16_t{65000}, 2, {}, metadata(eol)});
+            b.add({33550, 12, {1, 1, 0}, {}});
+            b.add({33922, 12, {0, 0, 0, 0, 2, 0}, {}});
+            b.pixels(b.pixel_bytes_of_floats({1, 2, -9999, 4, 5, 6}));
+            const std::string tif = dir.write("m.tif", b.build());
+            const Read r = read0(tif);
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(r.f.value_max, 9.0f);
+            EXPECT_EQ(r.f.value_min, -3.5f);
+            EXPECT_EQ(r.f.value_mean, 2.25f);
+            EXPECT_EQ(r.f.value_std, 0.5f);
+            EXPECT_EQ(r.f.no_data, -9999.0f);
+
+            GeoTiffFindings f;
+            RasterRegistration reg;
+            int32_t status = 99;
+            const std::string grid = dir.file("m.grd");
+            read_geotiff_registration(1, tif, f, reg, grid, status, GeoTiffOptions{false});
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(f.value_min, 1.0f);  // the grid's own extremes replace the metadata's
+            EXPECT_EQ(f.value_max, 6.0f);
+            const std::string bytes = testsupport::TempDir::read(grid);
+            ASSERT_GE(bytes.size(), 184u);
+            int32_t valid;
+            float header[4];
+            double variance;
+            std::memcpy(&valid, bytes.data() + 156, 4);
+            std::memcpy(header, bytes.data() + 160, 16);
+            std::memcpy(&variance, bytes.data() + 176, 8);
+            EXPECT_EQ(valid, w * h - 1);
+            EXPECT_EQ(header[0], 1.0f);
+            EXPECT_EQ(header[1], 6.0f);
+            EXPECT_EQ(header[2], 2.25f);
+            EXPECT_EQ(header[3], 2.25f);
+            EXPECT_DOUBLE_EQ(variance, 0.25);
+        }
+}
+
 TEST(GeoTiffRegistration, AgreesWithGdalForEveryKindOfFileItWrites) {
     testsupport::TempDir dir;
     const int w = 7, h = 5;
@@ -220,6 +288,129 @@ TEST(GeoTiffRegistration, OneRowAndOneColumnRastersAgreeWithGdal) {
         EXPECT_DOUBLE_EQ(r.r.x_first, centres[0]);
         EXPECT_DOUBLE_EQ(r.r.y_top, centres[1]);
         EXPECT_DOUBLE_EQ(r.r.x_spacing, centres[2]);
+    }
+}
+
+// Three tiepoints built by hand, in the order the file lists them: a vertical
+// section (its Z values differ) and a flat image (one Z). The start tiepoint is
+// the one of least I and the rows come from the least and greatest J, wherever
+// they stand in the list; K plays no part. Registration from mode 0, the
+// section file from mode 1 (a float raster, converted alongside).
+TEST(GeoTiffRegistration, ThreeTiepointsInAnyOrderPlaceASectionOrAFlatImage) {
+    testsupport::TempDir dir;
+    Module_API_utilities::startup_folders().temp_folder = dir.path().string() + "/";
+    using Tiepoints = std::vector<double>;
+    const Tiepoints top_left = {0, 0, 7, 1000, 2000, 500}, top_right = {10, 0, 7, 1060, 2080, 500},
+                    bottom_left = {0, 4, 7, 1000, 2000, 100};
+    const auto cat = [](std::initializer_list<Tiepoints> points) {
+        Tiepoints all;
+        for (const auto& p : points) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        Tiepoints tiepoints;
+        int raster_type;  // 0: no key
+        bool section;
+        double x_first, x_last, y_bottom, y_top, x_spacing, y_spacing;
+        float z_min, z_max;
+        double section_z, azimuth;
+        const char* line2;
+        const char* line3;
+    };
+    const double slant = std::atan2(0.6, 0.8) * 57.29577951308232;
+    const Case cases[] = {
+        {"section, start first", cat({top_left, top_right, bottom_left}), 0, true, 10, 100, 100, 400, 10, -100, 100,
+         500, 500, slant, "        10.0        400.0       1000.0       2000.0",
+         "       100.0        400.0       1060.0       2080.0"},
+        {"section, start after the end", cat({top_right, bottom_left, top_left}), 0, true, 10, 100, 100, 400, 10,
+         -100, 100, 500, 100, slant, "        10.0        400.0       1000.0       2000.0",
+         "       100.0        400.0       1060.0       2080.0"},
+        {"section, least J after the greatest", cat({bottom_left, top_right, top_left}), 0, true, 10, 100, 100, 400,
+         10, -100, 100, 500, 100, slant, "        10.0        400.0       1000.0       2000.0",
+         "       100.0        400.0       1060.0       2080.0"},
+        {"section, point pixels", cat({top_left, top_right, bottom_left}), 2, true, 5, 95, 150, 450, 10, -100, 100,
+         500, 500, slant, "         5.0        450.0       1000.0       2000.0",
+         "        95.0        450.0       1060.0       2080.0"},
+        {"flat", cat({{0, 0, 3, 1000, 2000, 50}, {10, 4, 3, 1100, 2040, 50}, {5, 2, 3, 1050, 2020, 50}}), 0, false,
+         1010, 1100, 2000, 2030, 10, -10, 50, 50, 50, 0, "      1010.0       2030.0       1000.0       2000.0",
+         "      1100.0       2030.0       1100.0       2000.0"},
+    };
+    const int w = 10, h = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiffBuilder b(false);
+        b.add({256, 3, {w}, {}});
+        b.add({257, 3, {h}, {}});
+        b.add({258, 3, {32}, {}});
+        b.add({273, 4, {0}, {}});
+        b.add({278, 3, {h}, {}});
+        b.add({279, 4, {4.0 * w * h}, {}});
+        b.add({339, 3, {3}, {}});
+        b.add({33922, 12, c.tiepoints, {}});
+        if (c.raster_type > 0)
+            b.add({34735, 3, {1, 1, 0, 1, 1025, 0, 1, static_cast<double>(c.raster_type)}, {}});
+        b.pixels(b.pixel_bytes_of_floats(std::vector<float>(w * h, 1.5f)));
+        const std::string tif = dir.write("t.tif", b.build());
+        const Read r = read0(tif);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_TRUE(r.f.has_registration);
+        EXPECT_EQ(r.f.is_section, c.section);
+        EXPECT_DOUBLE_EQ(r.r.x_first, c.x_first);
+        EXPECT_DOUBLE_EQ(r.r.x_last, c.x_last);
+        EXPECT_DOUBLE_EQ(r.r.y_bottom, c.y_bottom);
+        EXPECT_DOUBLE_EQ(r.r.y_top, c.y_top);
+        EXPECT_DOUBLE_EQ(r.r.x_spacing, c.x_spacing);
+        EXPECT_DOUBLE_EQ(r.r.y_spacing, c.y_spacing);
+        EXPECT_EQ(r.r.col_last, w - 1);
+        EXPECT_EQ(r.r.row_last, h - 1);
+        EXPECT_EQ(r.f.value_min, c.z_min);
+        EXPECT_EQ(r.f.value_max, c.z_max);
+        EXPECT_DOUBLE_EQ(r.f.section_x, 1000);
+        EXPECT_DOUBLE_EQ(r.f.section_y, 2000);
+        EXPECT_DOUBLE_EQ(r.f.section_z, c.section_z);
+        if (c.section) EXPECT_NEAR(r.f.section_azimuth, c.azimuth, 1e-9);
+
+        fs::remove(dir.file("t.crd"));
+        GeoTiffFindings f;
+        RasterRegistration reg;
+        int32_t status = 99;
+        read_geotiff_registration(1, tif, f, reg, dir.file("t.grd"), status);
+        ASSERT_EQ(status, 0);
+        const auto lines = oracle::lines_of(testsupport::TempDir::read(dir.file("t.crd")));
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[1], std::string(c.line2) + "\r");
+        EXPECT_EQ(lines[2], std::string(c.line3) + "\r");
+    }
+
+    // Tiepoints that share their J, and a section whose ends lie at one map
+    // point, give no cell size: refused with the reason, no section file.
+    const struct {
+        const char* what;
+        Tiepoints tiepoints;
+    } refused[] = {
+        {"one J", cat({top_left, top_right, {5, 0, 0, 1030, 2040, 100}})},
+        {"one map point", cat({top_left, {10, 0, 0, 1000, 2000, 500}, bottom_left})},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        platform::ScopedScriptedUi ui;
+        TiffBuilder b(false);
+        b.add({256, 3, {w}, {}});
+        b.add({257, 3, {h}, {}});
+        b.add({258, 3, {8}, {}});
+        b.add({33922, 12, c.tiepoints, {}});
+        const std::string tif = dir.write("bad.tif", b.build());
+        EXPECT_EQ(read0(tif).status, -1);
+        ASSERT_EQ(ui->messages().size(), 1u);
+        EXPECT_NE(ui->messages()[0].find("tiepoints"), std::string::npos) << ui->messages()[0];
+        GeoTiffFindings f;
+        RasterRegistration reg;
+        int32_t status = 99;
+        read_geotiff_registration(1, tif, f, reg, dir.file("bad.grd"), status);
+        EXPECT_EQ(status, -1);
+        EXPECT_FALSE(fs::exists(dir.file("bad.crd")));
+        EXPECT_FALSE(fs::exists(dir.file("bad.grd")));
     }
 }
 
@@ -447,9 +638,96 @@ TEST(GeoTiffBadInput, DamagedFilesGiveANegativeStatusAndNoOutput) {
     const Read om = read0(dir.write("o.tif", open_meta.build()));
     EXPECT_EQ(om.status, 0);
     EXPECT_FLOAT_EQ(om.f.value_mean, 2.5f);
+    // Its last line unended, and the no-data text straight after the tag's
+    // text: the line ends with the tag's text.
+    TiffBuilder unended(false);
+    unended.add({256, 3, {2}, {}});
+    unended.add({257, 3, {2}, {}});
+    unended.add({258, 3, {8}, {}});
+    unended.add({42112, 2, {}, "<GDALMetadata>\n  <Item name=\"STATISTICS_MEAN\">2.5</Item>"});
+    unended.add({42113, 2, {}, std::string("-9999\0", 6)});
+    const Read un = read0(dir.write("u.tif", unended.build()));
+    EXPECT_EQ(un.status, 0);
+    EXPECT_FLOAT_EQ(un.f.value_mean, 2.5f);
+    EXPECT_FLOAT_EQ(un.f.no_data, -9999.0f);
+    // A metadata line with less than a closing element after its first '>' is
+    // refused with the line named.
+    TiffBuilder no_value(false);
+    no_value.add({256, 3, {2}, {}});
+    no_value.add({257, 3, {2}, {}});
+    no_value.add({258, 3, {8}, {}});
+    no_value.add({42112, 2, {}, "<GDALMetadata>\n  <Item name=\"STATISTICS_MEAN\">2.5\n</GDALMetadata>\n"});
+    const size_t before = ui->messages().size();
+    EXPECT_EQ(read0(dir.write("n.tif", no_value.build())).status, -1);
+    ASSERT_EQ(ui->messages().size(), before + 1);
+    EXPECT_NE(ui->messages().back().find("STATISTICS_MEAN\">2.5\" holds no item value"), std::string::npos)
+        << ui->messages().back();
     // Every failure above left nothing beside the inputs.
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().extension(), ".tif") << e.path();
+}
+
+// The directory's own failure rows: a picture without width, height or bits
+// per sample is refused without a message; a tag too short for what it places
+// is refused with the reason. An entry with tag 0 ends the directory: what
+// follows it is not read.
+TEST(GeoTiffBadInput, DirectoriesWithoutAPictureOrWithShortGeoTagsAreRefused) {
+    testsupport::TempDir dir;
+    using Entries = std::vector<geotiff_test::TiffEntry>;
+    struct Case {
+        const char* what;
+        Entries entries;
+        int32_t status;
+        const char* message;  // nullptr: none
+    };
+    const geotiff_test::TiffEntry width{256, 3, {4}, {}}, height{257, 3, {3}, {}}, bits{258, 3, {8}, {}},
+        scale{33550, 12, {2, 2, 0}, {}}, tiepoint{33922, 12, {0, 0, 0, 10, 20, 0}, {}};
+    const Case cases[] = {
+        {"whole", {width, height, bits, scale, tiepoint}, 0, nullptr},
+        {"width 0", {{256, 3, {0}, {}}, height, bits}, -1, nullptr},
+        {"no width", {height, bits}, -1, nullptr},
+        {"height 0", {width, {257, 4, {0}, {}}, bits}, -1, nullptr},
+        {"no height", {width, bits}, -1, nullptr},
+        {"first bits per sample 0", {width, height, {258, 3, {0, 8, 8}, {}}}, -1, nullptr},
+        {"no bits per sample", {width, height}, -1, nullptr},
+        {"five tiepoint values", {width, height, bits, scale, {33922, 12, {0, 0, 0, 10, 20}, {}}}, -1,
+         "ModelTiepointTag holds too few values"},
+        {"one pixel scale value", {width, height, bits, {33550, 12, {2}, {}}, tiepoint}, -1,
+         "ModelPixelScaleTag holds too few values"},
+        {"GeoKey directory short of its keys", {width, height, bits, {34735, 3, {1, 1, 0, 2, 1025, 0, 1, 1}, {}}}, -1,
+         "GeoKey directory is shorter than its key count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScopedScriptedUi ui;
+        TiffBuilder b(false);
+        for (const auto& e : c.entries) b.add(e);
+        const Read r = read0(dir.write("d.tif", b.build()));
+        EXPECT_EQ(r.status, c.status);
+        if (c.message) {
+            ASSERT_EQ(ui->messages().size(), 1u);
+            EXPECT_NE(ui->messages()[0].find(c.message), std::string::npos) << ui->messages()[0];
+        } else {
+            EXPECT_TRUE(ui->messages().empty());
+        }
+    }
+
+    // Tag 0 ends the walk: the tiepoint and the width after it are not read.
+    TiffBuilder b(false);
+    b.add(width);
+    b.add(height);
+    b.add(bits);
+    b.add({0, 3, {1}, {}});
+    b.add(tiepoint);
+    const Read cut = read0(dir.write("z.tif", b.build()));
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_FALSE(cut.f.has_registration);
+    TiffBuilder late(false);
+    late.add(height);
+    late.add(bits);
+    late.add({0, 3, {1}, {}});
+    late.add(width);
+    EXPECT_EQ(read0(dir.write("l.tif", late.build())).status, -1);
 }
 
 // An uncompressed picture whose pixels need more bytes than the file holds, and
@@ -659,6 +937,28 @@ TEST(GeoTiffConversion, UncompressedPictureWithoutStripByteCountsIsLoaded) {
     EXPECT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
     EXPECT_NE(testsupport::TempDir::read(bmp), "an older bitmap");
     EXPECT_TRUE(ui->messages().empty());
+
+    // Without byte counts only the file's size holds the picture: 64 x 64
+    // bytes declared, 60 rows of them in the file, is refused with the reason
+    // and the older bitmap stays.
+    TiffBuilder cut(false);
+    cut.add({256, 3, {64}, {}});
+    cut.add({257, 3, {64}, {}});
+    cut.add({258, 3, {8}, {}});
+    cut.add({259, 3, {1}, {}});
+    cut.add({262, 3, {1}, {}});
+    cut.add({273, 4, {0}, {}});
+    cut.add({278, 3, {64}, {}});
+    cut.pixels(std::string(64 * 60, '\x40'));
+    const std::string cut_file = cut.build();
+    ASSERT_LT(cut_file.size(), 64u * 64u);
+    const std::string old = dir.write("cut.bmp", "an older bitmap");
+    read_geotiff_registration(1, dir.write("cut.tif", cut_file), f, r, old, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(testsupport::TempDir::read(old), "an older bitmap");
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_NE(ui->messages()[0].find("it is shorter than the 64 x 64 pixels its directory declares"), std::string::npos)
+        << ui->messages()[0];
 }
 
 TEST(GeoTiffConversion, ARefusedRasterKeepsTheOldBitmap) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base/FileBytes.h"
 #include "common/foundation/UTIL_files.h"
@@ -416,6 +417,13 @@ TEST_F(RenderPipeline, SunShadingWritesTheGradientsBesideTheGridAndReusesThem) {
     const auto written = std::filesystem::last_write_time(sun);
     ASSERT_EQ(data_.LoadGrid(false), 0);
     EXPECT_EQ(std::filesystem::last_write_time(sun), written);
+    EXPECT_EQ(grid_.derivative_file, sun);
+    // A later run finds it beside the grid and uses it as it is.
+    data_.ClearGrid();
+    data_.setgridfile(path);
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    EXPECT_EQ(grid_.derivative_file, sun);
+    EXPECT_EQ(std::filesystem::last_write_time(sun), written);
     data_.ClearGrid();
     EXPECT_TRUE(std::filesystem::exists(sun));  // the user's cache stays
     (void)path;
@@ -438,6 +446,128 @@ TEST_F(RenderPipeline, AGradientFileOfAnotherLatticeIsNotUsed) {
     EXPECT_EQ(base::read_file_text(beside), before);
     data_.ClearGrid();
     EXPECT_TRUE(temporary_files().empty());
+}
+
+// A gradient file beside the grid made for another origin or spacing of the
+// same lattice, or cut short, is left alone and a file of the viewer's own
+// is used.
+TEST_F(RenderPipeline, AGradientFileOfAnotherOriginSpacingOrLengthIsNotUsed) {
+    const std::string path = dir_.file("moved.grd");
+    const std::string beside = dir_.file("moved.sun");
+    colour_.SunIlluminated = true;
+    const struct {
+        const char* what;
+        double x0, y0, dx, dy;
+        bool cut;
+    } cases[] = {
+        {"same", 1000, 2000, 10, 10, false},
+        {"x origin", 1005, 2000, 10, 10, false},
+        {"y origin", 1000, 2005, 10, 10, false},
+        {"column spacing", 1000, 2000, 20, 10, false},
+        {"row spacing", 1000, 2000, 10, 20, false},
+        {"cut short", 1000, 2000, 10, 10, true},
+    };
+    gvtest::write_grid(path, 9, 6, gvtest::smooth_values(9, 6));
+    data_.setgridfile(path);
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    ASSERT_EQ(grid_.derivative_file, beside);
+    const std::string made = base::read_file_text(beside);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        data_.ClearGrid();
+        base::write_file_atomic(beside, c.cut ? made.substr(0, made.size() - 2) : made);
+        gvtest::write_grid(path, 9, 6, gvtest::smooth_values(9, 6), c.x0, c.y0, c.dx, c.dy);
+        data_.setgridfile(path);
+        ASSERT_EQ(data_.LoadGrid(true), 0);
+        const bool same = std::string(c.what) == "same";
+        EXPECT_EQ(grid_.derivative_file == beside, same) << grid_.derivative_file;
+        EXPECT_EQ(UTIL::is_listed_temp_file(grid_.derivative_file), !same);
+        EXPECT_EQ(base::read_file_text(beside).size(), c.cut ? made.size() - 2 : made.size());
+    }
+    data_.ClearGrid();
+    EXPECT_TRUE(temporary_files().empty());
+}
+
+// The sun's contrast: 1 / contrast lifts the shade; a contrast of 0 or less
+// shades as a contrast of 1 does.
+TEST_F(RenderPipeline, ASunContrastOfZeroOrLessShadesAsContrastOne) {
+    load_smooth(30, 20);
+    colour_.SunIlluminated = true;
+    colour_.sun_inclination = 30;
+    std::map<float, std::string> pictures;
+    bool first = true;
+    for (const float contrast : {1.0f, 0.0f, -2.0f, 3.0f}) {
+        colour_.sun_contrast = contrast;
+        ASSERT_EQ(data_.LoadGrid(first), 0);
+        first = false;
+        pictures[contrast] = base::read_file_text(grid_.bitmap_file);
+    }
+    EXPECT_TRUE(pictures[0.0f] == pictures[1.0f]);
+    EXPECT_TRUE(pictures[-2.0f] == pictures[1.0f]);
+    EXPECT_FALSE(pictures[3.0f] == pictures[1.0f]);
+}
+
+// Each built-in style renders its own picture: grey levels, the rainbow
+// palette, and the elevation and seismic tables (255 and 3 colours, no
+// palette) through the colour-table renderer.
+TEST_F(RenderPipeline, EachColourStyleRendersItsOwnPicture) {
+    load_smooth(30, 20);
+    const struct {
+        int32_t style;
+        int32_t table_count;
+    } styles[] = {{Tessaly::Greyscale, 0}, {Tessaly::Rainbow, 0}, {Tessaly::elevation, 255}, {Tessaly::Seismic, 3}};
+    std::vector<std::string> pictures;
+    bool first = true;
+    for (const auto& s : styles) {
+        SCOPED_TRACE(s.style);
+        colour_.ColourMap = s.style;
+        ASSERT_EQ(data_.LoadGrid(first), 0);
+        first = false;
+        EXPECT_EQ(colour_.render_colour_table.count, s.table_count);
+        if (s.table_count > 0) EXPECT_EQ(colour_.render_palette.palette_size, 0);
+        pictures.push_back(base::read_file_text(grid_.bitmap_file));
+        const QImage picture(QString::fromStdString(grid_.bitmap_file));
+        ASSERT_EQ(picture.size(), QSize(30, 20));
+        int grey = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                grey += qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+            }
+        if (s.style == Tessaly::Greyscale)
+            EXPECT_EQ(grey, 600);
+        else
+            EXPECT_LT(grey, 600);
+    }
+    for (size_t a = 0; a < pictures.size(); ++a)
+        for (size_t b = a + 1; b < pictures.size(); ++b) EXPECT_FALSE(pictures[a] == pictures[b]) << a << " " << b;
+}
+
+// A colour raster is copied into the bitmap by the image library: no working
+// grid, no values to sample, its layout half a pixel beyond the outer pixel
+// centres.
+TEST_F(RenderPipeline, AColourRasterIsShownAsItsOwnPicture) {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 200, 40));
+    picture.setPixel(0, 0, qRgb(250, 10, 10));
+    const std::string path = dir_.file("photo.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    dir_.write("photo.pngw", "2\r\n0\r\n0\r\n-2\r\n101\r\n49\r\n");
+    data_.setgridfile(path);
+    ASSERT_EQ(data_.LoadGrid(true), 0) << (ui_->messages().empty() ? "" : ui_->messages().back());
+    EXPECT_TRUE(grid_.temp_grid_file.empty());
+    EXPECT_EQ(data_.details.Text_grid_format, "BITMAP");
+    const QImage shown(QString::fromStdString(grid_.bitmap_file));
+    ASSERT_EQ(shown.size(), QSize(4, 3));
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(250, 10, 10));
+    EXPECT_EQ(shown.pixel(3, 2), qRgb(20, 200, 40));
+    ASSERT_TRUE(grid_.bitmap_dc && grid_.bitmap_dc->valid());
+    EXPECT_EQ(host_.limits, (std::array<double, 4>{100.0, 108.0, 44.0, 50.0}));
+    std::vector<float> xs = {101}, ys = {49}, z = {7.0f};
+    int32_t ierr = 0;
+    data_.GetGridValues(1, xs, ys, z, ierr);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(z[0], 7.0f);
 }
 
 TEST_F(RenderPipeline, MaxCellsAtItsValueOrNegativeDoesNotReload) {
@@ -477,6 +607,19 @@ TEST_F(RenderPipeline, GridValuesAtNodesAreTheStoredValues) {
     data_.GetGridValueD(2, xd, yd, z, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(z[1], at(8, 5));
+    // Counts the arrays cannot hold, 0, and a negative count for the single
+    // form: nothing sampled, -1.
+    std::fill(z.begin(), z.end(), 7.0f);
+    for (const int32_t n : {0, 3, -3}) {
+        SCOPED_TRACE(n);
+        ierr = 5;
+        data_.GetGridValueD(n, xd, yd, z, ierr);
+        EXPECT_EQ(ierr, -1);
+        ierr = 5;
+        data_.GetGridValues(n == 3 ? 3 : n, xs, std::vector<float>{1000, 2000}, z, ierr);
+        EXPECT_EQ(ierr, -1);
+        EXPECT_EQ(z[0], 7.0f);
+    }
 }
 
 TEST_F(RenderPipeline, GridValuesAgreeWithGdallocationinfoAtNodes) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
 
@@ -686,6 +687,53 @@ TEST_F(GridViewerPointer, WheelStepsZoomAndReportTheNewView) {
     }
 }
 
+// The wheel's key flags as the host gets them (left 1, right 2, Shift 4, Ctrl 8,
+// middle 16), and the window's subclass: unhooked, a wheel over the picture
+// zooms nothing; hooked again (a second hook doing nothing more), one step a
+// notch.
+TEST_F(GridViewerPointer, WheelKeysReachTheHostAndTheHookComesAndGoes) {
+    const QPointF over = A::picture(v())->mapTo(&v(), QPointF(60, 40));
+    const auto turn = [&](Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent wheel(over, v().mapToGlobal(over), QPoint(), QPoint(0, -120), buttons, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&v(), &wheel);
+    };
+    const struct {
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        int16_t keys;
+    } flags[] = {
+        {Qt::NoButton, Qt::NoModifier, 0},
+        {Qt::LeftButton, Qt::NoModifier, 1},
+        {Qt::RightButton, Qt::NoModifier, 2},
+        {Qt::NoButton, Qt::ShiftModifier, 4},
+        {Qt::NoButton, Qt::ControlModifier, 8},
+        {Qt::MiddleButton, Qt::NoModifier, 16},
+        {Qt::LeftButton | Qt::RightButton | Qt::MiddleButton, Qt::ShiftModifier | Qt::ControlModifier, 31},
+    };
+    for (const auto& f : flags) {
+        SCOPED_TRACE(f.keys);
+        events_.clear();
+        turn(f.buttons, f.modifiers);
+        ASSERT_EQ(events_.size(), 1u);
+        EXPECT_EQ(events_[0].event, GridViewer::MouseZoomChange);
+        EXPECT_EQ(events_[0].button, f.keys);
+    }
+    const double zoom = A::view(v()).zoom_scale;
+    A::unhook_wheel(v());
+    EXPECT_FALSE(A::wheel_hooked(v()));
+    events_.clear();
+    turn(Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(A::view(v()).zoom_scale, zoom);
+    EXPECT_TRUE(events_.empty());
+    A::hook_wheel(v());
+    A::hook_wheel(v());
+    EXPECT_TRUE(A::wheel_hooked(v()));
+    turn(Qt::NoButton, Qt::NoModifier);
+    EXPECT_NEAR(A::view(v()).zoom_scale, zoom * 1.1, 1e-9);
+    EXPECT_EQ(events_.size(), 1u);
+}
+
 // ---- two viewers kept in step by their host
 
 TEST(GridViewerReplay, TwoViewersFollowEachOtherWithoutEcho) {
@@ -759,6 +807,41 @@ TEST(GridViewerReplay, SettingsGetAndReplaysWithoutALayout) {
     double four = 4;
     shown.viewer().setViewerSettingsD(GridViewer::ToolbarClick, 1, four, 0, 0, 0, 0, 0, 0, status);  // never a menu
     EXPECT_EQ(A::cursor_mode(shown.viewer()), GridViewer::CursorModeSelect);
+}
+
+// A refused replay (a zoom that is not positive, a map point that is not
+// finite) and a toolbar replay each leave the viewer free: the next replayed
+// wheel step zooms.
+TEST(GridViewerReplay, RefusedReplaysLeaveTheViewerFree) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        int32_t event;
+        double zoom, x, y;
+        int32_t status;
+    } replays[] = {
+        {"zoom 0", GridViewer::MouseZoomChange, 0, 1150, 5120, -1},
+        {"negative zoom", GridViewer::MouseMove, -2, 1150, 5120, -1},
+        {"x not a number", GridViewer::MouseDown, 2, std::nan(""), 5120, -1},
+        {"y infinite", GridViewer::MouseUp, 2, 1150, inf, -1},
+        {"toolbar", GridViewer::ToolbarClick, 2, std::nan(""), 0, 0},
+    };
+    double expected = 1;
+    for (const auto& r : replays) {
+        SCOPED_TRACE(r.what);
+        double z = r.zoom;
+        int32_t status = 99;
+        v.setViewerSettingsD(r.event, 3, z, r.x, r.y, 0, 0, 0, 0, status);
+        EXPECT_EQ(status, r.status);
+        EXPECT_NEAR(A::view(v).zoom_scale, expected, 1e-9);
+        double one = 1;
+        v.setViewerSettingsD(GridViewer::MouseScroll, 0, one, 1150, 5120, -120, 0, 0, 0, status);
+        EXPECT_EQ(status, 0);
+        expected *= 1.1;
+        EXPECT_NEAR(A::view(v).zoom_scale, expected, 1e-9);
+    }
 }
 
 // A replayed wheel step (its delta in cpxmin): 0 or less zooms in by 1.1,

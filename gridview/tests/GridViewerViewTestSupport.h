@@ -75,6 +75,8 @@ struct GridViewerTestAccess {
         v.handle_mouse_wheel(keys, delta, x, y);
     }
     static bool wheel_hooked(GridViewer& v) { return v.wheel_hooked_; }
+    static void hook_wheel(GridViewer& v) { v.hook_window_proc(); }
+    static void unhook_wheel(GridViewer& v) { v.unhook_window_proc(); }
     static void flush(GridViewer& v) { v.overlay_.end(); }
 };
 

@@ -327,6 +327,42 @@ TEST(GridViewerRender, ReducedCoveringBlockIsTheSameFromEitherRowOrder) {
             EXPECT_NE(view.pixel(corner), qRgb(255, 255, 255));
         pictures[kind] = view;
     }
+    // Each pixel shows the cell under its centre. The window's left edge is a
+    // cell edge, so the block starts at pixel 0; over the picture's first
+    // eighth the rounding of the block's width to whole pixels moves a centre
+    // by less than a quarter of a cell. Columns are told apart by their red.
+    for (const bool bgr : {false, true}) {
+        SCOPED_TRACE(bgr ? "24-bit rows" : "32-bit rows");
+        gvtest::GridSpec spec;
+        spec.nx = 1500;
+        spec.ny = 1100;
+        spec.working_grid = false;
+        spec.bgr = bgr;
+        gvtest::ShownViewer shown(spec);
+        GridViewer& v = shown.viewer();
+        int32_t status = -9;
+        const double xmin = spec.x0 + 199.5 * spec.d, xmax = xmin + 1250 * spec.d;
+        const double ymid = spec.y0 + 550 * spec.d;
+        v.setImageLimits(static_cast<float>(xmin), static_cast<float>(xmax), static_cast<float>(ymid - 50 * spec.d),
+                         static_cast<float>(ymid + 50 * spec.d), status);
+        ASSERT_EQ(status, 0);
+        const auto& state = A::view(v);
+        ASSERT_DOUBLE_EQ(state.visible_window[kXmin], xmin);  // the width governs
+        ASSERT_DOUBLE_EQ(state.visible_window[kXmax], xmax);
+        const QImage& view = *A::view_dc(v);
+        ASSERT_LT(view.width() * 3, 1250 * 2);  // more than 1.5 cells a pixel: reduced
+        for (const int y : {0, view.height() / 2, view.height() - 1}) {
+            for (int x = 0; x < view.width() / 8; ++x) {
+                // The cell count from the west edge of column 0 to the pixel's centre.
+                const double u = (xmin + (x + 0.5) * state.pixel_size - (spec.x0 - spec.d / 2)) / spec.d;
+                const int shown_red = qRed(view.pixel(x, y));
+                bool found = false;
+                for (int col = static_cast<int>(std::floor(u - 0.25)); col <= static_cast<int>(std::floor(u + 0.25)); ++col)
+                    found = found || ((col * 37) & 255) == shown_red;
+                EXPECT_TRUE(found) << "pixel " << x << "," << y << ": centre at column " << u;
+            }
+        }
+    }
     for (int kind = 1; kind < 3; ++kind) {
         ASSERT_EQ(pictures[0]->size(), pictures[kind]->size());
         for (int y = 0; y < pictures[0]->height(); ++y)
@@ -444,25 +480,37 @@ TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarr
     int32_t ierr = 0;
     double two = 2;
     v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1150, 5120, 0, 0, 0, 0, ierr);
-    const Tessaly::ViewState before = A::view(v);
     const auto centre = [](const Tessaly::MapRect& w) {
         return std::pair{(w[kXmin] + w[kXmax]) / 2, (w[kYmin] + w[kYmax]) / 2};
     };
     QWidget* window = v.window();
-    window->resize(window->width() + 100, window->height());
-    QApplication::processEvents();
-    A::repaint_view(v);  // at a size other than the laid-out one: a layout
-    const auto& after = A::view(v);
-    EXPECT_EQ(after.picture_width, before.picture_width + 100);
-    EXPECT_EQ(after.picture_height, before.picture_height);
-    EXPECT_NEAR(after.pixel_size, before.pixel_size, before.pixel_size * 1e-9);
-    EXPECT_EQ(after.zoom_scale, 2);
-    EXPECT_NEAR(after.visible_window[kXmin], before.visible_window[kXmin] - 50 * before.pixel_size, 1e-6);
-    EXPECT_NEAR(after.visible_window[kXmax], before.visible_window[kXmax] + 50 * before.pixel_size, 1e-6);
-    EXPECT_NEAR(centre(after.visible_window).first, centre(before.visible_window).first, 1e-6);
-    EXPECT_NEAR(centre(after.visible_window).second, centre(before.visible_window).second, 1e-6);
-    ASSERT_TRUE(A::view_dc(v).has_value());
-    EXPECT_EQ(A::view_dc(v)->size(), QSize(after.picture_width, after.picture_height));
+    // Wider, taller, and smaller both ways: each side of the window moves by
+    // half the pixels gained or lost.
+    const struct {
+        int dw, dh;
+    } steps[] = {{100, 0}, {0, 80}, {-60, -40}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.dw << " x " << s.dh);
+        const Tessaly::ViewState before = A::view(v);
+        window->resize(window->width() + s.dw, window->height() + s.dh);
+        QApplication::processEvents();
+        A::repaint_view(v);  // at a size other than the laid-out one: a layout
+        const auto& after = A::view(v);
+        EXPECT_EQ(after.picture_width, before.picture_width + s.dw);
+        EXPECT_EQ(after.picture_height, before.picture_height + s.dh);
+        EXPECT_EQ(A::picture(v)->height(), after.picture_height);
+        EXPECT_NEAR(after.pixel_size, before.pixel_size, before.pixel_size * 1e-9);
+        EXPECT_EQ(after.zoom_scale, 2);
+        EXPECT_NEAR(after.visible_window[kXmin], before.visible_window[kXmin] - s.dw / 2.0 * before.pixel_size, 1e-6);
+        EXPECT_NEAR(after.visible_window[kXmax], before.visible_window[kXmax] + s.dw / 2.0 * before.pixel_size, 1e-6);
+        EXPECT_NEAR(after.visible_window[kYmin], before.visible_window[kYmin] - s.dh / 2.0 * before.pixel_size, 1e-6);
+        EXPECT_NEAR(after.visible_window[kYmax], before.visible_window[kYmax] + s.dh / 2.0 * before.pixel_size, 1e-6);
+        EXPECT_NEAR(centre(after.visible_window).first, centre(before.visible_window).first, 1e-6);
+        EXPECT_NEAR(centre(after.visible_window).second, centre(before.visible_window).second, 1e-6);
+        ASSERT_TRUE(A::view_dc(v).has_value());
+        EXPECT_EQ(A::view_dc(v)->size(), QSize(after.picture_width, after.picture_height));
+        EXPECT_EQ(A::window(v).image.size(), QSize(after.picture_width, after.picture_height));
+    }
 
     const QRect picture = A::picture(v)->geometry();
     const Tessaly::ViewState kept = A::view(v);

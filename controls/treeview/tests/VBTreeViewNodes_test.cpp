@@ -7,6 +7,8 @@
 
 #include <QCursor>
 #include <QPainter>
+#include <QHeaderView>
+#include <QScrollBar>
 
 #include <functional>
 #include <string>
@@ -538,4 +540,133 @@ TEST(VBTreeViewNodes, SelectedNodeFollowsTheSelection) {
     EXPECT_EQ(tree.SelectedNode(), 6);
     tree.DeleteNode(1);  // renumbers F to 1
     EXPECT_EQ(tree.SelectedNode(), 1);
+}
+
+// An index that is no node (0, below 0, past the last node) answers each
+// member's failure value, and setting or acting on it changes no node.
+TEST(VBTreeViewNodes, IndexesThatAreNoNodeAnswerFailureValuesAndChangeNothing) {
+    auto made = treetest::make_tree_window();
+    VBTreeView& tree = *made.tree;
+    build_sample(tree);
+    tree.setCheckBoxes(true);
+    ASSERT_TRUE(tree.InitializeImageList(16, 16));
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(Qt::red);
+    ASSERT_EQ(tree.AddBitmap(strip), 0);
+    tree.Expand(1, false);
+    tree.SetHilitedNode(3);
+    QApplication::processEvents();
+    ASSERT_TRUE(tree.NodeVisible(1));
+    std::vector<int32_t> images;
+    for (int32_t node = 1; node <= 6; ++node) images.push_back(tree.NodeImage(node));
+    for (const int32_t bad : {0, -1, 7, 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(tree.NodeText(bad), QString());
+        EXPECT_EQ(tree.NodeImage(bad), -1);
+        EXPECT_EQ(tree.NodeSelectedImage(bad), -1);
+        EXPECT_FALSE(tree.NodeVisible(bad));
+        EXPECT_FALSE(tree.NodeVisible(bad, true));
+        EXPECT_FALSE(tree.NodeChecked(bad));
+        EXPECT_FALSE(tree.NodeExpanded(bad));
+        EXPECT_FALSE(tree.NodeExpandedOnce(bad));
+        EXPECT_FALSE(tree.NodePlusMinusButton(bad));
+        EXPECT_FALSE(tree.NodeFullPath(bad).isValid());
+        tree.setNodeText(bad, QStringLiteral("X"));
+        tree.setNodeImage(bad, 1);
+        tree.setNodeSelectedImage(bad, 1);
+        tree.setNodeBold(bad, true);
+        tree.setNodeGhosted(bad, true);
+        tree.setNodeChecked(bad, true);
+        tree.setNodePlusMinusButton(bad, false);
+        tree.Expand(bad, true);
+        tree.Collapse(bad, true);
+        tree.SortChildren(bad, true);
+        tree.CheckChildren(bad, true);
+        tree.EnsureVisible(bad);
+        if (bad != 0) tree.SetHilitedNode(bad);  // 0 clears the highlight
+        tree.setSelectedNode(bad);
+    }
+    EXPECT_EQ(outline(tree), "A(B(D,E),C),F");
+    EXPECT_TRUE(tree.NodeExpanded(1));
+    EXPECT_FALSE(tree.NodeExpanded(2));
+    EXPECT_TRUE(tree.NodeHilited(3));
+    EXPECT_TRUE(tree.NodePlusMinusButton(1));
+    for (int32_t node = 1; node <= 6; ++node) {
+        SCOPED_TRACE(node);
+        EXPECT_FALSE(tree.NodeBold(node));
+        EXPECT_FALSE(tree.NodeGhosted(node));
+        EXPECT_FALSE(tree.NodeChecked(node));
+        EXPECT_EQ(tree.NodeImage(node), images[static_cast<size_t>(node - 1)]);
+        EXPECT_EQ(tree.NodeText(node).size(), 1);
+    }
+    EXPECT_EQ(tree.SelectedNode(), 0);
+}
+
+// The six horizontal scroll requests on a tree whose rows are wider than its
+// window: to the left end, a page or a line either way, and to the right end.
+TEST(VBTreeViewNodes, HorizontalScrollRequests) {
+    auto made = treetest::make_tree_window(QSize(120, 160));
+    VBTreeView& tree = *made.tree;
+    tree.AddNode(0, VBTreeView::rLast, QString(), QStringLiteral("N"));
+    Access::native(tree)->header()->setStretchLastSection(false);
+    Access::native(tree)->setColumnWidth(0, 1500);
+    QApplication::processEvents();
+    QScrollBar* bar = Access::native(tree)->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), bar->pageStep() + 2 * bar->singleStep());
+    tree.Scroll(VBTreeView::sRight);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    tree.Scroll(VBTreeView::sLineLeft);
+    EXPECT_EQ(bar->value(), bar->maximum() - bar->singleStep());
+    tree.Scroll(VBTreeView::sPageLeft);
+    EXPECT_EQ(bar->value(), std::max(0, bar->maximum() - bar->singleStep() - bar->pageStep()));
+    tree.Scroll(VBTreeView::sLeft);
+    EXPECT_EQ(bar->value(), 0);
+    tree.Scroll(VBTreeView::sLineRight);
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    tree.Scroll(VBTreeView::sPageRight);
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), bar->singleStep() + bar->pageStep()));
+    // The vertical bar is not moved by them.
+    EXPECT_EQ(Access::native(tree)->verticalScrollBar()->value(), 0);
+}
+
+// An image list needs a positive width and height; without one, AddBitmap and
+// AddIcon answer 0. With one, a picture that is none, or a mask colour that is
+// no colour, adds nothing and answers -1.
+TEST(VBTreeViewNodes, ImageListRefusals) {
+    VBTreeView tree;
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(Qt::green);
+    QPixmap icon_pixmap(16, 16);
+    icon_pixmap.fill(Qt::blue);
+    const QIcon icon(icon_pixmap);
+    for (const auto& size : {std::pair{0, 16}, std::pair{16, 0}, std::pair{-1, -1}}) {
+        SCOPED_TRACE(testing::Message() << size.first << " x " << size.second);
+        EXPECT_FALSE(tree.InitializeImageList(size.first, size.second));
+        EXPECT_EQ(tree.AddBitmap(strip), 0);
+        EXPECT_EQ(tree.AddIcon(icon), 0);
+    }
+    ASSERT_TRUE(tree.InitializeImageList(16, 16));
+    EXPECT_EQ(tree.AddBitmap(QImage()), -1);
+    EXPECT_EQ(tree.AddBitmap(strip, 0x01000000), -1);  // neither a colour nor a system colour
+    EXPECT_EQ(tree.AddBitmap(strip), 0);                // the list is still empty
+    EXPECT_EQ(tree.AddIcon(icon), 2);
+}
+
+// A tree without rows has no first or last visible node; a hit on a node's
+// check box counts without the full row.
+TEST(VBTreeViewNodes, NoRowsNoVisibleNodeAndAHitOnTheCheckBox) {
+    auto made = treetest::make_tree_window();
+    VBTreeView& tree = *made.tree;
+    QApplication::processEvents();
+    EXPECT_EQ(tree.NodeFirstVisible(), 0);
+    EXPECT_EQ(tree.NodeLastVisible(), 0);
+    tree.setCheckBoxes(true);
+    for (int i = 1; i <= 3; ++i) tree.AddNode(0, VBTreeView::rLast, QString(), QStringLiteral("N%1").arg(i));
+    QApplication::processEvents();
+    EXPECT_EQ(tree.NodeLastVisible(), 3);
+    QWidget* area = treetest::viewport(tree);
+    const QPoint on_box = treetest::check_point(tree, 2);
+    QCursor::setPos(area->mapToGlobal(on_box));
+    if (area->mapFromGlobal(QCursor::pos()) != on_box) FAIL() << "the display does not move the cursor";
+    EXPECT_EQ(tree.HitTest(0, 0, false), 2);
 }
