@@ -26,6 +26,8 @@ TEST(GeodesyGraticuleTest, DocumentedSteps)
     const std::vector<Case> cases = {
         {0, 0, 1000, 1000, 50, 0, 1000},  {0, 0, 0.5, 20, 0.2, 0, 0.4}, {-5, 0, 1000, 2000, 100, 0, 1000},
         {1, -3.995, 10, 100, 1, -3, 10},  {0, 0, 3.6, 72, 1, 0, 3},
+        // The last tick one hundredth of a step past the end is kept.
+        {1, 0, 3.0 - double(0.01f), 100, 1, 0, 3},
     };
     for (const Case& c : cases) {
         double step = c.step, start = -77, end = -77;
@@ -77,6 +79,35 @@ TEST(GeodesyInterpLineTest, StraightLineAtRegularSpacing)
             EXPECT_NEAR(wv[i], 10.0f * i, 1e-4);
         }
     }
+}
+
+TEST(GeodesyInterpLineTest, ValuesQuadraticInDistanceAreReproducedBetweenInnerPoints)
+{
+    // A straight line through unevenly spaced points whose values are
+    // quadratic in the distance along it: each inner segment's cubic
+    // reproduces the quadratic (its second differences agree on both sides).
+    const std::vector<double> along = {0, 40, 100, 130, 200};
+    std::vector<double> x(60), y(60), wx(60), wy(60);
+    std::vector<float> v(60), wv(60);
+    const auto value = [](double d) { return 5.0 + 0.3 * d + 0.02 * d * d; };
+    for (std::size_t i = 0; i < along.size(); ++i) {
+        x[i] = 10.0 + 0.6 * along[i];
+        y[i] = -20.0 + 0.8 * along[i];
+        v[i] = static_cast<float>(value(along[i]));
+    }
+    int32_t n = static_cast<int32_t>(along.size());
+    const float q = 5, reflen = 0;
+    INTERP_LINE(&n, x.data(), y.data(), v.data(), &q, &reflen, wx.data(), wy.data(), wv.data());
+    ASSERT_EQ(n, 41);
+    int checked = 0;
+    for (int i = 0; i < n; ++i) {
+        const double d = 5.0 * i;
+        EXPECT_NEAR(x[i], 10.0 + 0.6 * d, 1e-9);
+        if (d < 40.0 || d > 130.0) continue;
+        EXPECT_NEAR(v[i], value(d), 2e-5 * value(d)) << d;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 19);
 }
 
 TEST(GeodesyInterpLineTest, ClosedSquareStaysClosedAndSmooth)
@@ -140,8 +171,14 @@ TEST(GeodesyInterpLineTest, UnboundedCountsEmitNothing)
     INTERP_LINE(&n, x.data(), y.data(), v.data(), &q, &reflen, wx.data(), wy.data(), wv.data());
     EXPECT_EQ(n, 0);
     n = 1;
+    x[0] = 3.0;
+    y[0] = 4.0;
+    wv[0] = 9.0f;
     INTERP_LINE(&n, x.data(), y.data(), v.data(), &q, &reflen, wx.data(), wy.data(), wv.data());
     EXPECT_EQ(n, 1);
+    EXPECT_EQ(wx[0], 3.0);
+    EXPECT_EQ(wy[0], 4.0);
+    EXPECT_EQ(wv[0], 0.0f);
     // A continuation starts at its offset and emits nothing at the start.
     std::vector<double> cx = {0, 100}, cy = {0, 0}, cwx(40), cwy(40);
     std::vector<float> cv(40), cwv(40);
