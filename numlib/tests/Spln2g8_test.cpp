@@ -511,7 +511,10 @@ TEST(Spln2g8, RotatedRunAgreesWithTheSamePointsRotatedByHand) {
                 if (v == kBlank) ++blank;
                 continue;
             }
-            if (v == kBlank) continue; // the edge of the covered area may differ by a node
+            // The frame grid reaches the last working node: the rotated output
+            // has a value wherever the hand-made grid has one.
+            EXPECT_NE(v, kBlank) << p << "," << q;
+            if (v == kBlank) continue;
             EXPECT_NEAR(v, *expected, 0.25) << p << "," << q;
             // Well inside the block of points the surface follows the function.
             const double t = angle * 3.14159265358979 / 180.0, dx = r.x(p) - x0, dy = r.y(q) - y0;
