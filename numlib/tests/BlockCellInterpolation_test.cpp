@@ -4,6 +4,8 @@
 // indices, missing cells and corners, the value transforms and single-cell axes.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <functional>
 #include <random>
@@ -218,21 +220,37 @@ TEST(BlockCellInterpolation, BoundsOfTheMeshAndItsCore) {
         for (Routine r : {Routine::cubic, Routine::linear, Routine::old})
             EXPECT_EQ(m.call(r, 1, m.xc[2], y_mid, z_mid, 1).value, kEmpty);
     }
-    // A table that is not there: no value.
-    for (int missing = 0; missing < 7; ++missing) {
-        SCOPED_TRACE(missing);
-        const double* tables[6] = {m.xb.data(), m.yb.data(), m.zb.data(), m.xc.data(), m.yc.data(), m.zc.data()};
-        if (missing < 6) tables[missing] = nullptr;
-        const float* values = missing == 6 ? nullptr : m.v.data();
-        const int32_t mode = 1, core = 0, zero = 0;
-        const double px = m.xc[2], py = y_mid, pz = z_mid;
-        int32_t ix = 0, iy = 0, iz = 0;
-        float value = 0.0f;
-        BILINEAR_CELL_INTERPOLATION(&mode, &core, &px, &py, &pz, &m.nx, &m.ny, &m.nz, tables[0], tables[1], tables[2],
-                                    tables[3], tables[4], tables[5], values, nullptr, &zero, &zero, &zero, &zero,
-                                    &zero, &zero, &ix, &iy, &iz, &value);
-        EXPECT_EQ(value, kEmpty);
-    }
+    // A core of no layers (the padding meets): the plane between them is the core.
+    for (int32_t& p : m.pad) p = 0;
+    m.pad[4] = 2;
+    m.pad[5] = 3;
+    for (Routine r : {Routine::cubic, Routine::old})
+        EXPECT_NE(m.call(r, 1, m.xc[2], y_mid, m.zb[2], 1).value, kEmpty) << static_cast<int>(r);
+    m.pad[5] = 4;
+    for (Routine r : {Routine::cubic, Routine::old})
+        EXPECT_EQ(m.call(r, 1, m.xc[2], y_mid, m.zb[2], 1).value, kEmpty) << static_cast<int>(r);
+    for (int32_t& p : m.pad) p = 0;
+    // An argument that is not there: no value, in every routine.
+    for (Routine r : {Routine::cubic, Routine::linear, Routine::old})
+        for (int missing = -1; missing < 23; ++missing) {
+            SCOPED_TRACE(missing);
+            const auto f = r == Routine::cubic    ? BICUBIC_CELL_INTERPOLATION
+                           : r == Routine::linear ? BILINEAR_CELL_INTERPOLATION
+                                                  : BICUBIC_CELL_INTERPOLATION_OLD;
+            const auto p = [missing](int k, auto* q) -> decltype(q) { return k == missing ? nullptr : q; };
+            const int32_t mode = 1, core = 0, zero = 0;
+            const double px = m.xc[2], py = y_mid, pz = z_mid;
+            int32_t ix = 0, iy = 0, iz = 0;
+            float value = 0.0f;
+            f(p(0, &mode), p(1, &core), p(2, &px), p(3, &py), p(4, &pz), p(5, &m.nx), p(6, &m.ny), p(7, &m.nz),
+              p(8, m.xb.data()), p(9, m.yb.data()), p(10, m.zb.data()), p(11, m.xc.data()), p(12, m.yc.data()),
+              p(13, m.zc.data()), p(14, m.v.data()), nullptr, p(15, &zero), p(16, &zero), p(17, &zero),
+              p(18, &zero), p(19, &zero), p(20, &zero), p(21, &ix), p(22, &iy), p(23, &iz), &value);
+            if (missing < 0)
+                EXPECT_NEAR(value, linear_field(px, py, pz), 1e-4) << static_cast<int>(r);
+            else
+                EXPECT_EQ(value, kEmpty) << static_cast<int>(r);
+        }
     interp::reset_interval_memory();
 }
 
@@ -276,6 +294,40 @@ TEST(BlockCellInterpolation, MissingCellsAndCorners) {
     d.at(3, 2, 2) = 3.0f;
     d.at(3, 2, 3) = 8.0f;
     EXPECT_NEAR(d.call(Routine::linear, 1, x, y, z).value, 7.0f - 0.4f * 1.0f - 0.5f * -1.0f, 1e-6);
+    interp::reset_interval_memory();
+}
+
+// The cubic routine repairs each vertical line of four values: a missing
+// second value takes the point's own cell value, then the third takes the
+// second, the first the second and the fourth the third. The result is that
+// of the mesh so repaired, for a missing cell at each place of a line.
+TEST(BlockCellInterpolation, CubicRepairsEachVerticalLine) {
+    const auto field = [](double x, double y, double z) {
+        return 3.0 + 0.02 * x - 0.05 * y + 0.01 * z + 4e-4 * (x - 100.0) * (z - 470.0) + 3e-4 * y * y;
+    };
+    struct Case {
+        std::vector<int32_t> layers;             // missing layers of the line at column 4, row 4
+        std::vector<std::array<int32_t, 2>> set; // layer takes layer (0: the point's own cell)
+    };
+    // The point lies in cell (3, 3, 3) below its centre: the line runs over layers 2 to 5.
+    const std::vector<Case> cases{
+        {{3}, {{3, 0}}}, {{4}, {{4, 3}}}, {{2}, {{2, 3}}}, {{5}, {{5, 4}}}, {{3, 4}, {{3, 0}, {4, 0}}},
+        {{2, 5}, {{2, 3}, {5, 4}}},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        Mesh hole(std::vector<double>(6, 10.0), std::vector<double>(6, 10.0), std::vector<double>(6, 10.0));
+        hole.fill(field);
+        Mesh repaired = hole;
+        const double x = hole.xc[2] + 1.5, y = hole.yc[2] + 2.0, z = hole.zc[2] - 2.5;
+        const float whole = hole.call(Routine::cubic, 1, x, y, z).value;
+        const float own = hole.at(3, 3, 3);
+        for (int32_t layer : cases[k].layers) hole.at(4, 4, layer) = -5e31f;
+        for (const auto& s : cases[k].set) repaired.at(4, 4, s[0]) = s[1] == 0 ? own : repaired.at(4, 4, s[1]);
+        const float expected = repaired.call(Routine::cubic, 1, x, y, z).value;
+        EXPECT_GT(std::fabs(expected - whole), 1e-4); // the repair changes the value
+        EXPECT_EQ(hole.call(Routine::cubic, 1, x, y, z).value, expected);
+    }
     interp::reset_interval_memory();
 }
 
