@@ -537,6 +537,78 @@ TEST_F(FeatureEditorTest, UpdateAndSaveAsNewCallTheMainWindowForTheEditedItem) {
     EXPECT_EQ(offered.size(), 2u);
 }
 
+TEST_F(FeatureEditorTest, QuickUpdateAddsANewFeatureOnceAndThenRebuildsIt) {
+    std::vector<std::int32_t> rebuilt, offered;
+    std::int32_t made = 12;  // the item the add-node dialog makes (-1: cancelled)
+    Form_3D_interp::editor_hooks().update_interpretation_feature = [&](std::int32_t item) { rebuilt.push_back(item); };
+    Form_3D_interp::editor_hooks().add_interpretation_feature = [&](std::int32_t& item, std::int32_t& status) {
+        offered.push_back(item);
+        if (made > 0) item = made;
+        status = made > 0 ? 0 : -1;
+    };
+    Editor& fault = open(0, Form_3D_interp::kQuickFault);
+    fault.Text_strike_quick_def->setText("120");
+    fault.Command_update_quick_def->click();
+    EXPECT_EQ(offered, (std::vector<std::int32_t>{-1}));
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{12}));  // added and rebuilt at once
+    EXPECT_FLOAT_EQ(Module_interpretation::current_feature().Strike, 30.0f);
+    fault.Command_update_quick_def->click();
+    EXPECT_EQ(offered.size(), 1u);
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{12, 12}));
+    // With the feature added, the strike box switch updates it at once.
+    fault.Check_dip_direction->click();
+    EXPECT_EQ(fault.Label_strike_quick_def->text(), "Strike");
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{12, 12, 12}));
+    EXPECT_FLOAT_EQ(Module_interpretation::current_feature().Strike, 120.0f);
+    // A failed check adds and rebuilds nothing.
+    fault.Text_dip_quick_def->setText("");
+    fault.Command_update_quick_def->click();
+    EXPECT_EQ(rebuilt.size(), 3u);
+
+    // A cancelled add leaves the feature unadded: nothing is rebuilt, and the
+    // strike box switch only changes its caption.
+    made = -1;
+    offered.clear();
+    rebuilt.clear();
+    Editor& other = open(0, Form_3D_interp::kQuickFault);
+    other.Command_update_quick_def->click();
+    EXPECT_EQ(offered, (std::vector<std::int32_t>{-1}));
+    EXPECT_TRUE(rebuilt.empty());
+    EXPECT_EQ(Form_3D_interp::state().item_index, -1);
+    other.Check_dip_direction->click();
+    EXPECT_EQ(other.Label_strike_quick_def->text(), "Strike");
+    EXPECT_EQ(offered.size(), 1u);
+}
+
+TEST_F(FeatureEditorTest, TheLabelColourIsChosenOnTheSwatchAndCancellingKeepsIt) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f.LabelColour = 0x0000FF;
+    Editor& e = open(3);
+    EXPECT_EQ(e.label_colour, 0x0000FF);
+    EXPECT_EQ(e.Text_label_colour->palette().color(QPalette::Base), QColor(255, 0, 0));
+    struct Pick {
+        bool accepted;
+        std::uint32_t colour;
+        std::int32_t shown, stored;
+    };
+    const Pick picks[] = {{true, 0x00FF00, 0x00FF00, 0x00FF00},
+                          {false, 0x123456, 0x00FF00, 0x00FF00},  // cancelled: no change
+                          {true, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},  // white: unset when unloaded, white again when reloaded
+                          {true, 0x000000, 0x000000, 0x000000}};
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.colour);
+        platform::ColourDialogResult answer;
+        answer.accepted = p.accepted;
+        answer.colour = p.colour;
+        ui->plan_colour(answer);
+        QTest::mouseClick(e.Text_label_colour, Qt::LeftButton);
+        EXPECT_EQ(e.label_colour, p.shown);
+        EXPECT_EQ(validation(e), "");
+        EXPECT_EQ(f.LabelColour, p.stored);
+    }
+    EXPECT_EQ(e.Text_label_colour->palette().color(QPalette::Base), QColor(0, 0, 0));
+}
+
 TEST_F(FeatureEditorTest, BodyTypesBeyondTheListOpenAsAPoint) {
     for (const std::int32_t type : {-1, 14}) {
         Editor& e = open(type);
