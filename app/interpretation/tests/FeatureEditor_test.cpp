@@ -5,6 +5,7 @@
 #include "app/interpretation/tests/InterpretationTestSupport.h"
 
 #include "app/graphics/tests/TestPictures.h"
+#include "base/BasicNumbers.h"
 #include "common/foundation/ProgramState.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -152,6 +154,21 @@ TEST_F(FeatureEditorTest, LoadingMakesConductivityAndResistivityReciprocalAndSho
     EXPECT_NEAR(f.Length, 141.42, 0.01);
     EXPECT_NEAR(f.Strike, 90.0f, 1e-3);
     EXPECT_NEAR(f.Dip, 45.0f, 1e-3);
+    // Switching end points off with the end straight below the start: Dip 90, Length the depth difference.
+    e.Text_Length->setText("0");
+    e.Text_Dip->setText("0");
+    e.Text_Strike->setText("-250");
+    e.Check_line->setChecked(false);
+    e.Check_line_Click();
+    EXPECT_NEAR(f.Dip, 90.0f, 1e-3);
+    EXPECT_NEAR(f.Length, 250.0, 1e-3);
+    EXPECT_EQ(e.Label_Length->text(), "Length");
+    EXPECT_EQ(e.Text_Length->text(), "250.000");
+    EXPECT_EQ(e.Text_Dip->text(), "90.0");
+    // And on again: the length, dip and strike become the end point once more.
+    e.Check_line->setChecked(true);
+    e.Check_line_Click();
+    EXPECT_EQ(e.Text_Strike->text(), "-250.0");
 }
 
 TEST_F(FeatureEditorTest, ValidationStopsAtTheFirstFailureWithItsMessage) {
@@ -197,6 +214,55 @@ TEST_F(FeatureEditorTest, ValidationStopsAtTheFirstFailureWithItsMessage) {
     e.Text_Plunge->setText("0");
     e.Text_label_x_offset->setText("x");
     EXPECT_EQ(validation(e), "The Label x offset is not valid");
+}
+
+TEST_F(FeatureEditorTest, SizeAndAngleBoxesAreCheckedByTheirCaptionsAndRanges) {
+    Editor& e = open(3);
+    struct Case {
+        int type;
+        QLineEdit* Editor::*box;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {5, &Editor::Text_Width, "0", "The Width value is not positive"},
+        {5, &Editor::Text_Width, "0.001", ""},
+        {3, &Editor::Text_Width, "0", "The Width value is not positive"},
+        {7, &Editor::Text_Width, "0", "The Depth extent value is not positive"},
+        {10, &Editor::Text_Width, "0", ""},
+        {10, &Editor::Text_Width, "-5", ""},
+        {6, &Editor::Text_Width, "0", ""},
+        {3, &Editor::Text_Width, "", "No Width value has been specified"},
+        {3, &Editor::Text_Width, "wide", "The Width value is not numeric"},
+        {9, &Editor::Text_Depth, "0", "The Tick Increment value is not positive"},
+        {9, &Editor::Text_Depth, "", "No Tick Increment value has been specified"},
+        {3, &Editor::Text_Depth, "0", "The Depth value is not positive"},
+        {13, &Editor::Text_Depth, "0", "The Thickness value is not positive"},
+        {3, &Editor::Text_Length, "-1", "TheLength value is not positive"},
+        {13, &Editor::Text_Length, "x", "The Radius value is not numeric"},
+        {3, &Editor::Text_Strike, "360", ""},
+        {3, &Editor::Text_Strike, "360.5", "The Strike value is not valid"},
+        {3, &Editor::Text_Strike, "-360.5", "The Strike value is not valid"},
+        {3, &Editor::Text_Plunge, "-90", ""},
+        {3, &Editor::Text_Plunge, "-90.1", "The Plunge value is not valid"},
+        {3, &Editor::Text_Dip, "-180.5", "The Dip value is not valid"},
+        {3, &Editor::Text_Dip, "", "No Dip value has been specified"},
+        // A box the body type hides is not checked.
+        {0, &Editor::Text_Width, "", ""},
+        {1, &Editor::Text_Dip, "x", ""},
+        {5, &Editor::Text_Plunge, "x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + ": '" + c.text + "'");
+        e.Combo_body_type->setCurrentIndex(c.type);
+        e.Combo_body_type_Click();
+        for (QLineEdit* b : {e.Text_Length, e.Text_Width, e.Text_Depth}) b->setText("10");
+        for (QLineEdit* b : {e.Text_Dip, e.Text_Strike, e.Text_Plunge, e.Text_Shell_Thickness, e.Text_end_thickness,
+                             e.Text_max_triangle_size})
+            b->setText("0");
+        (e.*c.box)->setText(c.text);
+        EXPECT_EQ(validation(e), c.message);
+    }
 }
 
 TEST_F(FeatureEditorTest, HollowAndSheetBodiesCheckTheirThicknessesAgainstTheirSizes) {
@@ -331,6 +397,96 @@ TEST_F(FeatureEditorTest, NudgesMoveAndTurnWithinTheirRangesAndRebuildOnlyAnAdde
     EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{7, 7}));
 }
 
+TEST_F(FeatureEditorTest, AngleAndPositionNudgesStepWithinTheirBoundsAndShowInTheirOwnBox) {
+    std::vector<std::int32_t> rebuilt;
+    Form_3D_interp::editor_hooks().update_interpretation_feature = [&](std::int32_t item) { rebuilt.push_back(item); };
+    struct Case {
+        int bar;    // 0 to 6 vertical, 7 the horizontal bar
+        int arrow;  // -1 the upper (left) arrow, 1 the lower (right) one
+        float dip, strike, plunge;
+        double east, north, top;  // after the nudge, from 1000, 2000, 500
+        float dip_after, strike_after, plunge_after;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {1, -1, 10, 0, 5, 1000, 2010, 500, 10, 0, 5, true},
+        {2, 1, 10, 0, 5, 1000, 2000, 490, 10, 0, 5, true},
+        {4, -1, 179, 20, 5, 1000, 2000, 500, 180, 20, 5, true},
+        {4, 1, -180, 20, 5, 1000, 2000, 500, -180, 20, 5, false},
+        {5, -1, 10, 90, 5, 1000, 2000, 500, 10, 91, 5, true},
+        {5, -1, 10, 360, 5, 1000, 2000, 500, 10, 360, 5, false},
+        {5, 1, 10, -359, 5, 1000, 2000, 500, 10, -360, 5, true},
+        {6, -1, 90, 20, 0, 1000, 2000, 500, 90, 20, 1, true},
+        {6, -1, 10, 20, 90, 1000, 2000, 500, 10, 20, 90, false},
+        {6, 1, 10, 20, -90, 1000, 2000, 500, 10, 20, -90, false},
+        {7, -1, 10, 0, 5, 990, 2000, 500, 10, 0, 5, true},  // strike 0: the left arrow steps west
+        {7, 1, 10, 90, 5, 1000, 1990, 500, 10, 90, 5, true}, // strike 90: the right arrow steps south
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bar " + std::to_string(c.bar) + " arrow " + std::to_string(c.arrow));
+        Form_3D_interp::unload_editor();
+        rebuilt.clear();
+        InterpretationFeature& f = Module_interpretation::current_feature();
+        f.East = 1000;
+        f.North = 2000;
+        f.Top = 500;
+        f.Dip = c.dip;
+        f.Strike = c.strike;
+        f.Plunge = c.plunge;
+        Editor& e = open(3, Form_3D_interp::kFullEditor, 7);
+        QScrollBar* bar = c.bar < 7 ? e.VScroll_up_down[static_cast<std::size_t>(c.bar)] : e.HScroll_left_right;
+        bar->setValue(c.arrow);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_NEAR(f.East, c.east, 1e-3);
+        EXPECT_NEAR(f.North, c.north, 1e-3);
+        EXPECT_NEAR(f.Top, c.top, 1e-3);
+        EXPECT_FLOAT_EQ(f.Dip, c.dip_after);
+        EXPECT_FLOAT_EQ(f.Strike, c.strike_after);
+        EXPECT_FLOAT_EQ(f.Plunge, c.plunge_after);
+        // Each box shows its own value: the changed one its new value, the others as loaded.
+        EXPECT_EQ(e.Text_east->text().toStdString(), base::Format(c.east, "0.0"));
+        EXPECT_EQ(e.Text_north->text().toStdString(), base::Format(c.north, "0.0"));
+        EXPECT_EQ(e.Text_top->text().toStdString(), base::Format(c.top, "0.0"));
+        EXPECT_EQ(e.Text_Dip->text().toStdString(), base::Format(c.dip_after, "0.0"));
+        EXPECT_EQ(e.Text_Strike->text().toStdString(), base::Format(c.strike_after, "0.0"));
+        EXPECT_EQ(e.Text_Plunge->text().toStdString(), base::Format(c.plunge_after, "0.0"));
+        EXPECT_EQ(rebuilt, c.rebuilt ? std::vector<std::int32_t>{7} : std::vector<std::int32_t>{});
+    }
+}
+
+TEST_F(FeatureEditorTest, ButtonsLeaveTheirDialogResultAndCloseTheEditor) {
+    struct Case {
+        std::int32_t mode;
+        bool done;
+        std::int16_t result;
+    };
+    const Case cases[] = {{Form_3D_interp::kFullEditor, true, 0},
+                          {Form_3D_interp::kFullEditor, false, -1},
+                          {Form_3D_interp::kQuickDrillhole, true, 0},
+                          {Form_3D_interp::kQuickFault, true, 0},
+                          {Form_3D_interp::kQuickFault, false, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.done ? " Done" : " Cancel"));
+        Editor& e = open(3, c.mode);
+        program::state().dialog_result = 5;
+        QPushButton* button = c.mode == Form_3D_interp::kFullEditor
+                                  ? (c.done ? e.Command_done_interp : e.Command_cancel_interp)
+                                  : (c.done ? e.Command_done_quick_def : e.Command_cancel_quick_def);
+        button->click();
+        EXPECT_EQ(program::state().dialog_result, c.result);
+        EXPECT_EQ(Form_3D_interp::state().mode, Form_3D_interp::kClosed);
+        EXPECT_EQ(Form_3D_interp::open_editor(), nullptr);
+    }
+    // A quick definition that fails its checks stays open with the result as it was.
+    Editor& e = open(3, Form_3D_interp::kQuickDrillhole);
+    program::state().dialog_result = 5;
+    e.Text_label_quick_def->setText(" ");
+    e.Command_done_quick_def->click();
+    EXPECT_EQ(program::state().dialog_result, 5);
+    EXPECT_EQ(Form_3D_interp::open_editor(), &e);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"No Name has been specified"}));
+}
+
 TEST_F(FeatureEditorTest, DoneAddsANewFeatureAndClosesEvenWhenTheAddingWasCancelled) {
     int adds = 0;
     Form_3D_interp::editor_hooks().add_interpretation_feature = [&](std::int32_t&, std::int32_t& status) {
@@ -381,6 +537,78 @@ TEST_F(FeatureEditorTest, UpdateAndSaveAsNewCallTheMainWindowForTheEditedItem) {
     EXPECT_EQ(offered.size(), 2u);
 }
 
+TEST_F(FeatureEditorTest, QuickUpdateAddsANewFeatureOnceAndThenRebuildsIt) {
+    std::vector<std::int32_t> rebuilt, offered;
+    std::int32_t made = 12;  // the item the add-node dialog makes (-1: cancelled)
+    Form_3D_interp::editor_hooks().update_interpretation_feature = [&](std::int32_t item) { rebuilt.push_back(item); };
+    Form_3D_interp::editor_hooks().add_interpretation_feature = [&](std::int32_t& item, std::int32_t& status) {
+        offered.push_back(item);
+        if (made > 0) item = made;
+        status = made > 0 ? 0 : -1;
+    };
+    Editor& fault = open(0, Form_3D_interp::kQuickFault);
+    fault.Text_strike_quick_def->setText("120");
+    fault.Command_update_quick_def->click();
+    EXPECT_EQ(offered, (std::vector<std::int32_t>{-1}));
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{12}));  // added and rebuilt at once
+    EXPECT_FLOAT_EQ(Module_interpretation::current_feature().Strike, 30.0f);
+    fault.Command_update_quick_def->click();
+    EXPECT_EQ(offered.size(), 1u);
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{12, 12}));
+    // With the feature added, the strike box switch updates it at once.
+    fault.Check_dip_direction->click();
+    EXPECT_EQ(fault.Label_strike_quick_def->text(), "Strike");
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{12, 12, 12}));
+    EXPECT_FLOAT_EQ(Module_interpretation::current_feature().Strike, 120.0f);
+    // A failed check adds and rebuilds nothing.
+    fault.Text_dip_quick_def->setText("");
+    fault.Command_update_quick_def->click();
+    EXPECT_EQ(rebuilt.size(), 3u);
+
+    // A cancelled add leaves the feature unadded: nothing is rebuilt, and the
+    // strike box switch only changes its caption.
+    made = -1;
+    offered.clear();
+    rebuilt.clear();
+    Editor& other = open(0, Form_3D_interp::kQuickFault);
+    other.Command_update_quick_def->click();
+    EXPECT_EQ(offered, (std::vector<std::int32_t>{-1}));
+    EXPECT_TRUE(rebuilt.empty());
+    EXPECT_EQ(Form_3D_interp::state().item_index, -1);
+    other.Check_dip_direction->click();
+    EXPECT_EQ(other.Label_strike_quick_def->text(), "Strike");
+    EXPECT_EQ(offered.size(), 1u);
+}
+
+TEST_F(FeatureEditorTest, TheLabelColourIsChosenOnTheSwatchAndCancellingKeepsIt) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f.LabelColour = 0x0000FF;
+    Editor& e = open(3);
+    EXPECT_EQ(e.label_colour, 0x0000FF);
+    EXPECT_EQ(e.Text_label_colour->palette().color(QPalette::Base), QColor(255, 0, 0));
+    struct Pick {
+        bool accepted;
+        std::uint32_t colour;
+        std::int32_t shown, stored;
+    };
+    const Pick picks[] = {{true, 0x00FF00, 0x00FF00, 0x00FF00},
+                          {false, 0x123456, 0x00FF00, 0x00FF00},  // cancelled: no change
+                          {true, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},  // white: unset when unloaded, white again when reloaded
+                          {true, 0x000000, 0x000000, 0x000000}};
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.colour);
+        platform::ColourDialogResult answer;
+        answer.accepted = p.accepted;
+        answer.colour = p.colour;
+        ui->plan_colour(answer);
+        QTest::mouseClick(e.Text_label_colour, Qt::LeftButton);
+        EXPECT_EQ(e.label_colour, p.shown);
+        EXPECT_EQ(validation(e), "");
+        EXPECT_EQ(f.LabelColour, p.stored);
+    }
+    EXPECT_EQ(e.Text_label_colour->palette().color(QPalette::Base), QColor(0, 0, 0));
+}
+
 TEST_F(FeatureEditorTest, BodyTypesBeyondTheListOpenAsAPoint) {
     for (const std::int32_t type : {-1, 14}) {
         Editor& e = open(type);
@@ -411,6 +639,236 @@ TEST_F(FeatureEditorTest, GridClicksOpenTheEditorOfTheClickedRow) {
     EXPECT_TRUE(e.Text_edit->isHidden());
     EXPECT_FALSE(e.Text_edit_multiline->isHidden());
     EXPECT_EQ(e.Text_edit_multiline->toPlainText(), "A body");
+}
+
+TEST_F(FeatureEditorTest, BoundsAndRemanenceAreLoadedEditedAndStoredWithTheFeature) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f.Susceptibility = 1200;
+    f.SettingsBlock[7] = 1500;   // remanence intensity, inclination, declination
+    f.SettingsBlock[8] = -1e32f;
+    f.SettingsBlock[9] = -10;
+    f.SettingsBlock[10 + 4 * 1 + 0] = 2.5f;  // density minimum and maximum
+    f.SettingsBlock[10 + 4 * 1 + 1] = 2.9f;
+    f.SettingsBlock[10 + 4 * 4 + 3] = 7;     // chargeability's fourth value, carried
+    Editor& e = open(3);
+    e.Grid_properties_Click(4, 1);
+    EXPECT_EQ(e.Text_property_value[0]->text(), "1200.0");
+    EXPECT_EQ(e.Text_property_value[3]->text(), "1500.000");
+    EXPECT_EQ(e.Text_property_value[5]->text(), "-10.000");
+    e.Text_property_value[5]->setText("20");
+    e.Text_property_value[3]->setText("");  // not a number: nothing changes
+    e.Grid_properties_Click(5, 1);
+    EXPECT_EQ(e.Text_property_value[1]->text(), "2.500");
+    EXPECT_EQ(e.Text_property_value[2]->text(), "2.900");
+    e.Text_property_value[2]->setText("3.1");
+    e.Text_property_value[0]->setText("2.75");
+    e.Text_property_value[1]->setText("low");
+    EXPECT_EQ(e.cell(5, 1), "2.75");
+    EXPECT_EQ(validation(e), "");
+    EXPECT_FLOAT_EQ(f.Density, 2.75f);
+    EXPECT_FLOAT_EQ(f.SettingsBlock[7], 1500.0f);
+    EXPECT_EQ(f.SettingsBlock[8], 0.0f);  // an unset working value is stored as 0
+    EXPECT_FLOAT_EQ(f.SettingsBlock[9], 20.0f);
+    EXPECT_FLOAT_EQ(f.SettingsBlock[10 + 4 * 1 + 0], 2.5f);
+    EXPECT_FLOAT_EQ(f.SettingsBlock[10 + 4 * 1 + 1], 3.1f);
+    EXPECT_FLOAT_EQ(f.SettingsBlock[10 + 4 * 4 + 3], 7.0f);
+    EXPECT_EQ(e.remanence_values[1], 0.0f);
+}
+
+TEST_F(FeatureEditorTest, LabelOffsetsAndTheLabelAsDescriptionRoundTrip) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f.SettingsBlock[4] = 1.5f;
+    f.SettingsBlock[5] = -2;
+    f.SettingsBlock[6] = 3;
+    f.Description.clear();
+    Editor& e = open(3);
+    EXPECT_EQ(e.Text_label_x_offset->text(), "1.5");
+    EXPECT_EQ(e.Text_label_y_offset->text(), "-2.0");
+    EXPECT_EQ(e.Text_label_z_offset->text(), "3.0");
+    e.Text_label_y_offset->setText("y");
+    EXPECT_EQ(validation(e), "No Description has been specified");
+    // With no description, typing a label fills the description cell as well.
+    QTest::keyClicks(e.Text_label, "7");
+    EXPECT_EQ(e.cell(1, 1), "B17");
+    EXPECT_EQ(validation(e), "The Label y offset is not valid");
+    e.Text_label_y_offset->setText("4");
+    EXPECT_EQ(validation(e), "");
+    EXPECT_EQ(f.Description, "B17");
+    EXPECT_FLOAT_EQ(f.SettingsBlock[4], 1.5f);
+    EXPECT_FLOAT_EQ(f.SettingsBlock[5], 4.0f);
+    EXPECT_FLOAT_EQ(f.SettingsBlock[6], 3.0f);
+    // Once the feature has a description, the label no longer changes it.
+    QTest::keyClicks(e.Text_label, "8");
+    EXPECT_EQ(e.cell(1, 1), "B17");
+    e.Text_label_x_offset->clear();
+    EXPECT_EQ(validation(e), "");
+    EXPECT_LE(f.SettingsBlock[4], -1e30f);
+    EXPECT_EQ(f.SettingsBlock[5], 0.0f);
+    EXPECT_EQ(f.SettingsBlock[6], 0.0f);
+}
+
+TEST_F(FeatureEditorTest, QuickDefinitionsLoadTheirBoxesAndCheckEachInTurn) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f.Dip = 60;
+    f.Strike = 45;
+    f.Plunge = 12;
+    Editor& drill = open(0, Form_3D_interp::kQuickDrillhole);
+    EXPECT_EQ(drill.Text_east_quick_def->text(), "1000.0");
+    EXPECT_EQ(drill.Text_length_quick_def->text(), "100.0");
+    EXPECT_EQ(drill.Text_width_quick_def->text(), "0.025");
+    EXPECT_EQ(drill.Text_strike_quick_def->text(), "45.0");
+    EXPECT_EQ(drill.Label_width_quick_def->text(), "Width");
+    EXPECT_TRUE(drill.Text_Depth_quick_def->isHidden());
+    EXPECT_TRUE(drill.Text_plunge_quick_def->isHidden());
+    // A drillhole takes any numeric length and keeps the stored depth and plunge.
+    drill.Text_length_quick_def->setText("-5");
+    std::int32_t status = -1;
+    drill.check_validity_quick_def(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(f.Length, -5.0);
+    EXPECT_EQ(f.Depth, 20.0);
+    EXPECT_EQ(f.Plunge, 0.0f);
+    EXPECT_FLOAT_EQ(f.Strike, 45.0f);
+
+    f.Depth = 30;
+    f.Plunge = 12;
+    Editor& fault = open(0, Form_3D_interp::kQuickFault);
+    EXPECT_EQ(fault.Label_width_quick_def->text(), "Depth extent");
+    EXPECT_EQ(fault.Text_width_quick_def->text(), "100.000");
+    EXPECT_EQ(fault.Text_Depth_quick_def->text(), "30.000");
+    EXPECT_EQ(fault.Text_plunge_quick_def->text(), "0.0");
+    EXPECT_FALSE(fault.Text_Depth_quick_def->isHidden());
+    EXPECT_FALSE(fault.Label_plunge_quick_def->isHidden());
+    fault.Check_dip_direction->click();
+    EXPECT_EQ(fault.Label_strike_quick_def->text(), "Strike");
+    fault.Check_dip_direction->click();
+    EXPECT_EQ(fault.Label_strike_quick_def->text(), "Dip Direction");
+    struct Case {
+        QLineEdit* Editor::*box;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&Editor::Text_east_quick_def, "", "No East has been specified"},
+        {&Editor::Text_north_quick_def, "n", "The North is not valid"},
+        {&Editor::Text_top_quick_def, " ", "No Top Coord has been specified"},
+        {&Editor::Text_length_quick_def, "", "No Length has been specified"},
+        {&Editor::Text_length_quick_def, "long", "The Length value is not numeric"},
+        {&Editor::Text_width_quick_def, "", "No Width value has been specified"},
+        {&Editor::Text_width_quick_def, "-1", "The Width value is not positive"},
+        {&Editor::Text_dip_quick_def, "180", ""},
+        {&Editor::Text_dip_quick_def, "-180.5", "The Dip value is not valid"},
+        {&Editor::Text_dip_quick_def, "", "No Dip value has been specified"},
+        {&Editor::Text_strike_quick_def, "-360", ""},
+        {&Editor::Text_strike_quick_def, "360.5", "The Strike value is not valid"},
+        {&Editor::Text_strike_quick_def, "s", "The Strike value is not numeric"},
+        {&Editor::Text_Depth_quick_def, "", "No Depth value has been specified"},
+        {&Editor::Text_Depth_quick_def, "d", "The Depth value is not numeric"},
+        {&Editor::Text_plunge_quick_def, "-90", ""},
+        {&Editor::Text_plunge_quick_def, "90.1", "The Plunge value is not valid"},
+        {&Editor::Text_plunge_quick_def, "", "No Plunge value has been specified"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        const QString kept = (fault.*c.box)->text();
+        (fault.*c.box)->setText(c.text);
+        ui->calls.clear();
+        fault.check_validity_quick_def(status);
+        EXPECT_EQ(status == 0, *c.message == 0);
+        const std::vector<std::string> shown = messages();
+        EXPECT_EQ(shown.empty() ? std::string() : shown.front(), c.message);
+        (fault.*c.box)->setText(kept);
+    }
+    fault.Text_Depth_quick_def->setText("25");
+    fault.Text_plunge_quick_def->setText("-30");
+    fault.check_validity_quick_def(status);
+    EXPECT_EQ(f.Depth, 25.0);
+    EXPECT_EQ(f.Plunge, -30.0f);
+}
+
+TEST_F(FeatureEditorTest, TheThirdRowLoadsAndStoresTheTessellationOfEachHollowBody) {
+    InterpretationFeature& f = Module_interpretation::current_feature();
+    f.shellThickness = 1.5f;
+    f.endThickness = 2;
+    f.numSectors = 12;
+    f.numSegments = 8;
+    f.maxTriangleSize = 0.5f;
+    f.Depth = -1e32;
+    Editor& e = open(7);
+    EXPECT_EQ(f.Depth, 0.0);  // an unset Plate/Dyke thickness loads as 0
+    EXPECT_EQ(e.Text_Depth->text(), "0.000");
+    EXPECT_EQ(e.Text_Shell_Thickness->text(), "1.500");
+    EXPECT_EQ(e.Text_max_triangle_size->text(), "0.50");
+    EXPECT_FALSE(e.Text_max_triangle_size->isHidden());
+    EXPECT_TRUE(e.Text_num_sectors->isHidden());
+    EXPECT_TRUE(e.Text_end_thickness->isHidden());
+    e.Text_max_triangle_size->setText("-0.1");
+    e.Text_Shell_Thickness->setText("0");
+    EXPECT_EQ(validation(e), "The tesselation count cannot be negative");
+    e.Text_max_triangle_size->setText("3");
+    EXPECT_EQ(validation(e), "");
+    EXPECT_FLOAT_EQ(f.maxTriangleSize, 3.0f);
+
+    e.Combo_body_type->setCurrentIndex(6);
+    e.Combo_body_type_Click();
+    EXPECT_EQ(e.Text_end_thickness->text(), "2.000");
+    EXPECT_EQ(e.Text_num_sectors->text(), "12");
+    EXPECT_EQ(e.Text_num_segments->text(), "8");
+    EXPECT_FALSE(e.Text_end_thickness->isHidden());
+    EXPECT_TRUE(e.Text_max_triangle_size->isHidden());
+    e.Text_Depth->setText("20");
+    // Counts are whole numbers, halves rounded to even; a negative count is refused.
+    struct Case {
+        const char* sectors;
+        const char* segments;
+        const char* message;
+        std::int32_t stored_sectors, stored_segments;
+    };
+    const Case cases[] = {{"12.5", "13.5", "", 12, 14},
+                          {"-1", "8", "The number of sectors cannot be negative", 0, 0},
+                          {"8", "-1", "The number of segments cannot be negative", 0, 0},
+                          {"x", "8", "The number of sectors is not valid", 0, 0},
+                          {"8", "", "The number of segments is not valid", 0, 0},
+                          {"0", "0", "", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sectors) + " " + c.segments);
+        e.Text_num_sectors->setText(c.sectors);
+        e.Text_num_segments->setText(c.segments);
+        EXPECT_EQ(validation(e), c.message);
+        if (*c.message) continue;
+        EXPECT_EQ(f.numSectors, c.stored_sectors);
+        EXPECT_EQ(f.numSegments, c.stored_segments);
+    }
+    e.Text_end_thickness->setText("e");
+    EXPECT_EQ(validation(e), "The end thickness is not valid");
+}
+
+TEST_F(FeatureEditorTest, TheCellEditorStoresOnEnterAndDropsOnEscape) {
+    std::vector<std::int32_t> rebuilt;
+    Form_3D_interp::editor_hooks().update_interpretation_feature = [&](std::int32_t item) { rebuilt.push_back(item); };
+    Editor& e = open(3, Form_3D_interp::kFullEditor, 5);
+    e.Grid_properties_Click(3, 1);
+    e.Text_edit->setText("someone");
+    QTest::keyClick(e.Text_edit, Qt::Key_Escape);
+    EXPECT_TRUE(e.Text_edit->isHidden());
+    EXPECT_EQ(e.cell(3, 1), "geo");
+    EXPECT_TRUE(rebuilt.empty());
+    e.Grid_properties_Click(3, 1);
+    e.Text_edit->setText("someone");
+    QTest::keyClick(e.Text_edit, Qt::Key_Return);
+    EXPECT_TRUE(e.Text_edit->isHidden());
+    // Enter stores the cell and, for an added item, updates it at once.
+    EXPECT_EQ(Module_interpretation::current_feature().Author, "someone");
+    EXPECT_EQ(rebuilt, (std::vector<std::int32_t>{5}));
+    e.Grid_properties_Click(1, 1);
+    e.Text_edit_multiline->setPlainText("A dyke");
+    QTest::keyClick(e.Text_edit_multiline, Qt::Key_Escape);
+    EXPECT_EQ(e.cell(1, 1), "A body");
+    e.Grid_properties_Click(1, 1);
+    e.Text_edit_multiline->setPlainText("A dyke");
+    QTest::keyClick(e.Text_edit_multiline, Qt::Key_Return);
+    EXPECT_EQ(e.cell(1, 1), "A dyke");
+    EXPECT_EQ(rebuilt.size(), 1u);  // the description's Enter stores without an update
 }
 
 TEST_F(FeatureEditorTest, PolygonSetsAreNotOpenedSoTheirVerticesAreNeverLost) {

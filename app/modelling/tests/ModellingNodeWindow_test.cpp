@@ -283,12 +283,15 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
         b.box->setText("-1.5");
         EXPECT_EQ(*b.field, b.negative_taken ? -1.5f : 0.0f);
     }
+    EXPECT_FALSE(form->Check_layers_under_topo->isChecked()) << "layers_under_topo 0 opens unticked";
     form->Check_layers_under_topo->setChecked(false);
     form->Check_layers_under_topo_Click();
     EXPECT_EQ(node.layers_under_topo, 0);
     form->Check_layers_under_topo->setChecked(true);
     form->Check_layers_under_topo_Click();
     EXPECT_EQ(node.layers_under_topo, 1);
+    form.reset();
+    EXPECT_TRUE(open()->Check_layers_under_topo->isChecked()) << "layers_under_topo 1 opens ticked";
 }
 
 // A grid file chosen for a grid: a file whose header cannot be read is "There was
@@ -382,6 +385,10 @@ TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
     form->Grid_layers_Click(1, 1);
     EXPECT_FALSE(form->Text_edit->isHidden());
     EXPECT_FALSE(form->new_layer_entry);
+    EXPECT_EQ(form->Text_edit->text(), "L1") << "the editor opens with the clicked cell's text";
+    form->Grid_layers_Click(3, 1);
+    EXPECT_EQ(form->Text_edit->text(), "L3") << "the last layer's cell as well";
+    form->Grid_layers_Click(1, 1);
     const auto type = [&](const char* text) {
         form->Text_edit->setText("");
         QTest::keyClicks(form->Text_edit, text);
@@ -389,6 +396,9 @@ TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
     type("L1a");
     EXPECT_EQ(node.layer_name[1], "L1a");
     type("L1");
+    form->Text_edit->clear();
+    EXPECT_EQ(node.layer_name[1], "L1") << "an emptied editor leaves the last name";
+    EXPECT_EQ(form->Grid_layers->item(0, 1)->text(), "L1");
     form->Grid_layers_Click(3, 3);
     type("5");
     EXPECT_EQ(node.layer_thickness[3], 5.0f);
@@ -469,6 +479,8 @@ TEST_F(NodeWindow, LineListsAndTheirChecks) {
     form->Command_add_item_Click(0);
     ASSERT_EQ(node.survey_list_count, 1);
     EXPECT_EQ(node.survey_lists[1].name, "North");
+    EXPECT_EQ(node.survey_lists[1].ticked, -1) << "a new list is ticked (Basic True)";
+    EXPECT_TRUE(form->TreeView_display_list->NodeChecked(form->TreeView_display_list->GetKeyNode("Item_1")));
     EXPECT_EQ(node.survey_lists[1].folder, "Survey lines");
     EXPECT_EQ(node.survey_lists[1].parent_name, "Survey lines");
     ui->plan_input(std::string("NORTH"));
@@ -560,6 +572,7 @@ TEST_F(NodeWindow, PointDataLinesAreLaidOutAndSampled) {
     EXPECT_EQ(ui->messages().back(), "The lines have been added");
     const SurveyLineList& line = node.survey_lists[2];
     EXPECT_EQ(line.name, "Line 10100");
+    for (std::int32_t i = 1; i <= 3; ++i) EXPECT_EQ(node.survey_lists[static_cast<std::size_t>(i)].ticked, -1) << i;
     EXPECT_EQ(line.num_stations, 5);
     EXPECT_NEAR(line.start_x, 5000.0, 1e-3);
     EXPECT_NEAR(line.start_y, 2100.0, 1e-3);
@@ -702,16 +715,21 @@ TEST_F(NodeWindow, GradientBlocksCarryTheirElectrodes) {
     select_node(*form, "Item_0");
     // "Gradient array", two blocks of four Rx lines.
     // The block dialog proposes its defaults: spacing 0, one Rx line, no Tx offsets.
-    std::vector<std::pair<std::string, float>> proposed;
+    // The block dialog proposes its defaults and least values: spacing 0 (least 0),
+    // one Rx line (least 1), Tx offsets and dipole length 0 without a least value.
+    std::vector<std::tuple<std::string, float, float>> proposed;
     answer_edit_data({{4, 0}, {5000, 2000, 0, 10000, 25, 1000, 500, 2}, {50, 4, 100, 0, 200}}, [&proposed] {
-        for (int f = 1; f <= 5; ++f) proposed.emplace_back(edit_data_request().label[f], edit_data_request().value[f]);
+        for (int f = 1; f <= 5; ++f)
+            proposed.emplace_back(edit_data_request().label[f], edit_data_request().value[f],
+                                  edit_data_request().minimum[f]);
     });
     form->Command_add_item_Click(2);
-    EXPECT_EQ(proposed, (std::vector<std::pair<std::string, float>>{{"Rx Line spacing", 0.0f},
-                                                                     {"Number of Rx lines", 1.0f},
-                                                                     {"Tx line offset", 0.0f},
-                                                                     {"Tx station offset", 0.0f},
-                                                                     {"Tx dipole length", 0.0f}}));
+    const float none = EditDataRequest::kNoLimit;
+    EXPECT_EQ(proposed, (std::vector<std::tuple<std::string, float, float>>{{"Rx Line spacing", 0.0f, 0.0f},
+                                                                             {"Number of Rx lines", 1.0f, 1.0f},
+                                                                             {"Tx line offset", 0.0f, none},
+                                                                             {"Tx station offset", 0.0f, none},
+                                                                             {"Tx dipole length", 0.0f, none}}));
     ASSERT_EQ(node.survey_list_count, 2);
     const SurveyLineList& block = node.survey_lists[1];
     EXPECT_EQ(block.name, "Block 10000");
@@ -721,6 +739,130 @@ TEST_F(NodeWindow, GradientBlocksCarryTheirElectrodes) {
     EXPECT_EQ(block.tx_electrodes, node.survey_lists[2].tx_electrodes);
     EXPECT_EQ(block.tx_electrodes[2], 100.0) << "the bare topography at electrode A";
     EXPECT_EQ(block.station_z(1, 1), block.station_topo(1, 1)) << "IP lines: sensor on the ground";
+}
+
+// The offset-array box makes offset arrays of the four dipole arrays only, the
+// last of them (pole-pole) included; a gradient block with the box ticked stays a block.
+TEST_F(NodeWindow, OffsetArraysAreMadeOfTheDipoleArraysOnly) {
+    struct Case {
+        float position;  // in the data-type list: 0 dipole-dipole .. 3 pole-pole, 4 gradient
+        float offset;    // the offset-array box
+        std::vector<float> third;
+        std::int32_t data_type, offset_array, rows;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, 1, {50, 2}, 201, 1, 5, "Tx Line 10000"},
+        {3, 1, {50, 1}, 204, 1, 3, "Tx Line 10000"},
+        {3, 0, {}, 204, 0, 1, "Line 10000"},
+        {4, 1, {50, 4, 100, 0, 200}, 205, 0, 4, "Block 10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data_type);
+        TearDown();  // a fresh node for each case
+        SetUp();
+        ModellingNode& node = current_node();
+        node.grid_file = {"topo.grd", "", ""};
+        auto form = open();
+        select_node(*form, "Item_0");
+        std::vector<std::vector<float>> answers = {{c.position, c.offset}, {5000, 2000, 90, 10000, 25, 100, 100, 1}};
+        if (c.data_type != 205) answers[1].push_back(3);  // the maximum n-level
+        if (!c.third.empty()) answers.push_back(c.third);
+        std::vector<std::tuple<std::string, float>> third;
+        answer_edit_data(answers, [&third, &c] {
+            if (c.third.empty()) return;
+            for (int f = 1; f <= 2; ++f) third.emplace_back(edit_data_request().label[f], edit_data_request().minimum[f]);
+        });
+        form->Command_add_item_Click(2);
+        // A dialog answer left over (one dialog too few was shown) fails here, not in the next case.
+        QApplication::processEvents();
+        ASSERT_EQ(node.survey_list_count, 1) << (ui->messages().empty() ? "" : ui->messages().back());
+        const SurveyLineList& line = node.survey_lists[1];
+        EXPECT_EQ(line.data_type, c.data_type);
+        EXPECT_EQ(line.offset_array, c.offset_array);
+        EXPECT_EQ(line.num_rows, c.rows);
+        EXPECT_EQ(line.name, c.name);
+        if (c.offset_array == 1)
+            EXPECT_EQ(third, (std::vector<std::tuple<std::string, float>>{{"Offset distance", 0.0f},
+                                                                           {"Number of offset lines", 1.0f}}));
+    }
+}
+
+// The mesh file is offered as "*.msh" while none is named; a chosen file is named
+// in the node, shown without its folder and read as the working mesh; a cancelled
+// dialog changes nothing. "Done" leaves the dialog result done.
+TEST_F(NodeWindow, ChoosingTheMeshFileReadsItAndDoneClosesAsDone) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("small.msh", "3 2 1\n100 200 50\n3*10\n2*20\n5\n");
+    ModellingNode& node = current_node();
+    auto form = open();
+    platform::FileDialogResult cancelled;
+    ui->plan_open_file(cancelled);
+    form->Command_select_mesh_file->click();
+    ASSERT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile).size(), 1u);
+    const platform::ScriptedUiServices::Call asked = ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile).back();
+    EXPECT_EQ(asked.title, "Select the mesh defintion file");
+    EXPECT_EQ(asked.file.initial_name, "*.msh");
+    EXPECT_EQ(node.mesh_file, "");
+    EXPECT_EQ(state().modelling_mesh.nx, 0);
+
+    platform::FileDialogResult chosen;
+    chosen.accepted = true;
+    chosen.path = path;
+    ui->plan_open_file(chosen);
+    QTest::mouseDClick(form->Text_UBC_mesh_file, Qt::LeftButton);
+    EXPECT_EQ(node.mesh_file, path);
+    EXPECT_EQ(form->Text_UBC_mesh_file->text(), "small.msh");
+    EXPECT_EQ(state().modelling_mesh.nx, 3);
+    EXPECT_EQ(state().modelling_mesh.ny, 2);
+    EXPECT_EQ(state().modelling_mesh.nz, 1);
+    EXPECT_EQ(state().modelling_mesh.z0, 50.0);
+    ui->plan_open_file(cancelled);
+    form->Command_select_mesh_file->click();
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile).back().file.initial_name, "small.msh")
+        << "a named mesh file is offered in place of the pattern";
+    EXPECT_EQ(node.mesh_file, path);
+
+    program::state().dialog_result = program::kDialogCancelled;
+    form->Command_done->click();
+    EXPECT_EQ(program::state().dialog_result, program::kDialogDone);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// A layer whose rock type has left the table keeps its name and shows no selection.
+TEST_F(NodeWindow, RockTypesLeavingTheTableLeaveTheirLayersUnmatched) {
+    ModellingNode& node = current_node();
+    node.layer_count = 3;
+    node.layer_name[1] = "Top";
+    node.layer_rock_name[1] = "None";
+    node.layer_name[2] = "Middle";
+    node.layer_rock_name[2] = "Schist";
+    node.layer_name[3] = "Bottom";
+    node.layer_rock_name[3] = "Granite";
+    auto form = open();
+    EXPECT_EQ(node.layer_rock_index[1], 0);
+    EXPECT_EQ(node.layer_rock_index[2], 2);
+    EXPECT_EQ(node.layer_rock_index[3], 1);
+    EXPECT_EQ(form->Combo_rock_name->count(), 3);
+    EXPECT_EQ(form->Combo_rock_name->itemText(0), "None");
+    EXPECT_EQ(form->Combo_rock_name->currentIndex(), -1);
+    form->Grid_layers_Click(2, 5);
+    EXPECT_EQ(form->Combo_rock_name->currentIndex(), 2);
+    // Schist is removed: the table now holds Granite alone.
+    auto& rocks = Module_UBC_model_defs::state();
+    rocks.rock_types.resize(2);
+    rocks.rock_type_count = 1;
+    form->load_rock_properties();
+    EXPECT_EQ(form->Combo_rock_name->count(), 2);
+    EXPECT_EQ(node.layer_rock_index[1], 0);
+    EXPECT_EQ(node.layer_rock_index[2], -1);
+    EXPECT_EQ(node.layer_rock_index[3], 1);
+    form->Grid_layers_Click(2, 5);
+    EXPECT_FALSE(form->Combo_rock_name->isHidden());
+    EXPECT_EQ(form->Combo_rock_name->currentIndex(), -1);
+    EXPECT_EQ(form->Grid_layers->item(1, 5)->text(), "Schist");
+    form->Grid_layers_Click(3, 5);
+    EXPECT_EQ(form->Combo_rock_name->currentIndex(), 1) << "the last layer's rock as well";
 }
 
 TEST_F(NodeWindow, SamplingWithoutStationsChangesNothingAndSaysSo) {

@@ -369,6 +369,57 @@ TEST_F(NodeActionsTest, LinesToFacets) {
     EXPECT_EQ(ui->messages().back(), "The currently selected object does not contain any polylines");
 }
 
+// A facet item of one triangle is a body of one face: analysed (one open body of
+// area 50) and split like any other; a minimum size above 1 passes it over. The
+// same for a body built from an interpretation item (1012) and one read back from
+// the item's own records (1100).
+TEST_F(NodeActionsTest, AnItemOfOneFaceIsABodyOfOneFace) {
+    constexpr std::int32_t kSingle = 16;
+    Body single;
+    single.vertices = {0, 0, 0, 10, 0, 0, 0, 10, 0};
+    single.faces = {0, 1, 2};
+    facet_item(kSingle, "Single", single);
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    for (const std::int16_t type : {1012, 1100}) {
+        SCOPED_TRACE(type);
+        item(kSingle).Type = type;
+        statistics_shown = 0;
+        ui->calls.clear();
+        run(kSingle, 0);
+        EXPECT_EQ(statistics_shown, 1);
+        EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        const auto& r = M::state().FacetBodyResults;
+        ASSERT_EQ(r.NumBodies, 1);
+        EXPECT_EQ(r.SourceItem, kSingle);
+        EXPECT_EQ(r.Closed[0], 0);
+        EXPECT_EQ(r.NumVerts[0], 3);
+        EXPECT_EQ(r.NumFacets[0], 1);
+        EXPECT_NEAR(r.Area[0], 50.0, 1e-3);
+        EXPECT_EQ(modelling::analysed_body().face_count, 1);
+        EXPECT_EQ(modelling::analysed_body().faces, (std::vector<std::int32_t>{0, 1, 2}));
+
+        ui->plan_input(std::string("4"));
+        place_at_root();
+        run(kSingle, 1);
+        EXPECT_EQ(ui->messages().back(), "Object split into 0 bodies");
+        EXPECT_NE(treemodel::outline(*tree).find("Single Split"), std::string::npos) << treemodel::outline(*tree);
+        EXPECT_EQ(treemodel::outline(*tree).find("Single Split(Body 1"), std::string::npos) << treemodel::outline(*tree);
+    }
+}
+
+// Splitting line work asks for no minimum size and hands the lines to the
+// polyline split, under the node placed with the add-node dialog.
+TEST_F(NodeActionsTest, SplittingLineWorkAsksNothing) {
+    place_at_root();
+    run(kWiresItem, 1);
+    EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::InputBox).empty());
+    const std::int32_t split = OpenGL_treeview_list::item_of_path(*tree, "\\Wires Split");
+    ASSERT_GT(split, 4) << treemodel::outline(*tree);
+    // The grid's seven lines all touch: one connected piece.
+    EXPECT_NE(treemodel::outline(*tree).find("Wires Split(Poly 1)"), std::string::npos) << treemodel::outline(*tree);
+    EXPECT_EQ(M::state().FacetBodyResults.NumBodies, 0) << "no facet analysis for line work";
+}
+
 TEST_F(NodeActionsTest, PatchingTheHoleOfAnOpenBody) {
     run(kOpenItem, 0);
     const auto& r = M::state().FacetBodyResults;

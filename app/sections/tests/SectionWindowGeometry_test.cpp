@@ -230,8 +230,21 @@ TEST(SectionShowView, TheViewTurnsToTheSectionAndCentresOnIt) {
     EXPECT_NEAR(v.Rotation[2], 0.0, 1e-6);
     EXPECT_NEAR(std::abs(v.Rotation[3]), std::sqrt(0.5), 1e-6);
     EXPECT_EQ(view3d::view_interaction().spin_quaternion, (std::array<double, 4>{0, 0, 0, 1}));
-    // The scale fits the visible height (or width) into the view's aperture.
-    EXPECT_GT(v.scale, 0.0f);
+    // The scale fits the visible height into the view's aperture, or the visible
+    // length where the view is the taller for it: here 1000 x 500 at world scale
+    // 0.5 and V 2 is 500 x 500 in display units.
+    const double l = std::tan(view3d::view_rendering().field_of_view * 0.017453292 / 2.0) * 100.0;
+    struct Fit {
+        std::int16_t width, height;
+        double scale;
+    };
+    const view3d::ViewSize kept_size = view3d::view_size();
+    for (const Fit& f : {Fit{800, 400, l / 125.0}, Fit{400, 1000, l / 250.0}, Fit{500, 500, l / 125.0}}) {
+        view3d::view_size() = {f.width, f.height};
+        sections::Form_section::show_section_in_view();
+        EXPECT_NEAR(v.scale, f.scale, 1e-4 * f.scale) << f.width << " x " << f.height;
+    }
+    view3d::view_size() = kept_size;
     // A centre off every axis, with a display offset: the pan is minus the centre's
     // display position on each axis, z times the vertical exaggeration.
     sd.CentreY = 250.0;

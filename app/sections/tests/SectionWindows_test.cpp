@@ -23,6 +23,7 @@
 #include "app/sections/Form_section.h"
 #include "app/sections/Form_slave_section.h"
 #include "app/sections/SectionWindowParts.h"
+#include "app/sections/SectionWindowGeometry.h"
 #include "app/view3d/ViewInteraction.h"
 #include "testsupport/ClipboardImage.h"
 #include "testsupport/ModalDialogDriver.h"
@@ -42,6 +43,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -424,6 +426,73 @@ TEST(SectionWindowParts, TheDrawingAreasMouseGoesToItsHandlersAndOtherPartsMarkT
             << c.name;
         EXPECT_EQ(calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.name;
         EXPECT_EQ(stale, c.stale) << c.name;
+    }
+}
+
+// Loading clears the cursor marker; the layout shows the record's plane flag as the
+// "Section plane" check mark; the coordinate bar sits on the window's bottom edge
+// and the step bar's strip on its right edge; the pan bars set whole-number pans.
+TEST_F(SectionWindowTest, TheLayoutShowsTheRecordAndThePanBarsSetWholeNumberPans) {
+    sections::section_windows().section_cursor_shown = true;
+    sectionstest::answer_define_section();
+    form->findChild<QMenu*>("menu_view_section_start")->actions()[0]->trigger();
+    sections::Form_section* section = sections::section_window();
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section));
+    EXPECT_FALSE(sections::section_windows().section_cursor_shown);
+    sections::SectionDefinition& sd = sections::section_definition();
+    for (const std::int16_t plane : {-1, 0, 1, 0}) {
+        sd.SectionPlaneShown = plane;
+        section->resize_form();
+        EXPECT_EQ(section->menu_display_section[0]->isChecked(), plane != 0) << plane;
+    }
+    settle();
+    const QRect coords = section->StatusBar_coords->geometry();
+    EXPECT_EQ(coords.bottom(), section->height() - 1);
+    EXPECT_EQ(coords.right(), section->width() - 1);
+    const QPoint strip_right = section->StatusBar_section->mapTo(section, QPoint(section->StatusBar_section->width(), 0));
+    EXPECT_EQ(strip_right.x(), section->width());
+
+    // Zoom 2 of the 40 x 40 box: each bar spans 20 units of pan, as whole numbers.
+    section->Text_section_zoom->setText("2");
+    ASSERT_EQ(sd.Zoom, 2.0f);
+    ASSERT_NEAR(sd.VisibleLength, 20.0, 1e-6);
+    ASSERT_NEAR(sd.VisibleHeight, 20.0, 1e-6);
+    struct Bar {
+        int value;
+        float along, up;
+    };
+    const Bar bars[] = {{0, -10.0f, 10.0f}, {256, 10.0f, -10.0f}, {100, -2.0f, 2.0f}, {192, 5.0f, -5.0f}};
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.value);
+        section->HScroll_pan->setValue(b.value);
+        section->VScroll_pan->setValue(b.value);
+        EXPECT_EQ(sd.AlongOffset, b.along);
+        EXPECT_EQ(sd.UpOffset, b.up);
+    }
+
+    // The mouse-mode buttons: one of Select, Zoom Out, Zoom In, Pan and Identify is
+    // pressed at a time, and each sets its action.
+    using S = sections::Form_section;
+    struct Click {
+        int key;
+        std::int32_t action;
+    };
+    const Click clicks[] = {{S::kButtonZoomOut, sections::kActionZoomOut}, {S::kButtonPan, sections::kActionPan},
+                            {S::kButtonZoomIn, sections::kActionZoomIn},   {S::kButtonIdentify, sections::kActionNone},
+                            {S::kButtonZoomOut, sections::kActionZoomOut}, {S::kButtonSelect, sections::kActionNone}};
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.key);
+        view3d::view_interaction().section_pointer_stale = false;
+        section->buttons[static_cast<std::size_t>(c.key)]->trigger();
+        EXPECT_EQ(section->MouseAction, c.action);
+        for (const int k : {S::kButtonSelect, S::kButtonZoomOut, S::kButtonZoomIn, S::kButtonPan, S::kButtonIdentify})
+            EXPECT_EQ(section->buttons[static_cast<std::size_t>(k)]->isChecked(), k == c.key) << k;
+        if (c.key == S::kButtonIdentify) {
+            EXPECT_EQ(view3d::view_interaction().mouse_mode, view3d::kModeIdentify);
+            EXPECT_TRUE(view3d::view_interaction().section_pointer_stale);
+            EXPECT_TRUE(view3d::view_interaction().plan_pointer_stale);
+        }
     }
 }
 
