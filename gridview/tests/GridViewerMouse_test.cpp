@@ -8,6 +8,7 @@
 #include "base/BasicNumbers.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,21 @@ TEST_F(GridViewerPointer, OverviewPanDragsThePreviousViewToANewPlace) {
     EXPECT_NEAR(centre_x(v()), 1100 + 30 * whole, whole);
     EXPECT_NEAR(centre_y(v()), 5100, whole);
     EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+
+    // The user's own middle press away from the centre: the pointer jumps to
+    // where the view's centre lies on the whole picture, so the box sits under it.
+    v().setViewerSettingsD(GridViewer::MouseZoomChange, 0, zoom, 1100, 5100, 0, 0, 0, 0, ierr);
+    const QPoint pressed = at(1150, 5050);  // east and south of the centre
+    QCursor::setPos(A::picture(v())->mapToGlobal(pressed));
+    press(v(), pressed, Qt::MiddleButton);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
+    const QPoint warped = A::picture(v())->mapFromGlobal(QCursor::pos());
+    EXPECT_NEAR(warped.x(), at(1100, 5100).x(), 1);
+    EXPECT_NEAR(warped.y(), at(1100, 5100).y(), 1);
+    release(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
+    EXPECT_NEAR(centre_x(v()), 1100, whole);
+    EXPECT_NEAR(centre_y(v()), 5100, whole);
 }
 
 TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
@@ -906,6 +922,29 @@ TEST(GridViewerMarks, HoverCrossLeavesNoTraceImageToImage) {
     draw_not_xor_figure(expected, kRubberCross, p2.x(), p2.y(), 0, 0, 3);
     EXPECT_EQ(A::window(v).image, expected);
     A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    EXPECT_EQ(A::window(v).image, base);
+}
+
+// Choosing the profile tool after a measure takes the measured line, its end
+// crosses and the hover cross off the picture.
+TEST(GridViewerMarks, TheProfileToolErasesTheMeasuredLine) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    gvtest::settle(40);
+    A::flush(v);
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    const QImage base = A::window(v).image.copy();
+    A::click_toolbar(v, "measure");
+    const QPoint p1(120, 90), p2(300, 200);
+    click(v, p1);
+    move(v, p2);
+    click(v, p2);
+    ASSERT_FALSE(A::line_in_progress(v));
+    A::flush(v);
+    ASSERT_NE(A::window(v).image, base) << "the measured line is shown";
+    A::click_toolbar(v, "profile");
+    A::flush(v);
+    EXPECT_EQ(A::cursor_mode(v), GridViewer::CursorModeProfile);
     EXPECT_EQ(A::window(v).image, base);
 }
 
