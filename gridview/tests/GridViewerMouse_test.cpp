@@ -226,6 +226,44 @@ TEST_F(GridViewerPointer, OverviewPanDragsThePreviousViewToANewPlace) {
     EXPECT_NEAR(centre_y(v()), 5100, whole);
 }
 
+// At zoom scale 1 the middle button does nothing but raise its event; in the
+// zoom-in mode a click with any button zooms in; a middle press in the
+// digitise mode starts the overview pan too, which ends in the select mode.
+TEST_F(GridViewerPointer, TheMiddleButtonPansOnlyAboveZoomOneAndZoomInTakesAnyButton) {
+    const auto whole = A::view(v()).visible_window;
+    ASSERT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    events_.clear();
+    press(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back().event, GridViewer::MouseDown);
+    EXPECT_EQ(events_.back().button, 4);
+    release(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    EXPECT_EQ(A::view(v()).visible_window, whole);
+
+    A::click_toolbar(v(), "zoomin");
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button);
+        const double before = A::view(v()).zoom_scale;
+        press(v(), at(1100, 5100), button);
+        release(v(), at(1100, 5100), button);
+        EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 2 * before);
+        EXPECT_NEAR(centre_x(v()), 1100, A::view(v()).pixel_size);
+        EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeZoomin);
+    }
+
+    A::click_toolbar(v(), "digitise");
+    ASSERT_EQ(A::cursor_mode(v()), GridViewer::CursorModeDigitise);
+    press(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    release(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
+    EXPECT_NEAR(centre_x(v()), 1100, 2 * A::view(v()).pixel_size);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+}
+
 TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
     A::click_toolbar(v(), "measure");
     struct Case {
