@@ -493,6 +493,42 @@ TEST_F(DigitisingStepTest, SurfaceClicksOnItemsAndShiftClicksInTheViewAddPoints)
     EXPECT_EQ(shown, 4);
 }
 
+// In Surface mode a facet that cannot be built adds nothing: a third point in
+// line with the first two is refused quietly, and a point snapped onto a drill
+// hole at an existing point beeps.
+TEST_F(DigitisingStepTest, SurfacePointsThatMakeNoFacetAreNotAdded) {
+    auto& dig = sections::digitising_state();
+    dig.digitise_action = sections::kDigitiseSurface;
+    const auto& s = sections::digitised_points();
+    click(0, 0, 0);
+    click(100, 0, 0);
+    click(200, 0, 0);  // in line with the segment
+    EXPECT_EQ(s.point_count(), 2);
+    EXPECT_EQ(s.face_count(), 0);
+    EXPECT_EQ(ui->beep_count, 0);
+    click(0, 100, 0);
+    ASSERT_EQ(s.face_count(), 1);
+
+    // DH7 runs down from z 100 at (500, 600); interval 2 spans z 80 to 70.
+    OpenGL::drillhole_snap_set() = snaptest::make_set({{"DH7", 500, 600, 100, {0, 10, 20, 30, 40, 50}, {}}});
+    dig.snap_to_hole = true;
+    sections::section_windows().digitise_open = true;
+    DigitiseClick k;
+    k.window = 0;
+    k.shift = 1;
+    for (int n = 0; n < 2; ++n) {
+        next_hit = {1, 0x10000000u, 0, 1002};
+        cursor = {497, 603, 75};
+        sections::process_digitised_location_paper(k, sv);
+    }
+    ASSERT_EQ(s.point_count(), 4);
+    EXPECT_EQ((std::array<double, 3>{s.points[4][0], s.points[4][1], s.points[4][2]}),
+              (std::array<double, 3>{500, 600, 75}));
+    EXPECT_EQ(s.point_name[4], "DH7");
+    EXPECT_EQ(s.face_count(), 2);
+    EXPECT_EQ(ui->beep_count, 1) << "the second snap lands on point 4";
+}
+
 TEST_F(DigitisingStepTest, TheGeneralPickSetsTheLocationAndItsMarkerAndSelectsTheNode) {
     view3d::world_display().VerticalExaggeration = 2.0f;
     next_hit = {1, 0x10000000u, 0, 1005};
