@@ -287,6 +287,13 @@ TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
         const double length = std::stod(A::panel(v(), 6));
         EXPECT_NEAR(length, std::hypot(c.dx, c.dy), 1.0);
         EXPECT_NEAR(std::stod(A::panel(v(), 1)), 1150, 1.0);  // the start stays in panels 1 and 2
+        // Stretched back onto its start the line has no direction: the panels
+        // keep their texts.
+        const std::string shown_length = A::panel(v(), 6), shown_direction = A::panel(v(), 7);
+        move(v(), start);
+        EXPECT_EQ(A::panel(v(), 6), shown_length);
+        EXPECT_EQ(A::panel(v(), 7), shown_direction);
+        move(v(), end);
         press(v(), end);
         release(v(), end);
         EXPECT_FALSE(A::line_in_progress(v()));
@@ -686,6 +693,37 @@ TEST_F(GridViewerPointer, ClickSelectsTheNearestSelectableItem) {
     v().setViewerSettingsD(GridViewer::MouseDown, 1, z, 1100, 5100, 0, 0, 0, 0, ierr);
     v().setViewerSettingsD(GridViewer::MouseUp, 1, z, 1100, 5100, 0, 0, 0, 0, ierr);
     EXPECT_EQ(selected_item, 0);
+}
+
+// Selecting a second item takes the first one's highlight box off the picture
+// and draws the new one; selecting the same point again leaves its box shown.
+TEST_F(GridViewerPointer, ASecondSelectionMovesTheHighlightBox) {
+    const int32_t first = v().DrawMarkerD(1050, 5100, 2, 0xFF, 1);
+    const int32_t second = v().DrawMarkerD(1250, 5150, 2, 0xFF, 1);
+    A::repaint_view(v());
+    A::flush(v());
+    const QImage base = A::window(v()).image.copy();
+    auto around = [this](const QImage& image, double x, double y) {
+        return image.copy(QRect(at(x, y) - QPoint(12, 12), QSize(25, 25)));
+    };
+    int32_t selected = 0;
+    QObject::connect(&v(), &GridViewer::PointSelected, [&](int32_t* item, int32_t*) { selected = *item; });
+    struct Step {
+        double x, y;
+        int32_t item;
+        bool first_boxed, second_boxed;
+    };
+    for (const Step s : {Step{1050, 5100, first, true, false}, Step{1250, 5150, second, false, true},
+                         Step{1250, 5150, second, false, true}}) {
+        SCOPED_TRACE(s.item);
+        press(v(), at(s.x, s.y));
+        release(v(), at(s.x, s.y));
+        A::flush(v());
+        EXPECT_EQ(selected, s.item);
+        const QImage now = A::window(v()).image;
+        EXPECT_EQ(around(now, 1050, 5100) != around(base, 1050, 5100), s.first_boxed);
+        EXPECT_EQ(around(now, 1250, 5150) != around(base, 1250, 5150), s.second_boxed);
+    }
 }
 
 TEST_F(GridViewerPointer, PressReadsTheGridValueUnderThePointer) {
