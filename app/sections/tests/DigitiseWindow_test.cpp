@@ -141,6 +141,10 @@ TEST_F(DigitiseWindowTest, DeletingTheCurrentPointOfAPairRemovesTheWholePair) {
     for (int i = 0; i < 3; ++i)
         add_point(i * 100.0, 0, 0);
     open();
+    // With no current point nothing goes.
+    sections::digitised_points().selected_point = 0;
+    form->Command_section_delete_point_Click();
+    EXPECT_EQ(sections::digitised_points().point_count(), 3);
     form->update_selected_digitised_location_paper(2);
     form->Command_section_delete_point->click();
     ASSERT_EQ(sections::digitised_points().point_count(), 2);
@@ -547,7 +551,8 @@ TEST_F(DigitiseWindowTest, ARefusedSessionKeepsThePointsOnScreen) {
         const char* name;
         std::string points;
     } sessions[] = {{"A bad corner", joined(bad_corner)}, {"B cut", joined(cut)}, {"C nan", joined(nan_value)},
-                    {"D good", joined(good)}};
+                    {"D good", joined(good)},
+                    {"E no facets", "X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 1  2  3  0 -1  a\r\n"}};
     for (const auto& session : sessions) {
         base::write_file_atomic(root / (std::string(session.name) + ".def"), sections::session_file_text(surface));
         base::write_file_atomic(root / (std::string(session.name) + ".3dp"), session.points);
@@ -555,7 +560,7 @@ TEST_F(DigitiseWindowTest, ARefusedSessionKeepsThePointsOnScreen) {
     for (int i = 0; i < 300; ++i)
         add_point(i * 10.0, 5.0, -1.0);
     open();
-    ASSERT_EQ(form->menu_digitising_file.size(), 4u);
+    ASSERT_EQ(form->menu_digitising_file.size(), 5u);
     for (const char* refused : {"A bad corner", "B cut", "C nan"}) {
         SCOPED_TRACE(refused);
         ui->calls.clear();
@@ -574,6 +579,16 @@ TEST_F(DigitiseWindowTest, ARefusedSessionKeepsThePointsOnScreen) {
     form->menu_save_digitised_data_Click();
     const auto file = sections::parse_points_file(base::read_file_text(saved), sections::kDigitisePoint);
     EXPECT_EQ(file.xyz.size(), 300u);
+    // A surface session whose points file has no facet count says so; the
+    // session's values (its mode and name) are taken, the points on screen stay.
+    ui->calls.clear();
+    form->Text_section_name->clear();
+    session_entry(*form, "E no facets")->trigger();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The specified file does not contain facet information"});
+    EXPECT_EQ(form->Text_section_name->text(), "Surface");
+    EXPECT_EQ(sections::digitising_state().digitise_action, sections::kDigitiseSurface);
+    EXPECT_EQ(sections::digitised_points().point_count(), 300);
+    EXPECT_EQ(form->Frame_coords->title(), "Digitised Point Count: 300");
     // A good session replaces them.
     ui->calls.clear();
     session_entry(*form, "D good")->trigger();
