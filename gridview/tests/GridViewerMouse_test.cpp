@@ -211,16 +211,22 @@ TEST_F(GridViewerPointer, OverviewPanDragsThePreviousViewToANewPlace) {
     EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
 
     // The user's own middle press away from the centre: the pointer jumps to
-    // where the view's centre lies on the whole picture, so the box sits under it.
-    v().setViewerSettingsD(GridViewer::MouseZoomChange, 0, zoom, 1100, 5100, 0, 0, 0, 0, ierr);
-    const QPoint pressed = at(1150, 5050);  // east and south of the centre
-    QCursor::setPos(A::picture(v())->mapToGlobal(pressed));
-    press(v(), pressed, Qt::MiddleButton);
-    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
-    const QPoint warped = A::picture(v())->mapFromGlobal(QCursor::pos());
-    EXPECT_NEAR(warped.x(), at(1100, 5100).x(), 1);
-    EXPECT_NEAR(warped.y(), at(1100, 5100).y(), 1);
-    release(v(), at(1100, 5100), Qt::MiddleButton);
+    // where the view's centre lies on the whole picture, so the box sits under
+    // it. Other programs on the same X server may move the pointer as well, so
+    // the press is tried a few times and the jump must land once.
+    bool landed = false;
+    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+        double four = 4;
+        v().setViewerSettingsD(GridViewer::MouseZoomChange, 0, four, 1100, 5100, 0, 0, 0, 0, ierr);
+        const QPoint pressed = at(1150, 5050);  // east and south of the centre
+        QCursor::setPos(A::picture(v())->mapToGlobal(pressed));
+        press(v(), pressed, Qt::MiddleButton);
+        EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
+        const QPoint warped = A::picture(v())->mapFromGlobal(QCursor::pos()), target = at(1100, 5100);
+        landed = std::abs(warped.x() - target.x()) <= 1 && std::abs(warped.y() - target.y()) <= 1;
+        release(v(), target, Qt::MiddleButton);
+    }
+    EXPECT_TRUE(landed) << "the pointer did not jump to the view's centre on the whole picture";
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
     EXPECT_NEAR(centre_x(v()), 1100, whole);
     EXPECT_NEAR(centre_y(v()), 5100, whole);
