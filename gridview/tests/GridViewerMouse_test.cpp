@@ -8,6 +8,7 @@
 #include "base/BasicNumbers.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,65 @@ TEST_F(GridViewerPointer, OverviewPanDragsThePreviousViewToANewPlace) {
     EXPECT_NEAR(centre_x(v()), 1100 + 30 * whole, whole);
     EXPECT_NEAR(centre_y(v()), 5100, whole);
     EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+
+    // The user's own middle press away from the centre: the pointer jumps to
+    // where the view's centre lies on the whole picture, so the box sits under
+    // it. Other programs on the same X server may move the pointer as well, so
+    // the press is tried a few times and the jump must land once.
+    bool landed = false;
+    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+        double four = 4;
+        v().setViewerSettingsD(GridViewer::MouseZoomChange, 0, four, 1100, 5100, 0, 0, 0, 0, ierr);
+        const QPoint pressed = at(1150, 5050);  // east and south of the centre
+        QCursor::setPos(A::picture(v())->mapToGlobal(pressed));
+        press(v(), pressed, Qt::MiddleButton);
+        EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
+        const QPoint warped = A::picture(v())->mapFromGlobal(QCursor::pos()), target = at(1100, 5100);
+        landed = std::abs(warped.x() - target.x()) <= 1 && std::abs(warped.y() - target.y()) <= 1;
+        release(v(), target, Qt::MiddleButton);
+    }
+    EXPECT_TRUE(landed) << "the pointer did not jump to the view's centre on the whole picture";
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
+    EXPECT_NEAR(centre_x(v()), 1100, whole);
+    EXPECT_NEAR(centre_y(v()), 5100, whole);
+}
+
+// At zoom scale 1 the middle button does nothing but raise its event; in the
+// zoom-in mode a click with any button zooms in; a middle press in the
+// digitise mode starts the overview pan too, which ends in the select mode.
+TEST_F(GridViewerPointer, TheMiddleButtonPansOnlyAboveZoomOneAndZoomInTakesAnyButton) {
+    const auto whole = A::view(v()).visible_window;
+    ASSERT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    events_.clear();
+    press(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back().event, GridViewer::MouseDown);
+    EXPECT_EQ(events_.back().button, 4);
+    release(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    EXPECT_EQ(A::view(v()).visible_window, whole);
+
+    A::click_toolbar(v(), "zoomin");
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button);
+        const double before = A::view(v()).zoom_scale;
+        press(v(), at(1100, 5100), button);
+        release(v(), at(1100, 5100), button);
+        EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 2 * before);
+        EXPECT_NEAR(centre_x(v()), 1100, A::view(v()).pixel_size);
+        EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeZoomin);
+    }
+
+    A::click_toolbar(v(), "digitise");
+    ASSERT_EQ(A::cursor_mode(v()), GridViewer::CursorModeDigitise);
+    press(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorOverViewPan);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
+    release(v(), at(1100, 5100), Qt::MiddleButton);
+    EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 4);
+    EXPECT_NEAR(centre_x(v()), 1100, 2 * A::view(v()).pixel_size);
+    EXPECT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
 }
 
 TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
@@ -233,6 +293,13 @@ TEST_F(GridViewerPointer, MeasureDistanceAndDirection) {
         const double length = std::stod(A::panel(v(), 6));
         EXPECT_NEAR(length, std::hypot(c.dx, c.dy), 1.0);
         EXPECT_NEAR(std::stod(A::panel(v(), 1)), 1150, 1.0);  // the start stays in panels 1 and 2
+        // Stretched back onto its start the line has no direction: the panels
+        // keep their texts.
+        const std::string shown_length = A::panel(v(), 6), shown_direction = A::panel(v(), 7);
+        move(v(), start);
+        EXPECT_EQ(A::panel(v(), 6), shown_length);
+        EXPECT_EQ(A::panel(v(), 7), shown_direction);
+        move(v(), end);
         press(v(), end);
         release(v(), end);
         EXPECT_FALSE(A::line_in_progress(v()));
@@ -634,6 +701,37 @@ TEST_F(GridViewerPointer, ClickSelectsTheNearestSelectableItem) {
     EXPECT_EQ(selected_item, 0);
 }
 
+// Selecting a second item takes the first one's highlight box off the picture
+// and draws the new one; selecting the same point again leaves its box shown.
+TEST_F(GridViewerPointer, ASecondSelectionMovesTheHighlightBox) {
+    const int32_t first = v().DrawMarkerD(1050, 5100, 2, 0xFF, 1);
+    const int32_t second = v().DrawMarkerD(1250, 5150, 2, 0xFF, 1);
+    A::repaint_view(v());
+    A::flush(v());
+    const QImage base = A::window(v()).image.copy();
+    auto around = [this](const QImage& image, double x, double y) {
+        return image.copy(QRect(at(x, y) - QPoint(12, 12), QSize(25, 25)));
+    };
+    int32_t selected = 0;
+    QObject::connect(&v(), &GridViewer::PointSelected, [&](int32_t* item, int32_t*) { selected = *item; });
+    struct Step {
+        double x, y;
+        int32_t item;
+        bool first_boxed, second_boxed;
+    };
+    for (const Step s : {Step{1050, 5100, first, true, false}, Step{1250, 5150, second, false, true},
+                         Step{1250, 5150, second, false, true}}) {
+        SCOPED_TRACE(s.item);
+        press(v(), at(s.x, s.y));
+        release(v(), at(s.x, s.y));
+        A::flush(v());
+        EXPECT_EQ(selected, s.item);
+        const QImage now = A::window(v()).image;
+        EXPECT_EQ(around(now, 1050, 5100) != around(base, 1050, 5100), s.first_boxed);
+        EXPECT_EQ(around(now, 1250, 5150) != around(base, 1250, 5150), s.second_boxed);
+    }
+}
+
 TEST_F(GridViewerPointer, PressReadsTheGridValueUnderThePointer) {
     const int i = 12, j = 7;  // a node, rows from the south
     const QPoint p = at(1000 + i * 10, 5000 + j * 10);
@@ -906,6 +1004,29 @@ TEST(GridViewerMarks, HoverCrossLeavesNoTraceImageToImage) {
     draw_not_xor_figure(expected, kRubberCross, p2.x(), p2.y(), 0, 0, 3);
     EXPECT_EQ(A::window(v).image, expected);
     A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    EXPECT_EQ(A::window(v).image, base);
+}
+
+// Choosing the profile tool after a measure takes the measured line, its end
+// crosses and the hover cross off the picture.
+TEST(GridViewerMarks, TheProfileToolErasesTheMeasuredLine) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    gvtest::settle(40);
+    A::flush(v);
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    const QImage base = A::window(v).image.copy();
+    A::click_toolbar(v, "measure");
+    const QPoint p1(120, 90), p2(300, 200);
+    click(v, p1);
+    move(v, p2);
+    click(v, p2);
+    ASSERT_FALSE(A::line_in_progress(v));
+    A::flush(v);
+    ASSERT_NE(A::window(v).image, base) << "the measured line is shown";
+    A::click_toolbar(v, "profile");
+    A::flush(v);
+    EXPECT_EQ(A::cursor_mode(v), GridViewer::CursorModeProfile);
     EXPECT_EQ(A::window(v).image, base);
 }
 

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -149,6 +150,29 @@ TEST_F(AnnotationWindowTest, OpeningTakesTheViewsPictureAndSwapsTheMenusAndPanel
     EXPECT_TRUE(form->Picture_display_list->isVisible());
     EXPECT_TRUE(viewer_bar()->isVisible());
     EXPECT_TRUE(form->statusBar()->isVisible());
+}
+
+// The editor hides the 3-D view it lies over: the window shows the tool palette,
+// the colour bar and the status bar as they draw themselves, with none of the
+// view's picture between their controls.
+TEST_F(AnnotationWindowTest, TheEditorsBarsHideTheViewBeneathThem) {
+    open_editor();
+    if (HasFatalFailure()) return;
+    QApplication::processEvents();
+    const QImage window = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (QWidget* part : {static_cast<QWidget*>(editor->Frame_Tools), static_cast<QWidget*>(editor->Frame_Color),
+                          editor->StatusBar_paint}) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        const QRect area(part->mapTo(form.get(), QPoint(0, 0)), part->size());
+        ASSERT_TRUE(window.rect().contains(area));
+        QImage own(part->size(), QImage::Format_RGB32);
+        own.fill(editor->palette().color(QPalette::Window));
+        {
+            QPainter painter(&own);
+            part->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        EXPECT_EQ(window.copy(area), own);
+    }
 }
 
 // The still is shown whole, with no scroll bar, at the window's sizes.

@@ -917,6 +917,72 @@ TEST_F(AnnotationEditorTest, ActionCodesDriveTheEditorAndOpenItWithThePaletteLoc
     EXPECT_FALSE(editor->annotation_active);
 }
 
+// The curve and the text box through the remaining action codes and through
+// the widgets' own events: a handle dragged by codes 11 to 13 and by the mouse,
+// the curve finished by code 7 and by Enter released on the canvas, a key by
+// code 15, the text committed by code 14, the font dialog by code 2, and the
+// status bar emptied on request.
+TEST_F(AnnotationEditorTest, HandlesTextAndTheFontAnswerTheirCodesAndTheirEvents) {
+    open_on(plain(400, 300, kWhite));
+    editor->action_scale = 1.0f;
+    editor->set_annotation_state(1, PaintTool::kCurve, 0, 0, 0, "");
+    editor->set_annotation_state(8, 0, 0, 200, 150, "");
+    editor->set_annotation_state(10, 0, 0, 200, 150, "");
+    ASSERT_TRUE(editor->curve_shown());
+    editor->set_annotation_state(11, 1, 0, 3, 4, "");
+    editor->set_annotation_state(12, 1, 0, 23, -36, "");
+    editor->set_annotation_state(13, 1, 0, 23, -36, "");
+    EXPECT_EQ(editor->handle_positions()[1], (AnnotationCanvas::Point{270, 60}));
+    // The mouse on handle 2: the grabbed point stays under the pointer.
+    QWidget* handle = editor->imgBezier[2];
+    auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    };
+    send(QEvent::MouseButtonPress, {3, 4}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {13, 24}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {13, 24}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(editor->handle_positions()[2], (AnnotationCanvas::Point{160, 220}));
+    EXPECT_EQ(editor->imgBezier[2]->pos(), QPoint(160, 220));
+    editor->set_annotation_state(7, 0, 0, 0, 0, "");
+    EXPECT_FALSE(editor->curve_shown());
+    EXPECT_EQ(editor->ring.position, 1);
+    // A second curve finished by Enter released on the canvas.
+    editor->set_annotation_state(8, 0, 0, 100, 100, "");
+    editor->set_annotation_state(10, 0, 0, 100, 100, "");
+    ASSERT_TRUE(editor->curve_shown());
+    QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor->Picture_save, &enter);
+    EXPECT_FALSE(editor->curve_shown());
+    EXPECT_EQ(editor->ring.position, 2);
+
+    editor->set_annotation_state(1, PaintTool::kText, 0, 0, 0, "");
+    editor->set_annotation_state(8, 0, 0, 50, 50, "");
+    editor->set_annotation_state(10, 0, 0, 50, 50, "");
+    ASSERT_TRUE(editor->text_box_shown());
+    editor->set_annotation_state(15, 'N', 0, 0, 0, "");
+    editor->set_annotation_state(16, 'N', 0, 0, 0, "Note");
+    const QImage before = canvas();
+    editor->set_annotation_state(14, 0, 0, 0, 0, "");
+    EXPECT_FALSE(editor->text_box_shown());
+    EXPECT_EQ(editor->ring.position, 3);
+    EXPECT_FALSE(changed(before, canvas()).empty()) << "the text is printed into the picture";
+
+    platform::FontDialogResult chosen;
+    chosen.accepted = true;
+    chosen.font = {"DejaVu Serif", 14.0, false, false, false, false};
+    chosen.colour = kRed;
+    ui->plan_font(chosen);
+    editor->set_annotation_state(2, PaintTool::kText, 0, 0, 0, "");
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::ChooseFont).size(), 1u);
+    EXPECT_EQ(editor->canvas.font.family(), "DejaVu Serif");
+
+    editor->UpdateStatusBar(0, 12, 34, 0, false);
+    ASSERT_FALSE(panel(0).empty());
+    editor->UpdateStatusBar(0, 0, 0, 0, true);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(panel(k), "") << k;
+}
+
 class AnnotationSaveTest : public AnnotationEditorTest {
 protected:
     void save_as(const std::string& path) {

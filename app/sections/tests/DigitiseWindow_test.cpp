@@ -125,6 +125,7 @@ TEST_F(DigitiseWindowTest, DeletingTheCurrentPointOfAPairRemovesTheWholePair) {
         EXPECT_EQ(form->Frame_coords->title().toStdString(), c.caption);
         EXPECT_EQ(set.selected_point, std::min(c.current, c.kept));
         EXPECT_EQ(form->Command_section_delete_point->isEnabled(), c.kept > 0);
+        EXPECT_EQ(form->VScroll_section_digitise->maximum(), std::max(c.kept, 1));
         if (c.kept > 0) {
             EXPECT_EQ(form->Text_x->text().toStdString(),
                       base::Format(c.xs[static_cast<std::size_t>(std::min(c.current, c.kept) - 1)], "0.0"));
@@ -140,6 +141,10 @@ TEST_F(DigitiseWindowTest, DeletingTheCurrentPointOfAPairRemovesTheWholePair) {
     for (int i = 0; i < 3; ++i)
         add_point(i * 100.0, 0, 0);
     open();
+    // With no current point nothing goes.
+    sections::digitised_points().selected_point = 0;
+    form->Command_section_delete_point_Click();
+    EXPECT_EQ(sections::digitised_points().point_count(), 3);
     form->update_selected_digitised_location_paper(2);
     form->Command_section_delete_point->click();
     ASSERT_EQ(sections::digitised_points().point_count(), 2);
@@ -181,6 +186,13 @@ TEST_F(DigitiseWindowTest, AClosedSurfaceResumesOnlyOnceReopenedAndDeletingAllAs
     sections::DigitisedPointSet& set = sections::digitised_points();
     ASSERT_EQ(set.face_count(), 2);
     set.surface_closed = 1;
+    // Only Surface mode opens paused on a closed surface.
+    sections::digitising_state().digitise_action = sections::kDigitisePoint;
+    open();
+    EXPECT_FALSE(sections::digitising_state().digitising_paused);
+    EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Pause Digitising");
+    form.reset();
+    sections::digitising_state().digitise_action = sections::kDigitiseSurface;
     open();
     EXPECT_TRUE(sections::digitising_state().digitising_paused);
     EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Resume");
@@ -233,6 +245,8 @@ TEST_F(DigitiseWindowTest, DeletingTheLastPolygonTakesThePointItAdded) {
     ASSERT_EQ(set.face_count(), 3);
     ASSERT_EQ(set.point_count(), 5);
     open();
+    EXPECT_FALSE(sections::digitising_state().digitising_paused) << "an open surface opens ready to digitise";
+    EXPECT_EQ(form->Command_pause_digitising[0]->text(), "Pause Digitising");
     set.selected_face = 3;
     form->Command_delete_last_polygon_Click();
     EXPECT_EQ(set.face_count(), 2);
@@ -537,7 +551,8 @@ TEST_F(DigitiseWindowTest, ARefusedSessionKeepsThePointsOnScreen) {
         const char* name;
         std::string points;
     } sessions[] = {{"A bad corner", joined(bad_corner)}, {"B cut", joined(cut)}, {"C nan", joined(nan_value)},
-                    {"D good", joined(good)}};
+                    {"D good", joined(good)},
+                    {"E no facets", "X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 1  2  3  0 -1  a\r\n"}};
     for (const auto& session : sessions) {
         base::write_file_atomic(root / (std::string(session.name) + ".def"), sections::session_file_text(surface));
         base::write_file_atomic(root / (std::string(session.name) + ".3dp"), session.points);
@@ -545,7 +560,7 @@ TEST_F(DigitiseWindowTest, ARefusedSessionKeepsThePointsOnScreen) {
     for (int i = 0; i < 300; ++i)
         add_point(i * 10.0, 5.0, -1.0);
     open();
-    ASSERT_EQ(form->menu_digitising_file.size(), 4u);
+    ASSERT_EQ(form->menu_digitising_file.size(), 5u);
     for (const char* refused : {"A bad corner", "B cut", "C nan"}) {
         SCOPED_TRACE(refused);
         ui->calls.clear();
@@ -564,6 +579,16 @@ TEST_F(DigitiseWindowTest, ARefusedSessionKeepsThePointsOnScreen) {
     form->menu_save_digitised_data_Click();
     const auto file = sections::parse_points_file(base::read_file_text(saved), sections::kDigitisePoint);
     EXPECT_EQ(file.xyz.size(), 300u);
+    // A surface session whose points file has no facet count says so; the
+    // session's values (its mode and name) are taken, the points on screen stay.
+    ui->calls.clear();
+    form->Text_section_name->clear();
+    session_entry(*form, "E no facets")->trigger();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The specified file does not contain facet information"});
+    EXPECT_EQ(form->Text_section_name->text(), "Surface");
+    EXPECT_EQ(sections::digitising_state().digitise_action, sections::kDigitiseSurface);
+    EXPECT_EQ(sections::digitised_points().point_count(), 300);
+    EXPECT_EQ(form->Frame_coords->title(), "Digitised Point Count: 300");
     // A good session replaces them.
     ui->calls.clear();
     session_entry(*form, "D good")->trigger();
@@ -661,6 +686,8 @@ TEST_F(DigitiseWindowTest, ReadingDigitisedDataAppendsOrReplacesAsAnswered) {
         {sections::kDigitisePoint, 2, file, platform::vbNo, append, 1, 7},
         {sections::kDigitisePoint, 2, file, platform::vbCancel, append, 2, 100},
         {sections::kDigitisePoint, 0, file, 0, nullptr, 1, 7},
+        {sections::kDigitisePoint, 1, file, platform::vbNo, append, 1, 7},  // a single point is asked about too
+        {sections::kDigitiseSurface, 1, surface, platform::vbNo, discard, 1, 0},
         {sections::kDigitiseSurface, 2, surface, platform::vbNo, discard, 2, 100},
         {sections::kDigitiseSurface, 2, surface, platform::vbYes, discard, 4, 30},
     };
@@ -939,6 +966,68 @@ TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
     EXPECT_EQ(later, 4);
 }
 
+// Opening shows the snapping frame and both trace check boxes only with snapping
+// data; the lists then select the stored positions, or nothing for a position
+// below 1 or past the list's end, an operator other than "<=" becomes ">=",
+// and snapping to holes locks the x and y bars.
+TEST_F(DigitiseWindowTest, OpeningShowsTheStoredSnappingOptions) {
+    open();
+    EXPECT_TRUE(form->Frame_drillhole_snap_options->isHidden());
+    EXPECT_TRUE(form->Check_show_only_selected_intervals->isHidden());
+    EXPECT_TRUE(form->Check_show_only_selected_intervals_Orvelle->isHidden());
+    form.reset();
+
+    OpenGL::DrillholeSnapSet set = snaptest::make_set({{"DH1", 0.0, 0.0, 0.0, {0, 50, 90}, {1, 2, 1}}}, 2);
+    set.FieldNames[1] = "LITH";
+    set.CategoryValues.assign(3, {});
+    set.CategoryValues[1].type = 8, set.CategoryValues[1].text = "WASTE";
+    set.CategoryValues[2].type = 8, set.CategoryValues[2].text = "ORE";
+    set.CategoryColours = {0, 0x808080, 0x0000FF};
+    OpenGL::drillhole_snap_set() = set;
+    auto& dig = sections::digitising_state();
+    struct Case {
+        bool hole, field, traces, traces_in_view;
+        std::int32_t field_position, value, action, op;
+        float separation, threshold;
+        int field_index, value_index, action_index, op_index;
+        const char* separation_text;
+        const char* threshold_text;
+    };
+    const Case cases[] = {
+        {true, false, true, false, 1, 2, 3, 5, 2.5f, 1.25f, 0, 1, 2, 0, "2.5", "1.25"},
+        {false, true, false, true, 2, 3, 4, 1, 40.0f, -7.0f, -1, -1, -1, 1, "40.0", "-7"},
+        {false, false, false, false, 0, 0, 0, 0, 5.0f, 0.0f, -1, -1, -1, 0, "5.0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field_position << ", value " << c.value << ", action "
+                                        << c.action);
+        form.reset();
+        dig.snap_to_hole = c.hole, dig.snap_to_field = c.field;
+        dig.snap_traces_shown = c.traces, dig.snap_apply_to_main = c.traces_in_view;
+        dig.snap_field_position = c.field_position, dig.snap_value = c.value, dig.snap_action = c.action;
+        dig.snap_operator = c.op, dig.snap_separation = c.separation, dig.snap_threshold = c.threshold;
+        open();
+        EXPECT_FALSE(form->Frame_drillhole_snap_options->isHidden());
+        EXPECT_FALSE(form->Check_show_only_selected_intervals->isHidden());
+        EXPECT_FALSE(form->Check_show_only_selected_intervals_Orvelle->isHidden());
+        EXPECT_EQ(form->Combo_drillhole_snap_field->count(), 1);
+        EXPECT_EQ(form->Combo_drillhole_snap_value->count(), 2);
+        EXPECT_EQ(form->Check_do_drillhole_snap->isChecked(), c.hole);
+        EXPECT_EQ(form->Check_do_drillhole_snap_field->isChecked(), c.field);
+        EXPECT_EQ(form->HScroll_x->isEnabled(), !c.hole);
+        EXPECT_EQ(form->HScroll_y->isEnabled(), !c.hole);
+        EXPECT_EQ(form->Combo_drillhole_snap_field->currentIndex(), c.field_index);
+        EXPECT_EQ(form->Combo_drillhole_snap_value->currentIndex(), c.value_index);
+        EXPECT_EQ(form->Combo_drillhole_snap_action->currentIndex(), c.action_index);
+        EXPECT_EQ(form->Combo_snap_value_operator->currentIndex(), c.op_index);
+        EXPECT_EQ(dig.snap_operator, c.op_index);
+        EXPECT_EQ(form->Text_default_separation->text(), c.separation_text);
+        EXPECT_EQ(form->Text_snap_value->text(), c.threshold_text);
+        EXPECT_EQ(form->Check_show_only_selected_intervals->isChecked(), c.traces);
+        EXPECT_EQ(form->Check_show_only_selected_intervals_Orvelle->isChecked(), c.traces_in_view);
+    }
+}
+
 // A session written in full carries every option of the window and of the
 // snapping; read back into a fresh state it restores each of them.
 TEST_F(DigitiseWindowTest, ASessionWrittenInFullReadsBackEveryOption) {
@@ -1006,27 +1095,71 @@ TEST_F(DigitiseWindowTest, ASessionWrittenInFullReadsBackEveryOption) {
     }
 }
 
-// The point boxes sit in one column, each right of its label on the label's
-// row, the name box below them; a window opened without a model tree works.
+// "Move to next  break" is offered only for a current point on a drill hole
+// while a snapping field is chosen; with no point shown it stays off.
+TEST_F(DigitiseWindowTest, MoveToNextBreakIsOfferedOnlyForAHolePointWithAField) {
+    open();
+    EXPECT_FALSE(form->Check_move_to_break->isEnabled());
+    form.reset();
+    add_point(0, 0, 0);
+    add_point(100, 0, 0);
+    open();
+    sections::DigitisedPointSet& set = sections::digitised_points();
+    auto& dig = sections::digitising_state();
+    struct Case {
+        std::int32_t hole, field;
+        bool enabled;
+    };
+    const Case cases[] = {{1, 1, true}, {-1, 1, false}, {0, 1, false}, {1, 0, false}, {7, 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hole " << c.hole << ", field " << c.field);
+        set.hole_index[1] = c.hole;
+        dig.snap_field = c.field;
+        form->update_selected_digitised_location_paper(1);
+        EXPECT_EQ(form->Check_move_to_break->isEnabled(), c.enabled);
+        form->update_selected_digitised_location_paper(2);  // no hole: off again
+        EXPECT_FALSE(form->Check_move_to_break->isEnabled());
+    }
+}
+
+// Every box sits right of its label on the label's row, the point boxes in one
+// column and the name box below them; a window opened without a model tree works.
 TEST_F(DigitiseWindowTest, ThePointBoxesLineUpWithTheirLabels) {
     sections::sections_host().tree = {};
     open();
     EXPECT_LT(form->base_index(), 1);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    std::map<QString, QLabel*> labels;
+    std::map<QString, QLabel*> labels;  // "X", "Y" and "Z" of the point list, not of the move bars
     for (QLabel* l : form->Frame_coords->findChildren<QLabel*>())
-        labels[l->text()] = l;
-    const std::pair<const char*, QLineEdit*> rows[] = {{"X", form->Text_x}, {"Y", form->Text_y}, {"Z", form->Text_z}};
+        labels.emplace(l->text(), l);
+    for (QLabel* l : form->findChildren<QLabel*>())
+        labels.emplace(l->text(), l);
+    auto in_window = [this](const QWidget* w) { return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()); };
+    const std::pair<const char*, QWidget*> rows[] = {
+        {"X", form->Text_x},
+        {"Y", form->Text_y},
+        {"Z", form->Text_z},
+        {"Snap Distance", form->Text_snap_distance},
+        {"Parent Name", form->Text_section_parent},
+        {"Item Name", form->Text_section_name},
+        {"Point Size (cm)", form->Text_Orvelle_point_size},
+        {"Object Colour", form->Text_Orvelle_point_colour},
+        {"Transparency", form->Text_Orvelle_transparency},
+        {"Min elev", form->Text_min_elevation},
+        {"Max elev", form->Text_max_elevation},
+        {"Step", form->Text_step_distance},
+    };
     for (const auto& [text, box] : rows) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(labels.count(text));
-        const QRect l = labels[text]->geometry(), b = box->geometry();
+        const QRect l = in_window(labels[text]), b = in_window(box);
         EXPECT_LT(l.right(), b.left());
         EXPECT_LT(b.left() - l.right(), 20);
         EXPECT_NEAR(l.center().y(), b.center().y(), 3);
-        EXPECT_EQ(b.left(), form->Text_x->geometry().left());
     }
+    for (QLineEdit* box : {form->Text_y, form->Text_z})
+        EXPECT_EQ(box->geometry().left(), form->Text_x->geometry().left());
     EXPECT_LT(form->Text_x->geometry().bottom(), form->Text_y->geometry().top());
     EXPECT_LT(form->Text_y->geometry().bottom(), form->Text_z->geometry().top());
     EXPECT_LT(form->Text_z->geometry().bottom(), form->Text_label->geometry().top());

@@ -172,7 +172,7 @@ TEST_F(DigitisingStepTest, IdentifyOnATraceShowsTheIntervalAndAddsNothing) {
         DigitiseClick k;
         k.window = 1;
         k.mouse_mode = 8;  // Identify
-        sections::process_digitised_location_paper(k, sv);
+        EXPECT_EQ(sections::process_digitised_location_paper(k, sv), 0);
         ASSERT_EQ(shown_data.size(), c.interval + 1);
         const sections::DrillholeDataDisplay& d = shown_data.back();
         EXPECT_EQ(d.hole, "DH7");
@@ -349,6 +349,36 @@ TEST_F(DigitisingStepTest, TraceLinesFollowTheStep) {
     };
     ASSERT_GE(lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), expected);
+
+    // Each window names its pass; a miss gives the cursor's position, or "no
+    // pick" when the pass wanted a hit (a right click with points to choose).
+    struct Case {
+        std::int32_t window, button, shift;
+        std::vector<std::string> lines;  // from the pass on
+    };
+    const Case cases[] = {
+        {0, 1, 1, {"PaintDisplay 0", "mouse loc: 7.5  -2.0  1.3"}},
+        {2, 1, 0, {"PaintPlan 0", "mouse loc: 7.5  -2.0  1.3"}},
+        {3, 1, 0, {"PaintSection 0", "mouse loc: 7.5  -2.0  1.3"}},
+        {1, 2, 0, {"PaintSection 0", "no pick"}},
+    };
+    next_hit.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.window << ", button " << c.button);
+        lines.clear();
+        cursor = {7.5, -2.0, 1.25};
+        DigitiseClick k;
+        k.window = c.window;
+        k.button = c.button;
+        k.shift = c.shift;
+        k.height = 400;
+        sections::process_digitised_location_paper(k, sv);
+        ASSERT_GE(lines.size(), 2 + c.lines.size());
+        EXPECT_EQ(lines[0], "process_digitised_location_paper: iWin " + std::to_string(c.window) + " m_hits 0 Shift " +
+                                std::to_string(c.shift) + " Button " + std::to_string(c.button));
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(lines[2 + i], "process_digitised_location_paper: " + c.lines[i]);
+    }
 }
 
 TEST_F(DigitisingStepTest, SurfaceClicksGrowAndCloseATetrahedron) {
@@ -420,6 +450,83 @@ TEST_F(DigitisingStepTest, SurfaceEdgeAndFacetPicksSelectWithoutAdding) {
     EXPECT_EQ(s.point_count(), 3);
     EXPECT_EQ(s.face_count(), 1);
     EXPECT_EQ(sections::section_windows().section_select, sections::kSelectNone);
+}
+
+// In Surface mode a click on a graphic item, the last tree node included, adds
+// a point named after the item (only names past the tree are edges and the
+// segment), and a Shift-click in the 3-D view digitises: the facet re-pick
+// belongs to the section-type windows.
+TEST_F(DigitisingStepTest, SurfaceClicksOnItemsAndShiftClicksInTheViewAddPoints) {
+    sections::digitising_state().digitise_action = sections::kDigitiseSurface;
+    sv.item_of_node = [](std::int32_t node) { return node; };
+    std::vector<std::int32_t> passes;
+    sv.selection_pass = [&](std::int32_t, std::vector<std::uint32_t>& buffer) {
+        passes.push_back(sections::section_windows().section_select);
+        buffer = next_hit;
+        return next_hit.empty() ? 0 : 1;
+    };
+    click(0, 0, 0);
+    next_hit = {1, 0x10000000u, 0, 1010};  // NodeCount + 1000: the last tree node
+    click(100, 0, 0);
+    const auto& s = sections::digitised_points();
+    ASSERT_EQ(s.point_count(), 2);
+    EXPECT_EQ(s.point_name[2], "Item 10");
+    EXPECT_EQ(s.point_type[2], 1);
+    next_hit = {1, 0x10000000u, 0, 1001};  // the first tree node
+    click(0, 100, 0);
+    ASSERT_EQ(s.point_count(), 3);
+    EXPECT_EQ(s.face_count(), 1);
+    EXPECT_EQ(s.point_name[3], "Item 1");
+
+    next_hit.clear();
+    passes.clear();
+    cursor = {100, 100, 10};
+    DigitiseClick k;
+    k.window = 0;
+    k.shift = 1;
+    sections::process_digitised_location_paper(k, sv);
+    EXPECT_EQ(passes, std::vector<std::int32_t>{1}) << "no facet re-pick in the 3-D view";
+    ASSERT_EQ(s.point_count(), 4);
+    EXPECT_EQ(s.face_count(), 2);
+    EXPECT_EQ(s.point_name[4], "Section pick");
+    EXPECT_EQ(s.selected_point, 4);
+    EXPECT_EQ(shown, 4);
+}
+
+// In Surface mode a facet that cannot be built adds nothing: a third point in
+// line with the first two is refused quietly, and a point snapped onto a drill
+// hole at an existing point beeps.
+TEST_F(DigitisingStepTest, SurfacePointsThatMakeNoFacetAreNotAdded) {
+    auto& dig = sections::digitising_state();
+    dig.digitise_action = sections::kDigitiseSurface;
+    const auto& s = sections::digitised_points();
+    click(0, 0, 0);
+    click(100, 0, 0);
+    click(200, 0, 0);  // in line with the segment
+    EXPECT_EQ(s.point_count(), 2);
+    EXPECT_EQ(s.face_count(), 0);
+    EXPECT_EQ(ui->beep_count, 0);
+    click(0, 100, 0);
+    ASSERT_EQ(s.face_count(), 1);
+
+    // DH7 runs down from z 100 at (500, 600); interval 2 spans z 80 to 70.
+    OpenGL::drillhole_snap_set() = snaptest::make_set({{"DH7", 500, 600, 100, {0, 10, 20, 30, 40, 50}, {}}});
+    dig.snap_to_hole = true;
+    sections::section_windows().digitise_open = true;
+    DigitiseClick k;
+    k.window = 0;
+    k.shift = 1;
+    for (int n = 0; n < 2; ++n) {
+        next_hit = {1, 0x10000000u, 0, 1002};
+        cursor = {497, 603, 75};
+        sections::process_digitised_location_paper(k, sv);
+    }
+    ASSERT_EQ(s.point_count(), 4);
+    EXPECT_EQ((std::array<double, 3>{s.points[4][0], s.points[4][1], s.points[4][2]}),
+              (std::array<double, 3>{500, 600, 75}));
+    EXPECT_EQ(s.point_name[4], "DH7");
+    EXPECT_EQ(s.face_count(), 2);
+    EXPECT_EQ(ui->beep_count, 1) << "the second snap lands on point 4";
 }
 
 TEST_F(DigitisingStepTest, TheGeneralPickSetsTheLocationAndItsMarkerAndSelectsTheNode) {
