@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "numlib/gridfile/BinaryLineDecoding.h"
+#include "numlib/gridfile/FileServices.h"
 #include "numlib/gridfile/GRDRDG.h"
 #include "numlib/gridfile/GRDRDH.h"
 #include "numlib/gridfile/WorkingGridFile.h"
@@ -150,6 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {3, 8, 2, 7, 1, 1, 6, 6}},
         WindowCase{"nx 11 by 3: last column 10", {0.0, 500.0, 3, -100.0, 100.0, 1}, {1, 10, 1, 9, 3, 1, 4, 9}},
         WindowCase{"ny 9 by 2: last row 9", {0.0, 500.0, 1, -100.0, 100.0, 2}, {1, 11, 1, 9, 1, 2, 11, 5}},
+        // One increment below 1 is enough to take the whole grid.
+        WindowCase{"X step 0 alone: whole grid", {100.0 + 2.5 * 2, 100.0 + 7.2 * 2, 0, -50.0 + 1.2 * 3, -50.0 + 6.9 * 3, 1},
+                   {1, 11, 1, 9, 1, 1, 11, 9}},
+        WindowCase{"Y step 0 alone: whole grid", {100.0 + 2.5 * 2, 100.0 + 7.2 * 2, 1, -50.0 + 1.2 * 3, -50.0 + 6.9 * 3, 0},
+                   {1, 11, 1, 9, 1, 1, 11, 9}},
         WindowCase{"decimated window",
                    {100.0 + 1.5 * 2, 100.0 + 9.9 * 2, 2, -50.0 + 0.7 * 3, -50.0 + 7.1 * 3, 3},
                    {2, 10, 1, 7, 2, 3, 5, 3}}));
@@ -779,6 +785,19 @@ TEST(GRDRDG, CompressedGridExpandsInTheTemporaryFolderWhenTheCurrentFolderIsRead
         fs::remove(output);
         EXPECT_TRUE(fs::is_empty(scratch)) << "the expanded copy is removed";
         EXPECT_TRUE(fs::is_empty(work));
+    }
+    // The conversion closes every file it opened, the expanded copy's check
+    // included: the next free handle is the one free before it.
+    {
+        testsupport::ScopedCurrentFolder here(scratch);
+        const std::string probe = dir.write("probe.bin", "x");
+        const int32_t before = gridfile::open_byte_stream(probe);
+        ASSERT_NE(before, gridfile::kNoHandle);
+        gridfile::close_byte_stream(before);
+        ASSERT_EQ(convert(source, (out / "again.grd").string(), window).status, 0);
+        const int32_t after = gridfile::open_byte_stream(probe);
+        gridfile::close_byte_stream(after);
+        EXPECT_EQ(after, before);
     }
 }
 
