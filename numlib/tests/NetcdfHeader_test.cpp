@@ -199,6 +199,12 @@ std::vector<CdlCase> cdl_cases() {
                                     kSmallData),
                          small_grid()});
     }
+    // CF named after another convention: the file is read as COARDS/CF even
+    // beside a variable named like one of the older layout's.
+    cases.push_back({"CF after ACDD, beside a variable named dimension",
+                     coards_cdl(3, 2, " int dimension ;\n :Conventions = \"ACDD-1.3, CF-1.8\" ;\n", "", "", "",
+                                kSmallData),
+                     small_grid()});
     cases.push_back({"a text attribute \"COARDS\" under another name",
                      coards_cdl(3, 2, " :title = \"COARDS  \" ;\n", "", "", "", kSmallData), small_grid()});
     cases.push_back({"no convention named, no older-layout variables: read as COARDS/CF",
@@ -410,6 +416,8 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
                "data:\n x_range = 0, 10 ;\n y_range = 0, 5 ;\n spacing = 0.5, 0.5 ;\n dimension = " +
                dimension + " ;\n}\n";
     };
+    std::string nan_range = older(231, "21, 11");
+    nan_range.replace(nan_range.find(" x_range = 0, 10 ;"), 18, " x_range = NaN, 10 ;");
     std::string no_z = older(231, "21, 11");
     no_z.replace(no_z.find("float z(xysize)"), 15, "float w(xysize)");
     const struct {
@@ -432,6 +440,7 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
         {"older layout: no rows", older(231, "21, 0"), kClassic, status::kNoGeometry},
         {"older layout: a negative column count", older(231, "-21, 11"), kClassic, status::kNoGeometry},
         {"older layout without z", no_z, kClassic, status::kNoGridVariable},
+        {"older layout: a range that is not a number", nan_range, kClassic, status::kNoGeometry},
     };
     testsupport::TempDir dir;
     int n = 0;
