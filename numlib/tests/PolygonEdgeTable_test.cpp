@@ -326,6 +326,49 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
     }
 }
 
+// A missing argument stores no table and clips nothing, in every form; an
+// empty table holds nothing inside.
+TEST(PolygonEdgeTable, MissingArgumentsAndAnEmptyTable) {
+    std::vector<float> xf{0, 10, 10, 0}, yf{0, 0, 10, 10};
+    std::vector<double> rows(25, 7.0);
+    const float tol = 1e-5f;
+    const double tol8 = 1e-5;
+    for (int skip = 0; skip < 4; ++skip) {
+        int32_t n1 = 4, n2 = 4, n3 = 4;
+        double* table = skip == 0 ? nullptr : rows.data();
+        CNVPOL(&n1, table, skip == 1 ? nullptr : xf.data(), skip == 2 ? nullptr : yf.data(), skip == 3 ? nullptr : &tol);
+        CNVPOL8(&n2, table, skip == 1 ? nullptr : kSquareX.data(), skip == 2 ? nullptr : kSquareY.data(),
+                skip == 3 ? nullptr : &tol);
+        CNVPOLD(&n3, table, skip == 1 ? nullptr : kSquareX.data(), skip == 2 ? nullptr : kSquareY.data(),
+                skip == 3 ? nullptr : &tol8);
+        EXPECT_EQ(n1, 0) << skip;
+        EXPECT_EQ(n2, 0) << skip;
+        EXPECT_EQ(n3, 0) << skip;
+        EXPECT_EQ(rows[0], 7.0) << skip;
+    }
+    const Table square = build8(kSquareX, kSquareY);
+    for (int skip = -1; skip < 9; ++skip) {
+        const float x1 = -5, y1 = 5, x2 = 15, y2 = 5;
+        const double d1 = -5, e1 = 5, d2 = 15, e2 = 5;
+        std::vector<float> xo(6), yo(6);
+        std::vector<double> xd(6), yd(6);
+        int32_t nout = -1, nout8 = -1;
+        const auto p = [skip](int k, auto* q) -> decltype(q) { return k == skip ? nullptr : q; };
+        POLLIN(p(0, &square.n), p(1, square.rows.data()), p(2, &tol), p(3, &x1), p(4, &y1), p(5, &x2), p(6, &y2),
+               &nout, p(7, xo.data()), p(8, yo.data()));
+        POLLIN8(p(0, &square.n), p(1, square.rows.data()), p(2, &tol), p(3, &d1), p(4, &e1), p(5, &d2), p(6, &e2),
+                &nout8, p(7, xd.data()), p(8, yd.data()));
+        EXPECT_EQ(nout, skip < 0 ? 2 : 0) << skip;
+        EXPECT_EQ(nout8, skip < 0 ? 2 : 0) << skip;
+    }
+    // No edges: no point is inside.
+    const int32_t none = 0;
+    const float px = 5, py = 5;
+    const double qx = 5, qy = 5;
+    EXPECT_EQ(INPOLY(&px, &py, &none, nullptr, &tol), 0);
+    EXPECT_EQ(INPOLY8(&qx, &qy, &none, nullptr, &tol), 0);
+}
+
 TEST(PolygonEdgeTable, LogicalSignTest) {
     for (const auto& [value, expected] : std::vector<std::pair<int32_t, int32_t>>{{0, -1}, {5, -1}, {-1, 0}, {-99, 0}})
         EXPECT_EQ(LOGTST(&value), expected) << value;
