@@ -71,6 +71,20 @@ std::array<double, 4> gdal_centres(const std::string& path) {
     return {gt[0] + gt[1] / 2, gt[3] + gt[5] / 2, gt[1], gt[5]};
 }
 
+// A little-endian picture of w x h 4-byte reals in one strip: the baseline
+// tags every float GeoTIFF here starts from.
+TiffBuilder float_strip_image(int w, int h) {
+    TiffBuilder b(false);
+    b.add({256, 3, {static_cast<double>(w)}, {}});
+    b.add({257, 3, {static_cast<double>(h)}, {}});
+    b.add({258, 3, {32}, {}});
+    b.add({273, 4, {0}, {}});
+    b.add({278, 3, {static_cast<double>(h)}, {}});
+    b.add({279, 4, {4.0 * w * h}, {}});
+    b.add({339, 3, {3}, {}});
+    return b;
+}
+
 TEST(GeoTiffRegistration, ExampleInBothByteOrdersAndRasterTypes) {
     testsupport::TempDir dir;
     // Key 1 (area) and no key (area, as GeoTIFF defines it: the reading chosen
@@ -192,14 +206,7 @@ TEST(GeoTiffRegistration, GdalStatisticsAndNoDataTextInEveryLineEndStyle) {
     for (bool in_gdal_tag : {true, false})
         for (const char* eol : {"\n", "\r\n", "\r"}) {
             SCOPED_TRACE(std::string(in_gdal_tag ? "tag" : "scan") + (eol[0] == '\n' ? " LF" : eol[1] ? " CR LF" : " CR"));
-            TiffBuilder b(false);
-            b.add({256, 3, {w}, {}});
-            b.add({257, 3, {h}, {}});
-            b.add({258, 3, {32}, {}});
-            b.add({273, 4, {0}, {}});
-            b.add({278, 3, {h}, {}});
-            b.add({279, 4, {4.0 * w * h}, {}});
-            b.add({339, 3, {3}, {}});
+            TiffBuilder b = float_strip_image(w, h);
             b.add({in_gdal_tag ? uint16_t{42112} : uint16_t{65000}, 2, {}, metadata(eol)});
             b.add({33550, 12, {1, 1, 0}, {}});
             b.add({33922, 12, {0, 0, 0, 0, 2, 0}, {}});
@@ -339,14 +346,7 @@ TEST(GeoTiffRegistration, ThreeTiepointsInAnyOrderPlaceASectionOrAFlatImage) {
     const int w = 10, h = 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TiffBuilder b(false);
-        b.add({256, 3, {w}, {}});
-        b.add({257, 3, {h}, {}});
-        b.add({258, 3, {32}, {}});
-        b.add({273, 4, {0}, {}});
-        b.add({278, 3, {h}, {}});
-        b.add({279, 4, {4.0 * w * h}, {}});
-        b.add({339, 3, {3}, {}});
+        TiffBuilder b = float_strip_image(w, h);
         b.add({33922, 12, c.tiepoints, {}});
         if (c.raster_type > 0)
             b.add({34735, 3, {1, 1, 0, 1, 1025, 0, 1, static_cast<double>(c.raster_type)}, {}});
@@ -463,14 +463,7 @@ TEST(GeoTiffConversion, FloatTiffBecomesGdalsArrayWithDummiesAtItsNoData) {
 
 TEST(GeoTiffConversion, MainProgramBlanksMinus32767WithoutNoDataTagTheViewerDoesNot) {
     testsupport::TempDir dir;
-    TiffBuilder b(false);
-    b.add({256, 3, {3}, {}});
-    b.add({257, 3, {2}, {}});
-    b.add({258, 3, {32}, {}});
-    b.add({273, 4, {0}, {}});
-    b.add({278, 3, {2}, {}});
-    b.add({279, 4, {24}, {}});
-    b.add({339, 3, {3}, {}});
+    TiffBuilder b = float_strip_image(3, 2);
     b.add({33550, 12, {1, 1, 0}, {}});
     b.add({33922, 12, {0, 0, 0, 0, 2, 0}, {}});
     b.pixels(b.pixel_bytes_of_floats({1, 2, -32767, 4, 5, 6}));
