@@ -922,7 +922,8 @@ TEST_F(Panel, MoveAsksForTheNewOwnerAndTakesTheSubtreeThere) {
 
 // A new node goes beside the selected node when that is a leaf with graphics
 // (under the selected node's parent) and inside the selected node otherwise;
-// the dialog opens with that owner chosen.
+// the dialog opens with that owner chosen. While the program is busy the
+// command makes nothing and leaves the model unchanged.
 TEST_F(Panel, ANewNodeGoesBesideAGraphicLeafAndInsideAContainer) {
     VBTreeView& tree = *form->TreeView_display_list;
     struct Case {
@@ -948,6 +949,14 @@ TEST_F(Panel, ANewNodeGoesBesideAGraphicLeafAndInsideAContainer) {
         EXPECT_EQ(children.substr(children.rfind(',') + 1), c.name) << children;
         EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
     }
+    // While the program is busy nothing is asked or made, and the model is not
+    // marked as changed.
+    const std::string before = children_of(tree, node_named(tree, "Model"));
+    mainwindow::shell_state().model_changed = 0;
+    program::state().busy_flag = program::kTrue;
+    form->mnuCreateNode[0]->trigger();
+    EXPECT_EQ(children_of(tree, node_named(tree, "Model")), before);
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
 
