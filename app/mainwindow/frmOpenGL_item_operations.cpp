@@ -202,7 +202,9 @@ void frmOpenGL::mnuCreateNode_Click(int index) {
                 owner = selected <= 4 ? 0 : tree.NodeParent(selected);
             VBTreeView_copy_node->Clear();
             std::string name;
-            std::int32_t status = 0;
+            // The routine leaves the status alone when it does nothing (while the
+            // program is busy): only a node it made changes the model.
+            std::int32_t status = -1;
             OpenGL_treeview_list::OGL_TreeView_List_create_new_node(tree, OpenGL_display_list::item_list(),
                                                                     *VBTreeView_copy_node, owner, name, status);
             if (status == 0) mainwindow::shell_state().model_changed = -1;

@@ -14,14 +14,17 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "app/foundation/EditDataRequest.h"
+#include "app/items/Form_utility_add_node.h"
 #include "app/scene/OutputTransform.h"
 #include "app/mainwindow/OpenGLMaterials.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
 #include "app/tests/EditDataDialogDriver.h"
 #include "controls/treeview/VBTreeView.h"
+#include "testsupport/ModalDialogDriver.h"
 
 namespace {
 
@@ -867,6 +870,158 @@ TEST_F(Panel, TheTextureParentCommandsLeaveAnItemWithoutATextureAlone) {
     }
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
 }
+
+// Move, Up and Down refuse each of the fixed items, the first as well as the
+// last, with their message, and leave the tree as it was.
+TEST_F(Panel, EveryMoveButtonRefusesEachFixedItem) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::string before = children_of(tree, 0);
+    for (std::int32_t fixed : {1, 2, 4}) {
+        for (int button = 0; button < 3; ++button) {
+            SCOPED_TRACE(std::to_string(fixed) + " " + std::to_string(button));
+            tree.setSelectedNode(fixed);
+            ui->calls.clear();
+            form->Command_move_item[static_cast<std::size_t>(button)]->click();
+            EXPECT_EQ(ui->messages(), std::vector<std::string>{"Annotation items cannot be moved"});
+            EXPECT_EQ(children_of(tree, 0), before);
+            EXPECT_EQ(tree.SelectedNode(), fixed);
+        }
+    }
+    EXPECT_EQ(ui->beep_count, 0);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// Move asks for the new owner: the node goes under it with its subtree and
+// stays selected; cancelled, nothing moves.
+TEST_F(Panel, MoveAsksForTheNewOwnerAndTakesTheSubtreeThere) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t model = node_named(tree, "Model");
+    const std::string before = children_of(tree, model);
+    tree.setSelectedNode(node_named(tree, "Model\\Markers"));
+    testsupport::when_modal_opens<Form_utility_add_node>([](Form_utility_add_node& dialog) { dialog.Command_cancel_Click(); },
+                                                         "the owner dialog");
+    form->Command_move_item[0]->click();
+    EXPECT_EQ(children_of(tree, model), before);
+
+    const QString surface_key = tree.GetNodeKey(node_named(tree, "Model\\Surface \u00e9t\u00e9"));
+    std::string title;
+    testsupport::when_modal_opens<Form_utility_add_node>(
+        [&title, surface_key](Form_utility_add_node& dialog) {
+            title = dialog.windowTitle().toStdString();
+            dialog.VBTreeView_parent->setSelectedNode(dialog.VBTreeView_parent->GetKeyNode(surface_key));
+            dialog.Command_done_Click();
+        },
+        "the owner dialog");
+    form->Command_move_item[0]->click();
+    EXPECT_EQ(title, "Select the new Owner node for this item");
+    EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9");
+    EXPECT_EQ(children_of(tree, node_named(tree, "Model\\Surface \u00e9t\u00e9")), "Patch,Markers");
+    EXPECT_EQ(tree.NodeText(tree.SelectedNode()).toStdString(), "Markers");
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// A new node goes beside the selected node when that is a leaf with graphics
+// (under the selected node's parent) and inside the selected node otherwise;
+// the dialog opens with that owner chosen. While the program is busy the
+// command makes nothing and leaves the model unchanged.
+TEST_F(Panel, ANewNodeGoesBesideAGraphicLeafAndInsideAContainer) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    struct Case {
+        std::string selected, owner, name;
+    };
+    for (const Case& c : {Case{"Model\\Surface \u00e9t\u00e9\\Patch", "Model\\Surface \u00e9t\u00e9", "Beside"},
+                          Case{"Model", "Model", "Inside"}}) {
+        SCOPED_TRACE(c.name);
+        tree.setSelectedNode(node_named(tree, c.selected));
+        const QString owner_key = tree.GetNodeKey(node_named(tree, c.owner));
+        QString offered;
+        testsupport::when_modal_opens<Form_utility_add_node>(
+            [&offered, &c](Form_utility_add_node& dialog) {
+                offered = dialog.VBTreeView_parent->GetNodeKey(dialog.VBTreeView_parent->SelectedNode());
+                dialog.Text_node_name->setText(QString::fromStdString(c.name));
+                dialog.Command_done_Click();
+            },
+            "the add-node dialog");
+        mainwindow::shell_state().model_changed = 0;
+        form->mnuCreateNode[0]->trigger();
+        EXPECT_EQ(offered, owner_key);
+        const std::string children = children_of(tree, node_named(tree, c.owner));
+        EXPECT_EQ(children.substr(children.rfind(',') + 1), c.name) << children;
+        EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    }
+    // While the program is busy nothing is asked or made, and the model is not
+    // marked as changed.
+    const std::string before = children_of(tree, node_named(tree, "Model"));
+    mainwindow::shell_state().model_changed = 0;
+    program::state().busy_flag = program::kTrue;
+    form->mnuCreateNode[0]->trigger();
+    EXPECT_EQ(children_of(tree, node_named(tree, "Model")), before);
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// "Reload Graphics for Node" builds the item's graphics again from the data it
+// keeps.
+TEST_F(Panel, ReloadGraphicsRebuildsTheItemsGraphicsFromItsData) {
+    const std::int32_t length = item().BinaryDataLength;
+    OpenGL_display_list::delete_item_graphics(item(), 0);
+    ASSERT_LT(item().glNumber, 1);
+    form->TreeView_display_list->setSelectedNode(node);
+    form->mnuCreateNode[2]->trigger();
+    EXPECT_GE(item().glNumber, 1);
+    EXPECT_EQ(item().BinaryDataLength, length);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// The toggles do nothing while the program is busy or without a current item;
+// "Reset Transparency" takes 0 and 1 and refuses letters, a cancelled answer and
+// values just outside them, silently.
+TEST_F(Panel, TogglesWaitForTheProgramAndResetTransparencyTakesZeroToOne) {
+    const std::int32_t container = container_item();
+    form->Treeview_display_list_process_node_click(
+        container, OpenGL_treeview_list::node_of_item(*form->TreeView_display_list, container));
+    ASSERT_EQ(item().Show, -1);
+    program::state().busy_flag = program::kTrue;
+    form->mnuToggle[8]->trigger();
+    EXPECT_EQ(item().Show, -1);
+    program::state().busy_flag = program::kFalse;
+    const std::int32_t current = OpenGL_display_list::state().selected_item;
+    OpenGL_display_list::state().selected_item = 0;
+    form->mnuToggle[8]->trigger();
+    EXPECT_EQ(item().Show, -1);
+    OpenGL_display_list::state().selected_item = current;
+    struct Case {
+        std::optional<std::string> answer;
+        float transparency;
+    };
+    for (const Case& c : {Case{"0", 0.0f}, Case{"1", 1.0f}, Case{"abc", 1.0f}, Case{std::nullopt, 1.0f},
+                          Case{"-0.01", 1.0f}, Case{"1.01", 1.0f}, Case{"0.5", 0.5f}}) {
+        ui->plan_input(c.answer);
+        form->mnuToggle[3]->trigger();
+        EXPECT_EQ(item().Transparency, c.transparency) << c.answer.value_or("(cancelled)");
+    }
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// Expand All and Collapse All set the expansion flag of every item below the
+// current one, the last as well as the first, to -1 and to 0, the values a
+// model file keeps.
+TEST_F(Panel, ExpandAndCollapseAllSetEveryFlagBelowToItsStoredValue) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t model = node_named(tree, "Model");
+    form->Treeview_display_list_process_node_click(OpenGL_treeview_list::item_of_node(tree, model), model);
+    std::vector<std::int32_t> below;
+    for (const char* path : {"Model\\Surface \u00e9t\u00e9", "Model\\Surface \u00e9t\u00e9\\Patch", "Model\\Markers"})
+        below.push_back(OpenGL_treeview_list::item_of_node(tree, node_named(tree, path)));
+    auto& list = OpenGL_display_list::item_list();
+    for (const auto& [toggle, flag] : std::vector<std::pair<int, int>>{{10, 0}, {9, -1}, {10, 0}}) {
+        form->mnuToggle[static_cast<std::size_t>(toggle)]->trigger();
+        for (std::int32_t i : below) EXPECT_EQ(static_cast<int>(list[static_cast<std::size_t>(i)].Expanded), flag) << toggle << " " << i;
+    }
+}
+
 
 // "Delete the current Node" on a fixed item releases its graphics and keeps its node.
 TEST_F(Panel, DeletingAFixedItemKeepsItsNode) {

@@ -16,6 +16,7 @@
 #include "app/view3d/OpenGL_image_output.h"
 #include "app/view3d/ViewInteraction.h"
 #include "app/scene/WorldDisplay.h"
+#include "base/BasicNumbers.h"
 #include "controls/treeview/VBTreeView.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -822,6 +824,511 @@ TEST_F(FormMovieTest, PlayingAndStoppingPutsThePictureBackAsItWas) {
     view->paint_now();
     QApplication::processEvents();
     EXPECT_EQ(view->grabFramebuffer(), before);
+}
+
+// An item event keeps the action chosen: Toggle Visibility is stored with no
+// duration whatever was typed; Translate Item keeps its typed duration, its
+// method, distance and "turn off at the end" box, and the panel shows them
+// again when the event is opened.
+TEST_F(FormMovieTest, AnItemEventKeepsItsActionMethodDistanceAndTurnOffChoice) {
+    struct Case {
+        std::string description;
+        int action;
+        int method;
+        std::string offset;
+        bool turn_off;
+        std::string item;
+        std::int32_t index;
+        float duration;
+    };
+    const std::vector<Case> cases{{"Hide", Module_movie::kToggleVisibility, 0, "0", false, "Item_7", 7, 0.0f},
+                                  {"Lift", Module_movie::kTranslateItem, 2, "-12.5", true, "Item_8", 8, 3.0f},
+                                  {"Drop", Module_movie::kTranslateItem, 1, "7", false, "Item_6", 6, 3.0f}};
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.description);
+        const int row = static_cast<int>(k) + 1;
+        begin_event(row, c.description, Module_movie::kModifyItem, "0", "3");
+        movie->Tree_movie_display_list->setSelectedNode(
+            movie->Tree_movie_display_list->GetKeyNode(QString::fromStdString(c.item)));
+        movie->Option_modify_item[static_cast<std::size_t>(c.action)]->setChecked(true);
+        movie->Combo_offset_method->setCurrentIndex(c.method);
+        type(movie->Text_offset, c.offset);
+        movie->Check_turn_item_off->setChecked(c.turn_off);
+        movie->Command_done_event->click();
+        ASSERT_FALSE(movie->Frame_event->isVisible()) << testing::PrintToString(ui->messages());
+        const Module_movie::MovieEvent& e = Module_movie::state().movie_events[static_cast<std::size_t>(row)];
+        EXPECT_EQ(e.ItemAction, c.action);
+        EXPECT_EQ(e.ItemIndex, c.index);
+        EXPECT_EQ(e.Duration, c.duration);
+        if (c.action == Module_movie::kTranslateItem) {
+            EXPECT_EQ(e.Param[1], static_cast<float>(c.method));
+            EXPECT_EQ(e.Param[2], std::stof(c.offset));
+            EXPECT_EQ(e.Param[3], c.turn_off ? 1.0f : 0.0f);
+        }
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.description);
+        // Another action shown first, so that the event's own choice is seen.
+        movie->Option_modify_item[static_cast<std::size_t>(1 - c.action)]->setChecked(true);
+        movie->Grid_movie_DblClick(static_cast<int>(k) + 1);
+        EXPECT_TRUE(movie->Option_modify_item[static_cast<std::size_t>(c.action)]->isChecked());
+        EXPECT_EQ(movie->Tree_movie_display_list->SelectedNode(),
+                  movie->Tree_movie_display_list->GetKeyNode(QString::fromStdString(c.item)));
+        if (c.action == Module_movie::kTranslateItem) {
+            EXPECT_EQ(movie->Combo_offset_method->currentIndex(), c.method);
+            EXPECT_EQ(movie->Text_offset->text().toStdString(), c.offset == "7" ? "7.0" : "-12.5");
+            EXPECT_EQ(movie->Check_turn_item_off->isChecked(), c.turn_off);
+            EXPECT_EQ(movie->Text_duration->text(), "3.00");
+        } else {
+            EXPECT_EQ(movie->Text_duration->text(), "0.00");
+        }
+        movie->Command_cancel_event->click();
+    }
+}
+
+// Choices read from a file beyond their lists (a method above 2, a plane above
+// 7, a box value other than 0 or 1) are shown at the nearest end of the list,
+// and the event takes the values shown.
+TEST_F(FormMovieTest, ChoicesBeyondTheirListsAreShownAtTheNearestEnd) {
+    struct Case {
+        std::array<float, 4> given;  // parameters 1, 3, 4 and 7
+        std::array<int, 4> shown;
+    };
+    const std::vector<Case> cases{{{-1.0f, -2.0f, -3.0f, -1.0f}, {0, 0, 0, 0}},
+                                  {{5.0f, 7.0f, 9.0f, 3.0f}, {2, 1, 7, 1}},
+                                  {{2.0f, 1.0f, 7.0f, 1.0f}, {2, 1, 7, 1}},
+                                  {{1.0f, 0.0f, 4.0f, 0.0f}, {1, 0, 4, 0}}};
+    auto& ev = Module_movie::state().movie_events;
+    ev.resize(2);
+    ev[1].Description = "From a file";
+    ev[1].Mode = Module_movie::kClippingPlane;
+    ev[1].StartTime = 0.0f;
+    ev[1].Duration = 2.0f;
+    ev[1].EndTime = 2.0f;
+    Module_movie::state().movie_event_count = 1;
+    movie->load_movie_defintions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.given));
+        ev[1].Param[1] = c.given[0];
+        ev[1].Param[3] = c.given[1];
+        ev[1].Param[4] = c.given[2];
+        ev[1].Param[7] = c.given[3];
+        movie->Grid_movie_DblClick(1);
+        EXPECT_EQ(movie->Combo_offset_method->currentIndex(), c.shown[0]);
+        EXPECT_EQ(movie->Check_turn_item_off->isChecked(), c.shown[1] == 1);
+        EXPECT_EQ(movie->Combo_clipping_type->currentIndex(), c.shown[2]);
+        EXPECT_EQ(movie->Check_reset_clipping->isChecked(), c.shown[3] == 1);
+        const Module_movie::MovieEvent& b = ev[0];
+        EXPECT_EQ(b.Param[1], static_cast<float>(c.shown[0]));
+        EXPECT_EQ(b.Param[3], static_cast<float>(c.shown[1]));
+        EXPECT_EQ(b.Param[4], static_cast<float>(c.shown[2]));
+        EXPECT_EQ(b.Param[7], static_cast<float>(c.shown[3]));
+        movie->Command_cancel_event->click();
+    }
+}
+
+// The limits shown beside the clipping plane are those of the plane's axis of the
+// model's extent (minimum, maximum, range), and the fixed near and far limits.
+TEST_F(FormMovieTest, TheClipLimitsShownAreThoseOfTheChosenPlanesAxis) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    w.ModelMin = {-20, -5, -1};
+    w.ModelMax = {20, 15, 3.5};
+    begin_event(1, "Clip", Module_movie::kClippingPlane, "0", "2");
+    struct Case {
+        int plane;
+        std::string min, max, range;
+    };
+    const std::vector<Case> cases{{Module_movie::kBottom, "-1.0", "3.5", "4.5"}, {Module_movie::kLeft, "-20.0", "20.0", "40.0"},
+                                  {Module_movie::kRight, "-20.0", "20.0", "40.0"}, {Module_movie::kFront, "-5.0", "15.0", "20.0"},
+                                  {Module_movie::kBack, "-5.0", "15.0", "20.0"},   {Module_movie::kTop, "-1.0", "3.5", "4.5"},
+                                  {Module_movie::kNear, "0.01", "10000", "10000"}, {Module_movie::kFar, "0.01", "10000", "10000"},
+                                  {Module_movie::kBottom, "-1.0", "3.5", "4.5"}};
+    for (const Case& c : cases) {
+        movie->Combo_clipping_type->setCurrentIndex(c.plane);
+        EXPECT_EQ(movie->Text_clip_min->text().toStdString(), c.min) << c.plane;
+        EXPECT_EQ(movie->Text_clip_max->text().toStdString(), c.max) << c.plane;
+        EXPECT_EQ(movie->Text_clip_range->text().toStdString(), c.range) << c.plane;
+    }
+    movie->Command_cancel_event->click();
+}
+
+// The quaternion of a rotation or of a viewpoint is shown and edited in each
+// form: its axis and angle (XYZ), its axis's azimuth and inclination and the
+// angle, the angle field 2 hidden (Azim, Incl); a typed field replaces that one
+// part and the quaternion is built again from the parts.
+TEST_F(FormMovieTest, TheQuaternionIsShownAndEditedAsAxisAndAngleOrAsAzimuthInclinationAndAngle) {
+    namespace U = Module_OpenGL_utils;
+    constexpr double kDeg = 57.29577951;
+    const auto from_axis = [](U::Vector axis, double degrees) {
+        U::Quaternion q{};
+        U::axis_angle_to_quaternion(axis, degrees / kDeg, q);
+        return q;
+    };
+    const auto from_angles = [](double degrees, double inclination, double azimuth) {
+        U::Quaternion q{};
+        U::angles_to_quaternion(degrees / kDeg, inclination / kDeg, azimuth / kDeg, q);
+        return q;
+    };
+    // A value entered whole, as when it is pasted into the field.
+    const auto enter = [](QLineEdit* box, const char* text) {
+        box->setText(text);
+        emit box->textEdited(box->text());
+    };
+    auto& buffer = Module_movie::state().movie_events[0];
+    struct Target {
+        int mode;
+        QComboBox* view_as;
+        std::array<QLineEdit*, 4> fields;
+        std::array<double, 4>* quaternion;
+        int first_label;
+    };
+    const std::vector<Target> targets{
+        {Module_movie::kRotate, movie->Combo_display_rotation, movie->Text_RotQuat, &buffer.Rotation, 4},
+        {Module_movie::kTranslate, movie->Combo_display_viewpoint, movie->Text_ViewQuat, &buffer.View.Rotation, 0}};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.mode);
+        begin_event(1, "Turn", t.mode, "0", "2");
+        const auto expect_quaternion = [&](const U::Quaternion& want, const char* step) {
+            for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR((*t.quaternion)[i], want[i], 1e-5) << step << " " << i;
+        };
+        // Axis and angle.
+        *t.quaternion = from_axis({0.6, 0, 0.8, 0}, 40);
+        t.view_as->setCurrentIndex(2);
+        t.view_as->setCurrentIndex(0);
+        EXPECT_EQ(movie->Label_quat[static_cast<std::size_t>(t.first_label)]->text(), "X Pos");
+        const std::vector<std::string> xyz{"0.6000", "0.0000", "0.8000", "40.00"};
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(t.fields[i]->text().toStdString(), xyz[i]) << i;
+        enter(t.fields[3], "120");
+        expect_quaternion(from_axis({0.6, 0, 0.8, 0}, 120), "angle");
+        enter(t.fields[1], "0.8");
+        expect_quaternion(from_axis({0.6, 0.8, 0.8, 0}, 120), "axis y");
+        enter(t.fields[0], "0");
+        expect_quaternion(from_axis({0, 0.8, 0.8, 0}, 120), "axis x");
+        enter(t.fields[2], "-0.8");
+        expect_quaternion(from_axis({0, std::sqrt(0.5), -0.8, 0}, 120), "axis z");
+        // Azimuth, inclination and angle.
+        *t.quaternion = from_angles(50, 20, 30);
+        t.view_as->setCurrentIndex(1);
+        EXPECT_EQ(movie->Label_quat[static_cast<std::size_t>(t.first_label)]->text(), "Azimuth");
+        EXPECT_TRUE(t.fields[2]->isHidden());
+        const std::vector<std::string> angles{"30.00", "20.00", "", "50.00"};
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(t.fields[i]->text().toStdString(), angles[i]) << i;
+        enter(t.fields[0], "45");
+        expect_quaternion(from_angles(50, 20, 45), "azimuth");
+        enter(t.fields[1], "-10");
+        expect_quaternion(from_angles(50, -10, 45), "inclination");
+        enter(t.fields[3], "80");
+        expect_quaternion(from_angles(80, -10, 45), "angle");
+        t.view_as->setCurrentIndex(2);
+        EXPECT_FALSE(t.fields[2]->isHidden());
+        movie->Command_cancel_event->click();
+    }
+}
+
+// The list of events beside the fields (shown while one of two or more events
+// is edited) stores the edit before it opens the event chosen; an edit that fails
+// its checks stays open. A new event, or a movie of one event, has no such list.
+TEST_F(FormMovieTest, TheEventListBesideTheFieldsStoresTheEditAndOpensTheEventChosen) {
+    begin_event(1, "E1", Module_movie::kPause, "0", "5");
+    movie->Command_done_event->click();
+    movie->Grid_movie_DblClick(1);
+    EXPECT_TRUE(movie->Combo_movie_event->isHidden());
+    movie->Command_cancel_event->click();
+    for (int k = 2; k <= 3; ++k) {
+        begin_event(k, "E" + std::to_string(k), Module_movie::kPause, "0", "5");
+        EXPECT_TRUE(movie->Combo_movie_event->isHidden()) << k;  // a new event
+        movie->Command_done_event->click();
+    }
+    movie->Grid_movie_DblClick(3);
+    EXPECT_FALSE(movie->Combo_movie_event->isHidden());
+    ASSERT_EQ(movie->Combo_movie_event->count(), 3);
+    EXPECT_EQ(movie->Combo_movie_event->itemText(0), "E1");
+    EXPECT_EQ(movie->Combo_movie_event->currentIndex(), 2);
+    type(movie->Text_description, "Third");
+    movie->Combo_movie_event->setCurrentIndex(0);
+    movie->Combo_movie_event_Click();
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"E1", "E2", "Third"}));
+    EXPECT_EQ(movie->current_event_index, 1);
+    EXPECT_EQ(movie->Text_description->text(), "E1");
+    EXPECT_EQ(movie->Combo_movie_event->currentIndex(), 0);
+    // A blank description is refused: the edit of event 1 stays open.
+    type(movie->Text_description, " ");
+    movie->Combo_movie_event->setCurrentIndex(1);
+    movie->Combo_movie_event_Click();
+    EXPECT_EQ(ui->messages().back(), "The description cannot be blank");
+    EXPECT_EQ(movie->current_event_index, 1);
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"E1", "E2", "Third"}));
+    type(movie->Text_description, "First");
+    movie->Combo_movie_event->setCurrentIndex(1);
+    movie->Combo_movie_event_Click();
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"First", "E2", "Third"}));
+    EXPECT_EQ(movie->current_event_index, 2);
+    EXPECT_EQ(movie->Text_description->text(), "E2");
+    movie->Command_cancel_event->click();
+}
+
+// "Edit event" opens the event of the selected row; the header row, or a row
+// past the last event, opens event 1; with no events it says so and opens
+// nothing.
+TEST_F(FormMovieTest, EditEventOpensTheSelectedEventOrTheFirst) {
+    movie->Command_edit_event->click();
+    EXPECT_EQ(ui->messages().back(), "The event being copied does not exist");
+    EXPECT_FALSE(movie->Frame_event->isVisible());
+    for (int k = 1; k <= 2; ++k) {
+        begin_event(k, "E" + std::to_string(k), Module_movie::kPause, "0", "5");
+        movie->Command_done_event->click();
+    }
+    struct Case {
+        int selected, opened;
+    };
+    for (const Case& c : {Case{2, 2}, Case{1, 1}, Case{0, 1}, Case{3, 1}, Case{10, 1}}) {
+        movie->Grid_movie->setCurrentCell(c.selected, 0);
+        movie->Command_edit_event->click();
+        ASSERT_TRUE(movie->Frame_event->isVisible()) << c.selected;
+        EXPECT_EQ(movie->current_event_index, c.opened) << c.selected;
+        EXPECT_EQ(movie->Text_description->text().toStdString(), "E" + std::to_string(c.opened)) << c.selected;
+        EXPECT_EQ(movie->Grid_movie->currentRow(), c.opened) << c.selected;
+        movie->Command_cancel_event->click();
+    }
+}
+
+// The popup commands at the ends of the list: a right click chooses rows 1 to
+// n + 1 only; Paste with a buffer without description does nothing, Paste on
+// row n + 1 adds the copied event at the end; Insert on row 1 makes a pause
+// from 0 s; Delete of the last event drops it; Edit opens the row's event.
+TEST_F(FormMovieTest, PopupCommandsAtTheEndsOfTheList) {
+    for (int k = 1; k <= 3; ++k) {
+        begin_event(k, "E" + std::to_string(k), Module_movie::kPause, "0", std::to_string(k));
+        movie->Command_done_event->click();
+    }
+    ASSERT_EQ(descriptions(), (std::vector<std::string>{"E1", "E2", "E3"}));
+    movie->current_event_index = 2;
+    for (int row : {0, 5, 9}) {
+        movie->Grid_movie_RightClick(row);
+        EXPECT_EQ(movie->current_event_index, 2) << row;
+    }
+    movie->Grid_movie_RightClick(4);
+    EXPECT_EQ(movie->current_event_index, 4);
+    movie->mnuPopup->hide();
+
+    Module_movie::state().movie_events[0].Description.clear();
+    movie->current_event_index = 2;
+    movie->mnuEdit_Click(3);
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"E1", "E2", "E3"}));
+
+    movie->current_event_index = 1;
+    movie->mnuEdit_Click(2);  // Copy E1
+    movie->current_event_index = 4;
+    movie->mnuEdit_Click(3);  // Paste after the last
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"E1", "E2", "E3", "E1"}));
+    EXPECT_EQ(cell(4, 1), "6.0");
+    EXPECT_EQ(cell(4, 3), "1.0");
+
+    movie->current_event_index = 1;
+    movie->mnuEdit_Click(4);  // Insert before the first
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Pause", "E1", "E2", "E3", "E1"}));
+    EXPECT_EQ(cell(1, 1), "0.0");
+    EXPECT_EQ(cell(1, 2), "5.0");
+    EXPECT_EQ(cell(2, 1), "5.0");
+
+    movie->current_event_index = 5;
+    movie->mnuEdit_Click(1);  // Delete the last
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"Pause", "E1", "E2", "E3"}));
+    EXPECT_EQ(cell(4, 2), "11.0");
+
+    movie->current_event_index = 3;
+    movie->mnuEdit_Click(0);  // Edit
+    ASSERT_TRUE(movie->Frame_event->isVisible());
+    EXPECT_EQ(movie->Text_description->text(), "E2");
+    movie->Command_cancel_event->click();
+}
+
+// Removing overlaps orders the list by start time, ties by the earlier end, item
+// and clip events included; with fewer than two view events nothing is ordered.
+// Either way the command says it is done.
+TEST_F(FormMovieTest, RemovingOverlapsOrdersTheEventsByStartThenEnd) {
+    auto& ev = Module_movie::state().movie_events;
+    const auto set = [&ev](int k, const std::string& d, int mode, float start, float end) {
+        ev[static_cast<std::size_t>(k)].Description = d;
+        ev[static_cast<std::size_t>(k)].Mode = mode;
+        ev[static_cast<std::size_t>(k)].StartTime = start;
+        ev[static_cast<std::size_t>(k)].EndTime = end;
+        ev[static_cast<std::size_t>(k)].Duration = end - start;
+    };
+    // As a file may give them: out of order, two starting together.
+    ev.resize(5);
+    set(1, "late", Module_movie::kPause, 4, 9);
+    set(2, "long", Module_movie::kRotate, 0, 3);
+    set(3, "item", Module_movie::kModifyItem, 1, 4);
+    set(4, "short", Module_movie::kTranslate, 0, 2);
+    Module_movie::state().movie_event_count = 4;
+    movie->menu_remove_overlaps_Click();
+    EXPECT_EQ(ui->messages().back(), "Removal complete");
+    EXPECT_EQ(descriptions(), (std::vector<std::string>{"short", "long", "item", "late"}));
+
+    // One view event among item events: left as it is.
+    set(1, "late", Module_movie::kModifyItem, 4, 9);
+    set(2, "long", Module_movie::kClippingPlane, 0, 3);
+    set(3, "item", Module_movie::kModifyItem, 1, 4);
+    set(4, "short", Module_movie::kTranslate, 0, 2);
+    ui->calls.clear();
+    movie->menu_remove_overlaps_Click();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Removal complete"});
+    EXPECT_EQ(ev[1].Description, "late");
+    EXPECT_EQ(ev[4].Description, "short");
+}
+
+// The viewpoint and rotation buttons: "Use Model Viewpoint" and "Use Model
+// Rotation" take the 3-D view's viewpoint and rotation step; "Display Viewpoint"
+// saves the model view and shows the event's, "Display Initial Viewpoint" shows
+// the movie's first view without saving, and "Restore Model View" brings back
+// the view saved; "Display Rotation" turns the model by a fifteenth of the
+// event's rotation a frame.
+TEST_F(FormMovieTest, TheViewpointAndRotationButtonsTakeFromAndShowInTheModelView) {
+    namespace U = Module_OpenGL_utils;
+    auto& buffer = Module_movie::state().movie_events[0];
+    view3d::ViewRecord& current = view3d::current_view();
+    const view3d::ViewRecord model = current;
+    begin_event(1, "Move", Module_movie::kTranslate, "0", "2");
+    current.scale = 3.0f;
+    current.PanX = 2.5f;
+    current.Rotation = {0, 0, 0.6, 0.8};
+    movie->Command_define_viewpoint[0]->click();
+    EXPECT_EQ(buffer.View.scale, 3.0f);
+    EXPECT_EQ(buffer.View.PanX, 2.5f);
+    EXPECT_EQ(buffer.View.Rotation, current.Rotation);
+    EXPECT_EQ(movie->Text_ScaleFactor->text(), "3.0");
+    EXPECT_EQ(movie->Text_ViewerX[0]->text(), "2.5");
+    current = model;
+
+    // Shown, the initial view over it, then the model view back.
+    buffer.View.scale = 0.5f;
+    movie->Command_define_viewpoint[3]->click();
+    EXPECT_EQ(current.scale, 0.5f);
+    EXPECT_EQ(current.Rotation, buffer.View.Rotation);
+    view3d::ViewRecord initial = model;
+    initial.scale = 7.0f;
+    Module_movie::state().movie_initial_view = initial;
+    movie->Command_define_viewpoint[4]->click();
+    EXPECT_EQ(current.scale, 7.0f);
+    movie->Command_restore_view[1]->click();
+    EXPECT_EQ(current.scale, model.scale);
+    EXPECT_EQ(current.Rotation, model.Rotation);
+    movie->Command_cancel_event->click();
+
+    begin_event(1, "Spin", Module_movie::kRotate, "0", "2");
+    U::Vector z{0, 0, 1, 0};
+    U::Quaternion step{};
+    U::axis_angle_to_quaternion(z, 0.3, step);
+    view3d::view_interaction().spin_quaternion = step;
+    movie->Combo_display_rotation->setCurrentIndex(2);
+    movie->Command_define_rotation[0]->click();
+    EXPECT_EQ(buffer.Rotation, step);
+    EXPECT_EQ(movie->Text_RotQuat[3]->text().toStdString(), base::Format(step[3], "0.0000"));
+    U::Quaternion quarter{};
+    U::Vector x{1, 0, 0, 0};
+    U::axis_angle_to_quaternion(x, 1.5, quarter);
+    buffer.Rotation = quarter;
+    movie->Command_define_rotation[2]->click();
+    U::Quaternion expected{};
+    U::axis_angle_to_quaternion(x, 0.1, expected);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(view3d::view_interaction().spin_quaternion[i], expected[i], 1e-6) << i;
+    EXPECT_EQ(form->Command_animate->text(), "Stop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return current.Rotation != model.Rotation; }, 10000));
+    form->Command_animate->click();
+    movie->Command_restore_view[0]->click();
+    EXPECT_EQ(current.Rotation, model.Rotation);
+    movie->Command_cancel_event->click();
+}
+
+// Saving over an existing file asks first: No writes nothing and keeps the
+// caption; Yes replaces the file. The save dialog proposes the movie's own file
+// once it has one. A file that cannot be read leaves the name and caption as
+// they were and says nothing more than the reader.
+TEST_F(FormMovieTest, SavingOverAFileAsksFirstAndAFailedOpenKeepsTheMoviesName) {
+    begin_event(1, "Hold", Module_movie::kPause, "0", "2");
+    movie->Command_done_event->click();
+    const std::string path = folder.write("old.3dm", "an older movie");
+    ui->plan_save_file({true, path, 1});
+    ui->plan_message_answer(platform::vbNo);
+    movie->menu_file_save->trigger();
+    EXPECT_EQ(ui->messages().back(), "That file already exists. Overwrite it?");
+    EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+    EXPECT_EQ(movie->windowTitle(), "Movie Maker");
+    EXPECT_TRUE(Module_movie::state().movie_file_name.empty());
+    const auto first = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].file.initial_name, "*.3dm");
+
+    ui->plan_save_file({true, path, 1});
+    ui->plan_message_answer(platform::vbYes);
+    movie->menu_file_save->trigger();
+    EXPECT_EQ(ui->messages().back(), "Output complete");
+    EXPECT_NE(testsupport::TempDir::read(path), "an older movie");
+    EXPECT_EQ(movie->windowTitle(), "Movie : old.3dm");
+    ui->plan_save_file({false, "", 1});
+    movie->menu_file_save->trigger();
+    const auto again = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[2].file.initial_name, "old.3dm");
+    EXPECT_EQ(fs::path(again[2].file.initial_folder), folder.path());
+
+    const std::string bad = folder.write("bad.3dm", "not a movie\r\n");
+    ui->plan_open_file({true, bad, 1});
+    const std::size_t before = ui->messages().size();
+    movie->Menu_file_open->trigger();
+    ASSERT_EQ(ui->messages().size(), before + 1);
+    EXPECT_NE(ui->messages().back(), "Input complete");
+    EXPECT_EQ(Module_movie::state().movie_file_name, path);
+    EXPECT_EQ(movie->windowTitle(), "Movie : old.3dm");
+}
+
+// Each kind's part of the editing panel lies below the event fields across the
+// whole panel, from its left edge to its right, in sight.
+TEST_F(FormMovieTest, EachKindsPanelSpansTheEditingPanelBelowTheFields) {
+    movie->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(movie));
+    const QLabel* description = nullptr;
+    for (const QLabel* label : movie->Frame_event->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (label->text() == "Description") description = label;
+    ASSERT_NE(description, nullptr);
+    struct Case {
+        int mode;
+        QFrame* frame;
+    };
+    for (const Case& c : {Case{Module_movie::kRotate, movie->Frame_rotation}, Case{Module_movie::kTranslate, movie->Frame_viewpoint},
+                          Case{Module_movie::kModifyItem, movie->Frame_item},
+                          Case{Module_movie::kClippingPlane, movie->Frame_clipping}}) {
+        SCOPED_TRACE(c.mode);
+        begin_event(1, "Kind", c.mode, "0", "2");
+        QApplication::processEvents();
+        ASSERT_TRUE(c.frame->isVisible());
+        // The fields' left edge (the first column) and Done's right (the last).
+        EXPECT_EQ(c.frame->geometry().left(), description->geometry().left());
+        EXPECT_EQ(c.frame->geometry().right(), movie->Command_done_event->geometry().right());
+        EXPECT_GE(c.frame->geometry().top(), movie->Text_duration->geometry().bottom());
+        EXPECT_TRUE(movie->Frame_event->rect().contains(c.frame->geometry()));
+        movie->Command_cancel_event->click();
+    }
+}
+
+// When the Movie Maker takes the focus the main window's animation and its
+// pointer drags (turning, panning, zooming, the rubber line) stop.
+TEST_F(FormMovieTest, TakingTheFocusStopsTheMainWindowsAnimationAndDrags) {
+    movie->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(movie));
+    QApplication::setActiveWindow(form.get());
+    ASSERT_FALSE(movie->isActiveWindow());
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    vi.animating = vi.animation_paused = true;
+    vi.rotating = vi.panning = vi.scaling = vi.rubber_line_shown = true;
+    QApplication::setActiveWindow(movie);
+    ASSERT_TRUE(movie->isActiveWindow());
+    EXPECT_FALSE(vi.animating);
+    EXPECT_FALSE(vi.animation_paused);
+    EXPECT_FALSE(vi.rotating || vi.panning || vi.scaling || vi.rubber_line_shown);
 }
 
 } // namespace

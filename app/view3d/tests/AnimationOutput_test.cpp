@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -797,6 +798,97 @@ TEST_F(AnimationOutputTest, SnapshotsBesideAModelAreNamedAfterItAndNumberedPerEx
     EXPECT_EQ(testsupport::TempDir::read((models / "3dmodel_001.bmp").string()), "x");  // never overwritten
     EXPECT_EQ(oracle::run("identify -format '%m' " + (models / "3dmodel_001.jpg").string()).value_or(""), "JPEG");
     EXPECT_EQ(view->snapshot_folder, models.string() + "/");
+}
+
+// The display captured into a picture only (no file named): the model area is the
+// view's size and shows the scene, the whole window is the window's size, and no
+// file is made. Written, the picture is a JPEG for format 1 and a bitmap for any
+// other format; a file that cannot be written is reported with its reason.
+TEST_F(AnimationOutputTest, TheDisplayIsCapturedIntoAPictureOrAFileOfItsFormatAndAFailedWriteSaysWhy) {
+    testsupport::ScopedCurrentFolder here(folder.path());
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder.path())) names.push_back(e.path().string());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+    QImage picture;
+    ASSERT_TRUE(view->export_display(true, 0, "", &picture));
+    EXPECT_EQ(picture.size(), view->size());
+    EXPECT_EQ(picture.pixelColor(pixel_of(-10, -10)), QColor(255, 0, 0));
+    EXPECT_EQ(picture.pixelColor(pixel_of(10, 10)), QColor(255, 255, 0));
+    ASSERT_TRUE(view->export_display(false, 1, "", &picture));
+    EXPECT_EQ(picture.size(), form->size());
+    EXPECT_EQ(entries(), before);
+    struct Case {
+        std::int32_t format;
+        std::string name, magick;
+    };
+    for (const Case& c : {Case{0, "zero.bmp", "BMP3"}, Case{1, "one.jpg", "JPEG"}, Case{2, "two.bmp", "BMP3"}}) {
+        EXPECT_TRUE(view->export_display(true, c.format, folder.file(c.name), nullptr)) << c.format;
+        EXPECT_EQ(oracle::run("identify -format '%m %w %h' " + folder.file(c.name)).value_or(""),
+                  c.magick + " " + std::to_string(view->width()) + " " + std::to_string(view->height()))
+            << c.format;
+    }
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    const std::string missing = folder.file("no/such/folder/shot.bmp");
+    EXPECT_FALSE(view->export_display(true, 0, missing, &picture));
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while exporting the display: ", 0), 0u) << ui->messages()[0];
+    EXPECT_GT(ui->messages()[0].size(), std::string("An error occurred while exporting the display: ").size());
+    EXPECT_FALSE(fs::exists(missing));
+    // A folder that does not exist, or a file, is not a read-only folder.
+    EXPECT_FALSE(view3d::folder_is_read_only(folder.file("no/such/folder")));
+    EXPECT_FALSE(view3d::folder_is_read_only(folder.file("zero.bmp")));
+    EXPECT_FALSE(view3d::folder_is_read_only(""));
+}
+
+// The bitmap of a picture: the 14- and 40-byte headers, then the rows from the
+// bottom up in blue, green, red, each padded with zeros to a multiple of 4
+// bytes: 101 pixels give rows of 304 bytes, 100 pixels rows of 300.
+TEST(SnapshotBitmap, HeadersAndPaddedRowsBottomUpInBlueGreenRed) {
+    struct Case {
+        int width, height;
+        std::uint32_t row;
+    };
+    for (const Case& c : {Case{101, 3, 304}, Case{100, 2, 300}, Case{1, 1, 4}, Case{2, 4, 8}, Case{3, 2, 12}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        QImage image(c.width, c.height, QImage::Format_RGB32);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) image.setPixelColor(x, y, QColor(x % 256, (7 * y + 3) % 256, (x + 11 * y) % 256));
+        const std::vector<std::uint8_t> bmp = view3d::bmp24_of(image);
+        const std::uint32_t image_size = c.row * static_cast<std::uint32_t>(c.height);
+        ASSERT_EQ(bmp.size(), 54u + image_size);
+        const auto u16 = [&bmp](std::size_t at) { return static_cast<std::uint32_t>(bmp[at] | bmp[at + 1] << 8); };
+        const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[1], 'M');
+        EXPECT_EQ(u32(2), 54u + image_size);
+        EXPECT_EQ(u32(6), 0u);
+        EXPECT_EQ(u32(10), 54u);
+        EXPECT_EQ(u32(14), 40u);
+        EXPECT_EQ(u32(18), static_cast<std::uint32_t>(c.width));
+        EXPECT_EQ(u32(22), static_cast<std::uint32_t>(c.height));
+        EXPECT_EQ(u16(26), 1u);
+        EXPECT_EQ(u16(28), 24u);
+        EXPECT_EQ(u32(30), 0u);
+        EXPECT_EQ(u32(34), image_size);
+        EXPECT_EQ(u32(38), 2952u);
+        EXPECT_EQ(u32(42), 2952u);
+        EXPECT_EQ(u32(46), 0u);
+        EXPECT_EQ(u32(50), 0u);
+        for (int y = 0; y < c.height; ++y) {
+            const std::size_t row = 54 + static_cast<std::size_t>(c.height - 1 - y) * c.row;
+            for (int x = 0; x < c.width; ++x) {
+                const QColor want = image.pixelColor(x, y);
+                const std::size_t at = row + 3 * static_cast<std::size_t>(x);
+                ASSERT_EQ(bmp[at], want.blue()) << x << "," << y;
+                ASSERT_EQ(bmp[at + 1], want.green()) << x << "," << y;
+                ASSERT_EQ(bmp[at + 2], want.red()) << x << "," << y;
+            }
+            for (std::size_t p = 3 * static_cast<std::size_t>(c.width); p < c.row; ++p) EXPECT_EQ(bmp[row + p], 0) << y;
+        }
+    }
 }
 
 } // namespace

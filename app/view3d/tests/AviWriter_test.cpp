@@ -8,6 +8,10 @@
 #include <QImage>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -240,6 +245,166 @@ TEST(AviWriter, ANameTakenByAFolderFailsTheFinishAndLeavesNoPartialFile) {
     EXPECT_EQ(testsupport::TempDir::read(path + "/inside"), "kept");
 }
 
+
+// The file's RIFF structure walked chunk by chunk as the format documents it:
+// the RIFF size is the file's length less 8; 'hdrl' holds the main header
+// (frame time, bytes a second, the index flag, the frame count, one stream, the
+// buffer, width and height), then the stream list; 'movi' holds one '00db'
+// chunk per frame with the frame's bytes, its size counting every chunk; and
+// 'idx1' gives each frame as a key frame, at its chunk's offset from the 'movi'
+// fourcc, with its size. Two layouts: a small frame with padded rows, several
+// frames; a frame larger than a write block at the least frame rate, 1.
+TEST(AviWriter, EveryChunkSizeOffsetAndCountOfTheFileIsTheOneItHolds) {
+    struct Layout {
+        int width, height, rate, frames;
+    };
+    for (const Layout& l : {Layout{37, 21, 10, 3}, Layout{301, 317, 1, 2}}) {
+        SCOPED_TRACE(std::to_string(l.width) + " x " + std::to_string(l.height) + " at " + std::to_string(l.rate));
+        testsupport::TempDir folder;
+        const std::string path = folder.file("walk.avi");
+        AviWriter avi;
+        ASSERT_TRUE(avi.open(path, l.width, l.height, l.rate)) << avi.error();
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (int f = 0; f < l.frames; ++f) {
+            frames.push_back(solid_frame(l.width, l.height, static_cast<std::uint8_t>(40 * f), 7, 200));
+            ASSERT_TRUE(avi.write_frame(frames.back().data(), frames.back().size())) << avi.error();
+        }
+        EXPECT_EQ(avi.frame_count(), l.frames);
+        ASSERT_TRUE(avi.finish()) << avi.error();
+        const std::string file = testsupport::TempDir::read(path);
+        const std::uint32_t frame_size = static_cast<std::uint32_t>(frames[0].size());
+        const auto u32 = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            if (at + 4 <= file.size()) std::memcpy(&v, file.data() + at, 4);
+            return v;
+        };
+        const auto code = [&](std::size_t at) { return at + 4 <= file.size() ? file.substr(at, 4) : std::string(); };
+        ASSERT_EQ(code(0), "RIFF");
+        EXPECT_EQ(u32(4), file.size() - 8);
+        EXPECT_EQ(code(8), "AVI ");
+        // The header list and the main header.
+        ASSERT_EQ(code(12), "LIST");
+        const std::uint32_t hdrl_size = u32(16);
+        EXPECT_EQ(code(20), "hdrl");
+        EXPECT_EQ(code(24), "avih");
+        EXPECT_EQ(u32(28), 56u);
+        const std::size_t avih = 32;
+        EXPECT_EQ(u32(avih), static_cast<std::uint32_t>(1000000 / l.rate));
+        EXPECT_EQ(u32(avih + 4), frame_size * static_cast<std::uint32_t>(l.rate));
+        EXPECT_EQ(u32(avih + 12), 0x10u);  // has an index
+        EXPECT_EQ(u32(avih + 16), static_cast<std::uint32_t>(l.frames));
+        EXPECT_EQ(u32(avih + 20), 0u);  // initial frames
+        EXPECT_EQ(u32(avih + 24), 1u);  // streams
+        EXPECT_EQ(u32(avih + 28), frame_size);
+        EXPECT_EQ(u32(avih + 32), static_cast<std::uint32_t>(l.width));
+        EXPECT_EQ(u32(avih + 36), static_cast<std::uint32_t>(l.height));
+        // The stream list fills the rest of 'hdrl': its header and its format.
+        const std::size_t strl = avih + 56;
+        EXPECT_EQ(code(strl), "LIST");
+        EXPECT_EQ(u32(strl + 4), 4u + (8 + 56) + (8 + 40));
+        EXPECT_EQ(code(strl + 8), "strl");
+        EXPECT_EQ(code(strl + 12), "strh");
+        EXPECT_EQ(code(strl + 12 + 8 + 56), "strf");
+        EXPECT_EQ(20 + hdrl_size, strl + 8 + u32(strl + 4));
+        // The frames' list, right after the header list.
+        const std::size_t movi = 20 + hdrl_size;
+        ASSERT_EQ(code(movi), "LIST");
+        ASSERT_EQ(code(movi + 8), "movi");
+        const std::size_t movi_fourcc = movi + 8;
+        EXPECT_EQ(u32(movi + 4), 4u + static_cast<std::uint32_t>(l.frames) * (8 + frame_size));
+        std::vector<std::size_t> chunk_at;
+        std::size_t at = movi_fourcc + 4;
+        for (int f = 0; f < l.frames; ++f) {
+            ASSERT_EQ(code(at), "00db") << f;
+            ASSERT_EQ(u32(at + 4), frame_size) << f;
+            EXPECT_EQ(file.compare(at + 8, frame_size,
+                                   std::string(frames[static_cast<std::size_t>(f)].begin(),
+                                               frames[static_cast<std::size_t>(f)].end())),
+                      0)
+                << f;
+            chunk_at.push_back(at);
+            at += 8 + frame_size;
+        }
+        EXPECT_EQ(at, movi + 8 + u32(movi + 4));
+        // The index, last in the file.
+        ASSERT_EQ(code(at), "idx1");
+        EXPECT_EQ(u32(at + 4), 16u * static_cast<std::uint32_t>(l.frames));
+        for (int f = 0; f < l.frames; ++f) {
+            const std::size_t entry = at + 8 + 16 * static_cast<std::size_t>(f);
+            EXPECT_EQ(code(entry), "00db") << f;
+            EXPECT_EQ(u32(entry + 4), 0x10u) << f;  // a key frame
+            EXPECT_EQ(u32(entry + 8), chunk_at[static_cast<std::size_t>(f)] - movi_fourcc) << f;
+            EXPECT_EQ(u32(entry + 12), frame_size) << f;
+        }
+        EXPECT_EQ(at + 8 + 16 * static_cast<std::size_t>(l.frames), file.size());
+    }
+}
+
+// A frame size or rate below 1 is refused with the reason and starts no file; the
+// least stream, one pixel at one frame a second, is a file ffprobe reads.
+TEST(AviWriter, ASizeOrRateBelowOneIsRefusedAndTheLeastStreamIsWritten) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("least.avi");
+    struct Bad {
+        int width, height, rate;
+    };
+    for (const Bad& b : {Bad{0, 8, 25}, Bad{8, 0, 25}, Bad{8, 8, 0}, Bad{-3, 8, 25}, Bad{8, -1, 25}, Bad{8, 8, -25}}) {
+        AviWriter avi;
+        EXPECT_FALSE(avi.open(path, b.width, b.height, b.rate)) << b.width << " " << b.height << " " << b.rate;
+        EXPECT_EQ(avi.error(), "The frame size or rate is not valid");
+        EXPECT_FALSE(avi.is_open());
+        EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    }
+    AviWriter avi;
+    ASSERT_TRUE(avi.open(path, 1, 1, 1)) << avi.error();
+    EXPECT_EQ(avi.frame_bytes(), 4u);  // one pixel's row padded to 4 bytes
+    const auto frame = solid_frame(1, 1, 255, 255, 0);
+    ASSERT_TRUE(avi.write_frame(frame.data(), frame.size())) << avi.error();
+    ASSERT_TRUE(avi.finish()) << avi.error();
+    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                   "stream=width,height,r_frame_rate,nb_read_frames -of default=noprint_wrappers=1 " +
+                                   path);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(*probe, "width=1\nheight=1\nr_frame_rate=1/1\nnb_read_frames=1\n");
+}
+
+// A file whose headers cannot be written back once the frames are in (here a
+// pipe, which has no positions to write at) is a failed capture with the
+// system's reason, not a file with its counts missing; nothing is left behind.
+TEST(AviWriter, HeadersThatCannotBeWrittenBackFailTheFinish) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("piped.avi");
+    ASSERT_EQ(mkfifo((path + ".part").c_str(), 0600), 0);
+    std::size_t drained = 0;
+    std::thread reader([&] {
+        const int fd = ::open((path + ".part").c_str(), O_RDONLY);
+        if (fd < 0) return;
+        char chunk[65536];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) drained += static_cast<std::size_t>(n);
+        ::close(fd);
+    });
+    bool finished = true;
+    std::string error;
+    {
+        AviWriter avi;
+        const bool opened = avi.open(path, 8, 8, 25);
+        EXPECT_TRUE(opened) << avi.error();
+        const auto frame = solid_frame(8, 8, 1, 2, 3);
+        if (opened) {
+            EXPECT_TRUE(avi.write_frame(frame.data(), frame.size())) << avi.error();
+        } else {
+            ::close(::open((path + ".part").c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader go
+        }
+        finished = avi.finish();
+        error = avi.error();
+    }
+    reader.join();
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(error.rfind("Failed to write " + path + ".part: ", 0), 0u) << error;
+    EXPECT_GT(drained, 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+}
 } // namespace
 
 namespace {
