@@ -179,6 +179,47 @@ TEST(GridResample, RowsFillingWholeBlocksEndWithTheSamplersStatus) {
     EXPECT_NEAR(wide[1048576], 25.0f, 1e-5);
 }
 
+// The statistics words after the rows (valid count, smallest, largest) against
+// the nodes the output holds.
+void expect_statistics_of_valid_nodes(const std::string& path) {
+    const auto map = read_map(path);
+    int32_t count = 0;
+    float lo = 1e30f, hi = -1e30f;
+    for (const float v : map)
+        if (v != -1e32f) {
+            ++count;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    ASSERT_GT(count, 0);
+    ASSERT_LT(count, static_cast<int32_t>(map.size())); // the fixture leaves dummies in the output
+    EXPECT_EQ(field<int32_t>(path, 156), count);
+    EXPECT_EQ(field<float>(path, 160), lo);
+    EXPECT_EQ(field<float>(path, 164), hi);
+}
+
+TEST(GridResample, StatisticsCountOnlyTheValidNodes) {
+    // A dummy block in the middle of a ramp: copied at the same spacing and
+    // sampled at half spacing, the output keeps dummies that the statistics skip.
+    testsupport::TempDir dir;
+    const int nx = 14, ny = 12;
+    std::vector<float> map(static_cast<std::size_t>(nx) * ny);
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c)
+            map[r * nx + c] = (c >= 5 && c <= 8 && r >= 4 && r <= 7) ? -1e32f : static_cast<float>(c - 2 * r);
+    for (int32_t kx : {1, -2}) {
+        const std::string in = write_map_grid(dir, "in.grd", nx, ny, kx, map, 0, 0, 1, 1);
+        const Headers h = read_headers(in);
+        for (const double spacing : {1.0, 0.5}) {
+            double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+            const std::string out = dir.file("stats.grd");
+            ASSERT_EQ(resample(in, h, out, a1, a2, b1, b2, spacing, spacing), 0) << kx << " " << spacing;
+            SCOPED_TRACE(std::to_string(kx) + " at " + std::to_string(spacing));
+            expect_statistics_of_valid_nodes(out);
+        }
+    }
+}
+
 TEST(GridResample, RefusedGridsAndSinglePrecision) {
     testsupport::TempDir dir;
     const int nx = 12, ny = 10;
@@ -193,6 +234,23 @@ TEST(GridResample, RefusedGridsAndSinglePrecision) {
     EXPECT_FALSE(file_exists(out));
     EXPECT_EQ(resample(dir.file("missing.grd"), h, out, a1, a2, b1, b2, 0.5, 0.5), -2);
     EXPECT_FALSE(file_exists(out));
+
+    // Each spacing, of the grid and of the output, not above 0 in turn; and a
+    // grid without a column or a row.
+    struct Bad { int which; double value; };
+    for (const Bad bad : {Bad{0, 0.0}, Bad{1, -1.0}, Bad{2, 0.0}, Bad{3, -0.5}, Bad{2, std::nan("")}, Bad{4, 0}, Bad{5, 0}}) {
+        Headers g = h;
+        double dxn = 0.5, dyn = 0.5;
+        if (bad.which == 0) g.rhdr[4] = bad.value;
+        if (bad.which == 1) g.rhdr[5] = bad.value;
+        if (bad.which == 2) dxn = bad.value;
+        if (bad.which == 3) dyn = bad.value;
+        if (bad.which == 4) g.ihdr[13] = 0;
+        if (bad.which == 5) g.ihdr[14] = 0;
+        double e1 = 1, e2 = 9, f1 = 1, f2 = 8;
+        EXPECT_EQ(resample(in, g, out, e1, e2, f1, f2, dxn, dyn), -1) << bad.which << " " << bad.value;
+        EXPECT_FALSE(file_exists(out)) << bad.which;
+    }
 
     // A raster format code: the output holds only -1e32 and IERR is -1.
     Headers raster = h;
