@@ -285,6 +285,8 @@ TEST(FileBytesTest, ReadingReportsMissingFilesAndFolders)
     const std::vector<Failure> failures = {
         {dir.file("missing.bin"), "No such file or directory"},
         {dir.path().string(), "it is a folder"},
+        // Opens, but its first read fails (address 0 of the process is unmapped).
+        {"/proc/self/mem", "Cannot read the file"},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.path);

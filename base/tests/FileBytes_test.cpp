@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,18 @@ TEST(AtomicFileAppendTest, WritesGoAfterTheTargetsContentOnlyOnCommit)
     }
     EXPECT_EQ(base::read_file_text(path), "first\nsecond\n");
 
+    // Prepared first (flushed and synced), then committed: the commit renames
+    // the prepared file and writes nothing twice.
+    {
+        base::AtomicFile file(path, base::AtomicStart::existing_content);
+        file.stream() << "third\n";
+        file.prepare();
+        file.prepare();
+        EXPECT_EQ(base::read_file_text(path), "first\nsecond\n");
+        file.commit();
+    }
+    EXPECT_EQ(base::read_file_text(path), "first\nsecond\nthird\n");
+
     // A target that does not exist yet starts empty.
     const std::string fresh = dir.file("fresh.txt");
     {
@@ -122,6 +135,34 @@ TEST(AtomicFileAppendTest, WritesGoAfterTheTargetsContentOnlyOnCommit)
     EXPECT_THROW(base::AtomicFile((dir.path() / "folder.txt").string(), base::AtomicStart::existing_content),
                  base::FileError);
     EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"folder.txt", "fresh.txt", "list.txt"}));
+}
+
+TEST(FileBytesDescriptorTest, StandardInputsNumberIsAnOrdinaryDescriptor)
+{
+    // A program started with its standard input closed gets descriptor 0 for
+    // the first file it opens: it is read, written and closed like any other.
+    testsupport::TempDir dir;
+    const std::string path = dir.write("data.bin", "abc");
+    const int saved = ::dup(0);
+    ASSERT_GE(saved, 0);
+    ::close(0);
+    std::vector<std::uint8_t> got;
+    std::string failure;
+    bool zero_left_open = false;
+    try {
+        got = base::read_file_bytes(path);
+        zero_left_open = ::fcntl(0, F_GETFD) != -1;
+        base::write_file_atomic(dir.file("out.bin"), std::string_view("xyz"));
+        zero_left_open = zero_left_open || ::fcntl(0, F_GETFD) != -1;
+    } catch (const base::FileError& e) {
+        failure = e.what();
+    }
+    ::dup2(saved, 0);
+    ::close(saved);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(base::read_file_text(dir.file("out.bin")), "xyz");
+    EXPECT_FALSE(zero_left_open);
 }
 
 TEST(AtomicFilePairTest, BothTargetsAreReplacedTogether)
