@@ -165,6 +165,19 @@ TEST(PolygonEdgeTable, PointOnFlatEdgeIsOnTheOutline) {
         EXPECT_EQ(INPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &tol) == -1, c.inside) << c.what;
         EXPECT_EQ(ONPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &tol) == -1, c.on) << c.what;
     }
+    // Exactly the tolerance beyond each side (a tolerance a float holds exactly):
+    // the widened box still holds the point, and the count decides as above.
+    const float half = 0.5f;
+    const Case at_tolerance[] = {
+        {"the tolerance west", -0.5, 3.5, true, false},
+        {"the tolerance east", 10.5, 3.5, true, false},
+        {"the tolerance south", 3.5, -0.5, false, false},
+        {"the tolerance north", 3.5, 10.5, false, false},
+    };
+    for (const Case& c : at_tolerance) {
+        EXPECT_EQ(INPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &half) == -1, c.inside) << c.what;
+        EXPECT_EQ(ONPOLY8(&c.x, &c.y, &t.n, t.rows.data(), &half) == -1, c.on) << c.what;
+    }
 }
 
 TEST(PolygonEdgeTable, PointsLevelWithVerticesFollowTheHalfOpenRule) {
@@ -268,6 +281,7 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
     const Table square = build8(kSquareX, kSquareY);
     const Table diamond = build8({0, 5, 10, 5}, {5, 0, 5, 10});
     const Table lifted = build8({0, 5, 10, 5}, {105, 100, 105, 110});
+    const Table shifted = build8({100, 105, 110, 105}, {5, 0, 5, 10});
     const Table u = build8({0, 10, 10, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 2, 2, 10, 10});
     const Table bowtie = build8({0, 10, 10, 0}, {0, 10, 0, 10});
     const Table empty = build8({0, 10}, {0, 0});  // two edges: nothing stored
@@ -293,6 +307,7 @@ TEST(PolygonEdgeTable, SegmentClippingOrdersPiecesFromTheFirstPoint) {
         {"through the west vertex", diamond, -5, 5, 15, 5, {{0, 5}, {10, 5}}},
         // The same far from the origin: the midpoint that decides the merging is taken in both coordinates.
         {"through a vertex far from the origin", lifted, -5, 105, 15, 105, {{0, 105}, {10, 105}}},
+        {"through a vertex far east of the origin", shifted, 95, 5, 115, 5, {{100, 5}, {110, 5}}},
         // Through a vertex and ending inside: the pair merges and the end point moves down, in y too.
         {"through the south vertex to a point inside", diamond, 5, -5, 5, 5, {{5, 0}, {5, 5}}},
         {"through the west vertex to a point inside", diamond, -5, 5, 5, 5, {{0, 5}, {5, 5}}},
