@@ -153,6 +153,33 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
             places.push_back(r);
         }
     }
+    // The splitters hang whole below the bar, each centred over the value it
+    // stands for; the middle one, which moves both limits, is drawn lighter, and
+    // each arrow lies inside its own image.
+    {
+        const QWidget* bar = form->Picture_texture_colour_bar;
+        const double t = twips_per_pixel();
+        const double values[3] = {0.25, 0.75, 0.5};
+        std::array<QRgb, 3> fills{};
+        for (int index : {0, 1, 2}) {
+            SCOPED_TRACE(index);
+            QWidget* grip = form->Image_splitter_grav[static_cast<std::size_t>(index)];
+            ASSERT_EQ(grip->parentWidget(), bar->parentWidget());
+            EXPECT_TRUE(grip->isVisible());
+            EXPECT_TRUE(grip->parentWidget()->rect().contains(grip->geometry()));
+            EXPECT_EQ(grip->geometry().top(), bar->geometry().bottom() + 1);
+            const double centre = grip->geometry().x() + grip->width() / 2.0;
+            EXPECT_NEAR(centre, bar->geometry().x() + values[index] * (W - 30.0) / t, 1.0);
+            const QImage arrow = grip->grab().toImage();
+            const int w = arrow.width(), h = arrow.height();
+            fills[static_cast<std::size_t>(index)] = arrow.pixel(w / 2, h - 2);
+            for (int y = 0; y < h; ++y)
+                for (const int x : {0, w - 1})
+                    EXPECT_NE(arrow.pixel(x, y), arrow.pixel(w / 2, h - 2)) << "(" << x << ", " << y << ")";
+        }
+        EXPECT_EQ(fills[0], fills[1]);
+        EXPECT_GT(qGray(fills[2]), qGray(fills[0]) + 40);
+    }
     // The bar's tooltip gives the value under the pointer.
     form->Picture_texture_colour_bar_MouseMove(15.0);
     EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "0.00");
