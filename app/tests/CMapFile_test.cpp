@@ -5,6 +5,7 @@
 #include "app/foundation/CMapFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -618,20 +619,26 @@ TEST_F(CMapFileTest, MappedSizeOfNothingIsZeroAndAboveTwoGigabytesStillCounts) {
 // closes it.
 TEST_F(CMapFileTest, AFileOnDescriptorZeroIsAttachedAndDetachedLikeAnyOther) {
     const std::string path = dir.write("stdin.bin", std::string("\x05\x00\x00\x00", 4));
-    // Standard input is set aside for the test and put back whatever happens.
+    // Standard input (when there is one) is set aside for the test and put back
+    // whatever happens.
     struct SetAside {
         int saved = ::dup(0);
-        SetAside() { ::close(0); }
+        SetAside() {
+            if (saved >= 0) ::close(0);
+        }
         ~SetAside() {
+            if (saved < 0) return;
             ::dup2(saved, 0);
             ::close(saved);
         }
     } standard_input;
-    ASSERT_GE(standard_input.saved, 0);
     CMapFile map;
     bool paged = true;
     ASSERT_TRUE(map.MapFile(kFileMode, path, 0, paged));
-    ASSERT_NE(::fcntl(0, F_GETFD), -1) << "the file did not take descriptor 0";
+    struct stat on_zero {}, file {};
+    ASSERT_EQ(::fstat(0, &on_zero), 0) << "the file did not take descriptor 0";
+    ASSERT_EQ(::stat(path.c_str(), &file), 0);
+    ASSERT_EQ(on_zero.st_ino, file.st_ino) << "another file took descriptor 0";
     int32_t value = 0, high = 0, low = 0;
     EXPECT_EQ(map.GetLng(value, high, low), 4);
     EXPECT_EQ(value, 5);

@@ -187,6 +187,8 @@ TEST_F(VPmgRead, EveryHeaderMessage) {
         {head + "0 1 0 1\n1 y\n", kGravity, "The y cell field is not valid : y"},
         {head + "0 1 0 1\n0 1\n", kGravity, "The x cell size must be positive"},
         {head + "0 1 0 1\n1 -1\n", kGravity, "The y cell size must be positive"},
+        {head + "0 1 0 1\n-1 1\n", kGravity, "The x cell size must be positive"},
+        {head + "0 1 0 1\n1 0\n", kGravity, "The y cell size must be positive"},
         {head + "1 1 0 1\n1 1\n", kGravity, "The minimum x must be smaller than the maximum x"},
         {head + "0 1 1 1\n1 1\n", kGravity, "The minimum y must be smaller than the maximum y"},
         {head + "0 1 0 1\n1 1\n\n", kGravity, "No layer count field was supplied"},

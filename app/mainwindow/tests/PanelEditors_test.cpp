@@ -291,6 +291,24 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
     // The upper limit dragged past the end stops at the range maximum.
     drag_splitter(1, 4000);
     EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+    // The upper limit cannot pass the lower from the other side, and the lower
+    // dragged past the start stops at the range minimum.
+    drag_splitter(1, -4000);
+    EXPECT_NEAR(style().ClipMax, value_at(form->splitter_left(0) + 150.0 + 60.0), 1e-9);
+    drag_splitter(0, -4000);
+    EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
+    // Moves of a splitter other than the one pressed change nothing; the texture is
+    // rebuilt 50 ms after the last move, once.
+    EXPECT_EQ(form->Timer_image_splitter->interval(), 50);
+    EXPECT_TRUE(form->Timer_image_splitter->isSingleShot());
+    const double upper = style().ClipMax;
+    form->Image_splitter_grav_MouseDown(0, 0.0);
+    form->Image_splitter_grav_MouseMove(1, 3000.0);
+    form->Image_splitter_grav_MouseUp(0);
+    EXPECT_FALSE(form->splitter_dragging);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Timer_image_splitter->isActive(); }, 5000));
+    EXPECT_EQ(style().ClipMax, upper);
+    EXPECT_EQ(style().ClipMin, 0.0);
 
     // The middle splitter moves both and keeps the window's width; against the
     // lower end the minimum is pinned to the range minimum.
@@ -310,6 +328,13 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
     style().ClipMax = 1.0;
     form->fill_texture_colour_frame();
     drag_splitter(2, 30);
+    EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
+    EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+    // A window wider than the range is cut to the range.
+    style().ClipMin = -0.25;
+    style().ClipMax = 1.25;
+    form->fill_texture_colour_frame();
+    drag_splitter(2, 10);
     EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
     EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
     style().ClipMin = 0.0;
