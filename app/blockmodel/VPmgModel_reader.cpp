@@ -66,10 +66,8 @@ bool begins(std::string_view line, std::string_view keyword) {
     return true;
 }
 
-std::int32_t rounded(double v) {
-    if (!(std::fabs(v) < 2147483647.5)) throw std::overflow_error("Overflow");
-    return base::CLng(v);
-}
+// The nearest whole number, halves to even; "Overflow" beyond the 32-bit range.
+std::int32_t rounded(double v) { return base::CLng(v); }
 
 double value_of(std::string_view field) {
     double v = 0.0;

@@ -4,6 +4,8 @@
 // writes are read through the class.
 #include "app/foundation/CMapFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,6 +115,7 @@ TEST_F(CMapFileTest, ViewSizeIsTheLargestMultipleOfTheBufferWithin64MB) {
         {80 * kMiB, 70 * kMiB, 70 * kMiB},    // a buffer above 64 MB is the view
         {10 * kMiB, 0, 10 * kMiB},            // 64 MB div 10 MB = 60 MB, shrunk to the file
         {1000, 0, 1000},                      // no granularity step reaches 1000 bytes
+        {g + 1, 1, g},                        // one page; the last byte gets a view of its own
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file_size << " / " << c.buffer);
@@ -129,8 +132,14 @@ TEST_F(CMapFileTest, ViewSizeIsTheLargestMultipleOfTheBufferWithin64MB) {
         int32_t high = 0, low = 0;
         EXPECT_EQ(map.MappedSize(high, low), 1);
         EXPECT_EQ(join(high, low), c.file_size);
-        int32_t value = 0;
+        // The file's last byte, then its last four, are within reach.
+        std::string last = "x";
         int32_t oh = 0, ol = 0;
+        split(c.file_size - 1, oh, ol);
+        EXPECT_EQ(map.GetString(1, last, oh, ol), 1);
+        EXPECT_EQ(last, std::string(1, '\0'));
+        EXPECT_EQ(join(oh, ol), c.file_size);
+        int32_t value = 0;
         split(c.file_size - 4, oh, ol);
         EXPECT_EQ(map.GetLng(value, oh, ol), 4);
     }
@@ -605,6 +614,39 @@ TEST_F(CMapFileTest, MappedSizeOfNothingIsZeroAndAboveTwoGigabytesStillCounts) {
     EXPECT_EQ(value, 0.0f);
 }
 
+// A program started without standard input gets descriptor 0 for the first file
+// it opens: a file attached on it is attached like any other, and detaching it
+// closes it.
+TEST_F(CMapFileTest, AFileOnDescriptorZeroIsAttachedAndDetachedLikeAnyOther) {
+    const std::string path = dir.write("stdin.bin", std::string("\x05\x00\x00\x00", 4));
+    // Standard input (when there is one) is set aside for the test and put back
+    // whatever happens.
+    struct SetAside {
+        int saved = ::dup(0);
+        SetAside() {
+            if (saved >= 0) ::close(0);
+        }
+        ~SetAside() {
+            if (saved < 0) return;
+            ::dup2(saved, 0);
+            ::close(saved);
+        }
+    } standard_input;
+    CMapFile map;
+    bool paged = true;
+    ASSERT_TRUE(map.MapFile(kFileMode, path, 0, paged));
+    struct stat on_zero {}, file {};
+    ASSERT_EQ(::fstat(0, &on_zero), 0) << "the file did not take descriptor 0";
+    ASSERT_EQ(::stat(path.c_str(), &file), 0);
+    ASSERT_EQ(on_zero.st_ino, file.st_ino) << "another file took descriptor 0";
+    int32_t value = 0, high = 0, low = 0;
+    EXPECT_EQ(map.GetLng(value, high, low), 4);
+    EXPECT_EQ(value, 5);
+    EXPECT_TRUE(map.UnMapFile());
+    EXPECT_EQ(::fcntl(0, F_GETFD), -1) << "detaching leaves the file open";
+    EXPECT_FALSE(map.UnMapFile());
+}
+
 // ---- the paged mapping ---------------------------------------------------------
 
 TEST_F(CMapFileTest, PagedMappingIsOneViewAddressedByOffsets) {
@@ -623,6 +665,11 @@ TEST_F(CMapFileTest, PagedMappingIsOneViewAddressedByOffsets) {
     map.GetRng(back, 9980, 12);
     EXPECT_STREQ(back, source);
     EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(map.BaseAddress()) + 9980, source, 12), 0);
+    // A range that ends on the mapping's last byte fits.
+    EXPECT_EQ(map.PutRng(source, 9988, 12), 10000);
+    char end[12] = {};
+    map.GetRng(end, 9988, 12);
+    EXPECT_STREQ(end, source);
 
     // Ranges outside the mapping copy nothing.
     EXPECT_EQ(map.PutRng(source, 9990, 12), 0);

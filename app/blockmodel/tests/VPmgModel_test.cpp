@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +68,82 @@ TEST_F(VPmgRead, HeaderFields) {
     ASSERT_EQ(read("Title line\n0 10 0 10\n1 1\n1\n1 0 2\n0 1\n0\n"), 0);
     EXPECT_EQ(model.gn_3d_layers, 0);
     EXPECT_EQ(model.chtitle, "Title line");
+
+    // Each axis from its own fields: a grid off the origin with cells longer in x
+    // than in y, and every field of the magnetic layer and the control lines.
+    ASSERT_EQ(read("#MOD_2D#\nT\n100 1100 -200 250\n50 25\n1\n0.01 0.005 0.02 0.5 10 -60 Dyke\n300 0.001 0\n"
+                   "2 3 1 12.5\n",
+                   kMagnetic),
+              0)
+        << ui->messages().back();
+    EXPECT_EQ(model.gxmin, 100.0);
+    EXPECT_EQ(model.gymin, -200.0);
+    EXPECT_EQ(model.gdx, 50.0);
+    EXPECT_EQ(model.gdy, 25.0);
+    EXPECT_EQ(model.gnx, 20);
+    EXPECT_EQ(model.gny, 18);
+    EXPECT_EQ(model.gxmax, 1100.0);
+    EXPECT_EQ(model.gymax, 250.0);
+    EXPECT_EQ(model.lparameter[1], 0.01f);
+    EXPECT_EQ(model.ldensmin[1], 0.005f);
+    EXPECT_EQ(model.ldensmax[1], 0.02f);
+    EXPECT_EQ(model.lremq[1], 0.5f);
+    EXPECT_EQ(model.lremdec[1], 10.0f);
+    EXPECT_EQ(model.lreminc[1], -60.0f);
+    EXPECT_EQ(model.ldescription[1], "Dyke");
+    EXPECT_EQ(model.zsurf, 300.0f);
+    EXPECT_EQ(model.backden, 0.001f);
+    EXPECT_EQ(model.ehsfix, 0);
+    EXPECT_EQ(model.ibackg, 2);
+    EXPECT_EQ(model.minel, 3);
+    EXPECT_EQ(model.iMask, 1);
+    EXPECT_EQ(model.distmask, 12.5f);
+
+    // Whole numbers round half to even over the whole 32-bit range.
+    ASSERT_EQ(read("T\n0 10 0 10\n1 1\n1\n1 0 2\n0 1\n-2147483647.5 2.5\n"), 0) << ui->messages().back();
+    EXPECT_EQ(model.ibackg, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(model.minel, 2);
+    EXPECT_EQ(read("T\n0 10 0 10\n1 1\n1\n1 0 2\n0 1\n2147483647.5\n"), -1);
+    EXPECT_EQ(ui->messages().back(), "There was an error reading the model file header: Overflow");
+}
+
+// A grid whose axes differ (origin off zero, cells longer in x than in y): each
+// record finds its column along its own axis, the first and the last column and
+// row included, and a point on the grid's east or north edge lies outside it.
+TEST_F(VPmgRead, RecordsFindTheirColumnAlongEachAxis) {
+    const std::string head = "#MOD_3D#\nT\n100 1100 -200 250\n50 25\n-2 1 1 10\n1 0 2\n2 0 3\n400 9\n0\n";
+    const std::string text = head +
+                             "120 -190 100 2 50 1.01\n"   // column 1, row 1
+                             "1099 249 90 2 40 1.01\n"    // column 20, row 18
+                             "1100 0 80 2 30 1.01\n"      // on the east edge: outside
+                             "600 250 80 2 30 1.01\n"     // on the north edge: outside
+                             "BASEMENT\n"
+                             "1099 249 -50 7.5\n"
+                             "1100 0 -70 8.5\n"
+                             "HETEROGN\n"
+                             "120 -190 1 1 100 50 2 1.5 1 2.5 0\n"
+                             "600 250 1 1 100 50 1 9 0\n";
+    ASSERT_EQ(read(text), 0) << ui->messages().back();
+    ASSERT_EQ(model.gnx, 20);
+    ASSERT_EQ(model.gny, 18);
+    EXPECT_EQ(model.model_layer_numdat, 2);
+    EXPECT_EQ(model.depth(1, 1, 0), 100.0f);
+    EXPECT_EQ(model.depth(1, 1, 1), 50.0f);
+    EXPECT_EQ(model.depth(20, 18, 0), 90.0f);
+    EXPECT_EQ(model.depth(20, 18, 1), 40.0f);
+    EXPECT_EQ(model.depth(20, 1, 0), 400.0f) << "a column without record keeps the half-space elevation";
+    EXPECT_EQ(model.model_basement_numdat, 1);
+    EXPECT_EQ(model.flag(20, 18, 0), 3) << "a layer record and a basement record";
+    EXPECT_EQ(model.flag(1, 1, 0), 1) << "basement records were read: no default basement";
+    EXPECT_EQ(model.depth(20, 18, 2), -50.0f);
+    EXPECT_EQ(model.model_basement_value[model.column(20, 18)], 7.5f);
+    EXPECT_EQ(model.model_basement_value[model.column(1, 1)], 2.0f) << "the last layer's value";
+    EXPECT_EQ(model.model_hetero_numdat, 1);
+    ASSERT_EQ(model.model_hetero_units[model.column(1, 1)].size(), 1u);
+    EXPECT_EQ(model.model_hetero_units[model.column(1, 1)][0].start_surface, 0);
+    EXPECT_EQ(model.model_hetero_units[model.column(1, 1)][0].cell_values[2], 2.5f);
+    EXPECT_EQ(model.model_layer_depth_min, -50.0);
+    EXPECT_EQ(model.model_layer_depth_max, 100.0);
 }
 
 // Layers take their display colours in a cycle of fifteen: the sixteenth
@@ -110,6 +187,8 @@ TEST_F(VPmgRead, EveryHeaderMessage) {
         {head + "0 1 0 1\n1 y\n", kGravity, "The y cell field is not valid : y"},
         {head + "0 1 0 1\n0 1\n", kGravity, "The x cell size must be positive"},
         {head + "0 1 0 1\n1 -1\n", kGravity, "The y cell size must be positive"},
+        {head + "0 1 0 1\n-1 1\n", kGravity, "The x cell size must be positive"},
+        {head + "0 1 0 1\n1 0\n", kGravity, "The y cell size must be positive"},
         {head + "1 1 0 1\n1 1\n", kGravity, "The minimum x must be smaller than the maximum x"},
         {head + "0 1 1 1\n1 1\n", kGravity, "The minimum y must be smaller than the maximum y"},
         {head + "0 1 0 1\n1 1\n\n", kGravity, "No layer count field was supplied"},
@@ -120,6 +199,14 @@ TEST_F(VPmgRead, EveryHeaderMessage) {
         {head + "0 1 0 1\n1 1\n-3 0\n", kGravity, "The number of heterogeneous layers is not valid : 0"},
         {head + "0 1 0 1\n1 1\n-3 1 3 25\n", kGravity, "The heterogeneous layer index 1 is not valid : 3"},
         {head + "0 1 0 1\n1 1\n-3 1 2 -5\n", kGravity, "The heterogeneous layer cell size 1 is not valid : -5"},
+        {head + "0 1 0 1\n1 1\n-3 x\n", kGravity, "The number of heterogeneous layers is not valid : x"},
+        {head + "0 1 0 1\n1 1\n-3 0.5 1 25\n", kGravity, "The number of heterogeneous layers is not valid : 0.5"},
+        {head + "0 1 0 1\n1 1\n-3 1 x 25\n", kGravity, "The heterogeneous layer index 1 is not valid : x"},
+        {head + "0 1 0 1\n1 1\n-3 1 1e10 25\n", kGravity, "The heterogeneous layer index 1 is not valid : 1e10"},
+        {head + "0 1 0 1\n1 1\n-3 1 0 25\n", kGravity, "The heterogeneous layer index 1 is not valid : 0"},
+        {head + "0 1 0 1\n1 1\n-3 1 -3 25\n", kGravity, "The heterogeneous layer index 1 is not valid : -3"},
+        {head + "0 1 0 1\n1 1\n-3 1 2 0\n", kGravity, "The heterogeneous layer cell size 1 is not valid : 0"},
+        {head + "0 1 0 1\n1 1\n-3 2 1 25 -2 c\n", kGravity, "The heterogeneous layer cell size 2 is not valid : c"},
         {head + "0 1 0 1\n1 1\n2\n1 0 2\n\n", kGravity, "Not enough density values were supplied"},
         {head + "0 1 0 1\n1 1\n1\nx 0 2\n", kGravity, "density value 1 is not valid : x"},
         {head + "0 1 0 1\n1 1\n1\n1 x 2\n", kGravity, "Minimum density value 1 is not valid : x"},

@@ -8,6 +8,7 @@
 #include "app/items/tests/TreeTestModel.h"
 
 #include "app/graphics/tests/TestPictures.h"
+#include "app/foundation/Module_debug.h"
 #include "app/items/OpenGL_treeview_list.h"
 #include "app/scene/MainViewGl.h"
 #include "app/scene/ModelState.h"
@@ -17,6 +18,7 @@
 #include "app/scene/WorldDisplay.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OffscreenGl.h"
+#include "testsupport/TempDir.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -454,6 +456,223 @@ TEST_F(ItemDrawingTest, AFailingDrawingLeavesNoMatrixPushedAndNoTextureEnabled) 
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_after);
     EXPECT_EQ(depth_after, depth_before);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+// The material an item sets, read back from OpenGL: each vector from its own
+// record field, component by component, with the item's alpha; the faces from its
+// back-colour setting (back faces red for 1, left alone for any other non-zero
+// value); polygon mode and shading from their codes.
+TEST_F(ItemDrawingTest, TheMaterialComesFromTheRecordFieldByField) {
+    const auto material = [](GLenum face, GLenum what) {
+        std::array<float, 4> v{-9, -9, -9, -9};
+        glGetMaterialfv(face, what, v.data());
+        return v;
+    };
+    const auto expect_vector = [](const std::array<float, 4>& seen, const std::array<float, 4>& expected,
+                                  const char* what) {
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(seen[k], expected[k], 1e-6) << what << " " << k;
+    };
+    const std::array<float, 4> before{0.9f, 0.85f, 0.8f, 0.05f};  // what the back faces held
+    const std::array<float, 4> ambient{0.1f, 0.2f, 0.3f, 0.75f};
+    const std::array<float, 4> diffuse{0.7f, 0.6f, 0.5f, 0.75f};
+    const std::array<float, 4> specular{0.4f, 0.5f, 0.6f, 0.75f};
+    const std::array<float, 4> emission{0.1f, 0.2f, 0.4f, 0.75f};  // times the intensity 0.5
+    const std::array<float, 4> red{1.0f, 0.0f, 0.0f, 0.75f};
+    const struct {
+        std::int32_t back_colour, polygon, smooth;
+        GLint polygon_mode, shade_model;
+    } cases[] = {
+        {0, 0, 1, GL_POINT, GL_SMOOTH},  // both faces
+        {1, 1, 0, GL_LINE, GL_FLAT},     // front, back faces red
+        {2, 2, 2, GL_FILL, GL_FLAT},     // front only
+        {0, 5, 1, GL_FILL, GL_SMOOTH},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "UseBackColour " << c.back_colour << ", PolygonMode " << c.polygon);
+        ThreeD_Graphic_Item& it = make(5, "Material", fixtures::code(0), 1012);
+        it.RGB = {0.7f, 0.6f, 0.5f};
+        it.Transparency = 0.25f;
+        it.AmbientRGB = {0.1f, 0.2f, 0.3f};
+        it.SpecularRGB = {0.4f, 0.5f, 0.6f};
+        it.EmmissiveRGB = {0.2f, 0.4f, 0.8f};
+        it.EmmissiveIntensity = 0.5f;
+        it.shininess = 20.0f;
+        it.UseBackColour = c.back_colour;
+        it.PolygonMode = c.polygon;
+        it.SmoothMode = c.smooth;
+        glDisable(GL_COLOR_MATERIAL);
+        for (const GLenum what : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION})
+            glMaterialfv(GL_BACK, what, before.data());
+        ItemDrawingSettings settings;
+        resolve_item_drawing(5, false, settings);
+        apply_item_drawing(settings);
+        expect_vector(material(GL_FRONT, GL_AMBIENT), ambient, "front ambient");
+        expect_vector(material(GL_FRONT, GL_DIFFUSE), diffuse, "front diffuse");
+        expect_vector(material(GL_FRONT, GL_SPECULAR), specular, "front specular");
+        expect_vector(material(GL_FRONT, GL_EMISSION), emission, "front emission");
+        const bool both = c.back_colour == 0;
+        const bool red_back = c.back_colour == 1;
+        expect_vector(material(GL_BACK, GL_AMBIENT), both ? ambient : red_back ? red : before, "back ambient");
+        expect_vector(material(GL_BACK, GL_DIFFUSE), both ? diffuse : red_back ? red : before, "back diffuse");
+        expect_vector(material(GL_BACK, GL_SPECULAR), both ? specular : before, "back specular");
+        expect_vector(material(GL_BACK, GL_EMISSION), both ? emission : before, "back emission");
+        EXPECT_FLOAT_EQ(material(GL_FRONT, GL_SHININESS)[0], 20.0f);
+        EXPECT_FLOAT_EQ(material(GL_BACK, GL_SHININESS)[0], 20.0f);
+        GLint modes[2] = {0, 0};
+        glGetIntegerv(GL_POLYGON_MODE, modes);
+        EXPECT_EQ(modes[0], c.polygon_mode);
+        EXPECT_EQ(modes[1], c.polygon_mode);
+        GLint shading = 0;
+        glGetIntegerv(GL_SHADE_MODEL, &shading);
+        EXPECT_EQ(shading, c.shade_model);
+    }
+
+    // Unset intensities and shininess take their defaults, in the record too: no
+    // emission, a shininess of 64.
+    ThreeD_Graphic_Item& unset = make(5, "Unset", fixtures::code(0), 1012);
+    unset.AmbientIntensity = -1.0f;
+    unset.DiffuseIntensity = -2.0f;
+    unset.SpecularIntensity = -0.5f;
+    unset.EmmissiveIntensity = -1.0f;
+    unset.shininess = -3.0f;
+    unset.EmmissiveRGB = {0.2f, 0.4f, 0.8f};
+    ItemDrawingSettings settings;
+    resolve_item_drawing(5, false, settings);
+    apply_item_drawing(settings);
+    EXPECT_EQ(unset.AmbientIntensity, 1.0f);
+    EXPECT_EQ(unset.DiffuseIntensity, 1.0f);
+    EXPECT_EQ(unset.SpecularIntensity, 1.0f);
+    EXPECT_EQ(unset.EmmissiveIntensity, 0.0f);
+    EXPECT_EQ(unset.shininess, 64.0f);
+    expect_vector(material(GL_FRONT, GL_EMISSION), {0, 0, 0, 1}, "unset emission");
+    EXPECT_FLOAT_EQ(material(GL_FRONT, GL_SHININESS)[0], 64.0f);
+
+    // Lighting only for UseLighting 1; the colour follows the material except for
+    // the surface types 1012 and 1020.
+    const struct {
+        std::int16_t type;
+        std::int32_t lighting;
+        bool lit, colour_material;
+    } switches[] = {{1012, 1, true, false}, {1020, 0, false, false}, {1013, 2, false, true}, {1014, 1, true, true}};
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.type);
+        make(5, "Switches", fixtures::code(0), s.type).UseLighting = s.lighting;
+        resolve_item_drawing(5, false, settings);
+        apply_item_drawing(settings);
+        EXPECT_EQ(glIsEnabled(GL_LIGHTING) == GL_TRUE, s.lit);
+        EXPECT_EQ(glIsEnabled(GL_COLOR_MATERIAL) == GL_TRUE, s.colour_material);
+    }
+    glDisable(GL_COLOR_MATERIAL);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// With the debug trace on, a failing drawing writes its stage and the item's
+// fields, and the status is then the item list's check: 0 for a sound list, -1
+// (with "DisplayList corrupted") for one that is not. In the pick pass each name
+// loaded is counted, and a name loaded twice is reported.
+TEST_F(ItemDrawingTest, TheDebugTraceFollowsPickNamesAndDumpsAFailingItem) {
+    Module_debug::State& debug = Module_debug::state();
+    // The trace is put back off whatever happens.
+    struct Restore {
+        Module_debug::State saved = Module_debug::state();
+        ~Restore() { Module_debug::state() = saved; }
+    } restore;
+    testsupport::TempDir dir;
+    const auto trace = [&] { return testsupport::TempDir::read(debug.debug_file); };
+
+    for (const std::int32_t index : {5, 6}) {
+        ThreeD_Graphic_Item& it = make(index, index == 5 ? "First" : "Second",
+                                       fixtures::stream(1012, {fixtures::vertex_array_record(503, square(0, 0, 1))}), 1012);
+        std::int32_t compiled = -1;
+        compile_item_list(it, 0, nullptr, compiled);
+        ASSERT_EQ(compiled, 0);
+    }
+    OpenGL_treeview_list::load_model_tree_list(*tree, item_list());
+    debug.debug_file = dir.file("Orvelle.debug");
+    debug.debug_level = 1;
+    Module_debug::write_debug_trace(Module_debug::kStartTrace, "");
+    const std::int32_t first = tree->GetKeyNode("5") + kPickNameBase;
+    const std::int32_t second = tree->GetKeyNode("6") + kPickNameBase;
+    ASSERT_NE(first, second);
+    view3d::scene_draw_state().pick_pass = true;
+    int hits = 0;
+    gl().select(
+        [&] {
+            glPushName(0);
+            EXPECT_EQ(draw(5), 0);
+            EXPECT_EQ(draw(6), 0);
+            EXPECT_EQ(draw(5), 0);
+        },
+        hits);
+    view3d::scene_draw_state().pick_pass = false;
+    const std::string picks = trace();
+    // Each line as the trace numbers it: "<line> : <text>".
+    const auto line_after = [&picks](const std::string& text) {
+        const std::size_t at = picks.find(" : " + text + "\r\n");
+        return at == std::string::npos ? std::string::npos : at + 3 + text.size() + 2;
+    };
+    const std::size_t one = line_after("glLoadName : 1 " + std::to_string(first));
+    const std::size_t two = line_after("glLoadName : 2 " + std::to_string(second));
+    const std::size_t three = line_after("glLoadName : 3 " + std::to_string(first));
+    ASSERT_NE(one, std::string::npos) << picks;
+    ASSERT_NE(two, std::string::npos) << picks;
+    ASSERT_NE(three, std::string::npos) << picks;
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, three);
+    const std::size_t used = picks.find("glLoadName : Name already used!");
+    EXPECT_GT(used, three) << "only the name loaded a second time is reported";
+    EXPECT_EQ(picks.find("glLoadName : Name already used!", used + 1), std::string::npos);
+    EXPECT_EQ(item_drawing_state().pick_name_count, 3);
+    EXPECT_EQ(item_drawing_state().pick_name_table[static_cast<std::size_t>(first)], 1);
+    EXPECT_EQ(item_drawing_state().pick_name_table[static_cast<std::size_t>(second)], 2);
+
+    // An image texture whose pixels lie beyond the item's bytes cannot be bound.
+    ThreeD_Graphic_Item& it = make(7, "Image", fixtures::stream(1060, {fixtures::image_texture(2, 1, {1, 2, 3, 4, 5, 6}, 0),
+                                                                       fixtures::vertex_array_record(503, square(0, 0, 1))}),
+                                   1060);
+    std::int32_t result = -1;
+    compile_item_list(it, 0, nullptr, result);
+    ASSERT_EQ(result, 0);
+    texture_of(it)->ImageHeight = 1000;
+    it.RGB = {1.0f, 0.5f, 0.25f};
+    it.Shift[0] = 1.5f;
+    it.Transparency = 0.25f;
+    it.AmbientRGB = {0.1f, 0.2f, 0.3f};
+    it.SpecularRGB = {0.4f, 0.5f, 0.6f};
+    it.EmmissiveRGB = {0.7f, 0.8f, 0.9f};
+    it.BackRGB = {0.25f, 0.75f, 1.0f};
+    it.PolygonMode = 1;
+    it.SmoothMode = 0;
+    it.UseBackColour = 2;
+    top_view();
+    EXPECT_EQ(draw(7), 0) << "a sound list: the trace goes on";
+    const std::string dump = trace().substr(picks.size());
+    const std::vector<std::string> lines = {
+        "OGL_draw_graphic_list_item: 7  Stage: 15 : ",
+        "Item: 7\r\n",
+        "Name: Image",
+        "Type: 1060\r\n",
+        "Show: True\r\n",
+        "ChildOf: 0\r\n",
+        "NumChildren: 0\r\n",
+        "BinaryDataLength: " + std::to_string(it.BinaryDataLength) + "\r\n",
+        "Transparency: 0.25\r\n",
+        "RGB: 1.00 0.50 0.25\r\n",
+        "Shift: 1.50\r\n",
+        "PolygonMode: 1\r\n",
+        "SmoothMode: 0\r\n",
+        "AmbientRGB: 0.10 0.20 0.30\r\n",
+        "SpecularRGB: 0.40 0.50 0.60\r\n",
+        "EmmissiveRGB: 0.70 0.80 0.90\r\n",
+        "UseBackColour: 2\r\n",
+        "BackRGB: 0.25 0.75 1.00\r\n",
+    };
+    for (const std::string& line : lines) EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+    EXPECT_EQ(dump.find("DisplayList corrupted"), std::string::npos);
+
+    item(6).UseLighting = 7;  // a value no sound record holds
+    EXPECT_EQ(draw(7), -1);
+    EXPECT_NE(trace().find("DisplayList corrupted"), std::string::npos);
 }
 
 TEST_F(ItemDrawingTest, AnItemWithoutGeometryOrWhoseCompileFailsDrawsNothingAndSucceeds) {

@@ -153,6 +153,33 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
             places.push_back(r);
         }
     }
+    // The splitters hang whole below the bar, each centred over the value it
+    // stands for; the middle one, which moves both limits, is drawn lighter, and
+    // each arrow lies inside its own image.
+    {
+        const QWidget* bar = form->Picture_texture_colour_bar;
+        const double t = twips_per_pixel();
+        const double values[3] = {0.25, 0.75, 0.5};
+        std::array<QRgb, 3> fills{};
+        for (int index : {0, 1, 2}) {
+            SCOPED_TRACE(index);
+            QWidget* grip = form->Image_splitter_grav[static_cast<std::size_t>(index)];
+            ASSERT_EQ(grip->parentWidget(), bar->parentWidget());
+            EXPECT_TRUE(grip->isVisible());
+            EXPECT_TRUE(grip->parentWidget()->rect().contains(grip->geometry()));
+            EXPECT_EQ(grip->geometry().top(), bar->geometry().bottom() + 1);
+            const double centre = grip->geometry().x() + grip->width() / 2.0;
+            EXPECT_NEAR(centre, bar->geometry().x() + values[index] * (W - 30.0) / t, 1.0);
+            const QImage arrow = grip->grab().toImage();
+            const int w = arrow.width(), h = arrow.height();
+            fills[static_cast<std::size_t>(index)] = arrow.pixel(w / 2, h - 2);
+            for (int y = 0; y < h; ++y)
+                for (const int x : {0, w - 1})
+                    EXPECT_NE(arrow.pixel(x, y), arrow.pixel(w / 2, h - 2)) << "(" << x << ", " << y << ")";
+        }
+        EXPECT_EQ(fills[0], fills[1]);
+        EXPECT_GT(qGray(fills[2]), qGray(fills[0]) + 40);
+    }
     // The bar's tooltip gives the value under the pointer.
     form->Picture_texture_colour_bar_MouseMove(15.0);
     EXPECT_EQ(form->Picture_texture_colour_bar->toolTip().toStdString(), "0.00");
@@ -264,6 +291,24 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
     // The upper limit dragged past the end stops at the range maximum.
     drag_splitter(1, 4000);
     EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+    // The upper limit cannot pass the lower from the other side, and the lower
+    // dragged past the start stops at the range minimum.
+    drag_splitter(1, -4000);
+    EXPECT_NEAR(style().ClipMax, value_at(form->splitter_left(0) + 150.0 + 60.0), 1e-9);
+    drag_splitter(0, -4000);
+    EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
+    // Moves of a splitter other than the one pressed change nothing; the texture is
+    // rebuilt 50 ms after the last move, once.
+    EXPECT_EQ(form->Timer_image_splitter->interval(), 50);
+    EXPECT_TRUE(form->Timer_image_splitter->isSingleShot());
+    const double upper = style().ClipMax;
+    form->Image_splitter_grav_MouseDown(0, 0.0);
+    form->Image_splitter_grav_MouseMove(1, 3000.0);
+    form->Image_splitter_grav_MouseUp(0);
+    EXPECT_FALSE(form->splitter_dragging);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Timer_image_splitter->isActive(); }, 5000));
+    EXPECT_EQ(style().ClipMax, upper);
+    EXPECT_EQ(style().ClipMin, 0.0);
 
     // The middle splitter moves both and keeps the window's width; against the
     // lower end the minimum is pinned to the range minimum.
@@ -283,6 +328,13 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
     style().ClipMax = 1.0;
     form->fill_texture_colour_frame();
     drag_splitter(2, 30);
+    EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
+    EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+    // A window wider than the range is cut to the range.
+    style().ClipMin = -0.25;
+    style().ClipMax = 1.25;
+    form->fill_texture_colour_frame();
+    drag_splitter(2, 10);
     EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
     EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
     style().ClipMin = 0.0;
