@@ -78,8 +78,8 @@ FileDialogResult run_file_dialog(const FileDialogRequest& request, bool save) {
             }
             result.path = joined;
         }
-        const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
-        if (index >= 0) result.filter_index = static_cast<int>(index) + 1;
+        const int index = qt_ui::filter_index_of(filters, dialog.selectedNameFilter());
+        if (index >= 1) result.filter_index = index;
         break;
     }
     return result;
@@ -140,6 +140,17 @@ QStringList name_filters(const std::vector<std::pair<std::string, std::string>>&
         filters.append(qstr(description) + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
     return filters;
+}
+
+int filter_index_of(const QStringList& filters, const QString& selected) {
+    const QString wanted = selected.simplified();
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        const QString& filter = filters.at(i);
+        const qsizetype patterns = filter.lastIndexOf(QStringLiteral(" ("));
+        if (filter == selected || (patterns >= 0 && filter.left(patterns).simplified() == wanted))
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
 }
 
 int clamp_filter_index(int filter_index, std::size_t pair_count) {

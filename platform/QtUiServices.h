@@ -46,6 +46,10 @@ int answer_for_button(QMessageBox::StandardButton button);
 // description followed by the patterns in parentheses, separated by blanks;
 // the dialog hides the added patterns and shows the description as given.
 QStringList name_filters(const std::vector<std::pair<std::string, std::string>>& filter);
+// The 1-based index of the filter a dialog reports chosen, 0 when it is none of
+// them. A dialog that hides the patterns reports the description alone (Qt
+// 6.4 does), so either form is recognised.
+int filter_index_of(const QStringList& filters, const QString& selected);
 // The filter shown first: the 1-based index, or the first pair when the index is
 // outside 1 to the number of pairs.
 int clamp_filter_index(int filter_index, std::size_t pair_count);

@@ -740,6 +740,136 @@ TEST_F(GridExport, OneSaveGridAtATime) {
     EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"});
 }
 
+// The progress bar starts at 0 and then shows the rounded percent of the rows
+// (the columns for Newmont) written, each new percent once, letting pending
+// events run at each; it is shown while the rows are written and hidden after.
+TEST_F(GridExport, ProgressShowsEachNewRoundedPercentOfTheRows) {
+    std::vector<int> up_to_a_hundred = {0};
+    for (int p = 0; p <= 100; ++p) up_to_a_hundred.push_back(p);
+    struct Case {
+        int32_t nx, ny, code;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {kNx, kNy, Tessaly::kSurferV7, {0, 14, 29, 43, 57, 71, 86, 100}},
+        {kNx, kNy, Tessaly::kArcInfo, {0, 14, 29, 43, 57, 71, 86, 100}},
+        {3, 2, Tessaly::kNewmont, {0, 33, 67, 100}},
+        {3, 2, Tessaly::kGeosoftBinary, {0, 50, 100}},
+        // 250 rows: the percent after row k is round(0.4 k), so most repeat.
+        {2, 250, Tessaly::kGeosoftBinary, up_to_a_hundred},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << ", code " << c.code);
+        if (c.nx != kNx || c.ny != kNy) {
+            const std::string other = dir_.file("other.grd");
+            gvtest::write_grid(other, c.nx, c.ny, gvtest::smooth_values(c.nx, c.ny));
+            data_.setgridfile(other);
+            ASSERT_EQ(data_.LoadGrid(true), 0);
+        }
+        host_.progress_values.clear();
+        ui_->process_events_count = 0;
+        std::vector<bool> shown_while_writing;
+        ui_->during_process_events = [&] { shown_while_writing.push_back(host_.progress_shown); };
+        save(c.code, dir_.file("progress.out"));
+        ui_->during_process_events = nullptr;
+        EXPECT_EQ(host_.progress_values, c.values);
+        EXPECT_EQ(ui_->process_events_count, static_cast<int>(c.values.size()) - 1);
+        EXPECT_EQ(shown_while_writing, std::vector<bool>(c.values.size() - 1, true));
+        EXPECT_FALSE(host_.progress_shown);
+    }
+}
+
+// Save Grid closes the panels sharing the picture first; with no rendered
+// picture, or with neither a working grid nor an image, it stops there. The
+// name proposed is the defined output name's, else the grid's, with the
+// format's extension, in its folder.
+TEST_F(GridExport, NothingToExportAndTheNameTheDialogProposes) {
+    const std::string bitmap = grid_.bitmap_file, working = grid_.temp_grid_file;
+    struct Gone {
+        bool bitmap, working;
+    };
+    for (const Gone g : {Gone{true, false}, Gone{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "no bitmap " << g.bitmap << ", no working grid " << g.working);
+        grid_.bitmap_file = g.bitmap ? "" : bitmap;
+        grid_.temp_grid_file = g.working ? "" : working;
+        host_.calls.clear();
+        host_.panels[Panel::details] = true;
+        host_.panels[Panel::colour_table] = true;
+        ui_->calls.clear();
+        data_.mnuSaveGrid_Click(entry_of(Tessaly::kSurferV7));
+        EXPECT_FALSE(host_.panel_visible(Panel::details));
+        EXPECT_FALSE(host_.panel_visible(Panel::colour_table));
+        EXPECT_EQ(host_.count("close_profile_display"), 1);
+        EXPECT_TRUE(ui_->calls.empty());
+    }
+    grid_.bitmap_file = bitmap, grid_.temp_grid_file = working;
+
+    struct Proposal {
+        const char* defined;  // "" for none
+        int32_t code;
+        const char* name;
+        const char* extension;
+    };
+    const Proposal proposals[] = {
+        {"", Tessaly::kGeosoftGXF, "survey.gxf", "gxf"},
+        {"", Tessaly::kERMapper, "survey.ers", "ers"},
+        {"result.ers", Tessaly::kArcInfo, "result.asc", "asc"},
+        {"sub/deeper.grd", Tessaly::kXYZ, "deeper.xyz", "xyz"},
+    };
+    std::filesystem::create_directories(dir_.file("sub"));
+    for (const Proposal& p : proposals) {
+        SCOPED_TRACE(p.name);
+        if (*p.defined) data_.DefineOutputGridFileName(dir_.file(p.defined));
+        ui_->calls.clear();
+        ui_->plan_save_file({false, "", 1});
+        data_.mnuSaveGrid_Click(entry_of(p.code));
+        const auto asked = ui_->calls_of(Kind::SaveFile);
+        ASSERT_EQ(asked.size(), 1u);
+        const platform::FileDialogRequest& r = asked[0].file;
+        EXPECT_EQ(r.title, "Select Output File");
+        EXPECT_EQ(r.initial_name, p.name);
+        EXPECT_TRUE(std::filesystem::equivalent(
+            r.initial_folder, std::filesystem::path(dir_.file(p.defined)).parent_path()))
+            << r.initial_folder;
+        EXPECT_EQ(r.default_extension, p.extension);
+        EXPECT_EQ(r.filter_index, 1);
+        ASSERT_FALSE(r.filter.empty());
+        EXPECT_EQ(r.filter[0].second, std::string("*.") + p.extension);
+        EXPECT_TRUE(ui_->messages().empty()) << ui_->messages().front();
+    }
+}
+
+// An ERMapper export needs both the datum and the projection box; the XYZ
+// export asks its null question under its own title.
+TEST_F(GridExport, ErmapperNeedsItsProjectionAndXyzAsksAboutNulls) {
+    data_.details.Text_projection = " ";
+    save(Tessaly::kERMapper, dir_.file("p.ers"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"You have not specified the projection for this grid"});
+    EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("p.ers")));
+
+    ui_->calls.clear();
+    ui_->plan_message_answer(platform::vbYes);
+    save(Tessaly::kXYZ, dir_.file("q.xyz"));
+    const auto boxes = ui_->calls_of(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].prompt, "Write null data to output file?");
+    EXPECT_EQ(boxes[0].title, "Save null data");
+    EXPECT_EQ(boxes[0].style, platform::vbYesNo);
+    EXPECT_EQ(boxes[1].prompt, "Output complete");
+}
+
+// The overwrite question covers every file the export writes: the ERMapper
+// data file without extension as well as its header.
+TEST_F(GridExport, ErmapperAsksBeforeReplacingItsDataFile) {
+    dir_.write("g", "an older data file");
+    ui_->plan_message_answer(platform::vbNo);
+    save(Tessaly::kERMapper, dir_.file("g.ers"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"That file already, exists, overwrite?"});
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("g")), "an older data file");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("g.ers")));
+}
+
 // ---- raster exports ----
 
 class RasterExport : public DataSideTest {

@@ -29,6 +29,7 @@ public:
     bool clearing = false;
     std::map<int, std::string> status_panels;
     int progress = -1;
+    std::vector<int> progress_values;  // every value set, in order
     bool progress_shown = false;
     std::vector<std::string> changed_properties;
 
@@ -67,7 +68,10 @@ public:
     void set_toolbar_visible(bool v) override { calls.push_back(v ? "toolbar shown" : "toolbar hidden"); }
     void set_status_panel_text(int panel, const std::string& text) override { status_panels[panel] = text; }
     void show_progress_bar(bool show) override { progress_shown = show; }
-    void set_progress_value(int percent) override { progress = percent; }
+    void set_progress_value(int percent) override {
+        progress = percent;
+        progress_values.push_back(percent);
+    }
     QWidget* dialog_parent() override { return nullptr; }
 };
 

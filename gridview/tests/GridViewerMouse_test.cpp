@@ -406,6 +406,11 @@ TEST(GridViewerProfileReadout, GraphReadoutFollowsASlantingLineBetweenSamples) {
     click(v, shown.pixel_of(1050, 5100));
     click(v, shown.pixel_of(1300, 5100));
     ASSERT_TRUE(A::profile_shown(v));
+    std::vector<std::array<double, 4>> moves;  // button, x, y of each move reported to the host
+    QObject::connect(&v, &GridViewer::ViewerEventActionD,
+                     [&](int32_t e, int16_t b, double, double x, double y, float, double, double, double, double) {
+                         if (e == GridViewer::MouseMove) moves.push_back({static_cast<double>(b), x, y, 0});
+                     });
     int32_t handle = 0;
     define_profile_line({1060, 1240, 5100, 5340}, A::profile(v), handle);  // 300 long, direction (0.6, 0.8)
     A::compute_profile(v);
@@ -428,16 +433,24 @@ TEST(GridViewerProfileReadout, GraphReadoutFollowsASlantingLineBetweenSamples) {
     for (const Reading& r : readings) {
         SCOPED_TRACE(testing::Message() << "distance " << r.distance << ", flag " << r.flag);
         for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+        moves.clear();
         A::graph_position(v, r.distance, 2.5, r.flag);
         if (r.flag != 0) {
             expect_panels(v, {"old", "old", "old", "old", "old", "old", "old"});
+            EXPECT_TRUE(moves.empty());
         } else if (!r.inside) {
             expect_panels(v, {"", "", "", "old", "old", "", ""});
+            EXPECT_TRUE(moves.empty());
         } else {
             // The map cursor follows: its own readout shows the position to a pixel.
             expect_panels(v, {"*", "*", "2.5000", "old", "old", "", ""});
             EXPECT_NEAR(std::stod(A::panel(v, 1)), r.x, size);
             EXPECT_NEAR(std::stod(A::panel(v, 2)), r.y, size);
+            // The host hears of a move without a button, at the cursor.
+            ASSERT_EQ(moves.size(), 1u);
+            EXPECT_EQ(moves[0][0], 0);
+            EXPECT_NEAR(moves[0][1], r.x, size);
+            EXPECT_NEAR(moves[0][2], r.y, size);
         }
     }
     // While a new line is being drawn the map cursor's move reports in panels 4
@@ -494,6 +507,28 @@ TEST(GridViewerProfileReadout, ProfilesFromOneSampleToTheLongestLine) {
             EXPECT_EQ(A::graph(v)->yaxisstep(), 1.0);
         }
     }
+    // A line of one point has no segment to sample: an empty plot whose
+    // distance axis stays at 0 and whose value axis is 0 to 1.
+    A::profile(v).profile_point_count = 1;
+    for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+    A::compute_profile(v);
+    expect_panels(v, {"", "", "", "", "", "", ""});
+    EXPECT_EQ(A::samples(v).count(), 0);
+    EXPECT_EQ(A::graph(v)->point_count(), 0);
+    EXPECT_EQ(A::graph(v)->xaxismin(), 0.0);
+    EXPECT_EQ(A::graph(v)->xaxismax(), 0.0);
+    EXPECT_EQ(A::graph(v)->yaxismin(), 0.0);
+    EXPECT_EQ(A::graph(v)->yaxismax(), 1.0);
+    // None: nothing but the cleared panels; the graph keeps its plot.
+    int32_t handle = 0;
+    define_profile_line({1105, 1205, 5105, 5105}, A::profile(v), handle);
+    A::compute_profile(v);
+    ASSERT_EQ(A::graph(v)->point_count(), 11);
+    A::profile(v).profile_point_count = 0;
+    for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+    A::compute_profile(v);
+    expect_panels(v, {"", "", "", "", "", "", ""});
+    EXPECT_EQ(A::graph(v)->point_count(), 11);
 }
 
 // The end of a digitised segment: the end point becomes the cursor and the
@@ -532,6 +567,26 @@ TEST_F(GridViewerPointer, ALineActionWithoutALineReturnsToSelect) {
     EXPECT_FALSE(A::drag_started(v()));
     EXPECT_FALSE(A::quick_action(v()));
     EXPECT_FALSE(A::profile_shown(v()));
+}
+
+// The profile's panels lie over the bottom of the picture, from its left
+// edge to the toolbar.
+TEST_F(GridViewerPointer, TheProfilePanelsCoverTheBottomOfThePicture) {
+    A::click_toolbar(v(), "profile");
+    click_at(at(1050, 5100));
+    click_at(at(1300, 5100));
+    ASSERT_TRUE(A::profile_shown(v()));
+    const QRect picture = A::picture(v())->geometry();
+    for (QWidget* panel : {static_cast<QWidget*>(A::graph(v())), static_cast<QWidget*>(A::profile_picture(v()))}) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        const QRect g = panel->geometry();
+        EXPECT_EQ(g.left(), picture.left());
+        EXPECT_EQ(g.top() + g.height(), picture.height());
+        EXPECT_EQ(g.width(), v().width() - A::toolbar(v())->width());
+        EXPECT_GT(g.height(), 0);
+        EXPECT_LT(g.height(), picture.height() / 2);
+    }
+    EXPECT_EQ(A::graph(v())->geometry(), A::profile_picture(v())->geometry());
 }
 
 TEST_F(GridViewerPointer, EachHandleMovesItsOwnEndByThePointersSteps) {
@@ -1148,17 +1203,25 @@ TEST(GridViewerMarks, RasterProfileOfASlantingLineShowsThePictureUnderEveryPixel
             {sw + 0.5, sh / 2, false, 0, 0},                                           // beyond the end
             {-0.5, sh / 2, false, 0, 0},                                               // before the start
         };
+        std::vector<int16_t> buttons;  // of each move reported to the host
+        QObject::connect(&v, &GridViewer::ViewerEventActionD,
+                         [&](int32_t e, int16_t b, double, double, double, float, double, double, double, double) {
+                             if (e == GridViewer::MouseMove) buttons.push_back(b);
+                         });
         for (const Reading& r : readings) {
             SCOPED_TRACE(testing::Message() << "strip " << r.x << ", " << r.y);
             for (int k = 1; k <= 7; ++k) A::set_panel(v, k, "old");
+            buttons.clear();
             A::profile_picture_move(v, r.x, r.y);
             if (!r.shown) {
                 expect_panels(v, {"", "", "", "old", "old", "", ""});
+                EXPECT_TRUE(buttons.empty());
                 continue;
             }
             expect_panels(v, {"*", "*", "", "old", "old", "", ""});
             EXPECT_NEAR(std::stod(A::panel(v, 1)), r.map_x, 0.1 + size);
             EXPECT_NEAR(std::stod(A::panel(v, 2)), r.map_y, 0.1 + size);
+            EXPECT_EQ(buttons, std::vector<int16_t>{0});
         }
         // While a new line is being drawn panels 1 and 2 keep the readout's own position.
         A::line_in_progress(v) = true;

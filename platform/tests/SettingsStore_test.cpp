@@ -49,6 +49,13 @@ TEST_F(SettingsStoreTest, FolderFollowsXdgConfigHomeThenHome) {
     testsupport::ScopedEnv empty_config("XDG_CONFIG_HOME", std::string());
     testsupport::ScopedEnv home("HOME", dir.file("home"));
     EXPECT_EQ(SettingsStore::default_folder(), dir.path() / "home" / ".config" / "Varnholm");
+    // Neither set: the current folder's.
+    testsupport::ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
+    testsupport::ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(SettingsStore::default_folder(), fs::path(".") / ".config" / "Varnholm");
+    // A store of a fixed folder keeps it whatever the environment says.
+    EXPECT_EQ(SettingsStore(dir.path() / "fixed").tree_file(SettingsStore::Tree::Default),
+              dir.path() / "fixed" / "vb-settings.ini");
 }
 
 TEST_F(SettingsStoreTest, AwkwardNamesAndValuesRoundTrip) {
@@ -70,12 +77,18 @@ TEST_F(SettingsStoreTest, AwkwardNamesAndValuesRoundTrip) {
         {"BeyondUnicode", "\xF8\x90\x80\x80"},
         {"Overlong", "\xC0\x80\xC1\xBF"},
         {"CutShort", "ab\xC3"},
+        {"LeastTwoByte", "\xC2\x80"},
+        {"Surrogates", "\xED\x9F\xBF \xED\xA0\x80 \xED\xBF\xBF \xEE\x80\x80"},
+        {"OverlongLong", "\xE0\x9F\xBF \xF0\x8F\xBF\xBF \xF4\x90\x80\x80 \xF5\x80"},
+        {"Controls", std::string("\x01\x1F\x7F\x1B", 4)},
         {"Section", "[Software\\Varnholm\\Orvelle]"},
         {"Comment", ";not a comment"},
         {"=name", "name starting with '='"},
         {"a=b", "name holding '='"},
         {";semi", "name starting with ';'"},
         {"[br", "name starting with '['"},
+        {"#hash", "name starting with '#'"},
+        {"mid;#[", "name holding ';', '#' and '['"},
         {" spaced ", "name with blanks at its ends"},
         {"", "the key's default value"},
     };
@@ -95,7 +108,11 @@ TEST_F(SettingsStoreTest, AwkwardNamesAndValuesRoundTrip) {
                              "\nContinuation=a\\x80b\n", "\nOverlong=\\xC0\\x80\\xC1\\xBF\n",
                              "\nCutShort=ab\\xC3\n",
                              "\nUnicodeEnds=\xDF\xBF \xE0\xA0\x80 \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF\n",
-                             "\nBeyondUnicode=\\xF8\\x90\\x80\\x80\n"})
+                             "\nBeyondUnicode=\\xF8\\x90\\x80\\x80\n", "\nLeastTwoByte=\xC2\x80\n",
+                             "\nSurrogates=\xED\x9F\xBF \\xED\\xA0\\x80 \\xED\\xBF\\xBF \xEE\x80\x80\n",
+                             "\nOverlongLong=\\xE0\\x9F\\xBF \\xF0\\x8F\\xBF\\xBF \\xF4\\x90\\x80\\x80 \\xF5\\x80\n",
+                             "\nControls=\\x01\\x1F\\x7F\\x1B\n", "\n\\x23hash=", "\nmid;#[=",
+                             "\n\\x20spaced\\x20=", "\nOnlyBlank=\\x20\n", "\nTab=\\tx\\t\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     const auto lines = std::count(text.begin(), text.end(), '\n');
     EXPECT_EQ(lines, static_cast<long>(cases.size()) + 3) << text;
@@ -106,6 +123,17 @@ TEST_F(SettingsStoreTest, KeysAndValueNamesIgnoreCase) {
     EXPECT_EQ(store.read_value("SOFTWARE\\varnholm\\ORVELLE", "pointsize"), "3");
     set("software\\VARNHOLM\\orvelle", "POINTSIZE", "4");
     EXPECT_EQ(store.read_value(kOrvelle, "PointSize"), "4");
+    // Unicode names fold as Unicode; a name that is not UTF-8 folds its ASCII
+    // letters only.
+    set(kOrvelle, "\xC3\x89" "b\xC3\xA8" "ne", "5");
+    EXPECT_EQ(store.read_value(kOrvelle, "\xC3\xA9" "B\xC3\x88" "NE"), "5");
+    set(kOrvelle, "\xFF" "Abz", "6");
+    EXPECT_EQ(store.read_value(kOrvelle, "\xFF" "aBZ"), "6");
+    EXPECT_EQ(store.read_value(kOrvelle, "\xDF" "abz"), std::nullopt);
+    SettingsStore::Key renamed;
+    ASSERT_EQ(store.open_key(kOrvelle, renamed), ERROR_SUCCESS);
+    ASSERT_EQ(store.delete_value(renamed, "\xC3\xA9" "b\xC3\xA8" "ne"), ERROR_SUCCESS);
+    ASSERT_EQ(store.delete_value(renamed, "\xFF" "ABZ"), ERROR_SUCCESS);
 
     // The spellings of first creation stay.
     SettingsStore::Key key;
@@ -134,6 +162,23 @@ TEST_F(SettingsStoreTest, EmptyValueIsNotAnAbsentOne) {
     EXPECT_EQ(store.read_value(kOrvelle, "Blank"), std::nullopt);
     EXPECT_EQ(store.delete_value(key, "Blank"), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(store.key_exists(kOrvelle));  // the key stays without values
+
+    // A key never opened, a key above the trees and a key with no section.
+    std::vector<std::string> names = {"stale"};
+    EXPECT_EQ(store.delete_value(SettingsStore::Key{}, "Blank"), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(store.value_names(SettingsStore::Key{}, names), ERROR_INVALID_HANDLE);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(store.sub_keys(SettingsStore::Key{}, names), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(store.set_value(SettingsStore::Key{}, "Blank", "x"), ERROR_INVALID_HANDLE);
+    ASSERT_EQ(store.open_key("Software", key), ERROR_SUCCESS);
+    EXPECT_EQ(store.delete_value(key, "Blank"), ERROR_FILE_NOT_FOUND);
+    names = {"stale"};
+    EXPECT_EQ(store.value_names(key, names), ERROR_SUCCESS);
+    EXPECT_TRUE(names.empty());
+    ASSERT_EQ(store.open_key("Software\\Varnholm", key), ERROR_SUCCESS);
+    EXPECT_EQ(store.delete_value(key, "Blank"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(store.value_names(key, names), ERROR_SUCCESS);
+    EXPECT_TRUE(names.empty());
 }
 
 TEST_F(SettingsStoreTest, QueryValueReportsSizeAndShortBuffers) {
@@ -185,7 +230,8 @@ TEST_F(SettingsStoreTest, WhichKeysExist) {
 }
 
 TEST_F(SettingsStoreTest, KeysOutsideTheTreesCannotBeCreated) {
-    for (const std::string path : {"Software\\Other", "Software\\VB and VBA Program Settings",
+    for (const std::string path : {"Software\\Other", "Software\\VB and VBA Program Settings", "Software\\VarnholmX\\A",
+                                   "Software\\VB and VBA Program Settings\\VarnholmX",
                                    "Software\\VB and VBA Program Settings\\Other\\X", "Other"}) {
         SettingsStore::Key key;
         EXPECT_EQ(store.create_key(path, key), ERROR_ACCESS_DENIED) << path;
@@ -275,6 +321,13 @@ TEST_F(SettingsStoreTest, CorruptFileReadsAsEmptyAndIsKeptUntilASave) {
         "[Software\\Varnholm\\Orvelle]\nno equals sign here\n",
         "[Software\\Varnholm\\Orvelle]\nA=bad escape \\q\n",
         "[Software\\Varnholm\\Orvelle]\nA=cut hex \\x4\n",
+        "[Software\\Varnholm\\Orvelle]\nA=not hex \\x4g\n",
+        "[Software\\Varnholm\\Orvelle]\nA=not hex \\xg4\n",
+        "[Software\\Varnholm\\Orvelle]\nA=cut escape \\\n",
+        "[Software\\Varnholm\\Orvelle]\nA\\q=bad escape in the name\n",
+        "[]\nA=1\n",
+        "[\\]\nA=1\n",
+        "[Software\\VarnholmX]\nA=1\n",
         "[Software\\Other]\nA=1\n",
         "[Software\\Varnholm\\Orvelle\nA=1\n",
         "[Software\\Varnholm\\\\Orvelle]\nA=1\n",
@@ -309,6 +362,8 @@ TEST_F(SettingsStoreTest, HandEditedFilesAreRead) {
               "[Software\\Varnholm\\Orvelle]   \r\n"
               "  PointSize = 3  \r\n"
               "Blank=\\x20\r\n"
+              "Hex=\\x4a\\x4A\\x09\\xfF\\x0a\r\n"
+              "Lead\\x3Dname = a = b\r\n"
               "\r\n"
               "[software\\varnholm\\ORVELLE]\r\n"
               "LineWidth=2\r\n"
@@ -316,6 +371,65 @@ TEST_F(SettingsStoreTest, HandEditedFilesAreRead) {
     EXPECT_EQ(store.read_value(kOrvelle, "PointSize"), "5");  // later line wins
     EXPECT_EQ(store.read_value(kOrvelle, "LineWidth"), "2");
     EXPECT_EQ(store.read_value(kOrvelle, "Blank"), " ");
+    EXPECT_EQ(store.read_value(kOrvelle, "Hex"), "JJ\t\xFF\n");
+    EXPECT_EQ(store.read_value(kOrvelle, "Lead=name"), "a = b");
+}
+
+// Saving values a key already holds does not rewrite the file; a new value,
+// a changed one or a new key does.
+TEST_F(SettingsStoreTest, OnlyAChangeRewritesTheFile) {
+    const std::string hand = "[Software\\Varnholm\\Orvelle]\n  A = 1\nB=2\n";
+    dir.write("Varnholm/settings.ini", hand);
+    SettingsStore::Key key;
+    ASSERT_EQ(store.set_values(kOrvelle, {{"a", "1"}, {"B", "2"}}, key), ERROR_SUCCESS);
+    EXPECT_TRUE(key.valid);
+    EXPECT_EQ(key.path, kOrvelle);
+    EXPECT_EQ(testsupport::TempDir::read(maker_file().string()), hand);
+    ASSERT_EQ(store.set_value(key, "B", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(testsupport::TempDir::read(maker_file().string()), hand);
+
+    const std::vector<SettingsStore::ValueList> changes = {{{"B", "3"}}, {{"A", "1"}, {"C", ""}}};
+    for (const SettingsStore::ValueList& change : changes) {
+        dir.write("Varnholm/settings.ini", hand);
+        ASSERT_EQ(store.set_values("\\" + kOrvelle + "\\", change, key), ERROR_SUCCESS);
+        EXPECT_EQ(key.path, kOrvelle);
+        EXPECT_NE(testsupport::TempDir::read(maker_file().string()), hand) << change.back().first;
+        for (const auto& [name, value] : change) EXPECT_EQ(store.read_value(kOrvelle, name), value);
+    }
+    dir.write("Varnholm/settings.ini", hand);
+    ASSERT_EQ(store.set_values(kQor, {}, key), ERROR_SUCCESS);
+    EXPECT_TRUE(store.key_exists(kQor));
+
+    // Refusals leave no key.
+    EXPECT_EQ(store.set_values("Software\\Other", {{"A", "1"}}, key), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(key.valid);
+    EXPECT_EQ(store.set_values("Software\\Varnholm\\\\X", {{"A", "1"}}, key), ERROR_BADKEY);
+    EXPECT_FALSE(key.valid);
+    EXPECT_EQ(store.set_values("Software\\Varnholm\\Tab\tName", {{"A", "1"}}, key), ERROR_BADKEY);
+    EXPECT_EQ(store.set_values("Software\\Varnholm\\Del\x7FName", {{"A", "1"}}, key), ERROR_BADKEY);
+    bool created = true;
+    EXPECT_EQ(store.create_key("Software\\Varnholm\\\\X", key, &created), ERROR_BADKEY);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(store.create_key("Software\\Varnholm\\New", key, &created), ERROR_SUCCESS);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(store.create_key("software\\varnholm\\new", key, &created), ERROR_SUCCESS);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(key.path, "software\\varnholm\\new");
+}
+
+// A tree file far larger than any settings file (16 MiB) is not ours: it
+// reads as empty; one of exactly that size is read.
+TEST_F(SettingsStoreTest, AFileFarLargerThanSettingsReadsAsEmpty) {
+    const std::string head = "[Software\\Varnholm\\Orvelle]\nA=1\n;";
+    constexpr std::size_t kLimit = 16u * 1024u * 1024u;
+    for (const std::size_t size : {kLimit, kLimit + 1}) {
+        std::string bytes = head;
+        bytes.resize(size, 'x');  // the padding is one comment line
+        dir.write("Varnholm/settings.ini", bytes);
+        EXPECT_EQ(store.read_value(kOrvelle, "A"), size == kLimit ? std::optional<std::string>("1") : std::nullopt)
+            << size;
+        EXPECT_EQ(store.key_exists(kOrvelle), size == kLimit) << size;
+    }
 }
 
 TEST_F(SettingsStoreTest, SymlinkedFileStaysALink) {

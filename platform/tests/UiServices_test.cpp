@@ -31,8 +31,11 @@ const std::vector<StyleCase> kStyleCases = {
     {vbYesNo | vbInformation | vbDefaultButton2, vbYes, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::Information,
      QMessageBox::No},
     {vbRetryCancel, vbRetry, {QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::NoIcon, QMessageBox::Retry},
-    // A default button beyond the set falls back to the first.
+    // A default button beyond the set falls back to the first, also the one
+    // just past the last.
     {vbOKOnly | vbDefaultButton3, vbOK, {QMessageBox::Ok}, QMessageBox::NoIcon, QMessageBox::Ok},
+    {vbOKOnly | vbDefaultButton2, vbOK, {QMessageBox::Ok}, QMessageBox::NoIcon, QMessageBox::Ok},
+    {vbYesNo | vbDefaultButton3, vbYes, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::NoIcon, QMessageBox::Yes},
 };
 
 TEST(UiServicesTest, StylesMapToButtonsIconsAndFirstAnswers) {
@@ -196,6 +199,23 @@ TEST(UiServicesTest, FilterPairsBecomeQtNameFilters) {
     };
     EXPECT_EQ(qt_ui::name_filters(filter), expected);
     EXPECT_TRUE(qt_ui::name_filters({}).isEmpty());
+}
+
+// A dialog that hides the patterns reports the chosen filter by its
+// description alone; the pair is found from either form.
+TEST(UiServicesTest, TheChosenFilterIsFoundByItsFullTextOrItsDescription) {
+    const QStringList filters = qt_ui::name_filters(
+        {{"Binary Files (*.bin)", "*.bin"}, {"Grids", "*.grd;*.ers"}, {"All files (*.*)", "*.*"}});
+    const std::vector<std::pair<QString, int>> cases = {
+        {"Binary Files (*.bin) (*.bin)", 1}, {"Binary Files (*.bin)", 1}, {"Grids (*.grd *.ers)", 2},
+        {"Grids", 2}, {" Grids ", 2}, {"All files (*.*)", 3}, {"All files", 0}, {"Other", 0}, {"", 0},
+    };
+    for (const auto& [selected, index] : cases) EXPECT_EQ(qt_ui::filter_index_of(filters, selected), index) << selected.toStdString();
+    EXPECT_EQ(qt_ui::filter_index_of({}, "Grids"), 0);
+    // A pair without a description is reported as an empty one.
+    const QStringList unnamed = qt_ui::name_filters({{"Grids", "*.grd"}, {"", "*.ers"}});
+    EXPECT_EQ(qt_ui::filter_index_of(unnamed, ""), 2);
+    EXPECT_EQ(qt_ui::filter_index_of(unnamed, " (*.ers)"), 2);
 }
 
 TEST(UiServicesTest, FilterIndexOutsideThePairsShowsTheFirst) {
