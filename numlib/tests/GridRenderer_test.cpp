@@ -438,16 +438,18 @@ TEST(GridColtabToBmp, RefusalsLeaveNoOutput) {
     struct Case {
         const char* what;
         int32_t ncol, ntab, mode;
-        bool with_colours, with_eq;
+        bool with_colours, with_eq, with_ramp;
         int32_t expected;
     };
     const std::vector<Case> cases = {
-        {"no colours", 0, 0, 1, true, true, -1},
-        {"more colours than the table", 257, 0, 1, true, true, -1},
-        {"no colour table", 10, 0, 1, false, true, -1},
-        {"equalised without its table", 10, 0, -2, true, false, -1},
-        {"a ramp: NCOL not read", 0, 5, 1, false, true, 0},
-        {"a ramp without its table", 10, 5, 1, true, true, -1},
+        {"no colours", 0, 0, 1, true, true, true, -1},
+        {"more colours than the table", 257, 0, 1, true, true, true, -1},
+        {"no colour table", 10, 0, 1, false, true, true, -1},
+        {"equalised without its table", 10, 0, -2, true, false, true, -1},
+        {"a ramp: NCOL not read", 0, 5, 1, false, true, true, 0},
+        {"a ramp without its table", 10, 5, 1, true, true, false, -1},
+        {"a ramp of one entry without its table", 10, 1, 1, true, true, false, -1},
+        {"the colour table alone: no ramp needed", 10, 0, 1, true, true, false, 0},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -457,10 +459,9 @@ TEST(GridColtabToBmp, RefusalsLeaveNoOutput) {
         c.ncol = k.ncol;
         c.mode = k.mode;
         int32_t spare = 0, ierr = 99, ntab = k.ntab;
-        const bool no_ramp = std::string(k.what) == "a ramp without its table";
         GRIDCOLTAB_TO_BMP(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
                           &c.background, &c.rev, &c.mode, &c.zmin, &c.zmax, k.with_eq ? eq.data() : nullptr, &c.ncol,
-                          k.with_colours ? colours.data.data() : nullptr, &ntab, no_ramp ? nullptr : ramp.data(),
+                          k.with_colours ? colours.data.data() : nullptr, &ntab, k.with_ramp ? ramp.data() : nullptr,
                           &c.epsg, &spare, &ierr);
         EXPECT_EQ(ierr, k.expected);
         EXPECT_EQ(geosoft_test::file_exists(out), k.expected == 0);
