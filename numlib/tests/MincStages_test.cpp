@@ -108,6 +108,13 @@ TEST(MincStages, BudgetFailuresFollowTheOrderOfTheArrays) {
 }
 
 TEST(MincStages, SmallBudgetSplitsTheLongerSide) {
+    // The overlap is L + 3 nodes, and 10 at least.
+    for (const auto [l, overlap] : {std::pair{9, 12}, std::pair{7, 10}}) {
+        MincRunState& wide = lattice_state(1200, 300, l);
+        wide.memory_budget_words = 2'000'000;
+        ASSERT_EQ(triangulation::minc_plan_blocks(wide), 0);
+        EXPECT_EQ(wide.o, overlap) << "L " << l;
+    }
     MincRunState& st = lattice_state(1200, 300, 2);
     st.memory_budget_words = 2'000'000;
     ASSERT_EQ(triangulation::minc_plan_blocks(st), 0);
@@ -188,6 +195,8 @@ TEST(MincStages, BucketsFollowTheOverlapRules) {
         {35.0f, 65.0f, {8, 5, 4, 7}},  // lower left overlap corner of block (2, 3): (2,3), (2,2), (1,2), (1,3)
         {39.95f, 45.0f, {5}},          // just beyond the left overlap (fx above (O - 0.1) / (CB - O))
         {39.85f, 45.0f, {5, 4}},       // within it
+        {45.0f, 39.95f, {5}},          // the same below the block
+        {45.0f, 39.85f, {5, 2}},
         {15.0f, 15.0f, {1}},
         {95.0f, 95.0f, {9}},
         {1.02f, 20.0f, {1}},           // 1.98 cells below the padded lattice (1.99 at most)
@@ -215,7 +224,7 @@ TEST(MincStages, BucketsFollowTheOverlapRules) {
     st.data = triangulation::ChannelDataFile::open(path, 1, 1);
     ASSERT_NE(st.data, nullptr);
     ASSERT_EQ(triangulation::minc_bucket_data(st, 0.0, 0.0, 1, 0), 0);
-    EXPECT_EQ(st.ndata, 11);
+    EXPECT_EQ(st.ndata, 13);
     EXPECT_EQ(st.min, 7.0f);
     EXPECT_EQ(st.max, 7.0f);
     for (const Case& c : cases) {
