@@ -81,14 +81,17 @@ TEST(ProfileLine, HitTestOfTheHandles) {
     // A slanting line, (0, 0) to (30, 40): the points at (along, across) =
     // (25, 9), (25, 11), (2, 0), (48, 0) and (25, -9), placed with the
     // direction (0.6, 0.8) and its right-hand normal (0.8, -0.6).
-    const ProfileLine slant = line_from(0, 0, 30, 40);
+    // The same line moved away from the origin, by both coordinates of its start.
     const Case slanting[] = {{22.2, 14.6, 3}, {23.8, 13.4, 0}, {1.2, 1.6, 1}, {28.8, 38.4, 2}, {7.8, 25.4, 3}};
-    for (const Case& c : slanting) {
-        EXPECT_EQ(profile_line_hit_test(slant, c.x, c.y, p).code, c.code) << c.x << "," << c.y;
+    for (const auto [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1000.0, 2000.0}}) {
+        const ProfileLine slant = line_from(ox, oy, ox + 30, oy + 40);
+        for (const Case& c : slanting) {
+            EXPECT_EQ(profile_line_hit_test(slant, ox + c.x, oy + c.y, p).code, c.code) << ox + c.x << "," << oy + c.y;
+        }
+        const ProfileHit s = profile_line_hit_test(slant, ox + 22.2, oy + 14.6, p);
+        EXPECT_NEAR(s.along, 25, 1e-9);
+        EXPECT_NEAR(s.across, 9, 1e-9);
     }
-    const ProfileHit s = profile_line_hit_test(slant, 22.2, 14.6, p);
-    EXPECT_NEAR(s.along, 25, 1e-12);
-    EXPECT_NEAR(s.across, 9, 1e-12);
     ProfileLine none;
     EXPECT_EQ(profile_line_hit_test(none, 0, 0, 1).code, 0);
 }
