@@ -497,6 +497,9 @@ TEST_F(InterpretationTest, HeaderProblemsRefuseTheFileWithTheirMessages) {
         {"name,FeatureType\r\nx,1\r\n", Module_interpretation::kWrongFormat},  // a plate list, no count line
         {std::string("\x01\x02\xff\xfe binary\n", 13) + std::string(100, '\xff'), Module_interpretation::kWrongFormat},
         {"MAXWELL PLATE\ntotal plates: 2\n", Module_interpretation::kWrongFormat},
+        // Polygon models whose body count is not a number, in both layouts.
+        {"Nbod Nvert\n1 4\n", Module_interpretation::kWrongFormat},
+        {"\\ Nbod NGAUS STintg\nseveral bodies\n", Module_interpretation::kWrongFormat},
         {"VPem3D model\nbody number 1\n", "The file did not contain any body definitions"},
     };
     for (const Case& c : cases) {
