@@ -274,6 +274,10 @@ TEST(GeodesyIgrfTest, GeocentricEvaluationMatchesTheSynthesis)
     double g[105], h[105], rec[105];
     geodesy::GeomagneticFrame frame;
     for (const auto& when : std::vector<std::array<int32_t, 2>>{{2007, 183}, {2005, 1}}) {
+        // The set-up fills every slot of the three tables, whatever they held.
+        std::fill(std::begin(g), std::end(g), std::nan(""));
+        std::fill(std::begin(h), std::end(h), std::nan(""));
+        std::fill(std::begin(rec), std::end(rec), std::nan(""));
         geodesy::igrf_geo_setup(when[0], when[1], 0, 0, 0, g, h, rec, frame);
         const double date = when[0] + (when[1] - 1) / 365.25;
         for (const auto& p : std::vector<std::array<double, 3>>{{1.0, 0.7, 2.1}, {1.5, 2.0, -1.0}, {1.05, 1.4, 4.0}}) {
