@@ -86,6 +86,8 @@ struct ProjectionCase {
     std::string proj;  // the same projection in PROJ's terms
     double lon0, lat0;    // centre of the test points
     double span;          // +-degrees around it
+    double bound = 1e-3;        // metres from PROJ, worst point
+    double round_trip = 1e-8;   // degrees back, worst point
 };
 
 std::vector<ProjectionCase> projection_cases()
@@ -95,6 +97,11 @@ std::vector<ProjectionCase> projection_cases()
          "+proj=utm +zone=55 +south +ellps=GRS80", 147, -35, 3.0},
         {"tm_nozone", make_record(20, 7, 21, 0, 0, 0, 100000, 0, 1.0), 0,
          "+proj=tmerc +lon_0=21 +lat_0=0 +k_0=1 +x_0=100000 +y_0=0 +ellps=WGS84", 21, 50, 2.0},
+        // Far from the central meridian, where the series' highest terms count
+        // and PROJ's exact transverse Mercator parts from them: the series' own
+        // worst here is 0.033 m from PROJ and 1.0e-5 degrees back.
+        {"tm_wide", make_record(20, 7, 21, 0, 0, 0, 100000, 0, 1.0), 0,
+         "+proj=tmerc +lon_0=21 +lat_0=0 +k_0=1 +x_0=100000 +y_0=0 +ellps=WGS84", 21, 50, 14.0, 0.05, 2e-5},
         {"lambert", make_record(12, 3, 134, -32, -36, -18, 1000000, 2000000), 0,
          "+proj=lcc +lat_1=-36 +lat_2=-18 +lat_0=-32 +lon_0=134 +x_0=1000000 +y_0=2000000 +ellps=GRS80", 134,
          -27, 15.0},
@@ -130,20 +137,21 @@ TEST(GeodesyProjectionTest, SameGridCoordinatesAsProjAndRoundTrips)
         ASSERT_TRUE(out.has_value()) << "cs2cs (proj-bin) is missing";
         const auto lines = oracle::lines_of(*out);
         ASSERT_EQ(lines.size(), lon.size()) << c.name;
+        double worst = 0, worst_back = 0;
         for (std::size_t i = 0; i < lon.size(); ++i) {
             double e = 0, n = 0, pe = 0, pn = 0;
             int32_t status = -1;
             LL2EN(&lon[i], &lat[i], &c.zone, &e, &n, c.rec.r, &status);
             ASSERT_EQ(status, 0) << c.name;
             std::istringstream(lines[i]) >> pe >> pn;
-            EXPECT_NEAR(e, pe, 1e-3) << c.name << " at " << lon[i] << ' ' << lat[i];
-            EXPECT_NEAR(n, pn, 1e-3) << c.name << " at " << lon[i] << ' ' << lat[i];
+            worst = std::max({worst, std::fabs(e - pe), std::fabs(n - pn)});
             double lon2 = 0, lat2 = 0;
             EN2LL(&e, &n, &c.zone, &lon2, &lat2, c.rec.r, &status);
             ASSERT_EQ(status, 0) << c.name;
-            EXPECT_NEAR(lon2, lon[i], 1e-8) << c.name;
-            EXPECT_NEAR(lat2, lat[i], 1e-8) << c.name;
+            worst_back = std::max({worst_back, std::fabs(lon2 - lon[i]), std::fabs(lat2 - lat[i])});
         }
+        EXPECT_LE(worst, c.bound) << c.name;
+        EXPECT_LE(worst_back, c.round_trip) << c.name;
     }
 }
 
