@@ -15,6 +15,9 @@
 #include "testsupport/ModalDialogDriver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -201,6 +204,134 @@ TEST_F(ModellingNodeCommands, ADoubleClickOpensTheEditorOfTheNodesKind) {
     QApplication::processEvents();
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// A modelling node of the second kind (VPmg) is a type 2002 item whose editor is
+// the VPmg model window, opened beside the main window; the item is rebuilt at
+// once, and a rebuilt item without a colour of its own turns green.
+TEST_F(ModellingNodeCommands, AVpmgNodeOpensItsWindowAndARebuildGivesAColourlessNodeGreen) {
+    frmOpenGL& form = start("");
+    form.show();
+    answer_add_node(form);
+    form.create_modelling_node(1);
+    QApplication::processEvents();
+    const std::int32_t item = item_at_path(form, "Modelling Node");
+    ASSERT_GT(item, 4);
+    auto& items = OpenGL_display_list::item_list();
+    EXPECT_EQ(items[static_cast<std::size_t>(item)].Type, 2002);
+    EXPECT_EQ(items[static_cast<std::size_t>(item)].RGB, (std::array<float, 3>{0, 1, 0}));
+    const std::int32_t slot = items[static_cast<std::size_t>(item)].ModellingNodeIndex;
+    ASSERT_GE(slot, 1);
+    EXPECT_EQ(Module_inversion_modelling::node_at(slot).kind, 1);
+    EXPECT_EQ(Module_inversion_modelling::state().current_modelling_node, slot);
+    Form_VPMG_model* window = form.findChild<Form_VPMG_model*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    QApplication::processEvents();
+
+    // No colour of its own (all three components -1): green again after the edit,
+    // every colour of the item with it.
+    items[static_cast<std::size_t>(item)].RGB = {-1.0f, -1.0f, -1.0f};
+    form.edit_modelling_node(1, item);
+    QApplication::processEvents();
+    const ThreeD_Graphic_Item& again = items[static_cast<std::size_t>(item)];
+    EXPECT_EQ(again.RGB, (std::array<float, 3>{0, 1, 0}));
+    EXPECT_EQ(again.SpecularRGB, again.RGB);
+    EXPECT_EQ(again.BackRGB, (std::array<float, 3>{0.1f, 0.1f, 0.1f}));
+    EXPECT_EQ(again.Type, 2002);
+    EXPECT_EQ(again.ModellingNodeIndex, slot);
+    if (Form_VPMG_model* w = form.findChild<Form_VPMG_model*>()) w->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// A node whose slot was given up (in use below 1) gets a new slot when its editor
+// opens; a node replaced by a same-named one gives its slot up, and the new node
+// takes that first free slot.
+TEST_F(ModellingNodeCommands, AFreedSlotIsTakenAgainAndANodeWithoutOneGetsANewOne) {
+    frmOpenGL& form = start("");
+    form.show();
+    int opened = 0;
+    answer_add_node(form, 0, &opened);
+    form.menu_create_modelling_node[0]->trigger();
+    ASSERT_EQ(opened, 1);
+    const std::int32_t first = item_at_path(form, "Modelling Node");
+    ASSERT_GT(first, 4);
+    auto& items = OpenGL_display_list::item_list();
+    const std::int32_t slot = items[static_cast<std::size_t>(first)].ModellingNodeIndex;
+    ASSERT_GE(slot, 1);
+
+    answer_add_node(form, 0, &opened);
+    form.menu_create_modelling_node[0]->trigger();
+    ASSERT_EQ(opened, 2);
+    const std::int32_t second = item_at_path(form, "Modelling Node");
+    ASSERT_GT(second, 4);
+    EXPECT_EQ(items[static_cast<std::size_t>(second)].ModellingNodeIndex, slot) << "the freed slot again";
+    EXPECT_GE(Module_inversion_modelling::node_at(slot).in_use, 1);
+
+    // The slot given up behind the node's back: the editor finds it a new one.
+    Module_inversion_modelling::node_at(slot).in_use = 0;
+    answer_node_editor(true, &opened);
+    form.edit_modelling_node(0, second);
+    EXPECT_EQ(opened, 3);
+    const std::int32_t fresh = items[static_cast<std::size_t>(second)].ModellingNodeIndex;
+    EXPECT_GE(fresh, 1);
+    EXPECT_GE(Module_inversion_modelling::node_at(fresh).in_use, 1);
+    EXPECT_EQ(Module_inversion_modelling::state().current_modelling_node, fresh);
+}
+
+// While the program is busy the command does nothing at all, and a cancelled
+// dialog adds nothing.
+TEST_F(ModellingNodeCommands, ABusyProgramOrACancelAddsNothing) {
+    frmOpenGL& form = start(work.write("model.bin", modelfixture::write(modelfixture::sample_model())));
+    form.show();
+    VBTreeView& tree = *form.TreeView_display_list;
+    const std::int32_t nodes = tree.NodeCount();
+
+    testsupport::when_modal_opens<Form_utility_add_node>([](Form_utility_add_node& dialog) { dialog.reject(); },
+                                                         "the add-node dialog");
+    form.menu_create_modelling_node[0]->trigger();
+    EXPECT_EQ(tree.NodeCount(), nodes);
+
+    program::state().busy_flag = program::kTrue;
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<Form_utility_add_node*>(top); dialog && dialog->isVisible()) {
+                asked = true;
+                dialog->reject();
+            }
+    });
+    form.menu_create_modelling_node[0]->trigger();
+    QApplication::processEvents();
+    program::state().busy_flag = program::kFalse;
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(tree.NodeCount(), nodes);
+    EXPECT_LT(item_at_path(form, "Modelling Node"), 1);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+}
+
+// The menu: "Create Modelling Node" stands in the Interpretation menu just before
+// "Define Rock Types", offering "UBC" and a hidden "VPmg".
+TEST_F(ModellingNodeCommands, TheMenuStandsBeforeDefineRockTypesWithAHiddenVpmgEntry) {
+    frmOpenGL& form = start("");
+    ASSERT_NE(form.menu_interpretation, nullptr);
+    const QList<QAction*> entries = form.menu_interpretation->actions();
+    const auto at = std::find(entries.begin(), entries.end(), form.menu_create_modelling_node_menu->menuAction());
+    ASSERT_NE(at, entries.end());
+    ASSERT_NE(at + 1, entries.end());
+    EXPECT_EQ(*(at + 1), form.menu_define_rock_types);
+    EXPECT_EQ(form.menu_create_modelling_node_menu->title(), "Create Modelling Node");
+    EXPECT_EQ(form.menu_create_modelling_node[0]->text(), "UBC");
+    EXPECT_TRUE(form.menu_create_modelling_node[0]->isVisible());
+    EXPECT_EQ(form.menu_create_modelling_node[1]->text(), "VPmg");
+    EXPECT_FALSE(form.menu_create_modelling_node[1]->isVisible());
+    int interpretation_menus = 0;
+    for (QAction* top : form.menuBar()->actions())
+        if (top->menu() && top->text() == "&Interpretation") ++interpretation_menus;
+    EXPECT_EQ(interpretation_menus, 1);
 }
 
 } // namespace

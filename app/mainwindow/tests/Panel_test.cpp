@@ -14,11 +14,16 @@
 
 #include <cstring>
 #include <limits>
+#include <functional>
 #include <optional>
+#include <tuple>
+
+#include <GL/gl.h>
 
 #include "app/foundation/EditDataRequest.h"
 #include "app/items/Form_utility_add_node.h"
 #include "app/scene/OutputTransform.h"
+#include "app/mainwindow/MainGlContext.h"
 #include "app/mainwindow/OpenGLMaterials.h"
 #include "app/mainwindow/tests/MainWindowTestSupport.h"
 #include "app/modelfiles/tests/ModelFileFixtures.h"
@@ -1097,6 +1102,145 @@ TEST(Materials, ThePredefinedTableAndTheLightingDefaults) {
     EXPECT_EQ(stored("TwoSidedLighting"), "No");
     EXPECT_EQ(stored("LightFollowsViewer"), "Yes");
     view3d::view_lighting() = view3d::ViewLighting{};
+}
+
+// The frame's controls as the form lays them out: the shift slider from -200 to 200
+// in steps of 1 and pages of 10, ticks every 20; the emissive slider 0 to 200 and
+// the shininess slider 0 to 127, ticks every 10; the three polygon modes; the tips.
+// The fill names the item in the offset tips and shows the offset in model units;
+// it hides the lighting and lookup frames, one frame of the three at a time.
+TEST_F(Panel, TheFrameControlsHaveTheirRangesAndTipsAndTheFillNamesTheItem) {
+    const QSlider* shift = form->Slider_translate;
+    EXPECT_EQ(std::make_tuple(shift->minimum(), shift->maximum(), shift->singleStep(), shift->pageStep(),
+                              shift->tickInterval()),
+              std::make_tuple(-200, 200, 1, 10, 20));
+    const QSlider* emissive = form->Slider_node_emmissive_intensity;
+    EXPECT_EQ(std::make_tuple(emissive->minimum(), emissive->maximum(), emissive->tickInterval()),
+              std::make_tuple(0, 200, 10));
+    EXPECT_EQ(emissive->toolTip(), "emmissive intensity");
+    const QSlider* shininess = form->Slider_node_shininess;
+    EXPECT_EQ(std::make_tuple(shininess->minimum(), shininess->maximum(), shininess->tickInterval()),
+              std::make_tuple(0, 127, 10));
+    EXPECT_EQ(shininess->toolTip(), "shininess");
+    ASSERT_EQ(form->Combo_polygon_mode->count(), 3);
+    EXPECT_EQ(form->Combo_polygon_mode->itemText(0), "Point");
+    EXPECT_EQ(form->Combo_polygon_mode->itemText(1), "Line");
+    EXPECT_EQ(form->Combo_polygon_mode->itemText(2), "Fill");
+    EXPECT_EQ(form->Combo_polygon_mode->toolTip(), "Polygon fill mode");
+    EXPECT_EQ(form->Check_smooth_mode->text(), "Smooth");
+    EXPECT_EQ(form->Command_hide_node->text(), "x");
+    EXPECT_EQ(form->Text_item_name->toolTip(), "The name for the currently selected graphic item");
+    EXPECT_EQ(form->Text_item_colour->toolTip(),
+              "Click on this box to define a simple colour for the currently selected object");
+    EXPECT_EQ(form->Text_transparency->toolTip(), "Transparency for the current display item (0=opaque, 1=invisible)");
+    EXPECT_TRUE(form->VBTreeView_copy_node->CheckBoxes());
+    EXPECT_FALSE(form->VBTreeView_copy_node->isVisible());
+
+    const std::string name = base::Trim(item().Name);
+    EXPECT_EQ(form->Slider_translate->toolTip().toStdString(), name + " translation");
+    EXPECT_EQ(form->Text_translate->toolTip().toStdString(), "Vertical offset for " + name);
+    EXPECT_EQ(form->Text_translate->text().toStdString(),
+              base::Format(item().Shift[0] / view3d::world_display().WorldScale, "0.00"));
+    EXPECT_NE(view3d::world_display().WorldScale, 1.0f) << "the offset box shows model units";
+
+    // A second item: the other frames give way to the property frame.
+    if (form->Frame_lighting) form->Frame_lighting->setVisible(true);
+    if (form->Frame_lookup) form->Frame_lookup->setVisible(true);
+    form->Treeview_display_list_process_node_click(1, 1);
+    EXPECT_TRUE(form->Frame_node_display->isVisible());
+    if (form->Frame_lighting) EXPECT_FALSE(form->Frame_lighting->isVisible());
+    if (form->Frame_lookup) EXPECT_FALSE(form->Frame_lookup->isVisible());
+    EXPECT_EQ(form->Text_item_name->text().toStdString(), base::Trim(OpenGL_display_list::item_list()[1].Name));
+}
+
+// The tree's events while the program is busy, on no node or with no current item
+// change nothing; a move with no button down takes the highlight off the drop
+// node; dragged over a node, that node becomes the highlighted drop node unless it
+// is the dragged one.
+TEST_F(Panel, TreeEventsOnNothingOrWhileBusyChangeNothingAndTheDropNodeIsHighlighted) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    const std::int32_t other = OpenGL_treeview_list::node_of_item(tree, 1);
+    program::state().busy_flag = program::kTrue;
+    form->TreeView_display_list_NodeClick(other);
+    program::state().busy_flag = program::kFalse;
+    EXPECT_EQ(form->current_item(), index);
+    form->TreeView_display_list_NodeClick(0);
+    EXPECT_EQ(form->current_item(), index);
+    form->TreeView_display_list_NodeClick(other);
+    EXPECT_EQ(form->current_item(), 1);
+
+    // No current item: a label edit is left alone.
+    OpenGL_display_list::state().selected_item = -1;
+    std::int16_t cancel = 7;
+    QString typed = "Anything";
+    form->TreeView_display_list_AfterLabelEdit(node, &cancel, &typed);
+    EXPECT_EQ(cancel, 7);
+    OpenGL_display_list::state().selected_item = index;
+
+    // Over a node while dragging: it becomes the drop node, highlighted; over the
+    // dragged node itself nothing changes.
+    const QPoint at = cursor_onto(tree, other);
+    ASSERT_EQ(tree.HitTest(at.x(), at.y()), other);
+    form->drag_source_node = node;
+    form->drop_node = 0;
+    form->TreeView_display_list_DragOver();
+    EXPECT_EQ(form->drop_node, other);
+    EXPECT_TRUE(tree.NodeHilited(other));
+    form->drag_source_node = other;
+    form->drop_node = 0;
+    form->TreeView_display_list_DragOver();
+    EXPECT_EQ(form->drop_node, 0);
+    form->drop_node = other;
+    tree.setNodeHilited(other, true);
+    std::int16_t none = 0, shift = 0;
+    std::int32_t x = at.x(), y = at.y();
+    emit tree.MouseMove(&none, &shift, &x, &y);
+    EXPECT_EQ(form->drop_node, 0);
+    EXPECT_EQ(form->drag_source_node, 0);
+    EXPECT_FALSE(tree.NodeHilited(other));
+    QCursor::setPos(0, 0);
+}
+
+// Every edit of the frame marks the model changed (-1); the first material of the
+// list is applied as any other; a transparency edit that rebuilds the item's list
+// leaves the item drawn by a list.
+TEST_F(Panel, EveryEditMarksTheModelChangedAndTheFirstMaterialApplies) {
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"polygon mode", [&] {
+             form->Combo_polygon_mode->setCurrentIndex((item().PolygonMode + 1) % 3);
+             form->Combo_polygon_mode_Click();
+         }},
+        {"smooth", [&] { form->Check_smooth_mode->click(); }},
+        {"shininess", [&] { form->Slider_node_shininess->setValue(form->Slider_node_shininess->value() == 33 ? 34 : 33); }},
+        {"emissive",
+         [&] {
+             form->Slider_node_emmissive_intensity->setValue(
+                 form->Slider_node_emmissive_intensity->value() == 33 ? 34 : 33);
+         }},
+        {"transparency", [&] { form->Text_transparency->setText(item().Transparency == 0.25f ? "0.5" : "0.25"); }},
+        {"name", [&] { form->Text_item_name->setText(QString::fromStdString(base::Trim(item().Name) + "x")); }},
+        {"material", [&] {
+             form->Combo_material->setCurrentIndex(0);
+             form->Combo_material_Click();
+         }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        mainwindow::shell_state().model_changed = 0;
+        edit();
+        EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    }
+    const auto& first = mainwindow::material_table()[1];
+    EXPECT_EQ(form->Combo_material->itemText(0).toStdString(), first.Name);
+    EXPECT_FLOAT_EQ(item().shininess, first.shininess);
+
+    // An item whose transparency lives in its list is rebuilt, and drawn by a list again.
+    item().TransparencyInList = -1;
+    form->Text_transparency->setText("0.75");
+    EXPECT_EQ(item().Transparency, 0.75f);
+    ASSERT_TRUE(mainwindow::make_main_context_current());
+    EXPECT_GT(item().glNumber, 0);
+    EXPECT_TRUE(glIsList(static_cast<GLuint>(item().glNumber)));
 }
 
 } // namespace

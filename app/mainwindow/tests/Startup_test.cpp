@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QDate>
 #include <QTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStatusBar>
 
@@ -91,6 +92,10 @@ TEST_F(StartUp, WithoutAModelTheOpeningGlobeTurnsInTheView) {
     auto* view = dynamic_cast<view3d::OpenGLView*>(form.view_widget);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->animating());
+    EXPECT_EQ(mainwindow::shell_state().animating, -1);
+    EXPECT_EQ(mainwindow::shell_state().panels_shown, 0);
+    EXPECT_EQ(mainwindow::shell_state().view_translation, -1);
+    EXPECT_EQ(form.cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     // The globe wears the picture chosen for the driver's texture size, in the
     // first texture slot.
@@ -219,6 +224,10 @@ TEST_F(StartUp, AModelOnTheCommandLineIsReadAndShownWithItsTree) {
     EXPECT_EQ(modelfiles::model_file_state().current_model_path, path);
     EXPECT_EQ(stored("MRU1"), path);
     EXPECT_TRUE(form.Timer_model_backup->isActive());
+    EXPECT_EQ(mainwindow::shell_state().panels_shown, -1);
+    EXPECT_EQ(mainwindow::shell_state().view_translation, -1);
+    EXPECT_EQ(mainwindow::shell_state().animating, 0);
+    EXPECT_EQ(form.cursor().shape(), Qt::CrossCursor);
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
 }
 
@@ -330,6 +339,7 @@ TEST_F(StartUp, AModelThatCannotBeReadFallsBackToTheGlobe) {
     frmOpenGL& form = start(path);
     EXPECT_EQ(caption(), "Model Viewer : missing.bin");
     EXPECT_TRUE(form.opening_demo);
+    EXPECT_EQ(modelfiles::model_file_state().current_model_path, "");
     EXPECT_EQ(top_level_names(*form.TreeView_display_list), "Text,Globe");
     EXPECT_FALSE(form.Picture_display_list->isVisible());
 }
@@ -474,6 +484,8 @@ TEST_F(StartUp, TheStartButtonsShareTheFootOfTheWindowWhileTheChoiceIsOpen) {
             shown = true;
             seen = {standard->geometry(), stereo->geometry()};
             client = standard->parentWidget()->size();
+            // Until the start is done the File menu takes no command.
+            if (auto* form = qobject_cast<frmOpenGL*>(top)) EXPECT_FALSE(form->menu_file->isEnabled());
             EXPECT_EQ(standard->text(), "Start in standard mode");
             EXPECT_EQ(stereo->text(), "Start in stereo mode");
             return;
@@ -556,6 +568,136 @@ TEST_F(StartUp, ASizeNotAboveTheMinimumGivesTheMinimum) {
         close();
         fresh_process_state();
     }
+}
+
+// The wait for the choice of stereo: a key the window leaves unconsumed ends it,
+// and only S (with or without Shift) chooses stereo; the arrow keys, which move the
+// view, and keys outside the character range do not end it; a click on the stereo
+// button ends it with stereo, however late in the wait it comes.
+TEST_F(StartUp, TheWaitForTheStereoChoiceEndsAtAKeyOrAClick) {
+    struct Case {
+        const char* name;
+        int key;  // 0: the stereo button is clicked instead; -1: nothing happens
+        Qt::KeyboardModifiers modifiers;
+        bool stereo;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"S", Qt::Key_S, Qt::NoModifier, true, true},
+        {"Shift+S", Qt::Key_S, Qt::ShiftModifier, true, true},
+        {"X", Qt::Key_X, Qt::NoModifier, false, true},
+        {"5", Qt::Key_5, Qt::NoModifier, false, true},
+        {"left arrow", Qt::Key_Left, Qt::NoModifier, false, false},
+        {"page down", Qt::Key_PageDown, Qt::NoModifier, false, false},
+        {"F1", Qt::Key_F1, Qt::NoModifier, false, false},
+        {"the stereo button", 0, Qt::NoModifier, true, true},
+        {"nothing", -1, Qt::NoModifier, false, false},
+    };
+    // The start lets messages run once when the buttons appear and once in each of
+    // the wait's 11 passes; the key or click comes on the fourth of those runs.
+    constexpr int kActAt = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int runs = 0, after = 0;
+        ui->during_process_events = [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<frmOpenGL*>(top);
+                if (form == nullptr || !form->Command_start_stereo[0]->isVisible()) continue;
+                if (runs > kActAt) ++after;
+                if (++runs != kActAt) return;
+                if (c.key == 0) {
+                    form->Command_start_stereo[1]->click();
+                } else if (c.key > 0) {
+                    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+                    QApplication::sendEvent(form, &press);
+                }
+                return;
+            }
+        };
+        frmOpenGL& form = start("");
+        ui->during_process_events = nullptr;
+        EXPECT_GE(runs, kActAt);
+        EXPECT_EQ(form.stereo_request, c.stereo ? -1 : 0);
+        EXPECT_EQ(view3d::stereo_settings().start_in_stereo, c.stereo);
+        if (c.ends)
+            EXPECT_EQ(after, 0);
+        else
+            EXPECT_GE(after, 11 - kActAt);
+        EXPECT_FALSE(form.Command_start_stereo[0]->isVisible());
+        EXPECT_FALSE(form.Command_start_stereo[1]->isVisible());
+        close();
+        fresh_process_state();
+    }
+}
+
+// A screen of more than 96 logical pixels per inch makes the tree's rows taller in
+// proportion (18 pixels at 96), halves to the even neighbour; at 96 or fewer they
+// keep their height.
+TEST_F(StartUp, TheTreeRowsGrowWithTheScreensPixelsPerInch) {
+    const std::pair<int, int> cases[] = {{144, 27}, {120, 22}, {104, 20}, {97, 18}, {96, 18}, {72, 18}};
+    for (const auto& [dpi, height] : cases) {
+        SCOPED_TRACE(testing::Message() << dpi << " pixels per inch");
+        // The screen as the system initialisation measured it, before the start-up
+        // settings take it.
+        ui->during_process_events = [dpi = dpi] { Kestrin::state().logical_pixels_per_inch = dpi; };
+        frmOpenGL& form = start("");
+        ui->during_process_events = nullptr;
+        EXPECT_EQ(mainwindow::shell_state().logical_pixels_per_inch, dpi);
+        EXPECT_EQ(form.TreeView_display_list->ItemHeight(), height);
+        close();
+        fresh_process_state();
+    }
+}
+
+// Without a model on the command line the stored working folder becomes the
+// current one when it exists; a folder that is gone is passed over, and a model
+// named on the command line takes its own folder whatever is stored.
+TEST_F(StartUp, TheStoredWorkingFolderIsTakenOnlyWhenItExistsAndNoModelIsNamed) {
+    testsupport::TempDir stored_folder;
+    testsupport::TempDir model_folder;
+    const std::string model = model_folder.write("model.bin", modelfixture::write(modelfixture::sample_model()));
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string command_line;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"a stored folder", " " + stored_folder.path().string() + " ", "", stored_folder.path()},
+        {"a folder that is gone", (stored_folder.path() / "gone").string(), "", work.path()},
+        {"a model named", stored_folder.path().string(), model, model_folder.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::current_path(work.path());
+        store("WorkingDirectory", c.stored);
+        start(c.command_line);
+        EXPECT_EQ(fs::current_path(), c.folder);
+        close();
+        fresh_process_state();
+    }
+}
+
+// Without "DEBUG" the trace stays off whatever a previous run left, and nothing is
+// written; the Debug menu then starts a fresh trace in the folder current at that
+// moment.
+TEST_F(StartUp, WithoutDebugNoTraceIsWrittenAndTheMenuStartsOneWhereTheUserIsThen) {
+    Module_debug::state().debug_level = 1;
+    frmOpenGL& form = start("");
+    EXPECT_EQ(Module_debug::state().debug_level, 0);
+    EXPECT_FALSE(form.menu_debug->isChecked());
+    EXPECT_FALSE(fs::exists(work.file("Orvelle.debug")));
+    testsupport::TempDir later;
+    fs::current_path(later.path());
+    form.menu_debug_Click();
+    const std::string trace_file = later.file("Orvelle.debug");
+    const std::vector<std::string> said = ui->messages();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Debug turned on. Log file is: " + trace_file), said.end())
+        << testing::PrintToString(said);
+    const std::string trace = read_text(trace_file);
+    EXPECT_EQ(trace.rfind("Debug for orvelle started at : ", 0), 0u) << trace.substr(0, 80);
+    EXPECT_FALSE(fs::exists(work.file("Orvelle.debug")));
+    form.menu_debug_Click();
 }
 
 } // namespace
