@@ -558,6 +558,14 @@ TEST_F(OccamRun, NoStaticsAppendNoConstraintEntry) {
     EXPECT_EQ(s.STATICS_CONSTRAINT_TYPE, 0);
     EXPECT_EQ(s.FREE_STATICS_COUNT, 0);
     EXPECT_EQ(s.DATA_ENTRY_COUNT, 7);
+    // No statics file at all ("none"), after a run that left a constraint type.
+    files.model = replaced(files.model, keyword("STATICS FILE:", "statics.txt"), keyword("STATICS FILE:", "none"));
+    files.write(dir);
+    mt::mt2d_state().STATICS_CONSTRAINT_TYPE = 2;
+    ASSERT_EQ(run_response().status, 0);
+    EXPECT_EQ(s.STATICS_CONSTRAINT_TYPE, 0);
+    EXPECT_EQ(s.STATICS_COUNT, 0);
+    EXPECT_EQ(s.DATA_ENTRY_COUNT, 7);
 }
 
 // A data list one short of the table: the statics constraint entry is the
