@@ -59,6 +59,15 @@ void answer_add_node(frmOpenGL& form, std::int32_t parent = 0, int* opened = nul
         "the add-node dialog");
 }
 
+// Adds a node named "Modelling Node" at the top of the tree through Create New
+// Node, with Done in both dialogs; returns its item (0 or less when none was
+// made). `opened` counts the node editors shown.
+std::int32_t add_top_node(frmOpenGL& form, int& opened) {
+    answer_add_node(form, 0, &opened);
+    form.menu_create_modelling_node[0]->trigger();
+    return item_at_path(form, "Modelling Node");
+}
+
 class ModellingNodeCommands : public StartedProgramTest {
 protected:
     void TearDown() override {
@@ -73,10 +82,8 @@ TEST_F(ModellingNodeCommands, AUbcNodeIsAGreenItemWithASlotAndIsRebuiltAfterItsE
     form.show();
     using Module_inversion_modelling::state;
     int opened = 0;
-    answer_add_node(form, 0, &opened);
-    form.menu_create_modelling_node[0]->trigger();
+    const std::int32_t item = add_top_node(form, opened);
     EXPECT_EQ(opened, 1);
-    const std::int32_t item = item_at_path(form, "Modelling Node");
     ASSERT_GT(item, 4);
     ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item)];
     EXPECT_EQ(it.Type, 2001);
@@ -169,10 +176,8 @@ TEST_F(ModellingNodeCommands, ADoubleClickOpensTheEditorOfTheNodesKind) {
     frmOpenGL& form = start("");
     form.show();
     int opened = 0;
-    answer_add_node(form, 0, &opened);
-    form.menu_create_modelling_node[0]->trigger();
+    const std::int32_t item = add_top_node(form, opened);
     ASSERT_EQ(opened, 1);
-    const std::int32_t item = item_at_path(form, "Modelling Node");
     ASSERT_GT(item, 4);
     VBTreeView& tree = *form.TreeView_display_list;
     auto& items = OpenGL_display_list::item_list();
@@ -254,19 +259,15 @@ TEST_F(ModellingNodeCommands, AFreedSlotIsTakenAgainAndANodeWithoutOneGetsANewOn
     frmOpenGL& form = start("");
     form.show();
     int opened = 0;
-    answer_add_node(form, 0, &opened);
-    form.menu_create_modelling_node[0]->trigger();
+    const std::int32_t first = add_top_node(form, opened);
     ASSERT_EQ(opened, 1);
-    const std::int32_t first = item_at_path(form, "Modelling Node");
     ASSERT_GT(first, 4);
     auto& items = OpenGL_display_list::item_list();
     const std::int32_t slot = items[static_cast<std::size_t>(first)].ModellingNodeIndex;
     ASSERT_GE(slot, 1);
 
-    answer_add_node(form, 0, &opened);
-    form.menu_create_modelling_node[0]->trigger();
+    const std::int32_t second = add_top_node(form, opened);
     ASSERT_EQ(opened, 2);
-    const std::int32_t second = item_at_path(form, "Modelling Node");
     ASSERT_GT(second, 4);
     EXPECT_EQ(items[static_cast<std::size_t>(second)].ModellingNodeIndex, slot) << "the freed slot again";
     EXPECT_GE(Module_inversion_modelling::node_at(slot).in_use, 1);
