@@ -174,6 +174,21 @@ TEST(LoadRasterImage, CropsMatchImageMagick) {
         Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, x1, x2, y1, y2, reg, pic, w, h, status);
         EXPECT_EQ(status, -1) << x1 << " " << y1;
     }
+    // The same window over the same picture placed far from the origin crops the
+    // same columns and rows, shifted with it.
+    reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 10, 30, 20, 40, reg, pic, w, h, status);
+    ASSERT_EQ(status, 0);
+    const QImage unshifted = pic.picture.copy();
+    reg = {1001, 1199, 2, 0, 0, 500.5, 549.5, 1, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 1010, 1030, 520, 540, reg, pic, w, h,
+                                          status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(QSize(w, h), QSize(11, 21));
+    EXPECT_EQ(std::vector<double>({reg.x_first, reg.x_last, reg.y_bottom, reg.y_top}),
+              std::vector<double>({1011, 1031, 520.5, 540.5}));
+    EXPECT_EQ(pic.picture, unshifted);
+    EXPECT_EQ(unshifted.size(), QSize(11, 21));
     EXPECT_TRUE(ui->messages().empty());
     // Two corners with the same north give no cell height: nothing is cropped.
     reg = {0, 100, 0, 0, 0, 50, 50, 0, 0, 0};
@@ -312,7 +327,10 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
             EXPECT_EQ(loaded.pic.picture.pixel(1, 1), qRgb(255, 0, 0)) << name;
         }
     }
-    for (const char* name : {"huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
+    // Pictures of samples the viewer cannot show (floating-point, 16-bit grey).
+    run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot Float32 -burn 1.5 '" + dir.file("float.tif") + "'");
+    run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot UInt16 -burn 300 '" + dir.file("deep.tif") + "'");
+    for (const char* name : {"float.tif", "deep.tif", "huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
                              "grey-alpha.png", "rows.png", "short.bmp", "far.bmp"}) {
         Module_image_defs_Kestrin::RasterRegistration reg;
         Module_image_utils::RasterPicture pic;
