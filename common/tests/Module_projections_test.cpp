@@ -554,14 +554,19 @@ TEST_F(Locator, WholeFilesKeptBitmapsAndFilesThatAreNotGrids) {
     ASSERT_EQ(whole.run().status, 0);
     EXPECT_EQ(std::vector<double>({whole.x0, whole.x1, whole.y0, whole.y1}), std::vector<double>({0, 39, 0, 19}));
     EXPECT_TRUE(fs::exists(g));
-    // A window with no width shows the whole image and hands its extent back.
-    Call empty_window{g};
-    empty_window.as_grid = false;
-    empty_window.x0 = empty_window.x1 = 7;
-    ASSERT_EQ(empty_window.run().status, 0);
-    EXPECT_EQ(std::vector<double>({empty_window.x0, empty_window.x1, empty_window.y0, empty_window.y1}),
-              std::vector<double>({0, 39, 0, 19}));
-    EXPECT_EQ(empty_window.plan, whole.plan);
+    // A window with no width, or no height, shows the whole image and hands its
+    // extent back.
+    for (const bool no_width : {true, false}) {
+        Call empty_window{g};
+        empty_window.as_grid = false;
+        if (no_width) empty_window.x0 = empty_window.x1 = 7;
+        else empty_window.y0 = empty_window.y1 = 7;
+        ASSERT_EQ(empty_window.run().status, 0) << no_width;
+        EXPECT_EQ(std::vector<double>({empty_window.x0, empty_window.x1, empty_window.y0, empty_window.y1}),
+                  std::vector<double>({0, 39, 0, 19}))
+            << no_width;
+        EXPECT_EQ(empty_window.plan, whole.plan) << no_width;
+    }
 
     // A kept bitmap stays where the caller named it, and the window becomes the
     // working grid's extent.
