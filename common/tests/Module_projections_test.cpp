@@ -568,6 +568,19 @@ TEST_F(Locator, WholeFilesKeptBitmapsAndFilesThatAreNotGrids) {
         EXPECT_EQ(empty_window.plan, whole.plan) << no_width;
     }
 
+    // A file of no picture kind is read as a grid whatever its name: an ArcInfo
+    // text grid shows its own extent.
+    std::string asc = "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\n";
+    for (int r = 0; r < 3; ++r) asc += "1 2 3 4\n";
+    Call text_grid{dir.write("t.asc", asc)};
+    text_grid.as_grid = false;
+    text_grid.use_window = false;
+    ASSERT_EQ(text_grid.run().status, 0);
+    EXPECT_LT(text_grid.x0, text_grid.x1);
+    EXPECT_GE(text_grid.x0, 100);
+    EXPECT_LE(text_grid.x1, 140);
+    EXPECT_NE(text_grid.plan.pixel(100, 50), qRgb(255, 255, 255));
+
     // A kept bitmap stays where the caller named it, and the window becomes the
     // working grid's extent.
     Call kept{g};
