@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -314,6 +315,46 @@ TEST_F(RasterRescale, AGeoTiffRescaledCoversTheSameGround) {
             std::filesystem::remove(target);
         }
     }
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// The doubles of one tag of a little-endian TIFF's first directory; empty when
+// the tag is missing or holds no doubles.
+std::vector<double> tiff_tag_doubles(const std::string& bytes, uint16_t wanted) {
+    auto u16 = [&](std::size_t at) { return static_cast<uint16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+    auto u32 = [&](std::size_t at) { return static_cast<uint32_t>(u16(at) | uint32_t(u16(at + 2)) << 16); };
+    if (bytes.size() < 8 || bytes.compare(0, 4, std::string("II*\0", 4)) != 0) return {};
+    const std::size_t ifd = u32(4);
+    for (std::size_t e = 0; e < u16(ifd); ++e) {
+        const std::size_t entry = ifd + 2 + 12 * e;
+        if (u16(entry) != wanted || u16(entry + 2) != 12) continue;
+        std::vector<double> values(u32(entry + 4));
+        std::memcpy(values.data(), bytes.data() + u32(entry + 8), values.size() * sizeof(double));
+        return values;
+    }
+    return {};
+}
+
+// GeoTIFF tags with fewer values than they need (a pixel scale of one value)
+// are carried over as they are: the rescale neither reads past them nor fails.
+TEST_F(RasterRescale, GeoreferencingTagsTooShortAreLeftAlone) {
+    std::string bytes = testsupport::TempDir::read(gdal_geotiff(dir_, "short", 40, 30));
+    const std::string scale_entry("\x0e\x83\x0c\x00\x03\x00\x00\x00", 8);  // tag 33550, doubles, 3 of them
+    const std::size_t at = bytes.find(scale_entry);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 4] = 1;
+    const std::string source = dir_.write("one_scale.tif", bytes);
+    ASSERT_EQ(tiff_tag_doubles(bytes, 33550), std::vector<double>{25.0});
+
+    const std::string target = dir_.file("scaled.tif");
+    int32_t status = -1;
+    Module_image_utils::rescale_raster_file(source, target, 20, 15, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(tiff_tag_doubles(testsupport::TempDir::read(target), 33550), std::vector<double>{25.0});
+    // The tie point beside it is still moved to the same ground: (0, 0) stays (0, 0).
+    const std::vector<double> ties = tiff_tag_doubles(testsupport::TempDir::read(target), 33922);
+    ASSERT_EQ(ties.size(), 6u);
+    EXPECT_EQ(ties[3], 500000.0);
     EXPECT_TRUE(ui_->calls.empty());
 }
 

@@ -174,6 +174,21 @@ TEST(LoadRasterImage, CropsMatchImageMagick) {
         Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, x1, x2, y1, y2, reg, pic, w, h, status);
         EXPECT_EQ(status, -1) << x1 << " " << y1;
     }
+    // The same window over the same picture placed far from the origin crops the
+    // same columns and rows, shifted with it.
+    reg = {1, 199, 2, 0, 0, 0.5, 49.5, 1, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 10, 30, 20, 40, reg, pic, w, h, status);
+    ASSERT_EQ(status, 0);
+    const QImage unshifted = pic.picture.copy();
+    reg = {1001, 1199, 2, 0, 0, 500.5, 549.5, 1, 0, 0};
+    Module_image_utils::load_raster_image(dir.file("r.png"), false, "", true, 1010, 1030, 520, 540, reg, pic, w, h,
+                                          status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(QSize(w, h), QSize(11, 21));
+    EXPECT_EQ(std::vector<double>({reg.x_first, reg.x_last, reg.y_bottom, reg.y_top}),
+              std::vector<double>({1011, 1031, 520.5, 540.5}));
+    EXPECT_EQ(pic.picture, unshifted);
+    EXPECT_EQ(unshifted.size(), QSize(11, 21));
     EXPECT_TRUE(ui->messages().empty());
     // Two corners with the same north give no cell height: nothing is cropped.
     reg = {0, 100, 0, 0, 0, 50, 50, 0, 0, 0};
@@ -312,7 +327,10 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
             EXPECT_EQ(loaded.pic.picture.pixel(1, 1), qRgb(255, 0, 0)) << name;
         }
     }
-    for (const char* name : {"huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
+    // Pictures of samples the viewer cannot show (floating-point, 16-bit grey).
+    run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot Float32 -burn 1.5 '" + dir.file("float.tif") + "'");
+    run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot UInt16 -burn 300 '" + dir.file("deep.tif") + "'");
+    for (const char* name : {"float.tif", "deep.tif", "huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
                              "grey-alpha.png", "rows.png", "short.bmp", "far.bmp"}) {
         Module_image_defs_Kestrin::RasterRegistration reg;
         Module_image_utils::RasterPicture pic;
@@ -536,14 +554,32 @@ TEST_F(Locator, WholeFilesKeptBitmapsAndFilesThatAreNotGrids) {
     ASSERT_EQ(whole.run().status, 0);
     EXPECT_EQ(std::vector<double>({whole.x0, whole.x1, whole.y0, whole.y1}), std::vector<double>({0, 39, 0, 19}));
     EXPECT_TRUE(fs::exists(g));
-    // A window with no width shows the whole image and hands its extent back.
-    Call empty_window{g};
-    empty_window.as_grid = false;
-    empty_window.x0 = empty_window.x1 = 7;
-    ASSERT_EQ(empty_window.run().status, 0);
-    EXPECT_EQ(std::vector<double>({empty_window.x0, empty_window.x1, empty_window.y0, empty_window.y1}),
-              std::vector<double>({0, 39, 0, 19}));
-    EXPECT_EQ(empty_window.plan, whole.plan);
+    // A window with no width, or no height, shows the whole image and hands its
+    // extent back.
+    for (const bool no_width : {true, false}) {
+        Call empty_window{g};
+        empty_window.as_grid = false;
+        if (no_width) empty_window.x0 = empty_window.x1 = 7;
+        else empty_window.y0 = empty_window.y1 = 7;
+        ASSERT_EQ(empty_window.run().status, 0) << no_width;
+        EXPECT_EQ(std::vector<double>({empty_window.x0, empty_window.x1, empty_window.y0, empty_window.y1}),
+                  std::vector<double>({0, 39, 0, 19}))
+            << no_width;
+        EXPECT_EQ(empty_window.plan, whole.plan) << no_width;
+    }
+
+    // A file of no picture kind is read as a grid whatever its name: an ArcInfo
+    // text grid shows its own extent.
+    std::string asc = "ncols 4\nnrows 3\nxllcorner 100\nyllcorner 200\ncellsize 10\n";
+    for (int r = 0; r < 3; ++r) asc += "1 2 3 4\n";
+    Call text_grid{dir.write("t.asc", asc)};
+    text_grid.as_grid = false;
+    text_grid.use_window = false;
+    ASSERT_EQ(text_grid.run().status, 0);
+    EXPECT_LT(text_grid.x0, text_grid.x1);
+    EXPECT_GE(text_grid.x0, 100);
+    EXPECT_LE(text_grid.x1, 140);
+    EXPECT_NE(text_grid.plan.pixel(100, 50), qRgb(255, 255, 255));
 
     // A kept bitmap stays where the caller named it, and the window becomes the
     // working grid's extent.

@@ -162,6 +162,50 @@ TEST(EditControlLayout, ALaterLayoutAddsControlsBesideTheClearedOnes) {
     EXPECT_EQ(panel.FieldRow(3).cValue, 1.0f);
 }
 
+// A field declared after the last layout has no control of its own when its row
+// number points past its kind's set: validation leaves its values alone and lets
+// it pass. A row that does point at an element (here row 2, at the text box the
+// first layout made for it) reads that element, never row 1's.
+TEST(EditControlValidation, FieldsDeclaredAfterTheLayoutKeepTheirValues) {
+    ScopedScriptedUi ui;
+    EditControl panel;
+    add(panel, 0, 1.0f, "", "First 1");
+    add(panel, 1, 0.0f, "old row 2", "First 2");
+    for (int r = 3; r <= 6; ++r) add(panel, 3, 1.0f, "", "First");
+    ASSERT_TRUE(panel.DisplayEditControls());
+    ASSERT_EQ(panel.Text_value.size(), 2u);
+    ASSERT_EQ(panel.Check_value.size(), 5u);
+
+    panel.ClearControls();
+    add(panel, 0, 7.0f, "", "Row 1");
+    ASSERT_TRUE(panel.DisplayEditControls());
+    EXPECT_EQ(panel.Text_value[0]->text(), " 7");
+    panel.Text_value[1]->setText("typed in row 2's box");
+
+    add(panel, 1, 0.0f, "text kept", "Row 2");
+    add(panel, 2, 1.0f, "A&B", "Row 3");
+    add(panel, 1, 0.0f, "blank kept", "Row 4");
+    add(panel, 0, 3.5f, "", "Row 5", 10.0f, 20.0f);
+    add(panel, 4, static_cast<float>(0x123456), "", "Row 6");
+    std::string errmsg = "stale";
+    EXPECT_TRUE(panel.CheckEditValues(errmsg));
+    EXPECT_EQ(errmsg, "");
+    EXPECT_EQ(panel.FieldRow(1).cValue, 7.0f);
+    EXPECT_EQ(panel.FieldRow(2).cString, "typed in row 2's box");
+    EXPECT_EQ(panel.FieldRow(3).cString, "A&B");
+    EXPECT_EQ(panel.FieldRow(3).cValue, 1.0f);
+    EXPECT_EQ(panel.FieldRow(4).cString, "blank kept");
+    EXPECT_EQ(panel.FieldRow(5).cValue, 3.5f);
+    EXPECT_EQ(panel.FieldRow(6).cValue, static_cast<float>(0x123456));
+
+    int32_t kind = -1;
+    float value = -1.0f;
+    std::string text;
+    EXPECT_TRUE(panel.GetControlValue(3, kind, value, text));
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(text, "A&B");
+}
+
 TEST(EditControlLayout, SeventeenthFieldAndEmptyPanelAreRefused) {
     ScopedScriptedUi ui;
     EditControl panel;

@@ -11,8 +11,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,13 @@ TEST_F(ResizerModule, FirstResizeOnlyRecordsTheWindowAndItsControls) {
     auto* menu = new QMenuBar(form.get());
     menu->setObjectName("MainMenu");
     menu->setGeometry(0, 0, 400, 20);
+    // Nor are a tool bar and a status bar.
+    auto* tools = new QToolBar(form.get());
+    tools->setObjectName("Toolbar1");
+    tools->setGeometry(0, 20, 400, 20);
+    auto* status = new QStatusBar(form.get());
+    status->setObjectName("StatusBar1");
+    status->setGeometry(0, 220, 400, 20);
 
     M::resize_form_controls(*form);
 
@@ -130,6 +139,8 @@ TEST_F(ResizerModule, FirstResizeOnlyRecordsTheWindowAndItsControls) {
     EXPECT_EQ(form->findChild<QWidget*>("Text1")->geometry(), QRect(120, 96, 240, 40));
     EXPECT_EQ(owned_window->geometry(), QRect(300, 300, 80, 60));
     EXPECT_EQ(menu->geometry(), QRect(0, 0, 400, 20));
+    EXPECT_EQ(tools->geometry(), QRect(0, 20, 400, 20));
+    EXPECT_EQ(status->geometry(), QRect(0, 220, 400, 20));
     EXPECT_EQ(s.control_records.size(), 4u);
 }
 
@@ -212,6 +223,12 @@ TEST_F(ResizerModule, ControlArraysAreMatchedByElementNumber) {
     ASSERT_EQ(M::state().control_records.size(), 2u);
     EXPECT_EQ(M::state().control_records[1].index, 3);
     EXPECT_EQ(M::find_control_record(*second, "frmArray"), 1);
+    // Another element number, another window's name or another control's name finds nothing.
+    QWidget* unrecorded = add_control(*form, "Option", {20, 100, 40, 20});
+    unrecorded->setProperty("Index", 1);
+    EXPECT_EQ(M::find_control_record(*unrecorded, "frmArray"), -1);
+    EXPECT_EQ(M::find_control_record(*first, "frmOther"), -1);
+    EXPECT_EQ(M::find_control_record(*add_control(*form, "Text9", {0, 0, 5, 5}), "frmArray"), -1);
     form->resize(800, 480);
     M::resize_form_controls(*form);
     EXPECT_EQ(first->geometry(), QRect(40, 40, 80, 40));
@@ -393,6 +410,34 @@ TEST_F(ResizerModule, TheChildsExtentTakesEitherEndOfALineAndOnlyASizableChildIs
         EXPECT_EQ(recorded_line.top, stretched(c.y1, ratio_y));
         EXPECT_EQ(recorded_line.height, stretched(c.y2, ratio_y));
     }
+}
+
+// A new multiple-document child whose controls all lie left of and above its
+// origin has no extent: its records are taken as they are, not stretched.
+TEST_F(ResizerModule, AChildWithNoExtentIsNotStretched) {
+    QMdiArea area;
+    area.resize(1000, 800);
+    auto* child = new QWidget;
+    child->setObjectName("frmOffside");
+    add_control(*child, "Text1", {-200, -200, 50, 20});  // right -2250 + 100, bottom -2700 + 300 twips
+    auto* line = new LineControl(child);
+    line->setObjectName("Line1");
+    line->setLine(-900, -1200, -300, -600);
+    QMdiSubWindow* frame = area.addSubWindow(child);
+    frame->setGeometry(0, 0, 300, 200);
+
+    M::resize_form_controls(*child);
+    ASSERT_EQ(M::state().control_records.size(), 2u);
+    const M::ResizerRecord& box = M::state().control_records[0];
+    EXPECT_EQ(box.left, -3000);
+    EXPECT_EQ(box.width, 750);
+    EXPECT_EQ(box.top, -3000);
+    EXPECT_EQ(box.height, 300);
+    const M::ResizerRecord& recorded_line = M::state().control_records[1];
+    EXPECT_EQ(recorded_line.left, -900);
+    EXPECT_EQ(recorded_line.width, -300);
+    EXPECT_EQ(recorded_line.top, -1200);
+    EXPECT_EQ(recorded_line.height, -600);
 }
 
 // Recording into a given record number: the count appends, an existing number is
