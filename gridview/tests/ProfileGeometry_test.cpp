@@ -83,7 +83,7 @@ TEST(ProfileLine, HitTestOfTheHandles) {
     // direction (0.6, 0.8) and its right-hand normal (0.8, -0.6).
     // The same line moved away from the origin, by both coordinates of its start.
     const Case slanting[] = {{22.2, 14.6, 3}, {23.8, 13.4, 0}, {1.2, 1.6, 1}, {28.8, 38.4, 2}, {7.8, 25.4, 3}};
-    for (const auto [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1000.0, 2000.0}}) {
+    for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1000.0, 2000.0}}) {
         const ProfileLine slant = line_from(ox, oy, ox + 30, oy + 40);
         for (const Case& c : slanting) {
             EXPECT_EQ(profile_line_hit_test(slant, ox + c.x, oy + c.y, p).code, c.code) << ox + c.x << "," << oy + c.y;

@@ -109,7 +109,7 @@ TEST(MincStages, BudgetFailuresFollowTheOrderOfTheArrays) {
 
 TEST(MincStages, SmallBudgetSplitsTheLongerSide) {
     // The overlap is L + 3 nodes, and 10 at least.
-    for (const auto [l, overlap] : {std::pair{9, 12}, std::pair{7, 10}}) {
+    for (const auto& [l, overlap] : {std::pair{9, 12}, std::pair{7, 10}}) {
         MincRunState& wide = lattice_state(1200, 300, l);
         wide.memory_budget_words = 2'000'000;
         ASSERT_EQ(triangulation::minc_plan_blocks(wide), 0);
