@@ -13,9 +13,11 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -139,17 +141,27 @@ TEST(cDIBSectionTest, BlitsInAndOut) {
 
 // The X display's clipboard is shared with every other test program running on
 // it: each check is judged only while this program still owns the clipboard,
-// and tried again when another one took it in between.
+// and tried again when another one took it in between, or when the server
+// refused this program the selection (it answers so while another program's
+// claim is newer). A fault still fails: it shows on every attempt.
 TEST(cDIBSectionTest, ClipboardTakesTheBitmapOnlyWhenNotAskedForADib) {
     platform::ScopedScriptedUi scripted;
     QClipboard* clipboard = QGuiApplication::clipboard();
     cDIBSection dib;
     dib.CreateFromPicture(sample_picture());
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
 
     int refusals = 0;
     bool judged = false;
     for (int attempt = 0; attempt < 10 && !judged; ++attempt) {
         clipboard->setText(QStringLiteral("left alone"));
+        if (clipboard->text() != QStringLiteral("left alone")) {
+            settle();
+            continue;
+        }
         EXPECT_FALSE(dib.CopyToClipboard());
         EXPECT_FALSE(dib.CopyToClipboard(true));
         refusals += 2;
@@ -164,9 +176,12 @@ TEST(cDIBSectionTest, ClipboardTakesTheBitmapOnlyWhenNotAskedForADib) {
 
     judged = false;
     for (int attempt = 0; attempt < 10 && !judged; ++attempt) {
-        EXPECT_TRUE(dib.CopyToClipboard(false));
+        const bool copied_now = dib.CopyToClipboard(false);
         const QImage copied = clipboard->image().convertToFormat(QImage::Format_RGB32);
-        if (!clipboard->ownsClipboard()) continue;
+        if (!copied_now || !clipboard->ownsClipboard()) {
+            settle();
+            continue;
+        }
         EXPECT_EQ(copied, sample_picture());
         judged = true;
     }
