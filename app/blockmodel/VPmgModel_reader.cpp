@@ -66,9 +66,6 @@ bool begins(std::string_view line, std::string_view keyword) {
     return true;
 }
 
-// The nearest whole number, halves to even; "Overflow" beyond the 32-bit range.
-std::int32_t rounded(double v) { return base::CLng(v); }
-
 double value_of(std::string_view field) {
     double v = 0.0;
     if (numeric_value(field, v)) return v;
@@ -217,14 +214,14 @@ void HeaderReader::read() {
     rest = half_space;
     m_.zsurf = static_cast<float>(number(rest, "The zsurf field is not valid : "));
     m_.backden = static_cast<float>(number(rest, "The background " + P + " is not valid : "));
-    m_.ehsfix = trim_blanks(rest).empty() ? 0 : rounded(base::Val(next_field(rest)));
+    m_.ehsfix = trim_blanks(rest).empty() ? 0 : base::CLng(base::Val(next_field(rest)));
 
     const std::string control = line();
     if (control.empty()) throw HeaderFault("No background flag was supplied");
     rest = control;
-    m_.ibackg = rounded(base::Val(next_field(rest)));
-    m_.minel = rounded(base::Val(next_field(rest)));
-    m_.iMask = rounded(base::Val(next_field(rest)));
+    m_.ibackg = base::CLng(base::Val(next_field(rest)));
+    m_.minel = base::CLng(base::Val(next_field(rest)));
+    m_.iMask = base::CLng(base::Val(next_field(rest)));
     m_.distmask = static_cast<float>(base::Val(next_field(rest)));
 
     const double gnx = std::nearbyint((static_cast<double>(xmax) - xmin) / dx);
@@ -378,7 +375,7 @@ void RecordReader::read() {
                 m.flag(col, row, 0) = 0;
                 continue;
             }
-            n = rounded(nv);
+            n = base::CLng(nv);
             if (n > m.surfaces) enlarge(n);
             m.index(col, row, 0) = n;
         }
@@ -394,8 +391,8 @@ void RecordReader::read() {
                 m.model_basement_numdat = 0;
                 throw RecordFault("The input layer vary flag is not valid : " + std::string(ff) + on_line());
             }
-            m.flag(col, row, k) = rounded(f);
-            m.index(col, row, k) = rounded(std::fabs(f) * 100) % 100;
+            m.flag(col, row, k) = base::CLng(f);
+            m.index(col, row, k) = base::CLng(std::fabs(f) * 100) % 100;
             ++m.model_layer_numdat;
             if (k == n - 1) break;
             if (trim_blanks(rest).empty()) {
@@ -478,12 +475,12 @@ void RecordReader::read() {
             if (!locate(x, y, col, row)) continue;
             if (m.model_hetero_units.empty()) throw std::out_of_range("Subscript out of range");
             ++m.model_hetero_numdat;
-            const std::int32_t units = rounded(value_of(next_field(rest)));
+            const std::int32_t units = base::CLng(value_of(next_field(rest)));
             std::vector<VPmgHeteroUnit>& column_units = m.model_hetero_units[m.column(col, row)];
             const std::size_t first_new = column_units.size();
             for (std::int32_t j = 1; j <= units; ++j) {
                 VPmgHeteroUnit u;
-                u.layer_number = rounded(value_of(next_field(rest)));
+                u.layer_number = base::CLng(value_of(next_field(rest)));
                 double v = 0;
                 std::string_view f = next_field(rest);
                 if (!numeric_value(f, v))
@@ -496,7 +493,7 @@ void RecordReader::read() {
                 f = next_field(rest);
                 if (!numeric_value(f, v) || !(v > 0))
                     throw RecordFault("The heterog num cells " + P_ + " is not valid : " + std::string(f) + on_line());
-                u.cell_count = rounded(v);
+                u.cell_count = base::CLng(v);
                 if (u.cell_count < 1) throw std::domain_error("Division by zero");
                 cells_held += u.cell_count;
                 if (cells_held > kMostHeteroCells)
@@ -533,7 +530,7 @@ void RecordReader::read() {
                 u.cell_flags.assign(static_cast<std::size_t>(u.cell_count) + 1, 0);
                 for (std::int32_t c = 1; c <= u.cell_count; ++c) {
                     u.cell_values[static_cast<std::size_t>(c)] = static_cast<float>(value_of(next_field(rest)));
-                    u.cell_flags[static_cast<std::size_t>(c)] = rounded(value_of(next_field(rest)));
+                    u.cell_flags[static_cast<std::size_t>(c)] = base::CLng(value_of(next_field(rest)));
                 }
             }
             auto& counts = m.model_layer_hetero_nLayer[m.column(col, row)];
