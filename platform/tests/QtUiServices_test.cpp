@@ -116,6 +116,7 @@ TEST(QtUiServicesTest, FileDialogsShowTheFilterAskedForAndReturnTheChoice) {
     testsupport::TempDir dir;
     dir.write("a.grd", "a");
     dir.write("b.grd", "b");
+    dir.write("a.txt", "t");
     const fs::path folder = fs::canonical(dir.path());
     FileDialogRequest request;
     request.title = "Open grids";
@@ -129,11 +130,13 @@ TEST(QtUiServicesTest, FileDialogsShowTheFilterAskedForAndReturnTheChoice) {
         bool multi;
         QString typed;
         std::string path;
+        int picked = 3;  // the filter the user chooses, 1-based
     };
     const Case cases[] = {
         {false, "a.grd", (folder / "a.grd").string()},
         {true, "\"a.grd\" \"b.grd\"", folder.string() + std::string(1, '\0') + "a.grd" + '\0' + "b.grd"},
         {true, "\"b.grd\"", (folder / "b.grd").string()},
+        {false, "a.txt", (folder / "a.txt").string(), 1},  // the first filter, though the second was shown
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -142,7 +145,7 @@ TEST(QtUiServicesTest, FileDialogsShowTheFilterAskedForAndReturnTheChoice) {
             EXPECT_EQ(d.windowTitle(), "Open grids");
             EXPECT_EQ(filter_shown(d), 1);
             EXPECT_EQ(d.fileMode(), c.multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-            d.selectNameFilter(filters.at(2));
+            d.selectNameFilter(filters.at(c.picked - 1));
             ASSERT_NE(name_box(d), nullptr);
             name_box(d)->setText(c.typed);
             shown.accept();
@@ -150,7 +153,7 @@ TEST(QtUiServicesTest, FileDialogsShowTheFilterAskedForAndReturnTheChoice) {
         const FileDialogResult result = services.open_file(request);
         EXPECT_TRUE(result.accepted);
         EXPECT_EQ(result.path, c.path);
-        EXPECT_EQ(result.filter_index, 3);
+        EXPECT_EQ(result.filter_index, c.picked);
     }
 
     // A filter index outside the pairs shows the first; a cancelled dialog
