@@ -493,7 +493,8 @@ const BadSet kBadSets[] = {
 // Variants of the file set that run to the end: a triangle character above
 // "9" that is no letter (":" is code 3, the second parameter), a penalty
 // exception between free blocks of layers 1 and 2, an air triangle ("0"),
-// "NONE" for no prejudice file, and the largest table of fixed resistivities.
+// "NONE" for no prejudice file, the largest table of fixed resistivities, and
+// a first layer of a single block.
 TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
     struct Variant {
         const char* name;
@@ -507,6 +508,11 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
         {"35 fixed resistivities", [](FileSet& f) { f.mesh = replaced(replaced(f.mesh, "0 13 9 1", "0 13 9 35"), "\n100.0\n", "\n35*100.0\n"); }},
         {"one layer", [](FileSet& f) { f = many_free_blocks(4, 1); }},
         {"32 layers", [](FileSet& f) { f = many_free_blocks(4, 32); }},
+        {"one block in the first layer", [](FileSet& f) {
+             // The offset is the first block's right-hand edge: 1200 keeps the nodes where they were.
+             f.model = replaced(replaced(f.model, "4 3\n4 4 4\n", "4 1\n12\n"), keyword("BINDING OFFSET:", "-400.0"), keyword("BINDING OFFSET:", "1200.0"));
+             f.startup = replaced(replaced(f.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "3")), "2.0 2.0 2.0\n2.0, 0.05\n", "2.0 2.0 0.05\n");
+         }},
     };
     for (const Variant& v : variants) {
         FileSet changed;
