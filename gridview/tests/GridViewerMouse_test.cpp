@@ -38,6 +38,14 @@ void move(GridViewer& v, QPoint at, Qt::MouseButtons held = Qt::NoButton) {
 void release(GridViewer& v, QPoint at, Qt::MouseButton b = Qt::LeftButton) {
     send(A::picture(v), QEvent::MouseButtonRelease, at, b, Qt::NoButton);
 }
+// The shown viewer's picture once it has settled, with no cross following the
+// pointer: the base that a test's marks are drawn on and erased back to.
+QImage settled_picture(GridViewer& v) {
+    gvtest::settle(40);
+    A::flush(v);
+    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
+    return A::window(v).image.copy();
+}
 // The pointer moved to `at`, pressed and released there.
 void click(GridViewer& v, QPoint at) {
     move(v, at);
@@ -536,10 +544,7 @@ TEST(GridViewerProfileReadout, ProfilesFromOneSampleToTheLongestLine) {
 TEST(GridViewerProfileReadout, ADigitisedSegmentIsDrawnToItsEnd) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
-    gvtest::settle(40);
-    A::flush(v);
-    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
-    const QImage base = A::window(v).image.copy();
+    const QImage base = settled_picture(v);
     A::line_in_progress(v) = true;
     A::drag_box(v) = {100, 100, 80, 80};
     A::show_profile_panel(v, GridViewer::CursorModeDigitise, 260, 190);
@@ -1047,11 +1052,7 @@ using namespace Tessaly;
 TEST(GridViewerMarks, HoverCrossLeavesNoTraceImageToImage) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
-    gvtest::settle(40);
-    A::flush(v);
-    // Start from a picture without the cross: remove it if one follows the pointer.
-    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
-    const QImage base = A::window(v).image.copy();
+    const QImage base = settled_picture(v);
     const QPoint p1(120, 90), p2(300, 200);
     move(v, p1);
     move(v, p2);
@@ -1067,10 +1068,7 @@ TEST(GridViewerMarks, HoverCrossLeavesNoTraceImageToImage) {
 TEST(GridViewerMarks, TheProfileToolErasesTheMeasuredLine) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
-    gvtest::settle(40);
-    A::flush(v);
-    A::rubber(v).move_rubber_shape(static_cast<int32_t>(kNoPoint), 0);
-    const QImage base = A::window(v).image.copy();
+    const QImage base = settled_picture(v);
     A::click_toolbar(v, "measure");
     const QPoint p1(120, 90), p2(300, 200);
     click(v, p1);

@@ -597,6 +597,18 @@ TEST_F(DigitiseWindowTest, ARefusedSessionKeepsThePointsOnScreen) {
     EXPECT_EQ(form->Frame_coords->title(), "Digitised Point Count: 4");
 }
 
+// Installs the holes with the field LITH, whose codes are WASTE (1) and ORE (2)
+// in the given colours.
+void install_lith_holes(const std::vector<snaptest::Hole>& holes, std::vector<std::int32_t> colours) {
+    OpenGL::DrillholeSnapSet set = snaptest::make_set(holes, 2);
+    set.FieldNames[1] = "LITH";
+    set.CategoryValues.assign(3, {});
+    set.CategoryValues[1].type = 8, set.CategoryValues[1].text = "WASTE";
+    set.CategoryValues[2].type = 8, set.CategoryValues[2].text = "ORE";
+    set.CategoryColours = std::move(colours);
+    OpenGL::drillhole_snap_set() = set;
+}
+
 // A session that snaps to the code ORE (the second code of LITH) keeps that
 // code when it is chosen (refilling the code list ran the list's handler, which
 // put the first code, WASTE, in its place), and the intercepts generated then
@@ -606,13 +618,7 @@ TEST_F(DigitiseWindowTest, AChosenSessionKeepsItsSnappingCode) {
     std::vector<snaptest::Hole> holes;
     for (int h = 0; h < 3; ++h)
         holes.push_back({"DH" + std::to_string(h + 1), 1000.0 * h, 0.0, 0.0, {0, 50, 90, 200}, {1, 2, 1, 1}});
-    OpenGL::DrillholeSnapSet set = snaptest::make_set(holes, 2);
-    set.FieldNames[1] = "LITH";
-    set.CategoryValues.assign(3, {});
-    set.CategoryValues[1].type = 8, set.CategoryValues[1].text = "WASTE";
-    set.CategoryValues[2].type = 8, set.CategoryValues[2].text = "ORE";
-    set.CategoryColours = {0, 0x808080, 0x0000FF};
-    OpenGL::drillhole_snap_set() = set;
+    install_lith_holes(holes, {0, 0x808080, 0x0000FF});
 
     sections::DigitisingSession rule;
     rule.ItemName = "Ore zone";
@@ -912,13 +918,7 @@ TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
     EXPECT_EQ(dig.snap_operator, 0);
 
     form.reset();
-    set = snaptest::make_set(holes, 2);
-    set.FieldNames[1] = "LITH";
-    set.CategoryValues.assign(3, {});
-    set.CategoryValues[1].type = 8, set.CategoryValues[1].text = "WASTE";
-    set.CategoryValues[2].type = 8, set.CategoryValues[2].text = "ORE";
-    set.CategoryColours = {0, 0xFFFFFF, 0x0000FF};  // white, the last colour there is
-    OpenGL::drillhole_snap_set() = set;
+    install_lith_holes(holes, {0, 0xFFFFFF, 0x0000FF});  // white, the last colour there is
     open();
     form->Combo_drillhole_snap_field->setCurrentIndex(0);
     EXPECT_TRUE(form->Frame_snap_value->isHidden());
@@ -977,13 +977,7 @@ TEST_F(DigitiseWindowTest, OpeningShowsTheStoredSnappingOptions) {
     EXPECT_TRUE(form->Check_show_only_selected_intervals_Orvelle->isHidden());
     form.reset();
 
-    OpenGL::DrillholeSnapSet set = snaptest::make_set({{"DH1", 0.0, 0.0, 0.0, {0, 50, 90}, {1, 2, 1}}}, 2);
-    set.FieldNames[1] = "LITH";
-    set.CategoryValues.assign(3, {});
-    set.CategoryValues[1].type = 8, set.CategoryValues[1].text = "WASTE";
-    set.CategoryValues[2].type = 8, set.CategoryValues[2].text = "ORE";
-    set.CategoryColours = {0, 0x808080, 0x0000FF};
-    OpenGL::drillhole_snap_set() = set;
+    install_lith_holes({{"DH1", 0.0, 0.0, 0.0, {0, 50, 90}, {1, 2, 1}}}, {0, 0x808080, 0x0000FF});
     auto& dig = sections::digitising_state();
     struct Case {
         bool hole, field, traces, traces_in_view;
