@@ -165,6 +165,25 @@ TEST_F(VPmgRead, HeterogeneousLayerList) {
     EXPECT_EQ(model.glayHetero[2], 1);
     EXPECT_EQ(model.glayHeteroInd[1], -2);
     EXPECT_EQ(model.glayHeteroCell[2], 25.0f);
+
+    // The list holds 256 entries, as many as there can be layers: a layer named
+    // again keeps the later entry, and a 257th entry is refused.
+    const auto header = [](int entries) {
+        std::string text = "#VPEM3D#\nT\n0 10 0 10\n1 1\n-256 " + std::to_string(entries);
+        for (int j = 1; j <= entries; ++j) text += " 1 " + std::to_string(j);
+        text += "\n";
+        for (int i = 0; i < 256; ++i) text += "1 0 2\n";
+        return text + "0 1\n0\n";
+    };
+    ASSERT_EQ(read(header(256)), 0);
+    EXPECT_EQ(model.gnHetero, 256);
+    EXPECT_EQ(model.glayHetero[1], 256);
+    EXPECT_EQ(model.glayHeteroInd[256], 1);
+    EXPECT_EQ(model.glayHeteroCell[1], 256.0f);
+    const std::size_t before = ui->messages().size();
+    EXPECT_EQ(read(header(257)), -1);
+    ASSERT_EQ(ui->messages().size(), before + 1);
+    EXPECT_EQ(ui->messages().back(), "There was an error reading the model file header: Subscript out of range");
 }
 
 TEST_F(VPmgRead, EveryHeaderMessage) {
