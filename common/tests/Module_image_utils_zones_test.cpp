@@ -66,13 +66,14 @@ TEST(ColourZoneTables, ZonTables) {
     EXPECT_EQ(z.high, 19);
     EXPECT_EQ(z.table[1], 1);
     EXPECT_EQ(z.table[4096], 4096);
-    // Every level k stands for the value low + (k - 1) (high - low) / 4095.01.
+    // Every level k stands for the value low + (k - 1) (high - low) / 4095.01; the
+    // table holds the level that value gives, rounded to the nearest whole level.
     const auto expect_levels = [&](const std::function<double(double)>& level_of_value) {
         const double step = (static_cast<double>(z.high) - z.low) / 4095.01;
         int wrong = 0;
         for (int k = 1; k <= kLevels; ++k) {
             const double level = level_of_value(z.low + (k - 1) * step);
-            if (std::fabs(z.table[static_cast<size_t>(k)] - level) > 1 && ++wrong <= 3)
+            if (std::fabs(z.table[static_cast<size_t>(k)] - level) > 0.501 && ++wrong <= 3)
                 ADD_FAILURE() << "level " << k << ": " << z.table[static_cast<size_t>(k)] << " for " << level;
         }
     };
