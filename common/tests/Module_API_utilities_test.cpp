@@ -389,6 +389,11 @@ TEST_F(ModuleApiUtilitiesTest, SplitsRegistryPaths) {
         {"HKEY_NONSENSE\\Software", 0, "HKEY_NONSENSE\\Software", "Software"},
         {"\\HKCU\\Software", 0, "\\HKCU\\Software", "HKCU\\Software"},
         {"HKEY_CURRENT_USER\\Software\\HKEY_USERS", api::HKEY_CURRENT_USER, "HKCU\\Software\\HKUS", "Software\\HKUS"},
+        // Every occurrence of a root name is abbreviated; with a leading backslash
+        // the backslash before each one goes with it.
+        {"HKEY_USERS\\a\\hkey_users\\b", api::HKEY_USERS, "HKUS\\a\\HKUS\\b", "a\\HKUS\\b"},
+        {"\\HKEY_CURRENT_USER\\Software\\Hkey_Current_User\\x", api::HKEY_CURRENT_USER, "HKCU\\SoftwareHKCU\\x",
+         "SoftwareHKCU\\x"},
         {"", 0, "", ""},
     };
     for (const Case& c : cases) {

@@ -157,25 +157,36 @@ TEST_F(TableFile, KindsOfTextTables) {
         const char* text;
         int32_t count;
         std::array<float, 3> first;
+        std::array<float, 3> last;
     };
     const Case cases[] = {
-        {"0 0 1\n1 0 0\n", 2, {0, 0, 1}},                                     // simple, first line data
-        {"! SIMPLE\n0.5 0 1\n1 1 1\n", 2, {0.5f, 0, 1}},                        // comment line says SIMPLE
-        {"{ R G B }\n0 51 255\n255 0 0\n", 2, {0, 0.2f, 1}},                    // bracketed on 0..255
-        {"{ R G B }\n0 0.5 1\n1 0 0\n", 2, {0, 0.5f, 1}},                       // bracketed written on 0..1
-        {"{CYAN MAGENTA YELLOW}\n255 0 0\n0 0 0\n", 2, {0, 1, 1}},              // CMY
-        {"{CYAN MAGENTA YELLOW}\n1 0 0\n0 0 0\n", 2, {0, 1, 1}},                // CMY on 0..1 stays in 0..1
-        {"{K C M Y}\n0 255 0 0\n255 0 0 0\n", 2, {0, 1, 1}},                    // KCMY
-        {"{ZONE C M Y}\n10 255 0 0\n20 0 0 0\n", 2, {0, 1, 1}},                 // zone CMY, zone dropped
-        {"{ZONE K C M Y}\n10 0 0 255 0\n20 255 0 0 0\n", 2, {1, 0, 1}},         // zone KCMY
-        {"LookUpTable x\nfoo\nLUT = {\n0 65535 0 0\n1 0 0 65535\n}\n9 9 9 9\n", 2, {1, 0, 0}},
-        {"[AGSCOLORSCALE]\nPaletteType=Stepped\nBaseColors=0,0,255:255,0,0\nend\n", 2, {0, 0, 1}},
+        {"0 0 1\n1 0.5 0.25\n", 2, {0, 0, 1}, {1, 0.5f, 0.25f}},                        // simple, first line data
+        {"! SIMPLE\n0.5 0 1\n0.25 1 0.75\n", 2, {0.5f, 0, 1}, {0.25f, 1, 0.75f}},       // comment line says SIMPLE
+        {"{ R G B }\n0 51 255\n255 102 0\n", 2, {0, 0.2f, 1}, {1, 0.4f, 0}},           // bracketed on 0..255
+        {"{ R G B }\n0 0.5 1\n1 0.25 0\n", 2, {0, 0.5f, 1}, {1, 0.25f, 0}},            // bracketed written on 0..1
+        {"{CYAN MAGENTA YELLOW}\n255 0 0\n51 102 153\n", 2, {0, 1, 1}, {0.8f, 0.6f, 0.4f}},  // CMY
+        {"{CYAN MAGENTA YELLOW}\n1 0 0\n0.2 0.4 0.6\n", 2, {0, 1, 1}, {0.8f, 0.6f, 0.4f}},  // CMY on 0..1 stays in 0..1
+        {"{K C M Y}\n0 255 0 0\n51 0 102 255\n", 2, {0, 1, 1}, {0.8f, 0.48f, 0}},       // KCMY
+        {"{ZONE C M Y}\n10 255 0 0\n20 51 102 153\n", 2, {0, 1, 1}, {0.8f, 0.6f, 0.4f}},  // zone CMY, zone dropped
+        {"{ZONE K C M Y}\n10 0 0 255 0\n20 51 0 102 255\n", 2, {1, 0, 1}, {0.8f, 0.48f, 0}},  // zone KCMY
+        // A ZO header of any field count but 5 is zone CMY.
+        {"{zone}\n10 255 0 0\n20 51 102 153\n", 2, {0, 1, 1}, {0.8f, 0.6f, 0.4f}},
+        {"{ZO X}\n10 255 0 0\n20 51 102 153\n", 2, {0, 1, 1}, {0.8f, 0.6f, 0.4f}},
+        {"{ZONE C M Y A B}\n10 255 0 0\n20 51 102 153\n", 2, {0, 1, 1}, {0.8f, 0.6f, 0.4f}},
+        // Only "HUE" itself names HSV columns, and only a first field beginning "CY" CMY.
+        {"{HUES SAT VAL}\n0 51 255\n255 102 0\n", 2, {0, 0.2f, 1}, {1, 0.4f, 0}},
+        {"{C M Y}\n0 51 255\n255 102 0\n", 2, {0, 0.2f, 1}, {1, 0.4f, 0}},
+        {"LookUpTable x\nfoo\nLUT = {\n0 65535 0 0\n1 65535 13107 0\n}\n9 9 9 9\n", 2, {1, 0, 0}, {1, 0.2f, 0}},
+        {"[AGSCOLORSCALE]\nPaletteType=Stepped\nBaseColors=0,0,255:255,51,0\nend\n", 2, {0, 0, 1}, {1, 0.2f, 0}},
     };
     for (const auto& c : cases) {
         read("t.tbl", c.text);
         EXPECT_EQ(status, 0) << c.text;
         EXPECT_EQ(count, c.count) << c.text;
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(row(1)[k], c.first[k], 1e-6) << c.text;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(row(1)[k], c.first[k], 1e-6) << c.text;
+            EXPECT_NEAR(row(c.count)[k], c.last[k], 1e-6) << c.text;
+        }
     }
     EXPECT_TRUE(ui->messages().empty());
 }
@@ -195,6 +206,9 @@ TEST_F(TableFile, SmoothColourScaleGives255Entries) {
     EXPECT_EQ(count, 255);
     EXPECT_NEAR(row(1)[2], 1.0f, 1e-6);
     EXPECT_NEAR(row(255)[0], 1.0f, 1e-6);
+    // Entry k is at (k - 1) / 254 of the way from the first base colour to the last.
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(row(128)[k], (std::array<float, 3>{0.5f, 0, 0.5f})[k], 1e-6) << k;
+    EXPECT_NEAR(row(255)[2], 0.0f, 1e-6);
     // BaseColors on the last line fails; so does a single base colour.
     read("s.awc", "[AGSCOLORSCALE]\nBaseColors=0,0,255:255,0,0\n");
     EXPECT_EQ(status, -1);
@@ -213,6 +227,21 @@ TEST_F(TableFile, PaletteSectionOfPackedColours) {
     EXPECT_EQ(row(1), (std::array<float, 3>{1, 0, 0}));
     EXPECT_EQ(row(2), (std::array<float, 3>{0, 0, 1}));
     EXPECT_EQ(row(3), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(row(255), (std::array<float, 3>{0, 0, 0}));
+
+    // A full section: every byte of a packed colour lands in its component, up to
+    // the 255th entry; an entry after it is not read.
+    text = "[INFORMATION]\n[palette]\n";
+    text += "a\ncolour = 3368601\nb\n";    // 0x336699
+    for (int entry = 2; entry < 255; ++entry) text += "a\ncolour=0\nb\n";
+    text += "a\ncolour=65280\nb\n";        // green
+    text += "a\ncolour=255\nb\n";
+    read("p.awc", text);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(count, 255);
+    EXPECT_EQ(row(1), (std::array<float, 3>{153 / 255.0f, 102 / 255.0f, 51 / 255.0f}));
+    EXPECT_EQ(row(254), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(row(255), (std::array<float, 3>{0, 1, 0}));
 }
 
 TEST_F(TableFile, RejectedContentShowsItsMessage) {

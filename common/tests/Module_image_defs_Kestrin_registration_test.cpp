@@ -163,6 +163,8 @@ TEST(RasterRegistration, MapInfoTables) {
         // A point without pixels, or with pixels that are no numbers, is at pixel (0, 0).
         {"(0,800)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
         {"(0,800) (a,b)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
+        // Pixels without their closing bracket are no pixel pair either.
+        {"(0,800) (5,3\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
         // Every point on one row gives no cell height.
         {"(0,800) (0,0)\n(1000,800) (1000,0)\n(500,800) (500,0)\n", -1, 0, 0},
         // Points after the fourth are ignored.
@@ -297,6 +299,108 @@ TEST(RasterRegistration, GrfAndUnusableRegistrations) {
     dir.write("x.xyz", "1 2 3\n");
     EXPECT_EQ(dimensions(dir.file("x.xyz")).status, -1);
     EXPECT_EQ(ui->messages().back(), "The raster file format is not supported");
+}
+
+// What each reader writes into the ten values, before any completion: every
+// reading starts from unset extents and zeros, whatever the caller passed.
+TEST(RasterRegistration, EachKindFillsItsOwnValues) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    constexpr double u = -1e32;
+    const struct {
+        const char* name;
+        std::string text;
+        RasterRegistration expected;
+    } cases[] = {
+        {"w.jgw", "2.5\n0.1\n0.2\n-1.25\n1000.25\n5000.5\n", {1000.25, u, 2.5, 0, 0, u, 5000.5, -1.25, 0, 0}},
+        {"s.grf", "7\n8\n100\n2\n4\n", {0, u, 2, 0, 0, 0, 100, -4, 0, 0}},
+        {"c.grf", "7,8,-100.5\r\n3,0.5\r\n", {0, u, 3, 0, 0, 0, -100.5, -0.5, 0, 0}},
+        // Reference pixel (3, 2): the centre of pixel (1, 1) lies 1.5 cells west
+        // and half a cell north of the map point.
+        {"e.hdr", "ENVI\nmap info = {UTM, 3, 2, 1000, 5000, 10, 4}\n", {985, u, 10, 0, 0, u, 5002, -4, 0, 0}},
+        {"corners.egb", "GeoreferenceImage Begin\n Registration Begin\nUpperLeft = 10 90 0\nLowerRight = 110 20 0\n",
+         {10, 110, 0, 0, 0, 20, 90, 0, 0, 0}},
+        {"section.egb", "GeoreferenceImage Begin\nRegistration Begin\nTopLeft = 0 0 100\nTopRight = 30 40 100\n"
+                        "BottomLeft = 0 0 -50\nBottomRight = 30 40 -50\nRegistration End\n",
+         {0, 50, 0, 0, 0, -50, 100, 0, 0, 0}},
+        // Top and bottom 0.1 apart: the extents stay unset.
+        {"thin.egb", "GeoreferenceImage Begin\nRegistration Begin\nTopLeft = 0 0 100\nTopRight = 30 40 100\n"
+                     "BottomLeft = 0 0 99.9\nBottomRight = 30 40 99.9\nRegistration End\n",
+         {u, u, 0, 0, 0, u, u, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(c.name, c.text);
+        RasterRegistration r{7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+        GeoTiffFindings tiff;
+        Baseline baseline;
+        baseline.resize(16);
+        int32_t status = 99;
+        read_registration_file(dir.file(c.name), r, tiff, baseline, status);
+        ASSERT_EQ(status, 0);
+        const auto values = [](const RasterRegistration& v) {
+            return std::array<double, 10>{v.x_first,  v.x_last, v.x_spacing, v.col_first, v.col_last,
+                                          v.y_bottom, v.y_top,  v.y_spacing, v.row_first, v.row_last};
+        };
+        const auto got = values(r), want = values(c.expected);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_DOUBLE_EQ(got[i], want[i]) << "value " << i + 1;
+    }
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+// A reading that fails on the way shows the reader's message and gives -1, not
+// the status the reader had reached.
+TEST(RasterRegistration, ReadFailuresShowTheMessageAndGiveMinusOne) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"short.grf", "7\n8\n100\n"},
+        {"short_cr.grf", "7,8\r\n100\r\n"},
+        {"brackets.tab", "(0,800) (0,0)\n)0,800( (0,0)\n(1000,0) (1000,800)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(c.name, c.text);
+        RasterRegistration r;
+        GeoTiffFindings tiff;
+        Baseline baseline;
+        int32_t status = 99;
+        const size_t before = ui->messages().size();
+        read_registration_file(dir.file(c.name), r, tiff, baseline, status);
+        EXPECT_EQ(status, -1);
+        ASSERT_EQ(ui->messages().size(), before + 1);
+        EXPECT_EQ(ui->messages().back().rfind("An error occurred while reading the world file: ", 0), 0u)
+            << ui->messages().back();
+    }
+}
+
+// A raster one pixel high or wide is registered by its world file like any other.
+TEST(RasterRegistration, OneRowAndOneColumnRasters) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const struct {
+        const char* name;
+        int w, h;
+        double x_last, y_bottom;
+    } cases[] = {{"row.bmp", 5, 1, 1040, 5000}, {"column.bmp", 1, 5, 1000, 4960}, {"dot.bmp", 1, 1, 1000, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string raster = picture(dir, c.name, c.w, c.h);
+        dir.write(fs::path(raster).replace_extension(".bpw").filename().string(), kWorld);
+        const Dim d = dimensions(raster);
+        ASSERT_EQ(d.status, 0);
+        EXPECT_EQ(d.d.width, c.w);
+        EXPECT_EQ(d.d.height, c.h);
+        EXPECT_DOUBLE_EQ(d.r.x_first, 1000);
+        EXPECT_DOUBLE_EQ(d.r.x_last, c.x_last);
+        EXPECT_DOUBLE_EQ(d.r.y_top, 5000);
+        EXPECT_DOUBLE_EQ(d.r.y_bottom, c.y_bottom);
+        EXPECT_DOUBLE_EQ(d.r.x_spacing, 10);
+        EXPECT_DOUBLE_EQ(d.r.y_spacing, 10);
+    }
 }
 
 TEST(PixelToWorldScales, CompletesTheSides) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -57,6 +58,37 @@ TEST(ColourZoneTables, ZonTables) {
     ASSERT_EQ(z.status, 0);
     EXPECT_EQ(z.low, 3);
     EXPECT_EQ(z.high, 6);
+    // Zones of unequal widths: each zone still takes a third of the levels, the
+    // level rising linearly within it (0..1 to 1..1366, 1..10 to 1366..2731, and
+    // 10..19, the extrapolated top, to 2731..4096).
+    z = read(dir.write("u.zon", "{ZONE RED GREEN BLUE}\n0 1 2 3\n1 1 2 3\n10 1 2 3\n99 1 2 3\n"));
+    ASSERT_EQ(z.status, 0);
+    EXPECT_EQ(z.high, 19);
+    EXPECT_EQ(z.table[1], 1);
+    EXPECT_EQ(z.table[4096], 4096);
+    // Every level k stands for the value low + (k - 1) (high - low) / 4095.01; the
+    // table holds the level that value gives, rounded to the nearest whole level.
+    const auto expect_levels = [&](const std::function<double(double)>& level_of_value) {
+        const double step = (static_cast<double>(z.high) - z.low) / 4095.01;
+        int wrong = 0;
+        for (int k = 1; k <= kLevels; ++k) {
+            const double level = level_of_value(z.low + (k - 1) * step);
+            if (std::fabs(z.table[static_cast<size_t>(k)] - level) > 0.501 && ++wrong <= 3)
+                ADD_FAILURE() << "level " << k << ": " << z.table[static_cast<size_t>(k)] << " for " << level;
+        }
+    };
+    expect_levels([](double v) {
+        return v <= 1 ? 1 + v * 1365 : v <= 10 ? 1366 + (v - 1) / 9 * 1365 : 2731 + (v - 10) / 9 * 1365;
+    });
+    // Zones given top first: the zone index stops at the last zone, which then
+    // maps the whole range (30 down to the extrapolated 0) onto the levels.
+    z = read(dir.write("d.zon", "{ZONE RED GREEN BLUE}\n30 1 2 3\n20 1 2 3\n10 1 2 3\n5 1 2 3\n"));
+    ASSERT_EQ(z.status, 0);
+    EXPECT_EQ(z.low, 30);
+    EXPECT_EQ(z.high, 0);
+    EXPECT_EQ(z.table[1], 1);
+    EXPECT_EQ(z.table[4096], 4096);
+    expect_levels([](double v) { return 2731 + (v - 10) / -10 * 1365; });
     // Zones that all have one value give a table that does not rise: the
     // identity table, every histogram entry 1.
     z = read(dir.write("flat.zon", "{ZONE RED GREEN BLUE}\n5 1 2 3\n5 1 2 3\n5 1 2 3\n"));
@@ -203,8 +235,20 @@ TEST(ColourZoneTables, BinaryHistogramFiles) {
     Zones z = read(dir.write("h.hst", binary_histogram(1, table, {})));
     ASSERT_EQ(z.status, 0);
     EXPECT_EQ(z.low, -5);
+    EXPECT_EQ(z.high, 7);
+    EXPECT_EQ(z.table[1], 1);
+    EXPECT_EQ(z.table[4096], 2048);
+    EXPECT_EQ(z.histogram[1], 0);
     EXPECT_EQ(z.histogram[3], 1);
     EXPECT_EQ(z.histogram[2], 0);
+    // Counts in the file are taken as they stand, the first and last among them.
+    std::vector<int32_t> counts(4096);
+    for (int k = 0; k < 4096; ++k) counts[static_cast<size_t>(k)] = k % 5 + 2;
+    z = read(dir.write("c.hst", binary_histogram(1, table, counts)));
+    ASSERT_EQ(z.status, 0);
+    EXPECT_EQ(z.high, 7);
+    EXPECT_EQ(z.table[4096], 2048);
+    for (int k : {1, 2, 3, 4095, 4096}) EXPECT_EQ(z.histogram[static_cast<size_t>(k)], (k - 1) % 5 + 2) << k;
     std::vector<int32_t> zeros(4096, 0);
     z = read(dir.write("h.hst", binary_histogram(1, table, zeros)));
     EXPECT_EQ(z.histogram[3], 1);  // an all-zero histogram is derived from the table

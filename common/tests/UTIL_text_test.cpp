@@ -60,7 +60,7 @@ std::vector<LineCase> line_cases() {
         {"blank lines", "\r\n\r\nx\r\n", {"", "", "x"}, {"", "", "x"}},
         {"CR CR", "a\r\rb\n", {"a", "", "b\n"}, {"a", "", "b"}},
         {"LF CR", "a\n\rb", {"a\n", "b"}, {"a", "", "b"}},
-        {"controls and TAB", "a\tb\x01" "c\x7f" "d\r\n", {"a\tb\x01" "c\x7f" "d"}, {"a bcd"}},
+        {"controls and TAB", "a\tb\x01" "c\x7f" "d ~\x1f\r\n", {"a\tb\x01" "c\x7f" "d ~\x1f"}, {"a bcd ~"}},
         {"NUL", "a\0b\r\n"s, {"a\0b"s}, {"ab"}},
         // Letters and signs of codes 128 to 255 are kept by both readers, as UTF-8.
         {"bytes 128-255", "caf\xE9 \x80\xFF\r\n\xC0\xE0\xA3\r\n", {kCafeEuro, kAccents}, {kCafeEuro, kAccents}},
@@ -68,6 +68,12 @@ std::vector<LineCase> line_cases() {
         {"very long line", kLongLine + "\r\nend", {kLongLine, "end"}, {kLongLine, "end"}},
         {"very long LF line", kLongLine + "\n", {kLongLine + "\n"}, {kLongLine}},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBFName,x\r\nb\r\n", {"Name,x", "b"}, {"Name,x", "b"}},
+        // Only the whole three-byte mark at the first byte is skipped: a first letter
+        // of code 239, a cut-off mark and a mark further on are text.
+        {"first letter 239", "\xEFxyz\r\nb\r\n", {"\u00EFxyz", "b"}, {"\u00EFxyz", "b"}},
+        {"cut-off byte-order mark", "\xEF\xBB", {"\u00EF\u00BB"}, {"\u00EF\u00BB"}},
+        {"byte-order mark on the second line", "a\r\n\xEF\xBB\xBF" "b\r\n", {"a", "\u00EF\u00BB\u00BF" "b"},
+         {"a", "\u00EF\u00BB\u00BF" "b"}},
     };
 }
 
@@ -356,6 +362,14 @@ TEST(SplitFields, GrowsTooShortFieldArrays) {
     ASSERT_EQ(fields.size(), 11u);
     EXPECT_EQ(fields[1], "1");
     EXPECT_EQ(fields[10], "10");
+
+    // With a count, the array is made to hold fields 1 to count and no more.
+    count = 3;
+    line = "a,b,c,d";
+    fields.clear();
+    UTIL::split_fields(count, line, ",", fields);
+    EXPECT_EQ(fields, (std::vector<std::string>{"", "a", "b", "c"}));
+    EXPECT_EQ(line, "d");
 }
 
 struct KeywordCase {
@@ -476,6 +490,10 @@ TEST(FitTextLength, Table) {
         {"-12.5", 12, "       -12.5"},
         {"\xC3\xA9", 3, "  \xC3\xA9"},                         // one character, two bytes
         {"d\xC3\xA9j\xC3\xA0", 2, "d\xC3\xA9"},
+        {"\u20AC\u20ACa", 2, "\u20AC\u20AC"},               // three-byte characters
+        {"\u20AC", 3, "  \u20AC"},
+        {"\U0001F600\u20ACb", 1, "\U0001F600"},              // a four-byte character
+        {"\U0001F600b", 3, " \U0001F600b"},
     };
     for (const FitCase& c : cases) EXPECT_EQ(UTIL::fit_text_length(c.text, c.length), c.fitted) << c.text;
 }
