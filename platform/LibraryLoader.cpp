@@ -132,7 +132,7 @@ std::vector<std::string> LibraryLoader::system_library_folders() {
     if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
         for (const auto& folder : split(env, ":;")) add_folder(folders, folder);
     }
-    read_loader_config(kLoaderConfig, 0, folders);
+    for (const auto& folder : loader_config_folders(kLoaderConfig)) add_folder(folders, folder);
     for (const char* folder : kDefaultFolders) add_folder(folders, folder);
     return folders;
 }

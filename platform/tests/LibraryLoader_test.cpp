@@ -53,6 +53,10 @@ TEST(LibraryLoader, OpensASystemLibraryByNameAndFindsItsSymbol) {
     EXPECT_EQ(LibraryLoader::symbol(library, "no_such_symbol_h4"), nullptr);
     EXPECT_NE(LibraryLoader::last_error().find("no_such_symbol_h4"), std::string::npos);
     EXPECT_TRUE(LibraryLoader::close(library));
+    // The program links the library itself, so it stays loaded: closing it once
+    // more than it was opened is refused by the loader, with its text.
+    EXPECT_FALSE(LibraryLoader::close(library));
+    EXPECT_NE(LibraryLoader::last_error().find("not open"), std::string::npos) << LibraryLoader::last_error();
 }
 
 TEST(LibraryLoader, FailuresGiveNoHandleAndTheLoadersText) {
@@ -116,18 +120,24 @@ TEST(LibraryLoader, SystemPathTakesAbsoluteLibraryPathFoldersFirstAndNeverTheCur
     EXPECT_EQ(LibraryLoader::find_on_system_path("libsearch_h4.so"), first.file("libsearch_h4.so"));
     EXPECT_EQ(LibraryLoader::find_on_system_path("libcurrent_h4.so"), "");
     EXPECT_EQ(LibraryLoader::find_on_system_path("./libcurrent_h4.so"), "");
+    // A name with a folder in it is no library name, even where that path exists.
+    fs::create_directory(first.path() / "sub");
+    first.write("sub/libnested_h4.so", "x");
+    EXPECT_EQ(LibraryLoader::find_on_system_path("sub/libnested_h4.so"), "");
+    EXPECT_EQ(LibraryLoader::find_on_system_path(first.file("libsearch_h4.so")), "");
     EXPECT_EQ(LibraryLoader::find_on_system_path(""), "");
 }
 
 // A loader configuration: folders by blanks, commas and colons, comments and
-// hwcap lines skipped, a "=type" suffix dropped, relative folders left out,
-// included files by pattern beside the including one, and a chain of includes
-// followed eight levels below the first file and no further.
+// hwcap lines skipped, a "=type" suffix and trailing slashes dropped (the root
+// stays "/"), relative folders left out, included files by pattern beside the
+// including one, and a chain of includes followed eight levels below the first
+// file and no further.
 TEST(LibraryLoader, LoaderConfigurationFilesAndTheirIncludes) {
     testsupport::TempDir dir;
     const std::string root = dir.path().string();
     dir.write("ld.so.conf", "# comment /not/this\n/a/one /a/two,/a/three:/a/four # and /not/that\n"
-                            "hwcap 0 nosegneg\n/a/five=libc6\nrelative/folder\n/a/one/\n"
+                            "hwcap 0 nosegneg\n/a/five=libc6\nrelative/folder\n/a/one/\n/\n/a/six//\n"
                             "include conf.d/*.conf\n"
                             "include " + root + "/chain0.conf\n");
     fs::create_directory(dir.path() / "conf.d");
@@ -138,7 +148,7 @@ TEST(LibraryLoader, LoaderConfigurationFilesAndTheirIncludes) {
         dir.write("chain" + std::to_string(level) + ".conf",
                   "/chain/" + std::to_string(level) + "\ninclude chain" + std::to_string(level + 1) + ".conf\n");
 
-    std::vector<std::string> expected = {"/a/one", "/a/two", "/a/three", "/a/four", "/a/five", "/b/first", "/b/second"};
+    std::vector<std::string> expected = {"/a/one", "/a/two", "/a/three", "/a/four", "/a/five", "/", "/a/six", "/b/first", "/b/second"};
     // The first file is level 0; the chain starts at level 1 and is read to level 8.
     for (int level = 0; level < 8; ++level) expected.push_back("/chain/" + std::to_string(level));
     EXPECT_EQ(LibraryLoader::loader_config_folders(dir.file("ld.so.conf")), expected);

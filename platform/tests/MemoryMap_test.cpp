@@ -2,6 +2,7 @@
 // written through views reach the file and other views.
 #include "platform/MemoryMap.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +53,22 @@ TEST(MemoryMap, SizeZeroTakesTheFilesSize) {
     MemoryView view = mapping.map_view(0, 5);
     ASSERT_TRUE(view.mapped());
     EXPECT_EQ(std::memcmp(view.data(), "12345", 5), 0);
+}
+
+// Any size above 0 is the mapping's size, the smallest too: a size below the
+// file's maps only its first bytes and leaves the file as long as it was.
+TEST(MemoryMap, AGivenSizeBelowTheFilesMapsOnlyThatMuch) {
+    testsupport::TempDir dir;
+    for (const int64_t size : {1, 2, 4}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir.write("five.bin", "12345");
+        MemoryMapping mapping = MemoryMapping::open_file(path, FileDisposition::open_existing, size);
+        ASSERT_TRUE(mapping.valid());
+        EXPECT_EQ(mapping.size(), size);
+        EXPECT_TRUE(mapping.map_view(0, size).mapped());
+        EXPECT_FALSE(mapping.map_view(0, size + 1).mapped());
+        EXPECT_EQ(testsupport::TempDir::read(path), "12345");
+    }
 }
 
 TEST(MemoryMap, ReadOnlyMappingsOpenFilesWithoutWriteAccessAndLeaveThemAlone) {
@@ -250,19 +267,92 @@ TEST(MemoryMap, ReleasedPagesStopBeingResidentAndKeepTheirBytes) {
     EXPECT_FALSE(MemoryView().release_pages(0, 0));
 }
 
+// A moved-from view or mapping is empty in every field (no bytes, offset 0,
+// size 0), whether it was moved into a new object or assigned over a live one,
+// and the target takes every field of the source.
 TEST(MemoryMap, MovedViewsAndMappingsLeaveTheSourceEmpty) {
-    MemoryMapping mapping = MemoryMapping::create_anonymous(platform::allocation_granularity());
-    MemoryView view = mapping.map_view(0, 16);
-    MemoryView moved = std::move(view);
-    EXPECT_FALSE(view.mapped());
-    EXPECT_TRUE(moved.mapped());
-    MemoryMapping other = std::move(mapping);
-    EXPECT_FALSE(mapping.valid());
-    EXPECT_TRUE(other.valid());
-    EXPECT_FALSE(mapping.map_view(0, 16).mapped());
-    moved.unmap();
-    EXPECT_FALSE(moved.mapped());
-    EXPECT_FALSE(moved.flush());
+    const int64_t g = platform::allocation_granularity();
+    testsupport::TempDir dir;
+    const std::string path = dir.write("moved.bin", std::string(static_cast<std::size_t>(3 * g), 'm'));
+    for (const bool assign : {false, true}) {
+        SCOPED_TRACE(assign ? "assigned" : "constructed");
+        MemoryMapping mapping = MemoryMapping::open_file_read_only(path);
+        ASSERT_TRUE(mapping.valid());
+        MemoryView view = mapping.map_view(g, 16);
+        ASSERT_TRUE(view.mapped());
+        const uint8_t* bytes = view.data();
+        MemoryView moved;
+        if (assign) {
+            moved = mapping.map_view(0, 2 * g);  // a live view, unmapped by the assignment
+            moved = std::move(view);
+        } else {
+            moved = MemoryView(std::move(view));
+        }
+        EXPECT_FALSE(view.mapped());
+        EXPECT_EQ(view.data(), nullptr);
+        EXPECT_EQ(view.offset(), 0);
+        EXPECT_EQ(view.size(), 0);
+        EXPECT_TRUE(moved.mapped());
+        EXPECT_EQ(moved.data(), bytes);
+        EXPECT_EQ(moved.offset(), g);
+        EXPECT_EQ(moved.size(), 16);
+        EXPECT_EQ(moved.data()[15], 'm');
+
+        MemoryMapping other = MemoryMapping::create_anonymous(g);
+        const int descriptor = mapping.native_handle();
+        if (assign) {
+            other = std::move(mapping);
+        } else {
+            other = MemoryMapping(std::move(mapping));
+        }
+        EXPECT_FALSE(mapping.valid());
+        EXPECT_EQ(mapping.native_handle(), -1);
+        EXPECT_EQ(mapping.size(), 0);
+        EXPECT_FALSE(mapping.read_only());
+        EXPECT_FALSE(mapping.map_view(0, 16).mapped());
+        EXPECT_EQ(platform::last_system_error(), EBADF);
+        EXPECT_TRUE(other.valid());
+        EXPECT_EQ(other.native_handle(), descriptor);
+        EXPECT_EQ(other.size(), 3 * g);
+        EXPECT_TRUE(other.read_only());
+        EXPECT_TRUE(other.map_view(2 * g, g).mapped());
+
+        moved.unmap();
+        EXPECT_FALSE(moved.mapped());
+        EXPECT_EQ(moved.offset(), 0);
+        EXPECT_EQ(moved.size(), 0);
+        EXPECT_FALSE(moved.flush());
+        other.close();
+        EXPECT_FALSE(other.valid());
+        EXPECT_EQ(other.size(), 0);
+        EXPECT_FALSE(other.read_only());
+    }
+}
+
+// Descriptor 0 is an ordinary descriptor: a program started with its standard
+// input closed gets it for the first file it opens, and that mapping works.
+TEST(MemoryMap, AMappingOnDescriptorZeroWorks) {
+    const int saved = ::dup(0);
+    ASSERT_GE(saved, 0);
+    ::close(0);
+    bool valid = false, mapped = false, closed = false;
+    int descriptor = -1;
+    {
+        MemoryMapping mapping = MemoryMapping::create_anonymous(platform::allocation_granularity());
+        valid = mapping.valid();
+        descriptor = mapping.native_handle();
+        MemoryView view = mapping.map_view(0, 16);
+        mapped = view.mapped();
+        if (mapped) view.data()[3] = 7;
+        mapping.close();
+        closed = ::fcntl(0, F_GETFD) < 0;
+    }
+    ::dup2(saved, 0);
+    ::close(saved);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(descriptor, 0);
+    EXPECT_TRUE(mapped);
+    EXPECT_TRUE(closed);
 }
 
 } // namespace

@@ -173,6 +173,79 @@ TEST(UiServicesTest, ScriptedAnswersInPlanOrderThenDefaults) {
     EXPECT_FALSE(ui().choose_colour({}).accepted);
 }
 
+// The font, colour and video compression dialogs: unplanned, a cancel that
+// keeps the request's font, colour and custom colours; planned, the answers in
+// order. The hooks run with each call once it is recorded, before its answer,
+// and may call again; process_events runs its hook once counted; beeps count.
+TEST(UiServicesTest, ScriptedDialogDefaultsAndHooks) {
+    ScopedScriptedUi scripted;
+    FontDialogRequest font_request;
+    font_request.title = "Font";
+    font_request.font = {"Arial", 14.5, true, false, true, false};
+    font_request.colour = 0x123456;
+    FontDialogResult planned_font;
+    planned_font.accepted = true;
+    planned_font.font.name = "Courier";
+    scripted->plan_font(planned_font);
+    const FontDialogResult first_font = ui().choose_font(font_request);
+    EXPECT_TRUE(first_font.accepted);
+    EXPECT_EQ(first_font.font.name, "Courier");
+    const FontDialogResult kept_font = ui().choose_font(font_request);
+    EXPECT_FALSE(kept_font.accepted);
+    EXPECT_EQ(kept_font.font.name, "Arial");
+    EXPECT_EQ(kept_font.font.size, 14.5);
+    EXPECT_TRUE(kept_font.font.bold);
+    EXPECT_TRUE(kept_font.font.strikethrough);
+    EXPECT_EQ(kept_font.colour, 0x123456u);
+
+    ColourDialogRequest colour_request;
+    colour_request.initial_colour = 0x00FF00;
+    colour_request.custom_colours = {1, 2, 3};
+    const ColourDialogResult kept_colour = ui().choose_colour(colour_request);
+    EXPECT_FALSE(kept_colour.accepted);
+    EXPECT_EQ(kept_colour.colour, 0x00FF00u);
+    EXPECT_EQ(kept_colour.custom_colours, (std::vector<uint32_t>{1, 2, 3}));
+
+    VideoCompressionRequest compression;
+    compression.compressors = {"MJPG", "XVID"};
+    scripted->plan_video_compression({true, "XVID"});
+    EXPECT_EQ(ui().choose_video_compression(compression).compressor, "XVID");
+    const VideoCompressionResult cancelled = ui().choose_video_compression(compression);
+    EXPECT_FALSE(cancelled.accepted);
+    EXPECT_EQ(cancelled.compressor, "");
+    EXPECT_EQ(scripted->calls_of(Kind::VideoCompression).size(), 2u);
+    EXPECT_EQ(scripted->calls.back().compression.compressors, compression.compressors);
+    EXPECT_EQ(scripted->calls_of(Kind::ChooseFont).at(1).font.font.name, "Arial");
+
+    // While a message box is open its handler sees it recorded and asks again.
+    // The outer box is answered after the inner one, so the planned answer goes
+    // to the inner box and the outer one gets its first button.
+    std::vector<std::string> seen;
+    std::size_t recorded_when_open = 0;
+    int inner_answer = 0;
+    scripted->while_open = [&](const ScriptedUiServices::Call& call) {
+        seen.push_back(call.prompt);
+        recorded_when_open = scripted->calls.size();
+        if (call.prompt == "outer") inner_answer = ui().message_box("inner", vbYesNo, "");
+    };
+    scripted->plan_message_answer(vbNo);
+    const std::size_t before = scripted->calls.size();
+    EXPECT_EQ(ui().message_box("outer", vbYesNo, ""), vbYes);
+    EXPECT_EQ(inner_answer, vbNo);
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner"}));
+    EXPECT_EQ(recorded_when_open, before + 2);
+    scripted->while_open = nullptr;
+
+    int counted_inside = -1;
+    scripted->during_process_events = [&] { counted_inside = scripted->process_events_count; };
+    ui().process_events();
+    ui().process_events();
+    EXPECT_EQ(counted_inside, 2);
+    EXPECT_EQ(scripted->process_events_count, 2);
+    ui().beep();
+    EXPECT_EQ(scripted->beep_count, 1);
+}
+
 TEST(UiServicesTest, ScopedScriptedUiPutsThePreviousServicesBack) {
     const auto outer = std::make_shared<ScriptedUiServices>();
     const std::shared_ptr<UiServices> original = install_ui_services(outer);
