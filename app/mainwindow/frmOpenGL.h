@@ -304,6 +304,7 @@ public:
     QAction* mnuExportNode = nullptr;
     std::array<QAction*, 11> mnuToggle{};
     std::array<QAction*, 2> mnuTextureParent{};
+    QAction* mnuTextureParentSeparator = nullptr;  // the separator above mnuTextureParent
     std::array<QAction*, 4> mnuNodeAction{};
     // The lighting frame and the material commands (app/mainwindow/frmOpenGL_lighting.cpp).
     void display_lighting_options();

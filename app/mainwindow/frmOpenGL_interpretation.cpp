@@ -87,7 +87,8 @@ void frmOpenGL::build_interpretation_commands() {
             &frmOpenGL::menu_read_interpretation_for_new_model_Click);
 
     // The tree pop-up: "Interpretation feature" > Edit, Clone.
-    mnuInterpretation = mnuPopUp->addMenu("Interpretation feature");
+    mnuInterpretation = new QMenu("Interpretation feature", mnuPopUp);
+    mnuPopUp->insertMenu(mnuTextureParentSeparator, mnuInterpretation);
     mnuEditInterpretation[0] = mnuInterpretation->addAction("Edit");
     mnuEditInterpretation[1] = mnuInterpretation->addAction("Clone");
     for (int i = 0; i < 2; ++i)

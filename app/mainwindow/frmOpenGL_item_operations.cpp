@@ -78,6 +78,10 @@ void frmOpenGL::build_item_operations() {
     }
     mnuPopUp->addAction(menu_reset_tree_list);
     mnuPopUp->addSeparator();
+    for (int i = 0; i < 4; ++i) {
+        mnuNodeAction[static_cast<std::size_t>(i)] = mnuPopUp->addAction(modelling::kNodeActionCaptions[i]);
+        connect(mnuNodeAction[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { mnuNodeAction_Click(i); });
+    }
     mnuExportNode = mnuPopUp->addAction("Export Node");
     connect(mnuExportNode, &QAction::triggered, this, &frmOpenGL::mnuExportNode_Click);
     mnuPopUp->addSeparator();
@@ -86,11 +90,8 @@ void frmOpenGL::build_item_operations() {
         connect(mnuToggle[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { mnuToggle_Click(i); });
     }
     mnuPopUp->addSeparator();
-    for (int i = 0; i < 4; ++i) {
-        mnuNodeAction[static_cast<std::size_t>(i)] = mnuPopUp->addAction(modelling::kNodeActionCaptions[i]);
-        connect(mnuNodeAction[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { mnuNodeAction_Click(i); });
-    }
-    mnuPopUp->addSeparator();
+    // The interpretation submenu, built later, goes in before this separator.
+    mnuTextureParentSeparator = mnuPopUp->addSeparator();
     const char* texture[] = {"Copy Texture Colour Style to Parent", "Remove Parent Texure Colour Style"};
     for (int i = 0; i < 2; ++i) {
         mnuTextureParent[static_cast<std::size_t>(i)] = mnuPopUp->addAction(texture[i]);

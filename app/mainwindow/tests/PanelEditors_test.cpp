@@ -382,9 +382,18 @@ TEST_F(PanelEditors, ControlsChangeNothingWhileFillingOrWhenTheParentHoldsTheSty
     EXPECT_FALSE(form->splitter_dragging);
     EXPECT_EQ(style().ClipMin, 0.25);
 
+    // An item with children of its own cannot share its style with its parent.
+    const std::int32_t model = item(textured).ChildOf;
+    const std::int32_t before = item(model).ItemTextureIndex;
+    ASSERT_NE(before, item(textured).ItemTextureIndex);
+    const std::int32_t children = item(textured).NumChildren;
+    item(textured).NumChildren = 1;
+    form->mnuTextureParent[0]->trigger();
+    EXPECT_EQ(item(model).ItemTextureIndex, before);
+    item(textured).NumChildren = children;
+
     // Sharing the style with the parent ("Model") hands the frame to the parent.
     form->mnuTextureParent[0]->trigger();
-    const std::int32_t model = item(textured).ChildOf;
     EXPECT_EQ(item(model).ItemTextureIndex, item(textured).ItemTextureIndex);
     click_item(model);
     click_item(textured);

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <cstring>
@@ -390,10 +391,52 @@ TEST_F(Panel, DeletingAsksFirstAndFixedItemsCannotBeMoved) {
     EXPECT_EQ(form->TreeView_display_list->NodeCount(), count - 1);
     EXPECT_EQ(item().ChildOf, -1);
     EXPECT_EQ(ui->messages()[0], "Confirm deletion of the current item: " + name);
+    // The property frame no longer shows the deleted item.
+    EXPECT_FALSE(form->Frame_node_display->isVisible());
+    EXPECT_EQ(OpenGL_display_list::state().selected_item, -1);
     form->TreeView_display_list->setSelectedNode(2);
     form->Command_move_item[1]->click();
     EXPECT_EQ(ui->messages().back(), "Annotation items cannot be moved");
     EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// With no node selected, Delete and Reload Graphics have no item to act on:
+// nothing is asked and nothing changes.
+TEST_F(Panel, TheNodeCommandsDoNothingWithoutASelectedNode) {
+    VBTreeView& tree = *form->TreeView_display_list;
+    tree.nativeTree()->setCurrentItem(nullptr);
+    ASSERT_EQ(tree.SelectedNode(), 0);
+    const std::int32_t count = tree.NodeCount();
+    auto& fixed = OpenGL_display_list::item_list()[1];
+    const std::int32_t gl = fixed.glNumber;
+    mainwindow::shell_state().model_changed = 0;
+    ui->plan_message_answer(platform::vbYes);
+    form->mnuCreateNode[1]->trigger();
+    form->mnuCreateNode[2]->trigger();
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(tree.NodeCount(), count);
+    EXPECT_EQ(fixed.glNumber, gl);
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
+}
+
+// The tree's pop-up menu holds its commands in their order, with the
+// interpretation submenu between the toggles and the texture commands.
+TEST_F(Panel, ThePopupMenuListsItsCommandsInOrder) {
+    std::vector<std::string> captions;
+    for (const QAction* action : form->mnuPopUp->actions())
+        captions.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    const std::vector<std::string> expected = {
+        "Create New Node", "Delete the current Node", "Reload Graphics for Node", "Reset Tree List", "-",
+        "Facet Body Statistics and Patch Holes", "Split Node into separate objects", "Clip node at volume limits",
+        "Convert lines to facets", "Export Node", "-",
+        "Toggle Display", "Toggle Polygon Mode", "Toggle Smoothness", "Reset Transparency", "Reload Model",
+        "Colour child nodes", "Shift Object Origin", "Turn All On", "Turn All Off", "Expand All", "Collapse All", "-",
+        "Interpretation feature", "-",
+        "Copy Texture Colour Style to Parent", "Remove Parent Texure Colour Style"};
+    EXPECT_EQ(captions, expected);
+    for (std::size_t i = 0; i < form->mnuNodeAction.size(); ++i)
+        EXPECT_EQ(form->mnuNodeAction[i]->text().toStdString(), expected[5 + i]) << i;
 }
 
 TEST_F(Panel, ColouringChildNodesRampsFromBlueToRedOverTheLeaves) {
@@ -471,9 +514,13 @@ TEST_F(Panel, UpAndDownSwapTheNodeWithItsSiblingWithinItsParent) {
     EXPECT_EQ(children_of(tree, model), "Surface \u00e9t\u00e9,Markers");
     EXPECT_EQ(ui->beep_count, 2);
 
-    // At the top level: Notes goes up before Model, and no further than the fixed items.
+    // At the top level: Notes goes up before Model, and no further than the fixed
+    // items. With Model collapsed the node just above Notes is Model, the first
+    // node after the fixed ones.
     EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Model,Notes");
+    tree.Collapse(node_named(tree, "Model"));
     tree.setSelectedNode(node_named(tree, "Notes"));
+    ASSERT_EQ(tree.NodePrevious(tree.SelectedNode()), 5);
     form->Command_move_item[1]->click();
     EXPECT_EQ(children_of(tree, 0), "Frame,Labels,Major Mesh,Minor Mesh,Notes,Model");
     form->Command_move_item[1]->click();
