@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numlib/transforms/FilterRecord.h"
@@ -173,6 +174,27 @@ TEST(ConvolutionDesign, StrikeAzimuthsFoldIntoAHalfTurn) {
     transforms::clear_filter_record();
 }
 
+// The lines one call of the filter log writes into the transform log.
+std::vector<std::string> filter_log_lines(int32_t filter, int32_t imode, float hf, float lf, float azimuth,
+                                          const int32_t* iopt, const float* params, double dx, int32_t& status)
+{
+    std::FILE* log = std::tmpfile();
+    if (!log) return {"(no temporary file)"};
+    transforms::filter_record().log = log;
+    status = transforms::trs_filter_log(filter, 7, imode, hf, lf, azimuth, iopt, params, dx, dx / 2);
+    transforms::filter_record().log = nullptr;
+    std::rewind(log);
+    std::vector<std::string> lines;
+    char line[256];
+    while (std::fgets(line, sizeof line, log)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        lines.push_back(text);
+    }
+    std::fclose(log);
+    return lines;
+}
+
 // The transform log names each parameter with its own value and decimals: the
 // field and remanent directions of a reduction to the pole, and the block,
 // roll-off and cross-line widths of a strike filter in the FFT mode.
@@ -190,23 +212,88 @@ TEST(ConvolutionDesign, TransformLogLinesOfDirectionsAndStrikeWidths) {
           Case{115, 1, {5.0f, 2.0f, 0.25f, 9.0f}, {"Strike filter: ", "Azim:  135.0", "Block:       5.00",
                                                    "Roll-off:       2.00", "Crossline-filter:       0.25"}}}) {
         transforms::clear_filter_record();
-        std::FILE* log = std::tmpfile();
-        ASSERT_NE(log, nullptr);
-        transforms::filter_record().log = log;
-        ASSERT_EQ(transforms::trs_filter_log(c.filter, 3, c.imode, 0.0f, 0.0f, 135.0f, iopt, c.params, 1.0, 1.0), 0)
+        int32_t status = -1;
+        EXPECT_EQ(filter_log_lines(c.filter, c.imode, 0.0f, 0.0f, 135.0f, iopt, c.params, 1.0, status), c.lines)
             << c.filter;
-        transforms::filter_record().log = nullptr;
-        std::rewind(log);
+        EXPECT_EQ(status, 0) << c.filter;
+    }
+    transforms::clear_filter_record();
+}
+
+// Every filter of the catalogue writes its own description: its title, each
+// parameter in its own edit, the lines its options choose; it sets its tag
+// (those without one keep the last) and converts its distances to grid units
+// (divided by the x spacing, 50). Parameters and options all differ, so a line
+// that reads the wrong one shows; the two option sets take both sides of each
+// choice.
+TEST(ConvolutionDesign, EveryFilterWritesItsDescriptionTagAndGridUnits) {
+    const char* const kKept = "Earlier";
+    struct Case {
+        int32_t filter;
+        int32_t iopt[3];
         std::vector<std::string> lines;
-        char line[256];
-        while (std::fgets(line, sizeof line, log)) {
-            std::string text(line);
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            lines.push_back(text);
+        std::string tag;
+        std::vector<std::pair<int, float>> converted;  // parameter (1-based), value in grid units
+    };
+    const float params[8] = {12.5f, 63.3f, 7.7f, -45.5f, 500.0f, 250.0f, 125.0f, 3.5f};
+    const std::vector<Case> cases = {
+        {100, {3, 1, 0}, {"Smoothing filter", "Residual: Yes", "High Frequency Cutoff:     0.5000"}, "Smoothing", {}},
+        {101, {3, 1, 0}, {"Continuation:", "Distance:    12.5000"}, "Continuation", {{1, 0.25f}}},
+        {102, {3, 1, 0}, {"Vert gradient: ", "Order:    12.50", "HF:     0.5000"}, "VG", {}},
+        {103, {3, 1, 0}, {"Magnetic layer extraction: ", "Top:    12.5000", "Thick:    63.3000"}, "MLE", {{1, 0.25f}, {2, 1.266f}}},
+        {104, {3, 1, 0}, {"Gravity layer extraction: ", "Top:    12.5000", "Thick:    63.3000"}, "GLE", {{1, 0.25f}, {2, 1.266f}}},
+        {105, {3, 1, 0}, {"Reste Residual: ", "Polynomial Order:  3", "UC dist:    12.5000"}, "Reste", {{1, 0.25f}}},
+        {106, {3, 1, 0}, {"Total gradient: ", "HF:     0.5000", "VI: Yes", "LF:     0.2500"}, "AS", {{1, 1.0f}}},
+        {107, {3, 1, 0}, {"Euler decon: ", "Window step:  3", "Sensor height:      12.5", "Mag Background:      63.3", "SI:     7.7000", "Top limit:     -45.5", "Bottom limit:     500.0", "Misfit %:  250.0"}, "ED", {{1, 1.0f}}},
+        {108, {3, 1, 0}, {"Log spectral slope: ", "Window width:  7", "Window step:  3"}, "LogSpectralSlope", {}},
+        {109, {3, 1, 0}, {"Tilt map      ", "Calculated using mag derivative components", "HF:     0.5000"}, "TiltMap", {}},
+        {110, {3, 1, 0}, {"Magnitude of horizontal gradient: ", "High Frequency Cutoff:     0.5000"}, "Magnitude_HG", {}},
+        {111, {3, 1, 0}, {"Vertical integral: ", "Order: 12.5", "LF:     0.2500", "AS: Yes", "High Frequency Cutoff:     0.5000"}, "VI", {}},
+        {112, {3, 1, 0}, {"Hole fill: "}, "HoleFill", {}},
+        {114, {3, 1, 0}, {"Multilayer Continuation: ", "Resid: Yes", "Min level:      12.5", "Max level:      63.3", "Increment:      7.70", "Min gradient:    -45.50", "Model Orientation: Highest continuation elevations are at the top of the model"}, "MLC", {{1, 0.25f}, {2, 1.266f}, {3, 0.154f}}},
+        {116, {3, 1, 0}, {"Tensor transform: ", "Azim:   30.0"}, "Tensor", {}},
+        {150, {3, 1, 0}, {"Incl, Dec:   63.3  12.5", "Remanent Incl, Dec:  -45.5   7.7", "Stabilization Applied: Yes"}, kKept, {}},
+        {201, {3, 1, 0}, {"Reduction to the pole: ", "Incl, Dec:   63.3  12.5", "Remanent Incl, Dec:  -45.5   7.7", "Stabilization Applied: Yes", "Variable RTP: No"}, "RTP", {}},
+        {202, {3, 1, 0}, {"Reduction to the equator: ", "Incl, Dec:   63.3  12.5", "Remanent Incl, Dec:  -45.5   7.7", "Stabilization Applied: Yes"}, "RTE", {}},
+        {203, {3, 1, 0}, {"Mag pseudo gravity: ", "Incl, Dec:   63.3  12.5", "Remanent Incl, Dec:  -45.5   7.7", "Stabilization Applied: Yes"}, "MagPseudoGrav", {}},
+        {204, {3, 1, 0}, {"horizontal grad", "Order:      12.50", "Direction:      63.30", "Grid azim:      30.00", "High Frequency Cutoff:     0.5000"}, "HG", {}},
+        {205, {3, 1, 0}, {"Order:      12.50", "Direction:      63.30", "Grid azim:      30.00", "High Frequency Cutoff:     0.5000"}, kKept, {}},
+        {206, {3, 1, 0}, {"grad d2dxdz: ", "Order:      12.50", "Direction:      63.30", "Grid azim:      30.00", "High Frequency Cutoff:     0.5000"}, "DxDz", {}},
+        {207, {3, 1, 0}, {"grad d2dydz: ", "Order:      12.50", "Direction:      63.30", "Grid azim:      30.00", "High Frequency Cutoff:     0.5000"}, "DyDz", {}},
+        {208, {3, 1, 0}, {"grad d2dxdy: ", "Order:      12.50", "Direction:      63.30", "Grid azim:      30.00", "High Frequency Cutoff:     0.5000"}, "DxDy", {}},
+        {209, {3, 1, 0}, {"grad izdx/dy: ", "Order:      12.50", "Direction:      63.30", "Grid azim:      30.00", "High Frequency Cutoff:     0.5000"}, "DxVI", {}},
+        {210, {3, 1, 0}, {"grad izdz: ", "Order:      12.50", "Direction:      63.30", "Grid azim:      30.00", "High Frequency Cutoff:     0.5000"}, "DzVI", {}},
+        {212, {3, 1, 0}, {"TMI VRMI: ", "Incl, Dec:   63.3  12.5", "Stabilization Applied: Yes", "Layer thickness:    7.7", "Multilayer: No", "Variable VRMI: Yes"}, "VRMI", {}},
+        {217, {3, 1, 0}, {"App susc:", "Incl, Dec:   63.3  12.5", "Remanent Incl, Dec:  -45.5   7.7", "Stabilization Applied: Yes", "Field:     500.00", "Prism:     250.00", "Susc depth:     125.00", "High Frequency Cutoff:     0.5000"}, "AppSusc", {{6, 5.0f}, {7, 2.5f}}},
+        {100, {2, 0, 1}, {"Smoothing filter", "Residual: No", "High Frequency Cutoff:     0.5000"}, "Smoothing", {}},
+        {106, {2, 0, 1}, {"Total gradient: ", "HF:     0.5000", "VI: No"}, "AS", {{1, 1.0f}}},
+        {109, {2, 0, 1}, {"Theta map     ", "Calculated using mag field components", "Incl, Dec:   63.3  12.5", "HF:     0.5000"}, "ThetaMap", {}},
+        {111, {2, 0, 1}, {"Vertical integral: ", "Order: 12.5", "LF:     0.2500", "AS: No"}, "VI", {}},
+        {114, {2, 0, 1}, {"Multilayer Continuation: ", "Resid: No", "Min level:      12.5", "Max level:      63.3", "Increment:      7.70", "Min gradient:    -45.50", "Model Orientation: Lowest continuation elevations are at the top of the model"}, "MLC", {{1, 0.25f}, {2, 1.266f}, {3, 0.154f}}},
+        {201, {2, 0, 1}, {"Reduction to the pole: ", "Incl, Dec:   63.3  12.5", "Remanent Incl, Dec:  -45.5   7.7", "Stabilization Applied: No", "Variable RTP: Yes"}, "RTP", {}},
+        {202, {2, 0, 1}, {"Reduction to the equator: ", "Incl, Dec:   63.3  12.5", "Remanent Incl, Dec:  -45.5   7.7", "Stabilization Applied: No"}, "RTE", {}},
+        {212, {2, 0, 1}, {"TMI VRMI: ", "Incl, Dec:   63.3  12.5", "Stabilization Applied: No", "Layer thickness:    7.7", "Multilayer: Yes", "Variable VRMI: Yes"}, "VRMI", {{3, 0.154f}}},
+        {109, {0, 2, 2}, {"TDX map     ", "Calculated using mag derivative components", "HF:     0.5000"}, "TDXMap", {}},
+        {109, {0, 3, 0}, {"Tilt map      ", "Calculated using mag derivative components", "HF:     0.5000"}, "TiltMap", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.filter) + " options " + std::to_string(c.iopt[0]) + std::to_string(c.iopt[1]) +
+                     std::to_string(c.iopt[2]));
+        transforms::clear_filter_record();
+        transforms::filter_record().filter_tag = kKept;
+        int32_t status = -1;
+        EXPECT_EQ(filter_log_lines(c.filter, 1, 0.5f, 0.25f, 30.0f, c.iopt, params, 50.0, status), c.lines);
+        EXPECT_EQ(status, 0);
+        const transforms::TrsParameterBlock& r = transforms::filter_record();
+        EXPECT_EQ(r.filter_tag, c.tag);
+        EXPECT_EQ(r.window_width, 7);
+        EXPECT_EQ(r.cell_aspect, 2.0);
+        for (int k = 1; k <= 8; ++k) {
+            float expected = params[k - 1];
+            for (const auto& [index, value] : c.converted)
+                if (index == k) expected = value;
+            EXPECT_NEAR(r.p(k), expected, 1e-6 * std::fabs(expected)) << "parameter " << k;
         }
-        std::fclose(log);
-        ASSERT_GE(lines.size(), c.lines.size()) << c.filter;
-        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(lines[i], c.lines[i]) << c.filter << " line " << i;
     }
     transforms::clear_filter_record();
 }

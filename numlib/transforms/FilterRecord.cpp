@@ -82,7 +82,7 @@ void direction_cosines(TrsParameterBlock& r)
 
 EdgeAngle edge_angle_of(int32_t option)
 {
-    return option == 2 ? EdgeAngle::tdx : (option == 1 ? EdgeAngle::tilt : EdgeAngle::theta);
+    return option == 2 ? EdgeAngle::tdx : (option == 0 ? EdgeAngle::theta : EdgeAngle::tilt);
 }
 
 int32_t trs_filter_log(int32_t ifilt, int32_t iwin, int32_t imode, float hfcut, float lfcut, float azim,

@@ -69,7 +69,8 @@ void direction_cosines(TrsParameterBlock& r);
 int32_t trs_filter_log(int32_t ifilt, int32_t iwin, int32_t imode, float hfcut, float lfcut, float azim,
                        const int32_t* iopt, const float* params, double dx, double dy);
 
-// Filter 109's choice of angle: option 0 the theta angle, 1 the tilt angle, 2 the TDX angle.
+// Filter 109's choice of angle: option 0 the theta angle, 2 the TDX angle, and
+// 1 or any other value the tilt angle.
 enum class EdgeAngle { theta, tilt, tdx };
 EdgeAngle edge_angle_of(int32_t option);
 
