@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numlib/gridfile/GRDRDH.h"
@@ -54,10 +55,13 @@ TEST(GeoStat, WorkedCases) {
             EXPECT_NEAR(g.rh()[z_std_dev - 1], c.std_dev, 1e-9);
         }
     }
-    MemoryGrid empty = memory_grid(0, 3, {}, -1e32);
-    int32_t nvalid = 0, ndummy = 0, ierr = 7;
-    GEOSTAT(nullptr, empty.ih(), empty.rh(), &nvalid, &ndummy, &ierr);
-    EXPECT_EQ(ierr, imaging::kInMemoryRefused);
+    // A grid of no columns, or of no rows, is refused.
+    for (const auto& [nx, ny] : {std::pair{0, 3}, std::pair{3, 0}}) {
+        MemoryGrid empty = memory_grid(nx, ny, {}, -1e32);
+        int32_t nvalid = 0, ndummy = 0, ierr = 7;
+        GEOSTAT(nullptr, empty.ih(), empty.rh(), &nvalid, &ndummy, &ierr);
+        EXPECT_EQ(ierr, imaging::kInMemoryRefused) << nx << " x " << ny;
+    }
 }
 
 TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
@@ -123,6 +127,16 @@ TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
         EXPECT_EQ(r.ierr, imaging::kInMemoryRefused) << c.what;
         EXPECT_EQ(r.ncount, static_cast<int32_t>(c.left)) << c.what;
         EXPECT_EQ(r.binw, c.left) << c.what;
+    }
+    // Stored statistics taken as the display range are refused when their
+    // minimum is not a number or is the dummy.
+    for (const float zmin : {std::nanf(""), -1e32f}) {
+        MemoryGrid g = memory_grid(2, 2, {1, 2, 3, 4}, -1e32);
+        g.rh()[z_min - 1] = zmin;
+        g.rh()[z_max - 1] = 4;
+        g.rh()[display_min - 1] = 1;
+        g.rh()[display_max - 1] = 4;
+        EXPECT_EQ(geohist(g, 1.0f, 4).ierr, imaging::kInMemoryRefused) << zmin;
     }
 }
 
@@ -242,6 +256,18 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(std::accumulate(hist.begin(), hist.begin() + 256, 0), 9);
     EXPECT_EQ(hist[34], 0);
+    // On a raster whose last row lies at y 200, the window y 200.5..201.5 takes
+    // rows 3 - trunc(1.5) = 2 to 3 - trunc(0.5) = 3.
+    h[y_min] = 200;
+    y1 = 200.5, y2 = 201.5;
+    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
+           &x1, &x2, &y1, &y2, &ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(std::accumulate(hist.begin(), hist.begin() + 256, 0), 6);
+    for (int v : {35, 36, 37, 39, 40, 41}) EXPECT_EQ(hist[v], 1) << v;
+    EXPECT_EQ(hist[31], 0) << "row 1 lies outside the window";
+    h[y_min] = 0;
+    y1 = 0.5, y2 = 2.5;
     // A window needs both spacings above 0.
     h[y_spacing] = 0;
     RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
@@ -328,6 +354,63 @@ TEST(RasHst, BandFilesAreOpenedOnlyInTheRastersFolder) {
     run();
     EXPECT_EQ(ierr, 0) << "a Windows path keeps only its file name";
     EXPECT_EQ(hist[5], 4);
+}
+
+// The band a channel reads may be any band of an interleaved raster, beyond
+// the 15 that a raster of one file per band can name: band 16 of a 16-band
+// BIL raster is counted; with one file per band, band 15 is the last.
+TEST(RasHst, ChannelsReadTheLastBandOfEachLayout) {
+    testsupport::TempDir dir;
+    std::vector<int32_t> hist(3 * 4096, 0);
+    double none = 0;
+    int32_t ierr = 7;
+    {
+        std::string bytes;  // 2 x 2 cells, band b holding 100 + b
+        for (int r = 0; r < 2; ++r)
+            for (int b = 1; b <= 16; ++b) bytes += std::string(2, static_cast<char>(100 + b));
+        const std::string name = dir.write("b16.bil", bytes);
+        GridHeaderRecords rec;
+        auto h = rec.view();
+        h[format_code] = kFormatBil;
+        h[band_count] = 16;
+        h[element_size] = 8;
+        h[column_count] = 2;
+        h[row_count] = 2;
+        h[row_lead_bytes] = 16;
+        h[row_trail_bytes] = 1;
+        h[first_value_column] = 2;
+        RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512,
+               hist.data(), &none, &none, &none, &none, &ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(hist[116], 4);
+        EXPECT_EQ(hist[4096 + 101], 4);
+        EXPECT_EQ(hist[2 * 4096 + 102], 4);
+    }
+    {
+        const std::string name = dir.write("r.pix", std::string(1024, ' '));
+        GridHeaderRecords rec;
+        auto h = rec.view();
+        h[format_code] = kFormatPci;
+        h[element_size] = 3;
+        h[column_count] = 2;
+        h[row_count] = 2;
+        for (int b = 1; b <= 15; ++b) {
+            const std::string file = "band" + std::to_string(b) + ".raw";
+            dir.write(file, std::string(4, static_cast<char>(b)));
+            h.set_text(b + 1, std::string(64, ' ') + file);
+        }
+        h[band_count] = 15;
+        h[row_lead_bytes] = 15;
+        h[row_trail_bytes] = 1;
+        h[first_value_column] = 2;
+        std::fill(hist.begin(), hist.end(), 0);
+        RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512,
+               hist.data(), &none, &none, &none, &none, &ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(hist[15], 4);
+        EXPECT_EQ(hist[4096 + 1], 4);
+        EXPECT_EQ(hist[2 * 4096 + 2], 4);
+    }
 }
 
 // An ER Mapper raster of byte cells, written by GDAL and named by its .ers
