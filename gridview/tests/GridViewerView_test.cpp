@@ -751,6 +751,18 @@ TEST(GridViewerOverlay, EachKindMovesByItsIndex) {
     EXPECT_TRUE(v.SelectPoint(selected, vertex));
     EXPECT_EQ(selected, sole);
     v.setSelectPoint(sole, 0, false);
+    // Deleting another item keeps the selection; deleting the selected item
+    // ends it.
+    v.DeleteGraphics();
+    const int32_t kept = v.DrawMarkerD(1200, 5150, 3, 0, 1);
+    const int32_t other = v.DrawMarkerD(1250, 5150, 3, 0, 1);
+    v.setSelectPoint(kept, 0, true);
+    v.DeleteGraphicsItem(other);
+    selected = 0;
+    EXPECT_TRUE(v.SelectPoint(selected, vertex));
+    EXPECT_EQ(selected, kept);
+    v.DeleteGraphicsItem(kept);
+    EXPECT_FALSE(v.SelectPoint(selected, vertex));
     // The item numbered at the top of the index is redrawn with the others.
     v.DeleteGraphics();
     int32_t last = 0;
