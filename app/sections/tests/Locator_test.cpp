@@ -365,7 +365,16 @@ TEST_F(LocatorTest, TheModelPlanSnapshotWritesItsWorldFile) {
         ~Back() { std::filesystem::current_path(to); }
     } back{was};
     auto& host = sections::sections_host();
-    host.save_view_bmp = [](const std::string& path, std::int32_t& px, std::int32_t& py) {
+    // What the view looks like while the picture is taken.
+    struct Seen {
+        std::array<double, 3> cursor;
+        float scale, pan_x, pan_y, pan_z;
+        bool perspective;
+    } seen{};
+    host.save_view_bmp = [&seen](const std::string& path, std::int32_t& px, std::int32_t& py) {
+        const view3d::ViewRecord& v = view3d::current_view();
+        seen = {view3d::view_interaction().cursor_display, v.scale, v.PanX, v.PanY, v.PanZ,
+                view3d::view_rendering().perspective};
         QImage image(4, 2, QImage::Format_RGB32);
         image.fill(Qt::white);
         px = 4, py = 2;
@@ -375,7 +384,24 @@ TEST_F(LocatorTest, TheModelPlanSnapshotWritesItsWorldFile) {
     view3d::current_view().HalfHeight = 31.25f;
     view3d::world_display().WorldScale = 0.125f;
     view3d::view_rendering().viewer_world = {500, -500, 300};
+    view3d::view_interaction().cursor_display = {5, 6, 7};
+    view3d::current_view().scale = 3.0f;
+    view3d::current_view().PanX = 4.0f;
+    view3d::current_view().PanY = -2.0f;
+    view3d::current_view().PanZ = 1.0f;
+    view3d::view_rendering().perspective = true;
     form->menu_load_image_Click(1);
+    // The picture is taken straight down, unscaled, unpanned, in parallel
+    // projection, with the 3-D cursor at the origin; the view comes back after.
+    EXPECT_EQ(seen.cursor, (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EQ(seen.scale, 1.0f);
+    EXPECT_EQ(seen.pan_x, 0.0f);
+    EXPECT_EQ(seen.pan_y, 0.0f);
+    EXPECT_EQ(seen.pan_z, 0.0f);
+    EXPECT_FALSE(seen.perspective);
+    EXPECT_EQ(view3d::current_view().scale, 3.0f);
+    EXPECT_EQ(view3d::current_view().PanX, 4.0f);
+    EXPECT_TRUE(view3d::view_rendering().perspective);
     // 1000 by 500 units over 4 by 2 pixels: 250 a pixel; the first pixel's centre
     // at (500 - 500 + 125, -500 + 250 - 125).
     const std::string text = base::read_file_text(dir.file("3DModel_plan.bmpw"));
@@ -567,6 +593,12 @@ TEST_F(LocatorTest, DraggingTheLookAtPointPansTheView) {
         EXPECT_FALSE(st.look_at_drag) << side;
         EXPECT_EQ(form->Picture_locator_plan->image(), plan_before) << side;
         EXPECT_EQ(form->Picture_locator_section->image(), side_before) << side;
+        // The release forgets the marker: a later press that takes nothing
+        // draws no square again.
+        side ? form->side_mouse_down(30, 30, Qt::LeftButton) : form->plan_mouse_down(30, 30, Qt::LeftButton);
+        side ? form->side_mouse_up(Qt::LeftButton) : form->plan_mouse_up(Qt::LeftButton);
+        EXPECT_EQ(form->Picture_locator_plan->image(), plan_before) << side;
+        EXPECT_EQ(form->Picture_locator_section->image(), side_before) << side;
     }
 }
 
@@ -633,6 +665,15 @@ TEST_F(LocatorTest, TheSidePictureTakesOnlyItsOwnLeftButtonDrags) {
     EXPECT_EQ(s.Top, before.Top);
     EXPECT_EQ(s.Bottom, before.Bottom);
     form->plan_mouse_up(Qt::LeftButton);
+    EXPECT_FALSE(st.baseline_drag);
+    // The release forgets the marker: a later press that takes nothing draws no
+    // square again.
+    const QImage plan_after = form->Picture_locator_plan->image().copy();
+    const QImage side_after = form->Picture_locator_section->image().copy();
+    form->plan_mouse_down(30, 30, Qt::LeftButton);
+    form->plan_mouse_up(Qt::LeftButton);
+    EXPECT_EQ(form->Picture_locator_plan->image(), plan_after);
+    EXPECT_EQ(form->Picture_locator_section->image(), side_after);
 }
 
 // A line wholly inside a tall, narrow model whose z lies above its y range

@@ -108,10 +108,17 @@ TEST_F(NavigationPointerTest, TheDividerDragStartsOnlyUnderTheSizingArrow) {
     view_mouse_move(0, 0, 399, 100, actions);
     EXPECT_EQ(current_view_pointer(), ViewPointer::Crosshair);
     // The zoom pointer stays over the view in the zoom modes.
-    view_interaction().mouse_mode = kModeZoomOut;
-    set_view_pointer(ViewPointer::ZoomOut);
-    view_mouse_move(0, 0, 200, 100, actions);
-    EXPECT_EQ(current_view_pointer(), ViewPointer::ZoomOut);
+    // The zoom pointers stay over the view in the zoom modes, and give way to the
+    // sizing arrow near the panel as the crosshair does.
+    actions.panel_left = [] { return 390.0f; };
+    for (const auto& [mode, pointer] : {std::pair{kModeZoomIn, ViewPointer::ZoomIn}, std::pair{kModeZoomOut, ViewPointer::ZoomOut}}) {
+        view_interaction().mouse_mode = mode;
+        set_view_pointer(pointer);
+        view_mouse_move(0, 0, 200, 100, actions);
+        EXPECT_EQ(current_view_pointer(), pointer) << mode;
+        view_mouse_move(0, 0, 386, 100, actions);
+        EXPECT_EQ(current_view_pointer(), ViewPointer::SizeWestEast) << mode;
+    }
 }
 
 // The view in a splitter beside a panel: the view finds the divider, shows the

@@ -115,7 +115,9 @@ TEST_F(SectionOverlayTest, TheSectionBoxIsRedOnTheRightYellowOnTheLeftAndGreenAc
     const struct {
         float along, up;
         bool shown;
-    } moved[] = {{0, 0, false}, {0.05f, 0.05f, false}, {3, 0, true}, {-3, 0, true}, {0, 3, true}, {0, -3, true}};
+    } moved[] = {{0, 0, false},    {0.05f, 0.05f, false}, {0.1f, 0.1f, false}, {-0.1f, -0.1f, false},
+                 {0.2f, 0, true},  {0, 0.2f, true},       {0, -0.2f, true},    {3, 0, true},
+                 {-3, 0, true},    {0, 3, true},          {0, -3, true}};
     for (const auto& m : moved) {
         SCOPED_TRACE(testing::Message() << "along " << m.along << ", up " << m.up);
         sd.AlongOffset = m.along;
@@ -167,6 +169,13 @@ TEST_F(SectionOverlayTest, TheSectionCursorRunsAlongAndAcrossTheLineThroughThePo
     EXPECT_TRUE(colour_near(6, 16, 0, 0, 0, 255));
     EXPECT_TRUE(colour_near(-12, 4, 0, 0, 0, 255));
     EXPECT_TRUE(colour_near(16, 4, 0, 0, 0, 255));
+    // Off the ground both lines stay at the pointer's height, on either side of it.
+    sd.DirX = 1;
+    sd.DirY = 0;
+    vi.cursor_display = {12, 6, 3};
+    paint();
+    for (const auto& [x, y] : {std::pair{-6.0, 6.0}, std::pair{16.0, 6.0}, std::pair{12.0, -12.0}, std::pair{12.0, 16.0}})
+        EXPECT_TRUE(colour_near(x, y, 3, 0, 0, 255)) << x << ", " << y;
 }
 
 // While the view pans, the green marker sits at the point the view turns about,
@@ -267,6 +276,12 @@ TEST_F(SectionOverlayTest, TheCrosshairFollowsThePointerOrStaysFixedAtTheMarker)
     EXPECT_TRUE(colour_near(-6, 12, 0, 0, 0, 255));
     EXPECT_TRUE(colour_near(12, -6, 0, 0, 0, 255));
     EXPECT_FALSE(colour_near(6, -12, 0, 0, 0, 255, 2));
+    // Off the ground the lines run at the pointer's height, on either side of it.
+    vi.cursor_display = {-6, -6, 3};
+    paint();
+    for (const auto& [x, y] : {std::pair{-6.0, 12.0}, std::pair{-6.0, -16.0}, std::pair{12.0, -6.0}, std::pair{-16.0, -6.0}})
+        EXPECT_TRUE(colour_near(x, y, 3, 0, 0, 255)) << x << ", " << y;
+    vi.cursor_display = {-6, -6, 0};
     vi.crosshair_fixed = true;
     paint();
     EXPECT_TRUE(colour_near(6, -12, 0, 0, 0, 255));
@@ -292,6 +307,22 @@ TEST_F(SectionOverlayTest, TheQuaternionAxesShowTheViewsUpAxisAndStandForUnknown
     EXPECT_TRUE(graphics_test::save_picture(gl().image(), "view3d_quaternion_axes.png"));
     EXPECT_TRUE(colour_near(0, 10, 0, 255, 0, 0));
     EXPECT_FALSE(colour_near(0, -10, 0, 255, 0, 0, 2));
+    // The axes are 20 long: zoomed out to half size, the red axis ends at 20.
+    view3d::current_view().scale = 0.5f;
+    paint();
+    EXPECT_TRUE(colour_near(0, 18 * 0.5, 0, 255, 0, 0));
+    EXPECT_FALSE(colour_near(0, 22 * 0.5, 0, 255, 0, 0, 2));
+    view3d::current_view().scale = 1.0f;
+    // The blue axis runs along z, towards the viewer looking straight down: it
+    // shows no line of its own, also under a turned view.
+    view3d::current_view().Rotation = {0, 0, 0.70710678, 0.70710678};
+    paint();
+    int blue = 0;
+    for (int y = 0; y < height(); ++y)
+        for (int x = 0; x < width(); ++x)
+            if (view3dtest::is_colour(gl().pixel(x, y), 0, 0, 255, 10)) ++blue;
+    EXPECT_EQ(blue, 0);
+    view3d::current_view().Rotation = {0, 0, 0, 1};
     OpenGL::overlay_settings().show_quaternion = false;
     for (const std::int32_t mode : {10, -1}) {
         SCOPED_TRACE(mode);

@@ -128,7 +128,8 @@ TEST_F(NavigationTest, PanDragsMoveTheViewAlongTheRotatedAxes) {
                          Case{kLeftButton, kCtrlMask, kModeSelect, 0, -20, {0, 20.0f / 400 * d, 0}},
                          Case{kMiddleButton, 0, kModeSelect, -40, 20, {-40.0f / 400 * d, -20.0f / 400 * d, 0}},
                          Case{kRightButton, kShiftMask, kModeSelect, 0, 20, {0, 0, 20.0f / 400 * d}},
-                         Case{kLeftButton, 0, kModePanView, 10, 10, {10.0f / 400 * d, -10.0f / 400 * d, 0}}}) {
+                         Case{kLeftButton, 0, kModePanView, 10, 10, {10.0f / 400 * d, -10.0f / 400 * d, 0}},
+                         Case{kRightButton, 0, kModePanView, 10, -30, {10.0f / 400 * d, 0, -30.0f / 400 * d}}}) {
         OpenGL::reset_view_state();
         reset_view_interaction();
         view_interaction().mouse_mode = c.mode;
@@ -241,6 +242,13 @@ TEST_F(NavigationTest, KeysTurnTheViewByTheIncrementAndMoveTheCrosshair) {
     code = kKeyDown;
     view_key_down(code, kShiftMask, actions);
     EXPECT_NEAR(view_interaction().crosshair_depth, -0.01, 1e-12);
+    code = kKeyUp;
+    view_key_down(code, 0, actions);
+    EXPECT_NEAR(view_interaction().crosshair_depth, 0.09, 1e-12);
+    code = kKeyUp;
+    view_key_down(code, kShiftMask, actions);
+    EXPECT_NEAR(view_interaction().crosshair_depth, 0.1, 1e-12);
+    EXPECT_EQ(beeps, 0);
     view_interaction().crosshair_depth = -48.95;  // 50 - 48.95 = 1.05: one 0.1 step would pass near 1
     code = kKeyDown;
     view_key_down(code, 0, actions);
@@ -264,6 +272,21 @@ TEST_F(NavigationTest, KeysTurnTheViewByTheIncrementAndMoveTheCrosshair) {
     code = 65;
     view_key_down(code, 0, actions);
     EXPECT_EQ(code, 65);
+    // While the window is busy, or during a rotation drag, the keys do nothing.
+    view_interaction().crosshair_on = false;
+    current_view().Rotation = {0, 0, 0, 1};
+    for (const bool dragging : {false, true}) {
+        program::state().busy_flag = dragging ? program::kFalse : program::kTrue;
+        view_interaction().rotating = dragging;
+        for (const int key : {kKeyLeft, kKeyUp, kKeySlash}) {
+            code = key;
+            view_key_down(code, 0, actions);
+            EXPECT_EQ(code, key) << dragging;
+        }
+        EXPECT_EQ(current_view().Rotation, (std::array<double, 4>{0, 0, 0, 1})) << dragging;
+    }
+    program::state().busy_flag = program::kFalse;
+    view_interaction().rotating = false;
 }
 
 TEST_F(NavigationTest, KeysDuringTheSpinSteerTheSpin) {
@@ -284,10 +307,24 @@ TEST_F(NavigationTest, KeysDuringTheSpinSteerTheSpin) {
     spin = view_interaction().spin_quaternion;
     U::quaternion_to_axis_angle(spin, angle, axis);
     EXPECT_NEAR(angle, 0.02 * std::pow(0.9, 10) * 1.1, 1e-12);
-    code = kKeyLeft;
-    const double y = view_interaction().spin_quaternion[1];
-    view_key_down(code, 0, actions);
-    EXPECT_NEAR(view_interaction().spin_quaternion[1], y + 0.00125, 1e-15);
+    // The arrows nudge one term of the spin each: Left and Right the y term, Up
+    // and Down the x term.
+    struct Nudge {
+        int key;
+        std::size_t term;
+        double step;
+    };
+    for (const Nudge n : {Nudge{kKeyLeft, 1, 0.00125}, Nudge{kKeyRight, 1, -0.00125}, Nudge{kKeyUp, 0, 0.00125},
+                          Nudge{kKeyDown, 0, -0.00125}}) {
+        const U::Quaternion before = {0.01, 0.02, 0.03, 0.99};
+        view_interaction().spin_quaternion = before;
+        code = n.key;
+        view_key_down(code, 0, actions);
+        EXPECT_EQ(code, 0) << n.key;
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(view_interaction().spin_quaternion[i], before[i] + (i == n.term ? n.step : 0.0), 1e-15)
+                << n.key << " term " << i;
+    }
     // "/" and "\" while spinning: the spin turns about -y by one step, keeping its
     // fourth term, and the view takes the plan orientation or loses its turn.
     for (const int key : {kKeySlash, kKeyBackslash}) {
@@ -301,10 +338,13 @@ TEST_F(NavigationTest, KeysDuringTheSpinSteerTheSpin) {
                   key == kKeySlash ? (std::array<double, 4>{1, 0, 0, 1}) : (std::array<double, 4>{0, 0, 0, 0.9}));
         EXPECT_TRUE(view_interaction().animating);
     }
+    // Esc stops the spin and lets the window work again.
+    program::state().busy_flag = program::kTrue;
     code = kKeyEscape;
     view_key_down(code, 0, actions);
     EXPECT_FALSE(view_interaction().animating);
     EXPECT_EQ(code, 0);
+    EXPECT_EQ(program::state().busy_flag, program::kFalse);
     // Esc without an animation is not consumed.
     code = kKeyEscape;
     view_key_down(code, 0, actions);

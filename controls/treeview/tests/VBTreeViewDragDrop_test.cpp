@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QScrollBar>
 
 using treetest::Access;
 using treetest::EventLog;
@@ -374,5 +375,47 @@ TEST_F(TwoTrees, OnlyTheAutomaticDragModeStartsDragsFromTheMouse) {
         const Strings expected =
             mode == VBTreeView::drgAutomatic ? Strings{"NodeClick 2", "OLEStartDrag 3"} : Strings{};
         EXPECT_EQ(source_log.only({"OLEStartDrag", "NodeClick"}), expected) << mode;
+    }
+}
+
+TEST_F(TwoTrees, NearTheTopAndBottomEdgesADragScrollsALine) {
+    for (int i = 4; i <= 40; ++i)
+        target_->AddNode(0, VBTreeView::rLast, QStringLiteral("t%1").arg(i), QStringLiteral("T%1").arg(i));
+    constexpr int h = 20;
+    target_->setItemHeight(h);
+    // A tree area of whole rows and a half, so that the last row shows cut off.
+    QWidget* area = treetest::viewport(*target_);
+    const int rows = area->height() / h;
+    target_window_.window->resize(target_window_.window->width(),
+                                  target_window_.window->height() + rows * h + h / 2 - area->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->height() == rows * h + h / 2; }, 30000));
+    const int height = area->height();
+    QScrollBar* bar = Access::native(*target_)->verticalScrollBar();
+
+    struct Case {
+        const char* name;
+        int y;
+        int32_t rows_scrolled;
+    };
+    const std::vector<Case> cases = {
+        {"top band", h / 2, -1},
+        {"just below the top band", h, 0},
+        {"middle", height / 2, 0},
+        {"top of the bottom band", height - h, 0},
+        {"bottom band over a whole row", rows * h - 3, 1},
+        // No scroll for a row cut off: that row only becomes the drop target,
+        // which is then brought into view.
+        {"bottom band over the cut-off row", height - 3, 1},
+    };
+    const auto data = drag_of(1);
+    DragDriver drag(*target_, data.get());
+    drag.enter(QPoint(30, height / 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(10);
+        const int32_t first = target_->NodeFirstVisible();
+        ASSERT_EQ(first, 11);
+        drag.move(QPoint(30, c.y));
+        EXPECT_EQ(target_->NodeFirstVisible() - first, c.rows_scrolled);
     }
 }

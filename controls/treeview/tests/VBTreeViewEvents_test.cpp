@@ -299,6 +299,8 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
         log_->clear();
         const bool opened = tree_->StartLabelEdit(4);
         EXPECT_EQ(opened, c.cancel_before == 0);
+        // A cancelled start opens no edit box at all.
+        EXPECT_EQ(Access::native(*tree_)->editing(), opened);
         if (opened) {
             QLineEdit* line = editor();
             ASSERT_NE(line, nullptr);
@@ -311,6 +313,18 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
         EXPECT_EQ(log_->only({"BeforeLabelEdit", "AfterLabelEdit"}), c.expected_events);
         EXPECT_EQ(tree_->NodeText(4).toStdString(), c.expected_label);
     }
+
+    // No node, no edit: index 0, past the last node, and a node the handler deletes.
+    log_->clear();
+    EXPECT_FALSE(tree_->StartLabelEdit(0));
+    EXPECT_FALSE(tree_->StartLabelEdit(tree_->NodeCount() + 1));
+    EXPECT_EQ(log_->only({"BeforeLabelEdit"}), Strings{});
+    QObject context;
+    QObject::connect(tree_, &VBTreeView::BeforeLabelEdit, &context, [&](int32_t node) { tree_->DeleteNode(node); });
+    EXPECT_FALSE(tree_->StartLabelEdit(4));
+    EXPECT_FALSE(Access::native(*tree_)->editing());
+    EXPECT_EQ(tree_->NodeCount(), 4);
+    EXPECT_EQ(log_->only({"AfterLabelEdit"}), Strings{});
 }
 
 TEST_F(VBTreeViewEvents, EndLabelEditFromTheHost) {
@@ -330,14 +344,33 @@ TEST_F(VBTreeViewEvents, EndLabelEditFromTheHost) {
 }
 
 TEST_F(VBTreeViewEvents, SlowSecondClickOnTheSelectedLabelEditsIt) {
-    tree_->setLabelEdit(true);
-    const QPoint label = treetest::label_point(*tree_, 5);
-    QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, label);
-    log_->clear();
-    QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, label);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !log_->only({"BeforeLabelEdit"}).empty(); }, 30000));
-    EXPECT_EQ(log_->only({"BeforeLabelEdit"}), (Strings{"BeforeLabelEdit 5 0"}));
-    tree_->EndLabelEdit(true);
+    struct Case {
+        const char* name;
+        bool label_edit;
+        int32_t selected_before;  // the node selected when the label of E(5) is clicked
+        bool expected_edit;
+    };
+    const std::vector<Case> cases = {
+        {"selected label", true, 5, true},
+        {"LabelEdit off", false, 5, false},
+        {"click that selects", true, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree_->setLabelEdit(c.label_edit);
+        tree_->setSelectedNode(c.selected_before);
+        log_->clear();
+        QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, treetest::label_point(*tree_, 5));
+        if (c.expected_edit) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !log_->only({"BeforeLabelEdit"}).empty(); }, 30000));
+            EXPECT_EQ(log_->only({"BeforeLabelEdit"}), (Strings{"BeforeLabelEdit 5 0"}));
+        } else {
+            QTest::qWait(QApplication::doubleClickInterval() + 300);
+            EXPECT_EQ(log_->only({"BeforeLabelEdit"}), Strings{});
+        }
+        EXPECT_EQ(Access::native(*tree_)->editing(), c.expected_edit);
+        tree_->EndLabelEdit(true);
+    }
 }
 
 TEST_F(VBTreeViewEvents, ResizeIsReported) {
