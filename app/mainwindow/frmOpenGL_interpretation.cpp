@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/scene/ClipPlaneState.h"
@@ -121,7 +123,18 @@ void frmOpenGL::build_interpretation_commands() {
     VScroll_up_down[0]->setToolTip("Move the feature north or south");
     VScroll_up_down[1]->setToolTip("Move the feature up or down");
     VScroll_up_down[2]->setToolTip("Move the feature along its strike");
-    if (auto* grid = Frame_item_operations->layout()) grid->addWidget(Frame_move_interpretation);
+    // The bars sit at fixed places: the frame is never narrower than the last of
+    // them, and takes a row of the operations grid of its own, across every
+    // column, so that no button of the grid covers it.
+    int right = 0;
+    for (QScrollBar* b : {HScroll_left_right[0], HScroll_left_right[1], VScroll_up_down[0], VScroll_up_down[1],
+                          VScroll_up_down[2]})
+        right = std::max(right, b->geometry().right() + 1);
+    Frame_move_interpretation->setMinimumWidth(right);
+    if (auto* grid = qobject_cast<QGridLayout*>(Frame_item_operations->layout()))
+        grid->addWidget(Frame_move_interpretation, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+    else if (auto* layout = Frame_item_operations->layout())
+        layout->addWidget(Frame_move_interpretation);
     Frame_move_interpretation->hide();
 
     // What the editor, the reader and the export ask of this window.

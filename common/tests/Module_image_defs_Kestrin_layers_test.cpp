@@ -167,6 +167,136 @@ TEST_F(Layers, FloatGeoTiffLayerBecomesAWorkingGrid) {
     Module_image_utils::delete_temp_file_pair(work, none);
 }
 
+// A picture with a world file is a raster of three byte bands placed by its
+// registration, shown 0 to 255 and only as the first image; without a
+// registration it is no layer at all.
+TEST_F(Layers, PictureRasterTakesItsRegistration) {
+    const std::string asc = dir.write("pic.asc", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                                                 "1 2 3 4\n5 6 7 8\n9 10 11 12\n");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of PNG -ot Byte '" + asc + "' '" + dir.file("pic.png") + "'"));
+    fs::remove(dir.file("pic.png.aux.xml"));
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of PNG -ot Byte '" + asc + "' '" + dir.file("bare.png") + "'"));
+    fs::remove(dir.file("bare.png.aux.xml"));
+    // Pixels of 10 by 10, the top-left pixel's centre at (1005, 2995): the
+    // extent runs over the pixel centres, as grid nodes.
+    dir.write("pic.pngw", "10\n0\n0\n-10\n1005\n2995\n");
+
+    ImageDefinition image;
+    image.file_name = dir.file("pic.png");
+    bool raster = false;
+    int32_t status = 5;
+    check_image_file_format(image, 1, raster, status, true);
+    ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_EQ(image.state, 2);
+    EXPECT_EQ(image.format, 15);
+    EXPECT_TRUE(raster);
+    const auto& ih = image.int_header;
+    const auto& rh = image.real_header;
+    EXPECT_EQ(image.band_count, 3);
+    EXPECT_EQ(image.band_names, std::vector<std::string>(3));
+    EXPECT_EQ(ih[2], 3);
+    EXPECT_EQ(ih[3], 0);
+    EXPECT_EQ(ih[7], 0);
+    EXPECT_EQ(ih[8], 4);
+    EXPECT_EQ(ih[9], 3);
+    const double placed[] = {1005, 1035, 2975, 2995, 10, 10};
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_DOUBLE_EQ(rh[static_cast<size_t>(i)], placed[i - 1]) << i;
+        EXPECT_EQ(rh[static_cast<size_t>(16 + i)], rh[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_EQ(rh[7], static_cast<double>(-1e32f));  // no no-data value
+    EXPECT_EQ(rh[10], static_cast<double>(-1e32f));  // no statistics
+    EXPECT_EQ(rh[14], 0.0);
+    EXPECT_EQ(rh[15], 255.0);
+    EXPECT_TRUE(ui->messages().empty());
+
+    ImageDefinition second;
+    second.file_name = image.file_name;
+    check_image_file_format(second, 2, raster, status, true);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
+
+    // No registration: the check leaves a reset record and the loader refuses it.
+    ImageDefinition bare;
+    bare.file_name = dir.file("bare.png");
+    check_image_file_format(bare, 1, raster, status, true);
+    EXPECT_EQ(bare.state, 1);
+    EXPECT_EQ(bare.format, 0);
+    ui->calls.clear();
+    std::string work, work2;
+    IntHeader lh{};
+    RealHeader lr{};
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    load_grid_definition(bare.file_name, work, work2, lh, lr, x1, x2, 1, y1, y2, 1, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Failed to determine grid format"});
+    EXPECT_EQ(work, "");
+    EXPECT_EQ(temp_files(), 0u);
+}
+
+// The loader: a missing file is read not at all and is no failure; a points
+// file is not a grid; a Geosoft grid has its projection asked for.
+TEST_F(Layers, LoaderOfMissingPointAndGeosoftFiles) {
+    std::string work = "~QRold.tmp", work2;
+    IntHeader ih{};
+    RealHeader rh{};
+    double x1 = 1, x2 = 2, y1 = 3, y2 = 4;
+    int32_t status = 5;
+    load_grid_definition(dir.file("none.grd"), work, work2, ih, rh, x1, x2, 1, y1, y2, 1, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(work, "");
+    EXPECT_EQ(ih[1], 0);
+    EXPECT_EQ(image_layers().current_image.file_name, "");
+    EXPECT_EQ(x2, 2);
+
+    load_grid_definition(dir.write("p.xyz", "1 2 3\n4 5 6\n"), work, work2, ih, rh, x1, x2, 1, y1, y2, 1, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Failed to determine grid format"});
+
+    ui->calls.clear();
+    const std::string g = grid("p.grd", 4, 4);
+    dir.write("p.grd.gi", "projection");
+    x2 = x1;
+    load_grid_definition(g, work, work2, ih, rh, x1, x2, 1, y1, y2, 1, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occured while setting up the Oasis session: ", 0), 0u);
+    std::string none;
+    Module_image_utils::delete_temp_file_pair(work, none);
+}
+
+// Geodass/NST grids take cells of up to 1000 units, in either direction.
+TEST_F(Layers, GeodassCellsAboveAThousandAreRefused) {
+    struct Case {
+        float x_spacing, y_spacing;
+        int32_t status;
+    };
+    for (const Case& c : {Case{1000, 1000, 0}, Case{1000.5f, 1000, -1}, Case{1000, 1000.5f, -1}, Case{25, 25, 0}}) {
+        SCOPED_TRACE(std::to_string(c.x_spacing) + " " + std::to_string(c.y_spacing));
+        // 10 rows of 10 values of 4 bytes after 26 bytes of header.
+        std::string bytes(26 + 4 * 100, '\0');
+        const int16_t rows = 10, columns = 10;
+        const float x0 = 300, y0 = 400;
+        std::memcpy(&bytes[5], &c.x_spacing, 4);
+        std::memcpy(&bytes[9], &c.y_spacing, 4);
+        std::memcpy(&bytes[13], &rows, 2);
+        std::memcpy(&bytes[15], &columns, 2);
+        std::memcpy(&bytes[17], &x0, 4);
+        std::memcpy(&bytes[21], &y0, 4);
+        ImageDefinition image;
+        image.file_name = dir.write("nst.grd", bytes);
+        bool raster = true;
+        int32_t status = 5;
+        check_image_file_format(image, 1, raster, status, true);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(image.int_header[1], 19);
+        EXPECT_EQ(image.format, c.status == 0 ? 19 : 0);
+        EXPECT_EQ(image.state, c.status == 0 ? 2 : 1);
+    }
+    EXPECT_TRUE(ui->messages().empty());
+}
+
 // ER Mapper layers of several bands: a band whose header text is empty is
 // "Band " and its number (the header reader names bands "Band  " and their
 // number before any BandId block, and upper-cases the names it reads); three or more 1-byte bands are a raster, shown 0 to

@@ -83,10 +83,10 @@ std::vector<double> v3(const Facets& f, const Props& p, const std::vector<double
 
 // The first version: corners in north-east-down relative to the first station.
 std::vector<double> v1(const Facets& f, int32_t magnetic, int32_t gravity, const float m[3],
-                       const std::vector<double>& obs) {
+                       const std::vector<double>& obs, std::array<double, 3> field = {0.0, 0.0, 1.0}) {
     int32_t nobs = static_cast<int32_t>(obs.size() / 3), n = f.ncorn;
     std::vector<double> out(5 * static_cast<size_t>(nobs), 0.0);
-    const double fn = 0.0, fe = 0.0, fd = 1.0;
+    const double fn = field[0], fe = field[1], fd = field[2];
     const double x1 = obs[0], y1 = obs[nobs], z1 = obs[2 * nobs];
     for (int32_t facet = 0; facet < f.nface(); ++facet) {
         std::vector<double> cn(n + 1), ce(n + 1), cd(n + 1), en(n), ee(n), ed(n);
@@ -205,6 +205,65 @@ TEST(CALCULATE_FACET_RESPONSE, DegenerateFacetsAndPointsOnEdges) {
             EXPECT_NEAR(at[i], want, 1e-12 + 1e-12 * std::fabs(want)) << p0[0] << ' ' << p0[1] << " column " << i;
         }
         EXPECT_NE(at, f1);
+    }
+}
+
+// The two versions are computed apart (corner angles and moved points in the
+// first, fan solid angles in the second): on a body without symmetry, magnetised
+// and observed in a field with all three components, at stations in every
+// quadrant around it, they agree column by column.
+TEST(CALCULATE_FACET_RESPONSE, FirstAndSecondVersionsAgreeAroundAnAsymmetricBody) {
+    const Facets slab = dipping_slab();
+    Props p;
+    p.j = 1.0f;
+    p.rho = 1.0f;
+    p.d[0] = 0.3f, p.d[1] = -0.5f, p.d[2] = 0.81f;
+    p.field[0] = 0.45, p.field[1] = -0.3, p.field[2] = 0.84;
+    const std::vector<std::array<double, 3>> stations = {
+        {37, -25, 10}, {-140, 60, 3}, {260, -190, 50}, {-90, -230, 20}, {150, 210, 5}, {-310, 170, 40}};
+    std::vector<double> obs(3 * stations.size());
+    const size_t n = stations.size();
+    for (size_t i = 0; i < n; ++i)
+        for (int a = 0; a < 3; ++a) obs[a * n + i] = stations[i][a];
+    const std::vector<double> first = v1(slab, 1, 1, p.d, obs, {p.field[0], p.field[1], p.field[2]});
+    const std::vector<double> second = v2(slab, p, obs);
+    const double gravity = static_cast<double>(0.00667f);
+    for (int c = 0; c < 5; ++c) {
+        double largest = 0.0;
+        for (size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(second[c * n + i]));
+        ASSERT_GT(largest, 0.0) << "column " << c + 1;
+        for (size_t i = 0; i < n; ++i) {
+            const double want = c == 1 ? first[c * n + i] * gravity : first[c * n + i];
+            EXPECT_NEAR(second[c * n + i], want, 1e-9 * largest) << "column " << c + 1 << " station " << i;
+        }
+    }
+    // No column is zero by symmetry at these stations.
+    for (size_t i = 0; i < n; ++i)
+        for (int c : {0, 2, 3, 4}) EXPECT_GT(std::fabs(second[c * n + i]), 1e-6 * std::fabs(second[c * n])) << c;
+}
+
+// The first version moves a point off a level edge one tenth of the edge's
+// east step north and of its north step east, and one metre up; its result is
+// that of the moved point.
+TEST(CALCULATE_FACET_RESPONSE, FirstVersionTakesTheMovedPointOffALevelEdge) {
+    Facets top;
+    top.ncorn = 4;
+    top.v = {-0.5, -0.5, -3.0, 0.5, -0.5, -3.0, 0.5, 0.5, -3.0, -0.5, 0.5, -3.0};
+    top.table = {1, 2, 3, 4};
+    struct Case {
+        std::array<double, 3> on_edge, moved;
+    };
+    const float m[3] = {0.6f, -0.3f, 0.74f};
+    for (const Case& c : {Case{{0.5, 0.1, -3.0}, {0.6, 0.1, -2.0}},     // edge 2-3, north step 1
+                          Case{{-0.2, 0.5, -3.0}, {-0.2, 0.4, -2.0}},   // edge 3-4, east step -1
+                          Case{{-0.5, -0.3, -3.0}, {-0.6, -0.3, -2.0}}}) { // edge 4-1, north step -1
+        SCOPED_TRACE(std::to_string(c.on_edge[0]) + " " + std::to_string(c.on_edge[1]));
+        const std::vector<double> obs = {c.on_edge[0], c.moved[0], c.on_edge[1], c.moved[1], c.on_edge[2], c.moved[2]};
+        const std::vector<double> out = v1(top, 1, 1, m, obs, {0.3, 0.2, 0.93});
+        for (int col = 0; col < 5; ++col) {
+            EXPECT_NE(out[2 * col + 1], 0.0) << col;
+            EXPECT_NEAR(out[2 * col], out[2 * col + 1], 1e-12 * (1 + std::fabs(out[2 * col + 1]))) << col;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 
+#include <functional>
 #include <sstream>
 
 #include "app/graphics/Module_output_VRML_defs.h"
@@ -262,6 +263,38 @@ TEST_F(TexturesGlTest, ACornerNamingNoVertexDrawsNothing) {
     EXPECT_EQ(ui->messages()[0], "Error in vertex_tex_1D: face corner 7 names no vertex of 4");
 }
 
+// Tables that do not hold what the draw reads, or a corner naming no vertex at
+// either end of the face table: a message, and nothing reaches the picture.
+TEST_F(TexturesGlTest, MeshTablesThatCannotBeDrawnAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(SquareMesh&)> spoil;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"face table short of its faces", [](SquareMesh& m) { m.faces.resize(5); }, "Subscript out of range"},
+        {"normals short of the vertices", [](SquareMesh& m) { m.normals.resize(9); }, "Subscript out of range"},
+        {"vertices short of their count", [](SquareMesh& m) { m.vertices.resize(9); }, "Subscript out of range"},
+        {"coordinates short of the vertices", [](SquareMesh& m) { m.s.resize(3); }, "Subscript out of range"},
+        {"first corner names no vertex", [](SquareMesh& m) { m.faces[0] = 9; }, "face corner 9 names no vertex of 4"},
+        {"last corner is negative", [](SquareMesh& m) { m.faces[5] = -1; }, "face corner -1 names no vertex of 4"},
+    };
+    for (const int16_t va : {int16_t{-1}, int16_t{0}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (va ? " through arrays" : " one by one"));
+            Module_output_VRML_defs::display_options().vertex_array = va;
+            ui->calls.clear();
+            gl().clear();
+            unit_square_view();
+            SquareMesh m;
+            c.spoil(m);
+            vertex_tex_1D(ThreeD_Graphic_Item{}, 0, 3, 4, 2, m.faces, m.vertices, m.normals, m.s, 1);
+            for (const auto& [x, y] : {std::pair{1, 3}, std::pair{3, 1}})
+                EXPECT_EQ(gl().pixel(x * gl().width() / 4, y * gl().height() / 4)[0], 0);
+            EXPECT_EQ(ui->messages(), std::vector<std::string>{std::string("Error in vertex_tex_1D: ") + c.message});
+        }
+}
+
 TEST_F(TexturesGlTest, GatesOfTheMeshDraw) {
     struct Case {
         const char* what;
@@ -421,6 +454,22 @@ TEST_F(TexturedVrmlTest, AColourTheTextureCannotGiveRepeatsThePreviousOne) {
               std::string::npos)
         << file.str();
     EXPECT_EQ(ui->messages().size(), 2u);
+}
+
+// A colour-textured mesh written to the file needs a texture position for each
+// vertex; without them nothing is written.
+TEST_F(TexturedVrmlTest, ColourTexturedMeshWithoutItsPositionsWritesNothing) {
+    const std::vector<float> vertices{0, 0, 0, 1, 0, 0, 1, 1, 0};
+    const std::vector<int32_t> faces{0, 1, 2};
+    const std::vector<float> s{0.0f, 0.5f};
+    vertex_tex_1D(ThreeD_Graphic_Item{}, -1, 3, 3, 1, faces, vertices, {}, s, 1);
+    EXPECT_EQ(file.str(), "");
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Error in vertex_tex_1D: Subscript out of range"});
+    // Untextured, the same mesh needs none.
+    ui->calls.clear();
+    vertex_tex_1D(ThreeD_Graphic_Item{}, -1, 3, 3, 1, faces, vertices, {}, {}, 0);
+    EXPECT_NE(file.str().find("coordIndex"), std::string::npos);
+    EXPECT_TRUE(ui->messages().empty());
 }
 
 TEST_F(TexturedVrmlTest, NothingIsWrittenWhileDrawingOrWithoutAFile) {

@@ -212,6 +212,7 @@ TEST_F(TextureStretchTest, ColourOfATexturePosition) {
         int32_t mode;
         int32_t invert;
         int index;
+        bool flat_table = true;  // equalised: every level at 0.25, else the ramp q / 4095
     };
     const std::vector<Case> cases = {
         {"linear: 127.5 rounds to the even 128", 0.5f, 1, 1, 128},
@@ -220,13 +221,17 @@ TEST_F(TextureStretchTest, ColourOfATexturePosition) {
         {"logarithmic end", 1.0f, 3, 1, 255},
         {"exponential start", 0.0f, 4, 1, 94},  // round(255 e^-1) = 93.8
         {"equalised through the table", 0.5f, 2, 1, 64},  // level 2048 -> 0.25 x 255 = 63.75
+        // 0.5 x 4095 + 1 = 2048.5 rounds to the even level 2048: entry 2047 / 4095 x 255 = 127.47
+        {"equalised, the middle level of a ramp table", 0.5f, 2, 1, 127, false},
+        {"equalised, the top level of a ramp table", 1.0f, 2, 1, 255, false},
+        {"equalised, the first level of a ramp table", 0.0f, 2, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TextureStyle style = ramp_style(256);
         style.StretchMode = c.mode;
         style.InvertColours = c.invert;
-        if (c.mode == 2) style.EqualisationTable.fill(0.25f);
+        if (c.mode == 2 && c.flat_table) style.EqualisationTable.fill(0.25f);
         float r = -1, g = -1, b = -1;
         int32_t status = 5;
         texture_value_to_colour(c.position, style, r, g, b, status);

@@ -449,7 +449,18 @@ TEST_F(InterpretationMenus, TheNudgeBarsMoveTheFeatureAlongItsAxesAndStrike) {
         EXPECT_EQ(b.bar->minimum(), -1) << b.tip;
         EXPECT_EQ(b.bar->maximum(), 1) << b.tip;
         EXPECT_TRUE(b.bar->isVisible()) << b.tip;
+        // Shaped along its direction, wholly inside the frame, and no other
+        // control of the operations frame over it.
+        if (b.bar->orientation() == Qt::Horizontal)
+            EXPECT_GT(b.bar->width(), b.bar->height()) << b.tip;
+        else
+            EXPECT_GT(b.bar->height(), b.bar->width()) << b.tip;
+        EXPECT_TRUE(form.Frame_move_interpretation->rect().contains(b.bar->geometry())) << b.tip;
     }
+    const QRect frame = form.Frame_move_interpretation->geometry();
+    for (QWidget* other : form.Frame_item_operations->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (other != form.Frame_move_interpretation && other->isVisible())
+            EXPECT_FALSE(other->geometry().intersects(frame)) << other->objectName().toStdString();
     const struct {
         const char* name;
         QScrollBar* bar;

@@ -375,6 +375,46 @@ TEST_F(SectionWindowTest, TheDisplayAndDigitiseMenusSwitchThePlaneCompanionsAndM
 // by a window that handles it. A move or an entry over the window's other
 // parts marks the drawing area's pointer stale; other events there, and an
 // entry into the drawing area, leave it as it is.
+// A pointer move sets the cursor at its model position, except while a picture
+// is being drawn or written (either one) or when it moves less than two pixels
+// from the cursor already shown.
+TEST(SectionWindowParts, TheCursorStaysWhileAPictureIsDrawnOrWritten) {
+    view3d::ViewInteraction& vi = view3d::view_interaction();
+    sections::SectionWindowsState& windows = sections::section_windows();
+    const view3d::ViewInteraction kept_vi = vi;
+    const bool kept_shown = windows.section_cursor_shown;
+    struct Case {
+        const char* what;
+        bool painting, writing, shown;
+        double x;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"while painting", true, false, false, 50, false},
+        {"while a picture is written", false, true, false, 50, false},
+        {"while both", true, true, false, 50, false},
+        {"free", false, false, false, 50, true},
+        {"a pixel from the cursor shown", false, false, true, 11, false},
+        {"two pixels from the cursor shown", false, false, true, 12, true},
+        {"a pixel away, no cursor shown", false, false, false, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vi.painting = c.painting;
+        vi.image_output_running = c.writing;
+        vi.pick_x = 10;
+        vi.pick_y = 20;
+        vi.cursor_world = {-1, -1, -1};
+        windows.section_cursor_shown = c.shown;
+        sections::move_cursor_location(c.x, 20, {1, 2, 3});
+        EXPECT_EQ(vi.pick_x, c.moves ? c.x : 10);
+        EXPECT_EQ(vi.cursor_world, (c.moves ? std::array<double, 3>{1, 2, 3} : std::array<double, 3>{-1, -1, -1}));
+        EXPECT_EQ(windows.section_cursor_shown, c.moves || c.shown);
+    }
+    vi = kept_vi;
+    windows.section_cursor_shown = kept_shown;
+}
+
 TEST(SectionWindowParts, TheDrawingAreasMouseGoesToItsHandlersAndOtherPartsMarkThePointerStale) {
     QWidget view, toolbar;
     std::vector<std::string> calls;

@@ -183,8 +183,12 @@ TEST_F(VBTreeViewEvents, AClickOnTheButtonOpensAndClosesTheNode) {
     EXPECT_FALSE(tree_->NodeExpanded(1));
     // A node without children has no button there.
     const QRect leaf = Access::native(*tree_)->visualItemRect(Access::item(*tree_, 4));
+    log_->clear();
     QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, QPoint(leaf.left() - indent / 2, leaf.center().y()));
     EXPECT_FALSE(tree_->NodeExpanded(4));
+    // A click in the indentation is not a click on the node: nothing is selected.
+    EXPECT_EQ(log_->only(kClickEvents), (Strings{"MouseDown 1 0", "MouseUp 1 0", "Click"}));
+    EXPECT_EQ(tree_->SelectedNode(), 0);
 }
 
 TEST_F(VBTreeViewEvents, UserExpansionReportsEveryTimeTheHostsOwnOnlyTheFirst) {

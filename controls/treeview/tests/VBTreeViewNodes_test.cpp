@@ -191,6 +191,47 @@ TEST(VBTreeViewNodes, StateFlagsAndTheDropHighlight) {
     EXPECT_FALSE(tree.NodeHilited(5));
 }
 
+// The flags change how the node is drawn, and only that node: bold text (whose
+// label then needs more room), the disabled text colour, the highlight behind.
+TEST(VBTreeViewNodes, StateFlagsShowInTheDrawing) {
+    auto made = treetest::make_tree_window();
+    VBTreeView& tree = *made.tree;
+    const int32_t flagged = tree.AddNode(0, VBTreeView::rLast, "f", "Flagged node");
+    const int32_t plain = tree.AddNode(0, VBTreeView::rLast, "p", "Flagged node");
+    QApplication::processEvents();
+    Branwick::NativeTreeWidget* native = Access::native(tree);
+    const auto option_of = [&](int32_t node) {
+        QStyleOptionViewItem option;
+        option.initFrom(native);
+        native->delegate()->fill_option(&option, native->index_of(Access::item(tree, node)));
+        return option;
+    };
+    const QPalette palette = option_of(plain).palette;
+    ASSERT_NE(palette.color(QPalette::Disabled, QPalette::Text), palette.color(QPalette::Text));
+    ASSERT_NE(palette.color(QPalette::Active, QPalette::HighlightedText), palette.color(QPalette::Text));
+
+    tree.setNodeBold(flagged, true);
+    EXPECT_TRUE(option_of(flagged).font.bold());
+    EXPECT_FALSE(option_of(plain).font.bold());
+    EXPECT_GT(treetest::parts(tree, flagged).label.width(), treetest::parts(tree, plain).label.width());
+    tree.setNodeBold(flagged, false);
+    EXPECT_FALSE(option_of(flagged).font.bold());
+    EXPECT_EQ(treetest::parts(tree, flagged).label.width(), treetest::parts(tree, plain).label.width());
+
+    tree.setNodeGhosted(flagged, true);
+    EXPECT_EQ(option_of(flagged).palette.color(QPalette::Text), palette.color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(option_of(plain).palette.color(QPalette::Text), palette.color(QPalette::Text));
+    tree.setNodeGhosted(flagged, false);
+
+    tree.setNodeHilited(flagged, true);
+    EXPECT_EQ(option_of(flagged).backgroundBrush.color(), palette.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(option_of(flagged).palette.color(QPalette::Text),
+              palette.color(QPalette::Active, QPalette::HighlightedText));
+    EXPECT_EQ(option_of(plain).backgroundBrush.style(), Qt::NoBrush);
+    tree.setNodeHilited(flagged, false);
+    EXPECT_EQ(option_of(flagged).palette.color(QPalette::Text), palette.color(QPalette::Text));
+}
+
 TEST(VBTreeViewNodes, PlusButtons) {
     VBTreeView tree;
     build_sample(tree);
@@ -669,4 +710,11 @@ TEST(VBTreeViewNodes, NoRowsNoVisibleNodeAndAHitOnTheCheckBox) {
     QCursor::setPos(area->mapToGlobal(on_box));
     if (area->mapFromGlobal(QCursor::pos()) != on_box) FAIL() << "the display does not move the cursor";
     EXPECT_EQ(tree.HitTest(0, 0, false), 2);
+
+    // Squeezed to no height, the tree shows no node at all.
+    Access::native(tree)->setFixedHeight(Access::native(tree)->frameWidth() * 2);
+    QApplication::processEvents();
+    ASSERT_EQ(area->height(), 0);
+    EXPECT_EQ(tree.NodeFirstVisible(), 0);
+    EXPECT_EQ(tree.NodeLastVisible(), 0);
 }
