@@ -200,6 +200,31 @@ TEST(GeoLoad, WorkingGridDirectlyTextGridConvertedSizesChecked) {
     EXPECT_EQ(from_surfer, north_first);
 }
 
+// RASHST over the window x1..x2, y1..y2 (none when all four are 0); its status.
+int32_t rashst(const std::string& name, GridHeaderRecords& rec, std::vector<int32_t>& hist, double x1 = 0,
+               double x2 = 0, double y1 = 0, double y2 = 0) {
+    int32_t ierr = 7;
+    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
+           &x1, &x2, &y1, &y2, &ierr);
+    return ierr;
+}
+
+// The headers of a BIL byte raster of nx x ny cells and `bands` bands, whose
+// three channels read the bands `first`, `second` and `third`.
+GridHeaderRecords bil_headers(int32_t nx, int32_t ny, int32_t bands, int32_t first, int32_t second, int32_t third) {
+    GridHeaderRecords rec;
+    auto h = rec.view();
+    h[format_code] = kFormatBil;
+    h[band_count] = bands;
+    h[element_size] = 8;
+    h[column_count] = nx;
+    h[row_count] = ny;
+    h[row_lead_bytes] = first;
+    h[row_trail_bytes] = second;
+    h[first_value_column] = third;
+    return rec;
+}
+
 // A three-band 8-bit BIL raster of 4 x 3 pixels: band b of pixel k on row r is
 // 10 b + k + 4 (r - 1), except byte values 0 and 255 placed to be dropped.
 TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
@@ -212,16 +237,8 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
     bytes[0] = 0;
     bytes[1] = static_cast<char>(255);
     const std::string name = dir.write("r.bil", bytes);
-    GridHeaderRecords rec;
+    GridHeaderRecords rec = bil_headers(nx, ny, bands, 3, 2, 1);
     auto h = rec.view();
-    h[format_code] = kFormatBil;
-    h[band_count] = bands;
-    h[element_size] = 8;
-    h[column_count] = nx;
-    h[row_count] = ny;
-    h[row_lead_bytes] = 3;
-    h[row_trail_bytes] = 2;
-    h[first_value_column] = 1;
     h[x_min] = 0;
     h[y_min] = 0;
     h[x_spacing] = 1;
@@ -229,8 +246,7 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
     std::vector<int32_t> hist(3 * 4096, -7);
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     int32_t ierr = 7;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     ASSERT_EQ(ierr, 0);
     // Channel 1 reads band 3: values 31..34, 35..38, 39..42.
     for (int v = 31; v <= 42; ++v) EXPECT_EQ(hist[v], 1) << v;
@@ -243,16 +259,14 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
 
     // Window x 0.5..2.5, y 0.5..2.5: columns 1..3; rows 3 - trunc(2.5) = 1 to 3 - trunc(0.5) = 3.
     x1 = 0.5, x2 = 2.5, y1 = 0.5, y2 = 2.5;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(std::accumulate(hist.begin(), hist.begin() + 256, 0), 9);
     EXPECT_EQ(hist[34], 0) << "column 4 lies outside the window";
     // The same window on a raster whose first column lies at x 100.
     h[x_min] = 100;
     x1 = 100.5, x2 = 102.5;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(std::accumulate(hist.begin(), hist.begin() + 256, 0), 9);
     EXPECT_EQ(hist[34], 0);
@@ -260,8 +274,7 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
     // rows 3 - trunc(1.5) = 2 to 3 - trunc(0.5) = 3.
     h[y_min] = 200;
     y1 = 200.5, y2 = 201.5;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     ASSERT_EQ(ierr, 0);
     EXPECT_EQ(std::accumulate(hist.begin(), hist.begin() + 256, 0), 6);
     for (int v : {35, 36, 37, 39, 40, 41}) EXPECT_EQ(hist[v], 1) << v;
@@ -270,50 +283,37 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
     y1 = 0.5, y2 = 2.5;
     // A window needs both spacings above 0.
     h[y_spacing] = 0;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     EXPECT_EQ(ierr, imaging::kRasterRefused);
     h[y_spacing] = 1;
     h[x_min] = 0;
     x1 = 0.5, x2 = 0.7;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     EXPECT_EQ(ierr, imaging::kRasterEmptyWindow);
 
     // A raster of no rows is refused.
     h[row_count] = 0;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     EXPECT_EQ(ierr, imaging::kRasterRefused);
     h[row_count] = 3;
 
     h[row_lead_bytes] = 4; // no band 4
     x1 = x2 = 0;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     EXPECT_EQ(ierr, imaging::kRasterRefused);
     h[row_lead_bytes] = 3;
     h[row_count] = 4; // more rows than the file holds
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &x1, &x2, &y1, &y2, &ierr);
+    ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     EXPECT_EQ(ierr, imaging::kRasterUnreadable);
 }
 
 TEST(RasHst, SamplesEvery4thColumnAnd2ndRowOfA2000By1000Raster) {
     testsupport::TempDir dir;
     const std::string name = dir.write("big.bil", std::string(2000 * 1000, '\x07'));
-    GridHeaderRecords rec;
-    auto h = rec.view();
-    h[format_code] = kFormatBil;
-    h[band_count] = 1;
-    h[element_size] = 8;
-    h[column_count] = 2000;
-    h[row_count] = 1000;
+    GridHeaderRecords rec = bil_headers(2000, 1000, 1, 0, 0, 0);
     std::vector<int32_t> hist(3 * 4096, 0);
-    double none = 0;
     int32_t ierr = 7;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &none, &none, &none, &none, &ierr);
+    ierr = rashst(name, rec, hist);
     ASSERT_EQ(ierr, 0);
     for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(hist[ch * 4096 + 7], 500 * 500) << "single band in every column";
 }
@@ -337,11 +337,9 @@ TEST(RasHst, BandFilesAreOpenedOnlyInTheRastersFolder) {
     // by side): a short name, whatever the machine's temporary folder is.
     band_record("../" + outside.path().filename().string() + "/secret.raw");
     std::vector<int32_t> hist(3 * 4096, 0);
-    double none = 0;
     int32_t ierr = 7;
     auto run = [&] {
-        RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512,
-               hist.data(), &none, &none, &none, &none, &ierr);
+        ierr = rashst(name, rec, hist);
     };
     run();
     EXPECT_EQ(ierr, imaging::kRasterRefused) << "secret.raw is not in the raster's folder";
@@ -362,25 +360,14 @@ TEST(RasHst, BandFilesAreOpenedOnlyInTheRastersFolder) {
 TEST(RasHst, ChannelsReadTheLastBandOfEachLayout) {
     testsupport::TempDir dir;
     std::vector<int32_t> hist(3 * 4096, 0);
-    double none = 0;
     int32_t ierr = 7;
     {
         std::string bytes;  // 2 x 2 cells, band b holding 100 + b
         for (int r = 0; r < 2; ++r)
             for (int b = 1; b <= 16; ++b) bytes += std::string(2, static_cast<char>(100 + b));
         const std::string name = dir.write("b16.bil", bytes);
-        GridHeaderRecords rec;
-        auto h = rec.view();
-        h[format_code] = kFormatBil;
-        h[band_count] = 16;
-        h[element_size] = 8;
-        h[column_count] = 2;
-        h[row_count] = 2;
-        h[row_lead_bytes] = 16;
-        h[row_trail_bytes] = 1;
-        h[first_value_column] = 2;
-        RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512,
-               hist.data(), &none, &none, &none, &none, &ierr);
+        GridHeaderRecords rec = bil_headers(2, 2, 16, 16, 1, 2);
+        ierr = rashst(name, rec, hist);
         ASSERT_EQ(ierr, 0);
         EXPECT_EQ(hist[116], 4);
         EXPECT_EQ(hist[4096 + 101], 4);
@@ -404,8 +391,7 @@ TEST(RasHst, ChannelsReadTheLastBandOfEachLayout) {
         h[row_trail_bytes] = 1;
         h[first_value_column] = 2;
         std::fill(hist.begin(), hist.end(), 0);
-        RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512,
-               hist.data(), &none, &none, &none, &none, &ierr);
+        ierr = rashst(name, rec, hist);
         ASSERT_EQ(ierr, 0);
         EXPECT_EQ(hist[15], 4);
         EXPECT_EQ(hist[4096 + 1], 4);
@@ -439,9 +425,7 @@ TEST(RasHst, ErMapperByteRasterWrittenByGdalIsCounted) {
     h[row_trail_bytes] = 2;
     h[first_value_column] = 3;
     std::vector<int32_t> hist(3 * 4096, -1);
-    double none = 0;
-    RASHST(name.c_str(), static_cast<int32_t>(name.size()), rec.iheader, rec.rheader, rec.cheader, 512, hist.data(),
-           &none, &none, &none, &none, &ierr);
+    ierr = rashst(name, rec, hist);
     ASSERT_EQ(ierr, 0);
     for (int b = 1; b <= bands; ++b) {
         std::vector<int32_t> expected(256, 0);
