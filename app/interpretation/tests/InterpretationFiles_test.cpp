@@ -555,6 +555,7 @@ TEST_F(InterpretationTest, AMaxwellFileMakesItsDeclaredNumberOfPlates) {
     const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(first)];
     EXPECT_FLOAT_EQ(it.RGB[0], 1.0f);
     EXPECT_FLOAT_EQ(it.RGB[1], 0.0f);
+    EXPECT_EQ(it.PolygonMode, 2);  // plates are drawn filled
 }
 
 TEST_F(InterpretationTest, AVpem3dFileMakesGreenEllipsoidsInFileOrder) {
@@ -617,6 +618,7 @@ TEST_F(InterpretationTest, PlateListsReadTheirColumnAndBlockLayouts) {
     const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item_at_path("blocks\\Body 1"))];
     EXPECT_FLOAT_EQ(it.RGB[0], 1.0f);  // the kind line's colour 255: red
     EXPECT_FLOAT_EQ(it.RGB[1], 0.0f);
+    EXPECT_EQ(it.PolygonMode, 2);  // plates are drawn filled
 }
 
 TEST_F(InterpretationTest, ACancelledOrBadStrikeLengthEndsThePlateListWithNothingMade) {
