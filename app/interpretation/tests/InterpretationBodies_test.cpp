@@ -331,6 +331,28 @@ TEST(PlateCorners, AVerticalPlateHangsBelowItsTopEdge) {
     EXPECT_GT(v[vertex_slot(2, 1, 1, 4)], 0.0f);  // cos(90 x 0.017453292) is not quite 0
 }
 
+// A plate struck 30 degrees east of north, dipping 60, plunging 10, its centre
+// 20 along strike from the point: the top edge runs along the strike through
+// the two ends, the far edge lies the width across it, and the bottom face lies
+// the depth below, shifted down dip.
+TEST(PlateCorners, AStruckPlungingPlateHasItsCornersAlongAndAcrossTheStrike) {
+    const double k = 0.017453292, width = 10, depth = 100, length = 200, offset = 20;
+    const double sS = std::sin(30 * k), cS = std::cos(30 * k), sP = std::sin(10 * k);
+    const double shift = std::cos(60 * k) * depth / std::sin(60 * k);
+    std::vector<float> v(24, 0.0f);
+    Module_interpretation::plate_corner_vertices(width, depth, length, offset, 30, 60, 0, 10, v);
+    for (std::size_t j = 1; j <= 4; ++j) {
+        const double along = j == 1 || j == 4 ? length / 2 + offset : -length / 2 + offset;
+        const double across = j >= 3 ? width : 0.0;
+        const double top[3] = {along * sS + across * cS, along * cS - across * sS, -along * sP};
+        const double bottom[3] = {top[0] + shift * cS, top[1] - shift * sS, top[2] - depth};
+        for (std::size_t c = 1; c <= 3; ++c) {
+            EXPECT_NEAR(v[vertex_slot(1, j, c, 4)], top[c - 1], 1e-3) << "top " << j << " " << c;
+            EXPECT_NEAR(v[vertex_slot(2, j, c, 4)], bottom[c - 1], 1e-3) << "bottom " << j << " " << c;
+        }
+    }
+}
+
 TEST(PlateCorners, DepthZeroAtFortyFiveDegreesAndAHorizontalPlate) {
     std::vector<float> v(24, 0.0f);
     Module_interpretation::plate_corner_vertices(10, 0, 200, 0, 0, 45, 0, 0, v);

@@ -555,6 +555,7 @@ TEST_F(InterpretationTest, AMaxwellFileMakesItsDeclaredNumberOfPlates) {
     const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(first)];
     EXPECT_FLOAT_EQ(it.RGB[0], 1.0f);
     EXPECT_FLOAT_EQ(it.RGB[1], 0.0f);
+    EXPECT_EQ(it.PolygonMode, 2);  // plates are drawn filled
 }
 
 TEST_F(InterpretationTest, AVpem3dFileMakesGreenEllipsoidsInFileOrder) {
@@ -587,6 +588,7 @@ TEST_F(InterpretationTest, PlateListsReadTheirColumnAndBlockLayouts) {
               0);
     const InterpretationFeature a = feature_of(item_at_path("cols\\Body 1"));
     EXPECT_EQ(a.FeatureType, 7);
+    EXPECT_EQ(a.Description, "thick sheet");  // a column list has kind 0
     EXPECT_DOUBLE_EQ(a.Length, 400.0);
     EXPECT_DOUBLE_EQ(a.East, 100.0);  // level 0: not moved
     EXPECT_DOUBLE_EQ(a.Depth, 12.0);
@@ -617,6 +619,38 @@ TEST_F(InterpretationTest, PlateListsReadTheirColumnAndBlockLayouts) {
     const ThreeD_Graphic_Item& it = OpenGL_display_list::item_list()[static_cast<std::size_t>(item_at_path("blocks\\Body 1"))];
     EXPECT_FLOAT_EQ(it.RGB[0], 1.0f);  // the kind line's colour 255: red
     EXPECT_FLOAT_EQ(it.RGB[1], 0.0f);
+    EXPECT_EQ(it.PolygonMode, 2);  // plates are drawn filled
+}
+
+// The lines a block holds grow with the layout level: from level 3 the length
+// and offset lines, from 4 the plunge line, from 5 its slope in field 5.
+TEST_F(InterpretationTest, EachLayoutLevelOfABlockListReadsItsOwnLines) {
+    struct Case {
+        int level;
+        std::string extra;  // the lines between the attitude and property lines
+        double length;
+        float plunge;
+        std::string slope;  // Property 1's value, empty when no slope is read (it is then "0")
+    };
+    const std::vector<Case> cases{{3, "300\n0\n", 300.0, 0.0f, ""},
+                                  {4, "300\n0\n7\n", 300.0, 7.0f, ""},
+                                  {5, "300\n0\n7 0 0 9 12\n", 300.0, 7.0f, "12"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Module_interpretation::current_feature().Plunge = 3.0f;  // a plate takes 0 when its file has none
+        std::string text = "Plate model\n";
+        for (int i = 0; i < 10; ++i) text += "skip\n";
+        text += "1 " + std::to_string(c.level) + " 500\n";
+        text += "2 0 0 255\nGabbro\nspare\nP 1000 2000 -50\n45 60 10 200\n" + c.extra + "0.5 1 2 3 2.9\n";
+        const std::string name = "level" + std::to_string(c.level);
+        ASSERT_EQ(read_text(name + ".ans", text), 0);
+        const InterpretationFeature f = feature_of(item_at_path(name + "\\Body 1"));
+        EXPECT_DOUBLE_EQ(f.Length, c.length);
+        EXPECT_FLOAT_EQ(f.Plunge, c.plunge);
+        EXPECT_FLOAT_EQ(f.Density, 2.9f);
+        EXPECT_EQ(f.PropertyName[1], c.slope.empty() ? "" : "Slope");
+        EXPECT_EQ(f.PropertyValue[1], c.slope.empty() ? "0" : c.slope);
+    }
 }
 
 TEST_F(InterpretationTest, ACancelledOrBadStrikeLengthEndsThePlateListWithNothingMade) {

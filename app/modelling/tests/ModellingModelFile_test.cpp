@@ -279,18 +279,43 @@ TEST(ColumnSurface, FillOnTheSamplesNearBlanksIsTheDelaunayFillOfAllSamples) {
     }
 }
 
+// Centres that do not increase along an axis are not a lattice the shortcut
+// takes: every sample goes into the triangulation. Running west from east, or
+// folded back (a column near a blank one in space but far from it in index).
 TEST(ColumnSurface, CentresNotIncreasingAreFilledOnEverySample) {
-    // Centres running west from east: not a lattice the shortcut takes.
-    std::vector<double> cx = {0, 50, 40, 30, 20, 10}, cy = {0, 5, 15, 25, 35};
-    std::vector<float> surface(20);
-    for (int j = 1; j <= 4; ++j)
-        for (int i = 1; i <= 5; ++i) surface[static_cast<std::size_t>(i - 1 + (j - 1) * 5)] = static_cast<float>(lattice_relief(cx[i], cy[j]));
-    surface[7] = surface[12] = -1e32f;
-    std::vector<float> near = surface, all = surface;
-    ASSERT_TRUE(fill_blank_columns(5, 4, cx.data(), cy.data(), near.data(), BlankFill::kNearBlanks));
-    ASSERT_TRUE(fill_blank_columns(5, 4, cx.data(), cy.data(), all.data(), BlankFill::kAllSamples));
-    EXPECT_EQ(near, all);
-    EXPECT_GT(near[7], -1e30f);
+    const std::vector<std::vector<double>> lattices{{0, 50, 40, 30, 20, 10}, {0, 0, 100, 200, 5, 300}};
+    for (const std::vector<double>& cx : lattices) {
+        SCOPED_TRACE(cx[2]);
+        const std::vector<double> cy = {0, 5, 15, 25, 35};
+        std::vector<float> surface(20);
+        for (int j = 1; j <= 4; ++j)
+            for (int i = 1; i <= 5; ++i)
+                surface[static_cast<std::size_t>(i - 1 + (j - 1) * 5)] = static_cast<float>(lattice_relief(cx[i], cy[j]));
+        surface[3] = surface[8] = surface[13] = -1e32f;  // column i = 4 in rows 1 to 3
+        surface[7] = -1e32f;
+        std::vector<float> near = surface, all = surface;
+        ASSERT_TRUE(fill_blank_columns(5, 4, cx.data(), cy.data(), near.data(), BlankFill::kNearBlanks));
+        ASSERT_TRUE(fill_blank_columns(5, 4, cx.data(), cy.data(), all.data(), BlankFill::kAllSamples));
+        EXPECT_EQ(near, all);
+        for (const std::size_t c : {3, 7, 8, 13}) EXPECT_GT(near[c], -1e30f) << c;
+    }
+}
+
+// A column at or below -1e30 has no value: one holding -1e30 exactly is filled
+// like any blank one, here on a plane the fill reproduces.
+TEST(ColumnSurface, AColumnAtTheNoValueLimitIsFilled) {
+    const std::vector<double> cx = {0, 0, 10, 20, 30, 40}, cy = {0, 0, 10, 20, 30};
+    const auto plane = [](double x, double y) { return static_cast<float>(100.0 + 2.0 * x - 0.5 * y); };
+    for (const BlankFill method : {BlankFill::kNearBlanks, BlankFill::kAllSamples}) {
+        std::vector<float> surface(20);
+        for (int j = 1; j <= 4; ++j)
+            for (int i = 1; i <= 5; ++i) surface[static_cast<std::size_t>(i - 1 + (j - 1) * 5)] = plane(cx[i], cy[j]);
+        surface[7] = -1e30f;   // (3, 2) at the limit
+        surface[11] = -1e31f;  // (2, 3) below it
+        ASSERT_TRUE(fill_blank_columns(5, 4, cx.data(), cy.data(), surface.data(), method));
+        EXPECT_NEAR(surface[7], plane(20, 10), 1e-3);
+        EXPECT_NEAR(surface[11], plane(10, 20), 1e-3);
+    }
 }
 
 TEST(LayerBlending, ChangesAreSoftenedOverTheUpperLayersSoftness) {

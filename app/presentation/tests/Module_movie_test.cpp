@@ -577,6 +577,53 @@ TEST_F(MovieTest, FrameEventsToggleShiftAndMoveClipPlanesAsTheExamplesSay) {
     EXPECT_EQ(items[5].Show, -1);
 }
 
+// Frame k covers the movie times (k/rate, (k+1)/rate]. An event acts in every
+// frame it overlaps, also one that starts and ends inside a single frame or ends
+// exactly where the frame ends; a clip event turned off at its end puts its
+// plane back in the frame that reaches the end, and moves it no further.
+TEST_F(MovieTest, EventsActInTheFramesTheyOverlapAndTurnOffInTheFrameThatReachesTheirEnd) {
+    auto& items = OpenGL_display_list::item_list();
+    struct Toggle {
+        std::size_t item;
+        float start, duration;
+        int frame;  // the one frame that toggles the item
+    };
+    // Four frames a second: the times below are exact in floats.
+    const std::vector<Toggle> toggles{{6, 0.375f, 0.125f, 1},    // ends where frame 1 ends
+                                      {7, 0.3125f, 0.0625f, 1},  // inside frame 1
+                                      {8, 0.25f, 0.25f, 1}};     // the whole of frame 1 and no more
+    for (const Toggle& t : toggles) {
+        MovieEvent& e = add(Module_movie::kModifyItem, t.start, t.duration);
+        e.ItemIndex = static_cast<std::int32_t>(t.item);
+        e.ItemAction = Module_movie::kToggleVisibility;
+    }
+    view3d::ClipPlaneState& clip = view3d::clip_plane_state();
+    clip.top_bottom = {};
+    clip.top_bottom.lower_limit = clip.top_bottom.clip_min = -200;
+    clip.top_bottom.upper_limit = 150;
+    clip.top_bottom.clip_max = 100;
+    MovieEvent& down = add(Module_movie::kClippingPlane, 0.0f, 1.0f);
+    down.Param[4] = Module_movie::kTop;
+    down.Param[5] = -40.0f;
+    down.Param[7] = 1.0f;  // turned off at its end
+    state().movie_frame_rate = 4;
+    state().movie_frame_views.assign(7, view3d::ViewRecord{});
+    std::vector<std::vector<int>> toggled(toggles.size());
+    std::vector<double> top;
+    for (std::int32_t k = 0; k < 6; ++k) {
+        std::vector<int> shown;
+        for (const Toggle& t : toggles) shown.push_back(items[t.item].Show);
+        Module_movie::apply_movie_events_at_frame(k);
+        for (std::size_t i = 0; i < toggles.size(); ++i)
+            if (items[toggles[i].item].Show != shown[i]) toggled[i].push_back(k);
+        top.push_back(clip.top_bottom.clip_max);
+    }
+    for (std::size_t i = 0; i < toggles.size(); ++i)
+        EXPECT_EQ(toggled[i], std::vector<int>{toggles[i].frame}) << "item " << toggles[i].item;
+    EXPECT_EQ(top, (std::vector<double>{90, 80, 70, 150, 150, 150}));
+    EXPECT_EQ(clip.top_bottom.clip_min, -200);
+}
+
 TEST_F(MovieTest, PowerRampsMoveByTheSquaresAndRootsOfTheMovieTimesAndOtherRampsAreClamped) {
     auto& items = OpenGL_display_list::item_list();
     name(9, "Dykes", 0);

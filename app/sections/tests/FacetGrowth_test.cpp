@@ -161,6 +161,40 @@ TEST_F(FacetGrowthTest, ClosingRefusesTheEdgeEndsInteriorPointsAndNonNeighbours)
     EXPECT_EQ(s.boundary_links, before.boundary_links);
 }
 
+// The facet beside the point closed onto may be the newest one, on either side
+// of the current edge: with an earlier facet's open edge current, closing onto
+// the newest facet's far point fills the corner between them.
+TEST_F(FacetGrowthTest, ClosingFindsTheNeighbourOnEitherSideWhenItIsTheNewestFacet) {
+    struct Case {
+        const char* name;
+        sections::EdgePick edge;  // an open edge of facet 1
+        sections::DigitisedFace face;  // the new facet: its corners and neighbours
+        std::int32_t start, end;  // the current edge after it
+        std::vector<int> ring;
+    };
+    const Case cases[] = {
+        // 1 -> 3: facet 2 runs 4 -> 3 beyond the edge's end.
+        {"beyond the end", {1, 3}, {1, 3, 4, 1, 2, 0}, 1, 4, {1, 2, 4}},
+        // 2 -> 1: facet 2 runs 2 -> 4 before the edge's start.
+        {"before the start", {1, 1}, {2, 1, 4, 1, 0, 2}, 4, 1, {1, 4, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s = DigitisedPointSet{};
+        four_points();
+        sections::select_edge(s, c.edge);
+        ASSERT_EQ(sections::close_onto_point(s, 4), GrowthResult::added);
+        ASSERT_EQ(s.face_count(), 3);
+        EXPECT_EQ(s.faces[3], c.face);
+        EXPECT_EQ(s.point_count(), 4);
+        EXPECT_EQ(s.selected_face, 3);
+        EXPECT_EQ(s.edge_start, c.start);
+        EXPECT_EQ(s.edge_end, c.end);
+        EXPECT_EQ(ring_from(s, 1), c.ring);
+        expect_invariants(s);
+    }
+}
+
 TEST_F(FacetGrowthTest, EdgeAndFacetPicksDecodeOnlyToExistingParts) {
     four_points();
     const int nodes = 7;

@@ -473,7 +473,13 @@ TEST_F(AnimationOutputTest, AMovieRunShowsItsFramesAndRestoresTheViewWithoutAnEx
     };
     view3d::start_movie_run(12, 6);
     EXPECT_EQ(form->Command_animate->text(), "Stop");
-    form->Form_Paint();  // the paint starts the run
+    EXPECT_TRUE(view3d::view_interaction().animation_paused);
+    EXPECT_FALSE(view->animating());
+    // With no deferred repaint pending, the paint starts the run at once.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->repaint_pending(); }, 5000));
+    form->Form_Paint();
+    EXPECT_FALSE(view3d::view_interaction().animation_paused);
+    EXPECT_TRUE(view->animating());
     ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().movie_playing; }, 20000));
     hooks.apply_movie_frame = nullptr;
     hooks.restore_movie_view = nullptr;

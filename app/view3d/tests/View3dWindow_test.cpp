@@ -406,6 +406,69 @@ TEST_F(View3dWindowTest, F5WritesANumberedBitmapSnapshotOfTheView) {
     EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
 }
 
+// Each key the view handles has its platform key code; any other key has none
+// and goes on to the widget. The modifiers are the shift-state bits.
+TEST(ViewKeyCodes, TheKeysTheViewHandlesHaveTheirCodesAndOtherKeysNone) {
+    const std::vector<std::pair<int, int>> keys{
+        {Qt::Key_Escape, view3d::kKeyEscape}, {Qt::Key_PageUp, view3d::kKeyPageUp},
+        {Qt::Key_PageDown, view3d::kKeyPageDown}, {Qt::Key_Left, view3d::kKeyLeft},
+        {Qt::Key_Up, view3d::kKeyUp}, {Qt::Key_Right, view3d::kKeyRight},
+        {Qt::Key_Down, view3d::kKeyDown}, {Qt::Key_F5, view3d::kKeyF5},
+        {Qt::Key_F6, view3d::kKeyF6}, {Qt::Key_Plus, view3d::kKeyPlus},
+        {Qt::Key_Equal, view3d::kKeyPlus}, {Qt::Key_Minus, view3d::kKeyMinus},
+        {Qt::Key_Slash, view3d::kKeySlash}, {Qt::Key_Backslash, view3d::kKeyBackslash},
+        {Qt::Key_A, 0}, {Qt::Key_Space, 0}, {Qt::Key_Return, 0}, {Qt::Key_F7, 0},
+        {Qt::Key_Home, 0}, {Qt::Key_Shift, 0}, {0, 0}};
+    for (const auto& [key, code] : keys) EXPECT_EQ(view3d::view_key_code(key), code) << std::hex << key;
+    const std::vector<std::pair<Qt::KeyboardModifiers, int>> states{
+        {Qt::NoModifier, 0},
+        {Qt::ShiftModifier, view3d::kShiftMask},
+        {Qt::ControlModifier, view3d::kCtrlMask},
+        {Qt::AltModifier, view3d::kAltMask},
+        {Qt::ShiftModifier | Qt::AltModifier, view3d::kShiftMask | view3d::kAltMask},
+        {Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, 7},
+        {Qt::KeypadModifier | Qt::MetaModifier, 0}};
+    for (const auto& [modifiers, state] : states)
+        EXPECT_EQ(view3d::view_shift_state(modifiers), state) << modifiers.toInt();
+}
+
+// A capture of no frames is refused and makes no file. A capture of a single
+// frame is a run of its own, and a capture after the view has changed only its
+// height records the view at its new size: each file's frame is, pixel for
+// pixel, the view as it then stands.
+TEST_F(View3dWindowTest, OneFrameCapturesBeforeAndAfterAChangeOfHeightShowTheViewAsPainted) {
+    namespace U = Module_OpenGL_utils;
+    const std::string none = folder.file("none.avi");
+    EXPECT_FALSE(view->start_avi_capture(none, 0, 25));
+    EXPECT_FALSE(view3d::animation_capture().avi_recording);
+    EXPECT_FALSE(std::filesystem::exists(none));
+    U::Vector axis{0, 0, 1, 0};
+    U::axis_angle_to_quaternion(axis, 0.3, view3d::view_interaction().spin_quaternion);
+    const auto capture_one = [&](const std::string& name) {
+        const std::string avi = folder.file(name + ".avi");
+        ASSERT_TRUE(view->start_avi_capture(avi, 1, 25)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([] { return !view3d::animation_capture().avi_recording; }, 20000)) << name;
+        EXPECT_EQ(view3d::animation_capture().frame_index, 1) << name;
+        const std::string png = folder.file(name + ".png");
+        ASSERT_TRUE(oracle::run("ffmpeg -v error -y -i " + avi + " -frames:v 1 " + png).has_value()) << name;
+        const QImage frame = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+        view->paint_now();
+        const QImage now = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(frame.size(), now.size()) << name;
+        int differing = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x) differing += now.pixel(x, y) != frame.pixel(x, y);
+        EXPECT_LE(differing, now.width() / 20) << name << " of " << now.width() * now.height();
+    };
+    ASSERT_NO_FATAL_FAILURE(capture_one("first"));
+    const QSize before = view->size();
+    form->resize(form->width(), form->height() + 90);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() != before.height(); }, 10000));
+    ASSERT_EQ(view->width(), before.width());
+    ASSERT_NO_FATAL_FAILURE(capture_one("taller"));
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"AVI export complete", "AVI export complete"}));
+}
+
 TEST(View3dStereo, StereoAskedOfAMonoDisplayIsReportedAndTheViewRunsInMono) {
     platform::ScopedScriptedUi ui;
     itemstest::fresh_scene();
