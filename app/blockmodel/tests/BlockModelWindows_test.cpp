@@ -158,6 +158,55 @@ TEST_F(RockEditor, TheEntryShownByNumberAndDeleteWithNoneShown) {
     EXPECT_EQ(state().rock_types[1].name, "Basalt");
     EXPECT_EQ(state().rock_types[2].name, "Shale");
     EXPECT_EQ(state().rock_types[3].name, "Tuff");
+    // Black (colour 0) is a colour like any other: shown, it stays black.
+    EXPECT_EQ(state().rock_types[2].colour, 0);
+    // Deleting the first entry moves the others up in their order and shows
+    // the one now first.
+    std::int32_t first = 1;
+    form.load_rock_types(first);
+    ui->plan_message_answer(platform::vbOK);
+    form.Command_delete_Click();
+    ASSERT_EQ(state().rock_type_count, 2);
+    EXPECT_EQ(state().rock_types[1].name, "Shale");
+    EXPECT_EQ(state().rock_types[2].name, "Tuff");
+    EXPECT_EQ(form.Combo_rock_name->currentText().toStdString(), "Shale");
+}
+
+// Reading a list into an empty table asks nothing; into a table with entries
+// it asks whether to merge, after storing the shown entry's edits (the first
+// entry's as well as any other's).
+TEST_F(RockEditor, ReadingAListAsksOnlyOverEntriesAndStoresTheShownEdits) {
+    const auto save_list = [this](const char* rock, const std::string& path) {
+        clear_rock_types();
+        merge_rock_types({RockType{rock}});
+        Form_rock_properties form;
+        ui->plan_save_file(chosen(path));
+        form.menu_save_list_Click();
+        clear_rock_types();
+    };
+    const std::string shale = folder.file("shale.lst"), tuff = folder.file("tuff.lst");
+    save_list("Shale", shale);
+    save_list("Tuff", tuff);
+
+    Form_rock_properties form;
+    const std::size_t before = ui->messages().size();
+    ui->plan_open_file(chosen(shale));
+    form.menu_read_list_Click();
+    ASSERT_EQ(ui->messages().size(), before + 1) << testing::PrintToString(ui->messages());
+    EXPECT_EQ(ui->messages().back(), "The definitions have been loaded");
+    ASSERT_EQ(state().rock_type_count, 1);
+
+    ASSERT_EQ(form.current_rock, 1);
+    form.Grid_properties_Click(3, 1);
+    form.Text_property_value[0]->setText("2.5");
+    form.Text_property_value_Change(0);
+    ui->plan_open_file(chosen(tuff));
+    ui->plan_message_answer(platform::vbYes);
+    form.menu_read_list_Click();
+    EXPECT_EQ(ui->messages()[before + 1], "Do you want to merge the new entries into the existing list?");
+    ASSERT_EQ(state().rock_type_count, 2);
+    EXPECT_EQ(state().rock_types[1].name, "Shale");
+    EXPECT_EQ(state().rock_types[1].density[0], 2.5f);
 }
 
 TEST_F(RockEditor, PickingTheShownEntryAgainDropsItsEditsAndAnotherStoresThem) {
