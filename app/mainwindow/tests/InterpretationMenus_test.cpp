@@ -461,6 +461,7 @@ TEST_F(InterpretationMenus, TheNudgeBarsMoveTheFeatureAlongItsAxesAndStrike) {
     for (QWidget* other : form.Frame_item_operations->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (other != form.Frame_move_interpretation && other->isVisible())
             EXPECT_FALSE(other->geometry().intersects(frame)) << other->objectName().toStdString();
+    EXPECT_TRUE(graphics_test::save_picture(form.Frame_item_operations->grab().toImage(), "item_operations_nudge.png"));
     const struct {
         const char* name;
         QScrollBar* bar;

@@ -22,6 +22,7 @@
 #include <GL/gl.h>
 
 #include "app/foundation/EditDataRequest.h"
+#include "app/graphics/tests/TestPictures.h"
 #include "app/items/Form_utility_add_node.h"
 #include "app/scene/OutputTransform.h"
 #include "app/mainwindow/MainGlContext.h"
@@ -435,6 +436,7 @@ TEST_F(Panel, ThePopupMenuListsItsCommandsInOrder) {
         "Interpretation feature", "-",
         "Copy Texture Colour Style to Parent", "Remove Parent Texure Colour Style"};
     EXPECT_EQ(captions, expected);
+    EXPECT_TRUE(graphics_test::save_picture(form->mnuPopUp->grab().toImage(), "tree_popup_menu.png"));
     for (std::size_t i = 0; i < form->mnuNodeAction.size(); ++i)
         EXPECT_EQ(form->mnuNodeAction[i]->text().toStdString(), expected[5 + i]) << i;
 }
