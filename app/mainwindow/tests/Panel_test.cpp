@@ -1077,18 +1077,21 @@ TEST_F(Panel, ExpandAndCollapseAllSetEveryFlagBelowToItsStoredValue) {
 }
 
 
-// "Delete the current Node" on a fixed item releases its graphics and keeps its node.
+// "Delete the current Node" on a fixed item, the first as well as the last,
+// releases its graphics and keeps its node.
 TEST_F(Panel, DeletingAFixedItemKeepsItsNode) {
     VBTreeView& tree = *form->TreeView_display_list;
     const std::int32_t count = tree.NodeCount();
-    tree.setSelectedNode(1);
-    ui->plan_message_answer(platform::vbYes);
-    form->mnuCreateNode[1]->trigger();
-    EXPECT_EQ(ui->messages().back(), "Confirm deletion of the current item: Frame");
-    EXPECT_EQ(tree.NodeCount(), count);
-    EXPECT_EQ(tree.NodeText(1).toStdString(), "Frame");
-    EXPECT_LT(OpenGL_display_list::item_list()[1].glNumber, 1);
-    EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    for (const auto& [fixed, name] : {std::pair<std::int32_t, const char*>{1, "Frame"}, {4, "Minor Mesh"}}) {
+        tree.setSelectedNode(fixed);
+        ui->plan_message_answer(platform::vbYes);
+        form->mnuCreateNode[1]->trigger();
+        EXPECT_EQ(ui->messages().back(), std::string("Confirm deletion of the current item: ") + name);
+        EXPECT_EQ(tree.NodeCount(), count);
+        EXPECT_EQ(tree.NodeText(fixed).toStdString(), name);
+        EXPECT_LT(OpenGL_display_list::item_list()[static_cast<std::size_t>(fixed)].glNumber, 1);
+        EXPECT_EQ(mainwindow::shell_state().model_changed, -1);
+    }
 }
 
 TEST(Materials, ThePredefinedTableAndTheLightingDefaults) {
