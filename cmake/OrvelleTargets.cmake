@@ -87,7 +87,9 @@ function(orvelle_test_program name)
     # which must not inherit what earlier tests left in their process.
     # The SERIAL filters run in a process of their own too, with no other test
     # beside it: tests that read back what the X server shows of a window, which
-    # another test program's window on the same server may cover.
+    # another test program's window on the same server may cover, and tests that
+    # put the pointer where a control reads it (the tree's hit test, a drag): the
+    # server has one pointer, which a test running beside them may move.
     set(shard_filter "*")
     set(own_process ${T_SEPARATE} ${T_SERIAL})
     if(own_process)
