@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -194,7 +196,15 @@ TEST(AtomicFilePairTest, AWriteThatFailsLeavesBothTargetsAsTheyWere)
         base::AtomicFile second(faces);
         first.stream() << "new points";
         second.stream() << std::string(5000, 'x');  // past the limit: the disk is full
-        EXPECT_THROW(base::commit_together(first, second), base::FileError);
+        try {
+            base::commit_together(first, second);
+            ADD_FAILURE() << "a write past the size limit was reported as done";
+        } catch (const base::FileError& error) {
+            // The error names the file the disk refused and the system's reason.
+            EXPECT_EQ(error.system_error(), EFBIG);
+            EXPECT_EQ(error.path(), std::filesystem::path(faces));
+            EXPECT_NE(std::string(error.what()).find(std::strerror(EFBIG)), std::string::npos) << error.what();
+        }
     }
     EXPECT_EQ(base::read_file_text(points), "old points");
     EXPECT_EQ(base::read_file_text(faces), "old faces");
