@@ -3,6 +3,7 @@
 // Helmert transformation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "gridview/coordsys/load_coordinate_file.h"
 #include "gridview/viewer/Module_API_utilities_settings.h"
+#include "numlib/include/quantrel.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -203,6 +205,45 @@ TEST_F(DatumTransforms, ReadAndSaveReportTheirStatus) {
     Module_projections::save_datum_transforms_with_status(99, status);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui_->calls.size(), 1u);
+}
+
+// A data line needs a slot: reading makes room for every line of the file
+// after the entries already listed, sixteen more besides, even when every
+// line is skipped.
+TEST_F(DatumTransforms, ReadingMakesRoomForEveryLineOfTheFile) {
+    std::string skipped_only = "NAME,DX,DY,DZ,RX,RY,RZ,SC\n";
+    for (int i = 0; i < 3; ++i) skipped_only += "None,0,0,0,0,0,0,0\n";
+    install_.write("skipped.csv", skipped_only);
+    int32_t status = -1;
+    load_coordinate_file::read_datum_csv(install_.file("skipped.csv"), status);
+    EXPECT_EQ(status, 0);
+    const auto& s = coordsys_state();
+    EXPECT_EQ(s.datum_transform_count, 0);
+    EXPECT_EQ(s.datum_transforms.size(), 3u + 17u);
+    EXPECT_EQ(s.datum_transforms[0].name, "None");
+
+    ASSERT_EQ(add(entry("First", 1)), 0);
+    std::string forty = "NAME,DX,DY,DZ,RX,RY,RZ,SC\n";
+    for (int i = 1; i <= 40; ++i) forty += "D" + std::to_string(100 + i) + "," + std::to_string(10 * i) + ",0,0,0,0,0,0\n";
+    install_.write("forty.csv", forty);
+    load_coordinate_file::read_datum_csv(install_.file("forty.csv"), status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(s.datum_transform_count, 41);
+    EXPECT_EQ(s.datum_transforms.size(), 1u + 40u + 17u);
+    EXPECT_EQ(s.datum_transforms[41].name, "First");
+}
+
+// The record filled in double precision matches DEFINE_DATUM's for a datum
+// with every value set: the same layout, the matrix R = Rz Ry Rx by columns.
+TEST_F(DatumTransforms, FilledRecordMatchesTheLibrarysRecord) {
+    double dx = -117.763, dy = -51.51, dz = 139.061, rx = 3000, ry = -4500, rz = 6000, sc = 12.5;
+    std::array<double, 33> filled{}, defined{};
+    Module_projections::fill_datum_record(dx, dy, dz, rx, ry, rz, sc, filled);
+    DEFINE_DATUM(&dx, &dy, &dz, &rx, &ry, &rz, &sc, &defined[1]);
+    for (int i = 1; i <= 17; ++i) EXPECT_NEAR(filled[i], defined[i], 1e-12) << "element " << i;
+    EXPECT_EQ(filled[1], dx);
+    EXPECT_EQ(filled[7], sc);
+    EXPECT_DOUBLE_EQ(filled[8], 1 + 12.5e-6);
 }
 
 TEST_F(DatumTransforms, InverseCases) {
