@@ -110,6 +110,32 @@ TEST_F(GridViewerPointer, ZoomClicksDoubleAndHalveAtThePoint) {
     EXPECT_EQ(A::view(v()).visible_window, A::view(v()).layout_extent);
 }
 
+// A mode's own pointer acts at its hot spot, the middle of its 32-pixel
+// picture: the arms of the measure and profile pointers' cross reach out alike
+// on either side of it.
+TEST_F(GridViewerPointer, LinePointersAreCrossesCentredOnTheirHotSpots) {
+    for (const QString key : {"measure", "profile"}) {
+        SCOPED_TRACE(key.toStdString());
+        A::click_toolbar(v(), key);
+        const QCursor pointer = A::picture(v())->cursor();
+        EXPECT_EQ(pointer.hotSpot(), QPoint(16, 16));
+        const QImage image = pointer.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        const auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+        // The left and upper arms match; the measure pointer's mark leaves the
+        // right and lower arms clear as well, the profile pointer's touches them.
+        for (int at : {15, 16})
+            for (int k = 0; k < 16; ++k) {
+                EXPECT_EQ(alpha(k, at), alpha(at, k)) << "row " << at << ", column " << k;
+                if (key != "measure") continue;
+                EXPECT_EQ(alpha(k, at), alpha(31 - k, at)) << "row " << at << ", column " << k;
+                EXPECT_EQ(alpha(at, k), alpha(at, 31 - k)) << "column " << at << ", row " << k;
+            }
+        EXPECT_EQ(alpha(16, 16), 255);
+        EXPECT_EQ(alpha(2, 16), 0);  // the arms end inside the picture
+    }
+}
+
 TEST_F(GridViewerPointer, QuickZoomBoxAndSmallBoxesThatDoNotZoom) {
     ASSERT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
     const QPoint from = at(1050, 5250), to = at(1150, 5150);
