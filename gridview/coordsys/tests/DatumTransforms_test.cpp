@@ -68,9 +68,9 @@ TEST_F(DatumTransforms, AddKeepsUpperCaseOrderAndRefusesDuplicates) {
     const auto& none = coordsys_state().datum_transforms[0];
     EXPECT_EQ(none.name, "None");
     for (double v : {none.dx, none.dy, none.dz, none.rx, none.ry, none.rz, none.sc}) EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(none.datum[8], 1.0);
-    EXPECT_EQ(none.datum[9], 1.0);
-    EXPECT_EQ(none.datum[13], 1.0);
+    // Its record is the unit shift: no translation, scale 1, the unit matrix.
+    for (int i = 1; i <= 17; ++i)
+        EXPECT_EQ(none.datum[i], i == 8 || i == 9 || i == 13 || i == 17 ? 1.0 : 0.0) << "element " << i;
     ASSERT_EQ(add(entry("A", 1)), 0);
     int32_t index = 0;
     ASSERT_EQ(add(entry("b", 2), &index), 0);
@@ -86,6 +86,11 @@ TEST_F(DatumTransforms, AddKeepsUpperCaseOrderAndRefusesDuplicates) {
     ASSERT_EQ(add(entry("Z", 1.009), &index), 0);  // A's values under another name: A's slot
     EXPECT_EQ(index, 1);
     EXPECT_EQ(names(), (std::vector<std::string>{"None", "Z", "B", "C"}));
+    // The last entry is found like any other: refused with its values, replaced with new ones.
+    EXPECT_EQ(add(entry("c", 3.001), &index), -1);
+    ASSERT_EQ(add(entry("c", 7), &index), 0);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(names(), (std::vector<std::string>{"None", "Z", "B", "c"}));
     std::vector<std::string> keys;
     for (const auto& row : stored()) keys.push_back(row[0]);
     std::sort(keys.begin(), keys.end());
@@ -220,7 +225,9 @@ TEST_F(DatumTransforms, ReadingMakesRoomForEveryLineOfTheFile) {
     const auto& s = coordsys_state();
     EXPECT_EQ(s.datum_transform_count, 0);
     EXPECT_EQ(s.datum_transforms.size(), 3u + 17u);
-    EXPECT_EQ(s.datum_transforms[0].name, "None");
+    const auto& none = s.datum_transforms[0];
+    EXPECT_EQ(none.name, "None");
+    for (double v : {none.dx, none.dy, none.dz, none.rx, none.ry, none.rz, none.sc}) EXPECT_EQ(v, 0.0);
 
     ASSERT_EQ(add(entry("First", 1)), 0);
     std::string forty = "NAME,DX,DY,DZ,RX,RY,RZ,SC\n";
