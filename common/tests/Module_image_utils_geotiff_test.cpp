@@ -137,6 +137,19 @@ TEST(GeoTiffRegistration, TagsAndValuesTheReaderTakes) {
     o.add({258, 3, {8}, {}});
     o.add({274, 3, {3}, {}});
     EXPECT_EQ(read0(dir.write("o.tif", o.build())).status, -1);  // Orientation 3
+
+    // A no-data text of four bytes or less lies in its entry, a longer one at
+    // its offset.
+    for (const std::string text : {std::string("-99\0", 4), std::string("-999\0", 5), std::string("-9999\0", 6)}) {
+        TiffBuilder n(false);
+        n.add({256, 3, {4}, {}});
+        n.add({257, 3, {4}, {}});
+        n.add({258, 3, {8}, {}});
+        n.add({42113, 2, {}, text});
+        const Read rn = read0(dir.write("n.tif", n.build()));
+        EXPECT_EQ(rn.status, 0) << text.size();
+        EXPECT_FLOAT_EQ(rn.f.no_data, std::stof(text)) << text.size();
+    }
 }
 
 TEST(GeoTiffRegistration, MetadataFoundByScanningBeforeTheGeoTags) {
@@ -230,6 +243,20 @@ TEST(GeoTiffRegistration, MetadataScanFindsTheMarkUpToTheLastBytesOfItsBlocks) {
     EXPECT_EQ(r.status, 0);
     EXPECT_FLOAT_EQ(r.f.value_min, -3.5f);
     EXPECT_FLOAT_EQ(r.f.no_data, -9999.0f);
+
+    // A no-data text that runs up to the geo tags' values with no NUL, its
+    // characters split by blanks over more than 256 bytes: only the file's own
+    // bytes before the geo data are read.
+    TiffBuilder u = image();
+    std::string upto = metadata + "-99" + std::string(253, ' ') + "99";
+    if (upto.size() % 2) upto.insert(0, " ");  // no padding byte before the geo values
+    u.add({65000, 2, {}, upto});
+    u.add({33550, 12, {2, 2, 0}, {}});
+    u.add({33922, 12, {0, 0, 0, 10, 20, 0}, {}});
+    const Read ru = read0(dir.write("upto.tif", u.build()));
+    EXPECT_EQ(ru.status, 0);
+    EXPECT_FLOAT_EQ(ru.f.value_min, -3.5f);
+    EXPECT_FLOAT_EQ(ru.f.no_data, -9999.0f);
 }
 
 // The four statistics as GDAL writes them (one item a line, each with its
