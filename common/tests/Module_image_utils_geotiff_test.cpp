@@ -137,6 +137,19 @@ TEST(GeoTiffRegistration, TagsAndValuesTheReaderTakes) {
     o.add({258, 3, {8}, {}});
     o.add({274, 3, {3}, {}});
     EXPECT_EQ(read0(dir.write("o.tif", o.build())).status, -1);  // Orientation 3
+
+    // A no-data text of four bytes or less lies in its entry, a longer one at
+    // its offset.
+    for (const std::string text : {std::string("-99\0", 4), std::string("-999\0", 5), std::string("-9999\0", 6)}) {
+        TiffBuilder n(false);
+        n.add({256, 3, {4}, {}});
+        n.add({257, 3, {4}, {}});
+        n.add({258, 3, {8}, {}});
+        n.add({42113, 2, {}, text});
+        const Read rn = read0(dir.write("n.tif", n.build()));
+        EXPECT_EQ(rn.status, 0) << text.size();
+        EXPECT_FLOAT_EQ(rn.f.no_data, std::stof(text)) << text.size();
+    }
 }
 
 TEST(GeoTiffRegistration, MetadataFoundByScanningBeforeTheGeoTags) {
@@ -182,6 +195,68 @@ TEST(GeoTiffRegistration, MetadataFoundByScanningBeforeTheGeoTags) {
     EXPECT_FLOAT_EQ(read0(second).f.value_min, -4.5f);
     EXPECT_FLOAT_EQ(read0(first).f.value_min, -3.5f);
     EXPECT_FLOAT_EQ(read0(second).f.value_min, -4.5f);
+}
+
+// The scan reads 8192-byte blocks at 4096-byte steps: "<GDAL" is found when it
+// lies wholly inside a block read, up to the last byte of the last block and
+// across the seams of the reader's own large reads; a mark that runs past the
+// last block is not. The no-data text after the metadata ends at its NUL.
+TEST(GeoTiffRegistration, MetadataScanFindsTheMarkUpToTheLastBytesOfItsBlocks) {
+    testsupport::TempDir dir;
+    const std::string metadata =
+        "<GDALMetadata>\n  <Item name=\"STATISTICS_MINIMUM\">-3.5</Item>\n</GDALMetadata>\n";
+    const auto image = [] {
+        TiffBuilder b(false);
+        b.add({256, 3, {4}, {}});
+        b.add({257, 3, {4}, {}});
+        b.add({258, 3, {8}, {}});
+        return b;
+    };
+    // After the geo tags' 72 bytes of values (at 8): only the first block is read.
+    for (const auto& [mark_at, found] : {std::pair{size_t{8187}, true}, std::pair{size_t{8188}, false}}) {
+        SCOPED_TRACE(mark_at);
+        TiffBuilder b = image();
+        b.add({33550, 12, {2, 2, 0}, {}});
+        b.add({33922, 12, {0, 0, 0, 10, 20, 0}, {}});
+        b.add({65000, 2, {}, std::string(mark_at - 80, 'x') + metadata});
+        const std::string bytes = b.build();
+        ASSERT_EQ(bytes.find("<GDAL"), mark_at);
+        const Read r = read0(dir.write("block_end.tif", bytes));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.f.value_min == -3.5f, found) << r.f.value_min;
+    }
+    // Before geo tags that lie past 4 MiB, the mark astride byte 4 MiB.
+    const size_t seam = size_t{4} << 20;
+    TiffBuilder b = image();
+    std::string text = std::string(seam - 2 - 8, 'x') + metadata;
+    text += '\0';
+    text += "-9999";
+    text += '\0';
+    text += "12";
+    text += '\0';
+    b.add({65000, 2, {}, text});
+    b.add({33550, 12, {2, 2, 0}, {}});
+    b.add({33922, 12, {0, 0, 0, 10, 20, 0}, {}});
+    const std::string bytes = b.build();
+    ASSERT_EQ(bytes.find("<GDAL"), seam - 2);
+    const Read r = read0(dir.write("seam.tif", bytes));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FLOAT_EQ(r.f.value_min, -3.5f);
+    EXPECT_FLOAT_EQ(r.f.no_data, -9999.0f);
+
+    // A no-data text that runs up to the geo tags' values with no NUL, its
+    // characters split by blanks over more than 256 bytes: only the file's own
+    // bytes before the geo data are read.
+    TiffBuilder u = image();
+    std::string upto = metadata + "-99" + std::string(253, ' ') + "99";
+    if (upto.size() % 2) upto.insert(0, " ");  // no padding byte before the geo values
+    u.add({65000, 2, {}, upto});
+    u.add({33550, 12, {2, 2, 0}, {}});
+    u.add({33922, 12, {0, 0, 0, 10, 20, 0}, {}});
+    const Read ru = read0(dir.write("upto.tif", u.build()));
+    EXPECT_EQ(ru.status, 0);
+    EXPECT_FLOAT_EQ(ru.f.value_min, -3.5f);
+    EXPECT_FLOAT_EQ(ru.f.no_data, -9999.0f);
 }
 
 // The four statistics as GDAL writes them (one item a line, each with its

@@ -83,8 +83,15 @@ TEST(MakeFolderPath, BlankPathDoesNothing) {
 TEST(MakeFolderPath, FailurePassedToTheCaller) {
     testsupport::TempDir dir;
     dir.write("file", "x");
-    // A file stands where a folder is wanted, in the middle or at the end.
+    // A file stands where a folder is wanted, in the middle or at the end; the
+    // failure names that level as the caller wrote it.
     EXPECT_THROW(UTIL::make_folder_path(dir.file("file") + "/below"), fs::filesystem_error);
+    try {
+        UTIL::make_folder_path(dir.file("file") + "/below");
+    } catch (const fs::filesystem_error& e) {
+        const std::string named = e.path1().string();
+        EXPECT_EQ(named.substr(0, named.find_last_not_of('/') + 1), dir.file("file"));
+    }
     EXPECT_THROW(UTIL::make_folder_path(dir.file("file")), fs::filesystem_error);
     // A name longer than the file system allows.
     EXPECT_THROW(UTIL::make_folder_path(dir.file("ok/" + std::string(300, 'n') + "/x")), fs::filesystem_error);
@@ -170,6 +177,21 @@ TEST(MakeTempFileName, EmptyWhenNoFileCanBeMade) {
     EXPECT_EQ(UTIL::make_temp_file_name(dir.file("missing"), "~QR"), "");
     dir.write("plain", "x");
     EXPECT_EQ(UTIL::make_temp_file_name(dir.file("plain"), "~QR"), "");
+}
+
+// A program started without standard input gets descriptor 0 for the new
+// file: that is a file made like any other.
+TEST(MakeTempFileName, MadeAlsoWhenStandardInputIsClosed) {
+    testsupport::TempDir dir;
+    const int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    close(0);
+    const std::string made = UTIL::make_temp_file_name(dir.path().string(), "~QR");
+    dup2(saved, 0);
+    close(saved);
+    ASSERT_FALSE(made.empty());
+    EXPECT_TRUE(fs::is_regular_file(made));
+    EXPECT_TRUE(UTIL::is_listed_temp_file(made));
 }
 
 TEST(MakeTempFileName, ListsTheNamesItMade) {

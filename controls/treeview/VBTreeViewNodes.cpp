@@ -339,14 +339,13 @@ void VBTreeView::EnsureVisible(int32_t iNode) {
     try {
         NativeTreeItem* item = node_item(iNode);
         if (!item) return;
-        {
-            QuietScope quiet(quiet_expansion_);
-            std::vector<NativeTreeItem*> ancestors;
-            for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
-                if (p->type() == NativeTreeItem::kType) ancestors.push_back(static_cast<NativeTreeItem*>(p));
-            for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-                if (!(*it)->isExpanded()) set_expanded(*it, true);
-        }
+        // Every ancestor it opens is reported as an expansion, a repeated one
+        // too: unlike Expand, bringing a node into sight is not quiet.
+        std::vector<NativeTreeItem*> ancestors;
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+            if (p->type() == NativeTreeItem::kType) ancestors.push_back(static_cast<NativeTreeItem*>(p));
+        for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+            if (!(*it)->isExpanded()) set_expanded(*it, true);
         if (item_of_handle(item->handle)) tree_->scrollToItem(item);
     } catch (...) {
     }

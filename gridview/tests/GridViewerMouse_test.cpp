@@ -110,6 +110,32 @@ TEST_F(GridViewerPointer, ZoomClicksDoubleAndHalveAtThePoint) {
     EXPECT_EQ(A::view(v()).visible_window, A::view(v()).layout_extent);
 }
 
+// A mode's own pointer acts at its hot spot, the middle of its 32-pixel
+// picture: the arms of the measure and profile pointers' cross reach out alike
+// on either side of it.
+TEST_F(GridViewerPointer, LinePointersAreCrossesCentredOnTheirHotSpots) {
+    for (const QString key : {"measure", "profile"}) {
+        SCOPED_TRACE(key.toStdString());
+        A::click_toolbar(v(), key);
+        const QCursor pointer = A::picture(v())->cursor();
+        EXPECT_EQ(pointer.hotSpot(), QPoint(16, 16));
+        const QImage image = pointer.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        const auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+        // The left and upper arms match; the measure pointer's mark leaves the
+        // right and lower arms clear as well, the profile pointer's touches them.
+        for (int at : {15, 16})
+            for (int k = 0; k < 16; ++k) {
+                EXPECT_EQ(alpha(k, at), alpha(at, k)) << "row " << at << ", column " << k;
+                if (key != "measure") continue;
+                EXPECT_EQ(alpha(k, at), alpha(31 - k, at)) << "row " << at << ", column " << k;
+                EXPECT_EQ(alpha(at, k), alpha(at, 31 - k)) << "column " << at << ", row " << k;
+            }
+        EXPECT_EQ(alpha(16, 16), 255);
+        EXPECT_EQ(alpha(2, 16), 0);  // the arms end inside the picture
+    }
+}
+
 TEST_F(GridViewerPointer, QuickZoomBoxAndSmallBoxesThatDoNotZoom) {
     ASSERT_EQ(A::cursor_mode(v()), GridViewer::CursorModeSelect);
     const QPoint from = at(1050, 5250), to = at(1150, 5150);
@@ -1063,6 +1089,55 @@ TEST(GridViewerMarks, HoverCrossLeavesNoTraceImageToImage) {
     EXPECT_EQ(A::window(v).image, base);
 }
 
+// With no button down the cross follows the pointer onto every edge of the
+// picture, its first and last rows and columns included; a pointer beyond an
+// edge leaves it where it was.
+TEST(GridViewerMarks, HoverCrossReachesEveryEdgeAndStaysInsideThePicture) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const QImage base = settled_picture(v);
+    const int w = A::picture(v)->width(), h = A::picture(v)->height();
+    struct Case {
+        QPoint pointer;
+        bool follows;
+    };
+    const Case cases[] = {{{0, 150}, true},  {{w, 200}, true},      {{250, 0}, true},     {{300, h}, true},
+                          {{-1, 120}, false}, {{w + 1, 120}, false}, {{120, -1}, false}, {{120, h + 1}, false}};
+    QPoint cross(200, 100);
+    move(v, cross);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pointer.x() << "," << c.pointer.y());
+        move(v, c.pointer);
+        if (c.follows) cross = c.pointer;
+        A::flush(v);
+        QImage expected = base.copy();
+        draw_not_xor_figure(expected, kRubberCross, cross.x(), cross.y(), 0, 0, 3);
+        EXPECT_EQ(A::window(v).image, expected);
+    }
+}
+
+// The box of a quick zoom starts at the pointer's last place before the press
+// and stretches to the pointer: its edge through the anchor is on the picture.
+TEST(GridViewerMarks, QuickZoomBoxIsAnchoredWhereThePointerWasPressed) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    const QImage base = settled_picture(v);
+    const QPoint p(150, 120), q(330, 260);
+    move(v, p);
+    press(v, p);
+    move(v, q, Qt::LeftButton);
+    ASSERT_EQ(A::cursor_mode(v), GridViewer::CursorModeZoomin);
+    A::flush(v);
+    const QImage& shown_image = A::window(v).image;
+    for (const QPoint edge : {QPoint((p.x() + q.x()) / 2, p.y()), QPoint((p.x() + q.x()) / 2, q.y()),
+                              QPoint(p.x(), (p.y() + q.y()) / 2), QPoint(q.x(), (p.y() + q.y()) / 2)})
+        EXPECT_NE(shown_image.pixel(edge), base.pixel(edge)) << edge.x() << "," << edge.y();
+    const QPoint inside((p.x() + q.x()) / 2, (p.y() + q.y()) / 2);
+    EXPECT_EQ(shown_image.pixel(inside), base.pixel(inside));
+    release(v, q);
+    EXPECT_GT(A::view(v).zoom_scale, 1);
+}
+
 // Choosing the profile tool after a measure takes the measured line, its end
 // crosses and the hover cross off the picture.
 TEST(GridViewerMarks, TheProfileToolErasesTheMeasuredLine) {
@@ -1274,6 +1349,35 @@ TEST(GridViewerMarks, RasterProfileMarkerFollowsThePointerAndLeavesNoTrace) {
         move(v, shown.pixel_of(1190, 5150 + 0.75 * line.line_length * sh / sw));
         EXPECT_FALSE(A::profile_marker_shown(v));
         EXPECT_EQ(strip, before);
+    }
+}
+
+// The marker shows for a pointer over any point of the strip, its first and
+// last rows included, and for none beyond them; seen at the highest zoom,
+// where one pointer pixel moves the marker by a small part of a strip pixel.
+TEST(GridViewerMarks, RasterProfileMarkerReachesTheStripsFirstAndLastRows) {
+    gvtest::GridSpec spec;
+    spec.working_grid = false;
+    gvtest::ShownViewer shown(spec);
+    GridViewer& v = shown.viewer();
+    A::click_toolbar(v, "profile");
+    click(v, shown.pixel_of(1040, 5150));
+    click(v, shown.pixel_of(1340, 5150));
+    ASSERT_TRUE(A::profile_shown(v));
+    const ProfileLine line = A::profile(v);
+    const QImage& strip = *A::profile_picture(v)->surface();
+    const double sw = strip.width(), sh = strip.height();
+    for (const auto& [y, inside] : {std::pair{0.5, true}, std::pair{-0.5, false}, std::pair{sh - 0.5, true},
+                                    std::pair{sh + 0.5, false}}) {
+        SCOPED_TRACE(y);
+        const ProfilePosition at = profile_position_to_map(line, sw / 2, y, sw, sh);
+        double zoom = 100;
+        int32_t ierr = 0;
+        v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, zoom, at.map_x, at.map_y, 0, 0, 0, 0, ierr);
+        ASSERT_TRUE(A::profile_shown(v));
+        move(v, shown.pixel_of(at.map_x, at.map_y));
+        EXPECT_EQ(A::profile_marker_shown(v), inside);
+        if (inside) EXPECT_NEAR(A::profile_marker(v)[1], y, 0.1);
     }
 }
 

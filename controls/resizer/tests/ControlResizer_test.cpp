@@ -83,13 +83,18 @@ TEST_F(ControlResizerTest, PictureSitsAtTheCornerAndGivesTheSize) {
     EXPECT_EQ(resizer->Image1->pos(), QPoint(0, 0));
     EXPECT_EQ(resizer->size(), resizer->Image1->size());
     EXPECT_FALSE(resizer->Image1->pixmap().isNull());
-    // The picture as it shows: a window outline closed on every side, and an
-    // arrow whose head points into the lower right corner.
+    // The picture as it shows: a window outline closed on every side, the small
+    // window of the base size in its upper left corner, and an arrow from that
+    // window's corner whose head points into the lower right corner.
     const QImage shown = resizer->grab().toImage();
     ASSERT_EQ(shown.size(), QSize(32, 32));
     const QColor ink(Qt::black);
     for (const QPoint at : {QPoint(2, 16), QPoint(29, 16), QPoint(16, 2), QPoint(24, 29)})
         EXPECT_EQ(shown.pixelColor(at), ink) << "outline at " << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(18, 8), QPoint(8, 18), QPoint(18, 17)})
+        EXPECT_EQ(shown.pixelColor(at), ink) << "small window at " << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(10, 10), QPoint(19, 8), QPoint(8, 19)})
+        EXPECT_NE(shown.pixelColor(at), ink) << "off the small window at " << at.x() << "," << at.y();
     for (const QPoint at : {QPoint(23, 26), QPoint(26, 23), QPoint(21, 21)})
         EXPECT_EQ(shown.pixelColor(at), ink) << "arrow at " << at.x() << "," << at.y();
     for (const QPoint at : {QPoint(26, 28), QPoint(28, 26), QPoint(27, 27)})

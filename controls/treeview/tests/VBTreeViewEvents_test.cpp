@@ -212,6 +212,29 @@ TEST_F(VBTreeViewEvents, UserExpansionReportsEveryTimeTheHostsOwnOnlyTheFirst) {
     EXPECT_TRUE(tree_->NodeExpanded(4));
 }
 
+// EnsureVisible reports each ancestor it opens, outermost first, whether it
+// had been open before or not; an open ancestor and a node in sight report
+// nothing.
+TEST_F(VBTreeViewEvents, EnsureVisibleReportsEveryAncestorItOpens) {
+    const int32_t inner = tree_->AddNode(2, VBTreeView::rLast, "i", "India");
+    const int32_t leaf = tree_->AddNode(inner, VBTreeView::rLast, "l", "Lima");
+    ASSERT_GT(leaf, 0);
+    tree_->Expand(1);
+    tree_->Collapse(1);
+    log_->clear();
+    tree_->EnsureVisible(leaf);
+    EXPECT_EQ(log_->only({"BeforeExpand", "AfterExpand", "Collapse"}),
+              (Strings{"BeforeExpand 1 1", "AfterExpand 1 1", "BeforeExpand 2 0", "AfterExpand 2 1",
+                       "BeforeExpand " + std::to_string(inner) + " 0", "AfterExpand " + std::to_string(inner) + " 1"}));
+    EXPECT_TRUE(tree_->NodeVisible(leaf, false));
+    tree_->Collapse(inner);
+    log_->clear();
+    tree_->EnsureVisible(leaf);
+    tree_->EnsureVisible(leaf);
+    EXPECT_EQ(log_->only({"BeforeExpand", "AfterExpand", "Collapse"}),
+              (Strings{"BeforeExpand " + std::to_string(inner) + " 1", "AfterExpand " + std::to_string(inner) + " 1"}));
+}
+
 // With SingleExpand the node a click selects opens and the node that loses the
 // selection closes, unless it holds the new one; without it a click opens nothing.
 TEST_F(VBTreeViewEvents, SingleExpandOpensTheSelectedNodeAndClosesTheOneLeft) {

@@ -239,6 +239,9 @@ TEST(VBTreeViewNodes, PlusButtons) {
     EXPECT_TRUE(tree.NodePlusMinusButton(lazy));  // before any child exists
     EXPECT_TRUE(tree.NodePlusMinusButton(1));     // has children
     EXPECT_FALSE(tree.NodePlusMinusButton(6));    // a leaf
+    EXPECT_FALSE(tree.NodePlusMinusButton(3));
+    tree.AddNode(3, VBTreeView::rLast, "g", "G");
+    EXPECT_TRUE(tree.NodePlusMinusButton(3));     // one child is enough
     tree.setNodePlusMinusButton(1, false);
     EXPECT_FALSE(tree.NodePlusMinusButton(1));
     tree.setNodePlusMinusButton(6, true);

@@ -3,6 +3,7 @@
 // Helmert transformation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "gridview/coordsys/Module_projections_coordsys.h"
 #include "gridview/coordsys/load_coordinate_file.h"
 #include "gridview/viewer/Module_API_utilities_settings.h"
+#include "numlib/include/quantrel.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -66,9 +68,9 @@ TEST_F(DatumTransforms, AddKeepsUpperCaseOrderAndRefusesDuplicates) {
     const auto& none = coordsys_state().datum_transforms[0];
     EXPECT_EQ(none.name, "None");
     for (double v : {none.dx, none.dy, none.dz, none.rx, none.ry, none.rz, none.sc}) EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(none.datum[8], 1.0);
-    EXPECT_EQ(none.datum[9], 1.0);
-    EXPECT_EQ(none.datum[13], 1.0);
+    // Its record is the unit shift: no translation, scale 1, the unit matrix.
+    for (int i = 1; i <= 17; ++i)
+        EXPECT_EQ(none.datum[i], i == 8 || i == 9 || i == 13 || i == 17 ? 1.0 : 0.0) << "element " << i;
     ASSERT_EQ(add(entry("A", 1)), 0);
     int32_t index = 0;
     ASSERT_EQ(add(entry("b", 2), &index), 0);
@@ -84,6 +86,11 @@ TEST_F(DatumTransforms, AddKeepsUpperCaseOrderAndRefusesDuplicates) {
     ASSERT_EQ(add(entry("Z", 1.009), &index), 0);  // A's values under another name: A's slot
     EXPECT_EQ(index, 1);
     EXPECT_EQ(names(), (std::vector<std::string>{"None", "Z", "B", "C"}));
+    // The last entry is found like any other: refused with its values, replaced with new ones.
+    EXPECT_EQ(add(entry("c", 3.001), &index), -1);
+    ASSERT_EQ(add(entry("c", 7), &index), 0);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(names(), (std::vector<std::string>{"None", "Z", "B", "c"}));
     std::vector<std::string> keys;
     for (const auto& row : stored()) keys.push_back(row[0]);
     std::sort(keys.begin(), keys.end());
@@ -203,6 +210,47 @@ TEST_F(DatumTransforms, ReadAndSaveReportTheirStatus) {
     Module_projections::save_datum_transforms_with_status(99, status);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui_->calls.size(), 1u);
+}
+
+// A data line needs a slot: reading makes room for every line of the file
+// after the entries already listed, sixteen more besides, even when every
+// line is skipped.
+TEST_F(DatumTransforms, ReadingMakesRoomForEveryLineOfTheFile) {
+    std::string skipped_only = "NAME,DX,DY,DZ,RX,RY,RZ,SC\n";
+    for (int i = 0; i < 3; ++i) skipped_only += "None,0,0,0,0,0,0,0\n";
+    install_.write("skipped.csv", skipped_only);
+    int32_t status = -1;
+    load_coordinate_file::read_datum_csv(install_.file("skipped.csv"), status);
+    EXPECT_EQ(status, 0);
+    const auto& s = coordsys_state();
+    EXPECT_EQ(s.datum_transform_count, 0);
+    EXPECT_EQ(s.datum_transforms.size(), 3u + 17u);
+    const auto& none = s.datum_transforms[0];
+    EXPECT_EQ(none.name, "None");
+    for (double v : {none.dx, none.dy, none.dz, none.rx, none.ry, none.rz, none.sc}) EXPECT_EQ(v, 0.0);
+
+    ASSERT_EQ(add(entry("First", 1)), 0);
+    std::string forty = "NAME,DX,DY,DZ,RX,RY,RZ,SC\n";
+    for (int i = 1; i <= 40; ++i) forty += "D" + std::to_string(100 + i) + "," + std::to_string(10 * i) + ",0,0,0,0,0,0\n";
+    install_.write("forty.csv", forty);
+    load_coordinate_file::read_datum_csv(install_.file("forty.csv"), status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(s.datum_transform_count, 41);
+    EXPECT_EQ(s.datum_transforms.size(), 1u + 40u + 17u);
+    EXPECT_EQ(s.datum_transforms[41].name, "First");
+}
+
+// The record filled in double precision matches DEFINE_DATUM's for a datum
+// with every value set: the same layout, the matrix R = Rz Ry Rx by columns.
+TEST_F(DatumTransforms, FilledRecordMatchesTheLibrarysRecord) {
+    double dx = -117.763, dy = -51.51, dz = 139.061, rx = 3000, ry = -4500, rz = 6000, sc = 12.5;
+    std::array<double, 33> filled{}, defined{};
+    Module_projections::fill_datum_record(dx, dy, dz, rx, ry, rz, sc, filled);
+    DEFINE_DATUM(&dx, &dy, &dz, &rx, &ry, &rz, &sc, &defined[1]);
+    for (int i = 1; i <= 17; ++i) EXPECT_NEAR(filled[i], defined[i], 1e-12) << "element " << i;
+    EXPECT_EQ(filled[1], dx);
+    EXPECT_EQ(filled[7], sc);
+    EXPECT_DOUBLE_EQ(filled[8], 1 + 12.5e-6);
 }
 
 TEST_F(DatumTransforms, InverseCases) {
