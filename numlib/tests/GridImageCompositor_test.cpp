@@ -109,9 +109,12 @@ TEST(GridImageCompositor, EveryModeMatchesThePixelByPixelReference) {
         const std::string out = s.dir.file("c" + std::to_string(n++) + (c.tiff ? ".tif" : ".bmp"));
         ASSERT_EQ(image_to_bmp(a, s.files, s.suns, out, colours), 0);
         const Flavour f = image_flavour(a, c.tiff);
-        const int data = compositor_test::compare_with_reference(read_picture(out, a, f), a, f, s.inputs());
-        // The lattice reaches every grid: a good share of the picture has data.
-        EXPECT_GT(data, a.nx * a.ny / 4);
+        const Picture picture = read_picture(out, a, f);
+        const int data = compositor_test::compare_with_reference(picture, a, f, s.inputs());
+        EXPECT_TRUE(picture.zero_padding) << "a row's padding bytes are not zero";
+        // The lattice reaches every grid: a good share of the picture has data
+        // (mode 7 only where all three grids overlap, 8 x 7 of 13 x 10 nodes).
+        EXPECT_GT(data, a.nx * a.ny / 5);
     }
 }
 

@@ -258,6 +258,7 @@ TEST(MultiGridCompositor, CallsThatDisagreeWithTheFilesLeaveTheBitmapAsItWas) {
     Headers h(s.in);
     h.ihdr[17 * 3] = 6;
     Args a;
+    a.nx = 12;
     const std::string bmp = s.dir.write("raster4.bmp", good24);
     EXPECT_EQ(img2bmp(a, 0, h, s.files, s.suns, bmp), 0);
     // The narrowest picture and the widest row are composed.
