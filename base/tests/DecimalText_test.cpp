@@ -81,6 +81,40 @@ TEST(DecimalTextTest, OutOfRangeTextsStillOverflowAndUnderflow)
     EXPECT_TRUE(std::isinf(value) && value < 0);
     EXPECT_EQ(base::decimal_to_double("-1e-400", value), base::DecimalRange::underflow);
     EXPECT_TRUE(value == 0 && std::signbit(value));
+    // Every digit of the exponent counts, 9 too; the side comes from the whole
+    // number's size, not from the mantissa alone.
+    struct Case {
+        const char* text;
+        base::DecimalRange range;
+    };
+    const Case cases[] = {
+        {"1e-900", base::DecimalRange::underflow},   {"1e999", base::DecimalRange::overflow},
+        {"12345e-999", base::DecimalRange::underflow}, {"0.00001e309", base::DecimalRange::in_range},
+        {"0.0001e-399", base::DecimalRange::underflow}, {"99e307", base::DecimalRange::overflow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(base::decimal_to_double(c.text, value), c.range);
+        if (c.range == base::DecimalRange::underflow) EXPECT_EQ(value, 0.0);
+        if (c.range == base::DecimalRange::overflow) EXPECT_TRUE(std::isinf(value));
+    }
+    float single = 0;
+    EXPECT_EQ(base::decimal_to_float("1e-99", single), base::DecimalRange::underflow);
+    EXPECT_EQ(base::decimal_to_float("9e39", single), base::DecimalRange::overflow);
+}
+
+// A text is read to the end of its view, not to a NUL beyond it.
+TEST(DecimalTextTest, ATextEndsWhereItsViewEnds)
+{
+    const std::string line = "2.5e3 7 1.2500009";
+    double value = 0;
+    EXPECT_EQ(base::decimal_to_double(std::string_view(line).substr(0, 5), value), base::DecimalRange::in_range);
+    EXPECT_EQ(value, 2500.0);
+    EXPECT_EQ(base::decimal_to_double(std::string_view(line).substr(8, 4), value), base::DecimalRange::in_range);
+    EXPECT_EQ(value, 1.25);
+    float single = 0;
+    EXPECT_EQ(base::decimal_to_float(std::string_view(line).substr(8, 3), single), base::DecimalRange::in_range);
+    EXPECT_EQ(single, 1.2f);
 }
 
 } // namespace

@@ -36,22 +36,38 @@ struct Input {
     int second(int r, int c) const { return codes[static_cast<size_t>(r - 1) * 2 * g.nx + g.nx + c - 1]; }
 };
 
-// A grid of random values in [low, high) with about one dummy in `gap`, and a
-// gradient file of random codes: mostly 9..246, some 0 (no gradient), and
-// rarely codes outside the slope table.
+// A grid of random values in [low, high) with about one dummy in `gap` and,
+// now and then, a value of exactly -1e30 (the highest without data), and a
+// gradient file of random codes: mostly 9..246, some at the ends of the valid
+// range (first code 1, either code 255), some 0 (no gradient), and now and then
+// codes just outside the slope table (256, 300, below 0).
 inline Input make_input(const testsupport::TempDir& dir, const std::string& stem, int nx, int ny, float low,
                         float high, std::mt19937& rng, int gap = 7) {
     Input in;
     in.g = render_test::random_grid(nx, ny, low, high, gap, rng);
+    for (size_t k = 5; k < in.g.south_first.size(); k += 29) in.g.south_first[k] = -1e30f;
     in.grid = render_test::write_working_grid(dir, stem + ".grd", in.g);
     std::uniform_int_distribution<int> code(9, 246);
     std::uniform_int_distribution<int> odd(0, 40);
     for (int r = 0; r < ny; ++r) {
         for (int k = 0; k < nx; ++k) {
             const int o = odd(rng);
-            in.codes.push_back(static_cast<int16_t>(o == 0 ? 0 : o == 1 ? 300 : o == 2 ? -3 : code(rng)));
+            in.codes.push_back(static_cast<int16_t>(o == 0   ? 0
+                                                    : o == 1 ? 300
+                                                    : o == 2 ? -3
+                                                    : o == 3 ? 1
+                                                    : o == 4 ? 255
+                                                    : o == 5 ? 256
+                                                             : code(rng)));
         }
-        for (int k = 0; k < nx; ++k) in.codes.push_back(static_cast<int16_t>(odd(rng) == 0 ? -7 : code(rng)));
+        for (int k = 0; k < nx; ++k) {
+            const int o = odd(rng);
+            in.codes.push_back(static_cast<int16_t>(o == 0   ? -7
+                                                    : o == 1 ? 0
+                                                    : o == 2 ? 255
+                                                    : o == 3 ? 256
+                                                             : code(rng)));
+        }
     }
     geosoft_test::RawHeader h;
     h.es = 2;
@@ -93,8 +109,10 @@ struct Scene {
 // The arguments of IMAGE_TO_BMP (and, where they exist, of IMG2BMP), lit from
 // an azimuth of 135 degrees, an inclination of 30 and a contrast of 1.5.
 struct Args : render_test::Light {
-    int32_t nx = 12, ny = 10, colstep = 1, rowstep = 1;
-    std::array<int32_t, 4> kind{2, 2, 2, 0}, coloff{0, -2, 1, 0}, rowoff{0, 1, -2, 0};
+    // 13 columns: a BMP row of 8-bit or 24-bit pixels ends in padding. Input 4
+    // is shifted two rows so that some rows hold input 1 but not input 4.
+    int32_t nx = 13, ny = 10, colstep = 1, rowstep = 1;
+    std::array<int32_t, 4> kind{2, 2, 2, 0}, coloff{0, -2, 1, 0}, rowoff{0, 1, -2, 2};
     int32_t background = 0;
     std::array<int32_t, 4> rev{1, 1, 1, 1};
     int32_t ncol = 255, ntab = 0;

@@ -23,16 +23,32 @@ using render_test::ColourTable;
 using render_test::Picture;
 using render_test::Pixel;
 
-// IMAGE_TO_BMP with the equalisation tables `eqtab` (null: none).
+// Arguments of IMAGE_TO_BMP that every call needs, in their order; a case
+// can pass one of them as a null pointer.
+enum class Needed { none = -1, files, bmp, nx, ny, colstep, rowstep, kind, coloff, rowoff, background, rev, ncol, ntab,
+                    mode, showall, blend, fmin, fmax, stretch, zmin, zmax, zstep, zadd, lx, ly, lz, dmin, dmax, bits,
+                    epsg, count };
+
+// IMAGE_TO_BMP with the equalisation tables `eqtab` (null: none), the
+// argument `missing` passed as a null pointer, and no colour table when
+// `colour_table` is false.
 int32_t image_to_bmp(Args& a, const std::string& files, const std::string& suns, const std::string& out,
-                     const ColourTable& colours, const int32_t* eqtab) {
+                     const ColourTable& colours, const int32_t* eqtab, Needed missing = Needed::none,
+                     bool colour_table = true) {
+    const auto p = [missing](Needed which, auto* given) { return which == missing ? nullptr : given; };
     int32_t spare = 0, ierr = 99;
-    IMAGE_TO_BMP(files.data(), static_cast<int32_t>(files.size()), suns.data(), static_cast<int32_t>(suns.size()),
-                 out.data(), static_cast<int32_t>(out.size()), &a.nx, &a.ny, &a.colstep, &a.rowstep, a.kind.data(),
-                 a.coloff.data(), a.rowoff.data(), &spare, &a.background, a.rev.data(), &a.ncol, colours.data.data(),
-                 &a.ntab, a.table.data(), &a.mode, &a.showall, &a.blend, &a.fmin, &a.fmax, a.stretch.data(),
-                 a.zmin.data(), a.zmax.data(), eqtab, a.zstep.data(), a.zadd.data(), &a.lx, &a.ly, &a.lz, &a.dmin,
-                 &a.dmax, a.slopes.data(), &a.bits, &a.epsg, &spare, &ierr);
+    IMAGE_TO_BMP(p(Needed::files, files.data()), static_cast<int32_t>(files.size()), suns.data(),
+                 static_cast<int32_t>(suns.size()), p(Needed::bmp, out.data()), static_cast<int32_t>(out.size()),
+                 p(Needed::nx, &a.nx), p(Needed::ny, &a.ny), p(Needed::colstep, &a.colstep),
+                 p(Needed::rowstep, &a.rowstep), p(Needed::kind, a.kind.data()), p(Needed::coloff, a.coloff.data()),
+                 p(Needed::rowoff, a.rowoff.data()), &spare, p(Needed::background, &a.background),
+                 p(Needed::rev, a.rev.data()), p(Needed::ncol, &a.ncol), colour_table ? colours.data.data() : nullptr,
+                 p(Needed::ntab, &a.ntab), a.table.data(), p(Needed::mode, &a.mode), p(Needed::showall, &a.showall),
+                 p(Needed::blend, &a.blend), p(Needed::fmin, &a.fmin), p(Needed::fmax, &a.fmax),
+                 p(Needed::stretch, a.stretch.data()), p(Needed::zmin, a.zmin.data()), p(Needed::zmax, a.zmax.data()),
+                 eqtab, p(Needed::zstep, a.zstep.data()), p(Needed::zadd, a.zadd.data()), p(Needed::lx, &a.lx),
+                 p(Needed::ly, &a.ly), p(Needed::lz, &a.lz), p(Needed::dmin, &a.dmin), p(Needed::dmax, &a.dmax),
+                 a.slopes.data(), p(Needed::bits, &a.bits), p(Needed::epsg, &a.epsg), &spare, &ierr);
     return ierr;
 }
 
@@ -109,9 +125,12 @@ TEST(GridImageCompositor, EveryModeMatchesThePixelByPixelReference) {
         const std::string out = s.dir.file("c" + std::to_string(n++) + (c.tiff ? ".tif" : ".bmp"));
         ASSERT_EQ(image_to_bmp(a, s.files, s.suns, out, colours), 0);
         const Flavour f = image_flavour(a, c.tiff);
-        const int data = compositor_test::compare_with_reference(read_picture(out, a, f), a, f, s.inputs());
-        // The lattice reaches every grid: a good share of the picture has data.
-        EXPECT_GT(data, a.nx * a.ny / 4);
+        const Picture picture = read_picture(out, a, f);
+        const int data = compositor_test::compare_with_reference(picture, a, f, s.inputs());
+        EXPECT_TRUE(picture.zero_padding) << "a row's padding bytes are not zero";
+        // The lattice reaches every grid: a good share of the picture has data
+        // (mode 7 only where all three grids overlap, 8 x 7 of 13 x 10 nodes).
+        EXPECT_GT(data, a.nx * a.ny / 5);
     }
 }
 
@@ -269,6 +288,23 @@ TEST(GridImageCompositor, RefusalsAndFailuresLeaveNoPicture) {
     }
     EXPECT_FALSE(geosoft_test::file_exists("a.bm"));
     EXPECT_FALSE(geosoft_test::file_exists(s.dir.file("nowhere")));
+
+    // A call without one of the arguments it needs, or an 8-bit picture
+    // without its colour table, is refused before anything is written.
+    const std::string out = s.dir.file("null.bmp");
+    for (int k = 0; k < static_cast<int>(Needed::count); ++k) {
+        SCOPED_TRACE("null argument " + std::to_string(k));
+        Args a;
+        EXPECT_EQ(image_to_bmp(a, s.files, s.suns, out, colours, a.eqtab.data(), static_cast<Needed>(k)), -1);
+        EXPECT_FALSE(geosoft_test::file_exists(out));
+    }
+    Args a;
+    a.bits = 8;
+    EXPECT_EQ(image_to_bmp(a, s.files, s.suns, out, colours, a.eqtab.data(), Needed::none, false), -1);
+    EXPECT_FALSE(geosoft_test::file_exists(out));
+    // The same call with its table makes the picture.
+    EXPECT_EQ(image_to_bmp(a, s.files, s.suns, out, colours, a.eqtab.data()), 0);
+    EXPECT_TRUE(geosoft_test::file_exists(out));
 }
 
 // What outside readers make of the pictures: sizes and pixels (ImageMagick),

@@ -258,8 +258,24 @@ TEST(MultiGridCompositor, CallsThatDisagreeWithTheFilesLeaveTheBitmapAsItWas) {
     Headers h(s.in);
     h.ihdr[17 * 3] = 6;
     Args a;
+    a.nx = 12;
     const std::string bmp = s.dir.write("raster4.bmp", good24);
     EXPECT_EQ(img2bmp(a, 0, h, s.files, s.suns, bmp), 0);
+    // A level lookup whose every entry has low byte 0 writes index 0 only,
+    // which a palette of a single entry holds; one entry of low byte 1 needs two.
+    {
+        Args lookup;
+        lookup.nx = 12;
+        lookup.mode = 3;
+        std::fill(lookup.table5(), lookup.table5() + 4096, 512);
+        const std::string one_entry = bitmap_bytes(12, 10, 8, 1, 1);
+        const std::string fits = s.dir.write("one_entry.bmp", one_entry);
+        EXPECT_EQ(img2bmp(lookup, 1, h, s.files, s.suns, fits), 0);
+        lookup.table5()[100] = 1;
+        const std::string too_small = s.dir.write("one_entry_refused.bmp", one_entry);
+        EXPECT_EQ(img2bmp(lookup, 1, h, s.files, s.suns, too_small), imaging::kCompositeBitmapMismatch);
+        EXPECT_EQ(testsupport::TempDir::read(too_small), one_entry);
+    }
     // The narrowest picture and the widest row are composed.
     for (const int32_t nx : {1, 40000}) {
         SCOPED_TRACE(nx);

@@ -114,6 +114,7 @@ struct Picture {
     int height = 0;
     int bits = 0;
     std::vector<Pixel> south_first;  // width pixels per row, the bottom row first
+    bool zero_padding = true;        // a BMP's bytes after each row's pixels are all 0
     const Pixel& at(int row0, int col0) const { return south_first[static_cast<size_t>(row0) * width + col0]; }
 };
 
@@ -162,6 +163,8 @@ inline Picture read_bmp(const std::string& path) {
             }
             p.south_first.push_back(px);
         }
+        for (size_t at = offset + r * row_bytes + bpp * p.width; at < offset + (r + 1) * row_bytes; ++at)
+            if (bytes.at(at) != 0) p.zero_padding = false;
     }
     return p;
 }

@@ -197,6 +197,11 @@ TEST(EditControlValidation, FieldsDeclaredAfterTheLayoutKeepTheirValues) {
     EXPECT_EQ(panel.FieldRow(4).cString, "blank kept");
     EXPECT_EQ(panel.FieldRow(5).cValue, 3.5f);
     EXPECT_EQ(panel.FieldRow(6).cValue, static_cast<float>(0x123456));
+    // Rows outside 1 to 16 are no field: an empty one.
+    for (const int32_t outside : {0, -1, 17, 1000}) {
+        EXPECT_EQ(panel.FieldRow(outside).cLabel, "") << outside;
+        EXPECT_EQ(panel.FieldRow(outside).cString, "") << outside;
+    }
 
     int32_t kind = -1;
     float value = -1.0f;
@@ -381,6 +386,7 @@ TEST(EditControlValidation, MessagesAndValuesTakenOver) {
         {"text trimmed", 1, "  hi there ", kNoLimit, kNoLimit, false, nullptr, 0, "hi there"},
         {"pick list empty", 2, "", kNoLimit, kNoLimit, false, blank, 0, ""},
         {"pick list empty allowed", 2, "", kNoLimit, kNoLimit, true, nullptr, -1, ""},
+        {"pick list first item chosen", 2, "@0", kNoLimit, kNoLimit, false, nullptr, 0, "Low"},
         {"pick list item chosen", 2, "@1", kNoLimit, kNoLimit, false, nullptr, 1, "Medium"},
         {"pick list text typed", 2, "Other", kNoLimit, kNoLimit, false, nullptr, -1, "Other"},
         {"pick list blank typed", 2, " ", kNoLimit, kNoLimit, false, nullptr, -1, " "},
