@@ -237,6 +237,9 @@ TEST_F(CMapFileTest, ExpandingToNoMoreThanTheMappedSizeChangesNothing) {
     EXPECT_EQ(map.view_end(), 8 * g);
     EXPECT_TRUE(map.ExpandMapFile(0, static_cast<int32_t>(8 * g + 1)));
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), 9 * g);
+    // A size of whole blocks is met exactly, with no block beyond it.
+    EXPECT_TRUE(map.ExpandMapFile(0, static_cast<int32_t>(11 * g)));
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), 11 * g);
 }
 
 // ---- the typed accessors -------------------------------------------------------
@@ -765,6 +768,9 @@ TEST_F(CMapFileTest, DescriptorWritesAndReadsRoundTrip) {
     EXPECT_EQ(map.SeekRecord(in, 1, 1), 0);
     EXPECT_EQ(map.ReadSingleMatrix(in, 2, 2, rows), 8);
     EXPECT_EQ(rows(1, 2), 1.0f);
+    EXPECT_EQ(rows(2, 2), 2.0f);
+    EXPECT_EQ(map.ReadSingleMatrix(in, 3, 2, rows), -1);  // a row past the matrix
+    EXPECT_EQ(map.ReadSingleMatrix(in, 2, 3, rows), -1);  // runs past the matrix
     EXPECT_EQ(rows(2, 2), 2.0f);
     EXPECT_EQ(map.SeekRecord(in, 7, 1), 0);
     EXPECT_EQ(map.ReadSingleArray(in, 3, back), 3);  // only "END" is left

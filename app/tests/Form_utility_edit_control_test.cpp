@@ -122,6 +122,7 @@ TEST_F(FormUtilityEditControl, ReportModeShowsTextOneAndReturnsTheEditedReport) 
     request.mode = EditDataRequest::kReportText;
     request.count = 7;
     set_field(1, 2, 5.0f, "first line\r\nsecond line", "unused");
+    set_field(2, 2, 3.0f, "not shown", "unused");
 
     Form_utility_edit_control form;
     form.show();
@@ -139,6 +140,10 @@ TEST_F(FormUtilityEditControl, ReportModeShowsTextOneAndReturnsTheEditedReport) 
     EXPECT_EQ(request.text[1], "edited\r\nreport");
     EXPECT_EQ(request.kind[1], 0);
     EXPECT_EQ(request.value[1], 0.0f);
+    // Only the one field is read back.
+    EXPECT_EQ(request.text[2], "not shown");
+    EXPECT_EQ(request.value[2], 3.0f);
+    EXPECT_EQ(request.kind[2], 2);
 }
 
 TEST_F(FormUtilityEditControl, FolderModeReturnsTheFolderAsTypedAndItsNumberFieldAcceptsOnlyZero) {
@@ -162,10 +167,15 @@ TEST_F(FormUtilityEditControl, FolderModeReturnsTheFolderAsTypedAndItsNumberFiel
     // real limits, not "no limit"); the message is the control's text alone.
     QLineEdit* number = number_box(form, 1);
     ASSERT_NE(number, nullptr);
-    number->setText(QStringLiteral("1"));
     form.Text_directory->setText(QStringLiteral(" /data/new folder "));
+    // Nor may it be left blank.
+    number->setText(QString());
     EXPECT_FALSE(form.take_edited_values());
-    EXPECT_EQ(ui->messages(), std::vector<std::string>{" is not within the specified range"});
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{" is not a valid number"});
+    number->setText(QStringLiteral("1"));
+    EXPECT_FALSE(form.take_edited_values());
+    EXPECT_EQ(ui->messages(),
+              (std::vector<std::string>{" is not a valid number", " is not within the specified range"}));
     EXPECT_EQ(request.text[1], "/data/old");
     EXPECT_EQ(program::state().dialog_result, program::kDialogCancelled);
 

@@ -244,6 +244,18 @@ TEST(cDIBSectionTest, ResampleTwoByTwoToFourByFourByHand) {
         {3, 3, {79, 4, 5}},
     };
     for (const Case& c : cases) EXPECT_EQ(bytes_at(*big, c.x, c.y), c.expected) << c.x << "," << c.y;
+
+    // Rows past the first source row: a column of three rows to four, ys = 0.5.
+    cDIBSection column;
+    ASSERT_TRUE(column.Create(1, 3));
+    set_bytes(column, 0, 0, {0, 0, 0});
+    set_bytes(column, 0, 1, {100, 10, 1});
+    set_bytes(column, 0, 2, {200, 30, 3});
+    const std::unique_ptr<cDIBSection> tall = column.Resample(4, 1);
+    ASSERT_NE(tall, nullptr);
+    EXPECT_EQ(bytes_at(*tall, 0, 1), (Bgr{50, 5, 0}));   // row 0.5: red 0.5 -> 0
+    EXPECT_EQ(bytes_at(*tall, 0, 2), (Bgr{100, 10, 1}));  // row 1 exactly
+    EXPECT_EQ(bytes_at(*tall, 0, 3), (Bgr{150, 20, 2}));  // row 1.5
 }
 
 TEST(cDIBSectionTest, ResampleSizesAndCopies) {
