@@ -310,6 +310,36 @@ TEST_F(HistogramMembers, SaveAndReadThroughTheDialogsProposeTheOutputName) {
     EXPECT_EQ(ierr, -1);
 }
 
+// A cancelled save writes nothing; only an existing file is asked about, and
+// No leaves it and the remembered name as they were.
+TEST_F(HistogramMembers, SaveHistogramAsksOnlyOverAnExistingFile) {
+    load();
+    data_.DefineOutputGridFileName(dir_.file("result.ers"));
+    data_.SaveHistogram();  // no planned answer: cancelled
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("result.hst")));
+    EXPECT_EQ(data_.histogram.histogram_file, "");
+
+    ui_->plan_save_file({true, dir_.file("new.hst"), 1});
+    data_.SaveHistogram();
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("new.hst")), 16402u);
+    EXPECT_EQ(data_.histogram.histogram_file, dir_.file("new.hst"));
+    EXPECT_TRUE(ui_->messages().empty());
+
+    const std::string mine = dir_.write("mine.hst", "keep me");
+    ui_->plan_save_file({true, mine, 1});
+    ui_->plan_message_answer(platform::vbNo);
+    data_.SaveHistogram();
+    EXPECT_EQ(testsupport::TempDir::read(mine), "keep me");
+    EXPECT_EQ(data_.histogram.histogram_file, dir_.file("new.hst"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"That file already, exists, overwrite?"});
+
+    ui_->plan_save_file({true, mine, 1});
+    ui_->plan_message_answer(platform::vbYes);
+    data_.SaveHistogram();
+    EXPECT_EQ(std::filesystem::file_size(mine), 16402u);
+    EXPECT_EQ(data_.histogram.histogram_file, mine);
+}
+
 TEST_F(HistogramMembers, UpdateRefusesBadRangesAndReshapesTheTable) {
     load();
     const double low = grid_.R(14), high = grid_.R(15);
