@@ -300,6 +300,10 @@ TEST(GridCellValue, WeightedBlockSum) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) expected += wy[r] * wx[c] * v[static_cast<std::size_t>(1 + c + r * 5)];
     EXPECT_FLOAT_EQ(interp::GRDVAL_CELL_VALUE(v.data(), 5, 3, wx, wy), static_cast<float>(expected));
+    // Only three weights and three rows count: a fourth weight lying next to
+    // them in memory, and the grid's fourth row, leave the sum alone.
+    const double wx4[4] = {0.25, -0.5, 1.25, 8.0}, wy4[4] = {2.0, 0.125, -1.0, 8.0};
+    EXPECT_FLOAT_EQ(interp::GRDVAL_CELL_VALUE(v.data(), 5, 3, wx4, wy4), static_cast<float>(expected));
 }
 
 } // namespace
