@@ -370,14 +370,19 @@ TEST(GeoDrape, SinglePrecisionTwinGivesTheSameGrid) {
     EXPECT_EQ(base::read_file_bytes(out_s), base::read_file_bytes(out));
 }
 
-TEST(GeoDrape, NoRowsWritesTheHeaderOnly) {
+TEST(GeoDrape, NoRowsOrNoColumnsWritesTheHeaderOnly) {
     testsupport::TempDir dir;
     const std::string in = write_input(dir, Lattice{}, [](double, double) { return 1.0; }, 1);
-    Drape d;
-    d.ny = 0;
-    const std::string out = dir.file("empty.grd");
-    ASSERT_EQ(run(in, out, d), gridfile::kDrapeDone);
-    EXPECT_EQ(std::filesystem::file_size(out), 512u);
+    Drape no_rows;
+    no_rows.ny = 0;
+    Drape no_columns;
+    no_columns.nx = 0;
+    for (const auto& [name, d] : {std::pair{"no rows", no_rows}, std::pair{"no columns", no_columns}}) {
+        SCOPED_TRACE(name);
+        const std::string out = dir.file(std::string(name) == "no rows" ? "rows.grd" : "columns.grd");
+        ASSERT_EQ(run(in, out, d), gridfile::kDrapeDone);
+        EXPECT_EQ(std::filesystem::file_size(out), 512u);
+    }
 }
 
 TEST(GeoDrape, OneCharacterNameWritesOutfileGrd) {
@@ -469,6 +474,19 @@ TEST(GeoDrape, RefusalsWriteNothing) {
                  arrays ? d.zpts.data() : nullptr, &d.xshift, &d.yshift, &ierr);
         EXPECT_EQ(ierr, gridfile::kDrapeRefused) << "count " << npts;
         EXPECT_EQ(testsupport::TempDir::read(out), "keep me") << "count " << npts;
+    }
+    // Any one of the other arguments missing (a null pointer) is refused the same way.
+    const int32_t two = 2;
+    for (int missing = 0; missing < 10; ++missing) {
+        SCOPED_TRACE(missing);
+        const auto arg = [missing](int k, const auto* p) { return k == missing ? nullptr : p; };
+        int32_t ierr = 99;
+        GEODRAPE(good.data(), static_cast<int32_t>(good.size()), out.data(), static_cast<int32_t>(out.size()),
+                 arg(0, &d.kx), arg(1, &d.xinc), arg(2, &d.yinc), arg(3, &d.x0), arg(4, &d.y0), arg(5, &d.nx),
+                 arg(6, &d.ny), arg(7, &two), d.xpts.data(), d.zpts.data(), arg(8, &d.xshift), arg(9, &d.yshift),
+                 &ierr);
+        EXPECT_EQ(ierr, gridfile::kDrapeRefused);
+        EXPECT_EQ(testsupport::TempDir::read(out), "keep me");
     }
     EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
 }
