@@ -1850,7 +1850,7 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
         return float(dipole_field(kDipoles, 60, 10, x, y, 0));
     };
     int32_t word = 0;
-    for (int bit : {0, 1, 2, 3, 8, 10, 11, 12, 13, 17, 20, 21, 22, 23, 24})
+    for (int bit : {0, 1, 2, 3, 8, 10, 11, 12, 13, 17, 18, 20, 21, 22, 23, 24})
         word |= 1 << bit;
     TransformRun set(field);
     // U = 1: the items come from the same plane-free spectrum as U = 0.
@@ -1875,13 +1875,19 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
         const char* suffix;
         int32_t filter;
         std::vector<float> params;
+        std::vector<int32_t> iopt = {0, 0, 0};
     };
+    // The x derivative of the vertical integral is taken from the integral's
+    // spectrum; the integral of the total gradient from the total gradient
+    // over the whole padded window. Each item is its single transform's grid
+    // to a few float epsilons (the same products taken in another order).
     for (const Single& s : {Single{"_dx.grd", 204, {1, 90}}, Single{"_dy.grd", 204, {1, 0}}, Single{"_dz.grd", 102, {1}},
                             Single{"_VI.grd", 111, {1}}, Single{"_RTP.grd", 201, {10, 60, 10, 60}},
-                            Single{"_AS.grd", 106, {}}, Single{"_d2dz.grd", 102, {2}}}) {
+                            Single{"_AS.grd", 106, {}}, Single{"_d2dz.grd", 102, {2}}, Single{"_VIdx.grd", 209, {1, 90}},
+                            Single{"_ASVI.grd", 106, {}, {0, 1, 0}}}) {
         TransformRun one(field);
-        ASSERT_EQ(one.run(s.filter, s.params), 0) << s.suffix;
-        close(item(s.suffix), one.result(), 1e-4, s.suffix);
+        ASSERT_EQ(one.run(s.filter, s.params, 1, 10, 0, s.iopt), 0) << s.suffix;
+        close(item(s.suffix), one.result(), 5e-7, s.suffix);
     }
     EXPECT_EQ(item("_grad.grd"), item("_AS.grd"));
     const auto del = item("_del.grd");
