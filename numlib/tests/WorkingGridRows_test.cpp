@@ -74,6 +74,16 @@ TEST(GRDRDL, RowOneIsTheNorthernRowAndWritesGoBackInPlace) {
     EXPECT_EQ(status, -1) << "handle not open";
     GRDWRL(&closed, r.iheader, r.rheader, &one, written, &status);
     EXPECT_EQ(status, -1) << "write on a handle not open";
+
+    // Any argument missing: refused, the others untouched.
+    for (int k = 0; k < 4; ++k) {
+        const auto p = [k](auto* v, int i) { return i == k ? nullptr : v; };
+        float kept[3] = {-5, -5, -5};
+        status = 7;
+        GRDRDL(p(&again.handle, 0), p(r.iheader, 1), r.rheader, p(&one, 2), p(kept, 3), &status);
+        EXPECT_EQ(status, -1) << "argument " << k;
+        EXPECT_EQ(std::vector<float>(kept, kept + 3), (std::vector<float>{-5, -5, -5})) << "argument " << k;
+    }
 }
 
 TEST(DRVRDL, ReadsBothGradientArraysAndReportsTheRowAfterTheLast) {
@@ -184,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         RasterCase{"PCI file per band fills R only", kFormatPci, 3, 0, {1, 2, 3}, 2, {111, 112, 113, 114}, kKept,
                    kKept}));
 
-TEST(BYTRDLFailures, RowBeyondTheFileIsReported) {
+TEST(BYTRDLFailures, RowBeyondTheFileAndMissingArgumentsAreReported) {
     testsupport::TempDir dir;
     for (int32_t interleave : {0, 2}) {
         SCOPED_TRACE(interleave);
@@ -198,6 +208,18 @@ TEST(BYTRDLFailures, RowBeyondTheFileIsReported) {
         int32_t status = 0, row = 3, one = 1, two = 2, three = 3;
         BYTRDL(&file.handle, rec.iheader, rec.rheader, &row, &one, &two, &three, r.data(), g.data(), b.data(), &status);
         EXPECT_EQ(status, -1);
+        // Any argument missing: refused, every channel left as it was.
+        for (int k = 0; k < 9; ++k) {
+            const auto p = [k](auto* v, int i) { return i == k ? nullptr : v; };
+            std::vector<int16_t> kr(4, -7), kg(4, -7), kb(4, -7);
+            status = 0;
+            BYTRDL(p(&file.handle, 0), p(rec.iheader, 1), rec.rheader, p(&two, 2), p(&one, 3), p(&two, 4), p(&three, 5),
+                   p(kr.data(), 6), p(kg.data(), 7), p(kb.data(), 8), &status);
+            EXPECT_EQ(status, -1) << "argument " << k;
+            EXPECT_EQ(kr, std::vector<int16_t>(4, -7)) << "argument " << k;
+            EXPECT_EQ(kg, std::vector<int16_t>(4, -7)) << "argument " << k;
+            EXPECT_EQ(kb, std::vector<int16_t>(4, -7)) << "argument " << k;
+        }
     }
 }
 
