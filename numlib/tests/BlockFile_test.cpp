@@ -577,7 +577,7 @@ TEST(PlotVectors, RepeatedMovesInsideABatchAreDropped) {
     }
 }
 
-TEST(PlotVectors, NoVectorsOrANegativeOffsetOrCountReadNothing) {
+TEST(PlotVectors, NoVectorsOrANegativeOffsetOrCountOrAMissingArgumentReadNothing) {
     const auto buffer = plot_buffer({{1, 2, 3}, {4, 5, 2}}, false);
     struct Case {
         int32_t offset, n, count;
@@ -590,6 +590,17 @@ TEST(PlotVectors, NoVectorsOrANegativeOffsetOrCountReadNothing) {
         RDPLTVEC(&offset, buffer.data(), &order, &c.n, p.x.data(), p.y.data(), p.code.data(), &p.count);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(p.count, c.count);
+        EXPECT_EQ(std::make_tuple(p.x[0], p.y[0], p.code[0]), std::make_tuple(-1.0f, -1.0f, -1));
+    }
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(testing::Message() << "argument " << k);
+        const auto a = [k](auto* v, int i) { return i == k ? nullptr : v; };
+        Points p;
+        int32_t offset = 0, order = 1, n = 2;
+        RDPLTVEC(a(&offset, 0), a(buffer.data(), 1), a(&order, 2), a(&n, 3), a(p.x.data(), 4), a(p.y.data(), 5),
+                 a(p.code.data(), 6), a(&p.count, 7));
+        EXPECT_EQ(offset, 0);
+        EXPECT_EQ(p.count, 0);
         EXPECT_EQ(std::make_tuple(p.x[0], p.y[0], p.code[0]), std::make_tuple(-1.0f, -1.0f, -1));
     }
 }
