@@ -196,6 +196,18 @@ TEST_F(BlockFile, ReadingByteByByteEndsAtTheEndOfTheFile) {
     ASSERT_EQ(open(empty, dir.write("empty.bin", "")), 0);
     EXPECT_EQ(get(empty, one), status::kEndOfFile);
     EXPECT_EQ(empty.block, 0);
+
+    // A whole block put, then the file cut short under the state: the buffer
+    // still holds the block's bytes, but the file none, so nothing is delivered.
+    BlockState cut;
+    const std::string cut_path = dir.file("cut.bin");
+    ASSERT_EQ(open(cut, cut_path), 0);
+    ASSERT_EQ(put(cut, data), 0);
+    ASSERT_EQ(cut.pos, 0);
+    std::filesystem::resize_file(cut_path, 0);
+    one[0] = 0x11;
+    EXPECT_EQ(get(cut, one), status::kEndOfFile);
+    EXPECT_EQ(one[0], 0x11);
 }
 
 // CLOSBUFF after reads: BLOCK has moved past the block the buffer holds, and
@@ -441,6 +453,10 @@ TEST_F(BlockFile, FilePositionsAreTheFilesOwn) {
     EXPECT_EQ(SETBUFFPOS(&s.handle, &offset, &ierr), 0);
     EXPECT_EQ(ierr, 0);
     EXPECT_EQ(GETBUFFPOS(&s.handle, &unused), 10);
+    const int32_t start = 0;
+    EXPECT_EQ(SETBUFFPOS(&s.handle, &start, &ierr), 0);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(GETBUFFPOS(&s.handle, &unused), 0);
     const int32_t negative = -1;
     EXPECT_EQ(SETBUFFPOS(&s.handle, &negative, &ierr), status::kSeekFailed);
     EXPECT_EQ(ierr, status::kSeekFailed);
@@ -503,7 +519,7 @@ TEST(BufferValues, Val2BufCopiesInAndAdvances) {
     }
 }
 
-TEST(BufferValues, NegativeOffsetsCopyNothing) {
+TEST(BufferValues, NegativeOffsetsOrMissingArgumentsCopyNothing) {
     const std::vector<unsigned char> val = {1, 2, 3, 4};
     for (const int32_t len : {4, -4}) {
         SCOPED_TRACE(len);
@@ -513,6 +529,17 @@ TEST(BufferValues, NegativeOffsetsCopyNothing) {
         EXPECT_EQ(out, std::vector<unsigned char>(4, 0x55));
         VAL2BUF(&offset, buffer.data(), &len, val.data());
         EXPECT_EQ(offset, -1);
+        EXPECT_EQ(buffer, std::vector<unsigned char>(6, 9));
+    }
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "argument " << k);
+        const auto a = [k](auto* v, int i) { return i == k ? nullptr : v; };
+        std::vector<unsigned char> buffer(6, 9), out(4, 0x55);
+        int32_t offset = 1, len = 4;
+        BUF2VAL(a(&offset, 0), a(buffer.data(), 1), a(&len, 2), a(out.data(), 3));
+        EXPECT_EQ(out, std::vector<unsigned char>(4, 0x55));
+        VAL2BUF(a(&offset, 0), a(buffer.data(), 1), a(&len, 2), a(val.data(), 3));
+        EXPECT_EQ(offset, 1);
         EXPECT_EQ(buffer, std::vector<unsigned char>(6, 9));
     }
 }
@@ -577,7 +604,7 @@ TEST(PlotVectors, RepeatedMovesInsideABatchAreDropped) {
     }
 }
 
-TEST(PlotVectors, NoVectorsOrANegativeOffsetOrCountReadNothing) {
+TEST(PlotVectors, NoVectorsOrANegativeOffsetOrCountOrAMissingArgumentReadNothing) {
     const auto buffer = plot_buffer({{1, 2, 3}, {4, 5, 2}}, false);
     struct Case {
         int32_t offset, n, count;
@@ -590,6 +617,17 @@ TEST(PlotVectors, NoVectorsOrANegativeOffsetOrCountReadNothing) {
         RDPLTVEC(&offset, buffer.data(), &order, &c.n, p.x.data(), p.y.data(), p.code.data(), &p.count);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(p.count, c.count);
+        EXPECT_EQ(std::make_tuple(p.x[0], p.y[0], p.code[0]), std::make_tuple(-1.0f, -1.0f, -1));
+    }
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(testing::Message() << "argument " << k);
+        const auto a = [k](auto* v, int i) { return i == k ? nullptr : v; };
+        Points p;
+        int32_t offset = 0, order = 1, n = 2;
+        RDPLTVEC(a(&offset, 0), a(buffer.data(), 1), a(&order, 2), a(&n, 3), a(p.x.data(), 4), a(p.y.data(), 5),
+                 a(p.code.data(), 6), a(&p.count, 7));
+        EXPECT_EQ(offset, 0);
+        EXPECT_EQ(p.count, 0);
         EXPECT_EQ(std::make_tuple(p.x[0], p.y[0], p.code[0]), std::make_tuple(-1.0f, -1.0f, -1));
     }
 }

@@ -1346,21 +1346,39 @@ TEST(GridTransformTest, SavedSpectrumIsTheForwardTransformOfThePaddedLatticeAndI
 
 TEST(GridTransformTest, TheLatticeFitsTheMemoryBudgetUpToItsLastByte)
 {
-    // Filter 101 in memory: one complex lattice of NXFFT x NYFFT and a row of
-    // NXP reals. 64 x 48 nodes, NPAD 10: NXP 126, NYP 110, NXFFT 128, NYFFT 128.
+    // 64 x 48 nodes, NPAD 10: NXP 126, NYP 110, NXFFT 128, NYFFT 128.
     auto smooth = [](double x, double y) { return float(std::sin(x / 300) + std::cos(y / 200)); };
     const Lattice small{64, 48, 0, 0, 25, 25, -2};
-    const std::int64_t needed = 8 * 128 * 128 + 4 * 126;
-    for (const std::int64_t budget : {needed, needed - 1}) {
-        SCOPED_TRACE(budget);
-        gridproc::ScopedGridMemoryBudget scoped(budget);
-        TransformRun run(smooth, small);
-        EXPECT_EQ(run.run(101, {100}), budget == needed ? 0 : -1015);
-        const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
-        EXPECT_EQ(log.find("There was a problem allocating the work array: ") != std::string::npos,
-                  budget != needed);
-        EXPECT_EQ(std::filesystem::exists(run.out), budget == needed);
-    }
+    struct Case {
+        const char* what;
+        int32_t filter;
+        std::vector<float> params;
+        std::vector<int32_t> iopt;
+        std::int64_t needed;
+    };
+    const std::vector<Case> cases = {
+        // One complex lattice of NXFFT x NYFFT and a row of NXP reals.
+        {"filter 101 in memory", 101, {100}, {0, 0, 0}, 8 * 128 * 128 + 4 * 126},
+        // The lattice and the spectrum kept for every panel, and 24 bytes a
+        // node of the input for the input, one panel and the merged grids.
+        {"panel-wise reduction to the pole", 201, {20, 55, 20, 55}, {0, 0, 1}, 2 * 8 * 128 * 128 + 24 * 64 * 48},
+    };
+    for (const Case& c : cases)
+        for (const std::int64_t budget : {c.needed, c.needed - 1}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(budget));
+            gridproc::ScopedGridMemoryBudget scoped(budget);
+            TransformRun run(smooth, small);
+            if (c.filter == 201) {  // the direction grids beside the output
+                const Lattice directions{3, 3, 0, 0, 800, 600, 1};
+                gridproc_test::write_grid(run.dir, "out_incl.grd", directions, std::vector<float>(9, 55.0f));
+                gridproc_test::write_grid(run.dir, "out_decl.grd", directions, std::vector<float>(9, 20.0f));
+            }
+            EXPECT_EQ(run.run(c.filter, c.params, 1, 10, 0, c.iopt), budget == c.needed ? 0 : -1015);
+            const std::string log = testsupport::TempDir::read(run.dir.file("out_trs.log"));
+            EXPECT_EQ(log.find("There was a problem allocating the work array: ") != std::string::npos,
+                      budget != c.needed);
+            EXPECT_EQ(std::filesystem::exists(run.out), budget == c.needed);
+        }
 }
 
 TEST(GridTransformTest, AWindowOfOneIsAccepted)
@@ -1509,6 +1527,24 @@ TEST(GridTransformTest, ConvolutionModeIsExactAtItsSampledWavenumbers)
         ASSERT_EQ(conv.run(c.filter, c.params, 0, 10, 2, {0, 0, 0}, iwin), 0) << c.filter;
         EXPECT_LT(relative_rms(conv.result(), c.truth, kLattice, 20), 2e-4) << c.filter << ' ' << c.params[1];
     }
+    // 111 with option 2: a second pass gives the total gradient of the
+    // integrated grid, its vertical derivative (the field itself) from weights
+    // and its horizontal gradients from the 3 x 3 differences of the nodes.
+    auto integral = [&](double x, double y) {
+        return sum([&](const Wave& w, double a) { return w.amplitude / kk(w) * std::cos(a); }, x, y);
+    };
+    auto integral_gradient = [&](double x, double y) {
+        const double h = cell;
+        const double gx = (integral(x + h, y - h) - integral(x - h, y - h) + integral(x + h, y) - integral(x - h, y) +
+                           integral(x + h, y + h) - integral(x - h, y + h)) / 6.0 / h;
+        const double gy = (integral(x - h, y + h) - integral(x - h, y - h) + integral(x, y + h) - integral(x, y - h) +
+                           integral(x + h, y + h) - integral(x + h, y - h)) / 6.0 / h;
+        const double f = field(x, y);
+        return std::sqrt(f * f + gx * gx + gy * gy);
+    };
+    TransformRun twice(field);
+    ASSERT_EQ(twice.run(111, {1.0f}, 0, 10, 2, {0, 1, 0}, iwin), 0);
+    EXPECT_LT(relative_rms(twice.result(), integral_gradient, kLattice, 2 * iwin), 2e-4);
     // 212 in convolution mode: the magnitude and its three components.
     TransformRun vrmi(field);
     ASSERT_EQ(vrmi.run(212, {0.0f, 90.0f}, 0, 10, 0, {0, 0, 0}, 8), 0);
@@ -1814,7 +1850,7 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
         return float(dipole_field(kDipoles, 60, 10, x, y, 0));
     };
     int32_t word = 0;
-    for (int bit : {0, 1, 2, 3, 8, 10, 11, 12, 13, 17, 20, 21, 22, 23, 24})
+    for (int bit : {0, 1, 2, 3, 8, 10, 11, 12, 13, 17, 18, 20, 21, 22, 23, 24})
         word |= 1 << bit;
     TransformRun set(field);
     // U = 1: the items come from the same plane-free spectrum as U = 0.
@@ -1839,13 +1875,19 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
         const char* suffix;
         int32_t filter;
         std::vector<float> params;
+        std::vector<int32_t> iopt = {0, 0, 0};
     };
+    // The x derivative of the vertical integral is taken from the integral's
+    // spectrum; the integral of the total gradient from the total gradient
+    // over the whole padded window. Each item is its single transform's grid
+    // to a few float epsilons (the same products taken in another order).
     for (const Single& s : {Single{"_dx.grd", 204, {1, 90}}, Single{"_dy.grd", 204, {1, 0}}, Single{"_dz.grd", 102, {1}},
                             Single{"_VI.grd", 111, {1}}, Single{"_RTP.grd", 201, {10, 60, 10, 60}},
-                            Single{"_AS.grd", 106, {}}, Single{"_d2dz.grd", 102, {2}}}) {
+                            Single{"_AS.grd", 106, {}}, Single{"_d2dz.grd", 102, {2}}, Single{"_VIdx.grd", 209, {1, 90}},
+                            Single{"_ASVI.grd", 106, {}, {0, 1, 0}}}) {
         TransformRun one(field);
-        ASSERT_EQ(one.run(s.filter, s.params), 0) << s.suffix;
-        close(item(s.suffix), one.result(), 1e-4, s.suffix);
+        ASSERT_EQ(one.run(s.filter, s.params, 1, 10, 0, s.iopt), 0) << s.suffix;
+        close(item(s.suffix), one.result(), 5e-7, s.suffix);
     }
     EXPECT_EQ(item("_grad.grd"), item("_AS.grd"));
     const auto del = item("_del.grd");

@@ -74,6 +74,22 @@ TEST(GRDRDL, RowOneIsTheNorthernRowAndWritesGoBackInPlace) {
     EXPECT_EQ(status, -1) << "handle not open";
     GRDWRL(&closed, r.iheader, r.rheader, &one, written, &status);
     EXPECT_EQ(status, -1) << "write on a handle not open";
+
+    // Any argument missing: refused, the others untouched, the file as it was.
+    for (int k = 0; k < 4; ++k) {
+        const auto p = [k](auto* v, int i) { return i == k ? nullptr : v; };
+        float kept[3] = {-5, -5, -5};
+        status = 7;
+        GRDRDL(p(&again.handle, 0), p(r.iheader, 1), r.rheader, p(&one, 2), p(kept, 3), &status);
+        EXPECT_EQ(status, -1) << "argument " << k;
+        EXPECT_EQ(std::vector<float>(kept, kept + 3), (std::vector<float>{-5, -5, -5})) << "argument " << k;
+        status = 7;
+        GRDWRL(p(&again.handle, 0), p(r.iheader, 1), r.rheader, p(&one, 2), p(kept, 3), &status);
+        EXPECT_EQ(status, -1) << "write, argument " << k;
+    }
+    close_byte_stream(again.handle);
+    EXPECT_EQ(geosoft_test::stored_elements<float>(grid),
+              (std::vector<float>{-1e32f, 8.5f, 9.25f, -1e32f, 8.5f, 9.25f}));
 }
 
 TEST(DRVRDL, ReadsBothGradientArraysAndReportsTheRowAfterTheLast) {
@@ -95,6 +111,16 @@ TEST(DRVRDL, ReadsBothGradientArraysAndReportsTheRowAfterTheLast) {
     DRVRDLS(&file.handle, r.iheader, single, &three, a, kept, &status);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(std::vector<int16_t>(kept, kept + 3), (std::vector<int16_t>{-5, -5, -5})) << "B left unread";
+    // Any argument missing: refused, both arrays left as they were.
+    for (int k = 0; k < 5; ++k) {
+        const auto p = [k](auto* v, int i) { return i == k ? nullptr : v; };
+        int16_t ka[3] = {-5, -5, -5}, kb[3] = {-5, -5, -5};
+        status = 0;
+        DRVRDL(p(&file.handle, 0), p(r.iheader, 1), r.rheader, p(&two, 2), p(ka, 3), p(kb, 4), &status);
+        EXPECT_EQ(status, -1) << "argument " << k;
+        EXPECT_EQ(std::vector<int16_t>(ka, ka + 3), (std::vector<int16_t>{-5, -5, -5})) << "argument " << k;
+        EXPECT_EQ(std::vector<int16_t>(kb, kb + 3), (std::vector<int16_t>{-5, -5, -5})) << "argument " << k;
+    }
 }
 
 struct RasterCase {
@@ -184,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         RasterCase{"PCI file per band fills R only", kFormatPci, 3, 0, {1, 2, 3}, 2, {111, 112, 113, 114}, kKept,
                    kKept}));
 
-TEST(BYTRDLFailures, RowBeyondTheFileIsReported) {
+TEST(BYTRDLFailures, RowBeyondTheFileBadHeadersAndMissingArgumentsAreReported) {
     testsupport::TempDir dir;
     for (int32_t interleave : {0, 2}) {
         SCOPED_TRACE(interleave);
@@ -198,6 +224,40 @@ TEST(BYTRDLFailures, RowBeyondTheFileIsReported) {
         int32_t status = 0, row = 3, one = 1, two = 2, three = 3;
         BYTRDL(&file.handle, rec.iheader, rec.rheader, &row, &one, &two, &three, r.data(), g.data(), b.data(), &status);
         EXPECT_EQ(status, -1);
+        // Any argument missing: refused, every channel left as it was.
+        for (int k = 0; k < 9; ++k) {
+            const auto p = [k](auto* v, int i) { return i == k ? nullptr : v; };
+            std::vector<int16_t> kr(4, -7), kg(4, -7), kb(4, -7);
+            status = 0;
+            BYTRDL(p(&file.handle, 0), p(rec.iheader, 1), rec.rheader, p(&two, 2), p(&one, 3), p(&two, 4), p(&three, 5),
+                   p(kr.data(), 6), p(kg.data(), 7), p(kb.data(), 8), &status);
+            EXPECT_EQ(status, -1) << "argument " << k;
+            EXPECT_EQ(kr, std::vector<int16_t>(4, -7)) << "argument " << k;
+            EXPECT_EQ(kg, std::vector<int16_t>(4, -7)) << "argument " << k;
+            EXPECT_EQ(kb, std::vector<int16_t>(4, -7)) << "argument " << k;
+        }
+    }
+    // Row 0 (its record would lie in the 24-byte header), and a header of no
+    // columns or no bands: refused, the channels left as they were.
+    const std::string path = dir.write("h.bil", raster_bytes(kFormatBil, 0, 24));
+    Opened file(path);
+    struct Bad {
+        const char* what;
+        int32_t row, nx, bands;
+    };
+    for (const Bad& c : {Bad{"row 0", 0, 4, 3}, Bad{"no columns", 1, 0, 3}, Bad{"no bands", 1, 4, 0}}) {
+        SCOPED_TRACE(c.what);
+        GridHeaderRecords rec = records_for(c.nx, 2);
+        rec.iheader[format_code - 1] = kFormatBil;
+        rec.iheader[band_count - 1] = c.bands;
+        rec.iheader[header_size - 1] = 24;
+        std::vector<int16_t> r(4, -7), g(4, -7), b(4, -7);
+        int32_t status = 0, one = 1, two = 2, three = 3;
+        BYTRDL(&file.handle, rec.iheader, rec.rheader, &c.row, &one, &two, &three, r.data(), g.data(), b.data(), &status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(r, std::vector<int16_t>(4, -7));
+        EXPECT_EQ(g, std::vector<int16_t>(4, -7));
+        EXPECT_EQ(b, std::vector<int16_t>(4, -7));
     }
 }
 
