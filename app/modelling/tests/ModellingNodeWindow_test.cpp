@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -256,24 +257,38 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
     EXPECT_EQ(node.regional_field[0], -5.0f) << "box 0 takes negatives";
 
     // Every value box of every set: a number of 0 or more is stored, a negative
-    // one only by box 0; other texts change nothing.
+    // one only by box 0; other texts change nothing. Each box sits in its own
+    // frame with its own tool tip (the hidden background boxes 0 and 1 in the
+    // topography and gravity frames).
     struct Box {
         const char* name;
         QLineEdit* box;
         float* field;
         bool negative_taken;
+        QWidget* frame;
+        const char* tip;
     };
+    const char* density = "Regional density to use when creating gravity reference models and bounds files";
     const Box boxes[] = {
-        {"sensor height 0", form->Text_sensor_height[0], &node.sensor_height[0], true},
-        {"sensor height 2", form->Text_sensor_height[2], &node.sensor_height[2], false},
-        {"regional field 2", form->Text_regional_field[2], &node.regional_field[2], false},
-        {"background 0", form->Text_regional_background[0], &node.regional_background[0], true},
-        {"background 1", form->Text_regional_background[1], &node.regional_background[1], false},
-        {"background min", form->Text_regional_background[3], &node.regional_background[3], false},
-        {"background max", form->Text_regional_background[4], &node.regional_background[4], false},
+        {"sensor height 0", form->Text_sensor_height[0], &node.sensor_height[0], true, form->Frame_grid_file[0],
+         "The height of the sensor above the topo."},
+        {"sensor height 2", form->Text_sensor_height[2], &node.sensor_height[2], false, form->Frame_grid_file[2],
+         "The height of the sensor above the topo."},
+        {"regional field 2", form->Text_regional_field[2], &node.regional_field[2], false, form->Frame_grid_file[2],
+         "Constant value to be subtracted from observed data"},
+        {"background 0", form->Text_regional_background[0], &node.regional_background[0], true,
+         form->Frame_grid_file[0], density},
+        {"background 1", form->Text_regional_background[1], &node.regional_background[1], false,
+         form->Frame_grid_file[2], density},
+        {"background min", form->Text_regional_background[3], &node.regional_background[3], false, form->Frame_model,
+         "Minimum data value for unconstrained cells in the model"},
+        {"background max", form->Text_regional_background[4], &node.regional_background[4], false, form->Frame_model,
+         "Maximum data value for unconstrained cells in the model"},
     };
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.name);
+        EXPECT_TRUE(b.frame->isAncestorOf(b.box));
+        EXPECT_EQ(b.box->toolTip().toStdString(), b.tip);
         b.box->setText("2.5");
         EXPECT_EQ(*b.field, 2.5f);
         b.box->setText("abc");
@@ -400,11 +415,24 @@ TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
     EXPECT_EQ(node.layer_name[1], "L1") << "an emptied editor leaves the last name";
     EXPECT_EQ(form->Grid_layers->item(0, 1)->text(), "L1");
     form->Grid_layers_Click(3, 3);
+    // The editor lies over the clicked cell, 2 pixels in and 3 down, as wide as its column.
+    const QRect cell = form->Grid_layers->visualItemRect(form->Grid_layers->item(2, 3));
+    EXPECT_EQ(form->Text_edit->geometry().topLeft(), cell.topLeft() + QPoint(2, 3));
+    EXPECT_EQ(form->Text_edit->width(), cell.width());
     type("5");
     EXPECT_EQ(node.layer_thickness[3], 5.0f);
+    EXPECT_EQ(form->Grid_layers->item(2, 3)->text(), "5") << "the layer's own cell shows the thickness";
+    EXPECT_EQ(form->Grid_layers->item(3, 3)->text(), "");
     type("0");
     EXPECT_EQ(node.layer_thickness[3], 0.0f);
     type("-2");
+    EXPECT_EQ(node.layer_thickness[3], 0.0f);
+    // The edge softness opens the editor as well.
+    form->Grid_layers_Click(3, 4);
+    ASSERT_FALSE(form->Text_edit->isHidden());
+    type("1.5");
+    EXPECT_EQ(node.layer_edge_softness[3], 1.5f);
+    EXPECT_EQ(form->Grid_layers->item(2, 4)->text(), "1.5");
     EXPECT_EQ(node.layer_thickness[3], 0.0f);
     ASSERT_EQ(node.layer_rock_index[1], 0);
     form->Grid_layers_Click(1, 5);
