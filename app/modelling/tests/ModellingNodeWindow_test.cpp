@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -234,6 +236,8 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
     node.layer_count = 2;
     node.layer_name[1] = "Cover";
     node.layer_rock_name[1] = "Schist";
+    node.layer_thickness[1] = 12.5f;
+    node.layer_edge_softness[1] = 1.5f;
     node.layer_name[2] = "Old";
     node.layer_rock_name[2] = "Gone";
     auto form = open();
@@ -242,6 +246,8 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
     EXPECT_EQ(node.layer_rock_index[1], 2);
     EXPECT_EQ(node.layer_rock_index[2], -1);
     EXPECT_EQ(form->Grid_layers->item(1, 5)->text(), "Gone") << "an unknown rock keeps its name";
+    EXPECT_EQ(form->Grid_layers->item(0, 3)->text(), "12.5");
+    EXPECT_EQ(form->Grid_layers->item(0, 4)->text(), "1.5");
     EXPECT_EQ(form->windowTitle(), "3D Modelling");
     // The model frame opens with its defaults.
     EXPECT_TRUE(form->Check_use_topo->isChecked());
@@ -285,6 +291,18 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
         {"background max", form->Text_regional_background[4], &node.regional_background[4], false, form->Frame_model,
          "Maximum data value for unconstrained cells in the model"},
     };
+    // The height boxes' captions stand on their boxes' rows.
+    for (int g = 0; g < 3; ++g) {
+        QLineEdit* box = form->Text_sensor_height[static_cast<std::size_t>(g)];
+        const QString caption = g == 0 ? "Topo offset" : "Sensor height";
+        const QLabel* label = nullptr;
+        for (const QLabel* l : form->Frame_grid_file[static_cast<std::size_t>(g)]->findChildren<QLabel*>())
+            if (l->text() == caption) label = l;
+        ASSERT_NE(label, nullptr) << g;
+        const int middle = label->geometry().center().y();
+        EXPECT_TRUE(middle >= box->geometry().top() && middle <= box->geometry().bottom()) << g;
+        EXPECT_LT(label->geometry().right(), box->geometry().left()) << g;
+    }
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.name);
         EXPECT_TRUE(b.frame->isAncestorOf(b.box));
@@ -330,6 +348,8 @@ TEST_F(NodeWindow, ChoosingAGridFileTakesOnlyGridsThatRead) {
         std::fputs("not a grid", f);
         std::fclose(f);
     }
+    const std::string other = dir.file("topo.surf");
+    std::filesystem::copy_file(good, other);
     const std::string picture = dir.file("photo.bmp");
     QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(picture), "BMP");
 
@@ -342,6 +362,7 @@ TEST_F(NodeWindow, ChoosingAGridFileTakesOnlyGridsThatRead) {
     const Case cases[] = {
         {bad, "There was an error determining the grid limits"},
         {picture, "Raster formats are not supported"},
+        {other, nullptr},  // no image format knows it: read as a grid
         {good, nullptr},
     };
     for (const Case& c : cases) {
@@ -355,7 +376,7 @@ TEST_F(NodeWindow, ChoosingAGridFileTakesOnlyGridsThatRead) {
             EXPECT_EQ(node.grid_file[0], "");
         } else {
             EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
-            EXPECT_EQ(node.grid_file[0], good);
+            EXPECT_EQ(node.grid_file[0], c.path);
             EXPECT_EQ(node.grid_nx[0], 3);
             EXPECT_EQ(node.grid_xmax[0], 20.0);
             EXPECT_EQ(node.grid_zmax[0], 6.0f);
@@ -475,6 +496,7 @@ TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
     ASSERT_EQ(node.layer_count, 3);
     EXPECT_EQ(node.layer_name[2], "L2");
     EXPECT_EQ(node.layer_name[4], "") << "the position after the last layer is emptied";
+    EXPECT_EQ(node.layer_active[4], 0);
     EXPECT_EQ(form->Grid_layers->item(3, 1)->text(), "") << "the grid row after the last layer is empty";
 }
 
@@ -483,6 +505,7 @@ TEST_F(NodeWindow, AFullTableRefusesAnInsert) {
     node.layer_count = kMaxLayers;
     for (int l = 1; l <= kMaxLayers; ++l) node.layer_name[static_cast<std::size_t>(l)] = "L" + std::to_string(l);
     auto form = open();
+    EXPECT_EQ(form->Grid_layers->item(kMaxLayers - 1, 1)->text(), "L32") << "the last row shows the last layer";
     ui->plan_input(std::string("One more"));
     form->Grid_layers_Click(5, 0);
     form->Command_insert_layer_Click();
@@ -585,6 +608,39 @@ TEST_F(NodeWindow, LineListsAndTheirChecks) {
     ASSERT_GT(second, 0);
     EXPECT_FALSE(form->TreeView_display_list->NodeChecked(second));
     EXPECT_EQ(form->TreeView_display_list->NodeParent(second), form->TreeView_display_list->GetKeyNode("Item_1"));
+}
+
+// Point-data lines on a node without its mag and gravity grids ask, for each grid
+// the data type needs, whether to go on: Yes goes on, No adds nothing.
+TEST_F(NodeWindow, PointDataLinesAskAboutEachMissingGridTheyNeed) {
+    const std::string mag = "The mag grid is not defined. Do you wish to proceed?";
+    const std::string grav = "The gravity grid is not defined. Do you wish to proceed?";
+    struct Case {
+        float position;  // "Mag only", "Grav only", "Mag and grav"
+        std::vector<std::string> asked;
+        bool yes;
+    };
+    const Case cases[] = {{0, {mag}, true}, {1, {grav}, true}, {2, {mag, grav}, true}, {2, {mag}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        TearDown();  // a fresh node for each case
+        SetUp();
+        ModellingNode& node = current_node();
+        node.grid_file = {"topo.grd", "", ""};
+        auto form = open();
+        select_node(*form, "Item_0");
+        ui->calls.clear();
+        for (std::size_t q = 0; q < c.asked.size(); ++q) ui->plan_message_answer(c.yes ? platform::vbYes : platform::vbNo);
+        std::vector<std::vector<float>> answers = {{c.position}};
+        if (c.yes) answers.push_back({5000, 2000, 90, 10000, 25, 100, 100, 1});
+        answer_edit_data(answers);
+        form->Command_add_item_Click(1);
+        QApplication::processEvents();
+        std::vector<std::string> expected = c.asked;
+        if (c.yes) expected.push_back("The lines have been added");
+        EXPECT_EQ(ui->messages(), expected);
+        EXPECT_EQ(node.survey_list_count, c.yes ? 1 : 0);
+    }
 }
 
 TEST_F(NodeWindow, PointDataLinesAreLaidOutAndSampled) {
