@@ -625,6 +625,10 @@ TEST_F(FeatureEditorTest, GridClicksOpenTheEditorOfTheClickedRow) {
     EXPECT_TRUE(e.Frame_remanence->isHidden());
     EXPECT_EQ(e.Frame_property_bounds->title(), "Density (g/cc) bounds");
     EXPECT_EQ(e.Text_property_value[0]->text(), "2.670");
+    e.Grid_properties_Click(0, 1);  // the fixed header row: the frames close, no editor opens
+    EXPECT_TRUE(e.Frame_property_bounds->isHidden());
+    EXPECT_TRUE(e.Text_edit->isHidden());
+    EXPECT_TRUE(e.Text_edit_multiline->isHidden());
     e.Grid_properties_Click(4, 1);  // Susceptibility: its bounds and the remanence
     EXPECT_EQ(e.Frame_property_bounds->title(), "Susceptability (x10^-6 SI) bounds");
     EXPECT_FALSE(e.Frame_remanence->isHidden());
@@ -666,6 +670,7 @@ TEST_F(FeatureEditorTest, BoundsAndRemanenceAreLoadedEditedAndStoredWithTheFeatu
     EXPECT_EQ(e.cell(5, 1), "2.75");
     EXPECT_EQ(validation(e), "");
     EXPECT_FLOAT_EQ(f.Density, 2.75f);
+    EXPECT_FLOAT_EQ(f.Susceptibility, 1200.0f) << "each property from its own row";
     EXPECT_FLOAT_EQ(f.SettingsBlock[7], 1500.0f);
     EXPECT_EQ(f.SettingsBlock[8], 0.0f);  // an unset working value is stored as 0
     EXPECT_FLOAT_EQ(f.SettingsBlock[9], 20.0f);

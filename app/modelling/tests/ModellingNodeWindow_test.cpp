@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -233,6 +236,8 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
     node.layer_count = 2;
     node.layer_name[1] = "Cover";
     node.layer_rock_name[1] = "Schist";
+    node.layer_thickness[1] = 12.5f;
+    node.layer_edge_softness[1] = 1.5f;
     node.layer_name[2] = "Old";
     node.layer_rock_name[2] = "Gone";
     auto form = open();
@@ -241,6 +246,8 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
     EXPECT_EQ(node.layer_rock_index[1], 2);
     EXPECT_EQ(node.layer_rock_index[2], -1);
     EXPECT_EQ(form->Grid_layers->item(1, 5)->text(), "Gone") << "an unknown rock keeps its name";
+    EXPECT_EQ(form->Grid_layers->item(0, 3)->text(), "12.5");
+    EXPECT_EQ(form->Grid_layers->item(0, 4)->text(), "1.5");
     EXPECT_EQ(form->windowTitle(), "3D Modelling");
     // The model frame opens with its defaults.
     EXPECT_TRUE(form->Check_use_topo->isChecked());
@@ -256,24 +263,50 @@ TEST_F(NodeWindow, LoadingRoundsTheValuesItShows) {
     EXPECT_EQ(node.regional_field[0], -5.0f) << "box 0 takes negatives";
 
     // Every value box of every set: a number of 0 or more is stored, a negative
-    // one only by box 0; other texts change nothing.
+    // one only by box 0; other texts change nothing. Each box sits in its own
+    // frame with its own tool tip (the hidden background boxes 0 and 1 in the
+    // topography and gravity frames).
     struct Box {
         const char* name;
         QLineEdit* box;
         float* field;
         bool negative_taken;
+        QWidget* frame;
+        const char* tip;
     };
+    const char* density = "Regional density to use when creating gravity reference models and bounds files";
     const Box boxes[] = {
-        {"sensor height 0", form->Text_sensor_height[0], &node.sensor_height[0], true},
-        {"sensor height 2", form->Text_sensor_height[2], &node.sensor_height[2], false},
-        {"regional field 2", form->Text_regional_field[2], &node.regional_field[2], false},
-        {"background 0", form->Text_regional_background[0], &node.regional_background[0], true},
-        {"background 1", form->Text_regional_background[1], &node.regional_background[1], false},
-        {"background min", form->Text_regional_background[3], &node.regional_background[3], false},
-        {"background max", form->Text_regional_background[4], &node.regional_background[4], false},
+        {"sensor height 0", form->Text_sensor_height[0], &node.sensor_height[0], true, form->Frame_grid_file[0],
+         "The height of the sensor above the topo."},
+        {"sensor height 2", form->Text_sensor_height[2], &node.sensor_height[2], false, form->Frame_grid_file[2],
+         "The height of the sensor above the topo."},
+        {"regional field 2", form->Text_regional_field[2], &node.regional_field[2], false, form->Frame_grid_file[2],
+         "Constant value to be subtracted from observed data"},
+        {"background 0", form->Text_regional_background[0], &node.regional_background[0], true,
+         form->Frame_grid_file[0], density},
+        {"background 1", form->Text_regional_background[1], &node.regional_background[1], false,
+         form->Frame_grid_file[2], density},
+        {"background min", form->Text_regional_background[3], &node.regional_background[3], false, form->Frame_model,
+         "Minimum data value for unconstrained cells in the model"},
+        {"background max", form->Text_regional_background[4], &node.regional_background[4], false, form->Frame_model,
+         "Maximum data value for unconstrained cells in the model"},
     };
+    // The height boxes' captions stand on their boxes' rows.
+    for (int g = 0; g < 3; ++g) {
+        QLineEdit* box = form->Text_sensor_height[static_cast<std::size_t>(g)];
+        const QString caption = g == 0 ? "Topo offset" : "Sensor height";
+        const QLabel* label = nullptr;
+        for (const QLabel* l : form->Frame_grid_file[static_cast<std::size_t>(g)]->findChildren<QLabel*>())
+            if (l->text() == caption) label = l;
+        ASSERT_NE(label, nullptr) << g;
+        const int middle = label->geometry().center().y();
+        EXPECT_TRUE(middle >= box->geometry().top() && middle <= box->geometry().bottom()) << g;
+        EXPECT_LT(label->geometry().right(), box->geometry().left()) << g;
+    }
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.name);
+        EXPECT_TRUE(b.frame->isAncestorOf(b.box));
+        EXPECT_EQ(b.box->toolTip().toStdString(), b.tip);
         b.box->setText("2.5");
         EXPECT_EQ(*b.field, 2.5f);
         b.box->setText("abc");
@@ -315,6 +348,8 @@ TEST_F(NodeWindow, ChoosingAGridFileTakesOnlyGridsThatRead) {
         std::fputs("not a grid", f);
         std::fclose(f);
     }
+    const std::string other = dir.file("topo.surf");
+    std::filesystem::copy_file(good, other);
     const std::string picture = dir.file("photo.bmp");
     QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(picture), "BMP");
 
@@ -327,6 +362,7 @@ TEST_F(NodeWindow, ChoosingAGridFileTakesOnlyGridsThatRead) {
     const Case cases[] = {
         {bad, "There was an error determining the grid limits"},
         {picture, "Raster formats are not supported"},
+        {other, nullptr},  // no image format knows it: read as a grid
         {good, nullptr},
     };
     for (const Case& c : cases) {
@@ -340,7 +376,7 @@ TEST_F(NodeWindow, ChoosingAGridFileTakesOnlyGridsThatRead) {
             EXPECT_EQ(node.grid_file[0], "");
         } else {
             EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
-            EXPECT_EQ(node.grid_file[0], good);
+            EXPECT_EQ(node.grid_file[0], c.path);
             EXPECT_EQ(node.grid_nx[0], 3);
             EXPECT_EQ(node.grid_xmax[0], 20.0);
             EXPECT_EQ(node.grid_zmax[0], 6.0f);
@@ -400,11 +436,24 @@ TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
     EXPECT_EQ(node.layer_name[1], "L1") << "an emptied editor leaves the last name";
     EXPECT_EQ(form->Grid_layers->item(0, 1)->text(), "L1");
     form->Grid_layers_Click(3, 3);
+    // The editor lies over the clicked cell, 2 pixels in and 3 down, as wide as its column.
+    const QRect cell = form->Grid_layers->visualItemRect(form->Grid_layers->item(2, 3));
+    EXPECT_EQ(form->Text_edit->geometry().topLeft(), cell.topLeft() + QPoint(2, 3));
+    EXPECT_EQ(form->Text_edit->width(), cell.width());
     type("5");
     EXPECT_EQ(node.layer_thickness[3], 5.0f);
+    EXPECT_EQ(form->Grid_layers->item(2, 3)->text(), "5") << "the layer's own cell shows the thickness";
+    EXPECT_EQ(form->Grid_layers->item(3, 3)->text(), "");
     type("0");
     EXPECT_EQ(node.layer_thickness[3], 0.0f);
     type("-2");
+    EXPECT_EQ(node.layer_thickness[3], 0.0f);
+    // The edge softness opens the editor as well.
+    form->Grid_layers_Click(3, 4);
+    ASSERT_FALSE(form->Text_edit->isHidden());
+    type("1.5");
+    EXPECT_EQ(node.layer_edge_softness[3], 1.5f);
+    EXPECT_EQ(form->Grid_layers->item(2, 4)->text(), "1.5");
     EXPECT_EQ(node.layer_thickness[3], 0.0f);
     ASSERT_EQ(node.layer_rock_index[1], 0);
     form->Grid_layers_Click(1, 5);
@@ -447,6 +496,7 @@ TEST_F(NodeWindow, LayersAreTypedInsertedAndDeleted) {
     ASSERT_EQ(node.layer_count, 3);
     EXPECT_EQ(node.layer_name[2], "L2");
     EXPECT_EQ(node.layer_name[4], "") << "the position after the last layer is emptied";
+    EXPECT_EQ(node.layer_active[4], 0);
     EXPECT_EQ(form->Grid_layers->item(3, 1)->text(), "") << "the grid row after the last layer is empty";
 }
 
@@ -455,6 +505,7 @@ TEST_F(NodeWindow, AFullTableRefusesAnInsert) {
     node.layer_count = kMaxLayers;
     for (int l = 1; l <= kMaxLayers; ++l) node.layer_name[static_cast<std::size_t>(l)] = "L" + std::to_string(l);
     auto form = open();
+    EXPECT_EQ(form->Grid_layers->item(kMaxLayers - 1, 1)->text(), "L32") << "the last row shows the last layer";
     ui->plan_input(std::string("One more"));
     form->Grid_layers_Click(5, 0);
     form->Command_insert_layer_Click();
@@ -557,6 +608,39 @@ TEST_F(NodeWindow, LineListsAndTheirChecks) {
     ASSERT_GT(second, 0);
     EXPECT_FALSE(form->TreeView_display_list->NodeChecked(second));
     EXPECT_EQ(form->TreeView_display_list->NodeParent(second), form->TreeView_display_list->GetKeyNode("Item_1"));
+}
+
+// Point-data lines on a node without its mag and gravity grids ask, for each grid
+// the data type needs, whether to go on: Yes goes on, No adds nothing.
+TEST_F(NodeWindow, PointDataLinesAskAboutEachMissingGridTheyNeed) {
+    const std::string mag = "The mag grid is not defined. Do you wish to proceed?";
+    const std::string grav = "The gravity grid is not defined. Do you wish to proceed?";
+    struct Case {
+        float position;  // "Mag only", "Grav only", "Mag and grav"
+        std::vector<std::string> asked;
+        bool yes;
+    };
+    const Case cases[] = {{0, {mag}, true}, {1, {grav}, true}, {2, {mag, grav}, true}, {2, {mag}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        TearDown();  // a fresh node for each case
+        SetUp();
+        ModellingNode& node = current_node();
+        node.grid_file = {"topo.grd", "", ""};
+        auto form = open();
+        select_node(*form, "Item_0");
+        ui->calls.clear();
+        for (std::size_t q = 0; q < c.asked.size(); ++q) ui->plan_message_answer(c.yes ? platform::vbYes : platform::vbNo);
+        std::vector<std::vector<float>> answers = {{c.position}};
+        if (c.yes) answers.push_back({5000, 2000, 90, 10000, 25, 100, 100, 1});
+        answer_edit_data(answers);
+        form->Command_add_item_Click(1);
+        QApplication::processEvents();
+        std::vector<std::string> expected = c.asked;
+        if (c.yes) expected.push_back("The lines have been added");
+        EXPECT_EQ(ui->messages(), expected);
+        EXPECT_EQ(node.survey_list_count, c.yes ? 1 : 0);
+    }
 }
 
 TEST_F(NodeWindow, PointDataLinesAreLaidOutAndSampled) {

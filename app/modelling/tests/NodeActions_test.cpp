@@ -106,6 +106,14 @@ TEST_F(NodeActionsTest, FixedItemsAreRefused) {
     EXPECT_EQ(statistics_shown, 0);
 }
 
+// The menu has four entries: any other index does nothing at all, not even the
+// refusal a fixed item would get.
+TEST_F(NodeActionsTest, IndicesOutsideTheMenuDoNothing) {
+    for (const std::int32_t action : {-1, 4}) run(1, action);
+    EXPECT_TRUE(ui->calls.empty());
+    EXPECT_EQ(repaints, 0);
+}
+
 TEST_F(NodeActionsTest, StatisticsOfAnItemWithTwoBodies) {
     run(kBodiesItem, 0);
     EXPECT_EQ(statistics_shown, 1);
@@ -334,6 +342,43 @@ TEST_F(NodeActionsTest, ClipAtTheModelLimits) {
     place_at_root();
     run(kBodiesItem, 2);
     EXPECT_EQ(ui->messages().back(), "There are no nodes outside the model limits");
+}
+
+// A compiled item's clipped copy keeps the display coordinates of its inside
+// vertices as they were, not as a trip to model coordinates and back gives them:
+// with a display offset, the corners at display 0 stay exactly 0.
+TEST_F(NodeActionsTest, AClippedCopyKeepsTheDisplayCoordinatesItWasDrawnWith) {
+    view3d::WorldDisplay& w = view3d::world_display();
+    const view3d::WorldDisplay kept = w;
+    w.WorldScale = 0.1f;
+    w.DisplayOffset = {0.3f, 0.3f, 0.3f};
+    w.WorldOrigin = {1000, 1000, 1000};
+    w.VerticalExaggeration = 1.0f;
+    // Display x 0..10 is model x 1003..1103: the limits keep the western face.
+    w.ModelMin = {900, 900, 900};
+    w.ModelMax = {1050, 1200, 1200};
+    facet_item(kTriangleItem, "Block", bodytest::box({0, 0, 0}, {10, 10, 10}));
+    item(kTriangleItem).Type = 1100;  // drawn from its records, not converted
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    place_at_root();
+    run(kTriangleItem, 2);
+    const std::int32_t clipped = OpenGL_treeview_list::item_of_path(*tree, "\\Block Split");
+    w = kept;
+    ASSERT_GT(clipped, 4) << treemodel::outline(*tree);
+    const ThreeD_Graphic_Item& b = item(clipped);
+    ASSERT_GE(b.BinaryDataLength, 18);
+    std::int32_t vertices = 0;
+    std::memcpy(&vertices, b.BinaryData.data() + 10, 4);
+    ASSERT_EQ(vertices, 4) << "the corners of the western face";
+    ASSERT_GE(b.BinaryDataLength, 18 + 12 * vertices);
+    for (std::int32_t k = 0; k < 3 * vertices; ++k) {
+        float v = 0;
+        std::memcpy(&v, b.BinaryData.data() + 18 + 4 * k, 4);
+        if (k % 3 == 0)
+            EXPECT_EQ(v, 0.0f) << k;
+        else
+            EXPECT_TRUE(v == 0.0f || v == 10.0f) << k << ": " << v;
+    }
 }
 
 TEST_F(NodeActionsTest, LinesToFacets) {

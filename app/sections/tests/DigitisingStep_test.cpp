@@ -109,6 +109,8 @@ TEST_F(DigitisingStepTest, ThePickedNameGivesTheNewPointItsKind) {
         {{1, 0x10000000u, 0, 1001}, 1, "Item 1"},     // the first tree node
         {{1, 0x10000000u, 0, 1010}, 1, "Item 10"},    // the last tree node
         {{1, 0x10000000u, 0, 1011}, 0, "Section pick"},  // past the tree: no item
+        // In Point mode an edge name counts for nothing: the record's last name wins.
+        {{2, 0x10000000u, 0, 2010, 1002}, 1, "Item 2"},
     };
     std::int32_t row = 0;
     for (const Case& c : cases) {
@@ -229,6 +231,13 @@ TEST_F(DigitisingStepTest, IdentifyOnATraceShowsTheIntervalAndAddsNothing) {
     sections::process_digitised_location_paper(k, sv);
     ASSERT_EQ(shown_data.size(), 9u);
     EXPECT_EQ(shown_data[8].field_value, "Clay");
+
+    // Field 0 is the table's first entry and is named as well.
+    holes.FieldNames[0] = "From";
+    dig.snap_field = 0;
+    sections::process_digitised_location_paper(k, sv);
+    ASSERT_EQ(shown_data.size(), 10u);
+    EXPECT_EQ(shown_data[9].field_name, "From");
 }
 
 TEST_F(DigitisingStepTest, ADrillholeClickPlacesThePointOnTheIntervalAndNamesItAfterTheHole) {
@@ -281,6 +290,25 @@ TEST_F(DigitisingStepTest, ADrillholeClickPlacesThePointOnTheIntervalAndNamesItA
         }
         EXPECT_EQ(s.selected_point, c.points);
         EXPECT_EQ(shown, c.points);  // the new point shown, the window opened
+    }
+    // In the section, plan and slave windows a plain click picks the hole too.
+    for (const std::int32_t window : {1, 2, 3}) {
+        sections::reset_section_state();
+        dig.snap_to_hole = true;
+        dig.snap_distance = 25.0f;
+        dig.snap_action = 1;
+        sections::section_windows().digitise_open = true;
+        next_hit = {1, 0x10000000u, 0, 1002};
+        cursor = {497, 603, 75};
+        DigitiseClick k;
+        k.window = window;
+        sections::process_digitised_location_paper(k, sv);
+        const auto& s = sections::digitised_points();
+        ASSERT_EQ(s.point_count(), 1) << window;
+        EXPECT_EQ((std::array<double, 3>{s.points[1][0], s.points[1][1], s.points[1][2]}),
+                  (std::array<double, 3>{500, 600, 75}))
+            << window;
+        EXPECT_EQ(s.point_name[1], "DH7") << window;
     }
     // A second click snapped onto the same place beeps and adds nothing.
     sections::reset_section_state();

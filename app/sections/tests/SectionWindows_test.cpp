@@ -132,10 +132,18 @@ TEST_F(SectionWindowTest, TheViewMenuOpensTheSectionWindowAndItsButtonsThePlanAn
     EXPECT_EQ(section->Text_section_zoom->text(), "1.000");
     EXPECT_EQ(section->Text_section_clip->text(), "0.000");
     EXPECT_FALSE(section->HScroll_pan->isVisible());
+    // The two toolbars, the drawing area and the coordinate bar stand one on the
+    // other without gaps.
+    EXPECT_EQ(section->Toolbar_section->y(), section->Toolbar_buttons->geometry().bottom() + 1);
+    EXPECT_EQ(section->view()->y(), section->Toolbar_section->geometry().bottom() + 1);
+    EXPECT_EQ(section->StatusBar_coords->y(), section->view()->geometry().bottom() + 1);
 
     section->buttons[sections::Form_section::kButtonShowPlan]->trigger();
     sections::Form_plan* plan = sections::plan_window();
     ASSERT_NE(plan, nullptr);
+    // "Show Plan" is a plain button, not one of the mode buttons that stay pressed.
+    EXPECT_FALSE(section->buttons[sections::Form_section::kButtonShowPlan]->isChecked());
+    EXPECT_TRUE(section->buttons[sections::Form_section::kButtonSelect]->isChecked());
     EXPECT_EQ(plan->windowTitle(), "Plan display");
     plan->move(710, 450);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(plan));
@@ -612,8 +620,14 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     // (A null point is the widget's centre to QTest: the corner is (1, 1).)
     section->buttons[sections::Form_section::kButtonZoomIn]->trigger();
     EXPECT_EQ(section->MouseAction, 2);
+    // Choosing the action starts no drag: moving without a button draws nothing.
+    QTest::mouseMove(section->view(), QPoint(W / 3, H / 3));
+    QTest::mouseMove(section->view(), QPoint(W / 5, H / 5));
+    EXPECT_TRUE(section->view()->rubber_band().isNull());
     QTest::mousePress(section->view(), Qt::LeftButton, {}, QPoint(1, 1));
     QTest::mouseMove(section->view(), QPoint(W / 4, H / 4));
+    EXPECT_EQ(section->view()->rubber_band(), QRect(QPoint(1, 1), QPoint(W / 4, H / 4)))
+        << "the first move of a zoom drag draws the rectangle";
     QTest::mouseMove(section->view(), QPoint(W / 2, H / 2));
     EXPECT_FALSE(section->view()->rubber_band().isNull());
     // The window shows the rectangle as a blue outline over the section: on each
@@ -659,13 +673,23 @@ TEST_F(SectionWindowTest, ZoomPanStepAndTheCompanionWindows) {
     section->buttons[sections::Form_section::kButtonPan]->trigger();
     const int w2 = section->view()->width(), h2 = section->view()->height();
     const double along0 = sd.AlongOffset, up0 = sd.UpOffset, tall = sd.VisibleHeight;
+    // Moving without a button pans nothing.
+    QTest::mouseMove(section->view(), QPoint(w2 / 3, h2 / 3));
+    QTest::mouseMove(section->view(), QPoint(w2 / 2, h2 / 4));
+    EXPECT_EQ(sd.UpOffset, static_cast<float>(up0));
     QTest::mousePress(section->view(), Qt::LeftButton, {}, QPoint(w2 / 2, h2 / 2));
     QTest::mouseMove(section->view(), QPoint(w2 / 2 + 1, h2 / 2));
+    EXPECT_TRUE(section->view()->rubber_band().isNull()) << "a pan draws no rectangle";
     QTest::mouseMove(section->view(), QPoint(w2 / 2 + w2 / 4, h2 / 4));
     QTest::mouseRelease(section->view(), Qt::LeftButton, {}, QPoint(w2 / 2 + w2 / 4, h2 / 4));
     EXPECT_EQ(sd.AlongOffset, static_cast<float>(along0));
-    EXPECT_NEAR(sd.UpOffset, up0 - (h2 / 2 - h2 / 4) / static_cast<double>(h2) * tall, 0.01);
+    const double up1 = up0 - (h2 / 2 - h2 / 4) / static_cast<double>(h2) * tall;
+    EXPECT_NEAR(sd.UpOffset, up1, 0.01);
     EXPECT_EQ(section->MouseAction, 3);  // a pan keeps its action
+    // The release ends the drag: moving on pans no further.
+    QTest::mouseMove(section->view(), QPoint(w2 / 2, h2 / 2));
+    QTest::mouseMove(section->view(), QPoint(w2 / 2, 3 * h2 / 4));
+    EXPECT_NEAR(sd.UpOffset, up1, 0.01);
 
     // A zoom below 1 typed into "Zoom" shows the whole box again.
     section->Text_section_zoom->setText("0.5");
