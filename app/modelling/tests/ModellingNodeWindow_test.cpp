@@ -127,6 +127,15 @@ protected:
         ASSERT_GT(node, 0);
         form.TreeView_display_list_NodeClick(node);
     }
+    // A fresh node with a topography grid only, its window open on the node's item.
+    std::unique_ptr<Form_modelling_node> fresh_window_with_topography() {
+        TearDown();
+        SetUp();
+        current_node().grid_file = {"topo.grd", "", ""};
+        auto form = open();
+        select_node(*form, "Item_0");
+        return form;
+    }
     platform::ScopedScriptedUi ui;
 };
 
@@ -623,12 +632,8 @@ TEST_F(NodeWindow, PointDataLinesAskAboutEachMissingGridTheyNeed) {
     const Case cases[] = {{0, {mag}, true}, {1, {grav}, true}, {2, {mag, grav}, true}, {2, {mag}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
-        TearDown();  // a fresh node for each case
-        SetUp();
+        auto form = fresh_window_with_topography();
         ModellingNode& node = current_node();
-        node.grid_file = {"topo.grd", "", ""};
-        auto form = open();
-        select_node(*form, "Item_0");
         ui->calls.clear();
         for (std::size_t q = 0; q < c.asked.size(); ++q) ui->plan_message_answer(c.yes ? platform::vbYes : platform::vbNo);
         std::vector<std::vector<float>> answers = {{c.position}};
@@ -843,12 +848,8 @@ TEST_F(NodeWindow, OffsetArraysAreMadeOfTheDipoleArraysOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data_type);
-        TearDown();  // a fresh node for each case
-        SetUp();
+        auto form = fresh_window_with_topography();
         ModellingNode& node = current_node();
-        node.grid_file = {"topo.grd", "", ""};
-        auto form = open();
-        select_node(*form, "Item_0");
         std::vector<std::vector<float>> answers = {{c.position, c.offset}, {5000, 2000, 90, 10000, 25, 100, 100, 1}};
         if (c.data_type != 205) answers[1].push_back(3);  // the maximum n-level
         if (!c.third.empty()) answers.push_back(c.third);
