@@ -95,8 +95,12 @@ TEST(DecimalTextTest, OutOfRangeTextsStillOverflowAndUnderflow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(base::decimal_to_double(c.text, value), c.range);
-        if (c.range == base::DecimalRange::underflow) EXPECT_EQ(value, 0.0);
-        if (c.range == base::DecimalRange::overflow) EXPECT_TRUE(std::isinf(value));
+        if (c.range == base::DecimalRange::underflow) {
+            EXPECT_EQ(value, 0.0);
+        }
+        if (c.range == base::DecimalRange::overflow) {
+            EXPECT_TRUE(std::isinf(value));
+        }
     }
     float single = 0;
     EXPECT_EQ(base::decimal_to_float("1e-99", single), base::DecimalRange::underflow);

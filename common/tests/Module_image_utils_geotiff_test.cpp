@@ -140,7 +140,7 @@ TEST(GeoTiffRegistration, TagsAndValuesTheReaderTakes) {
 
     // A no-data text of four bytes or less lies in its entry, a longer one at
     // its offset.
-    for (const std::string text : {std::string("-99\0", 4), std::string("-999\0", 5), std::string("-9999\0", 6)}) {
+    for (const std::string& text : {std::string("-99\0", 4), std::string("-999\0", 5), std::string("-9999\0", 6)}) {
         TiffBuilder n(false);
         n.add({256, 3, {4}, {}});
         n.add({257, 3, {4}, {}});
