@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/FortranFormat.h"
+#include "numlib/gridfile/GeosoftGrid.h"
 #include "numlib/gridproc/MemoryBudget.h"
 #include "numlib/tests/GridProcTesting.h"
 #include "numlib/transforms/DepthSeries.h"
@@ -1946,6 +1947,38 @@ TEST(GridTransformTest, EnsembleItemsEqualSingleTransforms)
     ASSERT_EQ(after_vi2.run(205, {10.0f, 60.0f}, 1, 10, 1, {0, 0, (1 << 10) | (1 << 16) | (1 << 18)}), 0);
     close(gridproc_test::read_ground(after_vi2.dir.file("out_ASVI.grd"), south),
           gridproc_test::read_ground(asvi.dir.file("out_ASVI.grd"), south), 1e-6, "ASVI");
+}
+
+// A level field but for one dummy: the vertical gradient is 0 at every valid
+// node, so its range line has no span ("*,*") while its header holds 0 as both
+// ends. An input of exactly -1e30 is valid in the items (the padding fills it
+// as it fills a dummy); only values below it are dummies.
+TEST(GridTransformTest, EnsembleItemOfEqualValuesHasNoRangeLine)
+{
+    const Lattice l{16, 12, 0.0, 0.0, 10.0, 10.0, -2};
+    const std::size_t hole = 4 * 16 + 5, bound = 8 * 16 + 11;
+    auto input = [&](std::size_t k) { return k == hole ? -1e32f : k == bound ? -1e30f : 5.0f; };
+    TransformRun set([&](double x, double y) { return input(std::size_t(y / 10.0) * 16 + std::size_t(x / 10.0)); }, l);
+    ASSERT_EQ(set.run(205, {10.0f, 60.0f}, 1, 10, 0, {0, 0, (1 << 0) | (1 << 3)}), 0);
+    Lattice south = l;
+    south.kx = 1;
+    const auto dz = gridproc_test::read_ground(set.dir.file("out_dz.grd"), south);
+    const auto copy = gridproc_test::read_ground(set.dir.file("out_detrend.grd"), south);
+    ASSERT_EQ(dz.size(), std::size_t{16 * 12});
+    for (std::size_t k = 0; k < dz.size(); ++k) {
+        EXPECT_EQ(dz[k], k == hole ? -1e32f : 0.0f) << k;
+        EXPECT_EQ(copy[k], input(k)) << k;
+    }
+    const std::string bytes = testsupport::TempDir::read(set.dir.file("out_dz.grd"));
+    ASSERT_GE(bytes.size(), std::size_t{gridfile::kGeosoftHeaderBytes});
+    std::array<std::uint8_t, gridfile::kGeosoftHeaderBytes> head{};
+    std::copy_n(bytes.begin(), head.size(), head.begin());
+    const gridfile::GeosoftHeader h = gridfile::decode_geosoft_header(head);
+    EXPECT_EQ(h.zmin, 0.0f);
+    EXPECT_EQ(h.zmax, 0.0f);
+    const std::string log = testsupport::TempDir::read(set.dir.file("out_trs.log"));
+    EXPECT_NE(log.find("Transform: Vertical gradient" + std::string(31, ' ') + "\nTransformed data range : *,*\n"),
+              std::string::npos);
 }
 
 TEST(GridTransformTest, DepthSeriesBlockModelHoldsEachLevelsContinuation)

@@ -689,6 +689,7 @@ TEST(VBTreeViewNodes, ImageListRefusals) {
         EXPECT_EQ(tree.AddBitmap(strip), 0);
         EXPECT_EQ(tree.AddIcon(icon), 0);
     }
+    EXPECT_TRUE(tree.InitializeImageList(1, 1));  // the smallest picture is a picture
     ASSERT_TRUE(tree.InitializeImageList(16, 16));
     EXPECT_EQ(tree.AddBitmap(QImage()), -1);
     EXPECT_EQ(tree.AddBitmap(strip, 0x01000000), -1);  // neither a colour nor a system colour
