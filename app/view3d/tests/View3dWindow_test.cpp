@@ -76,6 +76,10 @@ TEST_F(View3dWindowTest, TheWindowPaintsTheModelAndItsScreenshotShowsIt) {
 TEST_F(View3dWindowTest, AMouseDragTurnsTheModelAndAPickFindsTheItemUnderThePointer) {
     const QPoint centre(view->width() / 2, view->height() / 2);
     const QPoint to = centre + QPoint(60, 0);
+    // The pointer comes to the centre before the press, as a user's does:
+    // wherever the display's pointer last was (over the panel's divider, say)
+    // no longer decides what the press starts.
+    send_mouse(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton);
     send_mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
     send_mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     // A slow release: no spin. The pause is the user's input, not a wait for
