@@ -205,6 +205,17 @@ TEST(GRDEXT, RefusalsAndUnreadableFilesLeaveNoOutput) {
         if (!unit_or_zero) gridfile::close_byte_stream(unit);
         return status;
     };
+    // An input of no columns or no rows.
+    for (const auto& [nx, ny] : {std::pair<int32_t, int32_t>{0, 8}, std::pair<int32_t, int32_t>{9, 0}}) {
+        const int32_t unit = gridfile::open_byte_stream(whole);
+        gridproc::ExtendRequest req = gridproc_test::extend_request(l, unit, 1, 12, 10, 1, 1, 0, dir.file("empty.grd"));
+        req.nx = nx;
+        req.ny = ny;
+        gridproc::ExtendResult result;
+        EXPECT_EQ(gridproc::grdext(req, result), gridproc::kArgumentsRefused) << nx << " " << ny;
+        gridfile::close_byte_stream(unit);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("empty.grd")));
+    }
     for (const int64_t budget : {int64_t{1} << 30, int64_t{0}}) {
         gridproc::ScopedGridMemoryBudget limit(budget);
         EXPECT_EQ(run(cut, 0, dir.file("short.grd")), gridproc::kInputShort) << budget;
@@ -283,6 +294,36 @@ TEST(GRID_FILL, BothMethodsReturnAndStoreTheFilledRange) {
     EXPECT_LT(ierr, 0);
     EXPECT_FALSE(geosoft_test::file_exists(missing));
     EXPECT_FALSE(geosoft_test::file_exists(out));
+}
+
+// The margin grows one ring of nodes per sweep along the sides of the data,
+// but a node diagonal to a corner of the front has one valid node among its
+// eight and waits while K is 2, so the corners lag, growing one node per two
+// sweeps. Once 25 passes have run after the hole phase K drops to 1 and the
+// corners grow as fast as the sides. Measured from a 3 x 3 block in the
+// middle of a 101 x 101 lattice, stopped by the pass limit.
+TEST(GRDEXT, MarginCornersCatchUpOnceKDropsAfterTwentyFivePasses) {
+    testsupport::TempDir dir;
+    const Lattice l{3, 3};
+    const std::vector<float> block(9, 5.0f);
+    struct Reach {
+        int diagonal = 0, side = 0;
+    };
+    const auto reach = [&](int32_t limit) {
+        const Extended e = extend(dir, l, block, 1, 101, 101, 49, 49, limit);
+        EXPECT_EQ(e.status, 0);
+        const auto filled = [&](int r, int c) { return e.ground[std::size_t(r) * 101 + std::size_t(c)] > -1e30f; };
+        Reach k;
+        // From the block's north-east node (row 51, column 51, from 0).
+        while (51 + k.diagonal + 1 < 101 && filled(51 + k.diagonal + 1, 51 + k.diagonal + 1)) ++k.diagonal;
+        while (51 + k.side + 1 < 101 && filled(50, 51 + k.side + 1)) ++k.side;
+        return k;
+    };
+    const Reach p14 = reach(14), p20 = reach(20), p30 = reach(30), p40 = reach(40);
+    EXPECT_EQ(p20.side - p14.side, 6);
+    EXPECT_EQ(p20.diagonal - p14.diagonal, 3);
+    EXPECT_EQ(p40.side - p30.side, 10);
+    EXPECT_EQ(p40.diagonal - p30.diagonal, 10);
 }
 
 } // namespace
