@@ -119,16 +119,44 @@ TEST(GRDEXT, EdgeCases) {
     for (float v : e.ground) EXPECT_FLOAT_EQ(v, 7.5f);
     // Valid nodes three apart: every dummy has one valid node among its eight,
     // so the first averaging sweep computes none; K drops to 1 and the fill
-    // goes on to reach every node (no border gaps to extrapolate into).
+    // goes on to reach every node (no border gaps to extrapolate into). Every
+    // dummy has a valid node among its eight, so the second sweep computes
+    // them all from the valid input alone: the pure weighted mean over the
+    // 5 x 5 nodes, blended toward the mean by t = T(2) = 2/7.
     {
         const Lattice sparse_l{7, 7};
         std::vector<float> sparse(49, kDummy);
+        double sum = 0;
         for (int r = 0; r < 7; r += 3)
-            for (int c = 0; c < 7; c += 3) sparse[std::size_t(r) * 7 + std::size_t(c)] = float(1 + r + c);
+            for (int c = 0; c < 7; c += 3) {
+                sparse[std::size_t(r) * 7 + std::size_t(c)] = float(1 + r + c);
+                sum += 1 + r + c;
+            }
         const Extended s = extend(dir, sparse_l, sparse, 1, 7, 7, 0, 0);
         ASSERT_EQ(s.status, 0);
         EXPECT_EQ(s.result.nfill, 40);
-        for (float v : s.ground) EXPECT_GT(v, -1e30f);
+        const double t = 2.0 / 7.0, level = sum / 9;
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 7; ++c) {
+                const float input = sparse[std::size_t(r) * 7 + std::size_t(c)];
+                const float got = s.ground[std::size_t(r) * 7 + std::size_t(c)];
+                if (input > -1e30f) {
+                    EXPECT_EQ(got, input);
+                    continue;
+                }
+                double vs = 0, ws = 0;
+                for (int di = -2; di <= 2; ++di)
+                    for (int dj = -2; dj <= 2; ++dj) {
+                        const int rr = r + di, cc = c + dj;
+                        if (rr < 0 || rr >= 7 || cc < 0 || cc >= 7) continue;
+                        const float x = sparse[std::size_t(rr) * 7 + std::size_t(cc)];
+                        if (x < -1e30f) continue;
+                        const double w = std::ldexp(1.0, -(std::abs(di) + std::abs(dj)));
+                        vs += w * x;
+                        ws += w;
+                    }
+                EXPECT_NEAR(got, t * level + (1 - t) * vs / ws, 1e-4) << r << "," << c;
+            }
     }
     // No valid value: -1 and no output.
     std::filesystem::remove(dir.file("out.grd"));
@@ -159,6 +187,45 @@ TEST(GRDEXT, SingleNodeHoleTakesThePureWeightedMeanOfItsNeighbours) {
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.result.nfill, 1);
     EXPECT_NEAR(e.ground[24], vs / ws, 1e-5);
+}
+
+// A hole of 3 x 2 nodes against the first row or the last row: all six are
+// computed in the first sweep from the sweep-start values (the ends as the
+// ends of their gaps, the middle ones from the valid node beside each, in the
+// edge row for one of them), each the pure weighted mean of the valid nodes
+// of its 5 x 5 neighbourhood inside the lattice.
+TEST(GRDEXT, HoleAgainstTheEdgeRowsIsFilledInTheFirstSweep) {
+    testsupport::TempDir dir;
+    const Lattice l{7, 6};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> v(0.0f, 10.0f);
+    for (const int hole_row : {1, 3}) {
+        SCOPED_TRACE(hole_row);
+        std::vector<float> g(42);
+        for (float& x : g) x = v(rng);
+        for (int r = hole_row; r <= hole_row + 1; ++r)
+            for (int c = 2; c <= 4; ++c) g[std::size_t(r) * 7 + std::size_t(c)] = kDummy;
+        const auto expected = [&](int r, int c) {
+            double vs = 0, ws = 0;
+            for (int di = -2; di <= 2; ++di)
+                for (int dj = -2; dj <= 2; ++dj) {
+                    const int rr = r + di, cc = c + dj;
+                    if ((!di && !dj) || rr < 0 || rr >= 6 || cc < 0 || cc >= 7) continue;
+                    const float x = g[std::size_t(rr) * 7 + std::size_t(cc)];
+                    if (x < -1e30f) continue;
+                    const double w = std::ldexp(1.0, -(std::abs(di) + std::abs(dj)));
+                    vs += w * x;
+                    ws += w;
+                }
+            return vs / ws;
+        };
+        const Extended e = extend(dir, l, g, 0, 7, 6, 0, 0);
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(e.result.nfill, 6);
+        for (int r = hole_row; r <= hole_row + 1; ++r)
+            for (int c = 2; c <= 4; ++c)
+                EXPECT_NEAR(e.ground[std::size_t(r) * 7 + std::size_t(c)], expected(r, c), 1e-5) << r << "," << c;
+    }
 }
 
 TEST(GRDEXT, RowOffsetLiesSouthOfTheDataInBothStorageSenses) {
