@@ -818,6 +818,31 @@ TEST(GRDRDG, RealGxfFileMatchesGdalsReading) {
     expect_window(output, *oracle, WindowSelection{1, 131, 1, 148, 2, 3, 66, 50}, 1e-6);
 }
 
+// $$GRID$$ rows, from the south, each value its code over the z multiplier
+// plus the z base that the header gives; with a fourth header line a "~c"
+// repeat fills the row.
+TEST(GRDRDG, DollarGridRowsAreDecodedWithTheHeadersScale) {
+    testsupport::TempDir dir;
+    for (const bool extra_line : {false, true}) {
+        SCOPED_TRACE(extra_line ? "repeats" : "whole values");
+        const std::string source =
+            dir.write("coded.grd", dollar_grid(extra_line, extra_line ? "A~#\nDEF\n" : "ABC\nDEF\n"));
+        const std::string output = dir.file("coded_out.grd");
+        const Converted c = convert(source, output);
+        ASSERT_EQ(c.header_status, 0);
+        ASSERT_EQ(c.status, 0);
+        GridHeaders h = const_cast<GridHeaderRecords&>(c.records).view();
+        const auto level = [&](int code) { return static_cast<float>(code / h[z_multiplier] + h[z_base]); };
+        Grid expected{3, 2, {}};
+        for (int code : {7, extra_line ? 7 : 8, extra_line ? 7 : 9, 10, 11, 12}) expected.values.push_back(level(code));
+        expect_window(output, expected, WindowSelection{1, 3, 1, 2, 1, 1, 3, 2}, 1e-6);
+        // The southern row alone: the northern one is read after it and dropped.
+        const Converted south = convert(source, output, ConversionWindow{0.0, 30.0, 1, 0.0, 6.0, 1});
+        ASSERT_EQ(south.status, 0);
+        expect_window(output, expected, WindowSelection{1, 3, 1, 1, 1, 1, 3, 1}, 1e-6);
+    }
+}
+
 TEST(GRDRDG, ZmapColumnsAreReadInOrderAndTransposed) {
     testsupport::TempDir dir;
     // 4 columns of 3 rows from (0, 100) to (30, 120); each column stored north
