@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -527,6 +528,19 @@ TEST(GRDRDG, DescriptionsThatCannotBeConverted) {
         h[element_size] = k.element_size;
         ConversionWindow w;
         EXPECT_EQ(convert_to_working_grid(good, dir.file("w.grd"), h, w), k.expected);
+        EXPECT_FALSE(geosoft_test::file_exists(dir.file("w.grd")));
+    }
+    // A description of no lattice: no columns, no rows, a spacing that is not finite.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        GridHeaderRecords r;
+        GridHeaders h = r.view();
+        ASSERT_EQ(read_grid_header(good, h), 0);
+        if (k == 0) h[column_count] = 0;
+        if (k == 1) h[row_count] = 0;
+        if (k == 2) h[y_spacing] = std::numeric_limits<double>::infinity();
+        ConversionWindow w;
+        EXPECT_EQ(convert_to_working_grid(good, dir.file("w.grd"), h, w), grdrdg_status::kRefused);
         EXPECT_FALSE(geosoft_test::file_exists(dir.file("w.grd")));
     }
     GridHeaderRecords r;
