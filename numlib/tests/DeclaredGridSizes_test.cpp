@@ -17,6 +17,7 @@
 #include "numlib/gridfile/GridHeaders.h"
 #include "numlib/include/quantrel.h"
 #include "numlib/tests/GeosoftGridTesting.h"
+#include "numlib/tests/GridConversionTesting.h"
 #include "numlib/tests/HeaderReaderTesting.h"
 #include "testsupport/TempDir.h"
 
@@ -125,6 +126,12 @@ TEST(DeclaredGridSizes, AbsurdDeclaredSizesAreRefusedBeforeAnyBufferAndLeaveNoOu
         {"Surfer text with 2147483647 columns", "columns.grd", surfer_text(10, 8),
          edited(surfer_text(10, 8), "\n10 8\n", "\n2147483647 8\n"), {}},
         {"ArcInfo ncols 2147483647", "ncols.asc", arcinfo(), edited(arcinfo(), "ncols 3", "ncols 2147483647"), {}},
+        {"$$GRID$$ of 9999 x 9999 nodes, whole values in each line", "packed.grd",
+         conversion_test::dollar_grid(false, "ABC\nDEF\n"),
+         edited(conversion_test::dollar_grid(false, "ABC\nDEF\n"), "$$GRID$$   3   2", "$$GRID$$99999999"), {}},
+        {"$$GRID$$ of 9999 x 9999 nodes with repeats (224 values in two characters)", "repeats.grd",
+         conversion_test::dollar_grid(true, "A~#\nDEF\n"),
+         edited(conversion_test::dollar_grid(true, "A~#\nDEF\n"), "$$GRID$$   3   2", "$$GRID$$99999999"), {}},
         {"ArcInfo ncols 2147483647 through a small window", "window.asc", arcinfo(),
          edited(arcinfo(), "ncols 3", "ncols 2147483647"), {0.0, 20.0, 1, 0.0, 10.0, 1}},
         {"1.2 KB Surfer text declaring 24 500 000 x 506 000 nodes", "huge.grd", big_surfer,

@@ -112,6 +112,24 @@ TEST(GRDEXT_V1, ModeZeroPutsBackNotchesOutsideTheirColumnsSpan) {
     EXPECT_GT(e.ground[12], -1e30f);
 }
 
+// Mode 0 puts back the nodes outside a column's span only for a column that
+// holds valid nodes: a column wholly dummy inside the data stays filled.
+TEST(GRDEXT_V1, ModeZeroKeepsAWhollyDummyColumnInsideTheData) {
+    testsupport::TempDir dir;
+    const Lattice l{5, 5};
+    auto g = gridproc_test::ground_values(l, [](double x, double y) { return float(x + 3 * y); });
+    for (int r = 0; r < 5; ++r) g[std::size_t(r) * 5 + 2] = kDummy;
+    const Extended e = extend_v1(dir, l, g, 0, 5, 5, 0, 0);
+    ASSERT_EQ(e.status, 0);
+    EXPECT_EQ(e.result.nfill, 5);
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        if (k % 5 == 2)
+            EXPECT_GT(e.ground[k], -1e30f) << k;
+        else
+            EXPECT_EQ(e.ground[k], g[k]) << k;
+    }
+}
+
 // Sweeps alternate forward and backward over the rows, each filling in place:
 // with data in one edge row, the sweep that runs away from it fills every
 // other row at once. Whichever edge row the storage sense puts first, two

@@ -119,16 +119,44 @@ TEST(GRDEXT, EdgeCases) {
     for (float v : e.ground) EXPECT_FLOAT_EQ(v, 7.5f);
     // Valid nodes three apart: every dummy has one valid node among its eight,
     // so the first averaging sweep computes none; K drops to 1 and the fill
-    // goes on to reach every node (no border gaps to extrapolate into).
+    // goes on to reach every node (no border gaps to extrapolate into). Every
+    // dummy has a valid node among its eight, so the second sweep computes
+    // them all from the valid input alone: the pure weighted mean over the
+    // 5 x 5 nodes, blended toward the mean by t = T(2) = 2/7.
     {
         const Lattice sparse_l{7, 7};
         std::vector<float> sparse(49, kDummy);
+        double sum = 0;
         for (int r = 0; r < 7; r += 3)
-            for (int c = 0; c < 7; c += 3) sparse[std::size_t(r) * 7 + std::size_t(c)] = float(1 + r + c);
+            for (int c = 0; c < 7; c += 3) {
+                sparse[std::size_t(r) * 7 + std::size_t(c)] = float(1 + r + c);
+                sum += 1 + r + c;
+            }
         const Extended s = extend(dir, sparse_l, sparse, 1, 7, 7, 0, 0);
         ASSERT_EQ(s.status, 0);
         EXPECT_EQ(s.result.nfill, 40);
-        for (float v : s.ground) EXPECT_GT(v, -1e30f);
+        const double t = 2.0 / 7.0, level = sum / 9;
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 7; ++c) {
+                const float input = sparse[std::size_t(r) * 7 + std::size_t(c)];
+                const float got = s.ground[std::size_t(r) * 7 + std::size_t(c)];
+                if (input > -1e30f) {
+                    EXPECT_EQ(got, input);
+                    continue;
+                }
+                double vs = 0, ws = 0;
+                for (int di = -2; di <= 2; ++di)
+                    for (int dj = -2; dj <= 2; ++dj) {
+                        const int rr = r + di, cc = c + dj;
+                        if (rr < 0 || rr >= 7 || cc < 0 || cc >= 7) continue;
+                        const float x = sparse[std::size_t(rr) * 7 + std::size_t(cc)];
+                        if (x < -1e30f) continue;
+                        const double w = std::ldexp(1.0, -(std::abs(di) + std::abs(dj)));
+                        vs += w * x;
+                        ws += w;
+                    }
+                EXPECT_NEAR(got, t * level + (1 - t) * vs / ws, 1e-4) << r << "," << c;
+            }
     }
     // No valid value: -1 and no output.
     std::filesystem::remove(dir.file("out.grd"));
@@ -159,6 +187,45 @@ TEST(GRDEXT, SingleNodeHoleTakesThePureWeightedMeanOfItsNeighbours) {
     ASSERT_EQ(e.status, 0);
     EXPECT_EQ(e.result.nfill, 1);
     EXPECT_NEAR(e.ground[24], vs / ws, 1e-5);
+}
+
+// A hole of 3 x 2 nodes against the first row or the last row: all six are
+// computed in the first sweep from the sweep-start values (the ends as the
+// ends of their gaps, the middle ones from the valid node beside each, in the
+// edge row for one of them), each the pure weighted mean of the valid nodes
+// of its 5 x 5 neighbourhood inside the lattice.
+TEST(GRDEXT, HoleAgainstTheEdgeRowsIsFilledInTheFirstSweep) {
+    testsupport::TempDir dir;
+    const Lattice l{7, 6};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> v(0.0f, 10.0f);
+    for (const int hole_row : {1, 3}) {
+        SCOPED_TRACE(hole_row);
+        std::vector<float> g(42);
+        for (float& x : g) x = v(rng);
+        for (int r = hole_row; r <= hole_row + 1; ++r)
+            for (int c = 2; c <= 4; ++c) g[std::size_t(r) * 7 + std::size_t(c)] = kDummy;
+        const auto expected = [&](int r, int c) {
+            double vs = 0, ws = 0;
+            for (int di = -2; di <= 2; ++di)
+                for (int dj = -2; dj <= 2; ++dj) {
+                    const int rr = r + di, cc = c + dj;
+                    if ((!di && !dj) || rr < 0 || rr >= 6 || cc < 0 || cc >= 7) continue;
+                    const float x = g[std::size_t(rr) * 7 + std::size_t(cc)];
+                    if (x < -1e30f) continue;
+                    const double w = std::ldexp(1.0, -(std::abs(di) + std::abs(dj)));
+                    vs += w * x;
+                    ws += w;
+                }
+            return vs / ws;
+        };
+        const Extended e = extend(dir, l, g, 0, 7, 6, 0, 0);
+        ASSERT_EQ(e.status, 0);
+        EXPECT_EQ(e.result.nfill, 6);
+        for (int r = hole_row; r <= hole_row + 1; ++r)
+            for (int c = 2; c <= 4; ++c)
+                EXPECT_NEAR(e.ground[std::size_t(r) * 7 + std::size_t(c)], expected(r, c), 1e-5) << r << "," << c;
+    }
 }
 
 TEST(GRDEXT, RowOffsetLiesSouthOfTheDataInBothStorageSenses) {
@@ -205,6 +272,17 @@ TEST(GRDEXT, RefusalsAndUnreadableFilesLeaveNoOutput) {
         if (!unit_or_zero) gridfile::close_byte_stream(unit);
         return status;
     };
+    // An input of no columns or no rows.
+    for (const auto& [nx, ny] : {std::pair<int32_t, int32_t>{0, 8}, std::pair<int32_t, int32_t>{9, 0}}) {
+        const int32_t unit = gridfile::open_byte_stream(whole);
+        gridproc::ExtendRequest req = gridproc_test::extend_request(l, unit, 1, 12, 10, 1, 1, 0, dir.file("empty.grd"));
+        req.nx = nx;
+        req.ny = ny;
+        gridproc::ExtendResult result;
+        EXPECT_EQ(gridproc::grdext(req, result), gridproc::kArgumentsRefused) << nx << " " << ny;
+        gridfile::close_byte_stream(unit);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("empty.grd")));
+    }
     for (const int64_t budget : {int64_t{1} << 30, int64_t{0}}) {
         gridproc::ScopedGridMemoryBudget limit(budget);
         EXPECT_EQ(run(cut, 0, dir.file("short.grd")), gridproc::kInputShort) << budget;
@@ -283,6 +361,36 @@ TEST(GRID_FILL, BothMethodsReturnAndStoreTheFilledRange) {
     EXPECT_LT(ierr, 0);
     EXPECT_FALSE(geosoft_test::file_exists(missing));
     EXPECT_FALSE(geosoft_test::file_exists(out));
+}
+
+// The margin grows one ring of nodes per sweep along the sides of the data,
+// but a node diagonal to a corner of the front has one valid node among its
+// eight and waits while K is 2, so the corners lag, growing one node per two
+// sweeps. Once 25 passes have run after the hole phase K drops to 1 and the
+// corners grow as fast as the sides. Measured from a 3 x 3 block in the
+// middle of a 101 x 101 lattice, stopped by the pass limit.
+TEST(GRDEXT, MarginCornersCatchUpOnceKDropsAfterTwentyFivePasses) {
+    testsupport::TempDir dir;
+    const Lattice l{3, 3};
+    const std::vector<float> block(9, 5.0f);
+    struct Reach {
+        int diagonal = 0, side = 0;
+    };
+    const auto reach = [&](int32_t limit) {
+        const Extended e = extend(dir, l, block, 1, 101, 101, 49, 49, limit);
+        EXPECT_EQ(e.status, 0);
+        const auto filled = [&](int r, int c) { return e.ground[std::size_t(r) * 101 + std::size_t(c)] > -1e30f; };
+        Reach k;
+        // From the block's north-east node (row 51, column 51, from 0).
+        while (51 + k.diagonal + 1 < 101 && filled(51 + k.diagonal + 1, 51 + k.diagonal + 1)) ++k.diagonal;
+        while (51 + k.side + 1 < 101 && filled(50, 51 + k.side + 1)) ++k.side;
+        return k;
+    };
+    const Reach p14 = reach(14), p20 = reach(20), p30 = reach(30), p40 = reach(40);
+    EXPECT_EQ(p20.side - p14.side, 6);
+    EXPECT_EQ(p20.diagonal - p14.diagonal, 3);
+    EXPECT_EQ(p40.side - p30.side, 10);
+    EXPECT_EQ(p40.diagonal - p30.diagonal, 10);
 }
 
 } // namespace

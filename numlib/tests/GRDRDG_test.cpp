@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -210,6 +211,22 @@ TEST(GRDRDG, WholeGridConversionReturnsTheExtentAndStepsThroughTheExport) {
     EXPECT_EQ(y1, -50.0);
     EXPECT_EQ(y2, -41.0);
     EXPECT_EQ(step, 1);
+
+    // GRDRDG under its own name gives the same file.
+    const std::string output_g = dir.file("wg.grd");
+    GridHeaderRecords again;
+    GRDRDH(source.c_str(), static_cast<int32_t>(source.size()), again.iheader, again.rheader, again.cheader, 512,
+           &status);
+    ASSERT_EQ(status, 0);
+    double gx1 = 0, gx2 = 0, gy1 = 0, gy2 = 0;
+    int32_t gstep = 0;
+    status = 1;
+    GRDRDG(source.c_str(), static_cast<int32_t>(source.size()), output_g.c_str(), static_cast<int32_t>(output_g.size()),
+           again.iheader, again.rheader, &gx1, &gx2, &gstep, &gy1, &gy2, &gstep, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(testsupport::TempDir::read(output_g), testsupport::TempDir::read(output));
+    EXPECT_EQ(gx2, 110.0);
+    EXPECT_EQ(gstep, 1);
 
     // The single-precision twin gives the same file and narrows the header back.
     const std::string output_s = dir.file("ws.grd");
@@ -513,6 +530,19 @@ TEST(GRDRDG, DescriptionsThatCannotBeConverted) {
         EXPECT_EQ(convert_to_working_grid(good, dir.file("w.grd"), h, w), k.expected);
         EXPECT_FALSE(geosoft_test::file_exists(dir.file("w.grd")));
     }
+    // A description of no lattice: no columns, no rows, a spacing that is not finite.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        GridHeaderRecords r;
+        GridHeaders h = r.view();
+        ASSERT_EQ(read_grid_header(good, h), 0);
+        if (k == 0) h[column_count] = 0;
+        if (k == 1) h[row_count] = 0;
+        if (k == 2) h[y_spacing] = std::numeric_limits<double>::infinity();
+        ConversionWindow w;
+        EXPECT_EQ(convert_to_working_grid(good, dir.file("w.grd"), h, w), grdrdg_status::kRefused);
+        EXPECT_FALSE(geosoft_test::file_exists(dir.file("w.grd")));
+    }
     GridHeaderRecords r;
     GridHeaders h = r.view();
     ASSERT_EQ(read_grid_header(good, h), 0);
@@ -544,6 +574,52 @@ TEST(GRDRDG, PlainBinaryFormatsReadTheLinesTheirDescriptionGives) {
         EXPECT_EQ(testsupport::TempDir::read(output), expected);
         EXPECT_EQ(h[work_column_count], 7);
         EXPECT_EQ(h[valid_count] + h[dummy_count], 42);
+    }
+}
+
+// Every storage sense, its stored lines written in file order (rows or
+// columns, from either end, each run from either end), gives the working grid
+// of the same values, whole and through a decimated window. The description's
+// sense is set after the header read; the file is a Geosoft grid of the
+// stored lines' shape.
+TEST(GRDRDG, EveryStorageSenseGivesTheSameWorkingGrid) {
+    testsupport::TempDir dir;
+    const Grid g = test_grid(5, 4);
+    const ConversionWindow decimated{100.0 + 1.5 * 2, 100.0 + 4.0 * 2, 2, -50.0 + 0.9 * 3, -50.0 + 3.0 * 3, 1};
+    const WindowSelection decimated_nodes{2, 4, 1, 4, 2, 1, 2, 4};
+    for (const int32_t sense : {1, -2, 3, -4, -1, 2, -3, 4}) {
+        SCOPED_TRACE(sense);
+        const StorageLayout layout = *storage_layout(sense);
+        const int32_t lines = layout.by_columns ? g.nx : g.ny, per_line = layout.by_columns ? g.ny : g.nx;
+        std::vector<float> stored;
+        for (int32_t k = 1; k <= lines; ++k) {
+            const int32_t line = layout.lines_from_far_end ? lines - k + 1 : k;
+            for (int32_t v = 1; v <= per_line; ++v) {
+                const int32_t along = layout.values_from_far_end ? per_line - v + 1 : v;
+                stored.push_back(layout.by_columns ? g.at(along, line) : g.at(line, along));
+            }
+        }
+        geosoft_test::RawHeader raw;
+        raw.kx = layout.by_columns ? -1 : 1;
+        raw.ne = per_line;
+        raw.nv = lines;
+        raw.x0 = 100.0;
+        raw.y0 = -50.0;
+        raw.de = layout.by_columns ? 3.0 : 2.0;
+        raw.dv = layout.by_columns ? 2.0 : 3.0;
+        const std::string source =
+            geosoft_test::write_grid(dir, "sense.grd", raw, geosoft_test::float_bytes(stored));
+        GridHeaderRecords r;
+        GridHeaders h = r.view();
+        ASSERT_EQ(read_grid_header(source, h), 0);
+        h[storage_sense] = sense;
+        ConversionWindow whole;
+        const std::string output = dir.file("sense_out.grd");
+        ASSERT_EQ(convert_to_working_grid(source, output, h, whole), 0);
+        expect_window(output, g, {1, 5, 1, 4, 1, 1, 5, 4}, 0.0);
+        ConversionWindow window = decimated;
+        ASSERT_EQ(convert_to_working_grid(source, output, h, window), 0);
+        expect_window(output, g, decimated_nodes, 0.0);
     }
 }
 
@@ -816,6 +892,31 @@ TEST(GRDRDG, RealGxfFileMatchesGdalsReading) {
     ASSERT_EQ(c.header_status, 0);
     ASSERT_EQ(c.status, 0);
     expect_window(output, *oracle, WindowSelection{1, 131, 1, 148, 2, 3, 66, 50}, 1e-6);
+}
+
+// $$GRID$$ rows, from the south, each value its code over the z multiplier
+// plus the z base that the header gives; with a fourth header line a "~c"
+// repeat fills the row.
+TEST(GRDRDG, DollarGridRowsAreDecodedWithTheHeadersScale) {
+    testsupport::TempDir dir;
+    for (const bool extra_line : {false, true}) {
+        SCOPED_TRACE(extra_line ? "repeats" : "whole values");
+        const std::string source =
+            dir.write("coded.grd", dollar_grid(extra_line, extra_line ? "A~#\nDEF\n" : "ABC\nDEF\n"));
+        const std::string output = dir.file("coded_out.grd");
+        const Converted c = convert(source, output);
+        ASSERT_EQ(c.header_status, 0);
+        ASSERT_EQ(c.status, 0);
+        GridHeaders h = const_cast<GridHeaderRecords&>(c.records).view();
+        const auto level = [&](int code) { return static_cast<float>(code / h[z_multiplier] + h[z_base]); };
+        Grid expected{3, 2, {}};
+        for (int code : {7, extra_line ? 7 : 8, extra_line ? 7 : 9, 10, 11, 12}) expected.values.push_back(level(code));
+        expect_window(output, expected, WindowSelection{1, 3, 1, 2, 1, 1, 3, 2}, 1e-6);
+        // The southern row alone: the northern one is read after it and dropped.
+        const Converted south = convert(source, output, ConversionWindow{0.0, 30.0, 1, 0.0, 6.0, 1});
+        ASSERT_EQ(south.status, 0);
+        expect_window(output, expected, WindowSelection{1, 3, 1, 1, 1, 1, 3, 1}, 1e-6);
+    }
 }
 
 TEST(GRDRDG, ZmapColumnsAreReadInOrderAndTransposed) {

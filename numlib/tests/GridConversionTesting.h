@@ -108,4 +108,25 @@ inline std::optional<Grid> gdal_values(const testsupport::TempDir& dir, const st
     return g;
 }
 
+// A $$GRID$$ grid of 3 x 2 values of one character, 3 columns over 0..30 and
+// 2 rows over 0..20 (cell edges), coded levels 0..400, in fixed-column records
+// blank-padded to 100 characters (the format is told from the first 256 bytes).
+// With exactly three header records each row fills whole lines; with a fourth
+// (`extra_line`) its lines may hold "~c" repeats. `rows` follow the header.
+inline std::string dollar_grid(bool extra_line, const std::string& rows) {
+    const auto field = [](std::string line, std::size_t last, const std::string& text) {
+        if (line.size() < last) line.resize(last, ' ');
+        line.replace(last - text.size(), text.size(), text);
+        return line;
+    };
+    std::string r1 = field(field(field("$$GRID$$", 12, "3"), 16, "2"), 20, "1");
+    r1 = field(field(field(r1, 24, "0"), 28, "0"), 32, "0");
+    std::string r2 = field(field(field("coded grid", 18, "1"), 22, extra_line ? "1" : "0"), 50, "0");
+    r2 = field(field(field(r2, 60, "20"), 80, "30"), 90, "0");
+    std::string r3 = field(field(field(field("10", 20, "10"), 35, "0"), 50, "0"), 60, "400");
+    r3 = field(r3, 90, "0");
+    for (std::string* r : {&r1, &r2, &r3}) r->resize(100, ' ');
+    return r1 + "\n" + r2 + "\n" + (extra_line ? "extra\n" : "") + r3 + "\n" + rows;
+}
+
 } // namespace conversion_test

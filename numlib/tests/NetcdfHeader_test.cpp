@@ -329,6 +329,16 @@ std::vector<CdlCase> cdl_cases() {
         std::string gridline = older;
         gridline.replace(gridline.find("NODE"), 4, "0");
         cases.push_back({"older layout, doubles, gridline", gridline, e});
+        // A convention that is neither COARDS nor CF leaves the older layout.
+        std::string acdd = gridline;
+        acdd.replace(acdd.find(" :title = \"older\" ;"), 19, " :Conventions = \"ACDD-1.3\" ;");
+        cases.push_back({"older layout under another convention", acdd, e});
+        // Ranges of ints are not read: the extent keeps its presets.
+        std::string int_range = gridline;
+        int_range.replace(int_range.find(" double x_range"), 15, " int x_range");
+        Expected ints = e;
+        ints.x_max = 0;
+        cases.push_back({"older layout, an x_range of ints is not read", int_range, ints});
         std::string pixel = older;
         pixel.replace(pixel.find("NODE"), 4, "1");
         e.x_min = 0.25;
@@ -418,6 +428,10 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
     };
     std::string nan_range = older(231, "21, 11");
     nan_range.replace(nan_range.find(" x_range = 0, 10 ;"), 18, " x_range = NaN, 10 ;");
+    std::string short_dimension = older(231, "21, 11");
+    short_dimension.replace(short_dimension.find(" int dimension"), 14, " short dimension");
+    std::string huge_dimension = older(231, "3e9, 11");
+    huge_dimension.replace(huge_dimension.find(" int dimension"), 14, " double dimension");
     std::string no_z = older(231, "21, 11");
     no_z.replace(no_z.find("float z(xysize)"), 15, "float w(xysize)");
     const struct {
@@ -440,6 +454,8 @@ TEST(NetcdfHeader, FilesTheReaderCannotDescribeAreRefused) {
         {"older layout: no rows", older(231, "21, 0"), kClassic, status::kNoGeometry},
         {"older layout: a negative column count", older(231, "-21, 11"), kClassic, status::kNoGeometry},
         {"older layout without z", no_z, kClassic, status::kNoGridVariable},
+        {"older layout: a dimension of shorts is not read", short_dimension, kClassic, status::kNoGeometry},
+        {"older layout: a column count beyond 32 bits", huge_dimension, kClassic, status::kNoGeometry},
         {"older layout: a range that is not a number", nan_range, kClassic, status::kNoGeometry},
     };
     testsupport::TempDir dir;
@@ -703,6 +719,18 @@ TEST(NetcdfHeader, HandBuiltFileReadsAndNcdumpAgrees) {
         EXPECT_EQ(r.h[storage_sense], 1);
         EXPECT_EQ(r.h[header_size] + 24, static_cast<int32_t>(file.bytes().size()));
     }
+}
+
+// A float attribute value whose four bytes are all FF stands for no value:
+// an add_offset so stored becomes the dummy.
+TEST(NetcdfHeader, FloatAttributeOfAllOnesIsTheDummy) {
+    ClassicFile file;
+    file.set("z_vatt_tag", be32(12));
+    file.set("z_vatt_count", be32(1) + nc_name("add_offset") + be32(5) + be32(1) + be32(0xFFFFFFFFu));
+    testsupport::TempDir dir;
+    PresetRecords r(kNetcdfCode);
+    ASSERT_EQ(read_file(dir.write("ones.nc", file.bytes()), r), 0);
+    EXPECT_EQ(r.h[z_base], kNoValue);
 }
 
 TEST(NetcdfHeader, HostileCountsLengthsAndOffsetsGiveAStatus) {

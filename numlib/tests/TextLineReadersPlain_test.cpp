@@ -6,6 +6,7 @@
 // are rounded to float as strtof rounds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <clocale>
 #include <cmath>
@@ -25,6 +26,7 @@ using gridfile::TextGridLines;
 constexpr int32_t kAnyLineEnd = -1;
 constexpr int32_t kLfLineEnd = 1;
 constexpr int32_t kCrLfLineEnd = 0;
+constexpr int32_t kCrLineEnd = 2;
 constexpr float kUntouched = 7.0f;
 constexpr int kNextLine = -1; // an operation reading one line whole
 
@@ -103,7 +105,13 @@ TEST_F(TextLineReadersPlain, ReadsLikeTheListDirectedReader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const int32_t terminator : {kAnyLineEnd, kLfLineEnd, kCrLfLineEnd}) {
+        for (const int32_t terminator : {kAnyLineEnd, kLfLineEnd, kCrLfLineEnd, kCrLineEnd}) {
+            // A line feed inside a CR-ended line starts a new line, as it does for
+            // the list-directed reader: the values of LF text read the same with CR
+            // declared.
+            const bool whole_lines =
+                std::find(c.operations.begin(), c.operations.end(), kNextLine) != c.operations.end();
+            if (terminator == kCrLineEnd && (c.text.find('\r') != std::string::npos || whole_lines)) continue;
             SCOPED_TRACE("line end " + std::to_string(terminator));
             expect_same_as_list_directed(file(c.text), c.text, terminator, c.operations);
         }

@@ -95,10 +95,17 @@ TEST_F(TextLineReaders, GxfCompressedValues) {
         {"significant part ends at the first blank", "%& %%\n%'\n", 2, 2, 0, {1, 2}},
         {"base 90, most significant first", "~~&%\n", 2, 2, 0, {89 * 90 + 89, 90}},
         {"four characters", "%%%&~~~~\n", 4, 2, 0, {1, 90 * 90 * 90 * 90 - 1}},
+        {"a line without a blank counts its first 80 characters", std::string(85, '&') + "\n%\n", 1, 81, 0,
+         [] {
+             std::vector<int32_t> v(80, 1);
+             v.push_back(0);
+             return v;
+         }()},
         {"one character", "%&~!\n", 1, 4, 0, {0, 1, 89, -1}},
         {"data end early", "%%%&\n", 2, 3, gridfile::kGatherLineUnreadable, {}},
         {"value cut short", "%%%\n", 2, 2, gridfile::kGatherMalformed, {}},
         {"character outside the code", "%%#%\n", 2, 2, gridfile::kGatherMalformed, {}},
+        {"repeat count outside the code", "\"\"#%%&\n", 2, 2, gridfile::kGatherMalformed, {}},
         {"width beyond 4", "%%%%%\n", 5, 1, gridfile::kGatherMalformed, {}},
     };
     for (const Case& c : cases) {
@@ -123,10 +130,24 @@ TEST_F(TextLineReaders, GxfCompressedRowsStartOnNewLinesAndComeBackAsStored) {
     EXPECT_EQ(r.lines, (Rows{{1.0f, kDummy, 2.0f}, {5.0f, 6.0f, 7.0f}}));
 }
 
+// In column mode the compressed values take the dummy test (within the
+// tolerance of the dummy value); the columns come back south to north.
+TEST_F(TextLineReaders, GxfCompressedColumnsAreTestedForDummies) {
+    TextGrid grid(3, 2, 3, 2, 0, 2); // sense 2: columns from the west, each north to south
+    grid.h[gridfile::dummy_value] = 5.0;
+    const Reading r = read_all(file("#GRID\n%*%+!!\n%&%*%,\n"), grid);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, (Rows{{kDummy, 6.0f, kDummy}, {7.0f, kDummy, 1.0f}}));
+}
+
 TEST_F(TextLineReaders, GxfHeaderWithoutGridLineAndTruncatedData) {
     const TextGrid grid(3, 2, 2, 1, 0, 1);
     EXPECT_EQ(read_all(file("#POINTS\n2\n#ROWS\n2\n"), grid).status, gridfile::text_line_status::kGxfNoGridLine);
     EXPECT_EQ(read_all(dir.file("missing.gxf"), grid).status, gridfile::text_line_status::kGxfNoGridLine);
+    // A header line counts its first 512 characters only.
+    EXPECT_EQ(read_all(file(std::string(512, 'x') + "#GRID\n%&\n%&\n"), grid).status,
+              gridfile::text_line_status::kGxfNoGridLine);
+    EXPECT_EQ(read_all(file(std::string(507, 'x') + "#GRID\n%&\n%&\n"), grid).status, 0);
     const Reading r = read_all(file("#grid\n%&\n%"), grid);
     EXPECT_EQ(r.status, -1002);
     EXPECT_EQ(r.lines, (Rows{{0.0f, 1.0f}}));
@@ -167,6 +188,15 @@ TEST_F(TextLineReaders, DollarGridRepeatsAndScaling) {
     EXPECT_EQ(r.lines, (Rows{{13, 13, 13, 13, 13}, {-1, kDummy, kDummy, kDummy, 125}}));
 }
 
+// A repeat running past the end of the row is cut there and the rest of its
+// line is not used; a blank line adds no value.
+TEST_F(TextLineReaders, DollarGridRowsEndWhereTheyAreFull) {
+    const TextGrid grid(7, 3, 2, 1, 1, 1);
+    const Reading r = read_all(file("header\nA~~B\n\nCCC\n"), grid);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, (Rows{{7, 7, 7}, {9, 9, 9}}));
+}
+
 TEST_F(TextLineReaders, DollarGridWithThreeHeaderLinesPacksWholeValues) {
     // Two characters per value: 62 values per line; a row of 63 takes two lines.
     TextGrid grid(7, 63, 2, 1, 3, 2);
@@ -193,12 +223,16 @@ TEST_F(TextLineReaders, DollarGridFailures) {
         {"repeat with no value before it in the row", "AAA\n~%\n", 1, -1002},
         {"character outside the code", "A!A\nAAA\n", 1, -1001},
         {"width 4", "AAAA\n", 4, -1001},
+        {"width 0", "AAA\n", 0, -1001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TextGrid grid(7, 3, 2, 1, 1, c.width);
         EXPECT_EQ(read_all(file("header\n" + c.data), grid).status, c.status);
     }
+    // Packed lines (three header lines) that end after row 1.
+    const TextGrid packed(7, 3, 2, 1, 3, 1);
+    EXPECT_EQ(read_all(file("a\nb\nc\nAAA\n"), packed).status, -1002);
 }
 
 // ---- ZMap ----
@@ -216,10 +250,12 @@ TEST_F(TextLineReaders, ZmapColumnsStartOnNewLinesAndRunSouthToNorth) {
     const std::string header = "! comment\n@GRID HEADER, GRID, 3\n@\n";
     const std::string data = "    1    2    3\n    4\n"
                              "    5-9999  7e2\n 1e21\n"
-                             "         9\n\n   10   11   12\n";
-    const Reading r = read_all(file(header + data), zmap_grid(3, 4, 3));
+                             "         9\n\n   10   11   12\n"
+                             "  NaN  Inf-9e19\n";
+    const Reading r = read_all(file(header + data), zmap_grid(4, 4, 3));
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.lines, (Rows{{4, 3, 2, 1}, {kDummy, 700, kDummy, 5}, {11, 10, 9, kDummy}}));
+    EXPECT_EQ(r.lines,
+              (Rows{{4, 3, 2, 1}, {kDummy, 700, kDummy, 5}, {11, 10, 9, kDummy}, {-9e19f, kDummy, kDummy, 12}}));
 }
 
 TEST_F(TextLineReaders, ZmapFailures) {
@@ -250,7 +286,8 @@ TEST_F(TextLineReaders, ArcInfoRowsOverSplitLinesWithEveryLineEnding) {
         const char* end;
         int32_t terminator;
     };
-    for (const Case& c : {Case{"\n", 1}, Case{"\r\n", 0}, Case{"\r", 2}, Case{"\r\n", kAnyLineEnd}}) {
+    for (const Case& c : {Case{"\n", 1}, Case{"\r\n", 0}, Case{"\r", 2}, Case{"\r\n", kAnyLineEnd}, Case{"\r", kAnyLineEnd},
+                          Case{"\n", kAnyLineEnd}}) {
         SCOPED_TRACE(c.terminator);
         std::string text;
         for (const std::string& row : rows) text += row + c.end;
