@@ -82,6 +82,11 @@ TEST_F(FeatureEditorTest, EachBodyTypeShowsItsRowsAndCaptions) {
     EXPECT_TRUE(e.Text_Plunge->isHidden());
     EXPECT_EQ(e.Grid_properties->height(), 3495 / 15);
     EXPECT_EQ(e.Grid_properties->y(), (1680 + 945 + 45) / 15);
+    // Names take a third of the grid, values the rest less the scroll bar.
+    const int grid_width = e.Grid_properties->width();
+    EXPECT_NEAR(e.Grid_properties->columnWidth(0), grid_width / 3.0, 1.0);
+    EXPECT_LT(e.Grid_properties->columnWidth(0) + e.Grid_properties->columnWidth(1), grid_width);
+    EXPECT_GT(e.Grid_properties->columnWidth(1), grid_width / 2);
     EXPECT_EQ(e.cell(5, 1), "2.670");
     EXPECT_EQ(e.cell(4, 1), "");
     struct Case {
@@ -251,6 +256,8 @@ TEST_F(FeatureEditorTest, SizeAndAngleBoxesAreCheckedByTheirCaptionsAndRanges) {
         {0, &Editor::Text_Width, "", ""},
         {1, &Editor::Text_Dip, "x", ""},
         {5, &Editor::Text_Plunge, "x", ""},
+        {5, &Editor::Text_Depth, "", ""},
+        {8, &Editor::Text_Depth, "0", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + ": '" + c.text + "'");
@@ -820,6 +827,7 @@ TEST_F(FeatureEditorTest, TheThirdRowLoadsAndStoresTheTessellationOfEachHollowBo
     EXPECT_EQ(e.Text_num_sectors->text(), "12");
     EXPECT_EQ(e.Text_num_segments->text(), "8");
     EXPECT_FALSE(e.Text_end_thickness->isHidden());
+    EXPECT_FALSE(e.Label_end_thickness->isHidden());
     EXPECT_TRUE(e.Text_max_triangle_size->isHidden());
     e.Text_Depth->setText("20");
     // Counts are whole numbers, halves rounded to even; a negative count is refused.
@@ -911,6 +919,12 @@ TEST_F(FeatureEditorTest, PropertyRowsAreRenamedRemovedAndFilledFromARockType) {
     EXPECT_EQ(e.cell(12, 0), "Rock Type");
     EXPECT_EQ(e.cell(12, 1), "Gabbro");
     EXPECT_FLOAT_EQ(e.property_bounds[1][1], 2.9f);
+    // A named row whose value is empty is in use: with all four rows named no row is added.
+    e.set_cell(10, 1, "");
+    e.Command_copy_properties_Click();
+    EXPECT_EQ(e.cell(10, 0), "P3");
+    EXPECT_EQ(e.cell(10, 1), "");
+    EXPECT_EQ(e.cell(12, 0), "Rock Type");
 }
 
 TEST_F(FeatureEditorTest, TheEditorWindowPaints) {
