@@ -82,7 +82,9 @@ TEST_F(EpsgImport, FixtureGivesTheReferenceFigures) {
     for (int32_t i = 1; i <= d.projected_crs_count; ++i) complete += d.projected_crs[i].parameters_complete != 0;
     EXPECT_EQ(complete, 23);
     EXPECT_EQ(crs(990002)->datum_index, 0);
-    EXPECT_EQ(crs(990003)->datum_index, 0);  // a cycle of bases ends
+    EXPECT_EQ(crs(990002)->base_crs_code, 0);  // its base is not in the registry
+    EXPECT_EQ(crs(990003)->datum_index, 0);  // a cycle of bases ends, unresolved
+    EXPECT_EQ(crs(990003)->base_crs_code, 0);
     EXPECT_EQ(crs(990001)->datum_code, 6283);
     // Groups tile crs_by_datum and follow the datum names.
     int32_t placed = 0;
@@ -230,6 +232,17 @@ TEST_F(EpsgImport, FailuresLeaveTheRegistryAsItWas) {
     EXPECT_EQ(import(dir.file("g.mdb")), -1);
     EXPECT_TRUE(ui_->messages().empty());
     EXPECT_EQ(coordsys_state().registry.epsg_definitions.projected_crs[1].crs_name, "kept");
+    // So is one without length or angle units, ellipsoids, prime meridians,
+    // datums, extents, usages, or transformations (one CRS alone has none).
+    for (const char* arguments :
+         {"--crs 28355,32755 --drop-unit-type length", "--crs 28355,32755 --drop-unit-type angle",
+          "--crs 28355,32755 --drop-row Ellipsoid:*", "--crs 28355,32755 --drop-row 'Prime Meridian:*'",
+          "--crs 28355,32755 --drop-row Datum:*", "--crs 28355,32755 --drop-row Extent:*",
+          "--crs 28355,32755 --drop-row Usage:*", "--crs 28355"}) {
+        EXPECT_EQ(import_made(arguments), -1) << arguments;
+        EXPECT_TRUE(ui_->messages().empty()) << arguments;
+        EXPECT_EQ(coordsys_state().registry.epsg_definitions.projected_crs[1].crs_name, "kept") << arguments;
+    }
 }
 
 TEST_F(EpsgImport, ModeOneAsksForTheFile) {
