@@ -588,6 +588,13 @@ TEST(ModulePointTransformFile, ReadsTheAcceptedLayouts) {
          0, 100, 180, 0, 1},
         {"blanks and TABs", "h\r\n  0\t0   100  200  \r\n10 0 100 180\r\n 0 , 1\r\n", 0, 0, 100, 200, 10, 0,
          100, 180, 0, 1},
+        {"grid and map points exactly 1 apart", "h\r\n0 0 100 200\r\n1 0 100 201\r\n0 1\r\n", 0, 0, 100, 200, 1, 0,
+         100, 201, 0, 1},
+        {"as many fields as the reader holds", "h\r\nP1 100 200 5000 6000" + [] {
+             std::string more;  // 59 more fields: 64 in all
+             for (int i = 0; i < 59; ++i) more += " 0";
+             return more;
+         }() + "\r\nP2 200 200 5100 6000\r\n", 100, 200, 5000, 6000, 200, 200, 5100, 6000, 0, 1},
         {"TAB between the elevation numbers", "h\r\n0 0 100 200\r\n10 0 100 180\r\n5\t-2\r\n", 0, 0, 100, 200,
          10, 0, 100, 180, 5, -2},
         {"three fields read as 2 to 5", "h\r\n1 2 3\r\nx 10 0 100 180\r\n", 2, 3, 0, 0, 10, 0, 100, 180, 0, 1},
