@@ -301,6 +301,8 @@ const std::vector<const char*> oracle_real_descriptors = {
     "1PG12.4", "2PG12.4", "-1PG12.4", "G20.12",   "G11.3",   "G9.1",    "G10.3E1",  "G13.7",    "G16.8",
     // Fields narrower than the G form's trailing blanks; a lone tie rounded to thousands.
     "G3.1",    "G4.1E2",  "G1.1",     "-3PF8.0",
+    // No decimals but a scale factor of 1, and the narrowest exponent fields.
+    "1PE10.0", "1PD10.0", "1PE1.0",   "ES1.0",    "E1.1",    "D1.1",
     // Wider than any double's exact decimal expansion.
     "E900.850", "1PE900.850", "F1500.1100", "G900.850",
     // A scale factor that pushes the exponent past three digits.
