@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -181,7 +182,8 @@ TEST(FortranFormatTest, InvalidDescriptorsAreRejected)
     const std::vector<const char*> descriptors = {
         "",       "X5",     "F10",     "E10",    "F10.",   "E10.0",   "G10.0",   "G0",
         "E0.3",   "4PE10.2", "-2PE10.2", "1PG10.0", "F-1.2", "I5.6",   "2F10.3",  "F10.3X",
-        "E12.4E0", "EN12.4",  "P",       "1P",      "F10.3E2", "I5E2",
+        "E12.4E0", "EN12.4",  "P",       "1P",      "F10.3E2", "I5E2",    "E12.4E",  "2XPF10.3",
+        "1.5PF10.3", "F10.3}",
     };
     for (const char* d : descriptors) {
         SCOPED_TRACE(d);
@@ -191,9 +193,34 @@ TEST(FortranFormatTest, InvalidDescriptorsAreRejected)
     EXPECT_THROW(base::format_value("I5", 1e300), std::invalid_argument);
     // 2^63 is one past the largest whole number an I field takes; -2^63 is the smallest.
     EXPECT_THROW(base::format_value("I20", 9223372036854775808.0), std::invalid_argument);
+    EXPECT_THROW(base::format_value("I20", -1e19), std::invalid_argument);
     EXPECT_EQ(base::format_value("I20", -9223372036854775808.0), "-9223372036854775808");
     EXPECT_NO_THROW(base::format_value("3PE10.2", 1.5));  // k < d + 2
     EXPECT_NO_THROW(base::format_value("-1PE10.2", 1.5)); // -d < k
+    EXPECT_EQ(base::format_value("+1PE12.4", 1234.5), base::format_value("1PE12.4", 1234.5));
+
+    // The functions refuse the same widths, decimals and exponent digits.
+    const std::vector<std::pair<const char*, std::function<std::string()>>> calls = {
+        {"I-1", [] { return base::format_I(5, -1); }},
+        {"I3.4", [] { return base::format_I(5, 3, 4); }},
+        {"F-1.2", [] { return base::format_F(1.5, -1, 2); }},
+        {"F5.-1", [] { return base::format_F(1.5, 5, -1); }},
+        {"E10.-1", [] { return base::format_E(1.5, 10, -1); }},
+        {"E10.2E-1", [] { return base::format_E(1.5, 10, 2, -1); }},
+        {"D0.2", [] { return base::format_D(1.5, 0, 2); }},
+        {"D10.-1", [] { return base::format_D(1.5, 10, -1); }},
+        {"ES0.2", [] { return base::format_ES(1.5, 0, 2); }},
+        {"ES10.-1", [] { return base::format_ES(1.5, 10, -1); }},
+        {"ES10.2E-1", [] { return base::format_ES(1.5, 10, 2, -1); }},
+        {"G0.2", [] { return base::format_G(1.5, 0, 2); }},
+        {"G10.2E-1", [] { return base::format_G(1.5, 10, 2, -1); }},
+        {"A-1", [] { return base::format_A("abc", -1); }},
+        {"L0", [] { return base::format_L(true, 0); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(call(), std::invalid_argument);
+    }
 }
 
 // The same fields written by gfortran, for many values and descriptors.
@@ -249,7 +276,7 @@ std::vector<double> oracle_values()
     for (int i = 0; i < 40; ++i)
         values.push_back((static_cast<double>(random() % 100000) + 0.5) / std::ldexp(1.0, static_cast<int>(random() % 5)));
     // Exact ties at tens, hundreds and thousands, where negative scale factors round.
-    for (double v : {250.0, 350.0, 1250.0, 1350.0, -2500.0, 12500.0, 125000.0, 135000.0})
+    for (double v : {250.0, 350.0, 500.0, 550.0, 1250.0, 1350.0, -2500.0, 12500.0, 125000.0, 135000.0})
         values.push_back(v);
     // The boundaries of the G form's F range, and their neighbours.
     for (int d = 1; d <= 8; ++d) {
@@ -272,8 +299,14 @@ const std::vector<const char*> oracle_real_descriptors = {
     "5PE14.6", "D12.4",   "D20.12",   "1PD14.6",  "ES12.4",  "ES10.3",  "ES8.1",    "ES14.6E3", "ES7.0",
     "ES12.0",  "G12.4",   "G10.3",    "G7.2",     "G6.2",    "G5.1",    "G14.6",    "G15.7E3",  "G12.4E2",
     "1PG12.4", "2PG12.4", "-1PG12.4", "G20.12",   "G11.3",   "G9.1",    "G10.3E1",  "G13.7",    "G16.8",
+    // Fields narrower than the G form's trailing blanks; a lone tie rounded to thousands.
+    "G3.1",    "G4.1E2",  "G1.1",     "-3PF8.0",
+    // No decimals but a scale factor of 1, and the narrowest exponent fields.
+    "1PE10.0", "1PD10.0", "1PE1.0",   "ES1.0",    "E1.1",    "D1.1",
     // Wider than any double's exact decimal expansion.
     "E900.850", "1PE900.850", "F1500.1100", "G900.850",
+    // A scale factor that pushes the exponent past three digits.
+    "-990PE1100.1000",
 };
 
 const std::vector<const char*> oracle_integer_descriptors = {

@@ -395,6 +395,12 @@ TEST(ModulePointTransform, InvertByParametersZeroScalesBecomeOne) {
     EXPECT_EQ(t.y_scale, 0.25);
     EXPECT_EQ(t.elevation_shift, -2.5);
     EXPECT_EQ(t.elevation_scale, 1);
+    PointTransform u = scrambled();
+    u.x_scale = 4;
+    u.y_scale = 0;
+    mpt::invert_transform(mpt::kByParameters, u);
+    EXPECT_EQ(u.x_scale, 0.25);
+    EXPECT_EQ(u.y_scale, 1);
 }
 
 TEST(ModulePointTransform, InvertByPointPairsSwapsThePairs) {
@@ -582,6 +588,15 @@ TEST(ModulePointTransformFile, ReadsTheAcceptedLayouts) {
          0, 100, 180, 0, 1},
         {"blanks and TABs", "h\r\n  0\t0   100  200  \r\n10 0 100 180\r\n 0 , 1\r\n", 0, 0, 100, 200, 10, 0,
          100, 180, 0, 1},
+        {"grid and map points exactly 1 apart", "h\r\n0 0 100 200\r\n1 0 100 201\r\n0 1\r\n", 0, 0, 100, 200, 1, 0,
+         100, 201, 0, 1},
+        {"as many fields as the reader holds", "h\r\nP1 100 200 5000 6000" + [] {
+             std::string more;  // 59 more fields: 64 in all
+             for (int i = 0; i < 59; ++i) more += " 0";
+             return more;
+         }() + "\r\nP2 200 200 5100 6000\r\n", 100, 200, 5000, 6000, 200, 200, 5100, 6000, 0, 1},
+        {"TAB between the elevation numbers", "h\r\n0 0 100 200\r\n10 0 100 180\r\n5\t-2\r\n", 0, 0, 100, 200,
+         10, 0, 100, 180, 5, -2},
         {"three fields read as 2 to 5", "h\r\n1 2 3\r\nx 10 0 100 180\r\n", 2, 3, 0, 0, 10, 0, 100, 180, 0, 1},
         {"exponent forms", "h\r\n1E+3 -2.5E-1 1e4 2D2\r\n2000 -0.25 20000 200\r\n0 1\r\n", 1000, -0.25, 1e4,
          200, 2000, -0.25, 20000, 200, 0, 1},
@@ -635,6 +650,8 @@ TEST(ModulePointTransformFile, RefusedFilesLeaveTheTransformUnchanged) {
         {"coordinate overflows", "h\r\n0 0 1e999 200\r\n10 0 100 180\r\n0 1\r\n", nullptr},
         {"more fields than the reader holds", "h\r\n" + sixty_five_fields + "\r\n10 0 100 180\r\n0 1\r\n",
          nullptr},
+        {"more fields than the reader holds in the second pair",
+         "h\r\n0 0 100 200\r\n" + sixty_five_fields + "\r\n0 1\r\n", nullptr},
         {"binary bytes", std::string("\x00\x01\xff\xfe\r\n\x80\x81", 8),
          "The start and end grid coordinates cannot be identical"},
         {"binary bytes in the elevation line", "h\r\n0 0 100 200\r\n10 0 100 180\r\n" + std::string("\x01\x80\xff\x00", 4),

@@ -244,13 +244,14 @@ void format_exponent_form(float value, char out[14]) {
                                       std::chars_format::scientific, 6);
     const char* e = static_cast<const char*>(std::memchr(digits, 'e', static_cast<size_t>(result.ptr - digits)));
     std::memset(out, ' ', 14);
-    out[1] = value < 0 ? '-' : ' ';
     if (!e || e - digits != 8 || !std::isfinite(value)) {
-        // Only a non-finite value can get here; it keeps its place as text.
+        // Only a non-finite value can get here; it keeps its place as text,
+        // which carries its own sign.
         const std::string text = base::Str(value);
         std::memcpy(out + 14 - std::min<size_t>(14, text.size()), text.data(), std::min<size_t>(14, text.size()));
         return;
     }
+    out[1] = value < 0 ? '-' : ' ';
     std::memcpy(out + 2, digits, 8);
     out[10] = 'E';
     out[11] = e[1];

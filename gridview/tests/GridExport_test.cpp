@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -233,6 +234,13 @@ TEST(ExponentForm, AgreesWithTheBasicFormatPattern) {
     }
     for (float v : values)
         ASSERT_EQ(Tessaly::exponent_form(v), base::Format(v, "  0.000000E+00; -0.000000E+00")) << v;
+    // A value that is not a number keeps its 14 places: its text right-aligned.
+    for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+        const std::string text = base::Str(v);
+        ASSERT_LT(text.size(), 14u);
+        EXPECT_EQ(Tessaly::exponent_form(v), std::string(14 - text.size(), ' ') + text) << text;
+    }
 }
 
 // ---- the writers on their own ----
@@ -478,6 +486,20 @@ TEST_F(GridExport, HeaderFailuresReportAndLeaveNoFile) {
     Tessaly::write_text_grid_rows(open, Tessaly::kGeosoftBinary, g, 0.0, 2, 1, row);
     open.commit();
     EXPECT_EQ(std::filesystem::file_size(dir_.file("rows.grd")), 512u + 8u);
+    // A row that runs out of room is reported as it is written, and the
+    // file never appears.
+    Tessaly::GridOutputFile full;
+    Tessaly::write_grid_file(full, dir_.file("full.grd"), Tessaly::kGeosoftBinary, g, 0, status);
+    ASSERT_EQ(status, 0);
+    std::vector<float> wide(40000, 1.5f);
+    {
+        testsupport::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        EXPECT_THROW(Tessaly::write_text_grid_rows(full, Tessaly::kGeosoftBinary, g, 0.0, 40000, 1, wide),
+                     base::FileError);
+    }
+    full = Tessaly::GridOutputFile();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("full.grd")));
 }
 
 // The Save Grid entries: caption, code, default extension, dialog filter,

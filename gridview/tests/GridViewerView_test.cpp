@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -469,6 +470,94 @@ TEST(GridViewerRender, ImageLimitsSetTheExtentAtThePicturesAspect) {
     EXPECT_NEAR(view.pixel_size, 300.0 / view.picture_width, 1e-12);
     EXPECT_EQ(view.zoom_scale, 1);
     EXPECT_EQ(view.visible_window, view.layout_extent);
+}
+
+// The single-precision host members: the settings read back as the double
+// ones give them (all seven reals 0 when there is nothing to give), a replay
+// in singles zooms like one in doubles, and the display transform defined in
+// singles maps like the one in doubles. A window or extent empty in y alone is
+// not reported; a replay at an infinite zoom is refused, one before any
+// layout ignored.
+TEST(GridViewerRender, SinglePrecisionHostMembers) {
+    GridViewer fresh;
+    A::view(fresh).zoom_scale = 0;
+    int32_t id = 0;
+    int16_t button = 7;
+    float z = 7, x = 7, y = 7, x0 = 7, x1 = 7, y0 = 7, y1 = 7;
+    EXPECT_EQ(fresh.ViewerSettings(id, button, z, x, y, x0, x1, y0, y1), -1);
+    for (float f : {z, x, y, x0, x1, y0, y1}) EXPECT_EQ(f, 0);
+    int32_t ierr = 5;
+    fresh.setViewerSettings(GridViewer::MouseZoomChange, 0, 1.0f, 1150.0f, 5120.0f, 0, 0, 0, 0, ierr);
+    EXPECT_EQ(ierr, 5);  // no picture laid out: nothing replayed, the status untouched
+
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    int32_t status = 5;
+    v.setViewerSettings(GridViewer::MouseZoomChange, 0, 2.0f, 1150.0f, 5120.0f, 0, 0, 0, 0, status);
+    EXPECT_EQ(status, 0);
+    double dz = 0, dx = 0, dy = 0, dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
+    ASSERT_EQ(v.ViewerSettingsD(id, button, dz, dx, dy, dx0, dx1, dy0, dy1), 0);
+    EXPECT_EQ(dz, 2);
+    EXPECT_DOUBLE_EQ(dx, 1150);
+    EXPECT_DOUBLE_EQ(dy, 5120);
+    button = 3;
+    ASSERT_EQ(v.ViewerSettings(id, button, z, x, y, x0, x1, y0, y1), 0);
+    EXPECT_EQ(button, 0);
+    EXPECT_EQ(z, static_cast<float>(dz));
+    EXPECT_EQ(x, static_cast<float>(dx));
+    EXPECT_EQ(y, static_cast<float>(dy));
+    EXPECT_EQ(x0, static_cast<float>(dx0));
+    EXPECT_EQ(x1, static_cast<float>(dx1));
+    EXPECT_EQ(y0, static_cast<float>(dy0));
+    EXPECT_EQ(y1, static_cast<float>(dy1));
+    double infinite = std::numeric_limits<double>::infinity();
+    v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, infinite, 1150, 5120, 0, 0, 0, 0, ierr);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(A::view(v).zoom_scale, 2);
+
+    v.DefineCoordDisplayTransform(0, 0, 100, 200, 10, 0, 100, 220, ierr);
+    EXPECT_EQ(ierr, 0);
+    double tx = 10, ty = 0;
+    v.TransformCoordPointD(1, tx, ty);
+    EXPECT_NEAR(tx, 100, 1e-4);
+    EXPECT_NEAR(ty, 220, 1e-4);
+
+    const Tessaly::MapRect window = A::view(v).visible_window, extent = A::view(v).layout_extent;
+    A::view(v).visible_window[kYmax] = A::view(v).visible_window[kYmin];
+    x0 = 7;
+    EXPECT_EQ(v.ImageLimits(x0, x1, y0, y1), -1);
+    EXPECT_EQ(x0, 7);
+    A::view(v).visible_window = window;
+    A::view(v).layout_extent[kYmax] = A::view(v).layout_extent[kYmin];
+    dx0 = 7;
+    EXPECT_EQ(v.ImageLimitsD(dx0, dx1, dy0, dy1), -1);
+    EXPECT_EQ(dx0, 7);
+    A::view(v).layout_extent = extent;
+}
+
+// A wheel turn while the mouse is busy with another action, or with no image
+// shown, leaves the view as it was.
+TEST(GridViewerRender, AWheelTurnWaitsForTheMouseAndAnImage) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    int32_t ierr = 0;
+    double two = 2;
+    v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1150, 5120, 0, 0, 0, 0, ierr);
+    const Tessaly::ViewState before = A::view(v);
+    const int x = before.picture_width / 3, y = before.picture_height / 3;
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "mouse busy" : "no image");
+        v.grid_state().mouse_busy = busy;
+        v.grid_state().image_shown = busy;
+        A::wheel(v, 0, 120, x, y);
+        EXPECT_EQ(A::view(v).zoom_scale, 2);
+        EXPECT_EQ(A::view(v).visible_window, before.visible_window);
+        EXPECT_EQ(v.grid_state().mouse_busy, busy);
+    }
+    v.grid_state().mouse_busy = false;
+    v.grid_state().image_shown = true;
+    A::wheel(v, 0, 120, x, y);
+    EXPECT_NE(A::view(v).zoom_scale, 2);
 }
 
 // A resize keeps the map scale and the view centre: the window grows by the
