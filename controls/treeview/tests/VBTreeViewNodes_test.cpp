@@ -426,6 +426,48 @@ TEST(VBTreeViewNodes, MaskColourBecomesTransparent) {
     EXPECT_FALSE(magenta);
 }
 
+// The insertion mark is a line of its colour across the tree at the top of its
+// node's row (before) or at the bottom (after); a node hidden under a collapsed
+// parent, or node 0, shows none.
+TEST(VBTreeViewNodes, TheInsertionMarkIsALineBeforeOrAfterItsNode) {
+    auto made = treetest::make_tree_window();
+    VBTreeView& tree = *made.tree;
+    tree.setBackColor(0x00FFFFFF);
+    tree.setInsertMarkColor(0x000000FF);  // red
+    for (const char* text : {"first", "second", "third"}) tree.AddNode(0, VBTreeView::rLast, QString(), text);
+    const int32_t hidden = tree.AddNode(3, VBTreeView::rLast, QString(), "under the third");
+    QApplication::processEvents();
+    const QRect row = Access::native(tree)->visualItemRect(Access::item(tree, 2));
+    ASSERT_FALSE(row.isEmpty());
+    // The rows of the viewport's picture holding red, at a column past every label.
+    auto red_rows = [&] {
+        const QImage grab = treetest::viewport(tree)->grab().toImage();
+        std::vector<int> rows;
+        for (int y = 0; y < grab.height(); ++y)
+            if (grab.pixelColor(grab.width() - 3, y) == QColor(Qt::red)) rows.push_back(y);
+        return rows;
+    };
+    EXPECT_TRUE(red_rows().empty());
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "after" : "before");
+        tree.SetInsertionMark(2, after);
+        const std::vector<int> rows = red_rows();
+        ASSERT_FALSE(rows.empty());
+        const int edge = after ? row.bottom() : row.top();
+        EXPECT_LE(rows.front(), edge + 1);
+        EXPECT_GE(rows.back(), edge - 1);
+        EXPECT_LE(rows.size(), 2u);
+        // It starts where the node's row starts.
+        const QImage grab = treetest::viewport(tree)->grab().toImage();
+        EXPECT_EQ(grab.pixelColor(row.left() + 1, rows.front()), QColor(Qt::red));
+    }
+    tree.SetInsertionMark(hidden, false);
+    EXPECT_TRUE(red_rows().empty());
+    tree.SetInsertionMark(2, true);
+    tree.SetInsertionMark(0, true);
+    EXPECT_TRUE(red_rows().empty());
+}
+
 TEST(VBTreeViewNodes, VisibleNodesAndScrolling) {
     auto made = treetest::make_tree_window(QSize(260, 160));
     VBTreeView& tree = *made.tree;
@@ -481,6 +523,25 @@ TEST(VBTreeViewNodes, HitTestReadsTheCursorNotItsArguments) {
     EXPECT_EQ(tree.HitTest(on_label.x(), on_label.y(), false), 0);
     QCursor::setPos(area->mapToGlobal(QPoint(on_label.x(), area->height() - 2)));
     EXPECT_EQ(tree.HitTest(0, 0), 0);
+
+    // The node's picture counts as the node; the indent left of a child does
+    // not, but for a full-row hit.
+    ASSERT_TRUE(tree.InitializeImageList(16, 16));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_EQ(tree.AddBitmap(picture), 0);
+    const int32_t child = tree.AddNode(3, VBTreeView::rLast, QString(), "child", 0, 0);
+    tree.Expand(3);
+    QApplication::processEvents();
+    const QRect icon = treetest::parts(tree, child).icon;
+    ASSERT_FALSE(icon.isEmpty());
+    QCursor::setPos(area->mapToGlobal(icon.center()));
+    EXPECT_EQ(tree.HitTest(0, 0, false), child);
+    const QRect row = Access::native(tree)->visualItemRect(Access::item(tree, child));
+    ASSERT_GT(row.left(), 4);
+    QCursor::setPos(area->mapToGlobal(QPoint(2, row.center().y())));
+    EXPECT_EQ(tree.HitTest(0, 0, false), 0);
+    EXPECT_EQ(tree.HitTest(0, 0, true), child);
 }
 
 TEST(VBTreeViewNodes, DefaultsOfANewControl) {
