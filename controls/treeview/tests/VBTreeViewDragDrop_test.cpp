@@ -49,6 +49,10 @@ public:
         QApplication::sendEvent(treetest::viewport(tree_), &event);
         return event.isAccepted();
     }
+    void leave() {
+        QDragLeaveEvent event;
+        QApplication::sendEvent(treetest::viewport(tree_), &event);
+    }
     // The action the drop was accepted with; IgnoreAction when it was refused.
     Qt::DropAction drop(QPoint point) {
         QDropEvent event(point, kActions, data_, Qt::NoButton, Qt::NoModifier);
@@ -288,6 +292,25 @@ TEST_F(TwoTrees, DragOverHandlerThatRefusesRemovesTheMark) {
     target_->OLEGetDropInfo(drop, after);
     EXPECT_EQ(drop, Access::item_handle(*target_, 3));
     EXPECT_FALSE(after);
+}
+
+// A drag that leaves the tree takes its mark and its drop target with it.
+TEST_F(TwoTrees, ADragLeavingTheTreeTakesItsMarkAway) {
+    accept_copies();
+    const auto data = drag_of(1);
+    DragDriver drag(*target_, data.get());
+    drag.enter(upper_half(*target_, 2));
+    ASSERT_EQ(Access::insert_mark_item(*target_), Access::item_handle(*target_, 2));
+    drag.leave();
+    EXPECT_EQ(Access::insert_mark_item(*target_), 0);
+    int32_t drop = -1;
+    bool after = true;
+    target_->OLEGetDropInfo(drop, after);
+    EXPECT_EQ(drop, 0);
+    // Back over the tree, the mark shows again.
+    drag.enter(lower_half(*target_, 3));
+    EXPECT_EQ(Access::insert_mark_item(*target_), Access::item_handle(*target_, 3));
+    EXPECT_TRUE(Access::insert_mark_after(*target_));
 }
 
 TEST_F(TwoTrees, DropOverAnEmptyAreaHasNoTarget) {
