@@ -189,6 +189,14 @@ TEST_F(VBTreeViewEvents, AClickOnTheButtonOpensAndClosesTheNode) {
     // A click in the indentation is not a click on the node: nothing is selected.
     EXPECT_EQ(log_->only(kClickEvents), (Strings{"MouseDown 1 0", "MouseUp 1 0", "Click"}));
     EXPECT_EQ(tree_->SelectedNode(), 0);
+    // The button's place ends where the node's row begins: a click on the
+    // row's first pixel is a click on the node, which opens nothing.
+    log_->clear();
+    QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left(), row.center().y()));
+    EXPECT_FALSE(tree_->NodeExpanded(1));
+    EXPECT_EQ(tree_->SelectedNode(), 1);
+    EXPECT_EQ(log_->only(kClickEvents),
+              (Strings{"MouseDown 1 0", "NodeClick 1", "MouseUp 1 0", "Click", "SelectionChanged"}));
 }
 
 TEST_F(VBTreeViewEvents, UserExpansionReportsEveryTimeTheHostsOwnOnlyTheFirst) {
