@@ -12,6 +12,8 @@
 #include <QDropEvent>
 #include <QScrollBar>
 
+#include <utility>
+
 using treetest::Access;
 using treetest::EventLog;
 using Strings = std::vector<std::string>;
@@ -44,8 +46,9 @@ public:
         QApplication::sendEvent(treetest::viewport(tree_), &event);
         return event.isAccepted();
     }
-    bool move(QPoint point) {
-        QDragMoveEvent event(point, kActions, data_, Qt::LeftButton, Qt::NoModifier);
+    bool move(QPoint point, Qt::MouseButtons buttons = Qt::LeftButton,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QDragMoveEvent event(point, kActions, data_, buttons, modifiers);
         QApplication::sendEvent(treetest::viewport(tree_), &event);
         return event.isAccepted();
     }
@@ -173,6 +176,24 @@ TEST_F(TwoTrees, StartDragHandlerCanCancelTheDrag) {
     int32_t allowed = VBTreeView::vbDropEffectMove;
     EXPECT_FALSE(Access::start_drag_data(*source_, 1, &data, allowed));
     EXPECT_TRUE(data.formats().isEmpty());
+    EXPECT_EQ(Access::dragged_item(*source_), 0);
+}
+
+// A drag selects its node first; when a handler of the selection deletes the
+// node, no drag starts and nothing is put in the data.
+TEST_F(TwoTrees, NoDragStartsOfANodeDeletedWhenItWasSelected) {
+    EventLog source_log(*source_);
+    bool deleted = false;
+    QObject::connect(source_, &VBTreeView::NodeClick, [&](int32_t node) {
+        if (!std::exchange(deleted, true)) source_->DeleteNode(node);
+    });
+    QMimeData data;
+    data.setText(QStringLiteral("left by an earlier drag"));
+    int32_t allowed = VBTreeView::vbDropEffectCopy;
+    EXPECT_FALSE(Access::start_drag_data(*source_, 2, &data, allowed));
+    EXPECT_EQ(treetest::outline(*source_), "Src1");
+    EXPECT_EQ(source_log.only({"OLEStartDrag"}), Strings{});
+    EXPECT_FALSE(data.hasFormat(VBTreeView::kNodeMimeType));
     EXPECT_EQ(Access::dragged_item(*source_), 0);
 }
 
@@ -311,6 +332,34 @@ TEST_F(TwoTrees, ADragLeavingTheTreeTakesItsMarkAway) {
     drag.enter(lower_half(*target_, 3));
     EXPECT_EQ(Access::insert_mark_item(*target_), Access::item_handle(*target_, 3));
     EXPECT_TRUE(Access::insert_mark_after(*target_));
+}
+
+// The drag-over event names the buttons held (1 left, 2 right, 4 middle,
+// summed) and the keys (1 Shift, 2 Ctrl, 4 Alt, summed).
+TEST_F(TwoTrees, DragOverReportsTheButtonsAndKeysHeld) {
+    int16_t button = -1, shift = -1;
+    QObject::connect(target_, &VBTreeView::OLEDragOver,
+                     [&](const QMimeData*, int32_t*, int16_t* b, int16_t* s, float*, float*, int16_t*) {
+                         button = *b;
+                         shift = *s;
+                     });
+    const auto data = drag_of(1);
+    DragDriver drag(*target_, data.get());
+    drag.enter(upper_half(*target_, 2));
+    struct Case {
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        int16_t button, shift;
+    };
+    for (const Case& c : {Case{Qt::LeftButton, Qt::NoModifier, 1, 0}, Case{Qt::RightButton, Qt::ShiftModifier, 2, 1},
+                          Case{Qt::MiddleButton, Qt::ControlModifier, 4, 2},
+                          Case{Qt::LeftButton | Qt::RightButton | Qt::MiddleButton,
+                               Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, 7, 7},
+                          Case{Qt::NoButton, Qt::AltModifier, 0, 4}}) {
+        drag.move(upper_half(*target_, 3), c.buttons, c.modifiers);
+        EXPECT_EQ(button, c.button) << c.buttons.toInt();
+        EXPECT_EQ(shift, c.shift) << c.modifiers.toInt();
+    }
 }
 
 TEST_F(TwoTrees, DropOverAnEmptyAreaHasNoTarget) {
