@@ -404,7 +404,8 @@ TEST_F(TwoTrees, TreeWithoutDropModeTakesNoDrops) {
 TEST_F(TwoTrees, RestingOnACollapsedNodeOpensItAfterOneSecond) {
     ScopedClock clock;
     target_->setOLEDragAutoExpand(true);
-    target_->AddNode(2, VBTreeView::rLast, "c2", "child of T2");
+    const int32_t child = target_->AddNode(2, VBTreeView::rLast, "c2", "child of T2");
+    target_->AddNode(child, VBTreeView::rLast, "g2", "grandchild of T2");
     target_->AddNode(3, VBTreeView::rLast, "c3", "child of T3");
     const auto data = drag_of(1);
     DragDriver drag(*target_, data.get());
@@ -429,6 +430,8 @@ TEST_F(TwoTrees, RestingOnACollapsedNodeOpensItAfterOneSecond) {
         drag.move(point);
         EXPECT_EQ(target_->NodeExpanded(step.node), step.expanded_after) << "at " << step.time;
     }
+    // Only the node rested on opens, not the nodes below it.
+    EXPECT_FALSE(target_->NodeExpanded(child));
 }
 
 TEST_F(TwoTrees, OnlyTheAutomaticDragModeStartsDragsFromTheMouse) {
