@@ -115,6 +115,8 @@ TEST(MemoryMap, OpenFailuresRecordTheSystemError) {
         {empty, FileDisposition::create_new, 16, EEXIST},
         {empty, FileDisposition::open_existing, -1, EINVAL},
         {dir.file("no/such/folder.bin"), FileDisposition::open_always, 16, ENOENT},
+        // Grown past the largest file the file system holds: the file is left as it was.
+        {empty, FileDisposition::open_existing, INT64_MAX, EFBIG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -123,6 +125,7 @@ TEST(MemoryMap, OpenFailuresRecordTheSystemError) {
         EXPECT_EQ(platform::last_system_error(), c.error);
         EXPECT_EQ(platform::system_error_text(c.error), std::strerror(c.error));
     }
+    EXPECT_EQ(fs::file_size(empty), 0u);
 }
 
 TEST(MemoryMap, ViewsMustStartOnTheGranularityAndStayInsideTheMapping) {
