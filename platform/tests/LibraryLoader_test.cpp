@@ -138,6 +138,7 @@ TEST(LibraryLoader, LoaderConfigurationFilesAndTheirIncludes) {
     const std::string root = dir.path().string();
     dir.write("ld.so.conf", "# comment /not/this\n/a/one /a/two,/a/three:/a/four # and /not/that\n"
                             "hwcap 0 nosegneg\n/a/five=libc6\nrelative/folder\n/a/one/\n/\n/a/six//\n"
+                            "include nowhere/*.conf\n"  // matches no file
                             "include conf.d/*.conf\n"
                             "include " + root + "/chain0.conf\n");
     fs::create_directory(dir.path() / "conf.d");
