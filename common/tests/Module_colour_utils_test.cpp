@@ -84,6 +84,42 @@ TEST_F(PaletteTest, SunShadingOfAFlatSurfaceUnderAHorizonLightIsHalfBright) {
     }
 }
 
+// A contrast above 0 makes 1 / contrast the brightest light: slopes lit more
+// than that are white. When 1 / contrast is not above the darkest light (a sun
+// below the horizon), the brightest is 1 / contrast plus the darkest.
+TEST_F(PaletteTest, SunShadingContrastSetsTheBrightestLight) {
+    struct Case {
+        float azimuth, inclination, contrast;
+        int entry;  // 15 x (a + 7) + (b + 7) + 1 for the slopes a and b
+        int32_t grey;
+    } cases[] = {
+        {0.0f, 90.0f, 0.0f, 188, 138},   // a 5: lit at half the sun overhead
+        {0.0f, 90.0f, 2.0f, 188, 244},   // ... which is the brightest at contrast 2
+        {0.0f, 90.0f, 2.0f, 203, 163},   // a 6: lit at 0.31 of 0.5
+        {0.0f, 120.0f, 4.0f, 114, 239},  // b 1: darkest 0.5, brightest 0.75
+        {0.0f, 120.0f, 4.0f, 116, 32},   // b 3: below the darkest
+    };
+    for (const Case& c : cases) {
+        ColourPalette& p = colour_palette();
+        p.sun_azimuth = c.azimuth;
+        p.sun_inclination = c.inclination;
+        p.shade_contrast = c.contrast;
+        build(4);
+        EXPECT_EQ(entry(c.entry), (std::array<int32_t, 3>{c.grey, c.grey, c.grey}))
+            << c.inclination << " " << c.contrast << " " << c.entry;
+    }
+}
+
+TEST_F(PaletteTest, PaletteSizeFollowsTheScheme) {
+    const struct { int32_t scheme, size; } cases[] = {{1, 236}, {2, 236}, {-2, 236}, {7, 216}, {8, 216},
+                                                      {-5, 225}, {4, 225}, {5, 225}, {6, 225}};
+    for (const auto& c : cases) {
+        colour_palette().palette_size = 7;
+        build(c.scheme);
+        EXPECT_EQ(colour_palette().palette_size, c.size) << c.scheme;
+    }
+}
+
 TEST_F(PaletteTest, ShadedSchemeFillsFifteenBlocksOfFifteenLevels) {
     build(5);
     EXPECT_EQ(colour_palette().palette_size, 225);
@@ -130,6 +166,11 @@ TEST_F(PaletteTest, ColourTableFileIsReadOnlyForSchemesThatUseIt) {
         p.colour_table_count = 7;
         build_colour_palette(p, scheme, status);
         EXPECT_EQ(p.colour_table_count, 0) << scheme;
+    }
+    for (int32_t scheme : {-2, 5, -5, 6, 8}) {
+        p.colour_table_count = 7;
+        build_colour_palette(p, scheme, status);
+        EXPECT_EQ(p.colour_table_count, 2) << scheme;
     }
     build_colour_palette(p, 2, status);
     EXPECT_EQ(status, 0);
