@@ -96,6 +96,7 @@ TEST_F(PaletteTest, SunShadingContrastSetsTheBrightestLight) {
         {0.0f, 90.0f, 0.0f, 188, 138},   // a 5: lit at half the sun overhead
         {0.0f, 90.0f, 2.0f, 188, 244},   // ... which is the brightest at contrast 2
         {0.0f, 90.0f, 2.0f, 203, 163},   // a 6: lit at 0.31 of 0.5
+        {0.0f, 90.0f, 0.5f, 113, 138},   // flat: lit at 1 of 2
         {0.0f, 120.0f, 4.0f, 114, 239},  // b 1: darkest 0.5, brightest 0.75
         {0.0f, 120.0f, 4.0f, 116, 32},   // b 3: below the darkest
     };
