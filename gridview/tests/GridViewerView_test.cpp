@@ -562,7 +562,8 @@ TEST(GridViewerRender, AWheelTurnWaitsForTheMouseAndAnImage) {
 
 // A resize keeps the map scale and the view centre: the window grows by the
 // new pixels, half on each side, and the picture-sized surfaces follow. A
-// control narrower than the details frame keeps its picture as it was.
+// control narrower than the details frame, or no taller than its status bar,
+// keeps its picture as it was.
 TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarrow) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
@@ -610,6 +611,23 @@ TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarr
     EXPECT_EQ(A::picture(v)->geometry(), picture);
     EXPECT_EQ(A::view(v).picture_width, kept.picture_width);
     EXPECT_NEAR(A::view(v).pixel_size, kept.pixel_size, kept.pixel_size * 1e-9);
+
+    // A control just taller than its status bar still lays its picture out
+    // over what the status bar leaves; one no taller keeps it.
+    A::data_side(v).details_resize_width = nullptr;
+    const int status_height = v.findChild<QStatusBar*>("StatusBar_coords")->sizeHint().height();
+    window->resize(window->width(), window->height() + status_height + 30 - v.height());
+    QApplication::processEvents();
+    A::layout_controls(v);
+    ASSERT_EQ(v.height(), status_height + 30);
+    EXPECT_EQ(A::picture(v)->height(), 30);
+    EXPECT_EQ(A::view(v).picture_height, 30);
+    const QRect low = A::picture(v)->geometry();
+    window->resize(window->width(), window->height() - 30);
+    QApplication::processEvents();
+    A::layout_controls(v);
+    ASSERT_EQ(v.height(), status_height);
+    EXPECT_EQ(A::picture(v)->geometry(), low);
 }
 
 // ---- overlay items
