@@ -943,6 +943,10 @@ TEST(GridViewerOverlay, DoUpdatesOffStoresButDrawsNothing) {
     A::window(v).image.fill(Qt::black);
     A::fire_repaint_timer(v);
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(0, 0, 0));
+    // The back buffer is neither made nor restored from the view meanwhile.
+    A::buffer_dc(v).reset();
+    A::prepare_draw_buffer(v);
+    EXPECT_FALSE(A::buffer_dc(v).has_value());
     A::window(v).image = before;
     v.setDoUpdates(true);
     A::flush(v);
