@@ -951,6 +951,11 @@ TEST(GridViewerOverlay, DoUpdatesOffStoresButDrawsNothing) {
     v.setDoUpdates(true);
     A::flush(v);
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(255, 0, 0));
+    // With no back buffer the timed copy has nothing to show.
+    A::buffer_dc(v).reset();
+    A::window(v).image.fill(Qt::black);
+    A::fire_repaint_timer(v);
+    EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(0, 0, 0));
 }
 
 TEST(GridViewerOverlay, ClearAllEmptiesEverythingButTheProfileLine) {
