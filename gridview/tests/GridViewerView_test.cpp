@@ -563,7 +563,8 @@ TEST(GridViewerRender, AWheelTurnWaitsForTheMouseAndAnImage) {
 // A resize keeps the map scale and the view centre: the window grows by the
 // new pixels, half on each side, and the picture-sized surfaces follow. A
 // control narrower than the details frame, or no taller than its status bar,
-// keeps its picture as it was.
+// keeps its picture as it was; one whose toolbar is hidden gives the picture
+// its whole width.
 TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarrow) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
@@ -628,6 +629,16 @@ TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarr
     A::layout_controls(v);
     ASSERT_EQ(v.height(), status_height);
     EXPECT_EQ(A::picture(v)->geometry(), low);
+
+    // A hidden toolbar leaves the whole width to the picture.
+    ASSERT_GT(A::picture(v)->x(), 0);
+    A::toolbar(v)->setVisible(false);
+    window->resize(window->width(), window->height() + 100);
+    QApplication::processEvents();
+    A::layout_controls(v);
+    EXPECT_EQ(A::picture(v)->x(), 0);
+    EXPECT_EQ(A::picture(v)->width(), v.width());
+    EXPECT_EQ(A::picture(v)->height(), 100);
 }
 
 // ---- overlay items
