@@ -221,6 +221,12 @@ TEST_F(GridViewerPointer, DoubleClickShowsTheWholeExtentOnlyInSelectMode) {
     EXPECT_DOUBLE_EQ(A::view(v()).zoom_scale, 1);
     ASSERT_FALSE(events_.empty());
     EXPECT_EQ(events_.back().event, GridViewer::MouseDblClick);
+    // The whole extent is centred on its window, and the event says so.
+    const auto& w = A::view(v()).visible_window;
+    EXPECT_DOUBLE_EQ(A::view(v()).view_centre_x, (w[kXmin] + w[kXmax]) / 2);
+    EXPECT_DOUBLE_EQ(A::view(v()).view_centre_y, (w[kYmin] + w[kYmax]) / 2);
+    EXPECT_DOUBLE_EQ(events_.back().x, A::view(v()).view_centre_x);
+    EXPECT_DOUBLE_EQ(events_.back().y, A::view(v()).view_centre_y);
 }
 
 TEST_F(GridViewerPointer, OverviewPanDragsThePreviousViewToANewPlace) {

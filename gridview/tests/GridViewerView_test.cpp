@@ -562,7 +562,9 @@ TEST(GridViewerRender, AWheelTurnWaitsForTheMouseAndAnImage) {
 
 // A resize keeps the map scale and the view centre: the window grows by the
 // new pixels, half on each side, and the picture-sized surfaces follow. A
-// control narrower than the details frame keeps its picture as it was.
+// control narrower than the details frame, or no taller than its status bar,
+// keeps its picture as it was; one whose toolbar is hidden gives the picture
+// its whole width.
 TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarrow) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
@@ -610,6 +612,33 @@ TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarr
     EXPECT_EQ(A::picture(v)->geometry(), picture);
     EXPECT_EQ(A::view(v).picture_width, kept.picture_width);
     EXPECT_NEAR(A::view(v).pixel_size, kept.pixel_size, kept.pixel_size * 1e-9);
+
+    // A control just taller than its status bar still lays its picture out
+    // over what the status bar leaves; one no taller keeps it.
+    A::data_side(v).details_resize_width = nullptr;
+    const int status_height = v.findChild<QStatusBar*>("StatusBar_coords")->sizeHint().height();
+    window->resize(window->width(), window->height() + status_height + 30 - v.height());
+    QApplication::processEvents();
+    A::layout_controls(v);
+    ASSERT_EQ(v.height(), status_height + 30);
+    EXPECT_EQ(A::picture(v)->height(), 30);
+    EXPECT_EQ(A::view(v).picture_height, 30);
+    const QRect low = A::picture(v)->geometry();
+    window->resize(window->width(), window->height() - 30);
+    QApplication::processEvents();
+    A::layout_controls(v);
+    ASSERT_EQ(v.height(), status_height);
+    EXPECT_EQ(A::picture(v)->geometry(), low);
+
+    // A hidden toolbar leaves the whole width to the picture.
+    ASSERT_GT(A::picture(v)->x(), 0);
+    A::toolbar(v)->setVisible(false);
+    window->resize(window->width(), window->height() + 100);
+    QApplication::processEvents();
+    A::layout_controls(v);
+    EXPECT_EQ(A::picture(v)->x(), 0);
+    EXPECT_EQ(A::picture(v)->width(), v.width());
+    EXPECT_EQ(A::picture(v)->height(), 100);
 }
 
 // ---- overlay items
@@ -925,10 +954,19 @@ TEST(GridViewerOverlay, DoUpdatesOffStoresButDrawsNothing) {
     A::window(v).image.fill(Qt::black);
     A::fire_repaint_timer(v);
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(0, 0, 0));
+    // The back buffer is neither made nor restored from the view meanwhile.
+    A::buffer_dc(v).reset();
+    A::prepare_draw_buffer(v);
+    EXPECT_FALSE(A::buffer_dc(v).has_value());
     A::window(v).image = before;
     v.setDoUpdates(true);
     A::flush(v);
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(255, 0, 0));
+    // With no back buffer the timed copy has nothing to show.
+    A::buffer_dc(v).reset();
+    A::window(v).image.fill(Qt::black);
+    A::fire_repaint_timer(v);
+    EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1100, 5100)), qRgb(0, 0, 0));
 }
 
 TEST(GridViewerOverlay, ClearAllEmptiesEverythingButTheProfileLine) {
