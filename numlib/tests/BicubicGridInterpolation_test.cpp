@@ -123,6 +123,26 @@ TEST(BicubicGridInterpolation, NodesServedAreaAndMissingNeighbours) {
     EXPECT_NE(z[2], kEmpty);
     EXPECT_EQ(z[3], kEmpty);    // its node (2, 2) is missing
     EXPECT_EQ(z[4], -1e31f);    // on the missing node: its stored value
+    // The same rules in single precision and from a file.
+    {
+        const std::vector<double> xs{on_x + 0.0001, g.x0 + 2.5 * g.dx, g.x0 + 2.0 * g.dx},
+            ys{on_y, g.y0 + 2.5 * g.dy, g.y0 + 2.0 * g.dy};
+        std::vector<float> fx(xs.begin(), xs.end()), fy(ys.begin(), ys.end()), single(3, 5.0f);
+        float rh[gridfile::kRHeaderSize];
+        for (int k = 0; k < gridfile::kRHeaderSize; ++k) rh[k] = static_cast<float>(g.h.rheader[k]);
+        const int32_t n = 3;
+        int32_t status = 0;
+        BICUBIC_GRID_INTERPOLATIONS(g.v.data(), g.h.iheader, rh, &g.nx, &g.ny, &n, fx.data(), fy.data(),
+                                    single.data(), &status);
+        testsupport::TempDir dir;
+        const std::string path =
+            geosoft_test::write_real_grid(dir, "holed.grd", g.nx, g.ny, 1, g.v, g.x0, g.y0, g.dx, g.dy);
+        for (const auto& got : {single, g.geo(0, path, xs, ys)}) {
+            EXPECT_EQ(got[0], g.at(3, 1));
+            EXPECT_EQ(got[1], kEmpty);
+            EXPECT_EQ(got[2], -1e31f);
+        }
+    }
     // The served area's limits at the top as at the bottom: half a spacing past
     // the last column or row is served, a little further is not.
     const double xmax = g.x0 + 5 * g.dx, ymax = g.y0 + 4 * g.dy;
@@ -184,7 +204,22 @@ TEST(BicubicGridInterpolation, RefusalsAndFileFaults) {
     z = g.geo(0, short_path, xs, ys, &status);
     EXPECT_EQ(status, -3);
     EXPECT_EQ(z[0], kEmpty);
-    // No columns.
+    // A lattice without a spacing or an origin serves no point; the status stays.
+    for (const auto& [field, value] : {std::pair{4, 0.0}, std::pair{5, HUGE_VAL}, std::pair{0, double(NAN)}, std::pair{2, double(NAN)}}) {
+        Grid broken(4, 4, plane);
+        broken.h.rheader[field] = value;
+        z = broken.grid(xs, ys, nullptr, &status);
+        EXPECT_EQ(status, 33) << field;
+        EXPECT_EQ(z[0], kEmpty) << field;
+    }
+    // No points: nothing is written.
+    z = g.grid({}, {}, nullptr, &status);
+    EXPECT_EQ(status, 33);
+    // No columns, or no rows.
+    Grid no_rows(4, 4, plane);
+    no_rows.h.iheader[gridfile::row_count - 1] = 0;
+    no_rows.grid(xs, ys, nullptr, &status);
+    EXPECT_EQ(status, -1);
     g.h.iheader[gridfile::column_count - 1] = 0;
     g.grid(xs, ys, nullptr, &status);
     EXPECT_EQ(status, -1);
