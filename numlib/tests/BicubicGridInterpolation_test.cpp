@@ -111,6 +111,21 @@ TEST(BicubicGridInterpolation, LinearGridAndWeightForm) {
     }
 }
 
+// A grid of one column or one row is a grid: along it the values follow the
+// line (a neighbour missing beside the line takes the cell's own node).
+TEST(BicubicGridInterpolation, OneColumnOrOneRowIsServed) {
+    const Grid column(1, 5, plane), row(5, 1, plane);
+    int32_t status = 0;
+    const auto down = column.grid({column.x0, column.x0 + 0.3 * column.dx},
+                                  {column.y0 + 1.5 * column.dy, column.y0 + 2.25 * column.dy}, nullptr, &status);
+    EXPECT_EQ(status, 33);
+    EXPECT_NEAR(down[0], plane(column.x0, column.y0 + 1.5 * column.dy), 1e-4);
+    EXPECT_NEAR(down[1], plane(column.x0, column.y0 + 2.25 * column.dy), 1e-4);
+    const auto across = row.grid({row.x0 + 2.5 * row.dx}, {row.y0}, nullptr, &status);
+    EXPECT_EQ(status, 33);
+    EXPECT_NEAR(across[0], plane(row.x0 + 2.5 * row.dx, row.y0), 1e-4);
+}
+
 TEST(BicubicGridInterpolation, NodesServedAreaAndMissingNeighbours) {
     Grid g(6, 5, wavy);
     g.at(2, 2) = -1e31f;
