@@ -406,6 +406,7 @@ TEST(EarlierRenderers, ColourTableRendererRefusals) {
         {"raster format 5", 5, 0, 1, 0, 256, 2, -1},
         {"ramp beyond its 4096 entries", 1, 0, 1, 4097, 256, 2, -1},
         {"no colours", 1, 0, 1, 0, 0, 2, -1},
+        {"257 colours", 1, 0, 1, 0, 257, 2, -1},
         {"headers of another grid", 1, 0, 1, 0, 256, 5, imaging::kRenderGridUnreadable},
         // A ramp of one entry colours every node itself: the colour table is not needed.
         {"one ramp entry and no colours", 1, 0, 1, 1, 0, 2, 0},
@@ -432,6 +433,48 @@ TEST(EarlierRenderers, ColourTableRendererRefusals) {
         EXPECT_NE(p.at(0, 0), (Pixel{-1, 255, 255, 255, 255}));
         for (int r = 0; r < 2; ++r)
             for (int col = 0; col < 2; ++col) EXPECT_EQ(p.at(r, col), p.at(0, 0));
+    }
+    // A ramp without its table, a colour table that is not there, an equalised
+    // scale without its table of levels: refused, no picture. A picture that
+    // cannot be made: the write failure.
+    const Headers h(2, 2, 0.0, 1.0);
+    const auto call = [&](const std::string& out, int32_t mode, int32_t ntab, const float* table,
+                          const int32_t* palette, const int32_t* eqtab) {
+        int32_t ierr = 99, ncol = 256;
+        GRD2BMPCOLTAB(grid.data(), static_cast<int32_t>(grid.size()), out.data(), static_cast<int32_t>(out.size()),
+                      h.ihdr.data(), h.rhdr.data(), &mode, eqtab, &ncol, palette, &ntab, table, &ierr);
+        return ierr;
+    };
+    const std::vector<float> table(3 * 4096, 0.5f);
+    const std::vector<int32_t> levels(4096, 1);
+    const std::string out = dir.file("refused.bmp");
+    EXPECT_EQ(call(out, 1, 2, nullptr, colours.data.data(), nullptr), -1);
+    EXPECT_EQ(call(out, 1, 0, table.data(), nullptr, nullptr), -1);
+    EXPECT_EQ(call(out, 2, 0, table.data(), colours.data.data(), nullptr), -1);
+    EXPECT_EQ(call(out, -2, 0, table.data(), colours.data.data(), nullptr), -1);
+    EXPECT_FALSE(geosoft_test::file_exists(out));
+    EXPECT_EQ(call(out, 2, 0, table.data(), colours.data.data(), levels.data()), 0);
+    EXPECT_EQ(call(dir.file("no/such/folder.bmp"), 1, 0, table.data(), colours.data.data(), nullptr),
+              imaging::kRenderWriteFailed);
+}
+
+TEST(EarlierRenderers, ColourTableRendererMissingArgumentsAreRefused) {
+    testsupport::TempDir dir;
+    const std::string grid = render_test::write_working_grid(dir, "n.grd", Grid{2, 2, {1, 2, 3, 4}});
+    const ColourTable colours = render_test::numbered_colours();
+    const std::string out = dir.file("n.bmp");
+    // IHDR, RHDR, MODE, NCOL, NTAB and the picture's name left out in turn.
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE("argument " + std::to_string(k));
+        Headers h(2, 2, 0.0, 1.0);
+        RampCall c;
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        int32_t ierr = 99;
+        GRD2BMPCOLTAB(grid.data(), static_cast<int32_t>(grid.size()), p(out.data(), 5),
+                      static_cast<int32_t>(out.size()), p(h.ihdr.data(), 0), p(h.rhdr.data(), 1), p(&c.mode, 2),
+                      nullptr, p(&c.ncol, 3), colours.data.data(), p(&c.ntab, 4), c.table.data(), &ierr);
+        EXPECT_EQ(ierr, -1);
+        EXPECT_FALSE(geosoft_test::file_exists(out));
     }
 }
 
