@@ -223,6 +223,13 @@ TEST(EarlierRenderers, RefusalsAndUnreadableGridsLeaveNoPicture) {
         EXPECT_EQ(h.ihdr[12], k.width_reset ? 0 : 5);
         EXPECT_FALSE(geosoft_test::file_exists(out));
     }
+    // An enlargement past the largest picture width, though the height fits.
+    const std::string row = render_test::write_working_grid(dir, "row.grd", Grid{2, 1, {1, 2}});
+    const std::string wide = dir.file("wide.bmp");
+    Headers h(2, 1, 0.0, 1.0, 2147483647);
+    Call c;
+    EXPECT_EQ(grd2bmp(row, wide, h, c, {}, colours), -1);
+    EXPECT_FALSE(geosoft_test::file_exists(wide));
 }
 
 TEST(EarlierRenderers, MissingArgumentsAreRefusedWithoutAPicture) {

@@ -155,6 +155,41 @@ TEST(EarlierSunRenderer, RefusalsAndUnreadableFilesLeaveNoPicture) {
     }
 }
 
+// Every argument passed by reference left out in turn, an equalised scale
+// without its levels and an 8-bit picture without its colours: refused, no picture.
+TEST(EarlierSunRenderer, MissingArgumentsAreRefusedWithoutAPicture) {
+    testsupport::TempDir dir;
+    const SunFiles f = make_files(dir, "m", 4, 3, 3);
+    const ColourTable colours = render_test::numbered_colours();
+    const std::string out = dir.file("m.bmp");
+    const auto run = [&](int skip, Call& c, const int32_t* eqtab, const int32_t* palette) {
+        const auto p = [skip](auto* pointer, int i) { return i == skip ? nullptr : pointer; };
+        int32_t ierr = 99;
+        GRDSUN2BMP(f.grid.data(), static_cast<int32_t>(f.grid.size()), f.sun.data(), static_cast<int32_t>(f.sun.size()),
+                   p(out.data(), 13), static_cast<int32_t>(out.size()), p(c.ihdr.data(), 0), p(c.rhdr.data(), 1),
+                   p(&c.bits, 2), p(&c.rev, 3), p(&c.mode, 4), eqtab, p(&c.ncol, 5), palette, p(&c.lx, 6),
+                   p(&c.ly, 7), p(&c.lz, 8), p(&c.dmin, 9), p(&c.dmax, 10), p(c.slopes.data(), 11), p(&c.ntab, 12),
+                   c.table.data(), &ierr);
+        return ierr;
+    };
+    for (int skip = 0; skip < 14; ++skip) {
+        SCOPED_TRACE("argument " + std::to_string(skip));
+        Call c(4, 3, 0.0, 1.0);
+        EXPECT_EQ(run(skip, c, nullptr, colours.data.data()), -1);
+        EXPECT_FALSE(geosoft_test::file_exists(out));
+    }
+    Call equalised(4, 3, 0.0, 1.0);
+    equalised.mode = 2;
+    EXPECT_EQ(run(-1, equalised, nullptr, colours.data.data()), -1);
+    Call palette(4, 3, 0.0, 1.0);
+    palette.bits = 8;
+    EXPECT_EQ(run(-1, palette, nullptr, nullptr), -1);
+    EXPECT_FALSE(geosoft_test::file_exists(out));
+    Call fine(4, 3, 0.0, 1.0);
+    EXPECT_EQ(run(-1, fine, nullptr, colours.data.data()), 0);
+    EXPECT_TRUE(geosoft_test::file_exists(out));
+}
+
 TEST(EarlierSunRenderer, ImageMagickReadsThePictures) {
     if (!oracle::program_exists("/usr/bin/identify")) FAIL() << "ImageMagick not installed";
     testsupport::TempDir dir;
