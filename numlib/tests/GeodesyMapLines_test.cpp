@@ -235,6 +235,22 @@ TEST(GeodesyWindowTest, RunsAgreeWithShapelyClipping)
     ASSERT_EQ(nseg, 3);
     EXPECT_EQ(istart[1], 4);
     EXPECT_EQ(iend[2], 10);
+    // The single-precision form cuts the same runs at the same points.
+    {
+        std::vector<float> xf(x0.begin(), x0.end()), yf(y0.begin(), y0.end());
+        const int32_t grid_mode = 1;
+        int32_t nseg_f = 0;
+        std::vector<int32_t> start_f(8), end_f(8);
+        WINDOW_LINE_4(&n, xf.data(), yf.data(), &grid_mode, w, &nseg_f, start_f.data(), end_f.data(), nullptr,
+                      nullptr, &grid_mode, w);
+        ASSERT_EQ(nseg_f, nseg);
+        EXPECT_EQ(start_f, istart);
+        EXPECT_EQ(end_f, iend);
+        for (int32_t k = 0; k < n; ++k) {
+            EXPECT_NEAR(xf[k], x[k], 1e-4) << k;
+            EXPECT_NEAR(yf[k], y[k], 1e-4) << k;
+        }
+    }
     testsupport::TempDir dir;
     std::ostringstream script;
     script << "from shapely.geometry import LineString, box\n"
