@@ -36,6 +36,15 @@ TEST(GeodesyGraticuleTest, DocumentedSteps)
         EXPECT_NEAR(start, c.want_start, 1e-12) << c.vmax;
         EXPECT_NEAR(end, c.want_end, 1e-12) << c.vmax;
     }
+    // A given step of exactly 0.01 (as single precision holds it) is kept.
+    {
+        double step = double(0.01f), start = -77, end = -77, vmin = 0, vmax = 0.05;
+        const float reflen = 1;
+        SETGRT(&step, &vmin, &vmax, &reflen, &start, &end);
+        EXPECT_EQ(step, double(0.01f));
+        EXPECT_NEAR(start, 0.0, 1e-12);
+        EXPECT_NEAR(end, 0.05, 1e-7);
+    }
     double step = 0, start = -77, end = -77, vmin = 0, vmax = 10;
     const float tiny = 0.0005f;
     SETGRT(&step, &vmin, &vmax, &tiny, &start, &end);
@@ -59,6 +68,7 @@ TEST(GeodesyInterpLineTest, StraightLineAtRegularSpacing)
         {"two points", {0, 60}, {0, 80}, {0, 100}, 0.0},
         {"a near point thinned away", {0, 0.05, 60}, {50, 50, 130}, {0, 500, 100}, 0.0},
         {"a distance without the mark", {0, 60}, {0, 80}, {0, 100}, 7.0},
+        {"away from the origin", {-30, 30}, {40, 120}, {-50, 50}, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,10 +83,10 @@ TEST(GeodesyInterpLineTest, StraightLineAtRegularSpacing)
         INTERP_LINE(&n, x.data(), y.data(), v.data(), &q, &reflen, wx.data(), wy.data(), wv.data());
         ASSERT_EQ(n, 11);
         for (int i = 0; i < n; ++i) {
-            EXPECT_NEAR(x[i], 6.0 * i, 1e-9);
+            EXPECT_NEAR(x[i], c.x[0] + 6.0 * i, 1e-9);
             EXPECT_NEAR(y[i], c.y[0] + 8.0 * i, 1e-9);
-            EXPECT_NEAR(v[i], 10.0f * i, 1e-4);
-            EXPECT_NEAR(wv[i], 10.0f * i, 1e-4);
+            EXPECT_NEAR(v[i], c.v[0] + 10.0f * i, 1e-4);
+            EXPECT_NEAR(wv[i], 10.0f * i, 1e-4);  // the distance along the line
         }
     }
 }
@@ -210,10 +220,19 @@ TEST(GeodesyInterpLineTest, SinglePrecisionFormNeedsFourPoints)
 TEST(GeodesyWindowTest, PositionCodes)
 {
     const double w[4] = {0, 10, 0, 10};
-    double x = 0, y = 5;
-    EXPECT_EQ(INWIN(&x, &y, w), 0);
-    x = -1, y = 11;
-    EXPECT_EQ(INWIN(&x, &y, w), 9);
+    // The edges belong to the window; past an edge: 1 west, 2 east, 4 south, 8 north, summed.
+    const struct {
+        double x, y;
+        int32_t code;
+    } cases[] = {{0, 5, 0},  {10, 5, 0},   {5, 0, 0},   {5, 10, 0},  {0, 0, 0},   {10, 10, 0},
+                 {-1, 5, 1}, {10.5, 5, 2}, {5, -0.5, 4}, {5, 11, 8}, {-1, 11, 9}, {11, -1, 6}};
+    for (const auto& c : cases) {
+        double x = c.x, y = c.y;
+        EXPECT_EQ(INWIN(&x, &y, w), c.code) << c.x << ", " << c.y;
+        const float wf[4] = {0, 10, 0, 10};
+        float xf = static_cast<float>(c.x), yf = static_cast<float>(c.y);
+        EXPECT_EQ(INWIN4(&xf, &yf, wf), c.code) << c.x << ", " << c.y;
+    }
     const float wf[4] = {0, 10, 0, 10};
     float xf = 11, yf = -1;
     EXPECT_EQ(INWIN4(&xf, &yf, wf), 6);
