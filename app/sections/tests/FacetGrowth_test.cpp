@@ -159,6 +159,15 @@ TEST_F(FacetGrowthTest, ClosingRefusesTheEdgeEndsInteriorPointsAndNonNeighbours)
         EXPECT_EQ(sections::close_onto_point(s, p), GrowthResult::refused) << p;
     EXPECT_EQ(s.faces, before.faces);
     EXPECT_EQ(s.boundary_links, before.boundary_links);
+    // A current edge with an end that is no point closes onto nothing.
+    for (const auto& ends : {std::array<std::int32_t, 2>{0, 1}, std::array<std::int32_t, 2>{4, 0},
+                             std::array<std::int32_t, 2>{4, 9}}) {
+        s.edge_start = ends[0];
+        s.edge_end = ends[1];
+        EXPECT_EQ(sections::close_onto_point(s, 3), GrowthResult::refused) << ends[0] << " -> " << ends[1];
+        EXPECT_EQ(s.faces, before.faces);
+        EXPECT_EQ(s.boundary_links, before.boundary_links);
+    }
 }
 
 // The facet beside the point closed onto may be the newest one, on either side
