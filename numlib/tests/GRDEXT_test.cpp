@@ -158,6 +158,19 @@ TEST(GRDEXT, EdgeCases) {
                 EXPECT_NEAR(got, t * level + (1 - t) * vs / ws, 1e-4) << r << "," << c;
             }
     }
+    // The extrapolation sweep takes border gaps longer than three nodes: a
+    // gap of three is filled by the averaging sweeps alone (every node counted
+    // in NFILL), one of four has its first node extrapolated (not counted).
+    for (const int32_t gap : {3, 4}) {
+        const Lattice east{5 + gap, 5};
+        std::vector<float> g(std::size_t(east.nx) * 5, kDummy);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c) g[std::size_t(r) * std::size_t(east.nx) + std::size_t(c)] = float(c + r);
+        const Extended x = extend(dir, east, g, 1, east.nx, 5, 0, 0);
+        ASSERT_EQ(x.status, 0);
+        EXPECT_EQ(x.result.nfill, 5 * gap - (gap == 4 ? 5 : 0)) << gap;
+        for (float v : x.ground) EXPECT_GT(v, -1e30f);
+    }
     // No valid value: -1 and no output.
     std::filesystem::remove(dir.file("out.grd"));
     e = extend(dir, l, std::vector<float>(72, kDummy), 1, 9, 8, 0, 0);
