@@ -275,6 +275,12 @@ TEST(SnapPointIndexTest, RoundedDistanceHalvesToEvenAndTheFirstInIndexOrderWins)
     DigitisedPointSet half;
     half.add_point(at(24.5, 0, 0));  // 24.5 rounds to 24 (even)
     EXPECT_EQ(sections::snap_point_index(half, {0, 0, 0}, 25.0), 1);
+    // The distance is taken in all three coordinates: 3, 4 and 12 apart is 13.
+    DigitisedPointSet apart;
+    apart.add_point(at(13, 24, 32));
+    EXPECT_EQ(sections::snap_point_index(apart, {10, 20, 20}, 13.0), 0);
+    EXPECT_EQ(sections::snap_point_index(apart, {10, 20, 20}, 13.5), 1);
+    EXPECT_EQ(sections::snap_point_index(apart, {16, 28, 44}, 13.5), 1);  // the other way round
 }
 
 } // namespace
