@@ -83,13 +83,39 @@ TEST(InputFieldsTest, NonNumbersAndNonFiniteValuesAreFlagged) {
     };
     const std::vector<Case> cases = {
         {"abc", 0.0, false}, {"12abc", 12.0, true}, {"-.5", -0.5, true}, {"1e999", 0.0, false}, {"", 0.0, false},
+        {"+3", 3.0, true}, {".25", 0.25, true}, {"&H1F", 31.0, true}, {"x1", 0.0, false},
+        // A quoted field is read as a text, quotes and all taken off, then as a number.
+        {"\"2.5\",9", 2.5, true}, {"\"-4\"", -4.0, true}, {"\"abc\"", 0.0, false}, {"\"1e999\"", 0.0, false},
     };
     for (const Case& c : cases) {
         base::InputFields in(c.text);
         bool ok = !c.ok;
         EXPECT_DOUBLE_EQ(in.number_field(&ok), c.value) << c.text;
         EXPECT_EQ(ok, c.ok) << c.text;
+        // Without a flag to set the value is the same.
+        base::InputFields unflagged(c.text);
+        EXPECT_DOUBLE_EQ(unflagged.number_field(), c.value) << c.text;
     }
+}
+
+TEST(InputFieldsTest, TabsAreBlanksBetweenFieldsAndEndANumber) {
+    base::InputFields in("\t1\t2 \t,3\n\t\n\t 4\tx\r");
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 1.0);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 2.0) << "a TAB ends a number";
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 3.0) << "blanks and TABs before the comma are passed over";
+    EXPECT_EQ(in.number_text(), "4") << "a line of TABs is passed over for a number";
+    EXPECT_FALSE(in.line_is_done());
+    EXPECT_EQ(in.text_field(), "x");
+    EXPECT_TRUE(in.at_end()) << "a CR as the last character is the line end";
+
+    base::InputFields rest("a, \t \r\nb\t ");
+    EXPECT_EQ(rest.number_text(), "a");
+    EXPECT_TRUE(rest.line_is_done()) << "only blanks and TABs are left on the line";
+    EXPECT_EQ(rest.line(), " \t ");
+    EXPECT_EQ(rest.line(), "b\t ");
+    EXPECT_TRUE(rest.at_end());
 }
 
 TEST(InputFieldsTest, LineReadsTheRestOfTheLineWholeWithAnyLineEnd) {
@@ -135,6 +161,7 @@ TEST(InputFieldsTest, QuoteRulesAndUnclosedQuotes) {
         {Quotes::doubled, "\"say \"\"hi\"\"\",c", "say \"hi\"", Field::ok, "c"},
         {Quotes::doubled, "\"a\"\"", "a\"", Field::unclosed_quote, ""},
         {Quotes::doubled, "\"\"\n5", "", Field::ok, "5"},
+        {Quotes::doubled, "\"ab\"", "ab", Field::ok, ""},  // the closing quote is the last character
     };
     for (const Case& c : cases) {
         base::InputFields in(c.text, c.quotes);
