@@ -95,6 +95,20 @@ TEST(InputFieldsTest, NonNumbersAndNonFiniteValuesAreFlagged) {
         // Without a flag to set the value is the same.
         base::InputFields unflagged(c.text);
         EXPECT_DOUBLE_EQ(unflagged.number_field(), c.value) << c.text;
+        // In a buffer of the text's own length, with no terminator after it: a field
+        // asked for once the content is spent reads nothing past it (the sanitizers
+        // see such a read).
+        const std::size_t n = std::strlen(c.text);
+        const std::unique_ptr<char[]> exact(new char[n]);
+        std::memcpy(exact.get(), c.text, n);
+        base::InputFields bounded(std::string_view(exact.get(), n));
+        EXPECT_DOUBLE_EQ(bounded.number_field(), c.value) << c.text;
+        while (!bounded.at_end())
+            bounded.number_field();
+        bool more = true;
+        EXPECT_DOUBLE_EQ(bounded.number_field(&more), 0.0) << c.text;
+        EXPECT_FALSE(more) << c.text;
+        EXPECT_EQ(bounded.status(), base::InputFields::Field::past_end) << c.text;
     }
 }
 
