@@ -193,6 +193,31 @@ TEST(InputFieldsTest, QuoteRulesAndUnclosedQuotes) {
     }
 }
 
+TEST(InputFieldsTest, AReaderOverPartOfALargerTextStopsAtThePartsEnd) {
+    // The part ends just before a line end of the text around it, or inside a CR LF:
+    // what lies past the part is not read as this part's line end.
+    struct Case {
+        std::string whole;
+        std::size_t part;
+        std::string field;
+    };
+    const std::vector<Case> cases = {
+        {"7\n8", 1, "7"},
+        {"a\r\nb", 2, "a"},
+        {"a \r\n", 2, "a"},
+        {"x,\ny", 2, "x"},
+    };
+    for (const Case& c : cases) {
+        base::InputFields in(std::string_view(c.whole).substr(0, c.part));
+        EXPECT_EQ(in.text_field(), c.field) << c.whole;
+        EXPECT_TRUE(in.at_end()) << c.whole;
+        EXPECT_EQ(in.line(), "") << c.whole;
+        EXPECT_EQ(in.line(), "") << c.whole << ": asked again at the end";
+        EXPECT_EQ(in.text_field(), "") << c.whole;
+        EXPECT_EQ(in.status(), base::InputFields::Field::past_end) << c.whole;
+    }
+}
+
 TEST(InputFieldsTest, NumberTextIsTheFieldAsItStands) {
     base::InputFields in(" 1.5e3, \"2\" x,y\r\n");
     EXPECT_EQ(in.number_text(), "1.5e3");
