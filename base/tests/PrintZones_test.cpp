@@ -194,27 +194,44 @@ TEST(InputFieldsTest, QuoteRulesAndUnclosedQuotes) {
 }
 
 TEST(InputFieldsTest, AReaderOverPartOfALargerTextStopsAtThePartsEnd) {
-    // The part ends just before a line end of the text around it, or inside a CR LF:
-    // what lies past the part is not read as this part's line end.
+    // The part ends just before a line end, a separator, a blank, a quote or more
+    // text of the text around it, or inside a CR LF: nothing past the part is read
+    // as the part's own.
+    using Quotes = base::InputFields::Quotes;
     struct Case {
         std::string whole;
         std::size_t part;
-        std::string field;
+        std::string field;   // the part read as a text field
+        std::string number;  // the part read as a number's text
+        Quotes quotes = Quotes::to_line_end;
     };
     const std::vector<Case> cases = {
-        {"7\n8", 1, "7"},
-        {"a\r\nb", 2, "a"},
-        {"a \r\n", 2, "a"},
-        {"x,\ny", 2, "x"},
+        {"7\n8", 1, "7", "7"},
+        {"a\r\nb", 2, "a", "a"},
+        {"a \r\n", 2, "a", "a"},
+        {"x,\ny", 2, "x", "x"},
+        {"ab", 1, "a", "a"},
+        {"7,8", 1, "7", "7"},
+        {"7 8", 1, "7", "7"},
+        {" \t\n9", 2, "", ""},
+        {"\"q\"\"x", 3, "q", "\"q\"", Quotes::doubled},
+        {"\"q\"", 2, "q", "\"q"},
+        {"\"qx", 2, "q", "\"q"},
     };
     for (const Case& c : cases) {
-        base::InputFields in(std::string_view(c.whole).substr(0, c.part));
+        const std::string_view part = std::string_view(c.whole).substr(0, c.part);
+        base::InputFields in(part, c.quotes);
         EXPECT_EQ(in.text_field(), c.field) << c.whole;
         EXPECT_TRUE(in.at_end()) << c.whole;
         EXPECT_EQ(in.line(), "") << c.whole;
         EXPECT_EQ(in.line(), "") << c.whole << ": asked again at the end";
         EXPECT_EQ(in.text_field(), "") << c.whole;
         EXPECT_EQ(in.status(), base::InputFields::Field::past_end) << c.whole;
+
+        base::InputFields numbers(part, c.quotes);
+        EXPECT_EQ(numbers.number_text(), c.number) << c.whole;
+        EXPECT_EQ(numbers.line(), "") << c.whole;
+        EXPECT_TRUE(numbers.at_end()) << c.whole;
     }
 }
 
