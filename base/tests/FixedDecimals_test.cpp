@@ -42,6 +42,8 @@ TEST(FixedDecimalsTest, HandPickedCasesGiveFormatsText)
         {-1.5, 4, "-1.5000"},
         {0.0, 4, "0.0000"},
         {-0.0, 4, "0.0000"},
+        {0.0, 0, "0"},             // zero with no decimals has no point
+        {-0.0, 0, "0"},
         {12.25, 4, "12.2500"},
         {9.99995, 4, "10.0000"},   // carry into a new digit
         {-9.99995, 4, "-10.0000"},
@@ -79,6 +81,9 @@ TEST(FixedDecimalsTest, NonFiniteValuesAndBadCountsFollowFormat)
         EXPECT_EQ(base::fixed_text(v, 4), base::Format(v, "0.0000")) << v;
     EXPECT_THROW(base::fixed_text(1.0, -1), std::invalid_argument);
     EXPECT_THROW(base::fixed_text(1.0, 10), std::invalid_argument);
+    EXPECT_THROW(base::fixed_text(1.0f, -1), std::invalid_argument);
+    EXPECT_THROW(base::fixed_text(1.0f, 10), std::invalid_argument);
+    EXPECT_EQ(base::fixed_text(1.0f, 9), "1.000000000") << "9 decimals is the top count";
 }
 
 TEST(FixedDecimalsTest, RandomValuesOfEveryMagnitudeGiveFormatsText)
@@ -110,9 +115,14 @@ TEST(FixedDecimalsTest, SinglePrecisionValuesGiveFormatsText)
     std::uniform_real_distribution<float> mantissa(-10.0f, 10.0f);
     std::uniform_int_distribution<int> exponent(-7, 9);
     std::uniform_int_distribution<int> decimals(0, 6);
-    for (const float v : {12.5f, 0.3f, -0.25f, 1234567.5f, 0.00005f, 15.0f, 99999.99f}) {
-        EXPECT_EQ(base::fixed_text(v, 4), base::Format(v, "0.0000")) << v;
+    // Every count of decimals, the ones past the fast path's reach included.
+    for (const float v : {12.5f, 0.3f, -0.25f, 1234567.5f, 0.00005f, 15.0f, 99999.99f, 0.0f, -0.0f, 2.5f, -0.5f}) {
+        for (int d = 0; d <= base::kMaxFixedDecimals; ++d)
+            EXPECT_EQ(base::fixed_text(v, d), base::Format(v, pattern_of(d))) << v << " with " << d << " decimals";
     }
+    EXPECT_EQ(base::fixed_text(0.0f, 0), "0");
+    EXPECT_EQ(base::fixed_text(2.5f, 0), "3") << "half away from zero";
+    EXPECT_EQ(base::fixed_text(-0.5f, 0), "-1");
     int mismatches = 0;
     for (int i = 0; i < 100000 && mismatches < 10; ++i) {
         const float value = mantissa(random) * std::pow(10.0f, static_cast<float>(exponent(random)));

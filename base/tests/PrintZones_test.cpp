@@ -83,13 +83,53 @@ TEST(InputFieldsTest, NonNumbersAndNonFiniteValuesAreFlagged) {
     };
     const std::vector<Case> cases = {
         {"abc", 0.0, false}, {"12abc", 12.0, true}, {"-.5", -0.5, true}, {"1e999", 0.0, false}, {"", 0.0, false},
+        {"+3", 3.0, true}, {".25", 0.25, true}, {"&H1F", 31.0, true}, {"x1", 0.0, false},
+        // A quoted field is read as a text, quotes and all taken off, then as a number.
+        {"\"2.5\",9", 2.5, true}, {"\"-4\"", -4.0, true}, {"\"abc\"", 0.0, false}, {"\"1e999\"", 0.0, false},
     };
     for (const Case& c : cases) {
         base::InputFields in(c.text);
         bool ok = !c.ok;
         EXPECT_DOUBLE_EQ(in.number_field(&ok), c.value) << c.text;
         EXPECT_EQ(ok, c.ok) << c.text;
+        // Without a flag to set the value is the same.
+        base::InputFields unflagged(c.text);
+        EXPECT_DOUBLE_EQ(unflagged.number_field(), c.value) << c.text;
+        // In a buffer of the text's own length, with no terminator after it: a field
+        // asked for once the content is spent reads nothing past it (the sanitizers
+        // see such a read).
+        const std::size_t n = std::strlen(c.text);
+        const std::unique_ptr<char[]> exact(new char[n]);
+        std::memcpy(exact.get(), c.text, n);
+        base::InputFields bounded(std::string_view(exact.get(), n));
+        EXPECT_DOUBLE_EQ(bounded.number_field(), c.value) << c.text;
+        while (!bounded.at_end())
+            bounded.number_field();
+        bool more = true;
+        EXPECT_DOUBLE_EQ(bounded.number_field(&more), 0.0) << c.text;
+        EXPECT_FALSE(more) << c.text;
+        EXPECT_EQ(bounded.status(), base::InputFields::Field::past_end) << c.text;
     }
+}
+
+TEST(InputFieldsTest, TabsAreBlanksBetweenFieldsAndEndANumber) {
+    base::InputFields in("\t1\t2 \t,3\n\t\n\t 4\tx\r");
+    bool ok = false;
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 1.0);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 2.0) << "a TAB ends a number";
+    EXPECT_DOUBLE_EQ(in.number_field(&ok), 3.0) << "blanks and TABs before the comma are passed over";
+    EXPECT_EQ(in.number_text(), "4") << "a line of TABs is passed over for a number";
+    EXPECT_FALSE(in.line_is_done());
+    EXPECT_EQ(in.text_field(), "x");
+    EXPECT_TRUE(in.at_end()) << "a CR as the last character is the line end";
+
+    base::InputFields rest("a, \t \r\nb\t ");
+    EXPECT_EQ(rest.number_text(), "a");
+    EXPECT_TRUE(rest.line_is_done()) << "only blanks and TABs are left on the line";
+    EXPECT_EQ(rest.line(), " \t ");
+    EXPECT_EQ(rest.line(), "b\t ");
+    EXPECT_TRUE(rest.at_end());
 }
 
 TEST(InputFieldsTest, LineReadsTheRestOfTheLineWholeWithAnyLineEnd) {
@@ -135,6 +175,7 @@ TEST(InputFieldsTest, QuoteRulesAndUnclosedQuotes) {
         {Quotes::doubled, "\"say \"\"hi\"\"\",c", "say \"hi\"", Field::ok, "c"},
         {Quotes::doubled, "\"a\"\"", "a\"", Field::unclosed_quote, ""},
         {Quotes::doubled, "\"\"\n5", "", Field::ok, "5"},
+        {Quotes::doubled, "\"ab\"", "ab", Field::ok, ""},  // the closing quote is the last character
     };
     for (const Case& c : cases) {
         base::InputFields in(c.text, c.quotes);
@@ -149,6 +190,48 @@ TEST(InputFieldsTest, QuoteRulesAndUnclosedQuotes) {
         base::InputFields bounded(std::string_view(exact.get(), n), c.quotes);
         EXPECT_EQ(bounded.text_field(), c.first) << c.text;
         EXPECT_EQ(bounded.text_field(), c.second) << c.text;
+    }
+}
+
+TEST(InputFieldsTest, AReaderOverPartOfALargerTextStopsAtThePartsEnd) {
+    // The part ends just before a line end, a separator, a blank, a quote or more
+    // text of the text around it, or inside a CR LF: nothing past the part is read
+    // as the part's own.
+    using Quotes = base::InputFields::Quotes;
+    struct Case {
+        std::string whole;
+        std::size_t part;
+        std::string field;   // the part read as a text field
+        std::string number;  // the part read as a number's text
+        Quotes quotes = Quotes::to_line_end;
+    };
+    const std::vector<Case> cases = {
+        {"7\n8", 1, "7", "7"},
+        {"a\r\nb", 2, "a", "a"},
+        {"a \r\n", 2, "a", "a"},
+        {"x,\ny", 2, "x", "x"},
+        {"ab", 1, "a", "a"},
+        {"7,8", 1, "7", "7"},
+        {"7 8", 1, "7", "7"},
+        {" \t\n9", 2, "", ""},
+        {"\"q\"\"x", 3, "q", "\"q\"", Quotes::doubled},
+        {"\"q\"", 2, "q", "\"q"},
+        {"\"qx", 2, "q", "\"q"},
+    };
+    for (const Case& c : cases) {
+        const std::string_view part = std::string_view(c.whole).substr(0, c.part);
+        base::InputFields in(part, c.quotes);
+        EXPECT_EQ(in.text_field(), c.field) << c.whole;
+        EXPECT_TRUE(in.at_end()) << c.whole;
+        EXPECT_EQ(in.line(), "") << c.whole;
+        EXPECT_EQ(in.line(), "") << c.whole << ": asked again at the end";
+        EXPECT_EQ(in.text_field(), "") << c.whole;
+        EXPECT_EQ(in.status(), base::InputFields::Field::past_end) << c.whole;
+
+        base::InputFields numbers(part, c.quotes);
+        EXPECT_EQ(numbers.number_text(), c.number) << c.whole;
+        EXPECT_EQ(numbers.line(), "") << c.whole;
+        EXPECT_TRUE(numbers.at_end()) << c.whole;
     }
 }
 
