@@ -298,7 +298,13 @@ bool delete_last_facet(DigitisedPointSet& set) {
                 swap_first(lc, a, b, b, a);
             }
         }
-        if (set.point_count() == c)
+        // The facet's own new point goes with it. A facet that closed onto the
+        // newest point added none: that point stays while an earlier facet uses it.
+        bool used_by_earlier = false;
+        for (std::int32_t i = 1; i < f && !used_by_earlier; ++i)
+            for (std::int32_t k = 1; k <= 3; ++k)
+                used_by_earlier = used_by_earlier || corner(set, i, k) == c;
+        if (set.point_count() == c && !used_by_earlier)
             set.truncate_points(c - 1);
         set.faces.pop_back();
         set.face_normals.pop_back();

@@ -192,6 +192,7 @@ TEST_F(FacetGrowthTest, ClosingFindsTheNeighbourOnEitherSideWhenItIsTheNewestFac
         s = DigitisedPointSet{};
         four_points();
         sections::select_edge(s, c.edge);
+        const auto links_before = s.boundary_links;
         ASSERT_EQ(sections::close_onto_point(s, 4), GrowthResult::added);
         ASSERT_EQ(s.face_count(), 3);
         EXPECT_EQ(s.faces[3], c.face);
@@ -201,6 +202,31 @@ TEST_F(FacetGrowthTest, ClosingFindsTheNeighbourOnEitherSideWhenItIsTheNewestFac
         EXPECT_EQ(s.edge_end, c.end);
         EXPECT_EQ(ring_from(s, 1), c.ring);
         expect_invariants(s);
+        // Deleting it again (a facet with one side shared besides the first)
+        // gives the ring back as it was, and point 4, which facet 2 added and
+        // still uses, stays.
+        ASSERT_TRUE(sections::delete_last_facet(s));
+        EXPECT_EQ(s.face_count(), 2);
+        EXPECT_EQ(s.point_count(), 4);
+        EXPECT_EQ(s.boundary_links, links_before);
+        expect_invariants(s);
+    }
+}
+
+// Growing on an edge that runs against the ring: the boundary links stay a ring
+// both ways round (each point is its next point's previous one).
+TEST_F(FacetGrowthTest, GrowingOnAnEdgeAgainstTheRingKeepsBothLinks) {
+    four_points();
+    sections::select_edge(s, {1, 1});  // 2 -> 1
+    ASSERT_EQ(s.edge_start, 2);
+    ASSERT_EQ(s.edge_end, 1);
+    ASSERT_EQ(add(50, -60, 0), GrowthResult::added);
+    expect_invariants(s);
+    const std::vector<int> ring = ring_from(s, 1);
+    EXPECT_EQ(ring, (std::vector<int>{1, 5, 2, 4, 3}));
+    for (int p : ring) {
+        const int next = s.boundary_links[static_cast<std::size_t>(p)][0];
+        EXPECT_EQ(s.boundary_links[static_cast<std::size_t>(next)][1], p) << p << " -> " << next;
     }
 }
 
