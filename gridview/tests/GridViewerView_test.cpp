@@ -35,6 +35,14 @@ QAction* menu_item(GridViewer& v, const QString& name, int index = 0) {
     return nullptr;
 }
 
+// The view zoomed to scale 2 about the grid point (1150, 5120), as a peer's zoom is replayed.
+void zoom_steps_of_two(GridViewer& v) {
+    int32_t ierr = 0;
+    double two = 2;
+    v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1150, 5120, 0, 0, 0, 0, ierr);
+    ASSERT_EQ(ierr, 0);
+}
+
 TEST(GridViewerLifeCycle, StartUpValuesControlsAndProperties) {
     testsupport::TempConfigHome home;
     GridViewer viewer;
@@ -540,9 +548,7 @@ TEST(GridViewerRender, SinglePrecisionHostMembers) {
 TEST(GridViewerRender, AWheelTurnWaitsForTheMouseAndAnImage) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
-    int32_t ierr = 0;
-    double two = 2;
-    v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1150, 5120, 0, 0, 0, 0, ierr);
+    zoom_steps_of_two(v);
     const Tessaly::ViewState before = A::view(v);
     const int x = before.picture_width / 3, y = before.picture_height / 3;
     for (const bool busy : {true, false}) {
@@ -568,9 +574,7 @@ TEST(GridViewerRender, AWheelTurnWaitsForTheMouseAndAnImage) {
 TEST(GridViewerRender, AResizeKeepsTheScaleAndTheCentreUnlessTheControlIsTooNarrow) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
-    int32_t ierr = 0;
-    double two = 2;
-    v.setViewerSettingsD(GridViewer::MouseZoomChange, 0, two, 1150, 5120, 0, 0, 0, 0, ierr);
+    zoom_steps_of_two(v);
     const auto centre = [](const Tessaly::MapRect& w) {
         return std::pair{(w[kXmin] + w[kXmax]) / 2, (w[kYmin] + w[kYmax]) / 2};
     };
