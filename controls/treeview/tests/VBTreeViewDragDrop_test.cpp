@@ -195,6 +195,10 @@ TEST_F(TwoTrees, NoDragStartsOfANodeDeletedWhenItWasSelected) {
     EXPECT_EQ(source_log.only({"OLEStartDrag"}), Strings{});
     EXPECT_FALSE(data.hasFormat(VBTreeView::kNodeMimeType));
     EXPECT_EQ(Access::dragged_item(*source_), 0);
+    // A drag of no node starts nothing either.
+    EXPECT_FALSE(Access::start_drag_data(*source_, 99, &data, allowed));
+    EXPECT_EQ(source_log.only({"OLEStartDrag"}), Strings{});
+    EXPECT_EQ(Access::dragged_item(*source_), 0);
 }
 
 TEST_F(TwoTrees, DragInfoRefusesMalformedStaleAndForeignData) {
