@@ -71,6 +71,11 @@ protected:
         ASSERT_EQ(add(0, 0, 0), GrowthResult::added);
         ASSERT_EQ(add(100, 0, 0), GrowthResult::added);
         sections::start_two_point_segment(s);
+        // The current edge is the segment from point 1 to point 2, edge 1 of no facet.
+        ASSERT_EQ(s.selected_face, 0);
+        ASSERT_EQ(s.selected_edge, 1);
+        ASSERT_EQ(s.edge_start, 1);
+        ASSERT_EQ(s.edge_end, 2);
         ASSERT_EQ(add(0, 100, 0), GrowthResult::added);
         ASSERT_EQ(add(30, 30, 100), GrowthResult::added);
     }
