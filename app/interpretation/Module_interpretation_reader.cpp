@@ -627,7 +627,9 @@ std::string ReaderFile::next_line() {
             at_ = block_.size() - rest.size();
             return std::move(*line);
         }
-        if (!fill()) return std::string();
+        // Nothing more to read: what is left (a last line without its end, or
+        // ended by a CR that no LF follows) is taken as the file's last line.
+        if (!fill() && at_ >= block_.size()) return std::string();
     }
 }
 

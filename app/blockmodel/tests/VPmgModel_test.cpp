@@ -2,6 +2,7 @@
 // round trip, sampling and the conversion to a UBC mesh and model.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -68,6 +69,11 @@ TEST_F(VPmgRead, HeaderFields) {
     ASSERT_EQ(read("Title line\n0 10 0 10\n1 1\n1\n1 0 2\n0 1\n0\n"), 0);
     EXPECT_EQ(model.gn_3d_layers, 0);
     EXPECT_EQ(model.chtitle, "Title line");
+    // A description after the bounds that begins with a point reads as a number
+    // field: alone it is the description, with more after it three fields go.
+    ASSERT_EQ(read("T\n0 10 0 10\n1 1\n2\n1 0 2 .5 0 0 Shale\n2 0 3 .25\n0 1\n0\n"), 0);
+    EXPECT_EQ(model.ldescription[1], "Shale");
+    EXPECT_EQ(model.ldescription[2], ".25");
 
     // Each axis from its own fields: a grid off the origin with cells longer in x
     // than in y, and every field of the magnetic layer and the control lines.
@@ -117,6 +123,8 @@ TEST_F(VPmgRead, RecordsFindTheirColumnAlongEachAxis) {
                              "1099 249 90 2 40 1.01\n"    // column 20, row 18
                              "1100 0 80 2 30 1.01\n"      // on the east edge: outside
                              "600 250 80 2 30 1.01\n"     // on the north edge: outside
+                             "600 -201 80 2 30 1.01\n"    // south of the grid: outside
+                             "99 0 80 2 30 1.01\n"        // west of the grid: outside
                              "BASEMENT\n"
                              "1099 249 -50 7.5\n"
                              "1100 0 -70 8.5\n"
@@ -243,6 +251,16 @@ TEST_F(VPmgRead, EveryHeaderMessage) {
         {head + "4 1000 0 100000\n1 100\n1\n1 0 2\n0 1\n0\n550 550 1\n", kGravity,
          "The model grid of 996 x 1000 columns is too large"},
     };
+    // A grid of more than a million surface entries is taken from a file of at
+    // least one byte for every sixteen of them (blank lines count), and refused
+    // one byte short of that: 1024 x 1024 x 2 entries need 131072 bytes.
+    const std::string million = head + "0 1023 0 1023\n1 1\n1\n1 0 2\n0 1\n0\n";
+    ASSERT_LT(million.size(), 131071u);
+    EXPECT_EQ(read(million + std::string(131072 - million.size(), '\n')), 0);
+    EXPECT_EQ(model.gnx, 1023);
+    EXPECT_EQ(model.model_layer_depth.size(), 1024u * 1024u * 2u);
+    EXPECT_EQ(read(million + std::string(131071 - million.size(), '\n')), -1);
+    EXPECT_EQ(ui->messages().back(), "The model grid of 1023 x 1023 columns is too large");
     for (const Case& c : cases) {
         const std::size_t before = ui->messages().size();
         EXPECT_EQ(read(c.text, c.method), -1) << c.text;
@@ -359,11 +377,39 @@ TEST_F(VPmgRead, BasementAndHeterogeneousRecords3D) {
 // column is its own last surface.
 TEST_F(VPmgRead, HeterogeneousUnitsFollowTheColumnsSurfaces) {
     const std::string head = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n-4 1 2 25\n1 0 2\n2 0 3\n3 0 4\n4 0 5\n150 9\n0\n";
-    // Surfaces 0..7 of column (6, 6): 100, 90, 80, 80, 80, 60, 40, 20.
+    // Surfaces 0..7 of column (6, 6): 100, 90, 80, 80, 80, 60, 40, 20; of column
+    // (2, 2) 0..3: 100, 80, 80, 80, the coincident ones reaching its last surface.
     const std::string text = head +
                              "550 550 100 8 90 1.01 80 1.02 80 1.03 80 1.03 60 1.03 40 1.04 20 1\n"
+                             "150 150 100 4 80 1.01 80 1.02 80 1.03\n"
+                             "250 250 100 5 80 1.01 80 1.02 60 1.03 40 1.04\n"
                              "HETEROGN\n"
-                             "550 550 2 1 90 80 2 2 80.005 50 1 1 1 2 1 3 0\n";
+                             "550 550 2 1 90 80 2 2 80.005 50 1 1 1 2 1 3 0\n"
+                             "150 150 1 1 80 60 4 1 1 2 1 3 1 4 1\n"
+                             "250 250 1 1 80 60 2 1 1 2 1\n";
+    ASSERT_EQ(read(text), 0) << ui->messages().back();
+    // Column (3, 3), surfaces 100, 80, 80, 60, 40: the layer below the coincident
+    // pair is the column's last one, 60 to 40, and gives the cell thickness.
+    const auto& lowest = model.model_hetero_units[model.column(3, 3)];
+    ASSERT_EQ(lowest.size(), 1u);
+    EXPECT_EQ(lowest[0].coincident_surfaces, 1);
+    EXPECT_EQ(lowest[0].effective_thickness, 20.0f);
+    EXPECT_EQ(lowest[0].effective_top, 100.0f) << "end depth 60 plus two cells of 20";
+    const auto& last = model.model_hetero_units[model.column(2, 2)];
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].start_surface, 1);
+    EXPECT_EQ(last[0].coincident_surfaces, 2);
+    EXPECT_EQ(last[0].effective_top, 80.0f) << "no surface below the coincident ones: its own top";
+    EXPECT_EQ(last[0].effective_thickness, 5.0f);
+    // A 2-D file matches no surface: the same unit starts on none.
+    ASSERT_EQ(read("#MOD_2D#\nT\n0 1000 0 1000\n100 100\n-3 1 1 25\n1 0 2\n2 0 3\n3 0 4\n150 9\n0\n"
+                   "150 150 100 80 1 80 1\nHETEROGN\n150 150 1 1 80 60 4 1 1 2 1 3 1 4 1\n"),
+              0)
+        << ui->messages().back();
+    ASSERT_EQ(model.model_hetero_units[model.column(2, 2)].size(), 1u);
+    EXPECT_EQ(model.model_hetero_units[model.column(2, 2)][0].start_surface, 0);
+    EXPECT_EQ(model.model_hetero_units[model.column(2, 2)][0].coincident_surfaces, 0);
+    EXPECT_EQ(model.model_hetero_units[model.column(2, 2)][0].effective_top, 80.0f);
     ASSERT_EQ(read(text), 0) << ui->messages().back();
     EXPECT_EQ(model.depth(6, 6, 8), 20.0f) << "the basement surface of the column lies on its last surface";
     const auto& units = model.model_hetero_units[model.column(6, 6)];
@@ -435,6 +481,68 @@ TEST_F(VPmgRead, LineFormsReadAlike) {
     }
 }
 
+// What ends each section or drops a line without failing the reading: a bad x, y
+// or z0 or an "EAST" line ends the layer records (the column of a bad z0 keeps
+// its status), a bad surface count drops its line, a record cut by the end of the
+// file ends; "EAST" and "DC_SHIFT" end the basement records; inside the
+// heterogeneous records "HETEROGN" and "DC_SHIFT" lines are skipped, a record of
+// no units counts as read, and fields read without a check take their leading
+// number (0 when missing).
+TEST_F(VPmgRead, SectionsEndOrSkipLinesSilently) {
+    const std::string head = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n-3 1 1 25\n1 0 2\n2 0 3\n3 0 4\n150 9\n0\n";
+    struct Case {
+        std::string tail;
+        std::int32_t layers, basements, heteros;
+        std::array<std::int32_t, 3> status;  // of columns (2, 2), (3, 3) and (4, 4)
+    };
+    const std::vector<Case> cases = {
+        {"150 150 100 2 80 1\nEAST\n250 250 100 2 80 1\n", 1, 0, 0, {3, 2, 2}},
+        {"150 150 100 2 80 1\n250 y 100 2 80 1\n350 350 100 2 80 1\n", 1, 0, 0, {3, 2, 2}},
+        {"150 150 100 2 80 1\n250 250 z 2 80 1\n350 350 100 2 80 1\n", 1, 0, 0, {3, 3, 2}},
+        {"150 150 100 n 80 1\n250 250 100 2 80 1\n", 1, 0, 0, {2, 3, 2}},
+        {"150 150 100 4 80 1", 1, 0, 0, {3, 2, 2}},
+        {"BASEMENT\n150 150 -5 7\nEAST\n250 250 -5 8\n", 0, 1, 0, {2, 0, 0}},
+        {"BASEMENT\n150 150 -5 7\nDC_SHIFT\n250 250 -5 8\n", 0, 1, 0, {2, 0, 0}},
+        {"HETEROGN\n150 150 0\nHETEROGN\nDC_SHIFT 2\n250 250 -1\n", 0, 0, 2, {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        ASSERT_EQ(read(head + c.tail), 0) << ui->messages().back();
+        EXPECT_EQ(model.model_layer_numdat, c.layers);
+        EXPECT_EQ(model.model_basement_numdat, c.basements);
+        EXPECT_EQ(model.model_hetero_numdat, c.heteros);
+        EXPECT_EQ(model.flag(2, 2, 0), c.status[0]);
+        EXPECT_EQ(model.flag(3, 3, 0), c.status[1]);
+        EXPECT_EQ(model.flag(4, 4, 0), c.status[2]);
+    }
+    EXPECT_EQ(model.model_layer_hetero_nLayer[model.column(2, 2)], (std::array<std::int32_t, 2>{1, 0}));
+    EXPECT_EQ(model.model_layer_hetero_nLayer[model.column(3, 3)], (std::array<std::int32_t, 2>{1, 0}));
+
+    ASSERT_EQ(read(head + "150 150 100 2 80 1\nBASEMENT\n150 150 55m 7.5\nHETEROGN\n150 150 1u 1 80 60 2 7.5 1\n"), 0)
+        << ui->messages().back();
+    EXPECT_EQ(model.depth(2, 2, 2), 55.0f);
+    const auto& units = model.model_hetero_units[model.column(2, 2)];
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].cell_values[1], 7.5f);
+    EXPECT_EQ(units[0].cell_flags[1], 1);
+    EXPECT_EQ(units[0].cell_values[2], 0.0f);
+    EXPECT_EQ(units[0].cell_flags[2], 0);
+}
+
+// A file that cannot be read is refused with the header's message.
+TEST_F(VPmgRead, AnUnreadableFileIsRefused) {
+    testsupport::TempDir dir;
+    model = VPmgModel{};
+    std::int32_t ierr = 5;
+    read_vpmg_model(model, dir.file("missing.txt"), ierr);
+    EXPECT_EQ(ierr, -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("There was an error reading the model file header: ", 0), 0u);
+    read_vpmg_model(model, dir.write("m.txt", kGravityHeader), ierr);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(model.gnlayer, 3);
+}
+
 TEST_F(VPmgRead, RecordFaultsAndBudgets) {
     struct Case {
         std::string tail;
@@ -457,6 +565,10 @@ TEST_F(VPmgRead, RecordFaultsAndBudgets) {
     const std::string hetero = "#MOD_3D#\nT\n0 1000 0 1000\n100 100\n-3 1 1 25\n1 0 2\n2 0 3\n3 0 4\n150 9\n0\nHETEROGN\n";
     const std::vector<Case> hetero_cases = {
         {"x 1\n", "The input heterogn density x coordinate is not valid : x on line 2"},
+        {"1 y\n", "The input heterogn density y coordinate is not valid : y on line 2"},
+        {"1 1 1 1 5 0 x\n", "The heterog num cells density is not valid : x on line 2"},
+        // A count above 0 that rounds to no cell.
+        {"1 1 1 1 5 0 0.4\n", "An error occured while reading the VPmg model file on line 2\rCheck the file and try again."},
         {"1 1 1 1 z 0 1\n", "The heterog start depth density is not valid : z on line 2"},
         {"1 1 1 1 5 z 1\n", "The heterog end depth density is not valid : z on line 2"},
         {"1 1 1 1 5 0 0\n", "The heterog num cells density is not valid : 0 on line 2"},

@@ -13,7 +13,9 @@
 #include "numlib/include/quantrel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -104,9 +106,12 @@ TEST_F(InterpretationTest, ChildrenMadeByAReadingAreFoundAgainInTheSameReading) 
     for (const std::string& path : {std::string(" grid \\ f7 "), std::string("Grid\\F39"), "GRID\\" + long_name + "X2",
                                     std::string("Grid\\a7")})
         text += box_row(path, 4) + "\r\n";
+    // Characters beyond the letters keep their case; the z before them is a letter.
+    text += box_row("Grid\\{z}~", 3) + "\r\n" + box_row("Grid\\{Z}~", 4) + "\r\n";
     ASSERT_EQ(read_text("again.csv", text), 0);
     EXPECT_EQ(messages(), std::vector<std::string>{Module_interpretation::kReadComplete});
-    EXPECT_EQ(tree->NodeCount(), 4 + 1 + 40 + 4);
+    EXPECT_EQ(tree->NodeCount(), 4 + 1 + 40 + 4 + 1);
+    EXPECT_EQ(feature_of(item_at_path("Grid\\{z}~")).FeatureType, 4);
     const auto& list = OpenGL_display_list::item_list();
     ASSERT_EQ(item_at_path("Grid"), 5);
     ASSERT_EQ(item_at_path("Grid\\F0"), 6);
@@ -494,6 +499,10 @@ TEST_F(InterpretationTest, HeaderProblemsRefuseTheFileWithTheirMessages) {
     const std::vector<Case> cases = {
         {"", Module_interpretation::kNoHeaderLine},
         {"! one\r\n# two\r\n\r\nName,FeatureType\r\n", Module_interpretation::kNoHeaderLine},
+        // Files of one and two bytes, shorter than a byte-order mark.
+        {"#", Module_interpretation::kNoHeaderLine},
+        {"\r\n", Module_interpretation::kNoHeaderLine},
+        {"N\n", Module_interpretation::kWrongFormat},
         {"name,FeatureType\r\nx,1\r\n", Module_interpretation::kWrongFormat},  // a plate list, no count line
         {std::string("\x01\x02\xff\xfe binary\n", 13) + std::string(100, '\xff'), Module_interpretation::kWrongFormat},
         {"MAXWELL PLATE\ntotal plates: 2\n", Module_interpretation::kWrongFormat},
@@ -520,6 +529,27 @@ TEST_F(InterpretationTest, LineEndsLongLinesAndACutLastRecordDoNotStopTheReading
         ASSERT_EQ(read_text("l.csv", text), 0);
         EXPECT_GT(item_at_path("B"), 0);
         EXPECT_EQ(messages().back(), Module_interpretation::kReadComplete);
+    }
+}
+
+// The last line is read whatever ends it (LF, CR LF, a lone CR or nothing), in a
+// file shorter than the reader's first request (4 KiB), in one it reads whole at
+// once, and in one of two requests.
+TEST_F(InterpretationTest, TheLastLineIsReadWhateverEndsIt) {
+    int file = 0;
+    for (const std::size_t comment : {std::size_t{0}, std::size_t{8000}, std::size_t{(1 << 20) + 5000}}) {
+        for (const std::string end : {"\n", "\r\n", "\r", ""}) {
+            const std::string name = "Last" + std::to_string(++file);
+            SCOPED_TRACE(name);
+            ui->calls.clear();
+            std::string text = std::string(kCsvHeader) + "\r\n";
+            if (comment > 0) text += "!" + std::string(comment, 'x') + "\r\n";
+            text += box_row("First" + std::to_string(file), 3) + "\r\n" + box_row(name, 3) + end;
+            ASSERT_EQ(read_text(name + ".csv", text), 0);
+            EXPECT_GT(item_at_path("First" + std::to_string(file)), 0);
+            EXPECT_GT(item_at_path(name), 0);
+            EXPECT_EQ(messages(), std::vector<std::string>{Module_interpretation::kReadComplete});
+        }
     }
 }
 
@@ -1357,7 +1387,9 @@ TEST_F(InterpretationTest, APathUnderAnEmptyFixedItemGoesUnderItsNode) {
 
 // A free slot whose old node is still in the tree (list and tree out of step)
 // cannot take a new node: the feature is refused with its message and the slot
-// stays free; the next feature takes the next slot.
+// stays free; the next feature takes the next slot. The freed item's name, still
+// on its node, finds no item to overwrite: that feature is made again in the next
+// free slot.
 TEST_F(InterpretationTest, AFeatureWhoseSlotsKeyTheTreeStillHoldsIsRefused) {
     ASSERT_EQ(read_text("first.csv", csv({box_row("First", 3)})), 0);
     const std::int32_t first = item_at_path("First");
@@ -1365,7 +1397,7 @@ TEST_F(InterpretationTest, AFeatureWhoseSlotsKeyTheTreeStillHoldsIsRefused) {
     auto& list = OpenGL_display_list::item_list();
     list[5].ChildOf = -1;  // freed in the list, its node left in the tree
     ui->calls.clear();
-    ASSERT_EQ(read_text("second.csv", csv({box_row("Second", 3), box_row("Third", 3)})), 0);
+    ASSERT_EQ(read_text("second.csv", csv({box_row("Second", 3), box_row("Third", 3), box_row("First", 4)})), 0);
     const std::vector<std::string> shown = messages();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], "The interpretation item Second cannot be added because its node could not be made in the "
@@ -1373,6 +1405,25 @@ TEST_F(InterpretationTest, AFeatureWhoseSlotsKeyTheTreeStillHoldsIsRefused) {
     EXPECT_LT(item_at_path("Second"), 0);
     EXPECT_LT(list[5].ChildOf, 0);
     EXPECT_EQ(item_at_path("Third"), 6);
+    ASSERT_GE(list.size(), 8u);
+    EXPECT_EQ(base::Trim(list[7].Name), "First");
+    EXPECT_EQ(list[7].ChildOf, 0);
+    EXPECT_EQ(list[7].Type, 1201);
+    EXPECT_EQ(feature_of(7).FeatureType, 4);
+    EXPECT_GT(OpenGL_treeview_list::node_of_item(*tree, 7), 0);
+}
+
+// An item in use without a name has no node and its slot counts as free: the
+// next item made takes it; the named item after it stays.
+TEST_F(InterpretationTest, ASlotWhoseItemHasNoNameIsTakenAsFree) {
+    itemstest::make_item(5, "   ", 0);
+    itemstest::make_item(6, "Kept", 0);
+    OpenGL_treeview_list::load_model_tree_list(*tree, OpenGL_display_list::item_list());
+    ASSERT_EQ(read_text("free.csv", csv({box_row("New", 3), box_row("Next", 3)})), 0);
+    EXPECT_EQ(item_at_path("New"), 5);
+    EXPECT_EQ(item_at_path("Kept"), 6);
+    EXPECT_EQ(item_at_path("Next"), 7);
+    EXPECT_EQ(OpenGL_display_list::item_list()[6].Type, 1012);
 }
 
 // The child hash: names that end in a number fall in neighbouring buckets in the
@@ -1391,6 +1442,29 @@ TEST(ChildNameHash, NumberedNamesHashInTheirNumbersOrder) {
     EXPECT_EQ(child_name_hash("42"), std::hash<std::string_view>{}("") + 42);
     EXPECT_EQ(child_name_hash("X1234567890"), std::hash<std::string_view>{}("X1") + 234567890);
     EXPECT_EQ(child_name_hash("A1B"), std::hash<std::string_view>{}("A1B"));
+}
+
+// Whole numbers from a file round halves to even and hold 32 bits: beyond them,
+// and for a value that is no number, "Overflow"; a plate count beyond them is the
+// reader's error.
+TEST_F(InterpretationTest, WholeNumbersRoundHalvesToEvenWithinThirtyTwoBits) {
+    using Module_interpretation::whole_number;
+    EXPECT_EQ(whole_number(2.5), 2);
+    EXPECT_EQ(whole_number(3.5), 4);
+    EXPECT_EQ(whole_number(-2.5), -2);
+    EXPECT_EQ(whole_number(2147483647.49), 2147483647);
+    EXPECT_EQ(whole_number(-2147483648.49), std::numeric_limits<std::int32_t>::min());
+    for (const double v : {2147483647.5, -2147483648.5, 1e10, std::nan("")}) {
+        SCOPED_TRACE(v);
+        EXPECT_THROW(whole_number(v), std::overflow_error);
+    }
+    std::string lines = "Plates\n";
+    for (int i = 0; i < 10; ++i) lines += "skipped\n";
+    std::int32_t status = 5;
+    Module_interpretation::read_interpretation_path(*tree, dir.write("count.dat", lines + "3000000000\n"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string(Module_interpretation::kReadError) + "Overflow"});
+    EXPECT_EQ(tree->NodeCount(), 4);
 }
 
 // A progress bar runs from 0 with the hourglass up while a file is read, and is
@@ -1463,6 +1537,60 @@ TEST_F(InterpretationTest, AFirstPassEndsAtTheDeclaredCount) {
     EXPECT_FLOAT_EQ(item.RGB[2], 0.0f);
 }
 
+// A colour-range pass gathers the lowest and highest value of the bodies it reads;
+// the groups are then the dialog's number rounded (halves to even) over that range.
+// Text left on a body's last vertex line ends the pass after that body, so the
+// range is of the bodies read up to it; the final pass drops the text and makes
+// every body. One group, or none, is no grouping.
+TEST_F(InterpretationTest, AColourRangePassGroupsTheBodiesOverTheRangeItFound) {
+    const std::string pad = "1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 ";  // 36 characters before the name
+    const auto body = [&](const char* susceptibility, int i, const char* last_vertex) {
+        return "3 0 50 " + std::string(susceptibility) + " 2.7 " + pad + "Bod" + std::to_string(i) +
+               "\n0 0 0\n10 0 0\n10 10 0\n0 0 5\n10 0 5\n" + last_vertex + "\n";
+    };
+    struct Case {
+        double groups;
+        const char* left_over;                 // on the second body's last vertex line
+        std::array<const char*, 3> ranges;     // each body's range node ("" none)
+    };
+    const Case cases[] = {
+        {2.5, "", {"10.00 to 30.00", "30.00 to 50.00", "30.00 to 50.00"}},
+        {2, " 7 7", {"10.00 to 20.00", "20.00 to 30.00", "20.00 to 30.00"}},
+        {1, "", {"", "", ""}},
+        {0, "", {"", "", ""}},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.groups << " groups, '" << c.left_over << "'");
+        Module_interpretation::reader_hooks().polygon_colour_options = [&](Module_interpretation::PolygonColourOptions& o) {
+            o.colour_field = 1;  // red not above blue: a colour-range pass
+            o.groups = c.groups;
+            return true;
+        };
+        const std::string name = "range" + std::to_string(++file);
+        const std::string text = "3 Nbod\n" + body("0.00001", 0, "10 10 5") +
+                                 body("0.00003", 1, (std::string("10 10 5") + c.left_over).c_str()) +
+                                 body("0.00005", 2, "10 10 5");
+        ASSERT_EQ(read_text(name + ".pmf", text), 0);
+        const char* values[] = {"10", "30", "50"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string item_name = "Bod" + std::to_string(i) + " Susc " + values[i];
+            const std::string path = *c.ranges[i] ? "Polygons\\Range " + std::string(c.ranges[i]) + "\\" + item_name
+                                                  : name + " Polygons\\" + item_name;
+            const std::int32_t item = item_at_path(path);
+            ASSERT_GT(item, 0) << path;
+            const std::array<float, 3> rgb = OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].RGB;
+            if (i == 0) {
+                EXPECT_EQ(rgb, (std::array<float, 3>{0, 0, 1})) << path;  // the lowest: pure blue
+            } else if (i == 2) {
+                EXPECT_EQ(rgb, (std::array<float, 3>{1, 0, 0})) << path;  // the highest: pure red
+            } else {
+                EXPECT_EQ(rgb == (std::array<float, 3>{1, 0, 0}), *c.left_over != 0) << path;
+            }
+        }
+    }
+}
+
 // "Regenerate frame": a first pass over the bodies gathers their extent, the model
 // limits become it and the world origin its middle, raised a fifth of the height
 // above the top; over the opening demo the display scale is reset too; the
@@ -1513,13 +1641,18 @@ TEST_F(InterpretationTest, TheFramePassSetsTheModelLimitsAndTheOrigin) {
     ASSERT_EQ(read_text("marker.pmf", "3" + text.substr(1) + "StnInt_G\n"), 0);
     EXPECT_EQ(dialogs, 3);
     EXPECT_GT(item_at_path("marker Polygons\\Wide"), 0);
-    // Without the demo hook the frame is set as without the demo.
+    // Without the demo hook the frame is set as without the demo; without the
+    // world-scale hook no dialog is shown and the items are made all the same.
     hooks.demo_showing = nullptr;
+    hooks.edit_world_scale_and_mesh = nullptr;
+    view3d::reset_view_state();
     view3d::world_display().PlotScale = 250.0f;
     ASSERT_EQ(read_text("nohook.pmf", text), 0);
     EXPECT_FLOAT_EQ(view3d::world_display().PlotScale, 250.0f);
+    EXPECT_EQ(view3d::world_display().ModelMax, (std::array<double, 3>{400, 600, -10}));
+    EXPECT_EQ(dialogs, 3);
     EXPECT_TRUE(messages().back() == Module_interpretation::kReadComplete);
-    hooks.edit_world_scale_and_mesh = nullptr;
+    EXPECT_GT(item_at_path("nohook Polygons\\Wide"), 0);
 }
 
 // The Edit Data requests of the two questions, field by field, for the form's

@@ -148,7 +148,10 @@ TEST(DigitisedDataFileTest, PointModeAppendsEveryLineWhateverTheHeaderSays) {
     // fields separated by commas read alike; the name is trimmed.
     for (const char* variant : {"H NumPoints = 2\r\n1,2,3,1,-1,Item one\r\n 4, 5, 6\r\n",
                                 "H NumPoints = 2\n1,2,3,1,-1, Item one  \n\n4 5 6",
-                                "H NumPoints = 2\r1;2;3;1;-1;Item one\r4\t5\t6\r"}) {
+                                "H NumPoints = 2\r1;2;3;1;-1;Item one\r4\t5\t6\r",
+                                "H NumPoints = 2\r\n1'2'3'1'-1'Item one\r\n4' 5 '6\r\n",
+                                // TABs round the separators, quoted fields, a sign before the type.
+                                "H NumPoints = 2\r\n\t1\t,\t2 ,3,+1,-1,Item one\r\n\"4\" \"5\" 6\r\n"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(variant)));
         const auto v = sections::parse_points_file(variant, sections::kDigitisePoint);
         ASSERT_EQ(v.xyz.size(), 2u);
@@ -159,6 +162,16 @@ TEST(DigitisedDataFileTest, PointModeAppendsEveryLineWhateverTheHeaderSays) {
         EXPECT_EQ(v.name[0], "Item one");
         EXPECT_FALSE(v.has_kind[1]);
     }
+    // A missing Z is 0; a field that is no plain number is read for the number it
+    // begins with, a type rounded to the nearest whole number.
+    const auto loose = sections::parse_points_file("H\r\n1 2\r\n3m 4 5 2.5abc 0 n\r\n", sections::kDigitisePoint);
+    ASSERT_EQ(loose.xyz.size(), 2u);
+    EXPECT_EQ(loose.xyz[0], (std::array<double, 3>{1, 2, 0}));
+    EXPECT_FALSE(loose.has_kind[0]);
+    EXPECT_EQ(loose.xyz[1], (std::array<double, 3>{3, 4, 5}));
+    EXPECT_EQ(loose.type[1], 2);
+    EXPECT_EQ(loose.hole[1], 0);
+    EXPECT_EQ(loose.name[1], "n");
     EXPECT_TRUE(sections::parse_points_file("", sections::kDigitisePoint).xyz.empty());
     // A file without a header: its first line is skipped.
     const auto bare = sections::parse_points_file(" 1 2 3\r\n 4 5 6\r\n", sections::kDigitisePoint);
@@ -198,6 +211,10 @@ TEST(DigitisedDataFileTest, BadPointFilesAreRefusedBeforeAnythingIsAllocated) {
                                body(99, "")},
         {"negative facet count", "X,Y,Z, Type, HoleID, Name ! NumPoints = 4  NumFaces = -1 Surface Closed = True\r\n" +
                                      body(99, "")},
+        {"count beyond a Long", "X,Y,Z, Type, HoleID, Name ! NumPoints = 2147483648  NumFaces = 4 Surface Closed = True\r\n" +
+                                    body(99, "")},
+        {"facet count beyond a Long",
+         "X,Y,Z, Type, HoleID, Name ! NumPoints = 4  NumFaces = 2147483648 Surface Closed = True\r\n" + body(99, "")},
         {"type out of range", header + body(0, " 1  0  0  3e9 -1  x")},
         {"hole out of range", header + body(0, " 1  0  0  0 -3e9  x")},
         {"corner 0", header + body(4, " 0  2  3  0  0  0 ")},
@@ -309,6 +326,13 @@ TEST(DigitisedDataFileTest, SessionLinesTakeWhatTheyHoldAndRefuseTheRest) {
     }
     const std::string good = with(" .1 255 25", " 2 ");
     EXPECT_NO_THROW(sections::parse_session_file(good));
+    // Line 11 with the action and the separation only: the separation is taken.
+    {
+        const auto r = sections::parse_session_file(with(" .1 255 25", " 3  2.5 "));
+        EXPECT_TRUE(r.HasSnapValues);
+        EXPECT_FLOAT_EQ(r.Separation, 2.5f);
+        EXPECT_EQ(r.SnapAction, 3);
+    }
     // The whole range of a Long is taken, the ends included.
     {
         std::string edge = good;
@@ -346,7 +370,8 @@ TEST(DigitisedDataFileTest, SessionPathsRefuseNamesThatLeaveTheSessionFolder) {
     EXPECT_EQ(sections::session_points_path(dir.path(), "", "Top"), dir.path() / "Section Digitising" / "Top.3dp");
     EXPECT_EQ(sections::session_points_path(dir.path(), "\\", "Top"), dir.path() / "Section Digitising" / "Top.3dp");
     for (const auto& [parent, item] : std::vector<std::pair<std::string, std::string>>{
-             {"..\\..", "x"}, {"a\\\\b", "x"}, {"a/b", "x"}, {"", ".."}, {"", ""}, {"", "a/b"}, {"a", "b\\c"}}) {
+             {"..\\..", "x"}, {"a\\\\b", "x"}, {"a/b", "x"}, {"", ".."}, {"", ""}, {"", "a/b"}, {"a", "b\\c"},
+             {"a\\.", "x"}, {".", "x"}, {"", "."}, {"a", std::string("b\0c", 3)}, {std::string("a\0", 2), "x"}}) {
         EXPECT_THROW(sections::session_points_path(dir.path(), parent, item), std::runtime_error)
             << parent << " / " << item;
     }

@@ -3,6 +3,7 @@
 #include "app/view3d/AviWriter.h"
 
 #include "testsupport/OracleCommand.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 #include <QImage>
@@ -192,6 +193,17 @@ TEST(AviWriter, AFailedOrAbandonedCaptureLeavesTheOldFileUntouched) {
     EXPECT_NE(avi.error().find("Failed to create"), std::string::npos) << avi.error();
     EXPECT_FALSE(avi.open(path, 0, 8, 25));
     EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+    // A writer that is not open (its opening refused, or its capture abandoned)
+    // takes no frame and finishes nothing.
+    const auto frame = solid_frame(8, 8, 1, 2, 3);
+    EXPECT_FALSE(avi.write_frame(frame.data(), frame.size()));
+    EXPECT_FALSE(avi.finish());
+    ASSERT_TRUE(avi.open(path, 8, 8, 25));
+    avi.abandon();
+    EXPECT_FALSE(avi.write_frame(frame.data(), frame.size()));
+    EXPECT_FALSE(avi.finish());
+    EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 }
 
 // A disk that fills up (here the process's file-size limit, with its signal
@@ -229,6 +241,33 @@ TEST(AviWriter, AFullDiskFailsTheCaptureAndKeepsTheOldFile) {
 
 // A finished file that cannot take the name asked for (a folder has it) says so and
 // leaves neither its partial file nor a change to the folder.
+// Frames small enough to wait in the write buffer meet a full disk only at the
+// finish, when they and the index are written: the finish fails with the
+// system's reason, the older file stays and the partial file goes.
+TEST(AviWriter, ADiskThatFillsAtTheFinishFailsItAndKeepsTheOldFile) {
+    testsupport::TempDir folder;
+    const std::string path = folder.file("keep.avi");
+    { std::ofstream(path) << "an older movie"; }
+    bool opened = false, written = true, finished = true;
+    std::string error;
+    {
+        testsupport::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.active());
+        AviWriter avi;
+        opened = avi.open(path, 8, 8, 25);
+        const auto frame = solid_frame(8, 8, 9, 8, 7);
+        for (int i = 0; i < 10 && written; ++i) written = avi.write_frame(frame.data(), frame.size());
+        finished = avi.finish();
+        error = avi.error();
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(written) << "ten frames of 192 bytes wait in the buffer";
+    EXPECT_FALSE(finished);
+    EXPECT_NE(error.find("Failed to write"), std::string::npos) << error;
+    EXPECT_EQ(testsupport::TempDir::read(path), "an older movie");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+}
+
 TEST(AviWriter, ANameTakenByAFolderFailsTheFinishAndLeavesNoPartialFile) {
     testsupport::TempDir folder;
     const std::string path = folder.file("taken.avi");
@@ -435,6 +474,17 @@ TEST(AviWriter, AFileAtItsSizeLimitRefusesTheNextFrameAndFinishesReadable) {
                                    "stream=nb_frames,nb_read_frames -of default=noprint_wrappers=1 " + path);
     ASSERT_TRUE(probe.has_value());
     EXPECT_EQ(*probe, "nb_frames=4\nnb_read_frames=4\n");
+    // A limit one byte short of the fourth frame's room takes three frames.
+    {
+        AviWriter shorter;
+        ASSERT_TRUE(shorter.open(folder.file("short.avi"), kWidth, kHeight, 25)) << shorter.error();
+        shorter.set_size_limit(kHeaders + 8 + 4 * per_frame - 1);
+        int taken = 0;
+        while (shorter.write_frame(frame.data(), frame.size())) ++taken;
+        EXPECT_EQ(taken, 3);
+        EXPECT_TRUE(shorter.full());
+        shorter.abandon();
+    }
     // The default limit is the reach of the 32-bit sizes.
     EXPECT_EQ(AviWriter::kMostFileBytes, 0xFFFFFFFFull);
 }
