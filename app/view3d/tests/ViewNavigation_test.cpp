@@ -9,6 +9,7 @@
 #include "app/view3d/OpenGL_view_reset.h"
 #include "app/view3d/OpenGL_view_setup.h"
 #include "app/view3d/ViewInteraction.h"
+#include "app/view3d/ViewPointer.h"
 #include "app/view3d/tests/View3dTestScene.h"
 #include "common/foundation/ProgramState.h"
 
@@ -25,6 +26,9 @@ class NavigationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         view3dtest::windowless_view();
+        // The pointer a fresh view starts with: an earlier test in the same
+        // process may have left it over the panel's divider.
+        set_view_pointer(ViewPointer::Crosshair);
         rotation_increment() = 0.25;
         actions.paint = [this] { ++paints; };
         actions.paint_display = [this] { ++direct_paints; };

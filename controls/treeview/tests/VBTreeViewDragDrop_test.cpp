@@ -40,6 +40,12 @@ std::unique_ptr<QMimeData> private_data(const std::string& text) {
 class DragDriver {
 public:
     DragDriver(VBTreeView& tree, const QMimeData* data) : tree_(tree), data_(data) {}
+    // Every drag ends by leaving, as the window system ends one: the
+    // application's drag target is cleared, so no later test's drop events
+    // go to this test's tree after its window is gone.
+    ~DragDriver() { leave(); }
+    DragDriver(const DragDriver&) = delete;
+    DragDriver& operator=(const DragDriver&) = delete;
 
     bool enter(QPoint point) {
         QDragEnterEvent event(point, kActions, data_, Qt::LeftButton, Qt::NoModifier);
