@@ -300,11 +300,14 @@ bool delete_last_facet(DigitisedPointSet& set) {
         }
         // The facet's own new point goes with it. A facet that closed onto the
         // newest point added none: that point stays while an earlier facet uses it.
-        bool used_by_earlier = false;
-        for (std::int32_t i = 1; i < f && !used_by_earlier; ++i)
-            for (std::int32_t k = 1; k <= 3; ++k)
-                used_by_earlier = used_by_earlier || corner(set, i, k) == c;
-        if (set.point_count() == c && !used_by_earlier)
+        const auto used_by_earlier = [&] {
+            for (std::int32_t i = 1; i < f; ++i)
+                for (std::int32_t k = 1; k <= 3; ++k)
+                    if (corner(set, i, k) == c)
+                        return true;
+            return false;
+        };
+        if (set.point_count() == c && !used_by_earlier())
             set.truncate_points(c - 1);
         set.faces.pop_back();
         set.face_normals.pop_back();
