@@ -235,6 +235,31 @@ TEST_F(FacetGrowthTest, GrowingOnAnEdgeAgainstTheRingKeepsBothLinks) {
     }
 }
 
+// A new point is too close by its own position only: one far from every point
+// grows a facet even where its y, taken as x, would lie on point 4.
+TEST_F(FacetGrowthTest, ANewPointIsTooCloseByItsOwnPositionOnly) {
+    four_points();
+    EXPECT_EQ(add(300, 30, 100), GrowthResult::added);
+    EXPECT_EQ(s.point_count(), 5);
+    EXPECT_EQ(add(300, 30, 110), GrowthResult::too_close);
+}
+
+// Closing onto a point refuses an edge of the facet beside it that already has
+// a facet across it: facet 1's edge 3 -> 1 is marked shared by hand.
+TEST_F(FacetGrowthTest, ClosingAcrossAnEdgeAlreadySharedIsRefused) {
+    four_points();
+    sections::select_edge(s, {2, 3});  // 3 -> 4
+    ASSERT_EQ(s.edge_start, 3);
+    ASSERT_EQ(s.edge_end, 4);
+    DigitisedPointSet open = s;
+    EXPECT_EQ(sections::close_onto_point(open, 1), GrowthResult::added);  // beside facet 1's edge 3 -> 1
+    s.faces[1][5] = 2;
+    const DigitisedPointSet before = s;
+    EXPECT_EQ(sections::close_onto_point(s, 1), GrowthResult::refused);
+    EXPECT_EQ(s.faces, before.faces);
+    EXPECT_EQ(s.boundary_links, before.boundary_links);
+}
+
 TEST_F(FacetGrowthTest, EdgeAndFacetPicksDecodeOnlyToExistingParts) {
     four_points();
     const int nodes = 7;
