@@ -308,6 +308,89 @@ TEST_F(FacetGrowthTest, DeletingTheLastFacetRestoresTheRingAndTheNextFacetGrowsA
     EXPECT_EQ(s.face_count(), 0);
 }
 
+// After a deletion the next facet is built on the current edge as it stands
+// (4 -> 1, no longer an edge of any facet). Closing onto point 3 fills the notch
+// 4 - 3 - 1, sharing an edge with each of facets 1 and 2, but edges 1 -> 2,
+// 2 -> 4 and the new facet's 4 -> 1 stay open: growth carries on from the latest
+// earlier facet with an open edge (facet 2, edge 2, 4 -> 2), not the first one.
+TEST_F(FacetGrowthTest, FillingANotchWithEdgesOpenElsewhereCarriesOnFromTheLatestOpenFacet) {
+    four_points();
+    ASSERT_EQ(sections::close_onto_point(s, 1), GrowthResult::added);
+    ASSERT_TRUE(sections::delete_last_facet(s));
+    ASSERT_EQ(s.edge_start, 4);
+    ASSERT_EQ(s.edge_end, 1);
+
+    ASSERT_EQ(sections::close_onto_point(s, 3), GrowthResult::added);
+    EXPECT_EQ(s.surface_closed, 0);
+    ASSERT_EQ(s.face_count(), 3);
+    EXPECT_EQ(s.faces[3], (sections::DigitisedFace{4, 1, 3, 0, 1, 2}));
+    EXPECT_EQ(s.selected_face, 2);
+    EXPECT_EQ(s.selected_edge, 2);
+    EXPECT_EQ(s.edge_start, 4);
+    EXPECT_EQ(s.edge_end, 2);
+    EXPECT_EQ(ring_from(s, 1), (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(s.boundary_links[3][0], s.boundary_links[3][1]);  // point 3 left the boundary
+    expect_invariants(s);
+
+    // The next point grows on that edge.
+    ASSERT_EQ(add(90, 90, 120), GrowthResult::added);
+    EXPECT_EQ(s.faces[4], (sections::DigitisedFace{4, 2, 5, 2, 0, 0}));
+    EXPECT_EQ(s.faces[2][4], 4);
+    EXPECT_EQ(ring_from(s, 1), (std::vector<int>{1, 2, 5, 4}));
+    expect_invariants(s);
+}
+
+// After a deletion the current facet is 0, so a facet built on the edge as it
+// stands records no facet across it, and the facet that ran that edge the other
+// way keeps it open. When such a facet then fills a gap, the search for the next
+// open edge runs from the facet before it down to facet 1, and takes a facet's
+// first open edge in the order 1, 2, 3.
+TEST_F(FacetGrowthTest, AfterADeletionAFilledGapCarriesOnFromTheLatestOpenEdge) {
+    struct Step {
+        char op;  // 'c' close onto point a, 'e' pick edge b of facet a, 'd' delete the last facet
+        int a, b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        sections::DigitisedFace last;  // the facet that filled the gap
+        std::int32_t face, edge, start, end;  // where growth carries on
+    };
+    const Case cases[] = {
+        // The tetrahedron closed, its last facet deleted and closed again on
+        // 1 -> 3: facet 1's edge 3 -> 1 is the only open edge left.
+        {"facet 1, edge 3", {{'c', 1, 0}, {'e', 1, 3}, {'c', 4, 0}, {'d', 0, 0}, {'c', 4, 0}},
+         {1, 3, 4, 0, 2, 3}, 1, 3, 1, 3},
+        // Facet (1, 3, 4) built on 1 -> 3 after the deletion, then point 2 closed
+        // onto: facet 3's edge 1 and facet 1's edge 3 are open, and facet 3 is later.
+        {"facet 3, edge 1", {{'c', 1, 0}, {'e', 1, 3}, {'d', 0, 0}, {'c', 4, 0}, {'c', 2, 0}},
+         {1, 4, 2, 3, 2, 1}, 3, 1, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s = DigitisedPointSet{};
+        four_points();
+        GrowthResult r = GrowthResult::refused;
+        for (const Step& st : c.steps) {
+            if (st.op == 'c')
+                r = sections::close_onto_point(s, st.a);
+            else if (st.op == 'e')
+                sections::select_edge(s, {st.a, st.b});
+            else
+                ASSERT_TRUE(sections::delete_last_facet(s));
+            ASSERT_NE(r, GrowthResult::refused);
+        }
+        EXPECT_EQ(r, GrowthResult::added);
+        EXPECT_EQ(s.surface_closed, 0);
+        ASSERT_EQ(s.face_count(), 4);
+        EXPECT_EQ(s.faces[4], c.last);
+        EXPECT_EQ(s.selected_face, c.face);
+        EXPECT_EQ(s.selected_edge, c.edge);
+        EXPECT_EQ(s.edge_start, c.start);
+        EXPECT_EQ(s.edge_end, c.end);
+    }
+}
+
 TEST(FacetGrowthNormalTest, TheNormalIsTheUnitCrossProductOfTheEdgesFromTheLastCorner) {
     // (B - C) x (A - C) for A (1, 2, 3), B (4, 0, 5), C (2, 6, 1): (4, -8, -14) / sqrt(276).
     std::array<float, 3> n{};
