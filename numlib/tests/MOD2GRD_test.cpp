@@ -97,7 +97,9 @@ TEST(MOD2GRD, RefusedRequestsWriteNothing) {
     };
     for (const Case c : {Case{0, 0, 1, 1, 0}, Case{0, 5, 1, 1, 0}, Case{1, 1, 0, 1, 0}, Case{2, 1, 1, 6, 0},
                          Case{5, 1, 1, 1, 0}, Case{15, 1, 1, 1, 0}, Case{25, 1, 1, 1, 0}, Case{0, 1, 1, 1, 1},
-                         Case{14, 1, 1, 1, 1}, Case{3, 1, 1, 0, 1}, Case{10, 9, 1, 1, 0}}) {
+                         Case{14, 1, 1, 1, 1}, Case{3, 1, 1, 0, 1}, Case{10, 9, 1, 1, 0}, Case{1, 1, 4, 1, 0},
+                         Case{21, 1, 0, 1, 0}, Case{11, 1, 4, 1, 0}, Case{20, 0, 1, 1, 0}, Case{13, 1, 1, 0, 1},
+                         Case{23, 1, 1, 6, 1}, Case{2, 1, 1, 0, 1}}) {
         Call call;
         call.mode = c.mode;
         call.ix = c.ix;
@@ -109,6 +111,16 @@ TEST(MOD2GRD, RefusedRequestsWriteNothing) {
         EXPECT_EQ(call.status, -1) << "mode " << c.mode;
         EXPECT_EQ(call.grid[0], 12345.0f) << "mode " << c.mode;
         EXPECT_FALSE(std::filesystem::exists(call.name));
+    }
+    // On the rectilinear mesh the plans at the model level do not read IZ.
+    for (int32_t mode : {13, 23}) {
+        Call call;
+        call.mode = mode;
+        call.iz = 0;
+        call.level = -15.0f;
+        call.run(m);
+        EXPECT_EQ(call.status, 0) << "mode " << mode;
+        EXPECT_EQ(call.node(1, 1), m.at(1, 3, 2)) << "mode " << mode;
     }
     interp::reset_interval_memory();
 }
@@ -141,6 +153,32 @@ TEST(MOD2GRD, CoreToleranceOfTheLocatingTests) {
     g = call.run(m);
     EXPECT_EQ(g[0], kEmpty);
     EXPECT_EQ(g[1], m.at(2, 2, 1));
+    // Every side of the core, bare and inside padding cells: a node within
+    // 0.01 of the core's edge is located in the mesh, one further out is not.
+    struct Case {
+        double x, y;
+        int32_t px1, px2, py1, py2;
+        int32_t ix, iy;  // the cell taken; 0: no value
+    };
+    for (const Case& c : {Case{39.992, 15, 0, 0, 0, 0, 4, 2}, Case{40.008, 15, 0, 0, 0, 0, 4, 2},
+                          Case{40.012, 15, 0, 0, 0, 0, 0, 0}, Case{15, -0.008, 0, 0, 0, 0, 2, 1},
+                          Case{15, -0.012, 0, 0, 0, 0, 0, 0}, Case{15, 30.008, 0, 0, 0, 0, 2, 3},
+                          Case{15, 30.012, 0, 0, 0, 0, 0, 0}, Case{5, 15, 1, 0, 0, 0, 0, 0},
+                          Case{15, 15, 1, 0, 0, 0, 2, 2}, Case{35, 15, 0, 1, 0, 0, 0, 0},
+                          Case{29.995, 15, 0, 1, 0, 0, 3, 2}, Case{15, 5, 0, 0, 1, 0, 0, 0},
+                          Case{15, 9.995, 0, 0, 1, 0, 2, 1}, Case{15, 25, 0, 0, 0, 1, 0, 0},
+                          Case{15, 19.995, 0, 0, 0, 1, 2, 2}}) {
+        m.pad[0] = c.px1;
+        m.pad[1] = c.px2;
+        m.pad[2] = c.py1;
+        m.pad[3] = c.py2;
+        Call one;
+        one.ne = one.nv = 1;
+        one.xmin = c.x - 5.0;
+        one.ymax = c.y + 5.0;
+        const float v = one.run(m)[0];
+        EXPECT_EQ(v, c.ix == 0 ? kEmpty : m.at(c.ix, c.iy, 1)) << c.x << ", " << c.y;
+    }
     interp::reset_interval_memory();
 }
 
@@ -285,6 +323,13 @@ TEST(MOD2GRD, TopographyAndThePlanBelowIt) {
         for (int32_t i = 1; i <= 4; ++i) air.at(i, j, 3) = -1e31f;
     below.run(air);
     EXPECT_EQ(below.node(2, 2), kEmpty);
+    // 45 m below, in layer 5: missing there, the search stops on reaching the
+    // last layer NZ = 6 without reading it; where layer 5 has a value it is taken.
+    below.level = -45.0f;
+    air.at(2, 3, 5) = -1e31f;
+    below.run(air);
+    EXPECT_EQ(below.node(2, 2), kEmpty);
+    EXPECT_EQ(below.node(3, 2), air.at(3, 3, 5));
     interp::reset_interval_memory();
 }
 
@@ -357,6 +402,53 @@ TEST(MOD2GRD, TrapezoidCarrierOfTheMeshItselfGivesTheSamePlans) {
         EXPECT_EQ(b[0], p.layer == 0 ? kEmpty : m.at(1, 4, p.layer)) << p.mode << " " << p.level << " " << p.offset;
         const auto a = rect.run(m);
         for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k], b[k]) << p.mode << " " << p.level << " node " << k;
+    }
+    // The topography and the plan below it on the carrier, under a sloping
+    // surface (90 at the first node, falling 2 per column and 1 per row of nodes).
+    for (int32_t k = 1; k <= 5; ++k)
+        for (int32_t j = 1; j <= 6; ++j) m.topo(j, k) = static_cast<float>(90.0 - 2.0 * (j - 1) - 1.0 * (k - 1));
+    for (int32_t smooth : {0, 1}) {
+        SCOPED_TRACE(smooth);
+        Call rect;
+        rect.ne = 10;
+        rect.nv = 8;
+        rect.dx = 5.0;
+        rect.dy = 5.0;
+        rect.ymax = 40.0;
+        rect.smooth = smooth;
+        // MODE -1 takes the bilinear surface on the carrier too, whatever SMOOTH.
+        rect.mode = -1;
+        Call trap = rect;
+        trap.trap = 1;
+        const auto surface = trap.run(m);
+        EXPECT_EQ(trap.status, 0);
+        for (int32_t i = 1; i <= 10; ++i)
+            for (int32_t j = 1; j <= 8; ++j) {
+                const double x = (i - 0.5) * 5.0, y = 40.0 - (j - 0.5) * 5.0;
+                EXPECT_NEAR(trap.node(i, j), 90.0 - 0.2 * x - 0.1 * y, 1e-4) << i << " " << j;
+            }
+        EXPECT_EQ(rect.run(m), surface);
+        // MODE 3 on the carrier keeps the given layer: by cell value every node
+        // takes layer 2's cell, although its point (s - (ZB(1) - ZC(2)), 63 to
+        // 75 m) lies in layer 3 or 4; interpolated, the point is the one the
+        // rectilinear plan at LEVEL = ZC(2) - ZB(1) interpolates at.
+        trap.mode = 3;
+        trap.iz = 2;
+        const auto below = trap.run(m);
+        EXPECT_EQ(trap.status, 0);
+        rect.mode = 3;
+        rect.level = -15.0f;
+        const auto plan = rect.run(m);
+        for (int32_t i = 1; i <= 10; ++i)
+            for (int32_t j = 1; j <= 8; ++j) {
+                const std::size_t k = static_cast<std::size_t>((j - 1) * 10 + i - 1);
+                if (smooth == 0)
+                    EXPECT_EQ(below[k], m.at((i + 1) / 2, 4 - (j - 1) / 2, 2)) << i << " " << j;
+                else
+                    EXPECT_NEAR(below[k], plan[k], 1e-3) << i << " " << j;
+            }
+        if (smooth == 0)
+            EXPECT_NE(plan, below);  // the rectilinear plan locates the point's own layer
     }
     interp::reset_interval_memory();
 }
