@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -138,6 +139,24 @@ TEST(MOD2GRD, PlanAtLayerTakesTheCellValues) {
     interp::reset_interval_memory();
 }
 
+// A mesh of a single column, row or layer is sampled like any other.
+TEST(MOD2GRD, MeshesOfOneCellAlongAnAxis) {
+    for (const auto& n : {std::array<int32_t, 3>{1, 3, 2}, std::array<int32_t, 3>{4, 1, 2},
+                          std::array<int32_t, 3>{4, 3, 1}}) {
+        Model m(n[0], n[1], n[2]);
+        Call call;
+        call.ne = n[0];
+        call.nv = n[1];
+        call.ymax = 10.0 * n[1];
+        call.run(m);
+        EXPECT_EQ(call.status, 0);
+        for (int32_t j = 1; j <= n[1]; ++j)
+            for (int32_t i = 1; i <= n[0]; ++i)
+                EXPECT_EQ(call.node(i, j), m.at(i, n[1] + 1 - j, 1)) << n[0] << " x " << n[1] << " x " << n[2];
+    }
+    interp::reset_interval_memory();
+}
+
 TEST(MOD2GRD, CoreToleranceOfTheLocatingTests) {
     Model m(4, 3, 5);
     Call call;
@@ -155,18 +174,20 @@ TEST(MOD2GRD, CoreToleranceOfTheLocatingTests) {
     EXPECT_EQ(g[1], m.at(2, 2, 1));
     // Every side of the core, bare and inside padding cells: a node within
     // 0.01 of the core's edge is located in the mesh, one further out is not.
+    // IX and IY are left holding the indices located for the last node, -1
+    // for a coordinate outside.
     struct Case {
         double x, y;
         int32_t px1, px2, py1, py2;
-        int32_t ix, iy;  // the cell taken; 0: no value
+        int32_t ix, iy;  // the indices located
     };
     for (const Case& c : {Case{39.992, 15, 0, 0, 0, 0, 4, 2}, Case{40.008, 15, 0, 0, 0, 0, 4, 2},
-                          Case{40.012, 15, 0, 0, 0, 0, 0, 0}, Case{15, -0.008, 0, 0, 0, 0, 2, 1},
-                          Case{15, -0.012, 0, 0, 0, 0, 0, 0}, Case{15, 30.008, 0, 0, 0, 0, 2, 3},
-                          Case{15, 30.012, 0, 0, 0, 0, 0, 0}, Case{5, 15, 1, 0, 0, 0, 0, 0},
-                          Case{15, 15, 1, 0, 0, 0, 2, 2}, Case{35, 15, 0, 1, 0, 0, 0, 0},
-                          Case{29.995, 15, 0, 1, 0, 0, 3, 2}, Case{15, 5, 0, 0, 1, 0, 0, 0},
-                          Case{15, 9.995, 0, 0, 1, 0, 2, 1}, Case{15, 25, 0, 0, 0, 1, 0, 0},
+                          Case{40.012, 15, 0, 0, 0, 0, -1, 2}, Case{15, -0.008, 0, 0, 0, 0, 2, 1},
+                          Case{15, -0.012, 0, 0, 0, 0, 2, -1}, Case{15, 30.008, 0, 0, 0, 0, 2, 3},
+                          Case{15, 30.012, 0, 0, 0, 0, 2, -1}, Case{5, 15, 1, 0, 0, 0, -1, 2},
+                          Case{15, 15, 1, 0, 0, 0, 2, 2}, Case{35, 15, 0, 1, 0, 0, -1, 2},
+                          Case{29.995, 15, 0, 1, 0, 0, 3, 2}, Case{15, 5, 0, 0, 1, 0, 2, -1},
+                          Case{15, 9.995, 0, 0, 1, 0, 2, 1}, Case{15, 25, 0, 0, 0, 1, 2, -1},
                           Case{15, 19.995, 0, 0, 0, 1, 2, 2}}) {
         m.pad[0] = c.px1;
         m.pad[1] = c.px2;
@@ -177,7 +198,9 @@ TEST(MOD2GRD, CoreToleranceOfTheLocatingTests) {
         one.xmin = c.x - 5.0;
         one.ymax = c.y + 5.0;
         const float v = one.run(m)[0];
-        EXPECT_EQ(v, c.ix == 0 ? kEmpty : m.at(c.ix, c.iy, 1)) << c.x << ", " << c.y;
+        EXPECT_EQ(v, c.ix > 0 && c.iy > 0 ? m.at(c.ix, c.iy, 1) : kEmpty) << c.x << ", " << c.y;
+        EXPECT_EQ(one.ix, c.ix) << c.x << ", " << c.y;
+        EXPECT_EQ(one.iy, c.iy) << c.x << ", " << c.y;
     }
     interp::reset_interval_memory();
 }
@@ -305,6 +328,13 @@ TEST(MOD2GRD, TopographyAndThePlanBelowIt) {
             const double x = (i - 0.5) * 5.0, y = 40.0 - (j - 0.5) * 5.0;
             EXPECT_NEAR(call.node(i, j), 90.0 - 0.2 * x - 0.1 * y, 1e-4);
         }
+    // MODE -1 has no model point: the same surface where the model's layers
+    // span every elevation from 20 down to -40, 0 included.
+    const auto surface = call.grid;
+    for (double& z : m.zb) z -= 80.0;
+    for (double& z : m.zc) z -= 80.0;
+    call.run(m);
+    EXPECT_EQ(call.grid, surface);
     // Air in the two top layers: 5 m below a flat topography at 100 lies in
     // layer 1 (missing), the search moves to layer 2 (missing), then layer 3.
     Model air(4, 4, 6);
