@@ -187,6 +187,20 @@ TEST_F(InterpretationMenus, AFeatureIsAddedUnderTheChosenOwnerAndOverwritesALeaf
     EXPECT_EQ(OpenGL_display_list::item_list()[static_cast<std::size_t>(item)].Type, 1201);
     const std::int32_t f2 = item;
     EXPECT_EQ(ui->messages().size(), said);
+    // An owner that holds graphic data takes nothing. The dialog offers such an
+    // item only when it is a modelling node (Type 2001 or 2002): F1 stands as one.
+    auto& f1_record = OpenGL_display_list::item_list()[static_cast<std::size_t>(f1)];
+    ASSERT_GT(f1_record.BinaryDataLength, 0);
+    const std::int16_t f1_type = f1_record.Type;
+    f1_record.Type = 2001;
+    const std::size_t items_before = OpenGL_display_list::item_list().size();
+    item = -7;
+    EXPECT_EQ(add(true, f1, "Inside", item), -1);
+    EXPECT_EQ(ui->messages().back(), "You cannot add the interpretation item to a Graphic Object");
+    EXPECT_EQ(item, -7);
+    EXPECT_EQ(item_at_path(form, "Faults\\F1\\Inside"), -1);
+    EXPECT_EQ(OpenGL_display_list::item_list().size(), items_before);
+    OpenGL_display_list::item_list()[static_cast<std::size_t>(f1)].Type = f1_type;
     // The name of a node with children.
     EXPECT_EQ(add(true, 0, "Faults", item), -1);
     EXPECT_EQ(ui->messages().back(), "You cannot add the interpretation item as there is an existing node with children");
@@ -500,6 +514,39 @@ TEST_F(InterpretationMenus, TheNudgeBarsMoveTheFeatureAlongItsAxesAndStrike) {
     form.HScroll_left_right[0]->setValue(1);
     EXPECT_EQ(form.HScroll_left_right[0]->value(), 0);
     EXPECT_DOUBLE_EQ(feature_of(item).East, kept.East);
+    // The feature selected again: nothing moves while the program is busy or
+    // its events are suppressed.
+    tree.setSelectedNode(OpenGL_treeview_list::node_of_item(tree, item));
+    for (int16_t* flag : {&program::state().busy_flag, &program::state().controls_filling}) {
+        *flag = program::kTrue;
+        form.HScroll_left_right[0]->setValue(1);
+        form.VScroll_up_down[1]->setValue(-1);
+        form.HScroll_left_right[0]->setValue(0);
+        form.VScroll_up_down[1]->setValue(0);
+        *flag = program::kFalse;
+        EXPECT_DOUBLE_EQ(feature_of(item).East, kept.East);
+        EXPECT_DOUBLE_EQ(feature_of(item).Top, kept.Top);
+    }
+    form.HScroll_left_right[0]->setValue(1);
+    EXPECT_NEAR(feature_of(item).East, kept.East + w, 1e-6);
+}
+
+// While the program is busy the interpretation file commands do nothing: no
+// file or folder is asked for and the model stays as it is.
+TEST_F(InterpretationMenus, TheFileCommandsDoNothingWhileTheProgramIsBusy) {
+    frmOpenGL& form = start("");
+    ui->plan_open_file(chosen(one_box_csv("faults.csv", "Faults\\F1", "F1")));
+    form.menu_read_interpretation_for_new_model->trigger();
+    const std::int32_t f1 = item_at_path(form, "Faults\\F1");
+    ASSERT_GT(f1, 4);
+    const std::size_t calls = ui->calls.size();
+    program::state().busy_flag = program::kTrue;
+    for (QAction* command : {form.menu_read_interpretation[0], form.menu_read_interpretation[1],
+                             form.menu_read_interpretation[2], form.menu_read_interpretation_for_new_model})
+        command->trigger();
+    program::state().busy_flag = program::kFalse;
+    EXPECT_EQ(ui->calls.size(), calls);
+    EXPECT_EQ(item_at_path(form, "Faults\\F1"), f1);
 }
 
 // "&Create New Feature" on a dragged line starts a "Line" feature along it,
