@@ -8,6 +8,7 @@
 #include "app/graphics/Module_OpenGL_utils.h"
 #include "app/mainwindow/frmOpenGL.h"
 #include "app/view3d/AnimationCapture.h"
+#include "app/view3d/CursorReadout.h"
 #include "app/view3d/OpenGLView.h"
 #include "app/view3d/ScaleBar.h"
 #include "common/foundation/Module_API_utilities.h"
@@ -386,6 +387,26 @@ TEST_F(View3dWindowTest, ACaptureStoppedByEscapeIsStillAFinishedFile) {
     EXPECT_NE(probe->find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << *probe;
 }
 
+// A capture still running when the window closes is finalised with the frames
+// it holds: the recording is not lost.
+TEST_F(View3dWindowTest, ACaptureRunningWhenTheWindowClosesIsAFinishedFile) {
+    const std::string avi = folder.file("closed.avi");
+    namespace U = Module_OpenGL_utils;
+    U::Vector axis{0, 1, 0, 0};
+    U::axis_angle_to_quaternion(axis, 0.01, view3d::view_interaction().spin_quaternion);
+    ASSERT_TRUE(view->start_avi_capture(avi, 100000, 25));
+    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 10000));
+    close_window();
+    view = nullptr;
+    EXPECT_FALSE(view3d::animation_capture().avi_recording);
+    const std::int32_t frames = view3d::animation_capture().frame_index;
+    ASSERT_GE(frames, 3);
+    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                   "stream=nb_read_frames -of default=noprint_wrappers=1 " + avi);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_NE(probe->find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << *probe;
+}
+
 TEST_F(View3dWindowTest, F5WritesANumberedBitmapSnapshotOfTheView) {
     testsupport::ScopedCurrentFolder here(folder.path());
     QTest::keyClick(view, Qt::Key_F5);
@@ -758,6 +779,42 @@ TEST_F(View3dWindowTest, TheCollaborationCursorDrawsOnAStillOfTheViewUntilTheNex
     send_mouse(QEvent::MouseMove, red + QPoint(2, 0), Qt::NoButton, Qt::NoButton);
     EXPECT_TRUE(view->Picture_world->isVisible());
     EXPECT_TRUE(view->toolbar_actions().still_shown());
+    view->Form_Paint();
+    // A press starts a band from the next cursor position, a line with the left
+    // button and a box with the right; the release ends it. The band here runs
+    // from the pointer 30 pixels right and down: the line crosses the middle of
+    // that square, the box runs along its top.
+    const struct {
+        Qt::MouseButton button;
+        std::int32_t kind;
+        QPoint on, off;  // a pixel of the band, and one beside it
+    } bands[] = {{Qt::LeftButton, 1, {15, 15}, {15, 0}}, {Qt::RightButton, 2, {15, 0}, {15, 15}}};
+    const view3d::CollaborationCursor& cursor = view3d::collaboration_cursor();
+    for (const auto& b : bands) {
+        SCOPED_TRACE(b.kind);
+        view->Form_Paint();
+        send_mouse(QEvent::MouseMove, red, Qt::NoButton, Qt::NoButton);
+        send_mouse(QEvent::MouseButtonPress, red, b.button, b.button);
+        EXPECT_EQ(cursor.band_active, 1);
+        EXPECT_EQ(cursor.band_kind, b.kind);
+        send_mouse(QEvent::MouseMove, red, Qt::NoButton, b.button);
+        send_mouse(QEvent::MouseMove, red + QPoint(30, 30), Qt::NoButton, b.button);
+        const QImage band = view->Picture_world->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_NE(band.pixel(red + b.on), before.pixel(red + b.on));
+        EXPECT_EQ(band.pixel(red + b.off), before.pixel(red + b.off));
+        send_mouse(QEvent::MouseButtonRelease, red + QPoint(30, 30), b.button, Qt::NoButton);
+        EXPECT_EQ(cursor.band_active, 0);
+    }
+    // While the program is busy a press starts no band and a move draws nothing.
+    view->Form_Paint();
+    ASSERT_FALSE(view->Picture_world->isVisible());
+    program::state().busy_flag = program::kTrue;
+    send_mouse(QEvent::MouseButtonPress, red, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(QEvent::MouseMove, red + QPoint(4, 4), Qt::NoButton, Qt::LeftButton);
+    program::state().busy_flag = program::kFalse;
+    EXPECT_EQ(cursor.band_active, 0);
+    EXPECT_FALSE(view->Picture_world->isVisible());
+    send_mouse(QEvent::MouseButtonRelease, red, Qt::LeftButton, Qt::NoButton);
     view->Form_Paint();
     view3d::view_interaction().mouse_mode = view3d::kModeSelect;
 }
