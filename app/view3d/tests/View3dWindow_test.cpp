@@ -608,6 +608,16 @@ TEST_F(View3dWindowTest, KeysPressedOnTheViewTurnItByTheKeyboardTable) {
         const auto& r = view3d::current_view().Rotation;
         for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(r[i], k.rotation[i], 1e-4) << i;
     }
+    // A key the view does not handle goes on to the main window, which keeps it
+    // for the start-up's wait; a key the view consumes (an arrow) stops there, and
+    // one it leaves unconsumed (Page Up, for the section window) goes on.
+    form->last_key_code = 0;
+    QTest::keyClick(view, Qt::Key_A);
+    EXPECT_EQ(form->last_key_code, Qt::Key_A);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(form->last_key_code, Qt::Key_A);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_EQ(form->last_key_code, 0);
 }
 
 // While the view spins, the plus (or equals) and minus keys speed the spin up and
