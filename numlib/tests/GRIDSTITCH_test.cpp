@@ -108,6 +108,33 @@ TEST(GRIDSTITCH, FineLatticeJoinsWithoutAStep) {
         }
 }
 
+// A seam from west of the lattice to east of it: only the samples on the
+// lattice are compared, and the output nodes east of both grids stay dummies,
+// in the band around the seam as well as outside it.
+TEST(GRIDSTITCH, SeamPastBothSidesOfTheLatticeAndNodesBeyondBothGrids) {
+    Stitch s;
+    s.out = Lattice{81, 41, 0.0, 0.0, 5.0, 5.0, 1}; // x to 400; grid 2 ends at 320
+    std::vector<double> xs = {-100.0, 450.0}, ys = {100.0, 100.0};
+    int32_t n = 2;
+    ASSERT_EQ(s.run(xs, ys, n, 20.0f, 0.0f, 0, 400.0), 0);
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
+    ASSERT_EQ(lines.size(), 82u); // x = 0, 5, ..., 400
+    EXPECT_EQ(lines[1].substr(0, 26), "     1       0.0     100.0");
+    EXPECT_EQ(lines[81].substr(0, 26), "    81     400.0     100.0");
+    // The offset is measured along all of it, where grid 1 is gap-filled too.
+    const float offset = gridproc::stitch_window().offset;
+    const auto out = gridproc_test::read_ground(s.dir.file("stitched.grd"), s.out);
+    for (int r = 0; r < s.out.ny; ++r)
+        for (int c = 0; c < s.out.nx; ++c) {
+            const double x = c * 5.0, y = r * 5.0;
+            const float v = out[std::size_t(r) * s.out.nx + c];
+            if (x >= 325.0)
+                EXPECT_EQ(v, kDummy) << x << "," << y;
+            else if (y < 70.0 || y > 130.0) // beyond the band: levelled grid 1 where it has data, else grid 2
+                EXPECT_NEAR(v, surface(x, y) + (x > 110.0 && x < 260.0 ? 5.0 - offset : 0.0), 0.3) << x << "," << y;
+        }
+}
+
 TEST(GRIDSTITCH, ClosedSeamComesBackOnePointLonger) {
     Stitch s;
     std::vector<double> xs = {140.0, 240.0, 240.0, 140.0, 140.0 + 2.0}, ys = {20.0, 20.0, 150.0, 150.0, 21.0};
@@ -186,6 +213,17 @@ TEST(GRIDSTITCH, TurnsFillTheWedgeOnTheOuterSideOfTheSeam) {
         ASSERT_EQ(s.run(xs, ys, n), 0);
         EXPECT_LE(zone_at(130, 105), -1e30f);
         EXPECT_EQ(zone_at(155, 110), weight(float(std::hypot(5.0, 10.0) / 20.0))); // the outer side, grid 2's here
+    }
+    {
+        // A step: east, north for 10, then east again (a right turn at (150, 110)).
+        // (145, 115) lies 15 north of the first segment but only 7.07 from the
+        // step's upper corner: the later, nearer disc replaces the farther value.
+        Stitch s;
+        std::vector<double> xs = {100.0, 150.0, 150.0, 200.0}, ys = {100.0, 100.0, 110.0, 110.0};
+        int32_t n = 4;
+        ASSERT_EQ(s.run(xs, ys, n), 0);
+        EXPECT_EQ(zone_at(145, 115), weight(float(std::hypot(5.0, 5.0) / 20.0)));
+        EXPECT_EQ(zone_at(140, 110), weight(0.5f)); // the first segment is nearer than either corner
     }
 }
 
@@ -387,6 +425,7 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         double xmax;
         float margin = 10.0f;
         std::size_t list_lines = 0; // the mismatch list left by a stitch that failed at it
+        double ymax = 200.0, spacing = 5.0;
     };
     const std::vector<Case> cases = {
         {"one seam point", {150.0}, {0.0}, 20.0f, 0.0f, 0, 300.0},
@@ -400,12 +439,18 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         {"seam north of the lattice", {150.0, 150.0}, {300.0, 500.0}, 20.0f, 0.0f, 0, 300.0},
         {"seam south of the lattice", {150.0, 150.0}, {-300.0, -100.0}, 20.0f, 0.0f, 0, 300.0},
         {"window narrower than the feather", {320.0, 320.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
+        // East along y = -6: the window's seven rows (y = 0 to 30) hold feather nodes but no seam sample.
+        {"window lower than the feather", {0.0, 300.0}, {-6.0, -6.0}, 40.0f, 0.0f, 0, 300.0, 0.0f},
+        {"ymax off the lattice", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0, 10.0f, 0, 201.0},
+        {"spacing 0", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0, 10.0f, 0, 200.0, 0.0},
         {"feather zone west of grid 1", {50.0, 50.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
         // The seam enters the lattice for 8 samples only (y = 0 to 35).
         {"eight seam samples in the lattice", {150.0, 150.0}, {-400.0, 35.0}, 20.0f, 0.0f, 0, 300.0, 10.0f, 9},
     };
     for (const Case& c : cases) {
         Stitch s;
+        s.ymax = c.ymax;
+        s.spacing = c.spacing;
         auto xs = c.xs, ys = c.ys;
         int32_t n = int32_t(xs.size());
         EXPECT_EQ(s.run(xs, ys, n, c.feather, c.smooth, c.adjust, c.xmax, c.margin), -1) << c.what;
