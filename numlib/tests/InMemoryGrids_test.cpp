@@ -228,6 +228,21 @@ TEST(GeoLoad, WorkingGridDirectlyTextGridConvertedSizesChecked) {
     EXPECT_EQ(small, std::vector<float>(4, -7));
     EXPECT_EQ(geoload("   ", r, small), imaging::kLoadFailed);
 
+    // Working grids stored from the south, of two rows, of one row and of one
+    // column, are read as they lie (southern row first), with no temporary
+    // file: a missing TEMP folder does not matter.
+    {
+        testsupport::ScopedEnv no_temp("TEMP", dir.file("no/such/folder"));
+        for (const int32_t rows : {2, 1, 6}) {
+            const std::string south = geosoft_test::write_real_grid(dir, "south.grd", 6 / rows, rows, 1, stored);
+            GridHeaderRecords sr;
+            ASSERT_EQ(read_grid_header(south, sr.view()), 0);
+            std::vector<float> as_stored(6, -7);
+            EXPECT_EQ(geoload(south, sr, as_stored), 0) << rows;
+            EXPECT_EQ(as_stored, stored) << rows;
+        }
+    }
+
     // An ArcInfo text grid, southern row last in the file: converted, northern row first.
     const std::string text = dir.write("t.asc", "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
                                                 "NODATA_value -9999\n1 2 3\n4 -9999 6\n");
