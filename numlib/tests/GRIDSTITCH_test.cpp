@@ -29,13 +29,17 @@ struct Stitch {
     std::string base_name = "st.out.grd";  // BASENAME, in the test's folder
     double spacing = 5.0, ymax = 200.0;    // the output lattice's DX = DY and YMAX
 
-    Stitch() {
+    // `shift` moves the grids and the output lattice by (shift, shift), the values with them.
+    explicit Stitch(double shift = 0.0) {
+        out.x0 = out.y0 = shift;
+        ymax += shift;
+        const auto shifted = [shift](double x, double y) { return surface(x - shift, y - shift); };
         // Grid 1: east of x = 120, 5 higher; grid 2: everywhere, on another lattice.
-        const Lattice l1{30, 45, 110.0, -10.0, 5.0, 5.0, -2};
-        auto v1 = gridproc_test::ground_values(l1, [](double x, double y) { return surface(x, y) + 5.0f; });
+        const Lattice l1{30, 45, 110.0 + shift, -10.0 + shift, 5.0, 5.0, -2};
+        auto v1 = gridproc_test::ground_values(l1, [&](double x, double y) { return shifted(x, y) + 5.0f; });
         for (int r = 0; r < l1.ny; ++r) v1[std::size_t(r) * l1.nx] = kDummy; // a dummy column at its west edge
-        const Lattice l2{45, 30, -10.0, -10.0, 7.5, 7.5, 1};
-        const auto v2 = gridproc_test::ground_values(l2, surface);
+        const Lattice l2{45, 30, -10.0 + shift, -10.0 + shift, 7.5, 7.5, 1};
+        const auto v2 = gridproc_test::ground_values(l2, shifted);
         g1 = gridproc_test::write_grid(dir, "g1.grd", l1, v1);
         g2 = gridproc_test::write_grid(dir, "g2.grd", l2, v2);
         h1 = std::make_unique<Headers>(g1);
@@ -91,6 +95,31 @@ TEST(GRIDSTITCH, GridsThatDifferByAConstantJoinWithoutAStep) {
     EXPECT_NEAR(std::stod(lines[5].substr(50, 12)), 0.0, 0.2);
 }
 
+// The same stitch with everything moved 500 west and south, the window's origin
+// now at negative coordinates: the same zone, the same output.
+TEST(GRIDSTITCH, WindowWestAndSouthOfTheOriginStitchesAlike) {
+    Stitch here, there(-500.0);
+    std::vector<double> xs = {150.0, 150.0, 160.0}, ys = {-20.0, 100.0, 220.0};
+    int32_t n = 3;
+    ASSERT_EQ(here.run(xs, ys, n), 0);
+    const gridproc::StitchWindow first = gridproc::stitch_window();
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        xs[k] -= 500.0;
+        ys[k] -= 500.0;
+    }
+    ASSERT_EQ(there.run(xs, ys, n, 20.0f, 0.0f, 0, -200.0), 0);
+    const gridproc::StitchWindow& second = gridproc::stitch_window();
+    EXPECT_EQ(second.j1, first.j1);
+    EXPECT_EQ(second.j2, first.j2);
+    EXPECT_EQ(second.i1, first.i1);
+    EXPECT_EQ(second.i2, first.i2);
+    EXPECT_TRUE(second.zone == first.zone);
+    EXPECT_EQ(second.offset, first.offset);
+    const auto a = gridproc_test::read_ground(here.dir.file("stitched.grd"), here.out);
+    const auto b = gridproc_test::read_ground(there.dir.file("stitched.grd"), there.out);
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(b[k], a[k], 1e-3) << k;
+}
+
 // An output lattice finer than one unit is stitched like any other.
 TEST(GRIDSTITCH, FineLatticeJoinsWithoutAStep) {
     Stitch s;
@@ -105,6 +134,33 @@ TEST(GRIDSTITCH, FineLatticeJoinsWithoutAStep) {
         for (int c = 0; c < s.out.nx; ++c) {
             const double x = 130.0 + c * 0.5, y = 90.0 + r * 0.5;
             EXPECT_NEAR(out[std::size_t(r) * s.out.nx + c], surface(x, y), 0.3) << x << "," << y;
+        }
+}
+
+// A seam from west of the lattice to east of it: only the samples on the
+// lattice are compared, and the output nodes east of both grids stay dummies,
+// in the band around the seam as well as outside it.
+TEST(GRIDSTITCH, SeamPastBothSidesOfTheLatticeAndNodesBeyondBothGrids) {
+    Stitch s;
+    s.out = Lattice{81, 41, 0.0, 0.0, 5.0, 5.0, 1}; // x to 400; grid 2 ends at 320
+    std::vector<double> xs = {-100.0, 450.0}, ys = {100.0, 100.0};
+    int32_t n = 2;
+    ASSERT_EQ(s.run(xs, ys, n, 20.0f, 0.0f, 0, 400.0), 0);
+    const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
+    ASSERT_EQ(lines.size(), 82u); // x = 0, 5, ..., 400
+    EXPECT_EQ(lines[1].substr(0, 26), "     1       0.0     100.0");
+    EXPECT_EQ(lines[81].substr(0, 26), "    81     400.0     100.0");
+    // The offset is measured along all of it, where grid 1 is gap-filled too.
+    const float offset = gridproc::stitch_window().offset;
+    const auto out = gridproc_test::read_ground(s.dir.file("stitched.grd"), s.out);
+    for (int r = 0; r < s.out.ny; ++r)
+        for (int c = 0; c < s.out.nx; ++c) {
+            const double x = c * 5.0, y = r * 5.0;
+            const float v = out[std::size_t(r) * s.out.nx + c];
+            if (x >= 325.0)
+                EXPECT_EQ(v, kDummy) << x << "," << y;
+            else if (y < 70.0 || y > 130.0) // beyond the band: levelled grid 1 where it has data, else grid 2
+                EXPECT_NEAR(v, surface(x, y) + (x > 110.0 && x < 260.0 ? 5.0 - offset : 0.0), 0.3) << x << "," << y;
         }
 }
 
@@ -186,6 +242,17 @@ TEST(GRIDSTITCH, TurnsFillTheWedgeOnTheOuterSideOfTheSeam) {
         ASSERT_EQ(s.run(xs, ys, n), 0);
         EXPECT_LE(zone_at(130, 105), -1e30f);
         EXPECT_EQ(zone_at(155, 110), weight(float(std::hypot(5.0, 10.0) / 20.0))); // the outer side, grid 2's here
+    }
+    {
+        // A step: east, north for 10, then east again (a right turn at (150, 110)).
+        // (145, 115) lies 15 north of the first segment but only 7.07 from the
+        // step's upper corner: the later, nearer disc replaces the farther value.
+        Stitch s;
+        std::vector<double> xs = {100.0, 150.0, 150.0, 200.0}, ys = {100.0, 100.0, 110.0, 110.0};
+        int32_t n = 4;
+        ASSERT_EQ(s.run(xs, ys, n), 0);
+        EXPECT_EQ(zone_at(145, 115), weight(float(std::hypot(5.0, 5.0) / 20.0)));
+        EXPECT_EQ(zone_at(140, 110), weight(0.5f)); // the first segment is nearer than either corner
     }
 }
 
@@ -387,6 +454,8 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         double xmax;
         float margin = 10.0f;
         std::size_t list_lines = 0; // the mismatch list left by a stitch that failed at it
+        double ymax = 200.0, spacing = 5.0;
+        int32_t columns = 61;
     };
     const std::vector<Case> cases = {
         {"one seam point", {150.0}, {0.0}, 20.0f, 0.0f, 0, 300.0},
@@ -400,12 +469,23 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         {"seam north of the lattice", {150.0, 150.0}, {300.0, 500.0}, 20.0f, 0.0f, 0, 300.0},
         {"seam south of the lattice", {150.0, 150.0}, {-300.0, -100.0}, 20.0f, 0.0f, 0, 300.0},
         {"window narrower than the feather", {320.0, 320.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
+        // North along x = 161, east of a lattice that ends at x = 150: the window's
+        // seven columns (x = 120 to 150) hold feather nodes over both grids but no seam sample.
+        {"window narrower than the feather over both grids", {161.0, 161.0}, {-20.0, 220.0}, 40.0f, 0.0f, 0, 150.0,
+         0.0f, 0, 200.0, 5.0, 31},
+        // East along y = -6: the window's seven rows (y = 0 to 30) hold feather nodes but no seam sample.
+        {"window lower than the feather", {0.0, 300.0}, {-6.0, -6.0}, 40.0f, 0.0f, 0, 300.0, 0.0f},
+        {"ymax off the lattice", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0, 10.0f, 0, 201.0},
+        {"spacing 0", {150.0, 150.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0, 10.0f, 0, 200.0, 0.0},
         {"feather zone west of grid 1", {50.0, 50.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
         // The seam enters the lattice for 8 samples only (y = 0 to 35).
         {"eight seam samples in the lattice", {150.0, 150.0}, {-400.0, 35.0}, 20.0f, 0.0f, 0, 300.0, 10.0f, 9},
     };
     for (const Case& c : cases) {
         Stitch s;
+        s.ymax = c.ymax;
+        s.spacing = c.spacing;
+        s.out.nx = c.columns;
         auto xs = c.xs, ys = c.ys;
         int32_t n = int32_t(xs.size());
         EXPECT_EQ(s.run(xs, ys, n, c.feather, c.smooth, c.adjust, c.xmax, c.margin), -1) << c.what;

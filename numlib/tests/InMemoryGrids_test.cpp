@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -67,16 +69,26 @@ TEST(GeoStat, WorkedCases) {
 TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
     std::vector<float> values(1000);
     std::iota(values.begin(), values.end(), 0.0f);
-    {
+    // A fraction of 1, or above it, clips nothing: one pass over the whole range.
+    for (const float fraction : {1.0f, 1.5f}) {
         MemoryGrid g = memory_grid(100, 10, values, -1e32);
-        const HistResult r = geohist(g, 1.0f, 10);
+        const HistResult r = geohist(g, fraction, 10);
         ASSERT_EQ(r.ierr, 0);
-        EXPECT_EQ(r.lo, 0.0f);
-        EXPECT_EQ(r.hi, 999.0f);
+        EXPECT_EQ(r.lo, 0.0f) << fraction;
+        EXPECT_EQ(r.hi, 999.0f) << fraction;
         EXPECT_EQ(r.ncount, 998) << "the extremes themselves are not counted";
         EXPECT_FLOAT_EQ(r.binw, 99.9f);
         EXPECT_EQ(r.cum.back(), 1.0f);
         EXPECT_EQ(*std::max_element(r.hist.begin(), r.hist.end()), 1.0f);
+    }
+    {
+        // A value whose quotient by the bin width rounds up to NBINS goes to the last bin.
+        MemoryGrid g = memory_grid(3, 1, {0.0f, std::nextafter(7.0f, 0.0f), 7.0f}, -1e32);
+        const HistResult r = geohist(g, 1.0f, 3);
+        ASSERT_EQ(r.ierr, 0);
+        EXPECT_EQ(r.ncount, 1);
+        EXPECT_EQ(r.hist, (std::vector<float>{0.0f, 0.0f, 1.0f}));
+        EXPECT_EQ(r.cum, (std::vector<float>{0.0f, 0.0f, 1.0f}));
     }
     {
         MemoryGrid g = memory_grid(100, 10, values, -1e32);
@@ -101,11 +113,15 @@ TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
         EXPECT_EQ(r.lo, 0.0f);
         EXPECT_EQ(r.hi, 70.0f);
     }
-    {
-        MemoryGrid g = memory_grid(2, 2, {5, 5, 5, 5}, -1e32);
+    // No value to bin: a constant grid, a range narrower than a millionth of
+    // its ends, and values only at the two ends (which are never binned).
+    for (const std::vector<float>& flat : {std::vector<float>{5, 5, 5, 5}, std::vector<float>{1e6f, 1e6f + 0.5f, 1e6f, 1e6f},
+                                           std::vector<float>{1, 5, 1, 5}}) {
+        MemoryGrid g = memory_grid(2, 2, flat, -1e32);
         const HistResult r = geohist(g, 1.0f, 8);
         ASSERT_EQ(r.ierr, 0);
-        EXPECT_EQ(r.ncount, 0);
+        EXPECT_EQ(r.ncount, 0) << flat[1];
+        EXPECT_EQ(r.binw, 0.0f) << flat[1];
         for (int k = 0; k < 8; ++k) {
             EXPECT_EQ(r.hist[k], 1.0f);
             EXPECT_EQ(r.cum[k], static_cast<float>(k));
@@ -118,11 +134,12 @@ TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
         int32_t nx, nbins;
         double dummy;
         float value, left;
+        int32_t ny = 2;
     };
     for (const Refused& c : {Refused{"no bins", 2, 0, -1e32, 5, -1}, Refused{"no valid value", 2, 4, 5.0, 5, 0},
                              Refused{"only dummies of -99999", 2, 4, -99999.0, -99999.0f, 0},
-                             Refused{"no columns", 0, 4, -1e32, 5, -1}}) {
-        MemoryGrid g = memory_grid(c.nx, 2, std::vector<float>(4, c.value), c.dummy);
+                             Refused{"no columns", 0, 4, -1e32, 5, -1}, Refused{"no rows", 2, 4, -1e32, 5, -1, 0}}) {
+        MemoryGrid g = memory_grid(c.nx, c.ny, std::vector<float>(4, c.value), c.dummy);
         const HistResult r = geohist(g, 1.0f, c.nbins);
         EXPECT_EQ(r.ierr, imaging::kInMemoryRefused) << c.what;
         EXPECT_EQ(r.ncount, static_cast<int32_t>(c.left)) << c.what;
@@ -138,6 +155,47 @@ TEST(GeoHist, OnePassTwoPassesAndConstantGrids) {
         g.rh()[display_max - 1] = 4;
         EXPECT_EQ(geohist(g, 1.0f, 4).ierr, imaging::kInMemoryRefused) << zmin;
     }
+    // A display minimum at the dummy has the statistics computed again, over
+    // stored ones that no longer fit the grid.
+    {
+        MemoryGrid g = memory_grid(2, 2, {1, 2, 3, 4}, -1e32);
+        g.rh()[z_min - 1] = 2;
+        g.rh()[z_max - 1] = 3;
+        g.rh()[display_min - 1] = -1e32;
+        const HistResult r = geohist(g, 1.0f, 4);
+        ASSERT_EQ(r.ierr, 0);
+        EXPECT_EQ(r.lo, 1.0f);
+        EXPECT_EQ(r.hi, 4.0f);
+        EXPECT_EQ(g.rh()[z_min - 1], 1.0);
+        EXPECT_EQ(g.ih()[valid_count - 1], 4);
+    }
+}
+
+// GEOHISTS takes the real header in single precision, works on it widened and
+// stores it back: the same histogram and display range as GEOHIST.
+TEST(GeoHist, SinglePrecisionHeaderTwinMatches) {
+    std::vector<float> values(1000);
+    std::iota(values.begin(), values.end(), 0.0f);
+    MemoryGrid g = memory_grid(100, 10, values, -1e32);
+    std::vector<float> single(g.rh(), g.rh() + kRHeaderSize);
+    const HistResult r = geohist(g, 0.9f, 20);
+    ASSERT_EQ(r.ierr, 0);
+    float fraction = 0.9f, binw = -1, lo = -1, hi = -1;
+    int32_t nbins = 20, ncount = -1, ierr = 7;
+    std::vector<float> hist(20, -1.0f), cum(20, -1.0f);
+    GEOHISTS(values.data(), g.ih(), single.data(), &fraction, &nbins, hist.data(), cum.data(), &binw, &lo, &hi,
+             &ncount, &ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_EQ(hist, r.hist);
+    EXPECT_EQ(cum, r.cum);
+    EXPECT_EQ(binw, r.binw);
+    EXPECT_EQ(lo, r.lo);
+    EXPECT_EQ(hi, r.hi);
+    EXPECT_EQ(ncount, r.ncount);
+    EXPECT_EQ(single[display_min - 1], r.lo);
+    EXPECT_EQ(single[display_max - 1], r.hi);
+    EXPECT_EQ(single[z_max - 1], 999.0f);
+    EXPECT_EQ(single[dummy_value - 1], -1e32f);
 }
 
 int32_t geoload(const std::string& name, GridHeaderRecords& r, std::vector<float>& grid) {
@@ -170,6 +228,21 @@ TEST(GeoLoad, WorkingGridDirectlyTextGridConvertedSizesChecked) {
     EXPECT_EQ(small, std::vector<float>(4, -7));
     EXPECT_EQ(geoload("   ", r, small), imaging::kLoadFailed);
 
+    // Working grids stored from the south, of two rows, of one row and of one
+    // column, are read as they lie (southern row first), with no temporary
+    // file: a missing TEMP folder does not matter.
+    {
+        testsupport::ScopedEnv no_temp("TEMP", dir.file("no/such/folder"));
+        for (const int32_t rows : {2, 1, 6}) {
+            const std::string south = geosoft_test::write_real_grid(dir, "south.grd", 6 / rows, rows, 1, stored);
+            GridHeaderRecords sr;
+            ASSERT_EQ(read_grid_header(south, sr.view()), 0);
+            std::vector<float> as_stored(6, -7);
+            EXPECT_EQ(geoload(south, sr, as_stored), 0) << rows;
+            EXPECT_EQ(as_stored, stored) << rows;
+        }
+    }
+
     // An ArcInfo text grid, southern row last in the file: converted, northern row first.
     const std::string text = dir.write("t.asc", "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
                                                 "NODATA_value -9999\n1 2 3\n4 -9999 6\n");
@@ -198,6 +271,101 @@ TEST(GeoLoad, WorkingGridDirectlyTextGridConvertedSizesChecked) {
     std::vector<float> from_surfer(80, -7);
     ASSERT_EQ(geoload(surfer, sh, from_surfer), 0);
     EXPECT_EQ(from_surfer, north_first);
+
+    // The converted grid holds another number of values than the caller's 2 x 2.
+    t.iheader[column_count - 1] = 2;
+    EXPECT_EQ(geoload(text, t, small), imaging::kLoadSizeDisagrees);
+    EXPECT_EQ(small, std::vector<float>(4, -7));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+std::string double_bytes(const std::vector<double>& values) {
+    std::string out(values.size() * sizeof(double), '\0');
+    std::memcpy(out.data(), values.data(), out.size());
+    return out;
+}
+
+// Geosoft grids that are not already 4-byte reals by rows without scaling are
+// converted, their values scaled (stored / ZMULT + ZBASE), the northern row first.
+TEST(GeoLoad, GeosoftGridsOtherThanWorkingGridsAreConverted) {
+    testsupport::TempDir dir;
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv temp_env("TEMP", temp.path().string());
+    struct Case {
+        const char* what;
+        geosoft_test::RawHeader header;
+        std::string data;
+    };
+    geosoft_test::RawHeader shorts, doubles, scaled, by_columns;
+    shorts.es = 2;
+    shorts.sf = 1;
+    doubles.es = 8;
+    shorts.zbase = 100.0;
+    shorts.zmult = 10.0;
+    scaled.zmult = 10.0;
+    by_columns.kx = 2;
+    for (geosoft_test::RawHeader* h : {&shorts, &doubles, &scaled, &by_columns}) {
+        h->ne = 3;
+        h->nv = 2;
+    }
+    by_columns.ne = 2; // two values down each of three columns, from the north
+    by_columns.nv = 3;
+    const Case cases[] = {
+        {"2-byte integers, based and scaled", shorts, geosoft_test::short_bytes({10, 20, 30, 40, 50, 60})},
+        {"8-byte reals", doubles, double_bytes({1, 2, 3, 4, 5, 6})},
+        {"4-byte reals, scaled", scaled, geosoft_test::float_bytes({10, 20, 30, 40, 50, 60})},
+        {"4-byte reals by columns", by_columns, geosoft_test::float_bytes({1, 4, 2, 5, 3, 6})},
+    };
+    const std::vector<std::vector<float>> expected = {{104, 105, 106, 101, 102, 103}, {4, 5, 6, 1, 2, 3}, {4, 5, 6, 1, 2, 3}, {1, 2, 3, 4, 5, 6}};
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        const std::string name = geosoft_test::write_grid(dir, "g" + std::to_string(k) + ".grd", cases[k].header,
+                                                          cases[k].data);
+        GridHeaderRecords r;
+        ASSERT_EQ(read_grid_header(name, r.view()), 0);
+        std::vector<float> grid(6, -7);
+        ASSERT_EQ(geoload(name, r, grid), 0);
+        EXPECT_EQ(grid, expected[k]);
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    }
+}
+
+// What a load cannot do: each a status, the caller's array untouched.
+TEST(GeoLoad, FailuresLeaveTheArrayAsItWas) {
+    testsupport::TempDir dir;
+    testsupport::TempDir temp;
+    const std::string working = geosoft_test::write_real_grid(dir, "w.grd", 3, 2, 1, {1, 2, 3, 4, 5, 6});
+    const std::string text = dir.write("t.asc", "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                                                "NODATA_value -9999\n1 2 3\n4 5 6\n");
+    const std::string truncated = geosoft_test::write_real_grid(dir, "short.grd", 3, 2, 1, {1, 2, 3, 4, 5});
+    GridHeaderRecords wh, th;
+    ASSERT_EQ(read_grid_header(working, wh.view()), 0);
+    ASSERT_EQ(read_grid_header(text, th.view()), 0);
+    struct Case {
+        const char* what;
+        std::string name;
+        GridHeaderRecords header;
+        std::string temp_folder;
+        int32_t status;
+    };
+    GridHeaderRecords huge = wh;
+    huge.iheader[column_count - 1] = 65536;
+    huge.iheader[row_count - 1] = 65536;
+    const Case cases[] = {
+        {"the file ends before its values", truncated, wh, temp.path().string(), imaging::kLoadFailed},
+        {"no such file", dir.file("absent.grd"), wh, temp.path().string(), imaging::kLoadFailed},
+        {"more values than one call holds", working, huge, temp.path().string(), imaging::kLoadBadSize},
+        {"no temporary folder for a conversion", text, th, dir.file("no/such/folder"), imaging::kLoadNoTempName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ScopedEnv temp_env("TEMP", c.temp_folder);
+        GridHeaderRecords r = c.header;
+        std::vector<float> grid(6, -7);
+        EXPECT_EQ(geoload(c.name, r, grid), c.status);
+        EXPECT_EQ(grid, std::vector<float>(6, -7));
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    }
 }
 
 // RASHST over the window x1..x2, y1..y2 (none when all four are 0); its status.
@@ -305,6 +473,74 @@ TEST(RasHst, CountsBilBandsOverWindowsAndDropsZeroAnd255) {
     h[row_count] = 4; // more rows than the file holds
     ierr = rashst(name, rec, hist, x1, x2, y1, y2);
     EXPECT_EQ(ierr, imaging::kRasterUnreadable);
+    h[row_count] = 3;
+
+    // Each refusal from the raster above, counted whole or over x and y 0.5 to 2.5.
+    struct Refusal {
+        const char* what;
+        std::function<void(GridHeaderRecords&)> change;
+        std::string name;
+        bool window;
+        int32_t status;
+    };
+    const auto set = [](IH field, int32_t v) { return [=](GridHeaderRecords& r) { r.iheader[field - 1] = v; }; };
+    const Refusal refusals[] = {
+        {"a blank name", [](GridHeaderRecords&) {}, "  ", false, imaging::kRasterRefused},
+        {"not a byte raster", set(format_code, kFormatGeosoft), name, false, imaging::kRasterRefused},
+        {"no columns", set(column_count, 0), name, false, imaging::kRasterRefused},
+        {"no bands", set(band_count, 0), name, false, imaging::kRasterRefused},
+        {"a header size below 0", set(header_size, -1), name, false, imaging::kRasterRefused},
+        {"a channel reading band 0", set(row_trail_bytes, 0), name, false, imaging::kRasterRefused},
+        {"a window with no x spacing", [](GridHeaderRecords& r) { r.rheader[x_spacing - 1] = 0; }, name, true,
+         imaging::kRasterRefused},
+        {"a window of one row", [](GridHeaderRecords& r) { r.rheader[y_spacing - 1] = 4; }, name, true,
+         imaging::kRasterEmptyWindow},
+        {"no such file", [](GridHeaderRecords&) {}, dir.file("absent.bil"), false, imaging::kRasterUnreadable},
+    };
+    for (const Refusal& c : refusals) {
+        GridHeaderRecords changed = rec;
+        c.change(changed);
+        std::fill(hist.begin(), hist.end(), -7);
+        EXPECT_EQ(c.window ? rashst(c.name, changed, hist, 0.5, 2.5, 0.5, 2.5) : rashst(c.name, changed, hist),
+                  c.status)
+            << c.what;
+        EXPECT_EQ(hist[33], -7) << c.what;
+    }
+}
+
+// A fourth channel reads band IHDR(13) of an interleaved raster into a fourth
+// column; a PCI raster has three channels whatever IHDR(13) holds.
+TEST(RasHst, FourthChannelOfAnInterleavedRaster) {
+    testsupport::TempDir dir;
+    std::string bytes; // 2 x 2 cells, band b holding 100 + b
+    for (int r = 0; r < 2; ++r)
+        for (int b = 1; b <= 4; ++b) bytes += std::string(2, static_cast<char>(100 + b));
+    const std::string name = dir.write("b4.bil", bytes);
+    GridHeaderRecords rec = bil_headers(2, 2, 4, 1, 2, 3);
+    rec.iheader[ih_unused_13 - 1] = 4;
+    std::vector<int32_t> hist(4 * 4096, -7);
+    ASSERT_EQ(rashst(name, rec, hist), 0);
+    for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_EQ(hist[std::size_t(ch) * 4096 + 101 + ch], 4) << ch;
+        EXPECT_EQ(std::accumulate(hist.begin() + ch * 4096, hist.begin() + ch * 4096 + 256, 0), 4) << ch;
+    }
+
+    // PCI, one file per band: the fourth column is left alone.
+    const std::string pci = dir.write("r.pix", std::string(1024, ' '));
+    GridHeaderRecords p;
+    auto h = p.view();
+    h[format_code] = kFormatPci;
+    h[element_size] = 3;
+    h[column_count] = 2;
+    h[row_count] = 2;
+    h[band_count] = 1;
+    h.set_text(2, std::string(64, ' ') + "band1.raw");
+    dir.write("band1.raw", std::string(4, '\x09'));
+    h[ih_unused_13] = 1;
+    std::fill(hist.begin(), hist.end(), -7);
+    ASSERT_EQ(rashst(pci, p, hist), 0);
+    EXPECT_EQ(hist[9], 4);
+    EXPECT_EQ(hist[3 * 4096 + 9], -7);
 }
 
 TEST(RasHst, SamplesEvery4thColumnAnd2ndRowOfA2000By1000Raster) {
@@ -396,6 +632,10 @@ TEST(RasHst, ChannelsReadTheLastBandOfEachLayout) {
         EXPECT_EQ(hist[15], 4);
         EXPECT_EQ(hist[4096 + 1], 4);
         EXPECT_EQ(hist[2 * 4096 + 2], 4);
+        // A sixteenth band has no record to name its file.
+        h[band_count] = 16;
+        h[row_lead_bytes] = 16;
+        EXPECT_EQ(rashst(name, rec, hist), imaging::kRasterRefused);
     }
 }
 

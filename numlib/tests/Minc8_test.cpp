@@ -66,6 +66,13 @@ TEST(Minc8, NamesFollowTheOutputNameAndTheCurrentFolder) {
         {"/data/~scratch.grd", "/w", "/data/~scratch.grd", "/w/minc.log", "/w/~mincrt"},
         {"area.grd", "/w", "area.grd", "/w/minc.log", "/w/~mincrt"},
         {"/data/area.grd", std::nullopt, "/data/area.grd", "minc.log", "~mincrt"},
+        // A folder that already ends with "\\" takes no second separator.
+        {"", "C:\\w\\", "outfile.grd", "C:\\w\\minc.log", "C:\\w\\~mincrt"},
+        // No base name: nothing between the last separator and the extension,
+        // a name too short for an extension, or only blanks there.
+        {"C:\\g\\ab", "/w", "C:\\g\\ab", "/w/minc.log", "/w/~mincrt"},
+        {"a\\b", "/w", "a\\b", "/w/minc.log", "/w/~mincrt"},
+        {"C:\\g\\   .grd", "/w", "C:\\g\\   .grd", "/w/minc.log", "/w/~mincrt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outfile);
@@ -256,6 +263,7 @@ TEST(Minc8, ParameterFileThatCannotBeUsedIsLoggedAndLeftAside) {
         {"0 0 one 1 22 21 0\nt\n1 2\n1 2 3 4\n", " par file unreadable: not used"},
         {"0 0 1 1 0 21 0\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"}, // no columns
         {"0 0 -1 1 21 21 0\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"},
+        {"0 0 1 0 21 21 0\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"}, // y cell 0
         // A slash ends the first line's values: the rows and search keep no value.
         {"0 0 1 1 22 /\nt\n1 2\n1 2 3 4\n", " par file values invalid: not used"},
     };
@@ -282,6 +290,7 @@ TEST(Minc8, IterationLimitSearchCellsAndRotationFollowTheRules) {
         float rotation;
         int32_t maxit, l;
         float angle;
+        double dy = 1.0;
     };
     const float half_diagonal = std::sqrt(2.0f) / 2.0f;
     const Case cases[] = {
@@ -289,6 +298,8 @@ TEST(Minc8, IterationLimitSearchCellsAndRotationFollowTheRules) {
         {"limit 0", 0, 0.0f, 0.0f, 512, 1, 0.0f},
         {"limit 31", 31, 0.0f, 0.0f, 512, 1, 0.0f},
         {"search wider than the lattice", 0, 25.0f, 0.0f, 512, 1, 0.0f},
+        // 21 wide, 10.5 high: a search of 15 is taller than the lattice.
+        {"search taller than the lattice", 0, 15.0f, 0.0f, 512, 1, 0.0f, 0.5},
         {"search of half a cell diagonal", 0, half_diagonal, 0.0f, 512, 2, 0.0f},
         {"search of 3 cells", 0, 3.0f * std::sqrt(2.0f), 0.0f, 512, 4, 0.0f},
         {"rotation 0.05 is none", 0, 0.0f, 0.05f, 512, 1, 0.0f},
@@ -306,6 +317,7 @@ TEST(Minc8, IterationLimitSearchCellsAndRotationFollowTheRules) {
         call.status = c.status;
         call.search = c.search;
         call.rotation = c.rotation;
+        call.dy = c.dy;
         ASSERT_EQ(call.run(), 0);
         EXPECT_TRUE(std::filesystem::exists(dir.file("out.grd")));
         EXPECT_FALSE(std::filesystem::exists(dir.file("~mincrt.tmp")));
@@ -364,12 +376,37 @@ TEST(Minc8, NullArgumentsAreRefused) {
         EXPECT_EQ(c.status, numlib::kStatusInternalError) << "argument " << k;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd"))) << "argument " << k;
     }
+    // XYPREC null; then no status at all, when nothing is run.
+    for (const bool status : {true, false}) {
+        MincCall c;
+        RESET_MINC_STATE();
+        MINC8(c.outfile.c_str(), static_cast<int32_t>(c.outfile.size()), &c.x0, &c.y0, &c.dx, &c.dy, &c.nx, &c.ny,
+              &c.search, c.infile.c_str(), static_cast<int32_t>(c.infile.size()), &c.zchan, &c.dummy, &c.nchan,
+              status ? nullptr : &c.xyprec, &c.vmode, &c.kx, &c.zmin, &c.zmax, &c.rotation,
+              status ? &c.status : nullptr);
+        if (status) EXPECT_EQ(c.status, numlib::kStatusInternalError);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd"))) << status;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("minc.log"))) << status;
+    }
+    // MINC's own single-precision origin and cell sizes.
+    for (int k = 0; k < 4; ++k) {
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        const float x0 = 0.0f, y0 = 0.0f, dx = 1.0f, dy = 1.0f;
+        MincCall c;
+        RESET_MINC_STATE();
+        MINC(c.outfile.c_str(), static_cast<int32_t>(c.outfile.size()), p(&x0, 0), p(&y0, 1), p(&dx, 2), p(&dy, 3),
+             &c.nx, &c.ny, &c.search, c.infile.c_str(), static_cast<int32_t>(c.infile.size()), &c.zchan, &c.dummy,
+             &c.nchan, &c.vmode, &c.kx, &c.zmin, &c.zmax, &c.rotation, &c.status);
+        EXPECT_EQ(c.status, numlib::kStatusInternalError) << "argument " << k;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd"))) << "argument " << k;
+    }
 }
 
 // The signed logarithm keeps the sign of values below -1: a field of -50
-// everywhere comes back as -50, and one of +50 as +50.
+// everywhere comes back as -50, one of +50 as +50, and one of 0.5 (within
+// -1 to 1, which the transform leaves alone) as 0.5.
 TEST(Minc8, SignedLogarithmKeepsTheSignOfTheValues) {
-    for (const float level : {-50.0f, 50.0f}) {
+    for (const float level : {-50.0f, 50.0f, 0.5f}) {
         SCOPED_TRACE(level);
         testsupport::TempDir dir;
         testsupport::ScopedCurrentFolder here(dir.path());
@@ -388,7 +425,8 @@ TEST(Minc8, SignedLogarithmKeepsTheSignOfTheValues) {
         EXPECT_NEAR(call.zmax, level, 0.05f);
         const auto lines = log_lines(dir.file("minc.log"));
         ASSERT_GE(lines.size(), 22u);
-        EXPECT_EQ(lines[20], std::string(" Minimum value      ") + (level < 0 ? "-50.0000" : " 50.0000") + "  ");
+        EXPECT_EQ(lines[20], std::string(" Minimum value      ") +
+                                 (level < 0 ? "-50.0000" : level > 1 ? " 50.0000" : "  0.5000") + "  ");
     }
 }
 
@@ -677,6 +715,51 @@ TEST(Minc8, RotatedRunReproducesAPlane) {
         EXPECT_EQ(call.zmax, hi);
         EXPECT_EQ(grid.header.zmin, lo);
         EXPECT_EQ(grid.header.zmax, hi);
+    }
+}
+
+// Runs that end after the log is open: a status, no output grid, no working grid.
+TEST(Minc8, LatticesTooLargeAndDataThatCannotBeUsedAreAStatus) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin", random_points(60, 20, 20, 12, 20));
+    minc_test::write_points(dir, "nulls.bin", {{1.0, 1.0, -1e32f}, {9.0, 9.0, -1e32f}, {1.0, 9.0, -1e32f}});
+    struct Case {
+        const char* what;
+        void (*change)(MincCall&);
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"more than 2^28 columns", [](MincCall& c) { c.nx = (1 << 28) + 1; }, triangulation::kMincNoRecords},
+        {"rotated, the data wider than 2^28 cells",
+         [](MincCall& c) {
+             c.rotation = 30.0f;
+             c.dx = 1e-8;
+         },
+         triangulation::kMincNoRecords},
+        {"rotated, the data taller than 2^28 cells",
+         [](MincCall& c) {
+             c.rotation = 30.0f;
+             c.dy = 1e-8;
+         },
+         triangulation::kMincNoRecords},
+        {"rotated, no point file",
+         [](MincCall& c) {
+             c.rotation = 30.0f;
+             c.infile = "absent.bin";
+         },
+         triangulation::kMincNoDataFile},
+        {"only null values", [](MincCall& c) { c.infile = "nulls.bin"; }, triangulation::kMincNoFlags},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MincCall call;
+        c.change(call);
+        EXPECT_EQ(call.run(), c.status);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.grd")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("~mincrt0000.tmp")));
+        EXPECT_TRUE(std::filesystem::exists(dir.file("minc.log")));
+        std::filesystem::remove(dir.file("minc.log"));
     }
 }
 

@@ -7,6 +7,7 @@
 // the output read back independently by GDAL through an EHdr sidecar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,24 @@ TEST(Spln2g8, NullArgumentsAreRefused) {
         EXPECT_EQ(ier, triangulation::kSplnBadArguments) << "argument " << k;
         EXPECT_FALSE(std::filesystem::exists(c.outfile)) << "argument " << k;
     }
+    // The single-precision entry's own reals (origin, cell sizes, output cell
+    // sizes), then no status at all: nothing is run.
+    const float x0 = 1000.0f, y0 = 2000.0f, dx = 10.0f, dy = 10.0f, odx = 0.0f, ody = 0.0f;
+    for (int k = 0; k < 7; ++k) {
+        const auto p = [k](auto* pointer, int i) { return i == k ? nullptr : pointer; };
+        int32_t ier = 1;
+        SPLN2G(c.outfile.c_str(), static_cast<int32_t>(c.outfile.size()), p(&x0, 0), p(&y0, 1), p(&dx, 2), p(&dy, 3),
+               &c.nx, &c.ny, &c.radius, c.datafile.c_str(), static_cast<int32_t>(c.datafile.size()), &c.zchan,
+               &c.dummy, &c.nchan, &c.transform, &c.kx, &c.zmin, &c.zmax, &c.angle, p(&odx, 4), p(&ody, 5), &c.onx,
+               &c.ony, &c.misfit, &c.maxit, &c.factor, &c.weight, p(&ier, 6));
+        if (k < 6) EXPECT_EQ(ier, triangulation::kSplnBadArguments) << "argument " << k;
+        EXPECT_FALSE(std::filesystem::exists(c.outfile)) << "argument " << k;
+    }
+    SPLN2G8(c.outfile.c_str(), static_cast<int32_t>(c.outfile.size()), &c.x0, &c.y0, &c.dx, &c.dy, &c.nx, &c.ny,
+            &c.radius, c.datafile.c_str(), static_cast<int32_t>(c.datafile.size()), &c.zchan, &c.dummy, &c.nchan,
+            &c.xytype, &c.transform, &c.kx, &c.zmin, &c.zmax, &c.angle, &c.odx, &c.ody, &c.onx, &c.ony, &c.misfit,
+            &c.maxit, &c.factor, &c.weight, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(c.outfile));
 }
 
 TEST(Spln2g8, ReproducesLinearDataToFloatRounding) {
@@ -146,22 +165,29 @@ TEST(Spln2g8, ReproducesQuadraticDataClosely) {
         const double u = (x - 1000.0) / 100.0, v = (y - 2000.0) / 100.0;
         return 10.0 + 3.0 * u * u - 2.0 * u * v + 1.5 * v * v - 4.0 * v;
     };
-    Call c;
-    c.datafile = dir.file("points.bin");
-    c.outfile = dir.file("quadratic.grd");
-    write_points(c.datafile, random_points(2000, 1000.0, 2000.0, 300.0, 200.0, quadratic, 2), true);
-    ASSERT_EQ(c.run(), 0);
-    const Output out(c.outfile);
-    // The range is about 40; the smoothing bends the surface a little near the edges.
-    double worst = 0.0, sum = 0.0;
-    for (int32_t q = 0; q < out.ny(); ++q)
-        for (int32_t p = 0; p < out.nx(); ++p) {
-            const double e = std::fabs(out.at(p, q) - quadratic(out.x(p), out.y(q)));
-            worst = std::max(worst, e);
-            sum += e * e;
-        }
-    EXPECT_LT(std::sqrt(sum / (out.nx() * out.ny())), 0.01);
-    EXPECT_LT(worst, 0.05);
+    // 2000 points; and 20000 ordered from west to east, so that the points of
+    // the east come from the scratch file's later blocks (8192 points each).
+    auto ordered = random_points(20000, 1000.0, 2000.0, 300.0, 200.0, quadratic, 12);
+    std::sort(ordered.begin(), ordered.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+    for (const auto& points : {random_points(2000, 1000.0, 2000.0, 300.0, 200.0, quadratic, 2), ordered}) {
+        SCOPED_TRACE(points.size());
+        Call c;
+        c.datafile = dir.file("points.bin");
+        c.outfile = dir.file("quadratic.grd");
+        write_points(c.datafile, points, true);
+        ASSERT_EQ(c.run(), 0);
+        const Output out(c.outfile);
+        // The range is about 40; the smoothing bends the surface a little near the edges.
+        double worst = 0.0, sum = 0.0;
+        for (int32_t q = 0; q < out.ny(); ++q)
+            for (int32_t p = 0; p < out.nx(); ++p) {
+                const double e = std::fabs(out.at(p, q) - quadratic(out.x(p), out.y(q)));
+                worst = std::max(worst, e);
+                sum += e * e;
+            }
+        EXPECT_LT(std::sqrt(sum / (out.nx() * out.ny())), 0.01);
+        EXPECT_LT(worst, 0.05);
+    }
 }
 
 TEST(Spln2g8, EdgeCaseStatuses) {
@@ -191,12 +217,22 @@ TEST(Spln2g8, EdgeCaseStatuses) {
          kSplnTooFewPoints},
         {"no point file", {a, b, d}, [](Call& c) { c.datafile += ".absent"; }, kSplnTooFewPoints},
         {"channel beyond the record", {a, b, d}, [](Call& c) { c.zchan = 3; }, kSplnTooFewPoints},
+        {"channel 0", {a, b, d}, [](Call& c) { c.zchan = 0; }, kSplnTooFewPoints},
         {"one column", {a, b, d}, [](Call& c) { c.nx = 1; }, kSplnBadArguments},
+        {"one row", {a, b, d}, [](Call& c) { c.ny = 1; }, kSplnBadArguments},
         {"two columns are a lattice", {{1000, 2010, 1.0f}, {1005, 2100, 2.0f}, {1010, 2150, 3.0f}},
          [](Call& c) { c.nx = 2; }, 0},
         {"two rows are a lattice", {{1010, 2000, 1.0f}, {1100, 2005, 2.0f}, {1200, 2010, 3.0f}},
          [](Call& c) { c.ny = 2; }, 0},
         {"cell size 0", {a, b, d}, [](Call& c) { c.dy = 0.0; }, kSplnBadArguments},
+        {"cell size not finite", {a, b, d}, [](Call& c) { c.dx = INFINITY; }, kSplnBadArguments},
+        {"x origin not a number", {a, b, d}, [](Call& c) { c.x0 = NAN; }, kSplnBadArguments},
+        {"y origin not finite", {a, b, d}, [](Call& c) { c.y0 = -INFINITY; }, kSplnBadArguments},
+        {"an output larger than the machine's memory", {a, b, d},
+         [](Call& c) { c.odx = c.ody = 1e-4; },
+         triangulation::kSplnNoCouplings},
+        {"an output row of billions of nodes", {a, b, d}, [](Call& c) { c.odx = 1e-7; },
+         triangulation::kSplnNoCouplings},
         {"a lattice larger than the machine's memory", {a, b, d},
          [](Call& c) { c.nx = c.ny = 2000000000; },
          triangulation::kSplnNoCountArray},
@@ -287,6 +323,14 @@ TEST(Spln2g8, DefaultsAreWrittenBack) {
     EXPECT_EQ(c.weight, 2.0f);
     EXPECT_EQ(c.odx, 5.0);
     EXPECT_EQ(c.onx, 62);
+    EXPECT_EQ(c.ony, 21);
+    // The other way round: ODY larger than DY, ODX not positive.
+    c.odx = -5.0;
+    c.ody = 12.0;
+    ASSERT_EQ(c.run(), 0);
+    EXPECT_EQ(c.odx, 10.0);
+    EXPECT_EQ(c.ody, 10.0);
+    EXPECT_EQ(c.onx, 31);
     EXPECT_EQ(c.ony, 21);
 }
 
