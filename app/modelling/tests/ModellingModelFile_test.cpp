@@ -418,6 +418,26 @@ TEST(LayerBlending, ChangesAreSoftenedOverTheUpperLayersSoftness) {
     EXPECT_EQ(rock[5], 1.0f) << "softness 0: m = 1";
     EXPECT_EQ(fraction[5], 0.0f);
 
+    // A short run below the change: the blend is a third of the span from the top
+    // of the first ground cell to the bottom of that run (cells 1 to 5, 25 thick:
+    // 8.33, m = 2), not the softness; the next change blends with none (softness 0).
+    std::fill(cells.begin(), cells.end(), 3.0f);
+    cells[1] = cells[2] = 1.0f;
+    cells[3] = cells[4] = cells[5] = 2.0f;
+    softness[1] = 100.0f;
+    softness[2] = 0.0f;
+    std::fill(rock.begin(), rock.end(), 0.0f);
+    std::fill(fraction.begin(), fraction.end(), 0.0f);
+    blend_column(nz, cells.data(), nodes.data(), softness.data(), rock.data(), fraction.data());
+    EXPECT_EQ(rock[3], 1.0f);
+    EXPECT_FLOAT_EQ(fraction[3], 0.5f);
+    EXPECT_EQ(rock[4], 1.0f);
+    EXPECT_EQ(fraction[4], 0.0f);
+    EXPECT_EQ(rock[5], 0.0f);
+    EXPECT_EQ(rock[6], 2.0f);
+    EXPECT_EQ(fraction[6], 0.0f);
+    EXPECT_EQ(rock[7], 0.0f);
+
     // A change near the bottom: the blend stops at the last cell.
     std::fill(cells.begin(), cells.end(), 1.0f);
     cells[12] = 2.0f;
@@ -680,26 +700,38 @@ TEST_F(ModelCommand, AFailingReadOrWriteEndsTheRunWithoutTheClosingMessage) {
 }
 
 // The layer stage shows the progress bar from 0 to nx, one step and one yield
-// per x column, before the writer takes the bar over.
+// per x column, before the writer takes the bar over; a mesh wider than the
+// columns taken at a time has every column stacked and reported, in order.
 TEST_F(ModelCommand, TheLayerStageShowsItsProgressAndYieldsPerColumn) {
-    struct Bar final : items::ProgressBar {
-        std::vector<std::string> events;
-        void set_value(std::int32_t v) override { events.push_back("value " + std::to_string(v)); }
-        void set_maximum(std::int32_t m) override { events.push_back("maximum " + std::to_string(m)); }
-        void set_visible(bool v) override { events.push_back(v ? "shown" : "hidden"); }
-    } bar;
-    std::vector<std::size_t> yields;  // the bar's events when each yield came
-    ui->plan_save_file({true, dir.file("test.den"), 1});
-    ModelFileCommand c;
-    c.property_index = 1;
-    ASSERT_EQ(create_model_file(c, sampler, &bar, [&] { yields.push_back(bar.events.size()); }), 0);
-    std::vector<std::string> expected = {"value 0", "maximum 12", "shown"};
-    for (int i = 1; i <= 12; ++i) expected.push_back("value " + std::to_string(i));
-    ASSERT_GE(bar.events.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(bar.events.begin(), bar.events.begin() + static_cast<long>(expected.size())),
-              expected);
-    ASSERT_EQ(yields.size(), 12u);
-    for (std::size_t i = 0; i < yields.size(); ++i) EXPECT_EQ(yields[i], 4 + i) << "after the value of column " << i + 1;
+    for (const int nx : {12, 35}) {
+        SCOPED_TRACE(nx);
+        SetUp();
+        ui->calls.clear();
+        if (nx != 12)
+            ASSERT_TRUE(Module_UBC_model_defs::write_ubc_mesh(current_node().mesh_file, small_mesh(0, nx, 25, 2, 25, 140, 16, 5)));
+        struct Bar final : items::ProgressBar {
+            std::vector<std::string> events;
+            void set_value(std::int32_t v) override { events.push_back("value " + std::to_string(v)); }
+            void set_maximum(std::int32_t m) override { events.push_back("maximum " + std::to_string(m)); }
+            void set_visible(bool v) override { events.push_back(v ? "shown" : "hidden"); }
+        } bar;
+        std::vector<std::size_t> yields;  // the bar's events when each yield came
+        ui->plan_save_file({true, dir.file("test.den"), 1});
+        ModelFileCommand c;
+        c.property_index = 1;
+        ASSERT_EQ(create_model_file(c, sampler, &bar, [&] { yields.push_back(bar.events.size()); }), 0);
+        std::vector<std::string> expected = {"value 0", "maximum " + std::to_string(nx), "shown"};
+        for (int i = 1; i <= nx; ++i) expected.push_back("value " + std::to_string(i));
+        ASSERT_GE(bar.events.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(bar.events.begin(), bar.events.begin() + static_cast<long>(expected.size())),
+                  expected);
+        ASSERT_EQ(yields.size(), static_cast<std::size_t>(nx));
+        for (std::size_t i = 0; i < yields.size(); ++i) EXPECT_EQ(yields[i], 4 + i) << "after the value of column " << i + 1;
+        // The bottom cell of every column is in the second layer (rock 2).
+        const auto& cells = state().CellModel.model_cells;
+        for (int i = 1; i <= nx; ++i)
+            for (int j = 1; j <= 2; ++j) EXPECT_EQ(cells(i, j, 16), 2.0f) << i << " " << j;
+    }
 }
 
 // Without layers, or with layers but an empty rock-type table, the layer stage
