@@ -20,6 +20,7 @@
 #include "base/BasicNumbers.h"
 #include "base/ByteReader.h"
 #include "base/FileBytes.h"
+#include "common/foundation/Module_QORVBUtils.h"
 #include "common/foundation/ProgramState.h"
 
 #include <QAction>
@@ -733,6 +734,10 @@ TEST_F(DigitiseWindowTest, ReadingDigitisedDataAppendsOrReplacesAsAnswered) {
         {sections::kDigitiseSurface, 2, surface, platform::vbNo, discard, 2, 100},
         {sections::kDigitiseSurface, 2, surface, platform::vbYes, discard, 4, 30},
     };
+    // The folder of the files is the current one: a cancelled dialog keeps its
+    // "*.3dp", which names files there, and still reads nothing.
+    const Module_QORVBUtils::CurrentFolderGuard back_to_the_folder_before;
+    fs::current_path(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.present << " points, answer " << c.answer
                                         << (c.chosen ? " " + *c.chosen : std::string(" cancelled")));
@@ -1424,6 +1429,9 @@ TEST_F(DigitiseWindowTest, ASnappingFileReadFromTheMenuOrASessionFillsTheSnappin
     write_snap_file(second, "LITH");
     open();
     ASSERT_TRUE(form->Frame_drillhole_snap_options->isHidden());
+    // With the files' folder current a cancelled dialog's "*.3dd" names them.
+    const Module_QORVBUtils::CurrentFolderGuard back_to_the_folder_before;
+    fs::current_path(folder.path());
     for (const std::optional<std::string>& chosen : {std::optional<std::string>{}, std::optional<std::string>{folder.file("gone.3dd")}}) {
         ui->calls.clear();
         if (chosen)
