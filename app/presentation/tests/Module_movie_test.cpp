@@ -253,6 +253,10 @@ TEST_F(MovieTest, AMovieFileReadsBackEveryStoredFieldAndPythonReadsItsLayout) {
     move.View.scale = 3.0f;
     move.View.PanZ = 123456.7f;
     move.View.Rotation = {0, 0.7071067811865476, 0, 0.7071067811865476};
+    MovieEvent& slice = full_event(Module_movie::kClippingPlane);  // the last mode
+    slice.Description = "Slice";
+    slice.Param[4] = Module_movie::kTop;
+    slice.Param[5] = -50.0f;
     const Module_movie::State written = state();
 
     const std::string path = folder.file("round.3dm");
@@ -263,11 +267,11 @@ TEST_F(MovieTest, AMovieFileReadsBackEveryStoredFieldAndPythonReadsItsLayout) {
     Module_movie::read_movie_definitions(path, status);
     ASSERT_EQ(status, 0) << testing::PrintToString(ui->messages());
     const auto& s = state();
-    ASSERT_EQ(s.movie_event_count, 3);
+    ASSERT_EQ(s.movie_event_count, 4);
     EXPECT_FLOAT_EQ(s.movie_initial_view.scale, 4.0f);
     EXPECT_FLOAT_EQ(s.movie_initial_view.PanX, -1.5f);
     EXPECT_EQ(s.movie_initial_view.Rotation, written.movie_initial_view.Rotation);
-    for (std::size_t k = 1; k <= 3; ++k) {
+    for (std::size_t k = 1; k <= 4; ++k) {
         const MovieEvent& a = written.movie_events[k];
         const MovieEvent& b = s.movie_events[k];
         EXPECT_EQ(b.Description, a.Description) << k;
@@ -306,7 +310,7 @@ print(ev[10], int(ev[11]), [float(p) for p in ev[12:28]] == [p * 1.25 - 3 for p 
     ASSERT_TRUE(out.has_value());
     const auto lines = oracle::lines_of(*out);
     ASSERT_EQ(lines.size(), 4u) << *out;
-    EXPECT_EQ(lines[0], "91 91 3");
+    EXPECT_EQ(lines[0], "119 119 4");
     EXPECT_EQ(lines[1], "' .25 ' 'Turn, \"slowly\"' ' 0  2.5  2.5 '");
     EXPECT_EQ(lines[2], "4.0 [0.1, 0.2, 0.3, 0.9]");
     EXPECT_EQ(lines[3], "Geology\\Granite 1 True");

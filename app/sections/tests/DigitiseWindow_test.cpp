@@ -1147,8 +1147,18 @@ TEST_F(DigitiseWindowTest, ASessionWrittenInFullReadsBackEveryOption) {
         std::string path;
         ASSERT_TRUE(form->save_digitised_data(1, path));
         EXPECT_EQ(fs::path(path), folder.path() / "Section Digitising" / "A" / "B" / "Item.3dp");
-        const sections::DigitisingSession s =
-            sections::parse_session_file(base::read_file_text(sections::session_file_beside(path)));
+        const std::string def = base::read_file_text(sections::session_file_beside(path));
+        const sections::DigitisingSession s = sections::parse_session_file(def);
+        // The two flags are written as 1 or 0 (lines 7 and 8).
+        std::vector<std::string> def_lines;
+        for (std::size_t at = 0; at < def.size();) {
+            const std::size_t end = def.find("\r\n", at);
+            def_lines.push_back(def.substr(at, end - at));
+            at = end + 2;
+        }
+        ASSERT_GE(def_lines.size(), 8u);
+        EXPECT_EQ(def_lines[6], v.hole ? " 1 " : " 0 ");
+        EXPECT_EQ(def_lines[7], v.field ? " 1 " : " 0 ");
         EXPECT_EQ(s.ItemName, "Item");
         EXPECT_EQ(s.SnapToHole, v.hole ? 1 : 0);
         EXPECT_EQ(s.SnapToField, v.field ? 1 : 0);
@@ -1254,6 +1264,11 @@ TEST_F(DigitiseWindowTest, ThePointBoxesLineUpWithTheirLabels) {
     }
     for (QLineEdit* box : {form->Text_y, form->Text_z})
         EXPECT_EQ(box->geometry().left(), form->Text_x->geometry().left());
+    // "Stop Digitising" sits beside "Pause Digitising" on its row.
+    const QRect pause = in_window(form->Command_pause_digitising[0]), stop = in_window(form->Command_pause_digitising[1]);
+    EXPECT_EQ(stop.top(), pause.top());
+    EXPECT_GT(stop.left(), pause.right());
+    EXPECT_LT(stop.left() - pause.right(), 20);
     EXPECT_LT(form->Text_x->geometry().bottom(), form->Text_y->geometry().top());
     EXPECT_LT(form->Text_y->geometry().bottom(), form->Text_z->geometry().top());
     EXPECT_LT(form->Text_z->geometry().bottom(), form->Text_label->geometry().top());
