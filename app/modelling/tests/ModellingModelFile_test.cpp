@@ -734,6 +734,32 @@ TEST_F(ModelCommand, TheLayerStageShowsItsProgressAndYieldsPerColumn) {
     }
 }
 
+// A mesh one cell wide, long or deep is a mesh like any other: the run writes
+// one value per cell.
+TEST_F(ModelCommand, AMeshOfOneCellInADirectionIsWritten) {
+    const std::array<int, 3> sizes[] = {{12, 9, 1}, {1, 9, 16}, {12, 1, 16}, {1, 1, 1}};
+    for (const auto& [nx, ny, nz] : sizes) {
+        SCOPED_TRACE(testing::Message() << nx << " x " << ny << " x " << nz);
+        SetUp();
+        ui->calls.clear();
+        // Written by hand: the mesh definition of the node window asks for two cells at least.
+        std::ostringstream mesh;
+        mesh << nx << " " << ny << " " << nz << "\n0 0 140\n";
+        for (const auto& [n, width] : {std::pair{nx, 25}, std::pair{ny, 25}, std::pair{nz, 5}}) {
+            for (int c = 0; c < n; ++c) mesh << width << " ";
+            mesh << "\n";
+        }
+        std::ofstream(current_node().mesh_file) << mesh.str();
+        ui->plan_save_file({true, dir.file("thin.den"), 1});
+        ASSERT_EQ(run(0, 1), 0);
+        EXPECT_EQ(ui->messages().back(), "Model files have been created");
+        std::istringstream in(testsupport::TempDir::read(dir.file("thin.den")));
+        std::size_t values = 0;
+        for (double v; in >> v;) ++values;
+        EXPECT_EQ(values, static_cast<std::size_t>(nx * ny * nz));
+    }
+}
+
 // Without layers, or with layers but an empty rock-type table, the layer stage
 // is skipped: no cell is air and every cell holds the one value of cells
 // without a rock type.

@@ -251,6 +251,8 @@ TEST_F(MovieTest, AMovieFileReadsBackEveryStoredFieldAndPythonReadsItsLayout) {
     MovieEvent& move = full_event(Module_movie::kTranslate);
     move.Description = "Closer";
     move.View.scale = 3.0f;
+    move.View.PanX = -8.5f;
+    move.View.PanY = 42.25f;
     move.View.PanZ = 123456.7f;
     move.View.Rotation = {0, 0.7071067811865476, 0, 0.7071067811865476};
     MovieEvent& slice = full_event(Module_movie::kClippingPlane);  // the last mode
@@ -280,6 +282,8 @@ TEST_F(MovieTest, AMovieFileReadsBackEveryStoredFieldAndPythonReadsItsLayout) {
         EXPECT_EQ(b.Duration, a.Duration) << k;
         EXPECT_EQ(b.Mode, a.Mode) << k;
         EXPECT_FLOAT_EQ(b.View.scale, a.View.scale > 0 ? a.View.scale : 1.0f) << k;
+        EXPECT_EQ(b.View.PanX, a.View.PanX) << k;
+        EXPECT_EQ(b.View.PanY, a.View.PanY) << k;
         EXPECT_EQ(b.View.PanZ, a.View.PanZ) << k;
         // Doubles are written to 15 significant digits.
         for (std::size_t c = 0; c < 4; ++c) {
@@ -999,6 +1003,10 @@ TEST_F(MovieTest, ItemPathsFollowTheHierarchyWhateverTheOrderOfIndices) {
     EXPECT_EQ(Module_movie::find_item_by_path("top\\below"), 3);
     EXPECT_EQ(Module_movie::item_tree_path(5), "");
     EXPECT_EQ(Module_movie::item_tree_path(400), "");
+    // The first slot is a parent like any other.
+    name(1, "First", 0);
+    name(4, "Under first", 1);
+    EXPECT_EQ(Module_movie::item_tree_path(4), "First\\Under first");
     // A loop in the parents ends.
     name(10, "A", 11);
     name(11, "B", 10);
