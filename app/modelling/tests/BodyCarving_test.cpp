@@ -6,17 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/interpretation/Module_interpretation_csv.h"
 #include "app/interpretation/tests/InterpretationTestSupport.h"
 #include "app/modelling/Module_inversion_modelling.h"
+#include "app/blockmodel/Module_UBC_model_defs.h"
+#include "app/modelling/Module_inversion_modelling_mesh.h"
+#include "app/modelling/Module_inversion_modelling_model.h"
 #include "app/scene/Module_UBC_model_defs_state.h"
 #include "platform/ComponentRegistry.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
 namespace M = Module_inversion_modelling;
+namespace fs = std::filesystem;
 
 // A cube of side 40 centred on (east, north, top) with up to four named properties.
 std::string cube_row(const std::string& path, double east, const std::string& properties) {
@@ -162,6 +168,49 @@ TEST_F(BodyCarvingTest, RockTypeProperties) {
         EXPECT_EQ(modelling::carve_bodies_into_model(0, 0), 0) << c.what;
         EXPECT_EQ(rock(4, 4, 4), c.rock < 0 ? 9.0f : c.rock) << c.what;
         EXPECT_EQ(body(4, 4, 4), c.rock < 0 ? 0.0f : 1.0f) << c.what;
+    }
+}
+
+// The model file command with two overlapping bodies and the overlap answered
+// "No": the mesh copy written before the bodies stays, no model file is
+// written and no closing message follows. Answered "Yes", the file is written.
+TEST_F(BodyCarvingTest, AnOverlapAnsweredNoEndsTheModelFileAfterTheMeshCopy) {
+    bodies({{"A", cube_row("A", 1000, kGranite)}, {"B", cube_row("B", 1020, kBasalt)}});
+    M::MeshDefinitionRecord d;  // the fixture's 10 x 8 x 8 cells of 10 m
+    d.min_val = {960.0, 1960.0, 260.0, 0};
+    d.max_val = {1060.0, 2040.0, 340.0, 0};
+    d.cell_size = {10.0, 10.0, 10.0, 1};
+    d.num_cells = {10, 8, 8, 0};
+    d.add_padding_cells = 0;
+    Module_UBC_model_defs::UBCMeshDefinition mesh;
+    std::string message;
+    ASSERT_TRUE(M::determine_modelling_mesh(d, mesh, message)) << message;
+    testsupport::TempDir dir;
+    M::node_at(1).mesh_file = dir.file("in.msh");
+    ASSERT_TRUE(Module_UBC_model_defs::write_ubc_mesh(M::node_at(1).mesh_file, mesh));
+    M::NumericGridSampler sampler;
+    M::ModelFileCommand command;
+    command.property_index = 1;
+    command.use_topo = false;
+    command.overlap_action = 1;  // ask
+    for (const int answer : {platform::vbNo, platform::vbYes}) {
+        SCOPED_TRACE(answer);
+        ui->calls.clear();
+        const std::string model = dir.file(answer == platform::vbNo ? "no.den" : "yes.den");
+        ui->plan_save_file({true, model, 1});
+        ui->plan_message_answer(answer);
+        const std::int32_t status = M::create_model_file(command, sampler, nullptr, {});
+        EXPECT_TRUE(fs::exists(fs::path(model).replace_extension(".msh")));
+        EXPECT_EQ(ui->messages().front(), "The bodies 1 and 2 overlap. Continue processing?");
+        if (answer == platform::vbNo) {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(fs::exists(model));
+            EXPECT_EQ(ui->messages().size(), 1u);
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(fs::exists(model));
+            EXPECT_EQ(ui->messages().back(), "Model files have been created");
+        }
     }
 }
 

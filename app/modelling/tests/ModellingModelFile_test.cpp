@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/modelling/Module_inversion_modelling.h"
 #include "app/modelling/Module_inversion_modelling_mesh.h"
 #include "app/modelling/Module_inversion_modelling_model.h"
+#include "app/items/ProgressBar.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/OracleCommand.h"
 #include "testsupport/TempDir.h"
@@ -130,12 +132,87 @@ TEST(ColumnSurface, AnUnreadableGridStopsTheRun) {
     }
 }
 
+// A Surfer text grid of the plane z = 100 + 0.01 x - 0.02 y over x 0..150 and
+// y 0..100, nodes 10 apart.
+void write_plane_grid(const std::string& path) {
+    std::ostringstream out;
+    out << "DSAA\n16 11\n0 150\n0 100\n" << PlaneSampler::plane(0, 100) << " " << PlaneSampler::plane(150, 0) << "\n";
+    for (int r = 0; r <= 10; ++r) {
+        for (int c = 0; c <= 15; ++c) out << PlaneSampler::plane(10.0 * c, 10.0 * r) << " ";
+        out << "\n";
+    }
+    std::ofstream(path) << out.str();
+}
+
+// The sampler over the numeric library: a grid file is read at the column
+// centres (exact on a plane), with the topography offset; a grid not loaded
+// gives no values; a file that does not read as a grid is not taken.
+TEST(ColumnSurface, AGridFileIsSampledAtTheColumnCentres) {
+    testsupport::TempDir dir;
+    const std::string grid = dir.file("plane.grd");
+    write_plane_grid(grid);
+    UBCMeshDefinition mesh = small_mesh(0, 6, 20, 4, 20, 200, 3, 10);  // centres x 10..110, y 10..70
+    ModellingNode node;
+    node.grid_file[0] = grid;
+    node.sensor_height[0] = 10.0f;
+    NumericGridSampler sampler;
+    std::string message;
+    ASSERT_TRUE(column_surface(node, mesh, true, sampler, message)) << message;
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 4; ++j)
+            EXPECT_NEAR(mesh.topography(i, j), PlaneSampler::plane(mesh.centres_x(i), mesh.centres_y(j)) + 10.0, 1e-3)
+                << i << " " << j;
+    const float x[2] = {75, 500}, y[2] = {25, 25};
+    float z[2] = {0, 0};
+    std::int32_t ierr = 0;
+    sampler.GetGridValues(2, x, y, z, ierr);
+    EXPECT_GE(ierr, 0);
+    EXPECT_NEAR(z[0], PlaneSampler::plane(75, 25), 1e-3);
+    EXPECT_LE(z[1], -1e30f) << "outside the grid";
+
+    // Set again, the grid is not loaded until LoadGrid: no values.
+    sampler.set_gridfile(grid);
+    EXPECT_EQ(sampler.gridfile(), grid);
+    z[0] = 7.0f;
+    sampler.GetGridValues(1, x, y, z, ierr);
+    EXPECT_EQ(ierr, -1);
+    EXPECT_EQ(z[0], 7.0f);
+
+    // Through the window's loader: the node's grid loads; no grid or a file that
+    // is no grid gives -1, and the run stops on it.
+    init_modelling_node_table();
+    ThreeD_Graphic_Item item;
+    state().current_modelling_node = allocate_modelling_node(item);
+    std::int32_t status = 5;
+    current_node().grid_file[0] = grid;
+    load_grid_onto_form(sampler, 0, status);
+    EXPECT_EQ(status, 0);
+    const std::string junk = dir.file("junk.grd");
+    std::ofstream(junk) << "not a grid\n";
+    for (const std::string& file : {std::string(), junk}) {
+        SCOPED_TRACE(file);
+        current_node().grid_file[0] = file;
+        load_grid_onto_form(sampler, 0, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(sampler.gridfile(), "");
+    }
+    node.grid_file[0] = junk;
+    EXPECT_FALSE(column_surface(node, mesh, true, sampler, message));
+    EXPECT_EQ(message, "The topography grid cannot be read: " + junk);
+    reset_state();
+}
+
 TEST(ColumnSurface, CollinearSamplesTakeTheMean) {
     // One column wide: every sample on one line, no triangulation.
     std::vector<double> cx = {0, 5}, cy = {0, 5, 15, 25, 35};
     std::vector<float> surface = {10, -1e32f, 30, 50};
     ASSERT_TRUE(fill_blank_columns(1, 4, cx.data(), cy.data(), surface.data()));
     EXPECT_FLOAT_EQ(surface[1], 30.0f);
+    // Nothing blank: nothing changes.
+    std::vector<float> full = {10, -1e30f + 1e25f, 30, 50};
+    const std::vector<float> before = full;
+    ASSERT_TRUE(fill_blank_columns(1, 4, cx.data(), cy.data(), full.data()));
+    EXPECT_EQ(full, before);
 }
 
 // Blank fill on lattices: the fill triangulates only the samples the blank
@@ -341,6 +418,26 @@ TEST(LayerBlending, ChangesAreSoftenedOverTheUpperLayersSoftness) {
     EXPECT_EQ(rock[5], 1.0f) << "softness 0: m = 1";
     EXPECT_EQ(fraction[5], 0.0f);
 
+    // A short run below the change: the blend is a third of the span from the top
+    // of the first ground cell to the bottom of that run (cells 1 to 5, 25 thick:
+    // 8.33, m = 2), not the softness; the next change blends with none (softness 0).
+    std::fill(cells.begin(), cells.end(), 3.0f);
+    cells[1] = cells[2] = 1.0f;
+    cells[3] = cells[4] = cells[5] = 2.0f;
+    softness[1] = 100.0f;
+    softness[2] = 0.0f;
+    std::fill(rock.begin(), rock.end(), 0.0f);
+    std::fill(fraction.begin(), fraction.end(), 0.0f);
+    blend_column(nz, cells.data(), nodes.data(), softness.data(), rock.data(), fraction.data());
+    EXPECT_EQ(rock[3], 1.0f);
+    EXPECT_FLOAT_EQ(fraction[3], 0.5f);
+    EXPECT_EQ(rock[4], 1.0f);
+    EXPECT_EQ(fraction[4], 0.0f);
+    EXPECT_EQ(rock[5], 0.0f);
+    EXPECT_EQ(rock[6], 2.0f);
+    EXPECT_EQ(fraction[6], 0.0f);
+    EXPECT_EQ(rock[7], 0.0f);
+
     // A change near the bottom: the blend stops at the last cell.
     std::fill(cells.begin(), cells.end(), 1.0f);
     cells[12] = 2.0f;
@@ -386,6 +483,11 @@ TEST(LayerStack, AirLayersAndRockTypes) {
     }
     EXPECT_EQ(columns, 4);
     EXPECT_EQ(cells.model_cell_extras(kBlendRock, 1, 1, 6), 0.0f) << "a change below a rockless layer blends with none";
+    // Column surfaces that do not cover the mesh are a run-time failure.
+    for (const std::array<int, 2>& top : {std::array<int, 2>{1, 2}, std::array<int, 2>{2, 1}}) {
+        mesh.topography.redim({{1, top[0]}, {1, top[1]}});
+        EXPECT_THROW(stack_layers(node, mesh, cells, {}), std::out_of_range) << top[0] << " x " << top[1];
+    }
 }
 
 // ---- the command, end to end ----------------------------------------------------------------
@@ -516,6 +618,8 @@ TEST_F(ModelCommand, RefusalsWriteNothing) {
         {"missing mesh", [this] { current_node().mesh_file = dir.file("gone.msh"); }, 1,
          "The specified mesh file does not exist"},
         {"unreadable grid", [this] { sampler.loads = false; }, 1, "The topography grid cannot be read: topo.grd"},
+        {"property past the table", [] {}, 5,
+         "An error occurred while creating the requested model file: Subscript out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -566,6 +670,117 @@ TEST_F(ModelCommand, CancelledDialogWritesNothingAndSaysNothing) {
     EXPECT_NE(run(0, 1), 0);
     EXPECT_TRUE(ui->messages().empty());
     EXPECT_TRUE(fs::is_empty(dir.path()) || !fs::exists(dir.file("test.msh")));
+}
+
+// A mesh file that does not read ends the run with the reader's own message:
+// no dialog, no file, no closing message. A mesh copy that cannot be written
+// and a model file that cannot be written end it without the closing message.
+TEST_F(ModelCommand, AFailingReadOrWriteEndsTheRunWithoutTheClosingMessage) {
+    std::ofstream(current_node().mesh_file) << "not a mesh\n";
+    EXPECT_NE(run(0, 1), 0);
+    EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_NE(ui->messages()[0], "Model files have been created");
+
+    SetUp();
+    ui->calls.clear();
+    ui->plan_save_file({true, dir.file("missing/x.den"), 1});
+    EXPECT_NE(run(0, 1), 0);
+    EXPECT_FALSE(fs::exists(dir.file("missing/x.den")));
+    for (const std::string& m : ui->messages()) EXPECT_NE(m, "Model files have been created");
+
+    ui->calls.clear();
+    fs::create_directories(dir.file("taken.den"));  // the model's name is a folder's
+    ui->plan_save_file({true, dir.file("taken.den"), 1});
+    EXPECT_NE(run(0, 1), 0);
+    EXPECT_TRUE(fs::exists(dir.file("taken.msh"))) << "the mesh copy comes first";
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_EQ(ui->messages().back().rfind("An error occured while writing the model file: ", 0), 0u)
+        << ui->messages().back();
+}
+
+// The layer stage shows the progress bar from 0 to nx, one step and one yield
+// per x column, before the writer takes the bar over; a mesh wider than the
+// columns taken at a time has every column stacked and reported, in order.
+TEST_F(ModelCommand, TheLayerStageShowsItsProgressAndYieldsPerColumn) {
+    for (const int nx : {12, 35}) {
+        SCOPED_TRACE(nx);
+        SetUp();
+        ui->calls.clear();
+        if (nx != 12)
+            ASSERT_TRUE(Module_UBC_model_defs::write_ubc_mesh(current_node().mesh_file, small_mesh(0, nx, 25, 2, 25, 140, 16, 5)));
+        struct Bar final : items::ProgressBar {
+            std::vector<std::string> events;
+            void set_value(std::int32_t v) override { events.push_back("value " + std::to_string(v)); }
+            void set_maximum(std::int32_t m) override { events.push_back("maximum " + std::to_string(m)); }
+            void set_visible(bool v) override { events.push_back(v ? "shown" : "hidden"); }
+        } bar;
+        std::vector<std::size_t> yields;  // the bar's events when each yield came
+        ui->plan_save_file({true, dir.file("test.den"), 1});
+        ModelFileCommand c;
+        c.property_index = 1;
+        ASSERT_EQ(create_model_file(c, sampler, &bar, [&] { yields.push_back(bar.events.size()); }), 0);
+        std::vector<std::string> expected = {"value 0", "maximum " + std::to_string(nx), "shown"};
+        for (int i = 1; i <= nx; ++i) expected.push_back("value " + std::to_string(i));
+        ASSERT_GE(bar.events.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(bar.events.begin(), bar.events.begin() + static_cast<long>(expected.size())),
+                  expected);
+        ASSERT_EQ(yields.size(), static_cast<std::size_t>(nx));
+        for (std::size_t i = 0; i < yields.size(); ++i) EXPECT_EQ(yields[i], 4 + i) << "after the value of column " << i + 1;
+        // The bottom cell of every column is in the second layer (rock 2).
+        const auto& cells = state().CellModel.model_cells;
+        for (int i = 1; i <= nx; ++i)
+            for (int j = 1; j <= 2; ++j) EXPECT_EQ(cells(i, j, 16), 2.0f) << i << " " << j;
+    }
+}
+
+// A mesh one cell wide, long or deep is a mesh like any other: the run writes
+// one value per cell.
+TEST_F(ModelCommand, AMeshOfOneCellInADirectionIsWritten) {
+    const std::array<int, 3> sizes[] = {{12, 9, 1}, {1, 9, 16}, {12, 1, 16}, {1, 1, 1}};
+    for (const auto& [nx, ny, nz] : sizes) {
+        SCOPED_TRACE(testing::Message() << nx << " x " << ny << " x " << nz);
+        SetUp();
+        ui->calls.clear();
+        // Written by hand: the mesh definition of the node window asks for two cells at least.
+        std::ostringstream mesh;
+        mesh << nx << " " << ny << " " << nz << "\n0 0 140\n";
+        for (const auto& [n, width] : {std::pair{nx, 25}, std::pair{ny, 25}, std::pair{nz, 5}}) {
+            for (int c = 0; c < n; ++c) mesh << width << " ";
+            mesh << "\n";
+        }
+        std::ofstream(current_node().mesh_file) << mesh.str();
+        ui->plan_save_file({true, dir.file("thin.den"), 1});
+        ASSERT_EQ(run(0, 1), 0);
+        EXPECT_EQ(ui->messages().back(), "Model files have been created");
+        std::istringstream in(testsupport::TempDir::read(dir.file("thin.den")));
+        std::size_t values = 0;
+        for (double v; in >> v;) ++values;
+        EXPECT_EQ(values, static_cast<std::size_t>(nx * ny * nz));
+    }
+}
+
+// Without layers, or with layers but an empty rock-type table, the layer stage
+// is skipped: no cell is air and every cell holds the one value of cells
+// without a rock type.
+TEST_F(ModelCommand, WithoutLayersOrRockTypesNoCellIsAir) {
+    for (const bool no_rocks : {false, true}) {
+        SCOPED_TRACE(no_rocks ? "empty rock-type table" : "no layers");
+        SetUp();
+        if (no_rocks)
+            Module_UBC_model_defs::state().rock_type_count = 0;
+        else
+            current_node().layer_count = 0;
+        ui->calls.clear();
+        ui->plan_save_file({true, dir.file("flat.den"), 1});
+        ASSERT_EQ(run(0, 1), 0);
+        std::istringstream in(testsupport::TempDir::read(dir.file("flat.den")));
+        std::vector<double> values;
+        for (double v; in >> v;) values.push_back(v);
+        ASSERT_EQ(values.size(), 12u * 9u * 16u);
+        EXPECT_EQ(std::count(values.begin(), values.end(), values[0]), static_cast<long>(values.size()));
+        EXPECT_NE(values[0], -100.0) << "not the air value";
+    }
 }
 
 } // namespace

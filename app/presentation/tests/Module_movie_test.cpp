@@ -10,6 +10,7 @@
 #include "app/scene/ClipPlaneState.h"
 #include "app/view3d/AnimationCapture.h"
 #include "app/view3d/ViewInteraction.h"
+#include "common/foundation/ProgramState.h"
 #include "controls/treeview/VBTreeView.h"
 #include "platform/ScriptedUiServices.h"
 #include "testsupport/FileSizeLimit.h"
@@ -207,6 +208,15 @@ TEST_F(MovieTest, CopyGrowsTheListAndRefusesAMissingEvent) {
     Module_movie::copy_movie_event(40, 0, status);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui->messages().back(), "The event being copied does not exist");
+    // Onto itself nothing changes and the status is left alone.
+    status = 0;
+    const std::size_t said = ui->messages().size();
+    Module_movie::copy_movie_event(1, 1, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ui->messages().size(), said);
+    EXPECT_EQ(state().movie_events[1].Description, "spin");
+    Module_movie::copy_movie_event(1, -1, status);
+    EXPECT_EQ(status, -1);
 }
 
 MovieEvent& full_event(std::int32_t mode) {
@@ -241,8 +251,14 @@ TEST_F(MovieTest, AMovieFileReadsBackEveryStoredFieldAndPythonReadsItsLayout) {
     MovieEvent& move = full_event(Module_movie::kTranslate);
     move.Description = "Closer";
     move.View.scale = 3.0f;
+    move.View.PanX = -8.5f;
+    move.View.PanY = 42.25f;
     move.View.PanZ = 123456.7f;
     move.View.Rotation = {0, 0.7071067811865476, 0, 0.7071067811865476};
+    MovieEvent& slice = full_event(Module_movie::kClippingPlane);  // the last mode
+    slice.Description = "Slice";
+    slice.Param[4] = Module_movie::kTop;
+    slice.Param[5] = -50.0f;
     const Module_movie::State written = state();
 
     const std::string path = folder.file("round.3dm");
@@ -253,11 +269,11 @@ TEST_F(MovieTest, AMovieFileReadsBackEveryStoredFieldAndPythonReadsItsLayout) {
     Module_movie::read_movie_definitions(path, status);
     ASSERT_EQ(status, 0) << testing::PrintToString(ui->messages());
     const auto& s = state();
-    ASSERT_EQ(s.movie_event_count, 3);
+    ASSERT_EQ(s.movie_event_count, 4);
     EXPECT_FLOAT_EQ(s.movie_initial_view.scale, 4.0f);
     EXPECT_FLOAT_EQ(s.movie_initial_view.PanX, -1.5f);
     EXPECT_EQ(s.movie_initial_view.Rotation, written.movie_initial_view.Rotation);
-    for (std::size_t k = 1; k <= 3; ++k) {
+    for (std::size_t k = 1; k <= 4; ++k) {
         const MovieEvent& a = written.movie_events[k];
         const MovieEvent& b = s.movie_events[k];
         EXPECT_EQ(b.Description, a.Description) << k;
@@ -266,6 +282,8 @@ TEST_F(MovieTest, AMovieFileReadsBackEveryStoredFieldAndPythonReadsItsLayout) {
         EXPECT_EQ(b.Duration, a.Duration) << k;
         EXPECT_EQ(b.Mode, a.Mode) << k;
         EXPECT_FLOAT_EQ(b.View.scale, a.View.scale > 0 ? a.View.scale : 1.0f) << k;
+        EXPECT_EQ(b.View.PanX, a.View.PanX) << k;
+        EXPECT_EQ(b.View.PanY, a.View.PanY) << k;
         EXPECT_EQ(b.View.PanZ, a.View.PanZ) << k;
         // Doubles are written to 15 significant digits.
         for (std::size_t c = 0; c < 4; ++c) {
@@ -296,7 +314,7 @@ print(ev[10], int(ev[11]), [float(p) for p in ev[12:28]] == [p * 1.25 - 3 for p 
     ASSERT_TRUE(out.has_value());
     const auto lines = oracle::lines_of(*out);
     ASSERT_EQ(lines.size(), 4u) << *out;
-    EXPECT_EQ(lines[0], "91 91 3");
+    EXPECT_EQ(lines[0], "119 119 4");
     EXPECT_EQ(lines[1], "' .25 ' 'Turn, \"slowly\"' ' 0  2.5  2.5 '");
     EXPECT_EQ(lines[2], "4.0 [0.1, 0.2, 0.3, 0.9]");
     EXPECT_EQ(lines[3], "Geology\\Granite 1 True");
@@ -342,6 +360,14 @@ TEST_F(MovieTest, ABadMovieFileIsRefusedAndTheMovieInHandKept) {
         {"cut mid-event", join(std::vector<std::string>(lines.begin(), lines.begin() + 20))},
         {"1e999", with_line(3, "1e999")},
         {"empty", ""},
+        {"mode -1", with_line(9, "-1 ")},
+        {"two times", with_line(8, " 0  5 ")},
+        {"a time past a single", with_line(8, " 0  1e39  5 ")},
+        {"an event's pan not a number", with_line(11, "x")},
+        {"a rotation of three numbers", with_line(15, " 0  0  1 ")},
+        {"an item index past 32 bits", with_line(16, " 3E+09 ")},
+        {"an item action not a number", with_line(18, "abc")},
+        {"a parameter past a single", with_line(19, " 1E+39 ")},
     };
     for (const Case& c : cases) {
         const std::string path = folder.write("bad.3dm", c.bytes);
@@ -360,6 +386,18 @@ TEST_F(MovieTest, ABadMovieFileIsRefusedAndTheMovieInHandKept) {
     std::int32_t status = -1;
     Module_movie::read_movie_definitions(folder.write("v99.3dm", lf), status);
     EXPECT_EQ(status, 0);
+    // A stored scale of 0 or below reads as 1, for the initial view and an
+    // event's; a last line without its line end reads too.
+    auto unscaled_lines = lines;
+    unscaled_lines[2] = " 0 \r\n";    // the initial view's scale
+    unscaled_lines[10] = "-2\r\n";    // the event's
+    std::string unscaled = join(unscaled_lines);
+    unscaled.resize(unscaled.size() - 2);
+    Module_movie::read_movie_definitions(folder.write("unscaled.3dm", unscaled), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(state().movie_initial_view.scale, 1.0f);
+    EXPECT_EQ(state().movie_events[1].View.scale, 1.0f);
+    EXPECT_EQ(state().movie_events[1].Param[16], 0.0f);
     // A missing file says why and keeps the movie.
     Module_movie::read_movie_definitions(folder.file("none.3dm"), status);
     EXPECT_EQ(status, -1);
@@ -547,6 +585,12 @@ TEST_F(MovieTest, FrameEventsToggleShiftAndMoveClipPlanesAsTheExamplesSay) {
     add(Module_movie::kModifyItem, 0.0f, 0.0f).ItemIndex = -1;
     add(Module_movie::kModifyItem, 0.0f, 0.0f).ItemIndex = 5;
     add(Module_movie::kModifyItem, 0.0f, 0.0f).ItemIndex = 400;
+    // An item action other than toggle and translate does nothing.
+    MovieEvent& other = add(Module_movie::kModifyItem, 0.0f, 6.0f);
+    other.ItemIndex = 6;
+    other.ItemAction = 2;
+    other.Param[2] = 100.0f;
+    other.Param[3] = 1.0f;
     state().movie_frame_rate = 10;
     state().movie_frame_views.assign(61, view3d::ViewRecord{});
     std::vector<int> shown_changes;
@@ -575,6 +619,15 @@ TEST_F(MovieTest, FrameEventsToggleShiftAndMoveClipPlanesAsTheExamplesSay) {
     EXPECT_EQ(items[8].Show, 0);
     EXPECT_EQ(items[5].Shift[0], 0.0f);
     EXPECT_EQ(items[5].Show, -1);
+    EXPECT_EQ(items[6].Shift[0], 0.0f);
+    EXPECT_EQ(items[6].Show, -1);
+    // With no events (a count below 0 becomes 0) nothing is applied, not even the view.
+    state().movie_event_count = -2;
+    state().movie_frame_views[3].PanX = 9.0f;
+    view3d::current_view().PanX = 1.0f;
+    Module_movie::apply_movie_events_at_frame(3);
+    EXPECT_EQ(state().movie_event_count, 0);
+    EXPECT_EQ(view3d::current_view().PanX, 1.0f);
 }
 
 // Frame k covers the movie times (k/rate, (k+1)/rate]. An event acts in every
@@ -794,6 +847,25 @@ TEST_F(MovieTest, APlayIsRefusedWithoutEventsARateOrAValidList) {
         EXPECT_FALSE(Module_movie::start_movie_run(0, rate)) << rate;
         EXPECT_EQ(ui->messages().back(), "The frame rate is invalid") << rate;
     }
+    EXPECT_FALSE(Module_movie::start_movie_run(0, "3000000000"));
+    EXPECT_EQ(ui->messages().back(), "The frame rate is invalid");
+    // A rate that makes more frames than a count holds.
+    EXPECT_FALSE(Module_movie::start_movie_run(0, "2147483647"));
+    EXPECT_EQ(ui->messages().back(), "The length of the movie is too long");
+    // While the main window is busy, or a recording is open, nothing happens.
+    const std::size_t said = ui->messages().size();
+    program::state().busy_flag = program::kTrue;
+    EXPECT_FALSE(Module_movie::start_movie_run(0, "10"));
+    program::state().busy_flag = program::kFalse;
+    view3d::animation_capture().avi_recording = true;
+    EXPECT_FALSE(Module_movie::start_movie_run(0, "10"));
+    view3d::animation_capture().avi_recording = false;
+    EXPECT_EQ(ui->messages().size(), said);
+    // A recording whose file dialog is cancelled starts nothing.
+    EXPECT_FALSE(Module_movie::start_movie_run(1, "10"));
+    EXPECT_FALSE(view3d::animation_capture().movie_playing);
+    EXPECT_FALSE(view3d::view_interaction().animating);
+    EXPECT_TRUE(state().movie_frame_views.empty());
     add(Module_movie::kTranslate, 2, 1);  // its viewpoint never defined
     EXPECT_FALSE(Module_movie::start_movie_run(0, "10"));
     EXPECT_EQ(ui->messages().back(), "The viewpoint for event 2 has not been defined");
@@ -831,6 +903,25 @@ TEST_F(MovieTest, OneFramePerSecondIsARateAndAMovieWithoutARatePlaysAtTheDefault
             if (granite.Show != before) toggled.push_back(k);
         }
         EXPECT_EQ(toggled, std::vector<std::int32_t>{c.toggle_frame}) << "rate " << c.rate;
+    }
+}
+
+// A view event acts in the frames it holds a start or an end of a step in: one
+// starting inside a frame turns in that frame too; one lying wholly inside a
+// frame (neither end on it) does not turn the view at all.
+TEST_F(MovieTest, AViewEventStartingInsideAFrameTurnsInThatFrame) {
+    add(Module_movie::kRotate, 0.0f, 0.5f).Rotation = turn(90, 0, 0, 1);
+    add(Module_movie::kRotate, 0.5f, 1.0f).Rotation = turn(90, 0, 0, 1);
+    add(Module_movie::kRotate, 2.25f, 0.5f).Rotation = turn(90, 0, 0, 1);
+    state().movie_frame_rate = 1;
+    Module_movie::build_movie_frames(3);
+    const auto& views = state().movie_frame_views;
+    ASSERT_EQ(views.size(), 4u);
+    const double degrees[] = {0, 180, 270, 270};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const auto want = turn(degrees[k], 0, 0, 1);
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(std::fabs(views[k].Rotation[c]), std::fabs(want[c]), 1e-9) << "frame " << k << ", " << c;
     }
 }
 
@@ -912,6 +1003,10 @@ TEST_F(MovieTest, ItemPathsFollowTheHierarchyWhateverTheOrderOfIndices) {
     EXPECT_EQ(Module_movie::find_item_by_path("top\\below"), 3);
     EXPECT_EQ(Module_movie::item_tree_path(5), "");
     EXPECT_EQ(Module_movie::item_tree_path(400), "");
+    // The first slot is a parent like any other.
+    name(1, "First", 0);
+    name(4, "Under first", 1);
+    EXPECT_EQ(Module_movie::item_tree_path(4), "First\\Under first");
     // A loop in the parents ends.
     name(10, "A", 11);
     name(11, "B", 10);

@@ -18,7 +18,9 @@
 #include "app/sections/SectionsHost.h"
 #include "app/sections/tests/SnapHoleFixture.h"
 #include "base/BasicNumbers.h"
+#include "base/ByteReader.h"
 #include "base/FileBytes.h"
+#include "common/foundation/Module_QORVBUtils.h"
 #include "common/foundation/ProgramState.h"
 
 #include <QAction>
@@ -325,6 +327,20 @@ TEST_F(DigitiseWindowTest, TheSnapActionKeepsItsPairsWhilePointsExist) {
     form->Combo_drillhole_snap_action->setCurrentIndex(0);
     EXPECT_EQ(dig.snap_action, 1);
     EXPECT_TRUE(ui->messages().empty());
+    // In Surface mode choosing top and bottom shows "Close surface at edge";
+    // a refused switch shows it as the action in force has it.
+    dig.digitise_action = sections::kDigitiseSurface;
+    form->Combo_drillhole_snap_action->setCurrentIndex(2);
+    EXPECT_FALSE(form->Check_close_at_edge->isHidden());
+    add_point(0, 0, 0);
+    form->Combo_drillhole_snap_action->setCurrentIndex(0);
+    EXPECT_EQ(dig.snap_action, 3);
+    EXPECT_FALSE(form->Check_close_at_edge->isHidden());
+    sections::digitised_points().clear();
+    form->Combo_drillhole_snap_action->setCurrentIndex(0);
+    EXPECT_TRUE(form->Check_close_at_edge->isHidden());
+    dig.digitise_action = sections::kDigitisePoint;
+    ui->calls.clear();
     add_point(0, 0, 0);
     for (const std::int32_t held : {1, 3, 0}) {
         SCOPED_TRACE(held);
@@ -430,6 +446,27 @@ TEST_F(DigitiseWindowTest, GenerationIsRefusedBeforeThePointsAreDiscarded) {
     form->Command_drillhole_generate_surface->click();
     EXPECT_EQ(ui->messages().back(), "You need to select the field to snap to");
     EXPECT_EQ(sections::digitised_points().point_count(), 1);
+    // With a numeric field that no sample reaches: a No to the question keeps
+    // the points; a Yes discards them, and with no intercept nothing is saved.
+    form.reset();
+    OpenGL::drillhole_snap_set() = snaptest::make_set({{"DH1", 0.0, 0.0, 0.0, {0, 50, 90}, {1, 2, 1}}}, 0);
+    auto& dig = sections::digitising_state();
+    dig.snap_field_position = 1, dig.snap_field = 1, dig.snap_to_field = true;
+    dig.snap_operator = 0, dig.snap_threshold = 1000.0f;
+    open();
+    form->Text_section_name->setText("Deep");
+    ui->calls.clear();
+    ui->plan_message_answer(platform::vbNo);
+    form->Command_drillhole_generate_surface->click();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Do you wish to discard the existing digitised data?"});
+    EXPECT_EQ(sections::digitised_points().point_count(), 1);
+    ui->calls.clear();
+    ui->plan_message_answer(platform::vbYes);
+    form->Command_drillhole_generate_surface->click();
+    EXPECT_EQ(ui->messages(), (std::vector<std::string>{"Do you wish to discard the existing digitised data?",
+                                                        "No matching intercepts were found"}));
+    EXPECT_EQ(sections::digitised_points().point_count(), 0);
+    EXPECT_FALSE(fs::exists(folder.path() / "Section Digitising" / "Deep.def"));
 }
 
 TEST_F(DigitiseWindowTest, ATetrahedronDigitisedOnTheSectionBecomesAFacetItemOfTheReopenedModel) {
@@ -697,6 +734,10 @@ TEST_F(DigitiseWindowTest, ReadingDigitisedDataAppendsOrReplacesAsAnswered) {
         {sections::kDigitiseSurface, 2, surface, platform::vbNo, discard, 2, 100},
         {sections::kDigitiseSurface, 2, surface, platform::vbYes, discard, 4, 30},
     };
+    // The folder of the files is the current one: a cancelled dialog keeps its
+    // "*.3dp", which names files there, and still reads nothing.
+    const Module_QORVBUtils::CurrentFolderGuard back_to_the_folder_before;
+    fs::current_path(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.present << " points, answer " << c.answer
                                         << (c.chosen ? " " + *c.chosen : std::string(" cancelled")));
@@ -760,6 +801,13 @@ TEST_F(DigitiseWindowTest, SavingAsksBeforeOverwritingAndRefusesWithoutPoints) {
             EXPECT_EQ(file.xyz[0][2], 3.0);
         }
     }
+    // A file that cannot be written says so.
+    ui->calls.clear();
+    ui->plan_save_file({true, folder.file("no such folder/new.3dp"), 1});
+    form->menu_save_digitised_data->trigger();
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while writing the digitised data: ", 0), 0u)
+        << ui->messages()[0];
     // A cancelled dialog writes nothing.
     ui->calls.clear();
     fs::remove(target);
@@ -850,6 +898,31 @@ TEST_F(DigitiseWindowTest, TheZBarMovesThePointOrOffersToDropABadHole) {
         EXPECT_EQ(form->VScroll_z->value(), 0);
         EXPECT_TRUE(form->VScroll_z->isEnabled());
     }
+    // With top-and-bottom snapping a bottom cannot rise to its top: a beep, and
+    // the point stays. Without pairs the same step is made.
+    form.reset();
+    set.clear();
+    OpenGL::drillhole_snap_set() = snaptest::make_set({{"DH1", 0.0, 0.0, 100.0, {0, 10, 20, 30}, {1, 1, 1, 1}}}, 0);
+    for (const double z : {95.0, 85.0}) {  // depths 5 and 15
+        const std::int32_t i = set.add_point({0, 0, z, 0, 0, z});
+        set.point_type[static_cast<std::size_t>(i)] = 1;
+        set.hole_index[static_cast<std::size_t>(i)] = 1;
+    }
+    dig.step_distance = 10.0f;
+    dig.snap_action = 3;
+    open();
+    ui->calls.clear();
+    form->VScroll_z->setValue(-1);
+    EXPECT_EQ(ui->beep_count, 1);
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(set.points[2][2], 85.0);
+    EXPECT_EQ(form->VScroll_z->value(), 0);
+    EXPECT_TRUE(form->VScroll_z->isEnabled());
+    dig.snap_action = 1;
+    form->VScroll_z->setValue(-1);
+    EXPECT_EQ(ui->beep_count, 1);
+    EXPECT_NEAR(set.points[2][2], 95.0, 1e-9);
+    EXPECT_EQ(form->Text_z->text(), "95.0");
 }
 
 // A session naming a picking file that has gone says so and keeps the rest of
@@ -914,8 +987,17 @@ TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
     EXPECT_EQ(form->Text_snap_value->text(), "2.5");
     form->Combo_snap_value_operator->setCurrentIndex(1);
     EXPECT_EQ(dig.snap_operator, 1);
+    // Choosing the field again shows the stored "<=".
+    form->Combo_drillhole_snap_field->setCurrentIndex(-1);
+    form->Combo_drillhole_snap_field->setCurrentIndex(0);
+    EXPECT_EQ(form->Combo_snap_value_operator->currentIndex(), 1);
+    EXPECT_EQ(dig.snap_field_position, 1);
     form->Combo_snap_value_operator->setCurrentIndex(0);
     EXPECT_EQ(dig.snap_operator, 0);
+    form->Check_do_drillhole_snap_field->click();
+    EXPECT_TRUE(dig.snap_to_field);
+    form->Check_do_drillhole_snap_field->click();
+    EXPECT_FALSE(dig.snap_to_field);
 
     form.reset();
     install_lith_holes(holes, {0, 0xFFFFFF, 0x0000FF});  // white, the last colour there is
@@ -930,6 +1012,13 @@ TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
     EXPECT_EQ(dig.snap_value_colour, 0xFFFFFF);
     EXPECT_EQ(form->Text_section_name->text(), "ORE");
 
+    // The traces repaint only while snapping to holes.
+    form->Check_show_only_selected_intervals->click();
+    EXPECT_TRUE(dig.snap_traces_shown);
+    EXPECT_TRUE(dig.snap_holes_shown);
+    form->Check_show_only_selected_intervals->click();
+    EXPECT_FALSE(dig.snap_holes_shown);
+    EXPECT_EQ(now, 0);
     form->Check_do_drillhole_snap->click();
     EXPECT_TRUE(dig.snap_to_hole);
     EXPECT_FALSE(form->HScroll_x->isEnabled());
@@ -971,10 +1060,21 @@ TEST_F(DigitiseWindowTest, TheSnappingControlsStoreTheirChoices) {
 // below 1 or past the list's end, an operator other than "<=" becomes ">=",
 // and snapping to holes locks the x and y bars.
 TEST_F(DigitiseWindowTest, OpeningShowsTheStoredSnappingOptions) {
-    open();
-    EXPECT_TRUE(form->Frame_drillhole_snap_options->isHidden());
-    EXPECT_TRUE(form->Check_show_only_selected_intervals->isHidden());
-    EXPECT_TRUE(form->Check_show_only_selected_intervals_Orvelle->isHidden());
+    // No dataset, one without fields and one without samples: all hidden.
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        OpenGL::DrillholeSnapSet holes;
+        if (variant > 0) {
+            holes = snaptest::make_set({{"DH1", 0.0, 0.0, 0.0, {0, 50}, {1, 2}}}, 0);
+            (variant == 1 ? holes.FieldCount : holes.PointCount) = 0;
+        }
+        OpenGL::drillhole_snap_set() = holes;
+        form.reset();
+        open();
+        EXPECT_TRUE(form->Frame_drillhole_snap_options->isHidden());
+        EXPECT_TRUE(form->Check_show_only_selected_intervals->isHidden());
+        EXPECT_TRUE(form->Check_show_only_selected_intervals_Orvelle->isHidden());
+    }
     form.reset();
 
     install_lith_holes({{"DH1", 0.0, 0.0, 0.0, {0, 50, 90}, {1, 2, 1}}}, {0, 0x808080, 0x0000FF});
@@ -1047,8 +1147,18 @@ TEST_F(DigitiseWindowTest, ASessionWrittenInFullReadsBackEveryOption) {
         std::string path;
         ASSERT_TRUE(form->save_digitised_data(1, path));
         EXPECT_EQ(fs::path(path), folder.path() / "Section Digitising" / "A" / "B" / "Item.3dp");
-        const sections::DigitisingSession s =
-            sections::parse_session_file(base::read_file_text(sections::session_file_beside(path)));
+        const std::string def = base::read_file_text(sections::session_file_beside(path));
+        const sections::DigitisingSession s = sections::parse_session_file(def);
+        // The two flags are written as 1 or 0 (lines 7 and 8).
+        std::vector<std::string> def_lines;
+        for (std::size_t at = 0; at < def.size();) {
+            const std::size_t end = def.find("\r\n", at);
+            def_lines.push_back(def.substr(at, end - at));
+            at = end + 2;
+        }
+        ASSERT_GE(def_lines.size(), 8u);
+        EXPECT_EQ(def_lines[6], v.hole ? " 1 " : " 0 ");
+        EXPECT_EQ(def_lines[7], v.field ? " 1 " : " 0 ");
         EXPECT_EQ(s.ItemName, "Item");
         EXPECT_EQ(s.SnapToHole, v.hole ? 1 : 0);
         EXPECT_EQ(s.SnapToField, v.field ? 1 : 0);
@@ -1154,9 +1264,264 @@ TEST_F(DigitiseWindowTest, ThePointBoxesLineUpWithTheirLabels) {
     }
     for (QLineEdit* box : {form->Text_y, form->Text_z})
         EXPECT_EQ(box->geometry().left(), form->Text_x->geometry().left());
+    // "Stop Digitising" sits beside "Pause Digitising" on its row.
+    const QRect pause = in_window(form->Command_pause_digitising[0]), stop = in_window(form->Command_pause_digitising[1]);
+    EXPECT_EQ(stop.top(), pause.top());
+    EXPECT_GT(stop.left(), pause.right());
+    EXPECT_LT(stop.left() - pause.right(), 20);
     EXPECT_LT(form->Text_x->geometry().bottom(), form->Text_y->geometry().top());
     EXPECT_LT(form->Text_y->geometry().bottom(), form->Text_z->geometry().top());
     EXPECT_LT(form->Text_z->geometry().bottom(), form->Text_label->geometry().top());
 }
 
 } // namespace
+
+// "Add Points/Facets as Graphic Item": without usable data or without a name it
+// says so and saves nothing. A points item holds, between its type code and
+// its end code, one 18-byte record per point (code 105, the point size, the
+// display position); it takes the window's colour and transparency, goes
+// straight under "Section Digitising" for a parent of one backslash, and made
+// again it replaces itself. A parent element that already holds geometry is
+// refused. The session goes under the snapshot folder when there is one; a
+// session that cannot be written makes no item.
+TEST_F(DigitiseWindowTest, TheGraphicItemCommandChecksItsDataAndNameAndMakesPointItems) {
+    auto& dig = sections::digitising_state();
+    struct Refusal {
+        float mode;
+        int points, index;
+        const char* name;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {sections::kDigitisePoint, 2, 1, "Item", "There is no data to save"},
+        {sections::kDigitisePoint, 0, 0, "Item", "There is no data to save"},
+        {sections::kDigitiseSurface, 3, 0, "Item", "There is no data to save"},  // points but no facet
+        {sections::kDigitiseSurface, 3, 1, "Item", "There is no data to save"},
+        {sections::kDigitisePoint, 1, 0, "   ", "No name has been specified for displaying the data"},
+        {sections::kDigitisePoint, 3, 1, "", "No name has been specified for displaying the data"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(testing::Message() << "mode " << r.mode << ", " << r.points << " points, button " << r.index);
+        form.reset();
+        sections::digitised_points().clear();
+        dig.digitise_action = r.mode;
+        for (int i = 0; i < r.points; ++i)
+            add_point(i * 100.0, 0, 0);
+        open();
+        form->Text_section_name->setText(r.name);
+        ui->calls.clear();
+        form->Command_display_facets_Click(r.index);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{r.message});
+        EXPECT_FALSE(fs::exists(folder.path() / "Section Digitising" / "Item.def"));
+        EXPECT_EQ(item_named("Item"), -1);
+    }
+
+    form.reset();
+    sections::digitised_points().clear();
+    dig.digitise_action = sections::kDigitisePoint;
+    dig.view_point_size = 0.5f, dig.view_point_colour = 0x336699, dig.view_transparency = 0.25f;
+    add_point(10, 20, 30);
+    add_point(-40, 50.5, 60);
+    const fs::path snapshots = folder.path() / "snapshots";
+    fs::create_directories(snapshots);
+    sections::sections_host().snapshot_folder = [&] { return snapshots.string(); };
+    open();
+    form->Text_section_name->setText(" Picks ");
+    form->Text_section_parent->setText("\\");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ui->calls.clear();
+        form->Command_display_facets_Click(0);
+        EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        int named = 0;
+        for (std::size_t i = 1; i < item_list().size(); ++i)
+            named += item_list()[i].ChildOf >= 0 && trimmed_item_name(item_list()[i]) == "Picks";
+        EXPECT_EQ(named, 1);
+        const std::int32_t picks = item_named("Picks");
+        ASSERT_GT(picks, 0);
+        const ThreeD_Graphic_Item& item = item_list()[static_cast<std::size_t>(picks)];
+        EXPECT_EQ(item.ChildOf, form->base_index());
+        EXPECT_EQ(item.Type, sections::kDigitisedPointsItem);
+        ASSERT_EQ(item.BinaryDataLength, 2 + 18 * 2 + 2);
+        base::ByteReader r(item.BinaryData.data(), static_cast<std::size_t>(item.BinaryDataLength));
+        EXPECT_EQ(r.i16(), sections::kDigitisedPointsItem);
+        for (const std::array<float, 3> p : {std::array<float, 3>{10, 20, 30}, std::array<float, 3>{-40, 50.5f, 60}}) {
+            EXPECT_EQ(r.i16(), 105);
+            EXPECT_EQ(r.f32(), 0.5f);
+            for (const float v : p)
+                EXPECT_EQ(r.f32(), v);
+        }
+        EXPECT_EQ(r.i16(), 0);
+        EXPECT_FLOAT_EQ(item.RGB[0], 0x99 / 255.0f);
+        EXPECT_FLOAT_EQ(item.RGB[1], 0x66 / 255.0f);
+        EXPECT_FLOAT_EQ(item.RGB[2], 0x33 / 255.0f);
+        EXPECT_EQ(item.EmmissiveRGB, item.RGB);
+        EXPECT_EQ(item.Transparency, 0.25f);
+        EXPECT_TRUE(fs::exists(snapshots / "Section Digitising" / "Picks.3dp"));
+    }
+    // "Picks" holds geometry: it cannot be a parent.
+    form->Text_section_parent->setText("Picks");
+    form->Text_section_name->setText("Inner");
+    ui->calls.clear();
+    form->Command_display_facets_Click(0);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"The parent name you have specified contains an element: "
+                                                       "Picks which already has graphic data defined"});
+    EXPECT_EQ(item_named("Inner"), -1);
+    // A session folder that cannot be made: the write fails and no item is made.
+    form->Text_section_parent->clear();
+    base::write_file_atomic(snapshots / "blocked", "a file");
+    sections::sections_host().snapshot_folder = [&] { return (snapshots / "blocked").string(); };
+    ui->calls.clear();
+    form->Command_display_facets_Click(0);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages()[0].rfind("An error occurred while writing the digitised data: ", 0), 0u)
+        << ui->messages()[0];
+    EXPECT_EQ(item_named("Inner"), -1);
+}
+
+// A window opened before the model tree was there finds "Section Digitising"
+// when the command runs; with no tree at all the session is saved and no item
+// is made, silently.
+TEST_F(DigitiseWindowTest, TheGraphicItemFindsItsBaseItemOnlyOnceThereIsATree) {
+    add_point(1, 2, 3);
+    sections::sections_host().tree = {};
+    open();
+    ASSERT_LT(form->base_index(), 1);
+    form->Text_section_name->setText("Late");
+    form->Command_display_facets_Click(0);
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_TRUE(fs::exists(folder.path() / "Section Digitising" / "Late.def"));
+    EXPECT_EQ(item_named("Late"), -1);
+    sections::sections_host().tree = [this] { return tree; };
+    form->Command_display_facets_Click(0);
+    EXPECT_TRUE(ui->messages().empty());
+    const std::int32_t base = item_named("Section Digitising");
+    ASSERT_GT(base, 0);
+    EXPECT_EQ(form->base_index(), base);
+    ASSERT_GT(item_named("Late"), 0);
+    EXPECT_EQ(item_list()[static_cast<std::size_t>(item_named("Late"))].ChildOf, base);
+}
+
+// A drill-hole snapping file of one vertical hole at (0, 0) with two samples
+// and the one numeric field `field`.
+void write_snap_file(const std::string& path, const std::string& field) {
+    std::string out;
+    auto i32 = [&](std::int32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto f64 = [&](double v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto text = [&](const std::string& t) {
+        const auto n = static_cast<std::uint16_t>(t.size());
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        out += t;
+    };
+    for (const std::int32_t v : {1, 1, 2, 1, 0, 1000, 0, 0})  // holes, fields, samples, hole slots, -, stride, codes, -
+        i32(v);
+    text(""), text("DH1");
+    i32(1), i32(2);
+    for (const double depth : {0.0, 50.0})  // 0, x, y, z, depth, the field, 0
+        for (const double v : {0.0, 0.0, 0.0, -depth, depth, 1.0, 0.0})
+            f64(v);
+    for (const double used : {0.0, 1.0})  // collars
+        for (const double v : {0.0, 0.0, 0.0, 0.0, 0.0, used})
+            f64(v);
+    for (int h = 0; h < 2; ++h)  // directions
+        for (const double v : {0.0, 1.0, 0.0, 0.0, 0.0})
+            f64(v);
+    text(""), text(field);
+    for (int f = 2; f < OpenGL::DrillholeSnapSet::kFieldTableSize; ++f)
+        text("");
+    for (int k = 0; k < OpenGL::DrillholeSnapSet::kFieldTableSize + 4; ++k)  // code counts, reserved
+        i32(0);
+    base::write_file_atomic(path, out);
+}
+
+// "Read Drillhole Snapping File": a cancelled dialog or a missing file reads
+// nothing; a chosen file becomes the snapping data in use and the window shows
+// its field at once. A session naming the file in use does not read it again;
+// one naming another file that exists reads that one.
+TEST_F(DigitiseWindowTest, ASnappingFileReadFromTheMenuOrASessionFillsTheSnappingLists) {
+    const std::string first = folder.file("first.3dd"), second = folder.file("second.3dd");
+    write_snap_file(first, "GRADE");
+    write_snap_file(second, "LITH");
+    open();
+    ASSERT_TRUE(form->Frame_drillhole_snap_options->isHidden());
+    // With the files' folder current a cancelled dialog's "*.3dd" names them.
+    const Module_QORVBUtils::CurrentFolderGuard back_to_the_folder_before;
+    fs::current_path(folder.path());
+    for (const std::optional<std::string>& chosen : {std::optional<std::string>{}, std::optional<std::string>{folder.file("gone.3dd")}}) {
+        ui->calls.clear();
+        if (chosen)
+            ui->plan_open_file(platform::chosen(*chosen));
+        form->menu_read_drillhole_digitised_data->trigger();
+        const auto dialogs = ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile);
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].title, "Select the drillhole digitised data file to read");
+        EXPECT_EQ(dialogs[0].file.initial_name, "*.3dd");
+        EXPECT_TRUE(ui->messages().empty());
+        EXPECT_EQ(OpenGL::drillhole_snap_set().HoleCount, 0);
+        EXPECT_TRUE(form->Frame_drillhole_snap_options->isHidden());
+    }
+    ui->plan_open_file(platform::chosen(first));
+    form->menu_read_drillhole_digitised_data->trigger();
+    EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    EXPECT_EQ(fs::path(sections::digitising_state().snap_file_path), fs::path(first));
+    EXPECT_FALSE(form->Frame_drillhole_snap_options->isHidden());
+    ASSERT_EQ(form->Combo_drillhole_snap_field->count(), 1);
+    EXPECT_EQ(form->Combo_drillhole_snap_field->itemText(0), "GRADE");
+
+    const fs::path root = folder.path() / "Section Digitising";
+    fs::create_directories(root);
+    sections::DigitisingSession s;
+    s.DigitisingMode = sections::kDigitisePoint;
+    for (const std::string& picking : {sections::digitising_state().snap_file_path, second}) {
+        SCOPED_TRACE(picking);
+        OpenGL::drillhole_snap_set().FieldNames[1] = "EDITED";  // shows whether the file was read again
+        s.ItemName = "Holes";
+        s.PickingFile = picking;
+        base::write_file_atomic(root / "Holes.def", sections::session_file_text(s));
+        base::write_file_atomic(root / "Holes.3dp", "X,Y,Z, Type, HoleID, Name ! NumPoints = 1\r\n 1  2  3  0 -1  a\r\n");
+        form->load_digitising_list();
+        ASSERT_EQ(form->menu_digitising_file.size(), 1u);
+        form->menu_digitising_file[0]->trigger();
+        EXPECT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        EXPECT_EQ(form->Combo_drillhole_snap_field->itemText(0), picking == second ? "LITH" : "EDITED");
+    }
+    EXPECT_EQ(fs::path(sections::digitising_state().snap_file_path), fs::path(second));
+}
+
+// A session file of the older form (three display values, the snap action
+// alone, no parent line) leaves the view values, the separation, the operator
+// and the snap value as they were, and empties the parent name. "Read
+// Digitised Data" asks its question for the mode of the file's session.
+TEST_F(DigitiseWindowTest, AnOlderSessionKeepsTheValuesItDoesNotHold) {
+    auto& dig = sections::digitising_state();
+    dig.view_point_size = 0.75f, dig.view_point_colour = 0x00FF00, dig.view_transparency = 0.5f;
+    dig.snap_separation = 12.0f, dig.snap_operator = 1, dig.snap_threshold = 4.5f;
+    add_point(1, 1, 1);
+    open();
+    form->Text_section_parent->setText("Kept");
+    const std::string points = folder.file("old.3dp");
+    base::write_file_atomic(points, joined(tetrahedron_lines()));
+    base::write_file_atomic(folder.file("old.def"),
+                            "Old\r\n 2 \r\n .2  255  5 \r\n\r\n\r\n\r\n 0 \r\n 0 \r\n 0  40 \r\n 0  0 \r\n 2 \r\n");
+    // Point mode on screen, a surface session in the file: the discard question.
+    ui->plan_open_file(platform::chosen(points));
+    ui->plan_message_answer(platform::vbYes);
+    form->menu_read_digitised_data->trigger();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Do you wish to discard the existing digitised data?"});
+    EXPECT_EQ(dig.digitise_action, sections::kDigitiseSurface);
+    EXPECT_EQ(sections::digitised_points().point_count(), 4);
+    EXPECT_FLOAT_EQ(dig.point_size, 0.2f);
+    EXPECT_EQ(dig.colour, 255);
+    EXPECT_FLOAT_EQ(dig.snap_distance, 5.0f);
+    EXPECT_EQ(dig.snap_action, 2);
+    EXPECT_EQ(dig.snap_field, 40);  // no such field: no codes to choose from
+    EXPECT_EQ(dig.snap_field_categories, 0);
+    EXPECT_FLOAT_EQ(dig.view_point_size, 0.75f);
+    EXPECT_EQ(dig.view_point_colour, 0x00FF00);
+    EXPECT_FLOAT_EQ(dig.view_transparency, 0.5f);
+    EXPECT_FLOAT_EQ(dig.snap_separation, 12.0f);
+    EXPECT_EQ(dig.snap_operator, 1);
+    EXPECT_FLOAT_EQ(dig.snap_threshold, 4.5f);
+    EXPECT_EQ(form->Text_section_name->text(), "Old");
+    EXPECT_EQ(form->Text_section_parent->text(), "");
+}
