@@ -407,11 +407,14 @@ TEST_F(VBTreeViewEvents, ClicksOnTheNodesPicture) {
 TEST_F(VBTreeViewEvents, MouseEntersMovesAndLeaves) {
     const QPoint first = treetest::label_point(*tree_, 1);
     const QPoint second = treetest::label_point(*tree_, 4);
+    const QPoint none(-1, -1);  // the last point at the start and after a leave
+    move(none, Qt::NoButton);
     move(first, Qt::NoButton);
     move(first, Qt::NoButton);  // the same point again
     move(second, Qt::RightButton);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(area(), &leave);
+    move(none, Qt::LeftButton);
     move(first, Qt::NoButton);
     EXPECT_EQ(log_->only({"MouseEnter", "MouseMove", "MouseLeave"}),
               (Strings{"MouseEnter", "MouseMove 0 0", "MouseMove 2 0", "MouseLeave", "MouseEnter", "MouseMove 0 0"}));
@@ -421,6 +424,7 @@ TEST_F(VBTreeViewEvents, MouseEntersMovesAndLeaves) {
 TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
     struct Case {
         const char* name;
+        int32_t node;
         int16_t cancel_before;
         int16_t cancel_after;
         Qt::Key end_key;
@@ -428,14 +432,15 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
         Strings expected_events;
     };
     const std::vector<Case> cases = {
-        {"accepted", 0, 0, Qt::Key_Return, "Zulu", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"Zulu\""}},
-        {"cancelled after", 0, 1, Qt::Key_Return, "Delta", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"Zulu\""}},
-        {"abandoned", 0, 0, Qt::Key_Escape, "Delta", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"\""}},
-        {"cancelled before", 1, 0, Qt::Key_Return, "Delta", {"BeforeLabelEdit 4 0"}},
+        {"accepted", 4, 0, 0, Qt::Key_Return, "Zulu", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"Zulu\""}},
+        {"cancelled after", 4, 0, 1, Qt::Key_Return, "Delta", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"Zulu\""}},
+        {"abandoned", 4, 0, 0, Qt::Key_Escape, "Delta", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"\""}},
+        {"cancelled before", 4, 1, 0, Qt::Key_Return, "Delta", {"BeforeLabelEdit 4 0"}},
+        {"the first node", 1, 0, 0, Qt::Key_Return, "Zulu", {"BeforeLabelEdit 1 0", "AfterLabelEdit 1 0 \"Zulu\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tree_->setNodeText(4, QStringLiteral("Delta"));
+        tree_->setNodeText(c.node, QStringLiteral("Delta"));
         QObject context;
         QObject::connect(tree_, &VBTreeView::BeforeLabelEdit, &context,
                          [&](int32_t, int16_t* cancel) { *cancel = c.cancel_before; });
@@ -444,7 +449,7 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
             *text = QStringLiteral("changed by the handler");  // not applied
         });
         log_->clear();
-        const bool opened = tree_->StartLabelEdit(4);
+        const bool opened = tree_->StartLabelEdit(c.node);
         EXPECT_EQ(opened, c.cancel_before == 0);
         // A cancelled start opens no edit box at all.
         EXPECT_EQ(Access::native(*tree_)->editing(), opened);
@@ -458,7 +463,7 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !Access::native(*tree_)->editing(); }, 30000));
         }
         EXPECT_EQ(log_->only({"BeforeLabelEdit", "AfterLabelEdit"}), c.expected_events);
-        EXPECT_EQ(tree_->NodeText(4).toStdString(), c.expected_label);
+        EXPECT_EQ(tree_->NodeText(c.node).toStdString(), c.expected_label);
     }
 
     // No node, no edit: index 0, past the last node, and a node the handler deletes.
