@@ -164,6 +164,16 @@ TEST(ViewZoom, ZoomToScaleAndBackToTheWholeExtent) {
     EXPECT_EQ(v.visible_window, (MapRect{50, 150, 25, 75}));
     EXPECT_DOUBLE_EQ(v.pixel_size, 0.25);
     EXPECT_EQ(v.view_centre_x, 100);
+    // An extent wider than a square picture: the window is the extent's width
+    // over the scale, made as high as it is wide before the fit.
+    ViewState square = picture(100, 100);
+    square.picture_aspect = 1;
+    square.layout_extent = {0, 300, 0, 70};
+    scale = 2;
+    zoom_to_scale_window(square, scale, 150, 35);
+    const MapRect expected{75, 225, -40, 110};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(square.visible_window[i], expected[i]) << i;
+    EXPECT_DOUBLE_EQ(square.pixel_size, 1.5);
     // A scale of 1 or less, or one that is not finite, or a centre that is not
     // finite: the whole extent.
     struct Reset {
@@ -290,6 +300,11 @@ TEST(ViewBlock, PartialWindowsTruncateTowardZeroAndEmptyOnesDrawNothing) {
     EXPECT_FALSE(visible_block(v, nodes, 10, 5));
     v.visible_window = {20, 30, 0, 4};
     EXPECT_FALSE(visible_block(v, nodes, 10, 5));
+    // A window that only touches the outermost nodes does not overlap them.
+    for (const MapRect touching : {MapRect{-3, 0, 0, 4}, MapRect{9, 12, 0, 4}, MapRect{0, 9, -3, 0}, MapRect{0, 9, 4, 7}}) {
+        v.visible_window = touching;
+        EXPECT_FALSE(visible_block(v, nodes, 10, 5)) << touching[0] << " " << touching[1] << " " << touching[2];
+    }
     v.visible_window = {0, 4, 20, 30};  // above the grid
     EXPECT_FALSE(visible_block(v, nodes, 10, 5));
     v.visible_window = {0, 4, -30, -20};  // below it
@@ -434,6 +449,18 @@ TEST(ViewCoordTransform, WorkedCaseAndRefusals) {
         EXPECT_NEAR(x, o.s2, 1e-4);
         EXPECT_NEAR(y, o.t2, 1e-4);
     }
+
+    // A grid vector with a y part: (1, 2) -> (4, 6) is 5 long, shown 10 long
+    // straight north.
+    CoordDisplayTransform slanted;
+    ASSERT_EQ(define_coord_display_transform(slanted, 1, 2, 10, 20, 4, 6, 10, 30, grid_close, map_close), 0);
+    EXPECT_FLOAT_EQ(slanted.kx, 2);
+    EXPECT_NEAR(slanted.rotation, -90 + std::atan2(4.0, 3.0) * 180 / M_PI, 1e-4);
+    x = 4;
+    y = 6;
+    transform_coord_point(slanted, 1, x, y);
+    EXPECT_NEAR(x, 10, 1e-4);
+    EXPECT_NEAR(y, 30, 1e-4);
 
     // Points closer than 1, or not finite: both messages, the old transform kept.
     struct Bad {
