@@ -505,6 +505,13 @@ TEST_F(Locator, ReversedColoursAndEachRendererChangeThePicture) {
     // The 40 x 19 window in a 200 x 100 picture: wide, so the x offset is the margin.
     EXPECT_FLOAT_EQ(plain.xo, 10);
     EXPECT_NEAR(plain.yo, (100 - 180.0 * 19 / 39) / 2, 1e-4);
+    // A window of the picture's own aspect (2) counts as wide: the margin goes to x.
+    Call same_aspect{g};
+    same_aspect.x1 = 38;
+    ASSERT_EQ(same_aspect.run().status, 0);
+    EXPECT_FLOAT_EQ(same_aspect.xo, 10);
+    EXPECT_FLOAT_EQ(same_aspect.yo, 5);
+    EXPECT_FLOAT_EQ(same_aspect.sc, 180.0f / 38);
     // Colour order 2 hands the renderer mode -2: the ramp runs east to west.
     Call reversed{g};
     reversed.order = 2;
@@ -637,6 +644,16 @@ TEST_F(Locator, WholeFilesKeptBitmapsAndFilesThatAreNotGrids) {
               std::vector<std::string>({"The image could not be displayed. Check the grid limits and try again"}));
     EXPECT_EQ(unwritable.plan.pixel(100, 50), qRgb(255, 255, 255));
     EXPECT_EQ(temp_files(), 0u);
+
+    // A kept bitmap stays even when its name is a temporary the caller made.
+    Call kept_temp{g};
+    kept_temp.keep = true;
+    kept_temp.bitmap = UTIL::make_temp_file_name(Module_API_utilities::startup_folders().temp_folder, "~QR");
+    ASSERT_EQ(kept_temp.run().status, 0);
+    EXPECT_TRUE(fs::exists(kept_temp.bitmap));
+    EXPECT_EQ(temp_files(), 1u);
+    fs::remove(kept_temp.bitmap);
+    UTIL::forget_temp_file(kept_temp.bitmap);
 }
 
 // The kept bitmap holds the working grid, so its size shows the decimation step:
