@@ -122,6 +122,13 @@ TEST(VBTreeViewNodeTable, KeyLookupsAndTags) {
     EXPECT_EQ(status, -1);
     EXPECT_EQ(tree.GetNodeKey(2), QStringLiteral("k2"));
     EXPECT_EQ(tree.NodeTag(2), QStringLiteral("tag two"));
+    // The first and the last node keep tags as well.
+    tree.setNodeTag(1, QStringLiteral("tag one"));
+    tree.setNodeTag(3, QStringLiteral("tag three"));
+    EXPECT_EQ(tree.NodeTag(1), QStringLiteral("tag one"));
+    EXPECT_EQ(tree.NodeTag(3), QStringLiteral("tag three"));
+    EXPECT_EQ(tree.GetNodeKey(1), QStringLiteral("k1"));
+    EXPECT_EQ(tree.GetNodeKey(3), QStringLiteral("k3"));
     // Indexes outside 1 to NodeCount are no node; their setters do nothing.
     for (int32_t bad : {0, -1, 4}) {
         tree.setNodeTag(bad, QStringLiteral("x"));
