@@ -323,6 +323,17 @@ TEST_F(VBTreeViewEvents, SingleExpandOpensTheSelectedNodeAndClosesTheOneLeft) {
     click_label(5);  // a node without children opens nothing; the one left closes
     EXPECT_FALSE(tree_->NodeExpanded(4));
     EXPECT_FALSE(tree_->NodeExpanded(5));
+    // Clearing the tree leaves no node selected: reported, nothing to open.
+    log_->clear();
+    tree_->Clear();
+    EXPECT_EQ(log_->only({"NodeClick", "SelectionChanged"}), (Strings{"NodeClick 0", "SelectionChanged"}));
+    EXPECT_EQ(tree_->SelectedNode(), 0);
+    // The first node selected after that, with none left before it, opens.
+    const int32_t golf = tree_->AddNode(0, VBTreeView::rLast, "g", "Golf");
+    ASSERT_GT(tree_->AddNode(golf, VBTreeView::rLast, "h", "Hotel"), 0);
+    QApplication::processEvents();
+    click_label(golf);
+    EXPECT_TRUE(tree_->NodeExpanded(golf));
 }
 
 TEST_F(VBTreeViewEvents, DoubleClicks) {
