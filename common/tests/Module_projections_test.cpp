@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -429,6 +430,12 @@ TEST_F(Locator, NarrowWindowAndMissingRegistration) {
                        yo, sc, vx, vy, 512, status);
     ASSERT_EQ(ui->messages().size(), 1u);
     EXPECT_EQ(ui->messages()[0], "The specified grid limits were not valid");
+    // As narrow in y only: refused the same way.
+    x_min = 1, x_max = 10, y_min = 2, y_max = 2.05;
+    display_grid_image(g, "", 2, colour_mode, 1, 2, "", false, "", true, true, x_min, x_max, y_min, y_max, plan, 10, xo,
+                       yo, sc, vx, vy, 512, status);
+    ASSERT_EQ(ui->messages().size(), 2u);
+    EXPECT_EQ(ui->messages()[1], "The specified grid limits were not valid");
     // A picture without registration: status -1, nothing drawn, no message.
     QImage photo(10, 10, QImage::Format_RGB32);
     photo.fill(Qt::black);
@@ -437,7 +444,7 @@ TEST_F(Locator, NarrowWindowAndMissingRegistration) {
     display_grid_image(dir.file("p.png"), "", 2, colour_mode, 1, 2, "", false, "", true, true, x_min, x_max, y_min,
                        y_max, plan, 10, xo, yo, sc, vx, vy, 512, status);
     EXPECT_EQ(status, -1);
-    EXPECT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(ui->messages().size(), 2u);
     EXPECT_EQ(plan.pixel(50, 50), qRgb(255, 255, 255));
     EXPECT_EQ(temp_files(), 0u);
 }
@@ -459,7 +466,17 @@ TEST_F(Locator, RegisteredRasterIsDrawnWhereItLies) {
     EXPECT_EQ(plan.pixel(100, 100), qRgb(0, 0, 255));
     EXPECT_EQ(plan.pixel(static_cast<int>((-5 - vx) * sc + xo), static_cast<int>((vy - 20) * sc + yo)),
               qRgb(255, 255, 255));
+
+    // A window wholly off the raster: a failure status, no message, nothing drawn.
+    x_min = 100, x_max = 140, y_min = 100, y_max = 140;
+    status = 0;
+    display_grid_image(dir.file("p.png"), "", 2, colour_mode, 1, 2, "", false, "", true, true, x_min, x_max, y_min,
+                       y_max, plan, 10, xo, yo, sc, vx, vy, 512, status);
+    EXPECT_LT(status, 0);
+    EXPECT_TRUE(ui->messages().empty());
+    EXPECT_EQ(plan.pixel(100, 100), qRgb(255, 255, 255));
 }
+
 
 
 // One call of the locator picture: the locator's own settings, changed field by
@@ -488,6 +505,13 @@ TEST_F(Locator, ReversedColoursAndEachRendererChangeThePicture) {
     // The 40 x 19 window in a 200 x 100 picture: wide, so the x offset is the margin.
     EXPECT_FLOAT_EQ(plain.xo, 10);
     EXPECT_NEAR(plain.yo, (100 - 180.0 * 19 / 39) / 2, 1e-4);
+    // A window of the picture's own aspect (2) counts as wide: the margin goes to x.
+    Call same_aspect{g};
+    same_aspect.x1 = 38;
+    ASSERT_EQ(same_aspect.run().status, 0);
+    EXPECT_FLOAT_EQ(same_aspect.xo, 10);
+    EXPECT_FLOAT_EQ(same_aspect.yo, 5);
+    EXPECT_FLOAT_EQ(same_aspect.sc, 180.0f / 38);
     // Colour order 2 hands the renderer mode -2: the ramp runs east to west.
     Call reversed{g};
     reversed.order = 2;
@@ -605,6 +629,31 @@ TEST_F(Locator, WholeFilesKeptBitmapsAndFilesThatAreNotGrids) {
     }
     EXPECT_TRUE(ui->messages().empty());
     EXPECT_EQ(temp_files(), 0u);
+
+    // A kept bitmap that cannot be written: the renderer's failure is shown, the
+    // window is not overwritten and the working grid is gone.
+    Call unwritable{g};
+    unwritable.keep = true;
+    unwritable.bitmap = dir.file("no-such-folder/kept.bmp");
+    unwritable.x0 = -10, unwritable.x1 = 49, unwritable.y0 = -5, unwritable.y1 = 24;
+    unwritable.run();
+    EXPECT_LT(unwritable.status, 0);
+    EXPECT_EQ(std::vector<double>({unwritable.x0, unwritable.x1, unwritable.y0, unwritable.y1}),
+              std::vector<double>({-10, 49, -5, 24}));
+    EXPECT_EQ(ui->messages(),
+              std::vector<std::string>({"The image could not be displayed. Check the grid limits and try again"}));
+    EXPECT_EQ(unwritable.plan.pixel(100, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(temp_files(), 0u);
+
+    // A kept bitmap stays even when its name is a temporary the caller made.
+    Call kept_temp{g};
+    kept_temp.keep = true;
+    kept_temp.bitmap = UTIL::make_temp_file_name(Module_API_utilities::startup_folders().temp_folder, "~QR");
+    ASSERT_EQ(kept_temp.run().status, 0);
+    EXPECT_TRUE(fs::exists(kept_temp.bitmap));
+    EXPECT_EQ(temp_files(), 1u);
+    fs::remove(kept_temp.bitmap);
+    UTIL::forget_temp_file(kept_temp.bitmap);
 }
 
 // The kept bitmap holds the working grid, so its size shows the decimation step:
@@ -673,6 +722,33 @@ TEST_F(Locator, GridIsDrawnOverItsOwnExtentAndWindowsAreChecked) {
     EXPECT_EQ(off.plan.pixel(100, 50), white);
     EXPECT_EQ(ui->messages(), std::vector<std::string>({"The specified grid limits were not valid",
                                                         "The image could not be displayed. Check the grid limits and try again"}));
+    EXPECT_EQ(temp_files(), 0u);
+}
+
+// A float GeoTIFF holds data values: it is shown as a grid (through a working
+// grid of the window) over the extent its registration gives.
+TEST_F(Locator, FloatGeoTiffIsShownAsAGridWhereItLies) {
+    const int w = 8, h = 6;
+    std::string bytes(static_cast<size_t>(w * h * 4), '\0');
+    for (int i = 0; i < w * h; ++i) {
+        const float v = static_cast<float>(i % w);
+        std::memcpy(bytes.data() + 4 * i, &v, 4);
+    }
+    dir.write("src.flt", bytes);
+    dir.write("src.hdr", "ncols 8\nnrows 6\nxllcorner 0\nyllcorner 0\ncellsize 1\nbyteorder LSBFIRST\n");
+    run_ok("gdal_translate -q -a_ullr 100 60 180 0 '" + dir.file("src.flt") + "' '" + dir.file("f.tif") + "'");
+    Call c{dir.file("f.tif")};
+    c.x0 = 80, c.x1 = 200, c.y0 = 0, c.y1 = 60;
+    ASSERT_EQ(c.run().status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_TRUE(ui->messages().empty());
+    // Inside the nodes' extent (105..175 x 5..55) the picture is coloured,
+    // west of it (x 90) white.
+    const auto column = [&](double x) { return static_cast<int>((x - c.vx) * c.sc + c.xo); };
+    const int row = static_cast<int>((c.vy - 30) * c.sc + c.yo);
+    EXPECT_EQ(c.plan.pixel(column(90), row), qRgb(255, 255, 255));
+    EXPECT_NE(c.plan.pixel(column(110), row), qRgb(255, 255, 255));
+    EXPECT_NE(c.plan.pixel(column(170), row), qRgb(255, 255, 255));
+    EXPECT_NE(c.plan.pixel(column(110), row), c.plan.pixel(column(170), row));
     EXPECT_EQ(temp_files(), 0u);
 }
 

@@ -8,7 +8,8 @@
 // and Click, and only then is the node selected, so the selection change that
 // follows reports SelectionChanged without a second NodeClick. A press on a
 // check box toggles it at once and never reaches the tree; right and middle
-// presses never reach the tree either, so they do not select.
+// presses never reach the tree either, so they do not select; nor do the side
+// buttons, which raise no event at all.
 #include "controls/treeview/NativeTreeWidget.h"
 #include "controls/treeview/VBTreeView.h"
 #include "controls/treeview/VirtualKeys.h"
@@ -170,7 +171,9 @@ void VBTreeView::toggle_check(NativeTreeItem* item) {
 bool VBTreeView::mouse_press(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const int16_t button = Branwick::button_of(event->button());
-    if (button == 0) return false;
+    // A side button is none the control reports, and the tree must not select
+    // on it either.
+    if (button == 0) return true;
     edit_timer_->stop();
     raise_mouse(kMouseDown, button, event->modifiers(), point);
     if (!tree_) return true;
@@ -201,7 +204,7 @@ bool VBTreeView::mouse_press(QMouseEvent* event) {
 bool VBTreeView::mouse_release(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const int16_t button = Branwick::button_of(event->button());
-    if (button == 0) return false;
+    if (button == 0) return true;
     const bool consumed = press_consumed_;
     press_consumed_ = false;
 
@@ -241,7 +244,8 @@ bool VBTreeView::mouse_double_click(QMouseEvent* event) {
     const int16_t button = Branwick::button_of(event->button());
     edit_timer_->stop();
     delayed_edit_item_ = 0;
-    if (button != 1 && button != 2) return false;
+    // The tree would take any other double click as a press and select.
+    if (button != 1 && button != 2) return true;
     press_consumed_ = true;
     if (!tree_) return true;
     const HitInfo hit = tree_->hit_test(point);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -48,6 +49,10 @@ TEST(ViewFit, TiesAndDegenerateRangesAndRefusals) {
         {{0, 400, 0, -5}, false, 0.0},
         {{kNaN, 400, 0, 200}, false, 0.0},
         {{0, kInf, 0, 200}, false, 0.0},
+        {{0, 400, kNaN, 200}, false, 0.0},
+        {{0, 400, 0, kInf}, false, 0.0},
+        {{-1e308, 1e308, 0, 200}, false, 0.0},  // a width beyond a double's range governs: refused
+        {{0, 400, -1e308, 1e308}, false, 0.0},  // the same for the height
         {{0, 2, 0, 0.5}, true, 0.005},   // a height below 1 still gives the data aspect (4): the width governs
     };
     for (const Case& c : cases) {
@@ -65,12 +70,24 @@ TEST(ViewFit, TiesAndDegenerateRangesAndRefusals) {
 }
 
 TEST(ViewFit, ZoomedWindowSurvivesAFitOnlyAwayFromScalesZeroAndOne) {
-    for (const double zoom : {0.0, 1.0, 2.0}) {
+    struct Case {
+        double zoom;
+        MapRect window;
+        bool survives;
+    };
+    const Case cases[] = {
+        {0.0, {10, 20, 10, 20}, false},
+        {1.0, {10, 20, 10, 20}, false},
+        {2.0, {10, 20, 10, 20}, true},
+        {2.0, {10, 20, 20, 20}, false},  // an empty window is reset whatever the scale
+        {2.0, {10, 20, 20, 10}, false},
+    };
+    for (const Case& c : cases) {
         ViewState v = picture(100, 100);
-        v.zoom_scale = zoom;
-        v.visible_window = {10, 20, 10, 20};
+        v.zoom_scale = c.zoom;
+        v.visible_window = c.window;
         set_picture_layout_using_grid_limits(v, {0, 100, 0, 100}, 0, 0);
-        if (zoom == 2.0) {
+        if (c.survives) {
             EXPECT_EQ(v.visible_window, (MapRect{10, 20, 10, 20}));
             EXPECT_EQ(v.zoom_scale, 2.0);
         } else {
@@ -103,7 +120,8 @@ TEST(ViewFit, FitVisibleWindowPadsToTheAspectOrResets) {
         EXPECT_EQ(strip.visible_window, (MapRect{-450, 550, 0, 10}));
         EXPECT_EQ(strip.zoom_scale, 3.0);
     }
-    for (const MapRect bad : {MapRect{5, 5, 0, 1}, MapRect{0, 1, kNaN, 1}, MapRect{0, kInf, 0, 1}}) {
+    for (const MapRect bad : {MapRect{5, 5, 0, 1}, MapRect{0, 1, kNaN, 1}, MapRect{0, kInf, 0, 1}, MapRect{0, 1, 1, 1},
+                              MapRect{0, 1, 0, kInf}}) {
         v.zoom_scale = 3;
         v.visible_window = bad;
         v.pixel_size = 7;
@@ -111,6 +129,23 @@ TEST(ViewFit, FitVisibleWindowPadsToTheAspectOrResets) {
         EXPECT_EQ(v.visible_window, v.layout_extent);
         EXPECT_EQ(v.zoom_scale, 1.0);
         EXPECT_EQ(v.pixel_size, 7.0);  // not changed
+    }
+    // No picture to fit to (no aspect, no width or no height): reset as well.
+    struct NoPicture {
+        int32_t w, h;
+        float aspect;
+    };
+    for (const NoPicture& n : {NoPicture{200, 100, 0.0f}, NoPicture{0, 100, 2.0f}, NoPicture{200, 0, 2.0f}}) {
+        ViewState none = picture(n.w, n.h);
+        none.picture_aspect = n.aspect;
+        none.layout_extent = {0, 200, 0, 100};
+        none.zoom_scale = 3;
+        none.pixel_size = 7;
+        none.visible_window = {0, 100, 0, 100};
+        fit_visible_window(none);
+        EXPECT_EQ(none.visible_window, none.layout_extent) << n.w << " " << n.h << " " << n.aspect;
+        EXPECT_EQ(none.zoom_scale, 1.0);
+        EXPECT_EQ(none.pixel_size, 7.0);
     }
 }
 
@@ -129,9 +164,26 @@ TEST(ViewZoom, ZoomToScaleAndBackToTheWholeExtent) {
     EXPECT_EQ(v.visible_window, (MapRect{50, 150, 25, 75}));
     EXPECT_DOUBLE_EQ(v.pixel_size, 0.25);
     EXPECT_EQ(v.view_centre_x, 100);
-    for (const double small : {0.8, kNaN}) {
-        scale = small;
-        zoom_to_scale_window(v, scale, 100, 50);
+    // An extent wider than a square picture: the window is the extent's width
+    // over the scale, made as high as it is wide before the fit.
+    ViewState square = picture(100, 100);
+    square.picture_aspect = 1;
+    square.layout_extent = {0, 300, 0, 70};
+    scale = 2;
+    zoom_to_scale_window(square, scale, 150, 35);
+    const MapRect expected{75, 225, -40, 110};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(square.visible_window[i], expected[i]) << i;
+    EXPECT_DOUBLE_EQ(square.pixel_size, 1.5);
+    // A scale of 1 or less, or one that is not finite, or a centre that is not
+    // finite: the whole extent.
+    struct Reset {
+        double scale, cx, cy;
+    };
+    for (const Reset& r : {Reset{0.8, 100, 50}, Reset{1, 100, 50}, Reset{kNaN, 100, 50}, Reset{kInf, 100, 50},
+                           Reset{4, kNaN, 50}, Reset{4, 100, kInf}}) {
+        zoom_to_scale_window(v, scale = 4, 100, 50);
+        scale = r.scale;
+        zoom_to_scale_window(v, scale, r.cx, r.cy);
         EXPECT_EQ(scale, 1.0);  // written back
         EXPECT_EQ(v.visible_window, v.layout_extent);
         EXPECT_EQ(v.view_centre_x, 200);
@@ -180,6 +232,12 @@ TEST(ViewImageLimits, EmptyWindowsAreRefusedAndTallOnesWidened) {
     ASSERT_TRUE(apply_image_limits(v, {0, 50, 0, 100}));  // taller than 2:1, widened to 200 wide
     EXPECT_EQ(v.visible_window, (MapRect{-75, 125, 0, 100}));
     EXPECT_DOUBLE_EQ(v.zoom_scale, 2.0);
+    // Before any layout there is no picture to fit to: the window is the (empty)
+    // extent and the scale stays 1.
+    ViewState bare;
+    ASSERT_TRUE(apply_image_limits(bare, {0, 50, 0, 100}));
+    EXPECT_EQ(bare.visible_window, bare.layout_extent);
+    EXPECT_EQ(bare.zoom_scale, 1.0);
 }
 
 TEST(ViewResize, WindowFollowsThePictureAtTheSameScale) {
@@ -191,6 +249,17 @@ TEST(ViewResize, WindowFollowsThePictureAtTheSameScale) {
     EXPECT_EQ(v.view_centre_x, 300);
     EXPECT_EQ(v.picture_width, 400);
     EXPECT_DOUBLE_EQ(v.pixel_size, 2);
+    // Growing the height moves ymin and ymax alike.
+    follow_picture_resize(v, 400, 300);
+    EXPECT_EQ(v.visible_window, (MapRect{-100, 700, -100, 500}));
+    EXPECT_EQ(v.view_centre_y, 200);
+    // A view never fitted has no scale to keep: only the size is taken.
+    ViewState bare = picture(300, 200);
+    bare.visible_window = {0, 600, 0, 400};
+    follow_picture_resize(bare, 400, 100);
+    EXPECT_EQ(bare.visible_window, (MapRect{0, 600, 0, 400}));
+    EXPECT_EQ(bare.picture_width, 400);
+    EXPECT_EQ(bare.picture_height, 100);
 }
 
 TEST(ViewBlock, WholeExtentStretchesEveryBitmapPixelOverTheFittedArea) {
@@ -231,8 +300,37 @@ TEST(ViewBlock, PartialWindowsTruncateTowardZeroAndEmptyOnesDrawNothing) {
     EXPECT_FALSE(visible_block(v, nodes, 10, 5));
     v.visible_window = {20, 30, 0, 4};
     EXPECT_FALSE(visible_block(v, nodes, 10, 5));
+    // A window that only touches the outermost nodes does not overlap them.
+    for (const MapRect touching : {MapRect{-3, 0, 0, 4}, MapRect{9, 12, 0, 4}, MapRect{0, 9, -3, 0}, MapRect{0, 9, 4, 7}}) {
+        v.visible_window = touching;
+        EXPECT_FALSE(visible_block(v, nodes, 10, 5)) << touching[0] << " " << touching[1] << " " << touching[2];
+    }
+    v.visible_window = {0, 4, 20, 30};  // above the grid
+    EXPECT_FALSE(visible_block(v, nodes, 10, 5));
+    v.visible_window = {0, 4, -30, -20};  // below it
+    EXPECT_FALSE(visible_block(v, nodes, 10, 5));
+    v.visible_window = {0, 4, 3, 3};
+    EXPECT_FALSE(visible_block(v, nodes, 10, 5));
+    v.visible_window = {0, kNaN, 0, 4};
+    EXPECT_FALSE(visible_block(v, nodes, 10, 5));
     v.visible_window = {0, 9, 0, 4};
-    EXPECT_FALSE(visible_block(v, {0, 9, 0, 4, 0, 1}, 10, 5));  // no spacing
+    // Headers that give no cells: no spacing either way, spacings not finite,
+    // no columns or rows.
+    for (const auto& [bad, nx, ny] : {std::tuple{std::array<double, 6>{0, 9, 0, 4, 0, 1}, 10, 5},
+                                      std::tuple{std::array<double, 6>{0, 9, 0, 4, 1, 0}, 10, 5},
+                                      std::tuple{std::array<double, 6>{0, 9, 0, 4, kInf, 1}, 10, 5},
+                                      std::tuple{std::array<double, 6>{0, 9, 0, 4, 1, kInf}, 10, 5},
+                                      std::tuple{nodes, 0, 5}, std::tuple{nodes, 10, 0}})
+        EXPECT_FALSE(visible_block(v, bad, nx, ny)) << bad[4] << " " << bad[5] << " " << nx << " " << ny;
+    // A window past the last column or row that the header's counts hold.
+    v.visible_window = {5.2, 8.2, 0, 4};
+    EXPECT_FALSE(visible_block(v, nodes, 3, 5));
+    v.visible_window = {0, 9, 3.2, 4};
+    EXPECT_FALSE(visible_block(v, nodes, 10, 2));
+    v.visible_window = {0, 9, 0, 4};
+    v.pixel_size = 0;
+    EXPECT_FALSE(visible_block(v, nodes, 10, 5));
+    v.pixel_size = 0.03;
     v.pixel_size = 1000;  // the whole grid under one pixel
     EXPECT_FALSE(visible_block(v, nodes, 10, 5));
 }
@@ -243,6 +341,9 @@ TEST(ViewBlock, ABlockMustCoverAWholePixelEachWay) {
     v.pixel_size = 2;
     v.visible_window = {-100, 100, -0.5, 399.5};
     EXPECT_FALSE(visible_block(v, {0, 0, 0, 199, 1, 1}, 1, 200));
+    // One row half a pixel high (and 100 wide): nothing.
+    v.visible_window = {-0.5, 199.5, -200, 200};
+    EXPECT_FALSE(visible_block(v, {0, 99, 0, 0, 1, 1}, 100, 1));
     // One row exactly one pixel high (and 50 wide): drawn.
     v.pixel_size = 1;
     v.visible_window = {-0.5, 99.5, -100, 100};
@@ -296,6 +397,14 @@ TEST(ViewCoordTransform, WorkedCaseAndRefusals) {
     transform_coord_point(t, -1, x, y);
     EXPECT_NEAR(x, 10, 1e-4);
     EXPECT_NEAR(y, 0, 1e-4);
+    // Any direction but -1 maps grid to display.
+    for (const int32_t direction : {0, 2}) {
+        x = 10;
+        y = 0;
+        transform_coord_point(t, direction, x, y);
+        EXPECT_NEAR(x, 100, 1e-4) << direction;
+        EXPECT_NEAR(y, 220, 1e-4) << direction;
+    }
 
     // A display vector up and to the left (-x, +y): a turn of -135 degrees.
     CoordDisplayTransform left_up;
@@ -329,7 +438,7 @@ TEST(ViewCoordTransform, WorkedCaseAndRefusals) {
     struct One {
         double y0, t0, s2, t2;
     };
-    for (const One& o : {One{0, 5, 10, 5}, One{0, 0, 20, 0}, One{0, 0, 0, 10}, One{0, 0, 10, 10}}) {
+    for (const One& o : {One{0, 5, 10, 5}, One{0, 0, 20, 0}, One{0, 0, 0, 10}, One{0, 0, 10, 10}, One{0, 0, 0, -10}}) {
         CoordDisplayTransform single;
         ASSERT_EQ(define_coord_display_transform(single, 0, o.y0, 0, o.t0, 10, o.y0, o.s2, o.t2, grid_close, map_close),
                   0);
@@ -341,13 +450,25 @@ TEST(ViewCoordTransform, WorkedCaseAndRefusals) {
         EXPECT_NEAR(y, o.t2, 1e-4);
     }
 
+    // A grid vector with a y part: (1, 2) -> (4, 6) is 5 long, shown 10 long
+    // straight north.
+    CoordDisplayTransform slanted;
+    ASSERT_EQ(define_coord_display_transform(slanted, 1, 2, 10, 20, 4, 6, 10, 30, grid_close, map_close), 0);
+    EXPECT_FLOAT_EQ(slanted.kx, 2);
+    EXPECT_NEAR(slanted.rotation, -90 + std::atan2(4.0, 3.0) * 180 / M_PI, 1e-4);
+    x = 4;
+    y = 6;
+    transform_coord_point(slanted, 1, x, y);
+    EXPECT_NEAR(x, 10, 1e-4);
+    EXPECT_NEAR(y, 30, 1e-4);
+
     // Points closer than 1, or not finite: both messages, the old transform kept.
     struct Bad {
         double x2, s2;
         bool grid, map;
     };
     const Bad bad[] = {{0.5, 500, true, false}, {10, 100.5, false, true}, {0.5, 100.5, true, true},
-                       {kNaN, 500, true, false}, {10, kInf, false, true}};
+                       {kNaN, 500, true, false}, {10, kInf, false, true}, {1e200, 500, true, false}};
     for (const Bad& b : bad) {
         CoordDisplayTransform kept = t;
         EXPECT_EQ(define_coord_display_transform(kept, 0, 0, 100, 200, b.x2, 0, b.s2, 200, grid_close, map_close), -1);

@@ -5,6 +5,7 @@
 
 #include "controls/treeview/VirtualKeys.h"
 
+#include <QImage>
 #include <QLineEdit>
 
 #include <functional>
@@ -112,14 +113,45 @@ TEST_F(VBTreeViewEvents, CheckBoxClickTogglesOnceAndKeepsTheSelection) {
 TEST_F(VBTreeViewEvents, RightAndMiddleClicksDoNotSelect) {
     struct Case {
         Qt::MouseButton button;
-        const char* code;
+        Strings expected;
     };
-    for (const Case& c : {Case{Qt::RightButton, "2"}, Case{Qt::MiddleButton, "4"}}) {
+    // A side button is none of the three the control reports: no event at all.
+    const std::vector<Case> cases = {
+        {Qt::RightButton, {"MouseDown 2 2", "MouseUp 2 2", "Click"}},
+        {Qt::MiddleButton, {"MouseDown 4 2", "MouseUp 4 2", "Click"}},
+        {Qt::XButton1, {}},
+    };
+    for (const Case& c : cases) {
         log_->clear();
-        QTest::mouseClick(area(), c.button, Qt::ControlModifier, treetest::label_point(*tree_, 2 + (c.code[0] == '4')));
-        const std::string code = c.code;
-        EXPECT_EQ(log_->only(kClickEvents), (Strings{"MouseDown " + code + " 2", "MouseUp " + code + " 2", "Click"}));
+        QTest::mouseClick(area(), c.button, Qt::ControlModifier, treetest::label_point(*tree_, 4));
+        EXPECT_EQ(log_->only(kClickEvents), c.expected) << c.button;
         EXPECT_EQ(tree_->SelectedNode(), 0);
+    }
+}
+
+// The mouse may wander while the button is down: a move shorter than the drag
+// distance still ends in a click on the node; a move of the drag distance is a
+// drag, not a click, and selects nothing.
+TEST_F(VBTreeViewEvents, AMoveShorterThanTheDragDistanceKeepsTheClick) {
+    const int distance = QApplication::startDragDistance();
+    struct Case {
+        int shift;
+        Strings expected;
+    };
+    const std::vector<Case> cases = {
+        {distance, {"MouseDown 1 0", "MouseMove 1 0", "MouseUp 1 0", "Click"}},
+        {distance - 1, {"MouseDown 1 0", "MouseMove 1 0", "NodeClick 4", "MouseUp 1 0", "Click", "SelectionChanged"}},
+    };
+    for (const Case& c : cases) {
+        log_->clear();
+        const QPoint from = treetest::label_point(*tree_, 4);
+        const QPoint to = from + QPoint(c.shift, 0);
+        QTest::mousePress(area(), Qt::LeftButton, Qt::NoModifier, from);
+        move(to, Qt::LeftButton);
+        QTest::mouseRelease(area(), Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_EQ(log_->only({"MouseDown", "MouseMove", "MouseUp", "Click", "NodeClick", "SelectionChanged"}), c.expected)
+            << c.shift;
+        EXPECT_EQ(tree_->SelectedNode(), c.expected.size() > 4 ? 4 : 0);
     }
 }
 
@@ -130,10 +162,31 @@ TEST_F(VBTreeViewEvents, ArrowKeysReportKeysAroundTheSelectionChange) {
     EXPECT_EQ(log_->only({"KeyDown", "KeyUp", "KeyPress", "NodeClick", "SelectionChanged"}),
               (Strings{"KeyDown 40 0", "NodeClick 4", "SelectionChanged", "KeyUp 40 0"}));
     EXPECT_EQ(tree_->SelectedNode(), 4);
+
+    // A held key repeats its KeyDown for every step and reports one KeyUp, when
+    // it is let go.
+    log_->clear();
+    for (const bool repeat : {false, true, true}) {
+        if (repeat) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(native(), &release);
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(native(), &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(native(), &release);
+    EXPECT_EQ(log_->only({"KeyDown", "KeyUp", "NodeClick"}),
+              (Strings{"KeyDown 38 0", "NodeClick 1", "KeyDown 38 0", "KeyDown 38 0", "KeyUp 38 0"}));
+    EXPECT_EQ(tree_->SelectedNode(), 1);
 }
 
 TEST_F(VBTreeViewEvents, SpaceChecksTheSelectedNodeBeforeKeyPress) {
     tree_->setCheckBoxes(true);
+    // No node selected: NodeCheck names none and nothing is checked.
+    QTest::keyClick(native(), Qt::Key_Space);
+    EXPECT_EQ(log_->only({"KeyPress", "NodeCheck"}), (Strings{"NodeCheck 0", "KeyPress 32"}));
+    for (int32_t node = 1; node <= tree_->NodeCount(); ++node) EXPECT_FALSE(tree_->NodeChecked(node)) << node;
     tree_->setSelectedNode(4);
     log_->clear();
     QTest::keyClick(native(), Qt::Key_Space);
@@ -270,6 +323,17 @@ TEST_F(VBTreeViewEvents, SingleExpandOpensTheSelectedNodeAndClosesTheOneLeft) {
     click_label(5);  // a node without children opens nothing; the one left closes
     EXPECT_FALSE(tree_->NodeExpanded(4));
     EXPECT_FALSE(tree_->NodeExpanded(5));
+    // Clearing the tree leaves no node selected: reported, nothing to open.
+    log_->clear();
+    tree_->Clear();
+    EXPECT_EQ(log_->only({"NodeClick", "SelectionChanged"}), (Strings{"NodeClick 0", "SelectionChanged"}));
+    EXPECT_EQ(tree_->SelectedNode(), 0);
+    // The first node selected after that, with none left before it, opens.
+    const int32_t golf = tree_->AddNode(0, VBTreeView::rLast, "g", "Golf");
+    ASSERT_GT(tree_->AddNode(golf, VBTreeView::rLast, "h", "Hotel"), 0);
+    QApplication::processEvents();
+    click_label(golf);
+    EXPECT_TRUE(tree_->NodeExpanded(golf));
 }
 
 TEST_F(VBTreeViewEvents, DoubleClicks) {
@@ -292,14 +356,76 @@ TEST_F(VBTreeViewEvents, DoubleClicks) {
     EXPECT_EQ(log_->only({"NodeDblClick"}), (Strings{"NodeDblClick 0"}));
 }
 
+// Which double clicks name a node and which open it: the right button's names
+// the node and opens nothing, the middle button's is not reported; right of the
+// label the node opens only with FullRowSelect.
+TEST_F(VBTreeViewEvents, DoubleClicksByButtonAndPlace) {
+    struct Case {
+        const char* name;
+        Qt::MouseButton button;
+        bool full_row;
+        bool right_of_label;
+        Strings expected;
+        bool opens;
+        int32_t selected;
+    };
+    const std::vector<Case> cases = {
+        {"right button", Qt::RightButton, false, false, {"NodeDblClick 1"}, false, 0},
+        {"middle button", Qt::MiddleButton, false, false, {}, false, 0},
+        {"side button", Qt::XButton1, false, false, {}, false, 0},
+        {"right of the label", Qt::LeftButton, false, true, {"NodeDblClick 1"}, false, 0},
+        {"right of the label, full row", Qt::LeftButton, true, true, {"NodeDblClick 1"}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree_->Collapse(1);
+        tree_->setFullRowSelect(c.full_row);
+        const QRect row = treetest::row_rect(*tree_, 1);
+        const QPoint point = c.right_of_label ? QPoint(row.right() - 3, row.center().y()) : treetest::label_point(*tree_, 1);
+        log_->clear();
+        QTest::mouseClick(area(), c.button, Qt::NoModifier, point);
+        QTest::mouseDClick(area(), c.button, Qt::NoModifier, point);
+        QTest::mouseRelease(area(), c.button, Qt::NoModifier, point);
+        EXPECT_EQ(log_->only({"NodeDblClick"}), c.expected);
+        EXPECT_EQ(tree_->NodeExpanded(1), c.opens);
+        EXPECT_EQ(tree_->SelectedNode(), c.selected);
+    }
+}
+
+// A node's picture is part of the node: a click on it selects the node, a
+// double click on it opens the node.
+TEST_F(VBTreeViewEvents, ClicksOnTheNodesPicture) {
+    ASSERT_TRUE(tree_->InitializeImageList(16, 16));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_EQ(tree_->AddBitmap(picture), 0);
+    const int32_t golf = tree_->AddNode(0, VBTreeView::rLast, "g", "Golf", 0, 0);
+    ASSERT_GT(tree_->AddNode(golf, VBTreeView::rLast, "h", "Hotel"), 0);
+    QApplication::processEvents();
+    const QRect icon = treetest::parts(*tree_, golf).icon;
+    ASSERT_FALSE(icon.isEmpty());
+    log_->clear();
+    QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, icon.center());
+    EXPECT_EQ(log_->only(kClickEvents),
+              (Strings{"MouseDown 1 0", "NodeClick " + std::to_string(golf), "MouseUp 1 0", "Click", "SelectionChanged"}));
+    EXPECT_EQ(tree_->SelectedNode(), golf);
+    EXPECT_FALSE(tree_->NodeExpanded(golf));
+    QTest::mouseDClick(area(), Qt::LeftButton, Qt::NoModifier, icon.center());
+    QTest::mouseRelease(area(), Qt::LeftButton, Qt::NoModifier, icon.center());
+    EXPECT_TRUE(tree_->NodeExpanded(golf));
+}
+
 TEST_F(VBTreeViewEvents, MouseEntersMovesAndLeaves) {
     const QPoint first = treetest::label_point(*tree_, 1);
     const QPoint second = treetest::label_point(*tree_, 4);
+    const QPoint none(-1, -1);  // the last point at the start and after a leave
+    move(none, Qt::NoButton);
     move(first, Qt::NoButton);
     move(first, Qt::NoButton);  // the same point again
     move(second, Qt::RightButton);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(area(), &leave);
+    move(none, Qt::LeftButton);
     move(first, Qt::NoButton);
     EXPECT_EQ(log_->only({"MouseEnter", "MouseMove", "MouseLeave"}),
               (Strings{"MouseEnter", "MouseMove 0 0", "MouseMove 2 0", "MouseLeave", "MouseEnter", "MouseMove 0 0"}));
@@ -309,6 +435,7 @@ TEST_F(VBTreeViewEvents, MouseEntersMovesAndLeaves) {
 TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
     struct Case {
         const char* name;
+        int32_t node;
         int16_t cancel_before;
         int16_t cancel_after;
         Qt::Key end_key;
@@ -316,14 +443,15 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
         Strings expected_events;
     };
     const std::vector<Case> cases = {
-        {"accepted", 0, 0, Qt::Key_Return, "Zulu", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"Zulu\""}},
-        {"cancelled after", 0, 1, Qt::Key_Return, "Delta", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"Zulu\""}},
-        {"abandoned", 0, 0, Qt::Key_Escape, "Delta", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"\""}},
-        {"cancelled before", 1, 0, Qt::Key_Return, "Delta", {"BeforeLabelEdit 4 0"}},
+        {"accepted", 4, 0, 0, Qt::Key_Return, "Zulu", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"Zulu\""}},
+        {"cancelled after", 4, 0, 1, Qt::Key_Return, "Delta", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"Zulu\""}},
+        {"abandoned", 4, 0, 0, Qt::Key_Escape, "Delta", {"BeforeLabelEdit 4 0", "AfterLabelEdit 4 0 \"\""}},
+        {"cancelled before", 4, 1, 0, Qt::Key_Return, "Delta", {"BeforeLabelEdit 4 0"}},
+        {"the first node", 1, 0, 0, Qt::Key_Return, "Zulu", {"BeforeLabelEdit 1 0", "AfterLabelEdit 1 0 \"Zulu\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tree_->setNodeText(4, QStringLiteral("Delta"));
+        tree_->setNodeText(c.node, QStringLiteral("Delta"));
         QObject context;
         QObject::connect(tree_, &VBTreeView::BeforeLabelEdit, &context,
                          [&](int32_t, int16_t* cancel) { *cancel = c.cancel_before; });
@@ -332,7 +460,7 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
             *text = QStringLiteral("changed by the handler");  // not applied
         });
         log_->clear();
-        const bool opened = tree_->StartLabelEdit(4);
+        const bool opened = tree_->StartLabelEdit(c.node);
         EXPECT_EQ(opened, c.cancel_before == 0);
         // A cancelled start opens no edit box at all.
         EXPECT_EQ(Access::native(*tree_)->editing(), opened);
@@ -346,7 +474,7 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !Access::native(*tree_)->editing(); }, 30000));
         }
         EXPECT_EQ(log_->only({"BeforeLabelEdit", "AfterLabelEdit"}), c.expected_events);
-        EXPECT_EQ(tree_->NodeText(4).toStdString(), c.expected_label);
+        EXPECT_EQ(tree_->NodeText(c.node).toStdString(), c.expected_label);
     }
 
     // No node, no edit: index 0, past the last node, and a node the handler deletes.
@@ -363,19 +491,42 @@ TEST_F(VBTreeViewEvents, LabelEditTakesTheTextUnlessCancelled) {
 }
 
 TEST_F(VBTreeViewEvents, EndLabelEditFromTheHost) {
-    for (const bool cancel : {true, false}) {
+    // The edited text is handed on cut at its first NUL and at 259 characters.
+    const QString long_text = QString(258, u'x') + QStringLiteral("yz");
+    struct Case {
+        bool cancel;
+        QString typed;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {true, QStringLiteral("Yankee"), ""},
+        {false, QStringLiteral("Yankee"), "Yankee"},
+        {false, QStringLiteral("Ya") + QChar(u'\0') + QStringLiteral("nkee"), "Ya"},
+        {false, long_text, long_text.left(259).toStdString()},
+    };
+    for (const Case& c : cases) {
         tree_->setNodeText(2, QStringLiteral("Bravo"));
         tree_->Expand(1);
         ASSERT_TRUE(tree_->StartLabelEdit(2));
         QLineEdit* line = editor();
         ASSERT_NE(line, nullptr);
-        line->setText(QStringLiteral("Yankee"));
+        line->setText(c.typed);
         log_->clear();
-        tree_->EndLabelEdit(cancel);
-        EXPECT_EQ(log_->only({"AfterLabelEdit"}),
-                  Strings{cancel ? "AfterLabelEdit 2 0 \"\"" : "AfterLabelEdit 2 0 \"Yankee\""});
-        EXPECT_EQ(tree_->NodeText(2), cancel ? QStringLiteral("Bravo") : QStringLiteral("Yankee"));
+        tree_->EndLabelEdit(c.cancel);
+        EXPECT_EQ(log_->only({"AfterLabelEdit"}), Strings{"AfterLabelEdit 2 0 \"" + c.expected + "\""});
+        EXPECT_EQ(tree_->NodeText(2).toStdString(), c.cancel ? "Bravo" : c.expected);
     }
+
+    // Starting an edit while another is open ends that one, taking its text.
+    ASSERT_TRUE(tree_->StartLabelEdit(2));
+    editor()->setText(QStringLiteral("Whiskey"));
+    log_->clear();
+    ASSERT_TRUE(tree_->StartLabelEdit(4));
+    EXPECT_EQ(log_->only({"BeforeLabelEdit", "AfterLabelEdit"}),
+              (Strings{"AfterLabelEdit 2 0 \"Whiskey\"", "BeforeLabelEdit 4 0"}));
+    EXPECT_EQ(tree_->NodeText(2), QStringLiteral("Whiskey"));
+    tree_->EndLabelEdit(true);
+    EXPECT_EQ(tree_->NodeText(4), QStringLiteral("Delta"));
 }
 
 TEST_F(VBTreeViewEvents, SlowSecondClickOnTheSelectedLabelEditsIt) {
@@ -383,19 +534,24 @@ TEST_F(VBTreeViewEvents, SlowSecondClickOnTheSelectedLabelEditsIt) {
         const char* name;
         bool label_edit;
         int32_t selected_before;  // the node selected when the label of E(5) is clicked
+        bool right_of_label;      // the click lands right of the label, with FullRowSelect
         bool expected_edit;
     };
     const std::vector<Case> cases = {
-        {"selected label", true, 5, true},
-        {"LabelEdit off", false, 5, false},
-        {"click that selects", true, 4, false},
+        {"selected label", true, 5, false, true},
+        {"LabelEdit off", false, 5, false, false},
+        {"click that selects", true, 4, false, false},
+        {"right of the selected label", true, 5, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tree_->setLabelEdit(c.label_edit);
+        tree_->setFullRowSelect(c.right_of_label);
         tree_->setSelectedNode(c.selected_before);
         log_->clear();
-        QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier, treetest::label_point(*tree_, 5));
+        const QRect row = treetest::row_rect(*tree_, 5);
+        QTest::mouseClick(area(), Qt::LeftButton, Qt::NoModifier,
+                          c.right_of_label ? QPoint(row.right() - 3, row.center().y()) : treetest::label_point(*tree_, 5));
         if (c.expected_edit) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !log_->only({"BeforeLabelEdit"}).empty(); }, 30000));
             EXPECT_EQ(log_->only({"BeforeLabelEdit"}), (Strings{"BeforeLabelEdit 5 0"}));

@@ -54,6 +54,10 @@ TEST(VBTreeViewNodeTable, AddNodePlacesByRelationAndNumbersInInsertionOrder) {
         {2, VBTreeView::rSort, "Z", 12, "H,A(G,D,F,C,E),B(a,c,I,Z)"},
         // A label equal but for case goes after the one already there.
         {2, VBTreeView::rSort, "C", 13, "H,A(G,D,F,C,E),B(a,c,C,I,Z)"},
+        // Sorted among the top-level nodes: before the first label after it.
+        {0, VBTreeView::rSort, "K", 14, "H,A(G,D,F,C,E),B(a,c,C,I,Z),K"},
+        {0, VBTreeView::rSort, "Ha", 15, "H,A(G,D,F,C,E),B(a,c,C,I,Z),Ha,K"},
+        {0, VBTreeView::rSort, "b", 16, "b,H,A(G,D,F,C,E),B(a,c,C,I,Z),Ha,K"},
     };
     VBTreeView tree;
     for (const Step& step : steps) {
@@ -63,7 +67,7 @@ TEST(VBTreeViewNodeTable, AddNodePlacesByRelationAndNumbersInInsertionOrder) {
                   step.expected_index);
         EXPECT_EQ(outline(tree), step.expected_outline);
     }
-    EXPECT_EQ(tree.NodeCount(), 13);
+    EXPECT_EQ(tree.NodeCount(), 16);
 }
 
 TEST(VBTreeViewNodeTable, AddNodeFailsWithoutTheRelativeItNeeds) {
@@ -118,6 +122,13 @@ TEST(VBTreeViewNodeTable, KeyLookupsAndTags) {
     EXPECT_EQ(status, -1);
     EXPECT_EQ(tree.GetNodeKey(2), QStringLiteral("k2"));
     EXPECT_EQ(tree.NodeTag(2), QStringLiteral("tag two"));
+    // The first and the last node keep tags as well.
+    tree.setNodeTag(1, QStringLiteral("tag one"));
+    tree.setNodeTag(3, QStringLiteral("tag three"));
+    EXPECT_EQ(tree.NodeTag(1), QStringLiteral("tag one"));
+    EXPECT_EQ(tree.NodeTag(3), QStringLiteral("tag three"));
+    EXPECT_EQ(tree.GetNodeKey(1), QStringLiteral("k1"));
+    EXPECT_EQ(tree.GetNodeKey(3), QStringLiteral("k3"));
     // Indexes outside 1 to NodeCount are no node; their setters do nothing.
     for (int32_t bad : {0, -1, 4}) {
         tree.setNodeTag(bad, QStringLiteral("x"));
@@ -143,6 +154,12 @@ TEST(VBTreeViewNodeTable, DeletingRenumbersLaterNodes) {
     EXPECT_FALSE(tree.DeleteNode(5));
     EXPECT_FALSE(tree.DeleteNode(0));
     EXPECT_EQ(tree.NodeCount(), 4);
+    // A node without a key renumbers the later ones the same way.
+    ASSERT_EQ(tree.AddNode(0, VBTreeView::rLast, QString(), QStringLiteral("bare")), 5);
+    ASSERT_EQ(tree.AddNode(0, VBTreeView::rLast, key_of(6), QStringLiteral("N6")), 6);
+    EXPECT_TRUE(tree.DeleteNode(5));
+    EXPECT_EQ(nodes_of_keys(tree, {1, 2, 4, 5, 6}), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(outline(tree), "N1,N2,N4,N5,N6");
 }
 
 TEST(VBTreeViewNodeTable, DeletingANodeTakesItsSubtree) {
@@ -295,6 +312,8 @@ TEST(VBTreeViewNodeTable, AddNodesAddsNothingWhenOneNodeCannotGoIn) {
     };
     const std::vector<Case> cases = {
         {"a key in use", 0, {key_of(9), QStringLiteral("K2")}, {QStringLiteral("x"), QStringLiteral("y")}},
+        {"a key in use after an unkeyed node", 0, {key_of(9), QString(), QStringLiteral("K2")},
+         {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}},
         {"a key given twice", 1, {key_of(9), QStringLiteral("K9")}, {QStringLiteral("x"), QStringLiteral("y")}},
         {"no relative node", 7, {key_of(9)}, {QStringLiteral("x")}},
         {"lists of different lengths", 1, {key_of(9)}, {}},

@@ -113,9 +113,14 @@ TEST_F(TreeInHostWindow, UnusedKeysStopAtTheControlButDialogKeysGoOn) {
     press(Qt::Key_Delete);
     EXPECT_TRUE(host_->keys_seen.empty());
     EXPECT_EQ(log_->only({"KeyDown"}), (Strings{"KeyDown 88 0", "KeyDown 46 0"}));
+    // Escape, Return and Enter go on to the host's cancel and default buttons.
     press(Qt::Key_Escape);
-    ASSERT_EQ(host_->keys_seen.size(), 1u);
+    press(Qt::Key_Return);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(host_->keys_seen.size(), 3u);
     EXPECT_EQ(host_->keys_seen[0].key(), Qt::Key_Escape);
+    EXPECT_EQ(host_->keys_seen[1].key(), Qt::Key_Return);
+    EXPECT_EQ(host_->keys_seen[2].key(), Qt::Key_Enter);
 }
 
 TEST_F(TreeInHostWindow, CtrlTabIsReportedThenOfferedToTheHost) {
@@ -131,4 +136,12 @@ TEST_F(TreeInHostWindow, TabMovesTheFocusOnWithoutReportingIt) {
     EXPECT_TRUE(other_->hasFocus());
     EXPECT_EQ(log_->only({"KeyDown", "KeyPress", "KeyUp"}), Strings{});
     EXPECT_EQ(tree_->SelectedNode(), 1);
+
+    // Shift+Tab goes back along the chain, the same way unreported.
+    tree_->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return tree_->nativeTree()->hasFocus(); }, 30000));
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &back);
+    EXPECT_TRUE(other_->hasFocus());
+    EXPECT_EQ(log_->only({"KeyDown", "KeyPress", "KeyUp"}), Strings{});
 }
