@@ -372,6 +372,7 @@ TEST(ViewZoomBox, ClicksBoxesQuickActionsAndTheCap) {
         {true, 20, 10, 1, 1, 1, false, 100.0},   // capped
         {false, 0, 0, 0, 0, 2, false, 1.0},      // at 2 or less: the whole picture
         {false, 0, 0, 0, 0, 8, false, 4.0},
+        {false, 0, 0, 0, 0, 3, false, 1.5},      // just above 2: still halved
         {false, 3, 3, 0, 0, 8, true, std::nullopt},
         {false, 20, 10, 800, 100, 1, false, 2.0},  // max(800/400, 100/200)
         {true, 30, 8, 30, 8, 1, false, 2.0},       // 8 pixels high counts as a click too
