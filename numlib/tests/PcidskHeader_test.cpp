@@ -481,6 +481,17 @@ TEST(PcidskHeader, BrokenDatabasesGiveStatuses) {
     add("not a polynomial", [](PcidskFixture& s) { s.georeference_kind = "METADATA"; }, kPcidskNotPixelGeoreference);
     add("not in pixel units", [](PcidskFixture& s) { s.georeference_units = "METRE"; }, kPcidskNotPixelGeoreference);
     add("coefficient not a number", [](PcidskFixture& s) { s.first_x_coefficient = "five hundred"; }, kPcidskUnreadable);
+    // Counts of 0 describe no raster; a segment pointer start or size below 0
+    // points nowhere.
+    add("no channels", [](PcidskFixture& s) { s.channel_count_text = "0"; }, kPcidskUnreadable);
+    add("no pixels per line", [](PcidskFixture& s) { s.patches.push_back({385, "       0"}); }, kPcidskUnreadable);
+    add("no lines", [](PcidskFixture& s) { s.patches.push_back({393, "       0"}); }, kPcidskUnreadable);
+    add("image data at block 0", [](PcidskFixture& s) { s.patches.push_back({305, "               0"}); },
+        kPcidskUnreadable);
+    add("segment pointers before the file", [](PcidskFixture& s) { s.patches.push_back({441, "              -1"}); },
+        kPcidskUnreadable);
+    add("a negative count of segment pointer blocks",
+        [](PcidskFixture& s) { s.patches.push_back({457, "      -1"}); }, kPcidskUnreadable);
 
     // Every number the reader takes, made unreadable: the header's fields, the
     // georeferencing pointer's start and size (pointer block 4 from byte 1537)
