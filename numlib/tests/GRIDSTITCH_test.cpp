@@ -29,17 +29,19 @@ struct Stitch {
     std::string base_name = "st.out.grd";  // BASENAME, in the test's folder
     double spacing = 5.0, ymax = 200.0;    // the output lattice's DX = DY and YMAX
 
-    // `shift` moves the grids and the output lattice by (shift, shift), the values with them.
-    explicit Stitch(double shift = 0.0) {
+    // `shift` and `scale` move the grids and the output lattice to shift +
+    // scale (x, y), the values with them.
+    explicit Stitch(double shift = 0.0, double scale = 1.0) {
         out.x0 = out.y0 = shift;
-        ymax += shift;
-        const auto shifted = [shift](double x, double y) { return surface(x - shift, y - shift); };
+        out.dx = out.dy = spacing = 5.0 * scale;
+        ymax = shift + 200.0 * scale;
+        const auto moved = [=](double x, double y) { return surface((x - shift) / scale, (y - shift) / scale); };
         // Grid 1: east of x = 120, 5 higher; grid 2: everywhere, on another lattice.
-        const Lattice l1{30, 45, 110.0 + shift, -10.0 + shift, 5.0, 5.0, -2};
-        auto v1 = gridproc_test::ground_values(l1, [&](double x, double y) { return shifted(x, y) + 5.0f; });
+        const Lattice l1{30, 45, 110.0 * scale + shift, -10.0 * scale + shift, 5.0 * scale, 5.0 * scale, -2};
+        auto v1 = gridproc_test::ground_values(l1, [&](double x, double y) { return moved(x, y) + 5.0f; });
         for (int r = 0; r < l1.ny; ++r) v1[std::size_t(r) * l1.nx] = kDummy; // a dummy column at its west edge
-        const Lattice l2{45, 30, -10.0 + shift, -10.0 + shift, 7.5, 7.5, 1};
-        const auto v2 = gridproc_test::ground_values(l2, shifted);
+        const Lattice l2{45, 30, -10.0 * scale + shift, -10.0 * scale + shift, 7.5 * scale, 7.5 * scale, 1};
+        const auto v2 = gridproc_test::ground_values(l2, moved);
         g1 = gridproc_test::write_grid(dir, "g1.grd", l1, v1);
         g2 = gridproc_test::write_grid(dir, "g2.grd", l2, v2);
         h1 = std::make_unique<Headers>(g1);
@@ -95,29 +97,36 @@ TEST(GRIDSTITCH, GridsThatDifferByAConstantJoinWithoutAStep) {
     EXPECT_NEAR(std::stod(lines[5].substr(50, 12)), 0.0, 0.2);
 }
 
-// The same stitch with everything moved 500 west and south, the window's origin
-// now at negative coordinates: the same zone, the same output.
-TEST(GRIDSTITCH, WindowWestAndSouthOfTheOriginStitchesAlike) {
-    Stitch here, there(-500.0);
+// The same stitch with everything moved 500 west and south (the window's
+// origin at negative coordinates), or shrunk 256 times (segments and cells
+// shorter than one unit, as in degrees): the same zone, the same output.
+TEST(GRIDSTITCH, MovedOrShrunkStitchesAlike) {
+    Stitch here;
     std::vector<double> xs = {150.0, 150.0, 160.0}, ys = {-20.0, 100.0, 220.0};
     int32_t n = 3;
     ASSERT_EQ(here.run(xs, ys, n), 0);
     const gridproc::StitchWindow first = gridproc::stitch_window();
-    for (std::size_t k = 0; k < xs.size(); ++k) {
-        xs[k] -= 500.0;
-        ys[k] -= 500.0;
-    }
-    ASSERT_EQ(there.run(xs, ys, n, 20.0f, 0.0f, 0, -200.0), 0);
-    const gridproc::StitchWindow& second = gridproc::stitch_window();
-    EXPECT_EQ(second.j1, first.j1);
-    EXPECT_EQ(second.j2, first.j2);
-    EXPECT_EQ(second.i1, first.i1);
-    EXPECT_EQ(second.i2, first.i2);
-    EXPECT_TRUE(second.zone == first.zone);
-    EXPECT_EQ(second.offset, first.offset);
     const auto a = gridproc_test::read_ground(here.dir.file("stitched.grd"), here.out);
-    const auto b = gridproc_test::read_ground(there.dir.file("stitched.grd"), there.out);
-    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(b[k], a[k], 1e-3) << k;
+    for (const auto& [shift, scale] : {std::pair{-500.0, 1.0}, std::pair{0.0, 1.0 / 256.0}}) {
+        SCOPED_TRACE(scale);
+        Stitch there(shift, scale);
+        std::vector<double> xt = {150.0, 150.0, 160.0}, yt = {-20.0, 100.0, 220.0};
+        for (std::size_t k = 0; k < xt.size(); ++k) {
+            xt[k] = shift + scale * xt[k];
+            yt[k] = shift + scale * yt[k];
+        }
+        n = 3;
+        ASSERT_EQ(there.run(xt, yt, n, float(20.0 * scale), 0.0f, 0, shift + 300.0 * scale, float(10.0 * scale)), 0);
+        const gridproc::StitchWindow& second = gridproc::stitch_window();
+        EXPECT_EQ(second.j1, first.j1);
+        EXPECT_EQ(second.j2, first.j2);
+        EXPECT_EQ(second.i1, first.i1);
+        EXPECT_EQ(second.i2, first.i2);
+        EXPECT_TRUE(second.zone == first.zone);
+        EXPECT_EQ(second.offset, first.offset);
+        const auto b = gridproc_test::read_ground(there.dir.file("stitched.grd"), there.out);
+        for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(b[k], a[k], 1e-3) << k;
+    }
 }
 
 // An output lattice finer than one unit is stitched like any other.
@@ -148,6 +157,18 @@ TEST(GRIDSTITCH, SeamPastBothSidesOfTheLatticeAndNodesBeyondBothGrids) {
     ASSERT_EQ(s.run(xs, ys, n, 20.0f, 0.0f, 0, 400.0), 0);
     const auto lines = oracle::lines_of(testsupport::TempDir::read(s.dir.file("st.out_mismatch.dat")));
     ASSERT_EQ(lines.size(), 82u); // x = 0, 5, ..., 400
+    // Rows exactly FEATHER + MARGIN north and south of the seam (the window's
+    // first and last) belong to the band.
+    {
+        const auto& win = gridproc::stitch_window();
+        const std::size_t nxw = std::size_t(win.j2 - win.j1 + 1);
+        const auto zone_at = [&](int x, int y) {
+            return win.zone[std::size_t(y / 5 - (win.i1 - 1)) * nxw + std::size_t(x / 5 - (win.j1 - 1))];
+        };
+        ASSERT_EQ(win.i2 - win.i1 + 1, 13); // y = 70 to 130
+        EXPECT_EQ(zone_at(200, 130), -1.0f);
+        EXPECT_EQ(zone_at(200, 70), -2.0f);
+    }
     EXPECT_EQ(lines[1].substr(0, 26), "     1       0.0     100.0");
     EXPECT_EQ(lines[81].substr(0, 26), "    81     400.0     100.0");
     // The offset is measured along all of it, where grid 1 is gap-filled too.
@@ -333,6 +354,7 @@ TEST(GRIDSTITCH, OffsetIsTheMeanMismatchAndTheCorrectionItsRunningMeanAlongTheSe
         // Farther west within the band (FEATHER + MARGIN = 30): grid 2's side; east of
         // the seam within the band: grid 1's side; beyond the band: no zone.
         EXPECT_EQ(zone_at(125), -1.0f);
+        EXPECT_EQ(zone_at(120), -1.0f); // the band's edges, FEATHER + MARGIN from the seam, belong to it
         EXPECT_EQ(zone_at(155), -2.0f);
         EXPECT_EQ(zone_at(180), -2.0f);
         EXPECT_LE(zone_at(115), -1e30f);
@@ -480,6 +502,14 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         {"feather zone west of grid 1", {50.0, 50.0}, {0.0, 200.0}, 20.0f, 0.0f, 0, 300.0},
         // The seam enters the lattice for 8 samples only (y = 0 to 35).
         {"eight seam samples in the lattice", {150.0, 150.0}, {-400.0, 35.0}, 20.0f, 0.0f, 0, 300.0, 10.0f, 9},
+        // North along x = 268, east of a lattice that ends at x = 250: its one feather column is x = 250,
+        // over 9 rows (y = 0 to 40) or 10 (y = 0 to 45); no seam sample lies on the lattice.
+        {"nine feather nodes", {268.0, 268.0}, {0.0, 40.0}, 20.0f, 0.0f, 0, 250.0, 10.0f, 0, 200.0, 5.0, 51},
+        {"ten feather nodes and no seam sample", {268.0, 268.0}, {0.0, 45.0}, 20.0f, 0.0f, 0, 250.0, 10.0f, 1, 200.0,
+         5.0, 51},
+        // From the lattice's south-east corner north, leaning out of it: the first point is its one sample.
+        {"one seam sample on the lattice", {250.0, 252.0}, {0.0, 220.0}, 20.0f, 0.0f, 0, 250.0, 10.0f, 2, 200.0, 5.0,
+         51},
     };
     for (const Case& c : cases) {
         Stitch s;
@@ -495,6 +525,10 @@ TEST(GRIDSTITCH, RefusalsWriteNothing) {
         if (c.list_lines > 0) {
             const auto lines = oracle::lines_of(testsupport::TempDir::read(list));
             EXPECT_EQ(lines.size(), c.list_lines) << c.what;
+            // Levelled by the offset of these very samples, the differences add up to 0.
+            double sum = 0.0;
+            for (std::size_t k = 1; k < lines.size(); ++k) sum += std::stod(lines[k].substr(50, 12));
+            EXPECT_NEAR(sum, 0.0, 1e-3) << c.what;
         }
         EXPECT_EQ(geosoft_test::temporary_files_in(s.dir.path()), 0) << c.what;
     }

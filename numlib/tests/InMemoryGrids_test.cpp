@@ -1,7 +1,8 @@
-// GEOLOAD, GEOSTAT, GEOHIST and RASHST: the in-memory dummy rule, statistics
-// relative to the first value, one and two histogram passes, loading a working
-// grid directly and a text grid through conversion, and byte counts of BIL and
-// one-file-per-band rasters with the band files kept inside the raster's folder.
+// GEOLOAD, GEOSTAT, GEOHIST (and GEOHISTS) and RASHST: the in-memory dummy
+// rule, statistics relative to the first value, one and two histogram passes,
+// loading a working grid directly and other grids through conversion, the
+// load's failures, and byte counts of BIL and one-file-per-band rasters with
+// the band files kept inside the raster's folder.
 #include <gtest/gtest.h>
 
 #include <cmath>

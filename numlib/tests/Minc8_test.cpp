@@ -248,6 +248,15 @@ TEST(Minc8, ParameterFileOverridesTheLatticeAndIsLogged) {
     ASSERT_GE(twin_log.size(), 3u);
     EXPECT_EQ(twin_log[1], " x origin shifted       0.0000      5.0000");
     EXPECT_EQ(twin_log[2], " y origin shifted       0.0000     -3.0000");
+
+    // A single row is a lattice too: the file's one row replaces the caller's 21.
+    dir.write("minc_pars.dat", "0 0 1 1 21 1 0\nt\n1 2\n1 2 3 4\n");
+    MincCall one_row;
+    one_row.run();
+    EXPECT_EQ(one_row.ny, 1);
+    const auto one_row_log = log_lines(dir.file("minc.log"));
+    ASSERT_GE(one_row_log.size(), 2u);
+    EXPECT_EQ(one_row_log[1], " y cells shifted           21           1");
 }
 
 TEST(Minc8, ParameterFileThatCannotBeUsedIsLoggedAndLeftAside) {
@@ -474,6 +483,61 @@ TEST(Minc8, NodesBeyondTheSearchRadiusAreBlankInEveryValueMode) {
             EXPECT_LT(call.zmax, 10.0f);
         }
     }
+}
+
+// A 2 x 2 block of data nodes in the middle of the lattice, with a search
+// radius of 3 cells: what stays is the same on every side of the block (the
+// window is centred on each node), reaches past the block and never beyond
+// the 7 x 7 window around a data node. Two pairs of single data nodes 4 cells
+// apart, one pair along a column and one along a row, each alone in its own
+// window, are isolated and leave nothing; a pair 3 cells apart along a column
+// (north-east, nodes 35, 30 and 35, 33) is not isolated and stays.
+TEST(Minc8, BlankingIsCentredOnTheDataWithinTheSearchWindow) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    minc_test::write_points(dir, "points.bin",
+                            {{19.0, 19.0, 5.0f}, {20.0, 19.0, 5.0f}, {19.0, 20.0, 5.0f}, {20.0, 20.0, 5.0f},
+                             {4.0, 29.0, 5.0f}, {4.0, 33.0, 5.0f}, {29.0, 4.0, 5.0f}, {33.0, 4.0, 5.0f},
+                             {34.0, 29.0, 5.0f}, {34.0, 32.0, 5.0f}});
+    MincCall call;
+    call.nx = 41;
+    call.ny = 41;
+    call.search = 2.0f * std::sqrt(2.0f);
+    ASSERT_EQ(call.run(), 0);
+    ASSERT_EQ(minc_state().l, 3);
+    const auto grid = gridfile::read_working_grid(dir.file("out.grd"));
+    // The data lie on nodes 20 and 21 along both axes; node i mirrors node 41 - i.
+    const auto kept = [&](int32_t i, int32_t j) { return grid.at(j, i) != -1e32f; };
+    EXPECT_TRUE(kept(35, 30) && kept(35, 33));
+    int count = 0;
+    for (int32_t j = 1; j <= 40; ++j)
+        for (int32_t i = 1; i <= 40; ++i) {
+            if (!kept(i, j) || (i >= 31 && j >= 26)) continue;
+            ++count;
+            EXPECT_TRUE(i >= 17 && i <= 24 && j >= 17 && j <= 24) << i << ", " << j;
+            EXPECT_TRUE(kept(41 - i, j) && kept(i, 41 - j)) << i << ", " << j;
+            EXPECT_NEAR(grid.at(j, i), 5.0f, 1e-3f) << i << ", " << j;
+        }
+    EXPECT_GT(count, 4);
+}
+
+// A rotated run of data far from the lattice's origin (some 10^8 cells): the
+// working lattice covers the data where they lie, a few cells across.
+TEST(Minc8, RotatedLatticeCoversDataFarFromTheOrigin) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    std::vector<Point> points = random_points(60, 20, 20, 13, 20);
+    for (Point& p : points) {
+        p.x += 1e8;
+        p.y += 3e8;
+    }
+    minc_test::write_points(dir, "points.bin", points);
+    MincCall call;
+    call.rotation = 30.0f;
+    ASSERT_EQ(call.run(), 0);
+    EXPECT_LE(minc_state().nxr, 29);
+    EXPECT_LE(minc_state().nyr, 29);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out.grd")));
 }
 
 TEST(Minc8, ReproducesAPlane) {
