@@ -370,41 +370,37 @@ TEST_F(View3dWindowTest, AnAviCaptureOfTheSpinIsReadByFfprobe) {
     EXPECT_LE(differing, now.width() / 20) << "of " << now.width() * now.height();
 }
 
-TEST_F(View3dWindowTest, ACaptureStoppedByEscapeIsStillAFinishedFile) {
-    const std::string avi = folder.file("stopped.avi");
-    namespace U = Module_OpenGL_utils;
-    U::Vector axis{0, 1, 0, 0};
-    U::axis_angle_to_quaternion(axis, 0.01, view3d::view_interaction().spin_quaternion);
-    ASSERT_TRUE(view->start_avi_capture(avi, 100000, 25));
-    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 10000));
-    QTest::keyClick(view, Qt::Key_Escape);
-    EXPECT_FALSE(view3d::view_interaction().animating);
-    EXPECT_FALSE(view3d::animation_capture().avi_recording);
-    const std::int32_t frames = view3d::animation_capture().frame_index;
-    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                   "stream=nb_read_frames -of default=noprint_wrappers=1 " + avi);
-    ASSERT_TRUE(probe.has_value());
-    EXPECT_NE(probe->find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << *probe;
-}
-
-// A capture still running when the window closes is finalised with the frames
-// it holds: the recording is not lost.
-TEST_F(View3dWindowTest, ACaptureRunningWhenTheWindowClosesIsAFinishedFile) {
-    const std::string avi = folder.file("closed.avi");
-    namespace U = Module_OpenGL_utils;
-    U::Vector axis{0, 1, 0, 0};
-    U::axis_angle_to_quaternion(axis, 0.01, view3d::view_interaction().spin_quaternion);
-    ASSERT_TRUE(view->start_avi_capture(avi, 100000, 25));
-    ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 10000));
-    close_window();
-    view = nullptr;
-    EXPECT_FALSE(view3d::animation_capture().avi_recording);
-    const std::int32_t frames = view3d::animation_capture().frame_index;
-    ASSERT_GE(frames, 3);
-    const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                   "stream=nb_read_frames -of default=noprint_wrappers=1 " + avi);
-    ASSERT_TRUE(probe.has_value());
-    EXPECT_NE(probe->find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << *probe;
+// A long capture ended early is still a finished file holding the frames made:
+// stopped by Escape, or still running when the window closes (the recording is
+// not lost).
+TEST_F(View3dWindowTest, ACaptureEndedEarlyIsStillAFinishedFile) {
+    const struct {
+        const char* name;
+        bool close;  // the window closes; otherwise Escape stops the run
+    } ends[] = {{"escape", false}, {"window closed", true}};  // the closing case last
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        const std::string avi = folder.file(e.close ? "closed.avi" : "stopped.avi");
+        namespace U = Module_OpenGL_utils;
+        U::Vector axis{0, 1, 0, 0};
+        U::axis_angle_to_quaternion(axis, 0.01, view3d::view_interaction().spin_quaternion);
+        ASSERT_TRUE(view->start_avi_capture(avi, 100000, 25));
+        ASSERT_TRUE(QTest::qWaitFor([] { return view3d::animation_capture().frame_index >= 3; }, 10000));
+        if (e.close) {
+            close_window();
+            view = nullptr;
+        } else {
+            QTest::keyClick(view, Qt::Key_Escape);
+            EXPECT_FALSE(view3d::view_interaction().animating);
+        }
+        EXPECT_FALSE(view3d::animation_capture().avi_recording);
+        const std::int32_t frames = view3d::animation_capture().frame_index;
+        ASSERT_GE(frames, 3);
+        const auto probe = oracle::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                       "stream=nb_read_frames -of default=noprint_wrappers=1 " + avi);
+        ASSERT_TRUE(probe.has_value());
+        EXPECT_NE(probe->find("nb_read_frames=" + std::to_string(frames)), std::string::npos) << *probe;
+    }
 }
 
 TEST_F(View3dWindowTest, F5WritesANumberedBitmapSnapshotOfTheView) {
