@@ -380,6 +380,20 @@ int32_t rashst(const std::string& name, GridHeaderRecords& rec, std::vector<int3
 
 // The headers of a BIL byte raster of nx x ny cells and `bands` bands, whose
 // three channels read the bands `first`, `second` and `third`.
+// The headers of a 2 x 2 PCI raster of one band kept in a file of its own,
+// named in the band's text record.
+GridHeaderRecords pci_band_file_headers(const std::string& band_file) {
+    GridHeaderRecords rec;
+    auto h = rec.view();
+    h[format_code] = kFormatPci;
+    h[element_size] = 3;
+    h[column_count] = 2;
+    h[row_count] = 2;
+    h[band_count] = 1;
+    h.set_text(2, std::string(64, ' ') + band_file);
+    return rec;
+}
+
 GridHeaderRecords bil_headers(int32_t nx, int32_t ny, int32_t bands, int32_t first, int32_t second, int32_t third) {
     GridHeaderRecords rec;
     auto h = rec.view();
@@ -528,14 +542,8 @@ TEST(RasHst, FourthChannelOfAnInterleavedRaster) {
 
     // PCI, one file per band: the fourth column is left alone.
     const std::string pci = dir.write("r.pix", std::string(1024, ' '));
-    GridHeaderRecords p;
+    GridHeaderRecords p = pci_band_file_headers("band1.raw");
     auto h = p.view();
-    h[format_code] = kFormatPci;
-    h[element_size] = 3;
-    h[column_count] = 2;
-    h[row_count] = 2;
-    h[band_count] = 1;
-    h.set_text(2, std::string(64, ' ') + "band1.raw");
     dir.write("band1.raw", std::string(4, '\x09'));
     h[ih_unused_13] = 1;
     std::fill(hist.begin(), hist.end(), -7);
@@ -562,13 +570,8 @@ TEST(RasHst, BandFilesAreOpenedOnlyInTheRastersFolder) {
     testsupport::TempDir dir;
     outside.write("secret.raw", std::string(4, '\x09'));
     const std::string name = dir.write("r.pix", std::string(1024, ' '));
-    GridHeaderRecords rec;
+    GridHeaderRecords rec = pci_band_file_headers("");
     auto h = rec.view();
-    h[format_code] = kFormatPci;
-    h[band_count] = 1;
-    h[element_size] = 3;
-    h[column_count] = 2;
-    h[row_count] = 2;
     auto band_record = [&](const std::string& file) { h.set_text(2, std::string(64, ' ') + file); };
     // The record names the other folder from the raster's own (the two are side
     // by side): a short name, whatever the machine's temporary folder is.
