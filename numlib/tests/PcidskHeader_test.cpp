@@ -362,6 +362,23 @@ TEST(PcidskHeader, ChannelTypesSizeTheImageData) {
         read_into(r, dir.write("typed.pix", bytes));
         EXPECT_EQ(r.status, kPcidskUnreadable);
     }
+    // The counts end at byte 492: a number written just after them counts no
+    // channel, and the channels past the counted one stay 8U.
+    PcidskFixture fixture;
+    fixture.pixels = 64;
+    fixture.lines = 8;
+    fixture.channels = 3;
+    fixture.channel_headers = false;
+    fixture.type_counts = "   0   1";
+    fixture.pixel_bytes = 4;
+    fixture.patches.push_back({493, "   2"});
+    std::string bytes = build_pcidsk(fixture);
+    Reading r;
+    read_into(r, dir.write("typed.pix", bytes));
+    EXPECT_EQ(r.status, 0);
+    bytes.resize(bytes.size() - 1);
+    read_into(r, dir.write("typed.pix", bytes));
+    EXPECT_EQ(r.status, kPcidskUnreadable);
 }
 
 // Header numbers are blank-padded on either side or zero-filled, and a pixel
