@@ -535,6 +535,7 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
         {"colon triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", ":11111??????\n"); }},
         {"penalty on layer 1", [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 2 2 5.0\n"); }},
         {"an air triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "????????????\n", "0???????????\n"); }},
+        {"a prejudice file of NP values", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); }},
         {"no prejudices in capitals", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "NONE")); }},
         {"35 fixed resistivities", [](FileSet& f) { f.mesh = replaced(replaced(f.mesh, "0 13 9 1", "0 13 9 35"), "\n100.0\n", "\n35*100.0\n"); }},
         {"one layer", [](FileSet& f) { f = many_free_blocks(4, 1); }},
