@@ -510,8 +510,9 @@ const BadSet kBadSets[] = {
     {"layer of -2 blocks", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "4 -2\n6 6\n"); }},
     {"layout deeper than the mesh", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "5 2\n6 6\n"); }},
     {"first layer without a block", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 3\n4 4 4\n", "4 0\n\n"); }},
-    {"mesh of one node across", -4035, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 1 9 1"); }},
-    {"mesh of one node down", -4035, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 13 1 1"); }},
+    // Layouts of zero widths or zero rows, which fit such meshes: the mesh itself is refused.
+    {"mesh of one node across", -4035, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 1 9 1"); f.model = replaced(replaced(f.model, "4 4 4", "0 0 0"), "6 6", "0 0"); }},
+    {"mesh of one node down", -4035, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 13 1 1"); f.model = replaced(replaced(f.model, "4 3\n", "0 3\n"), "4 2\n", "0 2\n"); }},
     {"penalty on layer 0", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "0 1 1 2 5.0\n"); }},
     {"penalty on block 0", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 0 1 2 5.0\n"); }},
     {"penalty on block 3 of 2", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 2 2 3 5.0\n"); }},
@@ -563,6 +564,32 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
         changed.write(dir);
         EXPECT_EQ(run_response().status, 0) << v.name;
     }
+}
+
+// A mesh of one column (two nodes across) has one width, which the run keeps,
+// and each of two sites on its own node: the first at the column's left-hand
+// node (its right-hand one is a block edge), the second right of the mesh.
+TEST_F(OccamRun, OneColumnMeshKeepsItsOneWidth) {
+    files.mesh = "test mesh\n0 2 9 1 0 2\n100.0\n200.0\n20 25 30 40 60 100 200 400\n0\n";
+    for (int r = 1; r <= 8; ++r)
+        for (int t = 1; t <= 4; ++t) files.mesh += r <= 4 ? "?\n" : "1\n";
+    files.model = replaced(files.model, "4 3\n4 4 4\n4 2\n6 6\n", "4 1\n1\n4 1\n1\n");
+    files.data = replaced(replaced(replaced(replaced(files.data, keyword("SITES:", "3"), keyword("SITES:", "2")),
+                                            "site three\n", ""),
+                                   " -450.0  50.0\n 610.0\n", " -450.0  50.0\n"),
+                          "3 1 6 46.0 2.0\n3 2 3 0.01 0.02\n", "");
+    files.data = replaced(files.data, keyword("DATA BLOCKS:", "7"), keyword("DATA BLOCKS:", "5"));
+    files.startup = replaced(replaced(files.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "2")),
+                             "2.0 2.0 2.0\n2.0, 0.05\n", "2.0, 0.05\n");
+    files.write(dir);
+    mt::mt2d_state().NODE_SPACING_Y.fill(999.0f);
+    ASSERT_EQ(run_response().status, 0);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    EXPECT_EQ(s.NODEY, 2);
+    EXPECT_EQ(s.NODE_SPACING_Y[0], 200.0f);
+    EXPECT_EQ(s.MODEL_PARAMETER_COUNT, 1);
+    EXPECT_EQ(s.SITE_NODE[0], 1);
+    EXPECT_EQ(s.SITE_NODE[1], 2);
 }
 
 // Constraint type 2 with both statics free: an entry of type 8 holding the
