@@ -268,29 +268,31 @@ TEST(GRDMIPMAP, PaddedLatticeFillsEveryNodeBeyondTheFilesNodes) {
     EXPECT_EQ(geosoft_test::field<double>(out, 44), 198.0);
 
     // The caller's array as an 11-column lattice with the file's columns at
-    // IOFF = 3: only those are taken, the 999s beside them are filled.
-    std::vector<float> wide(11 * 5, 999.0f);
-    for (int32_t r = 0; r < 5; ++r)
-        std::copy_n(ground.begin() + r * 6, 6, wide.begin() + r * 11 + 3);
-    nx = 11;
-    ny = 5;
-    ioff = 3;
-    joff = 0;
-    inmem = 1;
-    GRDMIPMAP(in.data(), int32_t(in.size()), h.ih(), h.rh(), &nx, &ny, &ioff, &joff, &inmem, wide.data(), out.data(),
-              int32_t(out.size()), &zmin, &zmax, &nfill, &ierr);
-    ASSERT_EQ(ierr, 0);
-    EXPECT_EQ(nfill, 5 * 5); // the array nodes beside the file's; level 1 is the top
-    EXPECT_EQ(gridproc_test::read_ground(out, Lattice{11, 5, 97.0, 200.0, 1.0, 1.0, 1}), wide);
-    EXPECT_EQ(geosoft_test::field<double>(out, 36), 97.0);
-    for (int32_t r = 0; r < 5; ++r)
-        for (int32_t c = 0; c < 11; ++c) {
-            const float v = wide[std::size_t(r) * 11 + std::size_t(c)];
-            if (c >= 3 && c < 9)
-                EXPECT_EQ(v, ground[std::size_t(r) * 6 + std::size_t(c - 3)]) << r << "," << c;
-            else
-                EXPECT_TRUE(v > -320.0f && v < -280.0f) << r << "," << c << ": " << v;
-        }
+    // IOFF = 0 or 3: only those are taken, the 999s beside them are filled.
+    for (const int32_t at : {0, 3}) {
+        SCOPED_TRACE(at);
+        std::vector<float> wide(11 * 5, 999.0f);
+        for (int32_t r = 0; r < 5; ++r) std::copy_n(ground.begin() + r * 6, 6, wide.begin() + r * 11 + at);
+        nx = 11;
+        ny = 5;
+        ioff = at;
+        joff = 0;
+        inmem = 1;
+        GRDMIPMAP(in.data(), int32_t(in.size()), h.ih(), h.rh(), &nx, &ny, &ioff, &joff, &inmem, wide.data(),
+                  out.data(), int32_t(out.size()), &zmin, &zmax, &nfill, &ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(nfill, 5 * 5); // the array nodes beside the file's; level 1 is the top
+        EXPECT_EQ(gridproc_test::read_ground(out, Lattice{11, 5, 100.0 - at, 200.0, 1.0, 1.0, 1}), wide);
+        EXPECT_EQ(geosoft_test::field<double>(out, 36), 100.0 - at);
+        for (int32_t r = 0; r < 5; ++r)
+            for (int32_t c = 0; c < 11; ++c) {
+                const float v = wide[std::size_t(r) * 11 + std::size_t(c)];
+                if (c >= at && c < at + 6)
+                    EXPECT_EQ(v, ground[std::size_t(r) * 6 + std::size_t(c - at)]) << r << "," << c;
+                else
+                    EXPECT_TRUE(v > -320.0f && v < -280.0f) << r << "," << c << ": " << v;
+            }
+    }
 
     // The array: 6 columns as the file, 7 rows, the two rows past the file's
     // holding 999 that must not be taken.
