@@ -260,6 +260,39 @@ TEST(GRDMIPMAP, PaddedLatticeFillsEveryNodeBeyondTheFilesNodes) {
             else
                 EXPECT_GT(v, -1e30f) << r << "," << c;
         }
+    // The output's header is level 0's: 11 x 9 nodes whose corner lies IOFF
+    // columns west and JOFF rows south of the file's.
+    EXPECT_EQ(geosoft_test::field<int32_t>(out, 8), 11);
+    EXPECT_EQ(geosoft_test::field<int32_t>(out, 12), 9);
+    EXPECT_EQ(geosoft_test::field<double>(out, 36), 97.0);
+    EXPECT_EQ(geosoft_test::field<double>(out, 44), 198.0);
+
+    // The caller's array as an 11-column lattice with the file's columns at
+    // IOFF = 0 or 3: only those are taken, the 999s beside them are filled.
+    for (const int32_t at : {0, 3}) {
+        SCOPED_TRACE(at);
+        std::vector<float> wide(11 * 5, 999.0f);
+        for (int32_t r = 0; r < 5; ++r) std::copy_n(ground.begin() + r * 6, 6, wide.begin() + r * 11 + at);
+        nx = 11;
+        ny = 5;
+        ioff = at;
+        joff = 0;
+        inmem = 1;
+        GRDMIPMAP(in.data(), int32_t(in.size()), h.ih(), h.rh(), &nx, &ny, &ioff, &joff, &inmem, wide.data(),
+                  out.data(), int32_t(out.size()), &zmin, &zmax, &nfill, &ierr);
+        ASSERT_EQ(ierr, 0);
+        EXPECT_EQ(nfill, 5 * 5); // the array nodes beside the file's; level 1 is the top
+        EXPECT_EQ(gridproc_test::read_ground(out, Lattice{11, 5, 100.0 - at, 200.0, 1.0, 1.0, 1}), wide);
+        EXPECT_EQ(geosoft_test::field<double>(out, 36), 100.0 - at);
+        for (int32_t r = 0; r < 5; ++r)
+            for (int32_t c = 0; c < 11; ++c) {
+                const float v = wide[std::size_t(r) * 11 + std::size_t(c)];
+                if (c >= at && c < at + 6)
+                    EXPECT_EQ(v, ground[std::size_t(r) * 6 + std::size_t(c - at)]) << r << "," << c;
+                else
+                    EXPECT_TRUE(v > -320.0f && v < -280.0f) << r << "," << c << ": " << v;
+            }
+    }
 
     // The array: 6 columns as the file, 7 rows, the two rows past the file's
     // holding 999 that must not be taken.
@@ -436,6 +469,74 @@ TEST(GRDMIPMAP, Refusals) {
     EXPECT_EQ(mipmap(dir.file("missing.grd"), dir.file("o.grd"), he).ierr, gridproc::kInputUnusable);
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("missing.grd")));
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+    // An output in a folder that does not exist cannot be made.
+    in = gridproc_test::write_grid(dir, "good.grd", l, std::vector<float>(36, 1.0f));
+    Headers hg(in);
+    EXPECT_EQ(mipmap(in, dir.file("no such folder/o.grd"), hg).ierr, gridproc::kFirstOutputFailed);
+
+    // Offsets and counts that do not place the file's nodes inside the lattice,
+    // and an in-memory fill without an array: refused before anything is written.
+    struct Case {
+        const char* name;
+        int32_t nx, ny, ioff, joff, columns, rows, inmem;
+    };
+    const Case cases[] = {
+        {"column offset below 0", 7, 7, -1, 0, 6, 6, 0},
+        {"row offset below 0", 7, 7, 0, -1, 6, 6, 0},
+        {"columns past the lattice's last", 7, 7, 2, 0, 6, 6, 0},
+        {"rows past the lattice's last", 7, 7, 0, 2, 6, 6, 0},
+        {"no column", 6, 6, 0, 0, 0, 6, 0},
+        {"no row", 6, 6, 0, 0, 6, 0, 0},
+        {"in memory without an array", 6, 6, 0, 0, 6, 6, 1},
+    };
+    const std::string before = testsupport::TempDir::read(in);
+    for (const Case& c : cases) {
+        Headers hc(in);
+        hc.ih()[7] = c.columns;
+        hc.ih()[8] = c.rows;
+        int32_t nx = c.nx, ny = c.ny, ioff = c.ioff, joff = c.joff, inmem = c.inmem, nfill = -1, ierr = 9;
+        float zmin = 0.0f, zmax = 0.0f;
+        for (const std::string out : {dir.file("o.grd"), std::string()}) {
+            GRDMIPMAP(in.data(), int32_t(in.size()), hc.ih(), hc.rh(), &nx, &ny, &ioff, &joff, &inmem, nullptr,
+                      out.data(), int32_t(out.size()), &zmin, &zmax, &nfill, &ierr);
+            EXPECT_EQ(ierr, gridproc::kArgumentsRefused) << c.name;
+            EXPECT_EQ(nfill, 0) << c.name;
+        }
+    }
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("o.grd")));
+    EXPECT_EQ(testsupport::TempDir::read(in), before);
+
+    // Written back in place, a padded lattice needs the file laid out with all
+    // its nodes: a file of the grid's own 6 x 6 is too short for 8 x 7.
+    {
+        int32_t nx = 8, ny = 7, ioff = 1, joff = 1, inmem = 0, nfill = -1, ierr = 9;
+        float zmin = 0.0f, zmax = 0.0f;
+        GRDMIPMAP(in.data(), int32_t(in.size()), hg.ih(), hg.rh(), &nx, &ny, &ioff, &joff, &inmem, nullptr, "", 0,
+                  &zmin, &zmax, &nfill, &ierr);
+        EXPECT_EQ(ierr, gridproc::kInputShort);
+        EXPECT_EQ(testsupport::TempDir::read(in), before);
+    }
+}
+
+// A disk that cannot take the output's rows: a failure, and an output already
+// there is left as it was.
+TEST(GRDMIPMAP, OutputTheDiskCannotTakeLeavesTheOldOneWhole) {
+    testsupport::TempDir dir;
+    const Lattice l{40, 40};
+    std::vector<float> ground(1600, 1.0f);
+    ground[820] = kDummy;
+    const std::string in = gridproc_test::write_grid(dir, "in.grd", l, ground);
+    Headers h(in);
+    const std::string out = dir.file("o.grd");
+    ASSERT_EQ(mipmap(in, out, h).ierr, 0);
+    const std::string good = testsupport::TempDir::read(out);
+    {
+        testsupport::FileSizeLimit limit(512 + 20); // the header, not the first row
+        ASSERT_TRUE(limit.active());
+        EXPECT_EQ(mipmap(in, out, h).ierr, gridproc::kOutputWriteFailed);
+    }
+    EXPECT_EQ(testsupport::TempDir::read(out), good);
+    EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
 }
 
 // Levels that fit no memory go to level files in the temporary folder: a folder

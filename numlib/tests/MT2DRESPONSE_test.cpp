@@ -396,29 +396,43 @@ end program
     EXPECT_FLOAT_EQ(misfit, std::stof(*out));
 }
 
-// The file set on a mesh of 121 columns and `rows` rows (15 unless given), one
-// layer per row and one block per column, with `free` of the blocks free (from
-// the top left) and the rest fixed to resistivity 1.
-FileSet many_free_blocks(int free, int rows = 15) {
+// The file set on a mesh of `columns` columns (121 unless given) and `rows`
+// rows (15 unless given), one layer per row and one block per `width` columns
+// (1 unless given), with `free` of the blocks free (from the top left) and the
+// rest fixed to resistivity 1. A triangle line of more than 170 columns goes on
+// in the next line.
+FileSet many_free_blocks(int free, int rows = 15, int columns = 121, int width = 1) {
     FileSet f;
     std::string layout = keyword("NUM LAYERS:", std::to_string(rows));
     const int spacing[8] = {20, 25, 30, 40, 60, 100, 200, 400};
     std::string depths;
     for (int r = 0; r < rows; ++r) depths += (r ? " " : "") + std::to_string(spacing[std::min(r, 7)]);
-    f.mesh = "test mesh\n0 122 " + std::to_string(rows + 1) + " 1 0 2\n100.0\n121*200.0\n" + depths + "\n0\n";
+    f.mesh = "test mesh\n0 " + std::to_string(columns + 1) + " " + std::to_string(rows + 1) + " 1 0 2\n100.0\n" +
+             std::to_string(columns) + "*200.0\n" + depths + "\n0\n";
     int left = free;
     for (int l = 0; l < rows; ++l) {
-        layout += "1 121\n";
+        layout += "1 " + std::to_string(columns / width) + "\n";
         std::string triangles;
-        for (int b = 0; b < 121; ++b) {
-            layout += b == 0 ? "1" : " 1";
-            triangles += left-- > 0 ? '?' : '1';
+        for (int b = 0; b < columns / width; ++b) {
+            layout += (b == 0 ? "" : " ") + std::to_string(width);
+            triangles += std::string(std::size_t(width), left-- > 0 ? '?' : '1');
         }
         layout += "\n";
+        if (triangles.size() > 170) triangles.insert(170, "\n");
         for (int t = 0; t < 4; ++t) f.mesh += triangles + "\n";
     }
     f.model = replaced(f.model, keyword("NUM LAYERS:", "2") + "4 3\n4 4 4\n4 2\n6 6\n", layout);
     return f;
+}
+
+// The file set with `count` data rows in place of its seven (sites 1-3,
+// frequencies 1-2, apparent resistivities).
+void data_rows(FileSet& f, int count) {
+    std::string rows;
+    for (int k = 0; k < count; ++k) rows += std::to_string(1 + k % 3) + " " + std::to_string(1 + k % 2) + " 1 2.0 0.05\n";
+    const std::size_t list = f.data.find("SITE FREQ TYPE DATUM ERROR\n");
+    f.data = replaced(f.data.substr(0, list), keyword("DATA BLOCKS:", "7"), keyword("DATA BLOCKS:", std::to_string(count))) +
+             "SITE FREQ TYPE DATUM ERROR\n" + rows;
 }
 
 // One malformed file set per row: its status, no response file written, and an
@@ -478,6 +492,7 @@ const BadSet kBadSets[] = {
     {"1801 prejudices", -4016, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "1801")); }},
     {"prejudice integer 1.5", -4033, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, "1 1 1 1 0", "1 1.5 1 1 0"); }},
     {"prejudice cut short", -4032, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(f.prejudice, "1 1 1 1 0\n", ""); }},
+    {"no prejudice values and one empty list", -4032, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "0")), "2.0 2.0 2.0 2.0 0.0\n1 1 1 1 0\n", "\n"); }},
     {"prejudice count not NP", -4025, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "4")), "2.0 0.0\n1 1 1 1 0", "2.0\n1 1 1 1"); }},
     {"two sites on one node", -4018, [](FileSet& f) { f.data = replaced(f.data, " 610.0", " 80.0"); }},
     {"layout wider than the mesh", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 4 4", "4 4 5"); }},
@@ -487,6 +502,24 @@ const BadSet kBadSets[] = {
     {"1801 free blocks", -4024, [](FileSet& f) { f = many_free_blocks(1801); }},
     {"slash triangle among 200 parameters", -4036, [](FileSet& f) { f = many_free_blocks(200); f.mesh = replaced(f.mesh, "11\n", "1/\n"); }},
     {"1800 prejudices", -4025, [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "1800")), "2.0 2.0 2.0 2.0 0.0\n1 1 1 1 0\n", "1800*2.0\n1800*1\n"); }},
+    {"model offset blank", -4029, [](FileSet& f) { f.model = replaced(f.model, keyword("BINDING OFFSET:", "-400.0"), keyword("BINDING OFFSET:", "")); }},
+    {"layer count abc", -4029, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM LAYERS:", "2"), keyword("NUM LAYERS:", "abc")); }},
+    {"exception count blank", -4029, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "% none")); }},
+    {"no layer", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM LAYERS:", "2") + "4 3\n4 4 4\n4 2\n6 6\n", keyword("NUM LAYERS:", "0")); }},
+    {"layer of -4 rows", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "-4 2\n6 6\n"); }},
+    {"layer of -2 blocks", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "4 -2\n6 6\n"); }},
+    {"layout deeper than the mesh", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 2\n6 6\n", "5 2\n6 6\n"); }},
+    {"first layer without a block", -4035, [](FileSet& f) { f.model = replaced(f.model, "4 3\n4 4 4\n", "4 0\n\n"); }},
+    // Layouts of zero widths or zero rows, which fit such meshes: the mesh itself is refused.
+    {"mesh of one node across", -4035, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 1 9 1"); f.model = replaced(replaced(f.model, "4 4 4", "0 0 0"), "6 6", "0 0"); }},
+    {"mesh of one node down", -4035, [](FileSet& f) { f.mesh = replaced(f.mesh, "0 13 9 1", "0 13 1 1"); f.model = replaced(replaced(f.model, "4 3\n", "0 3\n"), "4 2\n", "0 2\n"); }},
+    {"penalty on layer 0", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "0 1 1 2 5.0\n"); }},
+    {"penalty on block 0", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 0 1 2 5.0\n"); }},
+    {"penalty on block 3 of 2", -4035, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 2 2 3 5.0\n"); }},
+    {"triangle code past the resistivities", -4036, [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", "711111??????\n"); }},
+    {"1800 free blocks and a free static", -4019, [](FileSet& f) { f = many_free_blocks(1800); }},
+    {"constraint past 2500 data", -4021, [](FileSet& f) { data_rows(f, 2500); }},
+    {"two constraints past 2500 data", -4022, [](FileSet& f) { data_rows(f, 2499); f.statics = replaced(f.statics, keyword("CONSTRAINT TYPE:", "1"), keyword("CONSTRAINT TYPE:", "2")); }},
     {"penalty between fixed blocks", -4017, [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "2 1 2 1 5.0\n"); }},
 };
 
@@ -504,10 +537,21 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
         {"colon triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", ":11111??????\n"); }},
         {"penalty on layer 1", [](FileSet& f) { f.model = replaced(f.model, keyword("NUM EXCEPTIONS:", "0"), keyword("NUM EXCEPTIONS:", "1") + "1 1 2 2 5.0\n"); }},
         {"an air triangle", [](FileSet& f) { f.mesh = replaced(f.mesh, "????????????\n", "0???????????\n"); }},
+        {"a prejudice file of NP values", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); }},
+        {"no prejudice values, two empty lists", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "prej.txt")); f.prejudice = replaced(replaced(f.prejudice, keyword("NUM PREJUDICES:", "5"), keyword("NUM PREJUDICES:", "0")), "2.0 2.0 2.0 2.0 0.0\n1 1 1 1 0\n", "\n\n"); }},
         {"no prejudices in capitals", [](FileSet& f) { f.model = replaced(f.model, keyword("PREJUDICES FILE:", "none"), keyword("PREJUDICES FILE:", "NONE")); }},
         {"35 fixed resistivities", [](FileSet& f) { f.mesh = replaced(replaced(f.mesh, "0 13 9 1", "0 13 9 35"), "\n100.0\n", "\n35*100.0\n"); }},
         {"one layer", [](FileSet& f) { f = many_free_blocks(4, 1); }},
         {"32 layers", [](FileSet& f) { f = many_free_blocks(4, 32); }},
+        {"letter triangles", [](FileSet& f) { f.mesh = replaced(replaced(replaced(f.mesh, "0 13 9 1", "0 13 9 35"), "\n100.0\n", "\n35*100.0\n"), "111111??????\n", "AZ1111??????\n"); }},
+        {"the code after the last resistivity", [](FileSet& f) { f.mesh = replaced(f.mesh, "111111??????\n", "611111??????\n"); }},
+        {"values to skip in the mesh", [](FileSet& f) { f.mesh = replaced(replaced(replaced(f.mesh, "0 13 9 1 0 2", "0 13 9 1 3 2"), "\n100.0\n", "\n100.0\n5.0 6.0\n7.0\n"), "400\n0\n", "400\n3 1.0\n2.0 3.0\n"); }},
+        {"mesh lines ending in CR LF", [](FileSet& f) {
+             std::string crlf;
+             for (char c : f.mesh) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             f.mesh = crlf;
+         }},
+        {"200 columns in blocks of 2", [](FileSet& f) { f = many_free_blocks(4, 15, 200, 2); }},
         {"one block in the first layer", [](FileSet& f) {
              // The offset is the first block's right-hand edge: 1200 keeps the nodes where they were.
              f.model = replaced(replaced(f.model, "4 3\n4 4 4\n", "4 1\n12\n"), keyword("BINDING OFFSET:", "-400.0"), keyword("BINDING OFFSET:", "1200.0"));
@@ -520,6 +564,32 @@ TEST_F(OccamRun, AcceptedVariantsRunToTheEnd) {
         changed.write(dir);
         EXPECT_EQ(run_response().status, 0) << v.name;
     }
+}
+
+// A mesh of one column (two nodes across) has one width, which the run keeps,
+// and each of two sites on its own node: the first at the column's left-hand
+// node (its right-hand one is a block edge), the second right of the mesh.
+TEST_F(OccamRun, OneColumnMeshKeepsItsOneWidth) {
+    files.mesh = "test mesh\n0 2 9 1 0 2\n100.0\n200.0\n20 25 30 40 60 100 200 400\n0\n";
+    for (int r = 1; r <= 8; ++r)
+        for (int t = 1; t <= 4; ++t) files.mesh += r <= 4 ? "?\n" : "1\n";
+    files.model = replaced(files.model, "4 3\n4 4 4\n4 2\n6 6\n", "4 1\n1\n4 1\n1\n");
+    files.data = replaced(replaced(replaced(replaced(files.data, keyword("SITES:", "3"), keyword("SITES:", "2")),
+                                            "site three\n", ""),
+                                   " -450.0  50.0\n 610.0\n", " -450.0  50.0\n"),
+                          "3 1 6 46.0 2.0\n3 2 3 0.01 0.02\n", "");
+    files.data = replaced(files.data, keyword("DATA BLOCKS:", "7"), keyword("DATA BLOCKS:", "5"));
+    files.startup = replaced(replaced(files.startup, keyword("PARAM COUNT:", "5"), keyword("PARAM COUNT:", "2")),
+                             "2.0 2.0 2.0\n2.0, 0.05\n", "2.0, 0.05\n");
+    files.write(dir);
+    mt::mt2d_state().NODE_SPACING_Y.fill(999.0f);
+    ASSERT_EQ(run_response().status, 0);
+    const mt::MT2D_STATE& s = mt::mt2d_state();
+    EXPECT_EQ(s.NODEY, 2);
+    EXPECT_EQ(s.NODE_SPACING_Y[0], 200.0f);
+    EXPECT_EQ(s.MODEL_PARAMETER_COUNT, 1);
+    EXPECT_EQ(s.SITE_NODE[0], 1);
+    EXPECT_EQ(s.SITE_NODE[1], 2);
 }
 
 // Constraint type 2 with both statics free: an entry of type 8 holding the
