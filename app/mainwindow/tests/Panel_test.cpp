@@ -229,6 +229,14 @@ TEST_F(Panel, TheFillRepairsOutOfRangeLightingValuesAndGreysAnItemWithoutColour)
         EXPECT_EQ(form->Slider_node_emmissive_intensity->value(), c.emissive_thumb);
         EXPECT_EQ(form->Slider_node_shininess->value(), c.shininess_thumb);
     }
+    // A polygon mode outside 0 to 2 (a damaged record) shows the nearest end of the list.
+    for (const auto& [mode, shown] : {std::pair<std::int32_t, int>{3, 2}, {7, 2}, {-1, 0}}) {
+        item().PolygonMode = mode;
+        form->Treeview_display_list_process_node_click(1, 1);
+        form->Treeview_display_list_process_node_click(index, node);
+        EXPECT_EQ(form->Combo_polygon_mode->currentIndex(), shown) << mode;
+    }
+    item().PolygonMode = 2;
     item().RGB = {0.0f, 1.0f, 0.5f};
     item().SmoothMode = 1;
     form->Treeview_display_list_process_node_click(1, 1);
