@@ -127,6 +127,9 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
     EXPECT_TRUE(form->Frame_texture_colour->isEnabled());
     EXPECT_EQ(form->Text_texture_min->text().toStdString(), "0.25");
     EXPECT_EQ(form->Text_texture_max->text().toStdString(), "0.75");
+    // The boxes only show the limits: the user cannot type in either.
+    EXPECT_TRUE(form->Text_texture_min->isReadOnly());
+    EXPECT_TRUE(form->Text_texture_max->isReadOnly());
     EXPECT_EQ(form->Image_splitter_grav[0]->toolTip().toStdString(), "0.25");
     const double W = form->colour_bar_scale_width();
     EXPECT_NEAR(form->splitter_left(0), 0.25 * (W - 30) - 75, 1e-9);
@@ -177,9 +180,20 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
             for (int y = 0; y < h; ++y)
                 for (const int x : {0, w - 1})
                     EXPECT_NE(arrow.pixel(x, y), arrow.pixel(w / 2, h - 2)) << "(" << x << ", " << y << ")";
+            // Its base spans the image's width: painted from the first column to
+            // the last but one above the bottom row, where the corner is bare.
+            EXPECT_NE(arrow.pixel(0, h - 2), arrow.pixel(0, 0));
+            EXPECT_NE(arrow.pixel(w - 2, h - 2), arrow.pixel(0, 0));
         }
         EXPECT_EQ(fills[0], fills[1]);
         EXPECT_GT(qGray(fills[2]), qGray(fills[0]) + 40);
+        // The bar's outline runs all round it, over the colours.
+        const QImage shown = form->Picture_texture_colour_bar->grab().toImage();
+        const QRgb outline = form->Picture_texture_colour_bar->palette().color(QPalette::Mid).rgb();
+        const int bw = shown.width(), bh = shown.height();
+        for (const QPoint p : {QPoint(0, bh / 2), QPoint(bw - 1, bh / 2), QPoint(bw / 2, 0), QPoint(bw / 2, bh - 1)})
+            EXPECT_EQ(shown.pixel(p), outline) << "(" << p.x() << ", " << p.y() << ")";
+        EXPECT_NE(shown.pixel(bw - 2, bh / 2), outline) << "the colours inside";
     }
     // The bar's tooltip gives the value under the pointer.
     form->Picture_texture_colour_bar_MouseMove(15.0);
