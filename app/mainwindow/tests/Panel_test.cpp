@@ -1381,6 +1381,20 @@ TEST_F(Panel, TreeEventsOnNothingOrWhileBusyChangeNothingAndTheDropNodeIsHighlig
     EXPECT_FALSE(tree.NodeHilited(second));
     emit tree.MouseUp(&none, &shift, &x, &y);
 
+    // A right press on empty space below the nodes opens the pop-up menu too.
+    {
+        const QPoint empty(tree.width() / 2, tree.height() - 6);
+        QCursor::setPos(tree.mapToGlobal(empty));
+        ASSERT_EQ(tree.HitTest(empty.x(), empty.y()), 0);
+        std::int16_t right = 2;
+        std::int32_t ex = empty.x(), ey = empty.y();
+        emit tree.MouseDown(&right, &shift, &ex, &ey);
+        EXPECT_TRUE(form->mnuPopUp->isVisible());
+        EXPECT_EQ(form->current_item(), index);
+        form->mnuPopUp->hide();
+        emit tree.MouseUp(&right, &shift, &ex, &ey);
+    }
+
     // A check or a collapse on no node is left alone.
     const std::int32_t shown = item().Show;
     form->TreeView_display_list_NodeCheck(0);
