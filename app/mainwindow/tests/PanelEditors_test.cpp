@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "app/blockmodel/Module_UBC_model_defs_lookup.h"
 #include "app/foundation/EditDataRequest.h"
@@ -126,6 +127,9 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
     EXPECT_TRUE(form->Frame_texture_colour->isEnabled());
     EXPECT_EQ(form->Text_texture_min->text().toStdString(), "0.25");
     EXPECT_EQ(form->Text_texture_max->text().toStdString(), "0.75");
+    // The boxes only show the limits: the user cannot type in either.
+    EXPECT_TRUE(form->Text_texture_min->isReadOnly());
+    EXPECT_TRUE(form->Text_texture_max->isReadOnly());
     EXPECT_EQ(form->Image_splitter_grav[0]->toolTip().toStdString(), "0.25");
     const double W = form->colour_bar_scale_width();
     EXPECT_NEAR(form->splitter_left(0), 0.25 * (W - 30) - 75, 1e-9);
@@ -176,9 +180,20 @@ TEST_F(PanelEditors, ATexturedItemShowsItsColourStyleAndOtherItemsHideIt) {
             for (int y = 0; y < h; ++y)
                 for (const int x : {0, w - 1})
                     EXPECT_NE(arrow.pixel(x, y), arrow.pixel(w / 2, h - 2)) << "(" << x << ", " << y << ")";
+            // Its base spans the image's width: painted from the first column to
+            // the last but one above the bottom row, where the corner is bare.
+            EXPECT_NE(arrow.pixel(0, h - 2), arrow.pixel(0, 0));
+            EXPECT_NE(arrow.pixel(w - 2, h - 2), arrow.pixel(0, 0));
         }
         EXPECT_EQ(fills[0], fills[1]);
         EXPECT_GT(qGray(fills[2]), qGray(fills[0]) + 40);
+        // The bar's outline runs all round it, over the colours.
+        const QImage shown = form->Picture_texture_colour_bar->grab().toImage();
+        const QRgb outline = form->Picture_texture_colour_bar->palette().color(QPalette::Mid).rgb();
+        const int bw = shown.width(), bh = shown.height();
+        for (const QPoint p : {QPoint(0, bh / 2), QPoint(bw - 1, bh / 2), QPoint(bw / 2, 0), QPoint(bw / 2, bh - 1)})
+            EXPECT_EQ(shown.pixel(p), outline) << "(" << p.x() << ", " << p.y() << ")";
+        EXPECT_NE(shown.pixel(bw - 2, bh / 2), outline) << "the colours inside";
     }
     // The bar's tooltip gives the value under the pointer.
     form->Picture_texture_colour_bar_MouseMove(15.0);
@@ -337,6 +352,17 @@ TEST_F(PanelEditors, SplitterDragsMoveTheDisplayLimits) {
     drag_splitter(2, 10);
     EXPECT_DOUBLE_EQ(style().ClipMin, 0.0);
     EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
+    // Limits that changed since the splitters were placed (as within one drag): the
+    // middle splitter two tenths right of 0.5 puts the window of 0.1 to 0.9 at 0.3 to
+    // 1.1, which is pushed back under the range maximum with its width kept.
+    style().ClipMin = 0.25;
+    style().ClipMax = 0.75;
+    form->fill_texture_colour_frame();
+    style().ClipMin = 0.1;
+    style().ClipMax = 0.9;
+    drag_splitter(2, static_cast<int>(std::lround(0.2 * (form->colour_bar_scale_width() - 30.0) / t)));
+    EXPECT_NEAR(style().ClipMin, 0.2, 1e-9);
+    EXPECT_DOUBLE_EQ(style().ClipMax, 1.0);
     style().ClipMin = 0.0;
     style().ClipMax = 0.5;
     form->fill_texture_colour_frame();
@@ -372,15 +398,75 @@ TEST_F(PanelEditors, ControlsChangeNothingWhileFillingOrWhenTheParentHoldsTheSty
         EXPECT_TRUE(form->Frame_texture_colour->isVisible());
         OpenGL_display_list::state().selected_item = current;
     }
-    {
-        program::FillingScope filling;
+    // Either guard: the controls' own, or the node frame's while it is filled.
+    for (const bool node_frame : {false, true}) {
+        SCOPED_TRACE(node_frame ? "node frame filling" : "controls filling");
+        {
+            std::optional<program::FillingScope> filling;
+            const std::int16_t saved = program::state().node_panel_filling;
+            if (node_frame)
+                program::state().node_panel_filling = program::kTrue;
+            else
+                filling.emplace();
+            form->Check_texture_clip_min->click();
+            form->Image_splitter_grav_MouseDown(0, 0.0);
+            form->Image_splitter_grav_MouseMove(0, 600.0);
+            program::state().node_panel_filling = saved;
+        }
+        EXPECT_EQ(style().ClipBelowMin, 0);
+        EXPECT_FALSE(form->splitter_dragging);
+        EXPECT_EQ(style().ClipMin, 0.25);
+        form->Check_texture_clip_min->setChecked(false);
+    }
+
+    // Without a current item (none, or past the list's end) the controls and the
+    // rebuild timer change nothing.
+    const auto size = static_cast<std::int32_t>(OpenGL_display_list::item_list().size());
+    const TextureStyle kept = style();
+    mainwindow::shell_state().model_changed = 0;
+    for (const std::int32_t current : {-1, size}) {
+        SCOPED_TRACE(current);
+        OpenGL_display_list::state().selected_item = current;
+        form->Check_invert_texture_colour->click();
         form->Check_texture_clip_min->click();
+        form->Check_texture_clip_max->click();
+        form->Combo_grid_image_style->setCurrentIndex(1);
+        form->Combo_grid_image_style_Click();
+        form->Timer_image_splitter_Timer();
         form->Image_splitter_grav_MouseDown(0, 0.0);
         form->Image_splitter_grav_MouseMove(0, 600.0);
+        form->Image_splitter_grav_MouseUp(0);
+        form->Picture_texture_colour_bar_MouseMove(600.0);
+        EXPECT_EQ(style().InvertColours, kept.InvertColours);
+        EXPECT_EQ(style().ClipBelowMin, kept.ClipBelowMin);
+        EXPECT_EQ(style().ClipAboveMax, kept.ClipAboveMax);
+        EXPECT_EQ(style().StretchMode, kept.StretchMode);
+        EXPECT_EQ(style().ClipMin, kept.ClipMin);
+        EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
     }
-    EXPECT_EQ(style().ClipBelowMin, 0);
-    EXPECT_FALSE(form->splitter_dragging);
+    click_item(textured);
+    EXPECT_EQ(form->Combo_grid_image_style->currentIndex(), 0);
+
+    // A press on a splitter, then another item made current: the move that follows
+    // finds no style of the new item and changes nothing. Back on the textured
+    // item, whose fill ends the drag, a move without a press changes nothing too,
+    // and a right press on a splitter starts no drag.
+    form->Image_splitter_grav_MouseDown(0, 0.0);
+    click_item(item_named("Patch"));
+    form->Image_splitter_grav_MouseMove(0, 600.0);
     EXPECT_EQ(style().ClipMin, 0.25);
+    click_item(textured);
+    EXPECT_FALSE(form->splitter_dragging);
+    form->Image_splitter_grav_MouseMove(0, 600.0);
+    EXPECT_EQ(style().ClipMin, 0.25);
+    {
+        QWidget* grip = form->Image_splitter_grav[0];
+        const QPointF at(grip->width() / 2.0, grip->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, grip->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(grip, &press);
+        EXPECT_FALSE(form->splitter_dragging);
+    }
 
     // An item with children of its own cannot share its style with its parent.
     const std::int32_t model = item(textured).ChildOf;

@@ -158,6 +158,9 @@ TEST_F(Panel, TheShiftSliderAdaptsItsRange) {
         {10.0f, -170, 8.5f, 170.0f * 10.0f / 150.0f, -150},
         {1.2f, 4, -0.024f, 1.0f, 5},               // narrowed below 1: held at 1
         {1.0f, 50, -0.25f, 1.0f, 50},              // a range of 1 never narrows
+        {10.0f, 0, 0.0f, 1.0f, 0},                 // the middle: back to a range of 1
+        {10.0f, 160, -8.0f, 10.0f, 160},           // exactly 160 and 100 keep the range
+        {10.0f, -100, 5.0f, 10.0f, -100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "range " << c.range << ", thumb " << c.value);
@@ -165,7 +168,7 @@ TEST_F(Panel, TheShiftSliderAdaptsItsRange) {
         {
             const std::int16_t saved = program::state().node_panel_filling;
             program::state().node_panel_filling = program::kTrue;
-            form->Slider_translate->setValue(0);
+            form->Slider_translate->setValue(c.value == 0 ? 20 : 0);
             program::state().node_panel_filling = saved;
         }
         form->Slider_translate->setValue(c.value);
@@ -187,6 +190,14 @@ TEST_F(Panel, TheShiftSliderAdaptsItsRange) {
     EXPECT_EQ(form->Slider_translate->value(), -160);
     form->Text_translate->setText("abc");
     EXPECT_FLOAT_EQ(item().Shift[0], 20.0f);
+    // A model without a display scale yet (0) shows and takes offsets as they are.
+    view3d::world_display().WorldScale = 0.0f;
+    form->Text_translate->setText("4");
+    EXPECT_FLOAT_EQ(item().Shift[0], 4.0f);
+    form->Treeview_display_list_process_node_click(1, 1);
+    form->Treeview_display_list_process_node_click(index, node);
+    EXPECT_EQ(form->Text_translate->text().toStdString(), "4.00");
+    view3d::world_display().WorldScale = scale;
 }
 
 // The fill repairs an emissive intensity outside 0 to 1 (to 0) and a shininess
@@ -218,6 +229,14 @@ TEST_F(Panel, TheFillRepairsOutOfRangeLightingValuesAndGreysAnItemWithoutColour)
         EXPECT_EQ(form->Slider_node_emmissive_intensity->value(), c.emissive_thumb);
         EXPECT_EQ(form->Slider_node_shininess->value(), c.shininess_thumb);
     }
+    // A polygon mode outside 0 to 2 (a damaged record) shows the nearest end of the list.
+    for (const auto& [mode, shown] : {std::pair<std::int32_t, int>{3, 2}, {7, 2}, {-1, 0}}) {
+        item().PolygonMode = mode;
+        form->Treeview_display_list_process_node_click(1, 1);
+        form->Treeview_display_list_process_node_click(index, node);
+        EXPECT_EQ(form->Combo_polygon_mode->currentIndex(), shown) << mode;
+    }
+    item().PolygonMode = 2;
     item().RGB = {0.0f, 1.0f, 0.5f};
     item().SmoothMode = 1;
     form->Treeview_display_list_process_node_click(1, 1);
@@ -791,6 +810,16 @@ TEST_F(Panel, TheFrameItemTakesTheControlsAndAClickWhileFillingDoesNothing) {
     form->Text_item_name->setText("Border");
     EXPECT_EQ(base::Trim(frame.Name), "Border");
     EXPECT_EQ(form->TreeView_display_list->NodeText(1).toStdString(), "Border");
+    // Blanks, or a sibling's name (case and blanks aside), are refused silently:
+    // the item keeps its name and the model does not count as changed.
+    mainwindow::shell_state().model_changed = 0;
+    for (const char* refused : {"   ", " labels "}) {
+        form->Text_item_name->setText(refused);
+        EXPECT_EQ(base::Trim(frame.Name), "Border") << refused;
+        EXPECT_EQ(form->TreeView_display_list->NodeText(1).toStdString(), "Border") << refused;
+    }
+    EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+    EXPECT_TRUE(ui->messages().empty()) << testing::PrintToString(ui->messages());
     form->Text_transparency->setText("0.25");
     EXPECT_EQ(frame.Transparency, 0.25f);
     form->Combo_material->setCurrentIndex(8);
@@ -809,6 +838,90 @@ TEST_F(Panel, TheFrameItemTakesTheControlsAndAClickWhileFillingDoesNothing) {
     EXPECT_EQ(frame.EmmissiveIntensity, form->Slider_node_emmissive_intensity->value() / 200.0f);
     form->Text_translate->setText("0.5");
     EXPECT_FLOAT_EQ(frame.Shift[0], 0.5f * view3d::world_display().WorldScale);
+}
+
+// With no current item (none yet, deleted, or an index past the list's end) no
+// control of the frame changes anything or asks anything, and the fill leaves
+// the frame as it is.
+TEST_F(Panel, WithoutACurrentItemTheControlsAndTheFillChangeNothing) {
+    form->Command_hide_node->click();
+    item().TransparencyInList = -1;
+    const ThreeD_Graphic_Item kept = item();
+    const float range = form->item_shift_range;
+    const auto size = static_cast<std::int32_t>(OpenGL_display_list::item_list().size());
+    for (const std::int32_t current : {-1, 0, size}) {
+        SCOPED_TRACE(current);
+        OpenGL_display_list::state().selected_item = current;
+        mainwindow::shell_state().model_changed = 0;
+        ui->calls.clear();
+        form->Text_item_colour->click();
+        form->Combo_polygon_mode->setCurrentIndex((kept.PolygonMode + 1) % 3);
+        form->Combo_polygon_mode_Click();
+        form->Check_smooth_mode->setChecked(kept.SmoothMode == 0);
+        form->Check_smooth_mode_Click();
+        form->Text_transparency->setText(form->Text_transparency->text() == "0.25" ? "0.75" : "0.25");
+        form->Text_transparency->setText("3");
+        form->Text_item_name->setText(form->Text_item_name->text() + "x");
+        form->Text_translate->setText("1000");
+        form->Slider_translate->setValue(form->Slider_translate->value() == 170 ? 180 : 170);
+        form->Slider_node_shininess->setValue(form->Slider_node_shininess->value() == 5 ? 6 : 5);
+        form->Slider_node_emmissive_intensity->setValue(form->Slider_node_emmissive_intensity->value() == 5 ? 6 : 5);
+        form->Combo_material->setCurrentIndex(8);
+        form->Combo_material_Click();
+        form->display_node_information();
+        EXPECT_EQ(mainwindow::shell_state().model_changed, 0);
+        EXPECT_TRUE(ui->calls.empty()) << "no dialog or message";
+        EXPECT_FLOAT_EQ(form->item_shift_range, range);
+        EXPECT_FALSE(form->Frame_node_display->isVisible());
+        EXPECT_EQ(item().RGB, kept.RGB);
+        EXPECT_EQ(item().PolygonMode, kept.PolygonMode);
+        EXPECT_EQ(item().SmoothMode, kept.SmoothMode);
+        EXPECT_EQ(item().Transparency, kept.Transparency);
+        EXPECT_EQ(item().glNumber, kept.glNumber);
+        EXPECT_EQ(base::Trim(item().Name), base::Trim(kept.Name));
+        EXPECT_EQ(item().Shift, kept.Shift);
+        EXPECT_EQ(item().shininess, kept.shininess);
+        EXPECT_EQ(item().EmmissiveIntensity, kept.EmmissiveIntensity);
+    }
+    OpenGL_display_list::state().selected_item = index;
+}
+
+// A colour chosen for an interpretation item (type 1200 or 1201), and a
+// transparency typed for a type 1100 item, rebuild the item's display list;
+// other types keep the list they have.
+TEST_F(Panel, ColourAndTransparencyRebuildTheListOfTheItemsThatHoldThem) {
+    ASSERT_EQ(item().TransparencyInList, 0);
+    const auto type = item().Type;
+    ASSERT_TRUE(type != 1100 && type != 1200 && type != 1201) << type;
+    struct Case {
+        int type;
+        bool colour;  // the colour swatch, else the transparency box
+        bool rebuilt;
+    };
+    const Case cases[] = {{1200, true, true}, {1201, true, true}, {1100, true, false}, {type, true, false},
+                          {1100, false, true}, {1200, false, false}, {type, false, false}};
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.colour ? " colour" : " transparency"));
+        item().Type = static_cast<decltype(item().Type)>(c.type);
+        OpenGL_display_list::delete_item_graphics(item(), 0);
+        ASSERT_LT(item().glNumber, 1);
+        ++step;
+        if (c.colour) {
+            ui->plan_colour({true, static_cast<std::uint32_t>(0x000010 * step), {}});
+            form->Text_item_colour->click();
+            EXPECT_FLOAT_EQ(item().RGB[0], (0x10 * step) / 255.0f);
+        } else {
+            form->Text_transparency->setText(QString::number(0.1 * step));
+            EXPECT_FLOAT_EQ(item().Transparency, static_cast<float>(0.1 * step));
+        }
+        EXPECT_EQ(item().glNumber >= 1, c.rebuilt);
+        if (c.rebuilt) {
+            ASSERT_TRUE(mainwindow::make_main_context_current());
+            EXPECT_TRUE(glIsList(static_cast<GLuint>(item().glNumber)));
+        }
+    }
+    item().Type = type;
 }
 
 float float_at(const ThreeD_Graphic_Item& item, std::size_t offset) {
@@ -1238,8 +1351,17 @@ TEST_F(Panel, TreeEventsOnNothingOrWhileBusyChangeNothingAndTheDropNodeIsHighlig
     form->TreeView_display_list_DragOver();
     EXPECT_EQ(form->drop_node, other);
     EXPECT_TRUE(tree.NodeHilited(other));
+    // Over a second node the first loses its highlight.
+    const std::int32_t second = OpenGL_treeview_list::node_of_item(tree, 2);
+    cursor_onto(tree, second);
+    form->TreeView_display_list_DragOver();
+    EXPECT_EQ(form->drop_node, second);
+    EXPECT_TRUE(tree.NodeHilited(second));
+    EXPECT_FALSE(tree.NodeHilited(other));
+    cursor_onto(tree, other);
     form->drag_source_node = other;
     form->drop_node = 0;
+    tree.setNodeHilited(second, false);
     form->TreeView_display_list_DragOver();
     EXPECT_EQ(form->drop_node, 0);
     form->drop_node = other;
@@ -1250,6 +1372,35 @@ TEST_F(Panel, TreeEventsOnNothingOrWhileBusyChangeNothingAndTheDropNodeIsHighlig
     EXPECT_EQ(form->drop_node, 0);
     EXPECT_EQ(form->drag_source_node, 0);
     EXPECT_FALSE(tree.NodeHilited(other));
+    // A press takes the highlight off a drop node left from a drag.
+    form->drop_node = second;
+    tree.setNodeHilited(second, true);
+    x = 10;
+    emit tree.MouseDown(&none, &shift, &x, &y);
+    EXPECT_EQ(form->drop_node, 0);
+    EXPECT_FALSE(tree.NodeHilited(second));
+    emit tree.MouseUp(&none, &shift, &x, &y);
+
+    // A right press on empty space below the nodes opens the pop-up menu too.
+    {
+        const QPoint empty(tree.width() / 2, tree.height() - 6);
+        QCursor::setPos(tree.mapToGlobal(empty));
+        ASSERT_EQ(tree.HitTest(empty.x(), empty.y()), 0);
+        std::int16_t right = 2;
+        std::int32_t ex = empty.x(), ey = empty.y();
+        emit tree.MouseDown(&right, &shift, &ex, &ey);
+        EXPECT_TRUE(form->mnuPopUp->isVisible());
+        EXPECT_EQ(form->current_item(), index);
+        form->mnuPopUp->hide();
+        emit tree.MouseUp(&right, &shift, &ex, &ey);
+    }
+
+    // A check or a collapse on no node is left alone.
+    const std::int32_t shown = item().Show;
+    form->TreeView_display_list_NodeCheck(0);
+    form->TreeView_display_list_Collapse(0);
+    EXPECT_EQ(item().Show, shown);
+    EXPECT_EQ(form->current_item(), index);
     QCursor::setPos(0, 0);
 }
 
