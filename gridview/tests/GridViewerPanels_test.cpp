@@ -343,6 +343,14 @@ TEST_F(Panels, TheMapInfoButtonShowsTheDefineMapInfoProjectionDialog) {
     EXPECT_EQ(coordsys.mapinfo_dialog_result, 0);
     EXPECT_EQ(coordsys.mapinfo_coordsys, "  CoordSys Earth Projection  8,12, 7, 99, 0, 0.9996, 500000, 10000000");
     EXPECT_TRUE(ui_->messages().empty());
+    // A list already built is shown as it stands, even of a single group.
+    coordsys.mapinfo_group_count = 1;
+    testsupport::when_modal_opens<Form_define_MapInfo_transform>([](Form_define_MapInfo_transform& d) {
+        EXPECT_EQ(d.Combo_group->count(), 1);
+        QTest::mouseClick(d.Command_save, Qt::LeftButton);
+    });
+    data_.Command_define_mapinfo_Click();
+    EXPECT_EQ(coordsys.mapinfo_group_count, 1);
 }
 
 TEST_F(Panels, DetailsDoneParsesTheSunBoxesByItsRules) {
@@ -440,6 +448,8 @@ TEST_F(Panels, DetailsDoneTakesAReadIncrementWithinTheGridsBounds) {
         {1000, 600, "18", 18, 56}, {1000, 600, "19", 1, 1000}, {600, 1000, "18", 18, 34},
         {600, 1000, "19", 1, 600}, {1000, 600, "0", 1, 1000},   {1000, 600, "abc", 1, 1000},
         {1000, 600, "", 1, 1000},  {1000, 600, "1", 1, 1000},   {400, 300, "2", 2, 200},
+        {576, 1000, "18", 18, 32}, {1000, 576, "18", 18, 56},  // exactly 32 cells along one axis
+        {510, 510, "2", 2, 255},  // round(sqrt(256 x 256)) = 256, not above 256
     };
     for (const Case& c : cases) {
         load(c.nx, c.ny);
@@ -537,6 +547,12 @@ TEST_F(Panels, ANewReadIncrementReloadsAndRaisesTheCap) {
     EXPECT_EQ(grid_.I(8), 500);
     EXPECT_EQ(grid_.MaxCells, 388);  // round(sqrt(301 x 501))
     EXPECT_EQ(host_.changed_properties, std::vector<std::string>{"MaxCells"});
+    // Back to 1, the smallest increment, from 2.
+    data_.details.Text_grid_read_increment = "1";
+    ASSERT_TRUE(data_.Command_done_details_Click());
+    EXPECT_EQ(grid_.read_increment, 1);
+    EXPECT_EQ(grid_.I(8), 1000);
+    EXPECT_EQ(grid_.MaxCells, 776);  // round(sqrt(601 x 1001))
 }
 
 TEST_F(Panels, SaveGridMenuShowsThirteenEntriesAndHidesNewmont) {
