@@ -40,7 +40,8 @@ uint32_t stored_entries(const BmpSpec& s) {
 
 // A whole file: headers, palette (entry i distinct for every i), for
 // bitfields the three standard masks, then padded rows whose palette indexes
-// stay below the stored entries and whose other bytes vary along the row.
+// stay below the stored entries and are scattered, and whose other bytes vary
+// along the row.
 std::vector<uint8_t> make_bmp(const BmpSpec& s) {
     const uint32_t entries = stored_entries(s);
     const size_t masks = s.compression == 3 ? 12 : 0;
@@ -68,7 +69,9 @@ std::vector<uint8_t> make_bmp(const BmpSpec& s) {
         uint8_t* row = b.data() + offset + r * row_bytes;
         if (s.bits <= 8) {
             for (int32_t x = 0; x < s.width; ++x) {
-                const uint32_t index = (static_cast<uint32_t>(x) * 3 + static_cast<uint32_t>(r) * 5 + 1) % entries;
+                // Scattered, so that no row repeats a short pattern.
+                const uint32_t hash = (static_cast<uint32_t>(x) * 73u + static_cast<uint32_t>(r) * 151u + 17u) * 2654435761u;
+                const uint32_t index = (hash >> 16) % entries;
                 const int32_t bit = x * s.bits;
                 row[bit / 8] |= static_cast<uint8_t>(index << (8 - s.bits - bit % 8));
             }
@@ -92,7 +95,7 @@ TEST(BitmapLayout, EveryDepthAndRowOrderReadsAsQtsReader) {
         {{9, 3, 1, 0}, 4},     {{9, -3, 1, 2}, 4},    {{9, 3, 4, 5}, 8},      {{9, -4, 4, 0}, 8},
         {{9, 3, 4, 17}, 8},    {{9, 3, 8, 0}, 12},    {{9, -3, 8, 3}, 12},    {{9, 3, 16}, 20},
         {{9, -3, 16}, 20},     {{9, 3, 24}, 28},      {{9, -1, 24}, 28},      {{9, 3, 32}, 36},
-        {{9, -2, 32, 0, 3}, 36},
+        {{9, -2, 32, 0, 3}, 36}, {{9, 1, 24}, 28},
     };
     for (const Case& c : cases) {
         const BmpSpec& s = c.spec;
