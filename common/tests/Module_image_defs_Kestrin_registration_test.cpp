@@ -346,6 +346,14 @@ TEST(RasterRegistration, GrfAndUnusableRegistrations) {
     EXPECT_EQ(none_high.status, -1);
     EXPECT_EQ(none_high.d.registration_file, "");
     EXPECT_EQ(ui->messages().size(), said);
+    // Under another extension a picture the image library knows by its bytes
+    // (a bitmap: its format number 0) is sized like any other.
+    fs::copy_file(picture(dir, "b.bmp", 7, 3), dir.file("b.xyz"));
+    const Dim other = dimensions(dir.file("b.xyz"));
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.d.width, 7);
+    EXPECT_EQ(other.d.height, 3);
+    EXPECT_EQ(ui->messages().size(), said);
     // A raster of no known format.
     dir.write("x.xyz", "1 2 3\n");
     EXPECT_EQ(dimensions(dir.file("x.xyz")).status, -1);
@@ -473,6 +481,9 @@ TEST(PixelToWorldScales, CompletesTheSides) {
         {{1000, 11000, 0, 0, 1000, 5000, 13000, 0, 800, 0}, 1000, 800, 1000, 10990, 5010, 13000, 10, 10},
         // A control point at column 11 moves the west side 10 cells west.
         {{1000, 11000, 0, 11, 1011, 5000, 13000, 0, 800, 0}, 1011, 800, 900, 11000, 5010, 13000, 10, 10},
+        // A positive cell height with the south side on the north side: the
+        // north side moves (h - 1) cells up.
+        {{1000, -1e32, 10, 0, 0, 5000, 5000, 10, 0, 0}, 11, 6, 1000, 1100, 5000, 5050, 10, 10},
         // Two corners with the same north: height 0, the caller squares it.
         {{0, 100, 0, 0, 0, 50, 50, 0, 0, 0}, 11, 6, 0, 100, 50, 50, 10, 0},
         // A world file of unit cells.
