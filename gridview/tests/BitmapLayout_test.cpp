@@ -15,7 +15,7 @@
 
 namespace {
 
-struct BmpSpec {
+struct BmpShape {
     int32_t width = 9;
     int32_t height = 3;  // negative: rows stored from the top
     uint16_t bits = 24;
@@ -32,7 +32,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 // Palette entries the file stores: the colours-used count, or every colour of
 // the depth when that is 0 or more than the depth holds.
-uint32_t stored_entries(const BmpSpec& s) {
+uint32_t stored_entries(const BmpShape& s) {
     if (s.bits > 8) return 0;
     const uint32_t full = 1u << s.bits;
     return s.used == 0 || s.used > full ? full : s.used;
@@ -42,7 +42,7 @@ uint32_t stored_entries(const BmpSpec& s) {
 // bitfields the three standard masks, then padded rows whose palette indexes
 // stay below the stored entries and are scattered, and whose other bytes vary
 // along the row.
-std::vector<uint8_t> make_bmp(const BmpSpec& s) {
+std::vector<uint8_t> make_bmp(const BmpShape& s) {
     const uint32_t entries = stored_entries(s);
     const size_t masks = s.compression == 3 ? 12 : 0;
     const size_t offset = 54 + 4 * static_cast<size_t>(entries) + masks;
@@ -88,7 +88,7 @@ std::vector<uint8_t> make_bmp(const BmpSpec& s) {
 
 TEST(BitmapLayout, EveryDepthAndRowOrderReadsAsQtsReader) {
     struct Case {
-        BmpSpec spec;
+        BmpShape spec;
         int64_t row_bytes;  // 9 pixels, padded to 4 bytes
     };
     const Case cases[] = {
@@ -98,7 +98,7 @@ TEST(BitmapLayout, EveryDepthAndRowOrderReadsAsQtsReader) {
         {{9, -2, 32, 0, 3}, 36}, {{9, 1, 24}, 28},
     };
     for (const Case& c : cases) {
-        const BmpSpec& s = c.spec;
+        const BmpShape& s = c.spec;
         const std::string what = std::to_string(s.bits) + " bits, height " + std::to_string(s.height) + ", used " +
                                  std::to_string(s.used);
         const std::vector<uint8_t> file = make_bmp(s);
@@ -183,7 +183,7 @@ TEST(BitmapLayout, SidesUpToTwoToTheTwentyAreTaken) {
 TEST(BitmapLayout, HeadersItCannotShowAreRefused) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpShape spec;
         std::function<void(std::vector<uint8_t>&)> change;
         int64_t size_change = 0;  // added to the file size given
         size_t available = 0;     // bytes given, where not the whole file
@@ -226,7 +226,7 @@ TEST(BitmapLayout, HeadersItCannotShowAreRefused) {
 TEST(BitmapLayout, CutShortMeansPlainRowsOrPaletteRunPastTheEnd) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpShape spec;
         std::function<void(std::vector<uint8_t>&)> change;
         int64_t size_change;
         size_t available;  // 0: the whole file
