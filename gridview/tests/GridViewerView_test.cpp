@@ -959,6 +959,34 @@ TEST(GridViewerOverlay, BackBufferIsCopiedOnceAfterABurst) {
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1010, 5100)), qRgb(0, 0, 255));
 }
 
+// A window surface of another size than the back buffer (the control grown
+// before the picture is laid out again) gets the buffer's pixels where both
+// reach and white beyond them.
+TEST(GridViewerOverlay, AWindowOfAnotherSizeGetsTheBufferWhereBothReach) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    v.DrawMarkerD(1100, 5100, 1, 0xFF, 1);
+    const int32_t other = v.DrawMarkerD(1200, 5150, 1, 0xFF, 1);
+    A::flush(v);
+    ASSERT_TRUE(A::buffer_dc(v).has_value());
+    const QSize buffer_size = A::buffer_dc(v)->size();
+    A::window(v).image = QImage(buffer_size + QSize(7, 5), QImage::Format_RGB32);
+    A::window(v).image.fill(Qt::black);
+    v.DeleteGraphicsItem(other);
+    const QImage& buffer = *A::buffer_dc(v);
+    const QImage& window = A::window(v).image;
+    ASSERT_EQ(window.size(), buffer_size + QSize(7, 5));
+    ASSERT_EQ(buffer.size(), buffer_size);
+    int differing = 0;
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const bool inside = x < buffer.width() && y < buffer.height();
+            differing += window.pixel(x, y) != (inside ? buffer.pixel(x, y) : qRgb(255, 255, 255));
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(window.pixel(shown.pixel_of(1100, 5100)), qRgb(255, 0, 0));
+}
+
 TEST(GridViewerOverlay, DoUpdatesOffStoresButDrawsNothing) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
