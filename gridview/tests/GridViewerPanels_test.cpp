@@ -322,8 +322,16 @@ TEST_F(Panels, TheEpsgButtonShowsTheEpsgCodesDialog) {
         [](Form_utility_define_EPSG_codes& d) { QTest::mouseClick(d.Command_done, Qt::LeftButton); });
     data_.Command_select_EPSG_code_Click();
     EXPECT_EQ(data_.details.Text_EPSG_code, "32755");
+    // Closed by Escape after an earlier Cancel: the flag is cleared on each
+    // opening, so the box shows the viewer's code.
+    coordsys.epsg_dialog_result = -1;
+    data_.details.Text_EPSG_code = "7";
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>(
+        [](Form_utility_define_EPSG_codes& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+    data_.Command_select_EPSG_code_Click();
+    EXPECT_EQ(data_.details.Text_EPSG_code, "32755");
     // Without a registry the dialog says how to load one, each time it opens.
-    EXPECT_EQ(ui_->messages().size(), 2u);
+    EXPECT_EQ(ui_->messages().size(), 3u);
 }
 
 // The MapInfo button builds the catalogue (the default list) and shows the
