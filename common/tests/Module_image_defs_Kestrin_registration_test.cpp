@@ -95,6 +95,32 @@ TEST(FindWorldFile, SuffixOrderAndCase) {
     dir.write("t.tab", "");
     dir.write("t.tgw", kWorld);
     EXPECT_EQ(fs::path(find_world_file(dir.file("t.tga"))).filename(), "t.tgw");
+    // A TIFF name on bytes that are no TIFF has no tags: its world file, else itself.
+    platform::ScopedScriptedUi ui;
+    dir.write("junk.tif", std::string(64, 'j'));
+    EXPECT_EQ(fs::path(find_world_file(dir.file("junk.tif"))).filename(), "junk.tif");
+    dir.write("junk.tfw", kWorld);
+    EXPECT_EQ(fs::path(find_world_file(dir.file("junk.tif"))).filename(), "junk.tfw");
+    // A folder that does not exist holds nothing.
+    EXPECT_EQ(find_world_file(dir.file("none/map.jpg")), "");
+}
+
+// A GeoTIFF under the longer suffix ".tiff" is its own registration file.
+TEST(RasterRegistration, AGeoTiffNamedTiffRegistersItself) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    const std::string plain = picture(dir, "plain.tif", 40, 20);
+    const std::string tiff = dir.file("geo.tiff");
+    run_ok("gdal_translate -q -a_srs EPSG:32755 -a_ullr 1000 5000 1200 4900 '" + plain + "' '" + tiff + "'");
+    const Dim d = dimensions(tiff);
+    ASSERT_EQ(d.status, 0);
+    EXPECT_EQ(d.d.registration_file, tiff);
+    const auto g = gdal_centres(tiff);
+    EXPECT_NEAR(d.r.x_first, g[0], 1e-9 * 5);
+    EXPECT_NEAR(d.r.y_top, g[1], 1e-9 * 5);
+    EXPECT_DOUBLE_EQ(d.r.x_spacing, 5);
+    EXPECT_DOUBLE_EQ(d.r.y_spacing, 5);
+    EXPECT_EQ(d.d.tiff.projected_cs_code, 32755);
 }
 
 TEST(RasterRegistration, WorldFilesOfEverySuffixAgreeWithGdal) {
@@ -157,12 +183,15 @@ TEST(RasterRegistration, MapInfoTables) {
         {"(0,800) (0,0)\n(1000,800) (1000,0)\n", -1, 0, 0},           // two points
         {"(0,800) (0,0)\n(0,0) (0,800)\n(0,400) (0,400)\n", -1, 0, 0},  // one column
         {"(x,800) (0,0)\n(1,2) (1,1)\n(3,4) (2,2)\n", -1, 0, 0},      // not a number
+        {"(0,y) (0,0)\n(1,2) (1,1)\n(3,4) (2,2)\n", -1, 0, 0},        // a y that is no number
         {")0,800( (0,0)\n", -1, 0, 0},                                // brackets out of order
         // The east and south point first: the extremes are found in any order.
         {"(1000,0) (1000,800)\n(0,800) (0,0)\n(1000,800) (1000,0)\n", 0, 0.5, 799.5},
         // A point without pixels, or with pixels that are no numbers, is at pixel (0, 0).
         {"(0,800)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
         {"(0,800) (a,b)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
+        {"(0,800) (7,b)\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
+        {"(0,800) )7,3(\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
         // Pixels without their closing bracket are no pixel pair either.
         {"(0,800) (5,3\n(1000,800) (1000,0)\n(1000,0) (1000,800)\n", 0, 0.5, 799.5},
         // Every point on one row gives no cell height.
@@ -223,9 +252,18 @@ TEST(RasterRegistration, EnviHeadersAgreeWithGdal) {
     int32_t status = 99;
     read_registration_file(dir.file("n.hdr"), r, tiff, baseline, status);
     EXPECT_EQ(status, -1);  // no "map info"
-    dir.write("n.hdr", "ENVI\nsamples = x\nmap info = {a, 1, 1, 0, 0, 1, 1}\n");
-    read_registration_file(dir.file("n.hdr"), r, tiff, baseline, status);
-    EXPECT_EQ(status, -1);
+    // A value that is no number, a header that ends in blank and comment
+    // lines, and cell sizes or a map point that register nothing.
+    for (const char* text : {"ENVI\nsamples = x\nmap info = {a, 1, 1, 0, 0, 1, 1}\n",
+                             "ENVI\nlines = 20\nmap info = {a, 1, 1, 1000, x, 10, 10}\n",
+                             "ENVI\nsamples = 30\n\n! end\n\n", "ENVI\nmap info = {UTM, 1, 1, 1000, 5000, 10, 0}\n",
+                             "ENVI\nmap info = {UTM, 1, 1, 1000, -1e31, 10, 10}\n",
+                             "ENVI\nmap info = {UTM, 1, 1, -1e31, 5000, 10, 10}\n"}) {
+        status = 99;
+        dir.write("n.hdr", text);
+        read_registration_file(dir.file("n.hdr"), r, tiff, baseline, status);
+        EXPECT_EQ(status, -1) << text;
+    }
     // Comment lines, a comment after the value and a line without "=" are passed over.
     dir.write("c.hdr", "ENVI\n! written by hand\n\ndescription\nsamples = 30 ! across\n"
                        "map info = {UTM, 1, 1, 1000, 5000, 10, 10} ! survey grid\n");
@@ -295,6 +333,27 @@ TEST(RasterRegistration, GrfAndUnusableRegistrations) {
     dir.write("junk.png", std::string(64, 'j'));
     EXPECT_EQ(dimensions(dir.file("junk.png")).status, -1);
     EXPECT_EQ(ui->messages().size(), said);
+    // Headers of a bitmap five pixels wide and none high: no size.
+    std::string flat_bmp(54, '\0');
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) flat_bmp[at + k] = static_cast<char>(v >> (8 * k));
+    };
+    flat_bmp[0] = 'B', flat_bmp[1] = 'M';
+    put(2, 54), put(10, 54), put(14, 40), put(18, 5), put(22, 0), put(26, 1 | 24 << 16);
+    dir.write("thin.bmp", flat_bmp);
+    dir.write("thin.bpw", kWorld);
+    const Dim none_high = dimensions(dir.file("thin.bmp"));
+    EXPECT_EQ(none_high.status, -1);
+    EXPECT_EQ(none_high.d.registration_file, "");
+    EXPECT_EQ(ui->messages().size(), said);
+    // Under another extension a picture the image library knows by its bytes
+    // (a bitmap: its format number 0) is sized like any other.
+    fs::copy_file(picture(dir, "b.bmp", 7, 3), dir.file("b.xyz"));
+    const Dim other = dimensions(dir.file("b.xyz"));
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.d.width, 7);
+    EXPECT_EQ(other.d.height, 3);
+    EXPECT_EQ(ui->messages().size(), said);
     // A raster of no known format.
     dir.write("x.xyz", "1 2 3\n");
     EXPECT_EQ(dimensions(dir.file("x.xyz")).status, -1);
@@ -318,6 +377,8 @@ TEST(RasterRegistration, EachKindFillsItsOwnValues) {
         // Reference pixel (3, 2): the centre of pixel (1, 1) lies 1.5 cells west
         // and half a cell north of the map point.
         {"e.hdr", "ENVI\nmap info = {UTM, 3, 2, 1000, 5000, 10, 4}\n", {985, u, 10, 0, 0, u, 5002, -4, 0, 0}},
+        // A list without braces reads the same.
+        {"b.hdr", "ENVI\nmap info = UTM, 3, 2, 1000, 5000, 10, 4\n", {985, u, 10, 0, 0, u, 5002, -4, 0, 0}},
         {"corners.egb", "GeoreferenceImage Begin\n Registration Begin\nUpperLeft = 10 90 0\nLowerRight = 110 20 0\n",
          {10, 110, 0, 0, 0, 20, 90, 0, 0, 0}},
         {"section.egb", "GeoreferenceImage Begin\nRegistration Begin\nTopLeft = 0 0 100\nTopRight = 30 40 100\n"
@@ -360,6 +421,7 @@ TEST(RasterRegistration, ReadFailuresShowTheMessageAndGiveMinusOne) {
         {"short.grf", "7\n8\n100\n"},
         {"short_cr.grf", "7,8\r\n100\r\n"},
         {"brackets.tab", "(0,800) (0,0)\n)0,800( (0,0)\n(1000,0) (1000,800)\n"},
+        {"unclosed.tab", "(0,800) (0,0)\n(1000,800\n(1000,0) (1000,800)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,6 +481,9 @@ TEST(PixelToWorldScales, CompletesTheSides) {
         {{1000, 11000, 0, 0, 1000, 5000, 13000, 0, 800, 0}, 1000, 800, 1000, 10990, 5010, 13000, 10, 10},
         // A control point at column 11 moves the west side 10 cells west.
         {{1000, 11000, 0, 11, 1011, 5000, 13000, 0, 800, 0}, 1011, 800, 900, 11000, 5010, 13000, 10, 10},
+        // A positive cell height with the south side on the north side: the
+        // north side moves (h - 1) cells up.
+        {{1000, -1e32, 10, 0, 0, 5000, 5000, 10, 0, 0}, 11, 6, 1000, 1100, 5000, 5050, 10, 10},
         // Two corners with the same north: height 0, the caller squares it.
         {{0, 100, 0, 0, 0, 50, 50, 0, 0, 0}, 11, 6, 0, 100, 50, 50, 10, 0},
         // A world file of unit cells.
@@ -427,6 +492,8 @@ TEST(PixelToWorldScales, CompletesTheSides) {
         {{-1e32, -1e32, 0, 0, 0, -1e32, -1e32, 0, 0, 0}, 11, 6, -1e32, -1e32, -1e32, -1e32, 0, 0},
         // Rows 11 (south) and 111 (north): the north side moves up to the last row.
         {{0, 100, 0, 0, 100, 0, 100, 0, 11, 111}, 101, 121, 0, 100, -11, 109, 1, 1, false},
+        // The same rows on a raster whose last row is 111: the north side stays.
+        {{0, 100, 0, 0, 100, 0, 100, 0, 11, 111}, 101, 111, 0, 100, -10, 100, 1, 1, false},
         // Rows 111 (south) and 11 (north), columns from 11: the west side moves
         // to column 1 and the north side to row 1.
         {{0, 100, 0, 11, 111, 0, 100, 0, 111, 11}, 121, 121, -10, 110, -10, 110, 1, 1, false},
@@ -436,8 +503,14 @@ TEST(PixelToWorldScales, CompletesTheSides) {
         {{0, 100, 0, 0, 0, 0, 50, 0, 0, 0}, 1, 6, 0, 0, 0, 0, 0, 0},
         {{0, 100, 0, 0, 0, 0, 50, 0, 0, 0}, 11, 1, 0, 0, 0, 0, 0, 0},
         {{0, -1e32, 0, 0, 0, 0, 50, 0, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
+        {{0, 100, 0, 0, 0, -1e32, 50, 0, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
+        {{0, 100, 0, 0, 0, 0, -1e32, 0, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
+        // Cell sizes given beside an unset west or north side.
+        {{-1e32, -1e32, 10, 0, 0, -1e32, 5000, -10, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
+        {{1000, -1e32, 10, 0, 0, -1e32, -1e32, -10, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
         // A cell width that is not a number.
         {{0, -1e32, nan, 0, 0, -1e32, 50, -1, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
+        {{0, -1e32, 1, 0, 0, -1e32, 50, nan, 0, 0}, 11, 6, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << ", columns from " << c.in.col_first << ", rows from "
@@ -513,6 +586,15 @@ TEST(GeoreferenceFiles, FormsAndBaseline) {
     Module_image_utils::read_georeference_file(dir.file("t.egb"), e, b, status);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui->messages().size(), before + 1);
+    // As a registration file it leaves the extents unset.
+    RasterRegistration r{7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    GeoTiffFindings tiff;
+    read_registration_file(dir.file("t.egb"), r, tiff, b, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(r.x_first, -1e32);
+    EXPECT_EQ(r.x_last, -1e32);
+    EXPECT_EQ(r.y_bottom, -1e32);
+    EXPECT_EQ(r.y_top, -1e32);
     dir.write("t.egb", "GeoreferenceImage\nRegistration\ntopleft = 1 2 3\nx = 4 5 6\n");
     Module_image_utils::read_georeference_file(dir.file("t.egb"), e, b, status);
     EXPECT_EQ(status, 0);

@@ -322,8 +322,16 @@ TEST_F(Panels, TheEpsgButtonShowsTheEpsgCodesDialog) {
         [](Form_utility_define_EPSG_codes& d) { QTest::mouseClick(d.Command_done, Qt::LeftButton); });
     data_.Command_select_EPSG_code_Click();
     EXPECT_EQ(data_.details.Text_EPSG_code, "32755");
+    // Closed by Escape after an earlier Cancel: the flag is cleared on each
+    // opening, so the box shows the viewer's code.
+    coordsys.epsg_dialog_result = -1;
+    data_.details.Text_EPSG_code = "7";
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>(
+        [](Form_utility_define_EPSG_codes& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+    data_.Command_select_EPSG_code_Click();
+    EXPECT_EQ(data_.details.Text_EPSG_code, "32755");
     // Without a registry the dialog says how to load one, each time it opens.
-    EXPECT_EQ(ui_->messages().size(), 2u);
+    EXPECT_EQ(ui_->messages().size(), 3u);
 }
 
 // The MapInfo button builds the catalogue (the default list) and shows the
@@ -343,6 +351,14 @@ TEST_F(Panels, TheMapInfoButtonShowsTheDefineMapInfoProjectionDialog) {
     EXPECT_EQ(coordsys.mapinfo_dialog_result, 0);
     EXPECT_EQ(coordsys.mapinfo_coordsys, "  CoordSys Earth Projection  8,12, 7, 99, 0, 0.9996, 500000, 10000000");
     EXPECT_TRUE(ui_->messages().empty());
+    // A list already built is shown as it stands, even of a single group.
+    coordsys.mapinfo_group_count = 1;
+    testsupport::when_modal_opens<Form_define_MapInfo_transform>([](Form_define_MapInfo_transform& d) {
+        EXPECT_EQ(d.Combo_group->count(), 1);
+        QTest::mouseClick(d.Command_save, Qt::LeftButton);
+    });
+    data_.Command_define_mapinfo_Click();
+    EXPECT_EQ(coordsys.mapinfo_group_count, 1);
 }
 
 TEST_F(Panels, DetailsDoneParsesTheSunBoxesByItsRules) {
@@ -364,16 +380,139 @@ TEST_F(Panels, DetailsDoneParsesTheSunBoxesByItsRules) {
         EXPECT_EQ(colour_.sun_azimuth, c.az) << c.azimuth;
         EXPECT_EQ(colour_.sun_inclination, c.inc) << c.inclination;
     }
-    const std::pair<const char*, const char*> refused[] = {
-        {"0", "Sun contrast must be positive"}, {"-1", "Sun contrast must be positive"},
-        {"abc", "Sun contrast must be a numeric value"}};
-    for (const auto& [text, message] : refused) {
+    // A refused box gets its stored value back (the contrast "1"), the panel
+    // stays open and no sun value changes.
+    using Box = std::string Tessaly::ImageDetailsBoxes::*;
+    struct Refused {
+        Box box;
+        const char* text;
+        const char* message;
+        const char* shown;
+    };
+    const Refused refused[] = {
+        {&Tessaly::ImageDetailsBoxes::Text_sun_contrast, "0", "Sun contrast must be positive", "1"},
+        {&Tessaly::ImageDetailsBoxes::Text_sun_contrast, "-1", "Sun contrast must be positive", "1"},
+        {&Tessaly::ImageDetailsBoxes::Text_sun_contrast, "abc", "Sun contrast must be a numeric value", "1"},
+        {&Tessaly::ImageDetailsBoxes::Text_sun_inclin, "4x", "Sun inclination must be a numeric value", "30.25"},
+        {&Tessaly::ImageDetailsBoxes::Text_sun_azimuth, "", "Sun azimuth must be a numeric value", "12.5"},
+    };
+    for (const Refused& r : refused) {
+        colour_.sun_azimuth = 12.5f, colour_.sun_inclination = 30.25f, colour_.sun_contrast = 2;
+        data_.prepare_image_details();
+        host_.set_panel_visible(Panel::details, true);
+        data_.details.Text_sun_azimuth = "200", data_.details.Text_sun_inclin = "20";
         ui_->calls.clear();
-        data_.details.Text_sun_contrast = text;
-        EXPECT_FALSE(data_.Command_done_details_Click());
-        EXPECT_EQ(ui_->messages(), std::vector<std::string>{message});
-        EXPECT_EQ(data_.details.Text_sun_contrast, "1");
+        data_.details.*r.box = r.text;
+        EXPECT_FALSE(data_.Command_done_details_Click()) << r.text;
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{r.message});
+        EXPECT_EQ(data_.details.*r.box, r.shown) << r.text;
+        EXPECT_TRUE(host_.panels[Panel::details]) << r.text;
+        EXPECT_EQ(colour_.sun_azimuth, 12.5f) << r.text;
+        EXPECT_EQ(colour_.sun_inclination, 30.25f) << r.text;
+        EXPECT_EQ(colour_.sun_contrast, 2.0f) << r.text;
     }
+}
+
+// Done renders again only for a sun-shaded single-band grid whose sun changed
+// since the panel opened; a new read increment reloads instead.
+TEST_F(Panels, DetailsDoneRendersAgainOnlyForANewSunOnAShadedGrid) {
+    load();
+    struct Case {
+        const char* what;
+        bool shaded, raster;
+        const char *azimuth, *inclination, *contrast;
+        int renders;
+    };
+    const Case cases[] = {
+        {"azimuth", true, false, "91", "45", "1", 1},     {"inclination", true, false, "90", "46", "1", 1},
+        {"contrast", true, false, "90", "45", "1.5", 1},  {"unchanged", true, false, "90", "45", "1", 0},
+        {"shading off", false, false, "90", "46", "1", 0}, {"raster image", true, true, "90", "46", "1", 0},
+    };
+    for (const Case& c : cases) {
+        colour_.sun_azimuth = 90, colour_.sun_inclination = 45, colour_.sun_contrast = 1;
+        colour_.SunIlluminated = c.shaded;
+        grid_.image_is_raster = c.raster;
+        data_.prepare_image_details();
+        data_.details.Text_sun_azimuth = c.azimuth;
+        data_.details.Text_sun_inclin = c.inclination;
+        data_.details.Text_sun_contrast = c.contrast;
+        const int before = host_.count("release_memory_dcs");
+        ASSERT_TRUE(data_.Command_done_details_Click()) << c.what;
+        EXPECT_EQ(host_.count("release_memory_dcs") - before, c.renders) << c.what;
+    }
+    grid_.image_is_raster = false;
+}
+
+// The read increment is taken when the loaded grid keeps at least 32 cells
+// along each axis; anything else puts the current increment back silently.
+TEST_F(Panels, DetailsDoneTakesAReadIncrementWithinTheGridsBounds) {
+    struct Case {
+        int nx, ny;
+        const char* text;
+        int increment;  // after Done; 1 = kept
+        int columns;    // of the grid shown after Done
+    };
+    const Case cases[] = {
+        {1000, 600, "18", 18, 56}, {1000, 600, "19", 1, 1000}, {600, 1000, "18", 18, 34},
+        {600, 1000, "19", 1, 600}, {1000, 600, "0", 1, 1000},   {1000, 600, "abc", 1, 1000},
+        {1000, 600, "", 1, 1000},  {1000, 600, "1", 1, 1000},   {400, 300, "2", 2, 200},
+        {576, 1000, "18", 18, 32}, {1000, 576, "18", 18, 56},  // exactly 32 cells along one axis
+        {510, 510, "2", 2, 255},  // round(sqrt(256 x 256)) = 256, not above 256
+    };
+    for (const Case& c : cases) {
+        load(c.nx, c.ny);
+        grid_.MaxCells = 0;
+        host_.changed_properties.clear();
+        data_.prepare_image_details();
+        const int loads = host_.count("release_memory_dcs");
+        data_.details.Text_grid_read_increment = c.text;
+        ASSERT_TRUE(data_.Command_done_details_Click()) << c.nx << " " << c.text;
+        EXPECT_EQ(grid_.read_increment, c.increment) << c.nx << " " << c.text;
+        EXPECT_EQ(grid_.I(8), c.columns) << c.nx << " " << c.text;
+        EXPECT_EQ(data_.details.Text_grid_read_increment, std::to_string(c.increment)) << c.nx << " " << c.text;
+        EXPECT_EQ(host_.count("release_memory_dcs") - loads, c.increment != 1 ? 1 : 0) << c.nx << " " << c.text;
+        // The loaded grids stay at or below 256 cells across: the cap is left.
+        EXPECT_EQ(grid_.MaxCells, 0) << c.nx << " " << c.text;
+        EXPECT_TRUE(host_.changed_properties.empty()) << c.nx << " " << c.text;
+        EXPECT_TRUE(ui_->messages().empty()) << c.nx << " " << c.text;
+    }
+}
+
+// Done takes a typed EPSG code only when it is a whole number from 0 to the
+// largest 32-bit integer; otherwise the box shows the viewer's code again.
+TEST_F(Panels, DetailsDoneTakesOnlyAWholeEpsgCode) {
+    load();
+    const std::pair<const char*, int32_t> cases[] = {
+        {"0", 0},         {"2147483647", 2147483647}, {"28355", 28355}, {"-1", 32755},
+        {"2.5", 32755},   {"2147483648", 32755},      {"abc", 32755},
+    };
+    for (const auto& [text, code] : cases) {
+        Module_projections::coordsys_state().viewer_epsg_code = 32755;
+        data_.prepare_image_details();
+        data_.details.Text_EPSG_code = text;
+        ASSERT_TRUE(data_.Command_done_details_Click()) << text;
+        EXPECT_EQ(Module_projections::coordsys_state().viewer_epsg_code, code) << text;
+        EXPECT_EQ(data_.details.Text_EPSG_code, std::to_string(code)) << text;
+    }
+}
+
+// Opening the panel reads the EPSG definitions file of the install folder
+// once; a file that fails to read leaves the definitions unloaded.
+TEST_F(Panels, OpeningTheDetailsReadsTheEpsgDefinitionsFile) {
+    auto& definitions = Module_projections::coordsys_state().registry.epsg_definitions;
+    const std::string path = Module_projections::epsg_definitions_file();
+    std::filesystem::copy_file(std::string(ORVELLE_SOURCE_DIR) + "/fuzz/corpus/read_epsg_definitions/small_registry.dat",
+                               path);
+    data_.prepare_image_details();
+    EXPECT_EQ(definitions.projected_crs_count, 1);
+    EXPECT_TRUE(ui_->messages().empty());
+    std::filesystem::resize_file(path, 40);
+    data_.prepare_image_details();  // loaded already: the file is not read again
+    EXPECT_TRUE(ui_->messages().empty());
+    Module_projections::coordsys_state().registry = EPSGRegistry{};
+    data_.prepare_image_details();
+    EXPECT_EQ(definitions.projected_crs_count, 0);
+    EXPECT_EQ(ui_->messages().size(), 1u);  // the reader's own report
 }
 
 TEST_F(Panels, SpinArrowsWrapTheAzimuthAndHoldTheInclination) {
@@ -392,6 +531,19 @@ TEST_F(Panels, SpinArrowsWrapTheAzimuthAndHoldTheInclination) {
     colour_.sun_inclination = 1;
     data_.Spin_sun_illumination_Click(false);
     EXPECT_EQ(colour_.sun_inclination, 0.0f);
+    // Just above 0 the down arrow rounds below 0, which takes 90 more; the
+    // arrows round halves to the even whole number and show the result.
+    colour_.sun_inclination = 0.4f;
+    data_.Spin_sun_illumination_Click(false);
+    EXPECT_EQ(colour_.sun_inclination, 89.0f);
+    EXPECT_EQ(data_.details.Text_sun_inclin, "89");
+    colour_.sun_inclination = 43.5f;
+    data_.Spin_sun_illumination_Click(true);
+    EXPECT_EQ(colour_.sun_inclination, 44.0f);
+    colour_.sun_azimuth = 10.5f;
+    data_.Spin_sun_azimuth_Click(true);
+    EXPECT_EQ(colour_.sun_azimuth, 12.0f);
+    EXPECT_EQ(data_.details.Text_sun_azimuth, "12");
 }
 
 TEST_F(Panels, ANewReadIncrementReloadsAndRaisesTheCap) {
@@ -403,6 +555,12 @@ TEST_F(Panels, ANewReadIncrementReloadsAndRaisesTheCap) {
     EXPECT_EQ(grid_.I(8), 500);
     EXPECT_EQ(grid_.MaxCells, 388);  // round(sqrt(301 x 501))
     EXPECT_EQ(host_.changed_properties, std::vector<std::string>{"MaxCells"});
+    // Back to 1, the smallest increment, from 2.
+    data_.details.Text_grid_read_increment = "1";
+    ASSERT_TRUE(data_.Command_done_details_Click());
+    EXPECT_EQ(grid_.read_increment, 1);
+    EXPECT_EQ(grid_.I(8), 1000);
+    EXPECT_EQ(grid_.MaxCells, 776);  // round(sqrt(601 x 1001))
 }
 
 TEST_F(Panels, SaveGridMenuShowsThirteenEntriesAndHidesNewmont) {

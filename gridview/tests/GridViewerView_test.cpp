@@ -657,6 +657,9 @@ TEST(GridViewerOverlay, ItemsAreStoredNumberedAndRedrawn) {
     EXPECT_EQ(v.DrawPolygonD(3, xs, ys, 0, 0xFFFF00, 1, 1), 3);
     EXPECT_EQ(v.DrawPolygonD(1, xs, ys, 0, 0, 1, 1), 0);  // too few points
     EXPECT_EQ(v.DrawPolyLineD(4, xs, ys, 0, 1, 1), 0);    // more points than the arrays hold
+    EXPECT_EQ(v.DrawPolygonD(4, xs, ys, 0, 0, 1, 1), 0);
+    EXPECT_EQ(v.DrawPolyMarkerD(4, xs, ys, 0, 3, 1), 0);
+    EXPECT_EQ(v.DrawPolyMarkerD(0, xs, ys, 0, 3, 1), 0);  // no point
     EXPECT_EQ(v.DrawPolyMarkerD(1, xs, ys, 0, 3, 1), 4);
     EXPECT_EQ(v.DrawTextD(1010, 5200, 0, 10, 0, "label", 0), 5);
     EXPECT_EQ(v.DrawMarkerD(cx, cy, 8, 0, 1), 6);  // stored, drawn as nothing
@@ -691,7 +694,9 @@ TEST(GridViewerOverlay, ItemsAreStoredNumberedAndRedrawn) {
     v.MoveGraphicsItemD(2, 3, 0, 0);  // no such end: nothing moves
     EXPECT_EQ(line.x1, 1002);
     v.MoveGraphicsItemD(3, 4, 0, 0);  // vertex beyond np
-    EXPECT_EQ(A::store(v).poly(A::store(v).entry(3).slot).X[0], 1050);
+    v.MoveGraphicsItemD(3, -1, 0, 0);  // no vertex before the first
+    EXPECT_EQ(A::store(v).poly(A::store(v).entry(3).slot).X, xs);
+    EXPECT_EQ(A::store(v).poly(A::store(v).entry(3).slot).Y, ys);
 
     v.DeleteGraphics();
     EXPECT_EQ(A::store(v).item_count(), 0);
@@ -755,7 +760,9 @@ TEST(GridViewerOverlay, SinglePrecisionPolyMembersDrawWhatTheDoubleFormsDraw) {
     }
 }
 
-TEST(GridViewerOverlay, WithRecordingOffEveryMemberDrawsButStoresNothing) {
+// With recording off every member draws and stores nothing; with updates off
+// every member stores its item and draws nothing.
+TEST(GridViewerOverlay, RecordingOffDrawsWithoutStoringAndUpdatesOffStoresWithoutDrawing) {
     gvtest::ShownViewer shown;
     GridViewer& v = shown.viewer();
     const std::vector<double> xs = {1050, 1150, 1200}, ys = {5050, 5150, 5020};
@@ -785,6 +792,16 @@ TEST(GridViewerOverlay, WithRecordingOffEveryMemberDrawsButStoresNothing) {
         A::store(v).recording = true;
         EXPECT_EQ(A::store(v).item_count(), 0) << name;
     }
+    const QImage bare = redrawn_picture(v);
+    v.setDoUpdates(false);
+    int32_t item = 0;
+    for (const auto& [name, draw] : members) {
+        EXPECT_EQ(draw(), ++item) << name;
+        A::flush(v);
+        EXPECT_EQ(A::window(v).image, bare) << name;
+    }
+    EXPECT_FALSE(A::repaint_timer(v)->isActive());
+    v.setDoUpdates(true);
 }
 
 TEST(GridViewerOverlay, MovingAVertexRedrawsTheShapeThroughItsNewPlace) {
@@ -940,6 +957,34 @@ TEST(GridViewerOverlay, BackBufferIsCopiedOnceAfterABurst) {
     EXPECT_FALSE(A::repaint_timer(v)->isActive());
     EXPECT_NE(A::window(v).image, shown_before);
     EXPECT_EQ(A::window(v).image.pixel(shown.pixel_of(1010, 5100)), qRgb(0, 0, 255));
+}
+
+// A window surface of another size than the back buffer (the control grown
+// before the picture is laid out again) gets the buffer's pixels where both
+// reach and white beyond them.
+TEST(GridViewerOverlay, AWindowOfAnotherSizeGetsTheBufferWhereBothReach) {
+    gvtest::ShownViewer shown;
+    GridViewer& v = shown.viewer();
+    v.DrawMarkerD(1100, 5100, 1, 0xFF, 1);
+    const int32_t other = v.DrawMarkerD(1200, 5150, 1, 0xFF, 1);
+    A::flush(v);
+    ASSERT_TRUE(A::buffer_dc(v).has_value());
+    const QSize buffer_size = A::buffer_dc(v)->size();
+    A::window(v).image = QImage(buffer_size + QSize(7, 5), QImage::Format_RGB32);
+    A::window(v).image.fill(Qt::black);
+    v.DeleteGraphicsItem(other);
+    const QImage& buffer = *A::buffer_dc(v);
+    const QImage& window = A::window(v).image;
+    ASSERT_EQ(window.size(), buffer_size + QSize(7, 5));
+    ASSERT_EQ(buffer.size(), buffer_size);
+    int differing = 0;
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const bool inside = x < buffer.width() && y < buffer.height();
+            differing += window.pixel(x, y) != (inside ? buffer.pixel(x, y) : qRgb(255, 255, 255));
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(window.pixel(shown.pixel_of(1100, 5100)), qRgb(255, 0, 0));
 }
 
 TEST(GridViewerOverlay, DoUpdatesOffStoresButDrawsNothing) {
