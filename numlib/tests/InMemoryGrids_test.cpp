@@ -378,8 +378,6 @@ int32_t rashst(const std::string& name, GridHeaderRecords& rec, std::vector<int3
     return ierr;
 }
 
-// The headers of a BIL byte raster of nx x ny cells and `bands` bands, whose
-// three channels read the bands `first`, `second` and `third`.
 // The headers of a 2 x 2 PCI raster of one band kept in a file of its own,
 // named in the band's text record.
 GridHeaderRecords pci_band_file_headers(const std::string& band_file) {
@@ -394,6 +392,8 @@ GridHeaderRecords pci_band_file_headers(const std::string& band_file) {
     return rec;
 }
 
+// The headers of a BIL byte raster of nx x ny cells and `bands` bands, whose
+// three channels read the bands `first`, `second` and `third`.
 GridHeaderRecords bil_headers(int32_t nx, int32_t ny, int32_t bands, int32_t first, int32_t second, int32_t third) {
     GridHeaderRecords rec;
     auto h = rec.view();
@@ -615,12 +615,8 @@ TEST(RasHst, ChannelsReadTheLastBandOfEachLayout) {
     }
     {
         const std::string name = dir.write("r.pix", std::string(1024, ' '));
-        GridHeaderRecords rec;
+        GridHeaderRecords rec = pci_band_file_headers("");
         auto h = rec.view();
-        h[format_code] = kFormatPci;
-        h[element_size] = 3;
-        h[column_count] = 2;
-        h[row_count] = 2;
         for (int b = 1; b <= 15; ++b) {
             const std::string file = "band" + std::to_string(b) + ".raw";
             dir.write(file, std::string(4, static_cast<char>(b)));

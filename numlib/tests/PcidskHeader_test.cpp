@@ -318,6 +318,7 @@ TEST(PcidskHeader, ChannelTypesSizeTheImageData) {
         const char* counts;        // type counts when there are no channel headers
         int channels;
         int value_bytes;           // bytes of one pixel over all channels
+        const char* after_counts = "";  // written just after the counts, at byte 493
     } cases[] = {
         {"8U", "8U", "", 1, 1},
         {"16S", "16S", "", 1, 2},
@@ -342,6 +343,8 @@ TEST(PcidskHeader, ChannelTypesSizeTheImageData) {
         {"counts: 8U then 32R", "", "   1   0   0   1", 2, 5},
         {"counts: blank means 8U", "", " ", 2, 2},
         {"counts: channels beyond the counts are 8U", "", "   0   1", 3, 4},
+        // The counts end at byte 492: a number just after them counts no channel.
+        {"counts: a number after the last count", "", "   0   1", 3, 4, "   2"},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
@@ -354,6 +357,7 @@ TEST(PcidskHeader, ChannelTypesSizeTheImageData) {
         fixture.channel_type = c.type;
         fixture.type_counts = c.counts;
         fixture.pixel_bytes = c.value_bytes;
+        if (*c.after_counts != '\0') fixture.patches.push_back({493, c.after_counts});
         std::string bytes = build_pcidsk(fixture);
         Reading r;
         read_into(r, dir.write("typed.pix", bytes));
@@ -362,23 +366,6 @@ TEST(PcidskHeader, ChannelTypesSizeTheImageData) {
         read_into(r, dir.write("typed.pix", bytes));
         EXPECT_EQ(r.status, kPcidskUnreadable);
     }
-    // The counts end at byte 492: a number written just after them counts no
-    // channel, and the channels past the counted one stay 8U.
-    PcidskFixture fixture;
-    fixture.pixels = 64;
-    fixture.lines = 8;
-    fixture.channels = 3;
-    fixture.channel_headers = false;
-    fixture.type_counts = "   0   1";
-    fixture.pixel_bytes = 4;
-    fixture.patches.push_back({493, "   2"});
-    std::string bytes = build_pcidsk(fixture);
-    Reading r;
-    read_into(r, dir.write("typed.pix", bytes));
-    EXPECT_EQ(r.status, 0);
-    bytes.resize(bytes.size() - 1);
-    read_into(r, dir.write("typed.pix", bytes));
-    EXPECT_EQ(r.status, kPcidskUnreadable);
 }
 
 // Header numbers are blank-padded on either side or zero-filled, and a pixel
