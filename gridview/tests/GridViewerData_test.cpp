@@ -238,7 +238,9 @@ TEST_F(RenderPipeline, LayoutLimitsReachHalfACellBeyondTheOuterNodes) {
     } cases[] = {{10.0, 5.0, {995.0, 1085.0, 1997.5, 2027.5}, "10.0"},
                  {4.0, 20.0, {998.0, 1034.0, 1990.0, 2110.0}, "4.0"},
                  {1.5, 5.0, {999.25, 1012.75, 1997.5, 2027.5}, "1.5"},
-                 {0.5, 5.0, {999.75, 1004.25, 1997.5, 2027.5}, "0.5000"}};
+                 {0.5, 5.0, {999.75, 1004.25, 1997.5, 2027.5}, "0.5000"},
+                 // A row spacing below 1 gives both boxes four decimals.
+                 {5.0, 0.5, {997.5, 1042.5, 1999.75, 2002.75}, "5.0000"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dx);
         const std::string path = dir_.file("cells" + std::to_string(static_cast<int>(c.dx)) + ".grd");
@@ -360,6 +362,28 @@ TEST_F(RenderPipeline, AConstantGridIsRefusedAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(temporary_files().empty());
 }
 
+// The resampler takes no grid of a single row or column: the reading message,
+// a negative status, no working grid left and no layout fitted.
+TEST_F(RenderPipeline, AGridTheResamplerRefusesIsAReadingError) {
+    for (const auto& [nx, ny] : {std::pair{9, 1}, std::pair{1, 6}}) {
+        SCOPED_TRACE(nx);
+        const std::string path = dir_.file("line" + std::to_string(nx) + ".grd");
+        std::vector<float> v(static_cast<size_t>(nx * ny));
+        for (size_t k = 0; k < v.size(); ++k) v[k] = static_cast<float>(k * k);
+        gvtest::write_grid(path, nx, ny, v);
+        data_.setgridfile(path);
+        ui_->calls.clear();
+        EXPECT_LT(data_.LoadGrid(true), 0);
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{"An error occurred while reading the grid file"});
+        EXPECT_TRUE(grid_.temp_grid_file.empty());
+        EXPECT_EQ(host_.count("reset_zoom_scale"), 0);
+        EXPECT_FALSE(grid_.image_shown);
+        EXPECT_FALSE(grid_.mouse_busy);
+        data_.ClearGrid();
+        EXPECT_TRUE(temporary_files().empty());
+    }
+}
+
 TEST_F(RenderPipeline, NothingAssignedGivesMinusOneAndRestoresThePointer) {
     EXPECT_EQ(data_.LoadGrid(true), -1);
     EXPECT_EQ(host_.calls.back(), "crosshair");
@@ -444,6 +468,11 @@ TEST_F(RenderPipeline, AGradientFileOfAnotherLatticeIsNotUsed) {
     EXPECT_NE(grid_.derivative_file, beside);
     EXPECT_TRUE(UTIL::is_listed_temp_file(grid_.derivative_file));
     EXPECT_EQ(base::read_file_text(beside), before);
+    // A re-render uses the viewer's own file again rather than making another.
+    const std::string own = grid_.derivative_file;
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_EQ(grid_.derivative_file, own);
+    EXPECT_EQ(temporary_files().size(), 4u);  // working grid, bitmap, its reserved name, gradients
     data_.ClearGrid();
     EXPECT_TRUE(temporary_files().empty());
 }
@@ -458,14 +487,21 @@ TEST_F(RenderPipeline, AGradientFileOfAnotherOriginSpacingOrLengthIsNotUsed) {
     const struct {
         const char* what;
         double x0, y0, dx, dy;
-        bool cut;
+        int32_t nx, ny;
+        size_t cut;          // bytes cut from the end
+        bool four_byte_codes;  // the header's element size made 4
     } cases[] = {
-        {"same", 1000, 2000, 10, 10, false},
-        {"x origin", 1005, 2000, 10, 10, false},
-        {"y origin", 1000, 2005, 10, 10, false},
-        {"column spacing", 1000, 2000, 20, 10, false},
-        {"row spacing", 1000, 2000, 10, 20, false},
-        {"cut short", 1000, 2000, 10, 10, true},
+        {"same", 1000, 2000, 10, 10, 9, 6, 0, false},
+        {"x origin", 1005, 2000, 10, 10, 9, 6, 0, false},
+        {"y origin", 1000, 2005, 10, 10, 9, 6, 0, false},
+        {"column spacing", 1000, 2000, 20, 10, 9, 6, 0, false},
+        {"row spacing", 1000, 2000, 10, 20, 9, 6, 0, false},
+        {"cut short", 1000, 2000, 10, 10, 9, 6, 2, false},
+        {"part of its header", 1000, 2000, 10, 10, 9, 6, 2 * 9 * 2 * 6 + 212, false},
+        // Whole files of another lattice with the same origin and spacing.
+        {"another column count", 1000, 2000, 10, 10, 10, 6, 0, false},
+        {"another row count", 1000, 2000, 10, 10, 9, 7, 0, false},
+        {"four-byte codes", 1000, 2000, 10, 10, 9, 6, 0, true},
     };
     gvtest::write_grid(path, 9, 6, gvtest::smooth_values(9, 6));
     data_.setgridfile(path);
@@ -475,14 +511,16 @@ TEST_F(RenderPipeline, AGradientFileOfAnotherOriginSpacingOrLengthIsNotUsed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         data_.ClearGrid();
-        base::write_file_atomic(beside, c.cut ? made.substr(0, made.size() - 2) : made);
-        gvtest::write_grid(path, 9, 6, gvtest::smooth_values(9, 6), c.x0, c.y0, c.dx, c.dy);
+        std::string old = made.substr(0, made.size() - c.cut);
+        if (c.four_byte_codes) old[0] = 4;
+        base::write_file_atomic(beside, old);
+        gvtest::write_grid(path, c.nx, c.ny, gvtest::smooth_values(c.nx, c.ny), c.x0, c.y0, c.dx, c.dy);
         data_.setgridfile(path);
         ASSERT_EQ(data_.LoadGrid(true), 0);
         const bool same = std::string(c.what) == "same";
         EXPECT_EQ(grid_.derivative_file == beside, same) << grid_.derivative_file;
         EXPECT_EQ(UTIL::is_listed_temp_file(grid_.derivative_file), !same);
-        EXPECT_EQ(base::read_file_text(beside).size(), c.cut ? made.size() - 2 : made.size());
+        EXPECT_EQ(base::read_file_text(beside), old);
     }
     data_.ClearGrid();
     EXPECT_TRUE(temporary_files().empty());
@@ -610,7 +648,7 @@ TEST_F(RenderPipeline, GridValuesAtNodesAreTheStoredValues) {
     // Counts the arrays cannot hold, 0, and a negative count for the single
     // form: nothing sampled, -1.
     std::fill(z.begin(), z.end(), 7.0f);
-    for (const int32_t n : {0, 3, -3}) {
+    for (const int32_t n : {0, 3, -3, INT32_MIN}) {
         SCOPED_TRACE(n);
         ierr = 5;
         data_.GetGridValueD(n, xd, yd, z, ierr);
@@ -619,6 +657,22 @@ TEST_F(RenderPipeline, GridValuesAtNodesAreTheStoredValues) {
         data_.GetGridValues(n == 3 ? 3 : n, xs, std::vector<float>{1000, 2000}, z, ierr);
         EXPECT_EQ(ierr, -1);
         EXPECT_EQ(z[0], 7.0f);
+    }
+    // Two points asked for, each array in turn one element short.
+    for (int shorter = 0; shorter < 3; ++shorter) {
+        SCOPED_TRACE(shorter);
+        std::vector<double> xd2 = xd, yd2 = yd;
+        std::vector<float> xs2(xs.begin(), xs.begin() + 2), ys2(ys.begin(), ys.begin() + 2), z2(2, 7.0f);
+        if (shorter == 0) xd2.pop_back(), xs2.pop_back();
+        if (shorter == 1) yd2.pop_back(), ys2.pop_back();
+        if (shorter == 2) z2.pop_back();
+        ierr = 5;
+        data_.GetGridValueD(2, xd2, yd2, z2, ierr);
+        EXPECT_EQ(ierr, -1);
+        ierr = 5;
+        data_.GetGridValues(2, xs2, ys2, z2, ierr);
+        EXPECT_EQ(ierr, -1);
+        EXPECT_EQ(z2[0], 7.0f);
     }
 }
 
