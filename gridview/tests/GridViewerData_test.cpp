@@ -223,6 +223,15 @@ TEST_F(RenderPipeline, FirstLoadMakesTheWorkingGridTheBitmapAndFitsTheLayout) {
     EXPECT_EQ(data_.details.Text_num_x, "9");
     EXPECT_EQ(data_.details.Text_x_cell, "10.0");
     EXPECT_EQ(data_.details.Text_min_east, "1000.0");
+    // Every box from its own element: the far ends, the rows, the rotation.
+    EXPECT_EQ(data_.details.Text_grid_file_name, "survey.grd");
+    EXPECT_EQ(data_.details.Text_max_east, "1080.0");
+    EXPECT_EQ(data_.details.Text_min_north, "2000.0");
+    EXPECT_EQ(data_.details.Text_max_north, "2050.0");
+    EXPECT_EQ(data_.details.Text_y_cell, "10.0");
+    EXPECT_EQ(data_.details.Text_num_y, "6");
+    EXPECT_EQ(data_.details.Text_grid_rot, "0.00");
+    EXPECT_EQ(data_.details.Text_grid_read_increment, "1");
     EXPECT_EQ(data_.details.Text_grid_null, "-1.00E+32");
     EXPECT_EQ(data_.histogram.cum(4096), 4096);
     EXPECT_NEAR(data_.histogram.bin_width, (grid_.R(15) - grid_.R(14)) / 4095.01, 1e-6);
@@ -255,19 +264,20 @@ TEST_F(RenderPipeline, LayoutLimitsReachHalfACellBeyondTheOuterNodes) {
 // A float GeoTIFF is made into the working grid by the GeoTIFF reader: its
 // values are those GDAL reads at the nodes.
 TEST_F(RenderPipeline, FloatGeoTiffGivesGdalsValues) {
+    // No no-data value: -32767 is a value like any other.
     const std::string asc = dir_.write("f.asc", "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 10\n"
-                                                "1.5 2.5 3.5 4.5\n5 6 7 8\n-1 -2 -3 9.25\n");
+                                                "1.5 2.5 3.5 4.5\n5 6 7 8\n-1 -2 -32767 9.25\n");
     const std::string tif = dir_.file("f.tif");
     ASSERT_TRUE(oracle::run("gdal_translate -q -ot Float32 '" + asc + "' '" + tif + "'"));
     data_.setgridfile(tif);
     ASSERT_EQ(data_.LoadGrid(true), 0) << (ui_->messages().empty() ? "" : ui_->messages().back());
     EXPECT_EQ(data_.details.Text_grid_format, "GeoTIFF Float32");
     // Node centres: the top row at y 2025, the bottom at 2005.
-    std::vector<float> xs = {1005, 1035, 1015, 1035}, ys = {2025, 2025, 2005, 2005}, z(4, 0.0f);
+    std::vector<float> xs = {1005, 1035, 1015, 1035, 1025}, ys = {2025, 2025, 2005, 2005, 2005}, z(5, 0.0f);
     int32_t ierr = 9;
-    data_.GetGridValues(4, xs, ys, z, ierr);
+    data_.GetGridValues(5, xs, ys, z, ierr);
     ASSERT_EQ(ierr, 0);
-    EXPECT_EQ(z, (std::vector<float>{1.5f, 4.5f, -2.0f, 9.25f}));
+    EXPECT_EQ(z, (std::vector<float>{1.5f, 4.5f, -2.0f, 9.25f, -32767.0f}));
 }
 
 // A re-render keeps the colour-table panel shown when it was; a first load
@@ -388,6 +398,16 @@ TEST_F(RenderPipeline, NothingAssignedGivesMinusOneAndRestoresThePointer) {
     EXPECT_EQ(data_.LoadGrid(true), -1);
     EXPECT_EQ(host_.calls.back(), "crosshair");
     EXPECT_FALSE(grid_.mouse_busy);
+    // Nor after a grid was shown and a missing file then assigned in its
+    // place: no message, no working grid, no picture.
+    load_smooth();
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    data_.setgridfile(dir_.file("gone.grd"));
+    EXPECT_EQ(data_.LoadGrid(true), -1);
+    EXPECT_TRUE(ui_->messages().empty());
+    EXPECT_TRUE(grid_.temp_grid_file.empty());
+    EXPECT_FALSE(grid_.image_shown);
+    EXPECT_TRUE(temporary_files().empty());
 }
 
 TEST_F(RenderPipeline, AReRenderKeepsTheWorkingGridAndMakesANewBitmap) {
