@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <cstring>
@@ -751,6 +752,19 @@ TEST_F(GridExport, AFullDiskLeavesTheOldFileAndNoCompletion) {
     EXPECT_FALSE(host_.progress_shown);
 }
 
+// An index before the first entry or past the last is no entry: nothing is
+// closed, asked or written.
+TEST_F(GridExport, AnIndexOutsideTheMenuDoesNothing) {
+    ui_->calls.clear();
+    for (const int index : {-1, static_cast<int>(Tessaly::save_grid_entries().size())}) {
+        SCOPED_TRACE(index);
+        host_.panels[Panel::details] = true;
+        data_.mnuSaveGrid_Click(index);
+        EXPECT_TRUE(host_.panel_visible(Panel::details));
+        EXPECT_TRUE(ui_->calls.empty());
+    }
+}
+
 TEST_F(GridExport, OneSaveGridAtATime) {
     int nested = 0;
     ui_->during_process_events = [&] {
@@ -998,6 +1012,50 @@ TEST_F(RasterExport, GeoTiffTakesItsCodeFromTheEpsgCodesDialog) {
     coordsys.registry = EPSGRegistry{};
 }
 
+// With no registry loaded, a GeoTIFF export reads the EPSG definitions file of
+// the install folder and asks for its code; a file that cannot be read leaves
+// the registry empty and the export goes on with the current code.
+TEST_F(RasterExport, GeoTiffReadsTheDefinitionsFileWhenNoRegistryIsLoaded) {
+    auto& coordsys = Module_projections::coordsys_state();
+    Module_API_utilities::startup_folders().install_folder = dir_.path().string();
+    coordsys.registry = epsg_dialog_test::fixture_registry();
+    int32_t status = -1;
+    load_coordinate_file::save_epsg_definitions(Module_projections::epsg_definitions_file(), status);
+    ASSERT_EQ(status, 0);
+    coordsys.registry = EPSGRegistry{};
+    coordsys.viewer_epsg_code = 28355;
+    bool asked = false;
+    testsupport::when_modal_opens<Form_utility_define_EPSG_codes>([&](Form_utility_define_EPSG_codes& d) {
+        asked = true;
+        QTest::mouseClick(d.Command_done, Qt::LeftButton);
+    });
+    save(Tessaly::kGeoTiffRaster, dir_.file("read.tif"));
+    EXPECT_TRUE(asked);
+    EXPECT_GT(coordsys.registry.epsg_definitions.projected_crs_count, 0);
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"Output complete"});
+
+    coordsys.registry = EPSGRegistry{};
+    dir_.write("QOR_EPSG_definitions.dat", "not a definitions file");
+    ui_->calls.clear();
+    // Should the chooser open all the same, it is cancelled and seen.
+    asked = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<Form_utility_define_EPSG_codes*>(QApplication::activeModalWidget())) {
+            asked = true;
+            QTest::mouseClick(d->Command_cancel, Qt::LeftButton);
+        }
+    });
+    save(Tessaly::kGeoTiffRaster, dir_.file("unread.tif"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(coordsys.registry.epsg_definitions.projected_crs_count, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("unread.tif")));
+    const auto keys = oracle::run("listgeo " + dir_.file("unread.tif"));
+    ASSERT_TRUE(keys);
+    EXPECT_NE(keys->find("PCS = 28355"), std::string::npos) << *keys;
+    Module_API_utilities::reset_startup_folders();
+}
+
 // The "Define MapInfo Projection" dialog opens before each BMP/JPG export; the
 // clause its Continue keeps is the .tab's coordinate system.
 TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
@@ -1034,6 +1092,11 @@ TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
     save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("wrong.tif"));
     EXPECT_EQ(ui_->messages(), std::vector<std::string>{"You cannot write out a raster file using the specified format"});
     EXPECT_FALSE(std::filesystem::exists(dir_.file("wrong.hdr")));
+    ui_->calls.clear();
+    continue_with_utm55();
+    save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("wrong.TIFF"));
+    EXPECT_EQ(ui_->messages(), std::vector<std::string>{"You cannot write out a raster file using the specified format"});
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("wrong.hdr")));
 
     // Cancel abandons the export before its file is asked for.
     ui_->calls.clear();
@@ -1055,6 +1118,27 @@ TEST_F(RasterExport, BmpAndJpegWithWorldFilesAndTables) {
     save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file("single.bmp"));
     EXPECT_TRUE(asked);
     EXPECT_TRUE(ui_->calls_of(Kind::SaveFile).empty());
+}
+
+// The overwrite question looks at the picture the chosen name writes: a .jpeg
+// or upper-case name writes .jpg, a .J2K name .j2k, any other a .bmp. No
+// leaves the older picture as it was.
+TEST_F(RasterExport, TheOverwriteQuestionLooksAtThePictureTheNameWrites) {
+    const struct {
+        const char* existing;
+        const char* chosen;
+    } cases[] = {{"photo.jpg", "photo.jpeg"}, {"shot.j2k", "shot.J2K"}, {"pic.bmp", "pic.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dir_.write(c.existing, "an older picture");
+        ui_->calls.clear();
+        testsupport::when_modal_opens<Form_define_MapInfo_transform>(
+            [](Form_define_MapInfo_transform& d) { QTest::mouseClick(d.Command_save, Qt::LeftButton); });
+        ui_->plan_message_answer(platform::vbNo);
+        save(Tessaly::kBmpJpgArcViewMapInfo, dir_.file(c.chosen));
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{"That file already, exists, overwrite?"});
+        EXPECT_EQ(testsupport::TempDir::read(dir_.file(c.existing)), "an older picture");
+    }
 }
 
 // The image path writes .jpg, .j2k or .bmp whatever the chosen extension; the

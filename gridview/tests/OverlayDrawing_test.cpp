@@ -282,6 +282,55 @@ TEST(OverlayShapes, NothingIsDrawnWithoutAScaleOrBeyondTheArrays) {
     }
 }
 
+// Every primitive draws nothing, and reads nothing it has not got, without a
+// view, without a surface (or with an empty one), without a pixel size, or at
+// a point that is not a number.
+TEST(OverlayShapes, EveryPrimitiveNeedsAViewASurfaceAScaleAndFinitePoints) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        bool view, surface, empty_surface;
+        double pixel_size;
+        double x;  // the first coordinate of every primitive
+    };
+    const Case cases[] = {
+        {"no view", false, true, false, 1, 60},       {"no surface", true, false, false, 1, 60},
+        {"an empty surface", true, true, true, 1, 60}, {"no pixel size", true, true, false, 0, 60},
+        {"x not a number", true, true, false, 1, nan},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Canvas c;
+        QImage empty;
+        c.view.pixel_size = k.pixel_size;
+        if (!k.view) c.painter.set_view(nullptr);
+        if (!k.surface) c.painter.set_target(nullptr, false);
+        if (k.empty_surface) c.painter.set_target(&empty, false);
+        c.painter.set_font(QFont("DejaVu Sans"));
+        const std::array<double, 4> xs = {k.x, 90, 90, 40}, ys = {40, 40, 70, 70};
+        c.painter.draw_clipped_line(k.x, 50, 150, 60, 0, 3);
+        for (const int32_t marker : {1, 3, 6, -1}) c.painter.draw_marker_symbol(k.x, 50, marker, 0);
+        c.painter.draw_marker_symbols(1, std::span(xs).first(1), std::span(ys).first(1), 2, 0);
+        c.painter.draw_polygon_shape(4, xs, ys, 0, 0xFF, 1);
+        c.painter.draw_rectangle_shape(k.x, 10, 120, 30, 0, 0xFF, 1);
+        c.painter.draw_clipped_polyline(4, xs, ys, 0, 2);
+        c.painter.draw_box(k.x, 50, 8);
+        c.painter.draw_text_string(k.x, 50, 0, 10, "Text", 0);
+        EXPECT_EQ(c.ink(), 0);
+    }
+    // The limits of no points leave the four values alone; of one point they are it.
+    double xmin = 7, ymin = 7, xmax = 7, ymax = 7;
+    const std::array<double, 2> px = {3, 9}, py = {4, 1};
+    get_polyline_limits(0, px, py, xmin, ymin, xmax, ymax);
+    get_polyline_limits(2, {}, py, xmin, ymin, xmax, ymax);
+    get_polyline_limits(2, px, {}, xmin, ymin, xmax, ymax);
+    EXPECT_EQ((std::array<double, 4>{xmin, ymin, xmax, ymax}), (std::array<double, 4>{7, 7, 7, 7}));
+    get_polyline_limits(1, px, py, xmin, ymin, xmax, ymax);
+    EXPECT_EQ((std::array<double, 4>{xmin, ymin, xmax, ymax}), (std::array<double, 4>{3, 4, 3, 4}));
+    get_polyline_limits(2, px, py, xmin, ymin, xmax, ymax);
+    EXPECT_EQ((std::array<double, 4>{xmin, ymin, xmax, ymax}), (std::array<double, 4>{3, 1, 9, 4}));
+}
+
 TEST(OverlayLines, ALineLeavingTheWindowEndsAtItsEdge) {
     Canvas c;
     c.painter.draw_clipped_line(100, 50, 10000, 50, 0, 1);
@@ -333,6 +382,32 @@ TEST(OverlayTexts, UprightTextRunsUpwards) {
     d.painter.draw_text_string(100, 20, 0, 8, "HELLO", 0);
     const QRect flat = d.ink_box();
     EXPECT_GT(flat.width(), flat.height());
+}
+
+// A text has no visibility test: one starting left of the window shows the
+// part the surface holds. A size that rounds to no pixel height keeps the
+// font's own height.
+TEST(OverlayTexts, TextsOutsideTheWindowOrTinyAreDrawn) {
+    Canvas left;
+    left.painter.set_font(QFont("DejaVu Sans"));
+    left.painter.draw_text_string(-20, 40, 0, 20, "WWWWW", 0);
+    const QRect shown = left.ink_box();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.left(), 0);
+
+    QFont own("DejaVu Sans");
+    own.setPixelSize(13);
+    const auto picture = [&](float size) {
+        Canvas c;
+        c.painter.set_font(own);
+        c.painter.draw_text_string(20, 40, 0, size, "HELLO", 0);
+        return c.ink_box();
+    };
+    const QRect tiny = picture(0.3f);  // 0.3 x 96 / 72 rounds to 0 pixels
+    ASSERT_FALSE(tiny.isEmpty());
+    EXPECT_EQ(tiny, picture(0.0f));
+    EXPECT_EQ(tiny, picture(9.75f));  // 13 pixels, the font's own
+    EXPECT_NE(tiny, picture(6.0f));   // 8 pixels
 }
 
 TEST(OverlaySurface, EverythingDrawnTwiceOnTheWindowSurfaceRestoresIt) {

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <map>
+#include <set>
 
 #include "DialogPictures.h"
 #include "gridview/coordsys/Module_projections_coordsys.h"
@@ -151,6 +152,78 @@ TEST_F(MapInfoDialog, CheckNamesTheFirstBadBoxInTheProjectionsOrder) {
             EXPECT_TRUE(ui_->calls.empty());
         }
     }
+}
+
+// One list per projection number drives the boxes its choice enables, the
+// order the check tests them in and the texts its clause carries: every entry
+// of the projection list, against that list.
+TEST_F(MapInfoDialog, EveryProjectionEnablesChecksAndWritesItsOwnParameters) {
+    // Positions in parameters(): lon, lat, sp1, sp2, az, k, fe, fn, rng.
+    const auto boxes_of = [](int32_t n) -> std::vector<int> {
+        switch (n) {
+        case 2: case 26: return {0, 2};
+        case 3: case 6: case 9: case 19: return {0, 1, 2, 3, 6, 7};
+        case 4: case 5: case 28: case 29: return {0, 1, 8};
+        case 7: return {0, 1, 4, 5, 6, 7};
+        case 8: case 20: case 21: case 22: case 23: case 24: return {0, 1, 5, 6, 7};
+        case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: return {0};
+        case 18: case 25: case 27: case 30: return {0, 1, 6, 7};
+        case 31: return {0, 5, 6, 7};
+        default: return {};
+        }
+    };
+    const char* const messages[] = {
+        "The specified longitude origin is invalid", "The specified latitude origin is invalid",
+        "The specified standard parallel 1 is invalid", "The specified standard parallel 2 is invalid",
+        "The specified azimuth is invalid", "The specified scale is invalid",
+        "The specified false easting is invalid", "The specified false northing is invalid",
+        "The specified range is invalid"};
+    Dialog d;
+    choose(d, 4, 55);
+    std::set<int32_t> seen;
+    for (int row = 0; row < d.Combo_projection->count(); ++row) {
+        const int32_t n = coordsys_state().projection_type_table[row + 1].mapinfo_number;
+        SCOPED_TRACE(n);
+        seen.insert(n);
+        d.Combo_projection->setCurrentIndex(row);
+        const std::vector<int> expected = boxes_of(n);
+        std::vector<int> enabled;
+        for (int i = 0; i < 9; ++i) {
+            QLineEdit* box = parameters(d)[static_cast<size_t>(i)];
+            if (box->isEnabled()) {
+                enabled.push_back(i);
+                EXPECT_EQ(box->text(), "0");
+            } else {
+                EXPECT_EQ(box->text(), "NA");
+            }
+        }
+        EXPECT_EQ(enabled, expected);
+        EXPECT_EQ(d.Combo_units->isEnabled(), n != 1);
+        if (n <= 1) continue;
+        if (d.Combo_units->currentIndex() < 0) d.Combo_units->setCurrentIndex(7);
+        // Each box numbered by its place in the list: the clause ends with them in that order.
+        std::string tail;
+        for (size_t k = 0; k < expected.size(); ++k) {
+            parameters(d)[static_cast<size_t>(expected[k])]->setText(QString::number(k + 11));
+            tail += ", " + std::to_string(k + 11);
+        }
+        const std::string text = clause(d);
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+        EXPECT_EQ(text.rfind("  CoordSys Earth Projection  " + std::to_string(n) + ",", 0), 0u) << text;
+        // A bad text in the last box and in the first: the first is named.
+        if (expected.empty()) continue;
+        for (const int bad : {expected.back(), expected.front()}) {
+            ui_->calls.clear();
+            parameters(d)[static_cast<size_t>(bad)]->setText("x");
+            int32_t status = 9;
+            d.check_coordinate_projection_definitions(status);
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(ui_->messages(), std::vector<std::string>{messages[bad]});
+        }
+    }
+    EXPECT_GE(seen.size(), 20u);
+    ui_->calls.clear();
 }
 
 TEST_F(MapInfoDialog, ClausesOfUserDatumsLongitudeLatitudeAndNoProjection) {
