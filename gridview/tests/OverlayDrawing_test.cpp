@@ -59,7 +59,9 @@ TEST(OverlayClip, OutcodesWidenTheWindowByATolerance) {
         int32_t code;
     };
     const Case cases[] = {{5, 5, 0},     {0, 0, 0},      {-0.001, 5, 0},  {-0.002, 5, 1}, {10.002, 5, 2},
-                          {5, -0.002, 4}, {5, 10.002, 8}, {-1, -1, 5},     {11, 11, 10},   {10.0009, 10.0009, 0}};
+                          {5, -0.002, 4}, {5, 10.002, 8}, {-1, -1, 5},     {11, 11, 10},   {10.0009, 10.0009, 0},
+                          // Exactly the widened edge on each side is still inside.
+                          {5, 0 - 0.001, 0}, {10 + 0.001, 5, 0}, {5, 10 + 0.001, 0}};
     for (const Case& c : cases) EXPECT_EQ(clip_outcode(c.x, c.y, w), c.code) << c.x << "," << c.y;
 }
 
@@ -200,6 +202,19 @@ TEST(OverlayMarkers, SymbolsDrawAndUnknownIndexesDoNot) {
     c.painter.draw_marker_symbol(100, 50, 1, 0x0000FF);
     c.painter.end();
     EXPECT_EQ(c.image.pixel(100, 50), qRgb(255, 0, 0));
+}
+
+// A letter marker is the text of its letter at (x - 2c, y + 1.5c), c high.
+TEST(OverlayMarkers, ALetterIsItsTextBelowLeftOfThePoint) {
+    for (const auto& [marker, letter] : {std::pair{-1, "A"}, std::pair{-26, "Z"}}) {
+        Canvas as_marker, as_text;
+        as_marker.painter.set_marker_size(6);
+        as_marker.painter.draw_marker_symbol(100, 50, marker, 0);
+        as_text.painter.draw_text_string(100 - 2 * 6, 50 + 1.5 * 6, 0, 6, letter, 0);
+        EXPECT_GT(as_text.ink(), 0) << letter;
+        as_marker.painter.end();
+        EXPECT_EQ(as_marker.image, as_text.image) << letter;
+    }
 }
 
 TEST(OverlayMarkers, DrawnOnTheEdgeButNotJustBeyond) {
