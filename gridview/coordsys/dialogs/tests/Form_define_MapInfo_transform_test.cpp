@@ -154,6 +154,50 @@ TEST_F(MapInfoDialog, CheckNamesTheFirstBadBoxInTheProjectionsOrder) {
     }
 }
 
+// A check that fails leaves the shown clause as it was; with no projection
+// types at all the check fails without a message and Continue keeps the
+// dialog open.
+TEST_F(MapInfoDialog, AFailedCheckShowsNoClauseAndAnEmptyProjectionListFailsSilently) {
+    {
+        Dialog d;
+        choose(d, 4, 55);
+        const std::string shown = clause(d);
+        ASSERT_FALSE(shown.empty());
+        d.Text_scale->setText("x");
+        QTest::mouseClick(d.Command_display_string, Qt::LeftButton);
+        EXPECT_EQ(d.Text_coordsys->text().toStdString(), shown);
+        EXPECT_EQ(ui_->messages(), std::vector<std::string>{"The specified scale is invalid"});
+    }
+    ui_->calls.clear();
+    coordsys_state().projection_type_count = 0;
+    coordsys_state().mapinfo_coordsys = "kept";
+    Dialog d;
+    ASSERT_EQ(d.Combo_projection->count(), 0);
+    int32_t status = 9;
+    d.check_coordinate_projection_definitions(status);
+    EXPECT_EQ(status, -1);
+    d.show();
+    QTest::mouseClick(d.Command_save, Qt::LeftButton);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(coordsys_state().mapinfo_coordsys, "kept");
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// Members of a group that name no entry of the list (0, or past its end) are
+// left out of the system list.
+TEST_F(MapInfoDialog, SystemsTheListLacksAreLeftOut) {
+    auto& s = coordsys_state();
+    ASSERT_GE(s.mapinfo_group_sizes[1], 3);
+    const std::string third = s.mapinfo_systems[static_cast<size_t>(s.mapinfo_group_members[1][3])].name;
+    const int32_t listed = s.mapinfo_group_sizes[1];
+    s.mapinfo_group_members[1][1] = 0;
+    s.mapinfo_group_members[1][2] = static_cast<int32_t>(s.mapinfo_systems.size());
+    Dialog d;
+    EXPECT_EQ(d.Combo_system->count(), listed - 2);
+    EXPECT_EQ(d.Combo_system->itemText(0).toStdString(), third);
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
 // One list per projection number drives the boxes its choice enables, the
 // order the check tests them in and the texts its clause carries: every entry
 // of the projection list, against that list.
