@@ -316,16 +316,56 @@ TEST(GridFormatNames, EveryCodeOfTheTable) {
     }
 }
 
+// A greyscale ramp rising to the east darkens nothing twice: every column its
+// own level, darkest in the west. Lit from the west its west-facing slope is
+// brighter than lit from the east, and light from the north or the south
+// falls across it alike.
+TEST_F(RenderPipeline, GreyLevelsFollowTheValuesAndTheSunItsAzimuth) {
+    const std::string path = dir_.file("ramp.grd");
+    std::vector<float> v;
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 30; ++c) v.push_back(static_cast<float>(5 * c + 0.01 * r));
+    gvtest::write_grid(path, 30, 20, v);
+    data_.setgridfile(path);
+    colour_.ColourMap = Tessaly::Greyscale;
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    {
+        const QImage picture(QString::fromStdString(grid_.bitmap_file));
+        for (int x = 1; x < 30; ++x) EXPECT_LT(qRed(picture.pixel(x - 1, 10)), qRed(picture.pixel(x, 10))) << x;
+    }
+    colour_.SunIlluminated = true;
+    colour_.sun_inclination = 30;
+    std::map<int, long> brightness;
+    for (const int az : {0, 90, 180, 270}) {
+        colour_.sun_azimuth = static_cast<float>(az);
+        ASSERT_EQ(data_.LoadGrid(false), 0);
+        const QImage picture(QString::fromStdString(grid_.bitmap_file));
+        long sum = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) sum += qGray(picture.pixel(x, y));
+        brightness[az] = sum;
+    }
+    const long spread = brightness[270] - brightness[90];
+    EXPECT_GT(spread, 0);
+    EXPECT_LT(brightness[90], std::min(brightness[0], brightness[180]));
+    EXPECT_GT(brightness[270], std::max(brightness[0], brightness[180]));
+    EXPECT_LT(std::labs(brightness[0] - brightness[180]), spread / 10);
+}
+
 TEST_F(RenderPipeline, StatisticsBoxesTakeOneDecimalMorePerDecadeBelowOne) {
-    // The smaller magnitude of the two decides: 0.0031 x 1000 reaches 1, 1 x 1 does.
+    // The smaller magnitude of the two decides: 0.0031 x 1000 reaches 1, 1 x 1
+    // does. The mean is the middle value, the "Variance" box the population
+    // standard deviation: two of the sixteen values half the range from it.
     const struct {
         float low, high;
         const char* zmin;
         const char* zmax;
-    } cases[] = {{0.0031f, 12.5f, "0.0031", "12.5000"},
-                 {1.0f, 12.5f, "1.0", "12.5"},
-                 {0.25f, 3.0f, "0.25", "3.00"},
-                 {-40.0f, -0.5f, "-40.00", "-0.50"}};
+        const char* zmean;
+        const char* zstd;
+    } cases[] = {{0.0031f, 12.5f, "0.0031", "12.5000", "6.2516", "2.2092"},
+                 {1.0f, 12.5f, "1.0", "12.5", "6.8", "2.0"},
+                 {0.25f, 3.0f, "0.25", "3.00", "1.63", "0.49"},
+                 {-40.0f, -0.5f, "-40.00", "-0.50", "-20.25", "6.98"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zmin);
         const std::string path = dir_.file(std::string("small") + c.zmin + ".grd");
@@ -337,6 +377,8 @@ TEST_F(RenderPipeline, StatisticsBoxesTakeOneDecimalMorePerDecadeBelowOne) {
         ASSERT_EQ(data_.LoadGrid(true), 0);
         EXPECT_EQ(data_.details.Text_grid_zmin, c.zmin);
         EXPECT_EQ(data_.details.Text_grid_zmax, c.zmax);
+        EXPECT_EQ(data_.details.Text_grid_zmean, c.zmean);
+        EXPECT_EQ(data_.details.Text_grid_zvar, c.zstd);
     }
 }
 
@@ -408,6 +450,28 @@ TEST_F(RenderPipeline, NothingAssignedGivesMinusOneAndRestoresThePointer) {
     EXPECT_TRUE(grid_.temp_grid_file.empty());
     EXPECT_FALSE(grid_.image_shown);
     EXPECT_TRUE(temporary_files().empty());
+}
+
+// The steps a first load asks of the view, in order: the profile closed, the
+// hourglass, the picture cleared and the image view shown, the surfaces
+// released, the details and statistics boxes, the layout fitted and the
+// cursor mode set, a repaint, the crosshair. A re-render skips the clearing,
+// the boxes and the layout.
+TEST_F(RenderPipeline, AFirstLoadAndAReRenderAskTheViewForTheirStepsInOrder) {
+    load_smooth();
+    host_.calls.clear();
+    ASSERT_EQ(data_.LoadGrid(true), 0);
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{
+                               "close_profile_display", "forget_profile_line", "hourglass", "clear_picture_grid",
+                               "show_image_view", "hourglass", "release_memory_dcs", "stop_repaint_timer",
+                               "details_boxes_changed", "details_boxes_changed", "reset_zoom_scale",
+                               "set_picture_layout_using_grid_limits", "set_cursor_mode 3", "repaint_view",
+                               "crosshair"}));
+    host_.calls.clear();
+    ASSERT_EQ(data_.LoadGrid(false), 0);
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"close_profile_display", "forget_profile_line", "hourglass",
+                                                     "release_memory_dcs", "stop_repaint_timer", "repaint_view",
+                                                     "crosshair"}));
 }
 
 TEST_F(RenderPipeline, AReRenderKeepsTheWorkingGridAndMakesANewBitmap) {
