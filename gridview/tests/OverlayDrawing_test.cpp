@@ -357,6 +357,21 @@ TEST(OverlayLines, ALineLeavingTheWindowEndsAtItsEdge) {
     EXPECT_EQ(d.ink(), 0);
 }
 
+// A one-pixel line leaves out its last pixel, as move-to/line-to draws; a
+// wider one has capped ends that reach past both end points.
+TEST(OverlayLines, ThinLinesStopShortWideLinesReachPastTheirEnds) {
+    Canvas thin;
+    thin.painter.draw_clipped_line(10, 50, 50, 50, 0, 1);
+    const QRect t = thin.ink_box();
+    EXPECT_EQ(t, QRect(QPoint(10, 50), QPoint(49, 50)));
+    Canvas wide;
+    wide.painter.draw_clipped_line(10, 50, 50, 50, 0, 5);
+    const QRect w = wide.ink_box();
+    EXPECT_LT(w.left(), 10);
+    EXPECT_GT(w.right(), 50);
+    EXPECT_EQ(w.height(), 5);
+}
+
 TEST(OverlayLines, PolylinesDrawEachJointOnce) {
     // On the not-XOR surface a joint drawn twice would be restored: a polyline
     // shows every pixel of its path.
@@ -457,7 +472,55 @@ TEST(OverlaySurface, HighlightBoxCorners) {
     v.visible_window = {0, 200, 0, 100};
     const auto corners = draw_box_corners(v, 50, 50, 8);  // pixel (50, 50)
     EXPECT_EQ(corners[0], QPoint(43, 43));
+    EXPECT_EQ(corners[1], QPoint(58, 43));
     EXPECT_EQ(corners[2], QPoint(58, 58));
+    EXPECT_EQ(corners[3], QPoint(43, 58));
+    // A window away from the origin, two map units a pixel: the point falls on
+    // column 50.5, whose corners round half to even (43.5 to 44, 58.5 to 58).
+    v.pixel_size = 2;
+    v.visible_window = {10, 410, 20, 220};
+    const auto shifted = draw_box_corners(v, 111, 120, 8);
+    EXPECT_EQ(shifted, (std::array<QPoint, 4>{QPoint(44, 43), QPoint(58, 43), QPoint(58, 58), QPoint(44, 58)}));
+}
+
+// Colours are 0x00BBGGRR.
+TEST(OverlaySurface, ColoursAreBlueGreenRed) {
+    const std::pair<int32_t, QRgb> cases[] = {{0x0000FF, qRgb(255, 0, 0)},   {0x00FF00, qRgb(0, 255, 0)},
+                                              {0xFF0000, qRgb(0, 0, 255)},   {0x123456, qRgb(0x56, 0x34, 0x12)},
+                                              {0x000000, qRgb(0, 0, 0)},     {0xFFFFFF, qRgb(255, 255, 255)}};
+    for (const auto& [colour, rgb] : cases) EXPECT_EQ(rgb_of_colour(colour), rgb) << std::hex << colour;
+}
+
+// The fill is painted after the outline and covers its inner half; the outer
+// half shows the border colour.
+TEST(OverlayShapes, TheFillCoversTheInnerHalfOfAWideBorder) {
+    Canvas c;
+    c.painter.draw_rectangle_shape(50, 20, 150, 80, 0x000000, 0x0000FF, 5);
+    c.painter.end();
+    const QRgb red = qRgb(255, 0, 0), black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    EXPECT_EQ(c.image.pixel(100, 50), red);
+    EXPECT_EQ(c.image.pixel(49, 50), black);   // outside the left edge
+    EXPECT_EQ(c.image.pixel(151, 50), black);  // outside the right edge
+    EXPECT_EQ(c.image.pixel(52, 50), red);     // inside it
+    EXPECT_EQ(c.image.pixel(45, 50), white);
+}
+
+// A set of markers draws the first n points, and no more than the arrays hold.
+TEST(OverlayMarkers, ASetDrawsItsFirstNPoints) {
+    const std::array<double, 3> xs = {20, 100, 180}, ys = {50, 50, 50};
+    const struct {
+        int32_t n;
+        size_t held;
+        int drawn;
+    } cases[] = {{2, 3, 2}, {3, 3, 3}, {5, 3, 3}, {3, 2, 2}, {0, 3, 0}};
+    for (const auto& k : cases) {
+        Canvas c;
+        c.painter.draw_marker_symbols(k.n, std::span(xs).first(k.held), std::span(ys).first(k.held), 1, 0);
+        c.painter.end();
+        int drawn = 0;
+        for (const double x : xs) drawn += c.image.pixel(static_cast<int>(x), 50) == qRgb(0, 0, 0);
+        EXPECT_EQ(drawn, k.drawn) << k.n << " of " << k.held;
+    }
 }
 
 } // namespace
