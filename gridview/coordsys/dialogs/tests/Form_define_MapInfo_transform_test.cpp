@@ -425,6 +425,50 @@ TEST_F(MapInfoDialog, ContinueCancelAndTheCloseBox) {
         EXPECT_EQ(d.Combo_system->currentIndex(), 0) << system;
         EXPECT_EQ(s.mapinfo_group_index, 1) << system;
     }
+    // The last system of the last group is restored; a remembered system past
+    // its group's list opens on the group's first system, a remembered group
+    // past the list on the first group.
+    const int32_t groups = s.mapinfo_group_count, last = s.mapinfo_group_sizes[groups];
+    const struct {
+        int32_t group, system, shown_group, shown_system;
+    } remembered[] = {{groups, last, groups - 1, last}, {2, 999, 1, 1}, {99, 1, 0, 1}};
+    for (const auto& r : remembered) {
+        s.mapinfo_group_index = r.group;
+        s.mapinfo_system_index = r.system;
+        Dialog d;
+        EXPECT_EQ(d.Combo_group->currentIndex(), r.shown_group) << r.group;
+        EXPECT_EQ(d.Combo_system->currentIndex(), r.shown_system - 1) << r.group;
+        EXPECT_EQ(s.mapinfo_group_index, r.shown_group + 1) << r.group;
+        EXPECT_EQ(s.mapinfo_system_index, r.shown_system) << r.group;
+    }
+    // A group of one system: that system is chosen again.
+    read_list(dir_.write("one.prj", "\"--- One ---\"\n\"Only\", 8, 104, 7, 147, 0, 0.9996, 500000, 10000000\n"));
+    s.mapinfo_group_index = 1;
+    s.mapinfo_system_index = 1;
+    {
+        Dialog d;
+        EXPECT_EQ(d.Combo_system->currentText(), "Only");
+        EXPECT_EQ(s.mapinfo_system_index, 1);
+    }
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// A group without systems (the list reader drops such a group, so its count
+// is emptied here) leaves the system list empty and loads nothing; the next
+// group fills it again.
+TEST_F(MapInfoDialog, AGroupWithoutSystemsLeavesTheSystemListEmpty) {
+    coordsys_state().mapinfo_group_sizes[1] = 0;
+    Dialog d;
+    EXPECT_EQ(d.Combo_group->currentIndex(), 0);
+    EXPECT_EQ(d.Combo_system->count(), 0);
+    EXPECT_EQ(d.Combo_system->currentIndex(), -1);
+    EXPECT_EQ(coordsys_state().mapinfo_system_index, 0);
+    EXPECT_EQ(d.Label_MapInfoString->text(), "");
+    d.Combo_group->setCurrentIndex(3);
+    EXPECT_GT(d.Combo_system->count(), 50);
+    EXPECT_EQ(d.Combo_system->currentIndex(), 0);
+    EXPECT_EQ(coordsys_state().mapinfo_system_index, 1);
+    EXPECT_FALSE(d.Label_MapInfoString->text().isEmpty());
     EXPECT_TRUE(ui_->calls.empty());
 }
 
