@@ -647,3 +647,126 @@ TEST(GridOutline, TracerEndsOnRandomMasksInBothModes) {
 }
 
 } // namespace
+
+namespace {
+
+// A lattice request over 50 x 50 nodes of spacing 1 with the given points file.
+interp::DataLatticeRequest lattice_request(const std::string& data_file) {
+    interp::DataLatticeRequest q;
+    q.dx = q.dy = 1.0;
+    q.nx = q.ny = 50;
+    q.data_file = data_file;
+    q.nv = 0;
+    q.dist = 0.0f;
+    return q;
+}
+
+} // namespace
+
+// A spacing not above 0 or no node is refused; a lattice too large to hold
+// is refused as an allocation failure would be, before any point is read.
+TEST(GridOutline, DataLatticeRefusesBadAndOversizedLattices) {
+    testsupport::TempDir dir;
+    std::string data;
+    for (int k = 0; k < 9; ++k) data += point_record(20 + k % 3, 20 + k / 3, {});
+    const std::string points = dir.write("p.bin", data);
+    struct Case {
+        const char* name;
+        std::function<void(interp::DataLatticeRequest&)> edit;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"as given", [](interp::DataLatticeRequest&) {}, interp::kOutlineOk},
+        {"dx 0", [](interp::DataLatticeRequest& q) { q.dx = 0; }, interp::kOutlineBadLattice},
+        {"dy negative", [](interp::DataLatticeRequest& q) { q.dy = -1; }, interp::kOutlineBadLattice},
+        {"dx not a number", [](interp::DataLatticeRequest& q) { q.dx = std::nan(""); }, interp::kOutlineBadLattice},
+        {"no column", [](interp::DataLatticeRequest& q) { q.nx = 0; }, interp::kOutlineBadLattice},
+        {"no row", [](interp::DataLatticeRequest& q) { q.ny = 0; }, interp::kOutlineBadLattice},
+        // One node is a lattice, though these points lie off it.
+        {"one node", [](interp::DataLatticeRequest& q) { q.nx = q.ny = 1; }, interp::kOutlineTooFew},
+        {"oversized", [](interp::DataLatticeRequest& q) { q.nx = q.ny = 100000; }, interp::kOutlineTooFew},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        interp::DataLatticeRequest q = lattice_request(points);
+        c.edit(q);
+        interp::MarkLattice lattice;
+        int32_t g = -1;
+        EXPECT_EQ(interp::build_data_lattice(q, lattice, g), c.status);
+    }
+}
+
+// Points off the lattice are not counted; records past the first read block
+// are read like the first ones.
+TEST(GridOutline, DataLatticeCountsOnlyPointsOnItFromEveryBlockOfTheFile) {
+    testsupport::TempDir dir;
+    std::string three_and_far;
+    for (int k = 0; k < 3; ++k) three_and_far += point_record(20 + k % 2, 20 + k / 2, {});
+    const std::string far[] = {point_record(500, 20, {}), point_record(20, 500, {}), point_record(-500, 20, {}),
+                               point_record(20, -500, {})};
+    interp::MarkLattice lattice;
+    int32_t g = -1;
+    for (const std::string& f : far) {
+        interp::DataLatticeRequest q = lattice_request(dir.write("far.bin", three_and_far + f));
+        EXPECT_EQ(interp::build_data_lattice(q, lattice, g), interp::kOutlineTooFew);
+    }
+    // 70000 records whose tested value is the dummy fill the first block and
+    // more; the four points after them still make the lattice.
+    std::string four;
+    for (int k = 0; k < 4; ++k) four += point_record(20 + k % 2, 20 + k / 2, {1.0f});
+    std::string skipped;
+    const std::string dummy_record = point_record(30, 30, {-5.0f});
+    for (int k = 0; k < 70000; ++k) skipped += dummy_record;
+    interp::DataLatticeRequest q = lattice_request(dir.write("late.bin", skipped + four));
+    q.nv = 1;
+    q.icol = 1;
+    q.dummy = -5.0f;
+    ASSERT_EQ(interp::build_data_lattice(q, lattice, g), interp::kOutlineOk);
+    EXPECT_EQ(std::count(lattice.marks.begin(), lattice.marks.end(), -1), 4);
+    q.data_file = dir.write("late3.bin", skipped + four.substr(0, 3 * four.size() / 4));
+    EXPECT_EQ(interp::build_data_lattice(q, lattice, g), interp::kOutlineTooFew);
+}
+
+// Areas of dead ends only: no outline, status 0, NPOLY 0 and no file.
+TEST(GridOutline, DeadEndsOnlyGiveNoOutlineAndNoFile) {
+    testsupport::TempDir dir;
+    const std::string line = write_mask_grid(dir, "line.grd", 12, 6, [](int i, int j) { return j == 2 && i < 8; });
+    Result r = from_grid(line, dir.file("line.dxf"), 0);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.npoly, 0);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("line.dxf")));
+    // Points too far apart for a search distance of 0.
+    std::string data;
+    for (int k = 0; k < 6; ++k) data += point_record(5 + 7 * k, 5 + 6 * k, {});
+    r = from_data(dir.file("sparse.dxf"), dir.write("sparse.bin", data), 1.0, 0.0f, 1, 0.0f, 0, 50, 50);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.npoly, 0);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("sparse.dxf")));
+}
+
+// A DXF that cannot be written: -3, NPOLY still says how many outlines there were.
+TEST(GridOutline, AnUnwritableDxfIsReported) {
+    testsupport::TempDir dir;
+    const std::string grid =
+        write_mask_grid(dir, "r.grd", 12, 10, [](int i, int j) { return i >= 2 && i <= 8 && j >= 2 && j <= 7; });
+    const std::string nowhere = dir.file("no/such/folder/out.dxf");
+    Result r = from_grid(grid, nowhere, 0);
+    EXPECT_EQ(r.ierr, interp::kOutlineCannotWrite);
+    EXPECT_EQ(r.npoly, 1);
+    std::string data;
+    for (int k = 0; k < 20; ++k) data += point_record(10 + k % 5, 10 + k / 5, {});
+    r = from_data(nowhere, dir.write("p.bin", data), 1.0, 2.0f, 1, 0.0f, 0, 40, 40);
+    EXPECT_EQ(r.ierr, interp::kOutlineCannotWrite);
+    EXPECT_GE(r.npoly, 1);
+    EXPECT_FALSE(geosoft_test::file_exists(nowhere));
+}
+
+// Outlines of at most two vertices are kept whole; longer ones keep their ends
+// and every vertex farther than the tolerance from the chord.
+TEST(GridOutline, SimplificationKeepsShortOutlinesWhole) {
+    EXPECT_TRUE(interp::simplify_outline({}, {}, 1.0).empty());
+    EXPECT_EQ(interp::simplify_outline({5.0}, {6.0}, 1.0), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(interp::simplify_outline({5.0, 9.0}, {6.0, 6.0}, 1.0), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(interp::simplify_outline({0, 1, 2, 3}, {0, 0.5, 2, 0}, 1.0), (std::vector<std::size_t>{0, 2, 3}));
+    EXPECT_EQ(interp::simplify_outline({0, 1, 2, 3}, {0, 0.5, 1, 0}, 1.0), (std::vector<std::size_t>{0, 3}));
+}
