@@ -222,8 +222,10 @@ TEST_F(TableFile, KindsOfTextTables) {
         {"[AGSCOLORSCALE]\nPaletteType=Stepped\nBaseColors=0,0,255:255,51,0\nend\n", 2, {0, 0, 1}, {1, 0.2f, 0}},
         // Inside a table: a comment after "#", blank lines, "!" lines and TABs between fields.
         {"{ R G B }\n0 51 255 # first\n\n! note\n255\t102\t0\n", 2, {0, 0.2f, 1}, {1, 0.4f, 0}},
-        // A header line without braces in a simple table.
+        // A header line without braces in a simple table: its first field alone says
+        // it is no data.
         {"! SIMPLE\nR G B\n0 0 1\n1 0.5 0\n", 2, {0, 0, 1}, {1, 0.5f, 0}},
+        {"! SIMPLE\nR 1 1\n0 0 1\n1 0.5 0\n", 2, {0, 0, 1}, {1, 0.5f, 0}},
         // A GeoImage file is a lookup table too.
         {"GeoImage colours\nLUT = {\n0 0 65535 0\n1 13107 0 65535\n}\n", 2, {0, 1, 0}, {0.2f, 0, 1}},
         // Other keys and lines without "=" before BaseColors have no effect; a PaletteType
@@ -322,6 +324,10 @@ TEST_F(TableFile, RejectedContentShowsItsMessage) {
         // A first line that is neither three numbers nor a known header is tried as ENVI.
         {"1 2 x\n1 2 3\n", "The specified file does not appear to be a valid colour table file"},
         {"{ R G B\n1 2 3\n", "The specified file does not appear to be a valid colour table file"},
+        {"x 1 1\n0 0 1\n1 1 1\n", "The specified file does not appear to be a valid colour table file"},
+        {"1 x 1\n0 0 1\n1 1 1\n", "The specified file does not appear to be a valid colour table file"},
+        // A first data line whose first field is a number is data, and must be all numbers.
+        {"! SIMPLE\n1 x 1\n0 0 1\n1 1 1\n", "The colour definitions are not valid on line 1"},
     };
     for (const auto& c : cases) {
         const size_t before = ui->messages().size();
