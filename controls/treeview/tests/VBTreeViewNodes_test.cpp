@@ -615,6 +615,11 @@ TEST(VBTreeViewNodes, AppearancePropertiesTakeOnlyValidValues) {
     EXPECT_EQ(tree.ItemHeight(), 1);
     tree.setItemIndent(30);
     EXPECT_EQ(tree.ItemIndent(), 30);
+    // No indent at all is an indent; below it, none.
+    tree.setItemIndent(0);
+    EXPECT_EQ(tree.ItemIndent(), 0);
+    tree.setItemIndent(-4);
+    EXPECT_EQ(tree.ItemIndent(), 0);
     QFont font = tree.Font();
     font.setPointSize(font.pointSize() + 3);
     tree.setFont(font);
