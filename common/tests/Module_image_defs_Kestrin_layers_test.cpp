@@ -272,6 +272,8 @@ TEST_F(Layers, FloatGeoTiffLayerBecomesAWorkingGrid) {
     ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
     EXPECT_EQ(image_layers().current_image.format, 15);
     EXPECT_EQ(image_layers().current_image.band_count, 1);
+    EXPECT_EQ(image_layers().current_image.int_header[3], 1);  // the one band is read
+    EXPECT_EQ(image_layers().current_image.int_header[7], 2);  // of reals
     EXPECT_FALSE(image_layers().image_is_raster);
     EXPECT_EQ(ih[8], 8);
     EXPECT_DOUBLE_EQ(x1, 105);  // the first column's node
@@ -329,6 +331,25 @@ TEST_F(Layers, PictureRasterTakesItsRegistration) {
     check_image_file_format(second, 2, raster, status, true);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
+
+    // A TIF picture goes to the grid header reader first, which does not take it:
+    // the picture's own headers replace what that reader preset.
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of GTiff -co PROFILE=BASELINE -ot Byte -b 1 -b 1 -b 1 '" + asc +
+                            "' '" + dir.file("pic.tif") + "'"));
+    fs::remove(dir.file("pic.tif.aux.xml"));
+    dir.write("pic.tfw", "10\n0\n0\n-10\n1005\n2995\n");
+    ImageDefinition tif;
+    tif.file_name = dir.file("pic.tif");
+    raster = false;
+    check_image_file_format(tif, 1, raster, status, true);
+    ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_TRUE(raster);
+    EXPECT_EQ(tif.format, 15);
+    EXPECT_EQ(tif.int_header[2], 3);
+    EXPECT_EQ(tif.int_header[3], 0);
+    EXPECT_EQ(tif.int_header[7], 0);
+    EXPECT_EQ(tif.int_header[8], 4);
+    EXPECT_EQ(tif.real_header[2], 1035.0);
 
     // The loader makes working grids of grids only: a picture is refused.
     ui->calls.clear();
