@@ -770,3 +770,32 @@ TEST(GridOutline, SimplificationKeepsShortOutlinesWhole) {
     EXPECT_EQ(interp::simplify_outline({0, 1, 2, 3}, {0, 0.5, 2, 0}, 1.0), (std::vector<std::size_t>{0, 2, 3}));
     EXPECT_EQ(interp::simplify_outline({0, 1, 2, 3}, {0, 0.5, 1, 0}, 1.0), (std::vector<std::size_t>{0, 3}));
 }
+
+// A grid whose header reads but whose rows are not 4-byte reals: -2, no file.
+// A missing HOLES or NPOLY: -4, nothing read or written, NPOLY untouched.
+TEST(GridOutline, GridOfIntegersAndMissingGridArguments) {
+    testsupport::TempDir dir;
+    geosoft_test::RawHeader h;
+    h.es = 2;
+    h.ne = 10;
+    h.nv = 10;
+    const std::string shorts =
+        geosoft_test::write_grid(dir, "i2.grd", h, geosoft_test::short_bytes(std::vector<int16_t>(100, 7)));
+    Result r = from_grid(shorts, dir.file("i2.dxf"), 0);
+    EXPECT_EQ(r.ierr, interp::kOutlineGridUnreadable);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("i2.dxf")));
+
+    const std::string grid =
+        write_mask_grid(dir, "r.grd", 12, 10, [](int i, int j) { return i >= 2 && i <= 8 && j >= 2 && j <= 7; });
+    const std::string dxf = dir.file("r.dxf");
+    const int32_t holes = 0;
+    for (const bool holes_missing : {true, false}) {
+        int32_t npoly = -99, ierr = 9;
+        GENERATE_GRID_BOUNDARY_FROM_GRID(grid.c_str(), static_cast<int32_t>(grid.size()), dxf.c_str(),
+                                         static_cast<int32_t>(dxf.size()), holes_missing ? nullptr : &holes,
+                                         holes_missing ? &npoly : nullptr, &ierr);
+        EXPECT_EQ(ierr, interp::kOutlineBadLattice);
+        EXPECT_EQ(npoly, -99);
+        EXPECT_FALSE(geosoft_test::file_exists(dxf));
+    }
+}
