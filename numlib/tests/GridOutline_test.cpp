@@ -135,6 +135,19 @@ TEST(GridOutline, SeparateAreasAreNumberedInScanOrder) {
     const auto pieces = parse_dxf(n.dxf);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_DOUBLE_EQ(std::abs(signed_area(pieces[1])), 2 * 4 * 625.0);
+
+    // Blocks a single invalid row or column apart are two areas, each outlined
+    // along the gap: nodes next to it are boundary nodes too.
+    const std::function<bool(int, int)> gaps[] = {
+        [](int i, int j) { return i >= 2 && i <= 8 && j >= 2 && j <= 8 && j != 5; },
+        [](int i, int j) { return i >= 2 && i <= 8 && j >= 2 && j <= 8 && i != 5; },
+    };
+    for (const auto& valid : gaps) {
+        const Result g = from_grid(write_mask_grid(dir, "gap.grd", 12, 12, valid), dir.file("gap.dxf"), 0);
+        ASSERT_EQ(g.ierr, 0);
+        ASSERT_EQ(g.npoly, 2);
+        for (const Outline& o : parse_dxf(g.dxf)) EXPECT_DOUBLE_EQ(std::abs(signed_area(o)), 6 * 2 * 625.0);
+    }
 }
 
 TEST(GridOutline, HoleIsTracedOnlyWithHoleHandlingOn) {
@@ -361,6 +374,16 @@ TEST(GridOutline, DataLatticeCoarsensLargeSearchDistances) {
     EXPECT_EQ(g, 39);
     EXPECT_EQ(lattice.dx, 3.0);
     EXPECT_EQ(lattice.x0, -79 * 3.0);
+    // The extent ends on the first coarse node at or past the last node, then 79
+    // margin cells: of 50 nodes the last (49) lies between coarse nodes 48 and
+    // 51, so 51 ends it; of 49 nodes the last (48) is a coarse node.
+    EXPECT_EQ(lattice.nx, 79 + 18 + 79);
+    EXPECT_EQ(lattice.ny, 79 + 18 + 79);
+    q.nx = 49;
+    ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
+    EXPECT_EQ(lattice.nx, 79 + 17 + 79);
+    EXPECT_EQ(lattice.ny, 79 + 18 + 79);
+    q.nx = 50;
     // DIST 0: no dilation; the isolated points of a sparse set are dropped, no outline.
     q.dist = 0.0f;
     data.clear();
@@ -420,12 +443,13 @@ TEST(GridOutline, DataLatticeStepsAgreeWithNumpy) {
     // disc's westernmost cell (column 3) has an empty cell to the west and data
     // cells north, south and east, so only its empty western neighbour erodes
     // it; east, the same mirrored (the disc's easternmost cell, column 56). A
-    // point 4 rows in from the south gets no disc; one 4 rows in from the north
-    // (row 54) does, and its disc reaches the top row; one 3 rows in from the
-    // north (row 55) gets none and, alone, is dropped.
+    // point 4 rows in from the south gets no disc; one 5 rows in (row 5) does,
+    // and its disc reaches the bottom row; one 4 rows in from the north (row 54)
+    // does, and its disc reaches the top row; one 3 rows in from the north (row
+    // 55) gets none and, alone, is dropped.
     sets[1].points = {{-3, 10}, {-6, 10}, {-7, 9}, {-7, 11},   // west
                       {42, 20}, {45, 20}, {46, 19}, {46, 21},  // east
-                      {10, -6}, {20, 44}, {32, 45}};           // south, north
+                      {10, -6}, {30, -5}, {20, 44}, {32, 45}}; // south, north
     sets[1].dists = {6.5f};
     const std::string script = R"PY(
 import sys
@@ -481,6 +505,9 @@ for r in range(1, ny + 1):
             ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
             SCOPED_TRACE("disc radius " + std::to_string(g));
             ASSERT_GE(g, 2);
+            // 40 nodes and 2g + 1 margin cells on each side.
+            EXPECT_EQ(lattice.nx, 40 + 2 * (2 * g + 1));
+            EXPECT_EQ(lattice.ny, 40 + 2 * (2 * g + 1));
             // Integer points fall on lattice nodes: cell = offset from the lattice origin + 1.
             std::string args = std::to_string(lattice.nx) + " " + std::to_string(lattice.ny) + " " + std::to_string(g);
             for (const auto& [x, y] : set.points)
