@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -825,4 +826,50 @@ TEST(GridOutline, GridOfIntegersAndMissingGridArguments) {
         EXPECT_EQ(npoly, -99);
         EXPECT_FALSE(geosoft_test::file_exists(dxf));
     }
+}
+
+// Every record of a walker's chain is a data cell, also the one a loop back
+// goes on from: each vertex of a data outline is the node of a point. Tangled
+// sparse sets (search distance 0) loop back often; a small one that closes
+// three outlines, and random sets with and without a disc.
+TEST(GridOutline, WalkerOutlinesRunThroughDataCellsOnly) {
+    testsupport::TempDir dir;
+    std::mt19937 random(22304);
+    std::vector<std::vector<std::pair<int, int>>> sets = {{{0, 0}, {0, 3}, {1, 1}, {1, 2}, {2, 0}, {3, 0}}};
+    for (int k = 0; k < 150; ++k) {
+        const int size = 3 + static_cast<int>(random() % 12), count = 4 + static_cast<int>(random() % 27);
+        std::vector<std::pair<int, int>> set;
+        for (int n = 0; n < count; ++n)
+            set.emplace_back(static_cast<int>(random() % (size + 1)), static_cast<int>(random() % (size + 1)));
+        sets.push_back(set);
+    }
+    int outlines_seen = 0;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        int size = 3;
+        std::string data;
+        for (const auto& [x, y] : sets[s]) {
+            data += point_record(x, y, {});
+            size = std::max({size, x, y});
+        }
+        const std::string points = dir.write("p.bin", data);
+        for (const float dist : {0.0f, 2.0f}) {
+            SCOPED_TRACE("set " + std::to_string(s) + ", distance " + std::to_string(dist));
+            std::filesystem::remove(dir.file("p.dxf"));
+            const Result r = from_data(dir.file("p.dxf"), points, 1.0, dist, 1, 0.0f, 0, size + 1, size + 1);
+            if (r.ierr != 0) continue;  // fewer than 4 distinct points
+            const auto outlines = parse_dxf(r.dxf);
+            ASSERT_EQ(outlines.size(), static_cast<std::size_t>(r.npoly));
+            for (const Outline& o : outlines) {
+                ++outlines_seen;
+                for (std::size_t i = 0; i < o.x.size(); ++i) {
+                    const std::pair<int, int> node(static_cast<int>(std::lround(o.x[i])),
+                                                   static_cast<int>(std::lround(o.y[i])));
+                    EXPECT_NE(std::find(sets[s].begin(), sets[s].end(), node), sets[s].end())
+                        << "vertex " << o.x[i] << "," << o.y[i] << " of outline " << o.layer;
+                }
+            }
+            if (s == 0 && dist == 0.0f) EXPECT_EQ(r.npoly, 3);
+        }
+    }
+    EXPECT_GT(outlines_seen, 150);
 }
