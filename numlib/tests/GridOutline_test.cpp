@@ -180,6 +180,11 @@ TEST(GridOutline, TooFewNodesFailAndAStrayNodeGivesNoOutline) {
     Result r = from_grid(few, dir.file("few.dxf"), 0);
     EXPECT_EQ(r.ierr, -1);
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("few.dxf")));
+    // Four valid nodes are enough to trace.
+    const std::string four = write_mask_grid(dir, "four.grd", 10, 10, [](int i, int j) { return j == 4 && i < 4; });
+    r = from_grid(four, dir.file("four.dxf"), 0);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.npoly, 0);
     const std::string stray = write_mask_grid(dir, "stray.grd", 20, 20, [](int i, int j) {
         return (i >= 3 && i <= 9 && j >= 3 && j <= 9) || (i == 15 && j == 15);
     });
@@ -797,6 +802,9 @@ TEST(GridOutline, SimplificationKeepsShortOutlinesWhole) {
     EXPECT_EQ(interp::simplify_outline({5.0, 9.0}, {6.0, 6.0}, 1.0), (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(interp::simplify_outline({0, 1, 2, 3}, {0, 0.5, 2, 0}, 1.0), (std::vector<std::size_t>{0, 2, 3}));
     EXPECT_EQ(interp::simplify_outline({0, 1, 2, 3}, {0, 0.5, 1, 0}, 1.0), (std::vector<std::size_t>{0, 3}));
+    // Three vertices: the middle one stays only when it lies beyond the tolerance.
+    EXPECT_EQ(interp::simplify_outline({0, 1, 2}, {0, 1.5, 0}, 1.0), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(interp::simplify_outline({0, 1, 2}, {0, 0.5, 0}, 1.0), (std::vector<std::size_t>{0, 2}));
 }
 
 // A grid whose header reads but whose rows are not 4-byte reals: -2, no file.
