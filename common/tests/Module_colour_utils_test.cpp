@@ -220,6 +220,22 @@ TEST_F(TableFile, KindsOfTextTables) {
         {"{C M Y}\n0 51 255\n255 102 0\n", 2, {0, 0.2f, 1}, {1, 0.4f, 0}},
         {"LookUpTable x\nfoo\nLUT = {\n0 65535 0 0\n1 65535 13107 0\n}\n9 9 9 9\n", 2, {1, 0, 0}, {1, 0.2f, 0}},
         {"[AGSCOLORSCALE]\nPaletteType=Stepped\nBaseColors=0,0,255:255,51,0\nend\n", 2, {0, 0, 1}, {1, 0.2f, 0}},
+        // Inside a table: a comment after "#", blank lines, "!" lines and TABs between fields.
+        {"{ R G B }\n0 51 255 # first\n\n! note\n255\t102\t0\n", 2, {0, 0.2f, 1}, {1, 0.4f, 0}},
+        // A header line without braces in a simple table: its first field alone says
+        // it is no data.
+        {"! SIMPLE\nR G B\n0 0 1\n1 0.5 0\n", 2, {0, 0, 1}, {1, 0.5f, 0}},
+        {"! SIMPLE\nR 1 1\n0 0 1\n1 0.5 0\n", 2, {0, 0, 1}, {1, 0.5f, 0}},
+        // A GeoImage file is a lookup table too.
+        {"GeoImage colours\nLUT = {\n0 0 65535 0\n1 13107 0 65535\n}\n", 2, {0, 1, 0}, {0.2f, 0, 1}},
+        // Other keys and lines without "=" before BaseColors have no effect; a PaletteType
+        // shorter than "Smooth" is stepped.
+        {"[AGSCOLORSCALE]\nName=x\n; note\nPaletteType=Step\nBaseColors=0,0,255:255,51,0\nend\n", 2, {0, 0, 1},
+         {1, 0.2f, 0}},
+        // Sixteen base colours, the most a scale holds, are all kept.
+        {"[AGSCOLORSCALE]\nPaletteType=Stepped\nBaseColors=0,0,255:1,1,1:2,2,2:3,3,3:4,4,4:5,5,5:6,6,6:7,7,7:8,8,8:"
+         "9,9,9:10,10,10:11,11,11:12,12,12:13,13,13:14,14,14:255,51,0\nend\n",
+         16, {0, 0, 1}, {1, 0.2f, 0}},
     };
     for (const auto& c : cases) {
         read("t.tbl", c.text);
@@ -263,12 +279,16 @@ TEST_F(TableFile, PaletteSectionOfPackedColours) {
     std::string text = "[INFORMATION]\nname=x\n[palette]\n";
     text += "a\ncolour=255\nb\n";          // red
     text += "a\ncolour=16711680\nb\n";     // blue
+    text += "a\nno colour here\nb\n";  // an entry without "=": black
+    text += "a\ncolour=65280\nb\n";     // green
     read("p.awc", text);  // the rest of the 255 entries are missing: black
     ASSERT_EQ(status, 0);
     EXPECT_EQ(count, 255);
     EXPECT_EQ(row(1), (std::array<float, 3>{1, 0, 0}));
     EXPECT_EQ(row(2), (std::array<float, 3>{0, 0, 1}));
     EXPECT_EQ(row(3), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(row(4), (std::array<float, 3>{0, 1, 0}));
+    EXPECT_EQ(row(5), (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(row(255), (std::array<float, 3>{0, 0, 0}));
 
     // A full section: every byte of a packed colour lands in its component, up to
@@ -297,6 +317,17 @@ TEST_F(TableFile, RejectedContentShowsItsMessage) {
         {"{ R G B }\n1 2 x\n", "The colour definitions are not valid on line 1"},
         {"# a comment\n{ R G B }\n1 2 3\n", "The specified file does not appear to be a valid colour table file"},
         {"{ R G B }\n1 2 300\n", "The colour definitions are not valid on line 1"},
+        {"{ R G B }\n1 2 3\n1 -2 3\n", "The colour definitions are not valid on line 2"},
+        // A header of no fields, inside the table or as its first line.
+        {"{ R G B }\n1 2 3\n{}\n1 2 3\n", "The specified file does not appear to be a valid colour table file"},
+        {"{ R G B }\n1 2 3\n{\n1 2 3\n", "The specified file does not appear to be a valid colour table file"},
+        // A first line that is neither three numbers nor a known header is tried as ENVI.
+        {"1 2 x\n1 2 3\n", "The specified file does not appear to be a valid colour table file"},
+        {"{ R G B\n1 2 3\n", "The specified file does not appear to be a valid colour table file"},
+        {"x 1 1\n0 0 1\n1 1 1\n", "The specified file does not appear to be a valid colour table file"},
+        {"1 x 1\n0 0 1\n1 1 1\n", "The specified file does not appear to be a valid colour table file"},
+        // A first data line whose first field is a number is data, and must be all numbers.
+        {"! SIMPLE\n1 x 1\n0 0 1\n1 1 1\n", "The colour definitions are not valid on line 1"},
     };
     for (const auto& c : cases) {
         const size_t before = ui->messages().size();
@@ -316,6 +347,13 @@ TEST_F(TableFile, SilentFailures) {
         "[INFORMATION]\nno section\n",                          // no [palette]
         "{ R G B }\n1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\n1 1 1\n",  // 17 fields
         "   \n\n",                                              // nothing
+        "[AGSCOLORSCALE]\nPaletteType=Smooth\nLogarithmic=0\n",   // no BaseColors
+        "[AGSCOLORSCALE]\nBaseColors=\nx\n",                     // empty BaseColors
+        "[AGSCOLORSCALE]\nBaseColors=0,0,255:255\nx\n",          // a base colour without its commas
+        "[AGSCOLORSCALE]\nBaseColors=0,0,255:255,0\nx\n",        // a base colour with one comma
+        // Seventeen base colours.
+        "[AGSCOLORSCALE]\nBaseColors=1,1,1:1,1,1:1,1,1:1,1,1:1,1,1:1,1,1:1,1,1:1,1,1:1,1,1:1,1,1:1,1,1:1,1,1:"
+        "1,1,1:1,1,1:1,1,1:1,1,1:1,1,1\nx\n",
     };
     for (const char* t : texts) {
         read("s.tbl", t);
@@ -384,6 +422,10 @@ TEST_F(TableFile, EnviPaletteNamesNeverLeaveTheFolder) {
     EXPECT_TRUE(fs::exists(dir.path() / "in" / ".._back.tbl"));
     EXPECT_TRUE(fs::exists(dir.path() / "in" / "ab_cd.tbl"));
     EXPECT_TRUE(fs::exists(dir.path() / "in" / "_x.tbl"));
+    // Names padded with NULs lose the padding; a DEL character becomes "_".
+    read("in/pal.dat", envi_file({"Pad" + std::string(29, '\0'), "de\x7fl"}));
+    EXPECT_TRUE(fs::exists(dir.path() / "in" / "Pad.tbl"));
+    EXPECT_TRUE(fs::exists(dir.path() / "in" / "de_l.tbl"));
     EXPECT_FALSE(fs::exists(dir.path() / "up.tbl"));
     size_t outside = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) outside += e.is_regular_file();

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace Module_image_defs_Kestrin;
@@ -69,6 +70,119 @@ TEST_F(Layers, FormatCheckOfBlankMissingAndPointFiles) {
     check_image_file_format(image, 1, raster, status, true);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui->messages().size(), 1u);
+    // A name of blanks names no file.
+    image.file_name = "   ";
+    check_image_file_format(image, 1, raster, status, true);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ui->messages().size(), 2u);
+    EXPECT_EQ(ui->messages()[1], "The specified image file :  does not exist");
+}
+
+// Files no reader takes fail the check quietly and leave a reset record: a
+// grid-named file that holds no grid, and a picture-named file that holds no
+// picture (its world file notwithstanding).
+TEST_F(Layers, FormatCheckOfFilesNoReaderTakes) {
+    dir.write("junk.pngw", "10\n0\n0\n-10\n1005\n2995\n");
+    for (const std::string name : {"junk.grd", "junk.png"}) {
+        SCOPED_TRACE(name);
+        ImageDefinition image;
+        image.file_name = dir.write(name, "not an image at all\n");
+        bool raster = true;
+        int32_t status = 5;
+        check_image_file_format(image, 1, raster, status, true);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(image.state, 1);
+        EXPECT_EQ(image.format, 0);
+    }
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+// PCI, BIL and BIP files are shown as rasters of bytes, 0 to 255, and only as
+// the first image.
+TEST_F(Layers, PciBilAndBipFilesAreRasters) {
+    const std::string asc = dir.write("a.asc", "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                                               "1 2 3 4\n5 6 7 8\n9 10 11 12\n");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of PCIDSK -ot Byte '" + asc + "' '" + dir.file("p.pix") + "'"));
+    dir.write("b.hdr", "NCOLS 4\nNROWS 3\nNBITS 8\nCELLSIZE 1\n");
+    dir.write("b.bil", std::string(12, '\1'));
+    dir.write("c.hdr", "NCOLS 4\nNROWS 3\nNBITS 8\nCELLSIZE 1\n");
+    dir.write("c.bip", std::string(12, '\1'));
+    const struct {
+        const char* name;
+        int32_t format;
+    } cases[] = {{"p.pix", 4}, {"b.bil", 5}, {"c.bip", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDefinition image;
+        image.file_name = dir.file(c.name);
+        bool raster = false;
+        int32_t status = 5;
+        check_image_file_format(image, 1, raster, status, true);
+        ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+        EXPECT_EQ(image.format, c.format);
+        EXPECT_EQ(image.state, 2);
+        EXPECT_TRUE(raster);
+        EXPECT_EQ(image.real_header[14], 0.0);
+        EXPECT_EQ(image.real_header[15], 255.0);
+        EXPECT_TRUE(ui->messages().empty());
+        ImageDefinition second;
+        second.file_name = image.file_name;
+        check_image_file_format(second, 2, raster, status, true);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
+        ui->calls.clear();
+    }
+}
+
+// Mode 1 clears the headers (the valid and dummy counts stay), the format and
+// the projection; any other mode deletes the work files and keeps the rest.
+TEST_F(Layers, WorkFileDeletionModes) {
+    for (const int32_t mode : {0, 2, 1}) {
+        SCOPED_TRACE(mode);
+        ImageDefinition image;
+        image.work_file = UTIL::make_temp_file_name(Module_API_utilities::startup_folders().temp_folder, "~QR");
+        image.work_file2 = UTIL::make_temp_file_name(Module_API_utilities::startup_folders().temp_folder, "~QR");
+        {
+            std::ofstream(image.work_file) << "w";
+            std::ofstream(image.work_file2) << "w";
+        }
+        image.format = 2;
+        image.work_file_flag = 3;
+        image.work_file2_flag = 4;
+        for (size_t i = 1; i <= 17; ++i) image.int_header[i] = static_cast<int32_t>(i);
+        for (size_t i = 1; i <= 22; ++i) image.real_header[i] = static_cast<double>(i);
+        image.projection_name = "UTM";
+        delete_image_temp_files(mode, image);
+        EXPECT_EQ(image.work_file, "");
+        EXPECT_EQ(image.work_file2, "");
+        EXPECT_EQ(temp_files(), 0u);
+        const bool cleared = mode == 1;
+        EXPECT_EQ(image.format, cleared ? 0 : 2);
+        EXPECT_EQ(image.work_file_flag, cleared ? 0 : 3);
+        EXPECT_EQ(image.work_file2_flag, cleared ? 0 : 4);
+        EXPECT_EQ(image.int_header[1], cleared ? 0 : 1);
+        EXPECT_EQ(image.int_header[15], cleared ? 0 : 15);
+        EXPECT_EQ(image.int_header[16], 16);
+        EXPECT_EQ(image.int_header[17], 17);
+        EXPECT_EQ(image.real_header[1], cleared ? 0.0 : 1.0);
+        EXPECT_EQ(image.real_header[22], cleared ? 0.0 : 22.0);
+        EXPECT_EQ(image.projection_name, cleared ? "" : "UTM");
+    }
+}
+
+// Header text slots 0 to 63; a slot outside them reads as empty.
+TEST_F(Layers, HeaderTextSlots) {
+    auto& text = image_layers().grid_header_text;
+    const auto put = [&](int slot, const std::string& value) {
+        std::memcpy(text.data() + slot * kHeaderSlotBytes, value.c_str(), value.size() + 1);
+    };
+    put(0, "  first  ");
+    put(63, "last");
+    EXPECT_EQ(header_text_slot(0), "first");
+    EXPECT_EQ(header_text_slot(63), "last");
+    EXPECT_EQ(header_text_slot(1), "");
+    EXPECT_EQ(header_text_slot(64), "");
+    EXPECT_EQ(header_text_slot(-1), "");
 }
 
 TEST_F(Layers, GridCheckAndLoadOfTheWholeGrid) {
@@ -158,6 +272,8 @@ TEST_F(Layers, FloatGeoTiffLayerBecomesAWorkingGrid) {
     ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
     EXPECT_EQ(image_layers().current_image.format, 15);
     EXPECT_EQ(image_layers().current_image.band_count, 1);
+    EXPECT_EQ(image_layers().current_image.int_header[3], 1);  // the one band is read
+    EXPECT_EQ(image_layers().current_image.int_header[7], 2);  // of reals
     EXPECT_FALSE(image_layers().image_is_raster);
     EXPECT_EQ(ih[8], 8);
     EXPECT_DOUBLE_EQ(x1, 105);  // the first column's node
@@ -216,6 +332,39 @@ TEST_F(Layers, PictureRasterTakesItsRegistration) {
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
 
+    // A TIF picture goes to the grid header reader first, which does not take it:
+    // the picture's own headers replace what that reader preset.
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of GTiff -co PROFILE=BASELINE -ot Byte -b 1 -b 1 -b 1 '" + asc +
+                            "' '" + dir.file("pic.tif") + "'"));
+    fs::remove(dir.file("pic.tif.aux.xml"));
+    dir.write("pic.tfw", "10\n0\n0\n-10\n1005\n2995\n");
+    ImageDefinition tif;
+    tif.file_name = dir.file("pic.tif");
+    raster = false;
+    check_image_file_format(tif, 1, raster, status, true);
+    ASSERT_EQ(status, 0) << (ui->messages().empty() ? "" : ui->messages().back());
+    EXPECT_TRUE(raster);
+    EXPECT_EQ(tif.format, 15);
+    EXPECT_EQ(tif.int_header[2], 3);
+    EXPECT_EQ(tif.int_header[3], 0);
+    EXPECT_EQ(tif.int_header[7], 0);
+    EXPECT_EQ(tif.int_header[8], 4);
+    EXPECT_EQ(tif.real_header[2], 1035.0);
+
+    // The loader makes working grids of grids only: a picture is refused.
+    ui->calls.clear();
+    {
+        std::string work, work2;
+        IntHeader lh{};
+        RealHeader lr{};
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        load_grid_definition(image.file_name, work, work2, lh, lr, x1, x2, 1, y1, y2, 1, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Failed to determine grid format"});
+        EXPECT_TRUE(image_layers().image_is_raster);
+        EXPECT_EQ(temp_files(), 0u);
+    }
+
     // No registration: the check leaves a reset record and the loader refuses it.
     ImageDefinition bare;
     bare.file_name = dir.file("bare.png");
@@ -264,6 +413,30 @@ TEST_F(Layers, LoaderOfMissingPointAndGeosoftFiles) {
     EXPECT_EQ(ui->messages()[0].rfind("An error occured while setting up the Oasis session: ", 0), 0u);
     std::string none;
     Module_image_utils::delete_temp_file_pair(work, none);
+}
+
+// A grid of one column or one row has no extent across it: no grid to load.
+TEST_F(Layers, LoaderRefusesAGridOfNoExtent) {
+    const char* headers[] = {
+        "NCOLS 1\nNROWS 3\nNBITS 8\nCELLSIZE 1\n",
+        "NCOLS 3\nNROWS 1\nNBITS 8\nCELLSIZE 1\n",
+    };
+    for (const char* header : headers) {
+        SCOPED_TRACE(header);
+        dir.write("b.hdr", header);
+        const std::string grid = dir.write("b.bil", std::string(9, '\1'));
+        std::string work, work2;
+        IntHeader ih{};
+        RealHeader rh{};
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        int32_t status = 5;
+        ui->calls.clear();
+        load_grid_definition(grid, work, work2, ih, rh, x1, x2, 1, y1, y2, 1, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"The specified grid is invalid"});
+        EXPECT_EQ(work, "");
+        EXPECT_EQ(temp_files(), 0u);
+    }
 }
 
 // Geodass/NST grids take cells of up to 1000 units, in either direction.
@@ -336,6 +509,38 @@ TEST_F(Layers, ErMapperBandsAreNamedAndChosen) {
     check_image_file_format(second, 2, raster, status, true);
     EXPECT_EQ(status, -1);
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
+
+    // Three byte bands are a raster already; two are not, nor are three bands of reals.
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of ERS -ot Byte -b 1 -b 1 -b 1 '" + asc + "' '" +
+                            dir.file("three.ers") + "'"));
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of ERS -ot Byte -b 1 -b 1 '" + asc + "' '" +
+                            dir.file("twobytes.ers") + "'"));
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of ERS -ot Float32 -b 1 -b 1 -b 1 '" + asc + "' '" +
+                            dir.file("threereals.ers") + "'"));
+    for (const auto& [name, is_raster] : std::vector<std::pair<std::string, bool>>{
+             {"three.ers", true}, {"twobytes.ers", false}, {"threereals.ers", false}}) {
+        SCOPED_TRACE(name);
+        ImageDefinition image;
+        image.file_name = dir.file(name);
+        image.selected_band = 2;
+        raster = !is_raster;
+        check_image_file_format(image, 1, raster, status, true);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(raster, is_raster);
+        EXPECT_EQ(image.real_header[15] == 255.0, is_raster);
+        if (!is_raster) EXPECT_EQ(image.int_header[3], 2);
+    }
+    // One band of reals: the band choice is not consulted.
+    ASSERT_TRUE(oracle::run("gdal_translate -q -of ERS -ot Float32 '" + asc + "' '" + dir.file("one.ers") + "'"));
+    ImageDefinition one;
+    one.file_name = dir.file("one.ers");
+    check_image_file_format(one, 2, raster, status, true);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(raster);
+    EXPECT_EQ(one.selected_band, 0);
+    EXPECT_EQ(one.int_header[3], 1);
+    EXPECT_TRUE(one.band_names.empty());
+    ui->calls.clear();
 
     for (const int32_t chosen : {2, 5, 0}) {
         SCOPED_TRACE(chosen);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -135,6 +136,19 @@ TEST(GridOutline, SeparateAreasAreNumberedInScanOrder) {
     const auto pieces = parse_dxf(n.dxf);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_DOUBLE_EQ(std::abs(signed_area(pieces[1])), 2 * 4 * 625.0);
+
+    // Blocks a single invalid row or column apart are two areas, each outlined
+    // along the gap: nodes next to it are boundary nodes too.
+    const std::function<bool(int, int)> gaps[] = {
+        [](int i, int j) { return i >= 2 && i <= 8 && j >= 2 && j <= 8 && j != 5; },
+        [](int i, int j) { return i >= 2 && i <= 8 && j >= 2 && j <= 8 && i != 5; },
+    };
+    for (const auto& valid : gaps) {
+        const Result g = from_grid(write_mask_grid(dir, "gap.grd", 12, 12, valid), dir.file("gap.dxf"), 0);
+        ASSERT_EQ(g.ierr, 0);
+        ASSERT_EQ(g.npoly, 2);
+        for (const Outline& o : parse_dxf(g.dxf)) EXPECT_DOUBLE_EQ(std::abs(signed_area(o)), 6 * 2 * 625.0);
+    }
 }
 
 TEST(GridOutline, HoleIsTracedOnlyWithHoleHandlingOn) {
@@ -166,6 +180,11 @@ TEST(GridOutline, TooFewNodesFailAndAStrayNodeGivesNoOutline) {
     Result r = from_grid(few, dir.file("few.dxf"), 0);
     EXPECT_EQ(r.ierr, -1);
     EXPECT_FALSE(geosoft_test::file_exists(dir.file("few.dxf")));
+    // Four valid nodes are enough to trace.
+    const std::string four = write_mask_grid(dir, "four.grd", 10, 10, [](int i, int j) { return j == 4 && i < 4; });
+    r = from_grid(four, dir.file("four.dxf"), 0);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.npoly, 0);
     const std::string stray = write_mask_grid(dir, "stray.grd", 20, 20, [](int i, int j) {
         return (i >= 3 && i <= 9 && j >= 3 && j <= 9) || (i == 15 && j == 15);
     });
@@ -361,6 +380,16 @@ TEST(GridOutline, DataLatticeCoarsensLargeSearchDistances) {
     EXPECT_EQ(g, 39);
     EXPECT_EQ(lattice.dx, 3.0);
     EXPECT_EQ(lattice.x0, -79 * 3.0);
+    // The extent ends on the first coarse node at or past the last node, then 79
+    // margin cells: of 50 nodes the last (49) lies between coarse nodes 48 and
+    // 51, so 51 ends it; of 49 nodes the last (48) is a coarse node.
+    EXPECT_EQ(lattice.nx, 79 + 18 + 79);
+    EXPECT_EQ(lattice.ny, 79 + 18 + 79);
+    q.nx = 49;
+    ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
+    EXPECT_EQ(lattice.nx, 79 + 17 + 79);
+    EXPECT_EQ(lattice.ny, 79 + 18 + 79);
+    q.nx = 50;
     // DIST 0: no dilation; the isolated points of a sparse set are dropped, no outline.
     q.dist = 0.0f;
     data.clear();
@@ -420,12 +449,13 @@ TEST(GridOutline, DataLatticeStepsAgreeWithNumpy) {
     // disc's westernmost cell (column 3) has an empty cell to the west and data
     // cells north, south and east, so only its empty western neighbour erodes
     // it; east, the same mirrored (the disc's easternmost cell, column 56). A
-    // point 4 rows in from the south gets no disc; one 4 rows in from the north
-    // (row 54) does, and its disc reaches the top row; one 3 rows in from the
-    // north (row 55) gets none and, alone, is dropped.
+    // point 4 rows in from the south gets no disc; one 5 rows in (row 5) does,
+    // and its disc reaches the bottom row; one 4 rows in from the north (row 54)
+    // does, and its disc reaches the top row; one 3 rows in from the north (row
+    // 55) gets none and, alone, is dropped.
     sets[1].points = {{-3, 10}, {-6, 10}, {-7, 9}, {-7, 11},   // west
                       {42, 20}, {45, 20}, {46, 19}, {46, 21},  // east
-                      {10, -6}, {20, 44}, {32, 45}};           // south, north
+                      {10, -6}, {30, -5}, {20, 44}, {32, 45}}; // south, north
     sets[1].dists = {6.5f};
     const std::string script = R"PY(
 import sys
@@ -481,6 +511,9 @@ for r in range(1, ny + 1):
             ASSERT_EQ(interp::build_data_lattice(q, lattice, g), 0);
             SCOPED_TRACE("disc radius " + std::to_string(g));
             ASSERT_GE(g, 2);
+            // 40 nodes and 2g + 1 margin cells on each side.
+            EXPECT_EQ(lattice.nx, 40 + 2 * (2 * g + 1));
+            EXPECT_EQ(lattice.ny, 40 + 2 * (2 * g + 1));
             // Integer points fall on lattice nodes: cell = offset from the lattice origin + 1.
             std::string args = std::to_string(lattice.nx) + " " + std::to_string(lattice.ny) + " " + std::to_string(g);
             for (const auto& [x, y] : set.points)
@@ -647,3 +680,204 @@ TEST(GridOutline, TracerEndsOnRandomMasksInBothModes) {
 }
 
 } // namespace
+
+namespace {
+
+// A lattice request over 50 x 50 nodes of spacing 1 with the given points file.
+interp::DataLatticeRequest lattice_request(const std::string& data_file) {
+    interp::DataLatticeRequest q;
+    q.dx = q.dy = 1.0;
+    q.nx = q.ny = 50;
+    q.data_file = data_file;
+    q.nv = 0;
+    q.dist = 0.0f;
+    return q;
+}
+
+} // namespace
+
+// A spacing not above 0 or no node is refused; a lattice too large to hold
+// is refused as an allocation failure would be, before any point is read.
+TEST(GridOutline, DataLatticeRefusesBadAndOversizedLattices) {
+    testsupport::TempDir dir;
+    std::string data;
+    for (int k = 0; k < 9; ++k) data += point_record(20 + k % 3, 20 + k / 3, {});
+    const std::string points = dir.write("p.bin", data);
+    struct Case {
+        const char* name;
+        std::function<void(interp::DataLatticeRequest&)> edit;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"as given", [](interp::DataLatticeRequest&) {}, interp::kOutlineOk},
+        {"dx 0", [](interp::DataLatticeRequest& q) { q.dx = 0; }, interp::kOutlineBadLattice},
+        {"dy negative", [](interp::DataLatticeRequest& q) { q.dy = -1; }, interp::kOutlineBadLattice},
+        {"dx not a number", [](interp::DataLatticeRequest& q) { q.dx = std::nan(""); }, interp::kOutlineBadLattice},
+        {"no column", [](interp::DataLatticeRequest& q) { q.nx = 0; }, interp::kOutlineBadLattice},
+        {"no row", [](interp::DataLatticeRequest& q) { q.ny = 0; }, interp::kOutlineBadLattice},
+        // One node is a lattice, though these points lie off it.
+        {"one node", [](interp::DataLatticeRequest& q) { q.nx = q.ny = 1; }, interp::kOutlineTooFew},
+        {"oversized", [](interp::DataLatticeRequest& q) { q.nx = q.ny = 100000; }, interp::kOutlineTooFew},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        interp::DataLatticeRequest q = lattice_request(points);
+        c.edit(q);
+        interp::MarkLattice lattice;
+        int32_t g = -1;
+        EXPECT_EQ(interp::build_data_lattice(q, lattice, g), c.status);
+    }
+}
+
+// Points off the lattice are not counted; records past the first read block
+// are read like the first ones.
+TEST(GridOutline, DataLatticeCountsOnlyPointsOnItFromEveryBlockOfTheFile) {
+    testsupport::TempDir dir;
+    std::string three_and_far;
+    for (int k = 0; k < 3; ++k) three_and_far += point_record(20 + k % 2, 20 + k / 2, {});
+    const std::string far[] = {point_record(500, 20, {}), point_record(20, 500, {}), point_record(-500, 20, {}),
+                               point_record(20, -500, {})};
+    interp::MarkLattice lattice;
+    int32_t g = -1;
+    for (const std::string& f : far) {
+        interp::DataLatticeRequest q = lattice_request(dir.write("far.bin", three_and_far + f));
+        EXPECT_EQ(interp::build_data_lattice(q, lattice, g), interp::kOutlineTooFew);
+    }
+    // 70000 records whose tested value is the dummy fill the first block and
+    // more; the four points after them still make the lattice.
+    std::string four;
+    for (int k = 0; k < 4; ++k) four += point_record(20 + k % 2, 20 + k / 2, {1.0f});
+    std::string skipped;
+    const std::string dummy_record = point_record(30, 30, {-5.0f});
+    for (int k = 0; k < 70000; ++k) skipped += dummy_record;
+    interp::DataLatticeRequest q = lattice_request(dir.write("late.bin", skipped + four));
+    q.nv = 1;
+    q.icol = 1;
+    q.dummy = -5.0f;
+    ASSERT_EQ(interp::build_data_lattice(q, lattice, g), interp::kOutlineOk);
+    EXPECT_EQ(std::count(lattice.marks.begin(), lattice.marks.end(), -1), 4);
+    q.data_file = dir.write("late3.bin", skipped + four.substr(0, 3 * four.size() / 4));
+    EXPECT_EQ(interp::build_data_lattice(q, lattice, g), interp::kOutlineTooFew);
+}
+
+// Areas of dead ends only: no outline, status 0, NPOLY 0 and no file.
+TEST(GridOutline, DeadEndsOnlyGiveNoOutlineAndNoFile) {
+    testsupport::TempDir dir;
+    const std::string line = write_mask_grid(dir, "line.grd", 12, 6, [](int i, int j) { return j == 2 && i < 8; });
+    Result r = from_grid(line, dir.file("line.dxf"), 0);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.npoly, 0);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("line.dxf")));
+    // Points too far apart for a search distance of 0.
+    std::string data;
+    for (int k = 0; k < 6; ++k) data += point_record(5 + 7 * k, 5 + 6 * k, {});
+    r = from_data(dir.file("sparse.dxf"), dir.write("sparse.bin", data), 1.0, 0.0f, 1, 0.0f, 0, 50, 50);
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.npoly, 0);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("sparse.dxf")));
+}
+
+// A DXF that cannot be written: -3, NPOLY still says how many outlines there were.
+TEST(GridOutline, AnUnwritableDxfIsReported) {
+    testsupport::TempDir dir;
+    const std::string grid =
+        write_mask_grid(dir, "r.grd", 12, 10, [](int i, int j) { return i >= 2 && i <= 8 && j >= 2 && j <= 7; });
+    const std::string nowhere = dir.file("no/such/folder/out.dxf");
+    Result r = from_grid(grid, nowhere, 0);
+    EXPECT_EQ(r.ierr, interp::kOutlineCannotWrite);
+    EXPECT_EQ(r.npoly, 1);
+    std::string data;
+    for (int k = 0; k < 20; ++k) data += point_record(10 + k % 5, 10 + k / 5, {});
+    r = from_data(nowhere, dir.write("p.bin", data), 1.0, 2.0f, 1, 0.0f, 0, 40, 40);
+    EXPECT_EQ(r.ierr, interp::kOutlineCannotWrite);
+    EXPECT_GE(r.npoly, 1);
+    EXPECT_FALSE(geosoft_test::file_exists(nowhere));
+}
+
+// Outlines of at most two vertices are kept whole; longer ones keep their ends
+// and every vertex farther than the tolerance from the chord.
+TEST(GridOutline, SimplificationKeepsShortOutlinesWhole) {
+    EXPECT_TRUE(interp::simplify_outline({}, {}, 1.0).empty());
+    EXPECT_EQ(interp::simplify_outline({5.0}, {6.0}, 1.0), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(interp::simplify_outline({5.0, 9.0}, {6.0, 6.0}, 1.0), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(interp::simplify_outline({0, 1, 2, 3}, {0, 0.5, 2, 0}, 1.0), (std::vector<std::size_t>{0, 2, 3}));
+    EXPECT_EQ(interp::simplify_outline({0, 1, 2, 3}, {0, 0.5, 1, 0}, 1.0), (std::vector<std::size_t>{0, 3}));
+    // Three vertices: the middle one stays only when it lies beyond the tolerance.
+    EXPECT_EQ(interp::simplify_outline({0, 1, 2}, {0, 1.5, 0}, 1.0), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(interp::simplify_outline({0, 1, 2}, {0, 0.5, 0}, 1.0), (std::vector<std::size_t>{0, 2}));
+}
+
+// A grid whose header reads but whose rows are not 4-byte reals: -2, no file.
+// A missing HOLES or NPOLY: -4, nothing read or written, NPOLY untouched.
+TEST(GridOutline, GridOfIntegersAndMissingGridArguments) {
+    testsupport::TempDir dir;
+    geosoft_test::RawHeader h;
+    h.es = 2;
+    h.ne = 10;
+    h.nv = 10;
+    const std::string shorts =
+        geosoft_test::write_grid(dir, "i2.grd", h, geosoft_test::short_bytes(std::vector<int16_t>(100, 7)));
+    Result r = from_grid(shorts, dir.file("i2.dxf"), 0);
+    EXPECT_EQ(r.ierr, interp::kOutlineGridUnreadable);
+    EXPECT_FALSE(geosoft_test::file_exists(dir.file("i2.dxf")));
+
+    const std::string grid =
+        write_mask_grid(dir, "r.grd", 12, 10, [](int i, int j) { return i >= 2 && i <= 8 && j >= 2 && j <= 7; });
+    const std::string dxf = dir.file("r.dxf");
+    const int32_t holes = 0;
+    for (const bool holes_missing : {true, false}) {
+        int32_t npoly = -99, ierr = 9;
+        GENERATE_GRID_BOUNDARY_FROM_GRID(grid.c_str(), static_cast<int32_t>(grid.size()), dxf.c_str(),
+                                         static_cast<int32_t>(dxf.size()), holes_missing ? nullptr : &holes,
+                                         holes_missing ? &npoly : nullptr, &ierr);
+        EXPECT_EQ(ierr, interp::kOutlineBadLattice);
+        EXPECT_EQ(npoly, -99);
+        EXPECT_FALSE(geosoft_test::file_exists(dxf));
+    }
+}
+
+// Every record of a walker's chain is a data cell, also the one a loop back
+// goes on from: each vertex of a data outline is the node of a point. Tangled
+// sparse sets (search distance 0) loop back often; a small one that closes
+// three outlines, and random sets with and without a disc.
+TEST(GridOutline, WalkerOutlinesRunThroughDataCellsOnly) {
+    testsupport::TempDir dir;
+    std::mt19937 random(22304);
+    std::vector<std::vector<std::pair<int, int>>> sets = {{{0, 0}, {0, 3}, {1, 1}, {1, 2}, {2, 0}, {3, 0}}};
+    for (int k = 0; k < 150; ++k) {
+        const int size = 3 + static_cast<int>(random() % 12), count = 4 + static_cast<int>(random() % 27);
+        std::vector<std::pair<int, int>> set;
+        for (int n = 0; n < count; ++n)
+            set.emplace_back(static_cast<int>(random() % (size + 1)), static_cast<int>(random() % (size + 1)));
+        sets.push_back(set);
+    }
+    int outlines_seen = 0;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        int size = 3;
+        std::string data;
+        for (const auto& [x, y] : sets[s]) {
+            data += point_record(x, y, {});
+            size = std::max({size, x, y});
+        }
+        const std::string points = dir.write("p.bin", data);
+        for (const float dist : {0.0f, 2.0f}) {
+            SCOPED_TRACE("set " + std::to_string(s) + ", distance " + std::to_string(dist));
+            std::filesystem::remove(dir.file("p.dxf"));
+            const Result r = from_data(dir.file("p.dxf"), points, 1.0, dist, 1, 0.0f, 0, size + 1, size + 1);
+            if (r.ierr != 0) continue;  // fewer than 4 distinct points
+            const auto outlines = parse_dxf(r.dxf);
+            ASSERT_EQ(outlines.size(), static_cast<std::size_t>(r.npoly));
+            for (const Outline& o : outlines) {
+                ++outlines_seen;
+                for (std::size_t i = 0; i < o.x.size(); ++i) {
+                    const std::pair<int, int> node(static_cast<int>(std::lround(o.x[i])),
+                                                   static_cast<int>(std::lround(o.y[i])));
+                    EXPECT_NE(std::find(sets[s].begin(), sets[s].end(), node), sets[s].end())
+                        << "vertex " << o.x[i] << "," << o.y[i] << " of outline " << o.layer;
+                }
+            }
+            if (s == 0 && dist == 0.0f) EXPECT_EQ(r.npoly, 3);
+        }
+    }
+    EXPECT_GT(outlines_seen, 150);
+}

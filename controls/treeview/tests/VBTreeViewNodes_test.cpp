@@ -158,6 +158,17 @@ TEST(VBTreeViewNodes, CheckStatesFollowTheCheckBoxesSwitch) {
     EXPECT_FALSE(tree.NodeChecked(6));
     tree.setCheckBoxes(true);
     for (int32_t node = 1; node <= tree.NodeCount(); ++node) EXPECT_FALSE(tree.NodeChecked(node)) << node;
+
+    // With deletions held a deleted node keeps its entry, without an item:
+    // switching the boxes off passes over it and still clears the nodes after it.
+    tree.setNodeChecked(6, true);
+    tree.HoldDeletePostProcess(true);
+    ASSERT_TRUE(tree.DeleteNode(3));
+    tree.setCheckBoxes(false);
+    tree.setCheckBoxes(true);
+    EXPECT_FALSE(tree.NodeChecked(6));
+    EXPECT_FALSE(tree.NodeChecked(3));
+    tree.HoldDeletePostProcess(false);
 }
 
 TEST(VBTreeViewNodes, StateFlagsAndTheDropHighlight) {
@@ -604,6 +615,11 @@ TEST(VBTreeViewNodes, AppearancePropertiesTakeOnlyValidValues) {
     EXPECT_EQ(tree.ItemHeight(), 1);
     tree.setItemIndent(30);
     EXPECT_EQ(tree.ItemIndent(), 30);
+    // No indent at all is an indent; below it, none.
+    tree.setItemIndent(0);
+    EXPECT_EQ(tree.ItemIndent(), 0);
+    tree.setItemIndent(-4);
+    EXPECT_EQ(tree.ItemIndent(), 0);
     QFont font = tree.Font();
     font.setPointSize(font.pointSize() + 3);
     tree.setFont(font);
