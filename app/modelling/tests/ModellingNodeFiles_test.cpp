@@ -297,20 +297,27 @@ TEST_F(NodeFiles, DamagedFilesGiveTheReadingMessage) {
     }
 }
 
-// A file edited elsewhere: LF line ends, the last line without one, a text led by
+// A file edited elsewhere: LF or CR line ends, the last line without one, a text led by
 // TABs and blanks. Every value is read, the data limits too.
 TEST_F(NodeFiles, LineEndsOfEitherKindAndNoneAtTheEndAreRead) {
     ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
-    dir.write("N/N.def", "Modelling node V1.0\nm\n\n\n\n 1 1\n\t \tDeep\n 1\n 50\n 0\nNone\n\n 0\n"
-                         " 0\n 0\n 0\n 0\n 0\n 0\n 0\n 0\n 0\n 0\n-4.5\n 6.25");
-    read_back();
-    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
-    const ModellingNode& node = node_at(item.ModellingNodeIndex);
-    EXPECT_EQ(node.kind, 1);
-    EXPECT_EQ(node.layer_name[1], "Deep");
-    EXPECT_EQ(node.layer_thickness[1], 50.0f);
-    EXPECT_EQ(node.regional_background[3], -4.5f);
-    EXPECT_EQ(node.regional_background[4], 6.25f);
+    for (const char* end : {"\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        std::string content = "Modelling node V1.0|m|||| 1 1|\t \tDeep| 1| 50| 0|None|| 0|"
+                              " 0| 0| 0| 0| 0| 0| 0| 0| 0| 0|-4.5| 6.25";
+        for (char& c : content)
+            if (c == '|') c = end[0];
+        dir.write("N/N.def", content);
+        read_back();
+        ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        const ModellingNode& node = node_at(item.ModellingNodeIndex);
+        EXPECT_EQ(node.mesh_file, "m");
+        EXPECT_EQ(node.kind, 1);
+        EXPECT_EQ(node.layer_name[1], "Deep");
+        EXPECT_EQ(node.layer_thickness[1], 50.0f);
+        EXPECT_EQ(node.regional_background[3], -4.5f);
+        EXPECT_EQ(node.regional_background[4], 6.25f);
+    }
 }
 
 TEST_F(NodeFiles, StationCountsBeyondTheDataFileAreRefused) {
@@ -395,14 +402,21 @@ TEST_F(NodeFiles, DataValuesMayContinueOnTheNextNonEmptyLine) {
     filled_node(item);
     write_modelling_nodes(0);
     const std::string folder = "N/Survey lines/North/Line 10000/";
-    dir.write(folder + "Line 10000.dat", "1 2 3 4 5\r\n\r\n6 7 8\r\n\r\n11;12,13 14 15 16\t17 18\r\n");
-    read_back();
-    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
-    const SurveyLineList& line = node_at(item.ModellingNodeIndex).survey_lists[2];
-    EXPECT_EQ(line.data_values(1, 1, 1), 5.0);
-    EXPECT_EQ(line.data_values2(1, 1, 2), 8.0);
-    EXPECT_EQ(line.station_y(1, 2), 12.0);
-    EXPECT_EQ(line.data_values2(1, 2, 2), 18.0);
+    // Lines ended by CR LF, by LF alone and by CR alone read alike.
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        const std::string e = end;
+        dir.write(folder + "Line 10000.dat", "1 2 3 4 5" + e + e + "6 7 8" + e + "11;12,13 14 15 16\t17 18" + e);
+        read_back();
+        ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        const SurveyLineList& line = node_at(item.ModellingNodeIndex).survey_lists[2];
+        EXPECT_EQ(line.data_values(1, 1, 1), 5.0);
+        EXPECT_EQ(line.data_values2(1, 1, 1), 7.0);
+        EXPECT_EQ(line.data_values2(1, 1, 2), 8.0);
+        EXPECT_EQ(line.station_x(1, 2), 11.0);
+        EXPECT_EQ(line.station_y(1, 2), 12.0);
+        EXPECT_EQ(line.data_values2(1, 2, 2), 18.0);
+    }
 }
 
 // Parent names that run in a circle (a damaged file) give no folders: the read
@@ -485,13 +499,18 @@ TEST_F(NodeFiles, ModelNeverSavedGivesTheWritingMessage) {
 }
 
 // A layer count beyond the table stops the writing with its message; the node's
-// earlier definition file stays whole.
+// earlier definition file stays whole. No layers at all is a count like any other.
 TEST_F(NodeFiles, ALayerCountBeyondTheTableStopsTheWritingAndKeepsTheOldFile) {
     ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
     ModellingNode& node = filled_node(item);
     write_modelling_nodes(0);
     ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    // A node of no layers yet is written like any other.
+    node.layer_count = 0;
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
     const std::string good = read("N/N.def");
+    EXPECT_NE(good.find("\r\n 0  0 \r\n 1 \r\n"), std::string::npos) << "no layer lines before the layers under the topography";
     for (const std::int32_t layers : {kMaxLayers + 1, -1}) {
         SCOPED_TRACE(layers);
         node.layer_count = layers;
