@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,7 +96,19 @@ std::vector<MosaicCase> mosaic_cases() {
         p.xw = p.x0 = 100;
         cases.push_back({"west edge at 100", {a}, p});
     }
-    for (int mode : {0, 5}) {  // palette image: PAL colours, or greys from GREY in mode 5
+    {  // an image of one column, two picture columns wide
+        Image a = solid(1, 0, 1, 2, {70, 80, 90});
+        a.width = 2;
+        a.pixels[1][0] = {15, 25, 35};
+        cases.push_back({"one column", {a}, Picture{}});
+    }
+    // Palette image: PAL colours, or greys from GREY in modes 4 to 6.
+    const std::pair<int, const char*> modes[] = {{0, "palette colours"},
+                                                 {3, "palette colours, mode 3"},
+                                                 {4, "palette greys, mode 4"},
+                                                 {6, "palette greys, mode 6"},
+                                                 {7, "palette colours, mode 7"}};
+    for (const auto& [mode, name] : modes) {
         Image a = solid(0, 0, 4, 2, {0, 0, 0});
         a.palette = true;
         a.colours = {{1, 2, 3}, {100, 110, 120}, {255, 255, 255}, {9, 0, 200}};
@@ -103,7 +116,7 @@ std::vector<MosaicCase> mosaic_cases() {
             for (int c = 0; c < 4; ++c) a.pixels[r][c] = {uint8_t((r + c) % 4), 0, 0};
         Picture p;
         p.mode = mode;
-        cases.push_back({mode == 5 ? "palette greys" : "palette colours", {a, solid(0, 0, 4, 2, {5, 6, 7})}, p});
+        cases.push_back({name, {a, solid(0, 0, 4, 2, {5, 6, 7})}, p});
     }
     return cases;
 }
