@@ -189,6 +189,8 @@ TEST(GridHistogram, RefusalsAndFaults) {
              {0, 2, 1, 0, imaging::kHistogramRefused},    // inverted in y
              {5, 9, 0, 1, imaging::kHistogramRefused},    // east of the grid
              {0, 2, -9, -5, imaging::kHistogramRefused},  // south of the grid
+             {2, 5, 0, 1, imaging::kHistogramRefused},    // starts on the eastern column
+             {0, 2, 1, 5, imaging::kHistogramRefused},    // starts on the northern row
              {0, 0.5, 0, 1, imaging::kHistogramTooSmall}, // one column
              {-1, 0, 0, 1, imaging::kHistogramTooSmall},  // ends on the western column
          }) {
@@ -327,6 +329,22 @@ TEST(GridCumulativeHistogram, PassesTableAndNumpy) {
     EXPECT_TRUE(std::is_sorted(table.begin(), table.end())) << "the table never decreases";
     EXPECT_GE(table.front(), 1);
     EXPECT_EQ(table.back(), kBins);
+}
+
+// A caller's range that holds a single value: the cumulative count ends at 1 and
+// the table still spreads over 1..4096, 1 below the value's bin and 4096 from it on.
+TEST(GridCumulativeHistogram, ARangeOfOneValueSpreadsTheTableToItsEnds) {
+    testsupport::TempDir dir;
+    TestGrid g = make_grid(dir, "one.grd", 3, 2, {1, 2, 3, 4, 5, 6});
+    statistics(g);
+    g.r(display_min) = 2.5;
+    g.r(display_max) = 3.5;
+    std::vector<int32_t> hist(kBins, -7), table(kBins, -7);
+    ASSERT_EQ(grdcumhst(g, 1.0f, hist, table), 0);
+    EXPECT_EQ(total(hist), 1);
+    const auto bin = std::find(hist.begin(), hist.end(), 1) - hist.begin();
+    ASSERT_LT(bin, kBins);
+    for (int k = 0; k < kBins; ++k) ASSERT_EQ(table[k], k < bin ? 1 : kBins) << "entry " << k + 1;
 }
 
 TEST(GridCumulativeHistogram, ThinsToAtMost513NodesPerAxis) {

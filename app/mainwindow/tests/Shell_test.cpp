@@ -2,6 +2,8 @@
 // status report, the menus of windows still to come, resetting the item shifts,
 // the periodic backup and the shutdown of every other window.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QStringList>
 #include <QTimer>
 #include <QMenu>
@@ -142,6 +144,49 @@ TEST_F(Shell, TheSystemFilesWindowReportsOurLibrariesAndFindsAFileOnThePath) {
     // One report, however often it is asked for.
     EXPECT_EQ(report.find("System files for", 1), std::string::npos);
     EXPECT_FALSE(fs::exists("D:"));
+}
+
+// A name found nowhere leaves Path and Version empty; with no PATH folders the
+// window says so, once, since it reads the folders only the first time. A blank
+// name looks for nothing. "Copy Text" puts the report on the clipboard.
+TEST_F(Shell, TheSingleFileCheckFindsNothingAndCopyTextTakesTheReport) {
+    frmOpenGL& form = start("");
+    testsupport::ScopedEnv path("PATH", "");
+    std::string found, version, clipboard, report;
+    std::size_t said_once = 0, said_twice = 0, said_blank = 0;
+    testsupport::when_modal_opens<Form_find_file>(
+        [&](Form_find_file& window) {
+            window.Text_file_path->setText("stale");
+            window.Text_version->setText("stale");
+            window.Text_file_name->setText("absent-tool.sh");
+            window.Command_find_file_in_path[0]->click();
+            found = window.Text_file_path->text().toStdString();
+            version = window.Text_version->text().toStdString();
+            said_once = ui->messages().size();
+            window.Command_find_file_in_path[0]->click();
+            said_twice = ui->messages().size();
+            window.Text_file_path->setText("stale");
+            window.Text_file_name->setText("   ");
+            window.Command_find_file_in_path[0]->click();
+            said_blank = ui->messages().size();
+            EXPECT_EQ(window.Text_file_path->text().toStdString(), "") << "emptied before the name is looked at";
+            window.Command_find_file_in_path[1]->click();
+            report = window.RichText_file_path->toPlainText().toStdString();
+            QApplication::clipboard()->setText("earlier");
+            window.Command_copy_text->click();
+            clipboard = QApplication::clipboard()->text().toStdString();
+            window.Command_done->click();
+        },
+        "the system-files window");
+    form.menu_whats_new->trigger();
+    EXPECT_EQ(found, "");
+    EXPECT_EQ(version, "");
+    ASSERT_EQ(said_once, 1u);
+    EXPECT_EQ(ui->messages()[0], "The path is undefined");
+    EXPECT_EQ(said_twice, 1u) << "the folders are read once";
+    EXPECT_EQ(said_blank, 1u);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(clipboard, report);
 }
 
 TEST_F(Shell, TheDriverStatusReportNamesTheRendererAndTheLimits) {
