@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <sstream>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -172,6 +174,8 @@ TEST_F(Shell, TheSingleFileCheckFindsNothingAndCopyTextTakesTheReport) {
             EXPECT_EQ(window.Text_file_path->text().toStdString(), "") << "emptied before the name is looked at";
             window.Command_find_file_in_path[1]->click();
             report = window.RichText_file_path->toPlainText().toStdString();
+            // Copy Text copies the report as the box holds it, and makes no new one.
+            window.RichText_file_path->setPlainText(QString::fromStdString(report + "\nas shown"));
             QApplication::clipboard()->setText("earlier");
             window.Command_copy_text->click();
             clipboard = QApplication::clipboard()->text().toStdString();
@@ -186,7 +190,30 @@ TEST_F(Shell, TheSingleFileCheckFindsNothingAndCopyTextTakesTheReport) {
     EXPECT_EQ(said_twice, 1u) << "the folders are read once";
     EXPECT_EQ(said_blank, 1u);
     ASSERT_FALSE(report.empty());
-    EXPECT_EQ(clipboard, report);
+    EXPECT_EQ(clipboard, report + "\nas shown");
+    // Each library's load state is whether this process holds a module of its
+    // name, or of its name with a version after it.
+    std::vector<std::string> modules;
+    {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (const std::size_t slash = line.find('/'); slash != std::string::npos)
+                modules.push_back(fs::path(line.substr(slash)).filename().string());
+    }
+    std::istringstream lines(report);
+    int states = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t path = line.find("    Path:  ");
+        if (path == std::string::npos) continue;
+        const std::string shown = line.substr(line.find(" Version:  "));
+        const std::string file = fs::path(line.substr(path + 11, line.find(" Version:  ") - path - 11)).filename().string();
+        const bool held = std::any_of(modules.begin(), modules.end(), [&file](const std::string& m) {
+            return m == file || m.rfind(file + ".", 0) == 0;
+        });
+        EXPECT_EQ(shown.substr(shown.size() - 14), held ? " DLL is loaded" : " is not loaded") << line;
+        ++states;
+    }
+    EXPECT_GT(states, 10);
 }
 
 TEST_F(Shell, TheDriverStatusReportNamesTheRendererAndTheLimits) {
