@@ -403,6 +403,66 @@ TEST(DELTRI, RefusesBadArgumentsWithoutChangingAnything) {
     EXPECT_EQ(ntri, 0);
     EXPECT_EQ(x[0], 1.0);
     EXPECT_EQ(v[0], -9);
+
+    // A table or list missing, or more points than 32-bit triangle numbers can
+    // count: refused before anything is written.
+    struct Missing {
+        const char* what;
+        int32_t npts, n;
+        bool x, y, plist, iwork, v, e;
+    };
+    const Missing missing[] = {
+        {"no X", 4, 4, false, true, true, true, true, true},
+        {"no Y", 4, 4, true, false, true, true, true, true},
+        {"no V", 4, 4, true, true, true, true, false, true},
+        {"no E", 4, 4, true, true, true, true, true, false},
+        {"no IWORK for points", 4, 4, true, true, true, false, true, true},
+        {"no PLIST for a listed point", 4, 1, true, true, false, true, true, true},
+        {"more points than triangle numbers", (std::numeric_limits<int32_t>::max() - 1) / 2 + 1, 0, true, true, true,
+         true, true, true},
+    };
+    for (const Missing& m : missing) {
+        SCOPED_TRACE(m.what);
+        double xs[7] = {0, 1, 0, 1, -7, -7, -7}, ys[7] = {0, 0, 1, 1, -7, -7, -7};
+        int32_t list[4] = {1, 2, 3, 4}, work[4] = {0, 0, 0, 0}, vs[27], es[27];
+        std::fill(std::begin(vs), std::end(vs), -9);
+        std::fill(std::begin(es), std::end(es), -9);
+        int32_t count = 99, status = 0;
+        DELTRI(&m.npts, &m.n, m.x ? xs : nullptr, m.y ? ys : nullptr, m.plist ? list : nullptr, m.iwork ? work : nullptr,
+               &count, m.v ? vs : nullptr, m.e ? es : nullptr, &status);
+        EXPECT_EQ(status, triangulation::kDeltriBadArguments);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(xs[4], -7.0) << "the enclosing corners are not set";
+        EXPECT_EQ(vs[0], -9);
+    }
+    // Nothing listed needs neither PLIST nor IWORK's points: the enclosing corners only.
+    {
+        const int32_t none = 0, zero = 0;
+        double xs[3] = {-7, -7, -7}, ys[3] = {-7, -7, -7};
+        int32_t vs[3] = {-9, -9, -9}, es[3] = {-9, -9, -9};
+        int32_t count = 99, status = 99;
+        DELTRI(&none, &zero, xs, ys, nullptr, nullptr, &count, vs, es, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(count, 0);
+        EXPECT_NE(xs[0], -7.0) << "the enclosing corners are set";
+    }
+    // The counts or the status missing.
+    {
+        const int32_t four = 4;
+        double xs[7] = {}, ys[7] = {};
+        int32_t list[4] = {1, 2, 3, 4}, work[4] = {}, vs[27] = {}, es[27] = {};
+        int32_t count = 99, status = 99;
+        DELTRI(nullptr, &four, xs, ys, list, work, &count, vs, es, &status);
+        EXPECT_EQ(status, triangulation::kDeltriBadArguments);
+        status = 99;
+        DELTRI(&four, nullptr, xs, ys, list, work, &count, vs, es, &status);
+        EXPECT_EQ(status, triangulation::kDeltriBadArguments);
+        status = 99;
+        DELTRI(&four, &four, xs, ys, list, work, nullptr, vs, es, &status);
+        EXPECT_EQ(status, triangulation::kDeltriBadArguments);
+        DELTRI(&four, &four, xs, ys, list, work, &count, vs, es, nullptr);
+        EXPECT_EQ(count, 99) << "without a status nothing is done";
+    }
 }
 
 TEST(DELTRI, SwapStackHoldsNoMoreThanNptsTriangles) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numlib/imaging/GridHistograms.h"
@@ -187,12 +189,72 @@ TEST(GridHistogram, RefusalsAndFaults) {
              {0, 2, 1, 0, imaging::kHistogramRefused},    // inverted in y
              {5, 9, 0, 1, imaging::kHistogramRefused},    // east of the grid
              {0, 2, -9, -5, imaging::kHistogramRefused},  // south of the grid
+             {2, 5, 0, 1, imaging::kHistogramRefused},    // starts on the eastern column
+             {0, 2, 1, 5, imaging::kHistogramRefused},    // starts on the northern row
              {0, 0.5, 0, 1, imaging::kHistogramTooSmall}, // one column
              {-1, 0, 0, 1, imaging::kHistogramTooSmall},  // ends on the western column
          }) {
         g.r(display_min) = g.r(display_max) = 0;
         EXPECT_EQ(subset(g, x1, x2, y1, y2, 1.0f, hist), expected) << x1 << " " << x2 << " " << y1 << " " << y2;
     }
+    g.r(display_min) = g.r(display_max) = 0;
+    EXPECT_EQ(subset(g, 0, 2, 0, 0.5, 1.0f, hist), imaging::kHistogramTooSmall) << "one row";
+
+    // Headers the three routines refuse, each with the histogram left alone.
+    struct HeaderCase {
+        const char* what;
+        void (*change)(TestGrid&);
+        int32_t status;
+    };
+    const HeaderCase headers[] = {
+        {"no name", [](TestGrid& t) { t.path.clear(); }, imaging::kHistogramRefused},
+        {"a PCI raster", [](TestGrid& t) { t.i(gridfile::format_code) = gridfile::kFormatPci; },
+         imaging::kHistogramRefused},
+        {"a BIL raster", [](TestGrid& t) { t.i(gridfile::format_code) = gridfile::kFormatBil; },
+         imaging::kHistogramRefused},
+        {"a BIP raster", [](TestGrid& t) { t.i(gridfile::format_code) = gridfile::kFormatBip; },
+         imaging::kHistogramRefused},
+        {"a negative element size", [](TestGrid& t) { t.i(gridfile::element_size) = -4; }, imaging::kHistogramRefused},
+        {"a display minimum not a number",
+         [](TestGrid& t) { t.r(display_min) = std::numeric_limits<double>::quiet_NaN(); }, imaging::kHistogramRefused},
+        {"a display maximum not a number",
+         [](TestGrid& t) {
+             t.r(display_min) = 1.0;
+             t.r(display_max) = std::numeric_limits<double>::quiet_NaN();
+         },
+         imaging::kHistogramRefused},
+        {"statistics inverted, taken when the range is unset",
+         [](TestGrid& t) {
+             t.r(gridfile::z_min) = 6.0;
+             t.r(gridfile::z_max) = 1.0;
+         },
+         imaging::kHistogramRefused},
+    };
+    for (const HeaderCase& c : headers) {
+        SCOPED_TRACE(c.what);
+        for (int routine = 0; routine < 3; ++routine) {
+            TestGrid t = make_grid(dir, "h.grd", 3, 2, {1, 2, 3, 4, 5, 6});
+            statistics(t);
+            t.r(display_min) = t.r(display_max) = 0;
+            c.change(t);
+            std::vector<int32_t> counts(kBins, -7), table(kBins, -7);
+            int32_t ierr = 0;
+            if (routine == 0) ierr = grdhst(t, 1.0f, counts);
+            if (routine == 1) ierr = grdcumhst(t, 1.0f, counts, table);
+            if (routine == 2) ierr = subset(t, 0, 2, 0, 1, 1.0f, counts);
+            EXPECT_EQ(ierr, c.status) << "routine " << routine;
+            EXPECT_TRUE(std::all_of(counts.begin(), counts.end(), [](int32_t v) { return v == -7; }));
+        }
+    }
+    // One column or one row is too small for the whole-grid routines.
+    for (const auto& [nx, ny] : {std::pair{1, 5}, std::pair{5, 1}}) {
+        TestGrid t = make_grid(dir, "thin.grd", nx, ny, {1, 2, 3, 4, 5});
+        statistics(t);
+        std::vector<int32_t> table(kBins, -7);
+        EXPECT_EQ(grdhst(t, 1.0f, hist), imaging::kHistogramTooSmall) << nx << " x " << ny;
+        EXPECT_EQ(grdcumhst(t, 1.0f, hist, table), imaging::kHistogramTooSmall) << nx << " x " << ny;
+    }
+
     g.i(gridfile::row_count) = 5;
     g.i(gridfile::format_code) = 1;
     g.r(display_min) = g.r(display_max) = 0;
@@ -269,6 +331,22 @@ TEST(GridCumulativeHistogram, PassesTableAndNumpy) {
     EXPECT_EQ(table.back(), kBins);
 }
 
+// A caller's range that holds a single value: the cumulative count ends at 1 and
+// the table still spreads over 1..4096, 1 below the value's bin and 4096 from it on.
+TEST(GridCumulativeHistogram, ARangeOfOneValueSpreadsTheTableToItsEnds) {
+    testsupport::TempDir dir;
+    TestGrid g = make_grid(dir, "one.grd", 3, 2, {1, 2, 3, 4, 5, 6});
+    statistics(g);
+    g.r(display_min) = 2.5;
+    g.r(display_max) = 3.5;
+    std::vector<int32_t> hist(kBins, -7), table(kBins, -7);
+    ASSERT_EQ(grdcumhst(g, 1.0f, hist, table), 0);
+    EXPECT_EQ(total(hist), 1);
+    const auto bin = std::find(hist.begin(), hist.end(), 1) - hist.begin();
+    ASSERT_LT(bin, kBins);
+    for (int k = 0; k < kBins; ++k) ASSERT_EQ(table[k], k < bin ? 1 : kBins) << "entry " << k + 1;
+}
+
 TEST(GridCumulativeHistogram, ThinsToAtMost513NodesPerAxis) {
     testsupport::TempDir dir;
     for (auto [nx, sampled] : std::vector<std::pair<int32_t, int64_t>>{{513, 513}, {514, 257}, {4000, 500}}) {
@@ -293,6 +371,16 @@ TEST(GridHistogramSubset, CountsOnlyTheWindowAndMatchesNumpy) {
     // Columns 101..1300 (span 1199: every 3rd), rows 6..30.
     ASSERT_EQ(subset(g, 100.2, 1299.7, 5.5, 29.9, 2.0f, hist), 0);
     EXPECT_EQ(hist, numpy_histogram(dir, g, 101, 1300, 6, 30, 3, 1));
+    // A window of fewer than 513 columns and rows takes every node: columns
+    // 2..12, rows 3..9; and one that holds the whole grid, every node of it.
+    g.r(display_min) = g.r(display_max) = 0;
+    ASSERT_EQ(subset(g, 1.0, 11.5, 2.0, 8.9, 2.0f, hist), 0);
+    EXPECT_EQ(hist, numpy_histogram(dir, g, 2, 12, 3, 9, 1, 1));
+    TestGrid small = make_grid(dir, "small.grd", 40, 30, noisy(40 * 30, -3.0f, 1.0f, 5));
+    statistics(small);
+    small.r(display_min) = small.r(display_max) = 0;
+    ASSERT_EQ(subset(small, -10.0, 100.0, -10.0, 100.0, 2.0f, hist), 0);
+    EXPECT_EQ(hist, numpy_histogram(dir, small, 1, 40, 1, 30, 1, 1));
 }
 
 // The automatic passes worked step by step in numpy (single precision, the

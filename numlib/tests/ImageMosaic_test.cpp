@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,7 +96,19 @@ std::vector<MosaicCase> mosaic_cases() {
         p.xw = p.x0 = 100;
         cases.push_back({"west edge at 100", {a}, p});
     }
-    for (int mode : {0, 5}) {  // palette image: PAL colours, or greys from GREY in mode 5
+    {  // an image of one column, two picture columns wide
+        Image a = solid(1, 0, 1, 2, {70, 80, 90});
+        a.width = 2;
+        a.pixels[1][0] = {15, 25, 35};
+        cases.push_back({"one column", {a}, Picture{}});
+    }
+    // Palette image: PAL colours, or greys from GREY in modes 4 to 6.
+    const std::pair<int, const char*> modes[] = {{0, "palette colours"},
+                                                 {3, "palette colours, mode 3"},
+                                                 {4, "palette greys, mode 4"},
+                                                 {6, "palette greys, mode 6"},
+                                                 {7, "palette colours, mode 7"}};
+    for (const auto& [mode, name] : modes) {
         Image a = solid(0, 0, 4, 2, {0, 0, 0});
         a.palette = true;
         a.colours = {{1, 2, 3}, {100, 110, 120}, {255, 255, 255}, {9, 0, 200}};
@@ -103,7 +116,7 @@ std::vector<MosaicCase> mosaic_cases() {
             for (int c = 0; c < 4; ++c) a.pixels[r][c] = {uint8_t((r + c) % 4), 0, 0};
         Picture p;
         p.mode = mode;
-        cases.push_back({mode == 5 ? "palette greys" : "palette colours", {a, solid(0, 0, 4, 2, {5, 6, 7})}, p});
+        cases.push_back({name, {a, solid(0, 0, 4, 2, {5, 6, 7})}, p});
     }
     return cases;
 }
@@ -194,6 +207,118 @@ TEST(ImageMosaic, FailuresHaveStatusesAndLeaveTheOutputAlone) {
         if (!f.bad_folder) {
             EXPECT_EQ(testsupport::TempDir::read(bmp), good);
         }
+    }
+}
+
+// Requests the routine cannot hold, at both sides of each limit: the refused ones
+// give their status before any output is begun and leave the earlier picture whole.
+TEST(ImageMosaic, RequestsAtTheLimitsOfTheBuffersAndLattices) {
+    testsupport::TempDir dir;
+    const Image image = solid(0, 0, 4, 2, {3, 4, 5});
+    dir.write("image1.raw", image_bytes(image));
+    const std::string previous = "previous picture";
+    const testsupport::ScopedCurrentFolder here(dir.path());
+    struct Tables {
+        std::vector<float> ext = std::vector<float>(14, 0.0f);
+        std::vector<int32_t> isize = std::vector<int32_t>(6, 0), ioff = {0, 7}, irecl = {0, 12}, ipal = {0, 0};
+        std::vector<int32_t> grey = mosaic_test::grey_table(), pal = std::vector<int32_t>(mosaic_test::kPal * 8, 0);
+        std::vector<int32_t> units = {5, 5}, rownow = {0, 0};
+    };
+    struct Case {
+        const char* what;
+        int32_t status;
+        void (*change)(imaging::MosaicRequest&, Tables&);
+    };
+    const Case cases[] = {
+        {"a picture of no columns", imaging::kMosaicBadSize, [](auto& r, auto&) { r.nx = 0; }},
+        {"a picture of no rows", imaging::kMosaicBadSize, [](auto& r, auto&) { r.ny = 0; }},
+        {"a negative image count", imaging::kMosaicBadSize, [](auto& r, auto&) { r.nimg = -1; }},
+        {"no images: a white picture", imaging::kMosaicOk, [](auto& r, auto&) { r.nimg = 0; }},
+        {"row bytes one below the pixels", imaging::kMosaicBadSize, [](auto& r, auto&) { r.row_bytes = 11; }},
+        {"row bytes filling the buffer", imaging::kMosaicOk, [](auto& r, auto&) { r.row_bytes = 65532; }},
+        {"row bytes one above the buffer", imaging::kMosaicBadSize, [](auto& r, auto&) { r.row_bytes = 65533; }},
+        {"a picture file past 4 GiB", imaging::kMosaicBadSize,
+         [](auto& r, auto&) {
+             r.row_bytes = 65532;
+             r.ny = 65600;
+         }},
+        {"a row height of 0", imaging::kMosaicBadSize, [](auto& r, auto&) { r.dy = 0.0; }},
+        {"a negative column width", imaging::kMosaicBadSize, [](auto& r, auto&) { r.dxcol = -1.0; }},
+        {"an infinite column width", imaging::kMosaicBadSize,
+         [](auto& r, auto&) { r.dxcol = std::numeric_limits<double>::infinity(); }},
+        {"no north edge", imaging::kMosaicBadSize, [](auto& r, auto&) { r.ymax = std::nan(""); }},
+        {"no west edge for the runs", imaging::kMosaicBadSize, [](auto& r, auto&) { r.x0 = std::nan(""); }},
+        {"no west edge for the columns", imaging::kMosaicBadSize,
+         [](auto& r, auto&) { r.xw = -std::numeric_limits<double>::infinity(); }},
+        {"fewer names than images", imaging::kMosaicBadSize, [](auto& r, auto&) { r.files.clear(); }},
+        {"an image of no columns", imaging::kMosaicBadSize, [](auto&, auto& t) { t.isize[4] = 0; }},
+        {"an image of no rows", imaging::kMosaicBadSize, [](auto&, auto& t) { t.isize[5] = 0; }},
+        {"an image column width of 0", imaging::kMosaicBadSize, [](auto&, auto& t) { t.ext[12] = 0.0f; }},
+        {"a negative image row height", imaging::kMosaicBadSize, [](auto&, auto& t) { t.ext[13] = -1.0f; }},
+        {"an image without a south edge", imaging::kMosaicBadSize, [](auto&, auto& t) { t.ext[10] = std::nanf(""); }},
+        {"an image without a north edge", imaging::kMosaicBadSize,
+         [](auto&, auto& t) { t.ext[11] = std::numeric_limits<float>::infinity(); }},
+        {"a negative offset", imaging::kMosaicBadSize, [](auto&, auto& t) { t.ioff[1] = -1; }},
+        {"a negative row length", imaging::kMosaicBadSize, [](auto&, auto& t) { t.irecl[1] = -1; }},
+        // Image rows that fit the buffer are read, and this file is too short for them.
+        {"24-bit image rows filling the buffer", imaging::kMosaicImageShort, [](auto&, auto& t) { t.isize[4] = 21844; }},
+        {"24-bit image rows one pixel beyond the buffer", imaging::kMosaicBadSize,
+         [](auto&, auto& t) { t.isize[4] = 21845; }},
+        {"palette image rows of as many pixels", imaging::kMosaicImageShort,
+         [](auto&, auto& t) {
+             t.isize[4] = 21845;
+             t.ipal[1] = 1;
+         }},
+        {"palette image rows one beyond the buffer", imaging::kMosaicBadSize,
+         [](auto&, auto& t) {
+             t.isize[4] = 65533;
+             t.ipal[1] = 1;
+         }},
+        {"a name of 64 characters", imaging::kMosaicImageMissing,
+         [](auto& r, auto&) { r.files[0] = std::string(60, 'n') + ".raw"; }},
+        {"a name of 65 characters", imaging::kMosaicBadSize,
+         [](auto& r, auto&) { r.files[0] = std::string(61, 'n') + ".raw"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tables t;
+        t.ext[7 + 1] = image.west;
+        t.ext[7 + 3] = image.south;
+        t.ext[7 + 4] = image.north();
+        t.ext[7 + 5] = image.width;
+        t.ext[7 + 6] = image.height;
+        t.isize[3 + 1] = image.columns;
+        t.isize[3 + 2] = image.rows;
+        imaging::MosaicRequest r;
+        r.nx = 4;
+        r.ny = 2;
+        r.dy = 1.0;
+        r.ymax = 2.0;
+        r.dxcol = 1.0;
+        r.nimg = 1;
+        r.row_bytes = 12;
+        r.files = {"image1.raw"};
+        r.bmp = dir.write("m.bmp", previous);
+        c.change(r, t);
+        r.ext = t.ext.data();
+        r.isize = t.isize.data();
+        r.ioff = t.ioff.data();
+        r.irecl = t.irecl.data();
+        r.ipal = t.ipal.data();
+        r.grey = t.grey.data();
+        r.pal = t.pal.data();
+        imaging::MosaicState state;
+        state.units = t.units.data();
+        state.rownow = t.rownow.data();
+        EXPECT_EQ(imaging::make_image_mosaic(r, state), c.status);
+        const std::string written = testsupport::TempDir::read(r.bmp);
+        if (c.status == imaging::kMosaicOk) {
+            EXPECT_EQ(written.size(), 54u + 2u * static_cast<size_t>(r.row_bytes));
+            EXPECT_EQ(written.substr(0, 2), "BM");
+        } else {
+            EXPECT_EQ(written, previous);
+        }
+        if (r.nimg > 0) EXPECT_EQ(t.units[1], 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // dummies, the file's header and rows, the memory and scratch stores giving the
 // same file, and the codes against numpy's central differences.
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -202,8 +203,94 @@ TEST(SunGradientFile, RefusalsAndUnreadableGrids) {
     const std::string bytes = testsupport::TempDir::read(grid);
     const std::string cut = dir.write("cut.grd", bytes.substr(0, bytes.size() - 1));
     EXPECT_EQ(grddrv(cut, h, dir.file("c.sun")), imaging::kSunGridUnreadable);
-    for (const char* name : {"a.sun", "b.sun", "c.sun"}) EXPECT_FALSE(geosoft_test::file_exists(dir.file(name)));
+    // Headers that give no lattice of 4-byte values: refused, or the grid unreadable.
+    struct HeaderCase {
+        const char* what;
+        int field;
+        int32_t value;
+        int32_t status;
+    };
+    const HeaderCase headers[] = {
+        {"no columns", gridfile::column_count, 0, imaging::kSunRefused},
+        {"no rows", gridfile::row_count, 0, imaging::kSunRefused},
+        {"more columns than two codes a column can count", gridfile::column_count, (1 << 30), imaging::kSunRefused},
+        {"the most columns two codes a column can count", gridfile::column_count, (1 << 30) - 1,
+         imaging::kSunGridUnreadable},
+        {"2-byte values", gridfile::element_size, 2, imaging::kSunGridUnreadable},
+        {"a negative header size", gridfile::header_size, -512, imaging::kSunGridUnreadable},
+        {"one row more than the file holds", gridfile::row_count, 3, imaging::kSunGridUnreadable},
+    };
+    for (const HeaderCase& c : headers) {
+        SCOPED_TRACE(c.what);
+        Headers changed(grid);
+        changed.records.iheader[c.field - 1] = c.value;
+        EXPECT_EQ(grddrv(grid, changed, dir.file("d.sun")), c.status);
+    }
+    // Missing headers or status.
+    int32_t ierr = 99;
+    const std::string sun = dir.file("e.sun");
+    GRDDRV(grid.data(), static_cast<int32_t>(grid.size()), nullptr, h.records.rheader, sun.data(),
+           static_cast<int32_t>(sun.size()), &ierr);
+    EXPECT_EQ(ierr, imaging::kSunRefused);
+    ierr = 99;
+    GRDDRV(grid.data(), static_cast<int32_t>(grid.size()), h.records.iheader, nullptr, sun.data(),
+           static_cast<int32_t>(sun.size()), &ierr);
+    EXPECT_EQ(ierr, imaging::kSunRefused);
+    ierr = 99;
+    GRDDRVS(grid.data(), static_cast<int32_t>(grid.size()), h.records.iheader, nullptr, sun.data(),
+            static_cast<int32_t>(sun.size()), &ierr);
+    EXPECT_EQ(ierr, imaging::kSunRefused);
+    GRDDRV(grid.data(), static_cast<int32_t>(grid.size()), h.records.iheader, h.records.rheader, sun.data(),
+           static_cast<int32_t>(sun.size()), nullptr);
+    float single[22] = {};
+    GRDDRVS(grid.data(), static_cast<int32_t>(grid.size()), h.records.iheader, single, sun.data(),
+            static_cast<int32_t>(sun.size()), nullptr);
+    for (const char* name : {"a.sun", "b.sun", "c.sun", "d.sun", "e.sun"})
+        EXPECT_FALSE(geosoft_test::file_exists(dir.file(name))) << name;
     EXPECT_EQ(geosoft_test::temporary_files_in(dir.path()), 0);
+}
+
+// The renderer opens a gradient file only when it holds 2-byte codes, row by row,
+// two codes a column for the grid's columns and rows, every row present.
+TEST(SunGradientFile, RowReaderOpensOnlyAWholeFileOfTheGridsLattice) {
+    testsupport::TempDir dir;
+    const std::string grid = render_test::write_working_grid(dir, "r.grd", Grid{3, 2, std::vector<float>(6, 7.0f)});
+    Headers h(grid);
+    ASSERT_EQ(h.status, 0);
+    const std::string sun = dir.file("r.sun");
+    ASSERT_EQ(grddrv(grid, h, sun), 0);
+    const std::string bytes = testsupport::TempDir::read(sun);
+    imaging::SunGradientRows rows;
+    ASSERT_TRUE(rows.open(sun, 3, 2));
+    // A field of the header changed: es at 0, ne at 8, nv at 12, kx at 16.
+    const auto with_field = [&](size_t at, int32_t value) {
+        std::string changed = bytes;
+        std::memcpy(changed.data() + at, &value, sizeof value);
+        return dir.write("changed.sun", changed);
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        int32_t nx, ny;
+    };
+    const Case cases[] = {
+        {"one column more", sun, 4, 2},
+        {"one column fewer", sun, 2, 2},
+        {"one row more", sun, 3, 3},
+        {"one row fewer", sun, 3, 1},
+        {"the grid itself (4-byte values)", grid, 3, 2},
+        {"the last byte cut", dir.write("cut.sun", bytes.substr(0, bytes.size() - 1)), 3, 2},
+        {"shorter than a header", dir.write("short.sun", bytes.substr(0, 511)), 3, 2},
+        {"no such file", dir.file("none.sun"), 3, 2},
+        {"stored by columns", with_field(16, -1), 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(rows.open(c.name, c.nx, c.ny));
+        std::vector<int16_t> out(6, -1);
+        EXPECT_THROW(rows.read_row(1, out), std::out_of_range) << "a refused file leaves nothing open";
+    }
+    EXPECT_TRUE(rows.open(with_field(16, 1), 3, 2)) << "south row first is read as well";
 }
 
 // numpy's central differences, averaged over the three rows as the full block

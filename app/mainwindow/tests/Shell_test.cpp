@@ -2,6 +2,8 @@
 // status report, the menus of windows still to come, resetting the item shifts,
 // the periodic backup and the shutdown of every other window.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QStringList>
 #include <QTimer>
 #include <QMenu>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <sstream>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -142,6 +146,74 @@ TEST_F(Shell, TheSystemFilesWindowReportsOurLibrariesAndFindsAFileOnThePath) {
     // One report, however often it is asked for.
     EXPECT_EQ(report.find("System files for", 1), std::string::npos);
     EXPECT_FALSE(fs::exists("D:"));
+}
+
+// A name found nowhere leaves Path and Version empty; with no PATH folders the
+// window says so, once, since it reads the folders only the first time. A blank
+// name looks for nothing. "Copy Text" puts the report on the clipboard.
+TEST_F(Shell, TheSingleFileCheckFindsNothingAndCopyTextTakesTheReport) {
+    frmOpenGL& form = start("");
+    testsupport::ScopedEnv path("PATH", "");
+    std::string found, version, clipboard, report;
+    std::size_t said_once = 0, said_twice = 0, said_blank = 0;
+    testsupport::when_modal_opens<Form_find_file>(
+        [&](Form_find_file& window) {
+            window.Text_file_path->setText("stale");
+            window.Text_version->setText("stale");
+            window.Text_file_name->setText("absent-tool.sh");
+            window.Command_find_file_in_path[0]->click();
+            found = window.Text_file_path->text().toStdString();
+            version = window.Text_version->text().toStdString();
+            said_once = ui->messages().size();
+            window.Command_find_file_in_path[0]->click();
+            said_twice = ui->messages().size();
+            window.Text_file_path->setText("stale");
+            window.Text_file_name->setText("   ");
+            window.Command_find_file_in_path[0]->click();
+            said_blank = ui->messages().size();
+            EXPECT_EQ(window.Text_file_path->text().toStdString(), "") << "emptied before the name is looked at";
+            window.Command_find_file_in_path[1]->click();
+            report = window.RichText_file_path->toPlainText().toStdString();
+            // Copy Text copies the report as the box holds it, and makes no new one.
+            window.RichText_file_path->setPlainText(QString::fromStdString(report + "\nas shown"));
+            QApplication::clipboard()->setText("earlier");
+            window.Command_copy_text->click();
+            clipboard = QApplication::clipboard()->text().toStdString();
+            window.Command_done->click();
+        },
+        "the system-files window");
+    form.menu_whats_new->trigger();
+    EXPECT_EQ(found, "");
+    EXPECT_EQ(version, "");
+    ASSERT_EQ(said_once, 1u);
+    EXPECT_EQ(ui->messages()[0], "The path is undefined");
+    EXPECT_EQ(said_twice, 1u) << "the folders are read once";
+    EXPECT_EQ(said_blank, 1u);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(clipboard, report + "\nas shown");
+    // Each library's load state is whether this process holds a module of its
+    // name, or of its name with a version after it.
+    std::vector<std::string> modules;
+    {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (const std::size_t slash = line.find('/'); slash != std::string::npos)
+                modules.push_back(fs::path(line.substr(slash)).filename().string());
+    }
+    std::istringstream lines(report);
+    int states = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t path = line.find("    Path:  ");
+        if (path == std::string::npos) continue;
+        const std::string shown = line.substr(line.find(" Version:  "));
+        const std::string file = fs::path(line.substr(path + 11, line.find(" Version:  ") - path - 11)).filename().string();
+        const bool held = std::any_of(modules.begin(), modules.end(), [&file](const std::string& m) {
+            return m == file || m.rfind(file + ".", 0) == 0;
+        });
+        EXPECT_EQ(shown.substr(shown.size() - 14), held ? " DLL is loaded" : " is not loaded") << line;
+        ++states;
+    }
+    EXPECT_GT(states, 10);
 }
 
 TEST_F(Shell, TheDriverStatusReportNamesTheRendererAndTheLimits) {

@@ -2,8 +2,10 @@
 // form, and the files that are refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
+#include <utility>
 #include <string>
 
 #include "app/items/OpenGL_display_list_items.h"
@@ -160,10 +162,20 @@ TEST_F(NodeFiles, RoundTripKeepsEveryStoredValue) {
     ThreeD_Graphic_Item& item = node_item(5, "Node A", "\\Group\\Node A");
     ModellingNode& filled = filled_node(item);
     filled.layer_edge_softness[2] = std::numeric_limits<float>::max();  // the largest 32-bit real
+    // Texts that begin with a blank or a TAB are written in quotes, or the reader
+    // would drop what leads them.
+    filled.layer_rock_name[2] = " Granite";
+    filled.layer_note[2] = "\tfaulted";
+    // A station field of exactly 12 characters, and one longer, still stand apart.
+    SurveyLineList& stations = filled.survey_lists[2];
+    stations.station_x(1, 2) = 123456789.25;
+    stations.station_y(1, 2) = 1234567890.5;
     const ModellingNode written = filled;
     write_modelling_nodes(0);
     ASSERT_TRUE(ui->messages().empty()) << "missing parent folders are created";
     ASSERT_TRUE(fs::is_directory(dir.file("Group/Node A")));
+    const std::string data = read("Group/Node A/Survey lines/North/Line 10000/Line 10000.dat");
+    EXPECT_EQ(data.substr(data.find("\r\n") + 2, 27), " 123456789.25 1234567890.50");
 
     read_back();
     ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
@@ -205,6 +217,9 @@ TEST_F(NodeFiles, RoundTripKeepsEveryStoredValue) {
     EXPECT_EQ(line.data_values(1, 1, 1), 100.125);
     EXPECT_EQ(line.data_values(1, 2, 2), 0.1);
     EXPECT_EQ(line.data_values2(1, 2, 2), kNoValue);
+    EXPECT_EQ(line.station_x(1, 2), 123456789.25);
+    EXPECT_EQ(line.station_y(1, 2), 1234567890.5);
+    EXPECT_EQ(line.station_z(1, 2), kNoValue);
     EXPECT_EQ(node.survey_lists[3].item_kind, kIpLine);
     EXPECT_EQ(node.survey_lists[3].num_rows, 0);
 }
@@ -215,6 +230,14 @@ TEST_F(NodeFiles, RealTextsReadBackToTheSameValue) {
     for (double d : {0.1, 1.0 / 3.0, 7000000.3, 1e-300, -1e32, 123456789.123456789})
         EXPECT_EQ(base::Val(node_real_text(d)), d) << node_real_text(d);
     EXPECT_EQ(node_real_text(0.5f), " .5");
+    // 32-bit reals that 7 digits do not give back take 8 or 9, in the same layout.
+    const float above_tenth = std::nextafter(0.1f, 1.0f);
+    const float three_above_tenth = std::nextafter(std::nextafter(above_tenth, 1.0f), 1.0f);
+    const std::pair<float, const char*> longer[] = {{above_tenth, " .10000001"},
+                                                    {-above_tenth, "-.10000001"},
+                                                    {three_above_tenth, " .100000024"},
+                                                    {-16777216.0f, "-16777216"}};
+    for (const auto& [value, text] : longer) EXPECT_EQ(node_real_text(value), text);
     EXPECT_EQ(node_real_text(-1e32), "-1E+32");
 }
 
@@ -245,15 +268,21 @@ TEST_F(NodeFiles, DamagedFilesGiveTheReadingMessage) {
     struct Case {
         const char* what;
         std::string content;
+        const char* says;
     };
     const Case cases[] = {
-        {"33 layers", head + " 33  0 \r\n"},
-        {"negative layers", head + " -1  0 \r\n"},
-        {"text for a number", head + " 0  0 \r\nyes\r\n" + grids},
-        {"ends early", head + " 1  0 \r\nL\r\n 1 \r\n"},
-        {"survey count beyond the file", head + " 0  0 \r\n 0 \r\n" + grids + " 1000000000 \r\n"},
+        {"33 layers", head + " 33  0 \r\n", "not between 0 and 32"},
+        {"negative layers", head + " -1  0 \r\n", "not between 0 and 32"},
+        {"text for a number", head + " 0  0 \r\nyes\r\n" + grids, "\"yes\" is not a number"},
+        {"an empty line for a number", head + " 0  0 \r\n  \r\n" + grids, "\"\" is not a number"},
+        {"a number beyond every real", head + " 0  0 \r\n 1E+999 \r\n" + grids, "is not a number"},
+        {"a whole number beyond 32 bits", head + " 0  0 \r\n 2147483648 \r\n" + grids, "whole number is out of range"},
+        {"ends early", head + " 1  0 \r\nL\r\n 1 \r\n", "ends too early"},
+        {"survey count beyond the file", head + " 0  0 \r\n 0 \r\n" + grids + " 1000000000 \r\n",
+         "does not fit the file"},
         {"a real that rounds beyond the largest 32-bit real",
-         head + " 0  0 \r\n 0 \r\n 3.4028235677973366E+38 \r\n" + grids.substr(5 * 1) + " 0 \r\n"},
+         head + " 0  0 \r\n 0 \r\n 3.4028235677973366E+38 \r\n" + grids.substr(5 * 1) + " 0 \r\n",
+         "a value is out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +292,31 @@ TEST_F(NodeFiles, DamagedFilesGiveTheReadingMessage) {
         read_back();
         ASSERT_EQ(ui->messages().size(), 1u);
         EXPECT_EQ(ui->messages()[0].rfind(kReadErrorPrefix, 0), 0u) << ui->messages()[0];
+        EXPECT_NE(ui->messages()[0].find(c.says), std::string::npos) << ui->messages()[0];
         EXPECT_GE(item.ModellingNodeIndex, 1);
+    }
+}
+
+// A file edited elsewhere: LF or CR line ends, the last line without one, a text led by
+// TABs and blanks. Every value is read, the data limits too.
+TEST_F(NodeFiles, LineEndsOfEitherKindAndNoneAtTheEndAreRead) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    for (const char* end : {"\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        std::string content = "Modelling node V1.0|m|||| 1 1|\t \tDeep| 1| 50| 0|None|| 0|"
+                              " 0| 0| 0| 0| 0| 0| 0| 0| 0| 0|-4.5| 6.25";
+        for (char& c : content)
+            if (c == '|') c = end[0];
+        dir.write("N/N.def", content);
+        read_back();
+        ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        const ModellingNode& node = node_at(item.ModellingNodeIndex);
+        EXPECT_EQ(node.mesh_file, "m");
+        EXPECT_EQ(node.kind, 1);
+        EXPECT_EQ(node.layer_name[1], "Deep");
+        EXPECT_EQ(node.layer_thickness[1], 50.0f);
+        EXPECT_EQ(node.regional_background[3], -4.5f);
+        EXPECT_EQ(node.regional_background[4], 6.25f);
     }
 }
 
@@ -349,14 +402,21 @@ TEST_F(NodeFiles, DataValuesMayContinueOnTheNextNonEmptyLine) {
     filled_node(item);
     write_modelling_nodes(0);
     const std::string folder = "N/Survey lines/North/Line 10000/";
-    dir.write(folder + "Line 10000.dat", "1 2 3 4 5\r\n\r\n6 7 8\r\n\r\n11;12,13 14 15 16\t17 18\r\n");
-    read_back();
-    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
-    const SurveyLineList& line = node_at(item.ModellingNodeIndex).survey_lists[2];
-    EXPECT_EQ(line.data_values(1, 1, 1), 5.0);
-    EXPECT_EQ(line.data_values2(1, 1, 2), 8.0);
-    EXPECT_EQ(line.station_y(1, 2), 12.0);
-    EXPECT_EQ(line.data_values2(1, 2, 2), 18.0);
+    // Lines ended by CR LF, by LF alone and by CR alone read alike.
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        const std::string e = end;
+        dir.write(folder + "Line 10000.dat", "1 2 3 4 5" + e + e + "6 7 8" + e + "11;12,13 14 15 16\t17 18" + e);
+        read_back();
+        ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+        const SurveyLineList& line = node_at(item.ModellingNodeIndex).survey_lists[2];
+        EXPECT_EQ(line.data_values(1, 1, 1), 5.0);
+        EXPECT_EQ(line.data_values2(1, 1, 1), 7.0);
+        EXPECT_EQ(line.data_values2(1, 1, 2), 8.0);
+        EXPECT_EQ(line.station_x(1, 2), 11.0);
+        EXPECT_EQ(line.station_y(1, 2), 12.0);
+        EXPECT_EQ(line.data_values2(1, 2, 2), 18.0);
+    }
 }
 
 // Parent names that run in a circle (a damaged file) give no folders: the read
@@ -387,7 +447,7 @@ TEST_F(NodeFiles, ParentNamesInACircleAreRefusedWithTheReadingMessage) {
 }
 
 TEST_F(NodeFiles, NamesThatLeaveTheModelFolderAreRefused) {
-    for (const char* path : {"\\..\\escape", "\\.", "\\a\\\\b", "no separator"}) {
+    for (const char* path : {"\\..\\escape", "\\../escape", "\\.", "\\a\\\\b", "no separator"}) {
         SCOPED_TRACE(path);
         OpenGL_display_list::reset_state();
         init_modelling_node_table();
@@ -438,6 +498,81 @@ TEST_F(NodeFiles, ModelNeverSavedGivesTheWritingMessage) {
     EXPECT_EQ(ui->messages()[0].rfind(kWriteErrorPrefix, 0), 0u);
 }
 
+// A layer count beyond the table stops the writing with its message; the node's
+// earlier definition file stays whole. No layers at all is a count like any other.
+TEST_F(NodeFiles, ALayerCountBeyondTheTableStopsTheWritingAndKeepsTheOldFile) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    ModellingNode& node = filled_node(item);
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    // A node of no layers yet is written like any other.
+    node.layer_count = 0;
+    write_modelling_nodes(0);
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const std::string good = read("N/N.def");
+    EXPECT_NE(good.find("\r\n 0  0 \r\n 1 \r\n"), std::string::npos) << "no layer lines before the layers under the topography";
+    for (const std::int32_t layers : {kMaxLayers + 1, -1}) {
+        SCOPED_TRACE(layers);
+        node.layer_count = layers;
+        ui->calls.clear();
+        write_modelling_nodes(0);
+        ASSERT_EQ(ui->messages().size(), 1u);
+        EXPECT_EQ(ui->messages()[0].rfind(kWriteErrorPrefix, 0), 0u) << ui->messages()[0];
+        EXPECT_EQ(read("N/N.def"), good);
+    }
+}
+
+// Reading: a node whose folder is missing keeps the slot number stored with its
+// item and gets nothing; a folder without a definition file gives the node a
+// fresh slot and nothing more; the nodes after them are read.
+TEST_F(NodeFiles, NodesWithoutAFolderOrADefinitionFileReadNothing) {
+    ThreeD_Graphic_Item& gone = node_item(4, "Gone", "\\Gone");
+    gone.ModellingNodeIndex = 7;
+    ThreeD_Graphic_Item& bare = node_item(5, "Bare", "\\Bare");
+    fs::create_directories(dir.file("Bare"));
+    ThreeD_Graphic_Item& read_one = node_item(6, "Read", "\\Read");
+    dir.write("Read/Read.def", "Modelling node V1.0\r\nread.msh\r\n\r\n\r\n\r\n 0  0 \r\n 0 \r\n"
+                               " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    for (ModellingNode& node : state().modelling_nodes) {
+        node = ModellingNode{};
+        node.mesh_file = "stale";
+        node.in_use = 1;
+    }
+    read_modelling_nodes(dir.file("model.bin"), OpenGL_display_list::item_list());
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    EXPECT_EQ(gone.ModellingNodeIndex, 7);
+    EXPECT_EQ(node_at(7).in_use, 0) << "every slot is released before the nodes are read";
+    ASSERT_GE(bare.ModellingNodeIndex, 1);
+    EXPECT_NE(bare.ModellingNodeIndex, 7);
+    EXPECT_EQ(node_at(bare.ModellingNodeIndex).in_use, 1);
+    EXPECT_EQ(node_at(bare.ModellingNodeIndex).mesh_file, "stale") << "no definition file: nothing is read";
+    ASSERT_GE(read_one.ModellingNodeIndex, 1);
+    EXPECT_EQ(node_at(read_one.ModellingNodeIndex).mesh_file, "read.msh");
+}
+
+// Survey-list records whose name or parent chain would lead out of the node's folder
+// are read as line lists: no definition file is looked for where the names point.
+TEST_F(NodeFiles, RecordsNamedOutOfTheNodeFolderComeBackAsLineLists) {
+    ThreeD_Graphic_Item& item = node_item(5, "N", "\\N");
+    dir.write("N/N.def", "Modelling node V1.0\r\nm\r\n\r\n\r\n\r\n 0  0 \r\n 0 \r\n"
+                         " 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
+                         " 3 \r\nTrue\r\n..\r\n\r\nTrue\r\nB\r\n..\r\nTrue\r\nC\r\n\r\n");
+    // Where the names would lead: "Survey lines/../.." and "Survey lines/../B".
+    const std::string survey = " 1 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"
+                               " 0 0 0 \r\n 0 0 0 \r\n 0 0 0 \r\n 0 0 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+    dir.write("N/...def", survey);
+    dir.write("N/B/B.def", survey);
+    dir.write("N/Survey lines/C/C.def", survey);
+    read_back();
+    ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
+    const ModellingNode& node = node_at(item.ModellingNodeIndex);
+    ASSERT_EQ(node.survey_list_count, 3);
+    EXPECT_EQ(node.survey_lists[1].item_kind, kLineList);
+    EXPECT_EQ(node.survey_lists[2].folder, "Survey lines\\..");
+    EXPECT_EQ(node.survey_lists[2].item_kind, kLineList);
+    EXPECT_EQ(node.survey_lists[3].item_kind, kPointDataLine) << "a record named plainly is read";
+}
+
 // A node of no survey lists, of the most layers a node holds, of kind 1 and of the
 // other node type, written and read back: the count line holds 0 and the data
 // limits follow it; every layer, the kind and the limits come back. An item not in
@@ -460,10 +595,16 @@ TEST_F(NodeFiles, ANodeWithoutSurveyListsAndWithEveryLayerReadsBack) {
     ThreeD_Graphic_Item& other = node_item(7, "Other", "\\Other");
     filled_node(other);
     other.Type = 1012;
+    ThreeD_Graphic_Item& no_slot = node_item(8, "NoSlot", "\\NoSlot");
+    no_slot.ModellingNodeIndex = 0;
+    ThreeD_Graphic_Item& beyond = node_item(9, "Beyond", "\\Beyond");
+    beyond.ModellingNodeIndex = static_cast<std::int32_t>(state().modelling_nodes.size());
     write_modelling_nodes(0);
     ASSERT_TRUE(ui->messages().empty()) << ui->messages()[0];
     EXPECT_FALSE(fs::exists(dir.file("Unused")));
     EXPECT_FALSE(fs::exists(dir.file("Other")));
+    EXPECT_FALSE(fs::exists(dir.file("NoSlot")));
+    EXPECT_FALSE(fs::exists(dir.file("Beyond")));
     const std::string def = read("Full/Full.def");
     EXPECT_NE(def.find("\r\n 32  1 \r\nLayer 1\r\n"), std::string::npos);
     const std::string tail = " 3 \r\n 0 \r\n-4.5 \r\n 6.25 \r\n";  // grid 2's background, no lists, the limits
