@@ -341,6 +341,27 @@ std::vector<std::string> filter_log_lines(int32_t filter, int32_t imode, float h
     return lines;
 }
 
+// With the transform log open, the symmetric design writes the full stencil's
+// sum in ten columns with four decimals, then the quarter's weights, 15 to a line.
+TEST(ConvolutionDesign, TheSymmetricDesignLogsItsSumAndWeights) {
+    Design d{100};
+    d.iopt1 = 1;
+    d.run(3, 3);
+    ASSERT_EQ(d.status, 0);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    transforms::filter_record().log = log;
+    std::vector<float> w(4, -7.0f);
+    const int32_t status = transforms::conv_symmetric_coeffs(2, 2, w.data());
+    transforms::filter_record().log = nullptr;
+    EXPECT_EQ(status, 0);
+    std::rewind(log);
+    std::string text;
+    for (int c = std::fgetc(log); c != EOF; c = std::fgetc(log)) text += static_cast<char>(c);
+    std::fclose(log);
+    EXPECT_EQ(text, "\nSymmetric Filter coefficients :     1.0000\n    0.2397    0.1199\n    0.1199    0.0702\n\n");
+}
+
 // The transform log names each parameter with its own value and decimals: the
 // field and remanent directions of a reduction to the pole, and the block,
 // roll-off and cross-line widths of a strike filter in the FFT mode.
