@@ -4,6 +4,9 @@
 // statuses of indices without a kernel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <complex>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "numlib/transforms/ConvolutionDesign.h"
 #include "numlib/transforms/FilterRecord.h"
 #include "numlib/transforms/Kernels.h"
 #include "quantrel.h"
@@ -133,6 +137,11 @@ TEST(ConvolutionDesignTest, IndicesWithoutAKernelGiveTheIdentity)
         std::vector<float> weights;
     };
     for (const Quarter& q : {Quarter{100, 1, 0.0f, {0.23971773f, 0.11985887f, 0.11985887f, 0.07021170f}},
+                             // squared sinc, raised cosine, Hamming, and any other taper flat
+                             Quarter{100, 2, 0.0f, {0.31904716f, 0.12930494f, 0.12930494f, 0.04093327f}},
+                             Quarter{100, 3, 0.0f, {0.26394973f, 0.13197486f, 0.13197486f, 0.05203771f}},
+                             Quarter{100, 4, 0.0f, {0.23778316f, 0.12840291f, 0.12840291f, 0.06215130f}},
+                             Quarter{100, 5, 0.0f, {1.0f / 9, 1.0f / 9, 1.0f / 9, 1.0f / 9}},
                              Quarter{115, 0, 0.0f, {7.0f / 9, 1.0f / 9, -2.0f / 9, 1.0f / 9}},
                              Quarter{115, 0, 1.0f, {7.0f / 9, -2.0f / 9, 1.0f / 9, 1.0f / 9}}}) {
         Design d{q.filter};
@@ -153,6 +162,143 @@ TEST(ConvolutionDesignTest, IndicesWithoutAKernelGiveTheIdentity)
         for (int i = 0; i < 4; ++i)
             sum += w[static_cast<std::size_t>(j) * 4 + i] * (i ? 2 : 1) * (j ? 2 : 1);
     EXPECT_NEAR(sum, 0.0, 1e-6);
+}
+
+// Every frequency-domain code designs weights whose transform is its own kernel's
+// response at the stencil's sampled frequencies: the symmetric codes over the
+// quarter plane (the full stencil folded), the asymmetric ones over the whole
+// stencil (w(o) = (1/N) sum_f H(f) exp(-2 pi i f.o), so H(f) = sum_o w(o) exp(2 pi i f.o)).
+TEST(ConvolutionDesignTest, EveryCodeDesignsTheResponseOfItsOwnKernel)
+{
+    using transforms::TrsParameterBlock;
+    using Real = double (*)(const TrsParameterBlock&, double, double);
+    using Complex = std::complex<double> (*)(const TrsParameterBlock&, double, double);
+    const auto design = [](int32_t code) {
+        Design d{code};
+        d.iopt1 = 2;
+        d.p1 = 0.75f;
+        d.p2 = 35.0f;
+        d.p3 = 12.0f;
+        d.dx = 10.0;
+        d.dy = 20.0;
+        d.angle = 30.0f;
+        return d;
+    };
+    const auto unit = [](const TrsParameterBlock&, double, double) { return 1.0; };
+    const std::pair<int32_t, Real> symmetric[] = {
+        {101, transforms::fft_continuation},        {114, transforms::fft_continuation},
+        {102, transforms::fft_vertical_derivative}, {106, transforms::fft_vertical_derivative},
+        {107, transforms::fft_vertical_derivative}, {109, transforms::fft_vertical_derivative},
+        {103, transforms::fft_depth_band},          {104, transforms::fft_depth_band_k},
+        {105, transforms::fft_continuation_remainder}, {111, transforms::fft_integration},
+        {110, unit},
+    };
+    const int32_t n = 7, m = 4;
+    for (const auto& [code, kernel] : symmetric) {
+        SCOPED_TRACE(code);
+        Design d = design(code);
+        const auto q = d.run(n, n);
+        ASSERT_EQ(d.status, 0);
+        const TrsParameterBlock r = transforms::filter_record();
+        double scale = 0.0;
+        for (int pj = 0; pj < m; ++pj)
+            for (int pi = 0; pi < m; ++pi)
+                scale = std::max(scale, std::fabs(kernel(r, static_cast<float>(pi) / static_cast<float>(n),
+                                                         static_cast<float>(pj) / static_cast<float>(n))));
+        for (int pj = 0; pj < m; ++pj)
+            for (int pi = 0; pi < m; ++pi) {
+                const double kx = static_cast<float>(pi) / static_cast<float>(n);
+                const double ky = static_cast<float>(pj) / static_cast<float>(n);
+                double h = 0.0;
+                for (int j = -(m - 1); j < m; ++j)
+                    for (int i = -(m - 1); i < m; ++i)
+                        h += q[static_cast<std::size_t>(std::abs(j) * m + std::abs(i))] *
+                             std::cos(2 * M_PI * (i * kx + j * ky));
+                const double want = kernel(r, kx, ky);
+                EXPECT_NEAR(h, want, 1e-4 * (std::fabs(want) + scale)) << pi << ',' << pj;
+            }
+    }
+    const std::pair<int32_t, Complex> asymmetric[] = {
+        {201, transforms::fft_reduce_to_pole},      {202, transforms::fft_reduce_to_equator},
+        {203, transforms::fft_pseudo_gravity},      {204, transforms::fft_directional_derivative},
+        {211, transforms::fft_phase_flip},
+        {312, transforms::fft_rtp_derivative},      {313, transforms::fft_rtp_derivative_y},
+        {314, transforms::fft_rtp_direction},
+    };
+    const auto check = [n](const std::vector<float>& w, const std::function<std::complex<double>(double, double)>& want) {
+        const int h = (n - 1) / 2;
+        double scale = 0.0;
+        for (int b = 0; b < n; ++b)
+            for (int a = 0; a < n; ++a)
+                scale = std::max(scale, std::abs(want(static_cast<float>(a - h) / static_cast<float>(n),
+                                                      static_cast<float>(b - h) / static_cast<float>(n))));
+        for (int b = 0; b < n; ++b)
+            for (int a = 0; a < n; ++a) {
+                const double kx = static_cast<float>(a - h) / static_cast<float>(n);
+                const double ky = static_cast<float>(b - h) / static_cast<float>(n);
+                std::complex<double> sum = 0.0;
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i)
+                        sum += static_cast<double>(w[static_cast<std::size_t>(j * n + i)]) *
+                               std::polar(1.0, 2 * M_PI * ((i - h) * kx + (j - h) * ky));
+                const std::complex<double> expected = want(kx, ky);
+                EXPECT_NEAR(sum.real(), expected.real(), 1e-4 * scale) << a << ',' << b;
+                EXPECT_NEAR(sum.imag(), expected.imag(), 1e-4 * scale) << a << ',' << b;
+            }
+    };
+    for (const auto& [code, kernel] : asymmetric) {
+        SCOPED_TRACE(code);
+        Design d = design(code);
+        const auto w = d.run(n, n);
+        ASSERT_EQ(d.status, 0);
+        const TrsParameterBlock r = transforms::filter_record();
+        check(w, [&](double kx, double ky) { return kernel(r, kx, ky); });
+    }
+    // Products of two kernels: a directional derivative of a vertical derivative
+    // or of an integral.
+    for (const int32_t code : {206, 207, 209, 210}) {
+        SCOPED_TRACE(code);
+        Design d = design(code);
+        const auto w = d.run(n, n);
+        ASSERT_EQ(d.status, 0);
+        const TrsParameterBlock r = transforms::filter_record();
+        const bool integral = code >= 209;
+        check(w, [&](double kx, double ky) {
+            return transforms::fft_directional_derivative(r, kx, ky) *
+                   (integral ? transforms::fft_integration(r, kx, ky) : transforms::fft_vertical_derivative(r, kx, ky));
+        });
+    }
+    // Codes the composite transforms ask of the asymmetric design with their own
+    // parameters: the continuation and integration kernels over the whole
+    // stencil, and the apparent susceptibility (its thickness, cell size and
+    // depth are not arguments of the single design).
+    const std::pair<int32_t, Complex> direct[] = {
+        {101, [](const TrsParameterBlock& r, double kx, double ky) {
+             return std::complex<double>(transforms::fft_continuation(r, kx, ky), 0.0);
+         }},
+        {114, [](const TrsParameterBlock& r, double kx, double ky) {
+             return std::complex<double>(transforms::fft_continuation(r, kx, ky), 0.0);
+         }},
+        {111, [](const TrsParameterBlock& r, double kx, double ky) {
+             return std::complex<double>(transforms::fft_integration(r, kx, ky), 0.0);
+         }},
+        {217, transforms::fft_apparent_susceptibility},
+    };
+    const TrsParameterBlock saved = transforms::filter_record();
+    for (const auto& [code, kernel] : direct) {
+        SCOPED_TRACE(code);
+        Design d = design(code);
+        d.run(1, 1);
+        TrsParameterBlock& block = transforms::filter_record();
+        block.p(5) = 2.0f;
+        block.p(6) = 0.5f;
+        block.p(7) = 0.2f;
+        const TrsParameterBlock r = block;
+        std::vector<float> w(static_cast<std::size_t>(n) * n, -7.0f);
+        ASSERT_EQ(transforms::conv_asymmetric_coeffs(n, n, w.data()), 0);
+        check(w, [&](double kx, double ky) { return kernel(r, kx, ky); });
+    }
+    transforms::filter_record() = saved;
 }
 
 // The strike filter's azimuth folds into -90 .. under 90 degrees: exactly 90
@@ -193,6 +339,27 @@ std::vector<std::string> filter_log_lines(int32_t filter, int32_t imode, float h
     }
     std::fclose(log);
     return lines;
+}
+
+// With the transform log open, the symmetric design writes the full stencil's
+// sum in ten columns with four decimals, then the quarter's weights, 15 to a line.
+TEST(ConvolutionDesign, TheSymmetricDesignLogsItsSumAndWeights) {
+    Design d{100};
+    d.iopt1 = 1;
+    d.run(3, 3);
+    ASSERT_EQ(d.status, 0);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    transforms::filter_record().log = log;
+    std::vector<float> w(4, -7.0f);
+    const int32_t status = transforms::conv_symmetric_coeffs(2, 2, w.data());
+    transforms::filter_record().log = nullptr;
+    EXPECT_EQ(status, 0);
+    std::rewind(log);
+    std::string text;
+    for (int c = std::fgetc(log); c != EOF; c = std::fgetc(log)) text += static_cast<char>(c);
+    std::fclose(log);
+    EXPECT_EQ(text, "\nSymmetric Filter coefficients :     1.0000\n    0.2397    0.1199\n    0.1199    0.0702\n\n");
 }
 
 // The transform log names each parameter with its own value and decimals: the

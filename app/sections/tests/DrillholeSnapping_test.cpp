@@ -178,13 +178,23 @@ TEST(DrillholeSnappingTest, GenerationSkipsUnusedAndEmptyHolesAndYieldsPairsOrNo
         {"DH3", 900, 0, 100, {0}, {12}},                          // one sample
         {"DH4", 0, 0, 100, {0, 100, 200}, {12, 12, 0}},           // at DH1's points: too close
         {"DH5", 1500, 0, 100, {0, 100, 200}, {0, 12, 0}},         // one matching interval
+        {"DH6", 0, 0, 150, {0, 250}, {12, 0}},                    // its bottom at DH1's: the top goes too
+        {"DH7", 0, 0, 150, {0, 400}, {12, 0}},                    // its top where DH6's was taken back
     });
     sections::DigitisedPointSet points;
-    EXPECT_EQ(sections::generate_intercepts(points, set, field_options(3), 25.0, model_only), 4);
-    ASSERT_EQ(points.point_count(), 4);
+    EXPECT_EQ(sections::generate_intercepts(points, set, field_options(3), 25.0, model_only), 6);
+    ASSERT_EQ(points.point_count(), 6);
     EXPECT_EQ(points.point_name[3], "DH5");
     EXPECT_EQ(points.point_type[3], set.HolePointRange[5][0] + 1);
     EXPECT_EQ(points.point_type[4], set.HolePointRange[5][0] + 2);
+    EXPECT_EQ(points.point_name[5], "DH7");
+    EXPECT_EQ(points.points[5][2], 150.0);
+    EXPECT_EQ(points.points[6][2], -250.0);
+    EXPECT_EQ(points.hole_index[6], 7);
+
+    // A snap distance of 0 keeps no point away: DH4's and DH6's land on DH1's.
+    sections::DigitisedPointSet close;
+    EXPECT_EQ(sections::generate_intercepts(close, set, field_options(3), 0.0, model_only), 10);
 
     // Holes whose sample range leaves the table yield nothing and read nothing
     // outside it.
@@ -195,6 +205,35 @@ TEST(DrillholeSnappingTest, GenerationSkipsUnusedAndEmptyHolesAndYieldsPairsOrNo
     sections::DigitisedPointSet none;
     EXPECT_EQ(sections::generate_intercepts(none, bad, field_options(3), 25.0, model_only), 0);
     EXPECT_EQ(none.point_count(), 0);
+    // A table shorter than its sample count: nothing is read.
+    auto cut = snaptest::make_set({{"DH1", 0, 0, 100, {0, 100, 200}, {12, 12, 0}}});
+    cut.Points.resize(cut.Points.size() - 1);
+    EXPECT_EQ(sections::generate_intercepts(none, cut, field_options(3), 25.0, model_only), 0);
+    EXPECT_EQ(none.point_count(), 0);
+}
+
+// A field or a sample outside the table matches nothing: a click walk stays on
+// the interval it starts from.
+TEST(DrillholeSnappingTest, AFieldOrARowOutsideTheTableMatchesNothing) {
+    const auto set = snaptest::make_set({run_hole()});
+    const std::int32_t rows = set.PointCount;
+    struct Case {
+        std::int32_t field, row;
+        bool matches;
+    };
+    const Case cases[] = {{1, 3, true}, {0, 3, false}, {2, 3, false}, {1, 0, false}, {1, rows + 1, false},
+                          {1, rows, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(sections::interval_matches(set, [&] {
+                      DigitisingState o = field_options(1);
+                      o.snap_field = c.field;
+                      return o;
+                  }(), c.row, false),
+                  c.matches)
+            << "field " << c.field << " row " << c.row;
+    DigitisingState o = field_options(2);
+    o.snap_field = 2;
+    EXPECT_EQ(sections::place_on_hole(set, o, 1, 3, {0, 0, 0}).row, 4) << "no walk past the clicked interval";
 }
 
 TEST(DrillholeSnappingTest, GenerationIsRefusedBeforeAnythingChanges) {
