@@ -641,6 +641,8 @@ TEST_F(FormMovieTest, TheListCommandsEditSortAndSpreadTheEvents) {
     movie->Command_cancel_event->click();
     movie->Grid_movie_DblClick(9);
     EXPECT_FALSE(movie->Frame_event->isVisible());
+    movie->Grid_movie_DblClick(0);  // the header row
+    EXPECT_FALSE(movie->Frame_event->isVisible());
     // A longer event 2 moves 3 and 4 later.
     movie->Grid_movie_DblClick(2);
     type(movie->Text_duration, "8");
@@ -665,10 +667,13 @@ TEST_F(FormMovieTest, TheListCommandsEditSortAndSpreadTheEvents) {
     movie->mnuEdit_Click(1);
     EXPECT_EQ(descriptions(), (std::vector<std::string>{"Pause", "E2", "E1", "E3", "E4"}));
     EXPECT_EQ(cell(1, 1), "0.0");
-    // Delete on the blank row after the last event does nothing.
-    movie->current_event_index = 6;
-    movie->mnuEdit_Click(1);
-    EXPECT_EQ(Module_movie::state().movie_event_count, 5);
+    // Delete on the blank row after the last event, or on the header row, does
+    // nothing; nor does Insert below that blank row.
+    for (const auto& [row, command] : std::vector<std::pair<int, int>>{{6, 1}, {0, 1}, {7, 4}, {0, 4}}) {
+        movie->current_event_index = row;
+        movie->mnuEdit_Click(command);
+        EXPECT_EQ(descriptions(), (std::vector<std::string>{"Pause", "E2", "E1", "E3", "E4"})) << row << " " << command;
+    }
     // Overlapping view events are moved apart; an item event stays.
     auto& ev = Module_movie::state().movie_events;
     ev[2].StartTime = 2;
@@ -739,10 +744,14 @@ TEST_F(FormMovieTest, UseEventViewpointTakesOnlyAnExistingEventsView) {
     }
     type(movie->Text_ViewerX[1], "-7.5");
     EXPECT_EQ(ev[0].View.PanY, -7.5f);
+    type(movie->Text_ViewerX[2], "12.25");
+    EXPECT_EQ(ev[0].View.PanZ, 12.25f);
     type(movie->Text_ViewerX[2], "x");
     type(movie->Text_ViewerX[0], "3");
     EXPECT_EQ(ev[0].View.PanX, 3.0f);
     EXPECT_EQ(ev[0].View.PanY, -7.5f);
+    EXPECT_EQ(ev[0].View.PanZ, 12.25f);
+    EXPECT_FLOAT_EQ(ev[0].View.scale, 2.5f);
 
     // The viewpoint's rotation is shown in the form chosen, with its labels; the
     // event rotation's labels keep their own form.
@@ -796,13 +805,65 @@ TEST_F(FormMovieTest, ReadViewpointTakesAViewpointFileAndRefusesABadOne) {
     };
     const std::vector<Bad> bad{{"no marker", "1\r\n2\r\n"},
                                {"marker last", "x\r\n[3D Model Definitions]\r\n"},
-                               {"scale 0", "[3D Model Definitions]\r\n100 100\r\n0\r\n1 0 0 0\r\n0 0 0 1\r\n"}};
+                               {"scale 0", "[3D Model Definitions]\r\n100 100\r\n0\r\n1 0 0 0\r\n0 0 0 1\r\n"},
+                               {"scale without an inverse",
+                                "[3D Model Definitions]\r\n100 100\r\n1e-320\r\n1 0 0 0\r\n0 0 0 1\r\n"}};
     for (const Bad& c : bad) {
         ui->plan_open_file({true, folder.write("bad.vpt", c.text), 1});
         movie->Command_define_viewpoint[2]->click();
         EXPECT_EQ(ui->messages().back(), "The specified file did not have the correct format") << c.name;
         EXPECT_NEAR(Module_movie::state().movie_events[0].View.scale, 2.0f, 1e-4) << c.name;
     }
+    // A cancelled dialog, or a file gone by the time it is read, changes nothing
+    // and says nothing.
+    for (const std::string& name : {vpt, folder.file("gone.vpt")}) {
+        const std::size_t before = ui->messages().size();
+        ui->plan_open_file({name == vpt ? false : true, name, 1});
+        Module_movie::state().movie_events[0].View.scale = 5.0f;
+        movie->Command_define_viewpoint[2]->click();
+        EXPECT_EQ(ui->messages().size(), before) << name;
+        EXPECT_EQ(Module_movie::state().movie_events[0].View.scale, 5.0f) << name;
+    }
+}
+
+// The list grows past the rows the grid starts with, its last event shown in the
+// last row; sorting a list of one event, or of none, leaves it as it is.
+TEST_F(FormMovieTest, ALongListFillsTheGridToItsLastEventAndAShortOneSortsToItself) {
+    const int rows = movie->Grid_movie->rowCount();
+    const int n = rows + 3;
+    auto& ev = Module_movie::state().movie_events;
+    ev.resize(static_cast<std::size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) {
+        ev[static_cast<std::size_t>(k)].Description = "E" + std::to_string(k);
+        ev[static_cast<std::size_t>(k)].Mode = Module_movie::kPause;
+        ev[static_cast<std::size_t>(k)].StartTime = static_cast<float>(k - 1);
+        ev[static_cast<std::size_t>(k)].EndTime = static_cast<float>(k);
+        ev[static_cast<std::size_t>(k)].Duration = 1.0f;
+    }
+    Module_movie::state().movie_event_count = n;
+    movie->menu_sort_list_Click();
+    ASSERT_EQ(movie->Grid_movie->rowCount(), n + 2);
+    EXPECT_EQ(cell(n, 0), std::to_string(n));
+    EXPECT_EQ(cell(n, 4), "E" + std::to_string(n));
+    EXPECT_EQ(cell(n, 1), std::to_string(n - 1) + ".0");
+    EXPECT_EQ(cell(n + 1, 0), std::to_string(n + 1));
+    EXPECT_EQ(cell(n + 1, 4), "");
+
+    // One event, placed late: its times are worked out, nothing else moves.
+    movie->menu_clear_list_Click();
+    ev[1].Description = "Only";
+    ev[1].StartTime = 7.0f;
+    ev[1].Duration = 2.0f;
+    ev[1].EndTime = 0.0f;
+    Module_movie::state().movie_event_count = 1;
+    movie->menu_sort_list_Click();
+    EXPECT_EQ(Module_movie::state().movie_event_count, 1);
+    EXPECT_EQ(ev[1].Description, "Only");
+    EXPECT_EQ(ev[1].StartTime, 0.0f);
+    EXPECT_EQ(ev[1].EndTime, 2.0f);
+    Module_movie::state().movie_event_count = -1;
+    movie->menu_sort_list_Click();
+    EXPECT_EQ(Module_movie::state().movie_event_count, 0);
 }
 
 TEST_F(FormMovieTest, PlayingAndStoppingPutsThePictureBackAsItWas) {
@@ -1274,6 +1335,20 @@ TEST_F(FormMovieTest, SavingOverAFileAsksFirstAndAFailedOpenKeepsTheMoviesName) 
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again[2].file.initial_name, "old.3dm");
     EXPECT_EQ(fs::path(again[2].file.initial_folder), folder.path());
+
+    // A file that cannot be made is reported and leaves the movie's name alone.
+    ui->plan_save_file({true, folder.file("no such folder/new.3dm"), 1});
+    movie->menu_file_save->trigger();
+    EXPECT_EQ(ui->messages().back().rfind("An error occurred while writing the movie file : ", 0), 0u)
+        << ui->messages().back();
+    EXPECT_EQ(Module_movie::state().movie_file_name, path);
+    EXPECT_EQ(movie->windowTitle(), "Movie : old.3dm");
+    // A movie without its initial viewpoint is refused before a file is asked for.
+    Module_movie::state().movie_initial_view.scale = 0.0f;
+    const std::size_t asked = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size();
+    movie->menu_file_save->trigger();
+    EXPECT_EQ(ui->messages().back(), "You have not defined the initial viewpoint yet");
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size(), asked);
 
     const std::string bad = folder.write("bad.3dm", "not a movie\r\n");
     ui->plan_open_file({true, bad, 1});
