@@ -712,6 +712,11 @@ TEST_F(FormMovieTest, UseEventViewpointTakesOnlyAnExistingEventsView) {
     const float scale = ev[0].View.scale, pan = ev[0].View.PanX;
     const std::array<double, 4> rotation = ev[0].Rotation;
     ASSERT_NE(scale, 4.0f);
+    // Event 1 now differs from its edit: a refused answer must take neither.
+    ev[1].View.scale = scale + 1.0f;
+    ev[1].View.PanX = pan + 1.0f;
+    ev[1].Rotation = {0.6, 0, 0, 0.8};
+    ASSERT_NE(ev[1].Rotation, rotation);
     for (const std::optional<std::string>& answer :
          std::vector<std::optional<std::string>>{std::string("0"), std::string(""), std::string("3"),
                                                  std::string("abc"), std::nullopt}) {
@@ -830,24 +835,28 @@ TEST_F(FormMovieTest, ReadViewpointTakesAViewpointFileAndRefusesABadOne) {
 // last row; sorting a list of one event, or of none, leaves it as it is.
 TEST_F(FormMovieTest, ALongListFillsTheGridToItsLastEventAndAShortOneSortsToItself) {
     const int rows = movie->Grid_movie->rowCount();
-    const int n = rows + 3;
     auto& ev = Module_movie::state().movie_events;
-    ev.resize(static_cast<std::size_t>(n) + 1);
-    for (int k = 1; k <= n; ++k) {
-        ev[static_cast<std::size_t>(k)].Description = "E" + std::to_string(k);
-        ev[static_cast<std::size_t>(k)].Mode = Module_movie::kPause;
-        ev[static_cast<std::size_t>(k)].StartTime = static_cast<float>(k - 1);
-        ev[static_cast<std::size_t>(k)].EndTime = static_cast<float>(k);
-        ev[static_cast<std::size_t>(k)].Duration = 1.0f;
+    // The header, the events and the blank row after them: a list whose blank row
+    // is the first past the grid's rows, and one well past them.
+    for (const int n : {rows - 1, rows + 3}) {
+        SCOPED_TRACE(n);
+        ev.resize(static_cast<std::size_t>(n) + 1);
+        for (int k = 1; k <= n; ++k) {
+            ev[static_cast<std::size_t>(k)].Description = "E" + std::to_string(k);
+            ev[static_cast<std::size_t>(k)].Mode = Module_movie::kPause;
+            ev[static_cast<std::size_t>(k)].StartTime = static_cast<float>(k - 1);
+            ev[static_cast<std::size_t>(k)].EndTime = static_cast<float>(k);
+            ev[static_cast<std::size_t>(k)].Duration = 1.0f;
+        }
+        Module_movie::state().movie_event_count = n;
+        movie->menu_sort_list_Click();
+        ASSERT_EQ(movie->Grid_movie->rowCount(), n + 2);
+        EXPECT_EQ(cell(n, 0), std::to_string(n));
+        EXPECT_EQ(cell(n, 4), "E" + std::to_string(n));
+        EXPECT_EQ(cell(n, 1), std::to_string(n - 1) + ".0");
+        EXPECT_EQ(cell(n + 1, 0), std::to_string(n + 1));
+        EXPECT_EQ(cell(n + 1, 4), "");
     }
-    Module_movie::state().movie_event_count = n;
-    movie->menu_sort_list_Click();
-    ASSERT_EQ(movie->Grid_movie->rowCount(), n + 2);
-    EXPECT_EQ(cell(n, 0), std::to_string(n));
-    EXPECT_EQ(cell(n, 4), "E" + std::to_string(n));
-    EXPECT_EQ(cell(n, 1), std::to_string(n - 1) + ".0");
-    EXPECT_EQ(cell(n + 1, 0), std::to_string(n + 1));
-    EXPECT_EQ(cell(n + 1, 4), "");
 
     // One event, placed late: its times are worked out, nothing else moves.
     movie->menu_clear_list_Click();
@@ -986,6 +995,17 @@ TEST_F(FormMovieTest, ChoicesBeyondTheirListsAreShownAtTheNearestEnd) {
         EXPECT_EQ(b.Param[3], static_cast<float>(c.shown[1]));
         EXPECT_EQ(b.Param[4], static_cast<float>(c.shown[2]));
         EXPECT_EQ(b.Param[7], static_cast<float>(c.shown[3]));
+        movie->Command_cancel_event->click();
+    }
+    // The kind: a pause is the list's first entry, a clipping event its last, and a
+    // kind past either end is shown at that end.
+    for (const auto& [mode, shown] : std::vector<std::pair<std::int32_t, int>>{
+             {-2, Module_movie::kPause}, {Module_movie::kPause, Module_movie::kPause},
+             {Module_movie::kTranslate, Module_movie::kTranslate},
+             {Module_movie::kClippingPlane, Module_movie::kClippingPlane}, {9, Module_movie::kClippingPlane}}) {
+        ev[1].Mode = mode;
+        movie->Grid_movie_DblClick(1);
+        EXPECT_EQ(movie->Combo_event->currentIndex(), shown) << mode;
         movie->Command_cancel_event->click();
     }
 }
@@ -1218,16 +1238,20 @@ TEST_F(FormMovieTest, RemovingOverlapsOrdersTheEventsByStartThenEnd) {
         ev[static_cast<std::size_t>(k)].EndTime = end;
         ev[static_cast<std::size_t>(k)].Duration = end - start;
     };
-    // As a file may give them: out of order, two starting together.
+    // As a file may give them: out of order, two starting together, listed either
+    // way round.
     ev.resize(5);
-    set(1, "late", Module_movie::kPause, 4, 9);
-    set(2, "long", Module_movie::kRotate, 0, 3);
-    set(3, "item", Module_movie::kModifyItem, 1, 4);
-    set(4, "short", Module_movie::kTranslate, 0, 2);
-    Module_movie::state().movie_event_count = 4;
-    movie->menu_remove_overlaps_Click();
-    EXPECT_EQ(ui->messages().back(), "Removal complete");
-    EXPECT_EQ(descriptions(), (std::vector<std::string>{"short", "long", "item", "late"}));
+    for (const bool short_first : {false, true}) {
+        SCOPED_TRACE(short_first);
+        set(1, "late", Module_movie::kPause, 4, 9);
+        set(short_first ? 4 : 2, "long", Module_movie::kRotate, 0, 3);
+        set(3, "item", Module_movie::kModifyItem, 1, 4);
+        set(short_first ? 2 : 4, "short", Module_movie::kTranslate, 0, 2);
+        Module_movie::state().movie_event_count = 4;
+        movie->menu_remove_overlaps_Click();
+        EXPECT_EQ(ui->messages().back(), "Removal complete");
+        EXPECT_EQ(descriptions(), (std::vector<std::string>{"short", "long", "item", "late"}));
+    }
 
     // One view event among item events: left as it is.
     set(1, "late", Module_movie::kModifyItem, 4, 9);
