@@ -300,6 +300,8 @@ TEST_F(CompilerTest, DamagedRecordsStopTheWalkWithTheItemsName) {
         {"a colour table past the data", fixtures::stream(1012, {Bytes().i16(1301).i32(1).i32(100000).i32(1)})},
         {"an image of negative height", fixtures::stream(1012, {fixtures::image_texture(2, -1, {1, 2, 3, 4, 5, 6}, 0, true)})},
         {"a sub-kind out of range", fixtures::stream(1010, {}).i32(40000)},
+        {"a sub-kind past the last kind code", fixtures::code(1010).i32(32767 - 1011 + 1).i16(0)},
+        {"a negative code", fixtures::stream(1012, {fixtures::code(-3)})},
     };
     for (const auto& c : cases) {
         ui->calls.clear();
@@ -434,6 +436,14 @@ TEST_F(CompilerTest, ASubKindRecordNamesTheItemsTypeOnlyWhenCompiling) {
         EXPECT_EQ(result, 0);
         EXPECT_EQ(it.Type, c.type) << c.mode << " " << c.copying;
     }
+    // The last sub-kind names the last kind code; sub-kind 0 names 1011.
+    for (const auto& [sub_kind, type] : {std::pair<std::int32_t, std::int16_t>{32767 - 1011, 32767}, {0, 1011}}) {
+        ThreeD_Graphic_Item& it = item_with(fixtures::code(1010).i32(sub_kind).append(fixtures::colour(1, 0, 0)).i16(0));
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        EXPECT_EQ(result, 0) << sub_kind;
+        EXPECT_EQ(it.Type, type) << sub_kind;
+    }
 }
 
 TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
@@ -560,6 +570,77 @@ TEST_F(CompilerTest, ColourRecordsApplyByTheKindTable) {
         const std::array<float, 3> expected = c.applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
         for (std::size_t corner = 0; corner < 3; ++corner)
             for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(feedback[2 + corner * 7 + 3 + k], expected[k], 1e-3);
+        delete_item_graphics(it, false);
+    }
+    // A later kind record sets the flag again, whichever way the kind before it
+    // had set it.
+    const struct {
+        std::int16_t before, kind;
+    } pairs[] = {{1000, 1013}, {1000, 1014}, {1000, 1030}, {1000, 1040}, {1000, 1050}, {1000, 1060},
+                 {1000, 1080}, {1000, 1081}, {1000, 1090}, {1013, 1000}, {1013, 1001}, {1013, 1011},
+                 {1013, 1012}, {1013, 1020}, {1013, 1070}, {1013, 1110}, {1013, 1120}, {1000, 1015},
+                 {1013, 1015}};
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.kind));
+        const bool applies = c.kind == 1015 ? c.before == 1013 : c.before == 1000;
+        ThreeD_Graphic_Item& it = item_with(
+            fixtures::code(c.before).append(fixtures::stream(
+                c.kind, {fixtures::colour(1, 0, 0), fixtures::vertex_array_record(503, kTriangle)})),
+            c.before);
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        std::vector<GLfloat> feedback(4096);
+        const GLint used = feedback_of(it, 100, 100, {-1, 2, -1, 2, -10, 10}, feedback);
+        ASSERT_GE(used, 2 + 3 * 7);
+        const std::array<float, 3> expected = applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(feedback[2 + 3 + k], expected[k], 1e-3);
+        delete_item_graphics(it, false);
+    }
+}
+
+// The vertices of a textured array: moved and scaled only while the output
+// transform is on, none for a count of 0, and a block shorter than its count
+// refused.
+TEST_F(CompilerTest, TexturedArrayVerticesMoveOnlyUnderTheOutputTransform) {
+    std::vector<float> v{1, 2, 3, 4, 5, 6};
+    transform_vertex_array(2, v);
+    EXPECT_EQ(v, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    OutputTransform& t = output_transform();
+    t.active = -1;
+    t.scale = 2.0;
+    t.offset = {10, 20, 30};
+    transform_vertex_array(0, v);
+    EXPECT_EQ(v, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    transform_vertex_array(1, v);
+    EXPECT_EQ(v, (std::vector<float>{12, 24, 36, 4, 5, 6}));
+    transform_vertex_array(2, v);
+    EXPECT_EQ(v, (std::vector<float>{34, 68, 102, 18, 30, 42}));
+    EXPECT_THROW(transform_vertex_array(3, v), std::out_of_range);
+    EXPECT_EQ(v, (std::vector<float>{34, 68, 102, 18, 30, 42}));
+    t = OutputTransform{};
+}
+
+// An item whose shininess or glow is unset takes its kind's lighting when it is
+// compiled; one with both set keeps them.
+TEST_F(CompilerTest, UnsetLightingTakesTheKindsDefaults) {
+    const LightingDefaults defaults = lighting_defaults_of_type(1012);
+    ASSERT_NE(defaults.shininess, 7.0f);
+    ASSERT_NE(defaults.emissive_intensity, 0.375f);
+    const struct {
+        float shininess, emissive;
+        bool reset;
+    } cases[] = {{-1.0f, 0.375f, true}, {7.0f, -1.0f, true}, {7.0f, 0.375f, false}, {0.0f, 0.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shininess) + " " + std::to_string(c.emissive));
+        ThreeD_Graphic_Item& it = item_with(fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)}));
+        it.shininess = c.shininess;
+        it.EmmissiveIntensity = c.emissive;
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(it.shininess, c.reset ? defaults.shininess : c.shininess);
+        EXPECT_EQ(it.EmmissiveIntensity, c.reset ? defaults.emissive_intensity : c.emissive);
         delete_item_graphics(it, false);
     }
 }
