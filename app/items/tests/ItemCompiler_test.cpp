@@ -547,6 +547,100 @@ TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
     for (int n : facets) EXPECT_GT(n, 0);
 }
 
+// A symbol group drawn in two passes and closed by the end code leaves colour
+// records after it to the walk's own colour: a triangle after the group takes its
+// colour, and the symbols theirs.
+TEST_F(CompilerTest, AColourAfterAClosedSymbolGroupColoursWhatFollows) {
+    const auto symbol_at = [](float x) {
+        return Bytes().i16(104).f32(0.0f).f32(0.0f).f32(1.0f).f64(1.0).f64(2.0).floats({x, 0, 0});
+    };
+    mainwindow::make_symbol_mesh();
+    const Mesh far_triangle{{20, 0, 0, 22, 0, 0, 20, 2, 0}, {0, 1, 2}, {0, 0, 1, 0, 0, 1, 0, 0, 1}, {}};
+    Bytes records = fixtures::stream(1100, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10)});
+    records.append(fixtures::colour(0, 1, 0)).append(fixtures::vertex_array_record(503, far_triangle)).i16(0);
+    ThreeD_Graphic_Item& it = item_with(records, 1100);
+    std::int32_t result = -1;
+    compile_item_list(it, 0, nullptr, result);
+    ASSERT_EQ(result, 0);
+    ASSERT_GT(it.glNumber, 0);
+    std::vector<GLfloat> feedback(1 << 20);
+    const GLint used = feedback_of(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
+    ASSERT_GT(used, 0);
+    int triangles = 0, magenta = 0;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(used);) {
+        ASSERT_EQ(feedback[at], static_cast<GLfloat>(GL_POLYGON_TOKEN)) << at;
+        const auto corners = static_cast<std::size_t>(feedback[at + 1]);
+        at += 2;
+        const bool far = feedback[at] > 230.0f;  // window x of the triangle's side of the view
+        for (std::size_t c = 0; c < corners; ++c, at += 7) {
+            const std::array<float, 3> colour{feedback[at + 3], feedback[at + 4], feedback[at + 5]};
+            if (far) {
+                EXPECT_NEAR(colour[0], 0.0f, 1e-3);
+                EXPECT_NEAR(colour[1], 1.0f, 1e-3);
+                EXPECT_NEAR(colour[2], 0.0f, 1e-3);
+            }
+            if (c == 0 && !far && colour[0] > 0.99f && colour[1] < 0.01f && colour[2] > 0.99f) ++magenta;
+        }
+        if (far) ++triangles;
+    }
+    EXPECT_EQ(triangles, 1);
+    EXPECT_GT(magenta, 0);
+}
+
+// Drawing the model compiles a shown item only while it holds no list (a list
+// name below 1); without lists every shown item is drawn again.
+TEST_F(CompilerTest, DrawingTheModelCompilesOnlyItemsWithoutAList) {
+    const Bytes records = fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)});
+    const std::int32_t names[] = {-1, 0, 1, 2};
+    for (std::int32_t slot = 40; slot < 44; ++slot) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, "Item " + std::to_string(slot), 0);
+        itemstest::set_geometry(it, records);
+    }
+    for (const bool lists : {true, false}) {
+        SCOPED_TRACE(lists);
+        for (std::int32_t slot = 40; slot < 44; ++slot) {
+            item(slot).glNumber = names[slot - 40];
+            item(slot).VertexCount = 0;
+        }
+        {
+            graphics::ScopedDisplayListMode mode(lists ? -1 : 0);
+            process_binary_model_definitions(nullptr, nullptr);
+        }
+        for (std::int32_t slot = 40; slot < 44; ++slot) {
+            const bool compiled = !lists || names[slot - 40] < 1;
+            EXPECT_EQ(item(slot).VertexCount, compiled ? 3 : 0) << slot;
+            if (lists && !compiled) EXPECT_EQ(item(slot).glNumber, names[slot - 40]) << slot;
+        }
+        // The names given stand for no list of this test: nothing may delete them.
+        for (std::int32_t slot = 40; slot < 44; ++slot)
+            if (item(slot).glNumber >= 1 && item(slot).glNumber <= 2) item(slot).glNumber = -1;
+    }
+}
+
+// A long item's compile steps its bar through every whole percent once, from the
+// first to the last, and leaves it at 0 and hidden.
+TEST_F(CompilerTest, ALongCompileStepsItsBarThroughEveryPercentOnce) {
+    struct Bar : items::ProgressBar {
+        std::vector<std::int32_t> values;
+        bool visible = false;
+        void set_value(std::int32_t value) override { values.push_back(value); }
+        void set_maximum(std::int32_t) override {}
+        void set_visible(bool shown) override { visible = shown; }
+    } bar;
+    Bytes records = fixtures::code(1012);
+    for (int k = 0; k < 1000; ++k) records.append(fixtures::colour(0.5f, 0.5f, 0.5f));
+    records.i16(0);
+    ThreeD_Graphic_Item& it = item_with(records);
+    std::int32_t result = -1;
+    compile_item_list(it, 0, &bar, result);
+    ASSERT_EQ(result, 0);
+    std::vector<std::int32_t> expected{0};
+    for (std::int32_t p = 1; p <= 100; ++p) expected.push_back(p);
+    expected.push_back(0);
+    EXPECT_EQ(bar.values, expected);
+    EXPECT_FALSE(bar.visible);
+}
+
 // A colour record colours what follows it only where the item's kind lets colour
 // records apply: kinds the kind table names turn the flag off or on, and a kind it
 // does not name leaves the flag as the walk starts it, on.
