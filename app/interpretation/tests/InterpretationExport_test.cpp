@@ -246,6 +246,21 @@ print(len(faces), len(doc.audit().errors))
 )", (dir.path() / "Faults" / "North" / "F1_2.dxf").string());
     ASSERT_TRUE(printed.has_value());
     EXPECT_EQ(*printed, "12 0\n");
+
+    // An item without a tree path is named by its own name, its separators and
+    // dots made "_" as well, in the chosen folder.
+    const std::int32_t loose = add_group("Loose");
+    add_feature(4, "B", loose);
+    ThreeD_Graphic_Item& unplaced = OpenGL_display_list::item_list()[static_cast<std::size_t>(add_feature(4, "C", loose))];
+    unplaced.PathName.clear();
+    unplaced.set_name("x/y\\z.1");
+    ui->calls.clear();
+    ui->plan_save_file(chosen(dir.file("loose.dxf")));
+    ui->plan_message_answer(platform::vbNo);  // a file per item
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, loose, status);
+    EXPECT_EQ(messages().back(), "Node export complete") << messages().back();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "x_y_z_1.dxf"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Loose" / "B.dxf"));
 }
 
 TEST_F(ExportTest, ACombinedDxfHasALayerPerItemInItsColourAndPassesEzdxfsAudit) {
