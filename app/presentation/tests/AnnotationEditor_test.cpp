@@ -940,10 +940,16 @@ TEST_F(AnnotationEditorTest, HandlesTextAndTheFontAnswerTheirCodesAndTheirEvents
         QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(handle, &e);
     };
+    const auto handles_before = editor->handle_positions();
     send(QEvent::MouseButtonPress, {3, 4}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(editor->paint.drawing, 0) << "a press on a handle is no press on the canvas";
     send(QEvent::MouseMove, {13, 24}, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, {13, 24}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(editor->handle_positions()[2], (AnnotationCanvas::Point{160, 220}));
+    // The handle's events stay with the handle: the canvas beneath does not take
+    // them as a drag of the whole curve.
+    for (const std::size_t other : {0u, 1u, 3u})
+        EXPECT_EQ(editor->handle_positions()[other], handles_before[other]) << other;
     EXPECT_EQ(editor->imgBezier[2]->pos(), QPoint(160, 220));
     editor->set_annotation_state(7, 0, 0, 0, 0, "");
     EXPECT_FALSE(editor->curve_shown());
@@ -1039,6 +1045,10 @@ TEST_F(AnnotationEditorTest, TheWidgetsEventsCarryTheirModifiersButtonsKeysAndDo
         EXPECT_EQ(editor->ring.position, 0) << button;
     }
 
+    // A move with no button shows where the pointer is over the picture.
+    send(picture, QEvent::MouseMove, {37, 52}, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(panel(1), "37,52");
+
     // A curve: an arrow key released on the canvas leaves it open, keypad Enter
     // finishes it.
     tool(PaintTool::kCurve);
@@ -1066,7 +1076,11 @@ TEST_F(AnnotationEditorTest, TheWidgetsEventsCarryTheirModifiersButtonsKeysAndDo
     tool(PaintTool::kText);
     click(60, 200);
     ASSERT_TRUE(editor->text_box_shown());
+    // The box shows what it holds.
+    editor->txtText->clear();
+    const QImage empty_box = editor->txtText->grab().toImage();
     editor->txtText->setText("Note");
+    EXPECT_NE(editor->txtText->grab().toImage(), empty_box);
     send(editor->txtText, QEvent::MouseButtonDblClick, {2, 2}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     EXPECT_FALSE(editor->text_box_shown());
     EXPECT_EQ(editor->ring.position, 3);
