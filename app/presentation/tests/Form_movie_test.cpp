@@ -1411,6 +1411,22 @@ TEST_F(FormMovieTest, EachKindsPanelSpansTheEditingPanelBelowTheFields) {
         EXPECT_TRUE(movie->Frame_event->rect().contains(c.frame->geometry()));
         movie->Command_cancel_event->click();
     }
+    // In a window with room to spare each part keeps to its own height: the room
+    // left stays below it. Every kind's part takes the same place below the fields.
+    movie->resize(760, 1100);
+    std::vector<int> tops;
+    for (const Case& c : {Case{Module_movie::kRotate, movie->Frame_rotation}, Case{Module_movie::kTranslate, movie->Frame_viewpoint},
+                          Case{Module_movie::kModifyItem, movie->Frame_item},
+                          Case{Module_movie::kClippingPlane, movie->Frame_clipping}}) {
+        SCOPED_TRACE(c.mode);
+        begin_event(1, "Kind", c.mode, "0", "2");
+        QApplication::processEvents();
+        ASSERT_TRUE(c.frame->isVisible());
+        EXPECT_LT(c.frame->geometry().bottom(), movie->Frame_event->height() - 200);
+        tops.push_back(c.frame->y());
+        movie->Command_cancel_event->click();
+    }
+    EXPECT_EQ(tops, std::vector<int>(tops.size(), tops.front()));
 }
 
 // When the Movie Maker takes the focus the main window's animation and its
