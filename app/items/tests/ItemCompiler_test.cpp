@@ -155,6 +155,11 @@ Bytes feature_record(std::int32_t type) {
     return fixtures::code(1201).append(b);
 }
 
+// A textured-array record under another of its codes (600 to 602).
+Bytes textured_as(std::int16_t code, const Bytes& record) {
+    return Bytes().i16(code).raw(std::string(record.data().begin() + 2, record.data().end()));
+}
+
 // ---- every record family through the copy -----------------------------------------
 
 TEST_F(CompilerTest, AnIdentityCopyRewritesEveryRecordFamilyByteForByte) {
@@ -457,6 +462,9 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
                                                   fixtures::vertex_array_record(503, six)})},
         {"polygon records", fixtures::stream(1012, {fixtures::polygon_record(403, four),
                                                     fixtures::polygon_record(403, six)})},
+        // Codes 200 and 400, the first of the polygon records, are triangles too.
+        {"polygon records 200 and 400", fixtures::stream(1012, {fixtures::polygon_record(400, four),
+                                                                fixtures::polygon_record(200, six)})},
     };
     for (const auto& c : cases) {
         std::int32_t result = -1;
@@ -489,6 +497,10 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
          fixtures::stream(1012, {fixtures::colour_texture(ramp), fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1),
                                  fixtures::textured_record(kTriangle, {0.125f, 0.25f, 0.75f}, 1)}),
          6, 2, &MeshBuffer::texcoords, 4, 0.25f},
+        {"texture coordinates of the last textured code",
+         fixtures::stream(1012, {fixtures::colour_texture(ramp), textured_as(602, fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1)),
+                                 textured_as(602, fixtures::textured_record(kTriangle, {0.125f, 0.25f, 0.75f}, 1))}),
+         6, 2, &MeshBuffer::texcoords, 4, 0.25f},
     };
     for (const auto& c : tables) {
         std::int32_t result = -1;
@@ -514,37 +526,42 @@ TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
         return Bytes().i16(104).f32(0.0f).f32(0.0f).f32(1.0f).f64(1.0).f64(2.0).floats({x, 0, 0});
     };
     mainwindow::make_symbol_mesh();
-    ThreeD_Graphic_Item& it = item_with(fixtures::stream(
-        1100, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10), fixtures::colour(0, 0, 1), symbol_at(20),
-               fixtures::colour(0, 1, 1), symbol_at(30)}));
-    std::int32_t result = -1;
-    compile_item_list(it, 0, nullptr, result);
-    ASSERT_EQ(result, 0);
-    ASSERT_GT(it.glNumber, 0);
+    // A symbol group of its own kind, and one the first symbol opens.
+    for (const std::int16_t kind : {1100, 1012}) {
+        SCOPED_TRACE(kind);
+        ThreeD_Graphic_Item& it = item_with(fixtures::stream(
+            kind, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10), fixtures::colour(0, 0, 1), symbol_at(20),
+                   fixtures::colour(0, 1, 1), symbol_at(30)}));
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        ASSERT_GT(it.glNumber, 0);
 
-    std::vector<GLfloat> feedback(1 << 20);
-    const GLint used = feedback_of(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
-    ASSERT_GT(used, 0);
+        std::vector<GLfloat> feedback(1 << 20);
+        const GLint used = feedback_of(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
+        ASSERT_GT(used, 0);
 
-    // Each facet's symbol, by the quarter of the window it lies in, and the
-    // colour it was drawn in.
-    const std::array<std::array<float, 3>, 4> expected{{{0.5f, 0.5f, 0.5f}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}}};
-    std::array<int, 4> facets{};
-    for (std::size_t at = 0; at < static_cast<std::size_t>(used);) {
-        ASSERT_EQ(feedback[at], static_cast<GLfloat>(GL_POLYGON_TOKEN)) << at;
-        const auto corners = static_cast<std::size_t>(feedback[at + 1]);
-        at += 2;
-        for (std::size_t c = 0; c < corners; ++c, at += 7) {
-            const int symbol = static_cast<int>(std::lround(feedback[at] / 100.0 - 0.5));
-            ASSERT_GE(symbol, 0);
-            ASSERT_LT(symbol, 4);
-            if (c == 0) facets[static_cast<std::size_t>(symbol)] += 1;
-            for (std::size_t k = 0; k < 3; ++k)
-                EXPECT_NEAR(feedback[at + 3 + k], expected[static_cast<std::size_t>(symbol)][k], 1e-3)
-                    << "symbol " << symbol;
+        // Each facet's symbol, by the quarter of the window it lies in, and the
+        // colour it was drawn in.
+        const std::array<std::array<float, 3>, 4> expected{{{0.5f, 0.5f, 0.5f}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}}};
+        std::array<int, 4> facets{};
+        for (std::size_t at = 0; at < static_cast<std::size_t>(used);) {
+            ASSERT_EQ(feedback[at], static_cast<GLfloat>(GL_POLYGON_TOKEN)) << at;
+            const auto corners = static_cast<std::size_t>(feedback[at + 1]);
+            at += 2;
+            for (std::size_t c = 0; c < corners; ++c, at += 7) {
+                const int symbol = static_cast<int>(std::lround(feedback[at] / 100.0 - 0.5));
+                ASSERT_GE(symbol, 0);
+                ASSERT_LT(symbol, 4);
+                if (c == 0) facets[static_cast<std::size_t>(symbol)] += 1;
+                for (std::size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(feedback[at + 3 + k], expected[static_cast<std::size_t>(symbol)][k], 1e-3)
+                        << "symbol " << symbol;
+            }
         }
+        for (int n : facets) EXPECT_GT(n, 0);
+        delete_item_graphics(it, false);
     }
-    for (int n : facets) EXPECT_GT(n, 0);
 }
 
 // A symbol group drawn in two passes and closed by the end code leaves colour
@@ -614,6 +631,26 @@ TEST_F(CompilerTest, DrawingTheModelCompilesOnlyItemsWithoutAList) {
         // The names given stand for no list of this test: nothing may delete them.
         for (std::int32_t slot = 40; slot < 44; ++slot)
             if (item(slot).glNumber >= 1 && item(slot).glNumber <= 2) item(slot).glNumber = -1;
+    }
+}
+
+// A modelling node's item keeps the counts its node gave it through a compile;
+// any other item's counts are those of its records.
+TEST_F(CompilerTest, AModellingNodesItemKeepsItsCountsThroughACompile) {
+    for (const std::int16_t type : {2001, 2002, 1012}) {
+        SCOPED_TRACE(type);
+        ThreeD_Graphic_Item& it = item_with(fixtures::stream(type, {fixtures::colour(1, 0, 0)}), type);
+        it.VertexCount = 42;
+        it.FaceCount = 7;
+        it.FaceCorners = 4;
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        const bool node = type != 1012;
+        EXPECT_EQ(it.VertexCount, node ? 42 : 0);
+        EXPECT_EQ(it.FaceCount, node ? 7 : 0);
+        EXPECT_EQ(it.FaceCorners, node ? 4 : 3);
+        delete_item_graphics(it, false);
     }
 }
 
