@@ -522,13 +522,20 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
 // its own colour, also where the next colour differs in one channel alone;
 // symbols before the first colour record keep the colour in force.
 TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
-    const auto symbol_at = [](float x) {
-        return Bytes().i16(104).f32(0.0f).f32(0.0f).f32(1.0f).f64(1.0).f64(2.0).floats({x, 0, 0});
-    };
     mainwindow::make_symbol_mesh();
-    // A symbol group of its own kind, and one the first symbol opens.
-    for (const std::int16_t kind : {1100, 1012}) {
-        SCOPED_TRACE(kind);
+    // A symbol group of its own kind, one the first symbol opens, and one of
+    // symbols whose value (none) puts them in the group's shared mesh, drawn a
+    // colour's stretch at a time.
+    const struct {
+        std::int16_t kind, code;
+    } groups[] = {{1100, 104}, {1012, 104}, {1100, 114}};
+    for (const auto& [kind, code] : groups) {
+        SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(code));
+        const auto symbol_at = [code = code](float x) {
+            Bytes b = Bytes().i16(code).f32(0.0f).f32(0.0f).f32(1.0f).f64(1.0).f64(2.0).floats({x, 0, 0});
+            if (code == 114) b.f32(-99999.0f);
+            return b;
+        };
         ThreeD_Graphic_Item& it = item_with(fixtures::stream(
             kind, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10), fixtures::colour(0, 0, 1), symbol_at(20),
                    fixtures::colour(0, 1, 1), symbol_at(30)}));
