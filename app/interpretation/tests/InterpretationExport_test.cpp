@@ -246,6 +246,21 @@ print(len(faces), len(doc.audit().errors))
 )", (dir.path() / "Faults" / "North" / "F1_2.dxf").string());
     ASSERT_TRUE(printed.has_value());
     EXPECT_EQ(*printed, "12 0\n");
+
+    // An item without a tree path is named by its own name, its separators and
+    // dots made "_" as well, in the chosen folder.
+    const std::int32_t loose = add_group("Loose");
+    add_feature(4, "B", loose);
+    ThreeD_Graphic_Item& unplaced = OpenGL_display_list::item_list()[static_cast<std::size_t>(add_feature(4, "C", loose))];
+    unplaced.PathName.clear();
+    unplaced.set_name("x/y\\z.1");
+    ui->calls.clear();
+    ui->plan_save_file(chosen(dir.file("loose.dxf")));
+    ui->plan_message_answer(platform::vbNo);  // a file per item
+    Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, loose, status);
+    EXPECT_EQ(messages().back(), "Node export complete") << messages().back();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "x_y_z_1.dxf"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Loose" / "B.dxf"));
 }
 
 TEST_F(ExportTest, ACombinedDxfHasALayerPerItemInItsColourAndPassesEzdxfsAudit) {
@@ -450,6 +465,12 @@ TEST_F(ExportTest, ConvertInterpretationNodeConvertsOnlyShownFeatureItems) {
     tree->setNodeChecked(OpenGL_treeview_list::node_of_item(*tree, item), false);
     Module_interpretation::convert_interpretation_node(*tree, item, status);
     EXPECT_EQ(status, -1);
+    // Indices outside the list name nothing.
+    for (const std::int32_t index : {-1, static_cast<std::int32_t>(OpenGL_display_list::item_list().size())}) {
+        status = 0;
+        Module_interpretation::convert_interpretation_node(*tree, index, status);
+        EXPECT_EQ(status, -1) << index;
+    }
 }
 
 // The extent of the feature items is that of their bodies (worked by hand: boxes
@@ -570,12 +591,68 @@ TEST_F(ExportTest, NothingShownToExportIsSaidWithoutAskingForAFile) {
         EXPECT_EQ(messages(), std::vector<std::string>{"There are no displayed interpretation items in the model"});
         EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
     }
+    // A node that names no item of the list: the node's own message.
+    for (const std::int32_t node : {-1, static_cast<std::int32_t>(list.size())}) {
+        SCOPED_TRACE(node);
+        ui->calls.clear();
+        std::int32_t status = 0;
+        Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, node, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"There are no displayed items in the list belonging to the selected node"});
+        EXPECT_TRUE(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).empty());
+    }
 }
 
-// The CSV export asks for its file with its own title and filter; a cancelled
-// dialog gives status -1 and no message; an existing file is kept on No (the export
-// still ends with its message) and replaced on Yes; only shown feature items are
-// written, one line each after the header.
+// A node of one item over an existing file: the file dialog's own question
+// decides for a DXF (No writes nothing, Yes replaces it); a TS file kept for
+// adding to is asked about once more, and replaced only on Yes.
+TEST_F(ExportTest, ANodeOfOneItemAsksBeforeReplacingTheFileChosen) {
+    const std::int32_t group = add_group("G");
+    add_feature(4, "A", group);
+    const std::string dxf = dir.write("one.dxf", "old");
+    for (const int answer : {platform::vbNo, platform::vbYes}) {
+        SCOPED_TRACE(answer);
+        ui->calls.clear();
+        ui->plan_save_file(chosen(dxf));
+        ui->plan_message_answer(answer);
+        std::int32_t status = 0;
+        Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+        EXPECT_EQ(status, answer == platform::vbNo ? -1 : 0);
+        ASSERT_EQ(messages().size(), answer == platform::vbNo ? 1u : 2u);
+        const std::string text = testsupport::TempDir::read(dxf);
+        if (answer == platform::vbNo) {
+            EXPECT_EQ(text, "old");
+        } else {
+            EXPECT_EQ(messages().back(), "Node export complete");
+            EXPECT_NE(text.find("3DFACE"), std::string::npos) << text.substr(0, 200);
+        }
+    }
+    const std::string ts = dir.write("one.ts", "old");
+    for (const int answer : {platform::vbNo, platform::vbYes}) {
+        SCOPED_TRACE(answer);
+        ui->calls.clear();
+        ui->plan_save_file(chosen(ts));
+        ui->plan_message_answer(platform::vbYes);  // keep the file to add to
+        ui->plan_message_answer(answer);
+        std::int32_t status = -1;
+        EditDataAnswers forms;
+        Module_interpretation::export_interpretation_items(Module_interpretation::kExportNode, group, status);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(messages().size(), 3u);
+        EXPECT_EQ(messages()[1], "That file already exists. Overwrite it?");
+        EXPECT_EQ(messages()[2], "Node export complete");
+        const std::string text = testsupport::TempDir::read(ts);
+        if (answer == platform::vbNo) {
+            EXPECT_EQ(forms.asked, 0);
+            EXPECT_EQ(text, "old");
+        } else {
+            EXPECT_EQ(text.find("old"), std::string::npos);
+            EXPECT_NE(text.find("GOCAD TSurf"), std::string::npos) << text.substr(0, 200);
+        }
+    }
+}
+
 TEST_F(ExportTest, TheCsvExportAsksBeforeReplacingAFileAndWritesOnlyShownItems) {
     ThreeD_Graphic_Item_List& list = OpenGL_display_list::item_list();
     add_feature(3, "A");
@@ -698,6 +775,17 @@ TEST_F(ExportTest, AnItemOfPolylinePointsConvertsToItsRaisedPoints) {
     EXPECT_EQ(world, 0);
     EXPECT_EQ(vertices, 0);
     EXPECT_EQ(triangles, 0);
+    // Records that cannot be read fail the conversion, with the reader's message.
+    itemstest::set_geometry(item, fixtures::stream(1012, {fixtures::code(150).i32(1)}));
+    ui->calls.clear();
+    world = -1;
+    status = 0;
+    Module_interpretation::convert_interpretation_item(5, world, vertices, triangles, status);
+    EXPECT_LT(status, 0);
+    EXPECT_EQ(vertices, 0);
+    EXPECT_EQ(triangles, 0);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind("An error occurred while processing the binary item Line", 0), 0u) << messages()[0];
 }
 
 } // namespace

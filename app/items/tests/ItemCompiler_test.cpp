@@ -155,6 +155,11 @@ Bytes feature_record(std::int32_t type) {
     return fixtures::code(1201).append(b);
 }
 
+// A textured-array record under another of its codes (600 to 602).
+Bytes textured_as(std::int16_t code, const Bytes& record) {
+    return Bytes().i16(code).raw(std::string(record.data().begin() + 2, record.data().end()));
+}
+
 // ---- every record family through the copy -----------------------------------------
 
 TEST_F(CompilerTest, AnIdentityCopyRewritesEveryRecordFamilyByteForByte) {
@@ -300,6 +305,8 @@ TEST_F(CompilerTest, DamagedRecordsStopTheWalkWithTheItemsName) {
         {"a colour table past the data", fixtures::stream(1012, {Bytes().i16(1301).i32(1).i32(100000).i32(1)})},
         {"an image of negative height", fixtures::stream(1012, {fixtures::image_texture(2, -1, {1, 2, 3, 4, 5, 6}, 0, true)})},
         {"a sub-kind out of range", fixtures::stream(1010, {}).i32(40000)},
+        {"a sub-kind past the last kind code", fixtures::code(1010).i32(32767 - 1011 + 1).i16(0)},
+        {"a negative code", fixtures::stream(1012, {fixtures::code(-3)})},
     };
     for (const auto& c : cases) {
         ui->calls.clear();
@@ -434,6 +441,14 @@ TEST_F(CompilerTest, ASubKindRecordNamesTheItemsTypeOnlyWhenCompiling) {
         EXPECT_EQ(result, 0);
         EXPECT_EQ(it.Type, c.type) << c.mode << " " << c.copying;
     }
+    // The last sub-kind names the last kind code; sub-kind 0 names 1011.
+    for (const auto& [sub_kind, type] : {std::pair<std::int32_t, std::int16_t>{32767 - 1011, 32767}, {0, 1011}}) {
+        ThreeD_Graphic_Item& it = item_with(fixtures::code(1010).i32(sub_kind).append(fixtures::colour(1, 0, 0)).i16(0));
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        EXPECT_EQ(result, 0) << sub_kind;
+        EXPECT_EQ(it.Type, type) << sub_kind;
+    }
 }
 
 TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
@@ -447,6 +462,9 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
                                                   fixtures::vertex_array_record(503, six)})},
         {"polygon records", fixtures::stream(1012, {fixtures::polygon_record(403, four),
                                                     fixtures::polygon_record(403, six)})},
+        // Codes 200 and 400, the first of the polygon records, are triangles too.
+        {"polygon records 200 and 400", fixtures::stream(1012, {fixtures::polygon_record(400, four),
+                                                                fixtures::polygon_record(200, six)})},
     };
     for (const auto& c : cases) {
         std::int32_t result = -1;
@@ -479,6 +497,10 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
          fixtures::stream(1012, {fixtures::colour_texture(ramp), fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1),
                                  fixtures::textured_record(kTriangle, {0.125f, 0.25f, 0.75f}, 1)}),
          6, 2, &MeshBuffer::texcoords, 4, 0.25f},
+        {"texture coordinates of the last textured code",
+         fixtures::stream(1012, {fixtures::colour_texture(ramp), textured_as(602, fixtures::textured_record(kTriangle, {0, 0.5f, 1}, 1)),
+                                 textured_as(602, fixtures::textured_record(kTriangle, {0.125f, 0.25f, 0.75f}, 1))}),
+         6, 2, &MeshBuffer::texcoords, 4, 0.25f},
     };
     for (const auto& c : tables) {
         std::int32_t result = -1;
@@ -500,41 +522,167 @@ TEST_F(CompilerTest, GatheringAppendsEveryMeshOnceWithItsIndicesShifted) {
 // its own colour, also where the next colour differs in one channel alone;
 // symbols before the first colour record keep the colour in force.
 TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
+    mainwindow::make_symbol_mesh();
+    // A symbol group of its own kind, one the first symbol opens, and one of
+    // symbols whose value (none) puts them in the group's shared mesh, drawn a
+    // colour's stretch at a time.
+    const struct {
+        std::int16_t kind, code;
+    } groups[] = {{1100, 104}, {1012, 104}, {1100, 114}};
+    for (const auto& [kind, code] : groups) {
+        SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(code));
+        const auto symbol_at = [code = code](float x) {
+            Bytes b = Bytes().i16(code).f32(0.0f).f32(0.0f).f32(1.0f).f64(1.0).f64(2.0).floats({x, 0, 0});
+            if (code == 114) b.f32(-99999.0f);
+            return b;
+        };
+        ThreeD_Graphic_Item& it = item_with(fixtures::stream(
+            kind, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10), fixtures::colour(0, 0, 1), symbol_at(20),
+                   fixtures::colour(0, 1, 1), symbol_at(30)}));
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        ASSERT_GT(it.glNumber, 0);
+
+        std::vector<GLfloat> feedback(1 << 20);
+        const GLint used = feedback_of(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
+        ASSERT_GT(used, 0);
+
+        // Each facet's symbol, by the quarter of the window it lies in, and the
+        // colour it was drawn in.
+        const std::array<std::array<float, 3>, 4> expected{{{0.5f, 0.5f, 0.5f}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}}};
+        std::array<int, 4> facets{};
+        for (std::size_t at = 0; at < static_cast<std::size_t>(used);) {
+            ASSERT_EQ(feedback[at], static_cast<GLfloat>(GL_POLYGON_TOKEN)) << at;
+            const auto corners = static_cast<std::size_t>(feedback[at + 1]);
+            at += 2;
+            for (std::size_t c = 0; c < corners; ++c, at += 7) {
+                const int symbol = static_cast<int>(std::lround(feedback[at] / 100.0 - 0.5));
+                ASSERT_GE(symbol, 0);
+                ASSERT_LT(symbol, 4);
+                if (c == 0) facets[static_cast<std::size_t>(symbol)] += 1;
+                for (std::size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(feedback[at + 3 + k], expected[static_cast<std::size_t>(symbol)][k], 1e-3)
+                        << "symbol " << symbol;
+            }
+        }
+        for (int n : facets) EXPECT_GT(n, 0);
+        delete_item_graphics(it, false);
+    }
+}
+
+// A symbol group drawn in two passes and closed by the end code leaves colour
+// records after it to the walk's own colour: a triangle after the group takes its
+// colour, and the symbols theirs.
+TEST_F(CompilerTest, AColourAfterAClosedSymbolGroupColoursWhatFollows) {
     const auto symbol_at = [](float x) {
         return Bytes().i16(104).f32(0.0f).f32(0.0f).f32(1.0f).f64(1.0).f64(2.0).floats({x, 0, 0});
     };
     mainwindow::make_symbol_mesh();
-    ThreeD_Graphic_Item& it = item_with(fixtures::stream(
-        1100, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10), fixtures::colour(0, 0, 1), symbol_at(20),
-               fixtures::colour(0, 1, 1), symbol_at(30)}));
+    const Mesh far_triangle{{20, 0, 0, 22, 0, 0, 20, 2, 0}, {0, 1, 2}, {0, 0, 1, 0, 0, 1, 0, 0, 1}, {}};
+    Bytes records = fixtures::stream(1100, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10)});
+    records.append(fixtures::colour(0, 1, 0)).append(fixtures::vertex_array_record(503, far_triangle)).i16(0);
+    ThreeD_Graphic_Item& it = item_with(records, 1100);
     std::int32_t result = -1;
     compile_item_list(it, 0, nullptr, result);
     ASSERT_EQ(result, 0);
     ASSERT_GT(it.glNumber, 0);
-
     std::vector<GLfloat> feedback(1 << 20);
     const GLint used = feedback_of(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
     ASSERT_GT(used, 0);
-
-    // Each facet's symbol, by the quarter of the window it lies in, and the
-    // colour it was drawn in.
-    const std::array<std::array<float, 3>, 4> expected{{{0.5f, 0.5f, 0.5f}, {1, 0, 1}, {0, 0, 1}, {0, 1, 1}}};
-    std::array<int, 4> facets{};
+    int triangles = 0, magenta = 0;
     for (std::size_t at = 0; at < static_cast<std::size_t>(used);) {
         ASSERT_EQ(feedback[at], static_cast<GLfloat>(GL_POLYGON_TOKEN)) << at;
         const auto corners = static_cast<std::size_t>(feedback[at + 1]);
         at += 2;
+        const bool far = feedback[at] > 230.0f;  // window x of the triangle's side of the view
         for (std::size_t c = 0; c < corners; ++c, at += 7) {
-            const int symbol = static_cast<int>(std::lround(feedback[at] / 100.0 - 0.5));
-            ASSERT_GE(symbol, 0);
-            ASSERT_LT(symbol, 4);
-            if (c == 0) facets[static_cast<std::size_t>(symbol)] += 1;
-            for (std::size_t k = 0; k < 3; ++k)
-                EXPECT_NEAR(feedback[at + 3 + k], expected[static_cast<std::size_t>(symbol)][k], 1e-3)
-                    << "symbol " << symbol;
+            const std::array<float, 3> colour{feedback[at + 3], feedback[at + 4], feedback[at + 5]};
+            if (far) {
+                EXPECT_NEAR(colour[0], 0.0f, 1e-3);
+                EXPECT_NEAR(colour[1], 1.0f, 1e-3);
+                EXPECT_NEAR(colour[2], 0.0f, 1e-3);
+            }
+            if (c == 0 && !far && colour[0] > 0.99f && colour[1] < 0.01f && colour[2] > 0.99f) ++magenta;
         }
+        if (far) ++triangles;
     }
-    for (int n : facets) EXPECT_GT(n, 0);
+    EXPECT_EQ(triangles, 1);
+    EXPECT_GT(magenta, 0);
+}
+
+// Drawing the model compiles a shown item only while it holds no list (a list
+// name below 1); without lists every shown item is drawn again.
+TEST_F(CompilerTest, DrawingTheModelCompilesOnlyItemsWithoutAList) {
+    const Bytes records = fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)});
+    const std::int32_t names[] = {-1, 0, 1, 2};
+    for (std::int32_t slot = 40; slot < 44; ++slot) {
+        ThreeD_Graphic_Item& it = itemstest::make_item(slot, "Item " + std::to_string(slot), 0);
+        itemstest::set_geometry(it, records);
+    }
+    for (const bool lists : {true, false}) {
+        SCOPED_TRACE(lists);
+        for (std::int32_t slot = 40; slot < 44; ++slot) {
+            item(slot).glNumber = names[slot - 40];
+            item(slot).VertexCount = 0;
+        }
+        {
+            graphics::ScopedDisplayListMode mode(lists ? -1 : 0);
+            process_binary_model_definitions(nullptr, nullptr);
+        }
+        for (std::int32_t slot = 40; slot < 44; ++slot) {
+            const bool compiled = !lists || names[slot - 40] < 1;
+            EXPECT_EQ(item(slot).VertexCount, compiled ? 3 : 0) << slot;
+            if (lists && !compiled) EXPECT_EQ(item(slot).glNumber, names[slot - 40]) << slot;
+        }
+        // The names given stand for no list of this test: nothing may delete them.
+        for (std::int32_t slot = 40; slot < 44; ++slot)
+            if (item(slot).glNumber >= 1 && item(slot).glNumber <= 2) item(slot).glNumber = -1;
+    }
+}
+
+// A modelling node's item keeps the counts its node gave it through a compile;
+// any other item's counts are those of its records.
+TEST_F(CompilerTest, AModellingNodesItemKeepsItsCountsThroughACompile) {
+    for (const std::int16_t type : {2001, 2002, 1012}) {
+        SCOPED_TRACE(type);
+        ThreeD_Graphic_Item& it = item_with(fixtures::stream(type, {fixtures::colour(1, 0, 0)}), type);
+        it.VertexCount = 42;
+        it.FaceCount = 7;
+        it.FaceCorners = 4;
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        const bool node = type != 1012;
+        EXPECT_EQ(it.VertexCount, node ? 42 : 0);
+        EXPECT_EQ(it.FaceCount, node ? 7 : 0);
+        EXPECT_EQ(it.FaceCorners, node ? 4 : 3);
+        delete_item_graphics(it, false);
+    }
+}
+
+// A long item's compile steps its bar through every whole percent once, from the
+// first to the last, and leaves it at 0 and hidden.
+TEST_F(CompilerTest, ALongCompileStepsItsBarThroughEveryPercentOnce) {
+    struct Bar : items::ProgressBar {
+        std::vector<std::int32_t> values;
+        bool visible = false;
+        void set_value(std::int32_t value) override { values.push_back(value); }
+        void set_maximum(std::int32_t) override {}
+        void set_visible(bool shown) override { visible = shown; }
+    } bar;
+    Bytes records = fixtures::code(1012);
+    for (int k = 0; k < 1000; ++k) records.append(fixtures::colour(0.5f, 0.5f, 0.5f));
+    records.i16(0);
+    ThreeD_Graphic_Item& it = item_with(records);
+    std::int32_t result = -1;
+    compile_item_list(it, 0, &bar, result);
+    ASSERT_EQ(result, 0);
+    std::vector<std::int32_t> expected{0};
+    for (std::int32_t p = 1; p <= 100; ++p) expected.push_back(p);
+    expected.push_back(0);
+    EXPECT_EQ(bar.values, expected);
+    EXPECT_FALSE(bar.visible);
 }
 
 // A colour record colours what follows it only where the item's kind lets colour
@@ -560,6 +708,77 @@ TEST_F(CompilerTest, ColourRecordsApplyByTheKindTable) {
         const std::array<float, 3> expected = c.applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
         for (std::size_t corner = 0; corner < 3; ++corner)
             for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(feedback[2 + corner * 7 + 3 + k], expected[k], 1e-3);
+        delete_item_graphics(it, false);
+    }
+    // A later kind record sets the flag again, whichever way the kind before it
+    // had set it.
+    const struct {
+        std::int16_t before, kind;
+    } pairs[] = {{1000, 1013}, {1000, 1014}, {1000, 1030}, {1000, 1040}, {1000, 1050}, {1000, 1060},
+                 {1000, 1080}, {1000, 1081}, {1000, 1090}, {1013, 1000}, {1013, 1001}, {1013, 1011},
+                 {1013, 1012}, {1013, 1020}, {1013, 1070}, {1013, 1110}, {1013, 1120}, {1000, 1015},
+                 {1013, 1015}};
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.kind));
+        const bool applies = c.kind == 1015 ? c.before == 1013 : c.before == 1000;
+        ThreeD_Graphic_Item& it = item_with(
+            fixtures::code(c.before).append(fixtures::stream(
+                c.kind, {fixtures::colour(1, 0, 0), fixtures::vertex_array_record(503, kTriangle)})),
+            c.before);
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        std::vector<GLfloat> feedback(4096);
+        const GLint used = feedback_of(it, 100, 100, {-1, 2, -1, 2, -10, 10}, feedback);
+        ASSERT_GE(used, 2 + 3 * 7);
+        const std::array<float, 3> expected = applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(feedback[2 + 3 + k], expected[k], 1e-3);
+        delete_item_graphics(it, false);
+    }
+}
+
+// The vertices of a textured array: moved and scaled only while the output
+// transform is on, none for a count of 0, and a block shorter than its count
+// refused.
+TEST_F(CompilerTest, TexturedArrayVerticesMoveOnlyUnderTheOutputTransform) {
+    std::vector<float> v{1, 2, 3, 4, 5, 6};
+    transform_vertex_array(2, v);
+    EXPECT_EQ(v, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    OutputTransform& t = output_transform();
+    t.active = -1;
+    t.scale = 2.0;
+    t.offset = {10, 20, 30};
+    transform_vertex_array(0, v);
+    EXPECT_EQ(v, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    transform_vertex_array(1, v);
+    EXPECT_EQ(v, (std::vector<float>{12, 24, 36, 4, 5, 6}));
+    transform_vertex_array(2, v);
+    EXPECT_EQ(v, (std::vector<float>{34, 68, 102, 18, 30, 42}));
+    EXPECT_THROW(transform_vertex_array(3, v), std::out_of_range);
+    EXPECT_EQ(v, (std::vector<float>{34, 68, 102, 18, 30, 42}));
+    t = OutputTransform{};
+}
+
+// An item whose shininess or glow is unset takes its kind's lighting when it is
+// compiled; one with both set keeps them.
+TEST_F(CompilerTest, UnsetLightingTakesTheKindsDefaults) {
+    const LightingDefaults defaults = lighting_defaults_of_type(1012);
+    ASSERT_NE(defaults.shininess, 7.0f);
+    ASSERT_NE(defaults.emissive_intensity, 0.375f);
+    const struct {
+        float shininess, emissive;
+        bool reset;
+    } cases[] = {{-1.0f, 0.375f, true}, {7.0f, -1.0f, true}, {7.0f, 0.375f, false}, {0.0f, 0.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shininess) + " " + std::to_string(c.emissive));
+        ThreeD_Graphic_Item& it = item_with(fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)}));
+        it.shininess = c.shininess;
+        it.EmmissiveIntensity = c.emissive;
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(it.shininess, c.reset ? defaults.shininess : c.shininess);
+        EXPECT_EQ(it.EmmissiveIntensity, c.reset ? defaults.emissive_intensity : c.emissive);
         delete_item_graphics(it, false);
     }
 }

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -939,10 +940,16 @@ TEST_F(AnnotationEditorTest, HandlesTextAndTheFontAnswerTheirCodesAndTheirEvents
         QMouseEvent e(type, QPointF(at), handle->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
         QApplication::sendEvent(handle, &e);
     };
+    const auto handles_before = editor->handle_positions();
     send(QEvent::MouseButtonPress, {3, 4}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(editor->paint.drawing, 0) << "a press on a handle is no press on the canvas";
     send(QEvent::MouseMove, {13, 24}, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, {13, 24}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(editor->handle_positions()[2], (AnnotationCanvas::Point{160, 220}));
+    // The handle's events stay with the handle: the canvas beneath does not take
+    // them as a drag of the whole curve.
+    for (const std::size_t other : {0u, 1u, 3u})
+        EXPECT_EQ(editor->handle_positions()[other], handles_before[other]) << other;
     EXPECT_EQ(editor->imgBezier[2]->pos(), QPoint(160, 220));
     editor->set_annotation_state(7, 0, 0, 0, 0, "");
     EXPECT_FALSE(editor->curve_shown());
@@ -981,6 +988,132 @@ TEST_F(AnnotationEditorTest, HandlesTextAndTheFontAnswerTheirCodesAndTheirEvents
     ASSERT_FALSE(panel(0).empty());
     editor->UpdateStatusBar(0, 0, 0, 0, true);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(panel(k), "") << k;
+}
+
+// The widgets' own events carry their buttons, modifiers and keys to the
+// handlers: Shift, Ctrl and Alt as the handlers' shift codes, the middle button
+// as no left button, keypad Enter as Enter and a key outside the character range
+// as no key; double clicks on the canvas, the text box and the Text tool's button
+// do what those commands do. Sent straight to the widgets, so the pointer stays
+// where it is.
+TEST_F(AnnotationEditorTest, TheWidgetsEventsCarryTheirModifiersButtonsKeysAndDoubleClicks) {
+    const auto send = [](QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                         Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent e(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, modifiers);
+        QApplication::sendEvent(widget, &e);
+    };
+    QWidget* picture = editor->Picture_save;
+    const auto real_drag = [&](QPoint from, QPoint to, Qt::KeyboardModifiers modifiers) {
+        send(picture, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
+        send(picture, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, modifiers);
+        send(picture, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+    };
+    tool(PaintTool::kLine);
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        std::int16_t shift;
+    } cases[] = {{Qt::NoModifier, 0},
+                 {Qt::ShiftModifier, 1},
+                 {Qt::ControlModifier, 2},
+                 {Qt::AltModifier, 4},
+                 {Qt::ShiftModifier | Qt::AltModifier, 5},
+                 {Qt::ShiftModifier | Qt::ControlModifier, 3}};
+    std::map<int, QImage> by_code;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shift);
+        editor->menu_annotate_file_new_Click();
+        drag({{100, 100}, {130, 110}}, c.shift);
+        by_code[c.shift] = canvas();
+        editor->menu_annotate_file_new_Click();
+        real_drag({100, 100}, {130, 110}, c.modifiers);
+        EXPECT_EQ(canvas(), by_code[c.shift]);
+    }
+    // Shift and Ctrl each bend the line their own way; Alt with Shift leaves it.
+    EXPECT_NE(by_code[1], by_code[0]);
+    EXPECT_NE(by_code[2], by_code[0]);
+    EXPECT_NE(by_code[2], by_code[1]);
+    EXPECT_EQ(by_code[5], by_code[0]);
+
+    // The middle button draws nothing; the right one with Shift neither.
+    editor->menu_annotate_file_new_Click();
+    tool(PaintTool::kPencil);
+    for (const Qt::MouseButton button : {Qt::MiddleButton, Qt::RightButton}) {
+        send(picture, QEvent::MouseButtonPress, {50, 50}, button, button, Qt::ShiftModifier);
+        send(picture, QEvent::MouseMove, {90, 80}, Qt::NoButton, button, Qt::ShiftModifier);
+        send(picture, QEvent::MouseButtonRelease, {90, 80}, button, Qt::NoButton, Qt::ShiftModifier);
+        EXPECT_EQ(canvas(), still) << button;
+        EXPECT_EQ(editor->ring.position, 0) << button;
+    }
+
+    // A move with no button shows where the pointer is over the picture.
+    send(picture, QEvent::MouseMove, {37, 52}, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(panel(1), "37,52");
+
+    // A curve: an arrow key released on the canvas leaves it open, keypad Enter
+    // finishes it.
+    tool(PaintTool::kCurve);
+    click(200, 150);
+    ASSERT_TRUE(editor->curve_shown());
+    QKeyEvent left(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(picture, &left);
+    EXPECT_TRUE(editor->curve_shown());
+    QKeyEvent keypad_enter(QEvent::KeyRelease, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::sendEvent(picture, &keypad_enter);
+    EXPECT_FALSE(editor->curve_shown());
+    EXPECT_EQ(editor->ring.position, 1);
+
+    // A polygon closed by a double click on the canvas.
+    tool(PaintTool::kPolygon);
+    click(50, 50);
+    click(120, 50);
+    click(90, 110);
+    ASSERT_NE(editor->paint.polygon_open, 0);
+    send(picture, QEvent::MouseButtonDblClick, {90, 110}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_EQ(editor->paint.polygon_open, 0);
+    EXPECT_EQ(editor->ring.position, 2);
+
+    // Text committed by a double click in its box.
+    tool(PaintTool::kText);
+    click(60, 200);
+    ASSERT_TRUE(editor->text_box_shown());
+    // The box shows what it holds.
+    editor->txtText->clear();
+    const QImage empty_box = editor->txtText->grab().toImage();
+    editor->txtText->setText("Note");
+    EXPECT_NE(editor->txtText->grab().toImage(), empty_box);
+    send(editor->txtText, QEvent::MouseButtonDblClick, {2, 2}, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(editor->text_box_shown());
+    EXPECT_EQ(editor->ring.position, 3);
+
+    // A double click on the Text tool's button opens the font dialog.
+    platform::FontDialogResult font;
+    font.accepted = true;
+    font.font = {"DejaVu Serif", 12.0, false, false, false, false};
+    font.colour = kRed;
+    ui->plan_font(font);
+    send(editor->optTools[PaintTool::kText], QEvent::MouseButtonDblClick, {3, 3}, Qt::LeftButton, Qt::LeftButton,
+         Qt::NoModifier);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::ChooseFont).size(), 1u);
+    EXPECT_EQ(editor->canvas.font.family(), "DejaVu Serif");
+}
+
+// Code 20 asks for the fill colour; a code that cannot open the editor does
+// nothing else, and leaves the palette as it was.
+TEST_F(AnnotationEditorTest, TheFillColourCodeAndACodeThatCannotOpenTheEditor) {
+    ui->plan_colour({true, 0x808000, {}});
+    editor->set_annotation_state(20, 0, 0, 0, 0, "");
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::ChooseColour).size(), 1u);
+    EXPECT_EQ(editor->fill_colour(), 0x808000u);
+
+    editor->annotation_active = false;
+    editor->open_editor = [this] { ++openings; };  // the view cannot give a still
+    const std::int32_t tool_before = editor->paint.tool;
+    editor->set_annotation_state(1, PaintTool::kRectangle, 0, 0, 0, "");
+    EXPECT_EQ(openings, 1);
+    EXPECT_FALSE(editor->annotation_active);
+    EXPECT_EQ(editor->paint.tool, tool_before);
+    EXPECT_TRUE(editor->Frame_Tools->isEnabled());
+    EXPECT_TRUE(editor->Frame_Color->isEnabled());
 }
 
 class AnnotationSaveTest : public AnnotationEditorTest {

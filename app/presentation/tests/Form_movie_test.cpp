@@ -641,6 +641,8 @@ TEST_F(FormMovieTest, TheListCommandsEditSortAndSpreadTheEvents) {
     movie->Command_cancel_event->click();
     movie->Grid_movie_DblClick(9);
     EXPECT_FALSE(movie->Frame_event->isVisible());
+    movie->Grid_movie_DblClick(0);  // the header row
+    EXPECT_FALSE(movie->Frame_event->isVisible());
     // A longer event 2 moves 3 and 4 later.
     movie->Grid_movie_DblClick(2);
     type(movie->Text_duration, "8");
@@ -665,10 +667,13 @@ TEST_F(FormMovieTest, TheListCommandsEditSortAndSpreadTheEvents) {
     movie->mnuEdit_Click(1);
     EXPECT_EQ(descriptions(), (std::vector<std::string>{"Pause", "E2", "E1", "E3", "E4"}));
     EXPECT_EQ(cell(1, 1), "0.0");
-    // Delete on the blank row after the last event does nothing.
-    movie->current_event_index = 6;
-    movie->mnuEdit_Click(1);
-    EXPECT_EQ(Module_movie::state().movie_event_count, 5);
+    // Delete on the blank row after the last event, or on the header row, does
+    // nothing; nor does Insert below that blank row.
+    for (const auto& [row, command] : std::vector<std::pair<int, int>>{{6, 1}, {0, 1}, {7, 4}, {0, 4}}) {
+        movie->current_event_index = row;
+        movie->mnuEdit_Click(command);
+        EXPECT_EQ(descriptions(), (std::vector<std::string>{"Pause", "E2", "E1", "E3", "E4"})) << row << " " << command;
+    }
     // Overlapping view events are moved apart; an item event stays.
     auto& ev = Module_movie::state().movie_events;
     ev[2].StartTime = 2;
@@ -707,6 +712,11 @@ TEST_F(FormMovieTest, UseEventViewpointTakesOnlyAnExistingEventsView) {
     const float scale = ev[0].View.scale, pan = ev[0].View.PanX;
     const std::array<double, 4> rotation = ev[0].Rotation;
     ASSERT_NE(scale, 4.0f);
+    // Event 1 now differs from its edit: a refused answer must take neither.
+    ev[1].View.scale = scale + 1.0f;
+    ev[1].View.PanX = pan + 1.0f;
+    ev[1].Rotation = {0.6, 0, 0, 0.8};
+    ASSERT_NE(ev[1].Rotation, rotation);
     for (const std::optional<std::string>& answer :
          std::vector<std::optional<std::string>>{std::string("0"), std::string(""), std::string("3"),
                                                  std::string("abc"), std::nullopt}) {
@@ -739,10 +749,14 @@ TEST_F(FormMovieTest, UseEventViewpointTakesOnlyAnExistingEventsView) {
     }
     type(movie->Text_ViewerX[1], "-7.5");
     EXPECT_EQ(ev[0].View.PanY, -7.5f);
+    type(movie->Text_ViewerX[2], "12.25");
+    EXPECT_EQ(ev[0].View.PanZ, 12.25f);
     type(movie->Text_ViewerX[2], "x");
     type(movie->Text_ViewerX[0], "3");
     EXPECT_EQ(ev[0].View.PanX, 3.0f);
     EXPECT_EQ(ev[0].View.PanY, -7.5f);
+    EXPECT_EQ(ev[0].View.PanZ, 12.25f);
+    EXPECT_FLOAT_EQ(ev[0].View.scale, 2.5f);
 
     // The viewpoint's rotation is shown in the form chosen, with its labels; the
     // event rotation's labels keep their own form.
@@ -796,13 +810,69 @@ TEST_F(FormMovieTest, ReadViewpointTakesAViewpointFileAndRefusesABadOne) {
     };
     const std::vector<Bad> bad{{"no marker", "1\r\n2\r\n"},
                                {"marker last", "x\r\n[3D Model Definitions]\r\n"},
-                               {"scale 0", "[3D Model Definitions]\r\n100 100\r\n0\r\n1 0 0 0\r\n0 0 0 1\r\n"}};
+                               {"scale 0", "[3D Model Definitions]\r\n100 100\r\n0\r\n1 0 0 0\r\n0 0 0 1\r\n"},
+                               {"scale without an inverse",
+                                "[3D Model Definitions]\r\n100 100\r\n1e-320\r\n1 0 0 0\r\n0 0 0 1\r\n"}};
     for (const Bad& c : bad) {
         ui->plan_open_file({true, folder.write("bad.vpt", c.text), 1});
         movie->Command_define_viewpoint[2]->click();
         EXPECT_EQ(ui->messages().back(), "The specified file did not have the correct format") << c.name;
         EXPECT_NEAR(Module_movie::state().movie_events[0].View.scale, 2.0f, 1e-4) << c.name;
     }
+    // A cancelled dialog, or a file gone by the time it is read, changes nothing
+    // and says nothing.
+    for (const std::string& name : {vpt, folder.file("gone.vpt")}) {
+        const std::size_t before = ui->messages().size();
+        ui->plan_open_file({name == vpt ? false : true, name, 1});
+        Module_movie::state().movie_events[0].View.scale = 5.0f;
+        movie->Command_define_viewpoint[2]->click();
+        EXPECT_EQ(ui->messages().size(), before) << name;
+        EXPECT_EQ(Module_movie::state().movie_events[0].View.scale, 5.0f) << name;
+    }
+}
+
+// The list grows past the rows the grid starts with, its last event shown in the
+// last row; sorting a list of one event, or of none, leaves it as it is.
+TEST_F(FormMovieTest, ALongListFillsTheGridToItsLastEventAndAShortOneSortsToItself) {
+    const int rows = movie->Grid_movie->rowCount();
+    auto& ev = Module_movie::state().movie_events;
+    // The header, the events and the blank row after them: a list whose blank row
+    // is the first past the grid's rows, and one well past them.
+    for (const int n : {rows - 1, rows + 3}) {
+        SCOPED_TRACE(n);
+        ev.resize(static_cast<std::size_t>(n) + 1);
+        for (int k = 1; k <= n; ++k) {
+            ev[static_cast<std::size_t>(k)].Description = "E" + std::to_string(k);
+            ev[static_cast<std::size_t>(k)].Mode = Module_movie::kPause;
+            ev[static_cast<std::size_t>(k)].StartTime = static_cast<float>(k - 1);
+            ev[static_cast<std::size_t>(k)].EndTime = static_cast<float>(k);
+            ev[static_cast<std::size_t>(k)].Duration = 1.0f;
+        }
+        Module_movie::state().movie_event_count = n;
+        movie->menu_sort_list_Click();
+        ASSERT_EQ(movie->Grid_movie->rowCount(), n + 2);
+        EXPECT_EQ(cell(n, 0), std::to_string(n));
+        EXPECT_EQ(cell(n, 4), "E" + std::to_string(n));
+        EXPECT_EQ(cell(n, 1), std::to_string(n - 1) + ".0");
+        EXPECT_EQ(cell(n + 1, 0), std::to_string(n + 1));
+        EXPECT_EQ(cell(n + 1, 4), "");
+    }
+
+    // One event, placed late: its times are worked out, nothing else moves.
+    movie->menu_clear_list_Click();
+    ev[1].Description = "Only";
+    ev[1].StartTime = 7.0f;
+    ev[1].Duration = 2.0f;
+    ev[1].EndTime = 0.0f;
+    Module_movie::state().movie_event_count = 1;
+    movie->menu_sort_list_Click();
+    EXPECT_EQ(Module_movie::state().movie_event_count, 1);
+    EXPECT_EQ(ev[1].Description, "Only");
+    EXPECT_EQ(ev[1].StartTime, 0.0f);
+    EXPECT_EQ(ev[1].EndTime, 2.0f);
+    Module_movie::state().movie_event_count = -1;
+    movie->menu_sort_list_Click();
+    EXPECT_EQ(Module_movie::state().movie_event_count, 0);
 }
 
 TEST_F(FormMovieTest, PlayingAndStoppingPutsThePictureBackAsItWas) {
@@ -925,6 +995,17 @@ TEST_F(FormMovieTest, ChoicesBeyondTheirListsAreShownAtTheNearestEnd) {
         EXPECT_EQ(b.Param[3], static_cast<float>(c.shown[1]));
         EXPECT_EQ(b.Param[4], static_cast<float>(c.shown[2]));
         EXPECT_EQ(b.Param[7], static_cast<float>(c.shown[3]));
+        movie->Command_cancel_event->click();
+    }
+    // The kind: a pause is the list's first entry, a clipping event its last, and a
+    // kind past either end is shown at that end.
+    for (const auto& [mode, shown] : std::vector<std::pair<std::int32_t, int>>{
+             {-2, Module_movie::kPause}, {Module_movie::kPause, Module_movie::kPause},
+             {Module_movie::kTranslate, Module_movie::kTranslate},
+             {Module_movie::kClippingPlane, Module_movie::kClippingPlane}, {9, Module_movie::kClippingPlane}}) {
+        ev[1].Mode = mode;
+        movie->Grid_movie_DblClick(1);
+        EXPECT_EQ(movie->Combo_event->currentIndex(), shown) << mode;
         movie->Command_cancel_event->click();
     }
 }
@@ -1157,16 +1238,20 @@ TEST_F(FormMovieTest, RemovingOverlapsOrdersTheEventsByStartThenEnd) {
         ev[static_cast<std::size_t>(k)].EndTime = end;
         ev[static_cast<std::size_t>(k)].Duration = end - start;
     };
-    // As a file may give them: out of order, two starting together.
+    // As a file may give them: out of order, two starting together, listed either
+    // way round.
     ev.resize(5);
-    set(1, "late", Module_movie::kPause, 4, 9);
-    set(2, "long", Module_movie::kRotate, 0, 3);
-    set(3, "item", Module_movie::kModifyItem, 1, 4);
-    set(4, "short", Module_movie::kTranslate, 0, 2);
-    Module_movie::state().movie_event_count = 4;
-    movie->menu_remove_overlaps_Click();
-    EXPECT_EQ(ui->messages().back(), "Removal complete");
-    EXPECT_EQ(descriptions(), (std::vector<std::string>{"short", "long", "item", "late"}));
+    for (const bool short_first : {false, true}) {
+        SCOPED_TRACE(short_first);
+        set(1, "late", Module_movie::kPause, 4, 9);
+        set(short_first ? 4 : 2, "long", Module_movie::kRotate, 0, 3);
+        set(3, "item", Module_movie::kModifyItem, 1, 4);
+        set(short_first ? 2 : 4, "short", Module_movie::kTranslate, 0, 2);
+        Module_movie::state().movie_event_count = 4;
+        movie->menu_remove_overlaps_Click();
+        EXPECT_EQ(ui->messages().back(), "Removal complete");
+        EXPECT_EQ(descriptions(), (std::vector<std::string>{"short", "long", "item", "late"}));
+    }
 
     // One view event among item events: left as it is.
     set(1, "late", Module_movie::kModifyItem, 4, 9);
@@ -1275,6 +1360,20 @@ TEST_F(FormMovieTest, SavingOverAFileAsksFirstAndAFailedOpenKeepsTheMoviesName) 
     EXPECT_EQ(again[2].file.initial_name, "old.3dm");
     EXPECT_EQ(fs::path(again[2].file.initial_folder), folder.path());
 
+    // A file that cannot be made is reported and leaves the movie's name alone.
+    ui->plan_save_file({true, folder.file("no such folder/new.3dm"), 1});
+    movie->menu_file_save->trigger();
+    EXPECT_EQ(ui->messages().back().rfind("An error occurred while writing the movie file : ", 0), 0u)
+        << ui->messages().back();
+    EXPECT_EQ(Module_movie::state().movie_file_name, path);
+    EXPECT_EQ(movie->windowTitle(), "Movie : old.3dm");
+    // A movie without its initial viewpoint is refused before a file is asked for.
+    Module_movie::state().movie_initial_view.scale = 0.0f;
+    const std::size_t asked = ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size();
+    movie->menu_file_save->trigger();
+    EXPECT_EQ(ui->messages().back(), "You have not defined the initial viewpoint yet");
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size(), asked);
+
     const std::string bad = folder.write("bad.3dm", "not a movie\r\n");
     ui->plan_open_file({true, bad, 1});
     const std::size_t before = ui->messages().size();
@@ -1312,6 +1411,22 @@ TEST_F(FormMovieTest, EachKindsPanelSpansTheEditingPanelBelowTheFields) {
         EXPECT_TRUE(movie->Frame_event->rect().contains(c.frame->geometry()));
         movie->Command_cancel_event->click();
     }
+    // In a window with room to spare each part keeps to its own height: the room
+    // left stays below it. Every kind's part takes the same place below the fields.
+    movie->resize(760, 1100);
+    std::vector<int> tops;
+    for (const Case& c : {Case{Module_movie::kRotate, movie->Frame_rotation}, Case{Module_movie::kTranslate, movie->Frame_viewpoint},
+                          Case{Module_movie::kModifyItem, movie->Frame_item},
+                          Case{Module_movie::kClippingPlane, movie->Frame_clipping}}) {
+        SCOPED_TRACE(c.mode);
+        begin_event(1, "Kind", c.mode, "0", "2");
+        QApplication::processEvents();
+        ASSERT_TRUE(c.frame->isVisible());
+        EXPECT_LT(c.frame->geometry().bottom(), movie->Frame_event->height() - 200);
+        tops.push_back(c.frame->y());
+        movie->Command_cancel_event->click();
+    }
+    EXPECT_EQ(tops, std::vector<int>(tops.size(), tops.front()));
 }
 
 // When the Movie Maker takes the focus the main window's animation and its
