@@ -193,7 +193,7 @@ TEST(ConvolutionDesignTest, EveryCodeDesignsTheResponseOfItsOwnKernel)
         {105, transforms::fft_continuation_remainder}, {111, transforms::fft_integration},
         {110, unit},
     };
-    const int32_t n = 7, m = 4;
+    constexpr int32_t n = 7, m = 4;
     for (const auto& [code, kernel] : symmetric) {
         SCOPED_TRACE(code);
         Design d = design(code);
@@ -225,7 +225,7 @@ TEST(ConvolutionDesignTest, EveryCodeDesignsTheResponseOfItsOwnKernel)
         {312, transforms::fft_rtp_derivative},      {313, transforms::fft_rtp_derivative_y},
         {314, transforms::fft_rtp_direction},
     };
-    const auto check = [n](const std::vector<float>& w, const std::function<std::complex<double>(double, double)>& want) {
+    const auto check = [](const std::vector<float>& w, const std::function<std::complex<double>(double, double)>& want) {
         const int h = (n - 1) / 2;
         double scale = 0.0;
         for (int b = 0; b < n; ++b)
@@ -246,9 +246,10 @@ TEST(ConvolutionDesignTest, EveryCodeDesignsTheResponseOfItsOwnKernel)
                 EXPECT_NEAR(sum.imag(), expected.imag(), 1e-4 * scale) << a << ',' << b;
             }
     };
-    for (const auto& [code, kernel] : asymmetric) {
-        SCOPED_TRACE(code);
-        Design d = design(code);
+    for (const auto& entry : asymmetric) {
+        const Complex kernel = entry.second;
+        SCOPED_TRACE(entry.first);
+        Design d = design(entry.first);
         const auto w = d.run(n, n);
         ASSERT_EQ(d.status, 0);
         const TrsParameterBlock r = transforms::filter_record();
@@ -285,9 +286,10 @@ TEST(ConvolutionDesignTest, EveryCodeDesignsTheResponseOfItsOwnKernel)
         {217, transforms::fft_apparent_susceptibility},
     };
     const TrsParameterBlock saved = transforms::filter_record();
-    for (const auto& [code, kernel] : direct) {
-        SCOPED_TRACE(code);
-        Design d = design(code);
+    for (const auto& entry : direct) {
+        const Complex kernel = entry.second;
+        SCOPED_TRACE(entry.first);
+        Design d = design(entry.first);
         d.run(1, 1);
         TrsParameterBlock& block = transforms::filter_record();
         block.p(5) = 2.0f;

@@ -683,6 +683,48 @@ TEST_F(InterpretationTest, EachLayoutLevelOfABlockListReadsItsOwnLines) {
     }
 }
 
+// At level 6 a cylinder reads its widths, shell and end thicknesses and mesh
+// controls from the position line, keeps its Width from the attitude line and
+// moves half its Length back along the strike; a sheet exchanges its Width and
+// Depth. An along-strike offset moves either along the strike.
+TEST_F(InterpretationTest, ALevelSixCylinderAndSheetWithAnAlongStrikeOffset) {
+    std::string text = "Plate model\n";
+    for (int i = 0; i < 10; ++i) text += "skip\n";
+    text += "2 6 500\n";
+    text += "16 0 0\nGranite\nspare\nP 1000 2000 -50 a b c d e f 40 30 2.5 1.5 16 8 25\n45 60 10 200\n"
+            "300\n20\n7 0 0 9 12\n0.5 1 2 3 2.9\n";
+    text += "1 0 0\nGranite\nspare\nP 1000 2000 -50\n30 70 10 200\n300\n20\n7 0 0 9 0\n0.5 1 2 3 2.9\n";
+    ASSERT_EQ(read_text("six.ans", text), 0);
+    const InterpretationFeature cylinder = feature_of(item_at_path("six\\Body 1"));
+    EXPECT_EQ(cylinder.FeatureType, 6);
+    EXPECT_EQ(cylinder.Description, "cylinder");
+    EXPECT_DOUBLE_EQ(cylinder.Width, 40.0);
+    EXPECT_DOUBLE_EQ(cylinder.Depth, 30.0);
+    EXPECT_FLOAT_EQ(cylinder.shellThickness, 2.5f);
+    EXPECT_FLOAT_EQ(cylinder.endThickness, 1.5f);
+    EXPECT_EQ(cylinder.numSectors, 16);
+    EXPECT_EQ(cylinder.numSegments, 8);
+    EXPECT_FLOAT_EQ(cylinder.maxTriangleSize, 25.0f);
+    EXPECT_DOUBLE_EQ(cylinder.Length, 300.0);
+    EXPECT_FLOAT_EQ(cylinder.Plunge, 7.0f);
+    {
+        const float a = static_cast<float>(45 * 0.017453292);
+        const float c = std::cos(a), s = std::sin(a);
+        EXPECT_NEAR(cylinder.East, 1000.0 + c * 40.0 / 2 - s * 300.0 / 2 + s * 20.0, 1e-6);
+        EXPECT_NEAR(cylinder.North, 2000.0 - s * 40.0 / 2 - c * 300.0 / 2 + c * 20.0, 1e-6);
+    }
+    const InterpretationFeature sheet = feature_of(item_at_path("six\\Body 2"));
+    EXPECT_EQ(sheet.Description, "thin sheet");
+    EXPECT_DOUBLE_EQ(sheet.Width, 200.0);
+    EXPECT_DOUBLE_EQ(sheet.Depth, 10.0);
+    {
+        const float a = static_cast<float>(30 * 0.017453292);
+        const float c = std::cos(a), s = std::sin(a);
+        EXPECT_NEAR(sheet.East, 1000.0 + c * 10.0 / 2 + s * 20.0, 1e-6);
+        EXPECT_NEAR(sheet.North, 2000.0 - s * 10.0 / 2 + c * 20.0, 1e-6);
+    }
+}
+
 TEST_F(InterpretationTest, ACancelledOrBadStrikeLengthEndsThePlateListWithNothingMade) {
     for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>("abc")}) {
         ui->plan_input(answer);

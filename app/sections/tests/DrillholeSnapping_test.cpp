@@ -129,6 +129,18 @@ TEST(DrillholeSnappingTest, GenerationTakesTheFirstAndLastMatchingIntervalsOfEac
     }
 }
 
+// A hole whose only match is its last sample (which ends no interval) gives no
+// top, and the search does not run on into the next hole's samples.
+TEST(DrillholeSnappingTest, GenerationLooksOnlyAtTheHolesOwnIntervals) {
+    const auto set = snaptest::make_set(
+        {{"DH1", 0, 0, 100, {0, 10, 20}, {0, 0, 12}}, {"DH2", 500, 0, 100, {0, 10}, {12, 12}}});
+    sections::DigitisedPointSet tops;
+    EXPECT_EQ(sections::generate_intercepts(tops, set, field_options(1), 1.0, model_only), 1);
+    ASSERT_EQ(tops.point_count(), 1);
+    EXPECT_EQ(tops.hole_index[1], 2);
+    EXPECT_EQ(tops.points[1][0], 500.0);
+}
+
 TEST(DrillholeSnappingTest, WithoutTheFieldThePointLiesOnTheIntervalAtThePickedCoordinate) {
     const auto set = snaptest::make_set({worked_hole()});
     DigitisingState o;
