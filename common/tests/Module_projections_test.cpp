@@ -344,9 +344,11 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         EXPECT_FALSE(fs::exists(dir.file(std::string(name) + ".out.bmp"))) << name;
     }
     // The PNG and the TGAs are refused before the image library makes room
-    // for their pixels.
+    // for their pixels; samples that make no picture are said as such.
     const auto& said = ui->messages();
-    for (const char* words : {"huge.png is too short to hold the 20000 x 20000 pixels its header declares",
+    for (const char* words : {"float.tif holds 32-bit samples that cannot be shown as colours",
+                              "deep.tif holds 16-bit samples that cannot be shown as colours",
+                              "huge.png is too short to hold the 20000 x 20000 pixels its header declares",
                               "long-id.tga is too short to hold the 2 x 2 pixels its header declares",
                               "cut.tga is too short to hold the 2 x 2 pixels its header declares",
                               "wide.tga is too short to hold the 40000 x 2 pixels its header declares",
