@@ -407,11 +407,42 @@ TEST_F(EpsgDialog, MapInfoClauseValuesFollowTheProjectionType) {
     r.datum_code = 0;
     QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
     EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,0, 7, 147, -12, 0.75, 500000, 9000000");
+    // A code of 1 is looked up (MapInfo knows no such datum: 0), not given as it stands.
+    r.datum_code = 1;
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,0, 7, 147, -12, 0.75, 500000, 9000000");
     r.length_unit_index = 0;
     r.false_easting = 1000;
     QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
     EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,0, 7, 147, -12, 0.75, 1000, 9000000");
     EXPECT_TRUE(ui_->calls.empty());
+}
+
+// A bound of no value (the registry's Null) leaves its box empty; the bounds
+// beside it are still shown.
+TEST_F(EpsgDialog, ABoundOfNoValueLeavesItsBoxEmpty) {
+    auto& defs = coordsys_state().registry.epsg_definitions;
+    Dialog d;
+    d.Text_lookup_EPSG_code->setText("28355");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    ASSERT_EQ(d.Text_EPSG_code->text(), "28355");
+    const EPSGProjectedCRS& r = defs.projected_crs[static_cast<size_t>(coordsys_state().current_epsg_crs)];
+    ASSERT_GT(r.extent_index, 0);
+    EPSGExtent& e = defs.extents[static_cast<size_t>(r.extent_index)];
+    const EPSGExtent kept = e;
+    QLineEdit* const boxes[] = {d.Text_longitude_min, d.Text_longitude_max, d.Text_latitude_min, d.Text_latitude_max};
+    double* const bounds[] = {&e.west_bound_lon, &e.east_bound_lon, &e.south_bound_lat, &e.north_bound_lat};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        e = kept;
+        *bounds[k] = -1e32;
+        // Shown again through its group's list.
+        d.Combo_EPSG_group_list->setCurrentIndex(-1);
+        d.Text_lookup_EPSG_code->setText("28355");
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        for (int b = 0; b < 4; ++b) EXPECT_EQ(boxes[b]->text().isEmpty(), b == k) << b;
+        EXPECT_FALSE(d.Text_EPSG_area_of_use->text().isEmpty());
+    }
 }
 
 // A CRS of the registry without a method shows its code and datum side but no
