@@ -243,6 +243,28 @@ TEST(LoadRasterImage, PictureKindsKeepTheirColours) {
             EXPECT_EQ(pic.palette[1], c.other);
         }
     }
+    // A run-length BMP is far smaller than its pixels: only an uncompressed one
+    // must hold every row. 64 x 64 pixels of 8 bits, two palette entries, each
+    // row one run of 64 pixels of entry 1 and the first pixel of the top row
+    // entry 0.
+    std::string rle;
+    const auto le = [&rle](uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) rle += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    const uint32_t data = 64 * 4 + 2;  // 63 rows of a run and an end of line, the top row of two runs, the end
+    rle += "BM";
+    le(62 + data, 4), le(0, 4), le(62, 4);
+    le(40, 4), le(64, 4), le(64, 4), le(1, 2), le(8, 2), le(1, 4), le(data, 4), le(0, 4), le(0, 4), le(2, 4), le(0, 4);
+    le(0x00FF0000, 4), le(0x000000FF, 4);  // entry 0 red, entry 1 blue (B, G, R, 0)
+    for (int row = 0; row < 63; ++row) rle += std::string("\x40\x01\x00\x00", 4);
+    rle += std::string("\x01\x00\x3F\x01\x00\x01", 6);
+    ASSERT_EQ(rle.size(), 62u + data);
+    dir.write("rle.bmp", rle);
+    const auto [status, pic] = load_whole(dir.file("rle.bmp"));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(pic.picture.size(), QSize(64, 64));
+    EXPECT_EQ(pic.picture.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(pic.picture.pixel(63, 63), qRgb(0, 0, 255));
     EXPECT_TRUE(ui->messages().empty());
 }
 
