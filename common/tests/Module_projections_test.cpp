@@ -304,6 +304,20 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     // A whole BMP one byte short, and one whose pixels start past 64 KB.
     const std::string bmp = testsupport::TempDir::read(dir.file("c.bmp"));
     dir.write("short.bmp", bmp.substr(0, bmp.size() - 1));
+    // An 8-bit BMP of 256 palette entries: its pixels start at byte 1078 (the
+    // offset's second byte counts). Whole it is read; one byte short, refused.
+    QImage indexed(64, 64, QImage::Format_Indexed8);
+    QList<QRgb> ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[i] = qRgb(i, 255 - i, 7);
+    indexed.setColorTable(ramp);
+    indexed.fill(200);
+    ASSERT_TRUE(indexed.save(QString::fromStdString(dir.file("p256.bmp"))));
+    const std::string p256 = testsupport::TempDir::read(dir.file("p256.bmp"));
+    ASSERT_EQ(p256.substr(10, 4), std::string("\x36\x04\x00\x00", 4));
+    const Loaded whole_p256 = load_whole(dir.file("p256.bmp"));
+    ASSERT_EQ(whole_p256.status, 0);
+    EXPECT_EQ(whole_p256.pic.picture.pixel(5, 5), qRgb(200, 55, 7));
+    dir.write("p256-short.bmp", p256.substr(0, p256.size() - 1));
     std::string far = bmp;
     far[12] = '\x01';
     dir.write("far.bmp", far);
@@ -354,7 +368,7 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot Float32 -burn 1.5 '" + dir.file("float.tif") + "'");
     run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot UInt16 -burn 300 '" + dir.file("deep.tif") + "'");
     for (const char* name : {"float.tif", "deep.tif", "huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
-                             "grey-alpha.png", "rows.png", "short.bmp", "far.bmp"}) {
+                             "grey-alpha.png", "rows.png", "short.bmp", "far.bmp", "p256-short.bmp"}) {
         Module_image_defs_Kestrin::RasterRegistration reg;
         Module_image_utils::RasterPicture pic;
         int32_t w = 0, h = 0;
@@ -377,10 +391,43 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
                               "grey-alpha.png is too short to hold the 200 x 200 pixels its header declares",
                               "rows.png is too short to hold the 100 x 270 pixels its header declares",
                               "short.bmp is shorter than the 64 x 64 pixels its header declares",
-                              "far.bmp is shorter than the 64 x 64 pixels its header declares"})
+                              "far.bmp is shorter than the 64 x 64 pixels its header declares",
+                              "p256-short.bmp is shorter than the 64 x 64 pixels its header declares"})
         EXPECT_TRUE(std::any_of(said.begin(), said.end(),
                                 [&](const std::string& m) { return m.find(words) != std::string::npos; }))
             << words << "\n" << ::testing::PrintToString(said);
+}
+
+// PNGs whose rows deflate near the largest ratio deflate allows are read
+// whole: the size check counts one byte a pixel for grey and two for grey and
+// alpha (1000 x 1000 zero pixels, each file about a thousandth of its rows).
+TEST(LoadRasterImage, PngsDeflatedNearTheLargestRatioAreRead) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    ASSERT_TRUE(oracle::run_python(dir, R"(
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+for name, colour_type, channels in (('grey.png', 0, 1), ('grey-alpha.png', 4, 2)):
+    rows = b''.join(b'\x00' + bytes(1000 * channels) for _ in range(1000))
+    with open(sys.argv[1] + '/' + name, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1000, 1000, 8, colour_type, 0, 0, 0))
+                + chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))
+)", dir.path().string()));
+    const struct {
+        const char* name;
+        uint64_t bytes_per_pixel;
+    } cases[] = {{"grey.png", 1}, {"grey-alpha.png", 2}};
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        SCOPED_TRACE(name);
+        // Deflated so far that a count of one byte more a pixel would refuse it.
+        ASSERT_LT(fs::file_size(dir.file(name)) * 1032, 1000u * 1000u * (c.bytes_per_pixel + 1));
+        const Loaded loaded = load_whole(dir.file(name));
+        ASSERT_EQ(loaded.status, 0);
+        EXPECT_EQ(loaded.pic.picture.size(), QSize(1000, 1000));
+    }
+    EXPECT_TRUE(ui->messages().empty()) << ::testing::PrintToString(ui->messages());
 }
 
 // ---- locator picture ----------------------------------------------------------------------------
