@@ -351,6 +351,24 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         return t + std::string("\xFF\x00\x00\x00\x00\xFF", 6) + pixels;
     };
     dir.write("mapped.tga", mapped(1, std::string("\x00\x01\x01\x01", 4)));
+    // Its colour map counts against the file: three pixel bytes after it are
+    // one short.
+    dir.write("cut-mapped.tga", mapped(1, std::string("\x00\x01\x01", 3)));
+    // A colour map of 256 entries (its length's second byte counts), blue but
+    // for entry 255, red; the pixels, stored whole, entries 255, 0, 0, 0.
+    std::string map256 = tga(1, 0, "");
+    map256[1] = 1;
+    map256[6] = 1;
+    map256[7] = 24;
+    map256[16] = 8;
+    for (int k = 0; k < 255; ++k) map256 += std::string("\xFF\x00\x00", 3);
+    map256 += std::string("\x00\x00\xFF", 3) + std::string("\xFF\x00\x00\x00", 4);
+    dir.write("mapped256.tga", map256);
+    const Loaded map256_loaded = load_whole(dir.file("mapped256.tga"));
+    ASSERT_EQ(map256_loaded.status, 0);
+    ASSERT_EQ(map256_loaded.pic.picture.size(), QSize(2, 2));
+    EXPECT_EQ(map256_loaded.pic.picture.pixel(0, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(map256_loaded.pic.picture.pixel(1, 1), qRgb(0, 0, 255));
     dir.write("mapped-run.tga", mapped(9, "\x83\x01"));
     dir.write("whole.tga", tga(2, 3, whole_pixels));
     dir.write("run.tga", tga(10, 3, one_run));
@@ -368,7 +386,7 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot Float32 -burn 1.5 '" + dir.file("float.tif") + "'");
     run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot UInt16 -burn 300 '" + dir.file("deep.tif") + "'");
     for (const char* name : {"float.tif", "deep.tif", "huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
-                             "grey-alpha.png", "rows.png", "short.bmp", "far.bmp", "p256-short.bmp"}) {
+                             "grey-alpha.png", "rows.png", "short.bmp", "far.bmp", "p256-short.bmp", "cut-mapped.tga"}) {
         Module_image_defs_Kestrin::RasterRegistration reg;
         Module_image_utils::RasterPicture pic;
         int32_t w = 0, h = 0;
@@ -387,6 +405,7 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
                               "huge.png is too short to hold the 20000 x 20000 pixels its header declares",
                               "long-id.tga is too short to hold the 2 x 2 pixels its header declares",
                               "cut.tga is too short to hold the 2 x 2 pixels its header declares",
+                              "cut-mapped.tga is too short to hold the 2 x 2 pixels its header declares",
                               "wide.tga is too short to hold the 40000 x 2 pixels its header declares",
                               "grey-alpha.png is too short to hold the 200 x 200 pixels its header declares",
                               "rows.png is too short to hold the 100 x 270 pixels its header declares",
@@ -399,8 +418,8 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
 }
 
 // PNGs whose rows deflate near the largest ratio deflate allows are read
-// whole: the size check counts one byte a pixel for grey and two for grey and
-// alpha (1000 x 1000 zero pixels, each file about a thousandth of its rows).
+// whole: the size check counts the bytes a pixel has in each colour type and
+// depth (1000 x 1000 zero pixels, each file about a thousandth of its rows).
 TEST(LoadRasterImage, PngsDeflatedNearTheLargestRatioAreRead) {
     testsupport::TempDir dir;
     platform::ScopedScriptedUi ui;
@@ -408,16 +427,17 @@ TEST(LoadRasterImage, PngsDeflatedNearTheLargestRatioAreRead) {
 import struct, sys, zlib
 def chunk(kind, data):
     return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-for name, colour_type, channels in (('grey.png', 0, 1), ('grey-alpha.png', 4, 2)):
+for name, colour_type, depth, channels in (('grey.png', 0, 8, 1), ('grey-alpha.png', 4, 8, 2), ('rgb.png', 2, 8, 3),
+                                          ('rgba.png', 6, 8, 4), ('grey16.png', 0, 16, 2)):
     rows = b''.join(b'\x00' + bytes(1000 * channels) for _ in range(1000))
     with open(sys.argv[1] + '/' + name, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1000, 1000, 8, colour_type, 0, 0, 0))
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1000, 1000, depth, colour_type, 0, 0, 0))
                 + chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))
 )", dir.path().string()));
     const struct {
         const char* name;
         uint64_t bytes_per_pixel;
-    } cases[] = {{"grey.png", 1}, {"grey-alpha.png", 2}};
+    } cases[] = {{"grey.png", 1}, {"grey-alpha.png", 2}, {"rgb.png", 3}, {"rgba.png", 4}};
     for (const auto& c : cases) {
         const std::string name = c.name;
         SCOPED_TRACE(name);
@@ -428,6 +448,14 @@ for name, colour_type, channels in (('grey.png', 0, 1), ('grey-alpha.png', 4, 2)
         EXPECT_EQ(loaded.pic.picture.size(), QSize(1000, 1000));
     }
     EXPECT_TRUE(ui->messages().empty()) << ::testing::PrintToString(ui->messages());
+    // 16-bit grey passes the size check at two bytes a pixel; its samples then
+    // make no picture.
+    ASSERT_LT(fs::file_size(dir.file("grey16.png")) * 1032, 1000u * 1000u * 3);
+    EXPECT_EQ(load_whole(dir.file("grey16.png")).status, -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_NE(ui->messages()[0].find("grey16.png holds 16-bit samples that cannot be shown as colours"),
+              std::string::npos)
+        << ui->messages()[0];
 }
 
 // ---- locator picture ----------------------------------------------------------------------------
