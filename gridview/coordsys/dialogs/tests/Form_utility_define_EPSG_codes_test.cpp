@@ -198,7 +198,12 @@ TEST_F(EpsgDialog, FindNameStepsThroughTheMatchesInRegistryOrder) {
     EXPECT_EQ(found, (std::vector<std::string>{"28355", "28355", "28355", "28355"}));
     EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"That name was not located", "That name was not located",
                                                          "That name was not located"}));
+    // A blank text searches for nothing.
     ui_->calls.clear();
+    d.Text_EPSG_name->setText("   ");
+    QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
+    EXPECT_EQ(d.Text_EPSG_code->text(), "28355");
+    EXPECT_TRUE(ui_->calls.empty());
     d.Text_EPSG_name->setText("UTM zone");  // a new text starts from the first row again
     QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
     const std::string first = d.Text_EPSG_code->text().toStdString();
@@ -790,9 +795,10 @@ TEST_F(EpsgDialog, AddingAProjectionToThePreferences) {
 // the new name in another case: each is asked about before any is deleted.
 TEST_F(EpsgDialog, ReplacingEntriesOfTheSameNameAsksAboutEachFirst) {
     auto& s = coordsys_state();
-    const char* const names[] = {"mine", "MINE|erm"};
+    // An entry of another name comes first: it is neither offered nor removed.
+    const char* const names[] = {"other", "mine", "MINE|erm"};
     std::vector<std::string> stored;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 3; ++k) {
         CoordinateSystemRecord c;
         load_coordinate_file::clear_QOR_projection(c);
         c.name = names[k];
@@ -816,9 +822,9 @@ TEST_F(EpsgDialog, ReplacingEntriesOfTheSameNameAsksAboutEachFirst) {
     EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"That name is already in use. Replace the existing definition?",
                                                          "That name is already in use. Replace the existing definition?"}));
     // (the store's names are matched without regard to case)
-    EXPECT_EQ(CoordsysSettings::read("Projection", "mine"), stored[0]);
-    EXPECT_EQ(CoordsysSettings::read("Projection", "MINE|erm"), stored[1]);
-    EXPECT_EQ(s.projection_preference_count, 2);
+    EXPECT_EQ(CoordsysSettings::read("Projection", "mine"), stored[1]);
+    EXPECT_EQ(CoordsysSettings::read("Projection", "MINE|erm"), stored[2]);
+    EXPECT_EQ(s.projection_preference_count, 3);
 
     // Yes to both: they go, the new one is stored and the list read again.
     ui_->calls.clear();
@@ -828,11 +834,15 @@ TEST_F(EpsgDialog, ReplacingEntriesOfTheSameNameAsksAboutEachFirst) {
     QTest::mouseClick(d.Command_modify_projections, Qt::LeftButton);
     EXPECT_EQ(ui_->calls_of(Kind::MessageBox).size(), 2u);
     EXPECT_FALSE(CoordsysSettings::read("Projection", "MINE|erm"));
+    EXPECT_EQ(CoordsysSettings::read("Projection", "other"), stored[0]);
     EXPECT_EQ(CoordsysSettings::read("Projection", "Mine").value_or(""),
               Module_projections::projection_setting_text(d.epsg_projection()));
-    ASSERT_EQ(s.projection_preference_count, 1);
-    EXPECT_EQ(s.projection_preferences[1].epsg_code, 28355);
-    EXPECT_EQ(s.projection_preferences[1].name, "Mine");
+    ASSERT_EQ(s.projection_preference_count, 2);
+    std::map<std::string, int32_t> listed;
+    for (int32_t i = 1; i <= 2; ++i) listed[s.projection_preferences[i].name] = s.projection_preferences[i].epsg_code;
+    ASSERT_EQ(listed.count("Mine"), 1u);
+    EXPECT_EQ(listed["Mine"], 28355);
+    EXPECT_EQ(listed.count("other"), 1u);
 }
 
 // "Load EPS Database": the import (the dialog disabled while it runs), the
