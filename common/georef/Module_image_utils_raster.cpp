@@ -238,10 +238,11 @@ void load_raster_image(const std::string& raster_file, bool save_bitmap, const s
                                          pal[i].rgbBlue);
         }
         result.picture = freeimage::to_qimage(dib.get());
-        if (result.picture.isNull()) {
-            status = -1;
-            return;
-        }
+        // Samples the picture conversion cannot take (floating-point, 16-bit
+        // grey) are a failure the user is told of, not an empty picture.
+        if (result.picture.isNull())
+            throw std::runtime_error("The picture " + path + " holds " + std::to_string(result.bits_per_pixel) +
+                                     "-bit samples that cannot be shown as colours");
         // The bitmap is written only for a picture that was read whole: a raster
         // refused here leaves an older bitmap of that name as it was.
         if (!bitmap_file.empty() && save_bitmap) save_bmp_atomically(dib.get(), Module_QORVBUtils::native_path(bitmap_file));

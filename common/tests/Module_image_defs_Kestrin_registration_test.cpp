@@ -331,7 +331,10 @@ TEST(RasterRegistration, GrfAndUnusableRegistrations) {
     // A picture's name on bytes that are no picture: no size, status -1, no message.
     const size_t said = ui->messages().size();
     dir.write("junk.png", std::string(64, 'j'));
-    EXPECT_EQ(dimensions(dir.file("junk.png")).status, -1);
+    const Dim junk = dimensions(dir.file("junk.png"));
+    EXPECT_EQ(junk.status, -1);
+    EXPECT_EQ(junk.d.width, 0);
+    EXPECT_EQ(junk.d.colour_mode, 0);  // the image library loaded nothing
     EXPECT_EQ(ui->messages().size(), said);
     // Headers of a bitmap five pixels wide and none high: no size.
     std::string flat_bmp(54, '\0');
@@ -353,6 +356,7 @@ TEST(RasterRegistration, GrfAndUnusableRegistrations) {
     EXPECT_EQ(other.status, 0);
     EXPECT_EQ(other.d.width, 7);
     EXPECT_EQ(other.d.height, 3);
+    EXPECT_EQ(other.d.colour_mode, 3);
     EXPECT_EQ(ui->messages().size(), said);
     // A raster of no known format.
     dir.write("x.xyz", "1 2 3\n");

@@ -243,6 +243,28 @@ TEST(LoadRasterImage, PictureKindsKeepTheirColours) {
             EXPECT_EQ(pic.palette[1], c.other);
         }
     }
+    // A run-length BMP is far smaller than its pixels: only an uncompressed one
+    // must hold every row. 64 x 64 pixels of 8 bits, two palette entries, each
+    // row one run of 64 pixels of entry 1 and the first pixel of the top row
+    // entry 0.
+    std::string rle;
+    const auto le = [&rle](uint32_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) rle += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    const uint32_t data = 64 * 4 + 2;  // 63 rows of a run and an end of line, the top row of two runs, the end
+    rle += "BM";
+    le(62 + data, 4), le(0, 4), le(62, 4);
+    le(40, 4), le(64, 4), le(64, 4), le(1, 2), le(8, 2), le(1, 4), le(data, 4), le(0, 4), le(0, 4), le(2, 4), le(0, 4);
+    le(0x00FF0000, 4), le(0x000000FF, 4);  // entry 0 red, entry 1 blue (B, G, R, 0)
+    for (int row = 0; row < 63; ++row) rle += std::string("\x40\x01\x00\x00", 4);
+    rle += std::string("\x01\x00\x3F\x01\x00\x01", 6);
+    ASSERT_EQ(rle.size(), 62u + data);
+    dir.write("rle.bmp", rle);
+    const auto [status, pic] = load_whole(dir.file("rle.bmp"));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(pic.picture.size(), QSize(64, 64));
+    EXPECT_EQ(pic.picture.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(pic.picture.pixel(63, 63), qRgb(0, 0, 255));
     EXPECT_TRUE(ui->messages().empty());
 }
 
@@ -282,6 +304,20 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     // A whole BMP one byte short, and one whose pixels start past 64 KB.
     const std::string bmp = testsupport::TempDir::read(dir.file("c.bmp"));
     dir.write("short.bmp", bmp.substr(0, bmp.size() - 1));
+    // An 8-bit BMP of 256 palette entries: its pixels start at byte 1078 (the
+    // offset's second byte counts). Whole it is read; one byte short, refused.
+    QImage indexed(64, 64, QImage::Format_Indexed8);
+    QList<QRgb> ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[i] = qRgb(i, 255 - i, 7);
+    indexed.setColorTable(ramp);
+    indexed.fill(200);
+    ASSERT_TRUE(indexed.save(QString::fromStdString(dir.file("p256.bmp"))));
+    const std::string p256 = testsupport::TempDir::read(dir.file("p256.bmp"));
+    ASSERT_EQ(p256.substr(10, 4), std::string("\x36\x04\x00\x00", 4));
+    const Loaded whole_p256 = load_whole(dir.file("p256.bmp"));
+    ASSERT_EQ(whole_p256.status, 0);
+    EXPECT_EQ(whole_p256.pic.picture.pixel(5, 5), qRgb(200, 55, 7));
+    dir.write("p256-short.bmp", p256.substr(0, p256.size() - 1));
     std::string far = bmp;
     far[12] = '\x01';
     dir.write("far.bmp", far);
@@ -315,6 +351,24 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         return t + std::string("\xFF\x00\x00\x00\x00\xFF", 6) + pixels;
     };
     dir.write("mapped.tga", mapped(1, std::string("\x00\x01\x01\x01", 4)));
+    // Its colour map counts against the file: three pixel bytes after it are
+    // one short.
+    dir.write("cut-mapped.tga", mapped(1, std::string("\x00\x01\x01", 3)));
+    // A colour map of 256 entries (its length's second byte counts), blue but
+    // for entry 255, red; the pixels, stored whole, entries 255, 0, 0, 0.
+    std::string map256 = tga(1, 0, "");
+    map256[1] = 1;
+    map256[6] = 1;
+    map256[7] = 24;
+    map256[16] = 8;
+    for (int k = 0; k < 255; ++k) map256 += std::string("\xFF\x00\x00", 3);
+    map256 += std::string("\x00\x00\xFF", 3) + std::string("\xFF\x00\x00\x00", 4);
+    dir.write("mapped256.tga", map256);
+    const Loaded map256_loaded = load_whole(dir.file("mapped256.tga"));
+    ASSERT_EQ(map256_loaded.status, 0);
+    ASSERT_EQ(map256_loaded.pic.picture.size(), QSize(2, 2));
+    EXPECT_EQ(map256_loaded.pic.picture.pixel(0, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(map256_loaded.pic.picture.pixel(1, 1), qRgb(0, 0, 255));
     dir.write("mapped-run.tga", mapped(9, "\x83\x01"));
     dir.write("whole.tga", tga(2, 3, whole_pixels));
     dir.write("run.tga", tga(10, 3, one_run));
@@ -332,7 +386,7 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
     run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot Float32 -burn 1.5 '" + dir.file("float.tif") + "'");
     run_ok("gdal_create -q -of GTiff -outsize 4 3 -bands 1 -ot UInt16 -burn 300 '" + dir.file("deep.tif") + "'");
     for (const char* name : {"float.tif", "deep.tif", "huge.bmp", "text.jpg", "cut.png", "huge.png", "long-id.tga", "cut.tga", "wide.tga",
-                             "grey-alpha.png", "rows.png", "short.bmp", "far.bmp"}) {
+                             "grey-alpha.png", "rows.png", "short.bmp", "far.bmp", "p256-short.bmp", "cut-mapped.tga"}) {
         Module_image_defs_Kestrin::RasterRegistration reg;
         Module_image_utils::RasterPicture pic;
         int32_t w = 0, h = 0;
@@ -344,19 +398,64 @@ TEST(LoadRasterImage, BadPicturesGiveAMessageAndNoPicture) {
         EXPECT_FALSE(fs::exists(dir.file(std::string(name) + ".out.bmp"))) << name;
     }
     // The PNG and the TGAs are refused before the image library makes room
-    // for their pixels.
+    // for their pixels; samples that make no picture are said as such.
     const auto& said = ui->messages();
-    for (const char* words : {"huge.png is too short to hold the 20000 x 20000 pixels its header declares",
+    for (const char* words : {"float.tif holds 32-bit samples that cannot be shown as colours",
+                              "deep.tif holds 16-bit samples that cannot be shown as colours",
+                              "huge.png is too short to hold the 20000 x 20000 pixels its header declares",
                               "long-id.tga is too short to hold the 2 x 2 pixels its header declares",
                               "cut.tga is too short to hold the 2 x 2 pixels its header declares",
+                              "cut-mapped.tga is too short to hold the 2 x 2 pixels its header declares",
                               "wide.tga is too short to hold the 40000 x 2 pixels its header declares",
                               "grey-alpha.png is too short to hold the 200 x 200 pixels its header declares",
                               "rows.png is too short to hold the 100 x 270 pixels its header declares",
                               "short.bmp is shorter than the 64 x 64 pixels its header declares",
-                              "far.bmp is shorter than the 64 x 64 pixels its header declares"})
+                              "far.bmp is shorter than the 64 x 64 pixels its header declares",
+                              "p256-short.bmp is shorter than the 64 x 64 pixels its header declares"})
         EXPECT_TRUE(std::any_of(said.begin(), said.end(),
                                 [&](const std::string& m) { return m.find(words) != std::string::npos; }))
             << words << "\n" << ::testing::PrintToString(said);
+}
+
+// PNGs whose rows deflate near the largest ratio deflate allows are read
+// whole: the size check counts the bytes a pixel has in each colour type and
+// depth (1000 x 1000 zero pixels, each file about a thousandth of its rows).
+TEST(LoadRasterImage, PngsDeflatedNearTheLargestRatioAreRead) {
+    testsupport::TempDir dir;
+    platform::ScopedScriptedUi ui;
+    ASSERT_TRUE(oracle::run_python(dir, R"(
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+for name, colour_type, depth, channels in (('grey.png', 0, 8, 1), ('grey-alpha.png', 4, 8, 2), ('rgb.png', 2, 8, 3),
+                                          ('rgba.png', 6, 8, 4), ('grey16.png', 0, 16, 2)):
+    rows = b''.join(b'\x00' + bytes(1000 * channels) for _ in range(1000))
+    with open(sys.argv[1] + '/' + name, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1000, 1000, depth, colour_type, 0, 0, 0))
+                + chunk(b'IDAT', zlib.compress(rows, 9)) + chunk(b'IEND', b''))
+)", dir.path().string()));
+    const struct {
+        const char* name;
+        uint64_t bytes_per_pixel;
+    } cases[] = {{"grey.png", 1}, {"grey-alpha.png", 2}, {"rgb.png", 3}, {"rgba.png", 4}};
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        SCOPED_TRACE(name);
+        // Deflated so far that a count of one byte more a pixel would refuse it.
+        ASSERT_LT(fs::file_size(dir.file(name)) * 1032, 1000u * 1000u * (c.bytes_per_pixel + 1));
+        const Loaded loaded = load_whole(dir.file(name));
+        ASSERT_EQ(loaded.status, 0);
+        EXPECT_EQ(loaded.pic.picture.size(), QSize(1000, 1000));
+    }
+    EXPECT_TRUE(ui->messages().empty()) << ::testing::PrintToString(ui->messages());
+    // 16-bit grey passes the size check at two bytes a pixel; its samples then
+    // make no picture.
+    ASSERT_LT(fs::file_size(dir.file("grey16.png")) * 1032, 1000u * 1000u * 3);
+    EXPECT_EQ(load_whole(dir.file("grey16.png")).status, -1);
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_NE(ui->messages()[0].find("grey16.png holds 16-bit samples that cannot be shown as colours"),
+              std::string::npos)
+        << ui->messages()[0];
 }
 
 // ---- locator picture ----------------------------------------------------------------------------

@@ -280,6 +280,33 @@ TEST_F(RenderPipeline, FloatGeoTiffGivesGdalsValues) {
     EXPECT_EQ(z, (std::vector<float>{1.5f, 4.5f, -2.0f, 9.25f, -32767.0f}));
 }
 
+// A float TIFF placed by a world file (no GeoTIFF tags) is a colour raster;
+// the image library makes no picture of its samples, and the user is told so
+// rather than left with an empty viewer.
+TEST_F(RenderPipeline, AFloatTiffPlacedByAWorldFileSaysWhyItIsNotShown) {
+    const std::string asc = dir_.write("w.asc", "ncols 4\nnrows 3\nxllcorner 1000\nyllcorner 2000\ncellsize 10\n"
+                                                "1.5 2.5 3.5 4.5\n5 6 7 8\n-1 -2 -3 9.25\n");
+    const std::string tif = dir_.file("w.tif");
+    ASSERT_TRUE(oracle::run("gdal_translate -q -ot Float32 -co PROFILE=BASELINE -co TFW=YES '" + asc + "' '" + tif +
+                            "'"));
+    ASSERT_TRUE(std::filesystem::exists(dir_.file("w.tfw")));
+    data_.setgridfile(tif);
+    ASSERT_EQ(grid_.gridfile, tif);
+    EXPECT_EQ(grid_.I(7), 0);
+    EXPECT_TRUE(grid_.image_is_raster);
+    EXPECT_EQ(grid_.R(1), 1005.0);
+    EXPECT_EQ(grid_.R(4), 2025.0);
+    ASSERT_TRUE(ui_->messages().empty());
+    EXPECT_EQ(data_.LoadGrid(true), -1);
+    ASSERT_EQ(ui_->messages().size(), 1u);
+    EXPECT_EQ(ui_->messages()[0].rfind("An error occured while loading the raster image: ", 0), 0u);
+    EXPECT_NE(ui_->messages()[0].find("w.tif holds 32-bit samples that cannot be shown as colours"), std::string::npos)
+        << ui_->messages()[0];
+    EXPECT_FALSE(grid_.image_shown);
+    EXPECT_FALSE(std::filesystem::exists(grid_.bitmap_file));
+    EXPECT_EQ(host_.calls.back(), "crosshair");
+}
+
 // A re-render keeps the colour-table panel shown when it was; a first load
 // hides it.
 TEST_F(RenderPipeline, ColourTablePanelComesBackAfterAReRender) {

@@ -112,17 +112,20 @@ TEST_F(EpsgDialog, OpeningWithoutARegistryOrWithAnUnknownCode) {
 // group chosen last, with that group's CRSs listed and its first one shown.
 TEST_F(EpsgDialog, OpensOnTheLastGroupWithoutACode) {
     auto& s = coordsys_state();
-    for (const int32_t group : {2, 14}) {
+    const int32_t groups = s.registry.datum_group_count;
+    // A remembered group beyond the registry's last opens on the first.
+    for (const auto& [group, opened] : {std::pair{2, 2}, std::pair{14, 14}, std::pair{groups, groups},
+                                        std::pair{groups + 1, 1}}) {
         SCOPED_TRACE(group);
         s.viewer_epsg_code = 0;
         s.current_epsg_group = group;
         Dialog d;
-        EXPECT_EQ(d.Combo_EPSG_group->currentIndex(), group - 1);
+        EXPECT_EQ(d.Combo_EPSG_group->currentIndex(), opened - 1);
         ASSERT_GT(d.Combo_EPSG_group_list->count(), 0);
         EXPECT_EQ(d.Combo_EPSG_group_list->currentIndex(), 0);
         EXPECT_FALSE(d.Text_EPSG_code->text().isEmpty());
         EXPECT_EQ(d.Text_lookup_EPSG_code->text(), "");
-        EXPECT_EQ(s.current_epsg_group, group);
+        EXPECT_EQ(s.current_epsg_group, opened);
         EXPECT_TRUE(ui_->calls.empty());
     }
 }
@@ -195,7 +198,12 @@ TEST_F(EpsgDialog, FindNameStepsThroughTheMatchesInRegistryOrder) {
     EXPECT_EQ(found, (std::vector<std::string>{"28355", "28355", "28355", "28355"}));
     EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"That name was not located", "That name was not located",
                                                          "That name was not located"}));
+    // A blank text searches for nothing.
     ui_->calls.clear();
+    d.Text_EPSG_name->setText("   ");
+    QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
+    EXPECT_EQ(d.Text_EPSG_code->text(), "28355");
+    EXPECT_TRUE(ui_->calls.empty());
     d.Text_EPSG_name->setText("UTM zone");  // a new text starts from the first row again
     QTest::mouseClick(d.Command_lookup_epsg_name, Qt::LeftButton);
     const std::string first = d.Text_EPSG_code->text().toStdString();
@@ -349,6 +357,115 @@ for line in open(sys.argv[1]):
     QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
     QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
     EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,116, 7, 147, 0, 0.9996, 500000, 10000000");
+}
+
+// Each MapInfo projection type carries its own values after the unit code, in
+// its own order; a CRS without a datum code gives that code as the datum
+// number, and one whose metre unit has no registry row keeps unit 7, "m".
+TEST_F(EpsgDialog, MapInfoClauseValuesFollowTheProjectionType) {
+    auto& defs = coordsys_state().registry.epsg_definitions;
+    Dialog d;
+    d.Text_lookup_EPSG_code->setText("28355");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    ASSERT_EQ(d.Text_EPSG_code->text(), "28355");
+    EPSGProjectedCRS& r = defs.projected_crs[static_cast<size_t>(coordsys_state().current_epsg_crs)];
+    // Every value told apart from the others.
+    r.longitude_of_origin = 147;
+    r.latitude_of_origin = -12;
+    r.standard_parallel_1 = -21;
+    r.standard_parallel_2 = -33;
+    r.azimuth = 44;
+    r.scale_factor = 0.75;
+    r.zone_width = 6;
+    r.false_easting = 500000;
+    r.false_northing = 9000000;
+    const struct {
+        int32_t method, type;
+        const char* after_unit;  // "" for none
+    } cases[] = {
+        {9834, 2, ", 147, -21"},
+        {9817, 3, ", 147, -12, -21, -33, 500000, 9000000"},
+        {9822, 9, ", 147, -12, -21, -33, 500000, 9000000"},
+        {9812, 7, ", 147, -12, 44, 0.75, 500000, 9000000"},
+        {9807, 8, ", 147, -12, 0.75, 500000, 9000000"},
+        {9804, 10, ", 147"},
+        {9811, 18, ", 147, -12, 500000, 9000000"},
+        {9814, 25, ", 147, -12, 500000, 9000000"},
+        {9818, 27, ", 147, -12, 500000, 9000000"},
+        {9806, 30, ", 147, -12, 500000, 9000000"},
+        {9832, 28, ", 147, -12, 6"},
+        {9820, 29, ", 147, -12, 6"},
+        {9819, 32, ""},
+        {9823, 33, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        r.method_code = c.method;
+        QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+        EXPECT_EQ(d.Text_MapInfo_coordsys->text().toStdString(),
+                  "  CoordSys Earth Projection  " + std::to_string(c.type) + ",116, 7" + c.after_unit);
+    }
+    r.method_code = 9807;
+    r.datum_code = -3;
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,-3, 7, 147, -12, 0.75, 500000, 9000000");
+    r.datum_code = 0;
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,0, 7, 147, -12, 0.75, 500000, 9000000");
+    // A code of 1 is looked up (MapInfo knows no such datum: 0), not given as it stands.
+    r.datum_code = 1;
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,0, 7, 147, -12, 0.75, 500000, 9000000");
+    r.length_unit_index = 0;
+    r.false_easting = 1000;
+    QTest::mouseClick(d.Command_display_mapinfo, Qt::LeftButton);
+    EXPECT_EQ(d.Text_MapInfo_coordsys->text(), "  CoordSys Earth Projection  8,0, 7, 147, -12, 0.75, 1000, 9000000");
+    EXPECT_TRUE(ui_->calls.empty());
+}
+
+// A bound of no value (the registry's Null) leaves its box empty; the bounds
+// beside it are still shown.
+TEST_F(EpsgDialog, ABoundOfNoValueLeavesItsBoxEmpty) {
+    auto& defs = coordsys_state().registry.epsg_definitions;
+    Dialog d;
+    d.Text_lookup_EPSG_code->setText("28355");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    ASSERT_EQ(d.Text_EPSG_code->text(), "28355");
+    const EPSGProjectedCRS& r = defs.projected_crs[static_cast<size_t>(coordsys_state().current_epsg_crs)];
+    ASSERT_GT(r.extent_index, 0);
+    EPSGExtent& e = defs.extents[static_cast<size_t>(r.extent_index)];
+    const EPSGExtent kept = e;
+    QLineEdit* const boxes[] = {d.Text_longitude_min, d.Text_longitude_max, d.Text_latitude_min, d.Text_latitude_max};
+    double* const bounds[] = {&e.west_bound_lon, &e.east_bound_lon, &e.south_bound_lat, &e.north_bound_lat};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        e = kept;
+        *bounds[k] = -1e32;
+        // Shown again through its group's list.
+        d.Combo_EPSG_group_list->setCurrentIndex(-1);
+        d.Text_lookup_EPSG_code->setText("28355");
+        QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+        for (int b = 0; b < 4; ++b) EXPECT_EQ(boxes[b]->text().isEmpty(), b == k) << b;
+        EXPECT_FALSE(d.Text_EPSG_area_of_use->text().isEmpty());
+    }
+}
+
+// A CRS of the registry without a method shows its code and datum side but no
+// projection: the projection boxes stay empty and it is not supported.
+TEST_F(EpsgDialog, ACrsWithoutAMethodShowsNoProjection) {
+    auto& defs = coordsys_state().registry.epsg_definitions;
+    for (int32_t i = 1; i <= defs.projected_crs_count; ++i)
+        if (defs.projected_crs[i].crs_code == 28355) defs.projected_crs[i].method_code = 0;
+    Dialog d;
+    d.Text_lookup_EPSG_code->setText("28355");
+    QTest::mouseClick(d.Command_lookup_epsg, Qt::LeftButton);
+    ASSERT_EQ(d.Text_EPSG_code->text(), "28355");
+    EXPECT_FALSE(d.Text_Ellipsoid->text().isEmpty());
+    for (QLineEdit* b : {d.Text_MapProjectionMethod, d.Text_MapProjectionMethod_code, d.Text_false_east,
+                         d.Text_scale_factor, d.Text_units, d.Text_longitude_origin})
+        EXPECT_EQ(b->text(), "") << b->objectName().toStdString();
+    EXPECT_FALSE(d.Check_Projection_Supported->isChecked());
+    EXPECT_FALSE(d.Command_add_projection_to_list->isEnabled());
 }
 
 // The false easting and northing are shown in the unit named beside them:
@@ -678,9 +795,10 @@ TEST_F(EpsgDialog, AddingAProjectionToThePreferences) {
 // the new name in another case: each is asked about before any is deleted.
 TEST_F(EpsgDialog, ReplacingEntriesOfTheSameNameAsksAboutEachFirst) {
     auto& s = coordsys_state();
-    const char* const names[] = {"mine", "MINE|erm"};
+    // An entry of another name comes first: it is neither offered nor removed.
+    const char* const names[] = {"other", "mine", "MINE|erm"};
     std::vector<std::string> stored;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 3; ++k) {
         CoordinateSystemRecord c;
         load_coordinate_file::clear_QOR_projection(c);
         c.name = names[k];
@@ -704,9 +822,9 @@ TEST_F(EpsgDialog, ReplacingEntriesOfTheSameNameAsksAboutEachFirst) {
     EXPECT_EQ(ui_->messages(), (std::vector<std::string>{"That name is already in use. Replace the existing definition?",
                                                          "That name is already in use. Replace the existing definition?"}));
     // (the store's names are matched without regard to case)
-    EXPECT_EQ(CoordsysSettings::read("Projection", "mine"), stored[0]);
-    EXPECT_EQ(CoordsysSettings::read("Projection", "MINE|erm"), stored[1]);
-    EXPECT_EQ(s.projection_preference_count, 2);
+    EXPECT_EQ(CoordsysSettings::read("Projection", "mine"), stored[1]);
+    EXPECT_EQ(CoordsysSettings::read("Projection", "MINE|erm"), stored[2]);
+    EXPECT_EQ(s.projection_preference_count, 3);
 
     // Yes to both: they go, the new one is stored and the list read again.
     ui_->calls.clear();
@@ -716,11 +834,15 @@ TEST_F(EpsgDialog, ReplacingEntriesOfTheSameNameAsksAboutEachFirst) {
     QTest::mouseClick(d.Command_modify_projections, Qt::LeftButton);
     EXPECT_EQ(ui_->calls_of(Kind::MessageBox).size(), 2u);
     EXPECT_FALSE(CoordsysSettings::read("Projection", "MINE|erm"));
+    EXPECT_EQ(CoordsysSettings::read("Projection", "other"), stored[0]);
     EXPECT_EQ(CoordsysSettings::read("Projection", "Mine").value_or(""),
               Module_projections::projection_setting_text(d.epsg_projection()));
-    ASSERT_EQ(s.projection_preference_count, 1);
-    EXPECT_EQ(s.projection_preferences[1].epsg_code, 28355);
-    EXPECT_EQ(s.projection_preferences[1].name, "Mine");
+    ASSERT_EQ(s.projection_preference_count, 2);
+    std::map<std::string, int32_t> listed;
+    for (int32_t i = 1; i <= 2; ++i) listed[s.projection_preferences[i].name] = s.projection_preferences[i].epsg_code;
+    ASSERT_EQ(listed.count("Mine"), 1u);
+    EXPECT_EQ(listed["Mine"], 28355);
+    EXPECT_EQ(listed.count("other"), 1u);
 }
 
 // "Load EPS Database": the import (the dialog disabled while it runs), the
