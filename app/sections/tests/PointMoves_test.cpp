@@ -343,30 +343,33 @@ TEST_F(PointMovesTest, APairSharingAnEndSampleOfTheHoleCannotPassItself) {
 
 // A hole that bends: each step lands on the interval that holds the new depth,
 // interpolated along that interval, up across a sample as well as down into the
-// hole's last interval.
+// hole's last interval, and a step ending exactly at a sample's depth takes that
+// sample's index.
 TEST_F(PointMovesTest, ABentHoleIsFollowedIntervalByInterval) {
-    // Samples 10 apart along the hole: straight down to 20, then 6 east for every
-    // 8 down, then straight down, then east again in the last interval.
-    const double position[7][3] = {{0, 0, 100}, {0, 0, 90}, {0, 0, 80}, {6, 0, 72},
-                                   {12, 0, 64}, {12, 0, 54}, {18, 0, 46}};
+    // Straight down to depth 20, two intervals of 12 going 4 east and 8 north for
+    // every 8 down, straight down 10, and 6 east for 8 down in the last interval.
+    holes = snaptest::make_set({{"DH1", 0, 0, 100, {0, 10, 20, 32, 44, 54, 64}, {1, 1, 1, 1, 1, 1, 0}}}, 0);
+    const double position[7][3] = {{0, 0, 100}, {0, 0, 90},   {0, 0, 80},  {4, 8, 72},
+                                   {8, 16, 64}, {8, 16, 54}, {14, 16, 46}};
     for (int k = 0; k < 7; ++k)
         for (int j = 0; j < 3; ++j)
             holes.Points[static_cast<std::size_t>(k + 1) * static_cast<std::size_t>(holes.columns()) + 1 +
                          static_cast<std::size_t>(j)] = position[k][j];
-    on_hole(5, 62, 12);  // depth 42: 2 below sample 5
+    on_hole(5, 61.5, 8, 16);  // depth 46.5: 2.5 below sample 5
     sections::ZMoveOptions how;
-    how.step = 5;
-    EXPECT_EQ(z(-1, how), MoveResult::moved);  // depth 37, in the interval from sample 4
+    how.step = 5.5;
+    EXPECT_EQ(z(-1, how), MoveResult::moved);  // depth 41: three quarters down from sample 4
     EXPECT_EQ(row(), 4);
     const auto& p = s.points[1];
-    EXPECT_NEAR(p[0], 6 + 0.7 * 6, 1e-9);
-    EXPECT_NEAR(p[2], 72 - 0.7 * 8, 1e-9);
-    EXPECT_NEAR(p[3], 2 * p[0], 1e-9);
+    EXPECT_EQ(p, (sections::DigitisedPoint{7, 14, 66, 14, 28, 132}));
     how.step = 18;
-    EXPECT_EQ(z(1, how), MoveResult::moved);  // depth 55, half way down the last interval
+    EXPECT_EQ(z(1, how), MoveResult::moved);  // depth 59: half way down the last interval
     EXPECT_EQ(row(), 6);
-    EXPECT_NEAR(p[0], 15.0, 1e-9);
-    EXPECT_NEAR(p[2], 50.0, 1e-9);
+    EXPECT_EQ(p, (sections::DigitisedPoint{11, 16, 50, 22, 32, 100}));
+    how.step = 27;
+    EXPECT_EQ(z(-1, how), MoveResult::moved);  // depth 32: sample 4 itself
+    EXPECT_EQ(row(), 4);
+    EXPECT_EQ(p, (sections::DigitisedPoint{4, 8, 72, 8, 16, 144}));
 }
 
 } // namespace
