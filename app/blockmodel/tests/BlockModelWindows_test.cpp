@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -480,6 +481,7 @@ TEST_F(VPmgWindow, TheLabelsAndHeadingsOfEachDataType) {
         {5, nullptr, nullptr, 8, "Density", "Min Den", "Max Den"},
     };
     Form_VPMG_model form;
+    const int column0 = form.Grid_layers->columnWidth(0);
     EXPECT_EQ(form.Label_backden->text().toStdString(), "Half-space dens (g/cc)");
     vpmg::VPmgModel model;
     model.gnlayer = 1;
@@ -503,6 +505,13 @@ TEST_F(VPmgWindow, TheLabelsAndHeadingsOfEachDataType) {
         EXPECT_EQ(grid.item(0, 3)->text().toStdString(), c.min);
         EXPECT_EQ(grid.item(0, 4)->text().toStdString(), c.max);
         EXPECT_EQ(grid.item(0, c.columns - 3)->text().toStdString(), "Hetero");
+        // Column 0 keeps its width; the unit column is twice as wide as the others,
+        // which share what is left beside column 0 and a vertical scroll bar.
+        const int scroll = form.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int w = (grid.width() - scroll - grid.columnWidth(0)) / c.columns;
+        EXPECT_EQ(grid.columnWidth(0), column0);
+        EXPECT_EQ(grid.columnWidth(1), 2 * w);
+        for (int k = 2; k < c.columns; ++k) EXPECT_EQ(grid.columnWidth(k), w) << k;
         EXPECT_EQ(grid.item(1, c.columns - 2)->text().toStdString(), "3.0");
         if (c.columns == 11) {
             const char* rem[] = {"Rem Q", "Rem Inc", "Rem Dec"};
@@ -513,6 +522,47 @@ TEST_F(VPmgWindow, TheLabelsAndHeadingsOfEachDataType) {
             }
         }
     }
+}
+
+// Each box of the model definitions has its label in sight on its left, the
+// labels in one column, and "Property Table" heads the layer grid from that column.
+TEST_F(VPmgWindow, TheDefinitionLabelsStandLeftOfTheirBoxes) {
+    Form_VPMG_model form;
+    form.Command_toggle_view_Click();  // the model frames
+    form.show();
+    QApplication::processEvents();
+    QGroupBox* frame = nullptr;
+    for (QGroupBox* box : form.findChildren<QGroupBox*>())
+        if (box->title() == "Model definitions") frame = box;
+    ASSERT_NE(frame, nullptr);
+    const auto label = [&](const char* text) -> QLabel* {
+        for (QLabel* l : frame->findChildren<QLabel*>())
+            if (l->text() == text) return l;
+        return nullptr;
+    };
+    const std::pair<QLabel*, QWidget*> rows[] = {
+        {label("Title"), form.Text_title},       {label("Half-space elevation (m)"), form.Text_zsurf},
+        {form.Label_backden, form.Text_backden}, {label("IBackG"), form.Combo_ibackg},
+        {form.Label_fix, form.Combo_fix},        {label("MinEL"), form.Combo_minel},
+        {label("ELMIN"), form.Text_elmin},       {label("IMask"), form.Combo_imask},
+        {label("DistMask"), form.Text_distmask},
+    };
+    QLabel* first = rows[0].first;
+    ASSERT_NE(first, nullptr);
+    for (const auto& [l, box] : rows) {
+        ASSERT_NE(l, nullptr);
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_TRUE(l->isVisible());
+        EXPECT_EQ(l->x(), first->x());
+        EXPECT_LT(l->geometry().right(), box->x());
+        EXPECT_LT(box->geometry().top(), l->geometry().center().y());
+        EXPECT_GT(box->geometry().bottom(), l->geometry().center().y());
+    }
+    QLabel* table = label("Property Table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->x(), first->x());
+    EXPECT_LE(table->geometry().bottom(), form.Grid_layers->y());
+    EXPECT_GT(table->geometry().top(), form.Text_distmask->geometry().bottom());
 }
 
 // The mode lists at the ends of their ranges keep the header's values; one step
