@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "numlib/mt/RhoPlusPeriphery.h"
 #include "numlib/tests/RhoPlusTesting.h"
@@ -363,6 +365,161 @@ TEST(RhoPlusPeriphery, MatrixListingAndPlotFile) {
     mt::RHOPLUS_PLOT_FILE(s, true);
     EXPECT_TRUE(std::filesystem::exists("myrun.plt"));
     EXPECT_NE(s.listing.find("Plotfile written to myrun.plt"), std::string::npos);
+    mt::reset_rhoplus_state();
+}
+
+// The lines that end or skip the reading, each at the head of a line: an empty
+// line, "exec", "help", "quit"; a NUL ends a stored line's text and tabs become
+// blanks; a "read" name may follow tabs and end at "%"; a "read" file that cannot
+// be opened keeps the lines before it; ignored lines count towards the 200.
+TEST(RhoPlusPeriphery, CommandReaderLinesThatEndSkipOrCleanTheReading) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    mt::reset_rhoplus_state();
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    dir.write("more.txt", "nlam 9\n");
+    std::string skipped;
+    for (int i = 0; i < 199; ++i) skipped += "help\n";
+    struct Case {
+        std::string text;
+        int32_t status;
+        std::vector<std::string> stored;
+        std::string file_after;  // "" when FILE keeps the command file's name
+    };
+    const std::string nul("band 1\0junk\tmore", 16);
+    const Case cases[] = {
+        {"band 1\n\nnlam 5\n", 0, {"band 1"}, ""},
+        {"band 1\nexec\nnlam 5\n", 0, {"band 1"}, ""},
+        {"help\nhelpful\nband\t1\n", 0, {"band 1"}, ""},
+        {"band 1\nquit\nnlam 5\n", mt::kRhoQuit, {"band 1"}, ""},
+        {nul + "\n", 0, {"band 1"}, ""},
+        {"band 1\nread\t \tmore.txt%stem\nnever\n", 0, {"band 1", "nlam 9"}, "more.txt"},
+        {"band 1\nread gone.txt\nnlam 5\n", mt::kRhoCommandOpen, {"band 1"}, "gone.txt"},
+        {skipped + "band 1\nnlam 5\n", 0, {"band 1"}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "cmd" + std::to_string(n++) + ".txt";
+        std::string file = dir.write(name, c.text);
+        const std::string command_file = file;
+        s.listing.clear();
+        int32_t status = 99;
+        mt::RHOPLUS_COMMANDS(s, file, status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(file, c.file_after.empty() ? command_file : c.file_after);
+        ASSERT_EQ(s.command_count, static_cast<int32_t>(c.stored.size()));
+        for (std::size_t k = 0; k < c.stored.size(); ++k) {
+            const std::string& line = s.commands[k + 1];
+            EXPECT_EQ(line, c.stored[k] + std::string(80 - c.stored[k].size(), ' ')) << k;
+            EXPECT_EQ(s.uses[static_cast<int32_t>(k + 1)], 0);
+        }
+        EXPECT_EQ(s.listing, c.status == mt::kRhoQuit ? " \n                   Rho+ terminated by user\n" : "");
+    }
+    mt::reset_rhoplus_state();
+}
+
+// More than six values go on over further lines; a matrix of one row or one
+// column is one block of its values, six to a line.
+TEST(RhoPlusPeriphery, MatrixListingOfLongRowsAndOfOneRowOrColumn) {
+    mt::reset_rhoplus_state();
+    mt::RHOPLUS_STATE& s = mt::rhoplus_state();
+    const auto g = [](double v) { return mt::rp_gen1(v, 12, 4); };
+    std::array<double, 16> m{};
+    for (std::size_t k = 0; k < m.size(); ++k) m[k] = static_cast<double>(k + 1);
+    // Two rows of seven, stored by columns with a leading dimension of 2.
+    mt::RHOPLUS_PRINT_MATRIX(s, "B", 2, 2, 7, m.data());
+    EXPECT_EQ(s.listing, " B\nRow   1" + g(1) + g(3) + g(5) + g(7) + g(9) + g(11) + "\n" + g(13) + "\n" +
+                             "Row   2" + g(2) + g(4) + g(6) + g(8) + g(10) + g(12) + "\n" + g(14) + "\n");
+    s.listing.clear();
+    mt::RHOPLUS_PRINT_MATRIX(s, "Row", 1, 1, 8, m.data());
+    EXPECT_EQ(s.listing, " Row\n" + g(1) + g(2) + g(3) + g(4) + g(5) + g(6) + "\n" + g(7) + g(8) + "\n");
+    s.listing.clear();
+    mt::RHOPLUS_PRINT_MATRIX(s, "Column", 4, 3, 1, m.data());
+    EXPECT_EQ(s.listing, " Column\n" + g(1) + g(2) + g(3) + "\n");
+    mt::reset_rhoplus_state();
+}
+
+// The plotxy script in full: fitted and unfitted data, the fan form of the model
+// and bound curves, a phase bound and a resistivity bound each in its own panel,
+// periods in place of frequencies; then the plain form without bounds; a plot file
+// that cannot be made; a dialect the writer does not know.
+TEST(RhoPlusPeriphery, PlotxyScriptWithBoundsAndFanThenPlain) {
+    testsupport::TempDir dir;
+    testsupport::ScopedCurrentFolder here(dir.path());
+    const auto g = [](double v) { return mt::rp_gen1(v, 12, 4); };
+    const auto data = [] {
+        mt::RHOPLUS_STATE& s = rhoplus_testing::half_space_data();
+        s.ndata = 3;
+        s.dph[2] = 0.0;   // phase 2 not fitted
+        s.drh[3] = -1.0;  // resistivity 3 not fitted
+        s.nbfreq = 2;
+        s.bfreq[1] = -0.5;  // a phase bound
+        s.bnd[1] = {40.0, 50.0};
+        s.bfreq[2] = 0.25;  // a resistivity bound
+        s.bnd[2] = {80.0, 120.0};
+        s.chisq = 3.5;
+        s.chisq_confidence = 0.95;
+        return &s;
+    };
+    mt::RHOPLUS_STATE& s = *data();
+    const double f[4] = {0, s.freq[1], s.freq[2], s.freq[3]};
+    s.command_count = 1;
+    s.commands[1] = "plot plotxy fan";
+    mt::RHOPLUS_PLOT_FILE(s, true);
+    for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(s.freq[i], 1.0 / f[i]) << i;
+    EXPECT_DOUBLE_EQ(s.bfreq[1], -2.0);
+    EXPECT_DOUBLE_EQ(s.bfreq[2], 4.0);
+    const auto model = [&](int q) {
+        std::string rows;
+        for (int i = 1; i <= 3; ++i) rows += g(1.0 / f[i]) + g(s.resp[i][q]) + "\n";
+        return rows;
+    };
+    const std::string phase = "smooth -1\nsymbol 19\nmode 3\nread 2\n" + g(1 / f[1]) + g(45) + g(1.5) + "\n" +
+                              g(1 / f[3]) + g(45) + g(1.5) + "\n" + "smooth -1\nsymbol 16 0.25\nmode 3\nread 1\n" +
+                              g(1 / f[2]) + g(45) + g(0) + "\n" + "smooth -1\nsymbol 2 .09\nmode 2\nread 3\n" +
+                              model(1) + "symbol 21\nmode 2\nread 1\n" + g(2) + g(40) + "\n" +
+                              "smooth 0\nmode 2\nread 1\n" + g(2) + g(50) + "\n";
+    const std::string rho = "smooth -1\nsymbol 19\nmode 3\nread \n    2\n" + g(1 / f[1]) + g(100) + g(5) + "\n" +
+                            g(1 / f[2]) + g(100) + g(5) + "\n" + "smooth -1\nsymbol 16 .25\nmode 3\nread \n    1\n" +
+                            g(1 / f[3]) + g(100) + g(1) + "\n" + "smooth -1\nsymbol 2 .09\nmode 2\nread \n    3\n" +
+                            model(0) + "symbol 21\nmode 2\nread \n    1\n" + g(4) + g(80) + "\n" +
+                            "smooth 0\nmode 2\nread \n    1\n" + g(4) + g(120) + "\n";
+    const std::string head = "frame on\nfile *\nlogxy 1\nxlim 6 \nylim 4\nxlabel Period (s)\nylab Phase (degrees)\n";
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("rplus.plt")),
+              head + phase + "plot 1.5 1.0\nxlab\ntitle Xsq" + mt::rp_gen1(3.5, 11, 4) + " Bnd 95% \nylim 4\nlogxy 1\n" +
+                  rho + "offset 0 4.5\nplot\nstop\n");
+    EXPECT_EQ(s.listing, "Plotfile type is: plotxy\nPlotfile written to rplus.plt\n");
+
+    // Without bounds and without "fan": dashed model curves, no bound blocks, the
+    // plain title.
+    mt::RHOPLUS_STATE& plain = *data();
+    plain.command_count = 1;
+    plain.commands[1] = "plot plotxy";
+    mt::RHOPLUS_PLOT_FILE(plain, false);
+    const std::string text = testsupport::TempDir::read(dir.file("rplus.plt"));
+    EXPECT_NE(text.find("smooth 0\ndash .03 .03\nmode 2\nread 3\n" + model(1) + "plot 1.5 1.0\nxlab\ntitle Rho+ Chisq" +
+                        mt::rp_gen1(3.5, 11, 4) + "\nylim 4\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("smooth 0\ndash .03 .03\nmode 2\nread \n    3\n" + model(0) + "offset 0 4.5\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("symbol 21"), std::string::npos);
+
+    // A root in a folder that does not exist: no file, and the listing says so.
+    plain.listing.clear();
+    plain.command_count = 2;
+    plain.commands[2] = "root nofolder/run";
+    mt::RHOPLUS_PLOT_FILE(plain, false);
+    EXPECT_EQ(plain.listing, "No plot file. Cannot open nofolder/run.plt\n");
+    // A dialect the writer does not know: an empty file, named in the listing.
+    plain.listing.clear();
+    plain.commands[1] = "plot gnuplot";
+    plain.commands[2] = "root other";
+    mt::RHOPLUS_PLOT_FILE(plain, true);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("other.plt")));
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("other.plt")), "");
+    EXPECT_EQ(plain.listing, "Plotfile type is: gnuplot\nPlotfile written to other.plt\n");
     mt::reset_rhoplus_state();
 }
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -330,6 +331,272 @@ TEST_F(VPmgWindow, AFileThatIsGoneOrBad) {
     std::filesystem::remove(path);
     form.Command_load_model_data_Click();
     EXPECT_EQ(ui->messages().back(), "The specified file does not exist");
+}
+
+// A gravity model whose second layer is heterogeneous and whose mode fields lie
+// outside their lists: density headings, 8 columns, the grey Hetero and Cell Size
+// cells, and every out-of-range mode shown and kept as 0.
+const char* kGravityModel = "#MOD_3D#\nBasin\n0 100 0 100\n50 50\n-3 1 2 12.5\n"
+                            "2.1 2.0 2.3 Sediment\n2.67 2.5 2.9 Granite\n2.4 2.3 2.5\n"
+                            "100 2.5 2\n-2 4 2 7\n25 25 100 3 50 1 0 1\n";
+
+TEST_F(VPmgWindow, AGravityModelItsViewsAndTheSavesThatDoNothing) {
+    const std::string path = folder.write("area.mod", kGravityModel);
+    testsupport::ScopedCurrentFolder inside(folder.path());
+    Form_VPMG_model form;
+    form.show();
+    // A click on the name box asks for a file as "..." does; cancelled, nothing changes.
+    ui->plan_open_file({false, "", 1});
+    QTest::mouseClick(form.Text_model_file, Qt::LeftButton);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::OpenFile).size(), 1u);
+    EXPECT_TRUE(form.Text_model_file->text().isEmpty());
+    EXPECT_TRUE(vpmg::vpmg_model().vpmg_model_file.empty());
+
+    ui->plan_open_file({true, path, 1});
+    QTest::mouseClick(form.Text_model_file, Qt::LeftButton);
+    EXPECT_EQ(form.Text_model_file->text().toStdString(), "area.mod");
+    form.Combo_inversion_method->setCurrentIndex(1);
+    form.Combo_inversion_method_Click();
+    form.Command_load_model_data_Click();
+    ASSERT_TRUE(vpmg::vpmg_model().vpmg_model_loaded) << testing::PrintToString(ui->messages());
+    const vpmg::VPmgModel& m = vpmg::vpmg_model();
+    EXPECT_EQ(m.ubc_cell_size, 50.0f);
+    EXPECT_EQ(m.ubc_top_elevation, m.model_layer_depth_max);
+    EXPECT_EQ(m.ubc_bottom_elevation, m.model_layer_depth_min - 500.0);
+
+    const char* limits[] = {"0.0", "100.0", "0.0", "100.0", "50.0", "50.0", "2", "2"};
+    for (int i = 0; i < Form_VPMG_model::kLimitCount; ++i)
+        EXPECT_EQ(form.Text_limit[static_cast<std::size_t>(i)]->text().toStdString(), limits[i]) << i;
+    EXPECT_EQ(form.Text_title->text().toStdString(), "Basin");
+    EXPECT_EQ(form.Text_zsurf->text().toStdString(), "100.0");
+    EXPECT_EQ(form.Text_backden->text().toStdString(), "2.50");
+    EXPECT_EQ(form.Text_elmin->text().toStdString(), "0.00");
+    EXPECT_EQ(form.Text_distmask->text().toStdString(), "7");
+    EXPECT_EQ(form.Combo_ibackg->currentIndex(), 1);
+    EXPECT_EQ(form.Combo_minel->currentIndex(), 1);
+    EXPECT_EQ(form.Combo_imask->currentIndex(), 0);
+    EXPECT_EQ(form.Combo_fix->currentIndex(), 0);
+    EXPECT_EQ(m.ibackg, 0);
+    EXPECT_EQ(m.minel, 0);
+    EXPECT_EQ(m.iMask, 0);
+    EXPECT_EQ(m.ehsfix, 0);
+
+    QTableWidget& grid = *form.Grid_layers;
+    ASSERT_EQ(grid.rowCount(), 4);
+    ASSERT_EQ(grid.columnCount(), 8);
+    const char* headings[] = {"", "Unit", "Density", "Min Den", "Max Den", "Hetero", "Cell Size", "Colour"};
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(grid.item(0, c)->text().toStdString(), headings[c]) << c;
+    const char* granite[] = {"2", "Granite", "2.67", "2.50", "2.90", "Yes", "12.5", ""};
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(grid.item(2, c)->text().toStdString(), granite[c]) << c;
+    EXPECT_EQ(grid.item(1, 5)->text().toStdString(), "No");
+    EXPECT_EQ(grid.item(3, 0)->text().toStdString(), "3") << "the last layer has its row";
+    EXPECT_EQ(grid.item(3, 2)->text().toStdString(), "2.40");
+    EXPECT_EQ(grid.item(2, 4)->foreground().color(), QColor(Qt::black));
+    EXPECT_EQ(grid.item(2, 5)->foreground().color(), QColor(127, 127, 127));
+    EXPECT_EQ(grid.item(2, 6)->foreground().color(), QColor(127, 127, 127));
+    for (int i = 1; i <= 3; ++i) {
+        const std::int32_t rgb = m.gn_inversion_layer_colour[static_cast<std::size_t>(i)];
+        EXPECT_EQ(grid.item(i, 7)->background().color(), QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF))
+            << "colours are stored as 0x00BBGGRR";
+    }
+    EXPECT_NE(m.gn_inversion_layer_colour[1], m.gn_inversion_layer_colour[2]);
+
+    // The toggle button switches between the file's text and the model frames.
+    EXPECT_EQ(form.View_stack->currentIndex(), 1);
+    QTest::mouseClick(form.Command_toggle_view, Qt::LeftButton);
+    EXPECT_EQ(form.View_stack->currentWidget(), form.Text_data_file);
+    EXPECT_EQ(form.Command_toggle_view->text().toStdString(), "Show Model");
+    QTest::mouseClick(form.Command_toggle_view, Qt::LeftButton);
+    EXPECT_EQ(form.View_stack->currentIndex(), 1);
+    EXPECT_EQ(form.Command_toggle_view->text().toStdString(), "Show File");
+
+    // A cancelled save dialog and a blank name write nothing.
+    const std::size_t messages = ui->messages().size();
+    ui->plan_save_file({false, "", 1});
+    form.Command_save_model_Click(0);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).back().file.initial_name, "area_ubc.den");
+    ui->plan_save_file({true, "   ", 1});
+    form.Command_save_model_Click(1);
+    EXPECT_EQ(ui->calls_of(platform::ScriptedUiServices::Kind::SaveFile).size(), 2u);
+    EXPECT_EQ(ui->messages().size(), messages) << testing::PrintToString(ui->messages());
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
+    EXPECT_EQ(files, 1) << "only the model file";
+
+    // Another file chosen: the header is blanked, the grid cleared, the saves hidden,
+    // and the model still counts as read.
+    const std::string gone = folder.file("gone.mod");
+    ui->plan_open_file({true, gone, 1});
+    form.Command_select_model_file_Click();
+    EXPECT_EQ(form.Text_model_file->text().toStdString(), "gone.mod");
+    EXPECT_TRUE(form.Text_data_file->toPlainText().isEmpty()) << "no file to preview";
+    EXPECT_EQ(form.View_stack->currentWidget(), form.Text_data_file);
+    EXPECT_EQ(form.Command_toggle_view->text().toStdString(), "Show Model");
+    for (QLineEdit* box : form.Text_limit) EXPECT_TRUE(box->text().isEmpty());
+    for (QLineEdit* box : {form.Text_title, form.Text_zsurf, form.Text_backden, form.Text_elmin, form.Text_distmask})
+        EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(form.Combo_ibackg->currentIndex(), -1);
+    EXPECT_EQ(form.Combo_minel->currentIndex(), -1);
+    EXPECT_EQ(form.Combo_imask->currentIndex(), -1);
+    EXPECT_EQ(form.Combo_fix->currentIndex(), 0);
+    EXPECT_EQ(grid.item(2, 1), nullptr);
+    EXPECT_FALSE(form.Command_save_model[0]->isVisible());
+    EXPECT_FALSE(form.Command_save_model[1]->isVisible());
+    EXPECT_TRUE(vpmg::vpmg_model().vpmg_model_loaded);
+
+    // "Done" closes the window; reopened, the reset header shows a grid of the
+    // heading row and one empty row, and the missing file an empty text view.
+    QTest::mouseClick(form.Command_done, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    Form_VPMG_model reopened;
+    EXPECT_EQ(reopened.Text_model_file->text().toStdString(), "gone.mod");
+    EXPECT_TRUE(reopened.Text_data_file->toPlainText().isEmpty());
+    EXPECT_EQ(reopened.Grid_layers->rowCount(), 2);
+    EXPECT_EQ(reopened.Grid_layers->columnCount(), 8);
+    EXPECT_EQ(reopened.Grid_layers->item(0, 2)->text().toStdString(), "Density");
+    EXPECT_EQ(reopened.Grid_layers->item(1, 0), nullptr);
+    EXPECT_EQ(reopened.Label_backden->text().toStdString(), "Half-space density (g/cc)");
+}
+
+// Each data type's labels, column count and property headings; no type chosen
+// (and a position beyond the list) reads as density.
+TEST_F(VPmgWindow, TheLabelsAndHeadingsOfEachDataType) {
+    struct Case {
+        int position;
+        const char* half_space;
+        const char* fix;
+        int columns;
+        const char* property;
+        const char* min;
+        const char* max;
+    };
+    const Case cases[] = {
+        {-1, "Half-space density (g/cc)", "Keep enclosing half-space density fixed", 8, "Density", "Min Den", "Max Den"},
+        {0, "Half-space susc  (10^-3 SI)", "Keep enclosing half-space susc fixed", 11, "Sus", "Min Sus", "Max Sus"},
+        {1, "Half-space density (g/cc)", "Keep enclosing half-space density fixed", 8, "Density", "Min Den", "Max Den"},
+        {2, "Half-space density (g/cc)", "Keep enclosing half-space density fixed", 8, "Density", "Min Den", "Max Den"},
+        {3, "Half-space susc  (10^-3 SI)", "Keep enclosing half-space susc fixed", 11, "Sus", "Min Sus", "Max Sus"},
+        {4, "Half-space conductivity (mS/m)", "Keep enclosing half-space cond fixed", 8, "Conductivity", "Min Cond",
+         "Max Cond"},
+        {5, nullptr, nullptr, 8, "Density", "Min Den", "Max Den"},
+    };
+    Form_VPMG_model form;
+    const int column0 = form.Grid_layers->columnWidth(0);
+    EXPECT_EQ(form.Label_backden->text().toStdString(), "Half-space dens (g/cc)");
+    vpmg::VPmgModel model;
+    model.gnlayer = 1;
+    model.lremq[1] = 0.5f;
+    model.lreminc[1] = 60.0f;
+    model.lremdec[1] = 10.0f;
+    model.glayHeteroCell[1] = 3.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        if (c.half_space) {
+            form.Combo_inversion_method->setCurrentIndex(c.position);
+            form.Combo_inversion_method_Click();
+            EXPECT_EQ(form.Label_backden->text().toStdString(), c.half_space);
+            EXPECT_EQ(form.Label_fix->text().toStdString(), c.fix);
+        }
+        form.load_vpmg_layer_parameters(c.position, model, form.Grid_layers);
+        QTableWidget& grid = *form.Grid_layers;
+        ASSERT_EQ(grid.columnCount(), c.columns);
+        EXPECT_EQ(grid.rowCount(), 2);
+        EXPECT_EQ(grid.item(0, 2)->text().toStdString(), c.property);
+        EXPECT_EQ(grid.item(0, 3)->text().toStdString(), c.min);
+        EXPECT_EQ(grid.item(0, 4)->text().toStdString(), c.max);
+        EXPECT_EQ(grid.item(0, c.columns - 3)->text().toStdString(), "Hetero");
+        // Column 0 keeps its width; the unit column is twice as wide as the others,
+        // which share what is left beside column 0 and a vertical scroll bar.
+        const int scroll = form.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int w = (grid.width() - scroll - grid.columnWidth(0)) / c.columns;
+        EXPECT_EQ(grid.columnWidth(0), column0);
+        EXPECT_EQ(grid.columnWidth(1), 2 * w);
+        for (int k = 2; k < c.columns; ++k) EXPECT_EQ(grid.columnWidth(k), w) << k;
+        EXPECT_EQ(grid.item(1, c.columns - 2)->text().toStdString(), "3.0");
+        if (c.columns == 11) {
+            const char* rem[] = {"Rem Q", "Rem Inc", "Rem Dec"};
+            const char* values[] = {"0.50", "60.00", "10.00"};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(grid.item(0, 5 + k)->text().toStdString(), rem[k]);
+                EXPECT_EQ(grid.item(1, 5 + k)->text().toStdString(), values[k]);
+            }
+        }
+    }
+}
+
+// Each box of the model definitions has its label in sight on its left, the
+// labels in one column, and "Property Table" heads the layer grid from that column.
+TEST_F(VPmgWindow, TheDefinitionLabelsStandLeftOfTheirBoxes) {
+    Form_VPMG_model form;
+    form.Command_toggle_view_Click();  // the model frames
+    form.show();
+    QApplication::processEvents();
+    QGroupBox* frame = nullptr;
+    for (QGroupBox* box : form.findChildren<QGroupBox*>())
+        if (box->title() == "Model definitions") frame = box;
+    ASSERT_NE(frame, nullptr);
+    const auto label = [&](const char* text) -> QLabel* {
+        for (QLabel* l : frame->findChildren<QLabel*>())
+            if (l->text() == text) return l;
+        return nullptr;
+    };
+    const std::pair<QLabel*, QWidget*> rows[] = {
+        {label("Title"), form.Text_title},       {label("Half-space elevation (m)"), form.Text_zsurf},
+        {form.Label_backden, form.Text_backden}, {label("IBackG"), form.Combo_ibackg},
+        {form.Label_fix, form.Combo_fix},        {label("MinEL"), form.Combo_minel},
+        {label("ELMIN"), form.Text_elmin},       {label("IMask"), form.Combo_imask},
+        {label("DistMask"), form.Text_distmask},
+    };
+    QLabel* first = rows[0].first;
+    ASSERT_NE(first, nullptr);
+    for (const auto& [l, box] : rows) {
+        ASSERT_NE(l, nullptr);
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_TRUE(l->isVisible());
+        EXPECT_EQ(l->x(), first->x());
+        EXPECT_LT(l->geometry().right(), box->x());
+        EXPECT_LT(box->geometry().top(), l->geometry().center().y());
+        EXPECT_GT(box->geometry().bottom(), l->geometry().center().y());
+    }
+    QLabel* table = label("Property Table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->x(), first->x());
+    EXPECT_LE(table->geometry().bottom(), form.Grid_layers->y());
+    EXPECT_GT(table->geometry().top(), form.Text_distmask->geometry().bottom());
+}
+
+// The mode lists at the ends of their ranges keep the header's values; one step
+// beyond either end shows and keeps 0.
+TEST_F(VPmgWindow, TheModeListsAtAndBeyondTheEndsOfTheirRanges) {
+    struct Case {
+        std::int32_t ibackg, minel, iMask, ehsfix;  // in the header
+        int shown[4];                                // IBackG, MinEL, IMask, fix positions
+        std::int32_t kept[4];                        // the header's values afterwards
+    };
+    const Case cases[] = {
+        {-1, -1, 0, 0, {0, 0, 0, 0}, {-1, -1, 0, 0}},
+        {2, 3, 1, 1, {3, 4, 1, 1}, {2, 3, 1, 1}},
+        {-2, -2, -1, -1, {1, 1, 0, 0}, {0, 0, 0, 0}},
+        {3, 4, 2, 2, {1, 1, 0, 0}, {0, 0, 0, 0}},
+    };
+    Form_VPMG_model form;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.kept));
+        vpmg::VPmgModel& m = vpmg::vpmg_model();
+        m.ibackg = c.ibackg;
+        m.minel = c.minel;
+        m.iMask = c.iMask;
+        m.ehsfix = c.ehsfix;
+        form.load_vpmg_header_onto_form();
+        EXPECT_EQ(form.Combo_ibackg->currentIndex(), c.shown[0]);
+        EXPECT_EQ(form.Combo_minel->currentIndex(), c.shown[1]);
+        EXPECT_EQ(form.Combo_imask->currentIndex(), c.shown[2]);
+        EXPECT_EQ(form.Combo_fix->currentIndex(), c.shown[3]);
+        EXPECT_EQ(m.ibackg, c.kept[0]);
+        EXPECT_EQ(m.minel, c.kept[1]);
+        EXPECT_EQ(m.iMask, c.kept[2]);
+        EXPECT_EQ(m.ehsfix, c.kept[3]);
+    }
 }
 
 } // namespace
