@@ -131,12 +131,32 @@ TEST_F(LookupTableFile, TheCountedLayoutsWithExtraFieldsAndGroups) {
         EXPECT_EQ(table.lookup_groups[g].name, "") << g;
     }
     EXPECT_EQ(table.lookup_entries[1].group, 40);
+
+    // Exactly 32 groups fit the first room.
+    std::string fit = "1 3 32\n255 7 0.5 2.5 3.5 32 Deep rock\n";
+    for (int g = 0; g <= 32; ++g) fit += std::to_string(100 + g) + " 1 Group " + std::to_string(g) + "\n";
+    ASSERT_EQ(read(write("fit.lkp", fit)), 0);
+    EXPECT_EQ(table.lookup_group_count, 32);
+    EXPECT_EQ(table.lookup_groups.size(), 33u);
+    EXPECT_EQ(table.lookup_groups[32].name, "Group 32");
+
+    // Layout 3 without a group count has none; a third field after layout 2 is
+    // not a group count.
+    ASSERT_EQ(read(write("nogroups.lkp", "1 3\n255 7 0.5 2.5 3.5 0 A\n0 1 Nothing\n")), 0);
+    EXPECT_EQ(table.lookup_group_count, 0);
+    EXPECT_EQ(code(1), "A");
+    ASSERT_EQ(read(write("layout2.lkp", "1 2 5\n255 7 0.5 2.5 3.5 B\n")), 0);
+    EXPECT_EQ(table.lookup_group_count, 0);
+    EXPECT_EQ(code(1), "B");
+    EXPECT_FLOAT_EQ(table.lookup_entries[1].extra_value_3, 3.5f);
 }
 
 TEST_F(LookupTableFile, RefusedFilesLeaveNoTable) {
     // An invalid first line of a counted file: no message.
     for (const char* first : {"3 0\n1 A\n2 B\n3 C\n", "x\n", "0\n", "2 3 -1\n1 A\n2 B\n", "3 x\n1 A\n2 B\n3 C\n",
-                              "2 3 x\n1 A\n2 B\n"}) {
+                              "2 3 x\n1 A\n2 B\n",
+                              // a header needs both words: counted, these first lines are no count
+                              "CODE\nX\n", "1 COLOUR\n255 A\n"}) {
         EXPECT_EQ(read(write("bad.lkp", first)), -1) << first;
         EXPECT_EQ(table.lookup_entry_count, 0);
         EXPECT_EQ(table.lookup_group_count, 0);
