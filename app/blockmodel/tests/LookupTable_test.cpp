@@ -104,15 +104,69 @@ TEST_F(LookupTableFile, TheCountedLayoutsWithExtraFieldsAndGroups) {
     EXPECT_EQ(table.lookup_groups[1].number, 4);
     EXPECT_EQ(table.lookup_groups[1].flag, 0);
     EXPECT_EQ(table.lookup_groups.size(), 33u);
+
+    // A comma outside quotes ends a line's item: the rest of the line is the next
+    // entry. The last line needs no line end.
+    ASSERT_EQ(read(write("commas.lkp", "3\n255 SAND,65280 CLAY\n16711680 SHALE STONE")), 0);
+    ASSERT_EQ(table.lookup_entry_count, 3);
+    EXPECT_EQ(code(1), "SAND");
+    EXPECT_EQ(code(2), "CLAY");
+    EXPECT_EQ(colour(2), kGreen);
+    EXPECT_EQ(code(3), "SHALE STONE");
+    EXPECT_EQ(colour(3), kBlue);
+
+    // More than 32 groups: room for the declared count and 32 more; the groups
+    // past those read stay empty with flag 0.
+    std::string many = "1 3 40\n255 7 0.5 2.5 3.5 40 Deep rock\n";
+    for (int g = 0; g <= 40; ++g) many += std::to_string(100 + g) + " 1 Group " + std::to_string(g) + "\n";
+    ASSERT_EQ(read(write("many.lkp", many)), 0);
+    EXPECT_EQ(table.lookup_group_count, 40);
+    ASSERT_EQ(table.lookup_groups.size(), 73u);
+    EXPECT_EQ(table.lookup_groups[0].name, "Ungrouped");
+    EXPECT_EQ(table.lookup_groups[40].name, "Group 40");
+    EXPECT_EQ(table.lookup_groups[40].number, 140);
+    EXPECT_EQ(table.lookup_groups[40].flag, 1);
+    for (std::size_t g : {std::size_t{41}, std::size_t{72}}) {
+        EXPECT_EQ(table.lookup_groups[g].flag, 0) << g;
+        EXPECT_EQ(table.lookup_groups[g].name, "") << g;
+    }
+    EXPECT_EQ(table.lookup_entries[1].group, 40);
+
+    // Exactly 32 groups fit the first room.
+    std::string fit = "1 3 32\n255 7 0.5 2.5 3.5 32 Deep rock\n";
+    for (int g = 0; g <= 32; ++g) fit += std::to_string(100 + g) + " 1 Group " + std::to_string(g) + "\n";
+    ASSERT_EQ(read(write("fit.lkp", fit)), 0);
+    EXPECT_EQ(table.lookup_group_count, 32);
+    EXPECT_EQ(table.lookup_groups.size(), 33u);
+    EXPECT_EQ(table.lookup_groups[32].name, "Group 32");
+
+    // Layout 3 without a group count has none; a third field after layout 2 is
+    // not a group count.
+    ASSERT_EQ(read(write("nogroups.lkp", "1 3\n255 7 0.5 2.5 3.5 0 A\n0 1 Nothing\n")), 0);
+    EXPECT_EQ(table.lookup_group_count, 0);
+    EXPECT_EQ(code(1), "A");
+    ASSERT_EQ(read(write("layout2.lkp", "1 2 5\n255 7 0.5 2.5 3.5 B\n")), 0);
+    EXPECT_EQ(table.lookup_group_count, 0);
+    EXPECT_EQ(code(1), "B");
+    EXPECT_FLOAT_EQ(table.lookup_entries[1].extra_value_3, 3.5f);
 }
 
 TEST_F(LookupTableFile, RefusedFilesLeaveNoTable) {
     // An invalid first line of a counted file: no message.
-    for (const char* first : {"3 0\n1 A\n2 B\n3 C\n", "x\n", "0\n", "2 3 -1\n1 A\n2 B\n"}) {
+    for (const char* first : {"3 0\n1 A\n2 B\n3 C\n", "x\n", "0\n", "2 3 -1\n1 A\n2 B\n", "3 x\n1 A\n2 B\n3 C\n",
+                              "2 3 x\n1 A\n2 B\n",
+                              // a header needs both words: counted, these first lines are no count
+                              "CODE\nX\n", "1 COLOUR\n255 A\n"}) {
         EXPECT_EQ(read(write("bad.lkp", first)), -1) << first;
         EXPECT_EQ(table.lookup_entry_count, 0);
         EXPECT_EQ(table.lookup_group_count, 0);
     }
+    // No path: nothing is read, the path stays as it was.
+    std::string blank = "  ";
+    std::int32_t blank_status = 0;
+    read_lookup_table(blank, table, blank_status);
+    EXPECT_EQ(blank_status, -1);
+    EXPECT_EQ(blank, "  ");
     EXPECT_TRUE(ui->messages().empty());
     // Fewer entry lines than declared: the read error, the lines read kept.
     EXPECT_EQ(read(write("short.lkp", "3\n255 SAND\n")), -1);
