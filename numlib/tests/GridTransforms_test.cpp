@@ -12,6 +12,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -629,20 +630,50 @@ TEST(GridTransformTest, EitherStorageSenseGivesTheSameTransform)
     south.kx = 1;
     const auto field = [](double x, double y) { return float(dipole_field(kDipoles, 90, 0, x, y, 0)); };
     TransformRun a(field, north), b(field, south);
-    for (int32_t filter : {101, 112}) {
-        SCOPED_TRACE(filter);
-        const std::vector<float> params = filter == 101 ? std::vector<float>{200.0f} : std::vector<float>{};
-        ASSERT_GE(a.run(filter, params), 0);
-        ASSERT_GE(b.run(filter, params), 0);
-        const auto ra = a.result(north), rb = b.result(south);
-        ASSERT_EQ(ra.size(), rb.size());
-        float peak = 0, worst = 0;
-        for (std::size_t k = 0; k < ra.size(); ++k) {
-            peak = std::max(peak, std::fabs(ra[k]));
-            worst = std::max(worst, std::fabs(ra[k] - rb[k]));
+    // The panel-wise transforms read and write rows in the input's sense too;
+    // their direction grids (inclination rising to the east) are stored in it.
+    for (auto [run, sense] : {std::pair{&a, -2}, std::pair{&b, 1}}) {
+        const Lattice d{12, 12, 0.0, 0.0, 8000.0 / 11, 6880.0 / 11, sense};
+        gridproc_test::write_grid(run->dir, "out_incl.grd", d,
+                                  gridproc_test::ground_values(d, [](double x, double) { return float(40.0 + x / 400.0); }));
+        gridproc_test::write_grid(run->dir, "out_decl.grd", d,
+                                  gridproc_test::ground_values(d, [](double, double y) { return float(10.0 + y / 700.0); }));
+    }
+    struct Case {
+        int32_t filter;
+        std::vector<float> params;
+        std::vector<int32_t> iopt;
+        std::vector<std::string> grids;
+    };
+    const Case cases[] = {{101, {200.0f}, {0, 0, 0}, {"out.grd"}},
+                          {112, {}, {0, 0, 0}, {"out.grd"}},
+                          {201, {20, 55, 20, 55}, {0, 0, 1}, {"out.grd"}},
+                          {212, {10, 60, 0, 0, 0, 5}, {0, 0, 0}, {"out.grd", "out_Tx.grd", "out_Tz.grd"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ASSERT_GE(a.run(c.filter, c.params, 1, 10, 0, c.iopt), 0);
+        ASSERT_GE(b.run(c.filter, c.params, 1, 10, 0, c.iopt), 0);
+        for (const std::string& name : c.grids) {
+            SCOPED_TRACE(name);
+            // Each output is stored in its input's sense.
+            for (auto [run, sense] : {std::pair{&a, -2}, std::pair{&b, 1}}) {
+                const std::string bytes = testsupport::TempDir::read(run->dir.file(name));
+                ASSERT_GE(bytes.size(), 20u);
+                int32_t kx = 0;
+                std::memcpy(&kx, bytes.data() + gridfile::geosoft_field::KX, 4);
+                EXPECT_EQ(kx, sense);
+            }
+            const auto ra = gridproc_test::read_ground(a.dir.file(name), north);
+            const auto rb = gridproc_test::read_ground(b.dir.file(name), south);
+            ASSERT_EQ(ra.size(), rb.size());
+            float peak = 0, worst = 0;
+            for (std::size_t k = 0; k < ra.size(); ++k) {
+                peak = std::max(peak, std::fabs(ra[k]));
+                worst = std::max(worst, std::fabs(ra[k] - rb[k]));
+            }
+            ASSERT_GT(peak, 0.0f);
+            EXPECT_LE(worst, 1e-6f * peak);
         }
-        ASSERT_GT(peak, 0.0f);
-        EXPECT_LE(worst, 1e-6f * peak);
     }
 }
 
@@ -2325,8 +2356,32 @@ TEST(GridTransformTest, PanelWiseReductionToThePoleMatchesSingleReductionsAtPane
     EXPECT_EQ(lines[1], "'Panel_01_01 ' (-800.0, -800.0)");
     // The centres from the south-west corner to the north-east one, columns fastest.
     EXPECT_EQ(lines[2], "(-2400.0, -2400.0) (10400.0, 10400.0) (4000.0, 800.0)");
-    // A missing or short direction grid: -1032 before any panel, no output.
+    // A missing, short or corrupt direction grid: -1032 before any panel, no output.
     std::filesystem::remove(panels.dir.file("out.grd"));
+    namespace f = gridfile::geosoft_field;
+    const std::string decl = panels.dir.file("out_decl.grd");
+    auto patch = [&decl](std::size_t at, const auto& value) {
+        std::fstream f(decl, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(at));
+        f.write(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    const std::pair<const char*, std::function<void()>> spoiled[] = {
+        {"no columns", [&] { patch(f::NE, int32_t{0}); }},
+        {"no rows", [&] { patch(f::NV, int32_t{0}); }},
+        {"2^30 nodes", [&] { patch(f::NE, int32_t{1} << 15), patch(f::NV, int32_t{1} << 15); }},
+        {"column spacing 0", [&] { patch(f::DE, 0.0); }},
+        {"row spacing NaN", [&] { patch(f::DV, std::nan("")); }},
+        {"west edge infinite", [&] { patch(f::X0, HUGE_VAL); }},
+        {"south edge NaN", [&] { patch(f::Y0, std::nan("")); }},
+        {"values cut short", [&] { std::filesystem::resize_file(decl, gridfile::kGeosoftHeaderBytes + 4 * 21 * 20); }},
+    };
+    for (const auto& [what, spoil] : spoiled) {
+        gridproc_test::write_grid(panels.dir, "out_decl.grd", directions,
+                                  gridproc_test::ground_values(directions, [](double, double) { return 20.0f; }));
+        spoil();
+        EXPECT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), -1032) << what;
+        EXPECT_FALSE(std::filesystem::exists(panels.out)) << what;
+    }
     std::filesystem::resize_file(panels.dir.file("out_decl.grd"), 10);
     EXPECT_EQ(panels.run(201, {20, 55, 20, 55}, 1, 10, 0, {0, 0, 1}), -1032);
     EXPECT_FALSE(std::filesystem::exists(panels.out));
