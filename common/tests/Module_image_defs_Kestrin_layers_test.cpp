@@ -351,19 +351,23 @@ TEST_F(Layers, PictureRasterTakesItsRegistration) {
     EXPECT_EQ(tif.int_header[8], 4);
     EXPECT_EQ(tif.real_header[2], 1035.0);
 
-    // The loader makes working grids of grids only: a picture is refused.
-    ui->calls.clear();
-    {
+    // The loader makes working grids of grids only: what it refuses gives its
+    // message, no working grid and no temporary file.
+    const auto refused_by_the_loader = [&](const std::string& name) {
+        ui->calls.clear();
         std::string work, work2;
         IntHeader lh{};
         RealHeader lr{};
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        load_grid_definition(image.file_name, work, work2, lh, lr, x1, x2, 1, y1, y2, 1, status);
+        load_grid_definition(name, work, work2, lh, lr, x1, x2, 1, y1, y2, 1, status);
         EXPECT_EQ(status, -1);
         EXPECT_EQ(ui->messages(), std::vector<std::string>{"Failed to determine grid format"});
-        EXPECT_TRUE(image_layers().image_is_raster);
+        EXPECT_EQ(work, "");
         EXPECT_EQ(temp_files(), 0u);
-    }
+    };
+    // A picture is refused.
+    refused_by_the_loader(image.file_name);
+    EXPECT_TRUE(image_layers().image_is_raster);
 
     // No registration: the check leaves a reset record and the loader refuses it.
     ImageDefinition bare;
@@ -371,16 +375,7 @@ TEST_F(Layers, PictureRasterTakesItsRegistration) {
     check_image_file_format(bare, 1, raster, status, true);
     EXPECT_EQ(bare.state, 1);
     EXPECT_EQ(bare.format, 0);
-    ui->calls.clear();
-    std::string work, work2;
-    IntHeader lh{};
-    RealHeader lr{};
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    load_grid_definition(bare.file_name, work, work2, lh, lr, x1, x2, 1, y1, y2, 1, status);
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Failed to determine grid format"});
-    EXPECT_EQ(work, "");
-    EXPECT_EQ(temp_files(), 0u);
+    refused_by_the_loader(bare.file_name);
 }
 
 // The loader: a missing file is read not at all and is no failure; a points

@@ -145,14 +145,21 @@ TEST(SunGradientFile, EdgeCasesOfTheStencils) {
     }
 }
 
+// The gradient file of a 3 x 2 grid of one value, written in `dir`.
+std::string flat_sun(const testsupport::TempDir& dir, std::string& grid) {
+    grid = render_test::write_working_grid(dir, "r.grd", Grid{3, 2, std::vector<float>(6, 7.0f)});
+    Headers h(grid);
+    EXPECT_EQ(h.status, 0);
+    const std::string sun = dir.file("r.sun");
+    EXPECT_EQ(grddrv(grid, h, sun), 0);
+    return sun;
+}
+
 // The renderer's row reader takes whole rows into a span that holds them.
 TEST(SunGradientFile, RowReaderRefusesShortSpansAndRowsOutside) {
     testsupport::TempDir dir;
-    const std::string grid = render_test::write_working_grid(dir, "r.grd", Grid{3, 2, std::vector<float>(6, 7.0f)});
-    Headers h(grid);
-    ASSERT_EQ(h.status, 0);
-    const std::string sun = dir.file("r.sun");
-    ASSERT_EQ(grddrv(grid, h, sun), 0);
+    std::string grid;
+    const std::string sun = flat_sun(dir, grid);
     imaging::SunGradientRows rows;
     ASSERT_TRUE(rows.open(sun, 3, 2));
     std::vector<int16_t> out(6, -1);
@@ -254,11 +261,8 @@ TEST(SunGradientFile, RefusalsAndUnreadableGrids) {
 // two codes a column for the grid's columns and rows, every row present.
 TEST(SunGradientFile, RowReaderOpensOnlyAWholeFileOfTheGridsLattice) {
     testsupport::TempDir dir;
-    const std::string grid = render_test::write_working_grid(dir, "r.grd", Grid{3, 2, std::vector<float>(6, 7.0f)});
-    Headers h(grid);
-    ASSERT_EQ(h.status, 0);
-    const std::string sun = dir.file("r.sun");
-    ASSERT_EQ(grddrv(grid, h, sun), 0);
+    std::string grid;
+    const std::string sun = flat_sun(dir, grid);
     const std::string bytes = testsupport::TempDir::read(sun);
     imaging::SunGradientRows rows;
     ASSERT_TRUE(rows.open(sun, 3, 2));

@@ -90,6 +90,17 @@ protected:
         return glRenderMode(GL_RENDER);
     }
 
+    // The item compiled, then its list drawn as feedback_of draws it; 0 values
+    // when the compile fails or makes no list.
+    GLint compiled_feedback(ThreeD_Graphic_Item& it, GLsizei width, GLsizei height,
+                            const std::array<double, 6>& volume, std::vector<GLfloat>& feedback) {
+        std::int32_t result = -1;
+        compile_item_list(it, 0, nullptr, result);
+        EXPECT_EQ(result, 0);
+        if (result != 0 || it.glNumber < 1) return 0;
+        return feedback_of(it, width, height, volume, feedback);
+    }
+
     // The item's records compiled in the gathering mode: the mesh buffer.
     const MeshBuffer& gathered(const Bytes& records, std::int32_t& result) {
         ThreeD_Graphic_Item& it = item_with(records);
@@ -539,13 +550,8 @@ TEST_F(CompilerTest, EachColourOfASymbolGroupColoursTheSymbolsAfterIt) {
         ThreeD_Graphic_Item& it = item_with(fixtures::stream(
             kind, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10), fixtures::colour(0, 0, 1), symbol_at(20),
                    fixtures::colour(0, 1, 1), symbol_at(30)}));
-        std::int32_t result = -1;
-        compile_item_list(it, 0, nullptr, result);
-        ASSERT_EQ(result, 0);
-        ASSERT_GT(it.glNumber, 0);
-
         std::vector<GLfloat> feedback(1 << 20);
-        const GLint used = feedback_of(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
+        const GLint used = compiled_feedback(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
         ASSERT_GT(used, 0);
 
         // Each facet's symbol, by the quarter of the window it lies in, and the
@@ -583,12 +589,8 @@ TEST_F(CompilerTest, AColourAfterAClosedSymbolGroupColoursWhatFollows) {
     Bytes records = fixtures::stream(1100, {symbol_at(0), fixtures::colour(1, 0, 1), symbol_at(10)});
     records.append(fixtures::colour(0, 1, 0)).append(fixtures::vertex_array_record(503, far_triangle)).i16(0);
     ThreeD_Graphic_Item& it = item_with(records, 1100);
-    std::int32_t result = -1;
-    compile_item_list(it, 0, nullptr, result);
-    ASSERT_EQ(result, 0);
-    ASSERT_GT(it.glNumber, 0);
     std::vector<GLfloat> feedback(1 << 20);
-    const GLint used = feedback_of(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
+    const GLint used = compiled_feedback(it, 400, 100, {-5, 35, -5, 5, -100, 100}, feedback);
     ASSERT_GT(used, 0);
     int triangles = 0, magenta = 0;
     for (std::size_t at = 0; at < static_cast<std::size_t>(used);) {
@@ -697,12 +699,8 @@ TEST_F(CompilerTest, ColourRecordsApplyByTheKindTable) {
         SCOPED_TRACE(c.kind);
         ThreeD_Graphic_Item& it = item_with(
             fixtures::stream(c.kind, {fixtures::colour(1, 0, 0), fixtures::vertex_array_record(503, kTriangle)}), c.kind);
-        std::int32_t result = -1;
-        compile_item_list(it, 0, nullptr, result);
-        ASSERT_EQ(result, 0);
-        ASSERT_GT(it.glNumber, 0);
         std::vector<GLfloat> feedback(4096);
-        const GLint used = feedback_of(it, 100, 100, {-1, 2, -1, 2, -10, 10}, feedback);
+        const GLint used = compiled_feedback(it, 100, 100, {-1, 2, -1, 2, -10, 10}, feedback);
         ASSERT_GE(used, 2 + 3 * 7);
         ASSERT_EQ(feedback[0], static_cast<GLfloat>(GL_POLYGON_TOKEN));
         const std::array<float, 3> expected = c.applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
@@ -725,11 +723,8 @@ TEST_F(CompilerTest, ColourRecordsApplyByTheKindTable) {
             fixtures::code(c.before).append(fixtures::stream(
                 c.kind, {fixtures::colour(1, 0, 0), fixtures::vertex_array_record(503, kTriangle)})),
             c.before);
-        std::int32_t result = -1;
-        compile_item_list(it, 0, nullptr, result);
-        ASSERT_EQ(result, 0);
         std::vector<GLfloat> feedback(4096);
-        const GLint used = feedback_of(it, 100, 100, {-1, 2, -1, 2, -10, 10}, feedback);
+        const GLint used = compiled_feedback(it, 100, 100, {-1, 2, -1, 2, -10, 10}, feedback);
         ASSERT_GE(used, 2 + 3 * 7);
         const std::array<float, 3> expected = applies ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0.5f, 0.5f, 0.5f};
         for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(feedback[2 + 3 + k], expected[k], 1e-3);

@@ -1397,9 +1397,11 @@ TEST_F(FormMovieTest, EachKindsPanelSpansTheEditingPanelBelowTheFields) {
         int mode;
         QFrame* frame;
     };
-    for (const Case& c : {Case{Module_movie::kRotate, movie->Frame_rotation}, Case{Module_movie::kTranslate, movie->Frame_viewpoint},
-                          Case{Module_movie::kModifyItem, movie->Frame_item},
-                          Case{Module_movie::kClippingPlane, movie->Frame_clipping}}) {
+    const Case kinds[] = {{Module_movie::kRotate, movie->Frame_rotation},
+                          {Module_movie::kTranslate, movie->Frame_viewpoint},
+                          {Module_movie::kModifyItem, movie->Frame_item},
+                          {Module_movie::kClippingPlane, movie->Frame_clipping}};
+    for (const Case& c : kinds) {
         SCOPED_TRACE(c.mode);
         begin_event(1, "Kind", c.mode, "0", "2");
         QApplication::processEvents();
@@ -1415,9 +1417,7 @@ TEST_F(FormMovieTest, EachKindsPanelSpansTheEditingPanelBelowTheFields) {
     // left stays below it. Every kind's part takes the same place below the fields.
     movie->resize(760, 1100);
     std::vector<int> tops;
-    for (const Case& c : {Case{Module_movie::kRotate, movie->Frame_rotation}, Case{Module_movie::kTranslate, movie->Frame_viewpoint},
-                          Case{Module_movie::kModifyItem, movie->Frame_item},
-                          Case{Module_movie::kClippingPlane, movie->Frame_clipping}}) {
+    for (const Case& c : kinds) {
         SCOPED_TRACE(c.mode);
         begin_event(1, "Kind", c.mode, "0", "2");
         QApplication::processEvents();
