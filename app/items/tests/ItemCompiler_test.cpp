@@ -46,6 +46,15 @@ std::array<float, 24> unit_cell() {
     return {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
 }
 
+// A progress bar that keeps every value set and whether it is shown.
+struct RecordingBar : items::ProgressBar {
+    std::vector<std::int32_t> values;
+    bool visible = false;
+    void set_value(std::int32_t value) override { values.push_back(value); }
+    void set_maximum(std::int32_t) override {}
+    void set_visible(bool shown) override { visible = shown; }
+};
+
 class CompilerTest : public testsupport::GlTest {
 protected:
     void SetUp() override {
@@ -666,13 +675,7 @@ TEST_F(CompilerTest, AModellingNodesItemKeepsItsCountsThroughACompile) {
 // A long item's compile steps its bar through every whole percent once, from the
 // first to the last, and leaves it at 0 and hidden.
 TEST_F(CompilerTest, ALongCompileStepsItsBarThroughEveryPercentOnce) {
-    struct Bar : items::ProgressBar {
-        std::vector<std::int32_t> values;
-        bool visible = false;
-        void set_value(std::int32_t value) override { values.push_back(value); }
-        void set_maximum(std::int32_t) override {}
-        void set_visible(bool shown) override { visible = shown; }
-    } bar;
+    RecordingBar bar;
     Bytes records = fixtures::code(1012);
     for (int k = 0; k < 1000; ++k) records.append(fixtures::colour(0.5f, 0.5f, 0.5f));
     records.i16(0);
@@ -810,13 +813,7 @@ TEST_F(CompilerTest, ATracedCompileNamesItsListAndRecordLength) {
 // Drawing the whole model: every shown item with geometry gets its list and
 // hidden ones wait, with or without a progress bar.
 TEST_F(CompilerTest, DrawingTheModelCompilesTheShownItemsWithOrWithoutABar) {
-    struct Bar : items::ProgressBar {
-        std::vector<std::int32_t> values;
-        bool visible = false;
-        void set_value(std::int32_t value) override { values.push_back(value); }
-        void set_maximum(std::int32_t) override {}
-        void set_visible(bool shown) override { visible = shown; }
-    } bar;
+    RecordingBar bar;
     const Bytes records = fixtures::stream(1012, {fixtures::vertex_array_record(503, kTriangle)});
     for (std::int32_t slot = 40; slot < 48; ++slot) {
         ThreeD_Graphic_Item& it = itemstest::make_item(slot, "Item " + std::to_string(slot), 0);
@@ -835,7 +832,7 @@ TEST_F(CompilerTest, DrawingTheModelCompilesTheShownItemsWithOrWithoutABar) {
 
     // While a builder runs (display-list mode 1) the walk shows the hourglass and
     // gives the crosshair back at its end; otherwise it leaves the pointer alone.
-    struct PointerBar : Bar {
+    struct PointerBar : RecordingBar {
         std::vector<bool> pointers;
         void set_wait_pointer(bool wait) override { pointers.push_back(wait); }
     };
