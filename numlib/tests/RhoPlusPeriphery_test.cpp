@@ -470,9 +470,11 @@ TEST(RhoPlusPeriphery, PlotxyScriptWithBoundsAndFanThenPlain) {
     for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(s.freq[i], 1.0 / f[i]) << i;
     EXPECT_DOUBLE_EQ(s.bfreq[1], -2.0);
     EXPECT_DOUBLE_EQ(s.bfreq[2], 4.0);
+    // The model curve of the run state as it stands (each run starts a fresh state).
     const auto model = [&](int q) {
+        const mt::RHOPLUS_STATE& now = mt::rhoplus_state();
         std::string rows;
-        for (int i = 1; i <= 3; ++i) rows += g(1.0 / f[i]) + g(s.resp[i][q]) + "\n";
+        for (int i = 1; i <= 3; ++i) rows += g(1.0 / f[i]) + g(now.resp[i][q]) + "\n";
         return rows;
     };
     const std::string phase = "smooth -1\nsymbol 19\nmode 3\nread 2\n" + g(1 / f[1]) + g(45) + g(1.5) + "\n" +
