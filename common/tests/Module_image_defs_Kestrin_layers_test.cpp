@@ -51,6 +51,16 @@ struct Layers : ::testing::Test {
         EXPECT_EQ(ierr, 0);
         return path;
     }
+    // A raster is refused as any image but the first, with its message.
+    void expect_refused_as_second_image(const std::string& file_name) {
+        ImageDefinition second;
+        second.file_name = file_name;
+        bool raster = false;
+        int32_t status = 0;
+        check_image_file_format(second, 2, raster, status, true);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
+    }
 };
 
 TEST_F(Layers, FormatCheckOfBlankMissingAndPointFiles) {
@@ -125,11 +135,7 @@ TEST_F(Layers, PciBilAndBipFilesAreRasters) {
         EXPECT_EQ(image.real_header[14], 0.0);
         EXPECT_EQ(image.real_header[15], 255.0);
         EXPECT_TRUE(ui->messages().empty());
-        ImageDefinition second;
-        second.file_name = image.file_name;
-        check_image_file_format(second, 2, raster, status, true);
-        EXPECT_EQ(status, -1);
-        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
+        expect_refused_as_second_image(image.file_name);
         ui->calls.clear();
     }
 }
@@ -326,11 +332,7 @@ TEST_F(Layers, PictureRasterTakesItsRegistration) {
     EXPECT_EQ(rh[15], 255.0);
     EXPECT_TRUE(ui->messages().empty());
 
-    ImageDefinition second;
-    second.file_name = image.file_name;
-    check_image_file_format(second, 2, raster, status, true);
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Raster files only valid as first image file"});
+    expect_refused_as_second_image(image.file_name);
 
     // A TIF picture goes to the grid header reader first, which does not take it:
     // the picture's own headers replace what that reader preset.

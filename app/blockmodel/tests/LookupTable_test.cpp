@@ -117,9 +117,13 @@ TEST_F(LookupTableFile, TheCountedLayoutsWithExtraFieldsAndGroups) {
 
     // More than 32 groups: room for the declared count and 32 more; the groups
     // past those read stay empty with flag 0.
-    std::string many = "1 3 40\n255 7 0.5 2.5 3.5 40 Deep rock\n";
-    for (int g = 0; g <= 40; ++g) many += std::to_string(100 + g) + " 1 Group " + std::to_string(g) + "\n";
-    ASSERT_EQ(read(write("many.lkp", many)), 0);
+    // A layout-3 file of one entry in its last group and the group lines 0 to n.
+    const auto grouped = [](int n) {
+        std::string text = "1 3 " + std::to_string(n) + "\n255 7 0.5 2.5 3.5 " + std::to_string(n) + " Deep rock\n";
+        for (int g = 0; g <= n; ++g) text += std::to_string(100 + g) + " 1 Group " + std::to_string(g) + "\n";
+        return text;
+    };
+    ASSERT_EQ(read(write("many.lkp", grouped(40))), 0);
     EXPECT_EQ(table.lookup_group_count, 40);
     ASSERT_EQ(table.lookup_groups.size(), 73u);
     EXPECT_EQ(table.lookup_groups[0].name, "Ungrouped");
@@ -133,9 +137,7 @@ TEST_F(LookupTableFile, TheCountedLayoutsWithExtraFieldsAndGroups) {
     EXPECT_EQ(table.lookup_entries[1].group, 40);
 
     // Exactly 32 groups fit the first room.
-    std::string fit = "1 3 32\n255 7 0.5 2.5 3.5 32 Deep rock\n";
-    for (int g = 0; g <= 32; ++g) fit += std::to_string(100 + g) + " 1 Group " + std::to_string(g) + "\n";
-    ASSERT_EQ(read(write("fit.lkp", fit)), 0);
+    ASSERT_EQ(read(write("fit.lkp", grouped(32))), 0);
     EXPECT_EQ(table.lookup_group_count, 32);
     EXPECT_EQ(table.lookup_groups.size(), 33u);
     EXPECT_EQ(table.lookup_groups[32].name, "Group 32");
