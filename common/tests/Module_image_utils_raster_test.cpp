@@ -361,6 +361,27 @@ TEST_F(RasterRescale, GeoreferencingTagsTooShortAreLeftAlone) {
 // A TIFF cut short: the image library hands back what it read and says the
 // picture may be incomplete. That is a failure, rescaled or copied: status -1,
 // the routine's message, no target (and an older target whole).
+// Every tie point moves to where its ground lies in the rescaled raster, not the
+// first alone: a file placed by three control points, halved.
+TEST_F(RasterRescale, EveryTiePointMovesWithTheRaster) {
+    const std::string gcps = gdal_geotiff(dir_, "gcps", 40, 30,
+                                          "-gcp 0 0 500000 7000000 -gcp 40 0 501000 7000000 -gcp 0 30 500000 6999250");
+    const std::string target = dir_.file("gcps_half.tif");
+    int32_t status = -1;
+    Module_image_utils::rescale_raster_file(gcps, target, 20, 15, status);
+    ASSERT_EQ(status, 0);
+    const std::vector<double> ties = tiff_tag_doubles(testsupport::TempDir::read(target), 33922);
+    ASSERT_EQ(ties.size(), 18u);
+    const double raster[3][2] = {{0, 0}, {20, 0}, {0, 15}};
+    const double ground[3][2] = {{500000, 7000000}, {501000, 7000000}, {500000, 6999250}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(ties[6 * k], raster[k][0]) << k;
+        EXPECT_DOUBLE_EQ(ties[6 * k + 1], raster[k][1]) << k;
+        EXPECT_DOUBLE_EQ(ties[6 * k + 3], ground[k][0]) << k;
+        EXPECT_DOUBLE_EQ(ties[6 * k + 4], ground[k][1]) << k;
+    }
+}
+
 TEST_F(RasterRescale, APictureTheLibraryReadsOnlyInPartIsRefused) {
     const std::string whole = gdal_geotiff(dir_, "whole", 200, 150);
     const std::string cut = dir_.write("cut.tif", testsupport::TempDir::read(whole).substr(0, 4000));

@@ -243,6 +243,13 @@ TEST(LoadRasterImage, PictureKindsKeepTheirColours) {
             EXPECT_EQ(pic.palette[1], c.other);
         }
     }
+    // A picture is known by its content, whatever its name says.
+    ASSERT_TRUE(grey.save(QString::fromStdString(dir.file("grey.unknownsuffix")), "PNG"));
+    {
+        const auto [status, pic] = load_whole(dir.file("grey.unknownsuffix"));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(pic.picture.size(), QSize(6, 4));
+    }
     // A run-length BMP is far smaller than its pixels: only an uncompressed one
     // must hold every row. 64 x 64 pixels of 8 bits, two palette entries, each
     // row one run of 64 pixels of entry 1 and the first pixel of the top row
